@@ -1,0 +1,33 @@
+# lustrane_library(<name> [DEPS <targets>...])
+# A static library named lustrane_<name> from every source in the current
+# folder and its sub-folders. Sources are globbed so that adding a file does
+# not mean editing a list.
+function(lustrane_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
+  add_library(lustrane_${name} STATIC ${sources})
+  target_include_directories(lustrane_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(lustrane_${name} PUBLIC ${ARG_DEPS})
+  set_target_properties(lustrane_${name} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# lustrane_test(<folder> [DEPS <targets>...])
+# One GoogleTest executable per folder under tests/, labelled with the folder.
+function(lustrane_test folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  string(REPLACE "/" "_" exe "test_${folder}")
+  add_executable(${exe} ${sources})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "image/RenderException.h"
+
+namespace lustrane {
+
+// Polled by long pixel operations between rows, tiles or waves.
+class AbortTester {
+public:
+    virtual bool isAborted() const = 0;
+    virtual void checkAbort() const {
+        if (isAborted())
+            throw RenderAbortException();
+    }
+    virtual ~AbortTester() = default;
+};
+
+// Never aborted.
+class DummyAbortTester : public AbortTester {
+public:
+    bool isAborted() const override { return false; }
+};
+
+} // namespace lustrane
