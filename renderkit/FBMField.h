@@ -1,0 +1,67 @@
+#pragma once
+
+#include "renderkit/NoiseField.h"
+
+namespace lustrane {
+
+// Up to five octaves of lattice noise; octave k has 2^k times the cells of the first.
+template <class T>
+class FBMField : public NoiseField<T> {
+public:
+    static constexpr int kMaxOctaves = 5;
+
+    FBMField(const CellSize& cellSize, T amplitude, std::int32_t seed, T ratio, T inverseScale, bool seamless,
+             const TileSize& tileSize, bool quinticFade);
+    // Only the tables; NoiseField::setup and octaveWeights (or a subclass's own
+    // weights) complete the field.
+    FBMField(std::int32_t seed, bool seamless, const TileSize& tileSize);
+    ~FBMField() override = default;
+
+    T valueAtPixel(std::int32_t x, std::int32_t y) const override { return fbmAt(T(x), T(y)); }
+    T valueAtPoint(T x, T y) const override { return fbmAt(x, y); }
+
+    // Four fractal sums at once. Always the plain fractal sum, also in the
+    // turbulence fields, which inherit these unchanged.
+    virtual void valuesAtPixels4(const std::int32_t xs[4], const std::int32_t ys[4], T out[4]) const;
+    virtual void valuesAtPoints4(const T xs[4], const T ys[4], T out[4]) const;
+
+    // Non-virtual fractal sum, clamped.
+    T fbmAt(T x, T y) const { return this->clampValue(octaveSum<false>(x, y)); }
+
+    // Sum over the octaves in use of weight × noise (or × |noise|), unclamped.
+    template <bool Absolute>
+    T octaveSum(T x, T y) const {
+        T u = x * this->inverseCellWidth;
+        T v = y * this->inverseCellHeight;
+        std::int32_t pu = this->periodX;
+        std::int32_t pv = this->periodY;
+        T s = 0;
+        for (std::int32_t k = 0; k < octaveCount; ++k) {
+            const T n = this->lattice(u + offsets[k][0], v + offsets[k][1], pu, pv);
+            s += weights[k] * (Absolute ? std::fabs(n) : n);
+            u *= T(2);
+            v *= T(2);
+            pu *= 2;
+            pv *= 2;
+        }
+        return s;
+    }
+
+    std::int32_t octaveCount = 0;
+    T weights[kMaxOctaves] = {};
+    T offsets[kMaxOctaves][2] = {};
+    T ratio = 0;
+
+    // The fixed per-octave offsets of the lattice coordinates.
+    void setOffsets();
+};
+
+// The octave weights of a fractal field (whose noise part is set up) for the gain ratio:
+// weights r^k normalised, cut at the first below 0.03, renormalised and × 1.33.
+template <class T>
+void octaveWeights(FBMField<T>& field, T ratio);
+
+extern template class FBMField<double>;
+extern template void octaveWeights<double>(FBMField<double>&, double);
+
+} // namespace lustrane

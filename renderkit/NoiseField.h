@@ -1,0 +1,121 @@
+#pragma once
+
+#include "renderkit/NewField.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace lustrane {
+
+// Lattice cell size of a field in full-size pixels.
+struct CellSize {
+    double width = 1.0;
+    double height = 1.0;
+};
+
+// Tile over which a seamless field repeats, in pixels.
+struct TileSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// Single-octave lattice gradient noise, optionally seamless over a tile.
+// valueAt* clamp to -amplitude..amplitude; noiseAt* do not (up to 3 × amplitude).
+template <class T>
+class NoiseField : public NewField {
+public:
+    static constexpr std::int32_t kTableModulus = 256;
+
+    NoiseField(const CellSize& cellSize, T amplitude, std::int32_t seed, T inverseScale, bool seamless,
+               const TileSize& tileSize, bool quinticFade);
+    // Only the tables and an uninitialised gradient array; setup() completes the field.
+    NoiseField(std::int32_t seed, bool seamless, const TileSize& tileSize);
+    ~NoiseField() override = default;
+
+    // Re-runs the set-up after the tables: gradients, fade, cell fitting. seamless
+    // and tileSize are not read; the stored ones are used.
+    void setup(const CellSize& cellSize, T amplitude, std::int32_t seed, T inverseScale, bool seamless,
+               const TileSize& tileSize, bool quinticFade);
+
+    virtual T valueAtPixel(std::int32_t x, std::int32_t y) const { return clampValue(noiseAt(T(x), T(y))); }
+    virtual T valueAtPoint(T x, T y) const { return clampValue(noiseAt(x, y)); }
+    virtual T noiseAtPixel(std::int32_t x, std::int32_t y) const { return noiseAt(T(x), T(y)); }
+    virtual T noiseAtPoint(T x, T y) const { return noiseAt(x, y); }
+
+    // Non-virtual single-octave noise at an image position, for tight loops.
+    T noiseAt(T x, T y) const { return lattice(x * inverseCellWidth, y * inverseCellHeight, periodX, periodY); }
+
+    // Lattice noise at lattice coordinates (u, v); periods are read only when seamless.
+    T lattice(T u, T v, std::int32_t pu, std::int32_t pv) const {
+        const T fu = std::floor(u);
+        const T fv = std::floor(v);
+        const std::int64_t i = static_cast<std::int64_t>(fu);
+        const std::int64_t j = static_cast<std::int64_t>(fv);
+        const T du = u - fu;
+        const T dv = v - fv;
+        const T su = fade(du);
+        const T sv = fade(dv);
+        std::int64_t x0 = i, x1 = i + 1, y0 = j, y1 = j + 1;
+        if (seamless) {
+            x0 = wrap(x0, pu);
+            x1 = wrap(x1, pu);
+            y0 = wrap(y0, pv);
+            y1 = wrap(y1, pv);
+        }
+        const std::int32_t* perm = permutation;
+        const std::int32_t* index = indexTable;
+        const std::int32_t p0 = perm[x0 & kTableMask];
+        const std::int32_t p1 = perm[x1 & kTableMask];
+        const std::int32_t ya = static_cast<std::int32_t>(y0 & kTableMask);
+        const std::int32_t yb = static_cast<std::int32_t>(y1 & kTableMask);
+        const T* g = gradients.get();
+        const T* g00 = g + index[ya ^ p0];
+        const T* g10 = g + index[ya ^ p1];
+        const T* g01 = g + index[yb ^ p0];
+        const T* g11 = g + index[yb ^ p1];
+        const T du1 = du - T(1);
+        const T dv1 = dv - T(1);
+        const T c00 = T(0.5) * g00[0] + g00[1] * du + g00[2] * dv;
+        const T c10 = T(0.5) * g10[0] + g10[1] * du1 + g10[2] * dv;
+        const T c01 = T(0.5) * g01[0] + g01[1] * du + g01[2] * dv1;
+        const T c11 = T(0.5) * g11[0] + g11[1] * du1 + g11[2] * dv1;
+        return (T(1) - su) * (T(1) - sv) * c00 + su * (T(1) - sv) * c10 + (T(1) - su) * sv * c01 + su * sv * c11;
+    }
+
+    T fade(T t) const {
+        return quinticFade ? t * t * t * (t * (t * T(6) - T(15)) + T(10)) : t * t * (T(3) - T(2) * t);
+    }
+
+    T clampValue(T v) const {
+        if (v < -amplitude)
+            return -amplitude;
+        return v < amplitude ? v : amplitude;
+    }
+
+    T amplitude = 0;
+    T cellWidth = 1;
+    T cellHeight = 1;
+    T inverseCellWidth = 1;
+    T inverseCellHeight = 1;
+    std::int32_t periodX = 1;
+    std::int32_t periodY = 1;
+    std::int32_t gradientCount = kTableModulus + 2;
+    bool quinticFade = true;
+    std::unique_ptr<T[]> gradients;
+
+protected:
+    static std::int64_t wrap(std::int64_t a, std::int32_t period) {
+        const std::int64_t r = a % period;
+        return r < 0 ? r + period : r;
+    }
+    // Steps shared by the constructors: gradients and fade (from the seed), then
+    // the cell sizes fitted to the tile, before the division by inverseScale.
+    void setupGradients(T amplitude, std::int32_t seed, bool quinticFade);
+    void fitCells(const CellSize& cellSize);
+    void applyInverseScale(T inverseScale);
+};
+
+extern template class NoiseField<double>;
+
+} // namespace lustrane
