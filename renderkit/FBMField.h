@@ -47,6 +47,33 @@ public:
         return s;
     }
 
+    // The unclamped octave sum for the pixels (x0 .. x0 + count - 1, y), identical to octaveSum.
+    template <bool Absolute>
+    void octaveSumRow(std::int32_t x0, std::int32_t y, std::int32_t count, T* out) const {
+        for (std::int32_t n = 0; n < count; ++n)
+            out[n] = T(0);
+        T v = T(y) * this->inverseCellHeight;
+        T uScale = this->inverseCellWidth;
+        std::int32_t pu = this->periodX;
+        std::int32_t pv = this->periodY;
+        // uScale doubles exactly, so x × uScale rounds like the doubled x × inverseCellWidth.
+        for (std::int32_t k = 0; k < octaveCount; ++k) {
+            this->template accumulateRow<Absolute>(x0, count, uScale, offsets[k][0], v + offsets[k][1], pu, pv,
+                                                   weights[k], out);
+            uScale *= T(2);
+            v *= T(2);
+            pu *= 2;
+            pv *= 2;
+        }
+    }
+
+    // fbmAt for a run of pixels of one row.
+    void fbmRow(std::int32_t x0, std::int32_t y, std::int32_t count, T* out) const {
+        octaveSumRow<false>(x0, y, count, out);
+        for (std::int32_t n = 0; n < count; ++n)
+            out[n] = this->clampValue(out[n]);
+    }
+
     std::int32_t octaveCount = 0;
     T weights[kMaxOctaves] = {};
     T offsets[kMaxOctaves][2] = {};

@@ -48,12 +48,10 @@ public:
 
     // Lattice noise at lattice coordinates (u, v); periods are read only when seamless.
     T lattice(T u, T v, std::int32_t pu, std::int32_t pv) const {
-        const T fu = std::floor(u);
-        const T fv = std::floor(v);
-        const std::int64_t i = static_cast<std::int64_t>(fu);
-        const std::int64_t j = static_cast<std::int64_t>(fv);
-        const T du = u - fu;
-        const T dv = v - fv;
+        const std::int64_t i = floorToInt(u);
+        const std::int64_t j = floorToInt(v);
+        const T du = u - T(i);
+        const T dv = v - T(j);
         const T su = fade(du);
         const T sv = fade(dv);
         std::int64_t x0 = i, x1 = i + 1, y0 = j, y1 = j + 1;
@@ -83,6 +81,60 @@ public:
         return (T(1) - su) * (T(1) - sv) * c00 + su * (T(1) - sv) * c10 + (T(1) - su) * sv * c01 + su * sv * c11;
     }
 
+    // out[i] += weight × noise (|noise| when Absolute) at lattice (x(i) × uScale + uOffset, v) for
+    // x(i) = x0 + i; x(i) × uScale rounds as in the per-point path, so the values are identical.
+    template <bool Absolute>
+    void accumulateRow(std::int32_t x0, std::int32_t count, T uScale, T uOffset, T v, std::int32_t pu,
+                       std::int32_t pv, T weight, T* out) const {
+        const std::int64_t j = floorToInt(v);
+        const T dv = v - T(j);
+        const T sv = fade(dv);
+        const T dv1 = dv - T(1);
+        std::int64_t y0 = j, y1 = j + 1;
+        if (seamless) {
+            y0 = wrap(y0, pv);
+            y1 = wrap(y1, pv);
+        }
+        const std::int32_t ya = static_cast<std::int32_t>(y0 & kTableMask);
+        const std::int32_t yb = static_cast<std::int32_t>(y1 & kTableMask);
+        const T* g = gradients.get();
+        const T* g00 = g;
+        const T* g10 = g;
+        const T* g01 = g;
+        const T* g11 = g;
+        std::int64_t lastI = 0;
+        bool haveCorners = false;
+        for (std::int32_t n = 0; n < count; ++n) {
+            const T u = T(x0 + n) * uScale + uOffset;
+            const std::int64_t i = floorToInt(u);
+            if (!haveCorners || i != lastI) {
+                std::int64_t xa = i, xb = i + 1;
+                if (seamless) {
+                    xa = wrap(xa, pu);
+                    xb = wrap(xb, pu);
+                }
+                const std::int32_t p0 = permutation[xa & kTableMask];
+                const std::int32_t p1 = permutation[xb & kTableMask];
+                g00 = g + indexTable[ya ^ p0];
+                g10 = g + indexTable[ya ^ p1];
+                g01 = g + indexTable[yb ^ p0];
+                g11 = g + indexTable[yb ^ p1];
+                lastI = i;
+                haveCorners = true;
+            }
+            const T du = u - T(i);
+            const T su = fade(du);
+            const T du1 = du - T(1);
+            const T c00 = T(0.5) * g00[0] + g00[1] * du + g00[2] * dv;
+            const T c10 = T(0.5) * g10[0] + g10[1] * du1 + g10[2] * dv;
+            const T c01 = T(0.5) * g01[0] + g01[1] * du + g01[2] * dv1;
+            const T c11 = T(0.5) * g11[0] + g11[1] * du1 + g11[2] * dv1;
+            const T r =
+                (T(1) - su) * (T(1) - sv) * c00 + su * (T(1) - sv) * c10 + (T(1) - su) * sv * c01 + su * sv * c11;
+            out[n] += weight * (Absolute ? std::fabs(r) : r);
+        }
+    }
+
     T fade(T t) const {
         return quinticFade ? t * t * t * (t * (t * T(6) - T(15)) + T(10)) : t * t * (T(3) - T(2) * t);
     }
@@ -103,6 +155,12 @@ public:
     std::int32_t gradientCount = kTableModulus + 2;
     bool quinticFade = true;
     std::unique_ptr<T[]> gradients;
+
+    // floor() as an integer without a library call (baseline x86-64 has no rounding instruction).
+    static std::int64_t floorToInt(T v) {
+        const std::int64_t i = static_cast<std::int64_t>(v);
+        return T(i) > v ? i - 1 : i;
+    }
 
 protected:
     static std::int64_t wrap(std::int64_t a, std::int32_t period) {

@@ -20,6 +20,13 @@ public:
         return this->clampValue(this->template octaveSum<true>(x, y) - threshold);
     }
 
+    // turbulenceAt for a run of pixels of one row.
+    void turbulenceRow(std::int32_t x0, std::int32_t y, std::int32_t count, T* out) const {
+        this->template octaveSumRow<true>(x0, y, count, out);
+        for (std::int32_t n = 0; n < count; ++n)
+            out[n] = this->clampValue(out[n] - threshold);
+    }
+
     T threshold = 0;
 };
 

@@ -267,3 +267,20 @@ TEST(PolarNoiseFieldTest, InverseScaleShrinksOnlyTheHorizontalCells) {
     EXPECT_DOUBLE_EQ(250.0, tiled.cellWidth);
     EXPECT_DOUBLE_EQ(1000.0 / 3, tiled.cellHeight);
 }
+
+TEST(FBMFieldTest, RowEvaluationEqualsThePointEvaluationBitForBit) {
+    for (bool seamless : {false, true}) {
+        const TileSize tile{500, 300};
+        const FBMField<double> fbm({41, 29}, 1.0, 12, 0.5, 1.5, seamless, tile, true);
+        const TurbulenceField<double> turbulence({41, 29}, 1.0, 12, 0.45, 1.5, seamless, tile, false);
+        std::vector<double> a(700), b(700);
+        for (int y : {-301, -1, 0, 7, 299, 1234}) {
+            fbm.fbmRow(-123, y, 700, a.data());
+            turbulence.turbulenceRow(-123, y, 700, b.data());
+            for (int n = 0; n < 700; ++n) {
+                ASSERT_EQ(fbm.valueAtPixel(n - 123, y), a[n]) << seamless << " " << n << "," << y;
+                ASSERT_EQ(turbulence.valueAtPixel(n - 123, y), b[n]) << seamless << " " << n << "," << y;
+            }
+        }
+    }
+}
