@@ -1,0 +1,22 @@
+#pragma once
+
+#include "filter/FourCC.h"
+#include "filter/VTColor.h"
+
+#include <cstdint>
+
+namespace lustrane {
+
+// How a layer is filled: a mode code ('fiB0' .. 'fiB2') and up to two colours.
+struct LayerFillValue {
+    static constexpr std::int32_t kMode0 = fourCC("fiB0");
+    static constexpr std::int32_t kMode1 = fourCC("fiB1");
+    static constexpr std::int32_t kMode2 = fourCC("fiB2");
+
+    std::int32_t fillMode = 0;
+    VTColor firstColor;
+    VTColor secondColor;
+    std::int32_t hasSecondColor = 1;
+};
+
+} // namespace lustrane

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace lustrane {
+
+// The reflection-map parameter of Chrome, Diamond Plate, Glass and Ripples. Its text form
+// is mode, factory, strength, blur and fileName joined by "*^*".
+struct ReflectionMapValue {
+    static constexpr int kModeNone = 0;
+    static constexpr int kModeFromFile = 1;
+
+    int mode = kModeNone;
+    bool factory = false;
+    double strength = 0.0;
+    double blur = 0.0;
+    QString fileName;
+    // Kept beside the value for the control; not part of the text form.
+    QString displayName;
+
+    ReflectionMapValue() = default;
+    // The empty value, then the text parsed when it is not empty.
+    explicit ReflectionMapValue(const QString& text);
+
+    // Mode, factory, strength, blur and fileName equal (displayName is not compared).
+    bool sameMap(const ReflectionMapValue& other) const {
+        return mode == other.mode && factory == other.factory && strength == other.strength &&
+               blur == other.blur && fileName == other.fileName;
+    }
+};
+
+QString formatReflectionMapValue(const ReflectionMapValue& value);
+
+// Fewer than five fields give the empty value (mode 0, both texts cleared); a field that
+// does not convert gives 0; fields after the fifth are ignored; displayName is kept.
+ReflectionMapValue parseReflectionMapValue(const QString& text);
+void parseReflectionMapValue(const QString& text, ReflectionMapValue& value);
+
+// The file name up to its last "." when that "." is not the first character, else the whole name.
+QString reflectionMapDisplayName(const QString& fileName);
+
+} // namespace lustrane
