@@ -1,0 +1,251 @@
+#include "platform/NamedSharedMemory.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lustrane::platform {
+
+namespace {
+
+constexpr std::uint32_t kMagic = 0x4C53484Du; // "LSHM"
+constexpr int kMaxHolders = 256;
+constexpr std::size_t kHeaderBytes = 4096;
+constexpr std::size_t kMaxNameBytes = 200;
+
+struct Header {
+    std::atomic<std::uint32_t> magic;
+    std::uint32_t dead;
+    pthread_mutex_t lock;
+    std::uint64_t size;
+    std::uint32_t holderCount;
+    pid_t holders[kMaxHolders];
+};
+static_assert(sizeof(Header) <= kHeaderBytes, "the header must fit its page");
+
+void lockHeader(Header* h) {
+    if (pthread_mutex_lock(&h->lock) == EOWNERDEAD)
+        pthread_mutex_consistent(&h->lock);
+}
+
+bool alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+void pruneDead(Header* h) {
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < h->holderCount && i < std::uint32_t(kMaxHolders); ++i)
+        if (alive(h->holders[i]))
+            h->holders[kept++] = h->holders[i];
+    h->holderCount = kept;
+}
+
+bool addHolder(Header* h) {
+    if (h->holderCount >= std::uint32_t(kMaxHolders))
+        return false;
+    h->holders[h->holderCount++] = getpid();
+    return true;
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+} // namespace
+
+std::string NamedSharedMemory::posixName(const std::string& name) {
+    std::string clean;
+    bool replaced = false;
+    for (unsigned char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
+        clean += ok ? char(c) : '_';
+        replaced = replaced || !ok;
+    }
+    if (replaced || clean.size() > kMaxNameBytes) {
+        // FNV-1a of the original keeps names that differ only in replaced bytes apart.
+        std::uint64_t hash = 1469598103934665603ull;
+        for (unsigned char c : name) {
+            hash ^= c;
+            hash *= 1099511628211ull;
+        }
+        char text[24];
+        std::snprintf(text, sizeof text, ".%016llx", static_cast<unsigned long long>(hash));
+        if (clean.size() > kMaxNameBytes)
+            clean.resize(kMaxNameBytes);
+        clean += text;
+    }
+    return "/" + clean;
+}
+
+std::unique_ptr<NamedSharedMemory> NamedSharedMemory::createOrOpen(const std::string& name, std::size_t size,
+                                                                   const std::function<void(std::uint8_t*)>& init) {
+    return attach(name, true, size, init);
+}
+
+std::unique_ptr<NamedSharedMemory> NamedSharedMemory::open(const std::string& name) {
+    return attach(name, false, 0, {});
+}
+
+std::unique_ptr<NamedSharedMemory> NamedSharedMemory::attach(const std::string& name, bool mayCreate,
+                                                             std::size_t size,
+                                                             const std::function<void(std::uint8_t*)>& init) {
+    const std::string posix = posixName(name);
+    if (size > (std::size_t(1) << 40))
+        return nullptr;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        Fd fd;
+        bool created = false;
+        if (mayCreate) {
+            fd.fd = shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            if (fd.fd >= 0)
+                created = true;
+            else if (errno != EEXIST)
+                return nullptr;
+        }
+        if (!created) {
+            fd.fd = shm_open(posix.c_str(), O_RDWR, 0600);
+            if (fd.fd < 0) {
+                if (errno == ENOENT && mayCreate)
+                    continue; // unlinked meanwhile: create it
+                return nullptr;
+            }
+        }
+
+        std::unique_ptr<NamedSharedMemory> m(new NamedSharedMemory);
+        m->m_posixName = posix;
+        if (created) {
+            const std::size_t total = kHeaderBytes + size;
+            if (ftruncate(fd.fd, off_t(total)) != 0) {
+                shm_unlink(posix.c_str());
+                return nullptr;
+            }
+            void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd.fd, 0);
+            if (p == MAP_FAILED) {
+                shm_unlink(posix.c_str());
+                return nullptr;
+            }
+            auto* h = static_cast<Header*>(p);
+            pthread_mutexattr_t attr;
+            pthread_mutexattr_init(&attr);
+            pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+            pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+            pthread_mutex_init(&h->lock, &attr);
+            pthread_mutexattr_destroy(&attr);
+            h->size = size;
+            h->dead = 0;
+            h->holderCount = 0;
+            addHolder(h);
+            m->m_mapping = p;
+            m->m_mappingSize = total;
+            m->m_data = static_cast<std::uint8_t*>(p) + kHeaderBytes;
+            m->m_size = size;
+            m->m_created = true;
+            if (init)
+                init(m->m_data);
+            h->magic.store(kMagic, std::memory_order_release);
+            return m;
+        }
+
+        // Wait for the creator to finish the header; one that died half-way
+        // leaves a block nobody can use, which we remove.
+        Header* h = nullptr;
+        bool ready = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            struct stat st;
+            if (fstat(fd.fd, &st) != 0)
+                return nullptr;
+            if (std::size_t(st.st_size) >= kHeaderBytes) {
+                if (!h) {
+                    void* p = mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.fd, 0);
+                    if (p == MAP_FAILED)
+                        return nullptr;
+                    h = static_cast<Header*>(p);
+                }
+                if (h->magic.load(std::memory_order_acquire) == kMagic) {
+                    ready = true;
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!ready) {
+            if (h)
+                munmap(h, kHeaderBytes);
+            shm_unlink(posix.c_str());
+            continue;
+        }
+        const std::uint64_t visible = h->size;
+        munmap(h, kHeaderBytes);
+        struct stat st;
+        if (fstat(fd.fd, &st) != 0 || std::uint64_t(st.st_size) < kHeaderBytes + visible)
+            return nullptr;
+        const std::size_t total = kHeaderBytes + std::size_t(visible);
+        void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd.fd, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        h = static_cast<Header*>(p);
+        lockHeader(h);
+        if (h->dead) {
+            pthread_mutex_unlock(&h->lock);
+            munmap(p, total);
+            continue;
+        }
+        pruneDead(h);
+        if (h->holderCount == 0) {
+            // Every holder is gone: the block no longer exists for anyone.
+            h->dead = 1;
+            shm_unlink(posix.c_str());
+            pthread_mutex_unlock(&h->lock);
+            munmap(p, total);
+            continue;
+        }
+        const bool added = addHolder(h);
+        pthread_mutex_unlock(&h->lock);
+        if (!added) {
+            munmap(p, total);
+            return nullptr;
+        }
+        m->m_mapping = p;
+        m->m_mappingSize = total;
+        m->m_data = static_cast<std::uint8_t*>(p) + kHeaderBytes;
+        m->m_size = std::size_t(visible);
+        return m;
+    }
+    return nullptr;
+}
+
+NamedSharedMemory::~NamedSharedMemory() {
+    if (!m_mapping)
+        return;
+    auto* h = static_cast<Header*>(m_mapping);
+    lockHeader(h);
+    const pid_t self = getpid();
+    for (std::uint32_t i = 0; i < h->holderCount; ++i)
+        if (h->holders[i] == self) {
+            h->holders[i] = h->holders[h->holderCount - 1];
+            --h->holderCount;
+            break;
+        }
+    if (h->holderCount == 0) {
+        h->dead = 1;
+        shm_unlink(m_posixName.c_str());
+    }
+    pthread_mutex_unlock(&h->lock);
+    munmap(m_mapping, m_mappingSize);
+}
+
+} // namespace lustrane::platform

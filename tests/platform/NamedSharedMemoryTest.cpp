@@ -1,0 +1,121 @@
+#include "platform/NamedMutex.h"
+#include "platform/NamedSharedMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using lustrane::platform::NamedMutex;
+using lustrane::platform::NamedSharedMemory;
+
+namespace {
+
+std::string uniqueName(const char* tag) { return std::string("lustrane-test ") + tag + " " + std::to_string(getpid()); }
+
+// Runs body in a child process; returns its exit status.
+template <class F>
+int inChild(F body) {
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(NamedSharedMemoryTest, PosixNamesAreSafeAndDistinct) {
+    EXPECT_EQ(NamedSharedMemory::posixName("Plain-name_1.x"), "/Plain-name_1.x");
+    const std::string a = NamedSharedMemory::posixName("Lustrane 7");
+    const std::string b = NamedSharedMemory::posixName("Lustrane/7");
+    const std::string c = NamedSharedMemory::posixName("Lustrane_7");
+    EXPECT_EQ(a.rfind("/Lustrane_7.", 0), 0u) << a;
+    EXPECT_EQ(std::set<std::string>({a, b, c}).size(), 3u);
+    const std::string longName = NamedSharedMemory::posixName(std::string(1000, 'x'));
+    const std::string longOther = NamedSharedMemory::posixName(std::string(999, 'x') + "y");
+    EXPECT_LE(longName.size(), 255u);
+    EXPECT_NE(longName, longOther);
+    for (const std::string& n : {a, b, longName})
+        EXPECT_EQ(n.find('/', 1), std::string::npos) << n;
+}
+
+TEST(NamedSharedMemoryTest, BlocksAreSharedSizedByTheirCreatorAndGoneWithTheLastHolder) {
+    const std::string name = uniqueName("shared block");
+    EXPECT_EQ(NamedSharedMemory::open(name), nullptr);
+    auto first = NamedSharedMemory::createOrOpen(name, 1000, [](std::uint8_t* d) { std::memcpy(d, "init", 4); });
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->created());
+    EXPECT_EQ(first->size(), 1000u);
+    auto second = NamedSharedMemory::createOrOpen(name, 50);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->created());
+    EXPECT_EQ(second->size(), 1000u);
+    EXPECT_EQ(std::memcmp(second->data(), "init", 4), 0);
+
+    // Another process sees and changes the same bytes.
+    EXPECT_EQ(inChild([&] {
+                  auto m = NamedSharedMemory::open(name);
+                  if (!m || std::memcmp(m->data(), "init", 4) != 0)
+                      return 1;
+                  std::memcpy(m->data() + 10, "child", 5);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(std::memcmp(first->data() + 10, "child", 5), 0);
+
+    first.reset();
+    EXPECT_TRUE(NamedSharedMemory::open(name)); // still held by `second`
+    second.reset();
+    EXPECT_EQ(NamedSharedMemory::open(name), nullptr);
+}
+
+TEST(NamedSharedMemoryTest, ABlockWhoseHoldersAllCrashedIsGone) {
+    const std::string name = uniqueName("crashed holder");
+    EXPECT_EQ(inChild([&] {
+                  auto m = NamedSharedMemory::createOrOpen(name, 64);
+                  if (!m)
+                      return 1;
+                  m->data()[0] = 42;
+                  _exit(0); // no destructor: the holder entry stays behind
+              }),
+              0);
+    EXPECT_EQ(NamedSharedMemory::open(name), nullptr);
+    auto fresh = NamedSharedMemory::createOrOpen(name, 64);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->created());
+    EXPECT_EQ(fresh->data()[0], 0);
+}
+
+TEST(NamedMutexTest, RecursiveExclusiveAndGrantedWhenTheOwnerDies) {
+    const std::string name = uniqueName("mutex");
+    EXPECT_EQ(NamedMutex::open(name), nullptr);
+    auto mutex = NamedMutex::createOrOpen(name);
+    ASSERT_TRUE(mutex);
+    mutex->lock();
+    mutex->lock(); // recursive for its owner
+    EXPECT_EQ(inChild([&] {
+                  auto m = NamedMutex::open(name);
+                  return m && !m->tryLock() ? 0 : 1;
+              }),
+              0);
+    mutex->unlock();
+    mutex->unlock();
+
+    // The child dies holding the lock; we get it all the same.
+    EXPECT_EQ(inChild([&] {
+                  auto m = NamedMutex::open(name);
+                  if (!m)
+                      return 1;
+                  m->lock();
+                  _exit(0);
+              }),
+              0);
+    EXPECT_TRUE(mutex->tryLock());
+    mutex->unlock();
+}
