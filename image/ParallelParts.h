@@ -1,0 +1,30 @@
+#pragma once
+
+#include "image/Rect.h"
+
+#include <functional>
+#include <utility>
+
+namespace lustrane {
+
+// Runs a callable over parts of a Rect on Qt's global thread pool and waits.
+// The calling thread takes part and helpers only use idle pool threads, so
+// nested calls from pool threads cannot deadlock. The first exception thrown by
+// any part (RenderAbortException, std::bad_alloc, ...) is rethrown to the caller
+// once every running part has ended; parts not begun by then are skipped.
+class ParallelParts {
+public:
+    using PartFunction = std::function<void(const Rect&)>;
+
+    // The global pool's maxThreadCount (at least 1).
+    static int defaultPartCount();
+
+    // Calls fn for every non-empty part of rect.splitIntoParts(partCount);
+    // partCount <= 0 means defaultPartCount().
+    static void forEachPart(const Rect& rect, const PartFunction& fn, int partCount = 0);
+
+    // Calls fn for every non-empty Rect of parts.
+    static void forEachRect(const RectList& parts, const PartFunction& fn);
+};
+
+} // namespace lustrane

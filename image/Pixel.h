@@ -1,0 +1,68 @@
+#pragma once
+
+#include "image/PixelFormat.h"
+#include "image/SampleTraits.h"
+
+#include <cassert>
+
+namespace lustrane {
+
+// One pixel in a given format: either a value (samples in its own storage) or,
+// as an iterator's current pixel, a window onto a pixel inside an image.
+template <class T> class Pixel {
+public:
+    static constexpr int kMaxSamples = 6;
+
+    PixelFormat format;
+    T storage[kMaxSamples];
+    T* samples;
+
+    Pixel() : Pixel(PixelFormat::rgb()) {}
+    explicit Pixel(const PixelFormat& f) : format(f.normalized()), storage(), samples(storage) {
+        assert(format.totalChannels <= kMaxSamples);
+    }
+    // A copy is always a value, even of a pixel that refers into an image.
+    Pixel(const Pixel& other) : format(other.format), storage(), samples(storage) {
+        for (int i = 0; i < format.totalChannels; ++i)
+            storage[i] = other.samples[i];
+    }
+    // Copies the format, then the samples through both pointers: assigning to an
+    // iterator's current pixel writes into the image.
+    Pixel& operator=(const Pixel& other) {
+        if (this == &other)
+            return *this;
+        format = other.format;
+        for (int i = 0; i < format.totalChannels; ++i)
+            samples[i] = other.samples[i];
+        return *this;
+    }
+
+    // Points this pixel at samples inside an image (or back at its own storage with nullptr).
+    void attach(T* p) { samples = p ? p : storage; }
+    bool isValue() const { return samples == storage; }
+
+    T& operator[](int i) { return samples[i]; }
+    const T& operator[](int i) const { return samples[i]; }
+
+    T* colorSamples() { return samples + format.colourStart(); }
+    const T* colorSamples() const { return samples + format.colourStart(); }
+    T* alphaSample() { return samples + format.alphaIndex(); }
+    const T* alphaSample() const { return samples + format.alphaIndex(); }
+
+    void setColorSamples(T v) {
+        T* c = colorSamples();
+        for (int i = 0; i < format.colourChannels; ++i)
+            c[i] = v;
+    }
+    void fill(T v) {
+        for (int i = 0; i < format.totalChannels; ++i)
+            samples[i] = v;
+    }
+    // Alpha to full scale; nothing without alpha.
+    void setOpaque() {
+        if (format.hasAlpha)
+            *alphaSample() = SampleTraits<T>::full;
+    }
+};
+
+} // namespace lustrane

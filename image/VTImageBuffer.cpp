@@ -1,0 +1,76 @@
+#include "image/VTImageBuffer.h"
+
+#include "image/BadAllocation.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace lustrane {
+
+namespace {
+// No user address space reaches this; refusing early keeps an absurd request
+// from reaching the allocator at all.
+constexpr std::int64_t kMaxBufferBytes = std::int64_t(1) << 47;
+} // namespace
+
+std::int64_t VTImageBuffer::paddedRowBytes(std::int32_t width, std::int32_t elementSize,
+                                           std::int32_t channels) {
+    const std::int64_t raw = std::int64_t(elementSize) * channels * std::max<std::int32_t>(width, 0);
+    return (raw + 3) & ~std::int64_t(3);
+}
+
+VTImageBuffer::VTImageBuffer(const Rect& b, std::int32_t es, std::int32_t ch)
+    : elementSize(es), channels(ch), bounds(b) {
+    const std::int64_t row = paddedRowBytes(b.width(), es, ch);
+    const std::int64_t rows = std::max<std::int32_t>(b.height(), 0);
+    if (row > std::numeric_limits<std::int32_t>::max() || (rows > 0 && row > kMaxBufferBytes / rows))
+        throw BadAllocation();
+    rowBytes = static_cast<std::int32_t>(row);
+    pixelBytes = es * ch;
+    const std::int64_t total = row * rows;
+    if (total > 0) {
+        data = new (std::nothrow) uchar[static_cast<std::size_t>(total)];
+        if (!data)
+            throw BadAllocation();
+    }
+    ownsData = true;
+    computeStrides();
+}
+
+VTImageBuffer::VTImageBuffer(uchar* d, std::int32_t rb, const Rect& b, std::int32_t es, std::int32_t ch)
+    : data(d), rowBytes(rb), pixelBytes(es * ch), elementSize(es), channels(ch), bounds(b), ownsData(false) {
+    computeStrides();
+}
+
+VTImageBuffer::VTImageBuffer(const VTImageBuffer& o)
+    : data(o.data), rowBytes(o.rowBytes), pixelBytes(o.pixelBytes), elementSize(o.elementSize),
+      channels(o.channels), bounds(o.bounds), ownsData(false) {
+    computeStrides();
+}
+
+VTImageBuffer::~VTImageBuffer() {
+    if (ownsData)
+        delete[] data;
+}
+
+void VTImageBuffer::computeStrides() {
+    pixelStride = elementSize > 0 ? pixelBytes / elementSize : 0;
+    rowStride = elementSize > 0 ? rowBytes / elementSize : 0;
+    rowPlusPixelStride = rowStride + pixelStride;
+}
+
+void VTImageBuffer::copyRectFrom(const Rect& rect, const VTImageBuffer& other) {
+    assert(pixelBytes == other.pixelBytes);
+    Rect r = Rect::intersected(rect, bounds);
+    r.intersect(other.bounds);
+    if (r.isEmpty())
+        return;
+    const std::size_t bytes = static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(pixelBytes);
+    for (std::int32_t y = r.top; y < r.bottom; ++y)
+        std::memmove(pixelAddress(r.left, y), other.pixelAddress(r.left, y), bytes);
+}
+
+} // namespace lustrane

@@ -1,0 +1,93 @@
+#include "image/ParallelParts.h"
+
+#include "image/Image.h"
+#include "image/RenderException.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <set>
+#include <thread>
+
+using namespace lustrane;
+
+TEST(ParallelParts, EveryPixelOnceThroughSubImageViews) {
+    const Rect bounds(-7, 3, 250, 181);
+    SingleChannelImage<ushort> counts(bounds);
+    counts.fill(0);
+    for (int n : {1, 2, 3, 7, 16, 33}) {
+        std::atomic<int> calls{0};
+        ParallelParts::forEachPart(
+            bounds,
+            [&](const Rect& part) {
+                ++calls;
+                auto view = counts.subImage(part);
+                for (int y = part.top; y < part.bottom; ++y) {
+                    ushort* row = view->rowPtr(y);
+                    for (int x = 0; x < part.width(); ++x)
+                        ++row[x];
+                }
+            },
+            n);
+        EXPECT_LE(calls.load(), n);
+    }
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x)
+            ASSERT_EQ(counts.at(x, y), 6) << x << "," << y;
+}
+
+TEST(ParallelParts, SkipsEmptyPartsAndEmptyRects) {
+    std::mutex m;
+    std::set<std::pair<int, int>> seen;
+    ParallelParts::forEachPart(
+        Rect(0, 0, 2, 1),
+        [&](const Rect& part) {
+            EXPECT_FALSE(part.isEmpty());
+            std::lock_guard<std::mutex> lock(m);
+            for (int x = part.left; x < part.right; ++x)
+                seen.insert({x, part.top});
+        },
+        8);
+    EXPECT_EQ(seen.size(), 2u);
+    int calls = 0;
+    ParallelParts::forEachPart(Rect(5, 5, 5, 100), [&](const Rect&) { ++calls; });
+    ParallelParts::forEachRect({Rect(), Rect(1, 1, 0, 9)}, [&](const Rect&) { ++calls; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_GE(ParallelParts::defaultPartCount(), 1);
+}
+
+TEST(ParallelParts, RethrowsTheFirstException) {
+    const Rect bounds(0, 0, 400, 400);
+    EXPECT_THROW(ParallelParts::forEachPart(
+                     bounds,
+                     [](const Rect& part) {
+                         if (part.left == 0 && part.top == 0)
+                             throw RenderAbortException();
+                     },
+                     8),
+                 RenderAbortException);
+    try {
+        ParallelParts::forEachPart(
+            bounds, [](const Rect&) { throw std::bad_alloc(); }, 8);
+        FAIL();
+    } catch (const std::bad_alloc&) {
+    }
+    // A single part runs on the calling thread and its exception passes straight through.
+    EXPECT_THROW(ParallelParts::forEachPart(
+                     bounds, [](const Rect&) { throw RenderException(); }, 1),
+                 RenderException);
+}
+
+TEST(ParallelParts, NestedCallsFromPoolThreadsComplete) {
+    std::atomic<long> pixels{0};
+    ParallelParts::forEachPart(
+        Rect(0, 0, 64, 64),
+        [&](const Rect& outer) {
+            ParallelParts::forEachPart(
+                outer, [&](const Rect& inner) { pixels += long(inner.width()) * inner.height(); }, 4);
+        },
+        16);
+    EXPECT_EQ(pixels.load(), 64 * 64);
+}
