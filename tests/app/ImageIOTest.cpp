@@ -1,0 +1,391 @@
+#include "ImageTestSupport.h"
+
+#include "app/ImageIO.h"
+#include "app/ImageIOException.h"
+#include "app/SampleScaling.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <lcms2.h>
+#include <tiffio.h>
+
+#include <cstdlib>
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+QByteArray srgbProfileBytes() {
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    QByteArray bytes(int(size), '\0');
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A real 8-bit palette TIFF, made by libtiff.
+QByteArray paletteTiff() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("palette.tif");
+    TIFF* t = TIFFOpen(QFile::encodeName(file).constData(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    std::vector<std::uint16_t> map(256 * 3, 1000);
+    TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data() + 256, map.data() + 512);
+    std::uint8_t row[4] = {1, 2, 3, 4};
+    for (int y = 0; y < 4; ++y)
+        TIFFWriteScanline(t, row, std::uint32_t(y), 0);
+    TIFFClose(t);
+    return readBytes(file);
+}
+
+class ImageIOTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+} // namespace
+
+TEST(SampleScalingTest, SixteenBitFileValuesSurviveAReadAndWriteWithinOneLevel) {
+    for (std::uint32_t v = 0; v <= 65535; ++v) {
+        const long back = modelToFile16(fileToModel16(std::uint16_t(v)));
+        ASSERT_LE(std::labs(back - long(v)), 1) << v;
+        // Rounded to nearest: the model value is the closest one.
+        const double exact = v * 32768.0 / 65535.0;
+        ASSERT_LE(std::abs(fileToModel16(std::uint16_t(v)) - exact), 0.5) << v;
+    }
+    for (std::uint32_t m = 0; m <= 32768; ++m)
+        ASSERT_EQ(fileToModel16(modelToFile16(std::uint16_t(m))), m) << m;
+    EXPECT_EQ(fileToModel16(65535), 32768);
+    EXPECT_EQ(modelToFile16(32768), 65535);
+}
+
+// Files written from the stored layout read back to the same samples and
+// metadata, for every model, depth and compression TIFF allows.
+TEST_F(ImageIOTest, TiffRoundTripsExactlyWithMetadata) {
+    struct Case {
+        int mode;
+        int colour;
+        bool alpha;
+        int bits;
+        ImageFileInfo::Compression compression;
+    } cases[] = {
+        {PixelFormat::kModeRGB, 3, false, 8, ImageFileInfo::Compression::None},
+        {PixelFormat::kModeRGB, 3, true, 8, ImageFileInfo::Compression::Lzw},
+        {PixelFormat::kModeRGB, 3, true, 16, ImageFileInfo::Compression::Deflate},
+        {PixelFormat::kModeRGB, 3, false, 16, ImageFileInfo::Compression::None},
+        {PixelFormat::kModeGray, 1, false, 8, ImageFileInfo::Compression::Lzw},
+        {PixelFormat::kModeGray, 1, true, 16, ImageFileInfo::Compression::None},
+        {PixelFormat::kModeCMYK, 4, false, 8, ImageFileInfo::Compression::Deflate},
+        {PixelFormat::kModeCMYK, 4, true, 16, ImageFileInfo::Compression::Lzw},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const PixelFormat f = PixelFormat::make(c.mode, c.colour, c.alpha);
+        auto buffer = randomBuffer(37, 23, f.totalChannels, c.bits / 8, unsigned(n), c.bits == 8 ? 255 : 32768);
+        ImageFileInfo info;
+        info.storedFormat = f;
+        info.bitsPerSample = c.bits;
+        info.compression = c.compression;
+        info.orientation = 6;
+        info.xResolution = 300;
+        info.yResolution = 150;
+        info.creatorTool = "Round Trip Tool";
+        if (c.mode == PixelFormat::kModeRGB)
+            info.iccProfile = srgbProfileBytes();
+        const QString file = path(QString("case%1.tif").arg(n++));
+        ImageIO::writeFile(file, *buffer, f, info, 0.8f);
+
+        ImageIO io;
+        io.readImage(file, ImageIO::Layout::AsStored);
+        EXPECT_EQ(io.currentFormat(), f);
+        EXPECT_EQ(maxDifference(*io.currentImageBuffer(), *buffer), 0);
+        const ImageFileInfo& got = io.currentInfo();
+        EXPECT_EQ(got.bitsPerSample, c.bits);
+        EXPECT_EQ(got.compression, c.compression);
+        EXPECT_EQ(got.orientation, 6);
+        EXPECT_NEAR(got.xResolution, 300, 0.01);
+        EXPECT_NEAR(got.yResolution, 150, 0.01);
+        EXPECT_EQ(got.creatorTool, "Round Trip Tool");
+        EXPECT_EQ(got.iccProfile, info.iccProfile);
+    }
+    // No temporary file is left behind.
+    for (const QString& f : files())
+        EXPECT_FALSE(f.startsWith('.')) << f.toStdString();
+}
+
+TEST_F(ImageIOTest, JpegRoundTripsCloselyWithMetadata) {
+    struct Case {
+        int mode;
+        int colour;
+    } cases[] = {{PixelFormat::kModeRGB, 3}, {PixelFormat::kModeGray, 1}, {PixelFormat::kModeCMYK, 4}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const PixelFormat f = PixelFormat::make(c.mode, c.colour, false);
+        auto buffer = smoothBuffer(64, 48, c.colour);
+        ImageFileInfo info;
+        info.storedFormat = f;
+        info.orientation = 3;
+        info.xResolution = 240;
+        info.yResolution = 240;
+        info.creatorTool = "Jpeg Tool";
+        info.iccProfile = c.mode == PixelFormat::kModeRGB ? srgbProfileBytes() : QByteArray();
+        const QString file = path(QString("case%1.jpg").arg(n++));
+        ImageIO::writeFile(file, *buffer, f, info, 1.0f);
+        ImageIO io;
+        io.readImage(file, ImageIO::Layout::AsStored);
+        EXPECT_EQ(io.currentFormat(), f);
+        const long diff = maxDifference(*io.currentImageBuffer(), *buffer);
+        EXPECT_GE(diff, 0);
+        EXPECT_LE(diff, 6);
+        EXPECT_EQ(io.currentInfo().orientation, 3);
+        EXPECT_NEAR(io.currentInfo().xResolution, 240, 0.01);
+        EXPECT_EQ(io.currentInfo().creatorTool, "Jpeg Tool");
+        EXPECT_EQ(io.currentInfo().iccProfile, info.iccProfile);
+    }
+}
+
+// Every 16-bit file value reads as the rounded model value, and writing the
+// result back moves no value by more than one level.
+TEST_F(ImageIOTest, SixteenBitTiffSamplesMapOntoTheModelScale) {
+    const QString file = path("all16.tif");
+    {
+        TIFF* t = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        ASSERT_TRUE(t);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 256);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 256);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        std::uint16_t row[256];
+        for (std::uint32_t y = 0; y < 256; ++y) {
+            for (std::uint32_t x = 0; x < 256; ++x)
+                row[x] = std::uint16_t(y * 256 + x);
+            ASSERT_EQ(TIFFWriteScanline(t, row, y, 0), 1);
+        }
+        TIFFClose(t);
+    }
+    ImageIO io;
+    io.readImage(file);
+    ASSERT_EQ(io.currentFormat(), PixelFormat::rgb());
+    auto b = io.currentImageBuffer();
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const auto* p = reinterpret_cast<const std::uint16_t*>(b->pixelAddress(x, y));
+            const std::uint16_t expected = fileToModel16(std::uint16_t(y * 256 + x));
+            ASSERT_EQ(p[0], expected);
+            ASSERT_EQ(p[1], expected);
+            ASSERT_EQ(p[2], expected);
+        }
+    const QString out = path("all16-out.tif");
+    io.writeImage(file, out, b, 0.8f);
+    TIFF* t = TIFFOpen(QFile::encodeName(out).constData(), "r");
+    ASSERT_TRUE(t);
+    std::uint16_t spp = 0, bps = 0;
+    TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bps);
+    EXPECT_EQ(spp, 1); // still grey, like the original
+    EXPECT_EQ(bps, 16);
+    std::uint16_t row[256];
+    for (std::uint32_t y = 0; y < 256; ++y) {
+        ASSERT_EQ(TIFFReadScanline(t, row, y, 0), 1);
+        for (std::uint32_t x = 0; x < 256; ++x)
+            ASSERT_LE(std::abs(int(row[x]) - int(y * 256 + x)), 1);
+    }
+    TIFFClose(t);
+}
+
+// Grey and CMYK originals give results in their own model; unchanged pixels
+// come back as they were (exactly for grey, within rounding for CMYK without a
+// profile).
+TEST_F(ImageIOTest, WorkingLayoutWritesBackIntoTheOriginalModel) {
+    const QString grey = path("grey.tif");
+    auto greyPixels = randomBuffer(20, 10, 1, 1, 7, 255);
+    ImageFileInfo info;
+    info.storedFormat = PixelFormat::make(PixelFormat::kModeGray, 1, false);
+    ImageIO::writeFile(grey, *greyPixels, info.storedFormat, info, 1.0f);
+    ImageIO io;
+    io.readImage(grey);
+    ASSERT_EQ(io.currentImageBuffer()->channels, 3);
+    const QString out = path("grey-out.tif");
+    io.writeImage(grey, out, io.currentImageBuffer(), 1.0f);
+    ImageIO back;
+    back.readImage(out, ImageIO::Layout::AsStored);
+    EXPECT_EQ(back.currentFormat().mode, PixelFormat::kModeGray);
+    EXPECT_EQ(maxDifference(*back.currentImageBuffer(), *greyPixels), 0);
+
+    // RGB -> CMYK -> RGB through the plain conversion.
+    const QString cmyk = path("cmyk.tif");
+    auto cmykPixels = randomBuffer(8, 8, 4, 1, 3, 255);
+    info.storedFormat = PixelFormat::make(PixelFormat::kModeCMYK, 4, false);
+    ImageIO::writeFile(cmyk, *cmykPixels, info.storedFormat, info, 1.0f);
+    auto rgb = randomBuffer(16, 16, 3, 1, 11, 255);
+    const QString cmykOut = path("cmyk-out.tif");
+    io.writeImage(cmyk, cmykOut, rgb, 1.0f);
+    EXPECT_EQ(ImageIO::readInfo(cmykOut).storedFormat.mode, PixelFormat::kModeCMYK);
+    back.readImage(cmykOut);
+    EXPECT_LE(maxDifference(*back.currentImageBuffer(), *rgb), 1);
+}
+
+TEST_F(ImageIOTest, ReplacingAFileLeavesNoTemporaryAndFailuresLeaveTheTargetAlone) {
+    const QString file = path("target.tif");
+    writeBytes(file, "old content");
+    auto rgb = randomBuffer(4, 4, 3, 1, 1, 255);
+    ImageIO io;
+    io.writeImage(QString(), file, rgb, 0.8f);
+    EXPECT_EQ(files(), QStringList{"target.tif"});
+    io.readImage(file);
+    EXPECT_EQ(maxDifference(*io.currentImageBuffer(), *rgb), 0);
+
+    const QByteArray before = readBytes(file);
+    // A buffer that no format can hold.
+    auto bad = std::make_shared<VTImageBuffer>(Rect(0, 0, 4, 4), 4, 3);
+    EXPECT_THROW(io.writeImage(file, file, bad, 0.8f), ImageIOException);
+    EXPECT_THROW(io.writeImage(file, path("target.png"), rgb, 0.8f), ImageIOException);
+    EXPECT_THROW(io.writeImage(file, path("missing/folder/x.jpg"), rgb, 0.8f), ImageIOException);
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(files(), QStringList{"target.tif"});
+}
+
+// Damaged and unsupported files give ImageIOException naming the file.
+TEST_F(ImageIOTest, BadFilesGiveAnExceptionNamingTheFile) {
+    ImageIO::writeFile(path("good.jpg"), *smoothBuffer(40, 30, 3), PixelFormat::rgb(), ImageFileInfo(), 0.9f);
+    ImageFileInfo lzw;
+    lzw.compression = ImageFileInfo::Compression::Lzw;
+    ImageIO::writeFile(path("good.tif"), *smoothBuffer(40, 30, 3), PixelFormat::rgb(), lzw, 0.9f);
+    const QByteArray jpeg = readBytes(path("good.jpg"));
+    const QByteArray tiff = readBytes(path("good.tif"));
+
+    auto shortEntries = [](std::uint16_t bits, std::uint16_t spp, std::uint16_t photometric, std::uint32_t w,
+                           std::uint32_t h) {
+        return std::vector<TiffEntry>{{256, 4, 1, w},           {257, 4, 1, h},   {258, 3, 1, bits},
+                                      {259, 3, 1, 1},           {262, 3, 1, photometric},
+                                      {273, 4, 1, 0},           {277, 3, 1, spp}, {278, 4, 1, h},
+                                      {279, 4, 1, w * h * spp * bits / 8}};
+    };
+    std::vector<TiffEntry> floatEntries = shortEntries(32, 1, 1, 4, 4);
+    floatEntries.push_back({339, 3, 1, 3}); // IEEE floating point
+    std::vector<TiffEntry> tiled = {{256, 4, 1, 16}, {257, 4, 1, 16}, {258, 3, 1, 3},   {259, 3, 1, 1},
+                                    {262, 3, 1, 1},  {277, 3, 1, 1},  {322, 3, 1, 16},  {323, 3, 1, 16},
+                                    {324, 4, 1, 0},  {325, 4, 1, 96}};
+    QByteArray hugeJpeg = jpeg;
+    // The SOF0 marker's height and width fields.
+    const int sof = hugeJpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    hugeJpeg[sof + 5] = char(0xFD);
+    hugeJpeg[sof + 6] = char(0xE8);
+    hugeJpeg[sof + 7] = char(0xFD);
+    hugeJpeg[sof + 8] = char(0xE8);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        ImageIOException::Kind kind;
+    } cases[] = {
+        {"empty.jpg", QByteArray(), ImageIOException::Kind::CorruptData},
+        {"empty.tif", QByteArray(), ImageIOException::Kind::CorruptData},
+        {"truncated.jpg", jpeg.left(jpeg.size() / 2), ImageIOException::Kind::CorruptData},
+        {"header-only.jpg", jpeg.left(200), ImageIOException::Kind::CorruptData},
+        {"truncated.tif", tiff.left(tiff.size() / 3), ImageIOException::Kind::CorruptData},
+        {"text.jpg", "not an image at all", ImageIOException::Kind::CorruptData},
+        {"text.tif", "not an image at all", ImageIOException::Kind::CorruptData},
+        {"float.tif", minimalTiff(floatEntries, 64), ImageIOException::Kind::UnsupportedFormat},
+        {"palette.tif", paletteTiff(), ImageIOException::Kind::UnsupportedFormat},
+        {"tiled3bit.tif", minimalTiff(tiled, 96), ImageIOException::Kind::UnsupportedFormat},
+        {"huge.tif", minimalTiff(shortEntries(8, 3, 2, 100000, 100000), 16), ImageIOException::Kind::TooLarge},
+        {"huge.jpg", hugeJpeg, ImageIOException::Kind::TooLarge},
+    };
+    const std::int64_t savedCap = ImageIO::maxImageBytes();
+    ImageIO::setMaxImageBytes(std::int64_t(256) << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        writeBytes(file, c.bytes);
+        ImageIO io;
+        try {
+            io.readImage(file);
+            ADD_FAILURE() << "no exception";
+        } catch (const ImageIOException& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
+        }
+    }
+    ImageIO::setMaxImageBytes(savedCap);
+
+    ImageIO io;
+    EXPECT_THROW(io.readImage(path("does-not-exist.jpg")), ImageIOException);
+    EXPECT_THROW(io.readImage(path("good.png")), ImageIOException);
+}
+
+// Flipped bytes anywhere in a file either still decode or give the exception.
+TEST_F(ImageIOTest, CorruptedBytesNeverCrash) {
+    ImageIO::writeFile(path("good.jpg"), *smoothBuffer(32, 32, 3), PixelFormat::rgb(), ImageFileInfo(), 0.9f);
+    ImageIO::writeFile(path("good.tif"), *smoothBuffer(32, 32, 3), PixelFormat::rgb(), ImageFileInfo(), 0.9f);
+    for (const char* name : {"good.jpg", "good.tif"}) {
+        const QByteArray original = readBytes(path(name));
+        std::mt19937 rng(5);
+        for (int i = 0; i < 150; ++i) {
+            QByteArray bytes = original;
+            for (int k = 0; k < 4; ++k)
+                bytes[int(rng() % unsigned(bytes.size()))] = char(rng());
+            ImageIO io;
+            try {
+                io.readImageData(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()),
+                                 name);
+            } catch (const ImageIOException&) {
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+}
+
+// Other tools read what we write: orientation, resolution and creator tool.
+TEST_F(ImageIOTest, MetadataIsReadableByExiftool) {
+    const QString exiftool = QStandardPaths::findExecutable("exiftool");
+    if (exiftool.isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    ImageFileInfo info;
+    info.orientation = 8;
+    info.xResolution = 300;
+    info.yResolution = 300;
+    info.creatorTool = "Metadata Check";
+    for (const char* name : {"meta.jpg", "meta.tif"}) {
+        SCOPED_TRACE(name);
+        ImageIO::writeFile(path(name), *smoothBuffer(8, 8, 3), PixelFormat::rgb(), info, 0.9f);
+        QProcess p;
+        p.start(exiftool, {"-s", "-s", "-s", "-n", "-Orientation", "-XResolution", "-XMP:CreatorTool", path(name)});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(lines[0], "8");
+        EXPECT_EQ(lines[1], "300");
+        EXPECT_EQ(lines[2], "Metadata Check");
+    }
+}
