@@ -388,4 +388,14 @@ TEST_F(ImageIOTest, MetadataIsReadableByExiftool) {
         EXPECT_EQ(lines[1], "300");
         EXPECT_EQ(lines[2], "Metadata Check");
     }
+    const QString tiffinfo = QStandardPaths::findExecutable("tiffinfo");
+    if (tiffinfo.isEmpty())
+        return;
+    QProcess p;
+    p.start(tiffinfo, {path("meta.tif")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Resolution: 300, 300 pixels/inch")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Software: Metadata Check")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Orientation: row 0 lhs, col 0 bottom")) << out.toStdString();
 }
