@@ -23,19 +23,20 @@ std::int64_t area(const Rect& r) {
     return r.isEmpty() ? 0 : std::int64_t(r.width()) * r.height();
 }
 
-// Parts must lie inside the Rect, never overlap and cover it exactly.
+// Parts must lie inside the Rect, never overlap and cover it exactly: every pixel
+// of the Rect is counted once (a pixel count, so that many small tiles stay cheap).
 void expectExactTiling(const Rect& whole, const RectList& parts) {
-    std::int64_t sum = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i].isEmpty())
+    std::vector<int> hits(static_cast<std::size_t>(area(whole)), 0);
+    for (const Rect& part : parts) {
+        if (part.isEmpty())
             continue;
-        EXPECT_TRUE(parts[i].isInside(whole)) << parts[i] << " outside " << whole;
-        sum += area(parts[i]);
-        for (std::size_t j = i + 1; j < parts.size(); ++j)
-            EXPECT_TRUE(Rect::intersected(parts[i], parts[j]).isEmpty())
-                << parts[i] << " overlaps " << parts[j];
+        ASSERT_TRUE(part.isInside(whole)) << part << " outside " << whole;
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                ++hits[static_cast<std::size_t>(y - whole.top) * whole.width() + (x - whole.left)];
     }
-    EXPECT_EQ(sum, area(whole)) << whole;
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        ASSERT_EQ(hits[i], 1) << "pixel " << i << " of " << whole;
 }
 
 } // namespace
