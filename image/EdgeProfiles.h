@@ -1,0 +1,111 @@
+#pragma once
+
+#include "image/AbortTester.h"
+#include "image/EdgeRun.h"
+#include "image/Image.h"
+#include "image/ProgressUpdateSink.h"
+#include "image/Rect.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lustrane {
+
+// The edge runs of a selection mask that face up or down, and per run a
+// profile of where the edge lies in each column. Built once per render task by
+// one of the builders, read while the task draws, never copied.
+//
+// An edge pixel is a corner pixel of a threshold-crossing cell at which the
+// mask's Sobel gradient points down (upper edges) or up (lower edges) more
+// steeply than slope times its horizontal part; runs are 8-connected.
+class EdgeProfiles {
+public:
+    // A 2 × 2 matrix and its inverse: (x, y) maps to (m00·x + m01·y, m10·x + m11·y).
+    struct Transform {
+        double m00 = 1.0, m01 = 0.0, m10 = 0.0, m11 = 1.0;
+        double i00 = 1.0, i01 = 0.0, i10 = 0.0, i11 = 1.0;
+    };
+
+    // Orders of build8/build16.
+    static constexpr std::int32_t kOrderTopAscending = 1;
+    static constexpr std::int32_t kOrderBottomDescending = 2;
+    static constexpr std::int32_t kOrderCountDescending = 3;
+    static constexpr std::int32_t kOrderCountAscending = 4;
+
+    bool built = false;
+    // The number of runs; during labelling the next provisional label.
+    std::int32_t runCount = 0;
+    std::vector<EdgeRun> runs;
+    Transform transform;
+    double length = 0.0;
+    // buildBlurred: bounds of the turned working image, the frame of its runs.
+    Rect frame;
+
+    EdgeProfiles() = default;
+    EdgeProfiles(double m00, double m01, double m10, double m11, double i00, double i01, double i10, double i11);
+    EdgeProfiles(const EdgeProfiles&) = delete;
+    EdgeProfiles& operator=(const EdgeProfiles&) = delete;
+
+    // Runs of an unblurred mask after a 5 × 5 box blur; one depth profile per
+    // run holding the lowest edge pixel of each column. order: 1 top ascending,
+    // 2 bottom descending, 3 pixel count descending, 4 pixel count ascending,
+    // other: label order. Abort leaves by RenderAbortException, memory by
+    // BadAllocation; *result is 0 when it returns.
+    void build8(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink, std::int32_t unused,
+                const Rect& region, const SingleChannelImage<uchar>& mask, uchar threshold, bool lowerEdges,
+                std::int32_t order, double slope, double scale);
+    void build16(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
+                 std::int32_t unused, const Rect& region, const SingleChannelImage<ushort>& mask, ushort threshold,
+                 bool lowerEdges, std::int32_t order, double slope, double scale);
+
+    // Runs of the mask blurred by a Gaussian of sigma 1 and turned by transform
+    // so that the effect's direction points up, ordered by their top; per run a
+    // perspective that narrows it towards its top, a column and a depth profile.
+    void buildBlurred8(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
+                       std::int32_t unused, const Rect& region, const SingleChannelImage<uchar>& mask,
+                       double expansion, double length, bool lowerEdges, double scale, double slope);
+    void buildBlurred16(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
+                        std::int32_t unused, const Rect& region, const SingleChannelImage<ushort>& mask,
+                        double expansion, double length, bool lowerEdges, double scale, double slope);
+
+    // Fills runs, runCount and each run's points, bounds and extreme points
+    // from a working image; expects a freshly constructed record.
+    void labelEdgeRuns8(std::int32_t* result, const SingleChannelImage<uchar>& working, bool lowerEdges,
+                        std::int32_t unused, uchar threshold, double slope, const AbortTester& abortTester,
+                        ProgressUpdateSink* sink);
+    void labelEdgeRuns16(std::int32_t* result, const SingleChannelImage<ushort>& working, bool lowerEdges,
+                         std::int32_t unused, ushort threshold, double slope, const AbortTester& abortTester,
+                         ProgressUpdateSink* sink);
+
+    // Entry floor(position + 0.5) takes value, or the smaller of both when set.
+    static void recordDepth(std::vector<float>& profile, double position, std::int32_t value);
+    // Each set entry becomes the mean of the set entries within 3 columns that
+    // differ from it by less than 10.
+    static void smoothProfile(std::vector<float>& profile);
+    // new[k] = old[floor(k × scale + 0.5)] ÷ scale for k below newWidth.
+    static void resampleProfile(std::vector<float>& profile, double scale, std::int32_t newWidth);
+
+private:
+    template <class T>
+    void labelEdgeRuns(std::int32_t* result, const SingleChannelImage<T>& working, bool lowerEdges, T threshold,
+                       double slope, const AbortTester& abortTester, ProgressUpdateSink* sink);
+    template <class T>
+    void build(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink, const Rect& region,
+               const SingleChannelImage<T>& mask, T threshold, bool lowerEdges, std::int32_t order, double slope,
+               double scale);
+    template <class T>
+    void buildBlurred(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
+                      const Rect& region, const SingleChannelImage<T>& mask, double expansion, double length,
+                      bool lowerEdges, double scale, double slope);
+};
+
+// The mask over region mapped by m (bilinear, read through the inverse),
+// grown by 3 on every side; outside value 0.
+std::shared_ptr<SingleChannelImage<uchar>> transformMask8(const EdgeProfiles::Transform& matrix, const Rect& region,
+                                                          const SingleChannelImage<uchar>& mask);
+std::shared_ptr<SingleChannelImage<ushort>> transformMask16(const EdgeProfiles::Transform& matrix,
+                                                            const Rect& region,
+                                                            const SingleChannelImage<ushort>& mask);
+
+} // namespace lustrane
