@@ -250,3 +250,6 @@ using FieldFloatPtr = SingleChannelImagePtr<float>;
 using FieldDoublePtr = SingleChannelImagePtr<double>;
 
 } // namespace lustrane
+
+// The nested iterator classes, so that Image.h alone is enough to walk an image.
+#include "image/ImageIterators.h"
