@@ -1,0 +1,99 @@
+#pragma once
+
+#include "image/Image.h"
+#include "image/Pixel.h"
+#include "image/Rect.h"
+#include "image/SampleTraits.h"
+
+#include <cstdint>
+
+namespace lustrane {
+
+// Small per-pixel operations shared by the effects, the host adapters and the
+// resampling passes. All alpha arithmetic is straight. Operations whose area is
+// "the given rectangle" do not clip it: the caller keeps it inside every image
+// the operation touches. None allocates (the over table of compositeOver8
+// aside), reports progress or fails; empty areas do nothing.
+
+// --- Depth conversion: 16 -> 8 bits, s -> (s * 255 + 16384) >> 15. ---
+
+// Over the overlap of both bounds; destination has the source's layout.
+void copyTo8(const Image<ushort>& source, Image<uchar>& destination);
+// Over rect, unclipped.
+void copyTo8InRect(const Image<ushort>& source, Image<uchar>& destination, const Rect& rect);
+
+// --- Compositing and masks (over rect, unclipped, unless said otherwise). ---
+
+// output = top over bottom. With bottom alpha the output alpha is written; without
+// it only the colour samples are.
+void compositeOver8(const Rect& rect, const Image<uchar>& top, const Image<uchar>& bottom,
+                    Image<uchar>& output);
+void compositeOver16(const Rect& rect, const Image<ushort>& top, const Image<ushort>& bottom,
+                     Image<ushort>& output);
+
+// Over rect ∩ mask bounds: out = in + (out - in) * m / full, every sample of the pixel.
+void applySelectionMask8(const Rect& rect, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
+                         Image<uchar>& output);
+void applySelectionMask16(const Rect& rect, const Image<ushort>& input,
+                          const SingleChannelImage<ushort>& mask, Image<ushort>& output);
+
+// output alpha = output alpha * input alpha / full.
+void multiplyAlpha8(const Rect& rect, const Image<uchar>& input, Image<uchar>& output);
+void multiplyAlpha16(const Rect& rect, const Image<ushort>& input, Image<ushort>& output);
+
+// output alpha = input alpha * m / full; m is the mask's outside value off its bounds.
+void alphaTimesMask8(const Rect& rect, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
+                     Image<uchar>& output);
+void alphaTimesMask16(const Rect& rect, const Image<ushort>& input, const SingleChannelImage<ushort>& mask,
+                      Image<ushort>& output);
+
+// --- Alpha transfers and copies (templates instantiated for uchar and ushort). ---
+
+// Over the overlap: destination sample [destination colourChannels] = source
+// sample [source colourChannels], whatever the layouts say about alpha.
+template <class T> void copyAlphaTo(const Image<T>& source, Image<T>& destination);
+
+// Over the overlap: destination alpha (at its alpha position) = the mask's sample.
+template <class T> void copyToAlphaOf(const SingleChannelImage<T>& mask, Image<T>& destination);
+
+// Over rect ∩ both bounds: totalChannels samples per pixel copied unchanged.
+void copyPixelsInRect8(const Image<uchar>& source, Image<uchar>& destination, const Rect& rect);
+void copyPixelsInRect16(const Image<ushort>& source, Image<ushort>& destination, const Rect& rect);
+
+// Over rect ∩ both bounds: the layout-converting copy (compatible layouts row by
+// row, a differing alpha position pixel by pixel, incompatible layouts colour
+// samples only).
+template <class T> void copyFromInRect(Image<T>& destination, const Image<T>& source, const Rect& rect);
+
+// --- Scalars. ---
+
+// Nearest integer (halves upward) clamped into [0, 255].
+inline uchar clampToByte(const double& v) {
+    const double r = v + 0.5;
+    if (!(r > 0.0))
+        return 0;
+    return r >= 255.0 ? uchar(255) : static_cast<uchar>(r);
+}
+inline uchar clampIntToByte(const int& v) {
+    return v < 0 ? uchar(0) : v >= 255 ? uchar(255) : static_cast<uchar>(v);
+}
+// Nearest integer (halves upward) clamped into [0, 32768].
+inline ushort clampTo16Bit(const double& v) {
+    const double r = v + 0.5;
+    if (!(r > 0.0))
+        return 0;
+    return r >= 32768.0 ? ushort(32768) : static_cast<ushort>(r);
+}
+inline ushort clampIntTo16Bit(const int& v) {
+    return v < 0 ? ushort(0) : v >= 32768 ? ushort(32768) : static_cast<ushort>(v);
+}
+// A NaN v comes back unchanged.
+inline float clampFloat(const float& v, const float& lo, const float& hi) {
+    return v < lo ? lo : hi < v ? hi : v;
+}
+// One reflection about lo or hi, the edge sample itself not repeated.
+inline int mirrorCoordinate(const int& i, const int& lo, const int& hi) {
+    return i < lo ? 2 * lo - i : i > hi ? 2 * hi - i : i;
+}
+
+} // namespace lustrane
