@@ -127,7 +127,7 @@ IntPoint Rect::mirrorPointInt(const IntPoint& p) const {
 
 RectList Rect::wrappedPieces(const Rect& request) const {
     RectList pieces;
-    if (request.isEmpty())
+    if (request.isEmpty() || isEmpty()) // an empty period has nothing to wrap into
         return pieces;
     const std::int32_t w = width();
     const std::int32_t h = height();
@@ -305,6 +305,8 @@ RectList Rect::splitIntoTiles(std::int32_t side) const {
     RectList tiles;
     if (isEmpty())
         return tiles;
+    if (side < 1) // no grid to cut by: one tile
+        return RectList{*this};
     const std::int32_t cols = (width() + side - 1) / side;
     const std::int32_t rows = (height() + side - 1) / side;
     tiles.reserve(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
@@ -320,6 +322,7 @@ RectList Rect::splitIntoTiles(std::int32_t side) const {
 }
 
 RectList Rect::splitIntoStrips(std::int32_t n) const {
+    n = std::max(n, 1);
     RectList strips;
     strips.reserve(static_cast<std::size_t>(std::max(n, 1)));
     const std::int32_t h = height() / n;

@@ -280,6 +280,7 @@ TEST(Rect, SplitIntoTilesFromBottomLeft) {
     EXPECT_EQ(Rect(10, 10, 20, 20).splitIntoTiles(10), (RectList{Rect(10, 10, 20, 20)}));
     EXPECT_TRUE(Rect(0, 0, 0, 50).splitIntoTiles(10).empty());
     EXPECT_TRUE(Rect(0, 0, 50, 0).splitIntoTiles(10).empty());
+    EXPECT_EQ(Rect(0, 0, 5, 5).splitIntoTiles(0), (RectList{Rect(0, 0, 5, 5)})); // no division by zero
     for (int side : {1, 7, 64, 1000}) {
         const Rect r(-13, 17, 301, 250);
         const RectList tiles = r.splitIntoTiles(side);
@@ -293,6 +294,7 @@ TEST(Rect, SplitIntoStrips) {
     EXPECT_EQ(Rect(0, 0, 5, 10).splitIntoStrips(3), (RectList{{0, 0, 5, 3}, {0, 3, 5, 6}, {0, 6, 5, 10}}));
     EXPECT_EQ(Rect(0, 7, 5, 9).splitIntoStrips(3), (RectList{{0, 7, 5, 7}, {0, 7, 5, 7}, {0, 7, 5, 9}}));
     EXPECT_EQ(Rect(1, 2, 3, 4).splitIntoStrips(1), (RectList{Rect(1, 2, 3, 4)}));
+    EXPECT_EQ(Rect(1, 2, 3, 4).splitIntoStrips(0), (RectList{Rect(1, 2, 3, 4)}));
 }
 
 TEST(Rect, SubtractRect) {
@@ -331,6 +333,7 @@ TEST(Rect, WrappedPieces) {
     EXPECT_EQ(b.wrappedPieces({-50, 10, 70, 20}), (RectList{Rect(0, 10, 100, 20)}));
     EXPECT_EQ(b.wrappedPieces({210, 310, 220, 320}), (RectList{Rect(10, 10, 20, 20)}));
     EXPECT_TRUE(b.wrappedPieces({5, 5, 5, 50}).empty());
+    EXPECT_TRUE(Rect(0, 0, 0, 10).wrappedPieces({1, 1, 5, 5}).empty()); // empty period
     // A right edge exactly on the period wraps with an empty second piece.
     EXPECT_EQ(b.wrappedPieces({90, 10, 100, 20}), (RectList{{90, 10, 100, 20}, {0, 10, 0, 20}}));
 
