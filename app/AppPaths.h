@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace lustrane {
+
+// The application's names and folders. Static, so that code without an
+// application object (and tests) can ask them; BaseGraphicsApplication
+// answers the same.
+class AppPaths {
+public:
+    static QString productName();
+    static QString productNameTranslated();
+    static QString applicationTitle();
+    static QString factoryDefaultName();
+    static QString formerCompanyName();
+
+    // LUSTRANE_APPDATA when set, else <install prefix>/share; "/" separated.
+    static QString commonAppDataPath();
+    // The user's data folder (XDG data home), created when missing; empty when unknown.
+    static QString roamingAppDataPath();
+    // The preference "User Folder" of the group "FilterDialog", by default the roaming folder.
+    static QString userFolder();
+    static bool makePath(const QString& path);
+    // The first interface language, lower case with "-" ("en-us" when none).
+    static QString uiLanguage();
+};
+
+} // namespace lustrane

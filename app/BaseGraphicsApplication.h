@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/AppPaths.h"
+
+#include <QApplication>
+
+namespace lustrane {
+
+// The application object of the filter program. Its name and folder queries
+// are static (see AppPaths) so that they work before and without it.
+class BaseGraphicsApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    BaseGraphicsApplication(int& argc, char** argv);
+
+    static QString productName() { return AppPaths::productName(); }
+    // The int that some callers pass is not used.
+    static QString productNameTranslated(int = 0) { return AppPaths::productNameTranslated(); }
+    static QString applicationTitle() { return AppPaths::applicationTitle(); }
+    static QString factoryDefaultName() { return AppPaths::factoryDefaultName(); }
+    static QString formerCompanyName() { return AppPaths::formerCompanyName(); }
+    static QString commonAppDataPath() { return AppPaths::commonAppDataPath(); }
+    static QString userFolder() { return AppPaths::userFolder(); }
+    static bool makePath(const QString& path) { return AppPaths::makePath(path); }
+    static QString uiLanguage() { return AppPaths::uiLanguage(); }
+};
+
+// The roaming application-data folder.
+inline QString roamingAppDataPath() { return AppPaths::roamingAppDataPath(); }
+
+} // namespace lustrane

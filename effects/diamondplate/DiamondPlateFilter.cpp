@@ -1,0 +1,14 @@
+#include "effects/diamondplate/DiamondPlateFilter.h"
+
+namespace lustrane {
+
+DiamondPlateFilter::DiamondPlateFilter() : m_pipeline8(this), m_pipeline16(this) {}
+
+int DiamondPlateFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+
+// The effect's own parameters come with its renderer; the umbrella registers the common ones.
+void DiamondPlateFilter::defineParameters() {}
+
+QString DiamondPlateFilter::shortName() const { return QStringLiteral("DiamondPlate"); }
+
+} // namespace lustrane

@@ -1,0 +1,14 @@
+#include "effects/lightning/LightningFilter.h"
+
+namespace lustrane {
+
+LightningFilter::LightningFilter() : m_pipeline8(this), m_pipeline16(this) {}
+
+int LightningFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+
+// The effect's own parameters come with its renderer; the umbrella registers the common ones.
+void LightningFilter::defineParameters() {}
+
+QString LightningFilter::shortName() const { return QStringLiteral("Lightning"); }
+
+} // namespace lustrane

@@ -1,0 +1,14 @@
+#include "effects/marble/MarbleFilter.h"
+
+namespace lustrane {
+
+MarbleFilter::MarbleFilter() : m_pipeline8(this), m_pipeline16(this) {}
+
+int MarbleFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+
+// The effect's own parameters come with its renderer; the umbrella registers the common ones.
+void MarbleFilter::defineParameters() {}
+
+QString MarbleFilter::shortName() const { return QStringLiteral("Marble"); }
+
+} // namespace lustrane

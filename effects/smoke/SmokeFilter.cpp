@@ -1,0 +1,14 @@
+#include "effects/smoke/SmokeFilter.h"
+
+namespace lustrane {
+
+SmokeFilter::SmokeFilter() : m_pipeline8(this), m_pipeline16(this) {}
+
+int SmokeFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+
+// The effect's own parameters come with its renderer; the umbrella registers the common ones.
+void SmokeFilter::defineParameters() {}
+
+QString SmokeFilter::shortName() const { return QStringLiteral("Smoke"); }
+
+} // namespace lustrane

@@ -1,0 +1,14 @@
+#include "effects/squint/SquintFilter.h"
+
+namespace lustrane {
+
+SquintFilter::SquintFilter() : m_pipeline8(this), m_pipeline16(this) {}
+
+int SquintFilter::outputLayerMode(int, const ParameterMap&) const { return 4; }
+
+// The effect's own parameters come with its renderer; the umbrella registers the common ones.
+void SquintFilter::defineParameters() {}
+
+QString SquintFilter::shortName() const { return QStringLiteral("Squint"); }
+
+} // namespace lustrane

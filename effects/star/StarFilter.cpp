@@ -1,0 +1,14 @@
+#include "effects/star/StarFilter.h"
+
+namespace lustrane {
+
+StarFilter::StarFilter() : m_pipeline8(this), m_pipeline16(this) {}
+
+int StarFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+
+// The effect's own parameters come with its renderer; the umbrella registers the common ones.
+void StarFilter::defineParameters() {}
+
+QString StarFilter::shortName() const { return QStringLiteral("Super Star"); }
+
+} // namespace lustrane

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace lustrane {
+
+// The product's names, translated in the context "BaseGraphicsApplication" so
+// that the application object and the filter model show the same texts.
+namespace ProductNames {
+QString productName();           // "Lustrane", untranslated
+QString productNameTranslated(); // the same, translated
+QString applicationTitle();      // "Lustrane 7"
+QString factoryDefaultName();    // "Factory Default", translated
+QString formerCompanyName();     // "Vantroke", used in folder paths
+} // namespace ProductNames
+
+} // namespace lustrane

@@ -1,0 +1,79 @@
+#include "TestSupport.h"
+
+#include "filter/EffectFilterFactory.h"
+#include "filter/LustraneFilter.h"
+#include "filter/ParameterRegistry.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace lustrane::test {
+
+std::int32_t ownKeyOf(std::int32_t code) {
+    // The effect's two distinguishing letters, then "k1".
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(code) << 16) | (('k' << 8) | '1'));
+}
+
+FakeEffect::FakeEffect(std::int32_t effectCode)
+    : code(effectCode), pipeline8(this), pipeline16(this),
+      m_shortName(QStringLiteral("Fake") + QString::number(effectCode)) {
+    pipeline8.tileMarker = Rect(code, 0, code, 8);
+    pipeline16.tileMarker = Rect(code, 0, code, 16);
+    if (code == fourCC("lutN"))
+        cmyk = false;
+}
+
+void FakeEffect::defineParameters() {
+    registerParameter(ownKeyOf(code), QVariant::Int, 7, QStringLiteral("Own"), code, true);
+}
+
+bool FakeEffect::readSettingElement(const QString& setting, const QString& name, ParameterMap& parameters,
+                                    QString& log) const {
+    ++readCalls;
+    return Filter::readSettingElement(setting, name, parameters, log);
+}
+
+void FakeEffect::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    ++fixUpCalls;
+    parameters.insert(ownKeyOf(code), 99);
+}
+
+namespace {
+// Captureless creators cannot carry the code, so each code gets its own instantiation.
+template <std::size_t I>
+std::shared_ptr<Filter> makeFake() {
+    return std::make_shared<FakeEffect>(LustraneFilter::kEffects[I].code);
+}
+template <std::size_t... I>
+void registerAll(std::index_sequence<I...>) {
+    (registerEffectFilter(LustraneFilter::kEffects[I].code, &makeFake<I>), ...);
+}
+} // namespace
+
+void registerFakeEffects() { registerAll(std::make_index_sequence<33>()); }
+
+namespace {
+// Settings go to a temporary folder, never to the user's own.
+class SettingsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        QCoreApplication::setOrganizationName(QStringLiteral("LustraneTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("filter-tests"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+        registerFakeEffects();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+[[maybe_unused]] ::testing::Environment* const settingsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SettingsEnvironment);
+} // namespace
+
+} // namespace lustrane::test
