@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/Pixel.h"
+
 #include <cstdint>
 
 namespace lustrane {
@@ -22,6 +24,12 @@ struct VTColor {
     }
 
     int componentCount() const { return space == CMYK ? 4 : space == Gray ? 1 : 3; }
+
+    // Writes the colour, converted into the pixel's colour mode through the
+    // host, into the pixel's colour samples; alpha is left alone.
+    void fillPixel8(Pixel<uchar>& pixel) const;
+    // The same with each 8-bit component scaled to the 16-bit full scale 32768.
+    void fillPixel16(Pixel<ushort>& pixel) const;
 
     friend bool operator==(const VTColor& a, const VTColor& b) {
         return a.space == b.space && a.components[0] == b.components[0] && a.components[1] == b.components[1] &&
