@@ -8,11 +8,21 @@
 
 namespace lustrane {
 
-QString AppFilterEnvironment::uiLanguage() const { return AppPaths::uiLanguage(); }
-QString AppFilterEnvironment::commonAppDataPath() const { return AppPaths::commonAppDataPath(); }
-QString AppFilterEnvironment::userFolder() const { return AppPaths::userFolder(); }
-QString AppFilterEnvironment::roamingAppDataPath() const { return AppPaths::roamingAppDataPath(); }
-bool AppFilterEnvironment::makePath(const QString& path) const { return AppPaths::makePath(path); }
+QString AppFilterEnvironment::uiLanguage() const {
+    return AppPaths::uiLanguage();
+}
+QString AppFilterEnvironment::commonAppDataPath() const {
+    return AppPaths::commonAppDataPath();
+}
+QString AppFilterEnvironment::userFolder() const {
+    return AppPaths::userFolder();
+}
+QString AppFilterEnvironment::roamingAppDataPath() const {
+    return AppPaths::roamingAppDataPath();
+}
+bool AppFilterEnvironment::makePath(const QString& path) const {
+    return AppPaths::makePath(path);
+}
 
 void AppFilterEnvironment::warnUserFolderInaccessible(const QString& title, const QString& message) const {
     // A box needs a widget application; a headless run only logs it.

@@ -14,11 +14,21 @@
 
 namespace lustrane {
 
-QString AppPaths::productName() { return ProductNames::productName(); }
-QString AppPaths::productNameTranslated() { return ProductNames::productNameTranslated(); }
-QString AppPaths::applicationTitle() { return ProductNames::applicationTitle(); }
-QString AppPaths::factoryDefaultName() { return ProductNames::factoryDefaultName(); }
-QString AppPaths::formerCompanyName() { return ProductNames::formerCompanyName(); }
+QString AppPaths::productName() {
+    return ProductNames::productName();
+}
+QString AppPaths::productNameTranslated() {
+    return ProductNames::productNameTranslated();
+}
+QString AppPaths::applicationTitle() {
+    return ProductNames::applicationTitle();
+}
+QString AppPaths::factoryDefaultName() {
+    return ProductNames::factoryDefaultName();
+}
+QString AppPaths::formerCompanyName() {
+    return ProductNames::formerCompanyName();
+}
 
 QString AppPaths::commonAppDataPath() {
     const QString configured = qEnvironmentVariable("LUSTRANE_APPDATA");

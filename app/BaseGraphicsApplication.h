@@ -27,6 +27,8 @@ public:
 };
 
 // The roaming application-data folder.
-inline QString roamingAppDataPath() { return AppPaths::roamingAppDataPath(); }
+inline QString roamingAppDataPath() {
+    return AppPaths::roamingAppDataPath();
+}
 
 } // namespace lustrane

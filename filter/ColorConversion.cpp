@@ -15,7 +15,9 @@ void copyComponents(const std::uint16_t* from, std::uint16_t* to) {
 }
 } // namespace
 
-void setColorConversionHook(ColorConversionHook hook) { currentHook.store(hook); }
+void setColorConversionHook(ColorConversionHook hook) {
+    currentHook.store(hook);
+}
 
 void convertColor(int fromSpace, const std::uint16_t* from, int toSpace, std::uint16_t* to) {
     ColorConversionHook hook = currentHook.load();

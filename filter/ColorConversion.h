@@ -6,7 +6,8 @@ namespace lustrane {
 
 // Converts one colour between colour spaces through the host; installed by
 // the filter service object and kept for the rest of the process.
-using ColorConversionHook = void (*)(int fromSpace, const std::uint16_t* from, int toSpace, std::uint16_t* to);
+using ColorConversionHook = void (*)(int fromSpace, const std::uint16_t* from, int toSpace,
+                                     std::uint16_t* to);
 
 void setColorConversionHook(ColorConversionHook hook);
 

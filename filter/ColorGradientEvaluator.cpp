@@ -40,7 +40,8 @@ void ColorGradientEvaluator::assignWithFadeOut(const ColorGradient& gradient) {
     assignColors(gradient);
     m_opacityStops.clear();
     for (const auto& entry : gradient.opacityStops()) {
-        const auto location = static_cast<std::int32_t>(floorDiv(64225 * static_cast<std::int64_t>(entry.first), 65536));
+        const auto location =
+            static_cast<std::int32_t>(floorDiv(64225 * static_cast<std::int64_t>(entry.first), 65536));
         GradientOpacityStop stop = entry.second;
         stop.location = location;
         m_opacityStops[location] = stop;
@@ -119,7 +120,8 @@ void ColorGradientEvaluator::pixel8(std::int32_t location, Pixel<uchar>& pixel) 
     colorAt(location).fillPixel8(pixel);
     if (pixel.format.hasAlpha) {
         const std::int64_t opacity = opacityAt(location);
-        *pixel.alphaSample() = static_cast<uchar>(std::clamp<std::int64_t>(floorDiv(opacity * 255 + 32768, 65536), 0, 255));
+        *pixel.alphaSample() =
+            static_cast<uchar>(std::clamp<std::int64_t>(floorDiv(opacity * 255 + 32768, 65536), 0, 255));
     }
 }
 

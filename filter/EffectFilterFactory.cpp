@@ -11,8 +11,12 @@ QMap<std::int32_t, EffectFilterCreator>& creators() {
 }
 } // namespace
 
-void registerEffectFilter(std::int32_t code, EffectFilterCreator creator) { creators().insert(code, creator); }
+void registerEffectFilter(std::int32_t code, EffectFilterCreator creator) {
+    creators().insert(code, creator);
+}
 
-EffectFilterCreator effectFilterCreator(std::int32_t code) { return creators().value(code, nullptr); }
+EffectFilterCreator effectFilterCreator(std::int32_t code) {
+    return creators().value(code, nullptr);
+}
 
 } // namespace lustrane

@@ -16,16 +16,28 @@ Filter::Filter() : m_parameters(newParameterMap()) {}
 
 Filter::~Filter() = default;
 
-ParameterMap& Filter::parameters(int) { return m_parameters; }
+ParameterMap& Filter::parameters(int) {
+    return m_parameters;
+}
 void Filter::setCategory(const QString&, int) {}
 void Filter::setSettingName(const QString&, int) {}
 void Filter::setModified(bool, int) {}
 void Filter::setUserSetting(bool, int) {}
-QString Filter::category(int) const { return QString(); }
-QString Filter::settingName(int) const { return QString(); }
-bool Filter::isModified(int) const { return false; }
-bool Filter::isUserSetting(int) const { return false; }
-int Filter::outputLayerMode(int, const ParameterMap&) const { return 0; }
+QString Filter::category(int) const {
+    return QString();
+}
+QString Filter::settingName(int) const {
+    return QString();
+}
+bool Filter::isModified(int) const {
+    return false;
+}
+bool Filter::isUserSetting(int) const {
+    return false;
+}
+int Filter::outputLayerMode(int, const ParameterMap&) const {
+    return 0;
+}
 
 void Filter::setDefaultParameters(ParameterMap& parameters) const {
     const auto& definitions = ParameterRegistry::instance().definitions();
@@ -33,19 +45,26 @@ void Filter::setDefaultParameters(ParameterMap& parameters) const {
         setParameterValue(parameters, it.key(), it->defaultValue);
 }
 
-Rect Filter::outputRectForInput(const Rect& input, const Rect&, double, const ParameterMap&) const { return input; }
+Rect Filter::outputRectForInput(const Rect& input, const Rect&, double, const ParameterMap&) const {
+    return input;
+}
 
-QSize Filter::outputSize(int, const ParameterMap&, const QSize& inputSize) const { return inputSize; }
+QSize Filter::outputSize(int, const ParameterMap&, const QSize& inputSize) const {
+    return inputSize;
+}
 
 QString Filter::title(const ParameterMap& parameters) const {
     return QStringLiteral("%1 - %2").arg(ProductNames::productNameTranslated(),
                                          parameterText(parameters, keys::SettingName));
 }
 
-QString Filter::effectShortName(int) const { return shortName(); }
+QString Filter::effectShortName(int) const {
+    return shortName();
+}
 
 namespace {
-void setLanguageEntry(ParameterMap& parameters, std::int32_t key, const QString& language, const QString& text) {
+void setLanguageEntry(ParameterMap& parameters, std::int32_t key, const QString& language,
+                      const QString& text) {
     QVariantMap entries = parameters.value(key).toMap();
     entries.insert(language, text);
     parameters.insert(key, entries);
@@ -142,12 +161,15 @@ bool Filter::readSettingElement(const QString& setting, const QString&, Paramete
             *it = value;
             break;
         }
-        case QVariant::String: *it = text; break;
+        case QVariant::String:
+            *it = text;
+            break;
         case QVariant::Bool:
             *it = !(text.isEmpty() || text == QLatin1String("0") ||
                     text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (reader.hasError()) {
@@ -159,9 +181,13 @@ bool Filter::readSettingElement(const QString& setting, const QString&, Paramete
 
 void Filter::fixUpParameters(ParameterMap&, const QString&) const {}
 
-QStringList Filter::shortNames() const { return QStringList{shortName()}; }
+QStringList Filter::shortNames() const {
+    return QStringList{shortName()};
+}
 
-QString Filter::effectDisplayName(int) const { return QString(); }
+QString Filter::effectDisplayName(int) const {
+    return QString();
+}
 
 void Filter::pruneParameters(ParameterMap& parameters) const {
     if (!parameters.contains(keys::FilterMode))

@@ -68,8 +68,8 @@ public:
     virtual RenderPipeline<uchar>* renderPipeline8() = 0;
     virtual RenderPipeline<ushort>* renderPipeline16() = 0;
     // Reads a preset of the previous product version; one log line per problem.
-    virtual bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                                    QString& log) const;
+    virtual bool readSettingElement(const QString& setting, const QString& shortName,
+                                    ParameterMap& parameters, QString& log) const;
     virtual void fixUpParameters(ParameterMap& parameters, const QString& shortName) const;
     virtual QStringList legacySettingsFolders(const QString& shortName) const = 0;
     virtual QStringList shortNames() const;
@@ -92,10 +92,13 @@ private:
 };
 
 // The pipeline of a filter for a sample type.
-inline RenderPipeline<uchar>* renderPipelineOf(Filter& filter, uchar*) { return filter.renderPipeline8(); }
-inline RenderPipeline<ushort>* renderPipelineOf(Filter& filter, ushort*) { return filter.renderPipeline16(); }
-template <class T>
-RenderPipeline<T>* renderPipelineFor(Filter& filter) {
+inline RenderPipeline<uchar>* renderPipelineOf(Filter& filter, uchar*) {
+    return filter.renderPipeline8();
+}
+inline RenderPipeline<ushort>* renderPipelineOf(Filter& filter, ushort*) {
+    return filter.renderPipeline16();
+}
+template <class T> RenderPipeline<T>* renderPipelineFor(Filter& filter) {
     return renderPipelineOf(filter, static_cast<T*>(nullptr));
 }
 

@@ -28,8 +28,12 @@ void FilterEnvironment::warnUserFolderInaccessible(const QString& title, const Q
     qWarning().noquote() << title << ":" << message;
 }
 
-void setFilterEnvironment(const FilterEnvironment* environment) { installed = environment; }
+void setFilterEnvironment(const FilterEnvironment* environment) {
+    installed = environment;
+}
 
-const FilterEnvironment& filterEnvironment() { return installed ? *installed : standIn; }
+const FilterEnvironment& filterEnvironment() {
+    return installed ? *installed : standIn;
+}
 
 } // namespace lustrane

@@ -48,12 +48,14 @@ QVariantMap mapFromText(const QString& text) {
 }
 
 bool isPresetReference(const ParameterMap& setting) {
-    return setting.size() == 4 && setting.contains(keys::SettingCategory) && setting.contains(keys::UserSetting) &&
-           setting.contains(keys::SettingName);
+    return setting.size() == 4 && setting.contains(keys::SettingCategory) &&
+           setting.contains(keys::UserSetting) && setting.contains(keys::SettingName);
 }
 } // namespace
 
-GeneralFilter* currentGeneralFilter() { return current.load(); }
+GeneralFilter* currentGeneralFilter() {
+    return current.load();
+}
 
 GeneralFilter::GeneralFilter(IFilterHost* host)
     : QObject(nullptr), m_currentParameters(newParameterMap()), m_hostAdapter(host) {}
@@ -159,13 +161,17 @@ int GeneralFilter::parseSettingXml(ParameterMap& parameters, const QString& xml)
     return readPresetXmlHook(xml, parameters, changed) ? 0 : -1;
 }
 
-QString GeneralFilter::newLayerName() const { return ProductNames::productNameTranslated(); }
+QString GeneralFilter::newLayerName() const {
+    return ProductNames::productNameTranslated();
+}
 
 QString GeneralFilter::pluginIdentifier() const {
     return m_filter ? QString::fromLatin1(m_filter->pluginIdentifier()) : QString();
 }
 
-QString GeneralFilter::title() const { return m_filter ? m_filter->title(m_currentParameters) : QString(); }
+QString GeneralFilter::title() const {
+    return m_filter ? m_filter->title(m_currentParameters) : QString();
+}
 
 QString GeneralFilter::factorySettingsFolder() const {
     const QString root = filterEnvironment().commonAppDataPath();
@@ -186,23 +192,35 @@ QString GeneralFilter::userSettingsFolder() const {
         if (!environment.makePath(folder))
             environment.warnUserFolderInaccessible(
                 ProductNames::productName(),
-                QCoreApplication::translate("GeneralFilter",
-                                            "Unable to access user folder '%1'. No user content will be loaded. "
-                                            "Check that the user folder can be accessed and restart the program.")
+                QCoreApplication::translate(
+                    "GeneralFilter", "Unable to access user folder '%1'. No user content will be loaded. "
+                                     "Check that the user folder can be accessed and restart the program.")
                     .arg(folder));
     }
     return folder;
 }
 
-int GeneralFilter::reservedForward1() const { return m_filter ? m_filter->reservedQuery1() : 0; }
-int GeneralFilter::reservedForward3() const { return m_filter ? m_filter->reservedQuery3() : 0; }
-bool GeneralFilter::supportsCMYK() const { return m_filter ? m_filter->supportsCMYK() : true; }
-int GeneralFilter::reservedForward4() const { return m_filter ? m_filter->reservedQuery4() : 1; }
+int GeneralFilter::reservedForward1() const {
+    return m_filter ? m_filter->reservedQuery1() : 0;
+}
+int GeneralFilter::reservedForward3() const {
+    return m_filter ? m_filter->reservedQuery3() : 0;
+}
+bool GeneralFilter::supportsCMYK() const {
+    return m_filter ? m_filter->supportsCMYK() : true;
+}
+int GeneralFilter::reservedForward4() const {
+    return m_filter ? m_filter->reservedQuery4() : 1;
+}
 std::pair<int, int> GeneralFilter::reservedForward10() const {
     return m_filter ? m_filter->reservedQuery10() : std::pair<int, int>(0, 0);
 }
-int GeneralFilter::reservedForward2() const { return m_filter ? m_filter->reservedQuery2() : 0; }
-bool GeneralFilter::requiresShape() const { return m_filter && m_filter->requiresShape(); }
+int GeneralFilter::reservedForward2() const {
+    return m_filter ? m_filter->reservedQuery2() : 0;
+}
+bool GeneralFilter::requiresShape() const {
+    return m_filter && m_filter->requiresShape();
+}
 
 int GeneralFilter::outputLayerMode() const {
     return m_filter ? m_filter->outputLayerMode(effectCodeOf(m_currentParameters), m_currentParameters) : 4;

@@ -22,7 +22,9 @@ const QString kOutputOnNewLayer = QStringLiteral("Output On New Layer");
 const char* const kShapePage = "/docs/lustrane7/shape-effects";
 const char* const kScalingPage = "/docs/lustrane7/scaling-mode";
 
-QString tr(const char* text) { return QCoreApplication::translate("QObject", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("QObject", text);
+}
 } // namespace
 
 const LustraneFilter::EffectInfo LustraneFilter::kEffects[33] = {
@@ -67,16 +69,14 @@ template <class T>
 LustraneRenderPipeline<T>::LustraneRenderPipeline(LustraneFilter* umbrella)
     : RenderPipeline<T>(umbrella), m_umbrella(umbrella) {}
 
-template <class T>
-RenderPipeline<T>* LustraneRenderPipeline<T>::rememberedPipeline() const {
+template <class T> RenderPipeline<T>* LustraneRenderPipeline<T>::rememberedPipeline() const {
     if (m_code == codes::Umbrella)
         return nullptr;
     std::shared_ptr<Filter> effect = m_umbrella->effectFilter(m_code);
     return effect ? renderPipelineFor<T>(*effect) : nullptr;
 }
 
-template <class T>
-void LustraneRenderPipeline<T>::buildStages(const ParameterMap& parameters) {
+template <class T> void LustraneRenderPipeline<T>::buildStages(const ParameterMap& parameters) {
     const int code = effectCodeOf(parameters);
     std::shared_ptr<Filter> effect = m_umbrella->effectFilter(code);
     if (!effect) {
@@ -90,8 +90,7 @@ void LustraneRenderPipeline<T>::buildStages(const ParameterMap& parameters) {
     m_code = code;
 }
 
-template <class T>
-void LustraneRenderPipeline<T>::setFinalRender(int flag) {
+template <class T> void LustraneRenderPipeline<T>::setFinalRender(int flag) {
     if (RenderPipeline<T>* pipeline = rememberedPipeline())
         pipeline->setFinalRender(flag);
     m_code = codes::Umbrella;
@@ -125,7 +124,9 @@ LustraneFilter::~LustraneFilter() {
     m_pipeline8.clearStages();
 }
 
-std::shared_ptr<Filter> LustraneFilter::effectFilter(int code) const { return m_effects.value(code); }
+std::shared_ptr<Filter> LustraneFilter::effectFilter(int code) const {
+    return m_effects.value(code);
+}
 
 int LustraneFilter::effectCodeForShortName(const QString& shortName) const {
     for (auto it = m_effects.constBegin(); it != m_effects.constEnd(); ++it)
@@ -205,7 +206,9 @@ Rect LustraneFilter::outputRectForInput(const Rect& input, const Rect& second, d
     return effect->outputRectForInput(input, second, scale, parameters);
 }
 
-QByteArray LustraneFilter::pluginIdentifier() const { return QByteArrayLiteral("Vantroke Lustrane 7"); }
+QByteArray LustraneFilter::pluginIdentifier() const {
+    return QByteArrayLiteral("Vantroke Lustrane 7");
+}
 
 QString LustraneFilter::title(const ParameterMap& parameters) const {
     const int code = effectCodeOf(parameters);
@@ -225,16 +228,18 @@ QString LustraneFilter::title(const ParameterMap& parameters) const {
 void LustraneFilter::defineParameters() {
     for (auto it = m_effects.constBegin(); it != m_effects.constEnd(); ++it) {
         const std::int32_t code = it.key();
-        registerParameter(keys::FilterMode, QVariant::Int, codes::BrickWall, QStringLiteral("Filter Mode"), code,
+        registerParameter(keys::FilterMode, QVariant::Int, codes::BrickWall, QStringLiteral("Filter Mode"),
+                          code, true);
+        registerParameter(keys::ScalingMode, QVariant::Int, codes::AdaptiveScaling,
+                          QStringLiteral("Scaling Mode"), code, true);
+        registerParameter(keys::SettingModified, QVariant::Bool, false,
+                          QStringLiteral("Setting has been modified"), code, true);
+        registerParameter(keys::UserSetting, QVariant::Bool, false, QStringLiteral("Is a User Setting"), code,
                           true);
-        registerParameter(keys::ScalingMode, QVariant::Int, codes::AdaptiveScaling, QStringLiteral("Scaling Mode"),
-                          code, true);
-        registerParameter(keys::SettingModified, QVariant::Bool, false, QStringLiteral("Setting has been modified"),
-                          code, true);
-        registerParameter(keys::UserSetting, QVariant::Bool, false, QStringLiteral("Is a User Setting"), code, true);
         (*it)->defineParameters();
     }
-    registerParameter(keys::ReflectionMap, QVariant::String, QString(), QString(), codes::ReflectionMapOwner, true);
+    registerParameter(keys::ReflectionMap, QVariant::String, QString(), QString(), codes::ReflectionMapOwner,
+                      true);
     defineCommonParameters();
 
     const QString defaultCategory = parameterDefault(keys::SettingCategory).toString();
@@ -250,20 +255,22 @@ void LustraneFilter::defineParameters() {
 void LustraneFilter::defineCommonParameters() {
     const std::int32_t common = codes::CommonOwner;
     if (outputLayerMode(0, ParameterMap()) != 0)
-        registerParameter(keys::CreateNewLayer, QVariant::Int, 1, QStringLiteral("Create New Layer"), common, false);
-    registerParameter(keys::SuppressFinalRender, QVariant::Bool, false, QStringLiteral("Suppress final rendering"),
-                      common, false);
+        registerParameter(keys::CreateNewLayer, QVariant::Int, 1, QStringLiteral("Create New Layer"), common,
+                          false);
+    registerParameter(keys::SuppressFinalRender, QVariant::Bool, false,
+                      QStringLiteral("Suppress final rendering"), common, false);
     registerParameter(keys::SettingName, QVariant::String, ProductNames::factoryDefaultName(),
                       QStringLiteral("Setting Name"), common, false);
-    registerParameter(keys::SettingCategory, QVariant::String, QString(), QStringLiteral("Setting Category"), common,
-                      false);
-    registerParameter(keys::SettingDescription, QVariant::String, QString(), QStringLiteral("Setting Description"),
+    registerParameter(keys::SettingCategory, QVariant::String, QString(), QStringLiteral("Setting Category"),
                       common, false);
-    registerParameter(keys::UserSetting, QVariant::Bool, false, QStringLiteral("Is a User Setting"), common, true);
-    registerParameter(keys::SettingModified, QVariant::Bool, false, QStringLiteral("Setting has been modified"),
-                      common, true);
-    registerParameter(keys::LanguageNames, QVariant::Map, QVariantMap(), QStringLiteral("Multi-language Setting Name"),
-                      common, false);
+    registerParameter(keys::SettingDescription, QVariant::String, QString(),
+                      QStringLiteral("Setting Description"), common, false);
+    registerParameter(keys::UserSetting, QVariant::Bool, false, QStringLiteral("Is a User Setting"), common,
+                      true);
+    registerParameter(keys::SettingModified, QVariant::Bool, false,
+                      QStringLiteral("Setting has been modified"), common, true);
+    registerParameter(keys::LanguageNames, QVariant::Map, QVariantMap(),
+                      QStringLiteral("Multi-language Setting Name"), common, false);
     registerParameter(keys::LanguageCategories, QVariant::Map, QVariantMap(),
                       QStringLiteral("Multi-language Category Name"), common, false);
     registerParameter(keys::LanguageDescriptions, QVariant::Map, QVariantMap(),
@@ -271,18 +278,24 @@ void LustraneFilter::defineCommonParameters() {
     registerParameter(keys::RandomSeed, QVariant::Int, 1, QStringLiteral("Random Seed"), common, true);
 }
 
-QString LustraneFilter::shortName() const { return ProductNames::productName(); }
+QString LustraneFilter::shortName() const {
+    return ProductNames::productName();
+}
 
 QString LustraneFilter::effectShortName(int code) const {
     std::shared_ptr<Filter> effect = effectFilter(code);
     return effect ? effect->shortName() : QString();
 }
 
-RenderPipeline<uchar>* LustraneFilter::renderPipeline8() { return &m_pipeline8; }
-RenderPipeline<ushort>* LustraneFilter::renderPipeline16() { return &m_pipeline16; }
+RenderPipeline<uchar>* LustraneFilter::renderPipeline8() {
+    return &m_pipeline8;
+}
+RenderPipeline<ushort>* LustraneFilter::renderPipeline16() {
+    return &m_pipeline16;
+}
 
-bool LustraneFilter::readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                                        QString& log) const {
+bool LustraneFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                        ParameterMap& parameters, QString& log) const {
     std::shared_ptr<Filter> effect = effectFilter(effectCodeForShortName(shortName));
     if (!effect) {
         log += QStringLiteral("no effect is named \"%1\"\n").arg(shortName);
@@ -359,18 +372,20 @@ EffectNoticeList LustraneFilter::effectNotices(int code, const IFilterHost& host
          (!host.isMaskFullyOpaque() || host.currentMaskRect() != host.currentImageBounds()));
     if (!hasShape) {
         if (effect->requiresShape())
-            notices.append({NotifyCritical,
-                            tr(QT_TRANSLATE_NOOP("QObject", "%1 requires a shape in a layer or a selection. The "
-                                                            "shape or selection should not take up the entire "
-                                                            "layer."))
-                                .arg(name),
-                            NotifyInfoShape, site + QLatin1String(kShapePage)});
+            notices.append(
+                {NotifyCritical,
+                 tr(QT_TRANSLATE_NOOP("QObject", "%1 requires a shape in a layer or a selection. The "
+                                                 "shape or selection should not take up the entire "
+                                                 "layer."))
+                     .arg(name),
+                 NotifyInfoShape, site + QLatin1String(kShapePage)});
         else if (effect->worksBetterWithShape())
-            notices.append({NotifyWarning,
-                            tr(QT_TRANSLATE_NOOP("QObject", "%1 works much better if you start with a shape in a "
-                                                            "layer or an interesting selection."))
-                                .arg(name),
-                            NotifyInfoShape, site + QLatin1String(kShapePage)});
+            notices.append(
+                {NotifyWarning,
+                 tr(QT_TRANSLATE_NOOP("QObject", "%1 works much better if you start with a shape in a "
+                                                 "layer or an interesting selection."))
+                     .arg(name),
+                 NotifyInfoShape, site + QLatin1String(kShapePage)});
     }
 
     auto scaling = parameters.constFind(keys::ScalingMode);
@@ -378,11 +393,12 @@ EffectNoticeList LustraneFilter::effectNotices(int code, const IFilterHost& host
         bool ok = scaling->type() == QVariant::Int;
         const int mode = ok ? scaling->toInt() : scaling->toInt(&ok);
         if (ok && mode == codes::FixedScaling)
-            notices.append({NotifyTip,
-                            tr(QT_TRANSLATE_NOOP("QObject", "In Fixed Scaling Mode, the size of this effect will "
-                                                            "not change, even when it is applied to a different "
-                                                            "image.")),
-                            NotifyInfoScalingMode, site + QLatin1String(kScalingPage)});
+            notices.append(
+                {NotifyTip,
+                 tr(QT_TRANSLATE_NOOP("QObject", "In Fixed Scaling Mode, the size of this effect will "
+                                                 "not change, even when it is applied to a different "
+                                                 "image.")),
+                 NotifyInfoScalingMode, site + QLatin1String(kScalingPage)});
     }
     return notices;
 }

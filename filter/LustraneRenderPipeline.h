@@ -9,8 +9,7 @@ class LustraneFilter;
 
 // The umbrella's pipeline: builds the stages of the effect under 'FiMO' and
 // remembers that effect for setFinalRender and tileRects.
-template <class T>
-class LustraneRenderPipeline : public RenderPipeline<T> {
+template <class T> class LustraneRenderPipeline : public RenderPipeline<T> {
 public:
     explicit LustraneRenderPipeline(LustraneFilter* umbrella);
 

@@ -11,11 +11,21 @@ const char* const kFactoryDefault = QT_TRANSLATE_NOOP("BaseGraphicsApplication",
 } // namespace
 
 namespace ProductNames {
-QString productName() { return QString::fromLatin1(kProductName); }
-QString productNameTranslated() { return QCoreApplication::translate(kContext, kProductName); }
-QString applicationTitle() { return productName() + QStringLiteral(" 7"); }
-QString factoryDefaultName() { return QCoreApplication::translate(kContext, kFactoryDefault); }
-QString formerCompanyName() { return QStringLiteral("Vantroke"); }
+QString productName() {
+    return QString::fromLatin1(kProductName);
+}
+QString productNameTranslated() {
+    return QCoreApplication::translate(kContext, kProductName);
+}
+QString applicationTitle() {
+    return productName() + QStringLiteral(" 7");
+}
+QString factoryDefaultName() {
+    return QCoreApplication::translate(kContext, kFactoryDefault);
+}
+QString formerCompanyName() {
+    return QStringLiteral("Vantroke");
+}
 } // namespace ProductNames
 
 } // namespace lustrane

@@ -9,14 +9,12 @@
 namespace lustrane {
 
 class Filter;
-template <class T>
-class RenderStage;
+template <class T> class RenderStage;
 
 // The stages an effect runs for a render, over 8-bit or 16-bit samples. Every
 // effect pipeline derives from it; the render engine reads and runs the stage
 // list that buildStages leaves.
-template <class T>
-class RenderPipeline {
+template <class T> class RenderPipeline {
 public:
     using StagePtr = std::shared_ptr<RenderStage<T>>;
     using StageList = std::vector<StagePtr>;

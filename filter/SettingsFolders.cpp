@@ -26,13 +26,14 @@ QString settingsFolderUnder(const QString& root) {
 
 QString escapePresetFileName(const QString& category, const QString& name) {
     const QString trimmedName = name.trimmed();
-    QString fileName = category.isEmpty() ? trimmedName + QStringLiteral(".f1s")
-                                          : category + QStringLiteral("__") + trimmedName + QStringLiteral(".f1s");
+    QString fileName = category.isEmpty()
+                           ? trimmedName + QStringLiteral(".f1s")
+                           : category + QStringLiteral("__") + trimmedName + QStringLiteral(".f1s");
     static const struct {
         const char* from;
         const char* to;
     } replacements[] = {
-        {"\\", "-1-"}, {":", "-2-"}, {"<", "-3-"}, {">", "-4-"}, {"/", "-5-"},  {"|", "-6-"},
+        {"\\", "-1-"}, {":", "-2-"}, {"<", "-3-"}, {">", "-4-"},  {"/", "-5-"}, {"|", "-6-"},
         {"\"", "-7-"}, {"*", "-8-"}, {"?", "-9-"}, {"'", "-10-"}, {"  ", "_"},
     };
     for (const auto& r : replacements)

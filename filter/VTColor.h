@@ -32,8 +32,9 @@ struct VTColor {
     void fillPixel16(Pixel<ushort>& pixel) const;
 
     friend bool operator==(const VTColor& a, const VTColor& b) {
-        return a.space == b.space && a.components[0] == b.components[0] && a.components[1] == b.components[1] &&
-               a.components[2] == b.components[2] && a.components[3] == b.components[3];
+        return a.space == b.space && a.components[0] == b.components[0] &&
+               a.components[1] == b.components[1] && a.components[2] == b.components[2] &&
+               a.components[3] == b.components[3];
     }
     friend bool operator!=(const VTColor& a, const VTColor& b) { return !(a == b); }
 };

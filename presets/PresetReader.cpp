@@ -14,7 +14,8 @@ namespace {
 // Presets are a few kilobytes; anything far larger is not one.
 constexpr qint64 kMaxPresetBytes = 16 * 1024 * 1024;
 
-void addLanguageEntry(ParameterMap& parameters, std::int32_t key, const QString& language, const QString& text) {
+void addLanguageEntry(ParameterMap& parameters, std::int32_t key, const QString& language,
+                      const QString& text) {
     QVariantMap entries = parameters.value(key).toMap();
     entries.insert(language, text);
     parameters.insert(key, entries);
@@ -24,7 +25,8 @@ void addLanguageEntry(ParameterMap& parameters, std::int32_t key, const QString&
 QVariant convertToRegisteredType(std::int32_t key, const QString& text) {
     bool ok = false;
     switch (parameterType(key)) {
-    case QVariant::String: return text;
+    case QVariant::String:
+        return text;
     case QVariant::Int: {
         const int value = text.trimmed().toInt(&ok);
         return ok ? QVariant(value) : QVariant();
@@ -33,8 +35,10 @@ QVariant convertToRegisteredType(std::int32_t key, const QString& text) {
         const double value = text.trimmed().toDouble(&ok);
         return ok ? QVariant(value) : QVariant();
     }
-    case QVariant::Bool: return text.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    default: return QVariant();
+    case QVariant::Bool:
+        return text.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    default:
+        return QVariant();
     }
 }
 
@@ -77,9 +81,10 @@ bool readPresetXml(const QString& text, ParameterMap& parameters, bool& changed)
             if (attributes.value(QLatin1String("vtxml_version")).toDouble() != 1.0)
                 return false;
         } else if (name == QLatin1String("lang")) {
-            const QString locale =
-                attributes.value(QLatin1String("locale")).toString().toLower().replace(QLatin1Char('_'),
-                                                                                     QLatin1Char('-'));
+            const QString locale = attributes.value(QLatin1String("locale"))
+                                       .toString()
+                                       .toLower()
+                                       .replace(QLatin1Char('_'), QLatin1Char('-'));
             const QString settingName = attributes.value(QLatin1String("name")).toString();
             if (locale.isEmpty() || settingName.isEmpty())
                 continue;

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class AnimalFurRenderPipeline : public RenderPipeline<T> {
+template <class T> class AnimalFurRenderPipeline : public RenderPipeline<T> {
 public:
     explicit AnimalFurRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class BacklightRenderPipeline : public RenderPipeline<T> {
+template <class T> class BacklightRenderPipeline : public RenderPipeline<T> {
 public:
     explicit BacklightRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class BevelRenderPipeline : public RenderPipeline<T> {
+template <class T> class BevelRenderPipeline : public RenderPipeline<T> {
 public:
     explicit BevelRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

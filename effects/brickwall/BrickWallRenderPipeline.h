@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class BrickWallRenderPipeline : public RenderPipeline<T> {
+template <class T> class BrickWallRenderPipeline : public RenderPipeline<T> {
 public:
     explicit BrickWallRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

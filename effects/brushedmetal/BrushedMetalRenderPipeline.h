@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class BrushedMetalRenderPipeline : public RenderPipeline<T> {
+template <class T> class BrushedMetalRenderPipeline : public RenderPipeline<T> {
 public:
     explicit BrushedMetalRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,11 +4,15 @@ namespace lustrane {
 
 ChromeFilter::ChromeFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int ChromeFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+int ChromeFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 1;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void ChromeFilter::defineParameters() {}
 
-QString ChromeFilter::shortName() const { return QStringLiteral("Chrome"); }
+QString ChromeFilter::shortName() const {
+    return QStringLiteral("Chrome");
+}
 
 } // namespace lustrane

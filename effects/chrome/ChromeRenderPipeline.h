@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class ChromeRenderPipeline : public RenderPipeline<T> {
+template <class T> class ChromeRenderPipeline : public RenderPipeline<T> {
 public:
     explicit ChromeRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

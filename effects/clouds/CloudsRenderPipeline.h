@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class CloudsRenderPipeline : public RenderPipeline<T> {
+template <class T> class CloudsRenderPipeline : public RenderPipeline<T> {
 public:
     explicit CloudsRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -13,6 +13,8 @@ int CoronaFilter::outputLayerMode(int, const ParameterMap& parameters) const {
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void CoronaFilter::defineParameters() {}
 
-QString CoronaFilter::shortName() const { return QStringLiteral("Corona"); }
+QString CoronaFilter::shortName() const {
+    return QStringLiteral("Corona");
+}
 
 } // namespace lustrane

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class CoronaRenderPipeline : public RenderPipeline<T> {
+template <class T> class CoronaRenderPipeline : public RenderPipeline<T> {
 public:
     explicit CoronaRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

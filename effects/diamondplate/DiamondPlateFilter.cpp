@@ -4,11 +4,15 @@ namespace lustrane {
 
 DiamondPlateFilter::DiamondPlateFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int DiamondPlateFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+int DiamondPlateFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 1;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void DiamondPlateFilter::defineParameters() {}
 
-QString DiamondPlateFilter::shortName() const { return QStringLiteral("DiamondPlate"); }
+QString DiamondPlateFilter::shortName() const {
+    return QStringLiteral("DiamondPlate");
+}
 
 } // namespace lustrane

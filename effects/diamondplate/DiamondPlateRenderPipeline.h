@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class DiamondPlateRenderPipeline : public RenderPipeline<T> {
+template <class T> class DiamondPlateRenderPipeline : public RenderPipeline<T> {
 public:
     explicit DiamondPlateRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

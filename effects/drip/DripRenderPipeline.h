@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class DripRenderPipeline : public RenderPipeline<T> {
+template <class T> class DripRenderPipeline : public RenderPipeline<T> {
 public:
     explicit DripRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class ElectrifyRenderPipeline : public RenderPipeline<T> {
+template <class T> class ElectrifyRenderPipeline : public RenderPipeline<T> {
 public:
     explicit ElectrifyRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class ExtrudeRenderPipeline : public RenderPipeline<T> {
+template <class T> class ExtrudeRenderPipeline : public RenderPipeline<T> {
 public:
     explicit ExtrudeRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

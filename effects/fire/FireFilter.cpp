@@ -4,11 +4,15 @@ namespace lustrane {
 
 FireFilter::FireFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int FireFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+int FireFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 1;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void FireFilter::defineParameters() {}
 
-QString FireFilter::shortName() const { return QStringLiteral("Fire"); }
+QString FireFilter::shortName() const {
+    return QStringLiteral("Fire");
+}
 
 } // namespace lustrane

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class FireRenderPipeline : public RenderPipeline<T> {
+template <class T> class FireRenderPipeline : public RenderPipeline<T> {
 public:
     explicit FireRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

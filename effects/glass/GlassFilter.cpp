@@ -4,11 +4,15 @@ namespace lustrane {
 
 GlassFilter::GlassFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int GlassFilter::outputLayerMode(int, const ParameterMap&) const { return 4; }
+int GlassFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 4;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void GlassFilter::defineParameters() {}
 
-QString GlassFilter::shortName() const { return QStringLiteral("Glass"); }
+QString GlassFilter::shortName() const {
+    return QStringLiteral("Glass");
+}
 
 } // namespace lustrane

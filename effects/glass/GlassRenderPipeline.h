@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class GlassRenderPipeline : public RenderPipeline<T> {
+template <class T> class GlassRenderPipeline : public RenderPipeline<T> {
 public:
     explicit GlassRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -13,6 +13,8 @@ int GlowFilter::outputLayerMode(int, const ParameterMap& parameters) const {
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void GlowFilter::defineParameters() {}
 
-QString GlowFilter::shortName() const { return QStringLiteral("Glow"); }
+QString GlowFilter::shortName() const {
+    return QStringLiteral("Glow");
+}
 
 } // namespace lustrane

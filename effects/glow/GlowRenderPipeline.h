@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class GlowRenderPipeline : public RenderPipeline<T> {
+template <class T> class GlowRenderPipeline : public RenderPipeline<T> {
 public:
     explicit GlowRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

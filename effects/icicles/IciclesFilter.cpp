@@ -4,11 +4,15 @@ namespace lustrane {
 
 IciclesFilter::IciclesFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int IciclesFilter::outputLayerMode(int, const ParameterMap&) const { return 4; }
+int IciclesFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 4;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void IciclesFilter::defineParameters() {}
 
-QString IciclesFilter::shortName() const { return QStringLiteral("Icicles"); }
+QString IciclesFilter::shortName() const {
+    return QStringLiteral("Icicles");
+}
 
 } // namespace lustrane

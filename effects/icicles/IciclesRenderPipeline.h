@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class IciclesRenderPipeline : public RenderPipeline<T> {
+template <class T> class IciclesRenderPipeline : public RenderPipeline<T> {
 public:
     explicit IciclesRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

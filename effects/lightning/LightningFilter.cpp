@@ -4,11 +4,15 @@ namespace lustrane {
 
 LightningFilter::LightningFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int LightningFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+int LightningFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 1;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void LightningFilter::defineParameters() {}
 
-QString LightningFilter::shortName() const { return QStringLiteral("Lightning"); }
+QString LightningFilter::shortName() const {
+    return QStringLiteral("Lightning");
+}
 
 } // namespace lustrane

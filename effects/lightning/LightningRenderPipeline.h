@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class LightningRenderPipeline : public RenderPipeline<T> {
+template <class T> class LightningRenderPipeline : public RenderPipeline<T> {
 public:
     explicit LightningRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,11 +4,15 @@ namespace lustrane {
 
 MarbleFilter::MarbleFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int MarbleFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+int MarbleFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 1;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void MarbleFilter::defineParameters() {}
 
-QString MarbleFilter::shortName() const { return QStringLiteral("Marble"); }
+QString MarbleFilter::shortName() const {
+    return QStringLiteral("Marble");
+}
 
 } // namespace lustrane

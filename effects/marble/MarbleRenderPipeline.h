@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class MarbleRenderPipeline : public RenderPipeline<T> {
+template <class T> class MarbleRenderPipeline : public RenderPipeline<T> {
 public:
     explicit MarbleRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

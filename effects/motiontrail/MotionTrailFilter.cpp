@@ -4,11 +4,15 @@ namespace lustrane {
 
 MotionTrailFilter::MotionTrailFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int MotionTrailFilter::outputLayerMode(int, const ParameterMap&) const { return 4; }
+int MotionTrailFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 4;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void MotionTrailFilter::defineParameters() {}
 
-QString MotionTrailFilter::shortName() const { return QStringLiteral("MotionTrail"); }
+QString MotionTrailFilter::shortName() const {
+    return QStringLiteral("MotionTrail");
+}
 
 } // namespace lustrane

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class MotionTrailRenderPipeline : public RenderPipeline<T> {
+template <class T> class MotionTrailRenderPipeline : public RenderPipeline<T> {
 public:
     explicit MotionTrailRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class ReptileSkinRenderPipeline : public RenderPipeline<T> {
+template <class T> class ReptileSkinRenderPipeline : public RenderPipeline<T> {
 public:
     explicit ReptileSkinRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,11 +4,15 @@ namespace lustrane {
 
 RipplesFilter::RipplesFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int RipplesFilter::outputLayerMode(int, const ParameterMap&) const { return 4; }
+int RipplesFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 4;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void RipplesFilter::defineParameters() {}
 
-QString RipplesFilter::shortName() const { return QStringLiteral("Ripples"); }
+QString RipplesFilter::shortName() const {
+    return QStringLiteral("Ripples");
+}
 
 } // namespace lustrane

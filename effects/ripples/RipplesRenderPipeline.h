@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class RipplesRenderPipeline : public RenderPipeline<T> {
+template <class T> class RipplesRenderPipeline : public RenderPipeline<T> {
 public:
     explicit RipplesRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

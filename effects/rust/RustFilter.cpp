@@ -4,11 +4,15 @@ namespace lustrane {
 
 RustFilter::RustFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int RustFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+int RustFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 1;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void RustFilter::defineParameters() {}
 
-QString RustFilter::shortName() const { return QStringLiteral("Rust"); }
+QString RustFilter::shortName() const {
+    return QStringLiteral("Rust");
+}
 
 } // namespace lustrane

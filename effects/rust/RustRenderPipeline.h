@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class RustRenderPipeline : public RenderPipeline<T> {
+template <class T> class RustRenderPipeline : public RenderPipeline<T> {
 public:
     explicit RustRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -13,6 +13,8 @@ int ShadowFilter::outputLayerMode(int, const ParameterMap& parameters) const {
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void ShadowFilter::defineParameters() {}
 
-QString ShadowFilter::shortName() const { return QStringLiteral("Shadow"); }
+QString ShadowFilter::shortName() const {
+    return QStringLiteral("Shadow");
+}
 
 } // namespace lustrane

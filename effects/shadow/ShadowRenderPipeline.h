@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class ShadowRenderPipeline : public RenderPipeline<T> {
+template <class T> class ShadowRenderPipeline : public RenderPipeline<T> {
 public:
     explicit ShadowRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,11 +4,15 @@ namespace lustrane {
 
 SmokeFilter::SmokeFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int SmokeFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+int SmokeFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 1;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void SmokeFilter::defineParameters() {}
 
-QString SmokeFilter::shortName() const { return QStringLiteral("Smoke"); }
+QString SmokeFilter::shortName() const {
+    return QStringLiteral("Smoke");
+}
 
 } // namespace lustrane

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class SmokeRenderPipeline : public RenderPipeline<T> {
+template <class T> class SmokeRenderPipeline : public RenderPipeline<T> {
 public:
     explicit SmokeRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,11 +4,15 @@ namespace lustrane {
 
 SnowDriftFilter::SnowDriftFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int SnowDriftFilter::outputLayerMode(int, const ParameterMap&) const { return 4; }
+int SnowDriftFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 4;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void SnowDriftFilter::defineParameters() {}
 
-QString SnowDriftFilter::shortName() const { return QStringLiteral("SnowDrift"); }
+QString SnowDriftFilter::shortName() const {
+    return QStringLiteral("SnowDrift");
+}
 
 } // namespace lustrane

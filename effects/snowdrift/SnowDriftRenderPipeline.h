@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class SnowDriftRenderPipeline : public RenderPipeline<T> {
+template <class T> class SnowDriftRenderPipeline : public RenderPipeline<T> {
 public:
     explicit SnowDriftRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,11 +4,15 @@ namespace lustrane {
 
 SquintFilter::SquintFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int SquintFilter::outputLayerMode(int, const ParameterMap&) const { return 4; }
+int SquintFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 4;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void SquintFilter::defineParameters() {}
 
-QString SquintFilter::shortName() const { return QStringLiteral("Squint"); }
+QString SquintFilter::shortName() const {
+    return QStringLiteral("Squint");
+}
 
 } // namespace lustrane

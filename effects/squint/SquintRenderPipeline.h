@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class SquintRenderPipeline : public RenderPipeline<T> {
+template <class T> class SquintRenderPipeline : public RenderPipeline<T> {
 public:
     explicit SquintRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

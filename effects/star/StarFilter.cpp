@@ -4,11 +4,15 @@ namespace lustrane {
 
 StarFilter::StarFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int StarFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+int StarFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 1;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void StarFilter::defineParameters() {}
 
-QString StarFilter::shortName() const { return QStringLiteral("Super Star"); }
+QString StarFilter::shortName() const {
+    return QStringLiteral("Super Star");
+}
 
 } // namespace lustrane

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class StarRenderPipeline : public RenderPipeline<T> {
+template <class T> class StarRenderPipeline : public RenderPipeline<T> {
 public:
     explicit StarRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class StoneWallRenderPipeline : public RenderPipeline<T> {
+template <class T> class StoneWallRenderPipeline : public RenderPipeline<T> {
 public:
     explicit StoneWallRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class SwirlRenderPipeline : public RenderPipeline<T> {
+template <class T> class SwirlRenderPipeline : public RenderPipeline<T> {
 public:
     explicit SwirlRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,11 +4,15 @@ namespace lustrane {
 
 TextureNoiseFilter::TextureNoiseFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int TextureNoiseFilter::outputLayerMode(int, const ParameterMap&) const { return 4; }
+int TextureNoiseFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 4;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void TextureNoiseFilter::defineParameters() {}
 
-QString TextureNoiseFilter::shortName() const { return QStringLiteral("TextureNoise"); }
+QString TextureNoiseFilter::shortName() const {
+    return QStringLiteral("TextureNoise");
+}
 
 } // namespace lustrane

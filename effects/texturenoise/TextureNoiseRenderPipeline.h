@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class TextureNoiseRenderPipeline : public RenderPipeline<T> {
+template <class T> class TextureNoiseRenderPipeline : public RenderPipeline<T> {
 public:
     explicit TextureNoiseRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

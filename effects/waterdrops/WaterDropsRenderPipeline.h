@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class WaterDropsRenderPipeline : public RenderPipeline<T> {
+template <class T> class WaterDropsRenderPipeline : public RenderPipeline<T> {
 public:
     explicit WaterDropsRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class WeaveRenderPipeline : public RenderPipeline<T> {
+template <class T> class WeaveRenderPipeline : public RenderPipeline<T> {
 public:
     explicit WeaveRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

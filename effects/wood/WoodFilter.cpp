@@ -4,11 +4,15 @@ namespace lustrane {
 
 WoodFilter::WoodFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
-int WoodFilter::outputLayerMode(int, const ParameterMap&) const { return 1; }
+int WoodFilter::outputLayerMode(int, const ParameterMap&) const {
+    return 1;
+}
 
 // The effect's own parameters come with its renderer; the umbrella registers the common ones.
 void WoodFilter::defineParameters() {}
 
-QString WoodFilter::shortName() const { return QStringLiteral("Wood"); }
+QString WoodFilter::shortName() const {
+    return QStringLiteral("Wood");
+}
 
 } // namespace lustrane

@@ -4,8 +4,7 @@
 
 namespace lustrane {
 
-template <class T>
-class WoodRenderPipeline : public RenderPipeline<T> {
+template <class T> class WoodRenderPipeline : public RenderPipeline<T> {
 public:
     explicit WoodRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
 };

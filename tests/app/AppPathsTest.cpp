@@ -1,5 +1,5 @@
-#include "app/AppFilterEnvironment.h"
 #include "app/AppPaths.h"
+#include "app/AppFilterEnvironment.h"
 #include "app/BaseGraphicsApplication.h"
 #include "app/PreferenceKeys.h"
 #include "effects/EffectFilters.h"

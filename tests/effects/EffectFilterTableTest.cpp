@@ -124,7 +124,8 @@ TEST(EffectFilters, TableOfAllThirtyThree) {
         EXPECT_TRUE(effect->renderPipeline8()->stages().empty());
         EXPECT_EQ(effect->renderPipeline8()->tileRects(Rect(0, 0, 2500, 1000), ParameterMap()).size(), 3u);
         // Every effect answers for the common keys and starts as the factory default.
-        for (std::int32_t key : {keys::FilterMode, keys::ScalingMode, keys::SettingModified, keys::UserSetting})
+        for (std::int32_t key :
+             {keys::FilterMode, keys::ScalingMode, keys::SettingModified, keys::UserSetting})
             EXPECT_TRUE(isSavedParameter(key, code));
         EXPECT_EQ(umbrella->settingName(code), "Factory Default");
         EXPECT_TRUE(umbrella->category(code).isEmpty());
@@ -151,18 +152,19 @@ TEST(EffectFilters, ParameterRulesOfCoronaGlowAndShadow) {
         QVariant value;
         int expected;
     } cases[] = {
-        {"lucO", "COfo", true, 2},          {"lucO", "COfo", false, 1},
-        {"lucO", "COfo", QVariant(), 1},    {"lugL", "GLty", fourCC("GLoo"), 2},
+        {"lucO", "COfo", true, 2},           {"lucO", "COfo", false, 1},
+        {"lucO", "COfo", QVariant(), 1},     {"lugL", "GLty", fourCC("GLoo"), 2},
         {"lugL", "GLty", fourCC("GLio"), 1}, {"lugL", "GLty", fourCC("GLbo"), 1},
-        {"lugL", "GLty", QString("x"), 1},  {"lusH", "PSrs", true, 4},
-        {"lusH", "PSrs", false, 2},         {"lusH", "PSrs", QVariant(), 2},
+        {"lugL", "GLty", QString("x"), 1},   {"lusH", "PSrs", true, 4},
+        {"lusH", "PSrs", false, 2},          {"lusH", "PSrs", QVariant(), 2},
     };
     for (const Case& c : cases) {
         ParameterMap map;
         if (c.value.isValid())
             map.insert(codeOf(c.key), c.value);
         const std::int32_t code = codeOf(c.effect);
-        EXPECT_EQ(umbrella->effectFilter(code)->outputLayerMode(code, map), c.expected) << c.effect << " " << c.key;
+        EXPECT_EQ(umbrella->effectFilter(code)->outputLayerMode(code, map), c.expected)
+            << c.effect << " " << c.key;
     }
 }
 

@@ -17,7 +17,9 @@ ColorGradient redToBlue(std::int32_t leftMidpoint, std::int32_t smoothness) {
     return g;
 }
 
-VTColor rgb(int r, int g, int b) { return VTColor(0, r, g, b, 0); }
+VTColor rgb(int r, int g, int b) {
+    return VTColor(0, r, g, b, 0);
+}
 } // namespace
 
 TEST(ColorGradientEvaluator, ColourSamplesMatchTheWorkedValues) {

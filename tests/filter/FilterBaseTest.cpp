@@ -113,8 +113,8 @@ TEST(FilterBase, PruneKeepsTheEffectsSavedKeysAndSettingFields) {
     map.insert(kTextKey, QString("x"));
     map.insert(keys::RandomSeed, 9);
     map.insert(keys::LanguageNames, QVariantMap{{"en-us", "Name"}});
-    for (std::int32_t key : {keys::SettingCategory, keys::SettingModified, keys::SettingName, keys::UserSetting,
-                             keys::SettingDescription})
+    for (std::int32_t key : {keys::SettingCategory, keys::SettingModified, keys::SettingName,
+                             keys::UserSetting, keys::SettingDescription})
         map.insert(key, QString("kept"));
     filter.pruneParameters(map);
 
@@ -148,7 +148,8 @@ TEST(FilterBase, LegacySettingReaderCases) {
         {"versioned setting element", "<setting vtxml_version=\"1.0\" name=\"N\" category=\"C\"/>", true, "",
          [](const ParameterMap& m) { EXPECT_TRUE(m.value(keys::LanguageNames).toMap().isEmpty()); }},
         {"lang element",
-         "<setting vtxml_version=\"1\"><lang locale=\"fr-fr\" name=\"Nom\" category=\"Cat\" desc=\"D\"/></setting>",
+         "<setting vtxml_version=\"1\"><lang locale=\"fr-fr\" name=\"Nom\" category=\"Cat\" "
+         "desc=\"D\"/></setting>",
          true, "",
          [](const ParameterMap& m) {
              EXPECT_EQ(m.value(keys::LanguageNames).toMap().value("fr-fr"), QVariant("Nom"));
@@ -156,7 +157,8 @@ TEST(FilterBase, LegacySettingReaderCases) {
              EXPECT_EQ(m.value(keys::LanguageDescriptions).toMap().value("fr-fr"), QVariant("D"));
          }},
         {"lang without locale or name",
-         "<s><lang locale=\"\" name=\"N\" category=\"C\"/><lang locale=\"it\" name=\"\" desc=\"D\"/></s>", true, "",
+         "<s><lang locale=\"\" name=\"N\" category=\"C\"/><lang locale=\"it\" name=\"\" desc=\"D\"/></s>",
+         true, "",
          [](const ParameterMap& m) {
              EXPECT_TRUE(m.value(keys::LanguageNames).toMap().isEmpty());
              EXPECT_TRUE(m.value(keys::LanguageDescriptions).toMap().isEmpty());
@@ -180,8 +182,7 @@ TEST(FilterBase, LegacySettingReaderCases) {
          [](const ParameterMap& m) { EXPECT_EQ(m.value(kDoubleKey), QVariant(2.25)); }},
         {"double not a number", "<s>" + param(kDoubleKey, "y") + "</s>", false,
          QString("could not convert \"y\" to double for key %1\n").arg(kDoubleKey), nullptr},
-        {"text and bools",
-         "<s>" + param(kTextKey, "a b") + param(kBoolKey, "FALSE") + "</s>", true, "",
+        {"text and bools", "<s>" + param(kTextKey, "a b") + param(kBoolKey, "FALSE") + "</s>", true, "",
          [](const ParameterMap& m) {
              EXPECT_EQ(m.value(kTextKey), QVariant("a b"));
              EXPECT_EQ(m.value(kBoolKey), QVariant(false));

@@ -37,7 +37,9 @@ bool readStreamPreset(const QString& path, ParameterMap& map, bool& changed) {
     return true;
 }
 
-bool readFakeXml(const QString&, ParameterMap&, bool&) { return xmlReaderAnswer; }
+bool readFakeXml(const QString&, ParameterMap&, bool&) {
+    return xmlReaderAnswer;
+}
 
 void writePreset(const QString& path, const ParameterMap& map) {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -94,8 +94,8 @@ TEST(LustraneFilter, CommonParametersAreRegisteredAsTabled) {
         EXPECT_EQ(hasNotSavedMarker(c.key), c.notSaved) << c.displayName;
     }
     for (std::int32_t code : umbrella->effects().keys()) {
-        for (std::int32_t key : {keys::FilterMode, keys::ScalingMode, keys::SettingModified, keys::UserSetting,
-                                 ownKeyOf(code)})
+        for (std::int32_t key :
+             {keys::FilterMode, keys::ScalingMode, keys::SettingModified, keys::UserSetting, ownKeyOf(code)})
             EXPECT_TRUE(isSavedParameter(key, code)) << code << " " << key;
         EXPECT_FALSE(isSavedParameter(keys::RandomSeed, code));
         EXPECT_FALSE(isSavedParameter(keys::SettingName, code));
@@ -146,8 +146,9 @@ TEST(LustraneFilter, OutputLayerModeFollowsThePreference) {
         std::int32_t code;
         int expected;
     } cases[] = {
-        {QVariant(), fourCC("lucO"), 4}, {0, fourCC("lucO"), 4},           {1, fourCC("lucO"), 4},
-        {2, fourCC("lucO"), 2},          {2, codes::Umbrella, 4},          {2, 0, 4},
+        {QVariant(), fourCC("lucO"), 4}, {0, fourCC("lucO"), 4},
+        {1, fourCC("lucO"), 4},          {2, fourCC("lucO"), 2},
+        {2, codes::Umbrella, 4},         {2, 0, 4},
         {2, fourCC("zzzz"), 4},          {QString("2"), fourCC("lucO"), 2},
     };
     for (const Case& c : cases) {
@@ -186,7 +187,8 @@ TEST(LustraneFilter, UnknownCodesAnswerAsForNoEffect) {
     EXPECT_TRUE(umbrella->settingName(unknown).isEmpty());
     EXPECT_FALSE(umbrella->isModified(unknown));
     EXPECT_TRUE(umbrella->effectShortName(unknown).isEmpty());
-    EXPECT_EQ(umbrella->outputRectForInput(Rect(1, 2, 3, 4), Rect(), 1.0, withEffect(unknown)), Rect(1, 2, 3, 4));
+    EXPECT_EQ(umbrella->outputRectForInput(Rect(1, 2, 3, 4), Rect(), 1.0, withEffect(unknown)),
+              Rect(1, 2, 3, 4));
     EXPECT_EQ(umbrella->outputRectForInput(Rect(1, 2, 3, 4), Rect(), 1.0, withEffect(codes::Umbrella)),
               Rect(1, 2, 3, 4));
     FakeHost host;
@@ -231,7 +233,8 @@ TEST(LustraneFilter, UnknownEffectMakesTheRenderFail) {
     auto umbrella = makeUmbrella();
     RenderPipeline<uchar>* pipeline = umbrella->renderPipeline8();
     pipeline->buildStages(withEffect(fourCC("lufI")));
-    for (const ParameterMap& map : {withEffect(fourCC("zzzz")), withEffect(codes::Umbrella), ParameterMap()}) {
+    for (const ParameterMap& map :
+         {withEffect(fourCC("zzzz")), withEffect(codes::Umbrella), ParameterMap()}) {
         EXPECT_THROW(pipeline->buildStages(map), RenderException);
         EXPECT_TRUE(pipeline->stages().empty());
         EXPECT_TRUE(pipeline->tileRects(Rect(0, 0, 5, 5), map).empty());
@@ -296,28 +299,41 @@ TEST(LustraneFilter, NoticesForShapesColourModeAndScaling) {
         ParameterMap parameters;
         std::vector<NotifyType> expected;
     } cases[] = {
-        {"CMYK with Texture Noise", noise, [](FakeHost& h) { h.format.mode = PixelFormat::kModeCMYK; }, adaptive,
+        {"CMYK with Texture Noise",
+         noise,
+         [](FakeHost& h) { h.format.mode = PixelFormat::kModeCMYK; },
+         adaptive,
          {NotifyCritical}},
         {"selection hides shape notices", backlight, [](FakeHost& h) { h.selection = true; }, adaptive, {}},
         {"no shape, required", backlight, [](FakeHost&) {}, adaptive, {NotifyCritical}},
         {"no shape, better", bevel, [](FakeHost&) {}, adaptive, {NotifyWarning}},
-        {"opaque full mask is no shape", backlight, [](FakeHost& h) { h.transparency = true; }, adaptive,
+        {"opaque full mask is no shape",
+         backlight,
+         [](FakeHost& h) { h.transparency = true; },
+         adaptive,
          {NotifyCritical}},
-        {"opaque smaller mask is a shape", backlight,
+        {"opaque smaller mask is a shape",
+         backlight,
          [](FakeHost& h) {
              h.transparency = true;
              h.maskRect = Rect(10, 10, 100, 100);
          },
-         adaptive, {}},
-        {"translucent mask is a shape", backlight,
+         adaptive,
+         {}},
+        {"translucent mask is a shape",
+         backlight,
          [](FakeHost& h) {
              h.transparency = true;
              h.fullyOpaque = false;
          },
-         adaptive, {}},
+         adaptive,
+         {}},
         {"fixed scaling tip", noise, [](FakeHost&) {}, fixed, {NotifyTip}},
-        {"CMYK notice before the tip", noise,
-         [](FakeHost& h) { h.format.mode = PixelFormat::kModeCMYK; }, fixed, {NotifyCritical, NotifyTip}},
+        {"CMYK notice before the tip",
+         noise,
+         [](FakeHost& h) { h.format.mode = PixelFormat::kModeCMYK; },
+         fixed,
+         {NotifyCritical, NotifyTip}},
         {"nothing to say", fourCC("luwO"), [](FakeHost& h) { h.selection = true; }, adaptive, {}},
     };
     for (const Case& c : cases) {
@@ -332,19 +348,22 @@ TEST(LustraneFilter, NoticesForShapesColourModeAndScaling) {
     FakeHost host;
     host.format.mode = PixelFormat::kModeCMYK;
     EffectNoticeList notices = umbrella->effectNotices(noise, host, fixed);
-    EXPECT_EQ(notices[0].message, "Texture Noise does not support the CMYK colorspace. Change the colorspace to "
-                                  "RGB or grayscale before running Texture Noise.");
+    EXPECT_EQ(notices[0].message,
+              "Texture Noise does not support the CMYK colorspace. Change the colorspace to "
+              "RGB or grayscale before running Texture Noise.");
     EXPECT_EQ(notices[0].infoType, NotifyInfoNone);
     EXPECT_TRUE(notices[0].infoUrl.isEmpty());
-    EXPECT_EQ(notices[1].message, "In Fixed Scaling Mode, the size of this effect will not change, even when it is "
-                                  "applied to a different image.");
+    EXPECT_EQ(notices[1].message,
+              "In Fixed Scaling Mode, the size of this effect will not change, even when it is "
+              "applied to a different image.");
     EXPECT_EQ(notices[1].infoType, NotifyInfoScalingMode);
     EXPECT_TRUE(notices[1].infoUrl.endsWith("/docs/lustrane7/scaling-mode"));
 
     FakeHost plain;
     notices = umbrella->effectNotices(backlight, plain, adaptive);
-    EXPECT_EQ(notices[0].message, "Backlight requires a shape in a layer or a selection. The shape or selection "
-                                  "should not take up the entire layer.");
+    EXPECT_EQ(notices[0].message,
+              "Backlight requires a shape in a layer or a selection. The shape or selection "
+              "should not take up the entire layer.");
     EXPECT_EQ(notices[0].infoType, NotifyInfoShape);
     EXPECT_TRUE(notices[0].infoUrl.endsWith("/docs/lustrane7/shape-effects"));
     notices = umbrella->effectNotices(bevel, plain, adaptive);

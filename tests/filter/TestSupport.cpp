@@ -44,17 +44,17 @@ void FakeEffect::fixUpParameters(ParameterMap& parameters, const QString&) const
 
 namespace {
 // Captureless creators cannot carry the code, so each code gets its own instantiation.
-template <std::size_t I>
-std::shared_ptr<Filter> makeFake() {
+template <std::size_t I> std::shared_ptr<Filter> makeFake() {
     return std::make_shared<FakeEffect>(LustraneFilter::kEffects[I].code);
 }
-template <std::size_t... I>
-void registerAll(std::index_sequence<I...>) {
+template <std::size_t... I> void registerAll(std::index_sequence<I...>) {
     (registerEffectFilter(LustraneFilter::kEffects[I].code, &makeFake<I>), ...);
 }
 } // namespace
 
-void registerFakeEffects() { registerAll(std::make_index_sequence<33>()); }
+void registerFakeEffects() {
+    registerAll(std::make_index_sequence<33>());
+}
 
 namespace {
 // Settings go to a temporary folder, never to the user's own.

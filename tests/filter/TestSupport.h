@@ -11,7 +11,9 @@
 #include <vector>
 
 // Readable QString values in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace lustrane::test {
 
@@ -28,7 +30,9 @@ public:
     QString commonAppDataPath() const override { return common; }
     QString userFolder() const override { return user; }
     QString roamingAppDataPath() const override { return roaming; }
-    void warnUserFolderInaccessible(const QString&, const QString& message) const override { warnings << message; }
+    void warnUserFolderInaccessible(const QString&, const QString& message) const override {
+        warnings << message;
+    }
 };
 
 // Installs a FakeEnvironment for the lifetime of the object.
@@ -64,8 +68,7 @@ public:
 };
 
 // Records what the umbrella's pipeline asks of an effect's pipeline.
-template <class T>
-class RecordingPipeline : public RenderPipeline<T> {
+template <class T> class RecordingPipeline : public RenderPipeline<T> {
 public:
     explicit RecordingPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
     void buildStages(const ParameterMap&) override { ++builds; }

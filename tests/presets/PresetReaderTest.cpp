@@ -1,10 +1,10 @@
+#include "presets/PresetReader.h"
 #include "effects/EffectFilters.h"
 #include "filter/FilterEnvironment.h"
 #include "filter/GeneralFilter.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "presets/PresetReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,8 +47,9 @@ TEST(PresetReader, ReadsParametersByRegisteredType) {
     ParameterMap map = newParameterMap();
     map.insert(fourCC("KEep"), 1);
     bool changed = false;
-    const QString text = preset(kEnglish + param(kInt, "12") + param(kDouble, "2.5") + param(kText, "a &amp; b") +
-                                param(kBool, "true") + param(kMap, "x") + param(fourCC("UNkn"), "3"));
+    const QString text =
+        preset(kEnglish + param(kInt, "12") + param(kDouble, "2.5") + param(kText, "a &amp; b") +
+               param(kBool, "true") + param(kMap, "x") + param(fourCC("UNkn"), "3"));
     ASSERT_TRUE(readPresetXml(text, map, changed));
     EXPECT_TRUE(changed);
     EXPECT_EQ(map.value(kInt), QVariant(12));
