@@ -17,6 +17,8 @@
 #include <cstring>
 #include <vector>
 
+#include <lcms2.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -344,6 +346,30 @@ bool ImageIO::isTiffName(const QString& path) {
     return s == "tif" || s == "tiff";
 }
 
+namespace {
+std::atomic<bool> tagUntagged{false};
+
+QByteArray srgbProfile() {
+    static const QByteArray bytes = [] {
+        cmsHPROFILE p = cmsCreate_sRGBProfile();
+        cmsUInt32Number size = 0;
+        QByteArray data;
+        if (p && cmsSaveProfileToMem(p, nullptr, &size) && size > 0) {
+            data.resize(int(size));
+            if (!cmsSaveProfileToMem(p, data.data(), &size))
+                data.clear();
+        }
+        if (p)
+            cmsCloseProfile(p);
+        return data;
+    }();
+    return bytes;
+}
+} // namespace
+
+void ImageIO::setTagUntaggedAsSrgb(bool tag) { tagUntagged.store(tag); }
+bool ImageIO::tagsUntaggedAsSrgb() { return tagUntagged.load(); }
+
 void ImageIO::setMaxImageBytes(std::int64_t bytes) { maxBytes().store(bytes); }
 std::int64_t ImageIO::maxImageBytes() { return maxBytes().load(); }
 
@@ -409,6 +435,8 @@ void ImageIO::writeImage(const QString& originalPath, const QString& outputPath,
     info.bitsPerSample = buffer->elementSize * 8;
     if (info.creatorTool.isEmpty())
         info.creatorTool = QStringLiteral("Lustrane 7");
+    if (tagsUntaggedAsSrgb() && info.storedFormat.mode == PixelFormat::kModeRGB && info.iccProfile.isEmpty())
+        info.iccProfile = srgbProfile();
     writeFile(outputPath, *buffer, bufferFormat, info, quality);
 }
 

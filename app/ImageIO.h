@@ -57,6 +57,11 @@ public:
     static bool isTiffName(const QString& path);
     static bool isSupportedName(const QString& path) { return isJpegName(path) || isTiffName(path); }
 
+    // With this set, RGB results written without an embedded profile get the
+    // sRGB profile, so other programs show them as this one did.
+    static void setTagUntaggedAsSrgb(bool tag);
+    static bool tagsUntaggedAsSrgb();
+
     // No image whose pixels need more bytes than this is opened.
     static void setMaxImageBytes(std::int64_t bytes);
     static std::int64_t maxImageBytes();

@@ -254,6 +254,19 @@ TEST_F(ImageIOTest, WorkingLayoutWritesBackIntoTheOriginalModel) {
     EXPECT_LE(maxDifference(*back.currentImageBuffer(), *rgb), 1);
 }
 
+TEST_F(ImageIOTest, UntaggedRgbResultsCanBeTaggedAsSrgb) {
+    auto rgb = randomBuffer(4, 4, 3, 1, 1, 255);
+    ImageIO io;
+    io.writeImage(QString(), path("plain.jpg"), rgb, 0.8f);
+    EXPECT_TRUE(ImageIO::readInfo(path("plain.jpg")).iccProfile.isEmpty());
+    ImageIO::setTagUntaggedAsSrgb(true);
+    io.writeImage(QString(), path("tagged.jpg"), rgb, 0.8f);
+    io.writeImage(QString(), path("grey.tif"), randomBuffer(4, 4, 1, 1, 1, 255), 0.8f);
+    ImageIO::setTagUntaggedAsSrgb(false);
+    EXPECT_EQ(ImageIO::readInfo(path("tagged.jpg")).iccProfile, srgbProfileBytes());
+    EXPECT_TRUE(ImageIO::readInfo(path("grey.tif")).iccProfile.isEmpty());
+}
+
 TEST_F(ImageIOTest, ReplacingAFileLeavesNoTemporaryAndFailuresLeaveTheTargetAlone) {
     const QString file = path("target.tif");
     writeBytes(file, "old content");
