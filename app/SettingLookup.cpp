@@ -1,0 +1,46 @@
+#include "app/SettingLookup.h"
+
+#include "filter/GeneralFilter.h"
+#include "filter/LustraneFilter.h"
+#include "filter/ParameterKeys.h"
+#include "filter/ProductNames.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QPair>
+
+namespace lustrane {
+
+bool applySettingByName(GeneralFilter& filter, const QString& text) {
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        return false;
+    QList<QPair<QString, QString>> candidates;
+    // The window title writes "Category, Name"; a name may hold a comma too,
+    // so the whole text as a name comes second.
+    const int comma = name.indexOf(',');
+    if (comma > 0)
+        candidates.append({name.left(comma).trimmed(), name.mid(comma + 1).trimmed()});
+    candidates.append({QString(), name});
+    for (bool factory : {false, true})
+        for (const auto& c : candidates)
+            if (!c.second.isEmpty() && filter.loadSettingByName(factory, c.first, c.second) == 0)
+                return true;
+
+    for (const LustraneFilter::EffectInfo& effect : LustraneFilter::kEffects) {
+        const QString translated = QCoreApplication::translate("QObject", effect.displayName);
+        if (name.compare(translated, Qt::CaseInsensitive) != 0 &&
+            name.compare(QLatin1String(effect.displayName), Qt::CaseInsensitive) != 0)
+            continue;
+        // The parameters hold their registered defaults from the filter's
+        // creation on; choosing the effect is all that is left to do.
+        ParameterMap setting;
+        setting.insert(keys::FilterMode, effect.code);
+        setting.insert(keys::SettingName, ProductNames::factoryDefaultName());
+        setting.insert(keys::SettingCategory, QString());
+        return filter.loadSetting(setting) == 0;
+    }
+    return false;
+}
+
+} // namespace lustrane

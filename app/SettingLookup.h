@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace lustrane {
+
+class GeneralFilter;
+
+// Applies a setting named as a user types it on the command line:
+//   "Category, Name"  a preset with that category and name
+//   "Name"            a preset without a category
+// looked up among the user presets, then the factory presets; else an
+// effect's display name ("Brick Wall", any case), which selects that effect
+// with its factory defaults. False when nothing of that name exists; the
+// current setting is then unchanged.
+bool applySettingByName(GeneralFilter& filter, const QString& name);
+
+} // namespace lustrane
