@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace lustrane {
@@ -42,6 +43,48 @@ void sortComponents(std::vector<MaskComponent>& components, std::int32_t order) 
     }
 }
 
+// A stretch of non-zero samples [start, end) of one row, with its provisional label.
+struct Run {
+    std::int32_t start;
+    std::int32_t end;
+    std::uint32_t label;
+};
+
+// Appends the runs of non-zero samples of one row; zero and non-zero
+// stretches are skipped a machine word at a time.
+template <class T>
+void findRuns(const T* row, std::int32_t width, std::vector<Run>& runs) {
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2, "8- or 16-bit samples");
+    constexpr std::int32_t perWord = static_cast<std::int32_t>(8 / sizeof(T));
+    constexpr std::uint64_t ones = sizeof(T) == 1 ? 0x0101010101010101ull : 0x0001000100010001ull;
+    constexpr std::uint64_t highs = sizeof(T) == 1 ? 0x8080808080808080ull : 0x8000800080008000ull;
+    auto word = [row](std::int32_t x) {
+        std::uint64_t v;
+        std::memcpy(&v, row + x, sizeof v);
+        return v;
+    };
+    std::int32_t x = 0;
+    while (x < width) {
+        while (x + perWord <= width && word(x) == 0)
+            x += perWord;
+        while (x < width && row[x] == 0)
+            ++x;
+        if (x >= width)
+            break;
+        const std::int32_t start = x;
+        // A word without a zero lane lies wholly inside the run.
+        while (x + perWord <= width) {
+            const std::uint64_t v = word(x);
+            if (((v - ones) & ~v & highs) != 0)
+                break;
+            x += perWord;
+        }
+        while (x < width && row[x] != 0)
+            ++x;
+        runs.push_back(Run{start, x, 0});
+    }
+}
+
 template <class T>
 void splitMask(MaskComponents& record, std::int32_t* result, const AbortTester& abortTester,
                ProgressUpdateSink* sink, const SingleChannelImage<T>& mask, std::int32_t order, double scale) {
@@ -61,61 +104,53 @@ void splitMask(MaskComponents& record, std::int32_t* result, const AbortTester& 
     const Rect maskBounds = mask.bounds();
     const Rect r = maskBounds.inflated(1);
     const std::int32_t w = r.width(), h = r.height();
-    const std::size_t stride = static_cast<std::size_t>(w);
+    const std::int32_t maskWidth = std::max(0, maskBounds.width());
 
-    // Provisional labels are 32-bit, so a speckled mask may need any number of
-    // them without wrapping into a label that is already in use.
-    std::unique_ptr<std::uint32_t[]> provisional;
-    LabelSets sets;
     withBadAllocation([&] {
         record.labels = std::make_shared<SingleChannelImage<ushort>>(r);
         record.labels->outsideValue = 0;
-        provisional.reset(new std::uint32_t[stride * static_cast<std::size_t>(h)]);
     });
 
-    // Marking and provisional labels in one row-order pass. When the pixel above
-    // is labelled, every other labelled neighbour already shares its set.
+    // Provisional labels by runs of non-zero samples, row by row: a run takes
+    // the label of the first run above that touches it (8-connected: the runs
+    // overlap or meet at a corner) and merges the others; a run that touches
+    // none starts a new label. Labels are 32-bit, so a speckled mask may need
+    // any number of them without wrapping into a label already in use.
+    std::vector<Run> runs;
+    std::vector<std::size_t> rowStart(static_cast<std::size_t>(std::max(h, 0)) + 1, 0);
+    LabelSets sets;
     std::uint32_t nextLabel = 1;
     for (std::int32_t row = 0; row < h; ++row) {
         abortTester.checkAbort();
-        std::uint32_t* cur = provisional.get() + static_cast<std::size_t>(row) * stride;
-        if (row == 0 || row == h - 1) {
-            std::fill_n(cur, stride, 0u);
+        rowStart[row] = runs.size();
+        if (row == 0 || row == h - 1 || maskWidth == 0)
             continue;
-        }
-        const std::uint32_t* up = cur - stride;
-        const T* m = mask.rowPtr(r.top + row); // m[i - 1] is the sample of column r.left + i
-        cur[0] = 0;
-        cur[w - 1] = 0;
         withBadAllocation([&] {
-            for (std::int32_t i = 1; i < w - 1; ++i) {
-                if (m[i - 1] == 0) {
-                    cur[i] = 0;
-                    continue;
+            findRuns(mask.rowPtr(r.top + row), maskWidth, runs);
+            std::size_t above = rowStart[row - 1];
+            const std::size_t aboveEnd = rowStart[row];
+            for (std::size_t i = rowStart[row]; i < runs.size(); ++i) {
+                Run& run = runs[i];
+                // Skip runs above that end left of this one's corner neighbour.
+                while (above < aboveEnd && runs[above].end < run.start)
+                    ++above;
+                std::uint32_t label = 0;
+                for (std::size_t j = above; j < aboveEnd && runs[j].start <= run.end; ++j) {
+                    const std::uint32_t v = runs[j].label;
+                    if (label == 0)
+                        label = v;
+                    else if (v != label)
+                        sets.merge(static_cast<std::int32_t>(v), static_cast<std::int32_t>(label));
                 }
-                const std::uint32_t a = up[i];
-                if (a) {
-                    cur[i] = a;
-                    continue;
+                if (label == 0) {
+                    label = nextLabel++;
+                    sets.add(static_cast<std::int32_t>(label));
                 }
-                const std::uint32_t left = cur[i - 1], upLeft = up[i - 1], upRight = up[i + 1];
-                if (left) {
-                    cur[i] = left;
-                    if (upRight && upRight != left)
-                        sets.merge(static_cast<std::int32_t>(upRight), static_cast<std::int32_t>(left));
-                } else if (upLeft) {
-                    cur[i] = upLeft;
-                    if (upRight && upRight != upLeft)
-                        sets.merge(static_cast<std::int32_t>(upRight), static_cast<std::int32_t>(upLeft));
-                } else if (upRight) {
-                    cur[i] = upRight;
-                } else {
-                    sets.add(static_cast<std::int32_t>(nextLabel));
-                    cur[i] = nextLabel++;
-                }
+                run.label = label;
             }
         });
     }
+    rowStart[std::max(h, 0)] = runs.size();
     abortTester.checkAbort();
     report(0.2);
     report(0.3);
@@ -144,29 +179,31 @@ void splitMask(MaskComponents& record, std::int32_t* result, const AbortTester& 
     SingleChannelImage<ushort>& labels = *record.labels;
     for (std::int32_t row = 0; row < h; ++row) {
         abortTester.checkAbort();
-        const std::uint32_t* src = provisional.get() + static_cast<std::size_t>(row) * stride;
         ushort* dst = labels.rowPtr(r.top + row);
         const std::int32_t y = r.top + row;
-        for (std::int32_t i = 0; i < w; ++i) {
-            const std::uint32_t v = src[i];
-            if (!v) {
-                dst[i] = MaskComponents::kNoPiece;
-                continue;
-            }
-            const std::int32_t k = pieceOf[v];
-            const std::int32_t x = r.left + i;
-            dst[i] = static_cast<ushort>(k);
-            if (pixels[k]++ == 0) {
-                minX[k] = maxX[k] = x;
+        // Column i of the mask row is column i + 1 of the label row.
+        std::int32_t done = 0;
+        for (std::size_t i = rowStart[row]; i < rowStart[row + 1]; ++i) {
+            const Run& run = runs[i];
+            const std::int32_t k = pieceOf[run.label];
+            std::fill(dst + done, dst + run.start + 1, MaskComponents::kNoPiece);
+            std::fill(dst + run.start + 1, dst + run.end + 1, static_cast<ushort>(k));
+            done = run.end + 1;
+            const std::int32_t x0 = maskBounds.left + run.start, x1 = maskBounds.left + run.end - 1;
+            if (pixels[k] == 0) {
+                minX[k] = x0;
+                maxX[k] = x1;
                 minY[k] = y;
             } else {
-                minX[k] = std::min(minX[k], x);
-                maxX[k] = std::max(maxX[k], x);
+                minX[k] = std::min(minX[k], x0);
+                maxX[k] = std::max(maxX[k], x1);
             }
             maxY[k] = y;
+            pixels[k] += run.end - run.start;
         }
+        std::fill(dst + done, dst + w, MaskComponents::kNoPiece);
     }
-    provisional.reset();
+    std::vector<Run>().swap(runs);
 
     withBadAllocation([&] { record.components.assign(count, MaskComponent()); });
     for (std::int32_t k = 0; k < count; ++k) {
