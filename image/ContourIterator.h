@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Image.h"
+#include "image/ImageIterators.h"
 #include "image/ProgressUpdateSink.h"
 #include "image/Rect.h"
 
@@ -16,28 +17,28 @@ namespace lustrane {
 // A corner outside the image reads the image's outside value. "Above" is
 // strictly greater (for float: threshold < sample, so NaN is never above).
 template <class T>
-class ContourIterator {
+class ContourIterator final : public SingleChannelImage<T>::IteratorInterface {
 public:
     // Corner order used by corner() and flag().
     enum Corner { TopLeft = 0, TopRight = 1, BottomLeft = 2, BottomRight = 3 };
 
     explicit ContourIterator(const SingleChannelImage<T>& image) : m_image(image) {}
-    virtual ~ContourIterator() = default;
+    ~ContourIterator() override = default;
 
     ContourIterator(const ContourIterator&) = delete;
     ContourIterator& operator=(const ContourIterator&) = delete;
 
     T threshold{};
 
-    virtual void start(ProgressUpdateSink* sink = nullptr, double from = 0.0, double to = 1.0) {
+    void start(ProgressUpdateSink* sink = nullptr, double from = 0.0, double to = 1.0) override {
         startInRect(m_image.bounds(), sink, from, to);
     }
-    virtual void startInRect(const Rect& rect, ProgressUpdateSink* sink = nullptr, double from = 0.0,
-                             double to = 1.0);
-    virtual void next() { advanceToCrossing(); }
-    virtual bool isValid() const { return m_y < m_bottom; }
+    void startInRect(const Rect& rect, ProgressUpdateSink* sink = nullptr, double from = 0.0,
+                     double to = 1.0) override;
+    void next() override { advanceToCrossing(); }
+    bool isValid() const override { return m_y < m_bottom; }
     // The first cell of every row after the first.
-    virtual bool isAtLineStart() const { return m_x == m_left - 1; }
+    bool isAtLineStart() const override { return m_x == m_left - 1; }
     virtual void advanceToCrossing();
 
     const SingleChannelImage<T>& image() const { return m_image; }

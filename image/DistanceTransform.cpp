@@ -2,6 +2,7 @@
 
 #include "image/BadAllocation.h"
 #include "image/ContourIterator.h"
+#include "image/ProgressRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,17 +15,6 @@ namespace lustrane {
 
 namespace {
 
-// Maps 0 … 1 of one phase into [from, to] of the caller's sink.
-class PhaseProgress : public ProgressUpdateSink {
-public:
-    PhaseProgress(ProgressUpdateSink* parent, double from, double to) : m_parent(parent), m_from(from), m_to(to) {}
-    void update(double fraction) override { m_parent->update(m_from + (m_to - m_from) * fraction); }
-
-private:
-    ProgressUpdateSink* m_parent;
-    double m_from;
-    double m_to;
-};
 
 // Neighbour offsets by direction code: N, NE, E, SE, S, SW, W, NW.
 constexpr std::int32_t kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
@@ -320,9 +310,9 @@ void DistanceTransform<T, U>::farPhase(const AbortTester& abortTester, ProgressU
 
 template <class T, class U>
 void DistanceTransform<T, U>::compute(const AbortTester& abortTester, ProgressUpdateSink* sink) {
-    PhaseProgress contourRange(sink, 0.0, 0.3);
-    PhaseProgress propagationRange(sink, 0.3, 0.6);
-    PhaseProgress farRange(sink, 0.6, 1.0);
+    ProgressRange contourRange(sink, 0.0, 0.3);
+    ProgressRange propagationRange(sink, 0.3, 0.6);
+    ProgressRange farRange(sink, 0.6, 1.0);
     contourPhase(&contourRange);
     propagationPhase(abortTester, &propagationRange);
     farPhase(abortTester, &farRange);

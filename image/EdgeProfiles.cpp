@@ -3,6 +3,7 @@
 #include "image/BadAllocation.h"
 #include "image/BoxBlur.h"
 #include "image/ContourIterator.h"
+#include "image/ProgressRange.h"
 #include "image/LabelSets.h"
 
 #include <algorithm>
@@ -13,17 +14,6 @@ namespace lustrane {
 
 namespace {
 
-// Maps 0 … 1 of one phase into [from, to] of the caller's sink.
-class PhaseProgress : public ProgressUpdateSink {
-public:
-    PhaseProgress(ProgressUpdateSink* parent, double from, double to) : m_parent(parent), m_from(from), m_to(to) {}
-    void update(double fraction) override { m_parent->update(m_from + (m_to - m_from) * fraction); }
-
-private:
-    ProgressUpdateSink* m_parent;
-    double m_from;
-    double m_to;
-};
 
 constexpr ushort kNoEdge = 0;
 constexpr ushort kUnlabelled = 0xFFFF;
@@ -320,12 +310,12 @@ void EdgeProfiles::build(std::int32_t* result, const AbortTester& abortTester, P
     built = true;
     std::shared_ptr<SingleChannelImage<T>> working = transformMaskImpl(Transform(), region, mask);
     {
-        PhaseProgress blurRange(sink, 0.0, 0.1);
+        ProgressRange blurRange(sink, 0.0, 0.1);
         boxBlur(*working, 5, abortTester, sink ? &blurRange : nullptr);
     }
     abortTester.checkAbort();
     {
-        PhaseProgress labelRange(sink, 0.1, 0.5);
+        ProgressRange labelRange(sink, 0.1, 0.5);
         labelEdgeRuns(result, *working, lowerEdges, threshold, slope, abortTester, sink ? &labelRange : nullptr);
     }
     if (result)
