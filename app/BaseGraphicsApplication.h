@@ -3,6 +3,7 @@
 #include "app/AppPaths.h"
 
 #include <QApplication>
+#include <QDir>
 
 namespace lustrane {
 
@@ -24,6 +25,14 @@ public:
     static QString userFolder() { return AppPaths::userFolder(); }
     static bool makePath(const QString& path) { return AppPaths::makePath(path); }
     static QString uiLanguage() { return AppPaths::uiLanguage(); }
+    // The same creation through folder: relative paths resolve against it.
+    static bool makePathIn(const QDir& folder, const QString& path) {
+        return !path.isEmpty() && folder.mkpath(path) && QDir(folder.absoluteFilePath(path)).exists();
+    }
+    // Lower case, "_" turned into "-".
+    static QString normalizedLanguageName(const QString& locale) {
+        return locale.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+    }
 };
 
 // The roaming application-data folder.
