@@ -82,7 +82,47 @@ cv::Mat cvView(const Image<T>& image) {
 }
 #endif
 
+// Resizing to 1/divisor, the case shared by the kinds of our rows.
+void registerResizeAnchors() {
+    for (int divisor : {2, 4, 8})
+        for (int depth : {8, 16}) {
+            [[maybe_unused]] const std::string key =
+                "|resample " + std::to_string(depth) + "-bit RGB 1/" + std::to_string(divisor) + "|";
+            [[maybe_unused]] const std::string suffix = std::to_string(depth) + "/1/" + std::to_string(divisor);
+#if LUSTRANE_HAVE_VIPS
+            configure(benchmark::RegisterBenchmark(("vips_resize" + suffix).c_str(), [=](benchmark::State& s) {
+                auto op = [=](VipsImage* in, VipsImage** out) {
+                    return vips_resize(in, out, 1.0 / divisor, nullptr);
+                };
+                if (depth == 8)
+                    runVips<uchar>(s, "anchor" + key + "vips_resize", op);
+                else
+                    runVips<ushort>(s, "anchor" + key + "vips_resize", op);
+            }));
+#endif
+#if LUSTRANE_HAVE_OPENCV
+            for (int interpolation : {cv::INTER_AREA, cv::INTER_LANCZOS4}) {
+                const std::string name =
+                    interpolation == cv::INTER_AREA ? "cv::resize INTER_AREA" : "cv::resize INTER_LANCZOS4";
+                configure(benchmark::RegisterBenchmark(
+                    ((interpolation == cv::INTER_AREA ? "cv_resize_area" : "cv_resize_lanczos4") + suffix).c_str(),
+                    [=](benchmark::State& s) {
+                        cv::setNumThreads(cores());
+                        const cv::Mat in = depth == 8 ? cvView(sourceRgb8()) : cvView(sourceRgb16());
+                        cv::Mat out(kHeight / divisor, kWidth / divisor, in.type());
+                        RowTimer timer(s, "anchor" + key + name);
+                        for (auto _ : s) {
+                            cv::resize(in, out, out.size(), 0, 0, interpolation);
+                            benchmark::ClobberMemory();
+                        }
+                    }));
+            }
+#endif
+        }
+}
+
 void registerAll() {
+    registerResizeAnchors();
     for (double sigma : {2.0, 10.0, 50.0}) {
         for (int depth : {8, 16}) {
             [[maybe_unused]] const std::string key =

@@ -98,7 +98,8 @@ void printComparisons() {
         return it == r.end() ? 0.0 : it->second;
     };
     // Row names are "ours|<case>" and "anchor|<case>|<library call>".
-    std::printf("\n%-34s %10s  %-34s %10s  %s\n", "ours", "MP/s", "anchor", "MP/s", "ours/anchor (speed)");
+    std::printf("\nMegapixels per second of the %dx%d source, all cores\n%-34s %10s  %-34s %10s  %s\n", kWidth, kHeight,
+                "ours", "MP/s", "anchor", "MP/s", "ours/anchor (speed)");
     for (const auto& [name, seconds] : r) {
         if (name.rfind("ours|", 0) != 0)
             continue;
@@ -106,11 +107,16 @@ void printComparisons() {
         const double ours = kPixels * 1e-6 / seconds;
         bool any = false;
         for (const auto& [other, theirSeconds] : r) {
-            if (other.rfind("anchor|" + key + "|", 0) != 0)
+            if (other.rfind("anchor|", 0) != 0)
+                continue;
+            // An anchor's case is our key or its start up to a space (one resize serves every kind).
+            const size_t bar = other.find('|', 7);
+            const std::string anchorCase = other.substr(7, bar - 7);
+            if (key != anchorCase && key.rfind(anchorCase + " ", 0) != 0)
                 continue;
             const double theirs = kPixels * 1e-6 / theirSeconds;
-            std::printf("%-34s %10.1f  %-34s %10.1f  %6.2fx\n", key.c_str(), ours,
-                        other.substr(8 + key.size()).c_str(), theirs, ours / theirs);
+            std::printf("%-34s %10.1f  %-34s %10.1f  %6.2fx\n", key.c_str(), ours, other.substr(bar + 1).c_str(),
+                        theirs, ours / theirs);
             any = true;
         }
         if (!any)
