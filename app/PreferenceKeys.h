@@ -6,31 +6,31 @@ namespace lustrane {
 
 // Names of the settings entries that many parts of the application read.
 namespace prefs {
-constexpr QLatin1String FavorSpeedFactor("Favor Speed Factor");
-constexpr QLatin1String AllowNetworkConnection("Allow Network Connection");
-constexpr QLatin1String LastMessageViewTime("Last Message View Time");
-constexpr QLatin1String UserSettingsImported("User Settings Imported");
-constexpr QLatin1String CustomMatteColor("Custom Matte Color");
-constexpr QLatin1String PreviewCheckerboardColor1("Preview Checkerboard Color 1");
-constexpr QLatin1String PreviewCheckerboardColor2("Preview Checkerboard Color 2");
-constexpr QLatin1String PreviewMatte("Preview Matte");
-constexpr QLatin1String UseProgressivePreview("Use Progressive Preview");
-constexpr QLatin1String PreviewCheckerboardSize("Preview Checkerboard Size");
+inline const QLatin1String FavorSpeedFactor("Favor Speed Factor");
+inline const QLatin1String AllowNetworkConnection("Allow Network Connection");
+inline const QLatin1String LastMessageViewTime("Last Message View Time");
+inline const QLatin1String UserSettingsImported("User Settings Imported");
+inline const QLatin1String CustomMatteColor("Custom Matte Color");
+inline const QLatin1String PreviewCheckerboardColor1("Preview Checkerboard Color 1");
+inline const QLatin1String PreviewCheckerboardColor2("Preview Checkerboard Color 2");
+inline const QLatin1String PreviewMatte("Preview Matte");
+inline const QLatin1String UseProgressivePreview("Use Progressive Preview");
+inline const QLatin1String PreviewCheckerboardSize("Preview Checkerboard Size");
 // 0 the filtered layer, 1 a duplicate layer (the default), 2 a layer of its own.
-constexpr QLatin1String OutputOnNewLayer("Output On New Layer");
-constexpr QLatin1String ExportFolder("Export Folder");
-constexpr QLatin1String JPEGCompressionLevel("JPEG Compression Level");
-constexpr QLatin1String UserFolder("User Folder");
+inline const QLatin1String OutputOnNewLayer("Output On New Layer");
+inline const QLatin1String ExportFolder("Export Folder");
+inline const QLatin1String JPEGCompressionLevel("JPEG Compression Level");
+inline const QLatin1String UserFolder("User Folder");
 // The group that holds the others.
-constexpr QLatin1String FilterDialog("FilterDialog");
-constexpr QLatin1String RSSFeed("RSSFeed");
-constexpr QLatin1String AnalyticsEnabled("AnalyticsEnabled");
-constexpr QLatin1String ForceSRGBDefaultColorSpace("Force sRGB Default Color Space");
+inline const QLatin1String FilterDialog("FilterDialog");
+inline const QLatin1String RSSFeed("RSSFeed");
+inline const QLatin1String AnalyticsEnabled("AnalyticsEnabled");
+inline const QLatin1String ForceSRGBDefaultColorSpace("Force sRGB Default Color Space");
 
-constexpr QLatin1String NotificationDismiss("NotificationDismiss");
-constexpr QLatin1String NotificationCritical("NotificationCritical");
-constexpr QLatin1String NotificationWarning("NotificationWarning");
-constexpr QLatin1String NotificationTip("NotificationTip");
+inline const QLatin1String NotificationDismiss("NotificationDismiss");
+inline const QLatin1String NotificationCritical("NotificationCritical");
+inline const QLatin1String NotificationWarning("NotificationWarning");
+inline const QLatin1String NotificationTip("NotificationTip");
 } // namespace prefs
 
 } // namespace lustrane
