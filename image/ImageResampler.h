@@ -17,7 +17,11 @@ using KernelTable = std::vector<float>;
 // or reach beyond it. Source and destination share one pixel layout. The passes
 // keep no state, only read the source and may run concurrently on disjoint
 // destination views. All scratch is allocated before the first pixel is
-// written; std::bad_alloc leaves the destination untouched.
+// written; std::bad_alloc leaves the destination untouched. A rectangle of zero
+// width or height writes nothing; one whose bottom lies above its top (or right
+// left of its left) flips the mapping along that axis. Taps beyond the source
+// image are folded back into it by repeated reflection, so tiny sources and
+// far-off tiles read only the image's own samples.
 // Instantiated for uchar and ushort (results clamped to [0, 255] / [0, 32768]).
 
 // Nearest neighbour; source points clamped to sourceRect ∩ source bounds.

@@ -244,6 +244,9 @@ const ConvolutionCase kConvolutionCases[] = {
     // Destination bounds reaching a little beyond the destination rectangle.
     {2, kRgb, Rect(0, 0, 30, 30), Rect(0, 0, 30, 30), Rect(0, 0, 21, 17), Rect(-1, -1, 23, 18)},
     {3, kRgba, Rect(0, 0, 30, 30), Rect(0, 0, 30, 30), Rect(0, 0, 21, 17), Rect(-1, -1, 23, 18)},
+    // A destination rectangle whose top lies below its bottom flips the image.
+    {3, kRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 15, 20, 0), Rect(0, 0, 20, 15)},
+    {2, kRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 31, 29, 0), Rect(0, 0, 29, 31)},
     // Non-integer factors and pixel strides 2 and 5.
     {3, PixelFormat::make(PixelFormat::kModeGray, 1, true), Rect(0, 0, 37, 23), Rect(0, 0, 37, 23),
      Rect(0, 0, 13, 11), Rect(0, 0, 13, 11)},
