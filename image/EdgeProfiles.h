@@ -83,6 +83,14 @@ public:
     // Each set entry becomes the mean of the set entries within 3 columns that
     // differ from it by less than 10.
     static void smoothProfile(std::vector<float>& profile);
+    // The per-run part of buildBlurred: with the eye at (c, bottom + p) below the
+    // run's centre column c, p = |width × length ÷ 2| ÷ expansion (1e9 for 0),
+    // each point moves to where its line of sight meets the run's bottom row;
+    // sets perspective, the offsets, middle, halfSpan and both profiles.
+    static void mapRunProfiles(EdgeRun& run, double expansion, double length);
+    // Scales a mapped run down by scale: bounds, profiles, perspective,
+    // extreme points and offsets (moved one column inward).
+    static void scaleMappedRun(EdgeRun& run, double scale);
     // new[k] = old[floor(k × scale + 0.5)] ÷ scale for k below newWidth.
     static void resampleProfile(std::vector<float>& profile, double scale, std::int32_t newWidth);
 
