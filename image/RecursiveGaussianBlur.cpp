@@ -59,6 +59,17 @@ struct VecOf {
     typedef T type __attribute__((vector_size(sizeof(T) * L)));
 };
 
+// Samples to working precision; integers go through int32, which the vector
+// units convert directly.
+template <class W, int L, class T>
+LUSTRANE_INLINE typename VecOf<W, L>::type widen(typename VecOf<T, L>::type s) {
+    if constexpr (SampleTraits<T>::isInteger)
+        return __builtin_convertvector(__builtin_convertvector(s, typename VecOf<std::int32_t, L>::type),
+                                       typename VecOf<W, L>::type);
+    else
+        return __builtin_convertvector(s, typename VecOf<W, L>::type);
+}
+
 // Coefficients as the line loops use them.
 template <class W>
 struct LineCoefficients {
@@ -112,7 +123,7 @@ struct ContiguousLanes {
     LUSTRANE_INLINE V load(std::ptrdiff_t i, int v) const {
         typename VecOf<T, L>::type s;
         std::memcpy(&s, base + i * step + v * L, sizeof(s));
-        return __builtin_convertvector(s, V);
+        return widen<W, L, T>(s);
     }
     LUSTRANE_INLINE void store(std::ptrdiff_t i, int v, V y) const {
         const typename VecOf<T, L>::type s = SampleStore<T>::template vector<W, L>(y);
@@ -129,10 +140,13 @@ struct GatheredLanes {
     std::ptrdiff_t step;
 
     LUSTRANE_INLINE V load(std::ptrdiff_t i, int v) const {
-        V r;
+        // Gather the samples as they are and convert them as one vector.
+        T s[L];
         for (int l = 0; l < L; ++l)
-            r[l] = static_cast<W>(line[v * L + l][i * step]);
-        return r;
+            s[l] = line[v * L + l][i * step];
+        typename VecOf<T, L>::type t;
+        std::memcpy(&t, s, sizeof(t));
+        return widen<W, L, T>(t);
     }
     LUSTRANE_INLINE void store(std::ptrdiff_t i, int v, V y) const {
         const typename VecOf<T, L>::type s = SampleStore<T>::template vector<W, L>(y);

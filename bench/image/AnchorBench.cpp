@@ -125,6 +125,9 @@ void registerAll() {
     registerResizeAnchors();
     for (double sigma : {2.0, 10.0, 50.0}) {
         for (int depth : {8, 16}) {
+            // A 16-bit pass at sigma 50 costs the anchors tens of seconds and is no target row.
+            if (depth == 16 && sigma > 10.0)
+                continue;
             [[maybe_unused]] const std::string key =
                 "|recursive blur " + std::to_string(depth) + "-bit RGB " + sigmaName(sigma) + "|";
 #if LUSTRANE_HAVE_VIPS
