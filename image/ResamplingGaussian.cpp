@@ -1,5 +1,6 @@
 #include "image/ResamplingGaussian.h"
 
+#include "image/BadAllocation.h"
 #include "image/IndexRanges.h"
 #include "image/ParallelParts.h"
 
@@ -326,6 +327,9 @@ ResamplingGaussian::~ResamplingGaussian() {
 std::vector<float> ResamplingGaussian::gaussianKernel(float s) {
     if (!(s >= 0.01f) || !(s * s >= 1e-4f))
         return {1.0f};
+    // Kernels past any line an image can hold cannot be had.
+    if (!(s < 1e8f))
+        throw BadAllocation();
     const int r = ceilTerm(s, 3.0f);
     std::vector<double> taps(static_cast<size_t>(2 * r + 1));
     double sum = 0.0;
@@ -340,6 +344,8 @@ std::vector<float> ResamplingGaussian::gaussianKernel(float s) {
 std::shared_ptr<SingleChannelImage<float>> ResamplingGaussian::buildUpsamplingTable(int factor, float upSigma) {
     if (factor < 2 || !(upSigma >= 0.01f))
         return nullptr;
+    if (!(upSigma < 1e8f))
+        throw BadAllocation();
     const int h = ceilTerm(upSigma, 3.5f) + 1;
     auto table = std::make_shared<SingleChannelImage<float>>(Rect(0, 0, 2 * h, factor));
     for (int p = 0; p < factor; ++p) {
@@ -362,7 +368,7 @@ ResamplingGaussian::Direction ResamplingGaussian::directionFor(float sigma) {
     d.factor = 1;
     if (q >= 2.0) {
         const int qi = q < 1073741824.0 ? static_cast<int>(q) : 1073741824;
-        while (d.factor * 2 <= qi)
+        while (d.factor <= qi / 2)
             d.factor *= 2;
     }
     if (d.factor > 1) {

@@ -184,6 +184,14 @@ TEST(RecursiveGaussianBlur, Margins) {
         EXPECT_EQ(recursiveGaussianMargin(c.sigma, false), c.plain) << c.sigma;
         EXPECT_EQ(recursiveGaussianMargin(c.sigma, true), c.repeated) << c.sigma;
     }
+    // A margin no line can hold is an allocation failure, before any pixel changes.
+    EXPECT_THROW(recursiveGaussianMargin(1e12, true), std::bad_alloc);
+    SingleChannelImage<float> f(Rect(0, 0, 8, 8));
+    f.fill(0.5f);
+    DummyAbortTester never;
+    EXPECT_THROW(recursiveGaussianBlurFloat(f, 1e12, never, true, nullptr, 0, 1), std::bad_alloc);
+    for (float v : samplesOf<float>(f))
+        EXPECT_EQ(v, 0.5f);
 }
 
 // The blocked, vectorised and parallel line loops compute every line exactly as the plain

@@ -38,6 +38,9 @@ TEST(ResamplingGaussian, FactorsAndSigmas) {
         EXPECT_NEAR(d.preSigma * d.preSigma + f * f * (d.upSigma * d.upSigma + d.residualSigma * d.residualSigma),
                     c.sigma * c.sigma, 1e-3 * c.sigma * c.sigma);
     }
+    // Absurd sigmas fail as allocations, never as overflows.
+    EXPECT_THROW(ResamplingGaussian::directionFor(1e30f), std::bad_alloc);
+    EXPECT_EQ(ResamplingGaussian::directionFor(NAN).factor, 1);
     // Below 0.01 a direction keeps a single tap.
     EXPECT_EQ(ResamplingGaussian::directionFor(0.005f).residualKernel, std::vector<float>{1.0f});
 }
