@@ -98,7 +98,8 @@ void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U ma
     for (std::int32_t i = 0; i < m_capacity; ++i)
         m_nodeTable[i].next = i + 1 < m_capacity ? i + 1 : kNoNode;
     m_freeList = m_capacity > 0 ? 0 : kNoNode;
-    m_pendingList = kNoNode;
+    m_pending.clear();
+    m_created.clear();
     m_initialised = true;
 }
 
@@ -164,8 +165,8 @@ void DistanceTransform<T, U>::addCandidate(std::int32_t px, std::int32_t py, con
         index = m_freeList;
         Node& node = m_nodeTable[index];
         m_freeList = node.next;
-        node.next = m_pendingList;
-        m_pendingList = index;
+        node.next = kNoNode;
+        m_created.push_back(index);
         entry = index;
         node.flags = inside ? Node::kInside : 0;
     } else if (!(dist < m_nodeTable[index].distance)) {
@@ -223,7 +224,10 @@ template <class T, class U>
 void DistanceTransform<T, U>::propagationPhase(const AbortTester& abortTester, ProgressUpdateSink* sink) {
     const Rect& target = m_targetRect;
     U r = 1;
-    while (m_pendingList != kNoNode) {
+    // Nodes pushed in front of the list come newest first.
+    m_pending.assign(m_created.rbegin(), m_created.rend());
+    m_created.clear();
+    while (!m_pending.empty()) {
         const double fraction =
             m_maxDistance > 0 ? std::clamp(static_cast<double>(r - 1) / static_cast<double>(m_maxDistance), 0.0, 1.0)
                               : 1.0;
@@ -233,14 +237,17 @@ void DistanceTransform<T, U>::propagationPhase(const AbortTester& abortTester, P
         // Finish every node below the radius, in list order; the others keep
         // their order in the list.
         m_finished.clear();
-        std::int32_t keptHead = kNoNode, keptTail = kNoNode;
-        for (std::int32_t i = m_pendingList; i != kNoNode;) {
+        m_kept.clear();
+        const std::size_t pendingCount = m_pending.size();
+        for (std::size_t k = 0; k < pendingCount; ++k) {
+            if (k + 8 < pendingCount)
+                __builtin_prefetch(&m_nodeTable[m_pending[k + 8]]);
+            const std::int32_t i = m_pending[k];
             Node& node = m_nodeTable[i];
-            const std::int32_t next = node.next;
             if (node.distance < r) {
                 node.flags |= Node::kFinished;
                 mapEntry(node.x, node.y) = kDone;
-                withBadAllocation([&] { m_finished.push_back(i); });
+                m_finished.push_back(i);
                 if (target.contains(IntPoint{node.x, node.y})) {
                     const IntPoint pixel{node.x, node.y};
                     const Point nearest(node.nearest[0], node.nearest[1]);
@@ -248,20 +255,27 @@ void DistanceTransform<T, U>::propagationPhase(const AbortTester& abortTester, P
                     setDistance(pixel, nearest, d);
                 }
             } else {
-                node.next = kNoNode;
-                if (keptTail == kNoNode)
-                    keptHead = i;
-                else
-                    m_nodeTable[keptTail].next = i;
-                keptTail = i;
+                m_kept.push_back(i);
             }
-            i = next;
         }
-        m_pendingList = keptHead;
 
         // Spread the finished nodes; new nodes go in front of the kept ones.
         // Everything needed is copied out first: offers may grow the pool.
-        for (const std::int32_t i : m_finished) {
+        const std::size_t finishedCount = m_finished.size();
+        for (std::size_t f = 0; f < finishedCount; ++f) {
+            const std::int32_t i = m_finished[f];
+            // The front is memory-bound: fetch the node map around a node a few
+            // steps ahead while this one spreads.
+            if (f + 8 < finishedCount) {
+                const Node& ahead = m_nodeTable[m_finished[f + 8]];
+                if (m_stateRect.contains(IntPoint{ahead.x, ahead.y})) {
+                    __builtin_prefetch(&mapEntry(ahead.x, ahead.y));
+                    if (ahead.y > m_stateRect.top)
+                        __builtin_prefetch(&mapEntry(ahead.x, ahead.y - 1));
+                    if (ahead.y + 1 < m_stateRect.bottom)
+                        __builtin_prefetch(&mapEntry(ahead.x, ahead.y + 1));
+                }
+            }
             U segment[4];
             std::memcpy(segment, m_nodeTable[i].segment, sizeof segment);
             const std::int32_t x = m_nodeTable[i].x, y = m_nodeTable[i].y;
@@ -275,6 +289,9 @@ void DistanceTransform<T, U>::propagationPhase(const AbortTester& abortTester, P
             m_nodeTable[i].next = m_freeList;
             m_freeList = i;
         }
+        m_pending.assign(m_created.rbegin(), m_created.rend());
+        m_pending.insert(m_pending.end(), m_kept.begin(), m_kept.end());
+        m_created.clear();
         r = r + 1;
     }
 }
@@ -313,8 +330,10 @@ void DistanceTransform<T, U>::compute(const AbortTester& abortTester, ProgressUp
     ProgressRange contourRange(sink, 0.0, 0.3);
     ProgressRange propagationRange(sink, 0.3, 0.6);
     ProgressRange farRange(sink, 0.6, 1.0);
-    contourPhase(&contourRange);
-    propagationPhase(abortTester, &propagationRange);
+    withBadAllocation([&] {
+        contourPhase(&contourRange);
+        propagationPhase(abortTester, &propagationRange);
+    });
     farPhase(abortTester, &farRange);
 }
 

@@ -96,7 +96,11 @@ private:
     std::unique_ptr<SingleChannelImage<T>> m_maskCopy;
     std::unique_ptr<SingleChannelImage<std::int32_t>> m_nodeMap;
     std::vector<Node> m_nodeTable;
-    std::int32_t m_pendingList = kNoNode;
+    // Pending nodes in list order: newest first, then the older ones in
+    // their order. Kept as arrays so that the walks can fetch ahead.
+    std::vector<std::int32_t> m_pending;
+    std::vector<std::int32_t> m_created; // in creation order since the last wave
+    std::vector<std::int32_t> m_kept;
     std::int32_t m_freeList = kNoNode;
     std::int32_t m_capacity = 0;
     std::int64_t m_statePixels = 0;
