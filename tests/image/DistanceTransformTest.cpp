@@ -294,7 +294,8 @@ TYPED_TEST(DistanceTransformTest, MatchesBruteForceOnSyntheticMasks) {
     using U = typename TypeParam::Distance;
     const double threshold = thresholdFor<T>();
     const Rect targets[] = {kBounds, kBounds.inflated(4), Rect(15, 2, 33, 20)};
-    const double maxima[] = {6.5, 60.0};
+    // Below sqrt(2) a pixel beside the contour may take its neighbour's side.
+    const double maxima[] = {0.9, 6.5, 60.0};
     double worst = 0;
 
     for (const NamedShape& shape : shapes()) {
@@ -327,7 +328,9 @@ TYPED_TEST(DistanceTransformTest, MatchesBruteForceOnSyntheticMasks) {
                         if (h.hook == Hook::Distance) {
                             const double d = std::fabs(static_cast<double>(h.distance));
                             ASSERT_LE(d, maxDistance + 1e-5);
-                            ASSERT_EQ(h.distance < 0, oracle.inside(x, y)) << "sign at " << x << "," << y;
+                            if (maxDistance >= std::sqrt(2.0)) {
+                                ASSERT_EQ(h.distance < 0, oracle.inside(x, y)) << "sign at " << x << "," << y;
+                            }
                             ASSERT_GE(d, exact - 1e-4);
                             ASSERT_LE(d, exact + kTolerance) << "at " << x << "," << y;
                             worst = std::max(worst, d - exact);
