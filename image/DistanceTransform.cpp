@@ -64,7 +64,9 @@ void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U ma
     m_maxDistance = maxDistance;
     m_targetRect = targetRect;
     m_threshold = threshold;
-    const auto m = static_cast<std::int32_t>(std::ceil(static_cast<double>(maxDistance)));
+    // The window never needs to reach further than any image is large.
+    const double reach = std::clamp(std::ceil(static_cast<double>(maxDistance)), 0.0, double(1 << 24));
+    const auto m = static_cast<std::int32_t>(reach);
 
     const Rect work = Rect::intersected(targetRect.inflated(m), mask.bounds());
     m_stateRect = Rect::united(work, targetRect);

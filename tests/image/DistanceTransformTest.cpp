@@ -495,3 +495,36 @@ TEST(DistanceTransformProgressTest, PhasesReportIntoTheirRanges) {
     EXPECT_GE(inRange(0.3, 0.6), 5);   // one per wave
     EXPECT_EQ(inRange(0.6 + 1e-9, 1.0), 19); // one per target row after the first
 }
+
+TEST(DistanceTransformEdgeTest, EmptyMaskEmptyTargetAndHugeReach) {
+    DummyAbortTester noAbort;
+    RecordingSink sink;
+    // No mask at all: everything is outside.
+    Mask8 none(Rect(0, 0, 0, 0));
+    RecordingTransform<uchar, double> a;
+    a.prepare(Rect(-2, -2, 3, 3));
+    a.initialize(none, 4.0, Rect(-2, -2, 3, 3), 127.5);
+    a.compute(noAbort, &sink);
+    EXPECT_EQ(a.farCalls, 25);
+    for (const auto& h : a.hits)
+        EXPECT_EQ(h.hook, Hook::FarOutside);
+
+    // An empty target gets no hook.
+    Mask8 mask(Rect(0, 0, 10, 10));
+    mask.fill(0);
+    mask.at(5, 5) = 255;
+    RecordingTransform<uchar, double> b;
+    b.prepare(Rect(4, 4, 4, 9));
+    b.initialize(mask, 3.0, Rect(4, 4, 4, 9), 127.5);
+    b.compute(noAbort, &sink);
+    EXPECT_EQ(b.strays, 0);
+    EXPECT_EQ(b.farCalls + b.distanceCalls, 0);
+
+    // A reach far beyond the mask is clipped to it.
+    RecordingTransform<uchar, float> c;
+    c.prepare(mask.bounds());
+    c.initialize(mask, 1e12f, mask.bounds(), 127.5f);
+    EXPECT_EQ(c.stateRect(), mask.bounds());
+    c.compute(noAbort, &sink);
+    EXPECT_EQ(c.distanceCalls, 100);
+}
