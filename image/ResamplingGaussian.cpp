@@ -151,7 +151,7 @@ void convolveRowsVertically(const SingleChannelImage<S>& src, SingleChannelImage
 
 // Low-pass and decimate the rows of src over area.
 template <class T>
-FieldPtr decimateHorizontallyT(const SingleChannelImage<T>& src, const Rect& area,
+FieldPtr decimateHorizontally(const SingleChannelImage<T>& src, const Rect& area,
                                const ResamplingGaussian::Direction& d, int edgeMode, const ProgressSpan& progress,
                                int partCount) {
     const int f = d.factor, p = d.preRadius(), taps = static_cast<int>(d.preKernel.size());
@@ -181,7 +181,7 @@ FieldPtr decimateHorizontallyT(const SingleChannelImage<T>& src, const Rect& are
 
 // Low-pass and decimate the columns of src (all of them) over area's rows.
 template <class T>
-FieldPtr decimateVerticallyT(const SingleChannelImage<T>& src, const Rect& area,
+FieldPtr decimateVertically(const SingleChannelImage<T>& src, const Rect& area,
                              const ResamplingGaussian::Direction& d, int edgeMode, const ProgressSpan& progress,
                              int partCount) {
     const int f = d.factor, p = d.preRadius();
@@ -296,7 +296,7 @@ void upsampleRows(const SingleChannelImage<float>& small, SingleChannelImage<T>&
 
 // Rows [y0, y1) of dst over small's columns interpolated vertically from small.
 template <class T>
-void upsampleColumns(const SingleChannelImage<float>& small, SingleChannelImage<T>& dst, int y0, int y1,
+void convolveColumns(const SingleChannelImage<float>& small, SingleChannelImage<T>& dst, int y0, int y1,
                      const ResamplingGaussian::Direction& d, int edgeMode, const ProgressSpan& progress,
                      int partCount) {
     const int f = d.factor, h = d.upHalfWidth();
@@ -420,10 +420,10 @@ std::shared_ptr<SingleChannelImage<float>> ResamplingGaussian::downsample(const 
     if (fx > 1) {
         const float lx = float(horizontal.preKernel.size()), ly = float(vertical.preKernel.size());
         const float share = lx / (lx + ly / float(fy));
-        small = decimateHorizontallyT(image, area, horizontal, edgeMode, progress.sub(0.0, share), partCount);
+        small = decimateHorizontally(image, area, horizontal, edgeMode, progress.sub(0.0, share), partCount);
         abortTester.checkAbort();
         if (fy >= 2)
-            small = decimateVerticallyT(*small, area, vertical, edgeMode, progress.sub(share, 1.0), partCount);
+            small = decimateVertically(*small, area, vertical, edgeMode, progress.sub(share, 1.0), partCount);
     } else if (fy < 2) {
         if constexpr (std::is_same_v<T, float>) {
             // Work on the image itself.
@@ -442,7 +442,7 @@ std::shared_ptr<SingleChannelImage<float>> ResamplingGaussian::downsample(const 
             });
         }
     } else {
-        small = decimateVerticallyT(image, area, vertical, edgeMode, progress, partCount);
+        small = decimateVertically(image, area, vertical, edgeMode, progress, partCount);
     }
     progress.report(1.0);
     abortTester.checkAbort();
@@ -477,11 +477,11 @@ void ResamplingGaussian::upsample(const SingleChannelImage<float>& small, Single
             upsampleRows(small, image, target.top, target.bottom, target.left, target.right, horizontal, edgeMode,
                          progress, partCount);
         } else if (fx < 2) {
-            upsampleColumns(small, image, target.top, target.bottom, vertical, edgeMode, progress, partCount);
+            convolveColumns(small, image, target.top, target.bottom, vertical, edgeMode, progress, partCount);
         } else {
             const Rect sb = small.bounds();
             SingleChannelImage<float> middle(Rect(sb.left, target.top, sb.right, target.bottom));
-            upsampleColumns(small, middle, target.top, target.bottom, vertical, edgeMode, progress.sub(0.0, 0.5),
+            convolveColumns(small, middle, target.top, target.bottom, vertical, edgeMode, progress.sub(0.0, 0.5),
                             partCount);
             abortTester.checkAbort();
             upsampleRows(middle, image, target.top, target.bottom, target.left, target.right, horizontal, edgeMode,
