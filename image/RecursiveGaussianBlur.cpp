@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // 32-byte vectors are passed only between always-inlined helpers.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -319,6 +321,51 @@ struct BlockRunner {
         columnBlocksImpl(p, first, end, buf, a, s, span);
     }
 
+    // Work lines for the parts that run at once, lent out one set per part.
+    class LineSets {
+    public:
+        LineSets(std::size_t vectors, int count)
+            : m_vectors(vectors), m_storage(new V[vectors * static_cast<std::size_t>(count)]) {
+            for (int i = count - 1; i >= 0; --i)
+                m_free.push_back(i);
+        }
+        struct Lease {
+            LineSets& sets;
+            int index = -1;
+            std::unique_ptr<V[]> own;
+            V* lines = nullptr;
+            explicit Lease(LineSets& s) : sets(s) {
+                {
+                    std::lock_guard<std::mutex> lock(sets.m_mutex);
+                    if (!sets.m_free.empty()) {
+                        index = sets.m_free.back();
+                        sets.m_free.pop_back();
+                    }
+                }
+                if (index >= 0) {
+                    lines = sets.m_storage.get() + sets.m_vectors * static_cast<std::size_t>(index);
+                } else { // more parts at once than the pool has threads: not expected
+                    own.reset(new V[sets.m_vectors]);
+                    lines = own.get();
+                }
+            }
+            ~Lease() {
+                if (index >= 0) {
+                    std::lock_guard<std::mutex> lock(sets.m_mutex);
+                    sets.m_free.push_back(index);
+                }
+            }
+            Lease(const Lease&) = delete;
+            Lease& operator=(const Lease&) = delete;
+        };
+
+    private:
+        std::size_t m_vectors;
+        std::unique_ptr<V[]> m_storage;
+        std::mutex m_mutex;
+        std::vector<int> m_free;
+    };
+
     // Row pass over the whole image, then column pass, in parallel blocks.
     static void run(Image<T>& image, const RecursiveGaussianCoefficients<W>& rc, int E, bool repeatEdges,
                     const AbortTester& abortTester, ProgressUpdateSink* sink, double from, double to,
@@ -328,13 +375,17 @@ struct BlockRunner {
         Pass p{&image, {rc.B, rc.b1, rc.b2, rc.b3, rc.b0, W(1) / rc.b0}, E, repeatEdges};
         const int rowBlockCount = static_cast<int>((static_cast<long long>(b.height()) * C + K - 1) / K);
         const int columnBlockCount = static_cast<int>((static_cast<long long>(b.width()) * C + K - 1) / K);
-        int parts = partCount > 0 ? partCount : ParallelParts::defaultPartCount();
+        // Several parts per thread keep every thread busy when the pool is shared;
+        // the work lines are per running part, not per part.
+        const int threads = ParallelParts::defaultPartCount();
+        int parts = partCount > 0 ? partCount : 4 * threads;
         parts = std::max(1, std::min(parts, std::max(rowBlockCount, columnBlockCount)));
+        const int lineSets = std::min(parts, threads + 2);
 
         // Every work line is allocated before the first sample is written.
         const std::size_t lineVectors =
             static_cast<std::size_t>(std::max(b.width(), b.height()) + static_cast<std::size_t>(E)) * NV;
-        std::unique_ptr<V[]> work(new V[lineVectors * static_cast<std::size_t>(parts)]);
+        LineSets sets(lineVectors, lineSets);
 
         ParallelProgress progress(sink);
         const double m = (from + to) / 2.0;
@@ -347,13 +398,14 @@ struct BlockRunner {
         static const bool avx2 = __builtin_cpu_supports("avx2");
         std::atomic<long long> started{0};
         ParallelParts::forEachRect(splitIndexRange(0, rowBlockCount, parts), [&](const Rect& r) {
-            V* buf = work.get() + lineVectors * static_cast<std::size_t>(r.top);
-            (avx2 ? rowBlocksAvx2 : rowBlocks)(p, r.left, r.right, buf, abortTester, started, rowSpan);
+            const typename LineSets::Lease lease(sets);
+            (avx2 ? rowBlocksAvx2 : rowBlocks)(p, r.left, r.right, lease.lines, abortTester, started, rowSpan);
         });
         started = 0;
         ParallelParts::forEachRect(splitIndexRange(0, columnBlockCount, parts), [&](const Rect& r) {
-            V* buf = work.get() + lineVectors * static_cast<std::size_t>(r.top);
-            (avx2 ? columnBlocksAvx2 : columnBlocks)(p, r.left, r.right, buf, abortTester, started, columnSpan);
+            const typename LineSets::Lease lease(sets);
+            (avx2 ? columnBlocksAvx2 : columnBlocks)(p, r.left, r.right, lease.lines, abortTester, started,
+                                                     columnSpan);
         });
     }
 };

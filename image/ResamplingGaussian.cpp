@@ -71,7 +71,8 @@ struct SampleIO<ushort> {
 // Rows [begin, end) cut into bands for the thread pool; fn(first, last).
 template <class Fn>
 void forRowBands(int begin, int end, int partCount, const Fn& fn) {
-    const int parts = partCount > 0 ? partCount : ParallelParts::defaultPartCount();
+    // Several bands per thread keep every thread busy when the pool is shared.
+    const int parts = partCount > 0 ? partCount : 4 * ParallelParts::defaultPartCount();
     ParallelParts::forEachRect(splitIndexRange(begin, end, parts), [&](const Rect& r) { fn(r.left, r.right); });
 }
 
