@@ -1,0 +1,26 @@
+#pragma once
+
+#include "image/AbortTester.h"
+#include "image/Image.h"
+#include "image/ProgressUpdateSink.h"
+
+namespace lustrane {
+
+// In-place window filters of float fields, each working from a zero-padded copy. The half width is
+// r = size / 2 (toward zero); the square window is (2r + 1)² samples centred on the pixel, so an
+// even size gets one more sample per side than its number says. checkAbort is polled once per row
+// (per column for the box mean) and throws out of the filter, leaving the field partly filtered.
+
+// Each sample becomes the mean of the window samples above 0 that differ from the centre sample
+// by less than threshold; 0 when none does.
+void similarNeighbourMean(SingleChannelImage<float>& field, int size, double threshold,
+                          const AbortTester& abortTester, ProgressUpdateSink* sink);
+// Each sample becomes the mean of the window samples above threshold; 0 when none is.
+void meanAboveThreshold(SingleChannelImage<float>& field, int size, double threshold,
+                        const AbortTester& abortTester, ProgressUpdateSink* sink);
+// Each sample becomes the sum of the 2r + 1 samples of its row centred on it, divided by size
+// itself (not by 2r + 1).
+void horizontalBoxMean(SingleChannelImage<float>& field, int size, const AbortTester& abortTester,
+                       ProgressUpdateSink* sink);
+
+} // namespace lustrane
