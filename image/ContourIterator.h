@@ -16,8 +16,7 @@ namespace lustrane {
 //
 // A corner outside the image reads the image's outside value. "Above" is
 // strictly greater (for float: threshold < sample, so NaN is never above).
-template <class T>
-class ContourIterator final : public SingleChannelImage<T>::IteratorInterface {
+template <class T> class ContourIterator final : public SingleChannelImage<T>::IteratorInterface {
 public:
     // Corner order used by corner() and flag().
     enum Corner { TopLeft = 0, TopRight = 1, BottomLeft = 2, BottomRight = 3 };
@@ -121,8 +120,7 @@ void ContourIterator<T>::startInRect(const Rect& rect, ProgressUpdateSink* sink,
         advanceToCrossing();
 }
 
-template <class T>
-void ContourIterator<T>::advanceToCrossing() {
+template <class T> void ContourIterator<T>::advanceToCrossing() {
     const Rect& b = m_image.bounds();
     while (isValid()) {
         ++m_count;
@@ -155,7 +153,8 @@ void ContourIterator<T>::advanceToCrossing() {
             const T* r0 = m_image.rowPtr(m_y);
             const T* r1 = m_image.rowPtr(m_y + 1);
             const bool v = m_flag[0] != 0;
-            const std::int32_t end = std::min(b.right - 2, m_right - 1); // last k with column k + 2 inside, cell k + 1 in the row
+            const std::int32_t end =
+                std::min(b.right - 2, m_right - 1); // last k with column k + 2 inside, cell k + 1 in the row
             std::int32_t k = m_x;
             while (k < end && isAbove(r0[k + 2 - b.left]) == v && isAbove(r1[k + 2 - b.left]) == v)
                 ++k;

@@ -15,7 +15,6 @@ namespace lustrane {
 
 namespace {
 
-
 // Neighbour offsets by direction code: N, NE, E, SE, S, SW, W, NW.
 constexpr std::int32_t kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr std::int32_t kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -25,8 +24,7 @@ constexpr int kSpread[8][3] = {{0, 1, 7}, {0, 1, 2}, {1, 2, 3}, {2, 3, 4},
 constexpr int kNW = 7, kNE = 1, kSW = 5, kSE = 3;
 
 // The contour walk's threshold: the integer part for integer samples.
-template <class T, class U>
-T walkThreshold(U threshold) {
+template <class T, class U> T walkThreshold(U threshold) {
     if constexpr (std::is_integral_v<T>) {
         const double t = std::clamp(static_cast<double>(threshold), 0.0,
                                     static_cast<double>(std::numeric_limits<T>::max()));
@@ -37,16 +35,14 @@ T walkThreshold(U threshold) {
 }
 
 // b − a of two corner samples: in integers for integer masks, in float for float.
-template <class T, class U>
-U sampleDifference(T a, T b) {
+template <class T, class U> U sampleDifference(T a, T b) {
     if constexpr (std::is_integral_v<T>)
         return static_cast<U>(static_cast<int>(b) - static_cast<int>(a));
     else
         return static_cast<U>(b - a);
 }
 
-template <class F>
-auto withBadAllocation(F&& f) -> decltype(f()) {
+template <class F> auto withBadAllocation(F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const BadAllocation&) {
@@ -59,8 +55,8 @@ auto withBadAllocation(F&& f) -> decltype(f()) {
 } // namespace
 
 template <class T, class U>
-void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U maxDistance, const Rect& targetRect,
-                                         U threshold) {
+void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U maxDistance,
+                                         const Rect& targetRect, U threshold) {
     m_maxDistance = maxDistance;
     m_targetRect = targetRect;
     m_threshold = threshold;
@@ -77,8 +73,8 @@ void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U ma
         m_nodeMap->fill(kUnvisited);
         m_mapData = m_stateRect.isEmpty() ? nullptr : m_nodeMap->rowPtr(m_stateRect.top);
         m_mapStride = m_nodeMap->rowStride;
-        m_statePixels = m_stateRect.isEmpty() ? 0
-                                              : static_cast<std::int64_t>(m_stateRect.width()) * m_stateRect.height();
+        m_statePixels =
+            m_stateRect.isEmpty() ? 0 : static_cast<std::int64_t>(m_stateRect.width()) * m_stateRect.height();
 
         // The mask counts as 0 beyond its own rectangle, so a shape that
         // touches the mask's edge gets a contour along that edge.
@@ -105,8 +101,7 @@ void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U ma
     m_initialised = true;
 }
 
-template <class T, class U>
-void DistanceTransform<T, U>::growPool() {
+template <class T, class U> void DistanceTransform<T, U>::growPool() {
     std::int64_t wanted = std::min<std::int64_t>(2 * static_cast<std::int64_t>(m_capacity), m_statePixels);
     // The pending nodes never outnumber the state rectangle's pixels, so this
     // only guards against a broken invariant.
@@ -125,7 +120,8 @@ void DistanceTransform<T, U>::growPool() {
 template <class T, class U>
 void DistanceTransform<T, U>::addCandidate(std::int32_t px, std::int32_t py, const U* segment, int direction,
                                            bool inside) {
-    if (static_cast<std::uint32_t>(px - m_stateRect.left) >= static_cast<std::uint32_t>(m_stateRect.width()) ||
+    if (static_cast<std::uint32_t>(px - m_stateRect.left) >=
+            static_cast<std::uint32_t>(m_stateRect.width()) ||
         static_cast<std::uint32_t>(py - m_stateRect.top) >= static_cast<std::uint32_t>(m_stateRect.height()))
         return;
     std::int32_t& entry = mapEntry(px, py);
@@ -187,8 +183,7 @@ void DistanceTransform<T, U>::addCandidate(std::int32_t px, std::int32_t py, con
     node.flags = static_cast<std::uint8_t>((node.flags & ~Node::kDirectionMask) | direction);
 }
 
-template <class T, class U>
-void DistanceTransform<T, U>::contourPhase(ProgressUpdateSink* sink) {
+template <class T, class U> void DistanceTransform<T, U>::contourPhase(ProgressUpdateSink* sink) {
     const Rect contourRect = Rect::intersected(m_stateRect.inflated(1), m_maskCopy->bounds());
     ContourIterator<T> it(*m_maskCopy);
     it.threshold = walkThreshold<T>(m_threshold);
@@ -231,8 +226,9 @@ void DistanceTransform<T, U>::propagationPhase(const AbortTester& abortTester, P
     m_created.clear();
     while (!m_pending.empty()) {
         const double fraction =
-            m_maxDistance > 0 ? std::clamp(static_cast<double>(r - 1) / static_cast<double>(m_maxDistance), 0.0, 1.0)
-                              : 1.0;
+            m_maxDistance > 0
+                ? std::clamp(static_cast<double>(r - 1) / static_cast<double>(m_maxDistance), 0.0, 1.0)
+                : 1.0;
         sink->update(fraction);
         abortTester.checkAbort();
 

@@ -14,8 +14,7 @@ namespace lustrane {
 
 // One pending or free entry of the distance transform's node pool. Nodes are
 // referred to by index, so the pool may grow while one of them is being spread.
-template <class U>
-struct DistanceNode {
+template <class U> struct DistanceNode {
     static constexpr std::uint8_t kDirectionMask = 0x07;
     static constexpr std::uint8_t kInside = 0x08;
     static constexpr std::uint8_t kFinished = 0x10;
@@ -38,8 +37,7 @@ struct DistanceNode {
 // marching-squares segments of the contour, carried outward in waves of unit
 // radius: the cost follows the pixels of the window around the target, not
 // the pixels times the distance.
-template <class T, class U>
-class DistanceTransform {
+template <class T, class U> class DistanceTransform {
 public:
     using Point = Vector2<U>;
     using Node = DistanceNode<U>;
@@ -88,7 +86,8 @@ private:
     void farPhase(const AbortTester& abortTester, ProgressUpdateSink* sink);
     void addCandidate(std::int32_t px, std::int32_t py, const U* segment, int direction, bool inside);
     std::int32_t& mapEntry(std::int32_t px, std::int32_t py) {
-        return m_mapData[static_cast<std::ptrdiff_t>(py - m_stateRect.top) * m_mapStride + (px - m_stateRect.left)];
+        return m_mapData[static_cast<std::ptrdiff_t>(py - m_stateRect.top) * m_mapStride +
+                         (px - m_stateRect.left)];
     }
     void growPool();
 

@@ -3,8 +3,8 @@
 #include "image/BadAllocation.h"
 #include "image/BoxBlur.h"
 #include "image/ContourIterator.h"
-#include "image/ProgressRange.h"
 #include "image/LabelSets.h"
+#include "image/ProgressRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +14,12 @@ namespace lustrane {
 
 namespace {
 
-
 constexpr ushort kNoEdge = 0;
 constexpr ushort kUnlabelled = 0xFFFF;
 // Provisional labels run from 1 to 0xFFFD; 0 and 0xFFFF are markers.
 constexpr std::int32_t kLabelLimit = 0xFFFE;
 
-template <class F>
-void withBadAllocation(F&& f) {
+template <class F> void withBadAllocation(F&& f) {
     try {
         f();
     } catch (const BadAllocation&) {
@@ -39,8 +37,10 @@ void report(ProgressUpdateSink* sink, double v) {
 template <class T>
 std::shared_ptr<SingleChannelImage<T>> transformMaskImpl(const EdgeProfiles::Transform& t, const Rect& region,
                                                          const SingleChannelImage<T>& mask) {
-    const double cx[4] = {double(region.left), double(region.right), double(region.left), double(region.right)};
-    const double cy[4] = {double(region.top), double(region.top), double(region.bottom), double(region.bottom)};
+    const double cx[4] = {double(region.left), double(region.right), double(region.left),
+                          double(region.right)};
+    const double cy[4] = {double(region.top), double(region.top), double(region.bottom),
+                          double(region.bottom)};
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
         const double x = t.m00 * cx[i] + t.m01 * cy[i];
@@ -79,7 +79,8 @@ std::shared_ptr<SingleChannelImage<T>> transformMaskImpl(const EdgeProfiles::Tra
             if (a == b && a == c && a == d) {
                 row[x - bounds.left] = a;
             } else {
-                const double v = (1 - fx) * (1 - fy) * a + fx * (1 - fy) * b + (1 - fx) * fy * c + fx * fy * d;
+                const double v =
+                    (1 - fx) * (1 - fy) * a + fx * (1 - fy) * b + (1 - fx) * fy * c + fx * fy * d;
                 row[x - bounds.left] = static_cast<T>(v);
             }
         }
@@ -97,10 +98,10 @@ void sobel(const SingleChannelImage<T>& w, std::int32_t px, std::int32_t py, dou
             return static_cast<double>(w.outsideValue);
         return static_cast<double>(w.at(x, y));
     };
-    gy = at(px - 1, py + 1) + 2 * at(px, py + 1) + at(px + 1, py + 1) - at(px - 1, py - 1) - 2 * at(px, py - 1) -
-         at(px + 1, py - 1);
-    gx = at(px - 1, py - 1) + 2 * at(px - 1, py) + at(px - 1, py + 1) - at(px + 1, py - 1) - 2 * at(px + 1, py) -
-         at(px + 1, py + 1);
+    gy = at(px - 1, py + 1) + 2 * at(px, py + 1) + at(px + 1, py + 1) - at(px - 1, py - 1) -
+         2 * at(px, py - 1) - at(px + 1, py - 1);
+    gx = at(px - 1, py - 1) + 2 * at(px - 1, py) + at(px - 1, py + 1) - at(px + 1, py - 1) -
+         2 * at(px + 1, py) - at(px + 1, py + 1);
 }
 
 void summarise(EdgeRun& run) {
@@ -249,9 +250,9 @@ void EdgeProfiles::labelEdgeRuns(std::int32_t* result, const SingleChannelImage<
         *result = 0;
 }
 
-void EdgeProfiles::labelEdgeRuns8(std::int32_t* result, const SingleChannelImage<uchar>& working, bool lowerEdges,
-                                  std::int32_t, uchar threshold, double slope, const AbortTester& abortTester,
-                                  ProgressUpdateSink* sink) {
+void EdgeProfiles::labelEdgeRuns8(std::int32_t* result, const SingleChannelImage<uchar>& working,
+                                  bool lowerEdges, std::int32_t, uchar threshold, double slope,
+                                  const AbortTester& abortTester, ProgressUpdateSink* sink) {
     labelEdgeRuns(result, working, lowerEdges, threshold, slope, abortTester, sink);
 }
 
@@ -316,7 +317,8 @@ void EdgeProfiles::build(std::int32_t* result, const AbortTester& abortTester, P
     abortTester.checkAbort();
     {
         ProgressRange labelRange(sink, 0.1, 0.5);
-        labelEdgeRuns(result, *working, lowerEdges, threshold, slope, abortTester, sink ? &labelRange : nullptr);
+        labelEdgeRuns(result, *working, lowerEdges, threshold, slope, abortTester,
+                      sink ? &labelRange : nullptr);
     }
     if (result)
         *result = 0;
@@ -325,7 +327,8 @@ void EdgeProfiles::build(std::int32_t* result, const AbortTester& abortTester, P
 
     switch (order) {
     case kOrderTopAscending:
-        std::sort(runs.begin(), runs.end(), [](const EdgeRun& a, const EdgeRun& b) { return a.bounds.top < b.bounds.top; });
+        std::sort(runs.begin(), runs.end(),
+                  [](const EdgeRun& a, const EdgeRun& b) { return a.bounds.top < b.bounds.top; });
         break;
     case kOrderBottomDescending:
         std::sort(runs.begin(), runs.end(),
@@ -346,7 +349,8 @@ void EdgeProfiles::build(std::int32_t* result, const AbortTester& abortTester, P
 
     for (EdgeRun& run : runs) {
         abortTester.checkAbort();
-        withBadAllocation([&] { run.depthProfile.assign(static_cast<std::size_t>(run.bounds.width()), EdgeRun::kUnset); });
+        withBadAllocation(
+            [&] { run.depthProfile.assign(static_cast<std::size_t>(run.bounds.width()), EdgeRun::kUnset); });
         // Points are in row order, so each column ends with its lowest pixel.
         for (const IntPoint& p : run.points)
             run.depthProfile[p.x - run.bounds.left] = static_cast<float>(p.y);
@@ -364,18 +368,20 @@ void EdgeProfiles::build(std::int32_t* result, const AbortTester& abortTester, P
 }
 
 void EdgeProfiles::build8(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
-                          std::int32_t, const Rect& region, const SingleChannelImage<uchar>& mask, uchar threshold,
-                          bool lowerEdges, std::int32_t order, double slope, double scale) {
+                          std::int32_t, const Rect& region, const SingleChannelImage<uchar>& mask,
+                          uchar threshold, bool lowerEdges, std::int32_t order, double slope, double scale) {
     build(result, abortTester, sink, region, mask, threshold, lowerEdges, order, slope, scale);
 }
 
 void EdgeProfiles::build16(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
                            std::int32_t, const Rect& region, const SingleChannelImage<ushort>& mask,
-                           ushort threshold, bool lowerEdges, std::int32_t order, double slope, double scale) {
+                           ushort threshold, bool lowerEdges, std::int32_t order, double slope,
+                           double scale) {
     build(result, abortTester, sink, region, mask, threshold, lowerEdges, order, slope, scale);
 }
 
-std::shared_ptr<SingleChannelImage<uchar>> transformMask8(const EdgeProfiles::Transform& matrix, const Rect& region,
+std::shared_ptr<SingleChannelImage<uchar>> transformMask8(const EdgeProfiles::Transform& matrix,
+                                                          const Rect& region,
                                                           const SingleChannelImage<uchar>& mask) {
     return transformMaskImpl(matrix, region, mask);
 }

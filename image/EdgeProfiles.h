@@ -43,7 +43,8 @@ public:
     Rect frame;
 
     EdgeProfiles() = default;
-    EdgeProfiles(double m00, double m01, double m10, double m11, double i00, double i01, double i10, double i11);
+    EdgeProfiles(double m00, double m01, double m10, double m11, double i00, double i01, double i10,
+                 double i11);
     EdgeProfiles(const EdgeProfiles&) = delete;
     EdgeProfiles& operator=(const EdgeProfiles&) = delete;
 
@@ -52,12 +53,12 @@ public:
     // 2 bottom descending, 3 pixel count descending, 4 pixel count ascending,
     // other: label order. Abort leaves by RenderAbortException, memory by
     // BadAllocation; *result is 0 when it returns.
-    void build8(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink, std::int32_t unused,
-                const Rect& region, const SingleChannelImage<uchar>& mask, uchar threshold, bool lowerEdges,
-                std::int32_t order, double slope, double scale);
+    void build8(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
+                std::int32_t unused, const Rect& region, const SingleChannelImage<uchar>& mask,
+                uchar threshold, bool lowerEdges, std::int32_t order, double slope, double scale);
     void build16(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
-                 std::int32_t unused, const Rect& region, const SingleChannelImage<ushort>& mask, ushort threshold,
-                 bool lowerEdges, std::int32_t order, double slope, double scale);
+                 std::int32_t unused, const Rect& region, const SingleChannelImage<ushort>& mask,
+                 ushort threshold, bool lowerEdges, std::int32_t order, double slope, double scale);
 
     // Runs of the mask blurred by a Gaussian of sigma 1 and turned by transform
     // so that the effect's direction points up, ordered by their top; per run a
@@ -96,12 +97,12 @@ public:
 
 private:
     template <class T>
-    void labelEdgeRuns(std::int32_t* result, const SingleChannelImage<T>& working, bool lowerEdges, T threshold,
-                       double slope, const AbortTester& abortTester, ProgressUpdateSink* sink);
+    void labelEdgeRuns(std::int32_t* result, const SingleChannelImage<T>& working, bool lowerEdges,
+                       T threshold, double slope, const AbortTester& abortTester, ProgressUpdateSink* sink);
     template <class T>
-    void build(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink, const Rect& region,
-               const SingleChannelImage<T>& mask, T threshold, bool lowerEdges, std::int32_t order, double slope,
-               double scale);
+    void build(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
+               const Rect& region, const SingleChannelImage<T>& mask, T threshold, bool lowerEdges,
+               std::int32_t order, double slope, double scale);
     template <class T>
     void buildBlurred(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
                       const Rect& region, const SingleChannelImage<T>& mask, double expansion, double length,
@@ -110,7 +111,8 @@ private:
 
 // The mask over region mapped by m (bilinear, read through the inverse),
 // grown by 3 on every side; outside value 0.
-std::shared_ptr<SingleChannelImage<uchar>> transformMask8(const EdgeProfiles::Transform& matrix, const Rect& region,
+std::shared_ptr<SingleChannelImage<uchar>> transformMask8(const EdgeProfiles::Transform& matrix,
+                                                          const Rect& region,
                                                           const SingleChannelImage<uchar>& mask);
 std::shared_ptr<SingleChannelImage<ushort>> transformMask16(const EdgeProfiles::Transform& matrix,
                                                             const Rect& region,

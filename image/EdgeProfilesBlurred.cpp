@@ -18,12 +18,13 @@ template <class T>
 std::shared_ptr<SingleChannelImage<T>> transformMaskOf(const EdgeProfiles::Transform& t, const Rect& region,
                                                        const SingleChannelImage<T>& mask);
 template <>
-std::shared_ptr<SingleChannelImage<uchar>> transformMaskOf(const EdgeProfiles::Transform& t, const Rect& region,
-                                                           const SingleChannelImage<uchar>& mask) {
+std::shared_ptr<SingleChannelImage<uchar>>
+transformMaskOf(const EdgeProfiles::Transform& t, const Rect& region, const SingleChannelImage<uchar>& mask) {
     return transformMask8(t, region, mask);
 }
 template <>
-std::shared_ptr<SingleChannelImage<ushort>> transformMaskOf(const EdgeProfiles::Transform& t, const Rect& region,
+std::shared_ptr<SingleChannelImage<ushort>> transformMaskOf(const EdgeProfiles::Transform& t,
+                                                            const Rect& region,
                                                             const SingleChannelImage<ushort>& mask) {
     return transformMask16(t, region, mask);
 }
@@ -43,7 +44,9 @@ void report(ProgressUpdateSink* sink, double v) {
 
 // Offset from the centre column c at which the line from an eye at
 // (c, y0 + p) through (x, y) meets the row y0.
-double perspectiveOffset(double x, double y, double c, double y0, double p) { return (x - c) * p / ((y0 - y) + p); }
+double perspectiveOffset(double x, double y, double c, double y0, double p) {
+    return (x - c) * p / ((y0 - y) + p);
+}
 
 void setSpan(EdgeRun& run) {
     run.middle = (run.firstOffset + run.lastOffset) / 2;
@@ -99,9 +102,10 @@ void EdgeProfiles::scaleMappedRun(EdgeRun& run, double scale) {
 }
 
 template <class T>
-void EdgeProfiles::buildBlurred(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
-                                const Rect& region, const SingleChannelImage<T>& mask, double expansion,
-                                double lengthArgument, bool lowerEdges, double scale, double slope) {
+void EdgeProfiles::buildBlurred(std::int32_t* result, const AbortTester& abortTester,
+                                ProgressUpdateSink* sink, const Rect& region,
+                                const SingleChannelImage<T>& mask, double expansion, double lengthArgument,
+                                bool lowerEdges, double scale, double slope) {
     built = true;
     length = std::ceil(lengthArgument);
 
@@ -134,7 +138,8 @@ void EdgeProfiles::buildBlurred(std::int32_t* result, const AbortTester& abortTe
     if (runs.empty())
         return;
 
-    std::sort(runs.begin(), runs.end(), [](const EdgeRun& a, const EdgeRun& b) { return a.bounds.top < b.bounds.top; });
+    std::sort(runs.begin(), runs.end(),
+              [](const EdgeRun& a, const EdgeRun& b) { return a.bounds.top < b.bounds.top; });
     report(sink, 0.5);
 
     for (EdgeRun& run : runs) {
@@ -152,15 +157,17 @@ void EdgeProfiles::buildBlurred(std::int32_t* result, const AbortTester& abortTe
         std::vector<IntPoint>().swap(run.points);
 }
 
-void EdgeProfiles::buildBlurred8(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
-                                 std::int32_t, const Rect& region, const SingleChannelImage<uchar>& mask,
-                                 double expansion, double length, bool lowerEdges, double scale, double slope) {
+void EdgeProfiles::buildBlurred8(std::int32_t* result, const AbortTester& abortTester,
+                                 ProgressUpdateSink* sink, std::int32_t, const Rect& region,
+                                 const SingleChannelImage<uchar>& mask, double expansion, double length,
+                                 bool lowerEdges, double scale, double slope) {
     buildBlurred(result, abortTester, sink, region, mask, expansion, length, lowerEdges, scale, slope);
 }
 
-void EdgeProfiles::buildBlurred16(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
-                                  std::int32_t, const Rect& region, const SingleChannelImage<ushort>& mask,
-                                  double expansion, double length, bool lowerEdges, double scale, double slope) {
+void EdgeProfiles::buildBlurred16(std::int32_t* result, const AbortTester& abortTester,
+                                  ProgressUpdateSink* sink, std::int32_t, const Rect& region,
+                                  const SingleChannelImage<ushort>& mask, double expansion, double length,
+                                  bool lowerEdges, double scale, double slope) {
     buildBlurred(result, abortTester, sink, region, mask, expansion, length, lowerEdges, scale, slope);
 }
 

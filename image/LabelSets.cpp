@@ -78,7 +78,9 @@ std::int32_t LabelSets::position(std::int32_t label) const {
     return m_position[label];
 }
 
-std::int32_t LabelSets::setCount() const { return m_roots; }
+std::int32_t LabelSets::setCount() const {
+    return m_roots;
+}
 
 void LabelSets::clear() {
     m_parent.clear();

@@ -12,8 +12,7 @@ namespace lustrane {
 
 namespace {
 
-template <class F>
-void withBadAllocation(F&& f) {
+template <class F> void withBadAllocation(F&& f) {
     try {
         f();
     } catch (const BadAllocation&) {
@@ -30,7 +29,8 @@ void sortComponents(std::vector<MaskComponent>& components, std::int32_t order) 
         sortBy([](const MaskComponent& a, const MaskComponent& b) { return a.bounds.top < b.bounds.top; });
         break;
     case MaskComponents::kOrderBottomDescending:
-        sortBy([](const MaskComponent& a, const MaskComponent& b) { return a.bounds.bottom > b.bounds.bottom; });
+        sortBy(
+            [](const MaskComponent& a, const MaskComponent& b) { return a.bounds.bottom > b.bounds.bottom; });
         break;
     case MaskComponents::kOrderCountAscending:
         sortBy([](const MaskComponent& a, const MaskComponent& b) { return a.pixelCount < b.pixelCount; });
@@ -52,8 +52,7 @@ struct Run {
 
 // Appends the runs of non-zero samples of one row; zero and non-zero
 // stretches are skipped a machine word at a time.
-template <class T>
-void findRuns(const T* row, std::int32_t width, std::vector<Run>& runs) {
+template <class T> void findRuns(const T* row, std::int32_t width, std::vector<Run>& runs) {
     static_assert(sizeof(T) == 1 || sizeof(T) == 2, "8- or 16-bit samples");
     constexpr std::int32_t perWord = static_cast<std::int32_t>(8 / sizeof(T));
     constexpr std::uint64_t ones = sizeof(T) == 1 ? 0x0101010101010101ull : 0x0001000100010001ull;
@@ -87,7 +86,8 @@ void findRuns(const T* row, std::int32_t width, std::vector<Run>& runs) {
 
 template <class T>
 void splitMask(MaskComponents& record, std::int32_t* result, const AbortTester& abortTester,
-               ProgressUpdateSink* sink, const SingleChannelImage<T>& mask, std::int32_t order, double scale) {
+               ProgressUpdateSink* sink, const SingleChannelImage<T>& mask, std::int32_t order,
+               double scale) {
     auto report = [sink](double v) {
         if (sink)
             sink->update(v);

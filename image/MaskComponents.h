@@ -49,10 +49,10 @@ struct MaskComponents {
 // pieces were found and -1 when there is none, or more than kMaxPieces.
 // Abort leaves by RenderAbortException, memory by BadAllocation.
 void splitMaskToComponents8(MaskComponents& record, std::int32_t* result, const AbortTester& abortTester,
-                            ProgressUpdateSink* sink, std::int32_t unused, const SingleChannelImage<uchar>& mask,
-                            std::int32_t order, double scale);
+                            ProgressUpdateSink* sink, std::int32_t unused,
+                            const SingleChannelImage<uchar>& mask, std::int32_t order, double scale);
 void splitMaskToComponents16(MaskComponents& record, std::int32_t* result, const AbortTester& abortTester,
-                             ProgressUpdateSink* sink, std::int32_t unused, const SingleChannelImage<ushort>& mask,
-                             std::int32_t order, double scale);
+                             ProgressUpdateSink* sink, std::int32_t unused,
+                             const SingleChannelImage<ushort>& mask, std::int32_t order, double scale);
 
 } // namespace lustrane

@@ -64,7 +64,8 @@ const Mask8& speckles() {
                 const int gx = x / cell;
                 const float fx = static_cast<float>(x % cell) / cell;
                 const float* a = &lattice[static_cast<std::size_t>(gy) * gw + gx];
-                const float v = (a[0] * (1 - fx) + a[1] * fx) * (1 - fy) + (a[gw] * (1 - fx) + a[gw + 1] * fx) * fy;
+                const float v =
+                    (a[0] * (1 - fx) + a[1] * fx) * (1 - fy) + (a[gw] * (1 - fx) + a[gw + 1] * fx) * fy;
                 row[x] = v > 0.72f ? static_cast<uchar>(40 + 200 * (v - 0.72f)) : 0;
             }
         }
@@ -92,7 +93,9 @@ std::map<double, double>& distanceSeconds() {
     return s;
 }
 
-void configure(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5); }
+void configure(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+}
 
 std::string distanceRow(double maxDistance) {
     return "distance 8-bit max " + std::to_string(static_cast<int>(maxDistance));
@@ -196,7 +199,8 @@ void runCvComponents(benchmark::State& state, int threads) {
 void registerAll() {
     for (const double maxDistance : {50.0, 200.0}) {
         const std::string name = "Distance/8bit/max" + std::to_string(static_cast<int>(maxDistance));
-        configure(benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { runDistance(s, maxDistance); }));
+        configure(benchmark::RegisterBenchmark(name.c_str(),
+                                               [=](benchmark::State& s) { runDistance(s, maxDistance); }));
 #if LUSTRANE_HAVE_OPENCV
         for (const int threads : {1, 0}) {
             for (const bool both : {false, true}) {
@@ -212,10 +216,10 @@ void registerAll() {
     configure(benchmark::RegisterBenchmark("Mask/components/speckled", runComponents));
 #if LUSTRANE_HAVE_OPENCV
     for (const int threads : {1, 0}) {
-        const std::string cvName =
-            std::string("Mask/components/speckled/cv_connectedComponents") + (threads == 1 ? "/1thread" : "/allcores");
-        configure(benchmark::RegisterBenchmark(cvName.c_str(),
-                                               [=](benchmark::State& s) { runCvComponents(s, threads == 0 ? cores() : 1); }));
+        const std::string cvName = std::string("Mask/components/speckled/cv_connectedComponents") +
+                                   (threads == 1 ? "/1thread" : "/allcores");
+        configure(benchmark::RegisterBenchmark(
+            cvName.c_str(), [=](benchmark::State& s) { runCvComponents(s, threads == 0 ? cores() : 1); }));
     }
 #endif
 }

@@ -17,10 +17,11 @@ struct Cell {
     bool operator==(const Cell& o) const { return x == o.x && y == o.y; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.x << ", " << c.y << ")"; }
+std::ostream& operator<<(std::ostream& os, const Cell& c) {
+    return os << "(" << c.x << ", " << c.y << ")";
+}
 
-template <class T>
-std::vector<Cell> walk(ContourIterator<T>& it, const Rect& rect, bool whole = false) {
+template <class T> std::vector<Cell> walk(ContourIterator<T>& it, const Rect& rect, bool whole = false) {
     std::vector<Cell> cells;
     if (whole)
         it.start();
@@ -74,9 +75,9 @@ TEST(ContourIteratorTest, RandomImagesMatchThePlainWalk) {
     const Rect bounds(3, -2, 17, 9);
     Mask8 image(bounds);
     // Inside the image, at each edge, reaching beyond it, and degenerate rects.
-    const Rect rects[] = {bounds,          Rect(5, 0, 12, 6),  Rect(3, 1, 10, 9),   Rect(6, -2, 17, 4),
-                          Rect(3, -2, 4, 9), Rect(8, 3, 8, 7), Rect(8, 3, 12, 3),   Rect(3, -2, 12, -2),
-                          Rect(1, -4, 19, 11)};
+    const Rect rects[] = {
+        bounds,           Rect(5, 0, 12, 6), Rect(3, 1, 10, 9),   Rect(6, -2, 17, 4), Rect(3, -2, 4, 9),
+        Rect(8, 3, 8, 7), Rect(8, 3, 12, 3), Rect(3, -2, 12, -2), Rect(1, -4, 19, 11)};
     for (int trial = 0; trial < 40; ++trial) {
         for (int y = bounds.top; y < bounds.bottom; ++y)
             for (int x = bounds.left; x < bounds.right; ++x)

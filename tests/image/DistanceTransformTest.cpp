@@ -17,8 +17,7 @@ enum class Hook { None, Distance, FarInside, FarOutside };
 
 // Records every hook call per pixel; calls outside the target and distance
 // calls after the first far call are counted as faults.
-template <class T, class U>
-class RecordingTransform : public DistanceTransform<T, U> {
+template <class T, class U> class RecordingTransform : public DistanceTransform<T, U> {
 public:
     using Point = typename DistanceTransform<T, U>::Point;
     struct Hit {
@@ -63,7 +62,8 @@ private:
             ++strays;
             return nullptr;
         }
-        Hit& h = hits[static_cast<std::size_t>((p.y - m_target.top) * m_target.width() + (p.x - m_target.left))];
+        Hit& h =
+            hits[static_cast<std::size_t>((p.y - m_target.top) * m_target.width() + (p.x - m_target.left))];
         ++h.calls;
         return &h;
     }
@@ -76,8 +76,7 @@ private:
     Rect m_target;
 };
 
-template <class T>
-double fullScale() {
+template <class T> double fullScale() {
     if constexpr (std::is_same_v<T, uchar>)
         return 255.0;
     else if constexpr (std::is_same_v<T, ushort>)
@@ -86,8 +85,7 @@ double fullScale() {
         return 1.0;
 }
 
-template <class T>
-double thresholdFor() {
+template <class T> double thresholdFor() {
     if constexpr (std::is_same_v<T, uchar>)
         return 127.5;
     else if constexpr (std::is_same_v<T, ushort>)
@@ -96,8 +94,7 @@ double thresholdFor() {
         return 0.5;
 }
 
-template <class T>
-T toSample(double coverage) {
+template <class T> T toSample(double coverage) {
     if constexpr (std::is_integral_v<T>)
         return static_cast<T>(std::lround(coverage * fullScale<T>()));
     else
@@ -109,8 +106,7 @@ using Shape = std::function<double(double, double)>; // inside test at a point
 // A mask over bounds whose samples are the shape's coverage, 4 × 4 supersampled.
 // A shape that returns a negative value gives the coverage of the pixel
 // directly, as minus that value.
-template <class T>
-std::unique_ptr<SingleChannelImage<T>> makeMask(const Rect& bounds, const Shape& inside) {
+template <class T> std::unique_ptr<SingleChannelImage<T>> makeMask(const Rect& bounds, const Shape& inside) {
     auto mask = std::make_unique<SingleChannelImage<T>>(bounds);
     for (int y = bounds.top; y < bounds.bottom; ++y)
         for (int x = bounds.left; x < bounds.right; ++x) {
@@ -142,8 +138,7 @@ double pointSegment(double px, double py, const Segment& s) {
 }
 
 // The contour of the mask, zero beyond its bounds, by plain marching squares.
-template <class T>
-struct Oracle {
+template <class T> struct Oracle {
     Oracle(const SingleChannelImage<T>& mask, double threshold) : m_mask(mask), m_threshold(threshold) {
         const Rect& b = mask.bounds();
         for (int y = b.top - 1; y < b.bottom; ++y)
@@ -184,7 +179,8 @@ struct Oracle {
 private:
     void addCell(int x, int y) {
         const bool a = inside(x, y), b = inside(x + 1, y), c = inside(x, y + 1), d = inside(x + 1, y + 1);
-        const double s00 = value(x, y), s10 = value(x + 1, y), s01 = value(x, y + 1), s11 = value(x + 1, y + 1);
+        const double s00 = value(x, y), s10 = value(x + 1, y), s01 = value(x, y + 1),
+                     s11 = value(x + 1, y + 1);
         const double t = m_threshold;
         std::vector<double> p;
         if (a != b)
@@ -235,7 +231,8 @@ std::vector<NamedShape> shapes() {
     };
     return {
         {"disc", disc(25.3, 14.6, 11.2)},
-        {"square", [](double x, double y) { return x > 12.5 && x < 31.5 && y > 3.2 && y < 22.1 ? 1.0 : 0.0; }},
+        {"square",
+         [](double x, double y) { return x > 12.5 && x < 31.5 && y > 3.2 && y < 22.1 ? 1.0 : 0.0; }},
         {"ring",
          [](double x, double y) {
              const double r = std::hypot(x - 24.7, y - 15.2);
@@ -243,14 +240,16 @@ std::vector<NamedShape> shapes() {
          }},
         {"touching blobs",
          [=](double x, double y) { return disc(17.0, 15.0, 8.0)(x, y) + disc(33.0, 15.0, 8.0)(x, y); }},
-        {"one-pixel line", [](double x, double y) { return std::fabs(y - (0.4 * x + 2.0)) < 0.5 ? 1.0 : 0.0; }},
+        {"one-pixel line",
+         [](double x, double y) { return std::fabs(y - (0.4 * x + 2.0)) < 0.5 ? 1.0 : 0.0; }},
         {"touching the edge", disc(7.0, -1.0, 12.0)},
         {"checker saddles",
          [](double x, double y) {
              if (x < 15 || x >= 35 || y < 3 || y >= 23)
                  return 0.0;
              // Block corners fall between pixels, so the cells there are saddles.
-             const int bx = static_cast<int>(std::floor((x + 0.5) / 3)), by = static_cast<int>(std::floor((y + 0.5) / 3));
+             const int bx = static_cast<int>(std::floor((x + 0.5) / 3)),
+                       by = static_cast<int>(std::floor((y + 0.5) / 3));
              return ((bx + by) & 1) ? 1.0 : 0.0;
          }},
         {"noise with soft saddles",
@@ -268,14 +267,12 @@ std::vector<NamedShape> shapes() {
     };
 }
 
-template <class T, class U>
-struct Instance {
+template <class T, class U> struct Instance {
     using Sample = T;
     using Distance = U;
 };
 
-template <class I>
-class DistanceTransformTest : public ::testing::Test {};
+template <class I> class DistanceTransformTest : public ::testing::Test {};
 
 using Instances = ::testing::Types<Instance<uchar, float>, Instance<ushort, float>, Instance<uchar, double>,
                                    Instance<ushort, double>, Instance<float, double>>;
@@ -305,7 +302,8 @@ TYPED_TEST(DistanceTransformTest, MatchesBruteForceOnSyntheticMasks) {
         std::vector<double> exactAt(static_cast<std::size_t>(all.width() * all.height()));
         for (int y = all.top; y < all.bottom; ++y)
             for (int x = all.left; x < all.right; ++x)
-                exactAt[static_cast<std::size_t>((y - all.top) * all.width() + (x - all.left))] = oracle.exact(x, y);
+                exactAt[static_cast<std::size_t>((y - all.top) * all.width() + (x - all.left))] =
+                    oracle.exact(x, y);
         for (const Rect& target : targets) {
             for (const double maxDistance : maxima) {
                 SCOPED_TRACE(::testing::Message() << shape.name << ", max " << maxDistance << ", target "
@@ -489,10 +487,11 @@ TEST(DistanceTransformProgressTest, PhasesReportIntoTheirRanges) {
     EXPECT_GE(sink.values.front(), 0.0);
     EXPECT_DOUBLE_EQ(sink.values.back(), 0.6 + 0.4 * 19.0 / 20.0); // nothing after the last row
     const auto inRange = [&](double lo, double hi) {
-        return std::count_if(sink.values.begin(), sink.values.end(), [&](double v) { return v >= lo && v <= hi; });
+        return std::count_if(sink.values.begin(), sink.values.end(),
+                             [&](double v) { return v >= lo && v <= hi; });
     };
-    EXPECT_GE(inRange(0.0, 0.3), 20);  // a row of cells at a time
-    EXPECT_GE(inRange(0.3, 0.6), 5);   // one per wave
+    EXPECT_GE(inRange(0.0, 0.3), 20);        // a row of cells at a time
+    EXPECT_GE(inRange(0.3, 0.6), 5);         // one per wave
     EXPECT_EQ(inRange(0.6 + 1e-9, 1.0), 19); // one per target row after the first
 }
 

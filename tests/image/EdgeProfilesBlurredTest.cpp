@@ -100,7 +100,8 @@ TEST(EdgeProfilesBlurredTest, PerspectiveNarrowsTheRunTowardsItsTop) {
 }
 
 TEST(EdgeProfilesBlurredTest, BlurredUpperEdgeOfARectangle) {
-    auto mask = maskOf(Rect(0, 0, 60, 40), [](int x, int y) { return x >= 10 && x < 50 && y >= 12 && y < 30; });
+    auto mask =
+        maskOf(Rect(0, 0, 60, 40), [](int x, int y) { return x >= 10 && x < 50 && y >= 12 && y < 30; });
     EdgeProfiles e; // identity transform
     std::int32_t result = 99;
     DummyAbortTester noAbort;
@@ -185,8 +186,8 @@ TEST(EdgeProfilesBlurredTest, AbortLeavesByTheException) {
     for (int at : {0, polls / 3, polls / 2, polls - 1}) {
         AbortAfter abort(at);
         EdgeProfiles partial;
-        EXPECT_THROW(partial.buildBlurred8(&result, abort, nullptr, 0, mask->bounds(), *mask, 0.0, 10.0, false, 2.0,
-                                           0.0),
+        EXPECT_THROW(partial.buildBlurred8(&result, abort, nullptr, 0, mask->bounds(), *mask, 0.0, 10.0,
+                                           false, 2.0, 0.0),
                      RenderAbortException);
     }
 }

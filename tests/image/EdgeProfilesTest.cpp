@@ -1,5 +1,5 @@
-#include "image/BoxBlur.h"
 #include "image/EdgeProfiles.h"
+#include "image/BoxBlur.h"
 
 #include <gtest/gtest.h>
 
@@ -56,18 +56,21 @@ struct PlainRun {
 std::vector<PlainRun> plainRuns(const Mask8& w, bool lowerEdges, uchar t, double slope) {
     const Rect& b = w.bounds();
     const Rect walk = b.inflated(-2);
-    auto v = [&](int x, int y) { return b.contains(IntPoint{x, y}) ? double(w.at(x, y)) : double(w.outsideValue); };
+    auto v = [&](int x, int y) {
+        return b.contains(IntPoint{x, y}) ? double(w.at(x, y)) : double(w.outsideValue);
+    };
     auto above = [&](int x, int y) { return v(x, y) > t; };
     PointSet edge;
     auto visit = [&](int x, int y) {
         const bool a = above(x, y);
         if (a == above(x + 1, y) && a == above(x, y + 1) && a == above(x + 1, y + 1))
             return;
-        for (const IntPoint p : {IntPoint{x, y}, IntPoint{x + 1, y}, IntPoint{x, y + 1}, IntPoint{x + 1, y + 1}}) {
-            const double gy = v(p.x - 1, p.y + 1) + 2 * v(p.x, p.y + 1) + v(p.x + 1, p.y + 1) - v(p.x - 1, p.y - 1) -
-                              2 * v(p.x, p.y - 1) - v(p.x + 1, p.y - 1);
-            const double gx = v(p.x - 1, p.y - 1) + 2 * v(p.x - 1, p.y) + v(p.x - 1, p.y + 1) - v(p.x + 1, p.y - 1) -
-                              2 * v(p.x + 1, p.y) - v(p.x + 1, p.y + 1);
+        for (const IntPoint p :
+             {IntPoint{x, y}, IntPoint{x + 1, y}, IntPoint{x, y + 1}, IntPoint{x + 1, y + 1}}) {
+            const double gy = v(p.x - 1, p.y + 1) + 2 * v(p.x, p.y + 1) + v(p.x + 1, p.y + 1) -
+                              v(p.x - 1, p.y - 1) - 2 * v(p.x, p.y - 1) - v(p.x + 1, p.y - 1);
+            const double gx = v(p.x - 1, p.y - 1) + 2 * v(p.x - 1, p.y) + v(p.x - 1, p.y + 1) -
+                              v(p.x + 1, p.y - 1) - 2 * v(p.x + 1, p.y) - v(p.x + 1, p.y + 1);
             if (lowerEdges ? -gy > slope * std::fabs(gx) : gy > slope * std::fabs(gx))
                 edge.insert(p);
         }
@@ -134,7 +137,8 @@ void expectRuns(const EdgeProfiles& e, const std::vector<PlainRun>& expected) {
     }
 }
 
-void label(EdgeProfiles& e, const Mask8& w, bool lowerEdges, double slope = 0.0, ProgressUpdateSink* sink = nullptr) {
+void label(EdgeProfiles& e, const Mask8& w, bool lowerEdges, double slope = 0.0,
+           ProgressUpdateSink* sink = nullptr) {
     std::int32_t result = 99;
     DummyAbortTester noAbort;
     e.labelEdgeRuns8(&result, w, lowerEdges, 0, 127, slope, noAbort, sink);
@@ -147,7 +151,8 @@ TEST(EdgeRunsTest, RectangleHandTable) {
     // A filled rectangle over x 5..11, y 4..8: the lower run is the rows 8 and
     // 9 from x 4 to 12 (the corner pixels beside the rectangle included); the
     // vertical sides have gy = 0 and give nothing.
-    auto mask = maskFrom(Rect(0, 0, 20, 16), [](int x, int y) { return x >= 5 && x < 12 && y >= 4 && y < 9; });
+    auto mask =
+        maskFrom(Rect(0, 0, 20, 16), [](int x, int y) { return x >= 5 && x < 12 && y >= 4 && y < 9; });
     struct Case {
         bool lowerEdges;
         Rect bounds;
@@ -178,19 +183,28 @@ TEST(EdgeRunsTest, ShapesMatchThePlainDefinition) {
         int runs; // counted by hand; -1 where only the plain definition decides
     } cases[] = {
         // Apex up: the base faces down; the two sides face up and meet at the apex.
-        {"triangle lower", [](int x, int y) { return y < 20 && y >= 4 && std::abs(x - 15) <= (y - 4); }, true, 0.0, 1},
-        {"triangle upper", [](int x, int y) { return y < 20 && y >= 4 && std::abs(x - 15) <= (y - 4); }, false, 0.0, 1},
+        {"triangle lower", [](int x, int y) { return y < 20 && y >= 4 && std::abs(x - 15) <= (y - 4); }, true,
+         0.0, 1},
+        {"triangle upper", [](int x, int y) { return y < 20 && y >= 4 && std::abs(x - 15) <= (y - 4); },
+         false, 0.0, 1},
         // The sides slope at 45°: a steep slope leaves only the apex.
-        {"triangle steep", [](int x, int y) { return y < 20 && y >= 4 && std::abs(x - 15) <= (y - 4); }, false, 3.0, 1},
+        {"triangle steep", [](int x, int y) { return y < 20 && y >= 4 && std::abs(x - 15) <= (y - 4); },
+         false, 3.0, 1},
         // Saddles: blocks that touch only at corners join their edges diagonally.
-        {"checker lower", [](int x, int y) { return x >= 4 && x < 28 && y >= 4 && y < 22 && ((x / 6 + y / 6) & 1); },
-         true, 0.0, -1},
-        {"two shapes", [](int x, int y) { return (x >= 4 && x < 10 && y >= 5 && y < 12) || (x >= 15 && x < 25 && y >= 3 && y < 9); },
+        {"checker lower",
+         [](int x, int y) { return x >= 4 && x < 28 && y >= 4 && y < 22 && ((x / 6 + y / 6) & 1); }, true,
+         0.0, -1},
+        {"two shapes",
+         [](int x, int y) {
+             return (x >= 4 && x < 10 && y >= 5 && y < 12) || (x >= 15 && x < 25 && y >= 3 && y < 9);
+         },
          true, 0.0, 2},
         {"U shape upper",
-         [](int x, int y) { return y >= 4 && y < 20 && x >= 5 && x < 25 && !(x >= 9 && x < 21 && y < 16); }, false, 0.0, 3},
+         [](int x, int y) { return y >= 4 && y < 20 && x >= 5 && x < 25 && !(x >= 9 && x < 21 && y < 16); },
+         false, 0.0, 3},
         {"U shape lower",
-         [](int x, int y) { return y >= 4 && y < 20 && x >= 5 && x < 25 && !(x >= 9 && x < 21 && y < 16); }, true, 0.0, 1},
+         [](int x, int y) { return y >= 4 && y < 20 && x >= 5 && x < 25 && !(x >= 9 && x < 21 && y < 16); },
+         true, 0.0, 1},
         {"empty", [](int, int) { return false; }, true, 0.0, 0},
         {"full", [](int, int) { return true; }, true, 0.0, 0},
     };
@@ -308,7 +322,8 @@ TEST(EdgeRunsTest, LabelsRunOutWithoutCrashing) {
 }
 
 TEST(EdgeRunsTest, ProgressAndAbort) {
-    auto mask = maskFrom(Rect(0, 0, 20, 16), [](int x, int y) { return x >= 5 && x < 12 && y >= 4 && y < 9; });
+    auto mask =
+        maskFrom(Rect(0, 0, 20, 16), [](int x, int y) { return x >= 5 && x < 12 && y >= 4 && y < 9; });
     EdgeProfiles e;
     RecordingSink sink;
     label(e, *mask, true, 0.0, &sink);
@@ -327,7 +342,8 @@ TEST(EdgeRunsTest, ProgressAndAbort) {
     for (int at = 1; at <= polls; ++at) {
         CountingAbort abort(at);
         EdgeProfiles partial;
-        EXPECT_THROW(partial.labelEdgeRuns8(&result, *mask, true, 0, 127, 0.0, abort, nullptr), RenderAbortException);
+        EXPECT_THROW(partial.labelEdgeRuns8(&result, *mask, true, 0, 127, 0.0, abort, nullptr),
+                     RenderAbortException);
     }
 }
 
@@ -369,7 +385,8 @@ TEST(EdgeProfileHelpersTest, BoxBlurMatchesItsDefinition) {
     boxBlur(single, 5, noAbort, nullptr);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x)
-            EXPECT_EQ(single.at(x, y), std::abs(x - 4) <= 2 && std::abs(y - 4) <= 2 ? 10 : 0) << x << "," << y;
+            EXPECT_EQ(single.at(x, y), std::abs(x - 4) <= 2 && std::abs(y - 4) <= 2 ? 10 : 0)
+                << x << "," << y;
 
     std::mt19937 rng(3);
     for (const int size : {5, 4, 3}) {
@@ -434,10 +451,9 @@ TEST(EdgeProfilesBuildTest, DepthProfilesOfTwoShapes) {
             EXPECT_EQ(got.bounds, ref.bounds);
             std::vector<float> depth(static_cast<std::size_t>(ref.bounds.width()), EdgeRun::kUnset);
             for (const IntPoint& p : ref.points)
-                depth[p.x - ref.bounds.left] = std::max(depth[p.x - ref.bounds.left] == EdgeRun::kUnset
-                                                            ? -1.0f
-                                                            : depth[p.x - ref.bounds.left],
-                                                        static_cast<float>(p.y));
+                depth[p.x - ref.bounds.left] = std::max(
+                    depth[p.x - ref.bounds.left] == EdgeRun::kUnset ? -1.0f : depth[p.x - ref.bounds.left],
+                    static_cast<float>(p.y));
             EdgeProfiles::smoothProfile(depth);
             EXPECT_EQ(got.depthProfile, depth);
             EXPECT_TRUE(got.columnProfile.empty());

@@ -32,7 +32,8 @@ std::vector<Piece> floodPieces(const SingleChannelImage<T>& mask, std::vector<in
             continue;
         const int id = static_cast<int>(pieces.size());
         Piece piece;
-        piece.bounds = Rect(b.left + start % w, b.top + start / w, b.left + start % w + 1, b.top + start / w + 1);
+        piece.bounds =
+            Rect(b.left + start % w, b.top + start / w, b.left + start % w + 1, b.top + start / w + 1);
         label[start] = id;
         stack.push_back(start);
         while (!stack.empty()) {
@@ -40,9 +41,9 @@ std::vector<Piece> floodPieces(const SingleChannelImage<T>& mask, std::vector<in
             stack.pop_back();
             const int px = p % w, py = p / w;
             ++piece.pixelCount;
-            piece.bounds = Rect(std::min(piece.bounds.left, b.left + px), std::min(piece.bounds.top, b.top + py),
-                                std::max(piece.bounds.right, b.left + px + 1),
-                                std::max(piece.bounds.bottom, b.top + py + 1));
+            piece.bounds = Rect(
+                std::min(piece.bounds.left, b.left + px), std::min(piece.bounds.top, b.top + py),
+                std::max(piece.bounds.right, b.left + px + 1), std::max(piece.bounds.bottom, b.top + py + 1));
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int nx = px + dx, ny = py + dy;
@@ -60,8 +61,7 @@ std::vector<Piece> floodPieces(const SingleChannelImage<T>& mask, std::vector<in
     return pieces;
 }
 
-template <class T>
-void expectMatchesFlood(const SingleChannelImage<T>& mask, const MaskComponents& record) {
+template <class T> void expectMatchesFlood(const SingleChannelImage<T>& mask, const MaskComponents& record) {
     std::vector<int> label;
     const std::vector<Piece> pieces = floodPieces(mask, label);
     ASSERT_EQ(record.componentCount, static_cast<int>(pieces.size()));
@@ -77,9 +77,9 @@ void expectMatchesFlood(const SingleChannelImage<T>& mask, const MaskComponents&
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
             const bool inMask = b.contains(IntPoint{x, y});
-            const int expected =
-                inMask && label[(y - b.top) * b.width() + (x - b.left)] >= 0 ? label[(y - b.top) * b.width() + (x - b.left)]
-                                                                             : MaskComponents::kNoPiece;
+            const int expected = inMask && label[(y - b.top) * b.width() + (x - b.left)] >= 0
+                                     ? label[(y - b.top) * b.width() + (x - b.left)]
+                                     : MaskComponents::kNoPiece;
             ASSERT_EQ(record.labels->at(x, y), expected) << x << "," << y;
         }
 }
@@ -103,7 +103,8 @@ private:
 
 std::unique_ptr<Mask8> maskFromRows(const std::vector<const char*>& rows, const IntPoint& origin = {0, 0}) {
     const int w = static_cast<int>(std::strlen(rows[0]));
-    auto mask = std::make_unique<Mask8>(Rect(origin.x, origin.y, origin.x + w, origin.y + static_cast<int>(rows.size())));
+    auto mask = std::make_unique<Mask8>(
+        Rect(origin.x, origin.y, origin.x + w, origin.y + static_cast<int>(rows.size())));
     mask->outsideValue = 255; // must not matter
     for (int y = 0; y < static_cast<int>(rows.size()); ++y)
         for (int x = 0; x < w; ++x)
@@ -142,11 +143,11 @@ TEST(MaskComponentsTest, Connectivity) {
         std::vector<const char*> rows;
         int pieces;
     } cases[] = {
-        {{"#....", ".#...", "..#..", "...#.", "....#"}, 1},      // diagonal chain
-        {{"##...", "##...", "..##.", "..##."}, 1},               // squares touching at a corner
-        {{"##.##", "##.##"}, 2},                                 // one empty column apart
-        {{"#.#.#", ".....", "#.#.#"}, 6},                        // isolated pixels
-        {{"#...#", "#...#", "#.#.#", "##.##", "#...#"}, 1},      // arms that meet further down
+        {{"#....", ".#...", "..#..", "...#.", "....#"}, 1}, // diagonal chain
+        {{"##...", "##...", "..##.", "..##."}, 1},          // squares touching at a corner
+        {{"##.##", "##.##"}, 2},                            // one empty column apart
+        {{"#.#.#", ".....", "#.#.#"}, 6},                   // isolated pixels
+        {{"#...#", "#...#", "#.#.#", "##.##", "#...#"}, 1}, // arms that meet further down
     };
     for (const Case& c : cases) {
         const auto owned = maskFromRows(c.rows, {3, -2});
@@ -198,11 +199,10 @@ TEST(MaskComponentsTest, Orders) {
     // rows 0-5; 2 at (7, 2), 1 pixel; 3 at (0, 4), 1 pixel; 4 at (7, 4), 4 pixels, rows 4-5.
     ASSERT_EQ(plain.componentCount, 5);
     const std::vector<std::pair<int, std::vector<int>>> expected = {
-        {0, {0, 1, 2, 3, 4}},
-        {1, {0, 1, 2, 3, 4}}, // tops 0, 0, 2, 4, 4
-        {2, {1, 4, 3, 2, 0}}, // bottoms 6, 6, 5, 3, 2 (equal keys in either order)
-        {3, {2, 3, 0, 4, 1}}, // counts 1, 1, 2, 4, 6
-        {4, {1, 4, 0, 2, 3}}, // counts 6, 4, 2, 1, 1
+        {0, {0, 1, 2, 3, 4}}, {1, {0, 1, 2, 3, 4}}, // tops 0, 0, 2, 4, 4
+        {2, {1, 4, 3, 2, 0}},                       // bottoms 6, 6, 5, 3, 2 (equal keys in either order)
+        {3, {2, 3, 0, 4, 1}},                       // counts 1, 1, 2, 4, 6
+        {4, {1, 4, 0, 2, 3}},                       // counts 6, 4, 2, 1, 1
     };
     for (const auto& [order, indices] : expected) {
         MaskComponents record;
@@ -254,7 +254,8 @@ TEST(MaskComponentsTest, ScaleDownsLabelsAndBounds) {
     EXPECT_EQ(record.components[0].pixelCount, 20); // full size
     for (int y = -1; y < 6; ++y)
         for (int x = -1; x < 6; ++x) {
-            const int sx = static_cast<int>(std::floor(x * 2.0 + 0.5)), sy = static_cast<int>(std::floor(y * 2.0 + 0.5));
+            const int sx = static_cast<int>(std::floor(x * 2.0 + 0.5)),
+                      sy = static_cast<int>(std::floor(y * 2.0 + 0.5));
             const bool piece = sx >= 3 && sx < 8 && sy >= 2 && sy < 6;
             EXPECT_EQ(record.labels->at(x, y), piece ? 0 : MaskComponents::kNoPiece) << x << "," << y;
         }
