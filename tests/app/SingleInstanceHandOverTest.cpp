@@ -36,10 +36,13 @@ TEST(SingleInstanceHandOverTest, BlockEncodingRoundTripsAndSurvivesDamage) {
 }
 
 TEST(SingleInstanceHandOverTest, ASecondLaunchHandsItsFilesToTheRunningInstance) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    // One application object for the rest of the process: once one has been
+    // destroyed, Qt's global thread pool is gone for every later test.
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
     const QString appName = uniqueApplicationName();
 
     auto running = std::make_unique<SingleInstanceHandOver>(appName);
