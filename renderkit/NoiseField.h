@@ -46,6 +46,12 @@ public:
     // Non-virtual single-octave noise at an image position, for tight loops.
     T noiseAt(T x, T y) const { return lattice(x * inverseCellWidth, y * inverseCellHeight, periodX, periodY); }
 
+    // Noise at a point the caller has already mapped into lattice units (one unit per cell), the
+    // lattice wrapped by the given periods when seamless. Read-only, for any number of tasks.
+    T noiseAtPointWithPeriod(T x, T y, std::int32_t periodX, std::int32_t periodY) const {
+        return lattice(x, y, periodX, periodY);
+    }
+
     // Lattice noise at lattice coordinates (u, v); periods are read only when seamless.
     T lattice(T u, T v, std::int32_t pu, std::int32_t pv) const {
         const std::int64_t i = floorToInt(u);
