@@ -1,0 +1,303 @@
+#include "render/FinalRender.h"
+
+#include "filter/Filter.h"
+#include "image/Image.h"
+#include "image/ProgressRange.h"
+#include "render/FinalRenderingAbort.h"
+#include "render/FinalRenderingProgress.h"
+#include "render/IHostAdapter.h"
+#include "render/MaskSamples.h"
+#include "render/ParallelCopy.h"
+#include "render/ProcessTask.h"
+#include "render/ReduceRenderResult.h"
+#include "render/RenderContext.h"
+#include "render/RenderRequest.h"
+#include "render/RenderStage.h"
+#include "render/RenderStageTaskProgress.h"
+#include "render/Uint16Proxy.h"
+#include "render/Uint8Proxy.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QSize>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <memory>
+#include <new>
+
+namespace lustrane {
+
+namespace {
+
+constexpr int kProgressIntervalMs = 33;
+
+template <class T> struct StageProxyOf;
+template <> struct StageProxyOf<uchar> { using type = Uint8Proxy; };
+template <> struct StageProxyOf<ushort> { using type = Uint16Proxy; };
+
+// Runs the stage's tasks on the pool and waits in a local event loop that
+// ticks the proxy. Without an application object there is no event loop to
+// run, so the wait polls instead.
+template <class T>
+VTResult runStageTasks(const RenderStageTaskList<T>& tasks, typename StageProxyOf<T>::type& proxy,
+                       QEventLoop* loop) {
+    QFuture<VTResult> future =
+        QtConcurrent::mappedReduced<VTResult>(tasks, ProcessTask<T>(), reduceRenderResult,
+                                              QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
+    if (loop) {
+        QFutureWatcher<VTResult> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, loop, &QEventLoop::quit);
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, &proxy, &StageProxyOf<T>::type::update);
+        watcher.setFuture(future);
+        timer.start(kProgressIntervalMs);
+        if (!future.isFinished())
+            loop->exec();
+        future.waitForFinished();
+    } else {
+        QElapsedTimer clock;
+        clock.start();
+        while (!future.isFinished()) {
+            QThread::usleep(200);
+            if (clock.elapsed() >= kProgressIntervalMs) {
+                proxy.update();
+                clock.restart();
+            }
+        }
+    }
+    return future.result();
+}
+
+// Hands out tile-sized images, reusing the pixels of one that is no longer
+// used when the size matches, so that a render does not fault in fresh
+// memory for every tile. The images it hands out do not own their pixels.
+template <class T> class TileImagePool {
+public:
+    explicit TileImagePool(const PixelFormat& format) : m_format(format) {}
+
+    std::shared_ptr<Image<T>> obtain(const Rect& rect) {
+        for (Entry& e : m_entries)
+            if (e.lent.expired() && e.pixels->bounds().sameSize(rect))
+                return lend(e, rect);
+        // Keep at most a few sizes: memory follows the tile.
+        if (m_entries.size() >= kMaxEntries) {
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+                if (it->lent.expired()) {
+                    m_entries.erase(it);
+                    break;
+                }
+        }
+        m_entries.push_back({std::make_shared<Image<T>>(m_format, rect.atOrigin()), {}});
+        return lend(m_entries.back(), rect);
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 3;
+    struct Entry {
+        std::shared_ptr<Image<T>> pixels;
+        std::weak_ptr<Image<T>> lent;
+    };
+    std::shared_ptr<Image<T>> lend(Entry& e, const Rect& rect) {
+        const VTImageBuffer& b = e.pixels->buffer;
+        auto view = std::make_shared<Image<T>>(
+            m_format, VTImageBuffer(b.data, b.rowBytes, rect, b.elementSize, b.channels));
+        e.lent = view;
+        return view;
+    }
+
+    PixelFormat m_format;
+    std::vector<Entry> m_entries;
+};
+
+template <class T> VTResult finalRenderTyped(const RenderRequest& request, RenderPipeline<T>* pipeline) {
+    using Proxy = typename StageProxyOf<T>::type;
+    if (!pipeline || !request.filter)
+        return kResultFailed;
+    Filter& filter = *request.filter;
+    const PixelFormat& format = request.pixelFormat;
+
+    // Set-up and tile loop share one guard, so that running out of memory
+    // while the masks or tiles are made ends as -108 rather than as an
+    // exception in the caller's event handler.
+    try {
+        const Rect scaledImage = request.scaledImageBounds();
+        const Rect scaledMaskRect = request.scaledMaskRect();
+        const IntSize scaledSize = scaledImage.size();
+
+        IntSize outputSize;
+        if (request.outputBuffer) {
+            outputSize = request.outputBuffer->bounds.size();
+        } else {
+            const QSize s = filter.outputSize(request.renderMode, request.parameters,
+                                              QSize(scaledSize.width, scaledSize.height));
+            outputSize = {s.width(), s.height()};
+        }
+        const Rect outputBounds(0, 0, outputSize.width, outputSize.height);
+        const Rect outputRect = filter
+                                    .outputRectForInput(scaledMaskRect, request.wholeImageBounds,
+                                                        1.0 / request.scale, request.parameters)
+                                    .intersected(outputBounds);
+
+        pipeline->setFinalRender(true);
+        pipeline->buildStages(request.parameters);
+        const RectList tiles = pipeline->tileRects(outputRect, request.parameters);
+
+        FinalRenderingProgress progress(tiles);
+        FinalRenderingAbort abort;
+
+        std::shared_ptr<SingleChannelImage<T>> mask;
+        std::shared_ptr<SingleChannelImage<T>> scaledMask;
+        if (request.hasMask()) {
+            mask = std::make_shared<SingleChannelImage<T>>(request.maskRect);
+            // Parts the host or the buffer do not cover read as unselected.
+            mask->fill(0);
+            const VTResult r = request.readMask(request.maskRect, mask->buffer);
+            if (r != kResultDone)
+                return r;
+            if (request.scaledMaskBuffer) {
+                scaledMask = std::make_shared<SingleChannelImage<T>>(scaledMaskRect);
+                scaledMask->fill(0);
+                const VTResult c =
+                    copyMaskSamples(*request.scaledMaskBuffer, scaledMask->buffer, scaledMaskRect);
+                if (c != kResultDone)
+                    return c;
+            } else {
+                scaledMask = std::make_shared<SingleChannelImage<T>>(*mask, mask->bounds());
+            }
+            scaledMask->outsideValue = 0;
+        }
+
+        // Declared before the context and the images it lends, so that it outlives them.
+        TileImagePool<T> imagePool(format);
+        RenderContext<T> context;
+        context.imageBounds = request.imageBounds;
+        context.maskRect = request.maskRect;
+        context.wholeImageBounds = request.wholeImageBounds;
+        context.scaledImageBounds = scaledImage;
+        context.outputRect = outputBounds;
+        context.scaledMaskRect = scaledMaskRect;
+        context.scaledMask = scaledMask.get();
+        context.mask = mask.get();
+        context.parameters = &request.parameters;
+        context.abortTester = &abort;
+        context.inverseScale = 1.0 / request.scale;
+        context.transparencyIsMask = request.hasTransparencyMask && format.hasAlpha;
+        context.nonFinal = request.renderMode != 0;
+        context.renderMode = request.renderMode;
+        context.imageTag = request.imageTag;
+        context.laminor = request.laminor;
+        context.tileCount = static_cast<int>(tiles.size());
+
+        const int count = request.multithreaded ? QThread::idealThreadCount() : 1;
+        const Rect scaledExtent(0, 0, scaledSize.width, scaledSize.height);
+        const bool haveEventLoop = QCoreApplication::instance() != nullptr;
+
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            const Rect& tile = tiles[i];
+            context.tileIndex = static_cast<int>(i);
+            context.output.reset();
+            auto tileImage = imagePool.obtain(tile);
+
+            double sum = 0.0;
+            for (const auto& stage : typename RenderPipeline<T>::StageList(pipeline->stages()))
+                sum += stage->progressWeight(context);
+            double from = 0.0;
+
+            const typename RenderPipeline<T>::StageList stages = pipeline->stages();
+            for (const auto& stage : stages) {
+                const double to = sum > 0.0 ? from + stage->progressWeight(context) / sum : 1.0;
+                auto range = std::make_shared<ProgressRange>(&progress, from, to);
+                from = to;
+
+                Rect inputRect;
+                stage->inputRectForOutput(tile, scaledMaskRect, context, scaledSize, inputRect);
+                inputRect = inputRect.intersected(scaledExtent);
+                std::shared_ptr<Image<T>> input;
+                if (!inputRect.isEmpty()) {
+                    input = imagePool.obtain(inputRect);
+                    const VTResult r = request.readInput(input->buffer, scaledSize);
+                    if (r != kResultDone)
+                        return r;
+                    context.input = input;
+                    copyOverlapParallel(*tileImage, *input);
+                }
+
+                if (const std::shared_ptr<VTImageBuffer> extra = stage->extraInputRect(format, context)) {
+                    const VTResult r = request.readInput(*extra, extra->bounds.size());
+                    if (r != kResultDone)
+                        return r;
+                }
+
+                context.output = tileImage;
+                const RenderStageTaskList<T> tasks = stage->createTasks(count, context);
+                for (const auto& task : tasks)
+                    task->setProgressSink(std::make_shared<RenderStageTaskProgress>());
+
+                VTResult r;
+                if (haveEventLoop) {
+                    QEventLoop loop;
+                    auto* proxy = new Proxy(&abort, &request, &tasks, range, &progress, &loop);
+                    r = runStageTasks<T>(tasks, *proxy, &loop);
+                } else {
+                    Proxy proxy(&abort, &request, &tasks, range, &progress, nullptr);
+                    r = runStageTasks<T>(tasks, proxy, nullptr);
+                }
+                if (r != kResultDone)
+                    return r;
+                context.input.reset();
+            }
+
+            const VTResult w = request.writeOutput(tileImage->buffer);
+            if (w != kResultDone)
+                return w;
+            progress.setTilesDone(static_cast<int>(i) + 1);
+        }
+        context.output.reset();
+        filter.ownParameters() = request.parameters;
+        return kResultDone;
+    } catch (const std::bad_alloc&) {
+        return kResultOutOfMemory;
+    } catch (...) {
+        return kResultFailed;
+    }
+}
+
+} // namespace
+
+VTResult finalRender8(const RenderRequest& request, RenderPipeline<uchar>* pipeline) {
+    return finalRenderTyped<uchar>(request, pipeline);
+}
+
+VTResult finalRender16(const RenderRequest& request, RenderPipeline<ushort>* pipeline) {
+    return finalRenderTyped<ushort>(request, pipeline);
+}
+
+VTResult finalRender(const RenderRequest& request) {
+    if (!request.filter)
+        return kResultFailed;
+    int depth = 0;
+    try {
+        if (request.host)
+            depth = request.host->currentImageDepth();
+        else if (request.inputBuffer)
+            depth = request.inputBuffer->elementSize;
+        switch (depth) {
+        case 1:
+            return finalRender8(request, request.filter->renderPipeline8());
+        case 2:
+            return finalRender16(request, request.filter->renderPipeline16());
+        default:
+            return kResultFailed;
+        }
+    } catch (const std::bad_alloc&) {
+        return kResultOutOfMemory;
+    } catch (...) {
+        return kResultFailed;
+    }
+}
+
+} // namespace lustrane

@@ -1,0 +1,298 @@
+#include "render/FinalRender.h"
+#include "FakeHostAdapter.h"
+#include "RenderTestSupport.h"
+#include "TestFilter.h"
+#include "render/FinalRenderingAbort.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <new>
+
+namespace lustrane::test {
+namespace {
+
+// The oracle: the seeded stage's formula evaluated over the whole image at once.
+template <class T>
+void expectSeededOutput(const VTImageBuffer& input, const VTImageBuffer& output, int seed) {
+    const std::vector<int> table = seededTable(seed);
+    const Rect b = input.bounds;
+    const int w = b.width(), h = b.height(), channels = input.channels;
+    int mismatches = 0;
+    for (int y = 0; y < h && mismatches < 5; ++y)
+        for (int x = 0; x < w && mismatches < 5; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const T expected = seededPixel<T>(table, sampleAt<T>(input, x, std::max(y - 1, 0), c),
+                                                  sampleAt<T>(input, x, std::min(y + 1, h - 1), c),
+                                                  sampleAt<T>(input, std::max(x - 1, 0), y, c),
+                                                  sampleAt<T>(input, std::min(x + 1, w - 1), y, c), x, y, c);
+                const T actual = sampleAt<T>(output, x, y, c);
+                if (actual != expected) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": " << int(actual)
+                                  << " instead of " << int(expected);
+                    ++mismatches;
+                }
+            }
+}
+
+template <class T> class FinalRenderPipelineTest : public ::testing::Test {};
+TYPED_TEST_SUITE(FinalRenderPipelineTest, SampleTypes);
+
+// Threads and tile sizes must not change a pixel: the stage reads one pixel
+// around its tile, so a missing margin or a misplaced part shows.
+TYPED_TEST(FinalRenderPipelineTest, SameOutputForOneAndAllThreadsAndTwoTileSizes) {
+    using T = TypeParam;
+    const Rect bounds(0, 0, 2500, 1200);
+    const auto input = makeNoiseBuffer<T>(bounds, 3, 11);
+    const int seed = 4711;
+    ParameterMap parameters = newParameterMap();
+    parameters.insert(kSeedKey, seed);
+
+    struct Case {
+        bool multithreaded;
+        int tileSide;
+    } cases[] = {{true, 0}, {false, 0}, {true, 700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "multithreaded " << c.multithreaded << " tile " << c.tileSide);
+        auto filter = std::make_shared<TestFilter>();
+        filter->pipeline<T>().tileSide = c.tileSide;
+        const auto output = makeFilledBuffer<T>(bounds, 3, 0);
+        const RenderRequest request = makeBufferRequest(filter, input, output, c.multithreaded, parameters);
+        ASSERT_EQ(finalRender(request), kResultDone);
+        EXPECT_EQ(filter->pipeline<T>().buildCount, 1);
+        EXPECT_EQ(filter->ownParameters().value(kSeedKey).toInt(), seed);
+        expectSeededOutput<T>(*input, *output, seed);
+    }
+}
+
+struct RenderSetup {
+    std::shared_ptr<TestFilter> filter = std::make_shared<TestFilter>();
+    BufferPtr input;
+    BufferPtr output;
+    ParameterMap parameters = newParameterMap();
+
+    explicit RenderSetup(const Rect& bounds = Rect(0, 0, 64, 32)) {
+        input = makeNoiseBuffer<uchar>(bounds, 3, 3);
+        output = makeFilledBuffer<uchar>(bounds, 3, 7);
+    }
+    // One stage running body; returns it for inspection.
+    std::shared_ptr<FunctionStage<uchar>> useStage(typename FunctionStage<uchar>::Body body) {
+        auto stage = std::make_shared<FunctionStage<uchar>>(&filter->pipeline8, std::move(body));
+        filter->pipeline8.builder = [stage](TestPipeline<uchar>& p, const ParameterMap&) {
+            p.setStages({stage});
+        };
+        return stage;
+    }
+    RenderRequest request(bool multithreaded = true, ProgressAbortDelegate* delegate = nullptr) {
+        return makeBufferRequest(filter, input, output, multithreaded, parameters, delegate);
+    }
+};
+
+void fillPart(Image<uchar>& out, uchar value) {
+    out.fillRect(value, out.bounds());
+}
+
+TEST(FinalRenderTest, TaskCountFollowsTheMultithreadedFlag) {
+    RenderSetup s;
+    auto stage = s.useStage([](RenderStageTask<uchar>&, Image<uchar>& out) { fillPart(out, 1); });
+    ASSERT_EQ(finalRender(s.request(false)), kResultDone);
+    ASSERT_EQ(stage->counts.size(), 1u);
+    EXPECT_EQ(stage->counts[0], 1);
+    EXPECT_EQ(stage->taskCounts[0], 1);
+
+    ASSERT_EQ(finalRender(s.request(true)), kResultDone);
+    EXPECT_EQ(stage->counts.back(), QThread::idealThreadCount());
+}
+
+TEST(FinalRenderTest, StageWithoutInputRectGetsNoInputAndOneWithGetsTheTilePixels) {
+    RenderSetup s;
+    const std::shared_ptr<FunctionStage<uchar>> stage = s.useStage(
+        [](RenderStageTask<uchar>& task, Image<uchar>&) { EXPECT_EQ(task.context->input, nullptr); });
+    ASSERT_EQ(finalRender(s.request()), kResultDone);
+    EXPECT_FALSE(stage->inputSeen.at(0));
+    // With input the tile starts from the input pixels.
+    auto second = s.useStage(
+        [](RenderStageTask<uchar>& task, Image<uchar>&) { EXPECT_NE(task.context->input, nullptr); });
+    second->wantsInput = true;
+    ASSERT_EQ(finalRender(s.request()), kResultDone);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(sampleAt<uchar>(*s.output, x, y, 0), sampleAt<uchar>(*s.input, x, y, 0));
+}
+
+TEST(FinalRenderTest, EmptyOutputRectRendersNothingAndStillTakesTheParameters) {
+    RenderSetup s;
+    s.parameters.insert(kSeedKey, 99);
+    s.filter->outputRectHook = [](const Rect&) { return Rect(); };
+    auto stage = s.useStage([](RenderStageTask<uchar>&, Image<uchar>& out) { fillPart(out, 1); });
+    ASSERT_EQ(finalRender(s.request()), kResultDone);
+    EXPECT_TRUE(stage->counts.empty());
+    EXPECT_EQ(sampleAt<uchar>(*s.output, 0, 0, 0), 7);
+    EXPECT_EQ(s.filter->ownParameters().value(kSeedKey).toInt(), 99);
+}
+
+TEST(FinalRenderTest, FailingSecondTileKeepsTheFirstAndReturnsTheFailure) {
+    RenderSetup s;
+    s.parameters.insert(kSeedKey, 5);
+    s.filter->pipeline8.tileSide = 32; // two tiles side by side
+    s.useStage([](RenderStageTask<uchar>& task, Image<uchar>& out) {
+        if (task.context->tileIndex == 1)
+            throw RenderException();
+        fillPart(out, 200);
+    });
+    EXPECT_EQ(finalRender(s.request()), kResultFailed);
+    EXPECT_EQ(sampleAt<uchar>(*s.output, 0, 0, 0), 200);
+    EXPECT_EQ(sampleAt<uchar>(*s.output, 31, 31, 2), 200);
+    EXPECT_EQ(sampleAt<uchar>(*s.output, 32, 0, 0), 7);
+    EXPECT_EQ(sampleAt<uchar>(*s.output, 63, 31, 2), 7);
+    EXPECT_FALSE(s.filter->ownParameters().contains(kSeedKey)); // only a finished render updates them
+}
+
+TEST(FinalRenderTest, TaskExceptionsBecomeTheirCodes) {
+    struct Case {
+        std::function<void()> thrower;
+        VTResult expected;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); }, kResultOutOfMemory},
+        {[] { throw RenderAbortException(); }, kResultAborted},
+        {[] { throw 42; }, kResultFailed},
+    };
+    for (const Case& c : cases) {
+        RenderSetup s;
+        s.useStage([&](RenderStageTask<uchar>&, Image<uchar>&) { c.thrower(); });
+        EXPECT_EQ(finalRender(s.request()), c.expected);
+    }
+}
+
+TEST(FinalRenderTest, OutOfMemoryDuringSetUpIsReturnedNotThrown) {
+    RenderSetup s;
+    s.useStage([](RenderStageTask<uchar>&, Image<uchar>&) {});
+    s.filter->pipeline8.tileRectsHook = [](const Rect&) -> RectList { throw std::bad_alloc(); };
+    VTResult result = kResultDone;
+    EXPECT_NO_THROW(result = finalRender(s.request()));
+    EXPECT_EQ(result, kResultOutOfMemory);
+}
+
+TEST(FinalRenderTest, EarlyReturnsBeforeAnyTile) {
+    {
+        SCOPED_TRACE("32-bit host image");
+        RenderSetup s;
+        auto stage = s.useStage([](RenderStageTask<uchar>&, Image<uchar>&) {});
+        FakeHostAdapter host;
+        host.depth = 4;
+        bool read = false;
+        host.onReadInput = [&](VTImageBuffer&, const IntSize&) {
+            read = true;
+            return kResultDone;
+        };
+        RenderRequest request = s.request();
+        request.host = &host;
+        EXPECT_EQ(finalRender(request), kResultFailed);
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(stage->counts.empty());
+    }
+    {
+        SCOPED_TRACE("scaled mask without a full-size mask");
+        RenderSetup s;
+        auto stage = s.useStage([](RenderStageTask<uchar>&, Image<uchar>& out) { fillPart(out, 1); });
+        const RenderRequest request =
+            makeBufferRequest(s.filter, s.input, s.output, true, s.parameters, nullptr,
+                              makeFilledBuffer<uchar>(s.input->bounds, 1, 255));
+        EXPECT_TRUE(request.hasMask());
+        EXPECT_EQ(finalRender(request), kResultFailed);
+        EXPECT_TRUE(stage->counts.empty());
+        EXPECT_EQ(sampleAt<uchar>(*s.output, 0, 0, 0), 7);
+    }
+    {
+        SCOPED_TRACE("no host and no input buffer");
+        RenderSetup s;
+        RenderRequest request = s.request();
+        request.inputBuffer.reset();
+        EXPECT_EQ(finalRender(request), kResultFailed);
+    }
+}
+
+TEST(FinalRenderTest, HostCodesForReadsAndWritesComeBackUnchanged) {
+    RenderSetup s;
+    s.useStage([](RenderStageTask<uchar>&, Image<uchar>& out) { fillPart(out, 1); });
+    FakeHostAdapter host;
+    host.depth = 1;
+    int writes = 0;
+    host.onWriteOutput = [&](const VTImageBuffer&) {
+        ++writes;
+        return 7;
+    };
+    RenderRequest request = s.request();
+    request.host = &host;
+    EXPECT_EQ(finalRender(request), 7);
+    EXPECT_EQ(writes, 1);
+}
+
+TEST(FinalRenderTest, MaskImagesReachTheTasks) {
+    RenderSetup s;
+    const Rect b = s.input->bounds;
+    auto maskBuffer = makeFilledBuffer<uchar>(Rect(0, 0, 32, 32), 1, 255); // covers the left half only
+    std::atomic<int> checked{0};
+    s.useStage([&](RenderStageTask<uchar>& task, Image<uchar>&) {
+        const RenderContext<uchar>& c = *task.context;
+        ASSERT_NE(c.mask, nullptr);
+        ASSERT_NE(c.scaledMask, nullptr);
+        EXPECT_EQ(c.mask->valueAt({3, 3}), 255);
+        EXPECT_EQ(c.mask->valueAt({40, 3}), 0); // outside the buffer: unselected
+        EXPECT_EQ(c.scaledMask->valueAt({200, 3}), 0);
+        ++checked;
+    });
+    RenderRequest request(nullptr, nullptr, s.filter, 1.0, false, s.parameters, false, false,
+                          PixelFormat::rgb(), b, b, b, 0, 0, s.input, s.output, nullptr, nullptr);
+    request.maskBuffer = maskBuffer;
+    request.scaledMaskBuffer = maskBuffer;
+    ASSERT_EQ(finalRender(request), kResultDone);
+    EXPECT_EQ(checked.load(), 1);
+}
+
+TEST(FinalRenderTest, DelegateAbortEndsTheRenderWithOneAtTheNextPoll) {
+    RenderSetup s;
+    s.useStage([](RenderStageTask<uchar>& task, Image<uchar>& out) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000) { // polls until the flag is seen
+            task.context->checkAbort();
+            QThread::msleep(1);
+        }
+        fillPart(out, 1);
+    });
+    RecordingDelegate delegate;
+    delegate.abortWhen = [](int) { return true; };
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(finalRender(s.request(true, &delegate)), kResultAborted);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_TRUE(FinalRenderingAbort().isAborted() == false); // a new render starts with the flag clear
+    EXPECT_EQ(sampleAt<uchar>(*s.output, 0, 0, 0), 7);
+}
+
+TEST(FinalRenderTest, ProgressOnlyRisesAndFollowsTheSlowestTask) {
+    RenderSetup s(Rect(0, 0, 64, 64));
+    s.filter->pipeline8.tileSide = 32; // four tiles
+    s.useStage([](RenderStageTask<uchar>& task, Image<uchar>& out) {
+        auto& t = static_cast<FunctionStage<uchar>::Task&>(task);
+        for (int step = 1; step <= 6; ++step) {
+            QThread::msleep(12);
+            t.progress(step / 6.0);
+        }
+        fillPart(out, 1);
+    });
+    RecordingDelegate delegate;
+    ASSERT_EQ(finalRender(s.request(true, &delegate)), kResultDone);
+    ASSERT_GE(delegate.progress.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(delegate.progress.begin(), delegate.progress.end()));
+    EXPECT_GT(delegate.progress.back(), 0.0);
+    EXPECT_LE(delegate.progress.back(), 1.0);
+    EXPECT_GT(delegate.abortCalls, 0);
+}
+
+} // namespace
+} // namespace lustrane::test
