@@ -1,0 +1,38 @@
+#pragma once
+
+#include "filter/ParameterMap.h"
+#include "image/VTImageBuffer.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace lustrane {
+
+// Reading and writing image files, as the render-to-disk delegate needs it.
+// The application's JPEG and TIFF implementation derives from it.
+class IImageIO {
+public:
+    virtual ~IImageIO() = default;
+
+    // Reads path (format chosen by its suffix) into the current image. Throws
+    // ImageFileError on a read or format error, std::bad_alloc without memory.
+    virtual void readImage(const QString& path) = 0;
+    // The image the last readImage produced; empty before.
+    virtual std::shared_ptr<VTImageBuffer> currentImage() const = 0;
+    // Writes image in the format of outputPath's suffix with JPEG quality 0 … 1,
+    // through a temporary file that then replaces outputPath. Throws ImageFileError.
+    virtual void writeImage(const QString& originalPath, const QString& outputPath,
+                            const ParameterMap& parameters, const std::shared_ptr<VTImageBuffer>& image,
+                            float quality) = 0;
+};
+
+using ImageIOFactory = std::function<std::shared_ptr<IImageIO>()>;
+
+// The application installs the factory of its image files; until then
+// makeImageIO gives an empty pointer.
+void setImageIOFactory(ImageIOFactory factory);
+std::shared_ptr<IImageIO> makeImageIO();
+
+} // namespace lustrane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace lustrane {
+
+// An image file could not be read or written; message() says why, for the
+// user. What IImageIO implementations throw for read, format and write errors
+// (the application's image files turn their own exception into this one).
+class ImageFileError : public std::exception {
+public:
+    explicit ImageFileError(const QString& message, int kind = 0)
+        : m_message(message), m_kind(kind), m_what(message.toUtf8()) {}
+
+    QString message() const { return m_message; }
+    int kind() const { return m_kind; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    int m_kind;
+    QByteArray m_what;
+};
+
+} // namespace lustrane

@@ -1,0 +1,310 @@
+#include "FakeHostAdapter.h"
+#include "RenderTestSupport.h"
+#include "TestFilter.h"
+#include "render/FinalRenderStatistics.h"
+#include "render/ImageFileError.h"
+#include "render/RemoteRenderDelegate.h"
+#include "render/RenderAndSaveToDiskDelegate.h"
+#include "render/RenderErrorReport.h"
+#include "render/Renderer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace lustrane::test {
+namespace {
+
+// "Files" of the form "W H V" hold a W × H RGB image of value V; "bad",
+// "oom" and "odd" fail to read in three ways. Writing records size, first
+// sample and quality, and fails for paths under a folder named "locked".
+class FakeImageIO : public IImageIO {
+public:
+    void readImage(const QString& path) override {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw ImageFileError(QStringLiteral("The file does not exist."));
+        const QString text = QString::fromUtf8(file.readAll()).trimmed();
+        if (text == "bad")
+            throw ImageFileError(QStringLiteral("Not a TIFF file."));
+        if (text == "oom")
+            throw std::bad_alloc();
+        if (text == "odd")
+            throw 5;
+        const QStringList f = text.split(' ');
+        m_image = makeFilledBuffer<uchar>(Rect(0, 0, f.value(0).toInt(), f.value(1).toInt()), 3,
+                                          static_cast<uchar>(f.value(2).toInt()));
+    }
+    std::shared_ptr<VTImageBuffer> currentImage() const override { return m_image; }
+    void writeImage(const QString&, const QString& outputPath, const ParameterMap&,
+                    const std::shared_ptr<VTImageBuffer>& image, float quality) override {
+        if (outputPath.contains("/locked/"))
+            throw ImageFileError(QStringLiteral("Permission denied."));
+        QFile file(outputPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QTextStream(&file) << image->width() << ' ' << image->height() << ' '
+                           << sampleAt<uchar>(*image, 0, 0, 0) << ' ' << quality;
+    }
+
+private:
+    std::shared_ptr<VTImageBuffer> m_image;
+};
+
+class TestDiskDelegate : public RenderAndSaveToDiskDelegate {
+public:
+    TestDiskDelegate(ProgressAbortDelegate* wrapped, const QString& folder, const QString& suffix)
+        : RenderAndSaveToDiskDelegate(wrapped, folder, suffix, std::make_shared<FakeImageIO>()) {}
+    int maxOutputSize() override { return limit; }
+    void beginImage(int index, const QString& name, const ParameterMap& parameters) override {
+        begun.push_back(index);
+        RenderAndSaveToDiskDelegate::beginImage(index, name, parameters);
+    }
+    void saveImage(const BufferPtr& output, VTResult result, QString& errors) override {
+        saved.push_back(result);
+        RenderAndSaveToDiskDelegate::saveImage(output, result, errors);
+    }
+
+    int limit = 0;
+    std::vector<int> begun;
+    std::vector<VTResult> saved;
+    std::vector<QString> reports;
+
+protected:
+    void showErrorReport(const QString& errors) override { reports.push_back(errors); }
+};
+
+struct Batch {
+    QTemporaryDir dir;
+    FakeHostAdapter host;
+    QList<int> ids;
+    std::function<void(RenderStageTask<uchar>&, Image<uchar>&)> body =
+        [](RenderStageTask<uchar>&, Image<uchar>& out) { out.fillRect(200, out.bounds()); };
+
+    QString add(const QString& name, const QString& content) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(content.toUtf8());
+        const int id = 100 + ids.size();
+        host.names[id] = path;
+        host.tags[id] = 7;
+        ids.append(id);
+        return path;
+    }
+    Renderer renderer() {
+        return Renderer(&host, [this] {
+            auto filter = std::make_shared<TestFilter>();
+            auto body_ = body;
+            filter->pipeline8.builder = [body_](TestPipeline<uchar>& p, const ParameterMap&) {
+                p.setStages({std::make_shared<FunctionStage<uchar>>(&p, body_)});
+            };
+            return filter;
+        });
+    }
+    static QString read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+TEST(RenderToDiskTest, SavesEveryImageUnderItsOutputName) {
+    Batch b;
+    b.add("photo.old.tif", "30 20 10");
+    b.add("second.jpg", "8 8 10");
+    QDir(b.dir.path()).mkdir("out");
+    RecordingDelegate progress;
+    TestDiskDelegate delegate(&progress, b.dir.filePath("out"), "_x");
+    std::vector<VTResult> recorded;
+    setFinalRenderEventRecorder(
+        [&](VTResult r, const QDateTime&, const std::shared_ptr<VTImageBuffer>& input, const ParameterMap&) {
+            recorded.push_back(r);
+            EXPECT_NE(input, nullptr);
+        });
+    EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultDone);
+    setFinalRenderEventRecorder(nullptr);
+
+    EXPECT_EQ(Batch::read(b.dir.filePath("out/photo_x.old.tif")), "30 20 200 0.8");
+    EXPECT_EQ(Batch::read(b.dir.filePath("out/second_x.jpg")), "8 8 200 0.8");
+    EXPECT_EQ(delegate.outputPath(), b.dir.filePath("out/second_x.jpg"));
+    EXPECT_TRUE(delegate.reports.empty());
+    EXPECT_EQ(recorded, (std::vector<VTResult>{0, 0}));
+    ASSERT_FALSE(progress.overall.empty());
+    EXPECT_DOUBLE_EQ(progress.overall.back(), 1.0);
+}
+
+TEST(RenderToDiskTest, LoadFailuresAreListedInBatchOrderAndFailTheRun) {
+    Batch b;
+    const QString missing = b.dir.filePath("gone.tif");
+    b.host.names[1] = missing;
+    b.ids.append(1);
+    const QString bad = b.add("bad.tif", "bad");
+    const QString oom = b.add("oom.tif", "oom");
+    const QString odd = b.add("odd.tif", "odd");
+    b.add("good.tif", "4 4 1");
+    TestDiskDelegate delegate(nullptr, QString(), QString());
+    EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultFailed);
+    ASSERT_EQ(delegate.reports.size(), 1u);
+    EXPECT_EQ(delegate.reports[0],
+              QString("Unable to load '%1': The file does not exist.\n"
+                      "Unable to load '%2': Not a TIFF file.\n"
+                      "Unable to load '%3': Ran out of memory.\n"
+                      "Unable to load '%4'. Please verify that it is a valid TIFF image.\n")
+                  .arg(missing, bad, oom, odd));
+    EXPECT_EQ(delegate.saved, (std::vector<VTResult>{0}));
+    EXPECT_EQ(delegate.doneCount(), 1); // only the image that reached saveImage counts
+    EXPECT_EQ(Batch::read(b.dir.filePath("good.tif")), "4 4 200 0.8"); // written back under its own name
+}
+
+TEST(RenderToDiskTest, OnlyUnloadableImagesGiveMinusOne) {
+    Batch b;
+    b.add("bad.tif", "bad");
+    TestDiskDelegate delegate(nullptr, QString(), QString());
+    EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultFailed);
+    EXPECT_EQ(delegate.reports.size(), 1u);
+    EXPECT_TRUE(delegate.saved.empty());
+}
+
+TEST(RenderToDiskTest, EmptyListAndRefusedStart) {
+    Batch b;
+    TestDiskDelegate delegate(nullptr, QString(), QString());
+    EXPECT_EQ(b.renderer().renderToDisk(&delegate, {}), kResultFailed);
+    EXPECT_EQ(delegate.imageCount(), 0);
+    EXPECT_TRUE(delegate.reports.empty());
+}
+
+TEST(RenderToDiskTest, AbortOnTheSecondImageStopsTheRun) {
+    Batch b;
+    b.add("a.tif", "6 6 1");
+    const QString second = b.add("b.tif", "6 6 1");
+    b.add("c.tif", "6 6 1");
+    RecordingDelegate progress;
+    TestDiskDelegate delegate(&progress, QString(), QString());
+    progress.abortWhen = [&](int) { return delegate.begun.size() == 2; };
+    b.body = [](RenderStageTask<uchar>& task, Image<uchar>& out) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200) {
+            task.context->checkAbort();
+            QThread::msleep(1);
+        }
+        out.fillRect(200, out.bounds());
+    };
+    EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultAborted);
+    EXPECT_EQ(delegate.begun, (std::vector<int>{0, 1}));
+    EXPECT_EQ(delegate.saved, (std::vector<VTResult>{0, 1}));
+    EXPECT_EQ(Batch::read(second), "6 6 1"); // nothing saved for it
+    EXPECT_TRUE(delegate.reports.empty());   // an abort is no failure to report
+}
+
+TEST(RenderToDiskTest, FailedRendersAndSavesAreReportedAndFailTheRun) {
+    Batch b;
+    const QString first = b.add("a.tif", "6 6 1");
+    b.add("b.tif", "6 6 1");
+    QDir(b.dir.path()).mkdir("locked");
+    b.body = [](RenderStageTask<uchar>& task, Image<uchar>& out) {
+        if (task.context->imageTag == 7 && task.context->parameters->contains(1))
+            throw RenderException();
+        out.fillRect(200, out.bounds());
+    };
+    ParameterMap failing = newParameterMap();
+    failing.insert(1, true);
+    b.host.settings[b.ids[0]] = failing;
+    TestDiskDelegate delegate(nullptr, QString(), QString());
+    EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultFailed); // not the last image's 0
+    ASSERT_EQ(delegate.reports.size(), 1u);
+    EXPECT_EQ(delegate.reports[0], QString("Unable to render '%1'.\n").arg(first));
+
+    TestDiskDelegate locked(nullptr, b.dir.filePath("locked"), QString());
+    b.host.settings.clear();
+    EXPECT_EQ(b.renderer().renderToDisk(&locked, b.ids), kResultFailed);
+    ASSERT_EQ(locked.reports.size(), 1u);
+    EXPECT_EQ(locked.reports[0],
+              QString("Unable to save '%1': Permission denied.\nUnable to save '%2': Permission "
+                      "denied.\n")
+                  .arg(first, b.host.names[b.ids[1]]));
+}
+
+TEST(RenderToDiskTest, SizeLimitOnlyShrinks) {
+    struct Case {
+        int limit;
+        const char* expected;
+    } cases[] = {{80, "80 60 200 0.8"}, {5000, "400 300 200 0.8"}, {0, "400 300 200 0.8"}};
+    for (const Case& c : cases) {
+        Batch b;
+        const QString path = b.add("big.tif", "400 300 9");
+        TestDiskDelegate delegate(nullptr, QString(), QString());
+        delegate.limit = c.limit;
+        EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultDone);
+        EXPECT_EQ(Batch::read(path), c.expected);
+    }
+}
+
+TEST(RenderToDiskTest, QualityComesFromThePreference) {
+    Batch b;
+    const QString path = b.add("q.jpg", "4 4 1");
+    QSettings().setValue("JPEG Compression Level", 35);
+    TestDiskDelegate delegate(nullptr, QString(), QString());
+    EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultDone);
+    QSettings().remove("JPEG Compression Level");
+    EXPECT_EQ(Batch::read(path), "4 4 200 0.35");
+}
+
+TEST(RenderDelegateTest, OutputFileNames) {
+    RenderAndSaveToDiskDelegate named(nullptr, "/out", "_x", nullptr);
+    EXPECT_EQ(named.outputFileName("/in/photo.old.tif"), "/out/photo_x.old.tif");
+    RenderAndSaveToDiskDelegate same(nullptr, QString(), QString(), nullptr);
+    EXPECT_EQ(same.outputFileName("/in/photo.old.tif"), "/in/photo.old.tif");
+    EXPECT_EQ(same.outputFileName("/in/noext"), "/in/noext");
+    EXPECT_EQ(same.outputFileName("/in/sub/../pic.tif"), "/in/pic.tif");
+}
+
+TEST(RenderToHostTest, RendersThroughTheHostAndOnlyCounts) {
+    FakeHostAdapter host;
+    host.depth = 1;
+    host.imageBounds = host.wholeBounds = host.maskRect = Rect(0, 0, 16, 8);
+    host.names[3] = "document";
+    const auto input = makeNoiseBuffer<uchar>(host.imageBounds, 3, 1);
+    host.onReadInput = [&](VTImageBuffer& d, const IntSize&) {
+        d.copyRectFrom(d.bounds, *input);
+        return kResultDone;
+    };
+    int written = 0;
+    host.onWriteOutput = [&](const VTImageBuffer& tile) {
+        written += tile.width() * tile.height();
+        return kResultDone;
+    };
+    RecordingDelegate wrapped;
+    RemoteRenderDelegate delegate(&wrapped, QString(), QString());
+    Renderer renderer(&host, [] { return std::make_shared<TestFilter>(); });
+    EXPECT_EQ(renderer.renderToHost(&delegate, {3}), kResultDone);
+    EXPECT_EQ(written, 16 * 8);
+    EXPECT_EQ(delegate.doneCount(), 1);
+    EXPECT_DOUBLE_EQ(wrapped.overall.back(), 1.0);
+}
+
+TEST(RenderErrorReportTest, ShowsTheErrorsUntilOk) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Lustrane");
+        auto* ok = dialog->findChild<QPushButton*>("OKButton");
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->text(), "OK");
+        shown = "yes";
+        ok->click();
+    });
+    showRenderErrorReport("Unable to load 'x'.\n");
+    EXPECT_EQ(shown, "yes");
+}
+
+} // namespace
+} // namespace lustrane::test
