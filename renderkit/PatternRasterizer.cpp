@@ -1,0 +1,319 @@
+#include "renderkit/PatternRasterizer.h"
+
+#include "renderkit/PixelOver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+namespace LustraneRasterize {
+
+namespace {
+
+// A line as origin and unit direction; s(p) is positive on its right (screen, y down).
+struct Line {
+    Point o;
+    Point d{1.0, 0.0};
+
+    static Line throughPoints(const Point& a, const Point& b) {
+        const Point v = b - a;
+        const double l = std::sqrt(v.x * v.x + v.y * v.y);
+        return l < 1e-10 ? Line{a, {1.0, 0.0}} : Line{a, v / l};
+    }
+    double s(double x, double y) const { return (x - o.x) * d.y - (y - o.y) * d.x; }
+    Line reversed() const { return Line{o, -d}; }
+};
+
+int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
+int floorInt(double v) { return static_cast<int>(std::floor(v)); }
+
+Rect boundsOfQuad(const Point& a, const Point& b, const Point& c, const Point& d) {
+    const double minX = std::min(std::min(a.x, b.x), std::min(c.x, d.x));
+    const double minY = std::min(std::min(a.y, b.y), std::min(c.y, d.y));
+    const double maxX = std::max(std::max(a.x, b.x), std::max(c.x, d.x));
+    const double maxY = std::max(std::max(a.y, b.y), std::max(c.y, d.y));
+    return Rect(floorInt(minX), floorInt(minY), ceilInt(maxX), ceilInt(maxY));
+}
+
+// Calls f(x, y, X, Y) for every pixel of box to be drawn: (x, y) where the shape is evaluated,
+// (X, Y) where it is drawn.
+template <class F> void visit(Rect box, const Rect& clip, bool wrap, const Rect& tile, F&& f) {
+    if (!wrap) {
+        box.intersect(clip);
+        if (box.isEmpty())
+            return;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
+                f(x, y, x, y);
+        return;
+    }
+    if (box.isEmpty() || tile.isEmpty())
+        return;
+    const int tw = tile.width(), th = tile.height();
+    for (int y = box.top; y < box.bottom; ++y) {
+        const int Y = tile.top + positiveModulo(y - tile.top, th);
+        if (Y < clip.top || Y >= clip.bottom)
+            continue;
+        int X = tile.left + positiveModulo(box.left - tile.left, tw);
+        for (int x = box.left; x < box.right; ++x) {
+            if (X >= clip.left && X < clip.right)
+                f(x, y, X, Y);
+            if (++X == tile.right)
+                X = tile.left;
+        }
+    }
+}
+
+Rect polygonBox(const Polygon& polygon, double grow) {
+    DoubleRect r;
+    const Point first = polygon.front().end();
+    r.left = r.right = first.x;
+    r.top = r.bottom = first.y;
+    for (const PolygonEdge& e : polygon)
+        r.include(DoublePoint{e.end().x, e.end().y});
+    r.inflate(grow);
+    return Rect(ceilInt(r.left), ceilInt(r.top), ceilInt(r.right), ceilInt(r.bottom));
+}
+
+double negatedSignedDistance(const PolygonEdge& e, double x, double y) {
+    return (y - e.origin.y) * e.direction.x - (x - e.origin.x) * e.direction.y;
+}
+
+// The quads of a ribbon: fn(x, y, X, Y, r, k) for every pixel between the rungs of quad k (sections
+// k − 1 and k), r being the smaller rail distance. The near rung reuses the previous far rung reversed
+// whenever the two are the same points, so a pixel on a shared rung goes to exactly one quad.
+template <class Section, class F>
+void ribbonQuads(const Rect& clip, const std::vector<Section>& ribbon, bool wrap, bool wrapPoints,
+                 const Rect& tile, F&& fn) {
+    if (ribbon.size() < 2)
+        return;
+    Line previousFar;
+    Point previousL1, previousR1;
+    bool havePrevious = false;
+    for (std::size_t k = 1; k < ribbon.size(); ++k) {
+        const Point L0 = ribbon[k - 1].left;
+        Point R0 = ribbon[k - 1].right, R1 = ribbon[k].right, L1 = ribbon[k].left;
+        if (wrap && wrapPoints) {
+            auto nearest = [&](const Point& p) {
+                const DoublePoint q = tile.nearestWrappedPoint({L0.x, L0.y}, {p.x, p.y});
+                return Point(q.x, q.y);
+            };
+            R0 = nearest(R0);
+            R1 = nearest(R1);
+            L1 = nearest(L1);
+        }
+        const Line nearRung = havePrevious && previousL1 == L0 && previousR1 == R0 ? previousFar.reversed()
+                                                                                    : Line::throughPoints(L0, R0);
+        const Line rightRail = Line::throughPoints(R0, R1);
+        const Line farRung = Line::throughPoints(R1, L1);
+        const Line leftRail = Line::throughPoints(L1, L0);
+        Rect box = boundsOfQuad(L0, R0, L1, R1);
+        // Inclusive of the far edges: a pixel lying exactly on the box's maximum can still be on the
+        // near rung and must then be this quad's.
+        box.right += 1;
+        box.bottom += 1;
+        visit(box, clip, wrap, tile, [&](int x, int y, int X, int Y) {
+            if (!(nearRung.s(x, y) >= 0.0) || !(farRung.s(x, y) > 0.0))
+                return;
+            fn(x, y, X, Y, std::min(leftRail.s(x, y), rightRail.s(x, y)), k);
+        });
+        previousFar = farRung;
+        previousL1 = L1;
+        previousR1 = R1;
+        havePrevious = true;
+    }
+}
+
+template <class T>
+void perturbedQuads(IDrawPixel& drawer, const Rect& clip, const std::vector<RibbonSection<T>>& ribbon,
+                    double edgeWidth, bool wrap, const Rect& tile) {
+    ribbonQuads(clip, ribbon, wrap, true, tile, [&](int, int, int X, int Y, double r, std::size_t) {
+        drawer.draw(X, Y, std::clamp(r / edgeWidth, 0.0, 1.0));
+    });
+}
+
+template <class T>
+void segmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth, bool wrap,
+                  const Rect& tile) {
+    constexpr double full = SampleTraits<T>::full;
+    const PixelFormat& f = destination.format;
+    ribbonQuads(destination.bounds(), ribbon, wrap, false, tile,
+                [&](int, int, int X, int Y, double r, std::size_t k) {
+                    if (!(r > 0.0))
+                        return;
+                    const double coverage = std::min(r, edgeWidth) / edgeWidth;
+                    const Pixel<T>& colour = ribbon[k - 1].colour;
+                    const double alpha = colour.format.hasAlpha ? double(*colour.alphaSample()) : full;
+                    const auto a = static_cast<std::int32_t>(std::clamp(alpha * coverage + 0.5, 0.0, full));
+                    // The section's colour samples in the destination's layout.
+                    T top[Pixel<T>::kMaxSamples] = {};
+                    const int n = std::min(f.colourChannels, colour.format.colourChannels);
+                    for (int i = 0; i < n; ++i)
+                        top[f.colourStart() + i] = colour.colorSamples()[i];
+                    compositePixelOver(top, a, destination.pixelPtr(X, Y), f);
+                });
+}
+
+// Soft-edged quadrilateral between two discs, keeping the maximum.
+template <class T>
+void softSegment(SingleChannelImage<T>& canvas, const Point& p0, double r0, const Point& p1, double r1,
+                 double value, bool wrap, const Rect& tile) {
+    const Point v = p1 - p0;
+    const double l = std::sqrt(v.x * v.x + v.y * v.y);
+    const Point u = l < 1e-10 ? Point(1.0, 0.0) : v / l;
+    const Point n(-u.y, u.x);
+    const double strength = std::clamp(std::min(r0, r1), 0.0, 1.0) * value;
+    const double w0 = std::max(r0, 1.0), w1 = std::max(r1, 1.0);
+    const Point q1 = p0 - n * w0, q2 = p0 + n * w0, q3 = p1 + n * w1, q4 = p1 - n * w1;
+    const Line lines[4] = {Line{q1, n}, Line::throughPoints(q2, q3), Line{q3, -n}, Line::throughPoints(q4, q1)};
+    visit(boundsOfQuad(q1, q2, q3, q4), canvas.bounds(), wrap, tile, [&](int x, int y, int X, int Y) {
+        double m = lines[0].s(x, y);
+        for (int i = 1; i < 4; ++i)
+            m = std::min(m, lines[i].s(x, y));
+        const T s = static_cast<T>(std::clamp(m, 0.0, 1.0) * strength);
+        T& c = canvas.at(X, Y);
+        if (s > c)
+            c = s;
+    });
+}
+
+template <class T>
+void softDisc(SingleChannelImage<T>& canvas, const Point& c, double radius, double value, bool wrap,
+              const Rect& tile) {
+    const double d = std::max(radius, 1.0);
+    const double strength = std::clamp(radius, 0.0, 1.0) * value;
+    const Rect box(floorInt(c.x - d), floorInt(c.y - d), ceilInt(c.x + d), ceilInt(c.y + d));
+    visit(box, canvas.bounds(), wrap, tile, [&](int x, int y, int X, int Y) {
+        const double dx = x - c.x, dy = y - c.y;
+        const T s = static_cast<T>(std::clamp(d - std::sqrt(dx * dx + dy * dy), 0.0, 1.0) * strength);
+        T& p = canvas.at(X, Y);
+        if (s > p)
+            p = s;
+    });
+}
+
+} // namespace
+
+PolygonEdge PolygonEdge::between(const Point& a, const Point& b) {
+    const Point v = b - a;
+    const double l = std::sqrt(v.x * v.x + v.y * v.y);
+    return PolygonEdge{a, l < 1e-10 ? Point(1.0, 0.0) : v / l, l};
+}
+
+void drawPerturbedDisc(IDrawPixel& drawer, const Rect& clip, const Point& c, double radius,
+                       const IPerturb& perturber, double edgeWidth, bool wrap, const Rect& tile) {
+    const double g = perturber.maxPerturbation() + radius;
+    const Rect box(ceilInt(c.x - g), ceilInt(c.y - g), ceilInt(c.x + g), ceilInt(c.y + g));
+    visit(box, clip, wrap, tile, [&](int x, int y, int X, int Y) {
+        const double dx = x - c.x, dy = y - c.y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        const double r = radius + perturber.perturbationAt(x, y);
+        if (d < r)
+            drawer.draw(X, Y, std::min(1.0, (r - d) / edgeWidth));
+    });
+}
+
+void fillPerturbedPolygon(IDrawPixel& drawer, const Rect& clip, const Polygon& polygon, const IPerturb& perturber,
+                          double edgeWidth, bool wrap, const Rect& tile) {
+    if (polygon.size() < 3)
+        return;
+    const Rect box = polygonBox(polygon, perturber.maxPerturbation());
+    // Distances are evaluated directly per pixel; a row costs one multiply-add per edge.
+    std::vector<const PolygonEdge*> edges;
+    for (const PolygonEdge& e : polygon)
+        edges.push_back(&e);
+    visit(box, clip, wrap, tile, [&](int x, int y, int X, int Y) {
+        double m = negatedSignedDistance(*edges[0], x, y);
+        for (std::size_t i = 1; i < edges.size(); ++i)
+            m = std::min(m, negatedSignedDistance(*edges[i], x, y));
+        const double t = m + perturber.perturbationAt(x, y);
+        if (t > 0.0)
+            drawer.draw(X, Y, std::min(1.0, t / edgeWidth));
+    });
+}
+
+void fillDisplacedPolygon(IDrawPixel& drawer, const Rect& clip, const Polygon& polygon,
+                          const IPerturb2D& displacer, double edgeWidth, bool wrap, const Rect& tile) {
+    if (polygon.size() < 3)
+        return;
+    const Rect box = polygonBox(polygon, displacer.maxDisplacement());
+    visit(box, clip, wrap, tile, [&](int x, int y, int X, int Y) {
+        const Point d = displacer.displacementAt(x, y);
+        const double qx = x + d.x, qy = y + d.y;
+        double t = 100.0;
+        for (const PolygonEdge& e : polygon)
+            t = std::min(t, negatedSignedDistance(e, qx, qy));
+        if (t > 0.0)
+            drawer.draw(X, Y, std::min(1.0, t / edgeWidth));
+    });
+}
+
+void drawPerturbedQuads8(IDrawPixel& drawer, const Rect& clip, const std::vector<RibbonSection<uchar>>& ribbon,
+                         double edgeWidth, bool wrap, const Rect& tile) {
+    perturbedQuads(drawer, clip, ribbon, edgeWidth, wrap, tile);
+}
+
+void drawPerturbedQuads16(IDrawPixel& drawer, const Rect& clip, const std::vector<RibbonSection<ushort>>& ribbon,
+                          double edgeWidth, bool wrap, const Rect& tile) {
+    perturbedQuads(drawer, clip, ribbon, edgeWidth, wrap, tile);
+}
+
+void drawPerturbedPolyline(IDrawPixel& drawer, const Rect& clip, const std::vector<StripePoint>& polyline,
+                           double edgeWidth, bool wrap, const Rect& tile) {
+    const std::size_t n = polyline.size();
+    if (n < 2)
+        return;
+    const NullPerturber none;
+    drawPerturbedDisc(drawer, clip, {polyline[0].x, polyline[0].y}, polyline[0].halfWidth, none, edgeWidth, wrap,
+                      tile);
+    std::vector<RibbonSection<uchar>> ribbon(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const StripePoint& a = polyline[i == 0 ? 0 : i - 1];
+        const StripePoint& b = polyline[i + 1 == n ? n - 1 : i + 1];
+        Point v(b.x - a.x, b.y - a.y);
+        if (wrap) {
+            const DoublePoint o = tile.wrappedOffset({b.x, b.y}, {a.x, a.y});
+            v = Point(o.x, o.y);
+        }
+        const double l = std::sqrt(v.x * v.x + v.y * v.y);
+        const Point normal = l < 1e-10 ? Point(1.0, 0.0) : Point(v.y, -v.x) / l;
+        const Point p(polyline[i].x, polyline[i].y);
+        ribbon[i].left = p + normal * polyline[i].halfWidth;
+        ribbon[i].right = p - normal * polyline[i].halfWidth;
+    }
+    perturbedQuads(drawer, clip, ribbon, edgeWidth, wrap, tile);
+    drawPerturbedDisc(drawer, clip, {polyline[n - 1].x, polyline[n - 1].y}, polyline[n - 1].halfWidth, none,
+                      edgeWidth, wrap, tile);
+}
+
+void drawSegmentQuads8(Image<uchar>& destination, const std::vector<RibbonSection<uchar>>& ribbon,
+                       double edgeWidth, bool wrap, const Rect& tile) {
+    segmentQuads(destination, ribbon, edgeWidth, wrap, tile);
+}
+
+void drawSegmentQuads16(Image<ushort>& destination, const std::vector<RibbonSection<ushort>>& ribbon,
+                        double edgeWidth, bool wrap, const Rect& tile) {
+    segmentQuads(destination, ribbon, edgeWidth, wrap, tile);
+}
+
+void drawVeinSegment(SingleChannelImage<float>& canvas, const Point& start, double w0, const Point& end,
+                     double w1, float intensity, bool wrap, const Rect& tile) {
+    softSegment(canvas, start, w0, end, w1, intensity, wrap, tile);
+}
+
+void drawVeinDisc(SingleChannelImage<float>& canvas, const Point& centre, double radius, float intensity,
+                  bool wrap, const Rect& tile) {
+    softDisc(canvas, centre, radius, intensity, wrap, tile);
+}
+
+void drawSoftSegment(SingleChannelImage<double>& canvas, const Point& p0, double r0, const Point& p1, double r1,
+                     double value) {
+    softSegment(canvas, p0, r0, p1, r1, value, false, Rect());
+}
+
+void drawSoftDisc(SingleChannelImage<double>& canvas, const Point& centre, double radius, double value) {
+    softDisc(canvas, centre, radius, value, false, Rect());
+}
+
+} // namespace LustraneRasterize
+} // namespace lustrane
