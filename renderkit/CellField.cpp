@@ -151,6 +151,107 @@ void CellField::nearestTwo(double x, double y, std::int32_t octave, double& f1, 
     }
 }
 
+namespace {
+
+template <int Mode> inline double modeDistance(double dx, double dy) {
+    if (Mode == 0)
+        return dx * dx + dy * dy;
+    if (Mode == 1)
+        return std::fabs(dx) + std::fabs(dy);
+    if (Mode == 2)
+        return std::max(std::fabs(dx), std::fabs(dy));
+    return 0.0;
+}
+
+template <int Mode>
+inline void twoNearest(const FeatureCacheEntry& cell, double px, double py, double& m1, double& m2) {
+    m1 = kEmpty;
+    m2 = kEmpty;
+    for (int k = 0; k < cell.count; ++k) {
+        const double d = modeDistance<Mode>(cell.features[k][0] - px, cell.features[k][1] - py);
+        if (d < m1) {
+            m2 = m1;
+            m1 = d;
+        } else if (d < m2) {
+            m2 = d;
+        }
+    }
+}
+
+} // namespace
+
+template <int Mode>
+void CellField::rowNearestTwo(double x0, double y, std::int32_t count, double* f1out, double* f2out) {
+    // block[1 + dy][1 + dx] holds the cell (cx + dx, cy + dy); a copy, so that later cache misses
+    // cannot disturb it.
+    FeatureCacheEntry block[3][3];
+    bool loaded[3][3] = {};
+    std::int32_t blockX = 0, blockY = 0;
+    bool haveBlock = false;
+    const double v = y / cellHeight;
+    const std::int32_t cy = floorInt(v);
+    const double fv = v - cy;
+    const double gv = 1.0 - fv;
+    auto cell = [&](int dx, int dy) -> const FeatureCacheEntry& {
+        if (!loaded[1 + dy][1 + dx]) {
+            block[1 + dy][1 + dx] = cellFeatures(blockX + dx, blockY + dy, 0);
+            loaded[1 + dy][1 + dx] = true;
+        }
+        return block[1 + dy][1 + dx];
+    };
+    for (std::int32_t i = 0; i < count; ++i) {
+        const double u = (x0 + i) / cellWidth;
+        const std::int32_t cx = floorInt(u);
+        if (!haveBlock || cx != blockX) {
+            blockX = cx;
+            blockY = cy;
+            haveBlock = true;
+            for (auto& row : loaded)
+                for (bool& b : row)
+                    b = false;
+        }
+        const double fu = u - cx;
+        const double gu = 1.0 - fu;
+        double f1, f2;
+        twoNearest<Mode>(cell(0, 0), fu, fv, f1, f2);
+        const double bounds[8] = {fu * fu + fv * fv, fu * fu,           fu * fu + gv * gv, fv * fv,
+                                  gu * gu + fv * fv, gu * gu,           gu * gu + gv * gv, gv * gv};
+        static constexpr int kDx[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+        static constexpr int kDy[8] = {-1, 0, 1, -1, -1, 0, 1, 1};
+        for (int n = 0; n < 8; ++n) {
+            if (!(f2 > bounds[n]))
+                continue;
+            double m1, m2;
+            twoNearest<Mode>(cell(kDx[n], kDy[n]), fu - kDx[n], fv - kDy[n], m1, m2);
+            if (f1 > m1) {
+                f2 = f1 > m2 ? m2 : f1;
+                f1 = m1;
+            } else {
+                f2 = f2 > m1 ? m1 : f2;
+            }
+        }
+        f1out[i] = f1;
+        f2out[i] = f2;
+    }
+}
+
+void CellField::nearestTwoAlongRow(double x0, double y, std::int32_t count, double* f1, double* f2) {
+    switch (distanceMode) {
+    case 0:
+        rowNearestTwo<0>(x0, y, count, f1, f2);
+        break;
+    case 1:
+        rowNearestTwo<1>(x0, y, count, f1, f2);
+        break;
+    case 2:
+        rowNearestTwo<2>(x0, y, count, f1, f2);
+        break;
+    default:
+        rowNearestTwo<3>(x0, y, count, f1, f2);
+        break;
+    }
+}
+
 void CellField::fourNearestInCell(const FeatureCacheEntry& cell, double px, double py, std::int32_t column,
                                   std::int32_t row, double scale, NearbyFeature* out) const {
     for (int i = 0; i < 4; ++i)

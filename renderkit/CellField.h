@@ -44,6 +44,9 @@ public:
 
     // Nearest and second-nearest distances in the field's distance mode, cell units.
     void nearestTwo(double x, double y, std::int32_t octave, double& f1, double& f2);
+    // nearestTwo at octave 0 for the points (x0 + i, y), i = 0 .. count − 1: the same values, with the
+    // 3 × 3 cells around the point fetched once per cell instead of once per point.
+    void nearestTwoAlongRow(double x0, double y, std::int32_t count, double* f1, double* f2);
     // The four nearest features by squared Euclidean distance, nearest first.
     void nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFeature& n2, NearbyFeature& n3,
                          NearbyFeature& n4, std::int32_t octave);
@@ -67,6 +70,7 @@ public:
 
 private:
     double distance(double dx, double dy) const;
+    template <int Mode> void rowNearestTwo(double x0, double y, std::int32_t count, double* f1, double* f2);
     void twoNearestInCell(const FeatureCacheEntry& cell, double px, double py, double& m1, double& m2) const;
     void fourNearestInCell(const FeatureCacheEntry& cell, double px, double py, std::int32_t column,
                            std::int32_t row, double scale, NearbyFeature* out) const;

@@ -1,5 +1,7 @@
 #include "renderkit/CellNoiseField.h"
 
+#include <algorithm>
+
 namespace lustrane {
 
 CellNoiseField::CellNoiseField(const CellSize& cellSize, double amplitude, std::int32_t seed, double inverseScale,
@@ -28,10 +30,13 @@ double CellNoiseField::valueAtPoint(double x, double y) const {
 }
 
 void CellNoiseField::valuesInRow(std::int32_t x0, std::int32_t y, std::int32_t count, double* out) const {
-    for (std::int32_t i = 0; i < count; ++i) {
-        double f1, f2;
-        nearest(double(x0 + i), double(y), f1, f2);
-        out[i] = fromDistances(f1, f2);
+    constexpr std::int32_t kChunk = 256;
+    double f1[kChunk], f2[kChunk];
+    for (std::int32_t start = 0; start < count; start += kChunk) {
+        const std::int32_t n = std::min(kChunk, count - start);
+        cellField.nearestTwoAlongRow(double(x0 + start), double(y), n, f1, f2);
+        for (std::int32_t i = 0; i < n; ++i)
+            out[start + i] = fromDistances(f1[i], f2[i]);
     }
 }
 
