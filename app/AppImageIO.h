@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/ImageIO.h"
+#include "render/IImageIO.h"
+
+namespace lustrane {
+
+// The render loop's view of image files, answered by ImageIO; its
+// ImageIOException reaches the loop as ImageFileError.
+class AppImageIO : public IImageIO {
+public:
+    void readImage(const QString& path) override;
+    std::shared_ptr<VTImageBuffer> currentImage() const override { return m_io.currentImageBuffer(); }
+    void writeImage(const QString& originalPath, const QString& outputPath, const ParameterMap& parameters,
+                    const std::shared_ptr<VTImageBuffer>& image, float quality) override;
+
+    // Makes the render loop use it.
+    static void install();
+
+private:
+    ImageIO m_io;
+};
+
+} // namespace lustrane

@@ -1,0 +1,134 @@
+#include "app/StandaloneHostApplication.h"
+
+#include "app/AppImageIO.h"
+#include "app/ApplicationResources.h"
+#include "app/ConsoleRenderDelegate.h"
+#include "app/SettingLookup.h"
+#include "app/SingleInstanceHandOver.h"
+#include "app/StandaloneHostAdapter.h"
+#include "filter/GeneralFilter.h"
+#include "render/Renderer.h"
+
+#include "app/ImageIO.h"
+#include "app/PreferenceKeys.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace lustrane {
+
+namespace {
+
+void printError(const QString& text) {
+    QByteArray bytes = text.toLocal8Bit();
+    if (!bytes.endsWith('\n'))
+        bytes.append('\n');
+    std::fputs(bytes.constData(), stderr);
+}
+
+} // namespace
+
+StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv) : BaseGraphicsApplication(argc, argv) {
+    ApplicationResources::installSearchPaths();
+    ApplicationResources::installTranslators(*this);
+    AppImageIO::install();
+}
+
+StandaloneHostApplication::~StandaloneHostApplication() {
+    destroyGeneralFilter(m_filter);
+}
+
+QString StandaloneHostApplication::generalErrorMessage() {
+    return tr("A general error occurred at runtime. Please try again.");
+}
+
+bool StandaloneHostApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return BaseGraphicsApplication::notify(receiver, event);
+    } catch (...) {
+        printError(generalErrorMessage());
+        exit(1);
+        return false;
+    }
+}
+
+void StandaloneHostApplication::fail(int status, const QString& message) {
+    printError(message);
+    exit(status);
+}
+
+void StandaloneHostApplication::start() {
+    m_commandLine = CommandLine::parse(arguments().mid(1));
+    if (m_commandLine.isRefused()) {
+        fail(2, m_commandLine.error() + "\n" + CommandLine::usage());
+        return;
+    }
+    if (m_commandLine.isServer())
+        startAsServer();
+    else
+        startAsStandAlone();
+}
+
+void StandaloneHostApplication::startAsServer() {
+    fail(2, QStringLiteral("The link to a host plug-in (-server:, -clientpid:) is not available in this build."));
+}
+
+void StandaloneHostApplication::RunUI() {
+    fail(2, QStringLiteral("The filter window is not available in this build; render files with "
+                           "lustrane7 -no-ui -s:SETTING FILE..."));
+}
+
+void StandaloneHostApplication::startAsStandAlone() {
+    ImageIO::setTagUntaggedAsSrgb(QSettings().value(prefs::ForceSRGBDefaultColorSpace, false).toBool());
+    m_adapter = std::make_unique<StandaloneHostAdapter>();
+    m_filter = createGeneralFilter(m_adapter.get(), 0);
+    auto* general = dynamic_cast<GeneralFilter*>(m_filter);
+    if (!general) {
+        fail(1, generalErrorMessage());
+        return;
+    }
+    for (const QString& missing : m_commandLine.missingFiles())
+        printError(QString("No such file or folder: '%1'").arg(missing));
+
+    if (!m_commandLine.noUI()) {
+        // Interactive: a second launch hands its files to the running instance.
+        if (!m_commandLine.hasSetting()) {
+            m_handOver = std::make_unique<SingleInstanceHandOver>(applicationTitle());
+            if (m_handOver->handOverOrBecomeInstance(m_commandLine.files())) {
+                exit(0);
+                return;
+            }
+            connect(m_handOver.get(), &SingleInstanceHandOver::filesReceived, m_adapter.get(),
+                    &StandaloneHostAdapter::addFiles);
+        }
+        m_adapter->addFiles(m_commandLine.files());
+        RunUI();
+        return;
+    }
+
+    if (!applySettingByName(*general, m_commandLine.settingName())) {
+        fail(3, QString("No setting named '%1': give a preset as \"Category, Name\" or \"Name\", "
+                        "or an effect's name.")
+                    .arg(m_commandLine.settingName()));
+        return;
+    }
+    m_adapter->addFiles(m_commandLine.files());
+    for (int id : m_adapter->imageIDs())
+        m_adapter->setImageSettings(id, general->currentParameters());
+    int status = RenderFilesToDisk(m_adapter->imageIDs());
+    if (!m_commandLine.missingFiles().isEmpty())
+        status = status ? status : 1;
+    exit(status);
+}
+
+int StandaloneHostApplication::RenderFilesToDisk(const QList<int>& imageIDs) {
+    ConsoleRenderDelegate delegate(m_adapter.get());
+    Renderer renderer;
+    const VTResult result = renderer.renderToDisk(&delegate, imageIDs);
+    return result == 0 ? 0 : 1;
+}
+
+} // namespace lustrane

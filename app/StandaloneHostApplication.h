@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/BaseGraphicsApplication.h"
+#include "app/CommandLine.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace lustrane {
+
+class GeneralFilter;
+class IGeneralFilter;
+class SingleInstanceHandOver;
+class StandaloneHostAdapter;
+
+// The filter program: reads its command line, then serves a host plug-in
+// (server mode) or works on image files on its own (standalone).
+class StandaloneHostApplication : public BaseGraphicsApplication {
+    Q_OBJECT
+public:
+    StandaloneHostApplication(int& argc, char** argv);
+    ~StandaloneHostApplication() override;
+
+    // The top-level message for an exception that leaves the event loop.
+    static QString generalErrorMessage();
+
+    StandaloneHostAdapter* hostAdapter() const { return m_adapter.get(); }
+
+    // An exception that leaves an event handler ends the program with the
+    // general error message.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+public slots:
+    // Reads the command line and starts the run (called once the event loop runs).
+    void start();
+    void startAsStandAlone();
+    void startAsServer();
+    // Renders the images with their own settings and writes each back to its
+    // file; returns 0 when every one was rendered and saved.
+    int RenderFilesToDisk(const QList<int>& imageIDs);
+    void RunUI();
+
+private:
+    void fail(int status, const QString& message);
+
+    CommandLine m_commandLine;
+    std::unique_ptr<StandaloneHostAdapter> m_adapter;
+    IGeneralFilter* m_filter = nullptr;
+    std::unique_ptr<SingleInstanceHandOver> m_handOver;
+};
+
+} // namespace lustrane

@@ -1,0 +1,36 @@
+#include "app/AssertionHandler.h"
+#include "app/StandaloneHostApplication.h"
+#include "presets/PresetReader.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+int main(int argc, char** argv) {
+    lustrane::AssertionHandler::install(&lustrane::AssertionHandler::logToDebugOutput);
+
+    // A run without a window needs no display, and neither does a refusal
+    // on a machine that has none: Qt then draws off screen.
+    bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    for (int i = 1; i < argc; ++i)
+        headless = headless || strcasecmp(argv[i], "-no-ui") == 0;
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    try {
+        lustrane::StandaloneHostApplication app(argc, argv);
+        lustrane::installPresetReaders();
+        const QString folder = QCoreApplication::applicationDirPath();
+        QCoreApplication::setLibraryPaths({folder, folder + "/plugins"});
+        QTimer::singleShot(0, &app, &lustrane::StandaloneHostApplication::start);
+        return app.exec();
+    } catch (const std::exception&) {
+    } catch (...) {
+    }
+    std::fputs(lustrane::StandaloneHostApplication::generalErrorMessage().toLocal8Bit().constData(), stderr);
+    std::fputs("\n", stderr);
+    return 1;
+}
