@@ -1,0 +1,67 @@
+#pragma once
+
+#include "image/AbortTester.h"
+#include "image/DistanceTransform.h"
+#include "image/Image.h"
+#include "image/ProgressUpdateSink.h"
+#include "image/Rect.h"
+
+#include <vector>
+
+namespace lustrane {
+namespace ResolutionIndependence {
+
+// Measures a shape by histograms of its inside and outside distances, so that
+// a size in percent can follow the shape instead of the image. No distance
+// image is kept: only counters up to each limit.
+template <class T> class MaximumDiskTransform : public DistanceTransform<T, float> {
+public:
+    using Point = typename DistanceTransform<T, float>::Point;
+
+    MaximumDiskTransform(float insideLimit, float outsideLimit);
+
+    void setDistance(const IntPoint& pixel, const Point& nearest, float signedDistance) override;
+    void setFarInside(const IntPoint&) override {}
+    void setFarOutside(const IntPoint&) override {}
+
+    // 1.2 × the largest rounded inside distance below the limit.
+    float insideMeasure() const;
+    // The largest rounded outside distance below the limit.
+    float outsideMeasure() const;
+
+    const std::vector<int>& insideHistogram() const { return m_insideHistogram; }
+    const std::vector<int>& outsideHistogram() const { return m_outsideHistogram; }
+
+private:
+    static float histogramMeasure(const std::vector<int>& histogram, int count);
+
+    float m_insideLimit;
+    float m_outsideLimit;
+    std::vector<int> m_insideHistogram;
+    std::vector<int> m_outsideHistogram;
+    int m_insideCount = 0;
+    int m_outsideCount = 0;
+};
+
+extern template class MaximumDiskTransform<ushort>;
+
+// Progress nobody listens to.
+class DummyProgressUpdateSink : public ProgressUpdateSink {
+public:
+    void update(double) override {}
+};
+
+// The shape's inside and outside measures (see MaximumDiskTransform) within the
+// limits, searched over the shape bounds grown by the larger limit. The mask is
+// read, not changed. Throws BadAllocation (the measures keep what the caller
+// put there) and passes RenderAbortException through.
+void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds, float insideLimit,
+                            float outsideLimit, float& insideMeasure, float& outsideMeasure,
+                            const AbortTester& abortTester);
+// The same for an 8-bit mask, widened to the 16-bit scale first.
+void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float insideLimit,
+                           float outsideLimit, float& insideMeasure, float& outsideMeasure,
+                           const AbortTester& abortTester);
+
+} // namespace ResolutionIndependence
+} // namespace lustrane
