@@ -84,6 +84,61 @@ void rangeWeightsImpl(const BilateralSmoother& s, double* weights, const SingleC
         }
 }
 
+template <class T> struct PassContext {
+    const Image<T>& work;
+    const SingleChannelImage<T>& guide;
+    Image<T>& destination;
+    const double* spatial;
+    const double* table;
+    const std::ptrdiff_t* workOffsets;
+    const std::ptrdiff_t* guideOffsets;
+    int taps;
+    int colourStart;
+    int colours;
+    int alpha;
+};
+
+// Smooths the pixels of band. Colours 0 means the count is read from the context.
+template <class T, bool UseAlpha, int Colours>
+void smoothBand(const PassContext<T>& p, const Rect& band, double* combined) {
+    constexpr int kMaxColours = 8;
+    const int colours = Colours > 0 ? Colours : p.colours;
+    const int destinationAlpha = p.destination.format.hasAlpha ? p.destination.format.alphaIndex() : -1;
+    for (std::int32_t y = band.top; y < band.bottom; ++y) {
+        const T* centre = p.work.pixelPtr(band.left, y);
+        const T* gc = &p.guide.at(band.left, y);
+        T* out = p.destination.pixelPtr(band.left, y);
+        for (std::int32_t x = band.left; x < band.right;
+             ++x, centre += p.work.pixelStride, ++gc, out += p.destination.pixelStride) {
+            if (UseAlpha && centre[p.alpha] == 0)
+                continue;
+            const int c = *gc;
+            double total = 0.0;
+            for (int t = 0; t < p.taps; ++t) {
+                const int d = int(gc[p.guideOffsets[t]]) - c;
+                double w = p.spatial[t] * p.table[d < 0 ? -d : d];
+                if (UseAlpha && centre[p.workOffsets[t] + p.alpha] == 0)
+                    w = 0.0;
+                combined[t] = w;
+                total += w;
+            }
+            for (int t = 0; t < p.taps; ++t)
+                combined[t] /= total;
+            double sums[kMaxColours] = {};
+            for (int t = 0; t < p.taps; ++t) {
+                const T* n = centre + p.workOffsets[t] + p.colourStart;
+                const double w = combined[t];
+                for (int k = 0; k < colours; ++k)
+                    sums[k] += double(n[k]) * w;
+            }
+            for (int k = 0; k < colours; ++k)
+                out[p.colourStart + k] = static_cast<T>(sums[k]);
+            if (UseAlpha && destinationAlpha >= 0)
+                out[destinationAlpha] = centre[p.alpha];
+        }
+    }
+}
+
 template <class T>
 void smoothImpl(BilateralSmoother& s, Image<T>& destination, const Image<T>& source, const Rect& pass,
                 const AbortTester& abortTester, ProgressUpdateSink* sink, double from, double to) {
@@ -130,54 +185,36 @@ void smoothImpl(BilateralSmoother& s, Image<T>& destination, const Image<T>& sou
                 s.spatialFactor);
 
     const TapOffsets offsets = tapOffsets(s.radius, work, guide);
-    const double* table = s.rangeTable->data();
-    const int colourStart = format.colourStart();
-    const int colours = format.colourChannels;
-    const int alpha = format.alphaIndex();
-    const bool useAlpha = s.useAlpha;
-    const int taps = s.taps;
+    const PassContext<T> context{work,
+                                 guide,
+                                 destination,
+                                 spatial.data(),
+                                 s.rangeTable->data(),
+                                 offsets.work.data(),
+                                 offsets.guide.data(),
+                                 s.taps,
+                                 format.colourStart(),
+                                 format.colourChannels,
+                                 format.alphaIndex()};
+    // The sample layout is fixed for the whole pass: choose the kernel once.
+    void (*kernel)(const PassContext<T>&, const Rect&, double*) = nullptr;
+    if (s.useAlpha)
+        kernel = format.colourChannels == 3   ? &smoothBand<T, true, 3>
+                 : format.colourChannels == 1 ? &smoothBand<T, true, 1>
+                                              : &smoothBand<T, true, 0>;
+    else
+        kernel = format.colourChannels == 3   ? &smoothBand<T, false, 3>
+                 : format.colourChannels == 1 ? &smoothBand<T, false, 1>
+                                              : &smoothBand<T, false, 0>;
     PartProgress progress(sink, from, to, pass.width());
 
     // Columns are polled in order; within a band the pixels are walked along the rows, which
     // changes nothing in the result (every pixel reads only the working copy).
     ParallelParts::forEachRect(passBands(pass, false, 32), [&](const Rect& band) {
-        std::vector<double> combined(static_cast<std::size_t>(taps));
-        std::vector<double> sums(static_cast<std::size_t>(colours));
+        std::vector<double> combined(static_cast<std::size_t>(s.taps));
         for (std::int32_t x = band.left; x < band.right; ++x)
             abortTester.checkAbort();
-        for (std::int32_t y = band.top; y < band.bottom; ++y) {
-            for (std::int32_t x = band.left; x < band.right; ++x) {
-                const T* centre = work.pixelPtr(x, y);
-                if (useAlpha && centre[alpha] == 0)
-                    continue;
-                const T* gc = &guide.at(x, y);
-                const int c = *gc;
-                double total = 0.0;
-                for (int t = 0; t < taps; ++t) {
-                    const int d = int(gc[offsets.guide[std::size_t(t)]]) - c;
-                    double w = spatial[std::size_t(t)] * table[d < 0 ? -d : d];
-                    if (useAlpha && centre[offsets.work[std::size_t(t)] + alpha] == 0)
-                        w = 0.0;
-                    combined[std::size_t(t)] = w;
-                    total += w;
-                }
-                const double inverse = 1.0 / total;
-                for (int t = 0; t < taps; ++t)
-                    combined[std::size_t(t)] *= inverse;
-                std::fill(sums.begin(), sums.end(), 0.0);
-                for (int t = 0; t < taps; ++t) {
-                    const T* n = centre + offsets.work[std::size_t(t)] + colourStart;
-                    const double w = combined[std::size_t(t)];
-                    for (int k = 0; k < colours; ++k)
-                        sums[std::size_t(k)] += double(n[k]) * w;
-                }
-                T* out = destination.pixelPtr(x, y);
-                for (int k = 0; k < colours; ++k)
-                    out[colourStart + k] = static_cast<T>(sums[std::size_t(k)]);
-                if (useAlpha && destination.format.hasAlpha)
-                    out[destination.format.alphaIndex()] = centre[alpha];
-            }
-        }
+        kernel(context, band, combined.data());
         for (std::int32_t x = band.left; x < band.right; ++x)
             progress.step();
     });
