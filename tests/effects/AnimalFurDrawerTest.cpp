@@ -1,0 +1,130 @@
+#include "effects/animalfur/AnimalFurDrawer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace lustrane;
+
+namespace {
+
+template <class T> Pixel<T> grey(T v) {
+    Pixel<T> p(PixelFormat::make(PixelFormat::kModeGray, 1, false));
+    p[0] = v;
+    return p;
+}
+
+// A one-channel grey image, with or without alpha, every pixel (value, alpha).
+template <class T> struct Canvas {
+    Image<T> image;
+    Canvas(bool alpha, T value, T a, const Rect& r = Rect(0, 0, 4, 3))
+        : image(PixelFormat::make(PixelFormat::kModeGray, 1, alpha), r) {
+        for (std::int32_t y = r.top; y < r.bottom; ++y)
+            for (std::int32_t x = r.left; x < r.right; ++x) {
+                T* p = image.pixelPtr(x, y);
+                p[0] = value;
+                if (alpha)
+                    p[1] = a;
+            }
+    }
+    T value(int x, int y) { return image.pixelPtr(x, y)[0]; }
+    T alpha(int x, int y) { return image.pixelPtr(x, y)[1]; }
+};
+
+} // namespace
+
+TEST(AnimalFurDrawer, CoverageMixesTheMarkColourIn8Bits) {
+    struct Case {
+        const char* name;
+        bool hasAlpha;
+        uchar alpha;
+        uchar value;
+        uchar mark;
+        double coverage;
+        uchar expected;
+    };
+    const Case cases[] = {
+        {"full coverage, opaque", true, 255, 200, 40, 1.0, 40},
+        {"more than full, no alpha", false, 0, 200, 40, 3.0, 40},
+        {"no coverage", true, 255, 200, 40, 0.0, 200},
+        {"negative coverage, no alpha", false, 0, 200, 40, -1.0, 200},
+        {"half, opaque", true, 255, 200, 100, 0.5, uchar((128 * 200 + 127 * 100) / 255)},
+        {"half, no alpha", false, 0, 200, 100, 0.5, 151},
+        {"transparent takes the mark at the smallest alpha", true, 0, 200, 40, 1.0 / 255.0, 40},
+        {"transparent below one step stays", true, 0, 200, 40, 0.5 / 255.0, 200},
+        {"half transparent, half coverage", true, 128, 200, 0, 0.5, uchar(64 * 200 / (127 + 64))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas<uchar> canvas(c.hasAlpha, c.value, c.alpha);
+        AnimalFurDrawer<uchar> drawer(canvas.image, grey<uchar>(c.mark), false);
+        drawer.draw({1, 2}, c.coverage);
+        EXPECT_EQ(canvas.value(1, 2), c.expected);
+        EXPECT_EQ(canvas.value(0, 0), c.value);
+        if (c.hasAlpha) {
+            EXPECT_EQ(canvas.alpha(1, 2), c.alpha);
+        }
+    }
+}
+
+TEST(AnimalFurDrawer, OpaquePixelsMixLinearlyAtBothDepths) {
+    // Inside the shape the result is the plain mix by coverage, within the two truncations
+    // (of the alpha and of the mix).
+    for (double coverage = 0.0; coverage <= 1.0; coverage += 1.0 / 64) {
+        for (int p : {0, 77, 255}) {
+            for (int m : {0, 13, 255}) {
+                Canvas<uchar> c8(true, uchar(p), 255);
+                AnimalFurDrawer<uchar>(c8.image, grey<uchar>(uchar(m)), false).draw({0, 0}, coverage);
+                EXPECT_NEAR(c8.value(0, 0), p + (m - p) * coverage, 2.01) << p << " " << m << " " << coverage;
+
+                const int p16 = p * 128, m16 = m * 128;
+                Canvas<ushort> c16(true, ushort(p16), 32768);
+                AnimalFurDrawer<ushort>(c16.image, grey<ushort>(ushort(m16)), false).draw({0, 0}, coverage);
+                EXPECT_NEAR(c16.value(0, 0), p16 + (m16 - p16) * coverage, 2.01);
+                EXPECT_EQ(c16.alpha(0, 0), 32768);
+
+                Canvas<ushort> plain(false, ushort(p16), 0);
+                AnimalFurDrawer<ushort>(plain.image, grey<ushort>(ushort(m16)), false).draw({0, 0}, coverage);
+                EXPECT_NEAR(plain.value(0, 0), p16 + (m16 - p16) * coverage, 2.01);
+            }
+        }
+    }
+}
+
+TEST(AnimalFurDrawer, SixteenBitTransparentPixelTakesTheMark) {
+    Canvas<ushort> canvas(true, 1000, 0);
+    AnimalFurDrawer<ushort> drawer(canvas.image, grey<ushort>(30000), false);
+    drawer.draw({0, 0}, 0.5 / 32768.0);
+    EXPECT_EQ(canvas.value(0, 0), 1000);
+    drawer.draw({0, 0}, 1.0 / 32768.0);
+    EXPECT_EQ(canvas.value(0, 0), 30000);
+    EXPECT_EQ(canvas.alpha(0, 0), 0);
+}
+
+TEST(AnimalFurDrawer, WrapsPointsIntoTheImage) {
+    const Rect r(10, 20, 14, 23);
+    Canvas<uchar> canvas(false, 0, 0, r);
+    AnimalFurDrawer<uchar> drawer(canvas.image, grey<uchar>(255), true);
+    drawer.draw({9, 20}, 1.0);              // one left of the left edge: the last column
+    drawer.draw({14 + 4, 23 + 3 + 1}, 1.0); // a whole tile beyond: same as (14, 24) -> (10, 21)
+    for (std::int32_t y = r.top; y < r.bottom; ++y)
+        for (std::int32_t x = r.left; x < r.right; ++x) {
+            const bool painted = (x == 13 && y == 20) || (x == 10 && y == 21);
+            EXPECT_EQ(canvas.value(x, y), painted ? 255 : 0) << x << "," << y;
+        }
+}
+
+TEST(AnimalFurDrawer, PaintsEveryColourChannelOfRgb) {
+    Image<uchar> image(PixelFormat::rgb(true), Rect(0, 0, 2, 2));
+    std::fill(image.pixelPtr(0, 0), image.pixelPtr(0, 0) + 4, uchar(255));
+    Pixel<uchar> mark(PixelFormat::rgb());
+    mark[0] = 10;
+    mark[1] = 20;
+    mark[2] = 30;
+    AnimalFurDrawer<uchar>(image, mark, false).draw({0, 0}, 1.0);
+    const uchar* p = image.pixelPtr(0, 0);
+    EXPECT_EQ(p[0], 10);
+    EXPECT_EQ(p[1], 20);
+    EXPECT_EQ(p[2], 30);
+    EXPECT_EQ(p[3], 255);
+}
