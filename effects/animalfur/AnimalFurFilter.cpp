@@ -6,6 +6,7 @@
 #include "filter/ScaledValue.h"
 #include "filter/VTColor.h"
 #include "filter/VTColorText.h"
+#include "render/ParameterScaleFactor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,7 +138,8 @@ double hairLengthPixels(const ParameterMap& parameters, const Rect& bounds, doub
     if (value.mode == ScaledValue::kAdaptive) {
         const float w = static_cast<float>(bounds.right - bounds.left);
         const float h = static_cast<float>(bounds.bottom - bounds.top);
-        length = static_cast<float>(value.value) * 0.01f * HairLengthFactor * std::sqrt(w * w + h * h) / s;
+        length = static_cast<float>(value.value) * 0.01f * parameterScaleFactor(HairLength) *
+                 std::sqrt(w * w + h * h) / s;
     } else {
         length = static_cast<float>(value.value / static_cast<double>(s));
     }

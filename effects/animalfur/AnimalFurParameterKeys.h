@@ -42,8 +42,6 @@ constexpr std::int32_t OldBrightness = fourCC("Brgh");
 constexpr std::int32_t OldSharpness = fourCC("Shrp");
 constexpr std::int32_t OldColor = fourCC("Clr ");
 
-// The size factor of "Hair Length": its percentage is of a tenth of the diagonal.
-constexpr float HairLengthFactor = 0.1f;
 // The seed given to an older setting that brought none.
 constexpr int SeedOfOlderSettings = 1;
 } // namespace animalfur

@@ -1,0 +1,42 @@
+#include "effects/animalfur/AnimalFurPerturber.h"
+
+#include "effects/animalfur/AnimalFurParameterKeys.h"
+
+#include <algorithm>
+
+namespace lustrane {
+
+namespace {
+TileSize tileOf(const Rect& renderRect) {
+    return TileSize{renderRect.right - renderRect.left, renderRect.bottom - renderRect.top};
+}
+} // namespace
+
+AnimalFurPerturber::AnimalFurPerturber(const ParameterMap& parameters, double scale, const Rect& renderRect,
+                                       double spacing, double radiusRender, double radiusFull) {
+    const int variation = parameterInt(parameters, animalfur::PatternVariation);
+    const int seed = parameterInt(parameters, animalfur::RandomSeed);
+    const bool seamless = parameterBool(parameters, animalfur::SeamlessTile);
+    const TileSize tile = tileOf(renderRect);
+
+    const double edgeAmplitude = radiusRender * 0.006 * std::min(60, variation);
+    const double edgeCell = 1.5 * radiusFull;
+    m_edgeNoise = std::make_unique<NoiseField<double>>(CellSize{edgeCell, edgeCell}, edgeAmplitude, seed,
+                                                       scale, seamless, tile, true);
+
+    const double broadCell = (variation * 0.01 * -17.0 + 20.0) * spacing;
+    const double broadAmplitude = radiusRender * 0.008 * std::max(0, variation - 30);
+    m_broadNoise = std::make_unique<NoiseField<double>>(CellSize{broadCell, broadCell}, broadAmplitude,
+                                                        seed + 23, scale, seamless, tile, true);
+    m_maxPerturbation = edgeAmplitude + broadAmplitude;
+}
+
+AnimalFurGiraffePerturber::AnimalFurGiraffePerturber(const ParameterMap& parameters, double scale,
+                                                     const Rect& renderRect, double cellSize, double amount)
+    : m_maxPerturbation(amount * cellSize / scale) {
+    m_field = std::make_unique<NoiseField<double>>(
+        CellSize{cellSize, cellSize}, m_maxPerturbation, parameterInt(parameters, animalfur::RandomSeed),
+        scale, parameterBool(parameters, animalfur::SeamlessTile), tileOf(renderRect), true);
+}
+
+} // namespace lustrane
