@@ -24,7 +24,7 @@ function(lustrane_test folder)
   string(REPLACE "/" "_" exe "test_${folder}")
   add_executable(${exe} ${sources})
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} lustrane_test_main GTest::gtest GTest::gmock)
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
