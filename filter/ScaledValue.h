@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filter/FourCC.h"
+#include "image/Rect.h"
 
 #include <QString>
 
@@ -31,5 +32,15 @@ struct ScaledValue {
 // Exactly two blank-separated fields give value and mode (an unreadable number reads 0,
 // a mode other than the two keys becomes 'FSad'); anything else gives 50 'FSad'.
 ScaledValue parseScaledValue(const QString& text);
+
+// Sizes in rendered pixels. factor is the parameter's size factor (1 without one), scale the
+// reduction of the render (1 at full size). An adaptive percentage is of the diagonal of
+// bounds, which is taken in single precision; any mode other than 'FSad' counts as pixels.
+float scaledValueToPixels(const Rect& bounds, float scale, float factor, const ScaledValue& value);
+float percentToPixels(const Rect& bounds, float scale, float factor, double percent);
+// The inverse of percentToPixels; 50 for empty bounds.
+float pixelsToPercent(const Rect& bounds, float scale, float factor, double pixels);
+// A percentage of a given length (a width or a height rather than a diagonal).
+float percentOfLengthToPixels(float length, float scale, float factor, double percent);
 
 } // namespace lustrane

@@ -45,3 +45,18 @@ TEST(ScaledValueTest, MalformedTextsFallBack) {
         EXPECT_EQ(c.value, v.value) << '"' << c.text << '"';
     }
 }
+
+TEST(ScaledValueTest, ConversionsToPixels) {
+    const Rect bounds(0, 0, 300, 400); // diagonal 500
+    EXPECT_FLOAT_EQ(250.0f, scaledValueToPixels(bounds, 1.0f, 1.0f, ScaledValue(ScaledValue::kAdaptive, 50)));
+    EXPECT_FLOAT_EQ(125.0f, scaledValueToPixels(bounds, 2.0f, 1.0f, ScaledValue(ScaledValue::kAdaptive, 50)));
+    EXPECT_FLOAT_EQ(20.0f, scaledValueToPixels(Rect(), 2.0f, 1.0f, ScaledValue(ScaledValue::kFixed, 40)));
+    EXPECT_FLOAT_EQ(0.0f, scaledValueToPixels(Rect(), 1.0f, 1.0f, ScaledValue(ScaledValue::kAdaptive, 40)));
+    EXPECT_FLOAT_EQ(12.5f, percentToPixels(bounds, 1.0f, 0.05f, 50));
+    EXPECT_FLOAT_EQ(50.0f, pixelsToPercent(Rect(), 1.0f, 1.0f, 10));
+    for (double percent : {0.5, 10.0, 33.3, 100.0}) {
+        const float px = percentToPixels(bounds, 3.0f, 0.2f, percent);
+        EXPECT_NEAR(percent, pixelsToPercent(bounds, 3.0f, 0.2f, px), percent * 1e-6);
+    }
+    EXPECT_FLOAT_EQ(15.0f, percentOfLengthToPixels(300.0f, 2.0f, 1.0f, 10));
+}
