@@ -1,0 +1,179 @@
+#include "ShadingTestSupport.h"
+
+#include "renderkit/GlassShading.h"
+
+#include <gtest/gtest.h>
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+const Rect kImage(0, 0, 64, 48);
+
+template <class S>
+struct GlassScene {
+    std::shared_ptr<Image<S>> source = makePicture<S>(PixelFormat::rgb(true), kImage);
+    std::shared_ptr<SingleChannelImage<S>> mask = makeDisc<S>(kImage, 30, 22, 18);
+    std::shared_ptr<SingleChannelImage<float>> heights = makeDome<float>(kImage.inflated(1), 30, 22, 18, 9);
+    LightSource<float> light = makeLight<float>(135, 45, PixelFormat::rgb(true));
+    ReflectionMapCache map = makeMap(90, 70);
+
+    GlassShading shading() const {
+        GlassShading g;
+        g.heights = heights.get();
+        g.light = &light;
+        g.objectRect = Rect(12, 4, 49, 41);
+        g.maxHeight = 9.0f;
+        g.refraction = 0.4f;
+        g.opacity = 0.7f;
+        g.tinting = 0.3f;
+        g.innerShadow = 0.5f;
+        g.map = &map;
+        g.reflectionStrength = 0.25f;
+        g.dropShadow = 0.6f;
+        g.shadowBlur = 2.2f;
+        g.shadowDistance = 2.2f;
+        g.shadowGlow = 0.4f;
+        return g;
+    }
+    void bind(GlassShading& g, Image<S>& output) const;
+    void render(const GlassShading& g, const Rect& tile) const;
+};
+
+template <>
+void GlassScene<uchar>::bind(GlassShading& g, Image<uchar>& output) const {
+    g.source8 = source.get();
+    g.mask8 = mask.get();
+    g.output8 = &output;
+}
+template <>
+void GlassScene<ushort>::bind(GlassShading& g, Image<ushort>& output) const {
+    g.source16 = source.get();
+    g.mask16 = mask.get();
+    g.output16 = &output;
+}
+template <>
+void GlassScene<uchar>::render(const GlassShading& g, const Rect& tile) const {
+    g.render8(tile, DummyAbortTester(), nullptr);
+}
+template <>
+void GlassScene<ushort>::render(const GlassShading& g, const Rect& tile) const {
+    g.render16(tile, DummyAbortTester(), nullptr);
+}
+
+GlassShadowMaps buildMaps(const SingleChannelImage<uchar>& mask, const LightSource<float>& light) {
+    return buildGlassShadowMaps8(mask, light, 2.2f, 2.2f, DummyAbortTester(), nullptr, 0, 1);
+}
+GlassShadowMaps buildMaps(const SingleChannelImage<ushort>& mask, const LightSource<float>& light) {
+    return buildGlassShadowMaps16(mask, light, 2.2f, 2.2f, DummyAbortTester(), nullptr, 0, 1);
+}
+
+template <class S>
+void expectTilesEqualWhole() {
+    GlassScene<S> scene;
+    auto whole = copyOf(*scene.source);
+    GlassShading g = scene.shading();
+    scene.bind(g, *whole);
+    scene.render(g, kImage);
+    EXPECT_FALSE(sameSamples(*whole, *scene.source)); // the glass did something
+
+    // Each tile its own call, building its own shadow maps, as every task did.
+    auto tiled = copyOf(*scene.source);
+    for (const Rect& tile : kImage.splitIntoTiles(20)) {
+        GlassShading t = scene.shading();
+        scene.bind(t, *tiled);
+        scene.render(t, tile);
+    }
+    EXPECT_TRUE(sameSamples(*whole, *tiled));
+
+    // The maps built once for the render give the same pixels.
+    const GlassShadowMaps maps = buildMaps(*scene.mask, scene.light);
+    auto shared = copyOf(*scene.source);
+    for (const Rect& tile : kImage.splitIntoTiles(20)) {
+        GlassShading t = scene.shading();
+        t.shadowMaps = &maps;
+        scene.bind(t, *shared);
+        scene.render(t, tile);
+    }
+    EXPECT_TRUE(sameSamples(*whole, *shared));
+}
+
+} // namespace
+
+TEST(GlassShadingTest, TilesEqualTheWholeImage8) {
+    expectTilesEqualWhole<uchar>();
+}
+
+TEST(GlassShadingTest, TilesEqualTheWholeImage16) {
+    expectTilesEqualWhole<ushort>();
+}
+
+TEST(GlassShadingTest, ZeroCoverageLeavesThePictureWithoutDropShadow) {
+    GlassScene<uchar> scene;
+    scene.source = makePicture<uchar>(PixelFormat::rgb(), kImage);
+    scene.mask->fill(0);
+    GlassShading g = scene.shading();
+    g.dropShadow = 0.0f;
+    g.shadowGlow = 1.0f; // no glow without a drop shadow
+    auto out = copyOf(*scene.source);
+    scene.bind(g, *out);
+    scene.render(g, kImage);
+    EXPECT_TRUE(sameSamples(*scene.source, *out));
+
+    // With the shape taken from transparency, alpha outside the shape becomes 0.
+    GlassScene<uchar> alpha;
+    alpha.mask->fill(0);
+    GlassShading t = alpha.shading();
+    t.dropShadow = 0.0f;
+    t.transparencyIsShape = true;
+    auto cleared = copyOf(*alpha.source);
+    alpha.bind(t, *cleared);
+    alpha.render(t, kImage);
+    for (int y = 0; y < 48; y += 5)
+        for (int x = 0; x < 64; x += 5)
+            ASSERT_EQ(0, cleared->pixelPtr(x, y)[3]);
+}
+
+TEST(GlassShadingTest, RefractionDisplacesOnlyWhenAsked) {
+    // Plain clear glass: no tint, body, shadows, map or highlight (light from below).
+    GlassScene<uchar> scene;
+    scene.source = makePicture<uchar>(PixelFormat::rgb(), kImage);
+    scene.mask->fill(255);
+    scene.light = makeLight<float>(0, -90, PixelFormat::rgb());
+    GlassShading g = scene.shading();
+    g.opacity = g.tinting = g.innerShadow = g.dropShadow = 0.0f;
+    g.map = nullptr;
+    g.refraction = 0.0f;
+    auto still = copyOf(*scene.source);
+    scene.bind(g, *still);
+    scene.render(g, kImage);
+    int maxDiff = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 3; ++c)
+                maxDiff = std::max(maxDiff, std::abs(still->pixelPtr(x, y)[c] - scene.source->pixelPtr(x, y)[c]));
+    EXPECT_LE(maxDiff, 1); // only the truncation of ÷ 255 × 255
+
+    g.refraction = 1.0f;
+    auto bent = copyOf(*scene.source);
+    scene.bind(g, *bent);
+    scene.render(g, kImage);
+    int moved = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            moved += std::abs(bent->pixelPtr(x, y)[0] - scene.source->pixelPtr(x, y)[0]) > 1;
+    EXPECT_GT(moved, 100);
+}
+
+TEST(GlassShadingTest, AbortStopsAtARow) {
+    GlassScene<uchar> scene;
+    GlassShading g = scene.shading();
+    auto out = copyOf(*scene.source);
+    scene.bind(g, *out);
+    class Always : public AbortTester {
+    public:
+        bool isAborted() const override { return true; }
+    } aborted;
+    EXPECT_THROW(g.render8(kImage, aborted, nullptr), RenderAbortException);
+}

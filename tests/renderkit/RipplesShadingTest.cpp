@@ -1,0 +1,113 @@
+#include "ShadingTestSupport.h"
+
+#include "renderkit/MapSampling.h"
+#include "renderkit/RipplesShading.h"
+
+#include <gtest/gtest.h>
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+const Rect kImage(0, 0, 56, 40);
+
+struct RipplesScene {
+    std::shared_ptr<Image<uchar>> source = makePicture<uchar>(PixelFormat::rgb(), kImage);
+    std::shared_ptr<SingleChannelImage<uchar>> mask = makeDisc<uchar>(kImage, 28, 20, 30);
+    std::shared_ptr<SingleChannelImage<double>> heights =
+        std::make_shared<SingleChannelImage<double>>(kImage.inflated(1));
+    LightSource<double> light = makeLight<double>(120, 50, PixelFormat::rgb());
+    ReflectionMapCache map = makeMap(80, 60);
+
+    RipplesScene() {
+        for (int y = -1; y < 41; ++y)
+            for (int x = -1; x < 57; ++x)
+                heights->at(x, y) = 3.0 + 2.5 * std::sin(x * 0.4) * std::cos(y * 0.3);
+    }
+    RipplesShading shading(Image<uchar>& out) const {
+        RipplesShading r;
+        r.source8 = source.get();
+        r.mask8 = mask.get();
+        r.output8 = &out;
+        r.heights = heights.get();
+        r.light = &light;
+        r.maxHeight = 5.5;
+        r.refraction = 0.6;
+        r.reflect = true;
+        r.reflectionCoverage = 0.3;
+        r.map = &map;
+        return r;
+    }
+};
+
+} // namespace
+
+TEST(RipplesShadingTest, TilesEqualTheWholeImage) {
+    for (bool alpha : {false, true}) {
+        RipplesScene scene;
+        scene.source = makePicture<uchar>(PixelFormat::rgb(alpha), kImage);
+        auto whole = copyOf(*scene.source);
+        scene.shading(*whole).render8(kImage, DummyAbortTester(), nullptr, 0.4, 1.0);
+        EXPECT_FALSE(sameSamples(*whole, *scene.source));
+        auto tiled = copyOf(*scene.source);
+        for (const Rect& tile : kImage.splitIntoTiles(16))
+            scene.shading(*tiled).render8(tile, DummyAbortTester(), nullptr, 0.4, 1.0);
+        EXPECT_TRUE(sameSamples(*whole, *tiled)) << alpha;
+    }
+}
+
+TEST(RipplesShadingTest, StillWaterCopiesTheInput) {
+    RipplesScene scene;
+    scene.source = makePicture<uchar>(PixelFormat::rgb(true), kImage);
+    scene.heights->fill(0.0);
+    auto out = std::make_shared<Image<uchar>>(scene.source->format, kImage);
+    out->fillRect(7, kImage);
+    scene.shading(*out).render8(kImage, DummyAbortTester(), nullptr, 0, 1);
+    EXPECT_TRUE(sameSamples(*scene.source, *out));
+
+    // 16 bits as well.
+    auto source16 = makePicture<ushort>(PixelFormat::rgb(), kImage);
+    auto mask16 = makeDisc<ushort>(kImage, 28, 20, 30);
+    auto out16 = std::make_shared<Image<ushort>>(source16->format, kImage);
+    out16->fillRect(9, kImage);
+    RipplesShading r = scene.shading(*out);
+    r.source16 = source16.get();
+    r.mask16 = mask16.get();
+    r.output16 = out16.get();
+    r.render16(kImage, DummyAbortTester(), nullptr, 0, 1);
+    EXPECT_TRUE(sameSamples(*source16, *out16));
+}
+
+TEST(RipplesShadingTest, ZeroMaskLeavesAnOpaquePictureAlone) {
+    RipplesScene scene;
+    scene.mask->fill(0);
+    auto out = copyOf(*scene.source);
+    scene.shading(*out).render8(kImage, DummyAbortTester(), nullptr, 0, 1);
+    EXPECT_TRUE(sameSamples(*scene.source, *out));
+}
+
+TEST(RipplesShadingTest, OutsideThePictureMirrorsUnlessDeepInsideTheMask) {
+    // A steep left-falling slope at column 0 sends the refracted point past the left edge.
+    RipplesScene scene;
+    for (int y = -1; y < 41; ++y)
+        for (int x = -1; x < 57; ++x)
+            scene.heights->at(x, y) = 2.0 - 5.0 * x;
+    scene.light = makeLight<double>(0, -90, PixelFormat::rgb()); // from below: no highlight
+    for (bool deep : {false, true}) {
+        scene.mask->fill(deep ? 255 : 0);
+        scene.mask->outsideValue = deep ? 255 : 0;
+        auto out = copyOf(*scene.source);
+        RipplesShading r = scene.shading(*out);
+        r.reflect = false;
+        r.refraction = 1.0;
+        r.maskedOutput = false;
+        r.render8(Rect(0, 10, 1, 11), DummyAbortTester(), nullptr, 0, 1);
+        const double offset = -5.0 * (1.0 - 0.02) * 2.0 / (1.0 + 0.02 * 25.0);
+        const double u = deep ? offset : -offset; // clamped by the sampler, or mirrored at 0
+        double expected[3];
+        sampleBilinearSamples<double>(*scene.source, u, 10.0, expected);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(static_cast<int>(expected[c] / 255.0 * 255.0), out->pixelPtr(0, 10)[c]) << deep << c;
+    }
+}
