@@ -1,0 +1,196 @@
+#include "renderkit/BevelHeightMap.h"
+
+#include "image/DistanceTransform.h"
+#include "image/ResamplingGaussian.h"
+#include "renderkit/RowProgress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace lustrane {
+
+namespace {
+
+// The distance transform's callbacks turned into the height up the bevel.
+class BevelDistanceTransform : public DistanceTransform<ushort, float> {
+public:
+    BevelDistanceTransform(SingleChannelImage<float>& heightMap, bool inside, float width)
+        : m_heightMap(heightMap), m_inside(inside), m_width(width) {}
+
+    void setDistance(const IntPoint& p, const Point&, float a) override {
+        if (m_inside) {
+            if (a >= 0.5f) {
+                setFarOutside(p);
+                return;
+            }
+            write(p, 0.5f - a);
+        } else {
+            if (a < -0.5f) {
+                setFarInside(p);
+                return;
+            }
+            write(p, m_width - a - 0.5f);
+        }
+    }
+    void setFarInside(const IntPoint& p) override { m_heightMap.at(p.x, p.y) = m_width; }
+    void setFarOutside(const IntPoint& p) override { m_heightMap.at(p.x, p.y) = 0.0f; }
+
+private:
+    void write(const IntPoint& p, float v) { m_heightMap.at(p.x, p.y) = v < 0.0f ? 0.0f : std::min(m_width, v); }
+
+    SingleChannelImage<float>& m_heightMap;
+    bool m_inside;
+    float m_width;
+};
+
+class NullSink : public ProgressUpdateSink {
+public:
+    void update(double) override {}
+};
+
+ushort widen(uchar v) {
+    return static_cast<ushort>((v * 32768 + 128) / 255);
+}
+ushort widen(ushort v) {
+    return v;
+}
+
+template <class S>
+void buildHeightMap(const BevelHeightMapSettings& settings, const SingleChannelImage<S>& mask,
+                    SingleChannelImage<float>& distances) {
+    const DummyAbortTester never;
+    const AbortTester& abortTester = settings.abortTester ? *settings.abortTester : never;
+    NullSink nothing;
+    ProgressUpdateSink* progress = settings.progress ? settings.progress : &nothing;
+    const float W = settings.width;
+    const Rect maskRect = mask.bounds();
+
+    auto work = std::make_unique<SingleChannelImage<ushort>>(maskRect);
+    work->outsideValue = 0;
+    for (std::int32_t y = maskRect.top; y < maskRect.bottom; ++y) {
+        const S* in = mask.rowPtr(y);
+        ushort* out = work->rowPtr(y);
+        for (std::int32_t x = 0; x < maskRect.width(); ++x)
+            out[x] = widen(in[x]);
+    }
+
+    double start = 0.0;
+    if (settings.cornerRadius > 0.0f) {
+        ProgressSubRange range(progress, 0.0, 0.3);
+        if (settings.cornerRadius >= 0.01f) {
+            ResamplingGaussian blur;
+            blur.setUp(settings.cornerRadius, settings.cornerRadius, maskRect, 0);
+            resamplingGaussianBlur16(blur, *work, abortTester, &range, 0.0, 0.5);
+        }
+        // The blur lowers convex corners and keeps the interior at full scale: the minimum
+        // with the mask rounds the corners off.
+        RowProgress rows(&range, 0.5, 1.0, maskRect.height());
+        for (std::int32_t y = maskRect.top; y < maskRect.bottom; ++y) {
+            const S* in = mask.rowPtr(y);
+            ushort* out = work->rowPtr(y);
+            for (std::int32_t x = 0; x < maskRect.width(); ++x)
+                out[x] = std::min(out[x], widen(in[x]));
+            rows.rowDone();
+        }
+        start = 0.3;
+    }
+    if (settings.edgeSmoothing > 0.0f || settings.cornerRadius > 0.0f) {
+        const float sigma =
+            std::max(2.0f * settings.edgeSmoothing + 0.5f, settings.cornerRadius > 0.0f ? 2.5f : 0.0f);
+        if (sigma >= 0.01f) {
+            ResamplingGaussian blur;
+            blur.setUp(sigma, sigma, maskRect, 0);
+            resamplingGaussianBlur16(blur, *work, abortTester, progress, start, 0.5);
+        }
+        start = 0.5;
+    }
+
+    distances.fill(0.0f);
+    {
+        BevelDistanceTransform transform(distances, settings.placement == BevelHeightMapSettings::kInside, W);
+        transform.initialize(*work, W, distances.bounds(), 16384.0f);
+        ProgressSubRange range(progress, start, 0.75);
+        transform.compute(abortTester, &range);
+    }
+    work.reset();
+    smoothBevelTop(distances, W, settings.topSmoothing, abortTester, progress, 0.75, 1.0);
+}
+
+void applyCurve(BevelHeightMapSettings& settings, float& heightScale, const SingleChannelImage<float>& distances,
+                SingleChannelImage<float>& heights) {
+    const float W = settings.width;
+    heightScale = (settings.depth + 0.1f) * W;
+    const Rect r = heights.bounds();
+    RowProgress rows(settings.progress, 0.0, 1.0, r.height());
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+        float* h = heights.rowPtr(y);
+        for (std::int32_t x = r.left; x < r.right; ++x) {
+            const float d = distances.valueAt(IntPoint{x, y});
+            h[x - r.left] = settings.curve.valueAt(1.0f - d / W) * heightScale;
+        }
+        rows.rowDone();
+    }
+}
+
+} // namespace
+
+float maxBevelWidth(const Rect& shapeBounds, float width) {
+    return std::min({width, 0.4f * float(shapeBounds.right - shapeBounds.left),
+                     0.4f * float(shapeBounds.bottom - shapeBounds.top)});
+}
+
+Rect bevelHeightMapBounds(const BevelHeightMapSettings& settings) {
+    const float m = float(resamplingGaussianMargin(settings.topSmoothing));
+    const std::int32_t n = static_cast<std::int32_t>(std::ceil(m + settings.width + 2.0f));
+    return settings.bounds.inflated(n);
+}
+
+void buildBevelHeightMap8(const BevelHeightMapSettings& settings, SingleChannelImage<float>& distances) {
+    buildHeightMap(settings, *settings.mask8, distances);
+}
+
+void buildBevelHeightMap16(const BevelHeightMapSettings& settings, SingleChannelImage<float>& distances) {
+    buildHeightMap(settings, *settings.mask16, distances);
+}
+
+void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale, const SingleChannelImage<float>& distances,
+                      SingleChannelImage<float>& heights) {
+    applyCurve(settings, heightScale, distances, heights);
+}
+
+void applyBevelCurve16(BevelHeightMapSettings& settings, float& heightScale,
+                       const SingleChannelImage<float>& distances, SingleChannelImage<float>& heights) {
+    applyCurve(settings, heightScale, distances, heights);
+}
+
+void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma, const AbortTester& abortTester,
+                    ProgressUpdateSink* progress, double from, double to) {
+    const Rect r = distances.bounds();
+    SingleChannelImage<float> top(r);
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+        const float* d = distances.rowPtr(y);
+        float* t = top.rowPtr(y);
+        for (std::int32_t x = 0; x < r.width(); ++x)
+            t[x] = d[x] / width;
+    }
+    const double split = from + (to - from) * 0.3;
+    if (sigma >= 0.01f) {
+        ResamplingGaussian blur;
+        blur.setUp(sigma, sigma, r, 0);
+        resamplingGaussianBlur(blur, top, abortTester, progress, from, split);
+    }
+    RowProgress rows(progress, split, to, r.height());
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+        float* d = distances.rowPtr(y);
+        const float* t = top.rowPtr(y);
+        for (std::int32_t x = 0; x < r.width(); ++x) {
+            const float v = d[x] / width;
+            const float w = std::min(std::max(0.2602041f / ((1.0f - v) - 1.2142857f) + 1.2142857f, 0.0f), 1.0f);
+            d[x] = d[x] + (t[x] * width - d[x]) * w;
+        }
+        rows.rowDone();
+    }
+}
+
+} // namespace lustrane

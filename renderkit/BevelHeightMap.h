@@ -1,0 +1,62 @@
+#pragma once
+
+#include "filter/BevelCurve.h"
+#include "filter/FourCC.h"
+#include "image/AbortTester.h"
+#include "image/Image.h"
+#include "image/ProgressUpdateSink.h"
+#include "image/Rect.h"
+
+#include <cstdint>
+
+namespace lustrane {
+
+// What Bevel, Chrome and Glass tasks hand to the bevel passes. Set mask8 for the 8-bit
+// functions, mask16 for the 16-bit ones.
+struct BevelHeightMapSettings {
+    static constexpr std::int32_t kInside = fourCC("beT0");
+    static constexpr std::int32_t kOutside = fourCC("beT1");
+
+    // Bevel width in pixels.
+    float width = 1.5f;
+    const SingleChannelImage<uchar>* mask8 = nullptr;
+    const SingleChannelImage<ushort>* mask16 = nullptr;
+    // 'beT0' inside the selection edge; anything else outside it.
+    std::int32_t placement = kInside;
+    // Heights are needed here; the maps cover it grown by bevelHeightMapBounds.
+    Rect bounds;
+    // Sigma of the corner-rounding blur; 0 = none.
+    float cornerRadius = 0.0f;
+    float depth = 0.5f;
+    // 0..1: smoothing of the mask edge before the distance transform.
+    float edgeSmoothing = 0.0f;
+    // Sigma of the blur that softens the top of the bevel; 0 = none.
+    float topSmoothing = 0.0f;
+    BevelCurve curve;
+    const AbortTester* abortTester = nullptr;
+    ProgressUpdateSink* progress = nullptr;
+};
+
+// The smallest of width and 0.4 × each extent of the shape.
+float maxBevelWidth(const Rect& shapeBounds, float width);
+
+// settings.bounds grown by ceil(margin of the top blur + width + 2).
+Rect bevelHeightMapBounds(const BevelHeightMapSettings& settings);
+
+// Fills distances (made by the caller over bevelHeightMapBounds) with the height up the
+// bevel, 0 at its foot to width at its top. Progress 0 .. 1 of settings.progress. Throws
+// RenderAbortException and std::bad_alloc; distances is then partly written.
+void buildBevelHeightMap8(const BevelHeightMapSettings& settings, SingleChannelImage<float>& distances);
+void buildBevelHeightMap16(const BevelHeightMapSettings& settings, SingleChannelImage<float>& distances);
+
+// heightScale = (depth + 0.1) × width; every height = curve(1 - d ÷ width) × heightScale.
+void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale, const SingleChannelImage<float>& distances,
+                      SingleChannelImage<float>& heights);
+void applyBevelCurve16(BevelHeightMapSettings& settings, float& heightScale,
+                       const SingleChannelImage<float>& distances, SingleChannelImage<float>& heights);
+
+// Blends a blurred copy of the distances in towards the top of the bevel.
+void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma, const AbortTester& abortTester,
+                    ProgressUpdateSink* progress, double from, double to);
+
+} // namespace lustrane

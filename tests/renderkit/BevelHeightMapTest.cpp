@@ -1,0 +1,158 @@
+#include "ShadingTestSupport.h"
+
+#include "image/ResamplingGaussian.h"
+#include "renderkit/BevelHeightMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+const Rect kMask(0, 0, 64, 64);
+constexpr double kRadius = 20.0;
+constexpr float kWidth = 6.0f;
+
+class LastValue : public ProgressUpdateSink {
+public:
+    void update(double v) override {
+        EXPECT_GE(v, last - 1e-9);
+        last = v;
+    }
+    double last = 0;
+};
+
+template <class S>
+std::shared_ptr<SingleChannelImage<float>> distancesFor(const SingleChannelImage<S>& mask, std::int32_t placement,
+                                                        BevelHeightMapSettings& s, LastValue* sink = nullptr);
+
+template <>
+std::shared_ptr<SingleChannelImage<float>> distancesFor(const SingleChannelImage<uchar>& mask, std::int32_t placement,
+                                                        BevelHeightMapSettings& s, LastValue* sink) {
+    s.width = kWidth;
+    s.mask8 = &mask;
+    s.placement = placement;
+    s.bounds = kMask;
+    s.progress = sink;
+    auto d = std::make_shared<SingleChannelImage<float>>(bevelHeightMapBounds(s));
+    buildBevelHeightMap8(s, *d);
+    return d;
+}
+
+template <>
+std::shared_ptr<SingleChannelImage<float>> distancesFor(const SingleChannelImage<ushort>& mask,
+                                                        std::int32_t placement, BevelHeightMapSettings& s,
+                                                        LastValue* sink) {
+    s.width = kWidth;
+    s.mask16 = &mask;
+    s.placement = placement;
+    s.bounds = kMask;
+    s.progress = sink;
+    auto d = std::make_shared<SingleChannelImage<float>>(bevelHeightMapBounds(s));
+    buildBevelHeightMap16(s, *d);
+    return d;
+}
+
+} // namespace
+
+TEST(BevelHeightMapTest, BoundsAndWidthLimit) {
+    BevelHeightMapSettings s;
+    s.bounds = Rect(10, 10, 50, 40);
+    s.width = 6.2f;
+    EXPECT_EQ(Rect(1, 1, 59, 49), bevelHeightMapBounds(s)); // ceil(0 + 6.2 + 2) = 9
+    s.topSmoothing = 3.0f;
+    const int n = int(std::ceil(float(resamplingGaussianMargin(3.0f)) + 6.2f + 2.0f));
+    EXPECT_EQ(s.bounds.inflated(n), bevelHeightMapBounds(s));
+    EXPECT_FLOAT_EQ(12.0f, maxBevelWidth(Rect(0, 0, 100, 30), 50.0f));
+    EXPECT_FLOAT_EQ(5.0f, maxBevelWidth(Rect(0, 0, 100, 30), 5.0f));
+    EXPECT_LE(maxBevelWidth(Rect(), 5.0f), 0.0f);
+}
+
+TEST(BevelHeightMapTest, DiscRisesFromTheEdgeToTheWidth) {
+    const auto mask = makeDisc<uchar>(kMask, 32, 32, kRadius);
+    for (std::int32_t placement : {BevelHeightMapSettings::kInside, BevelHeightMapSettings::kOutside, fourCC("beT7")}) {
+        BevelHeightMapSettings s;
+        LastValue sink;
+        const auto d = distancesFor(*mask, placement, s, &sink);
+        EXPECT_NEAR(1.0, sink.last, 1e-9);
+        const bool inside = placement == BevelHeightMapSettings::kInside;
+        const Rect r = d->bounds();
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                // The contour (mask half way) lies at radius R - 0.5.
+                const double a = std::hypot(x - 32.0, y - 32.0) - (kRadius - 0.5);
+                const double expected = inside ? std::clamp(0.5 - a, 0.0, double(kWidth))
+                                               : std::clamp(kWidth - a - 0.5, 0.0, double(kWidth));
+                ASSERT_NEAR(expected, d->at(x, y), 0.1) << placement << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(BevelHeightMapTest, CurvesAndDepthsAgree) {
+    const auto mask8 = makeDisc<uchar>(kMask, 31.3, 32.6, kRadius);
+    const auto mask16 = makeDisc<ushort>(kMask, 31.3, 32.6, kRadius);
+    BevelCurve custom;
+    custom.curveKind = bevel::Custom;
+    custom.setPoint(0.0f, {1.0f, false});
+    custom.setPoint(0.4f, {0.7f, false});
+    custom.setPoint(1.0f, {0.0f, false});
+    BevelCurve round;
+    round.builtInProfile = bevel::Button;
+    BevelCurve flat;
+    flat.builtInProfile = bevel::Flat;
+    for (BevelCurve* curve : {&flat, &round, &custom}) {
+        BevelHeightMapSettings s8, s16;
+        s8.curve = s16.curve = *curve;
+        s8.depth = s16.depth = 0.4f;
+        const auto d8 = distancesFor(*mask8, BevelHeightMapSettings::kInside, s8);
+        const auto d16 = distancesFor(*mask16, BevelHeightMapSettings::kInside, s16);
+        SingleChannelImage<float> h8(d8->bounds()), h16(d16->bounds());
+        float scale8 = 0, scale16 = 0;
+        applyBevelCurve8(s8, scale8, *d8, h8);
+        applyBevelCurve16(s16, scale16, *d16, h16);
+        EXPECT_FLOAT_EQ((0.4f + 0.1f) * kWidth, scale8);
+        const Rect r = h8.bounds();
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                ASSERT_FLOAT_EQ(curve->valueAt(1.0f - d8->at(x, y) / kWidth) * scale8, h8.at(x, y));
+                // 8 and 16 bits agree to one 8-bit level of the distance; the flat profile
+                // keeps that for the heights (steep profiles magnify it at the foot).
+                ASSERT_NEAR(d8->at(x, y), d16->at(x, y), kWidth / 255.0f) << x << "," << y;
+                if (curve == &flat) {
+                    ASSERT_NEAR(h8.at(x, y), h16.at(x, y), scale8 / 255.0f) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(0.0f, h8.at(0, 0));                         // outside: the foot (flat/round give 0 there)
+        EXPECT_FLOAT_EQ(curve->valueAt(0.0f) * scale8, h8.at(31, 32)); // the top
+    }
+}
+
+TEST(BevelHeightMapTest, SmoothingKeepsTheRangeAndFarPixelsFollowTheMask) {
+    const auto mask = makeDisc<uchar>(kMask, 32, 32, kRadius);
+    BevelHeightMapSettings s;
+    s.cornerRadius = 2.0f;
+    s.edgeSmoothing = 0.5f;
+    s.topSmoothing = 2.1f;
+    LastValue sink;
+    const auto d = distancesFor(*mask, BevelHeightMapSettings::kInside, s, &sink);
+    EXPECT_NEAR(1.0, sink.last, 1e-9);
+    const Rect r = d->bounds();
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            ASSERT_GE(d->at(x, y), -1e-4f);
+            ASSERT_LE(d->at(x, y), kWidth + 1e-4f);
+        }
+    EXPECT_NEAR(kWidth, d->at(32, 32), 1e-3f);
+    EXPECT_NEAR(0.0f, d->at(r.left, r.top), 1e-3f);
+
+    // Top smoothing below 0.01 leaves the distances (up to rounding).
+    SingleChannelImage<float> copy(d->bounds());
+    copy.copyOverlapFrom(*d);
+    smoothBevelTop(copy, kWidth, 0.005f, DummyAbortTester(), nullptr, 0, 1);
+    for (int y = r.top; y < r.bottom; y += 3)
+        for (int x = r.left; x < r.right; x += 3)
+            ASSERT_NEAR(d->at(x, y), copy.at(x, y), 1e-4f);
+}
