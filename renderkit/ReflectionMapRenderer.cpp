@@ -42,6 +42,9 @@ ReflectionMapRenderer<T>::ReflectionMapRenderer(T strength_, const ReflectionMap
     mapCentreX = T(level0.width() - 1) * T(0.5) + T(level0.left);
     mapCentreY = T(level0.height() - 1) * T(0.5) + T(level0.top);
     mapRadius = T(std::min(level0.width(), level0.height())) * T(0.5);
+    m_cacheRect = tileRect.inflated(1);
+    for (int k = 0; k < 3; ++k)
+        m_rowY[k] = m_cacheRect.top - 10;
     tileCentreX = centreOf(tileRect.left, tileRect.width());
     tileCentreY = centreOf(tileRect.top, tileRect.height());
     offsetX = tileCentreX - centreOf(objectRect.left, objectRect.width());
@@ -80,10 +83,32 @@ typename ReflectionMapRenderer<T>::MapPoint ReflectionMapRenderer<T>::mapPointAt
 }
 
 template <class T>
+const typename ReflectionMapRenderer<T>::MapPoint* ReflectionMapRenderer<T>::cachedRow(std::int32_t y) const {
+    // A map point depends only on its pixel, so caching keeps the values bit for bit.
+    const int slot = static_cast<int>(((y % 3) + 3) % 3);
+    std::vector<MapPoint>& row = m_rows[slot];
+    if (m_rowY[slot] != y || row.empty()) {
+        row.resize(static_cast<std::size_t>(m_cacheRect.width()));
+        for (std::int32_t x = m_cacheRect.left; x < m_cacheRect.right; ++x)
+            row[static_cast<std::size_t>(x - m_cacheRect.left)] = mapPointAtPosition(x, y);
+        m_rowY[slot] = y;
+    }
+    return row.data();
+}
+
+template <class T>
+typename ReflectionMapRenderer<T>::MapPoint ReflectionMapRenderer<T>::cachedMapPoint(std::int32_t x,
+                                                                                     std::int32_t y) const {
+    if (!m_cacheRect.contains(IntPoint{x, y}))
+        return mapPointAtPosition(x, y);
+    return cachedRow(y)[x - m_cacheRect.left];
+}
+
+template <class T>
 T ReflectionMapRenderer<T>::levelOfDetail(std::int32_t x, std::int32_t y) const {
-    const MapPoint own = mapPointAtPosition(x, y);
-    const MapPoint around[4] = {mapPointAtPosition(x - 1, y), mapPointAtPosition(x + 1, y),
-                                mapPointAtPosition(x, y - 1), mapPointAtPosition(x, y + 1)};
+    const MapPoint own = cachedMapPoint(x, y);
+    const MapPoint around[4] = {cachedMapPoint(x - 1, y), cachedMapPoint(x + 1, y), cachedMapPoint(x, y - 1),
+                                cachedMapPoint(x, y + 1)};
     T dmax = 0;
     for (const MapPoint& p : around) {
         const T dx = p.x - own.x;
@@ -137,7 +162,7 @@ void ReflectionMapRenderer<T>::shade(Pixel<T>& pixel, std::int32_t x, std::int32
 
 template <class T>
 void ReflectionMapRenderer<T>::shadeAtPosition(Pixel<T>& pixel, std::int32_t x, std::int32_t y, T coverage) const {
-    shade(pixel, x, y, coverage, mapPointAtPosition(x, y));
+    shade(pixel, x, y, coverage, cachedMapPoint(x, y));
 }
 
 template <class T>

@@ -6,6 +6,8 @@
 #include "image/Rect.h"
 #include "renderkit/ReflectionMapCache.h"
 
+#include <vector>
+
 namespace lustrane {
 
 // Central differences of a height field; neighbours outside it read its outside value.
@@ -20,7 +22,9 @@ inline void gradientAt(const SingleChannelImage<T>& heights, std::int32_t x, std
 // in the map pyramid at a level that follows how fast it moves between pixels, and the
 // sample is laid over the pixel with opacity strength × coverage. T is float (Chrome,
 // Diamond Plate, Glass) or double (Ripples). The map must hold at least one level; the
-// map and the heights must outlive the renderer. Pixels hold 0..1 samples.
+// map and the heights must outlive the renderer. Pixels hold 0..1 samples. A renderer
+// keeps the map points of three rows of its tile between calls, so one renderer serves one
+// thread (each task builds its own).
 template <class T>
 class ReflectionMapRenderer {
 public:
@@ -60,6 +64,13 @@ private:
     void normalAt(std::int32_t x, std::int32_t y, T n[3]) const;
     MapPoint mapPoint(T px, T py, T pz, const T n[3]) const;
     MapPoint mapPointAtPosition(std::int32_t x, std::int32_t y) const;
+    // The map point of (x, y), from the row cache when (x, y) lies in the tile grown by one.
+    MapPoint cachedMapPoint(std::int32_t x, std::int32_t y) const;
+    const MapPoint* cachedRow(std::int32_t y) const;
+
+    Rect m_cacheRect;
+    mutable std::vector<MapPoint> m_rows[3];
+    mutable std::int32_t m_rowY[3];
     void shade(Pixel<T>& pixel, std::int32_t x, std::int32_t y, T coverage, const MapPoint& point) const;
 };
 
