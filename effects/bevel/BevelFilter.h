@@ -10,15 +10,55 @@ class BevelFilter : public Filter {
 public:
     static constexpr std::int32_t kCode = fourCC("lubV");
 
+    static constexpr std::int32_t kWidth = fourCC("Wdth");
+    static constexpr std::int32_t kHeight = fourCC("Cntr");
+    static constexpr std::int32_t kSmoothness = fourCC("Smth");
+    static constexpr std::int32_t kRoundCorners = fourCC("BErc");
+    static constexpr std::int32_t kPlacement = fourCC("BEty");
+    static constexpr std::int32_t kDarken = fourCC("Drkn");
+    static constexpr std::int32_t kShadeInterior = fourCC("BEfi");
+    static constexpr std::int32_t kSurface = fourCC("BEbs");
+    static constexpr std::int32_t kBumpDepth = fourCC("BmpA");
+    static constexpr std::int32_t kBumpSpacing = fourCC("Spcn");
+    static constexpr std::int32_t kLighting = fourCC("BEli");
+    static constexpr std::int32_t kShadowColor = fourCC("sdwC");
+    static constexpr std::int32_t kProfile = fourCC("BEpr");
+    static constexpr std::int32_t kSeed = fourCC("BErS");
+
+    static constexpr std::int32_t kInside = fourCC("beT0");
+    static constexpr std::int32_t kOutside = fourCC("beT1");
+    static constexpr std::int32_t kNoSurface = fourCC("suR0");
+    static constexpr std::int32_t kPits = fourCC("suR1");
+    static constexpr std::int32_t kLumps = fourCC("suR2");
+    static constexpr std::int32_t kRough = fourCC("suR3");
+
+    // Keys of older settings that today's table lacks.
+    static constexpr std::int32_t kLegacyDirection = fourCC("Drct");
+    static constexpr std::int32_t kLegacyInclination = fourCC("INcl");
+    static constexpr std::int32_t kLegacyBrightness = fourCC("Brgh");
+    static constexpr std::int32_t kLegacySharpness = fourCC("Shrp");
+    static constexpr std::int32_t kLegacyColor = fourCC("Clr ");
+    static constexpr std::int32_t kLegacyCurvePoints = fourCC("BEcc");
+    static constexpr std::int32_t kLegacyCurveKind = fourCC("BEct");
+    static constexpr std::int32_t kLegacyBuiltInProfile = fourCC("BEbt");
+    static constexpr std::int32_t kLegacyFill = fourCC("Fl  ");
+
     BevelFilter();
 
     bool worksBetterWithShape() const override { return true; }
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
+    // Grows only for an outside bevel around a selection: by the width and the
+    // reach of the smoothing blur.
+    Rect outputRectForInput(const Rect& input, const Rect& image, double scale,
+                            const ParameterMap& parameters) const override;
     QByteArray pluginIdentifier() const override { return QByteArray(); }
     void defineParameters() override;
     QString shortName() const override;
     RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
     RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
+    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
+                            QString& log) const override;
+    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
     QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
     int effectCount() const override { return 1; }
 
