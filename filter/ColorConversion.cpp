@@ -1,11 +1,19 @@
 #include "filter/ColorConversion.h"
 
-#include <atomic>
+#include <mutex>
+#include <shared_mutex>
 
 namespace lustrane {
 
 namespace {
-std::atomic<ColorConversionHook> currentHook{nullptr};
+// Conversions hold the lock shared while they run the hook; replacing the
+// hook takes it exclusively, so it waits for them and none starts on a hook
+// that is being taken away.
+std::shared_mutex& hookLock() {
+    static std::shared_mutex lock;
+    return lock;
+}
+ColorConversionHook currentHook = nullptr;
 
 void copyComponents(const std::uint16_t* from, std::uint16_t* to) {
     if (from == to)
@@ -16,16 +24,25 @@ void copyComponents(const std::uint16_t* from, std::uint16_t* to) {
 } // namespace
 
 void setColorConversionHook(ColorConversionHook hook) {
-    currentHook.store(hook);
+    std::unique_lock<std::shared_mutex> guard(hookLock());
+    currentHook = hook;
+}
+
+void waitForColorConversions() {
+    std::unique_lock<std::shared_mutex> guard(hookLock());
 }
 
 void convertColor(int fromSpace, const std::uint16_t* from, int toSpace, std::uint16_t* to) {
-    ColorConversionHook hook = currentHook.load();
-    if (fromSpace == toSpace || !hook) {
+    if (fromSpace == toSpace) {
         copyComponents(from, to);
         return;
     }
-    hook(fromSpace, from, toSpace, to);
+    std::shared_lock<std::shared_mutex> guard(hookLock());
+    if (!currentHook) {
+        copyComponents(from, to);
+        return;
+    }
+    currentHook(fromSpace, from, toSpace, to);
 }
 
 } // namespace lustrane

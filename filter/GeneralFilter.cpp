@@ -62,7 +62,13 @@ GeneralFilter::GeneralFilter(IFilterHost* host)
 
 GeneralFilter::~GeneralFilter() {
     GeneralFilter* self = this;
-    current.compare_exchange_strong(self, nullptr);
+    // A render thread may be converting a colour through this object: after
+    // the exchange no new conversion finds it, and the wait lets the running
+    // ones finish before the members go.
+    if (current.compare_exchange_strong(self, nullptr))
+        setColorConversionHook(nullptr);
+    else
+        waitForColorConversions();
 }
 
 IGeneralFilter* createGeneralFilter(IFilterHost* host, int kind) {

@@ -34,10 +34,6 @@ void convertRows(const Image<ushort>& source, Image<uchar>& destination, const R
 // Over table of compositeOver8: [top alpha][bottom alpha] -> (bottom weight,
 // resulting alpha). A function-local static is built once and published to
 // every thread before any of them reads it.
-struct OverEntry {
-    uchar weight;
-    uchar alpha;
-};
 using OverTable = std::array<std::array<OverEntry, 256>, 256>;
 
 const OverTable& overTable() {
@@ -325,5 +321,9 @@ template void copyFromInRect<uchar>(Image<uchar>&, const Image<uchar>&, const Re
 template void copyFromInRect<ushort>(Image<ushort>&, const Image<ushort>&, const Rect&);
 template void copyFromInRect<float>(Image<float>&, const Image<float>&, const Rect&);
 template void copyFromInRect<double>(Image<double>&, const Image<double>&, const Rect&);
+
+const OverEntry* compositeOverRow(int topAlpha) {
+    return overTable()[static_cast<std::size_t>(topAlpha)].data();
+}
 
 } // namespace lustrane

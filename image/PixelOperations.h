@@ -31,6 +31,15 @@ void compositeOver8(const Rect& rect, const Image<uchar>& top, const Image<uchar
 void compositeOver16(const Rect& rect, const Image<ushort>& top, const Image<ushort>& bottom,
                      Image<ushort>& output);
 
+// The one over table behind compositeOver8 and the effects' per-pixel composite:
+// [top alpha][bottom alpha] -> bottom weight ⌊b × (255 − a) / 255⌋ and alpha a + weight.
+struct OverEntry {
+    uchar weight;
+    uchar alpha;
+};
+// Row topAlpha (0 … 255) of that table, 256 entries by bottom alpha; built on first use.
+const OverEntry* compositeOverRow(int topAlpha);
+
 // Over rect ∩ mask bounds: out = in + (out - in) * m / full, every sample of the pixel.
 void applySelectionMask8(const Rect& rect, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
                          Image<uchar>& output);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "image/Rect.h"
+#include "image/Vector2.h"
+#include "renderkit/DistanceDirectionValue.h"
+#include "renderkit/LayerFillValue.h"
+
+#include <QString>
+
+namespace lustrane {
+
+// Text forms of the compound parameter values that live in parameter maps,
+// undo steps and presets as text. Reading never fails: malformed text falls
+// back field by field.
+
+// "270|1 1179869540": direction in 'g' notation, '|', the distance as a scaled value.
+QString distanceDirectionToString(const DistanceDirectionValue& value);
+// Fewer than two '|' fields keep direction 0, distance 1 'FSad'; later fields are ignored.
+DistanceDirectionValue distanceDirectionFromString(const QString& text);
+
+// The offset in render pixels of a value for the bounds that adaptive sizes
+// refer to and the render's scale (full-size pixels per render pixel); y grows
+// downward, so 90 degrees points up.
+Vector2<double> distanceDirectionOffset(const DistanceDirectionValue& value, const Rect& sizeBasis,
+                                        double scale);
+
+// "<mode>|<colour>" or, with the second colour used, "<mode>|<colour>|<colour>".
+QString layerFillToString(const LayerFillValue& value);
+// The mode always one of 'fiB0' … 'fiB2', both colours clamped to their spaces;
+// the second colour is read only when secondColorUsed (which the value keeps).
+LayerFillValue layerFillFromString(const QString& text, bool secondColorUsed);
+
+} // namespace lustrane

@@ -1,0 +1,180 @@
+#include "effects/frame/PixelHelpers.h"
+
+#include "filter/ColorConversion.h"
+#include "image/PixelOperations.h"
+
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+
+namespace lustrane {
+
+void compositeOver(Pixel<uchar>& out, const Pixel<uchar>& top, const Pixel<uchar>& bottom) {
+    const int c = out.format.colourChannels;
+    const int at = *top.alphaSample();
+    const uchar* t = top.colorSamples();
+    const uchar* b = bottom.colorSamples();
+    uchar* o = out.colorSamples();
+    if (bottom.format.hasAlpha) {
+        const int ab = *bottom.alphaSample();
+        if (at == 255) {
+            for (int j = 0; j < c; ++j)
+                o[j] = t[j];
+            *out.alphaSample() = 255;
+        } else if (at == 0) {
+            *out.alphaSample() = static_cast<uchar>(ab);
+            if (ab > 0)
+                for (int j = 0; j < c; ++j)
+                    o[j] = b[j];
+        } else {
+            const OverEntry e = compositeOverRow(at)[ab];
+            for (int j = 0; j < c; ++j)
+                o[j] = static_cast<uchar>((e.weight * b[j] + t[j] * at) / e.alpha);
+            *out.alphaSample() = e.alpha;
+        }
+        return;
+    }
+    if (at == 255) {
+        for (int j = 0; j < c; ++j)
+            o[j] = t[j];
+    } else if (at == 0) {
+        for (int j = 0; j < c; ++j)
+            o[j] = b[j];
+    } else {
+        for (int j = 0; j < c; ++j)
+            o[j] = static_cast<uchar>(b[j] + (t[j] - b[j]) * at / 255);
+    }
+}
+
+void compositeOver(Pixel<ushort>& out, const Pixel<ushort>& top, const Pixel<ushort>& bottom) {
+    const int c = out.format.colourChannels;
+    const int ta = *top.alphaSample();
+    const ushort* t = top.colorSamples();
+    const ushort* b = bottom.colorSamples();
+    ushort* o = out.colorSamples();
+    if (!bottom.format.hasAlpha) {
+        for (int i = 0; i < c; ++i)
+            o[i] = static_cast<ushort>(b[i] + (t[i] - b[i]) * ta / 32768);
+        return;
+    }
+    const int ba = *bottom.alphaSample();
+    const ushort da = static_cast<ushort>(ba * (32768 - ta) / 32768);
+    const ushort sum = static_cast<ushort>(ta + da);
+    if (sum > 0)
+        for (int i = 0; i < c; ++i)
+            o[i] = static_cast<ushort>((std::int64_t(b[i]) * da + std::int64_t(t[i]) * ta) / sum);
+    *out.alphaSample() = sum;
+}
+
+void compositeOver(Pixel<float>& out, const Pixel<float>& top, const Pixel<float>& bottom) {
+    const int c = out.format.colourChannels;
+    const float aT = *top.alphaSample();
+    const float* t = top.colorSamples();
+    const float* b = bottom.colorSamples();
+    float* o = out.colorSamples();
+    if (!bottom.format.hasAlpha) {
+        for (int i = 0; i < c; ++i)
+            o[i] = b[i] + (t[i] - b[i]) * aT;
+        return;
+    }
+    const float aB = *bottom.alphaSample();
+    const float w = (1.0f - aT) * aB;
+    const float sum = aT + w;
+    if (sum > 0.0f)
+        for (int i = 0; i < c; ++i)
+            o[i] = (aT * t[i] + w * b[i]) / sum;
+    *out.alphaSample() = sum;
+}
+
+void multiplyBlend(Pixel<float>& pixel, const Pixel<float>& other, double amount) {
+    for (int i = 0; i < pixel.format.colourChannels; ++i) {
+        const float v = pixel.samples[i];
+        const float p = v * other.samples[i];
+        const float d = static_cast<float>(static_cast<double>(v - p) * amount);
+        pixel.samples[i] = p + d;
+    }
+}
+
+void multiplyBlend(Pixel<double>& pixel, const Pixel<double>& other, double amount) {
+    for (int i = 0; i < pixel.format.colourChannels; ++i) {
+        const double v = pixel.samples[i];
+        const double p = v * other.samples[i];
+        pixel.samples[i] = p + (v - p) * amount;
+    }
+}
+
+namespace {
+template <class F, class Out> void convertSamples(const Pixel<F>& pixel, Pixel<Out>& out, F full) {
+    for (int i = 0; i < pixel.format.totalChannels; ++i) {
+        F v = pixel.samples[i];
+        v = v < F(0) ? F(0) : (F(1) < v ? F(1) : v);
+        out.samples[i] = static_cast<Out>(v * full);
+    }
+}
+
+// The CMYK of RGB black, asked once of the colour conversion.
+const std::uint16_t* cmykBlack() {
+    static std::uint16_t black[4] = {0, 0, 0, 0};
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::uint16_t rgb[4] = {0, 0, 0, 0};
+        convertColor(VTColor::RGB, rgb, VTColor::CMYK, black);
+    });
+    return black;
+}
+
+template <class T, int Full> void scaleIntensityOf(Pixel<T>& pixel, double factor) {
+    const int f = static_cast<int>(std::floor(factor * Full + 0.5));
+    T* c = pixel.colorSamples();
+    const int n = pixel.format.colourChannels;
+    switch (pixel.format.mode) {
+    case PixelFormat::kModeLab:
+        c[0] = static_cast<T>(f * c[0] / Full);
+        break;
+    case PixelFormat::kModeCMYK: {
+        const std::uint16_t* black = cmykBlack();
+        const T f16 = static_cast<T>(f);
+        for (int i = 0; i < n && i < 4; ++i) {
+            // The conversion answers in 8-bit ranges.
+            const int k = Full == 255 ? black[i] : (black[i] * 32768 + 127) / 255;
+            c[i] = static_cast<T>(k + (c[i] - k) * f16 / Full);
+        }
+        break;
+    }
+    default:
+        for (int i = 0; i < n; ++i)
+            c[i] = static_cast<T>(f * c[i] / Full);
+        break;
+    }
+}
+} // namespace
+
+void toUChar(const Pixel<float>& pixel, Pixel<uchar>& out) {
+    convertSamples(pixel, out, 255.0f);
+}
+void toUShort(const Pixel<float>& pixel, Pixel<ushort>& out) {
+    convertSamples(pixel, out, 32768.0f);
+}
+void toUChar(const Pixel<double>& pixel, Pixel<uchar>& out) {
+    convertSamples(pixel, out, 255.0);
+}
+void toUShort(const Pixel<double>& pixel, Pixel<ushort>& out) {
+    convertSamples(pixel, out, 32768.0);
+}
+
+void scaleIntensity(Pixel<uchar>& pixel, double factor) {
+    scaleIntensityOf<uchar, 255>(pixel, factor);
+}
+void scaleIntensity(Pixel<ushort>& pixel, double factor) {
+    scaleIntensityOf<ushort, 32768>(pixel, factor);
+}
+
+Pixel<double> colorToPixelDouble(const VTColor& color) {
+    const int n = color.componentCount();
+    Pixel<double> p(PixelFormat::make(color.space, n, false));
+    for (int i = 0; i < n; ++i)
+        p.samples[i] = static_cast<double>(static_cast<std::int16_t>(color.components[i]));
+    return p;
+}
+
+} // namespace lustrane

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "filter/VTColor.h"
+#include "image/Pixel.h"
+
+namespace lustrane {
+
+// Per-pixel operations of the effect tasks on Pixel values (which may be
+// views into an image). Colour channel j of a pixel is its sample
+// j + colourStart(); the alpha sample sits at alphaIndex().
+
+// out = top over bottom (top has alpha; out has alpha when bottom has). out may
+// be top or bottom itself: every sample is read before it is written. Without
+// bottom alpha, out's alpha is not written; a result alpha of 0 leaves out's
+// colour as it was.
+void compositeOver(Pixel<uchar>& out, const Pixel<uchar>& top, const Pixel<uchar>& bottom);
+void compositeOver(Pixel<ushort>& out, const Pixel<ushort>& top, const Pixel<ushort>& bottom);
+// Normalised samples (alpha 1 is opaque).
+void compositeOver(Pixel<float>& out, const Pixel<float>& top, const Pixel<float>& bottom);
+
+// For the first colourChannels samples: v = v·o + (v − v·o)·amount (amount 1 keeps v).
+void multiplyBlend(Pixel<float>& pixel, const Pixel<float>& other, double amount);
+void multiplyBlend(Pixel<double>& pixel, const Pixel<double>& other, double amount);
+
+// Every sample clamped to 0..1, scaled to 255 or 32768 and truncated.
+void toUChar(const Pixel<float>& pixel, Pixel<uchar>& out);
+void toUShort(const Pixel<float>& pixel, Pixel<ushort>& out);
+void toUChar(const Pixel<double>& pixel, Pixel<uchar>& out);
+void toUShort(const Pixel<double>& pixel, Pixel<ushort>& out);
+
+// Darkens the colour by factor (0..1) in the pixel's own colour space: Gray and
+// RGB samples scale, Lab only L, CMYK samples move toward the CMYK of black
+// (asked once of the colour conversion, then kept). Alpha is untouched.
+void scaleIntensity(Pixel<uchar>& pixel, double factor);
+void scaleIntensity(Pixel<ushort>& pixel, double factor);
+
+// Colour samples by position, then alpha when both have one; formats untouched.
+template <class T> void copySamples(Pixel<T>& pixel, const Pixel<T>& other) {
+    const int n = pixel.format.colourChannels;
+    T* d = pixel.colorSamples();
+    const T* s = other.colorSamples();
+    for (int i = 0; i < n; ++i)
+        d[i] = s[i];
+    if (pixel.format.hasAlpha && other.format.hasAlpha)
+        *pixel.alphaSample() = *other.alphaSample();
+}
+
+// Colour samples only; alpha is left as it is.
+template <class T> void copyColorSamples(Pixel<T>& pixel, const Pixel<T>& other) {
+    const int n = pixel.format.colourChannels;
+    T* d = pixel.colorSamples();
+    const T* s = other.colorSamples();
+    for (int i = 0; i < n; ++i)
+        d[i] = s[i];
+}
+
+// Every sample divided by count.
+inline void divideBy(Pixel<double>& pixel, const int& count) {
+    for (int i = 0; i < pixel.format.totalChannels; ++i)
+        pixel.samples[i] /= count;
+}
+
+// A pixel of the colour's own space and component count, no alpha, holding
+// the components unscaled (RGB gives 0..255).
+Pixel<double> colorToPixelDouble(const VTColor& color);
+
+} // namespace lustrane

@@ -1,0 +1,45 @@
+#include "effects/frame/RotationTransform.h"
+
+#include "effects/frame/EffectMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+void RotationTransform::setAngle(double degrees) {
+    const double alpha = degrees * kDegreesToRadians;
+    f00 = std::cos(alpha);
+    f01 = std::sin(alpha);
+    f10 = -std::sin(alpha);
+    f11 = std::cos(alpha);
+    r00 = std::cos(-alpha);
+    r01 = std::sin(-alpha);
+    r10 = -std::sin(-alpha);
+    r11 = std::cos(-alpha);
+}
+
+void RotationTransform::transformedBounds(Rect& destination, const Rect& source) const {
+    const double xs[4] = {double(source.left), double(source.right), double(source.left),
+                          double(source.right)};
+    const double ys[4] = {double(source.top), double(source.top), double(source.bottom),
+                          double(source.bottom)};
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        double x, y;
+        inverse(xs[i], ys[i], x, y);
+        if (i == 0) {
+            minX = maxX = x;
+            minY = maxY = y;
+            continue;
+        }
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    destination.set(static_cast<std::int32_t>(std::floor(minX)), static_cast<std::int32_t>(std::floor(minY)),
+                    static_cast<std::int32_t>(std::ceil(maxX)), static_cast<std::int32_t>(std::ceil(maxY)));
+}
+
+} // namespace lustrane

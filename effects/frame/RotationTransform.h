@@ -1,0 +1,28 @@
+#pragma once
+
+#include "image/Rect.h"
+
+namespace lustrane {
+
+// A rotation between image space and a turned working frame: the forward
+// matrix maps image points into the frame, the inverse maps them back.
+struct RotationTransform {
+    double f00 = 1.0, f01 = 0.0, f10 = -0.0, f11 = 1.0;
+    double r00 = 1.0, r01 = -0.0, r10 = 0.0, r11 = 1.0;
+
+    void setAngle(double degrees);
+
+    void forward(double x, double y, double& outX, double& outY) const {
+        outX = f00 * x + f01 * y;
+        outY = f10 * x + f11 * y;
+    }
+    void inverse(double x, double y, double& outX, double& outY) const {
+        outX = r00 * x + r01 * y;
+        outY = r10 * x + r11 * y;
+    }
+
+    // destination = the whole-pixel bounds of source's corners mapped by the inverse.
+    void transformedBounds(Rect& destination, const Rect& source) const;
+};
+
+} // namespace lustrane
