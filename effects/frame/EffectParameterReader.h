@@ -1,0 +1,64 @@
+#pragma once
+
+#include "effects/frame/EffectParameters.h"
+#include "filter/ParameterMap.h"
+#include "filter/ScaledValue.h"
+#include "filter/VTColor.h"
+#include "image/Rect.h"
+#include "render/RenderContext.h"
+#include "renderkit/DistanceDirectionValue.h"
+#include "renderkit/LayerFillValue.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace lustrane {
+
+// What a render task reads of its parameters, in the units it renders in.
+// Every number comes back inside the range the caller names, and every size
+// at least minPixels, so a preset or host value of 0, a negative number or
+// NaN cannot reach a division or a loop bound.
+class EffectParameterReader {
+public:
+    // sizeBasis: the rectangle whose diagonal adaptive sizes refer to; scale:
+    // full-size pixels per render pixel.
+    EffectParameterReader(const ParameterMap& map, const Rect& sizeBasis, double scale);
+    template <class T>
+    explicit EffectParameterReader(const RenderContext<T>& context)
+        : EffectParameterReader(*context.parameters, context.wholeImageBounds, context.inverseScale) {}
+
+    const ParameterMap& map() const { return m_map; }
+    const Rect& sizeBasis() const { return m_sizeBasis; }
+    double scale() const { return m_scale; }
+
+    int integer(std::int32_t key, int low, int high) const {
+        return getIntParameterInRange(m_map, key, low, high);
+    }
+    double number(std::int32_t key, double low, double high) const {
+        return getDoubleParameterInRange(m_map, key, low, high);
+    }
+    bool flag(std::int32_t key) const { return getBoolParameter(m_map, key); }
+    QString text(std::int32_t key) const { return getStringParameter(m_map, key); }
+    // A colour text; light grey when it names no colour.
+    VTColor color(std::int32_t key) const;
+
+    // A size parameter in render pixels (with the key's size factor), its
+    // value clamped to range, the result at least minPixels.
+    float size(std::int32_t key, const ScaledValueRange& range, float minPixels) const;
+    // The same at full size (scale 1), for fields that divide by the scale themselves.
+    float fullSize(std::int32_t key, const ScaledValueRange& range, float minPixels) const;
+
+    // The distance clamped to range; the direction as read.
+    DistanceDirectionValue distanceDirection(std::int32_t key, const ScaledValueRange& range) const;
+    LayerFillValue layerFill(std::int32_t key, bool secondColorUsed) const;
+
+private:
+    float sizeAt(std::int32_t key, const ScaledValueRange& range, float minPixels, double scale) const;
+
+    const ParameterMap& m_map;
+    Rect m_sizeBasis;
+    double m_scale;
+};
+
+} // namespace lustrane

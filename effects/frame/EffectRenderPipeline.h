@@ -1,0 +1,64 @@
+#pragma once
+
+#include "filter/RenderPipeline.h"
+#include "render/RenderStage.h"
+#include "render/RenderTileSize.h"
+
+#include <memory>
+
+namespace lustrane {
+
+// How large an effect's render tiles may be: a 2000 × 2000 tile costs
+// referenceMiB, and the tiles of a render take between a tenth and
+// highestShare of the physical memory as the "Favor Speed Factor" rises.
+// A fixed edge, when set, replaces all of that (an effect that must see the
+// whole area at once).
+struct TileMemory {
+    int referenceMiB = 100;
+    float highestShare = 0.3f;
+    int fixedEdge = 0;
+
+    static TileMemory fixed(int edge) { return TileMemory{100, 0.3f, edge}; }
+};
+
+// The pipeline every effect derives from: square tiles sized for the
+// machine, and a stage list that buildStages replaces.
+template <class T> class EffectRenderPipeline : public RenderPipeline<T> {
+public:
+    EffectRenderPipeline(Filter* filter, const TileMemory& memory)
+        : RenderPipeline<T>(filter), m_memory(memory) {}
+
+    // Reads the preference afresh at every call.
+    RectList tileRects(const Rect& area, const ParameterMap& parameters) override {
+        (void)parameters;
+        return area.splitIntoTiles(tileEdge());
+    }
+
+    int tileEdge() const {
+        return m_memory.fixedEdge > 0 ? m_memory.fixedEdge
+                                      : preferredRenderTileSize(m_memory.referenceMiB, m_memory.highestShare);
+    }
+    const TileMemory& tileMemory() const { return m_memory; }
+
+protected:
+    template <class Stage> void appendStage() { this->m_stages.push_back(std::make_shared<Stage>(this)); }
+
+private:
+    TileMemory m_memory;
+};
+
+// A pipeline whose stages never depend on the parameters: buildStages makes
+// one fresh stage of each class, in the order given.
+template <class T, template <class> class... Stages>
+class StagedRenderPipeline : public EffectRenderPipeline<T> {
+public:
+    using EffectRenderPipeline<T>::EffectRenderPipeline;
+
+    void buildStages(const ParameterMap& parameters) override {
+        (void)parameters;
+        this->m_stages.clear();
+        (this->template appendStage<Stages<T>>(), ...);
+    }
+};
+
+} // namespace lustrane
