@@ -9,15 +9,6 @@
 
 namespace lustrane {
 
-namespace {
-// The same single-precision rule as percentToPixels.
-float adaptiveLength(const Rect& basis, float scale, float factor, double percent) {
-    const float w = static_cast<float>(basis.width());
-    const float h = static_cast<float>(basis.height());
-    return static_cast<float>(percent) * 0.01f * factor * std::sqrt(w * w + h * h) / scale;
-}
-} // namespace
-
 QString distanceDirectionToString(const DistanceDirectionValue& value) {
     return QStringLiteral("%1|%2").arg(value.direction, 0, 'g', 6).arg(value.distance.toString());
 }
@@ -39,7 +30,7 @@ Vector2<double> distanceDirectionOffset(const DistanceDirectionValue& value, con
     // 'EXdk' has no size factor of its own (1.0).
     const float length =
         value.distance.mode == ScaledValue::kAdaptive
-            ? adaptiveLength(sizeBasis, static_cast<float>(scale), 1.0f, value.distance.value)
+            ? percentToPixels(sizeBasis, static_cast<float>(scale), 1.0f, value.distance.value)
             : static_cast<float>(value.distance.value / scale);
     const double theta = kDegreesToRadians * value.direction;
     return Vector2<double>(length * std::cos(theta), -length * std::sin(theta));

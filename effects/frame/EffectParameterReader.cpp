@@ -17,22 +17,11 @@ VTColor EffectParameterReader::color(std::int32_t key) const {
     return c;
 }
 
-namespace {
-// A size in render pixels: an adaptive value is a percentage of the basis's
-// diagonal (with the key's factor), in single precision; a fixed one pixels.
-float scaledToPixels(const Rect& basis, float scale, float factor, const ScaledValue& v) {
-    if (v.mode != ScaledValue::kAdaptive)
-        return static_cast<float>(v.value / static_cast<double>(scale));
-    const float w = static_cast<float>(basis.width());
-    const float h = static_cast<float>(basis.height());
-    return static_cast<float>(v.value) * 0.01f * factor * std::sqrt(w * w + h * h) / scale;
-}
-} // namespace
-
 float EffectParameterReader::sizeAt(std::int32_t key, const ScaledValueRange& range, float minPixels,
                                     double scale) const {
     const ScaledValue v = getScaledValueParameter(m_map, key, range);
-    const float pixels = scaledToPixels(m_sizeBasis, static_cast<float>(scale), parameterScaleFactor(key), v);
+    const float pixels =
+        scaledValueToPixels(m_sizeBasis, static_cast<float>(scale), parameterScaleFactor(key), v);
     return std::isnan(pixels) || pixels < minPixels ? minPixels : pixels;
 }
 

@@ -1,11 +1,9 @@
 #include "effects/frame/PixelHelpers.h"
 
-#include "filter/ColorConversion.h"
 #include "image/PixelOperations.h"
 
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 
 namespace lustrane {
 
@@ -112,41 +110,6 @@ template <class F, class Out> void convertSamples(const Pixel<F>& pixel, Pixel<O
     }
 }
 
-// The CMYK of RGB black, asked once of the colour conversion.
-const std::uint16_t* cmykBlack() {
-    static std::uint16_t black[4] = {0, 0, 0, 0};
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const std::uint16_t rgb[4] = {0, 0, 0, 0};
-        convertColor(VTColor::RGB, rgb, VTColor::CMYK, black);
-    });
-    return black;
-}
-
-template <class T, int Full> void scaleIntensityOf(Pixel<T>& pixel, double factor) {
-    const int f = static_cast<int>(std::floor(factor * Full + 0.5));
-    T* c = pixel.colorSamples();
-    const int n = pixel.format.colourChannels;
-    switch (pixel.format.mode) {
-    case PixelFormat::kModeLab:
-        c[0] = static_cast<T>(f * c[0] / Full);
-        break;
-    case PixelFormat::kModeCMYK: {
-        const std::uint16_t* black = cmykBlack();
-        const T f16 = static_cast<T>(f);
-        for (int i = 0; i < n && i < 4; ++i) {
-            // The conversion answers in 8-bit ranges.
-            const int k = Full == 255 ? black[i] : (black[i] * 32768 + 127) / 255;
-            c[i] = static_cast<T>(k + (c[i] - k) * f16 / Full);
-        }
-        break;
-    }
-    default:
-        for (int i = 0; i < n; ++i)
-            c[i] = static_cast<T>(f * c[i] / Full);
-        break;
-    }
-}
 } // namespace
 
 void toUChar(const Pixel<float>& pixel, Pixel<uchar>& out) {
@@ -160,13 +123,6 @@ void toUChar(const Pixel<double>& pixel, Pixel<uchar>& out) {
 }
 void toUShort(const Pixel<double>& pixel, Pixel<ushort>& out) {
     convertSamples(pixel, out, 32768.0);
-}
-
-void scaleIntensity(Pixel<uchar>& pixel, double factor) {
-    scaleIntensityOf<uchar, 255>(pixel, factor);
-}
-void scaleIntensity(Pixel<ushort>& pixel, double factor) {
-    scaleIntensityOf<ushort, 32768>(pixel, factor);
 }
 
 Pixel<double> colorToPixelDouble(const VTColor& color) {

@@ -28,12 +28,6 @@ void toUShort(const Pixel<float>& pixel, Pixel<ushort>& out);
 void toUChar(const Pixel<double>& pixel, Pixel<uchar>& out);
 void toUShort(const Pixel<double>& pixel, Pixel<ushort>& out);
 
-// Darkens the colour by factor (0..1) in the pixel's own colour space: Gray and
-// RGB samples scale, Lab only L, CMYK samples move toward the CMYK of black
-// (asked once of the colour conversion, then kept). Alpha is untouched.
-void scaleIntensity(Pixel<uchar>& pixel, double factor);
-void scaleIntensity(Pixel<ushort>& pixel, double factor);
-
 // Colour samples by position, then alpha when both have one; formats untouched.
 template <class T> void copySamples(Pixel<T>& pixel, const Pixel<T>& other) {
     const int n = pixel.format.colourChannels;

@@ -1,5 +1,4 @@
 #include "effects/frame/PixelHelpers.h"
-#include "filter/ColorConversion.h"
 #include "image/PixelOperations.h"
 
 #include <gtest/gtest.h>
@@ -142,26 +141,6 @@ TEST(FramePixels, BlendsCopiesAndIntensity) {
     v.samples[0] = 0.5;
     multiplyBlend(v, o, 1.0);
     EXPECT_DOUBLE_EQ(v.samples[0], 0.5);
-
-    Pixel<ushort> rgbPixel = rgb<ushort>(false, {32768, 16384, 0});
-    scaleIntensity(rgbPixel, 0.5);
-    EXPECT_EQ(rgbPixel.samples[0], 16384);
-    EXPECT_EQ(rgbPixel.samples[1], 8192);
-    Pixel<ushort> lab(PixelFormat::make(PixelFormat::kModeLab, 3, false));
-    lab.samples[0] = 32768;
-    lab.samples[1] = 1000;
-    scaleIntensity(lab, 0.5);
-    EXPECT_EQ(lab.samples[0], 16384);
-    EXPECT_EQ(lab.samples[1], 1000);
-    Pixel<ushort> gray(PixelFormat::make(PixelFormat::kModeGray, 1, true));
-    gray.samples[0] = 1000;
-    gray.samples[1] = 777;
-    scaleIntensity(gray, 0.5);
-    EXPECT_EQ(gray.samples[0], 500);
-    EXPECT_EQ(gray.samples[1], 777);
-    Pixel<uchar> rgb8 = rgb<uchar>(false, {255, 100, 0});
-    scaleIntensity(rgb8, 0.5);
-    EXPECT_EQ(rgb8.samples[0], 128 * 255 / 255);
 
     Pixel<double> noAlpha(PixelFormat::rgb()), withAlpha(PixelFormat::rgb(true));
     noAlpha.samples[0] = 3;
