@@ -139,14 +139,18 @@ TEST(BacklightFilterTest, UpgradesOlderSettings) {
         EXPECT_EQ(gradient.colorStopCount, 0u);
     }
 
-    // Older gradient stops and the common seed come across.
+    // The common seed and a fractional gradient smoothness come across.
     ParameterMap map = backlightDefaults();
     map.insert(keys::RandomSeed, 0);
     QString log;
-    ASSERT_TRUE(filter.readSettingElement("<setting>" + param(keys::RandomSeed, "9") + "</setting>", "Backlight",
-                                          map, log));
+    ASSERT_TRUE(filter.readSettingElement("<setting>" + param(keys::RandomSeed, "9") +
+                                              param(BacklightFilter::kLegacySmoothness, "0.25") + "</setting>",
+                                          "Backlight", map, log));
     filter.fixUpParameters(map, "Backlight");
     EXPECT_EQ(map.value(BacklightFilter::kSeed).toInt(), 9);
+    ColorGradientRecord gradient;
+    gradient.fromString(map.value(BacklightFilter::kGradient).toString());
+    EXPECT_EQ(gradient.smoothness, 16384);
 }
 
 } // namespace
