@@ -1,0 +1,48 @@
+#pragma once
+
+#include "image/AbortTester.h"
+#include "image/Image.h"
+#include "image/ProgressUpdateSink.h"
+#include "image/Rect.h"
+#include "image/VTResult.h"
+#include "image/Vector2.h"
+
+namespace lustrane {
+
+// Every step moves by constant when useConstant is set; otherwise by the field's vector at the pixel.
+struct SmearDirection {
+    bool useConstant = false;
+    Vector2<float> constant;
+};
+
+// Each masked pixel of area becomes the average of the source found by walking up to length ÷ 2 steps
+// (at least one) forwards and backwards along the field; walks end where they leave the field's bounds.
+// Positions whose mask is above half scale contribute. With alpha, colours are averaged weighted by
+// their alpha and the alpha is kept. result: 0 done, 1 aborted (rows written so far stay), −108 out
+// of memory.
+void smearAlongField8(const SmearDirection& direction, VTResult& result, const Image<uchar>& source,
+                      const SingleChannelImage<uchar>& mask, const SingleChannelImage<Vector2<float>>& field,
+                      Image<uchar>& destination, const Rect& area, std::int32_t length, bool wrap,
+                      const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
+                      double progressFrom, double progressTo);
+void smearAlongField16(const SmearDirection& direction, VTResult& result, const Image<ushort>& source,
+                       const SingleChannelImage<ushort>& mask, const SingleChannelImage<Vector2<float>>& field,
+                       Image<ushort>& destination, const Rect& area, std::int32_t length, bool wrap,
+                       const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
+                       double progressFrom, double progressTo);
+
+// One step of a walk: position ± v(pixel), wrapped into wrapRect when wrap is set; pixel becomes the
+// position truncated toward zero. True while the pixel lies inside bounds.
+bool smearStep(double& x, double& y, std::int32_t& px, std::int32_t& py, std::int32_t direction, bool useConstant,
+               const Vector2<float>& constant, const SingleChannelImage<Vector2<float>>& field, const Rect& bounds,
+               bool wrap, const Rect& wrapRect);
+
+// Bilinear samples, every channel truncated. The clamped form holds the position inside the bounds
+// (the far neighbours repeat the edge); the wrapped form takes the far neighbours from the opposite
+// side of wrapRect.
+void sampleBilinear8(const Image<uchar>& image, double x, double y, uchar* out);
+void sampleBilinear16(const Image<ushort>& image, double x, double y, ushort* out);
+void sampleBilinearWrapped8(const Rect& wrapRect, const Image<uchar>& source, double x, double y, uchar* out);
+void sampleBilinearWrapped16(const Rect& wrapRect, const Image<ushort>& source, double x, double y, ushort* out);
+
+} // namespace lustrane
