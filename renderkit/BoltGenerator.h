@@ -1,0 +1,82 @@
+#pragma once
+
+#include "image/AbortTester.h"
+#include "image/Image.h"
+#include "image/ProgressUpdateSink.h"
+#include "image/Rect.h"
+#include "image/VTResult.h"
+#include "filter/VTColor.h"
+
+#include <list>
+#include <vector>
+
+namespace lustrane {
+
+// One point of a bolt path, full-resolution pixels.
+struct BoltPoint {
+    double x = 0.0;
+    double y = 0.0;
+    double radius = 0.0;
+    bool hasFlash = false;
+};
+
+using BoltPath = std::vector<BoltPoint>;
+
+// Jagged, branching paths of arcs and veins: main bolts by midpoint displacement between two points,
+// side branches by biased random walks. Every draw comes from generators seeded from the caller's seed
+// and positions along the path, so equal inputs give equal paths in every task.
+class BoltGenerator {
+public:
+    // branching, branchSpread and jaggedness are percentages.
+    BoltGenerator(const Rect& bounds, double branching, double branchSpread, double jaggedness, double stepLength);
+
+    void generateBolt(const BoltPoint& start, const BoltPoint& end, bool taperEnd, int seed);
+    void subdivideBolt(const BoltPoint& start, double directionX, double directionY, double length, int seed,
+                       int depth);
+
+    static int blurMarginFor(double radius);
+
+    // Core, glow and flashes composited over image from the inner to the outer colour; scale is the
+    // number of full-resolution pixels per image pixel. Abort throws RenderAbortException.
+    void render8(Image<uchar>& image, const Rect& limit, double scale, double glowOpacity, double glowWidth,
+                 double flashSize, double flashPerspective, double thickness, const VTColor& innerColor,
+                 const VTColor& outerColor, bool aroundShape, const SingleChannelImage<uchar>& shapeMask,
+                 const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) const;
+    void render16(Image<ushort>& image, const Rect& limit, double scale, double glowOpacity, double glowWidth,
+                  double flashSize, double flashPerspective, double thickness, const VTColor& innerColor,
+                  const VTColor& outerColor, bool aroundShape, const SingleChannelImage<ushort>& shapeMask,
+                  const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) const;
+    // The paths as soft veins (maximum), optionally wrapped into tile. 0 done, 1 aborted, −108 out of memory.
+    VTResult drawVeins(SingleChannelImage<float>& canvas, double scale, bool wrap, const Rect& tile,
+                       const AbortTester& abortTester, ProgressUpdateSink* progress, double to) const;
+
+    std::list<BoltPath> paths;
+    Rect bounds;
+    double walkBias;
+    double branching;
+    double minBranchAngle;
+    double maxBranchAngle;
+    double maxTurn;
+    double stepLength;
+    double displacement;
+
+private:
+    struct BranchSchedule;
+    struct SegmentEnd {
+        double x, y, p;
+    };
+    void displaceBoltSegment(const SegmentEnd& a, const SegmentEnd& b, double rA, double rB, int seed, double total,
+                             double dirX, double dirY, BranchSchedule& schedule, BoltPath& path);
+    template <class T>
+    void render(Image<T>& image, const Rect& limit, double scale, double glowOpacity, double glowWidth,
+                double flashSize, double flashPerspective, double thickness, const VTColor& innerColor,
+                const VTColor& outerColor, bool aroundShape, const SingleChannelImage<T>& shapeMask,
+                const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) const;
+};
+
+// Soft stamps of the arc core (maximum): a disc, and a quadrilateral joining two discs.
+void drawBoltDisc(SingleChannelImage<double>& image, double cx, double cy, double radius, double value);
+void drawBoltSegment(SingleChannelImage<double>& image, double x0, double y0, double r0, double x1, double y1,
+                     double r1, double value);
+
+} // namespace lustrane
