@@ -122,7 +122,13 @@ TEST(EffectFilters, TableOfAllThirtyThree) {
         EXPECT_EQ(effect->renderPipeline8()->filter(), effect.get());
         EXPECT_EQ(effect->renderPipeline16()->filter(), effect.get());
         EXPECT_TRUE(effect->renderPipeline8()->stages().empty());
-        EXPECT_EQ(effect->renderPipeline8()->tileRects(Rect(0, 0, 2500, 1000), ParameterMap()).size(), 3u);
+        // Tiles cover the area once, whatever edge the effect's pipeline chooses.
+        long long tiled = 0;
+        for (const Rect& tile : effect->renderPipeline8()->tileRects(Rect(0, 0, 2500, 1000), ParameterMap())) {
+            EXPECT_TRUE(tile.isInside(Rect(0, 0, 2500, 1000)));
+            tiled += static_cast<long long>(tile.width()) * tile.height();
+        }
+        EXPECT_EQ(tiled, 2500LL * 1000LL);
         // Every effect answers for the common keys and starts as the factory default.
         for (std::int32_t key :
              {keys::FilterMode, keys::ScalingMode, keys::SettingModified, keys::UserSetting})
