@@ -1,0 +1,238 @@
+#include "renderkit/StripeGenerator.h"
+
+#include "renderkit/CumulativeMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+namespace {
+
+// 0 crossing, 1 touching (within 1e-5 on the line equations), 2 apart, 3 parallel; the point is
+// written for 0 and 1.
+int segmentIntersection(double ax1, double ay1, double ax2, double ay2, double bx1, double by1, double bx2,
+                        double by2, double& ox, double& oy) {
+    constexpr double eps = 1e-5;
+    auto sameSide = [](double r1, double r2) {
+        return std::fabs(r1) > eps && std::fabs(r2) > eps && ((r1 >= 0) == (r2 >= 0));
+    };
+    const double a1 = ay2 - ay1, b1 = ax1 - ax2, c1 = ax2 * ay1 - ax1 * ay2;
+    const double r3 = a1 * bx1 + b1 * by1 + c1, r4 = a1 * bx2 + b1 * by2 + c1;
+    if (sameSide(r3, r4))
+        return 2;
+    const double a2 = by2 - by1, b2 = bx1 - bx2, c2 = bx2 * by1 - bx1 * by2;
+    const double r1 = a2 * ax1 + b2 * ay1 + c2, r2 = a2 * ax2 + b2 * ay2 + c2;
+    if (sameSide(r1, r2))
+        return 2;
+    const double det = a1 * b2 - a2 * b1;
+    if (std::fabs(det) <= eps)
+        return 3;
+    ox = (b1 * c2 - b2 * c1) / det;
+    oy = (a2 * c1 - a1 * c2) / det;
+    const bool touching = (std::fabs(r1) <= eps || std::fabs(r2) <= eps) && (std::fabs(r3) <= eps || std::fabs(r4) <= eps);
+    return touching ? 1 : 0;
+}
+
+} // namespace
+
+StripeGenerator::StripeGenerator(bool tilable_, const Rect& area_, double spacing_, int seed_, double maximumSlant,
+                                 double variation, double halfWidth_)
+    : tilable(tilable_), area(area_), bounds(area_.atOrigin()), spacing(spacing_), seed(seed_), random(seed_),
+      halfWidth(halfWidth_) {
+    const int height = std::max(1, bounds.height());
+    rowStep = nearestEvenStep(height, 10, 4);
+    rowCount = static_cast<int>(std::floor(height / rowStep + 0.5));
+    rows.resize(static_cast<std::size_t>(rowCount));
+    maxSlope = std::sin(maximumSlant * 0.017453292) * rowStep;
+    const TileSize tile{bounds.width(), bounds.height()};
+    slopeNoise = std::make_shared<NoiseField<double>>(CellSize{3.2 * spacing, 5.1 * spacing}, 0.2 * variation * rowStep,
+                                                      seed, 1.0, tilable, tile, true);
+    widthCell = CellSize{spacing, 3 * spacing};
+    widthAmplitude = 0.5 * halfWidth * (0.5 * variation + 0.5);
+    // Every stripe crossing of a row is about a spacing from the next, so a row holds about
+    // width ÷ spacing of them; the budget leaves a wide margin over what a finished pattern needs.
+    const double perRow = double(bounds.width()) / std::max(spacing, 1.0) + 2.0;
+    stepBudget = static_cast<std::int64_t>(std::min(64.0 * rowCount * perRow, 1e9));
+}
+
+void StripeGenerator::addTracer(int id, double x, int row, double slope, int dir, int mode, int followedId) {
+    StripeTracer t;
+    t.owner = this;
+    t.id = id;
+    t.x = tilable ? wrapCoordinate(x, bounds.width()) : x;
+    t.row = row;
+    t.slope = slope;
+    t.dir = dir;
+    t.mode = mode;
+    t.followedId = followedId;
+    t.path.push_back({id, t.x, row * rowStep, slope, dir});
+    active.push_back(std::move(t));
+}
+
+bool StripeGenerator::seedStripe(bool besideExisting) {
+    if (stepsTaken >= stepBudget || rows.empty())
+        return false;
+    const double width = bounds.width();
+    std::vector<StripeGap> gaps;
+    for (int r = 0; r < rowCount; ++r) {
+        const double y = r * rowStep;
+        const StripeCrossing rowStart{-1, 0.0, y, 0.0, 0};
+        const StripeCrossing rowEnd{-1, width, y, 0.0, 0};
+        const auto& row = rows[static_cast<std::size_t>(r)];
+        if (row.empty()) {
+            if (!besideExisting)
+                gaps.push_back({r, false, false, rowStart, rowEnd});
+            continue;
+        }
+        StripeCrossing first = row.begin()->second, last = std::prev(row.end())->second;
+        if (first.x - spacing > 0) {
+            first.x -= spacing;
+            gaps.push_back({r, false, true, rowStart, first});
+        }
+        if (width > last.x + spacing) {
+            last.x += spacing;
+            gaps.push_back({r, true, false, last, rowEnd});
+        }
+        for (auto it = row.begin(), next = std::next(it); next != row.end(); ++it, ++next) {
+            StripeCrossing left = it->second, right = next->second;
+            left.x += spacing;
+            right.x -= spacing;
+            if (right.x > left.x)
+                gaps.push_back({r, true, true, left, right});
+        }
+    }
+    if (gaps.empty())
+        return false;
+    const int id = nextId;
+    if (!besideExisting) {
+        CumulativeMap<StripeGap> map;
+        map.build(gaps.begin(), gaps.end(), [](const StripeGap& g) { return g.right.x - g.left.x; });
+        const auto entry = map.lookup(random.uniform() * map.total());
+        const StripeGap& gap = *entry.item;
+        const double x = gap.left.x + entry.remainder;
+        double s = maxSlope * 0.5 * random.uniformBetween(0.5, 1.0);
+        if (random.chance(0.5))
+            s = -s;
+        nextId += 2;
+        addTracer(id, x, gap.row, s, 1, 2, -2);
+        addTracer(id + 1, x, gap.row, -s, -1, 2, -2);
+        const StripeTracer& t = *std::prev(active.end(), 2);
+        rows[static_cast<std::size_t>(gap.row)].insert({t.x, t.path.front()});
+        return true;
+    }
+    const StripeGap& gap = gaps[static_cast<std::size_t>(random.below(static_cast<int>(gaps.size())))];
+    bool leftSide;
+    if (gap.leftIsStripe && gap.rightIsStripe)
+        leftSide = random.chance(0.5);
+    else
+        leftSide = !gap.rightIsStripe;
+    const StripeCrossing& end = leftSide ? gap.left : gap.right;
+    nextId += 2;
+    addTracer(id, end.x, gap.row, end.slope, end.dir, leftSide ? 0 : 1, end.id);
+    addTracer(id + 1, end.x, gap.row, -end.slope, -end.dir, leftSide ? 0 : 1, end.id);
+    rows[static_cast<std::size_t>(gap.row)].insert({end.x, end});
+    return true;
+}
+
+void StripeGenerator::finish(std::list<StripeTracer>::iterator& it) {
+    it->active = false;
+    auto next = std::next(it);
+    finished.splice(finished.end(), active, it);
+    it = next;
+}
+
+void StripeGenerator::step() {
+    const double width = bounds.width();
+    for (auto it = active.begin(); it != active.end();) {
+        StripeTracer& t = *it;
+        if (++stepsTaken > stepBudget) {
+            finish(it);
+            continue;
+        }
+        t.row += t.dir;
+        t.x += t.slope;
+        if (tilable) {
+            t.x = wrapCoordinate(t.x, width);
+            t.row = positiveModulo(t.row, rowCount);
+        } else if (t.row < 0 || t.row >= rowCount || t.x < 0 || t.x >= width) {
+            t.path.push_back({t.id, t.x, t.row * rowStep, t.slope, t.dir});
+            finish(it);
+            continue;
+        }
+        auto& row = rows[static_cast<std::size_t>(t.row)];
+        bool haveLeft = false, haveRight = false;
+        StripeCrossing left, right;
+        if (!row.empty()) {
+            const auto r = row.upper_bound(t.x);
+            if (r != row.end()) {
+                right = r->second;
+                haveRight = true;
+            } else if (tilable) {
+                right = row.begin()->second;
+                right.x += width;
+                haveRight = true;
+            }
+            if (r != row.begin()) {
+                left = std::prev(r)->second;
+                haveLeft = true;
+            } else if (tilable) {
+                left = std::prev(row.end())->second;
+                left.x -= width;
+                haveLeft = true;
+            }
+        }
+        const double y = t.row * rowStep;
+        const double sx = t.x - t.slope, sy = y - t.dir * rowStep;
+        bool hit = false;
+        double hx = 0, hy = 0;
+        for (int side = 0; side < 2 && !hit; ++side) {
+            if (side == 0 ? !haveLeft : !haveRight)
+                continue;
+            const StripeCrossing& n = side == 0 ? left : right;
+            const bool opposite = (n.dir > 0) != (t.dir > 0);
+            const double fx = opposite ? n.x + n.slope : n.x - n.slope;
+            const double fy = opposite ? n.y + rowStep * n.dir : n.y - rowStep * n.dir;
+            const int r = segmentIntersection(fx, fy, n.x, n.y, sx, sy, t.x, y, hx, hy);
+            hit = r == 0 || r == 1;
+        }
+        if (hit) {
+            t.path.push_back({t.id, hx, hy, t.slope, t.dir});
+            finish(it);
+            continue;
+        }
+        if (t.mode == 0 && (!haveLeft || left.id != t.followedId))
+            t.mode = 2;
+        if (t.mode == 1 && (!haveRight || right.id != t.followedId))
+            t.mode = 2;
+        if (t.mode == 0) {
+            const bool opposite = (left.dir > 0) != (t.dir > 0);
+            t.slope = (opposite ? -left.slope : left.slope) + (left.x + spacing - t.x);
+        } else if (t.mode == 1) {
+            const bool opposite = (right.dir > 0) != (t.dir > 0);
+            t.slope = (opposite ? -right.slope : right.slope) + (right.x - spacing - t.x);
+        } else {
+            t.slope = std::clamp(t.slope + slopeNoise->valueAtPoint(t.x, y), -maxSlope, maxSlope);
+        }
+        const StripeCrossing c{t.id, t.x, y, t.slope, t.dir};
+        t.path.push_back(c);
+        row.insert({t.x, c});
+        ++it;
+    }
+    if (active.empty())
+        seedStripe(true);
+}
+
+std::vector<std::vector<StripePoint>*> StripeGenerator::stripeList() {
+    const NoiseField<double> widthNoise(widthCell, widthAmplitude, static_cast<int>(static_cast<std::uint32_t>(seed) + 99u), 1.0, tilable,
+                                        TileSize{bounds.width(), bounds.height()}, true);
+    std::vector<std::vector<StripePoint>*> result;
+    for (StripeTracer& t : finished) {
+        for (const StripeCrossing& p : t.path)
+            t.polyline.push_back({p.x + area.left, p.y + area.top, halfWidth + widthNoise.valueAtPoint(p.x, p.y)});
+        result.push_back(&t.polyline);
+    }
+    return result;
+}
+
+} // namespace lustrane
