@@ -85,7 +85,15 @@ LUSTRANE_INLINE typename VecOf<T, L>::type narrow(typename VecOf<std::int32_t, L
     Bytes mask;
     for (int j = 0; j < 4 * L; ++j)
         mask[j] = static_cast<uchar>(j < L * int(sizeof(T)) ? (j / int(sizeof(T))) * 4 + j % int(sizeof(T)) : 0);
+#if defined(__clang__)
+    // clang has no variable-mask __builtin_shuffle; the same pick element-wise.
+    Bytes picked;
+    const Bytes& source = reinterpret_cast<const Bytes&>(v);
+    for (int j = 0; j < 4 * L; ++j)
+        picked[j] = source[mask[j]];
+#else
     const Bytes picked = __builtin_shuffle(reinterpret_cast<Bytes&>(v), mask);
+#endif
     typename VecOf<T, L>::type out;
     std::memcpy(&out, &picked, sizeof(out));
     return out;
