@@ -3,6 +3,7 @@
 #include "image/Image.h"
 #include "image/Pixel.h"
 #include "image/Rect.h"
+#include "renderkit/PatternRasterizer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace lustrane {
 // Paints a coat mark into the pattern image: the mark colour at the rasteriser's
 // coverage over the pixel's colour. The pattern's alpha carries the effect's shape
 // and is never written; where it is low, the mark colour dominates.
-template <class T> class AnimalFurDrawer {
+template <class T> class AnimalFurDrawer final : public LustraneRasterize::IDrawPixel {
 public:
     static constexpr std::int64_t kFull = std::is_same<T, uchar>::value ? 255 : 32768;
 
@@ -27,7 +28,8 @@ public:
             m_color[i] = c[i];
     }
 
-    void draw(IntPoint p, double coverage) {
+    void draw(int x, int y, double coverage) override {
+        IntPoint p{x, y};
         const std::int64_t a = static_cast<std::int64_t>(std::clamp(coverage, 0.0, 1.0) * double(kFull));
         const Rect& b = m_image->bounds();
         if (m_wrap) {

@@ -4,6 +4,7 @@
 #include "image/Rect.h"
 #include "image/Vector2.h"
 #include "renderkit/NoiseField.h"
+#include "renderkit/PatternRasterizer.h"
 
 #include <memory>
 
@@ -12,17 +13,17 @@ namespace lustrane {
 // Roughens the outline of a coat's discs: small-scale edge noise plus, above a
 // variation of 30, broad bulges. Cell sizes are full-resolution pixels, amplitudes
 // render pixels, so a preview shows the roughness of the final render.
-class AnimalFurPerturber {
+class AnimalFurPerturber final : public LustraneRasterize::IPerturb {
 public:
     // scale: full-resolution pixels per render pixel; renderRect: the tile of a seamless coat.
     AnimalFurPerturber(const ParameterMap& parameters, double scale, const Rect& renderRect, double spacing,
                        double radiusRender, double radiusFull);
 
-    double perturbationAt(IntPoint p) const {
-        return m_edgeNoise->valueAtPixel(p.x, p.y) + m_broadNoise->valueAtPixel(p.x, p.y);
+    double perturbationAt(int x, int y) const override {
+        return m_edgeNoise->valueAtPixel(x, y) + m_broadNoise->valueAtPixel(x, y);
     }
     // A bound on |perturbationAt|, by which a mark's box grows.
-    double maxPerturbation() const { return m_maxPerturbation; }
+    double maxPerturbation() const override { return m_maxPerturbation; }
 
 private:
     double m_maxPerturbation = 0.0;
@@ -32,16 +33,16 @@ private:
 
 // Moves the sample points of the Giraffe patches: two displacement components read
 // from one field, the second far away from the first so they are independent.
-class AnimalFurGiraffePerturber {
+class AnimalFurGiraffePerturber final : public LustraneRasterize::IPerturb2D {
 public:
     AnimalFurGiraffePerturber(const ParameterMap& parameters, double scale, const Rect& renderRect,
                               double cellSize, double amount);
 
-    Vector2<double> displacementAt(IntPoint p) const {
-        return {m_field->valueAtPixel(p.x, p.y), m_field->valueAtPixel(p.x + 30000, p.y + 30000)};
+    LustraneRasterize::Point displacementAt(int x, int y) const override {
+        return {m_field->valueAtPixel(x, y), m_field->valueAtPixel(x + 30000, y + 30000)};
     }
     // A bound on each displacement component.
-    double maxPerturbation() const { return m_maxPerturbation; }
+    double maxDisplacement() const override { return m_maxPerturbation; }
 
 private:
     double m_maxPerturbation = 0.0;

@@ -58,7 +58,7 @@ TEST(AnimalFurDrawer, CoverageMixesTheMarkColourIn8Bits) {
         SCOPED_TRACE(c.name);
         Canvas<uchar> canvas(c.hasAlpha, c.value, c.alpha);
         AnimalFurDrawer<uchar> drawer(canvas.image, grey<uchar>(c.mark), false);
-        drawer.draw({1, 2}, c.coverage);
+        drawer.draw(1, 2, c.coverage);
         EXPECT_EQ(canvas.value(1, 2), c.expected);
         EXPECT_EQ(canvas.value(0, 0), c.value);
         if (c.hasAlpha) {
@@ -74,17 +74,17 @@ TEST(AnimalFurDrawer, OpaquePixelsMixLinearlyAtBothDepths) {
         for (int p : {0, 77, 255}) {
             for (int m : {0, 13, 255}) {
                 Canvas<uchar> c8(true, uchar(p), 255);
-                AnimalFurDrawer<uchar>(c8.image, grey<uchar>(uchar(m)), false).draw({0, 0}, coverage);
+                AnimalFurDrawer<uchar>(c8.image, grey<uchar>(uchar(m)), false).draw(0, 0, coverage);
                 EXPECT_NEAR(c8.value(0, 0), p + (m - p) * coverage, 2.01) << p << " " << m << " " << coverage;
 
                 const int p16 = p * 128, m16 = m * 128;
                 Canvas<ushort> c16(true, ushort(p16), 32768);
-                AnimalFurDrawer<ushort>(c16.image, grey<ushort>(ushort(m16)), false).draw({0, 0}, coverage);
+                AnimalFurDrawer<ushort>(c16.image, grey<ushort>(ushort(m16)), false).draw(0, 0, coverage);
                 EXPECT_NEAR(c16.value(0, 0), p16 + (m16 - p16) * coverage, 2.01);
                 EXPECT_EQ(c16.alpha(0, 0), 32768);
 
                 Canvas<ushort> plain(false, ushort(p16), 0);
-                AnimalFurDrawer<ushort>(plain.image, grey<ushort>(ushort(m16)), false).draw({0, 0}, coverage);
+                AnimalFurDrawer<ushort>(plain.image, grey<ushort>(ushort(m16)), false).draw(0, 0, coverage);
                 EXPECT_NEAR(plain.value(0, 0), p16 + (m16 - p16) * coverage, 2.01);
             }
         }
@@ -94,9 +94,9 @@ TEST(AnimalFurDrawer, OpaquePixelsMixLinearlyAtBothDepths) {
 TEST(AnimalFurDrawer, SixteenBitTransparentPixelTakesTheMark) {
     Canvas<ushort> canvas(true, 1000, 0);
     AnimalFurDrawer<ushort> drawer(canvas.image, grey<ushort>(30000), false);
-    drawer.draw({0, 0}, 0.5 / 32768.0);
+    drawer.draw(0, 0, 0.5 / 32768.0);
     EXPECT_EQ(canvas.value(0, 0), 1000);
-    drawer.draw({0, 0}, 1.0 / 32768.0);
+    drawer.draw(0, 0, 1.0 / 32768.0);
     EXPECT_EQ(canvas.value(0, 0), 30000);
     EXPECT_EQ(canvas.alpha(0, 0), 0);
 }
@@ -105,8 +105,8 @@ TEST(AnimalFurDrawer, WrapsPointsIntoTheImage) {
     const Rect r(10, 20, 14, 23);
     Canvas<uchar> canvas(false, 0, 0, r);
     AnimalFurDrawer<uchar> drawer(canvas.image, grey<uchar>(255), true);
-    drawer.draw({9, 20}, 1.0);              // one left of the left edge: the last column
-    drawer.draw({14 + 4, 23 + 3 + 1}, 1.0); // a whole tile beyond: same as (14, 24) -> (10, 21)
+    drawer.draw(9, 20, 1.0);              // one left of the left edge: the last column
+    drawer.draw(14 + 4, 23 + 3 + 1, 1.0); // a whole tile beyond: same as (14, 24) -> (10, 21)
     for (std::int32_t y = r.top; y < r.bottom; ++y)
         for (std::int32_t x = r.left; x < r.right; ++x) {
             const bool painted = (x == 13 && y == 20) || (x == 10 && y == 21);
@@ -121,10 +121,31 @@ TEST(AnimalFurDrawer, PaintsEveryColourChannelOfRgb) {
     mark[0] = 10;
     mark[1] = 20;
     mark[2] = 30;
-    AnimalFurDrawer<uchar>(image, mark, false).draw({0, 0}, 1.0);
+    AnimalFurDrawer<uchar>(image, mark, false).draw(0, 0, 1.0);
     const uchar* p = image.pixelPtr(0, 0);
     EXPECT_EQ(p[0], 10);
     EXPECT_EQ(p[1], 20);
     EXPECT_EQ(p[2], 30);
     EXPECT_EQ(p[3], 255);
+}
+
+TEST(AnimalFurDrawer, PaintsARasterisedDiscWholeAcrossTheWrap) {
+    // A disc centred on the left edge of a seamless tile shows up half on each side.
+    const Rect r(0, 0, 40, 20);
+    Canvas<uchar> canvas(true, 200, 255, r);
+    AnimalFurDrawer<uchar> drawer(canvas.image, grey<uchar>(0), true);
+    const LustraneRasterize::NullPerturber round;
+    LustraneRasterize::drawPerturbedDisc(drawer, r, {0.0, 10.0}, 5.0, round, 1.5, true, r);
+    for (std::int32_t y = r.top; y < r.bottom; ++y)
+        for (std::int32_t x = r.left; x < r.right; ++x) {
+            const int dx = std::min(x, 40 - x);
+            const double d = std::hypot(dx, y - 10);
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            if (d <= 3.5) {
+                EXPECT_EQ(canvas.value(x, y), 0);
+            } else if (d >= 5.0) {
+                EXPECT_EQ(canvas.value(x, y), 200);
+            }
+            EXPECT_EQ(canvas.alpha(x, y), 255);
+        }
 }

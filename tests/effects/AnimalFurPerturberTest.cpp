@@ -25,7 +25,7 @@ double largest(const AnimalFurPerturber& p) {
     double m = 0.0;
     for (int y = -50; y < 200; y += 3)
         for (int x = -50; x < 300; x += 3)
-            m = std::max(m, std::fabs(p.perturbationAt({x, y})));
+            m = std::max(m, std::fabs(p.perturbationAt(x, y)));
     return m;
 }
 
@@ -64,8 +64,8 @@ TEST(AnimalFurPerturber, SameSettingsGiveTheSameEdgeAndSeedsDiffer) {
     int differing = 0;
     for (int y = 0; y < 80; y += 7)
         for (int x = 0; x < 120; x += 7) {
-            EXPECT_EQ(a.perturbationAt({x, y}), b.perturbationAt({x, y}));
-            differing += a.perturbationAt({x, y}) != other.perturbationAt({x, y});
+            EXPECT_EQ(a.perturbationAt(x, y), b.perturbationAt(x, y));
+            differing += a.perturbationAt(x, y) != other.perturbationAt(x, y);
         }
     EXPECT_GT(differing, 100);
 }
@@ -74,27 +74,27 @@ TEST(AnimalFurPerturber, SeamlessEdgeRepeatsOverTheRenderRectangle) {
     const AnimalFurPerturber p(coat(80, true), 1.0, kRender, 20.0, 8.0, 8.0);
     for (int y = 0; y < 80; y += 5)
         for (int x = 0; x < 120; x += 5)
-            EXPECT_NEAR(p.perturbationAt({x, y}), p.perturbationAt({x + 120, y + 80}), 1e-9) << x << "," << y;
+            EXPECT_NEAR(p.perturbationAt(x, y), p.perturbationAt(x + 120, y + 80), 1e-9) << x << "," << y;
 }
 
 TEST(AnimalFurGiraffePerturber, DisplacementIsBoundedAndItsComponentsIndependent) {
     const AnimalFurGiraffePerturber none(coat(50), 1.0, kRender, 40.0, 0.0);
-    EXPECT_EQ(none.maxPerturbation(), 0.0);
+    EXPECT_EQ(none.maxDisplacement(), 0.0);
     const AnimalFurGiraffePerturber p(coat(50), 2.0, kRender, 40.0, 0.25);
-    EXPECT_DOUBLE_EQ(p.maxPerturbation(), 0.25 * 40.0 / 2.0);
+    EXPECT_DOUBLE_EQ(p.maxDisplacement(), 0.25 * 40.0 / 2.0);
     int differing = 0;
     double largest = 0.0;
     for (int y = 0; y < 80; y += 3)
         for (int x = 0; x < 120; x += 3) {
-            const Vector2<double> d = p.displacementAt({x, y});
-            const Vector2<double> z = none.displacementAt({x, y});
+            const LustraneRasterize::Point d = p.displacementAt(x, y);
+            const LustraneRasterize::Point z = none.displacementAt(x, y);
             EXPECT_EQ(z.x, 0.0);
             EXPECT_EQ(z.y, 0.0);
-            EXPECT_LE(std::fabs(d.x), p.maxPerturbation());
-            EXPECT_LE(std::fabs(d.y), p.maxPerturbation());
+            EXPECT_LE(std::fabs(d.x), p.maxDisplacement());
+            EXPECT_LE(std::fabs(d.y), p.maxDisplacement());
             largest = std::max(largest, std::fabs(d.x));
             differing += std::fabs(d.x - d.y) > 1e-6;
         }
-    EXPECT_GT(largest, 0.2 * p.maxPerturbation());
+    EXPECT_GT(largest, 0.2 * p.maxDisplacement());
     EXPECT_GT(differing, 500);
 }
