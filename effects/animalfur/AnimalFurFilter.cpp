@@ -131,18 +131,19 @@ void AnimalFurFilter::fixUpParameters(ParameterMap& parameters, const QString&) 
     parameters.insert(RandomSeed, ok ? *seed : QVariant(SeedOfOlderSettings));
 }
 
-double hairLengthPixels(const ParameterMap& parameters, const Rect& bounds, double scale) {
-    const ScaledValue value = parseScaledValue(parameterText(parameters, HairLength));
+double animalFurSizePixels(const QString& text, const Rect& bounds, double scale, float factor) {
+    const ScaledValue value = parseScaledValue(text);
     const float s = static_cast<float>(scale);
-    float length;
-    if (value.mode == ScaledValue::kAdaptive) {
-        const float w = static_cast<float>(bounds.right - bounds.left);
-        const float h = static_cast<float>(bounds.bottom - bounds.top);
-        length = static_cast<float>(value.value) * 0.01f * parameterScaleFactor(HairLength) *
-                 std::sqrt(w * w + h * h) / s;
-    } else {
-        length = static_cast<float>(value.value / static_cast<double>(s));
-    }
+    if (value.mode != ScaledValue::kAdaptive)
+        return static_cast<float>(value.value / static_cast<double>(s));
+    const float w = static_cast<float>(bounds.right - bounds.left);
+    const float h = static_cast<float>(bounds.bottom - bounds.top);
+    return static_cast<float>(value.value) * 0.01f * factor * std::sqrt(w * w + h * h) / s;
+}
+
+double hairLengthPixels(const ParameterMap& parameters, const Rect& bounds, double scale) {
+    const double length = animalFurSizePixels(parameterText(parameters, HairLength), bounds, scale,
+                                              parameterScaleFactor(HairLength));
     double result = length;
     if (parameterBool(parameters, SeamlessTile))
         result = std::max(6.0, result);

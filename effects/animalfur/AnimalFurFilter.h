@@ -34,6 +34,10 @@ private:
     AnimalFurRenderPipeline<ushort> m_pipeline16;
 };
 
+// A size parameter in rendered pixels, in single precision: an adaptive percentage is of
+// factor times the diagonal of bounds, a fixed size is full-resolution pixels.
+double animalFurSizePixels(const QString& text, const Rect& bounds, double scale, float factor);
+
 // The length of one hair in rendered pixels; bounds is the rectangle adaptive sizes refer to.
 double hairLengthPixels(const ParameterMap& parameters, const Rect& bounds, double scale);
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "filter/ParameterMap.h"
+#include "filter/VTColor.h"
+#include "filter/VTColorText.h"
+#include "image/Pixel.h"
+#include "image/Rect.h"
+
+#include <cstdint>
+
+namespace lustrane {
+
+// What every coat pattern reads of the parameters, with missing or unreadable values as 0 or false.
+struct AnimalFurPatternSettings {
+    double spacing = 0.0; // "Pattern Spacing" in full-resolution pixels
+    int size = 0;         // "Spot Size", percent of the spacing
+    int variation = 0;    // "Pattern Variation", percent
+    int seed = 0;
+    bool tile = false;
+
+    // sizeBasis: the rectangle whose diagonal adaptive sizes refer to.
+    static AnimalFurPatternSettings read(const ParameterMap& parameters, const Rect& sizeBasis);
+};
+
+// The colour under key (a colour text; unreadable: light grey) in the colour model and
+// colour channels of format, without alpha.
+template <class T>
+Pixel<T> animalFurPatternColor(const ParameterMap& parameters, std::int32_t key, const PixelFormat& format) {
+    VTColor color;
+    colorFromString(color, parameterText(parameters, key));
+    Pixel<T> pixel(PixelFormat::make(format.mode, format.colourChannels, false));
+    pixel.fill(T(0));
+    if constexpr (sizeof(T) == 1)
+        color.fillPixel8(pixel);
+    else
+        color.fillPixel16(pixel);
+    return pixel;
+}
+
+} // namespace lustrane
