@@ -3,6 +3,7 @@
 #include "presets/PresetReader.h"
 
 #include <QDir>
+#include <QTextCodec>
 #include <QTimer>
 
 #include <cstdio>
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
         headless = headless || strcasecmp(argv[i], "-no-ui") == 0;
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // Pool threads look up the locale codec when they start; Qt 5 can deadlock
+    // when several do so first at once, so make it exist before any starts.
+    QTextCodec::codecForLocale();
 
     try {
         lustrane::StandaloneHostApplication app(argc, argv);

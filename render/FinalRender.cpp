@@ -144,6 +144,10 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
 
         pipeline->setFinalRender(true);
         pipeline->buildStages(request.parameters);
+        // An effect without stages would hand back the unwritten tile buffers
+        // as its result; fail instead, so nothing overwrites the input.
+        if (pipeline->stages().empty())
+            return kResultFailed;
         const RectList tiles = pipeline->tileRects(outputRect, request.parameters);
 
         FinalRenderingProgress progress(tiles);

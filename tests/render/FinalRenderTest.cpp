@@ -134,6 +134,16 @@ TEST(FinalRenderTest, EmptyOutputRectRendersNothingAndStillTakesTheParameters) {
     EXPECT_EQ(s.filter->ownParameters().value(kSeedKey).toInt(), 99);
 }
 
+// An effect that builds no stages has nothing to write: its output buffer must
+// not come back as a result (it would overwrite the user's file with garbage).
+TEST(FinalRenderTest, PipelineWithoutStagesFailsAndLeavesTheOutputAlone) {
+    RenderSetup s;
+    s.filter->pipeline8.builder = [](TestPipeline<uchar>& p, const ParameterMap&) { p.setStages({}); };
+    EXPECT_EQ(finalRender(s.request()), kResultFailed);
+    EXPECT_EQ(sampleAt<uchar>(*s.output, 0, 0, 0), 7);
+    EXPECT_EQ(sampleAt<uchar>(*s.output, 63, 31, 2), 7);
+}
+
 TEST(FinalRenderTest, FailingSecondTileKeepsTheFirstAndReturnsTheFailure) {
     RenderSetup s;
     s.parameters.insert(kSeedKey, 5);
