@@ -5,10 +5,11 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config
   qtbase5-dev qttools5-dev qttools5-dev-tools libboost-dev
   libexempi-dev libtiff-dev libjpeg62-turbo-dev liblcms2-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libimage-exiftool-perl libtiff-tools)
 # Benchmark anchors only: compared against, never linked into the product.
 if [[ "${LUSTRANE_BENCH_ANCHORS:-0}" == 1 ]]; then
-  packages+=(libvips-dev libopencv-dev)
+  packages+=(libvips-dev libopencv-dev libgegl-dev libjpeg-turbo-progs)
 fi
 missing=()
 for p in "${packages[@]}"; do
