@@ -9,6 +9,15 @@ using namespace lustrane;
 
 namespace {
 
+// The effect's own keys, without the common ones the umbrella registers for every effect.
+int ownKeyCount(std::int32_t owner) {
+    int n = 0;
+    for (std::int32_t key : parameterKeysOfEffect(owner))
+        n += !(key == keys::FilterMode || key == keys::ScalingMode || key == keys::SettingModified ||
+               key == keys::UserSetting);
+    return n;
+}
+
 QString param(std::int32_t key, const QString& text) {
     return QStringLiteral("<param keyid=\"%1\">%2</param>").arg(static_cast<quint32>(key)).arg(text);
 }
@@ -42,7 +51,7 @@ TEST(BacklightFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {BacklightFilter::kGradient, QVariant::String, BacklightFilter::defaultGradientText(), "Gradient Editor"},
         {BacklightFilter::kOpacity, QVariant::Int, 25, "Overall Opacity"},
     };
-    EXPECT_EQ(parameterKeysOfEffect(BacklightFilter::kCode).size(), 10);
+    EXPECT_EQ(ownKeyCount(BacklightFilter::kCode), 10);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(parameterType(row.key), row.type);

@@ -10,6 +10,15 @@ using namespace lustrane;
 
 namespace {
 
+// The effect's own keys, without the common ones the umbrella registers for every effect.
+int ownKeyCount(std::int32_t owner) {
+    int n = 0;
+    for (std::int32_t key : parameterKeysOfEffect(owner))
+        n += !(key == keys::FilterMode || key == keys::ScalingMode || key == keys::SettingModified ||
+               key == keys::UserSetting);
+    return n;
+}
+
 QString param(std::int32_t key, const QString& text) {
     return QStringLiteral("<param keyid=\"%1\">%2</param>").arg(static_cast<quint32>(key)).arg(text);
 }
@@ -48,7 +57,7 @@ TEST(BevelFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {BevelFilter::kShadowColor, QVariant::String, QStringLiteral("RGB: 0 0 0 "), "Shadow Color"},
         {BevelFilter::kSeed, QVariant::Int, 1, "Random Seed"},
     };
-    EXPECT_EQ(parameterKeysOfEffect(BevelFilter::kCode).size(), 14);
+    EXPECT_EQ(ownKeyCount(BevelFilter::kCode), 14);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(parameterType(row.key), row.type);

@@ -9,6 +9,15 @@ using namespace lustrane;
 
 namespace {
 
+// The effect's own keys, without the common ones the umbrella registers for every effect.
+int ownKeyCount(std::int32_t owner) {
+    int n = 0;
+    for (std::int32_t key : parameterKeysOfEffect(owner))
+        n += !(key == keys::FilterMode || key == keys::ScalingMode || key == keys::SettingModified ||
+               key == keys::UserSetting);
+    return n;
+}
+
 QString param(std::int32_t key, const QString& text) {
     return QStringLiteral("<param keyid=\"%1\">%2</param>").arg(static_cast<quint32>(key)).arg(text);
 }
@@ -56,7 +65,7 @@ TEST(BrickWallFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {"BKrs", QVariant::Int, 1, "Random Seed"},
     };
     const QList<std::int32_t> keys = parameterKeysOfEffect(BrickWallFilter::kCode);
-    EXPECT_EQ(keys.size(), 16);
+    EXPECT_EQ(ownKeyCount(BrickWallFilter::kCode), 16);
     for (const Row& row : rows) {
         const std::int32_t key = key4(row.key);
         SCOPED_TRACE(row.key);

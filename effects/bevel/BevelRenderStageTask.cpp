@@ -1,0 +1,213 @@
+#include "effects/bevel/BevelRenderStageTask.h"
+
+#include "effects/bevel/BevelFilter.h"
+#include "effects/frame/EffectMath.h"
+#include "effects/frame/EffectParameters.h"
+#include "effects/frame/SelectionMask.h"
+#include "filter/ScaledValue.h"
+#include "filter/VTColor.h"
+#include "filter/VTColorText.h"
+#include "image/ProgressRange.h"
+#include "render/ParameterScaleFactor.h"
+#include "renderkit/BevelHeightMap.h"
+#include "renderkit/BevelTexture.h"
+#include "renderkit/LightSource.h"
+#include "renderkit/LightingValue.h"
+#include "renderkit/MaximumDiskTransform.h"
+#include "renderkit/ShadingHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+namespace {
+
+struct Depth8 {
+    static std::shared_ptr<SingleChannelImage<uchar>> mask(const SingleChannelImage<uchar>* m, const Rect& r) {
+        return makeSelectionMask8(m, r);
+    }
+    static void measure(const SingleChannelImage<uchar>& m, const Rect& r, float limit, float& in, float& out,
+                        const AbortTester& a) {
+        ResolutionIndependence::maximumDiskTransform8(m, r, limit, limit, in, out, a);
+    }
+    static void setMask(BevelHeightMapSettings& s, const SingleChannelImage<uchar>* m) { s.mask8 = m; }
+    static void build(const BevelHeightMapSettings& s, SingleChannelImage<float>& d) { buildBevelHeightMap8(s, d); }
+    static void curve(BevelHeightMapSettings& s, float& h, const SingleChannelImage<float>& d,
+                      SingleChannelImage<float>& out) {
+        applyBevelCurve8(s, h, d, out);
+    }
+    template <class... A> static void texture(A&&... a) { applyBevelTexture8(std::forward<A>(a)...); }
+};
+struct Depth16 {
+    static std::shared_ptr<SingleChannelImage<ushort>> mask(const SingleChannelImage<ushort>* m, const Rect& r) {
+        return makeSelectionMask16(m, r);
+    }
+    static void measure(const SingleChannelImage<ushort>& m, const Rect& r, float limit, float& in, float& out,
+                        const AbortTester& a) {
+        ResolutionIndependence::maximumDiskTransform16(m, r, limit, limit, in, out, a);
+    }
+    static void setMask(BevelHeightMapSettings& s, const SingleChannelImage<ushort>* m) { s.mask16 = m; }
+    static void build(const BevelHeightMapSettings& s, SingleChannelImage<float>& d) { buildBevelHeightMap16(s, d); }
+    static void curve(BevelHeightMapSettings& s, float& h, const SingleChannelImage<float>& d,
+                      SingleChannelImage<float>& out) {
+        applyBevelCurve16(s, h, d, out);
+    }
+    template <class... A> static void texture(A&&... a) { applyBevelTexture16(std::forward<A>(a)...); }
+};
+template <class T> struct DepthOf;
+template <> struct DepthOf<uchar> { using type = Depth8; };
+template <> struct DepthOf<ushort> { using type = Depth16; };
+
+} // namespace
+
+template <class T> void BevelRenderStageTask<T>::run() {
+    using F = BevelFilter;
+    using D8 = typename DepthOf<T>::type;
+    const RenderContext<T>& cx = this->renderContext();
+    const ParameterMap& p = this->parameters();
+    Image<T>& out = *this->outputView;
+    const float full = static_cast<float>(SampleTraits<T>::full);
+    const AbortTester& abort = *cx.abortTester;
+    const Rect renderRect = cx.scaledMaskRect;
+    const Rect maskRect = cx.scaledImageBounds;
+
+    const auto mask = D8::mask(cx.scaledMask, maskRect);
+    std::int32_t placement = getIntParameter(p, F::kPlacement);
+    if (renderRect.sameSize(maskRect))
+        placement = F::kInside;
+
+    const ScaledValue widthValue = parseScaledValue(getStringParameter(p, F::kWidth));
+    const float s = static_cast<float>(cx.inverseScale);
+    float width = 0;
+    if (widthValue.mode == ScaledValue::kAdaptive) {
+        const float limit = percentToPixels(cx.wholeImageBounds, s, parameterScaleFactor(F::kWidth), 100);
+        float inside = 1.0f, outside = 1.0f;
+        D8::measure(*mask, renderRect, limit, inside, outside, abort);
+        width = static_cast<float>(widthValue.value) * 0.01f * (placement == F::kInside ? inside : outside);
+    } else {
+        width = static_cast<float>(widthValue.value / s);
+    }
+    // NaN or a negative size from a preset falls to the least width.
+    if (!(width >= 1.5f))
+        width = 1.5f;
+    width = std::min(width, 100000.0f);
+
+    BevelHeightMapSettings settings;
+    settings.width = width;
+    D8::setMask(settings, mask.get());
+    settings.placement = placement;
+    settings.bounds = out.bounds();
+    settings.cornerRadius =
+        maxBevelWidth(renderRect, width) * static_cast<float>(getIntParameterInRange(p, F::kRoundCorners, 0, 100) * 0.01);
+    const float heightParameter = static_cast<float>(getIntParameterInRange(p, F::kHeight, 0, 100) * 0.01);
+    settings.depth = heightParameter;
+    const double smooth = getDoubleParameterInRange(p, F::kSmoothness, 0, 100);
+    settings.edgeSmoothing = static_cast<float>(clampValue(smooth / 20.0, 0.0, 1.0));
+    settings.topSmoothing = 0.35f * width * static_cast<float>(clampValue((smooth - 20.0) / 80.0, 0.0, 1.0));
+    BevelCurveRecord record;
+    record.reset();
+    record.fromString(getStringParameter(p, F::kProfile));
+    settings.curve.fromRecord(record);
+    settings.abortTester = &abort;
+
+    ProgressRange progress;
+    ProgressUpdateSink* sink = this->sinkPointer();
+    ResolutionIndependence::DummyProgressUpdateSink quiet;
+    if (!sink)
+        sink = &quiet;
+    const Rect mapBounds = bevelHeightMapBounds(settings);
+    SingleChannelImage<float> distances(mapBounds);
+    distances.outsideValue = 0;
+    progress.set(sink, 0.0, 0.35);
+    settings.progress = &progress;
+    D8::build(settings, distances);
+    SingleChannelImage<float> heights(mapBounds);
+    heights.outsideValue = 0;
+    progress.set(sink, 0.35, 0.4);
+    float maxHeight = 0;
+    D8::curve(settings, maxHeight, distances, heights);
+
+    double from = 0.4;
+    const std::int32_t surface = getIntParameter(p, F::kSurface);
+    if (surface != F::kNoSurface) {
+        const float spacing = scaledValueToPixels(cx.wholeImageBounds, 1.0f, parameterScaleFactor(F::kBumpSpacing),
+                                                  parseScaledValue(getStringParameter(p, F::kBumpSpacing)));
+        progress.set(sink, 0.4, 0.5);
+        D8::texture(abort, heights, distances, surface, width, heightParameter, std::max(spacing, 1.0f),
+                    static_cast<float>(getIntParameterInRange(p, F::kBumpDepth, 0, 100)), getIntParameter(p, F::kSeed),
+                    maxHeight, cx.inverseScale, &progress);
+        from = 0.5;
+    }
+
+    LightingValue lighting;
+    lighting.setDefaults();
+    lighting.fromString(getStringParameter(p, F::kLighting));
+    const LightSource<float> light(makeLighting(lighting), out.format);
+    const int nc = out.format.colourChannels;
+    const PixelFormat shade = PixelFormat::make(out.format.mode, nc, true);
+    Pixel<float> highlight(shade), shadow(shade);
+    highlight.fill(0.0f);
+    for (int k = 0; k < nc; ++k)
+        highlight.colorSamples()[k] = light.color.colorSamples()[k];
+    *highlight.alphaSample() = 1.0f;
+    VTColor shadowColor;
+    colorFromString(shadowColor, getStringParameter(p, F::kShadowColor));
+    Pixel<ushort> shadow16(shade);
+    shadowColor.fillPixel16(shadow16);
+    for (int k = 0; k < nc; ++k)
+        shadow.colorSamples()[k] = shadow16.colorSamples()[k] / 32768.0f;
+    *shadow.alphaSample() = 1.0f;
+
+    if (cx.input)
+        out.copyOverlapFrom(*cx.input);
+
+    const float interior = getBoolParameter(p, F::kShadeInterior) ? 1.0f : 0.0f;
+    const float darken = static_cast<float>(getIntParameterInRange(p, F::kDarken, 0, 100) * 0.01);
+    const float inner = std::max(width - 1.5f, 0.0f);
+    const bool fromAlpha = cx.transparencyIsMask;
+    const bool hasAlpha = out.format.hasAlpha;
+    const int ai = out.format.alphaIndex();
+    const float safeMax = maxHeight > 0 ? maxHeight : 1.0f;
+    Pixel<float> P(out.format);
+    const Rect& b = out.bounds();
+    for (int y = b.top; y < b.bottom; ++y) {
+        this->checkAbort();
+        for (int x = b.left; x < b.right; ++x) {
+            const float sx = (heights.at(x + 1, y) - heights.at(x - 1, y)) * 0.5f;
+            const float sy = (heights.at(x, y + 1) - heights.at(x, y - 1)) * 0.5f;
+            const float q2 = sx * sx + sy * sy;
+            T* o = out.pixelPtr(x, y);
+            for (int k = 0; k < out.format.totalChannels; ++k)
+                P[k] = o[k] / full;
+            const float q = distances.at(x, y);
+            if (fromAlpha && hasAlpha) {
+                if (placement == F::kInside) {
+                    if (q >= 0 && q <= 1.5f)
+                        P[ai] = std::min(P[ai], q / 1.5f);
+                } else {
+                    P[ai] = std::min(P[ai], 1.0f - clampValue((width - q) / 1.5f, 0.0f, 1.0f));
+                }
+            }
+            float r = 1.0f;
+            if (q < 1.5f && !(fromAlpha && placement == F::kInside))
+                r = q / 1.5f;
+            if (q > inner)
+                r = clampValue((width - q) / 1.5f, 0.0f, 1.0f) * (1.0f - interior) + interior;
+            const float ambient = (clampValue(heights.at(x, y) / safeMax, 0.0f, 1.0f) - 1.0f) * darken + 1.0f;
+            const float kept = hasAlpha ? P[ai] : 0.0f;
+            applyShadowAndHighlightFloat(P, highlight, shadow, ambient, sx, sy, &q2, light, clampValue(r, 0.0f, 1.0f));
+            if (fromAlpha && hasAlpha && placement == F::kInside)
+                P[ai] = kept;
+            for (int k = 0; k < out.format.totalChannels; ++k)
+                o[k] = static_cast<T>(clampValue(P[k], 0.0f, 1.0f) * full);
+        }
+        if (this->sink)
+            this->sink->update(from + (1.0 - from) * (y - b.top + 1) / b.height());
+    }
+}
+
+template class BevelRenderStageTask<uchar>;
+template class BevelRenderStageTask<ushort>;
+
+} // namespace lustrane
