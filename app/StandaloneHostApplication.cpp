@@ -8,6 +8,7 @@
 #include "app/StandaloneHostAdapter.h"
 #include "filter/GeneralFilter.h"
 #include "render/Renderer.h"
+#include "renderkit/ReflectionMapServices.h"
 
 #include "app/ImageIO.h"
 #include "app/PreferenceKeys.h"
@@ -90,6 +91,15 @@ void StandaloneHostApplication::startAsStandAlone() {
         fail(1, generalErrorMessage());
         return;
     }
+    // Render threads look the map folders up; hand them fixed texts, never the
+    // filter service, which belongs to the main thread.
+    const QString factoryFolder = general->factorySettingsFolder();
+    const QString userFolder = general->userSettingsFolder();
+    ReflectionMapServices maps;
+    maps.factorySettingsFolder = [factoryFolder] { return factoryFolder; };
+    maps.userSettingsFolder = [userFolder] { return userFolder; };
+    setReflectionMapServices(maps);
+
     for (const QString& missing : m_commandLine.missingFiles())
         printError(QString("No such file or folder: '%1'").arg(missing));
 
