@@ -77,10 +77,10 @@ inline void applyLambertShading(Pixel<double>& colour, Pixel<double>& shadow, do
     const double q = sx * sx + sy * sy;
     const double d = b / std::sqrt(1.0 + q);
     const double r = 2.0 * b / (1.0 + q) - lightVector[2];
-    const double spec = r > 0.0 ? *brightness * std::pow(r, *exponent) : 0.0;
+    const double specular = r > 0.0 ? *brightness * std::pow(r, *exponent) : 0.0;
     double* c = colour.colorSamples();
     for (int k = 0; k < colour.format.colourChannels; ++k)
-        c[k] *= d + spec;
+        c[k] *= d + specular;
 }
 
 // One pixel of the lighting control's sphere: the colour scaled by diffuse, plus the light's
