@@ -1,5 +1,7 @@
 #include "presets/PresetFileName.h"
 
+#include "filter/SettingsFolders.h"
+
 namespace lustrane {
 
 QString escapePresetName(const QString& name) {
@@ -21,10 +23,7 @@ QString presetFilePath(const QString& category, const QString& name, const QStri
         path += subFolder + "/";
     if (recentlyUsed)
         path += QStringLiteral("Recently Used/");
-    const QString trimmed = name.trimmed();
-    path += category.isEmpty() ? escapePresetName(trimmed)
-                               : escapePresetName(category) + "__" + escapePresetName(trimmed);
-    return path + ".f1s";
+    return path + escapePresetFileName(category, name);
 }
 
 } // namespace lustrane

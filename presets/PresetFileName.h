@@ -10,8 +10,8 @@ namespace lustrane {
 QString escapePresetName(const QString& name);
 
 // root/folder/[subFolder/][Recently Used/]file.f1s, where subFolder is left out
-// when empty or equal to folder, and file is "category__name" (or the name
-// alone without a category), the name trimmed, both escaped.
+// when empty or equal to folder, and file.f1s is escapePresetFileName(category,
+// name): the name the filter looks presets up by.
 QString presetFilePath(const QString& category, const QString& name, const QString& root, const QString& folder,
                        const QString& subFolder, bool recentlyUsed);
 
