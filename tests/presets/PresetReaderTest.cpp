@@ -1,15 +1,12 @@
 #include "presets/PresetReader.h"
-#include "effects/EffectFilters.h"
-#include "filter/FilterEnvironment.h"
+#include "PresetTestFolders.h"
 #include "filter/GeneralFilter.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,30 +99,10 @@ TEST(PresetReader, FileReadAndMissingFile) {
     EXPECT_TRUE(changed);
 }
 
-namespace {
-class Folders : public FilterEnvironment {
-public:
-    QString root;
-    QString uiLanguage() const override { return "en-us"; }
-    QString commonAppDataPath() const override { return root + "/common"; }
-    QString userFolder() const override { return root + "/user"; }
-    QString roamingAppDataPath() const override { return root + "/user"; }
-};
-} // namespace
-
 // The service object reading a real preset file through the installed reader.
 TEST(PresetReader, ServiceLoadsAFactoryPresetByName) {
-    QTemporaryDir dir;
-    QCoreApplication::setOrganizationName("LustraneTest");
-    QCoreApplication::setApplicationName("presets-tests");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    Folders folders;
-    folders.root = dir.path();
-    setFilterEnvironment(&folders);
-    registerEffectFilters();
-    installPresetReaders();
-
-    const QString folder = dir.path() + "/common/Vantroke/Lustrane 7/Lustrane";
+    const test::PresetTestFolders folders("presets-tests");
+    const QString folder = folders.factoryFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile file(folder + "/Stone__Granite.f1s");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -146,5 +123,4 @@ TEST(PresetReader, ServiceLoadsAFactoryPresetByName) {
     EXPECT_EQ(service->parseSettingXml(parsed, "<setting"), -1);
     EXPECT_EQ(service->parseSettingXml(parsed, preset(kEnglish)), 0);
     destroyGeneralFilter(service);
-    setFilterEnvironment(nullptr);
 }

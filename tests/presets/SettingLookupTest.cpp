@@ -1,30 +1,16 @@
 #include "app/SettingLookup.h"
-#include "effects/EffectFilters.h"
-#include "filter/FilterEnvironment.h"
+#include "PresetTestFolders.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
-#include "presets/PresetReader.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 
 using namespace lustrane;
 
 namespace {
-
-class LookupFolders : public FilterEnvironment {
-public:
-    QString root;
-    QString uiLanguage() const override { return "en-us"; }
-    QString commonAppDataPath() const override { return root + "/common"; }
-    QString userFolder() const override { return root + "/user"; }
-    QString roamingAppDataPath() const override { return root + "/user"; }
-};
 
 void writePreset(const QString& folder, const QString& file, const QString& category, const QString& name,
                  int seed) {
@@ -47,18 +33,9 @@ void writePreset(const QString& folder, const QString& file, const QString& cate
 // "-s:" names: user presets before factory presets, "Category, Name" or a
 // bare name, else an effect's name.
 TEST(SettingLookupTest, FindsPresetsThenEffectsByName) {
-    QTemporaryDir dir;
-    QCoreApplication::setOrganizationName("LustraneTest");
-    QCoreApplication::setApplicationName("setting-lookup-tests");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    LookupFolders folders;
-    folders.root = dir.path();
-    setFilterEnvironment(&folders);
-    registerEffectFilters();
-    installPresetReaders();
-
-    const QString factory = dir.path() + "/common/Vantroke/Lustrane 7/Lustrane";
-    const QString user = dir.path() + "/user/Vantroke/Lustrane 7/Lustrane";
+    const test::PresetTestFolders folders("setting-lookup-tests");
+    const QString factory = folders.factoryFolder();
+    const QString user = folders.userFolder();
     writePreset(factory, "Metal__Gold.f1s", "Metal", "Gold", 1);
     writePreset(user, "Metal__Gold.f1s", "Metal", "Gold", 2);
     writePreset(factory, "Stone__Granite.f1s", "Stone", "Granite", 3);
@@ -86,5 +63,4 @@ TEST(SettingLookupTest, FindsPresetsThenEffectsByName) {
         EXPECT_FALSE(applySettingByName(general, missing)) << missing;
     EXPECT_EQ(general.currentParameters(), before);
     destroyGeneralFilter(service);
-    setFilterEnvironment(nullptr);
 }
