@@ -62,13 +62,9 @@ extern "C" tmsize_t memRead(thandle_t h, void* buf, tmsize_t n) {
 extern "C" tmsize_t memWrite(thandle_t, void*, tmsize_t) { return -1; }
 extern "C" toff_t memSeek(thandle_t h, toff_t off, int whence) {
     auto* f = static_cast<MemoryFile*>(h);
-    toff_t base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->size : 0;
+    const toff_t base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->size : 0;
     // libtiff passes offsets as unsigned; a "negative" one wraps.
-    const toff_t target = base + off;
-    if (whence == SEEK_SET)
-        f->pos = off;
-    else
-        f->pos = target;
+    f->pos = base + off;
     return f->pos;
 }
 extern "C" int memClose(thandle_t) { return 0; }
@@ -225,7 +221,8 @@ Layout readLayout(Reader& r) {
     if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc && iccLength > 0)
         info.iccProfile = QByteArray(static_cast<const char*>(icc), int(std::min<std::uint32_t>(iccLength, 1u << 30)));
     std::uint16_t orientation = 1;
-    if (TIFFGetField(t, TIFFTAG_ORIENTATION, &orientation) && orientation >= 1 && orientation <= 8)
+    const bool orientationTag = TIFFGetField(t, TIFFTAG_ORIENTATION, &orientation);
+    if (orientationTag && orientation >= 1 && orientation <= 8)
         info.orientation = orientation;
     float xres = 0, yres = 0;
     std::uint16_t unit = RESUNIT_INCH;
@@ -246,7 +243,7 @@ Layout readLayout(Reader& r) {
         const int tagOrientation = info.orientation;
         XmpMetadata::read(info.xmpPacket, info);
         // The TIFF tag is the file's own statement; XMP only fills gaps.
-        if (TIFFGetField(t, TIFFTAG_ORIENTATION, &orientation))
+        if (orientationTag)
             info.orientation = tagOrientation;
     }
     return l;
@@ -361,13 +358,6 @@ void readTiles(Reader& r, const Layout& l, DecodeSink& sink) {
     }
 }
 
-struct WriteCloser {
-    void operator()(TIFF* t) const {
-        if (t)
-            TIFFClose(t);
-    }
-};
-
 } // namespace
 
 ImageFileInfo TiffCodec::readInfo(const std::uint8_t* data, std::size_t size, const QString& name) {
@@ -400,7 +390,7 @@ void TiffCodec::write(const QString& path, const ImageFileInfo& info, EncodeSour
         std::uint64_t(info.width) * std::uint64_t(info.height) * f.totalChannels * (info.bitsPerSample / 8);
     // Classic TIFF offsets are 32-bit; larger images go to BigTIFF.
     const char* mode = bytes > (std::uint64_t(3) << 30) ? "w8" : "w";
-    std::unique_ptr<TIFF, WriteCloser> tif(TIFFOpenExt(QFile::encodeName(path).constData(), mode, options.p));
+    TiffHolder tif(TIFFOpenExt(QFile::encodeName(path).constData(), mode, options.p));
     const auto failed = [&](const QString& what) {
         QString text = QString("Cannot write the TIFF file \"%1\": %2").arg(path, what);
         if (!messages.firstError.isEmpty())
