@@ -70,6 +70,12 @@ extern "C" void onProgress(j_common_ptr cinfo) {
     }
 }
 
+J_COLOR_SPACE colourSpace(const PixelFormat& format) {
+    return format.mode == PixelFormat::kModeGray   ? JCS_GRAYSCALE
+           : format.mode == PixelFormat::kModeCMYK ? JCS_CMYK
+                                                   : JCS_RGB;
+}
+
 struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -234,9 +240,7 @@ bool stepEncodeStart(Encoder* e, const ImageFileInfo* info, int quality, const Q
     e->cinfo.image_width = JDIMENSION(info->width);
     e->cinfo.image_height = JDIMENSION(info->height);
     e->cinfo.input_components = info->storedFormat.colourChannels;
-    e->cinfo.in_color_space = info->storedFormat.mode == PixelFormat::kModeGray   ? JCS_GRAYSCALE
-                              : info->storedFormat.mode == PixelFormat::kModeCMYK ? JCS_CMYK
-                                                                                  : JCS_RGB;
+    e->cinfo.in_color_space = colourSpace(info->storedFormat);
     jpeg_set_defaults(&e->cinfo);
     jpeg_set_quality(&e->cinfo, quality, TRUE);
     if (info->xResolution > 0 && info->yResolution > 0 && info->xResolution < 65535 && info->yResolution < 65535) {
@@ -283,10 +287,7 @@ void JpegCodec::read(const std::uint8_t* data, std::size_t size, const QString& 
     openDecoder(d, data, size, name);
     const ImageFileInfo info = headerInfo(d, name);
     sink.begin(info);
-    const J_COLOR_SPACE out = info.storedFormat.mode == PixelFormat::kModeGray   ? JCS_GRAYSCALE
-                              : info.storedFormat.mode == PixelFormat::kModeCMYK ? JCS_CMYK
-                                                                                 : JCS_RGB;
-    if (!stepStart(&d, out))
+    if (!stepStart(&d, colourSpace(info.storedFormat)))
         fail(d, name);
     if (int(d.cinfo.output_components) != info.storedFormat.colourChannels)
         throw ImageIOException(ImageIOException::Kind::UnsupportedFormat,
