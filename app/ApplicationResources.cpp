@@ -1,6 +1,7 @@
 #include "app/ApplicationResources.h"
 
 #include "app/AppPaths.h"
+#include "filter/SettingsFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +12,7 @@ namespace lustrane {
 
 namespace {
 QString productFolder(const QString& root) {
-    return root.isEmpty() ? QString() : root + "/" + AppPaths::formerCompanyName() + "/" + AppPaths::applicationTitle();
+    return root.isEmpty() ? QString() : root + "/" + settingsSubFolder();
 }
 } // namespace
 
