@@ -22,12 +22,17 @@ cmsUInt32Number formatFor(bool cmyk, int bits, bool alpha) {
                 : (COLORSPACE_SH(PT_RGB) | CHANNELS_SH(3) | BYTES_SH(bytes) | EXTRA_SH(alpha ? 1 : 0));
 }
 
+// Null for anything shorter than an ICC header or not a readable profile.
+cmsHPROFILE openProfile(const QByteArray& profile) {
+    if (profile.size() < 128)
+        return nullptr;
+    return cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size()));
+}
+
 } // namespace
 
 bool ColourTransform::isProfileOf(const QByteArray& profile, int mode) {
-    if (profile.size() < 128)
-        return false;
-    ProfileHolder h{cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size()))};
+    ProfileHolder h{openProfile(profile)};
     if (!h.p)
         return false;
     const cmsColorSpaceSignature s = cmsGetColorSpace(h.p);
@@ -45,11 +50,12 @@ bool ColourTransform::isProfileOf(const QByteArray& profile, int mode) {
 
 std::unique_ptr<ColourTransform> ColourTransform::create(const QByteArray& cmykProfile, Direction direction,
                                                          int bitsPerSample, bool alpha) {
-    if (!isProfileOf(cmykProfile, PixelFormat::kModeCMYK))
+    // One parse of the profile serves both the check and the transform.
+    ProfileHolder cmyk{openProfile(cmykProfile)};
+    if (!cmyk.p || cmsGetColorSpace(cmyk.p) != cmsSigCmykData)
         return nullptr;
-    ProfileHolder cmyk{cmsOpenProfileFromMem(cmykProfile.constData(), cmsUInt32Number(cmykProfile.size()))};
     ProfileHolder srgb{cmsCreate_sRGBProfile()};
-    if (!cmyk.p || !srgb.p)
+    if (!srgb.p)
         return nullptr;
     const bool toRgb = direction == Direction::CmykToRgb;
     cmsHTRANSFORM t = cmsCreateTransform(toRgb ? cmyk.p : srgb.p, formatFor(toRgb, bitsPerSample, alpha),
