@@ -132,6 +132,11 @@ mode_t processUmask() {
                            QString("The image \"%1\" is too large to open.").arg(name));
 }
 
+[[noreturn]] void notJpegOrTiff(const QString& name) {
+    throw ImageIOException(ImageIOException::Kind::UnsupportedFormat,
+                           QString("The file \"%1\" is neither a JPEG nor a TIFF file.").arg(name));
+}
+
 // Takes decoded rows into an owned VTImageBuffer of the requested layout.
 class BufferSink : public DecodeSink {
 public:
@@ -375,8 +380,7 @@ std::int64_t ImageIO::maxImageBytes() { return maxBytes().load(); }
 
 void ImageIO::readImage(const QString& path, Layout layout) {
     if (!isSupportedName(path))
-        throw ImageIOException(ImageIOException::Kind::UnsupportedFormat,
-                               QString("The file \"%1\" is neither a JPEG nor a TIFF file.").arg(path));
+        notJpegOrTiff(path);
     FileBytes bytes(path);
     readImageData(bytes.data(), bytes.size(), path, layout);
 }
@@ -388,8 +392,7 @@ void ImageIO::readImageData(const std::uint8_t* data, std::size_t size, const QS
     else if (isTiffName(name))
         TiffCodec::read(data, size, name, sink);
     else
-        throw ImageIOException(ImageIOException::Kind::UnsupportedFormat,
-                               QString("The file \"%1\" is neither a JPEG nor a TIFF file.").arg(name));
+        notJpegOrTiff(name);
     m_buffer = sink.m_buffer;
     m_format = sink.m_target;
     m_info = sink.m_info;
@@ -397,8 +400,7 @@ void ImageIO::readImageData(const std::uint8_t* data, std::size_t size, const QS
 
 ImageFileInfo ImageIO::readInfo(const QString& path) {
     if (!isSupportedName(path))
-        throw ImageIOException(ImageIOException::Kind::UnsupportedFormat,
-                               QString("The file \"%1\" is neither a JPEG nor a TIFF file.").arg(path));
+        notJpegOrTiff(path);
     FileBytes bytes(path);
     return isJpegName(path) ? JpegCodec::readInfo(bytes.data(), bytes.size(), path)
                             : TiffCodec::readInfo(bytes.data(), bytes.size(), path);
