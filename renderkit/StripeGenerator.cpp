@@ -1,40 +1,12 @@
 #include "renderkit/StripeGenerator.h"
 
 #include "renderkit/CumulativeMap.h"
+#include "renderkit/Line2D.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace lustrane {
-
-namespace {
-
-// 0 crossing, 1 touching (within 1e-5 on the line equations), 2 apart, 3 parallel; the point is
-// written for 0 and 1.
-int segmentIntersection(double ax1, double ay1, double ax2, double ay2, double bx1, double by1, double bx2,
-                        double by2, double& ox, double& oy) {
-    constexpr double eps = 1e-5;
-    auto sameSide = [](double r1, double r2) {
-        return std::fabs(r1) > eps && std::fabs(r2) > eps && ((r1 >= 0) == (r2 >= 0));
-    };
-    const double a1 = ay2 - ay1, b1 = ax1 - ax2, c1 = ax2 * ay1 - ax1 * ay2;
-    const double r3 = a1 * bx1 + b1 * by1 + c1, r4 = a1 * bx2 + b1 * by2 + c1;
-    if (sameSide(r3, r4))
-        return 2;
-    const double a2 = by2 - by1, b2 = bx1 - bx2, c2 = bx2 * by1 - bx1 * by2;
-    const double r1 = a2 * ax1 + b2 * ay1 + c2, r2 = a2 * ax2 + b2 * ay2 + c2;
-    if (sameSide(r1, r2))
-        return 2;
-    const double det = a1 * b2 - a2 * b1;
-    if (std::fabs(det) <= eps)
-        return 3;
-    ox = (b1 * c2 - b2 * c1) / det;
-    oy = (a2 * c1 - a1 * c2) / det;
-    const bool touching = (std::fabs(r1) <= eps || std::fabs(r2) <= eps) && (std::fabs(r3) <= eps || std::fabs(r4) <= eps);
-    return touching ? 1 : 0;
-}
-
-} // namespace
 
 StripeGenerator::StripeGenerator(bool tilable_, const Rect& area_, double spacing_, int seed_, double maximumSlant,
                                  double variation, double halfWidth_)
@@ -185,7 +157,7 @@ void StripeGenerator::step() {
         const double y = t.row * rowStep;
         const double sx = t.x - t.slope, sy = y - t.dir * rowStep;
         bool hit = false;
-        double hx = 0, hy = 0;
+        Point2D h;
         for (int side = 0; side < 2 && !hit; ++side) {
             if (side == 0 ? !haveLeft : !haveRight)
                 continue;
@@ -193,11 +165,11 @@ void StripeGenerator::step() {
             const bool opposite = (n.dir > 0) != (t.dir > 0);
             const double fx = opposite ? n.x + n.slope : n.x - n.slope;
             const double fy = opposite ? n.y + rowStep * n.dir : n.y - rowStep * n.dir;
-            const int r = segmentIntersection(fx, fy, n.x, n.y, sx, sy, t.x, y, hx, hy);
+            const int r = segmentIntersection({fx, fy}, {n.x, n.y}, {sx, sy}, {t.x, y}, h);
             hit = r == 0 || r == 1;
         }
         if (hit) {
-            t.path.push_back({t.id, hx, hy, t.slope, t.dir});
+            t.path.push_back({t.id, h.x, h.y, t.slope, t.dir});
             finish(it);
             continue;
         }
