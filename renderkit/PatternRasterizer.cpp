@@ -1,5 +1,6 @@
 #include "renderkit/PatternRasterizer.h"
 
+#include "renderkit/Line2D.h"
 #include "renderkit/PixelOver.h"
 
 #include <algorithm>
@@ -10,29 +11,12 @@ namespace LustraneRasterize {
 
 namespace {
 
-// A line as origin and unit direction; s(p) is positive on its right (screen, y down).
-struct Line {
-    Point o;
-    Point d{1.0, 0.0};
-
-    static Line throughPoints(const Point& a, const Point& b) {
-        const Point v = b - a;
-        const double l = std::sqrt(v.x * v.x + v.y * v.y);
-        return l < 1e-10 ? Line{a, {1.0, 0.0}} : Line{a, v / l};
-    }
-    double s(double x, double y) const { return (x - o.x) * d.y - (y - o.y) * d.x; }
-    Line reversed() const { return Line{o, -d}; }
-};
-
 int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
 int floorInt(double v) { return static_cast<int>(std::floor(v)); }
 
-Rect boundsOfQuad(const Point& a, const Point& b, const Point& c, const Point& d) {
-    const double minX = std::min(std::min(a.x, b.x), std::min(c.x, d.x));
-    const double minY = std::min(std::min(a.y, b.y), std::min(c.y, d.y));
-    const double maxX = std::max(std::max(a.x, b.x), std::max(c.x, d.x));
-    const double maxY = std::max(std::max(a.y, b.y), std::max(c.y, d.y));
-    return Rect(floorInt(minX), floorInt(minY), ceilInt(maxX), ceilInt(maxY));
+Line2D reversed(Line2D line) {
+    line.reverse();
+    return line;
 }
 
 // Calls f(x, y, X, Y) for every pixel of box to be drawn: (x, y) where the shape is evaluated,
@@ -87,7 +71,7 @@ void ribbonQuads(const Rect& clip, const std::vector<Section>& ribbon, bool wrap
                  const Rect& tile, F&& fn) {
     if (ribbon.size() < 2)
         return;
-    Line previousFar;
+    Line2D previousFar;
     Point previousL1, previousR1;
     bool havePrevious = false;
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
@@ -102,20 +86,21 @@ void ribbonQuads(const Rect& clip, const std::vector<Section>& ribbon, bool wrap
             R1 = nearest(R1);
             L1 = nearest(L1);
         }
-        const Line nearRung = havePrevious && previousL1 == L0 && previousR1 == R0 ? previousFar.reversed()
-                                                                                    : Line::throughPoints(L0, R0);
-        const Line rightRail = Line::throughPoints(R0, R1);
-        const Line farRung = Line::throughPoints(R1, L1);
-        const Line leftRail = Line::throughPoints(L1, L0);
-        Rect box = boundsOfQuad(L0, R0, L1, R1);
+        const Line2D nearRung = havePrevious && previousL1 == L0 && previousR1 == R0 ? reversed(previousFar)
+                                                                                      : Line2D::throughPoints(L0, R0);
+        const Line2D rightRail = Line2D::throughPoints(R0, R1);
+        const Line2D farRung = Line2D::throughPoints(R1, L1);
+        const Line2D leftRail = Line2D::throughPoints(L1, L0);
+        Rect box = boundingRectOfQuad(L0, R0, L1, R1);
         // Inclusive of the far edges: a pixel lying exactly on the box's maximum can still be on the
         // near rung and must then be this quad's.
         box.right += 1;
         box.bottom += 1;
         visit(box, clip, wrap, tile, [&](int x, int y, int X, int Y) {
-            if (!(nearRung.s(x, y) >= 0.0) || !(farRung.s(x, y) > 0.0))
+            const Point p(x, y);
+            if (!(nearRung.distanceAgainstNormal(p) >= 0.0) || !(farRung.distanceAgainstNormal(p) > 0.0))
                 return;
-            fn(x, y, X, Y, std::min(leftRail.s(x, y), rightRail.s(x, y)), k);
+            fn(x, y, X, Y, std::min(leftRail.distanceAgainstNormal(p), rightRail.distanceAgainstNormal(p)), k);
         });
         previousFar = farRung;
         previousL1 = L1;
@@ -165,11 +150,13 @@ void softSegment(SingleChannelImage<T>& canvas, const Point& p0, double r0, cons
     const double strength = std::clamp(std::min(r0, r1), 0.0, 1.0) * value;
     const double w0 = std::max(r0, 1.0), w1 = std::max(r1, 1.0);
     const Point q1 = p0 - n * w0, q2 = p0 + n * w0, q3 = p1 + n * w1, q4 = p1 - n * w1;
-    const Line lines[4] = {Line{q1, n}, Line::throughPoints(q2, q3), Line{q3, -n}, Line::throughPoints(q4, q1)};
-    visit(boundsOfQuad(q1, q2, q3, q4), canvas.bounds(), wrap, tile, [&](int x, int y, int X, int Y) {
-        double m = lines[0].s(x, y);
+    const Line2D lines[4] = {Line2D{q1, n}, Line2D::throughPoints(q2, q3), Line2D{q3, -n},
+                             Line2D::throughPoints(q4, q1)};
+    visit(boundingRectOfQuad(q1, q2, q3, q4), canvas.bounds(), wrap, tile, [&](int x, int y, int X, int Y) {
+        const Point p(x, y);
+        double m = lines[0].distanceAgainstNormal(p);
         for (int i = 1; i < 4; ++i)
-            m = std::min(m, lines[i].s(x, y));
+            m = std::min(m, lines[i].distanceAgainstNormal(p));
         const T s = static_cast<T>(std::clamp(m, 0.0, 1.0) * strength);
         T& c = canvas.at(X, Y);
         if (s > c)
