@@ -7,6 +7,23 @@
 
 namespace lustrane {
 
+// Every channel of the four pixels (i or i1, j or j1) mixed with the fractions fx, fy, each sum
+// converted to O.
+template <class W, class S, class O>
+void blendNeighbours(const Image<S>& image, std::int32_t i, std::int32_t j, std::int32_t i1, std::int32_t j1, W fx,
+                     W fy, O* out) {
+    const S* p00 = image.pixelPtr(i, j);
+    const S* p01 = image.pixelPtr(i, j1);
+    const S* p10 = image.pixelPtr(i1, j);
+    const S* p11 = image.pixelPtr(i1, j1);
+    const W w00 = (W(1) - fx) * (W(1) - fy);
+    const W w01 = (W(1) - fx) * fy;
+    const W w10 = fx * (W(1) - fy);
+    const W w11 = fx * fy;
+    for (int c = 0; c < image.format.totalChannels; ++c)
+        out[c] = static_cast<O>(w00 * W(p00[c]) + w01 * W(p01[c]) + w10 * W(p10[c]) + w11 * W(p11[c]));
+}
+
 // Bilinear samples of 8- and 16-bit images at real points, on the images' own sample
 // scale (not rescaled), every channel written to out[0 .. totalChannels - 1]:
 // - without alpha the point is clamped to [left, right - 0.01] × [top, bottom - 0.01]
@@ -33,16 +50,7 @@ void sampleBilinearSamples(const Image<S>& image, W u, W v, W* out) {
         const W fy = v - W(j);
         const std::int32_t i1 = i + 1 < b.right ? i + 1 : i;
         const std::int32_t j1 = j + 1 < b.bottom ? j + 1 : j;
-        const S* p00 = image.pixelPtr(i, j);
-        const S* p01 = image.pixelPtr(i, j1);
-        const S* p10 = image.pixelPtr(i1, j);
-        const S* p11 = image.pixelPtr(i1, j1);
-        const W w00 = (W(1) - fx) * (W(1) - fy);
-        const W w01 = (W(1) - fx) * fy;
-        const W w10 = fx * (W(1) - fy);
-        const W w11 = fx * fy;
-        for (int c = 0; c < n; ++c)
-            out[c] = w00 * W(p00[c]) + w01 * W(p01[c]) + w10 * W(p10[c]) + w11 * W(p11[c]);
+        blendNeighbours(image, i, j, i1, j1, fx, fy, out);
         return;
     }
     const std::int32_t i = static_cast<std::int32_t>(std::floor(u));

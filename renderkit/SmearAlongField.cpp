@@ -1,6 +1,7 @@
 #include "renderkit/SmearAlongField.h"
 
 #include "image/SampleTraits.h"
+#include "renderkit/MapSampling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,23 +19,13 @@ inline int floorInt(double v) {
 // Beyond this a position is not a pixel any more (a broken field); the walk ends.
 constexpr double kFarAway = 1e9;
 
-template <class T> void bilinear(const Image<T>& image, int x0, int y0, int x1, int y1, double fx, double fy, T* out) {
-    const T* s00 = image.pixelPtr(x0, y0);
-    const T* s01 = image.pixelPtr(x0, y1);
-    const T* s10 = image.pixelPtr(x1, y0);
-    const T* s11 = image.pixelPtr(x1, y1);
-    const double w00 = (1 - fx) * (1 - fy), w01 = (1 - fx) * fy, w10 = fx * (1 - fy), w11 = fx * fy;
-    for (int c = 0; c < image.format.totalChannels; ++c)
-        out[c] = static_cast<T>(w00 * s00[c] + w01 * s01[c] + w10 * s10[c] + w11 * s11[c]);
-}
-
 template <class T> void sampleClamped(const Image<T>& image, double x, double y, T* out) {
     const Rect& b = image.bounds();
     x = std::clamp(x, double(b.left), b.right - 0.01);
     y = std::clamp(y, double(b.top), b.bottom - 0.01);
     const int x0 = floorInt(x), y0 = floorInt(y);
     const int x1 = std::min(x0 + 1, b.right - 1), y1 = std::min(y0 + 1, b.bottom - 1);
-    bilinear(image, x0, y0, x1, y1, x - x0, y - y0, out);
+    blendNeighbours(image, x0, y0, x1, y1, x - x0, y - y0, out);
 }
 
 template <class T> void sampleWrapped(const Rect& w, const Image<T>& image, double x, double y, T* out) {
@@ -48,7 +39,7 @@ template <class T> void sampleWrapped(const Rect& w, const Image<T>& image, doub
     x1 = std::clamp(x1, b.left, b.right - 1);
     y0 = std::clamp(y0, b.top, b.bottom - 1);
     y1 = std::clamp(y1, b.top, b.bottom - 1);
-    bilinear(image, x0, y0, x1, y1, fx, fy, out);
+    blendNeighbours(image, x0, y0, x1, y1, fx, fy, out);
 }
 
 struct Walker {
