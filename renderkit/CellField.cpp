@@ -4,6 +4,7 @@
 #include "image/Rect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace lustrane {
@@ -15,6 +16,33 @@ constexpr double kEmpty = 100000.0;
 std::int32_t floorInt(double v) {
     const auto i = static_cast<std::int32_t>(v);
     return double(i) > v ? i - 1 : i;
+}
+
+// A cell next to the one holding the point, and the squared distance from the point (fu, fv in its
+// own cell) to that cell's nearest edge: no feature there can be closer than that.
+struct NeighbourCell {
+    int dx, dy;
+    double bound;
+};
+
+inline std::array<NeighbourCell, 8> neighbourCells(double fu, double fv) {
+    const double gu = 1.0 - fu;
+    const double gv = 1.0 - fv;
+    return {{
+        {-1, -1, fu * fu + fv * fv}, {-1, 0, fu * fu},          {-1, 1, fu * fu + gv * gv},
+        {0, -1, fv * fv},            {1, -1, gu * gu + fv * fv}, {1, 0, gu * gu},
+        {1, 1, gu * gu + gv * gv},   {0, 1, gv * gv},
+    }};
+}
+
+// Folds a cell's two nearest (m1 <= m2) into the two nearest so far.
+inline void mergeTwoNearest(double m1, double m2, double& f1, double& f2) {
+    if (f1 > m1) {
+        f2 = f1 > m2 ? m2 : f1;
+        f1 = m1;
+    } else {
+        f2 = f2 > m1 ? m1 : f2;
+    }
 }
 
 } // namespace
@@ -126,28 +154,12 @@ void CellField::nearestTwo(double x, double y, std::int32_t octave, double& f1, 
     const double fv = v - cy;
     twoNearestInCell(cellFeatures(cx, cy, octave), fu, fv, f1, f2);
 
-    const double gu = 1.0 - fu;
-    const double gv = 1.0 - fv;
-    struct Neighbour {
-        int dx, dy;
-        double bound;
-    };
-    const Neighbour neighbours[8] = {
-        {-1, -1, fu * fu + fv * fv}, {-1, 0, fu * fu},          {-1, 1, fu * fu + gv * gv},
-        {0, -1, fv * fv},            {1, -1, gu * gu + fv * fv}, {1, 0, gu * gu},
-        {1, 1, gu * gu + gv * gv},   {0, 1, gv * gv},
-    };
-    for (const Neighbour& n : neighbours) {
+    for (const NeighbourCell& n : neighbourCells(fu, fv)) {
         if (!(f2 > n.bound))
             continue;
         double m1, m2;
         twoNearestInCell(cellFeatures(cx + n.dx, cy + n.dy, octave), fu - n.dx, fv - n.dy, m1, m2);
-        if (f1 > m1) {
-            f2 = f1 > m2 ? m2 : f1;
-            f1 = m1;
-        } else {
-            f2 = f2 > m1 ? m1 : f2;
-        }
+        mergeTwoNearest(m1, m2, f1, f2);
     }
 }
 
@@ -191,7 +203,6 @@ void CellField::rowNearestTwo(double x0, double y, std::int32_t count, double* f
     const double v = y / cellHeight;
     const std::int32_t cy = floorInt(v);
     const double fv = v - cy;
-    const double gv = 1.0 - fv;
     auto cell = [&](int dx, int dy) -> const FeatureCacheEntry& {
         if (!loaded[1 + dy][1 + dx]) {
             block[1 + dy][1 + dx] = cellFeatures(blockX + dx, blockY + dy, 0);
@@ -211,24 +222,14 @@ void CellField::rowNearestTwo(double x0, double y, std::int32_t count, double* f
                     b = false;
         }
         const double fu = u - cx;
-        const double gu = 1.0 - fu;
         double f1, f2;
         twoNearest<Mode>(cell(0, 0), fu, fv, f1, f2);
-        const double bounds[8] = {fu * fu + fv * fv, fu * fu,           fu * fu + gv * gv, fv * fv,
-                                  gu * gu + fv * fv, gu * gu,           gu * gu + gv * gv, gv * gv};
-        static constexpr int kDx[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
-        static constexpr int kDy[8] = {-1, 0, 1, -1, -1, 0, 1, 1};
-        for (int n = 0; n < 8; ++n) {
-            if (!(f2 > bounds[n]))
+        for (const NeighbourCell& n : neighbourCells(fu, fv)) {
+            if (!(f2 > n.bound))
                 continue;
             double m1, m2;
-            twoNearest<Mode>(cell(kDx[n], kDy[n]), fu - kDx[n], fv - kDy[n], m1, m2);
-            if (f1 > m1) {
-                f2 = f1 > m2 ? m2 : f1;
-                f1 = m1;
-            } else {
-                f2 = f2 > m1 ? m1 : f2;
-            }
+            twoNearest<Mode>(cell(n.dx, n.dy), fu - n.dx, fv - n.dy, m1, m2);
+            mergeTwoNearest(m1, m2, f1, f2);
         }
         f1out[i] = f1;
         f2out[i] = f2;
@@ -291,18 +292,7 @@ void CellField::nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFea
     NearbyFeature best[4];
     fourNearestInCell(cellFeatures(cx, cy, octave), fu, fv, wrappedColumn(cx), wrappedRow(cy), scale, best);
 
-    const double gu = 1.0 - fu;
-    const double gv = 1.0 - fv;
-    struct Neighbour {
-        int dx, dy;
-        double bound;
-    };
-    const Neighbour neighbours[8] = {
-        {-1, -1, fu * fu + fv * fv}, {-1, 0, fu * fu},          {-1, 1, fu * fu + gv * gv},
-        {0, -1, fv * fv},            {1, -1, gu * gu + fv * fv}, {1, 0, gu * gu},
-        {1, 1, gu * gu + gv * gv},   {0, 1, gv * gv},
-    };
-    for (const Neighbour& n : neighbours) {
+    for (const NeighbourCell& n : neighbourCells(fu, fv)) {
         if (!(best[3].distance > n.bound))
             continue;
         NearbyFeature other[4];
