@@ -4,12 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
-
-#ifdef LUSTRANE_HAVE_GEGL
-#include <gegl.h>
-#endif
 
 using namespace lustrane;
 using namespace lustrane::bench;
@@ -20,9 +15,7 @@ namespace {
 void BM_Turbulence5Octaves(benchmark::State& state) {
     const TurbulenceField<double> field({120, 120}, 1.0, 4711, 0.5, 1.0, false, {0, 0}, true);
     std::vector<float> out(static_cast<std::size_t>(kWidth) * kHeight);
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    const double best = bestSeconds(state, [&] {
         std::vector<double> row(kWidth);
         float* p = out.data();
         for (int y = 0; y < kHeight; ++y) {
@@ -31,8 +24,7 @@ void BM_Turbulence5Octaves(benchmark::State& state) {
                 *p++ = static_cast<float>(row[x]);
         }
         benchmark::DoNotOptimize(out.data());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    });
     recordSeconds("turbulence5", best);
     reportMegapixels(state, double(kWidth) * kHeight);
 }
@@ -40,22 +32,10 @@ BENCHMARK(BM_Turbulence5Octaves)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 #ifdef LUSTRANE_HAVE_GEGL
 void BM_GeglPerlinNoise5(benchmark::State& state) {
-    gegl_init(nullptr, nullptr);
-    g_object_set(gegl_config(), "threads", 1, nullptr);
-    GeglNode* graph = gegl_node_new();
+    GeglNode* graph = newSingleThreadGeglGraph();
     GeglNode* noise = gegl_node_new_child(graph, "operation", "gegl:perlin-noise", "n", 5, "scale", 1.0 / 120,
                                           nullptr);
-    std::vector<float> out(static_cast<std::size_t>(kWidth) * kHeight);
-    const GeglRectangle rect = {0, 0, kWidth, kHeight};
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        gegl_node_blit(noise, 1.0, &rect, babl_format("Y float"), out.data(), GEGL_AUTO_ROWSTRIDE,
-                       GEGL_BLIT_DEFAULT);
-        benchmark::DoNotOptimize(out.data());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    g_object_unref(graph);
+    const double best = bestGeglBlitSeconds(state, graph, noise);
     recordSeconds("gegl_perlin5", best);
     reportMegapixels(state, double(kWidth) * kHeight);
 }

@@ -7,13 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
-
-#ifdef LUSTRANE_HAVE_GEGL
-#include <gegl.h>
-#endif
 
 using namespace lustrane;
 using namespace lustrane::bench;
@@ -27,9 +22,7 @@ void BM_CellNoise(benchmark::State& state) {
     const CellNoiseField field({50, 50}, 1.0, 4711, 1.0, false, {0, 0});
     std::vector<float> out(static_cast<std::size_t>(kWidth) * kHeight);
     std::vector<double> row(kWidth);
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    const double best = bestSeconds(state, [&] {
         float* p = out.data();
         for (int y = 0; y < kHeight; ++y) {
             field.valuesInRow(0, y, kWidth, row.data());
@@ -37,8 +30,7 @@ void BM_CellNoise(benchmark::State& state) {
                 *p++ = static_cast<float>(row[x]);
         }
         benchmark::DoNotOptimize(out.data());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    });
     g_cellNoiseSeconds = best;
     reportMegapixels(state, double(kWidth) * kHeight);
 }
@@ -46,21 +38,9 @@ BENCHMARK(BM_CellNoise)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 #ifdef LUSTRANE_HAVE_GEGL
 void BM_GeglCellNoise(benchmark::State& state) {
-    gegl_init(nullptr, nullptr);
-    g_object_set(gegl_config(), "threads", 1, nullptr);
-    GeglNode* graph = gegl_node_new();
+    GeglNode* graph = newSingleThreadGeglGraph();
     GeglNode* noise = gegl_node_new_child(graph, "operation", "gegl:cell-noise", "scale", 1.0, nullptr);
-    std::vector<float> out(static_cast<std::size_t>(kWidth) * kHeight);
-    const GeglRectangle rect = {0, 0, kWidth, kHeight};
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        gegl_node_blit(noise, 1.0, &rect, babl_format("Y float"), out.data(), GEGL_AUTO_ROWSTRIDE,
-                       GEGL_BLIT_DEFAULT);
-        benchmark::DoNotOptimize(out.data());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    g_object_unref(graph);
+    const double best = bestGeglBlitSeconds(state, graph, noise);
     reportMegapixels(state, double(kWidth) * kHeight);
     if (g_cellNoiseSeconds > 0)
         std::printf("cell noise %dx%d: %.3f s, gegl:cell-noise: %.3f s, speed-up %.2fx\n", kWidth, kHeight,
