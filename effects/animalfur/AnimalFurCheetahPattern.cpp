@@ -1,0 +1,17 @@
+#include "effects/animalfur/AnimalFurPattern.h"
+
+#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/AnimalFurPatternSettings.h"
+
+namespace lustrane {
+
+// Not drawn yet: the coat's base colour only.
+template <class T> void drawCheetahPattern(const AnimalFurPatternCall<T>& call) {
+    call.pattern.fillWithPixel(
+        animalFurPatternColor<T>(*call.context.parameters, animalfur::BaseColor, call.input.format));
+}
+
+template void drawCheetahPattern<uchar>(const AnimalFurPatternCall<uchar>&);
+template void drawCheetahPattern<ushort>(const AnimalFurPatternCall<ushort>&);
+
+} // namespace lustrane
