@@ -1,14 +1,116 @@
-#include "effects/animalfur/AnimalFurPattern.h"
-
+#include "effects/animalfur/AnimalFurCoatSettings.h"
+#include "effects/animalfur/AnimalFurDrawer.h"
+#include "effects/animalfur/AnimalFurLeopardPerturber.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/AnimalFurPattern.h"
 #include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "image/RandomGenerator.h"
+#include "renderkit/CellEdge.h"
+#include "renderkit/CumulativeMap.h"
+#include "renderkit/PatternRasterizer.h"
+#include "renderkit/SpotPlacer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace lustrane {
 
-// Not drawn yet: the coat's base colour only.
+namespace {
+
+// A cell's sides as the rasteriser's edges; both run clockwise with the inside on the normal side.
+void toPolygon(const CellPolygon& cell, LustraneRasterize::Polygon& out) {
+    out.clear();
+    for (const CellEdge& e : cell) {
+        const Point2D start = e.start();
+        out.push_back(LustraneRasterize::PolygonEdge{
+            LustraneRasterize::Point(start.x, start.y),
+            LustraneRasterize::Point(e.line.direction.x, e.line.direction.y), e.tMax - e.tMin});
+    }
+}
+
+} // namespace
+
+// Rosettes: every Voronoi cell of an even scatter, shrunk to leave base-colour bands, is filled with
+// a colour near the base and given a noisy outline, then ringed just inside by small dark dots with
+// an opening of random length.
 template <class T> void drawLeopardPattern(const AnimalFurPatternCall<T>& call) {
-    call.pattern.fillWithPixel(
-        animalFurPatternColor<T>(*call.context.parameters, animalfur::BaseColor, call.input.format));
+    const RenderContext<T>& context = call.context;
+    const ParameterMap& parameters = *context.parameters;
+    const Pixel<T> base = animalFurPatternColor<T>(parameters, animalfur::BaseColor, call.input.format);
+    const Pixel<T> spot = animalFurPatternColor<T>(parameters, animalfur::SpotColor, call.input.format);
+    const Rect& area = context.maskRect;
+    const AnimalFurPatternSettings s =
+        AnimalFurCoatSettings::read(parameters, context.wholeImageBounds, area);
+
+    call.pattern.fillWithPixel(base);
+    if (area.isEmpty())
+        return;
+
+    const double mid = (call.progressFrom + call.progressTo) / 2.0;
+    const DummyAbortTester neverAborted;
+    const AbortTester& abortTester = context.abortTester ? *context.abortTester : neverAborted;
+    SpotPlacer placer(s.seed, area, s.spacing, s.tile, 1);
+    placer.scatter(abortTester, call.sink, call.progressFrom, mid, 2, 1.48);
+    std::vector<Vector2<double>> centres;
+    placer.allSpots(centres, 1.0);
+    const double spacing = placer.spacing(); // capped when tilable
+
+    // 70 % of the way from the spot to the base colour.
+    Pixel<T> fill(base.format);
+    for (int i = 0; i < base.format.colourChannels; ++i) {
+        const double v =
+            spot.colorSamples()[i] + (base.colorSamples()[i] - spot.colorSamples()[i]) * 0.7 + 0.5;
+        fill.colorSamples()[i] = static_cast<T>(std::clamp(v, 0.0, double(AnimalFurDrawer<T>::kFull)));
+    }
+    AnimalFurDrawer<T> dotDrawer(call.pattern, spot, s.tile);
+    AnimalFurDrawer<T> fillDrawer(call.pattern, fill, s.tile);
+    RandomGenerator random(s.seed);
+
+    const double scale = context.inverseScale;
+    const Rect& tile = context.scaledMaskRect;
+    const double gap = (0.49 - 0.39 * s.size / 100.0) * spacing;
+    const AnimalFurLeopardPerturber outline(parameters, scale, tile, 3.0 * (0.5 * spacing - gap),
+                                            0.003 * s.variation);
+    const AnimalFurLeopardPerturber dotEdge(parameters, scale, tile, 1.5 * 0.15 * spacing,
+                                            0.2 + 0.4 * s.variation / 100.0);
+    if (centres.empty())
+        return;
+
+    const double dotRadius = spacing / scale * 0.15;
+    const double dotStep = 2.0 * dotRadius;
+    const Rect clip = call.pattern.bounds();
+    CellPolygon outer, inner;
+    LustraneRasterize::Polygon polygon;
+    const std::size_t n = centres.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        call.checkAbort();
+        if (call.sink)
+            call.sink->update(mid + (call.progressTo - mid) * double(i) / double(n));
+        placer.voronoiCell(centres[i], gap, outer, scale);
+        placer.voronoiCell(centres[i], gap + 0.5 * 0.15 * spacing, inner, scale);
+        toPolygon(outer, polygon);
+        LustraneRasterize::fillPerturbedPolygon(fillDrawer, clip, polygon, outline, 1.5, s.tile, tile);
+
+        const CumulativeMap<CellEdge> ring(inner);
+        const double perimeter = ring.total();
+        const int pairs = static_cast<int>(std::floor(perimeter / dotStep + 0.5));
+        const int dots = 2 * pairs;
+        const double jitter = random.uniformBetween(0.0, 0.005 * s.variation);
+        const int slotCount = static_cast<int>(std::floor(dots * (jitter + 1.0) + 0.5));
+        double phase = random.uniform();
+        // More slots than dots: one dot at a random place in each slot, the spare slots an opening.
+        const double slotWidth = slotCount > 0 ? 1.0 / slotCount : 0.0;
+        for (int d = 0; d < dots; ++d) {
+            call.checkAbort();
+            const double r = random.uniformBetween(0.0, slotWidth);
+            const auto entry = ring.lookup((r + phase) * perimeter);
+            const Point2D p = entry.item->line.pointAt(entry.item->tMin + entry.remainder);
+            LustraneRasterize::drawPerturbedDisc(dotDrawer, clip, LustraneRasterize::Point(p.x, p.y),
+                                                 dotRadius, dotEdge, 1.5, s.tile, tile);
+            phase += slotWidth;
+        }
+    }
 }
 
 template void drawLeopardPattern<uchar>(const AnimalFurPatternCall<uchar>&);

@@ -1,14 +1,117 @@
-#include "effects/animalfur/AnimalFurPattern.h"
-
+#include "effects/animalfur/AnimalFurCoatSettings.h"
+#include "effects/animalfur/AnimalFurDrawer.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/AnimalFurPattern.h"
 #include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "effects/animalfur/RectMapping.h"
+#include "renderkit/FBMField.h"
+#include "renderkit/PatternRasterizer.h"
+#include "renderkit/SpotPlacer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <type_traits>
+#include <vector>
 
 namespace lustrane {
 
-// Not drawn yet: the coat's base colour only.
+namespace {
+
+// Full-resolution pixels between two cross-sections of a stripe.
+constexpr double kSectionStep = 5.0;
+
+template <class T>
+void drawQuads(LustraneRasterize::IDrawPixel& drawer, const Rect& clip,
+               const std::vector<LustraneRasterize::RibbonSection<T>>& sections, bool wrap,
+               const Rect& tile) {
+    if constexpr (std::is_same<T, uchar>::value)
+        LustraneRasterize::drawPerturbedQuads8(drawer, clip, sections, 1.5, wrap, tile);
+    else
+        LustraneRasterize::drawPerturbedQuads16(drawer, clip, sections, 1.5, wrap, tile);
+}
+
+} // namespace
+
+// Short tapering vertical stripes: centres scattered over the area squeezed six times in height
+// and stretched back, so they lie far apart vertically, each stripe bent sideways by slow noise.
 template <class T> void drawTigerPattern(const AnimalFurPatternCall<T>& call) {
-    call.pattern.fillWithPixel(
-        animalFurPatternColor<T>(*call.context.parameters, animalfur::BaseColor, call.input.format));
+    const RenderContext<T>& context = call.context;
+    const ParameterMap& parameters = *context.parameters;
+    const Pixel<T> base = animalFurPatternColor<T>(parameters, animalfur::BaseColor, call.input.format);
+    const Pixel<T> spot = animalFurPatternColor<T>(parameters, animalfur::SpotColor, call.input.format);
+    const Rect& area = context.maskRect;
+    const AnimalFurPatternSettings s =
+        AnimalFurCoatSettings::read(parameters, context.wholeImageBounds, area);
+
+    call.pattern.fillWithPixel(base);
+    if (area.isEmpty())
+        return;
+
+    const double spacing = s.spacing;
+    // Cross-sections on each side of the centre, the centre included; the limited spacing keeps it
+    // well inside the int range.
+    const int perStripe = static_cast<int>(std::ceil(0.5 * 12.0 * spacing / 5.0));
+    Rect squeezed(area.left, static_cast<std::int32_t>(std::floor(area.top / 6.0 + 0.5)), area.right,
+                        static_cast<std::int32_t>(std::floor(area.bottom / 6.0 + 0.5)));
+    if (squeezed.height() < 1) // an area a few pixels tall still gets a row of centres
+        squeezed.bottom = squeezed.top + 1;
+    const RectMapping stretch(squeezed, area);
+
+    const double mid = (call.progressFrom + call.progressTo) / 2.0;
+    const DummyAbortTester neverAborted;
+    const AbortTester& abortTester = context.abortTester ? *context.abortTester : neverAborted;
+    std::vector<Vector2<double>> centres;
+    {
+        SpotPlacer placer(s.seed, squeezed, spacing, false, 1);
+        placer.scatter(abortTester, call.sink, call.progressFrom, mid, 2, 1.48);
+        if (s.tile)
+            placer.spotsInside(centres, 1.0);
+        else
+            placer.allSpots(centres, 1.0);
+    }
+    if (centres.empty())
+        return;
+
+    const int noiseSeed = static_cast<int>(static_cast<std::uint32_t>(s.seed) + 103u);
+    const FBMField<double> bend(CellSize{spacing, 12.0 * spacing}, 0.02 * s.variation * spacing, noiseSeed,
+                                0.4, 1.0, s.tile, TileSize{area.width(), area.height()}, true);
+
+    Pixel<T> spotWithAlpha(PixelFormat::make(spot.format.mode, spot.format.colourChannels, true));
+    for (int i = 0; i < spot.format.colourChannels; ++i)
+        spotWithAlpha.colorSamples()[i] = spot.colorSamples()[i];
+    *spotWithAlpha.alphaSample() = T(AnimalFurDrawer<T>::kFull);
+    AnimalFurDrawer<T> drawer(call.pattern, spot, s.tile);
+
+    const double halfMax = (0.1 + 0.3 * s.size / 100.0) * spacing;
+    // The taper needs two cross-sections per side; the limited spacing gives at least that, and the
+    // bound keeps it so for any spacing.
+    const int c = std::max(2, perStripe);
+    const std::size_t count = std::size_t(2 * c - 1);
+    std::vector<LustraneRasterize::RibbonSection<T>> sections(count);
+    for (auto& section : sections)
+        section.colour = spotWithAlpha;
+
+    const double scale = context.inverseScale;
+    const Rect clip = call.pattern.bounds();
+    const std::size_t n = centres.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        call.checkAbort();
+        if (call.sink)
+            call.sink->update(mid + (call.progressTo - mid) * double(i) / double(n));
+        const Vector2<double> centre = stretch.map(centres[i]);
+        // Top to bottom, widest at the centre and narrowing linearly to both ends.
+        for (std::size_t k = 0; k < count; ++k) {
+            const int d = int(k) - (c - 1);
+            const double y = centre.y + kSectionStep * d;
+            const double half = std::max(0.01, double(c - std::abs(d)) / double(c - 1) * halfMax);
+            const double u = bend.valueAtPoint(centre.x, y);
+            sections[k].left = LustraneRasterize::Point((centre.x + u + half) / scale, y / scale);
+            sections[k].right = LustraneRasterize::Point((centre.x + u - half) / scale, y / scale);
+        }
+        drawQuads(drawer, clip, sections, s.tile, context.scaledMaskRect);
+    }
 }
 
 template void drawTigerPattern<uchar>(const AnimalFurPatternCall<uchar>&);
