@@ -144,7 +144,10 @@ double animalFurSizePixels(const QString& text, const Rect& bounds, double scale
 double hairLengthPixels(const ParameterMap& parameters, const Rect& bounds, double scale) {
     const double length = animalFurSizePixels(parameterText(parameters, HairLength), bounds, scale,
                                               parameterScaleFactor(HairLength));
-    double result = length;
+    // A stored length that is not a number, negative or absurdly long would overflow the
+    // rectangles grown by it and trace strands without end.
+    double result =
+        std::isfinite(length) || length > 0.0 ? std::min(std::max(length, 0.0), kMaxHairLength) : 0.0;
     if (parameterBool(parameters, SeamlessTile))
         result = std::max(6.0, result);
     return result;

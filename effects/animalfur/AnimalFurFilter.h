@@ -38,7 +38,11 @@ private:
 // factor times the diagonal of bounds, a fixed size is full-resolution pixels.
 double animalFurSizePixels(const QString& text, const Rect& bounds, double scale, float factor);
 
-// The length of one hair in rendered pixels; bounds is the rectangle adaptive sizes refer to.
+// The longest hair, in rendered pixels, that a stored setting can ask for.
+constexpr double kMaxHairLength = 10000.0;
+
+// The length of one hair in rendered pixels, 0 .. kMaxHairLength; bounds is the rectangle
+// adaptive sizes refer to.
 double hairLengthPixels(const ParameterMap& parameters, const Rect& bounds, double scale);
 
 } // namespace lustrane

@@ -1,12 +1,26 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/animalfur/AnimalFurRenderStage.h"
+#include "effects/animalfur/AnimalFurRootCache.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class AnimalFurRenderPipeline : public RenderPipeline<T> {
+// Two stages: the walk over the whole shape (once per render), then the fur of each tile.
+template <class T> class AnimalFurRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit AnimalFurRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit AnimalFurRenderPipeline(Filter* filter, const TileMemory& memory = TileMemory{})
+        : EffectRenderPipeline<T>(filter, memory) {}
+
+    void buildStages(const ParameterMap& parameters) override;
+
+    AnimalFurRootCache<T>& rootCache() { return m_roots; }
+
+private:
+    AnimalFurRootCache<T> m_roots;
 };
+
+extern template class AnimalFurRenderPipeline<uchar>;
+extern template class AnimalFurRenderPipeline<ushort>;
 
 } // namespace lustrane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "image/Image.h"
+#include "image/ProgressUpdateSink.h"
+#include "render/RenderContext.h"
+
+namespace lustrane {
+
+// Paints the coat chosen by "Pattern Type" into pattern (colour channels plus alpha over the
+// task's working rectangle): alpha from the shape, colour from the pattern function, then the
+// whole image softened by a small Gaussian. A code without a pattern leaves the colour black.
+// The pattern takes 90 % of the progress range, the blur the rest. Failures are exceptions.
+void animalFurPattern8(const RenderContext<uchar>& context, ProgressUpdateSink* sink,
+                       const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
+                       Image<uchar>& pattern, double progressFrom, double progressTo);
+void animalFurPattern16(const RenderContext<ushort>& context, ProgressUpdateSink* sink,
+                        const Image<ushort>& input, const SingleChannelImage<ushort>& mask,
+                        Image<ushort>& pattern, double progressFrom, double progressTo);
+
+} // namespace lustrane

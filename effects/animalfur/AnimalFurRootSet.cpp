@@ -1,0 +1,193 @@
+#include "effects/animalfur/AnimalFurRootSet.h"
+
+#include "effects/animalfur/AnimalFurFilter.h"
+#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/AnimalFurTaskHelpers.h"
+#include "effects/animalfur/ProbabilityField.h"
+#include "effects/frame/EffectMath.h"
+#include "effects/frame/EffectParameters.h"
+#include "effects/frame/ImageSampling.h"
+#include "effects/frame/SelectionMask.h"
+#include "image/ParallelParts.h"
+#include "image/RandomGenerator.h"
+#include "image/RecursiveGaussianBlur.h"
+#include "image/VTResult.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace lustrane {
+
+namespace {
+
+using namespace animalfur;
+
+struct Candidate {
+    int x;
+    int y;
+    double e; // how much the root lies on the shape's edge, 0..1
+};
+
+std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const SingleChannelImage<uchar>* m, const Rect& r) {
+    return makeSelectionMask8(m, r);
+}
+std::shared_ptr<SingleChannelImage<ushort>> selectionMask(const SingleChannelImage<ushort>* m,
+                                                          const Rect& r) {
+    return makeSelectionMask16(m, r);
+}
+VTResult blurMask(SingleChannelImage<uchar>& image, double sigma, const AbortTester& abort,
+                  ProgressUpdateSink* sink, double from, double to) {
+    return recursiveGaussianBlur8(image, sigma, abort, false, sink, from, to);
+}
+VTResult blurMask(SingleChannelImage<ushort>& image, double sigma, const AbortTester& abort,
+                  ProgressUpdateSink* sink, double from, double to) {
+    return recursiveGaussianBlur16(image, sigma, abort, false, sink, from, to);
+}
+
+} // namespace
+
+template <class T> bool AnimalFurRootSet<T>::Key::operator==(const Key& o) const {
+    return mask == o.mask && maskRect == o.maskRect && basis == o.basis && inverseScale == o.inverseScale &&
+           seed == o.seed && speckle == o.speckle && seamless == o.seamless && hairLength == o.hairLength;
+}
+
+template <class T> typename AnimalFurRootSet<T>::Key AnimalFurRootSet<T>::keyOf(const RenderContext<T>& cx) {
+    const ParameterMap& p = *cx.parameters;
+    Key key;
+    key.mask = cx.scaledMask;
+    key.maskRect = cx.scaledMaskRect;
+    key.basis = cx.wholeImageBounds;
+    key.inverseScale = cx.inverseScale;
+    key.seed = getIntParameter(p, RandomSeed);
+    key.speckle = getIntParameter(p, Speckle);
+    key.seamless = getBoolParameter(p, SeamlessTile);
+    key.hairLength = getStringParameter(p, HairLength);
+    return key;
+}
+
+template <class T> bool AnimalFurRootSet<T>::fits(const RenderContext<T>& context) const {
+    return context.parameters && keyOf(context) == m_key;
+}
+
+template <class T>
+AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, ProgressUpdateSink* sink, double from,
+                                      double to)
+    : m_key(keyOf(cx)) {
+    constexpr double full = SampleTraits<T>::full;
+    const ParameterMap& p = *cx.parameters;
+    const double scale = furScale(cx.inverseScale);
+    const DummyAbortTester never;
+    const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
+
+    m_mask = selectionMask(cx.scaledMask, cx.scaledMaskRect);
+    const Rect bounds = m_mask->bounds();
+    m_edges = std::make_unique<SingleChannelImage<T>>(bounds.inflated(1));
+    m_edges->outsideValue = T(0);
+    copyFromOrFill(*m_edges, *m_mask, T(0));
+    m_length = hairLengthPixels(p, cx.wholeImageBounds, scale);
+    m_edgeSlope = full * 0.57 / m_length;
+    m_bandStart.assign(1, 0);
+    // A hair length of 0 (only from stored settings) grows no strand.
+    if (!(m_length > 0.0) || bounds.isEmpty())
+        return;
+
+    const double mid = from + (to - from) * 0.5;
+    throwOnRenderResult(blurMask(*m_edges, 0.2 * 3.0 * m_length, abort, sink, from, mid));
+
+    const int seed = m_key.seed;
+    const ProbabilityField field(strandRootProbability(p, cx.wholeImageBounds, scale), seed, m_key.seamless,
+                                 cx.maskRect.width(), cx.maskRect.height());
+
+    // The scan runs in parallel strips; the draws below then follow the row-major order.
+    const RectList strips = bounds.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 4));
+    std::vector<std::vector<Candidate>> found(strips.size());
+    const SingleChannelImage<T>& mask = *m_mask;
+    const SingleChannelImage<T>& edges = *m_edges;
+    const double slope = m_edgeSlope;
+    ParallelParts::forEachRect(strips, [&](const Rect& strip) {
+        const auto at = std::lower_bound(strips.begin(), strips.end(), strip,
+                                         [](const Rect& a, const Rect& b) { return a.top < b.top; });
+        std::vector<Candidate>& list = found[static_cast<std::size_t>(at - strips.begin())];
+        for (int y = strip.top; y < strip.bottom; ++y) {
+            abort.checkAbort();
+            const T* m = mask.rowPtr(y) + (strip.left - bounds.left);
+            const T* up = edges.pixelPtr(strip.left, y - 1);
+            const T* row = edges.pixelPtr(strip.left, y);
+            const T* down = edges.pixelPtr(strip.left, y + 1);
+            for (int x = strip.left; x < strip.right; ++x, ++m, ++up, ++row, ++down) {
+                if (!field.contains(x, y) || !(*m > 0))
+                    continue;
+                const double gx = double(row[1]) - double(row[-1]);
+                const double gy = double(*down) - double(*up);
+                list.push_back({x, y, clampValue(std::sqrt(gx * gx + gy * gy) / slope, 0.0, 1.0)});
+            }
+        }
+    });
+
+    std::size_t total = 0;
+    for (const auto& list : found)
+        total += list.size();
+    StrandRootList all;
+    all.reserve(total);
+    RandomGenerator colours(seedPlus(seed, 53)), edgeChoice(seedPlus(seed, 239));
+    const double deviation = getIntParameter(p, Speckle) * 0.01 * 0.4;
+    for (auto& list : found) {
+        for (const Candidate& c : list) {
+            StrandRoot root;
+            root.x = c.x;
+            root.y = c.y;
+            root.jitter = colours.gaussian(0.0, deviation);
+            root.speckled = colours.chance(0.1);
+            root.edgeStrand = edgeChoice.chance(c.e);
+            all.push_back(root);
+        }
+        std::vector<Candidate>().swap(list);
+    }
+    abort.checkAbort();
+    shuffleStrandRoots(all, seed);
+
+    const std::size_t bands = static_cast<std::size_t>((bounds.height() + kBandRows - 1) / kBandRows);
+    m_bandStart.assign(bands + 1, 0);
+    for (const StrandRoot& r : all)
+        ++m_bandStart[static_cast<std::size_t>((r.y - bounds.top) / kBandRows) + 1];
+    for (std::size_t b = 0; b < bands; ++b)
+        m_bandStart[b + 1] += m_bandStart[b];
+    std::vector<std::size_t> next(m_bandStart.begin(), m_bandStart.end() - 1);
+    m_roots.resize(all.size());
+    m_order.resize(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::size_t at = next[static_cast<std::size_t>((all[i].y - bounds.top) / kBandRows)]++;
+        m_roots[at] = all[i];
+        m_order[at] = static_cast<std::uint32_t>(i);
+    }
+    if (sink)
+        sink->update(to);
+}
+
+template <class T> void AnimalFurRootSet<T>::rootsIn(const Rect& rect, StrandRootList& out) const {
+    out.clear();
+    const std::size_t bands = m_bandStart.size() - 1;
+    const Rect r = Rect::intersected(rect, m_mask->bounds());
+    if (r.isEmpty() || bands == 0)
+        return;
+    const int top = m_mask->bounds().top;
+    const std::size_t first = static_cast<std::size_t>((r.top - top) / kBandRows);
+    const std::size_t last = std::min(bands - 1, static_cast<std::size_t>((r.bottom - 1 - top) / kBandRows));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> picked;
+    for (std::size_t b = first; b <= last; ++b)
+        for (std::size_t i = m_bandStart[b]; i < m_bandStart[b + 1]; ++i) {
+            const StrandRoot& root = m_roots[i];
+            if (r.contains(IntPoint{root.x, root.y}))
+                picked.emplace_back(m_order[i], static_cast<std::uint32_t>(i));
+        }
+    std::sort(picked.begin(), picked.end());
+    out.reserve(picked.size());
+    for (const auto& pick : picked)
+        out.push_back(m_roots[pick.second]);
+}
+
+template class AnimalFurRootSet<uchar>;
+template class AnimalFurRootSet<ushort>;
+
+} // namespace lustrane

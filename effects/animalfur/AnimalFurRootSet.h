@@ -1,0 +1,71 @@
+#pragma once
+
+#include "effects/animalfur/StrandRoot.h"
+#include "image/Image.h"
+#include "image/ProgressUpdateSink.h"
+#include "render/RenderContext.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lustrane {
+
+// What the fur of one render needs of the whole shape: the mask, its blurred copy (the edge
+// map, one pixel larger on every side) and every strand root in the order strands are painted.
+// Depends on the mask and parameters alone, never on a tile or part, so one set serves every
+// task of a render; it is only read once built.
+template <class T> class AnimalFurRootSet {
+public:
+    // Walks the whole mask; progress from..to goes to sink (may be null). Throws
+    // RenderAbortException and std::bad_alloc.
+    AnimalFurRootSet(const RenderContext<T>& context, ProgressUpdateSink* sink, double from, double to);
+    AnimalFurRootSet(const AnimalFurRootSet&) = delete;
+    AnimalFurRootSet& operator=(const AnimalFurRootSet&) = delete;
+
+    // Whether this set was built for the same mask, sizes and parameters as context.
+    bool fits(const RenderContext<T>& context) const;
+
+    const SingleChannelImage<T>& mask() const { return *m_mask; }
+    const SingleChannelImage<T>& edges() const { return *m_edges; }
+    // Hair length in rendered pixels, and the edge-map slope at which a root counts as fully
+    // on the edge.
+    double hairLength() const { return m_length; }
+    double edgeSlope() const { return m_edgeSlope; }
+    std::size_t rootCount() const { return m_roots.size(); }
+
+    // Every root inside rect, in painting order.
+    void rootsIn(const Rect& rect, StrandRootList& out) const;
+
+private:
+    struct Key {
+        const SingleChannelImage<T>* mask = nullptr;
+        Rect maskRect;
+        Rect basis;
+        double inverseScale = 1.0;
+        int seed = 0;
+        int speckle = 0;
+        bool seamless = false;
+        QString hairLength;
+        bool operator==(const Key& o) const;
+    };
+    static Key keyOf(const RenderContext<T>& context);
+
+    static constexpr int kBandRows = 64;
+
+    Key m_key;
+    std::shared_ptr<SingleChannelImage<T>> m_mask;
+    std::unique_ptr<SingleChannelImage<T>> m_edges;
+    double m_length = 0.0;
+    double m_edgeSlope = 0.0;
+    // Roots grouped by bands of kBandRows rows from the mask's top, each band in painting order;
+    // m_order holds each root's place in that order.
+    std::vector<StrandRoot> m_roots;
+    std::vector<std::uint32_t> m_order;
+    std::vector<std::size_t> m_bandStart; // one more than there are bands
+};
+
+extern template class AnimalFurRootSet<uchar>;
+extern template class AnimalFurRootSet<ushort>;
+
+} // namespace lustrane

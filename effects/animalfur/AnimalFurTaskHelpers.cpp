@@ -1,0 +1,138 @@
+#include "effects/animalfur/AnimalFurTaskHelpers.h"
+
+#include "effects/animalfur/AnimalFurFilter.h"
+#include "filter/ColorConversion.h"
+#include "image/RandomGenerator.h"
+#include "renderkit/PixelOver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace lustrane {
+
+namespace {
+
+// 707.1067811865476 is the diagonal of a 500 × 500 image.
+double sizeBase(double least, const Rect& basis, double scale) {
+    const double w = double(basis.left) - basis.right;
+    const double h = double(basis.top) - basis.bottom;
+    const double d = std::sqrt(w * w + h * h);
+    return std::max(least, least * std::sqrt(d / 707.1067811865476) / scale);
+}
+
+template <class T> void blend(double f, const Pixel<T>& p, const Pixel<T>& q, Pixel<T>& out) {
+    constexpr double full = SampleTraits<T>::full;
+    const int n = std::min(out.format.colourChannels, q.format.colourChannels);
+    const T* a = p.colorSamples();
+    const T* b = q.colorSamples();
+    T* o = out.colorSamples();
+    for (int i = 0; i < n; ++i) {
+        const double v = a[i] + (double(b[i]) - a[i]) * f + 0.5;
+        o[i] = static_cast<T>(std::clamp(v, 0.0, full));
+    }
+}
+
+template <class T> void gray(Pixel<T>& pixel, int level) {
+    const std::uint16_t rgb[4] = {std::uint16_t(level), std::uint16_t(level), std::uint16_t(level), 0};
+    std::uint16_t converted[4] = {0, 0, 0, 0};
+    convertColor(PixelFormat::kModeRGB, rgb, pixel.format.mode, converted);
+    T* c = pixel.colorSamples();
+    const int n = std::min(pixel.format.colourChannels, 4);
+    for (int i = 0; i < n; ++i)
+        c[i] = static_cast<T>(converted[i]);
+}
+
+template <class T>
+void applyPattern(const RenderContext<T>& context, Image<T>& target, const Image<T>& pattern,
+                  const Rect& rect) {
+    const Rect r = Rect::intersected(Rect::intersected(pattern.bounds(), target.bounds()), rect);
+    if (r.isEmpty())
+        return;
+    const PixelFormat& tf = target.format;
+    const PixelFormat& pf = pattern.format;
+    const int n = std::min(tf.colourChannels, pf.colourChannels);
+    const int tc = tf.colourStart(), pc = pf.colourStart(), pa = pf.alphaIndex();
+    const bool colourOnly = context.transparencyIsMask;
+    T top[Pixel<T>::kMaxSamples] = {};
+    for (int y = r.top; y < r.bottom; ++y) {
+        context.checkAbort();
+        const T* s = pattern.pixelPtr(r.left, y);
+        T* d = target.pixelPtr(r.left, y);
+        for (int x = r.left; x < r.right; ++x, s += pattern.pixelStride, d += target.pixelStride) {
+            if (colourOnly) {
+                for (int i = 0; i < n; ++i)
+                    d[tc + i] = s[pc + i];
+                continue;
+            }
+            for (int i = 0; i < n; ++i)
+                top[tc + i] = s[pc + i];
+            compositePixelOver(top, pf.hasAlpha ? std::int32_t(s[pa]) : SampleTraits<T>::full, d, tf);
+        }
+    }
+}
+
+} // namespace
+
+double furScale(double inverseScale) {
+    return std::isfinite(inverseScale) && inverseScale > 0.0 ? inverseScale : 1.0;
+}
+
+int seedPlus(int seed, int offset) {
+    return static_cast<int>(static_cast<std::uint32_t>(seed) + static_cast<std::uint32_t>(offset));
+}
+
+int workingMargin(double hairLength, double strandWidth) {
+    const double length = hairLength > 0.0 ? hairLength : 0.0;
+    const double half = strandWidth > 0.0 ? strandWidth * 0.5 : 0.0;
+    return std::max(static_cast<int>(std::ceil(length + 3.0 * length)) + 1,
+                    static_cast<int>(std::ceil(length + 1.0 + half)) + 1);
+}
+
+double strandWidthBase(const ParameterMap&, const Rect& basis, double scale) {
+    return sizeBase(32.0, basis, scale);
+}
+
+double strandSoftnessBase(const ParameterMap&, const Rect& basis, double scale) {
+    return sizeBase(14.0, basis, scale);
+}
+
+double strandRootProbability(const ParameterMap& parameters, const Rect& basis, double scale) {
+    const double length = hairLengthPixels(parameters, basis, scale);
+    return 8.0 /
+           (length * 0.1 *
+            (strandWidthBase(parameters, basis, scale) - 1.5 * strandSoftnessBase(parameters, basis, scale)));
+}
+
+void shuffleStrandRoots(StrandRootList& roots, int seed) {
+    RandomGenerator random(seed);
+    const int n = static_cast<int>(roots.size());
+    for (int i = 0; i < n; ++i)
+        std::swap(roots[std::size_t(i)], roots[std::size_t(random.below(n))]);
+}
+
+void blendToward(double f, const Pixel<uchar>& p, const Pixel<uchar>& q, Pixel<uchar>& out) {
+    blend(f, p, q, out);
+}
+void blendToward(double f, const Pixel<ushort>& p, const Pixel<ushort>& q, Pixel<ushort>& out) {
+    blend(f, p, q, out);
+}
+
+void setGray(Pixel<uchar>& pixel, int level) {
+    gray(pixel, level);
+}
+void setGray(Pixel<ushort>& pixel, int level) {
+    gray(pixel, level);
+}
+
+void applyPatternImage8(const RenderContext<uchar>& context, Image<uchar>& target,
+                        const Image<uchar>& pattern, const Rect& rect) {
+    applyPattern(context, target, pattern, rect);
+}
+void applyPatternImage16(const RenderContext<ushort>& context, Image<ushort>& target,
+                         const Image<ushort>& pattern, const Rect& rect) {
+    applyPattern(context, target, pattern, rect);
+}
+
+} // namespace lustrane

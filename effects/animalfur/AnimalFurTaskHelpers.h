@@ -1,0 +1,60 @@
+#pragma once
+
+#include "effects/animalfur/StrandRoot.h"
+#include "filter/ParameterMap.h"
+#include "image/Image.h"
+#include "image/Pixel.h"
+#include "image/Rect.h"
+#include "render/RenderContext.h"
+
+namespace lustrane {
+
+// Strand width and edge softness before the task takes a tenth of them: at least 32 and 14
+// rendered pixels, growing with the square root of the diagonal of basis.
+double strandWidthBase(const ParameterMap& parameters, const Rect& basis, double scale);
+double strandSoftnessBase(const ParameterMap& parameters, const Rect& basis, double scale);
+// The share of selected pixels that grow a strand; not finite for a hair length of 0.
+double strandRootProbability(const ParameterMap& parameters, const Rect& basis, double scale);
+
+// The context's full-size pixels per rendered pixel, 1 when that is not a usable number.
+double furScale(double inverseScale);
+// seed + offset, wrapping at the int limit instead of overflowing.
+int seedPlus(int seed, int offset);
+// How far beyond a part roots may lie whose strands still reach into it: four hair lengths
+// (what the input is read for), and never less than one hair plus half a strand.
+int workingMargin(double hairLength, double strandWidth);
+
+// Later strands cover earlier ones, so this seeded order decides which lie on top.
+void shuffleStrandRoots(StrandRootList& roots, int seed);
+
+// out's colour = p's + (q − p) × f, rounded half up and clamped; q has no alpha, and out's
+// alpha is left alone. out may be p.
+void blendToward(double f, const Pixel<uchar>& p, const Pixel<uchar>& q, Pixel<uchar>& out);
+void blendToward(double f, const Pixel<ushort>& p, const Pixel<ushort>& q, Pixel<ushort>& out);
+
+// The grey (level, level, level) in the pixel's colour mode; alpha untouched. level is a
+// sample of the pixel's depth (0..255 or 0..32768).
+void setGray(Pixel<uchar>& pixel, int level);
+void setGray(Pixel<ushort>& pixel, int level);
+
+// The pattern (colour channels plus alpha) laid over target inside rect ∩ both bounds. With
+// the context's transparency as the shape only the colour is copied and target's alpha is kept.
+void applyPatternImage8(const RenderContext<uchar>& context, Image<uchar>& target,
+                        const Image<uchar>& pattern, const Rect& rect);
+void applyPatternImage16(const RenderContext<ushort>& context, Image<ushort>& target,
+                         const Image<ushort>& pattern, const Rect& rect);
+
+// The alpha sample of every pixel of rect (inside the image) set to value; nothing without alpha.
+template <class T> void setAlphaInRect(Image<T>& image, T value, const Rect& rect) {
+    if (!image.format.hasAlpha)
+        return;
+    const Rect r = Rect::intersected(rect, image.bounds());
+    const int a = image.format.alphaIndex();
+    for (int y = r.top; y < r.bottom; ++y) {
+        T* p = image.pixelPtr(r.left, y) + a;
+        for (int x = r.left; x < r.right; ++x, p += image.pixelStride)
+            *p = value;
+    }
+}
+
+} // namespace lustrane

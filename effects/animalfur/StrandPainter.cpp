@@ -1,0 +1,111 @@
+#include "effects/animalfur/StrandPainter.h"
+
+#include "renderkit/PixelHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+namespace {
+
+// a / b clamped to 0..1, with a zero length counting as already passed.
+double rampOf(double a, double b) {
+    if (!(b > 0.0))
+        return a > 0.0 ? 1.0 : 0.0;
+    return std::clamp(a / b, 0.0, 1.0);
+}
+
+Vector2<double> unitNormal(const Vector2<double>& e) {
+    const double len = e.length();
+    if (len < 1e-10)
+        return {1.0, 0.0};
+    return {e.y / len, -e.x / len};
+}
+
+} // namespace
+
+template <class T>
+void StrandPainter<T>::paintStrand(const Pixel<T>& colour, const Vector2<double>& root,
+                                   const Vector2<double>& direction) {
+    trace(root, direction);
+    shade(colour);
+    if (!target)
+        return;
+    const double softness = edgeSoftness > 1e-6 ? edgeSoftness : 1e-6;
+    if constexpr (sizeof(T) == 1)
+        LustraneRasterize::drawSegmentQuads8(*target, m_vertices, softness, wrap, tileRect);
+    else
+        LustraneRasterize::drawSegmentQuads16(*target, m_vertices, softness, wrap, tileRect);
+}
+
+template <class T>
+void StrandPainter<T>::trace(const Vector2<double>& root, const Vector2<double>& direction) {
+    m_points.clear();
+    m_points.push_back(root);
+    // A step that is not positive would never reach the tip.
+    if (!(length > 0.0) || !(step > 0.0))
+        return;
+    Vector2<double> p = root, d = direction;
+    double travelled = 0.0;
+    do {
+        p += d * step;
+        m_points.push_back(p);
+        travelled += step;
+        d += drift;
+        d.normalize();
+    } while (length > travelled);
+}
+
+template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
+    constexpr int full = SampleTraits<T>::full;
+    const std::size_t n = m_points.size();
+    m_vertices.resize(n);
+    const int channels = std::min(colour.format.colourChannels, lightColour.format.colourChannels);
+    const T* light = lightColour.colorSamples();
+    // Below this |cos| the sheen rounds to nothing whatever B is, so pow can be skipped.
+    double sheenFloor = 0.0;
+    if (lightIntensity > 0.0 && lightExponent > 0.0)
+        sheenFloor = std::pow(1.0 / (lightIntensity * full), 1.0 / lightExponent) * (1.0 - 1e-6);
+    const double halfWidth = width * 0.5;
+    double s = step * 0.5;
+    for (std::size_t k = 0; k < n; ++k, s += step) {
+        const Vector2<double>& pk = m_points[k];
+        const Vector2<double>& prev = m_points[k == 0 ? 0 : k - 1];
+        const Vector2<double>& next = m_points[k + 1 < n ? k + 1 : k];
+        const Vector2<double> normal = unitNormal(next - prev);
+        Vertex& vertex = m_vertices[k];
+        vertex.left = pk + normal * halfWidth;
+        vertex.right = pk - normal * halfWidth;
+        Pixel<T>& v = vertex.colour;
+        v = colour;
+
+        const double B = rampOf(s, shadeLength);
+        const double factor = (1.0 - rootShade) + rootShade * B;
+        if (factor != 1.0)
+            scaleIntensity(v, factor);
+
+        const double c = std::fabs(normal.x * lightDirection.x + normal.y * lightDirection.y);
+        if (B > 0.0 && lightIntensity > 0.0 && !(c < sheenFloor)) {
+            const double h = B * lightIntensity * std::pow(c, lightExponent);
+            const int j = static_cast<int>(std::clamp(h, 0.0, 1.0) * full);
+            if (j > 0) {
+                T* samples = v.colorSamples();
+                for (int i = 0; i < channels; ++i)
+                    samples[i] = static_cast<T>(samples[i] + j * (int(light[i]) - int(samples[i])) / full);
+            }
+        }
+
+        if (v.format.hasAlpha) {
+            T& alpha = *v.alphaSample();
+            double a = std::clamp(alpha * rampOf(s, rootFadeLength) + 0.5, 0.0, double(full));
+            a = std::clamp(static_cast<int>(a) * rampOf(length - s, tipFadeLength) + 0.5, 0.0, double(full));
+            alpha = static_cast<T>(a);
+        }
+    }
+}
+
+template class StrandPainter<uchar>;
+template class StrandPainter<ushort>;
+
+} // namespace lustrane

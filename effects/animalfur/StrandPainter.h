@@ -1,0 +1,57 @@
+#pragma once
+
+#include "image/Image.h"
+#include "image/Pixel.h"
+#include "image/Rect.h"
+#include "image/Vector2.h"
+#include "renderkit/PatternRasterizer.h"
+
+#include <vector>
+
+namespace lustrane {
+
+// Grows one hair at a time on the fur layer: a polyline bending a little toward the main
+// direction at every step, turned into a ribbon that is darker and fainter at the root, has
+// a light-dependent sheen along its length and fades out at the tip. One per render task;
+// the scratch lists are reused by every strand.
+template <class T> class StrandPainter {
+public:
+    using Vertex = LustraneRasterize::RibbonSection<T>;
+
+    Image<T>* target = nullptr;
+    bool wrap = false; // painted pixels wrap into tileRect
+    Rect tileRect;
+    Pixel<T> lightColour;                     // samples of the target's depth, colour channels only
+    Vector2<double> lightDirection{1.0, 0.0}; // unit
+    double lightExponent = 1.0;
+    double lightIntensity = 0.0;
+    double step = 1.0;
+    double width = 3.2;
+    double edgeSoftness = 1.4;
+    double rootFadeLength = 0.0;
+    double shadeLength = 0.0;
+    double rootShade = 0.0; // darkening at the root, 0..1
+    double tipFadeLength = 0.0;
+    double length = 0.0;
+    Vector2<double> drift; // added to the direction after every step
+
+    // colour: the target's colour model with alpha (its alpha is the strand's opacity);
+    // direction: unit.
+    void paintStrand(const Pixel<T>& colour, const Vector2<double>& root, const Vector2<double>& direction);
+
+    // The ribbon of the last strand, one vertex per point.
+    const std::vector<Vertex>& vertices() const { return m_vertices; }
+    const std::vector<Vector2<double>>& points() const { return m_points; }
+
+private:
+    void trace(const Vector2<double>& root, const Vector2<double>& direction);
+    void shade(const Pixel<T>& colour);
+
+    std::vector<Vector2<double>> m_points;
+    std::vector<Vertex> m_vertices;
+};
+
+extern template class StrandPainter<uchar>;
+extern template class StrandPainter<ushort>;
+
+} // namespace lustrane

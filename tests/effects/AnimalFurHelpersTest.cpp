@@ -1,0 +1,265 @@
+#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/AnimalFurTaskHelpers.h"
+#include "effects/animalfur/ProbabilityField.h"
+#include "filter/ScaledValue.h"
+#include "image/RandomGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace lustrane;
+namespace fur = lustrane::animalfur;
+
+namespace {
+
+TEST(AnimalFurHelpers, StrandBasesFollowTheImageSize) {
+    struct Case {
+        Rect basis;
+        double scale;
+        double width;
+        double softness;
+    } cases[] = {
+        {Rect(0, 0, 500, 500), 1.0, 32.0, 14.0},
+        {Rect(0, 0, 2000, 2000), 1.0, 64.0, 28.0},
+        {Rect(0, 0, 2000, 2000), 4.0, 32.0, 14.0},
+        {Rect(0, 0, 100, 100), 1.0, 32.0, 14.0},
+        {Rect(), 1.0, 32.0, 14.0},
+    };
+    const ParameterMap none;
+    for (const Case& c : cases) {
+        EXPECT_NEAR(strandWidthBase(none, c.basis, c.scale), c.width, 1e-9);
+        EXPECT_NEAR(strandSoftnessBase(none, c.basis, c.scale), c.softness, 1e-9);
+    }
+}
+
+TEST(AnimalFurHelpers, RootProbabilityAndItsField) {
+    ParameterMap map;
+    map.insert(fur::HairLength, ScaledValue(ScaledValue::kFixed, 12).toString());
+    const double p = strandRootProbability(map, Rect(0, 0, 500, 500), 1.0);
+    EXPECT_NEAR(p, 8.0 / (12.0 * 1.1), 1e-12);
+    EXPECT_EQ(ProbabilityField(p, 7, false, 10, 10).yesCount(), 2482);
+
+    map.insert(fur::HairLength, ScaledValue(ScaledValue::kFixed, 0).toString());
+    const double none = strandRootProbability(map, Rect(0, 0, 500, 500), 1.0);
+    EXPECT_FALSE(std::isfinite(none));
+    struct Case {
+        double p;
+        int yes;
+    } cases[] = {{none, 0},   {std::numeric_limits<double>::quiet_NaN(), 0},
+                 {0.0, 0},    {-1.0, 0},
+                 {1.0, 4096}, {7.0, 4096},
+                 {0.5, 2048}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.p);
+        const ProbabilityField field(c.p, 3, false, 1, 1);
+        EXPECT_EQ(field.yesCount(), c.yes);
+        if (c.yes == 0 || c.yes == 4096) {
+            for (int y = -5; y < 40; ++y)
+                for (int x = -5; x < 40; ++x)
+                    ASSERT_EQ(field.contains(x, y), c.yes == 4096);
+        }
+    }
+}
+
+// The answer depends on the pixel and seed only, repeats every 4096 pixels and is a fair share.
+TEST(AnimalFurHelpers, ProbabilityFieldRepeatsAndIgnoresTheTile) {
+    const ProbabilityField a(0.3, 11, false, 100, 50);
+    const ProbabilityField b(0.3, 11, true, 7, 9);
+    const ProbabilityField c(0.3, 12, false, 100, 50);
+    int yes = 0, differs = 0;
+    for (int y = -300; y < 300; ++y)
+        for (int x = -300; x < 300; ++x) {
+            const bool v = a.contains(x, y);
+            ASSERT_EQ(v, b.contains(x, y));
+            ASSERT_EQ(v, a.contains(x + 4096, y));
+            ASSERT_EQ(v, a.contains(x, y - 4096));
+            yes += v;
+            differs += v != c.contains(x, y);
+        }
+    EXPECT_NEAR(yes / 360000.0, 0.3, 0.02);
+    EXPECT_GT(differs, 10000);
+}
+
+TEST(AnimalFurHelpers, ShuffleDrawsOncePerRoot) {
+    StrandRootList none;
+    shuffleStrandRoots(none, 5);
+    EXPECT_TRUE(none.empty());
+
+    StrandRootList one(1);
+    one[0].x = 9;
+    shuffleStrandRoots(one, 5);
+    EXPECT_EQ(one[0].x, 9);
+
+    // Against the rule written out: swap i with a draw below n, i in order.
+    StrandRootList roots(50);
+    for (int i = 0; i < 50; ++i)
+        roots[std::size_t(i)].x = i;
+    std::vector<int> expected(50);
+    for (int i = 0; i < 50; ++i)
+        expected[std::size_t(i)] = i;
+    RandomGenerator g(17);
+    for (int i = 0; i < 50; ++i)
+        std::swap(expected[std::size_t(i)], expected[std::size_t(g.below(50))]);
+    shuffleStrandRoots(roots, 17);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(roots[std::size_t(i)].x, expected[std::size_t(i)]);
+}
+
+TEST(AnimalFurHelpers, BlendTowardAndGrey) {
+    Pixel<uchar> p(PixelFormat::rgb(true));
+    p[0] = 10;
+    p[1] = 200;
+    p[2] = 99;
+    p[3] = 77;
+    Pixel<uchar> q(PixelFormat::rgb());
+    q[0] = 250;
+    q[1] = 0;
+    q[2] = 100;
+    Pixel<uchar> out = p;
+    blendToward(0.0, p, q, out);
+    EXPECT_EQ(out[0], 10);
+    EXPECT_EQ(out[1], 200);
+    EXPECT_EQ(out[2], 99);
+    blendToward(1.0, out, q, out);
+    EXPECT_EQ(out[0], 250);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 100);
+    EXPECT_EQ(out[3], 77);
+    blendToward(0.5, p, q, out);
+    EXPECT_EQ(out[0], 130);
+    EXPECT_EQ(out[1], 100);
+    EXPECT_EQ(out[2], 100); // 99.5 + 0.5 truncated
+
+    Pixel<ushort> p16(PixelFormat::rgb());
+    Pixel<ushort> q16(PixelFormat::rgb());
+    q16.fill(40000); // beyond full scale: clamped
+    blendToward(1.0, p16, q16, p16);
+    EXPECT_EQ(p16[0], 32768);
+
+    for (bool alphaLast : {true, false}) {
+        PixelFormat f = PixelFormat::rgb(true);
+        f.alphaLast = alphaLast;
+        Pixel<uchar> g(f);
+        g.fill(5);
+        *g.alphaSample() = 66;
+        setGray(g, 255);
+        EXPECT_EQ(*g.alphaSample(), 66);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(g.colorSamples()[i], 255);
+    }
+    Pixel<ushort> g16(PixelFormat::rgb());
+    setGray(g16, 32768);
+    EXPECT_EQ(g16[0], 32768);
+}
+
+template <class T> RenderContext<T> contextOf(bool transparencyIsMask) {
+    RenderContext<T> cx;
+    cx.transparencyIsMask = transparencyIsMask;
+    return cx;
+}
+
+// Every pair of pattern alpha and target alpha at 8 bits, against the over rule written out.
+TEST(AnimalFurHelpers, ApplyPatternImage8EveryAlphaPair) {
+    const Rect r(0, 0, 256, 256);
+    PixelFormat pf = PixelFormat::rgb(true);
+    pf.straightAlpha = 0;
+    Image<uchar> pattern(pf, r);
+    Image<uchar> target(PixelFormat::rgb(true), r);
+    Image<uchar> opaque(PixelFormat::rgb(false), r);
+    for (int a = 0; a < 256; ++a)
+        for (int A = 0; A < 256; ++A) {
+            uchar* s = pattern.pixelPtr(A, a);
+            s[0] = 200, s[1] = 13, s[2] = uchar(A), s[3] = uchar(a);
+            uchar* d = target.pixelPtr(A, a);
+            d[0] = 50, d[1] = 240, d[2] = uchar(a), d[3] = uchar(A);
+            uchar* o = opaque.pixelPtr(A, a);
+            o[0] = 50, o[1] = 240, o[2] = uchar(a);
+        }
+    applyPatternImage8(contextOf<uchar>(false), target, pattern, r);
+    applyPatternImage8(contextOf<uchar>(false), opaque, pattern, r);
+    for (int a = 0; a < 256; ++a)
+        for (int A = 0; A < 256; ++A) {
+            const int top[3] = {200, 13, A};
+            const int bottom[3] = {50, 240, a};
+            const uchar* d = target.pixelPtr(A, a);
+            const uchar* o = opaque.pixelPtr(A, a);
+            const int w = A * (255 - a) / 255, s = a + w;
+            for (int c = 0; c < 3; ++c) {
+                int expected = bottom[c];
+                if (a == 255)
+                    expected = top[c];
+                else if (a > 0)
+                    expected = (w * bottom[c] + a * top[c]) / s;
+                ASSERT_EQ(d[c], expected) << a << " " << A << " " << c;
+                ASSERT_EQ(o[c], bottom[c] + (top[c] - bottom[c]) * a / 255) << a << " " << c;
+            }
+            ASSERT_EQ(d[3], a == 0 ? A : a == 255 ? 255 : s);
+        }
+}
+
+TEST(AnimalFurHelpers, ApplyPatternImageWithTransparencyAsShapeCopiesColourOnly) {
+    const Rect r(0, 0, 4, 1);
+    Image<ushort> pattern(PixelFormat::rgb(true), r);
+    Image<ushort> target(PixelFormat::rgb(true), r);
+    for (int x = 0; x < 4; ++x) {
+        ushort* s = pattern.pixelPtr(x, 0);
+        s[0] = 100, s[1] = 200, s[2] = 300, s[3] = 0;
+        ushort* d = target.pixelPtr(x, 0);
+        d[0] = d[1] = d[2] = 9, d[3] = ushort(x * 1000);
+    }
+    applyPatternImage16(contextOf<ushort>(true), target, pattern, Rect(1, 0, 3, 1));
+    for (int x = 0; x < 4; ++x) {
+        const ushort* d = target.pixelPtr(x, 0);
+        const bool inside = x == 1 || x == 2;
+        EXPECT_EQ(d[0], inside ? 100 : 9);
+        EXPECT_EQ(d[2], inside ? 300 : 9);
+        EXPECT_EQ(d[3], x * 1000);
+    }
+}
+
+TEST(AnimalFurHelpers, ApplyPatternImage16Arithmetic) {
+    const Rect r(0, 0, 3, 1);
+    Image<ushort> pattern(PixelFormat::rgb(true), r);
+    Image<ushort> target(PixelFormat::rgb(true), r);
+    const int alphas[3][2] = {{16384, 32768}, {0, 0}, {20000, 10000}};
+    for (int x = 0; x < 3; ++x) {
+        ushort* s = pattern.pixelPtr(x, 0);
+        s[0] = s[1] = s[2] = 30000, s[3] = ushort(alphas[x][0]);
+        ushort* d = target.pixelPtr(x, 0);
+        d[0] = d[1] = d[2] = 1000, d[3] = ushort(alphas[x][1]);
+    }
+    applyPatternImage16(contextOf<ushort>(false), target, pattern, r);
+    for (int x = 0; x < 3; ++x) {
+        const long a = alphas[x][0], A = alphas[x][1];
+        const long v = A * (32768 - a) / 32768, s = a + v;
+        const ushort* d = target.pixelPtr(x, 0);
+        EXPECT_EQ(d[3], s);
+        EXPECT_EQ(d[0], s > 0 ? (v * 1000 + a * 30000) / s : 1000);
+    }
+}
+
+TEST(AnimalFurHelpers, SetAlphaInRectLeavesColourAlone) {
+    Image<uchar> image(PixelFormat::rgb(true), Rect(0, 0, 3, 2));
+    image.fillRect(7, image.bounds());
+    setAlphaInRect<uchar>(image, 0, Rect(1, 0, 3, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(image.pixelPtr(x, y)[3], x == 0 ? 7 : 0);
+            EXPECT_EQ(image.pixelPtr(x, y)[1], 7);
+        }
+}
+
+TEST(AnimalFurHelpers, WorkingMarginCoversAStrandAndASeedWraps) {
+    EXPECT_EQ(workingMargin(12.0, 3.2), 49);
+    // Short hairs of wide strands: one hair, a step and half a strand still reach.
+    EXPECT_EQ(workingMargin(1.0, 10.0), 8);
+    EXPECT_EQ(workingMargin(0.0, 0.0), 2);
+    EXPECT_EQ(seedPlus(2147483647, 53), -2147483596);
+    EXPECT_EQ(furScale(0.0), 1.0);
+    EXPECT_EQ(furScale(std::numeric_limits<double>::infinity()), 1.0);
+    EXPECT_EQ(furScale(2.0), 2.0);
+}
+
+} // namespace

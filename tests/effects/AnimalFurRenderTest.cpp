@@ -1,0 +1,276 @@
+#include "effects/EffectFilters.h"
+#include "effects/animalfur/AnimalFurFilter.h"
+#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "filter/EffectFilterFactory.h"
+#include "filter/FilterFactory.h"
+#include "filter/ParameterKeys.h"
+#include "filter/ParameterRegistry.h"
+#include "filter/ScaledValue.h"
+#include "image/VTImageBuffer.h"
+#include "render/FinalRender.h"
+#include "render/RenderRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace lustrane;
+namespace fur = lustrane::animalfur;
+
+namespace {
+
+using BufferPtr = std::shared_ptr<VTImageBuffer>;
+
+// Animal Fur with tiles of a chosen edge, in the umbrella's place for the effect.
+TileMemory g_memory;
+class SizedAnimalFur : public AnimalFurFilter {
+public:
+    SizedAnimalFur() : m_sized8(this, g_memory), m_sized16(this, g_memory) {}
+    RenderPipeline<uchar>* renderPipeline8() override { return &m_sized8; }
+    RenderPipeline<ushort>* renderPipeline16() override { return &m_sized16; }
+
+private:
+    AnimalFurRenderPipeline<uchar> m_sized8;
+    AnimalFurRenderPipeline<ushort> m_sized16;
+};
+std::shared_ptr<Filter> makeSized() {
+    return std::make_shared<SizedAnimalFur>();
+}
+std::shared_ptr<Filter> makeDefault() {
+    return std::make_shared<AnimalFurFilter>();
+}
+// Puts the effect's own filter back for the tests that follow in this process.
+struct RestoreAnimalFur {
+    ~RestoreAnimalFur() { registerEffectFilter(AnimalFurFilter::kCode, &makeDefault); }
+};
+std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
+    registerEffectFilters();
+    g_memory = memory;
+    registerEffectFilter(AnimalFurFilter::kCode, &makeSized);
+    return createFilter(0);
+}
+
+const Rect kBounds(0, 0, 71, 53);
+
+template <class T> BufferPtr picture(int channels) {
+    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), channels);
+    for (int y = 0; y < kBounds.bottom; ++y) {
+        T* row = reinterpret_cast<T*>(buffer->pixelAddress(0, y));
+        for (int x = 0; x < kBounds.right; ++x)
+            for (int c = 0; c < channels; ++c) {
+                int v8 = (x * 3 + y * 5 + c * 70) % 256;
+                if (c == 3)
+                    v8 = x < 20 ? 0 : 255 - y; // some transparency to carry through
+                row[x * channels + c] = static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
+            }
+    }
+    return buffer;
+}
+
+QString fixedPixels(double pixels) {
+    return ScaledValue(ScaledValue::kFixed, pixels).toString();
+}
+
+// The defaults, with hairs long enough to cross several tiles of the tests.
+ParameterMap furParameters(std::int32_t pattern) {
+    AnimalFurFilter filter;
+    filter.defineParameters();
+    ParameterMap map;
+    for (std::int32_t key : parameterKeysOfEffect(AnimalFurFilter::kCode))
+        map.insert(key, parameterDefault(key));
+    map.insert(keys::FilterMode, AnimalFurFilter::kCode);
+    map.insert(fur::PatternType, pattern);
+    map.insert(fur::HairLength, fixedPixels(11));
+    map.insert(fur::PatternSpacing, fixedPixels(30));
+    return map;
+}
+
+template <class T>
+BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
+                 const ParameterMap& parameters, const BufferPtr& mask = nullptr,
+                 const Rect& maskRect = kBounds) {
+    auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), input->channels);
+    const RenderRequest request(nullptr, nullptr, filter, 1.0, threads, parameters, false, false,
+                                PixelFormat::rgb(input->channels == 4), kBounds, maskRect, kBounds, 0, 0,
+                                input, output, mask, mask);
+    EXPECT_EQ(finalRender(request), kResultDone);
+    return output;
+}
+
+bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
+    const std::size_t bytes = static_cast<std::size_t>(a.bounds.width()) * a.elementSize * a.channels;
+    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
+        if (std::memcmp(a.pixelAddress(0, y), b.pixelAddress(0, y), bytes) != 0)
+            return false;
+    return true;
+}
+
+// Pixels whose samples differ anywhere.
+int differingPixels(const VTImageBuffer& a, const VTImageBuffer& b) {
+    const std::size_t bytes = static_cast<std::size_t>(a.elementSize) * a.channels;
+    int n = 0;
+    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
+        for (int x = a.bounds.left; x < a.bounds.right; ++x)
+            n += std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), bytes) != 0;
+    return n;
+}
+
+const std::int32_t kPatterns[] = {fur::OriginalImage, fur::Cheetah, fur::Dalmatian, fur::Giraffe,
+                                  fur::Leopard,       fur::Tiger,   fur::Zebra};
+
+template <class T> class AnimalFurRender : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uchar, ushort>;
+TYPED_TEST_SUITE(AnimalFurRender, SampleTypes);
+
+// Strands that cross a tile or part border are drawn whole on both sides.
+TYPED_TEST(AnimalFurRender, EveryPatternIsTheSameForAnyTilingAndThreads) {
+    using T = TypeParam;
+    RestoreAnimalFur restore;
+    for (std::int32_t pattern : kPatterns) {
+        // Both layouts for the picture's own colours and one coat; the other coats in one.
+        const bool both = pattern == fur::OriginalImage || pattern == fur::Leopard;
+        for (int channels : {3, 4}) {
+            if (!both && channels == 3)
+                continue;
+            SCOPED_TRACE(testing::Message() << pattern << " " << channels);
+            const BufferPtr input = picture<T>(channels);
+            ParameterMap parameters = furParameters(pattern);
+            const BufferPtr whole = render<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
+            const BufferPtr tiled = render<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
+            EXPECT_TRUE(same(*whole, *tiled));
+            if (both) {
+                const BufferPtr tiled2 = render<T>(umbrella(TileMemory::fixed(50)), input, true, parameters);
+                EXPECT_TRUE(same(*whole, *tiled2));
+            }
+            EXPECT_GT(differingPixels(*whole, *input), kBounds.width() * kBounds.height() / 2);
+
+            parameters.insert(fur::RandomSeed, 2);
+            const BufferPtr reseeded = render<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
+            EXPECT_FALSE(same(*whole, *reseeded));
+        }
+    }
+}
+
+TYPED_TEST(AnimalFurRender, SeamlessTileIsTheSameForAnyTiling) {
+    using T = TypeParam;
+    RestoreAnimalFur restore;
+    for (std::int32_t pattern : {fur::OriginalImage, fur::Leopard}) {
+        SCOPED_TRACE(pattern);
+        const BufferPtr input = picture<T>(3);
+        ParameterMap parameters = furParameters(pattern);
+        parameters.insert(fur::SeamlessTile, true);
+        const BufferPtr whole = render<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
+        const BufferPtr tiled = render<T>(umbrella(TileMemory::fixed(41)), input, true, parameters);
+        EXPECT_TRUE(same(*whole, *tiled));
+        EXPECT_GT(differingPixels(*whole, *input), kBounds.width() * kBounds.height() / 2);
+    }
+}
+
+// A selection of the left part: without "Draws outside selection" nothing changes to its
+// right; with it, fur reaches at most a hair length and half a strand beyond.
+TYPED_TEST(AnimalFurRender, FurStaysNearTheSelection) {
+    using T = TypeParam;
+    RestoreAnimalFur restore;
+    const BufferPtr input = picture<T>(3);
+    auto mask = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 1);
+    for (int y = 0; y < kBounds.bottom; ++y)
+        for (int x = 0; x < kBounds.right; ++x)
+            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = (x < 40) ? SampleTraits<T>::full : T(0);
+    for (bool outside : {false, true}) {
+        SCOPED_TRACE(outside);
+        ParameterMap parameters = furParameters(fur::OriginalImage);
+        parameters.insert(fur::DrawsOutsideSelection, outside);
+        const BufferPtr out = render<T>(umbrella(TileMemory::fixed(40)), input, true, parameters, mask);
+        const int limit = outside ? 40 + 11 + 1 + 3 : 40;
+        int changedInside = 0, changedBeyond = 0, changedNear = 0;
+        for (int y = 0; y < kBounds.bottom; ++y)
+            for (int x = 0; x < kBounds.right; ++x) {
+                const bool changed =
+                    std::memcmp(out->pixelAddress(x, y), input->pixelAddress(x, y), 3 * sizeof(T)) != 0;
+                if (x < 40)
+                    changedInside += changed;
+                else if (x >= limit)
+                    changedBeyond += changed;
+                else
+                    changedNear += changed;
+            }
+        EXPECT_GT(changedInside, 40 * kBounds.bottom / 2);
+        EXPECT_EQ(changedBeyond, 0);
+        if (outside) {
+            EXPECT_GT(changedNear, 0);
+        }
+    }
+}
+
+TEST(AnimalFurRenderDepths, SixteenBitsReducedStayNearEightBits) {
+    RestoreAnimalFur restore;
+    for (std::int32_t pattern : {fur::OriginalImage, fur::Leopard}) {
+        SCOPED_TRACE(pattern);
+        const ParameterMap parameters = furParameters(pattern);
+        const BufferPtr out8 =
+            render<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
+        const BufferPtr out16 =
+            render<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
+        long total = 0;
+        int far = 0, count = 0;
+        for (int y = 0; y < kBounds.bottom; ++y)
+            for (int x = 0; x < kBounds.right; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int a = reinterpret_cast<const uchar*>(out8->pixelAddress(x, y))[c];
+                    const int b16 = reinterpret_cast<const ushort*>(out16->pixelAddress(x, y))[c];
+                    const int d = std::abs((b16 * 255 + 16384) / 32768 - a);
+                    total += d;
+                    far += d > 16;
+                    ++count;
+                }
+        // Dozens of strands composite over every pixel, each rounding at its own depth; near
+        // the edge a root's second strand may come and go with the edge map's rounding.
+        EXPECT_LE(double(total) / count, 3.5);
+        EXPECT_LE(double(far) / count, 0.04);
+    }
+}
+
+// Stored settings the controls never produce: each renders, none crashes or hangs.
+TYPED_TEST(AnimalFurRender, OutOfRangeSettingsStillRender) {
+    using T = TypeParam;
+    RestoreAnimalFur restore;
+    struct Case {
+        std::int32_t key;
+        QVariant value;
+        bool unchanged; // the output is the copied input
+    } cases[] = {
+        {fur::HairLength, fixedPixels(0), true},
+        {fur::HairLength, ScaledValue(ScaledValue::kAdaptive, 0).toString(), true},
+        {fur::HairLength, fixedPixels(-20), true},
+        {fur::HairLength, QStringLiteral("nan 1179870840"), true},
+        {fur::HairLength, fixedPixels(1e12), false},
+        {fur::WaveSpacing, fixedPixels(0), false},
+        {fur::WaveSpacing, fixedPixels(-5), false},
+        {fur::PatternSpacing, fixedPixels(0), false},
+        {fur::SpotSize, 0, false},
+        {fur::ShadowStrength, 100000, false},
+        {fur::Speckle, -400, false},
+        {fur::Stiffness, -1000, false},
+        {fur::EdgeCover, 5000, false},
+        {fur::RandomSeed, 2147483647, false},
+        {fur::PatternType, 12345, false},
+        {fur::Lighting, QString(), false},
+    };
+    const BufferPtr input = picture<T>(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.value.toString().toStdString());
+        ParameterMap parameters = furParameters(fur::Leopard);
+        parameters.insert(c.key, c.value);
+        if (c.unchanged)
+            parameters.insert(fur::PatternType, fur::OriginalImage);
+        const BufferPtr out = render<T>(umbrella(TileMemory::fixed(64)), input, true, parameters);
+        if (c.unchanged) {
+            EXPECT_TRUE(same(*out, *input));
+        }
+    }
+}
+
+} // namespace

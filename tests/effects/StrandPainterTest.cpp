@@ -1,0 +1,133 @@
+#include "effects/animalfur/StrandPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace lustrane;
+
+namespace {
+
+template <class T> struct Canvas {
+    Image<T> image{PixelFormat::rgb(true), Rect(0, 0, 40, 30)};
+    StrandPainter<T> painter;
+    Pixel<T> colour{PixelFormat::rgb(true)};
+
+    Canvas() {
+        image.fillRect(T(0), image.bounds());
+        painter.target = &image;
+        painter.lightColour = Pixel<T>(PixelFormat::rgb());
+        painter.lightColour.fill(SampleTraits<T>::full);
+        painter.width = 4.0;
+        painter.edgeSoftness = 1.0;
+        painter.length = 10.0;
+        colour.fill(SampleTraits<T>::full / 2);
+        colour.setOpaque();
+    }
+    int painted() const {
+        int n = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                n += image.pixelPtr(x, y)[3] > 0;
+        return n;
+    }
+};
+
+TEST(StrandPainter, TraceHasOnePointPerStepAndVerticesAtTheMiddles) {
+    Canvas<uchar> c;
+    c.painter.rootFadeLength = 20.0;
+    c.painter.paintStrand(c.colour, {5.0, 15.0}, {1.0, 0.0});
+    ASSERT_EQ(c.painter.points().size(), 11u);
+    ASSERT_EQ(c.painter.vertices().size(), 11u);
+    for (int k = 0; k <= 10; ++k) {
+        EXPECT_DOUBLE_EQ(c.painter.points()[std::size_t(k)].x, 5.0 + k);
+        // The root fade reads the vertex position (k + 0.5) along the strand.
+        // The last vertex lies past the tip and is clear.
+        const int expected = k == 10 ? 0 : static_cast<int>(255 * ((k + 0.5) / 20.0) + 0.5);
+        EXPECT_EQ(*c.painter.vertices()[std::size_t(k)].colour.alphaSample(), expected) << k;
+        EXPECT_DOUBLE_EQ(c.painter.vertices()[std::size_t(k)].left.y, 13.0);
+        EXPECT_DOUBLE_EQ(c.painter.vertices()[std::size_t(k)].right.y, 17.0);
+    }
+    EXPECT_GT(c.painted(), 20);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (c.image.pixelPtr(x, y)[3] > 0) {
+                ASSERT_TRUE(x >= 5 && x <= 15 && y > 13 && y < 17) << x << "," << y;
+            }
+}
+
+TEST(StrandPainter, ZeroOrNegativeLengthPaintsNothing) {
+    for (double length : {0.0, -3.0, std::nan("")}) {
+        Canvas<ushort> c;
+        c.painter.length = length;
+        c.painter.paintStrand(c.colour, {5.0, 15.0}, {1.0, 0.0});
+        EXPECT_EQ(c.painter.points().size(), 1u);
+        EXPECT_EQ(c.painter.vertices().size(), 1u);
+        EXPECT_EQ(c.painted(), 0);
+    }
+    Canvas<uchar> c;
+    c.painter.step = 0.0; // never reaches the tip: nothing traced
+    c.painter.paintStrand(c.colour, {5.0, 15.0}, {1.0, 0.0});
+    EXPECT_EQ(c.painter.points().size(), 1u);
+}
+
+TEST(StrandPainter, ShadeSheenAndTipFade) {
+    struct Case {
+        double rootShade;
+        double intensity;
+        Vector2<double> light;
+    } cases[] = {
+        {0.0, 0.0, {1.0, 0.0}}, {1.0, 0.0, {1.0, 0.0}}, {0.0, 1.0, {0.0, 1.0}}, {0.0, 1.0, {1.0, 0.0}}};
+    for (const Case& k : cases) {
+        Canvas<uchar> c;
+        c.painter.rootShade = k.rootShade;
+        c.painter.shadeLength = 8.0;
+        c.painter.lightIntensity = k.intensity;
+        c.painter.lightExponent = 1.0;
+        c.painter.lightDirection = k.light;
+        c.painter.tipFadeLength = 4.0;
+        c.painter.paintStrand(c.colour, {5.0, 15.0}, {1.0, 0.0});
+        const auto& v = c.painter.vertices();
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const double s = i + 0.5;
+            const double B = std::min(1.0, s / 8.0);
+            int expected = 127;
+            if (k.rootShade > 0)
+                expected = static_cast<int>(std::floor(B * 255 + 0.5)) * 127 / 255;
+            // The strand runs along x, so its normal is (0, -1): light along y shines fully.
+            if (k.intensity > 0 && k.light.y != 0.0)
+                expected += static_cast<int>(B * 255) * (255 - expected) / 255;
+            EXPECT_EQ(v[i].colour.colorSamples()[0], expected) << i;
+            const double tip = std::min(1.0, std::max(0.0, (10.0 - s) / 4.0));
+            EXPECT_EQ(*v[i].colour.alphaSample(), static_cast<int>(255 * tip + 0.5)) << i;
+        }
+        EXPECT_EQ(*v.back().colour.alphaSample(), 0);
+    }
+}
+
+TEST(StrandPainter, DriftThatCancelsTheDirectionTurnsToX) {
+    Canvas<uchar> c;
+    c.painter.length = 3.0;
+    c.painter.drift = {0.0, 1.0};
+    c.painter.paintStrand(c.colour, {5.0, 15.0}, {0.0, -1.0});
+    const auto& p = c.painter.points();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_DOUBLE_EQ(p[1].y, 14.0);
+    EXPECT_DOUBLE_EQ(p[2].x, 6.0); // (0, -1) + (0, 1) has no length: (1, 0)
+    EXPECT_DOUBLE_EQ(p[2].y, 14.0);
+}
+
+// A strand wraps into the tile in seamless mode instead of being cut at its edge.
+TEST(StrandPainter, WrapsIntoTheTile) {
+    Canvas<uchar> c;
+    c.painter.wrap = true;
+    c.painter.tileRect = Rect(0, 0, 40, 30);
+    c.painter.paintStrand(c.colour, {36.0, 15.0}, {1.0, 0.0});
+    int wrapped = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 8; ++x)
+            wrapped += c.image.pixelPtr(x, y)[3] > 0;
+    EXPECT_GT(wrapped, 10);
+}
+
+} // namespace
