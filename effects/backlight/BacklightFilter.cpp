@@ -1,11 +1,11 @@
 #include "effects/backlight/BacklightFilter.h"
 
+#include "effects/backlight/BacklightSettings.h"
 #include "effects/frame/CompoundValueText.h"
 #include "filter/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "filter/ScaledValue.h"
-#include "render/ParameterScaleFactor.h"
 #include "renderkit/DistanceDirectionValue.h"
 #include "renderkit/LegacyParameterReaders.h"
 
@@ -18,28 +18,6 @@ namespace {
 
 std::int32_t fixed(double x) {
     return static_cast<std::int32_t>(std::floor(x * 65536.0 + 0.5));
-}
-
-// The variant's own conversion; 0 when it fails.
-bool intValue(const ParameterMap& map, std::int32_t key, int& value) {
-    bool ok = false;
-    value = map.value(key).toInt(&ok);
-    if (!ok)
-        value = 0;
-    return ok;
-}
-
-std::int32_t ceilToInt(double x) {
-    return static_cast<std::int32_t>(std::ceil(x));
-}
-
-Rect boundingBox(const Rect& a, const Rect& b) {
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return Rect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom));
 }
 
 } // namespace
@@ -90,25 +68,7 @@ QString BacklightFilter::shortName() const {
 
 Rect BacklightFilter::outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                                          const ParameterMap& parameters) const {
-    const float s = static_cast<float>(scale);
-    const float step = std::max(1.5f, percentToPixels(bounds, s, 0.005f, 50.0));
-    const float blur = scaledValueToPixels(bounds, s, parameterScaleFactor(kBlur),
-                                           parseScaledValue(parameters.value(kBlur).toString()));
-    int slices = 0;
-    const bool continuous = intValue(parameters, kSlices, slices) && slices > 99;
-    const double margin = continuous ? std::max(2.1 * step, static_cast<double>(blur)) : blur;
-    int expand = 0;
-    intValue(parameters, kExpand, expand);
-    const double u = expand / 100.0;
-
-    Rect last = input.inflatedXY(ceilToInt(input.width() * 0.5 * u), ceilToInt(input.height() * 0.5 * u));
-    const Vector2<double> offset =
-        distanceDirectionOffset(distanceDirectionFromString(parameters.value(kInPreview).toString()), bounds, scale);
-    last.translate(IntPoint{static_cast<std::int32_t>(std::floor(offset.x + 0.5)),
-                            static_cast<std::int32_t>(std::floor(offset.y + 0.5))});
-    last.inflate(ceilToInt(8.0 * margin * u + 3.0));
-    const Rect around = input.inflated(ceilToInt(8.0 * margin + 3.0));
-    return boundingBox(around, last);
+    return BacklightSettings::read(parameters, input, bounds, scale).reach;
 }
 
 bool BacklightFilter::readSettingElement(const QString& setting, const QString& shortName,

@@ -1,12 +1,55 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/backlight/BacklightLight.h"
+#include "effects/backlight/BacklightLightStageTask.h"
+#include "effects/backlight/BacklightRenderStageTask.h"
+#include "effects/frame/EffectRenderPipeline.h"
+#include "effects/frame/EffectRenderStage.h"
+#include "image/RecursiveGaussianBlur.h"
+
+#include <memory>
 
 namespace lustrane {
 
-template <class T> class BacklightRenderPipeline : public RenderPipeline<T> {
+// Both stages of one render hold the same light; a new render gets a new one.
+template <class T> class BacklightLightStage : public SetupRenderStage<T, BacklightLightStageTask<T>> {
 public:
-    explicit BacklightRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    BacklightLightStage(RenderPipeline<T>* pipeline, std::shared_ptr<BacklightLight> light)
+        : SetupRenderStage<T, BacklightLightStageTask<T>>(pipeline), m_light(std::move(light)) {}
+    BacklightLight& light() { return *m_light; }
+
+private:
+    std::shared_ptr<BacklightLight> m_light;
+};
+
+template <class T> class BacklightRenderStage : public EffectRenderStage<T, BacklightRenderStageTask<T>> {
+public:
+    BacklightRenderStage(RenderPipeline<T>* pipeline, std::shared_ptr<const BacklightLight> light)
+        : EffectRenderStage<T, BacklightRenderStageTask<T>>(pipeline), m_light(std::move(light)) {}
+    const BacklightLight& light() const { return *m_light; }
+
+private:
+    std::shared_ptr<const BacklightLight> m_light;
+};
+
+template <class T> class BacklightRenderPipeline : public EffectRenderPipeline<T> {
+public:
+    explicit BacklightRenderPipeline(Filter* filter)
+        : BacklightRenderPipeline(filter, TileMemory{100, 0.3f, 0}) {}
+    BacklightRenderPipeline(Filter* filter, const TileMemory& memory,
+                            BacklightLight::BlurFunction blur = &recursiveGaussianBlur16)
+        : EffectRenderPipeline<T>(filter, memory), m_blur(blur) {}
+
+    void buildStages(const ParameterMap& parameters) override {
+        (void)parameters;
+        auto light = std::make_shared<BacklightLight>(m_blur);
+        this->m_stages.clear();
+        this->m_stages.push_back(std::make_shared<BacklightLightStage<T>>(this, light));
+        this->m_stages.push_back(std::make_shared<BacklightRenderStage<T>>(this, light));
+    }
+
+private:
+    BacklightLight::BlurFunction m_blur;
 };
 
 } // namespace lustrane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "render/RenderStageTask.h"
+
+namespace lustrane {
+
+// Builds the render's shared light, once, before the first tile's projection
+// tasks read it.
+template <class T> class BacklightLightStageTask : public RenderStageTask<T> {
+public:
+    BacklightLightStageTask(RenderStage<T>* stage, const RenderContext<T>* context)
+        : RenderStageTask<T>(stage, context) {}
+
+    void run() override;
+};
+
+extern template class BacklightLightStageTask<uchar>;
+extern template class BacklightLightStageTask<ushort>;
+
+} // namespace lustrane

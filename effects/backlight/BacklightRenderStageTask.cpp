@@ -1,0 +1,293 @@
+#include "effects/backlight/BacklightRenderStageTask.h"
+
+#include "effects/backlight/BacklightLight.h"
+#include "effects/backlight/BacklightRenderPipeline.h"
+#include "effects/frame/EffectMath.h"
+#include "filter/ColorGradient.h"
+#include "filter/ColorGradientEvaluator.h"
+#include "image/PixelOperations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+namespace {
+
+constexpr std::int64_t kOne = 65536;
+
+// The sample position, in 16.16, that a slice maps image position p (whole
+// pixels) to: about the slice's centre by its inverse scale, back onto the
+// shape's centre.
+inline std::int64_t slicePosition(std::int64_t p, std::int64_t centre, std::int64_t inverseScale,
+                                  std::int64_t shapeCentre) {
+    return ((p * kOne - centre) * inverseScale >> 16) + shapeCentre;
+}
+
+// The first x in [low, high] whose position reaches target (high when none);
+// positions grow with x.
+std::int32_t firstReaching(std::int64_t target, std::int64_t centre, std::int64_t inverseScale,
+                           std::int64_t shapeCentre, std::int32_t low, std::int32_t high) {
+    const double guess =
+        (double(target - shapeCentre) * double(kOne) / double(inverseScale) + double(centre)) / double(kOne);
+    std::int32_t x =
+        static_cast<std::int32_t>(std::min(std::max(std::floor(guess), double(low)), double(high)));
+    while (x > low && slicePosition(x - 1, centre, inverseScale, shapeCentre) >= target)
+        --x;
+    while (x < high && slicePosition(x, centre, inverseScale, shapeCentre) < target)
+        ++x;
+    return x;
+}
+
+inline std::uint32_t divideExactly(std::uint32_t numerator, double reciprocal) {
+    // Numerators stay below 32768 × the divisor (at most 32768), so this is the integer quotient.
+    return static_cast<std::uint32_t>(double(numerator) * reciprocal + 1e-9);
+}
+
+// The 8-bit glow over the output: the glow rounded to 8 bits, then the over
+// rule of compositeOver8.
+void compositeGlowRow(Image<uchar>& out, std::int32_t y, const Rect& glowRect, const std::uint32_t* glow) {
+    const int nc = out.format.colourChannels;
+    const int stride = nc + 1;
+    const bool hasAlpha = out.format.hasAlpha;
+    const int oc = out.format.colourStart();
+    const int oa = out.format.alphaIndex();
+    uchar* o = out.pixelPtr(glowRect.left, y);
+    for (std::int32_t k = 0; k < glowRect.width(); ++k, o += out.pixelStride, glow += stride) {
+        const int a = static_cast<int>((glow[nc] * 255 + 16384) >> 15);
+        if (a == 0)
+            continue;
+        uchar* c = o + oc;
+        if (a == 255) {
+            for (int j = 0; j < nc; ++j)
+                c[j] = static_cast<uchar>((glow[j] * 255 + 16384) >> 15);
+            if (hasAlpha)
+                o[oa] = 255;
+        } else if (hasAlpha) {
+            const OverEntry e = compositeOverRow(a)[o[oa]];
+            const int w = e.weight;
+            const int total = e.alpha;
+            for (int j = 0; j < nc; ++j) {
+                const int g = static_cast<int>((glow[j] * 255 + 16384) >> 15);
+                c[j] = static_cast<uchar>((w * c[j] + g * a) / total);
+            }
+            o[oa] = static_cast<uchar>(total);
+        } else {
+            for (int j = 0; j < nc; ++j) {
+                const int g = static_cast<int>((glow[j] * 255 + 16384) >> 15);
+                c[j] = static_cast<uchar>(c[j] + (g - c[j]) * a / 255);
+            }
+        }
+    }
+}
+
+void compositeGlowRow(Image<ushort>& out, std::int32_t y, const Rect& glowRect, const std::uint32_t* glow) {
+    const int nc = out.format.colourChannels;
+    const int stride = nc + 1;
+    const bool hasAlpha = out.format.hasAlpha;
+    const int oc = out.format.colourStart();
+    const int oa = out.format.alphaIndex();
+    ushort* o = out.pixelPtr(glowRect.left, y);
+    for (std::int32_t k = 0; k < glowRect.width(); ++k, o += out.pixelStride, glow += stride) {
+        const int ta = static_cast<int>(glow[nc]);
+        ushort* c = o + oc;
+        if (!hasAlpha) {
+            for (int j = 0; j < nc; ++j)
+                c[j] = static_cast<ushort>(c[j] + (static_cast<int>(glow[j]) - c[j]) * ta / 32768);
+            continue;
+        }
+        const int ba = o[oa];
+        const int da = ba * (32768 - ta) / 32768;
+        const int sum = ta + da;
+        if (sum > 0)
+            for (int j = 0; j < nc; ++j)
+                c[j] = static_cast<ushort>((std::int64_t(c[j]) * da + std::int64_t(glow[j]) * ta) / sum);
+        o[oa] = static_cast<ushort>(sum);
+    }
+}
+
+} // namespace
+
+template <class T> void BacklightRenderStageTask<T>::run() {
+    const RenderContext<T>& cx = this->renderContext();
+    Image<T>& out = *this->outputView;
+    const BacklightLight& light = static_cast<BacklightRenderStage<T>*>(this->stage)->light();
+    const BacklightSettings& settings = light.settings();
+
+    if (cx.input)
+        out.copyOverlapFrom(*cx.input);
+    const Rect glowRect = Rect::intersected(settings.reach, out.bounds());
+    // Without opacity every glow pixel has alpha 0 and the copy is the result.
+    if (glowRect.isEmpty() || settings.opacity16 == 0) {
+        this->reportProgress(1.0);
+        return;
+    }
+    ProgressRange progress;
+    ProgressUpdateSink* sink = this->sinkPointer();
+    progress.set(sink, 0.0, 1.0);
+    m_colours = out.format.colourChannels;
+    projectLight(light, glowRect, progress);
+}
+
+template <class T>
+void BacklightRenderStageTask<T>::projectLight(const BacklightLight& light, const Rect& glowRect,
+                                               ProgressRange& progress) {
+    const BacklightSettings& b = light.settings();
+    const Rect& E = b.shape;
+    const Rect& X = b.lastSlice;
+    const double J = b.sliceCount;
+    const int n = std::max(2, std::isfinite(J) && J < 1e6 ? static_cast<int>(std::ceil(J)) : 2);
+    const double m = 1.0 / (n - 1);
+    const double u = b.expand;
+    const double cx = (E.right - E.left - 1) * 0.5 + E.left;
+    const double cy = (E.bottom - E.top - 1) * 0.5 + E.top;
+    const std::int64_t c16x = static_cast<std::int64_t>(std::floor(65536.0 * cx + 0.5));
+    const std::int64_t c16y = static_cast<std::int64_t>(std::floor(65536.0 * cy + 0.5));
+
+    // The glow has the output's colour layout plus alpha.
+    const PixelFormat& of = this->outputView->format;
+    PixelFormat gf = of;
+    gf.hasAlpha = true;
+    gf = gf.normalized();
+    ColorGradientRecord record;
+    record.fromString(b.gradient);
+    ColorGradient gradient;
+    gradient.fromRecord(record);
+    ColorGradientEvaluator evaluator(gf);
+    evaluator.assign(gradient);
+
+    const int nc = m_colours;
+    std::vector<Slice> slices(static_cast<std::size_t>(n));
+    Pixel<ushort> colour(gf);
+    for (int i = 0; i < n; ++i) {
+        const double t = i * m;
+        const std::int64_t location = (std::int64_t(i) << 32) / (std::int64_t(n - 1) * 65536);
+        evaluator.pixel16(static_cast<std::int32_t>(location), colour);
+        Slice& s = slices[static_cast<std::size_t>(i)];
+        for (int c = 0; c < nc; ++c)
+            s.colour[c] = colour.colorSamples()[c];
+        s.alpha = *colour.alphaSample();
+        s.inverseScale = static_cast<std::int64_t>(std::floor((1.0 / (u * t + 1.0)) * 65536.0 + 0.5));
+        s.centreX = static_cast<std::int64_t>(std::floor((t * b.offset.x + cx) * 65536.0 + 0.5));
+        s.centreY = static_cast<std::int64_t>(std::floor((t * b.offset.y + cy) * 65536.0 + 0.5));
+    }
+
+    // In continuous mode pixels beyond the shape's rectangle both across and
+    // along skip the inner slices, which cannot reach them.
+    const std::int32_t width = glowRect.width();
+    std::vector<int> across(static_cast<std::size_t>(width), 0);
+    if (b.continuous)
+        for (std::int32_t x = glowRect.left; x < glowRect.right; ++x) {
+            int h = 0;
+            if (X.left < E.left && x < E.left)
+                h = ceilToInt((E.left - x) * J / (E.left - X.left)) - 2;
+            if (E.right < X.right && x > E.right)
+                h = ceilToInt((x - E.right) * J / (X.right - E.right)) - 2;
+            across[static_cast<std::size_t>(x - glowRect.left)] = h;
+        }
+    std::vector<int> first(static_cast<std::size_t>(width), 0);
+
+    const int stride = nc + 1;
+    std::vector<std::uint32_t> glow(static_cast<std::size_t>(width) * stride);
+    const SingleChannelImage<ushort>& padded = light.padded();
+    const Rect& L = b.lightRect;
+    const Slice& s0 = slices.front();
+
+    for (std::int32_t y = glowRect.top; y < glowRect.bottom; ++y) {
+        this->checkAbort();
+        int along = 0;
+        if (b.continuous) {
+            if (X.top < E.top && y < E.top)
+                along = ceilToInt((E.top - y) * J / (E.top - X.top)) - 2;
+            if (E.bottom < X.bottom && y > E.bottom)
+                along = ceilToInt((y - E.bottom) * J / (X.bottom - E.bottom)) - 2;
+            for (std::int32_t k = 0; k < width; ++k) {
+                const int f = std::min(across[static_cast<std::size_t>(k)], along);
+                first[static_cast<std::size_t>(k)] = f < 1 ? 0 : f;
+            }
+        }
+
+        // Slice 0's colour, its alpha weighted by the light under the pixel.
+        const bool lightRow = y >= L.top && y < L.bottom;
+        const ushort* lrow = lightRow ? padded.pixelPtr(L.left, y) : nullptr;
+        for (std::int32_t k = 0; k < width; ++k) {
+            std::uint32_t* g = glow.data() + static_cast<std::size_t>(k) * stride;
+            for (int c = 0; c < nc; ++c)
+                g[c] = s0.colour[c];
+            const std::int32_t x = glowRect.left + k;
+            const std::uint32_t w = lightRow && x >= L.left && x < L.right ? lrow[x - L.left] : 0;
+            g[nc] = std::min<std::uint32_t>(32768, w * s0.alpha >> 15);
+        }
+
+        for (int i = 0; i < n; ++i) {
+            const Slice& s = slices[static_cast<std::size_t>(i)];
+            const std::int64_t sy = slicePosition(y, s.centreY, s.inverseScale, c16y);
+            const std::int64_t iy64 = sy >> 16;
+            if (iy64 < L.top - 1 || iy64 > L.bottom - 1)
+                continue;
+            const std::int32_t iy = static_cast<std::int32_t>(iy64);
+            std::int32_t runCount = 0;
+            const BacklightLight::Run* runs = light.runs(iy, runCount);
+            if (runCount == 0)
+                continue;
+            const std::int64_t fy = sy - iy64 * kOne;
+            const std::int64_t gy = kOne - fy;
+            const ushort* r0 = padded.rowPtr(iy) - (L.left - 1);
+            const ushort* r1 = padded.rowPtr(iy + 1) - (L.left - 1);
+            const std::uint32_t sa = s.alpha;
+            for (std::int32_t r = 0; r < runCount; ++r) {
+                // Positions whose four neighbours include a column of the run.
+                const std::int32_t x0 = firstReaching(std::int64_t(runs[r].left - 1) * kOne, s.centreX,
+                                                      s.inverseScale, c16x, glowRect.left, glowRect.right);
+                const std::int32_t x1 = firstReaching(std::int64_t(runs[r].right) * kOne, s.centreX,
+                                                      s.inverseScale, c16x, x0, glowRect.right);
+                for (std::int32_t x = x0; x < x1; ++x) {
+                    const std::size_t k = static_cast<std::size_t>(x - glowRect.left);
+                    if (i < first[k])
+                        continue;
+                    const std::int64_t sx = slicePosition(x, s.centreX, s.inverseScale, c16x);
+                    const std::int64_t ix = sx >> 16;
+                    const std::uint32_t p00 = r0[ix], p10 = r0[ix + 1], p01 = r1[ix], p11 = r1[ix + 1];
+                    std::uint32_t v;
+                    if (p00 == p10 && p00 == p01 && p00 == p11) {
+                        v = p00;
+                    } else {
+                        const std::int64_t fx = sx - ix * kOne;
+                        const std::int64_t gx = kOne - fx;
+                        const std::uint32_t w00 = std::uint32_t((gx * gy) >> 16);
+                        const std::uint32_t w01 = std::uint32_t((gx * fy) >> 16);
+                        const std::uint32_t w10 = std::uint32_t((fx * gy) >> 16);
+                        const std::uint32_t w11 = std::uint32_t((fx * fy) >> 16);
+                        v = (p00 * w00 + p01 * w01 + p10 * w10 + p11 * w11) >> 16 & 0xFFFF;
+                    }
+                    if (v == 0)
+                        continue;
+                    const std::uint32_t ta = std::min<std::uint32_t>(32768, v * sa >> 15);
+                    // Alpha 0 on top changes nothing.
+                    if (ta == 0)
+                        continue;
+                    std::uint32_t* g = glow.data() + k * stride;
+                    const std::uint32_t ba = g[nc];
+                    const std::uint32_t da = ba * (32768 - ta) / 32768;
+                    const std::uint32_t sum = ta + da;
+                    if (da == 0) {
+                        for (int c = 0; c < nc; ++c)
+                            g[c] = s.colour[c];
+                    } else {
+                        const double reciprocal = 1.0 / double(sum);
+                        for (int c = 0; c < nc; ++c)
+                            g[c] = divideExactly(g[c] * da + s.colour[c] * ta, reciprocal);
+                    }
+                    g[nc] = sum;
+                }
+            }
+        }
+        compositeGlowRow(*this->outputView, y, glowRect, glow.data());
+        progress.update(double(y - glowRect.top + 1) / glowRect.height());
+    }
+}
+
+template class BacklightRenderStageTask<uchar>;
+template class BacklightRenderStageTask<ushort>;
+
+} // namespace lustrane

@@ -1,0 +1,546 @@
+#include "effects/EffectFilters.h"
+#include "effects/backlight/BacklightFilter.h"
+#include "effects/backlight/BacklightLight.h"
+#include "effects/backlight/BacklightSettings.h"
+#include "effects/frame/PixelHelpers.h"
+#include "filter/ColorGradient.h"
+#include "filter/ColorGradientEvaluator.h"
+#include "filter/EffectFilterFactory.h"
+#include "filter/FilterFactory.h"
+#include "filter/ParameterKeys.h"
+#include "filter/ParameterRegistry.h"
+#include "image/PixelOperations.h"
+#include "image/RecursiveGaussianBlur.h"
+#include "image/VTImageBuffer.h"
+#include "render/FinalRender.h"
+#include "render/RenderRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace lustrane;
+
+namespace {
+
+using BufferPtr = std::shared_ptr<VTImageBuffer>;
+using F = BacklightFilter;
+
+// Backlight with tiles of a chosen edge and a chosen blur, in the umbrella's place.
+TileMemory g_memory;
+BacklightLight::BlurFunction g_blur = &recursiveGaussianBlur16;
+class SizedBacklight : public BacklightFilter {
+public:
+    SizedBacklight() : m_sized8(this, g_memory, g_blur), m_sized16(this, g_memory, g_blur) {}
+    RenderPipeline<uchar>* renderPipeline8() override { return &m_sized8; }
+    RenderPipeline<ushort>* renderPipeline16() override { return &m_sized16; }
+
+private:
+    BacklightRenderPipeline<uchar> m_sized8;
+    BacklightRenderPipeline<ushort> m_sized16;
+};
+std::shared_ptr<Filter> makeSized() {
+    return std::make_shared<SizedBacklight>();
+}
+std::shared_ptr<Filter> makeDefault() {
+    return std::make_shared<BacklightFilter>();
+}
+struct RestoreBacklight {
+    ~RestoreBacklight() {
+        g_blur = &recursiveGaussianBlur16;
+        registerEffectFilter(F::kCode, &makeDefault);
+    }
+};
+std::shared_ptr<Filter> umbrella(int tileEdge) {
+    registerEffectFilters();
+    g_memory = TileMemory::fixed(tileEdge);
+    registerEffectFilter(F::kCode, &makeSized);
+    return createFilter(0);
+}
+
+const Rect kBounds(0, 0, 97, 83);
+const Rect kShape(30, 24, 62, 52);
+
+template <class T> T fromByte(int v8) {
+    return static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
+}
+
+template <class T> BufferPtr picture(int channels) {
+    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), channels);
+    for (int y = 0; y < kBounds.bottom; ++y) {
+        T* row = reinterpret_cast<T*>(buffer->pixelAddress(0, y));
+        for (int x = 0; x < kBounds.right; ++x)
+            for (int c = 0; c < channels; ++c)
+                row[x * channels + c] =
+                    fromByte<T>(c == 3 ? 90 + (x * 7 + y) % 160 : (x * 3 + y * 5 + c * 70) % 256);
+    }
+    return buffer;
+}
+
+// A soft-edged ellipse inside kShape.
+template <class T> BufferPtr ellipseMask() {
+    auto mask = std::make_shared<VTImageBuffer>(kShape, static_cast<int>(sizeof(T)), 1);
+    const double cx = (kShape.left + kShape.right - 1) * 0.5, cy = (kShape.top + kShape.bottom - 1) * 0.5;
+    const double rx = kShape.width() * 0.5, ry = kShape.height() * 0.5;
+    for (int y = kShape.top; y < kShape.bottom; ++y)
+        for (int x = kShape.left; x < kShape.right; ++x) {
+            const double d = std::hypot((x - cx) / rx, (y - cy) / ry);
+            const double m = std::min(std::max((1.0 - d) * 6.0, 0.0), 1.0);
+            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = static_cast<T>(m * SampleTraits<T>::full);
+        }
+    return mask;
+}
+
+ParameterMap backlightParameters() {
+    BacklightFilter filter;
+    filter.defineParameters();
+    ParameterMap map;
+    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
+        map.insert(key, parameterDefault(key));
+    map.insert(keys::FilterMode, F::kCode);
+    return map;
+}
+
+BufferPtr copyOf(const VTImageBuffer& b) {
+    auto copy = std::make_shared<VTImageBuffer>(b.bounds, b.elementSize, b.channels);
+    for (int y = b.bounds.top; y < b.bounds.bottom; ++y)
+        std::memcpy(copy->pixelAddress(b.bounds.left, y), b.pixelAddress(b.bounds.left, y),
+                    static_cast<std::size_t>(b.bounds.width()) * b.elementSize * b.channels);
+    return copy;
+}
+
+// The output starts as a copy of the input: the engine writes only the output rectangle.
+template <class T>
+BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
+                 const ParameterMap& parameters, const BufferPtr& mask = nullptr,
+                 VTResult expected = kResultDone) {
+    BufferPtr output = copyOf(*input);
+    const Rect maskRect = mask ? mask->bounds : kBounds;
+    const RenderRequest request(nullptr, nullptr, filter, 1.0, threads, parameters, false, false,
+                                PixelFormat::rgb(input->channels == 4), kBounds, maskRect, kBounds, 0, 0,
+                                input, output, mask, mask);
+    EXPECT_EQ(finalRender(request), expected);
+    return output;
+}
+
+bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
+    const std::size_t bytes = static_cast<std::size_t>(a.bounds.width()) * a.elementSize * a.channels;
+    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
+        if (std::memcmp(a.pixelAddress(0, y), b.pixelAddress(0, y), bytes) != 0)
+            return false;
+    return true;
+}
+
+bool samePixel(const VTImageBuffer& a, const VTImageBuffer& b, int x, int y) {
+    return std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y),
+                       static_cast<std::size_t>(a.elementSize) * a.channels) == 0;
+}
+
+struct Variant {
+    const char* name;
+    std::int32_t key1;
+    QVariant value1;
+    std::int32_t key2;
+    QVariant value2;
+    std::int32_t key3;
+    QVariant value3;
+};
+ParameterMap withVariant(const Variant& v) {
+    ParameterMap p = backlightParameters();
+    for (const auto& kv : {std::make_pair(v.key1, v.value1), std::make_pair(v.key2, v.value2),
+                           std::make_pair(v.key3, v.value3)})
+        if (kv.first)
+            p.insert(kv.first, kv.second);
+    return p;
+}
+// Outline and fill, continuous and stepped, moved and streaked.
+const Variant kVariants[] = {
+    {"defaults", 0, {}, 0, {}, 0, {}},
+    {"fill, 7 slices, moved", F::kDrawingMode, F::kFill, F::kSlices, 7, F::kInPreview,
+     QStringLiteral("30|20 1179869540")},
+    {"continuous, far and blurred", F::kInPreview, QStringLiteral("135|40 1179869540"), F::kBlur,
+     QStringLiteral("3 1179870840"), F::kStreaks, 100},
+    {"outline, no expansion, strong", F::kExpand, 0, F::kOpacity, 100, F::kInPreview,
+     QStringLiteral("200|15 1179869540")},
+};
+
+template <class T> class BacklightRender : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uchar, ushort>;
+TYPED_TEST_SUITE(BacklightRender, SampleTypes);
+
+// ---------------------------------------------------------------------------
+// A plain reference of the projection and the composite, pixel by pixel, over
+// the render's own light image.
+
+// The bilinear fixed-point sample of the render kit, written out plainly.
+int bilinear(const SingleChannelImage<ushort>& L, std::int64_t x, std::int64_t y) {
+    const std::int64_t ix = x >= 0 ? x / 65536 : -((-x + 65535) / 65536);
+    const std::int64_t iy = y >= 0 ? y / 65536 : -((-y + 65535) / 65536);
+    const auto at = [&](std::int64_t px, std::int64_t py) {
+        return std::int64_t(L.valueAt({static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)}));
+    };
+    const std::int64_t p00 = at(ix, iy), p10 = at(ix + 1, iy), p01 = at(ix, iy + 1), p11 = at(ix + 1, iy + 1);
+    if (p00 == p10 && p00 == p01 && p00 == p11)
+        return static_cast<int>(p00);
+    const std::int64_t fx = x - ix * 65536, fy = y - iy * 65536, gx = 65536 - fx, gy = 65536 - fy;
+    return static_cast<int>(((p00 * (gx * gy / 65536) + p01 * (gx * fy / 65536) + p10 * (fx * gy / 65536) +
+                              p11 * (fx * fy / 65536)) /
+                             65536) &
+                            0xFFFF);
+}
+
+template <class T>
+BufferPtr referenceRender(const BufferPtr& input, const ParameterMap& parameters,
+                          const BufferPtr& maskBuffer) {
+    // The light, built as the render builds it.
+    std::unique_ptr<SingleChannelImage<T>> mask;
+    RenderContext<T> cx;
+    cx.imageBounds = kBounds;
+    cx.maskRect = maskBuffer ? maskBuffer->bounds : kBounds;
+    cx.wholeImageBounds = kBounds;
+    cx.scaledImageBounds = kBounds;
+    cx.scaledMaskRect = cx.maskRect;
+    if (maskBuffer) {
+        mask = std::make_unique<SingleChannelImage<T>>(VTImageBuffer(*maskBuffer));
+        mask->outsideValue = 0;
+        cx.scaledMask = mask.get();
+    }
+    cx.parameters = &parameters;
+    DummyAbortTester never;
+    cx.abortTester = &never;
+    BacklightLight light(&recursiveGaussianBlur16);
+    light.build(cx, nullptr);
+    const BacklightSettings& b = light.settings();
+    const SingleChannelImage<ushort>& L = light.image();
+
+    const PixelFormat of = PixelFormat::rgb(input->channels == 4);
+    const PixelFormat gf = PixelFormat::rgb(true);
+    const Rect E = b.shape, X = b.lastSlice;
+    const double J = b.sliceCount;
+    const int n = std::max(2, static_cast<int>(std::ceil(J)));
+    const double m = 1.0 / (n - 1);
+    const double u = getIntParameter(parameters, F::kExpand) / 100.0;
+    const double cxs = (E.right - E.left - 1) * 0.5 + E.left, cys = (E.bottom - E.top - 1) * 0.5 + E.top;
+    const std::int64_t c16x = std::int64_t(std::floor(65536 * cxs + 0.5)),
+                       c16y = std::int64_t(std::floor(65536 * cys + 0.5));
+    ColorGradientRecord record;
+    record.fromString(getStringParameter(parameters, F::kGradient));
+    ColorGradient gradient;
+    gradient.fromRecord(record);
+    ColorGradientEvaluator evaluator(gf);
+    evaluator.assign(gradient);
+    std::vector<Pixel<ushort>> colour(static_cast<std::size_t>(n), Pixel<ushort>(gf));
+    std::vector<std::int64_t> inv(n), centreX(n), centreY(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = i * m;
+        evaluator.pixel16(static_cast<std::int32_t>((std::int64_t(i) << 32) / (std::int64_t(n - 1) * 65536)),
+                          colour[i]);
+        inv[i] = std::int64_t(std::floor((1 / (u * t + 1)) * 65536 + 0.5));
+        centreX[i] = std::int64_t(std::floor((t * b.offset.x + cxs) * 65536 + 0.5));
+        centreY[i] = std::int64_t(std::floor((t * b.offset.y + cys) * 65536 + 0.5));
+    }
+    const int slices = getIntParameter(parameters, F::kSlices);
+
+    BufferPtr expected = copyOf(*input);
+    Image<T> out(of, *expected);
+    const Rect glowRect = Rect::intersected(b.reach, kBounds);
+    for (int y = glowRect.top; y < glowRect.bottom; ++y)
+        for (int x = glowRect.left; x < glowRect.right; ++x) {
+            Pixel<ushort> acc(gf);
+            copySamples(acc, colour[0]);
+            const int w = L.valueAt({x, y});
+            *acc.alphaSample() = static_cast<ushort>(std::min(32768, w * *colour[0].alphaSample() >> 15));
+            int first = 0;
+            if (slices >= 100) {
+                int h = 0, v = 0;
+                if (X.left < E.left && x < E.left)
+                    h = int(std::ceil((E.left - x) * J / (E.left - X.left))) - 2;
+                if (E.right < X.right && x > E.right)
+                    h = int(std::ceil((x - E.right) * J / (X.right - E.right))) - 2;
+                if (X.top < E.top && y < E.top)
+                    v = int(std::ceil((E.top - y) * J / (E.top - X.top))) - 2;
+                if (E.bottom < X.bottom && y > E.bottom)
+                    v = int(std::ceil((y - E.bottom) * J / (X.bottom - E.bottom))) - 2;
+                first = std::min(h, v) < 1 ? 0 : std::min(h, v);
+            }
+            for (int i = first; i < n; ++i) {
+                const std::int64_t sx = (((std::int64_t(x) * 65536 - centreX[i]) * inv[i]) >> 16) + c16x;
+                const std::int64_t sy = (((std::int64_t(y) * 65536 - centreY[i]) * inv[i]) >> 16) + c16y;
+                const int v = bilinear(L, sx, sy);
+                if (v > 0) {
+                    Pixel<ushort> tmp = colour[i];
+                    *tmp.alphaSample() = static_cast<ushort>(std::min(32768, v * *tmp.alphaSample() >> 15));
+                    compositeOver(acc, tmp, acc);
+                }
+            }
+            if constexpr (sizeof(T) == 2) {
+                Pixel<ushort> o(of);
+                o.attach(out.pixelPtr(x, y));
+                compositeOver(o, acc, o);
+            } else {
+                Image<uchar> g(gf, Rect(x, y, x + 1, y + 1));
+                for (int c = 0; c < 4; ++c)
+                    g.pixelPtr(x, y)[c] = static_cast<uchar>((acc[c] * 255 + 16384) >> 15);
+                compositeOver8(Rect(x, y, x + 1, y + 1), g, out, out);
+            }
+        }
+    return expected;
+}
+
+TYPED_TEST(BacklightRender, MatchesAPlainPixelByPixelProjection) {
+    using T = TypeParam;
+    RestoreBacklight restore;
+    const BufferPtr masks[] = {nullptr, ellipseMask<T>()};
+    for (const Variant& v : kVariants)
+        for (int channels : {3, 4})
+            for (const BufferPtr& mask : masks) {
+                SCOPED_TRACE(testing::Message()
+                             << v.name << ", " << channels << " channels, mask " << bool(mask));
+                const ParameterMap p = withVariant(v);
+                const BufferPtr input = picture<T>(channels);
+                const BufferPtr out = render<T>(umbrella(40), input, true, p, mask);
+                const BufferPtr expected = referenceRender<T>(input, p, mask);
+                EXPECT_FALSE(same(*out, *input));
+                int differ = 0;
+                for (int y = 0; y < kBounds.bottom; ++y)
+                    for (int x = 0; x < kBounds.right; ++x)
+                        differ += !samePixel(*out, *expected, x, y);
+                EXPECT_EQ(differ, 0);
+            }
+}
+
+TYPED_TEST(BacklightRender, SameSeedSamePixelsForAnyTilingAndThreads) {
+    using T = TypeParam;
+    RestoreBacklight restore;
+    for (const Variant& v : kVariants)
+        for (int channels : {3, 4}) {
+            SCOPED_TRACE(testing::Message() << v.name << ", " << channels << " channels");
+            const BufferPtr input = picture<T>(channels);
+            ParameterMap p = withVariant(v);
+            const BufferPtr whole = render<T>(umbrella(100000), input, false, p, ellipseMask<T>());
+            const BufferPtr tiled = render<T>(umbrella(23), input, true, p, ellipseMask<T>());
+            const BufferPtr again = render<T>(umbrella(23), input, true, p, ellipseMask<T>());
+            EXPECT_TRUE(same(*whole, *tiled));
+            EXPECT_TRUE(same(*tiled, *again));
+            p.insert(F::kSeed, 7);
+            EXPECT_FALSE(same(*whole, *render<T>(umbrella(23), input, true, p, ellipseMask<T>())));
+        }
+}
+
+// The light leaves the selection (no limit to it) but never the output rectangle.
+TYPED_TEST(BacklightRender, ChangesReachBeyondTheShapeButStayInTheOutputRectangle) {
+    using T = TypeParam;
+    RestoreBacklight restore;
+    const BufferPtr input = picture<T>(3);
+    const BufferPtr mask = ellipseMask<T>();
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(v.name);
+        const ParameterMap p = withVariant(v);
+        BacklightFilter filter;
+        const Rect reach = filter.outputRectForInput(kShape, kBounds, 1.0, p);
+        EXPECT_TRUE(kShape.isInside(reach));
+        const BufferPtr out = render<T>(umbrella(31), input, true, p, mask);
+        int outsideShape = 0;
+        for (int y = 0; y < kBounds.bottom; ++y)
+            for (int x = 0; x < kBounds.right; ++x) {
+                const bool changed = !samePixel(*out, *input, x, y);
+                if (!reach.contains(IntPoint{x, y}))
+                    ASSERT_FALSE(changed) << x << "," << y;
+                else if (!kShape.contains(IntPoint{x, y}))
+                    outsideShape += changed;
+            }
+        EXPECT_GT(outsideShape, 50);
+    }
+}
+
+// Values the panel never offers, from a preset or a host: the render reads
+// them as the nearest value it offers.
+TYPED_TEST(BacklightRender, OutOfRangeValuesRenderAsTheNearestAllowedOnes) {
+    using T = TypeParam;
+    RestoreBacklight restore;
+    const BufferPtr input = picture<T>(3);
+    struct Case {
+        std::int32_t key;
+        QVariant wild;
+        QVariant tame;
+        std::int32_t key2;
+        QVariant value2;
+    };
+    const Case cases[] = {
+        {F::kSlices, 0, 2, 0, {}},
+        {F::kSlices, -40, 2, F::kDrawingMode, F::kFill},
+        {F::kSlices, 1, 2, F::kInPreview, QStringLiteral("0|0 1179869540")},
+        {F::kSlices, 5000, 100, 0, {}},
+        {F::kExpand, -100, 0, F::kSlices, 10},
+        {F::kExpand, 100000, 200, 0, {}},
+        {F::kOpacity, 900, 100, 0, {}},
+        {F::kStreaks, -30, 0, 0, {}},
+        {F::kStreakSize, QStringLiteral("0 1179870840"), QStringLiteral("1 1179870840"), 0, {}},
+        {F::kBlur, QStringLiteral("-8 1179869540"), QStringLiteral("0 1179869540"), F::kSlices, 20},
+        {F::kInPreview, QStringLiteral("90|1e9 1179870840"), QStringLiteral("90|5000 1179870840"), 0, {}},
+        {F::kInPreview, QStringLiteral("nan|3 1179869540"), QStringLiteral("0|3 1179869540"), 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.wild.toString().toStdString());
+        ParameterMap wild = backlightParameters(), tame = backlightParameters();
+        if (c.key2) {
+            wild.insert(c.key2, c.value2);
+            tame.insert(c.key2, c.value2);
+        }
+        wild.insert(c.key, c.wild);
+        tame.insert(c.key, c.tame);
+        EXPECT_TRUE(same(*render<T>(umbrella(40), input, true, wild, ellipseMask<T>()),
+                         *render<T>(umbrella(40), input, true, tame, ellipseMask<T>())));
+    }
+}
+
+TYPED_TEST(BacklightRender, NoOpacityLeavesThePicture) {
+    using T = TypeParam;
+    RestoreBacklight restore;
+    const BufferPtr input = picture<T>(4);
+    ParameterMap p = backlightParameters();
+    p.insert(F::kOpacity, 0);
+    EXPECT_TRUE(same(*render<T>(umbrella(40), input, true, p, ellipseMask<T>()), *input));
+    p.insert(F::kDrawingMode, F::kFill);
+    EXPECT_TRUE(same(*render<T>(umbrella(40), input, true, p), *input));
+}
+
+VTResult failingBlur(SingleChannelImage<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*,
+                     double, double, int) {
+    return kResultFailed;
+}
+VTResult abortedBlur(SingleChannelImage<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*,
+                     double, double, int) {
+    return kResultAborted;
+}
+
+TYPED_TEST(BacklightRender, AFailedBlurFailsTheRender) {
+    using T = TypeParam;
+    RestoreBacklight restore;
+    const BufferPtr input = picture<T>(3);
+    g_blur = &failingBlur;
+    render<T>(umbrella(40), input, true, backlightParameters(), ellipseMask<T>(), kResultFailed);
+    g_blur = &abortedBlur;
+    render<T>(umbrella(40), input, true, backlightParameters(), ellipseMask<T>(), kResultAborted);
+    // No blur asked for: nothing to fail.
+    ParameterMap p = backlightParameters();
+    p.insert(F::kSlices, 30);
+    g_blur = &failingBlur;
+    render<T>(umbrella(40), input, true, p, ellipseMask<T>(), kResultDone);
+}
+
+TEST(BacklightRenderDepths, SixteenBitsReducedStayNearEightBits) {
+    RestoreBacklight restore;
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(v.name);
+        const ParameterMap p = withVariant(v);
+        const BufferPtr out8 = render<uchar>(umbrella(64), picture<uchar>(3), true, p, ellipseMask<uchar>());
+        const BufferPtr out16 =
+            render<ushort>(umbrella(64), picture<ushort>(3), true, p, ellipseMask<ushort>());
+        int worst = 0;
+        for (int y = 0; y < kBounds.bottom; ++y)
+            for (int x = 0; x < kBounds.right; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int a = out8->pixelAddress(x, y)[c];
+                    const int b16 = reinterpret_cast<const ushort*>(out16->pixelAddress(x, y))[c];
+                    worst = std::max(worst, std::abs((b16 * 255 + 16384) / 32768 - a));
+                }
+        EXPECT_LE(worst, 2);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The light image itself.
+
+RenderContext<uchar> boxContext(const ParameterMap& p, const SingleChannelImage<uchar>* mask,
+                                const Rect& rect, const Rect& basis = kBounds) {
+    RenderContext<uchar> cx;
+    cx.imageBounds = cx.scaledImageBounds = kBounds;
+    cx.wholeImageBounds = basis;
+    cx.maskRect = cx.scaledMaskRect = rect;
+    cx.scaledMask = mask;
+    cx.parameters = &p;
+    return cx;
+}
+
+TEST(BacklightLightTest, OutlineIsABandAlongTheEdge) {
+    // A hard-edged box, no blur, no streaks: the band runs from w − 1.5
+    // inside to 0.5 outside at full strength. Sizes refer to a larger
+    // document, so that the band is several pixels wide.
+    const Rect box(20, 20, 70, 60);
+    SingleChannelImage<uchar> mask(box);
+    mask.fill(255);
+    mask.outsideValue = 0;
+    ParameterMap p = backlightParameters();
+    p.insert(F::kSlices, 10);
+    p.insert(F::kStreaks, 0);
+    p.insert(F::kOpacity, 100);
+    const RenderContext<uchar> cx = boxContext(p, &mask, box, Rect(0, 0, 2000, 1500));
+    BacklightLight light(&recursiveGaussianBlur16);
+    light.build(cx, nullptr);
+    const BacklightSettings& b = light.settings();
+    ASSERT_EQ(b.lightRect, box.inflated(3));
+    ASSERT_EQ(b.opacity16, 32768);
+    const double w = b.step;
+    ASSERT_GT(w, 6.0);
+    for (int y = b.lightRect.top; y < b.lightRect.bottom; ++y)
+        for (int x = b.lightRect.left; x < b.lightRect.right; ++x) {
+            // Signed distance to the contour half a pixel outside the box's pixels, negative inside.
+            const double dx = std::max(box.left - 0.5 - x, x - (box.right - 0.5));
+            const double dy = std::max(box.top - 0.5 - y, y - (box.bottom - 0.5));
+            const double d = dx > 0 && dy > 0 ? std::hypot(dx, dy) : std::max(dx, dy);
+            const int v = light.image().at(x, y);
+            if (d > 1.5 || d < 0.5 - w - 1.0) {
+                ASSERT_EQ(v, 0) << x << "," << y << " d " << d;
+            } else if (d <= 0.5 && d >= 1.5 - w) {
+                ASSERT_EQ(v, 32768) << x << "," << y << " d " << d;
+            }
+        }
+}
+
+TEST(BacklightLightTest, FillIsTheMaskWeightedAndStreaksOnlyThinIt) {
+    ParameterMap p = backlightParameters();
+    p.insert(F::kDrawingMode, F::kFill);
+    p.insert(F::kSlices, 10);
+    p.insert(F::kStreaks, 0);
+    SingleChannelImage<uchar> mask(kShape);
+    for (int y = kShape.top; y < kShape.bottom; ++y)
+        for (int x = kShape.left; x < kShape.right; ++x)
+            mask.at(x, y) = static_cast<uchar>((x * 13 + y * 7) % 256);
+    mask.outsideValue = 0;
+    const RenderContext<uchar> cx = boxContext(p, &mask, kShape);
+    BacklightLight clean(&recursiveGaussianBlur16);
+    clean.build(cx, nullptr);
+    const int a = clean.settings().opacity16;
+    ASSERT_GT(a, 0);
+    ParameterMap streaked = p;
+    streaked.insert(F::kStreaks, 100);
+    const RenderContext<uchar> cs = boxContext(streaked, &mask, kShape);
+    BacklightLight thin(&recursiveGaussianBlur16);
+    thin.build(cs, nullptr);
+    int thinner = 0;
+    for (int y = clean.settings().lightRect.top; y < clean.settings().lightRect.bottom; ++y)
+        for (int x = clean.settings().lightRect.left; x < clean.settings().lightRect.right; ++x) {
+            const int m = kShape.contains(IntPoint{x, y}) ? (mask.at(x, y) * 32768 + 128) / 255 : 0;
+            ASSERT_EQ(clean.image().at(x, y), m * a >> 15);
+            ASSERT_LE(thin.image().at(x, y), clean.image().at(x, y));
+            thinner += thin.image().at(x, y) < clean.image().at(x, y);
+        }
+    EXPECT_GT(thinner, 100);
+}
+
+// Streaks are sized at full resolution, so a reduced preview shows the same streaks, smaller.
+TEST(BacklightSettingsTest, StreakSizeIsInFullSizePixelsAtAnyScale) {
+    const ParameterMap p = backlightParameters();
+    const Rect basis(0, 0, 1000, 800);
+    const BacklightSettings full = BacklightSettings::read(p, basis, basis, 1.0);
+    const BacklightSettings quarter = BacklightSettings::read(p, Rect(0, 0, 250, 200), basis, 4.0);
+    EXPECT_FLOAT_EQ(full.streakSize, quarter.streakSize);
+    EXPECT_NEAR(full.streakSize, 10 * 0.05 * std::hypot(1000.0, 800.0) / 100.0, 1e-3);
+    // Render-pixel sizes do shrink with the scale.
+    EXPECT_NEAR(quarter.offset.y * 4.0, full.offset.y, 1e-3);
+}
+
+} // namespace
