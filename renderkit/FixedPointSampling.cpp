@@ -31,7 +31,7 @@ void sampleBilinearFixed(const Image<ushort>& image, std::int32_t x, std::int32_
         std::min(std::max<std::int64_t>(y, std::int64_t(b.top) * 65536), std::int64_t(b.bottom) * 65536 - 50);
     const auto ix = std::int32_t(cx >> 16);
     const auto iy = std::int32_t(cy >> 16);
-    const Weights w = weightsOf(cx - (std::int64_t(ix) << 16), cy - (std::int64_t(iy) << 16));
+    const Weights w = weightsOf(cx - std::int64_t(ix) * 65536, cy - std::int64_t(iy) * 65536);
     const std::int32_t ix1 = std::min(ix + 1, b.right - 1);
     const std::int32_t iy1 = std::min(iy + 1, b.bottom - 1);
     const ushort* p00 = image.pixelPtr(ix, iy);
@@ -52,7 +52,7 @@ ushort sampleBilinearFixed(const SingleChannelImage<ushort>& mask, std::int32_t 
     const std::uint32_t p11 = mask.valueAt({ix + 1, iy + 1});
     if (p00 == p10 && p00 == p01 && p00 == p11)
         return ushort(p00);
-    const Weights w = weightsOf(x - (std::int64_t(ix) << 16), y - (std::int64_t(iy) << 16));
+    const Weights w = weightsOf(x - std::int64_t(ix) * 65536, y - std::int64_t(iy) * 65536);
     return blend(p00, p01, p10, p11, w);
 }
 
