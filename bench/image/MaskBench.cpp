@@ -75,9 +75,10 @@ const Mask8& speckles() {
 }
 
 // A subclass as the effects write them: one float per pixel, far pixels at ±max.
+// Each hook writes its own pixel only, so the bands may run on all cores.
 class FieldDistanceTransform : public DistanceTransform<uchar, double> {
 public:
-    explicit FieldDistanceTransform(FieldFloat& out) : m_out(out) {}
+    explicit FieldDistanceTransform(FieldFloat& out) : m_out(out) { setConcurrentHooks(true); }
     void setDistance(const IntPoint& p, const Point&, double d) override {
         m_out.at(p.x, p.y) = static_cast<float>(d);
     }
