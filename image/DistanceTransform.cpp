@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -136,8 +137,30 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
         progress.report(0.6 + 0.4 * share(farDone.load(std::memory_order_relaxed), farTotal));
     }
 
+    // Working grids of finished bands, kept for the next band so that each
+    // thread touches fresh memory once per compute, not once per band.
+    struct Scratch {
+        std::vector<std::int32_t> sites;
+        std::vector<Segment<U>> segments;
+        std::vector<U> rowDistance;
+    };
+    std::unique_ptr<Scratch> takeScratch() {
+        std::lock_guard<std::mutex> lock(scratchMutex);
+        if (spare.empty())
+            return std::make_unique<Scratch>();
+        std::unique_ptr<Scratch> s = std::move(spare.back());
+        spare.pop_back();
+        return s;
+    }
+    void giveBack(std::unique_ptr<Scratch> s) {
+        std::lock_guard<std::mutex> lock(scratchMutex);
+        spare.push_back(std::move(s));
+    }
+
     const AbortTester& abortTester;
     ParallelProgress progress;
+    std::mutex scratchMutex;
+    std::vector<std::unique_ptr<Scratch>> spare;
     std::vector<std::uint8_t> reached; // per target pixel, written by the band that owns its row
     std::int64_t contourTotal = 0;
     std::int64_t passTotal = 0;
@@ -201,10 +224,22 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
     // Sites are segment indices, on a grid padded by one unreached pixel all
     // round so that the passes need no edge tests.
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(w) + 2;
-    std::vector<std::int32_t> sites;
-    std::vector<Segment<U>> segments;
-    std::vector<U> rowDistance;
+    struct Lease {
+        Run& run;
+        std::unique_ptr<typename Run::Scratch> scratch;
+        ~Lease() {
+            try {
+                run.giveBack(std::move(scratch));
+            } catch (...) {
+                // Only the reuse is lost.
+            }
+        }
+    } lease{run, withBadAllocation([&] { return run.takeScratch(); })};
+    std::vector<std::int32_t>& sites = lease.scratch->sites;
+    std::vector<Segment<U>>& segments = lease.scratch->segments;
+    std::vector<U>& rowDistance = lease.scratch->rowDistance;
     withBadAllocation([&] {
+        segments.clear();
         sites.assign(static_cast<std::size_t>(stride) * (static_cast<std::size_t>(h) + 2), kNoSite);
         rowDistance.assign(static_cast<std::size_t>(w), U(0));
     });
@@ -341,12 +376,14 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
     }
 
     // Phase 2, backward: from the row below and the right, then from the
-    // left. A row is final once done, so its target pixels are reported then.
+    // left. A row is final once done, so its target pixels are reported then;
+    // the rows above the band could only change rows above them.
     const Rect& target = m_targetRect;
     const std::int32_t targetWidth = target.width();
     const T walk = walkThreshold<T>(m_threshold);
     const Rect& copyBounds = copy.bounds();
-    for (std::int32_t j = h - 1; j >= 0; --j) {
+    const std::int32_t firstBandRow = band.top - state.top;
+    for (std::int32_t j = h - 1; j >= firstBandRow; --j) {
         if ((h - 1 - j) % kAbortRows == 0)
             run.abortTester.checkAbort();
         std::int32_t* cur = origin + static_cast<std::ptrdiff_t>(j) * stride;
@@ -437,7 +474,7 @@ void DistanceTransform<T, U>::compute(const AbortTester& abortTester, ProgressUp
     for (const Rect& band : bandList) {
         const BandRects r = bandRects(band, margin, m_maskBounds, m_maskCopy->bounds());
         run.contourTotal += static_cast<std::int64_t>(std::max(r.contour.height(), 1)) * kUnitsPerContourRow;
-        run.passTotal += 2 * static_cast<std::int64_t>(r.state.height());
+        run.passTotal += static_cast<std::int64_t>(r.state.height()) + (r.state.bottom - band.top);
         run.farTotal += band.height();
     }
     withBadAllocation([&] {
