@@ -2,12 +2,15 @@
 
 #include "image/BadAllocation.h"
 #include "image/ContourIterator.h"
-#include "image/ProgressRange.h"
+#include "image/ParallelParts.h"
+#include "image/ParallelProgress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -15,13 +18,12 @@ namespace lustrane {
 
 namespace {
 
-// Neighbour offsets by direction code: N, NE, E, SE, S, SW, W, NW.
-constexpr std::int32_t kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-constexpr std::int32_t kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-// The three directions a node spreads to, by its own direction code.
-constexpr int kSpread[8][3] = {{0, 1, 7}, {0, 1, 2}, {1, 2, 3}, {2, 3, 4},
-                               {3, 4, 5}, {4, 5, 6}, {5, 6, 7}, {0, 6, 7}};
-constexpr int kNW = 7, kNE = 1, kSW = 5, kSE = 3;
+constexpr std::int32_t kNoSite = -1;
+// Bands are at least this tall, and 1.5 × the window margin: taller bands
+// repeat less of the margin, shorter ones spread better over the threads.
+constexpr std::int32_t kMinBandRows = 256;
+constexpr std::int32_t kAbortRows = 64;
+constexpr std::int64_t kUnitsPerContourRow = 1024;
 
 // The contour walk's threshold: the integer part for integer samples.
 template <class T, class U> T walkThreshold(U threshold) {
@@ -42,6 +44,14 @@ template <class T, class U> U sampleDifference(T a, T b) {
         return static_cast<U>(b - a);
 }
 
+// ⌈maxDistance⌉ pixels around the target; never further than any image is large.
+template <class U> std::int32_t windowMargin(U maxDistance) {
+    const double d = static_cast<double>(maxDistance);
+    if (!(d > 0))
+        return 0;
+    return static_cast<std::int32_t>(std::min(std::ceil(d), double(1 << 24)));
+}
+
 template <class F> auto withBadAllocation(F&& f) -> decltype(f()) {
     try {
         return f();
@@ -52,7 +62,113 @@ template <class F> auto withBadAllocation(F&& f) -> decltype(f()) {
     }
 }
 
+// One marching-squares segment from P1 to P2, with the unit direction from
+// P2 towards P1 and the length; a segment shorter than 1e-10 acts as the
+// point P2 (length 0, direction (1, 0)).
+template <class U> struct Segment {
+    U x1, y1, x2, y2;
+    U ex, ey, length;
+};
+
+template <class U> Segment<U> makeSegment(const U* p) {
+    Segment<U> s{p[0], p[1], p[2], p[3], U(1), U(0), U(0)};
+    const double ddx = static_cast<double>(s.x1) - static_cast<double>(s.x2);
+    const double ddy = static_cast<double>(s.y1) - static_cast<double>(s.y2);
+    const U len = static_cast<U>(std::sqrt(ddx * ddx + ddy * ddy));
+    if (!(len < U(1e-10))) {
+        s.ex = (s.x1 - s.x2) / len;
+        s.ey = (s.y1 - s.y2) / len;
+        s.length = len;
+    }
+    return s;
+}
+
+// For ranking candidates only: branch-free, no square root.
+template <class U> inline U distanceSquared(U px, U py, const Segment<U>& s) {
+    U u = (px - s.x2) * s.ex + (py - s.y2) * s.ey;
+    u = u < U(0) ? U(0) : (u > s.length ? s.length : u);
+    const U dx = px - (s.x2 + u * s.ex), dy = py - (s.y2 + u * s.ey);
+    return dx * dx + dy * dy;
+}
+
+// The reported nearest point and distance.
+template <class U> U nearestPoint(U px, U py, const Segment<U>& s, Vector2<U>& nearest) {
+    const U u = (px - s.x2) * s.ex + (py - s.y2) * s.ey;
+    if (u <= 0)
+        nearest = Vector2<U>(s.x2, s.y2);
+    else if ((px - s.x1) * s.ex + (py - s.y1) * s.ey >= 0)
+        nearest = Vector2<U>(s.x1, s.y1);
+    else
+        nearest = Vector2<U>(s.x2 + u * s.ex, s.y2 + u * s.ey);
+    const U dx = px - nearest.x, dy = py - nearest.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+double share(std::int64_t done, std::int64_t total) {
+    return total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) : 1.0;
+}
+
+// The window, state and contour rectangles of one band.
+struct BandRects {
+    Rect state;
+    Rect contour;
+};
+
+BandRects bandRects(const Rect& band, std::int32_t margin, const Rect& maskBounds, const Rect& copyBounds) {
+    const Rect work = Rect::intersected(band.inflated(margin), maskBounds);
+    BandRects r;
+    r.state = Rect::united(work, band);
+    r.contour = Rect::intersected(r.state.inflated(1), copyBounds);
+    return r;
+}
+
 } // namespace
+
+// What the bands of one compute share: the reached marks of the target and
+// the progress counters, which rise whatever order the bands run in.
+template <class T, class U> struct DistanceTransform<T, U>::Run {
+    Run(const AbortTester& tester, ProgressUpdateSink* sink) : abortTester(tester), progress(sink) {}
+
+    void reportWork() {
+        progress.report(0.3 * share(contourDone.load(std::memory_order_relaxed), contourTotal) +
+                        0.3 * share(passDone.load(std::memory_order_relaxed), passTotal));
+    }
+    void reportFar() {
+        progress.report(0.6 + 0.4 * share(farDone.load(std::memory_order_relaxed), farTotal));
+    }
+
+    // Working grids of finished bands, kept for the next band so that each
+    // thread touches fresh memory once per compute, not once per band.
+    struct Scratch {
+        std::vector<std::int32_t> sites;
+        std::vector<Segment<U>> segments;
+        std::vector<U> rowDistance;
+    };
+    std::unique_ptr<Scratch> takeScratch() {
+        std::lock_guard<std::mutex> lock(scratchMutex);
+        if (spare.empty())
+            return std::make_unique<Scratch>();
+        std::unique_ptr<Scratch> s = std::move(spare.back());
+        spare.pop_back();
+        return s;
+    }
+    void giveBack(std::unique_ptr<Scratch> s) {
+        std::lock_guard<std::mutex> lock(scratchMutex);
+        spare.push_back(std::move(s));
+    }
+
+    const AbortTester& abortTester;
+    ParallelProgress progress;
+    std::mutex scratchMutex;
+    std::vector<std::unique_ptr<Scratch>> spare;
+    std::vector<std::uint8_t> reached; // per target pixel, written by the band that owns its row
+    std::int64_t contourTotal = 0;
+    std::int64_t passTotal = 0;
+    std::int64_t farTotal = 0;
+    std::atomic<std::int64_t> contourDone{0};
+    std::atomic<std::int64_t> passDone{0};
+    std::atomic<std::int64_t> farDone{0};
+};
 
 template <class T, class U>
 void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U maxDistance,
@@ -60,22 +176,14 @@ void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U ma
     m_maxDistance = maxDistance;
     m_targetRect = targetRect;
     m_threshold = threshold;
-    // The window never needs to reach further than any image is large.
-    const double reach = std::clamp(std::ceil(static_cast<double>(maxDistance)), 0.0, double(1 << 24));
-    const auto m = static_cast<std::int32_t>(reach);
+    m_maskBounds = mask.bounds();
+    const std::int32_t m = windowMargin(maxDistance);
 
     const Rect work = Rect::intersected(targetRect.inflated(m), mask.bounds());
     m_stateRect = Rect::united(work, targetRect);
     const Rect copyRect = work.inflated(1);
 
     withBadAllocation([&] {
-        m_nodeMap = std::make_unique<SingleChannelImage<std::int32_t>>(m_stateRect);
-        m_nodeMap->fill(kUnvisited);
-        m_mapData = m_stateRect.isEmpty() ? nullptr : m_nodeMap->rowPtr(m_stateRect.top);
-        m_mapStride = m_nodeMap->rowStride;
-        m_statePixels =
-            m_stateRect.isEmpty() ? 0 : static_cast<std::int64_t>(m_stateRect.width()) * m_stateRect.height();
-
         // The mask counts as 0 beyond its own rectangle, so a shape that
         // touches the mask's edge gets a contour along that edge.
         m_maskCopy = std::make_unique<SingleChannelImage<T>>(copyRect);
@@ -87,229 +195,263 @@ void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U ma
             for (std::int32_t y = inside.top; y < inside.bottom; ++y)
                 std::memcpy(m_maskCopy->pixelPtr(inside.left, y), mask.pixelPtr(inside.left, y), bytes);
         }
-
-        const std::int64_t copyArea =
-            copyRect.isEmpty() ? 0 : static_cast<std::int64_t>(copyRect.width()) * copyRect.height();
-        m_capacity = static_cast<std::int32_t>(std::max<std::int64_t>(10, copyArea / 100));
-        m_nodeTable.assign(static_cast<std::size_t>(m_capacity), Node());
     });
-    for (std::int32_t i = 0; i < m_capacity; ++i)
-        m_nodeTable[i].next = i + 1 < m_capacity ? i + 1 : kNoNode;
-    m_freeList = m_capacity > 0 ? 0 : kNoNode;
-    m_pending.clear();
-    m_created.clear();
     m_initialised = true;
 }
 
-template <class T, class U> void DistanceTransform<T, U>::growPool() {
-    std::int64_t wanted = std::min<std::int64_t>(2 * static_cast<std::int64_t>(m_capacity), m_statePixels);
-    // The pending nodes never outnumber the state rectangle's pixels, so this
-    // only guards against a broken invariant.
-    if (wanted <= m_capacity)
-        wanted = 2 * static_cast<std::int64_t>(m_capacity) + 1;
-    wanted = std::min<std::int64_t>(wanted, std::numeric_limits<std::int32_t>::max());
-    const auto newCapacity = static_cast<std::int32_t>(wanted);
-    // Nodes keep their indices, so every reference stays valid.
-    withBadAllocation([&] { m_nodeTable.resize(static_cast<std::size_t>(newCapacity)); });
-    for (std::int32_t i = m_capacity; i < newCapacity; ++i)
-        m_nodeTable[i].next = i + 1 < newCapacity ? i + 1 : m_freeList;
-    m_freeList = m_capacity;
-    m_capacity = newCapacity;
+template <class T, class U> RectList DistanceTransform<T, U>::bands() const {
+    const Rect& t = m_targetRect;
+    if (t.isEmpty())
+        return {};
+    const std::int64_t margin = windowMargin(m_maxDistance);
+    const std::int64_t rows = std::max<std::int64_t>(kMinBandRows, 3 * margin / 2);
+    const std::int64_t h = t.height();
+    const std::int64_t n = std::max<std::int64_t>(1, h / rows);
+    RectList out;
+    out.reserve(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i)
+        out.emplace_back(t.left, static_cast<std::int32_t>(t.top + h * i / n), t.right,
+                         static_cast<std::int32_t>(t.top + h * (i + 1) / n));
+    return out;
 }
 
-template <class T, class U>
-void DistanceTransform<T, U>::addCandidate(std::int32_t px, std::int32_t py, const U* segment, int direction,
-                                           bool inside) {
-    if (static_cast<std::uint32_t>(px - m_stateRect.left) >=
-            static_cast<std::uint32_t>(m_stateRect.width()) ||
-        static_cast<std::uint32_t>(py - m_stateRect.top) >= static_cast<std::uint32_t>(m_stateRect.height()))
-        return;
-    std::int32_t& entry = mapEntry(px, py);
-    if (entry == kDone)
-        return;
-
-    const U x1 = segment[0], y1 = segment[1], x2 = segment[2], y2 = segment[3];
-    const double ddx = static_cast<double>(x1) - static_cast<double>(x2);
-    const double ddy = static_cast<double>(y1) - static_cast<double>(y2);
-    const U len = static_cast<U>(std::sqrt(ddx * ddx + ddy * ddy));
-    U ex = 1, ey = 0;
-    // A degenerate segment acts as a point.
-    if (!(len < U(1e-10))) {
-        ex = (x1 - x2) / len;
-        ey = (y1 - y2) / len;
-    }
-    const U fx = static_cast<U>(px), fy = static_cast<U>(py);
-    const U u = (fx - x2) * ex + (fy - y2) * ey;
-    U nx, ny;
-    if (u <= 0) {
-        nx = x2;
-        ny = y2;
-    } else if ((fx - x1) * ex + (fy - y1) * ey >= 0) {
-        nx = x1;
-        ny = y1;
-    } else {
-        nx = x2 + u * ex;
-        ny = y2 + u * ey;
-    }
-    const U dxn = fx - nx, dyn = fy - ny;
-    const U dist = std::sqrt(dxn * dxn + dyn * dyn);
-    if (dist > m_maxDistance)
-        return;
-
-    std::int32_t index = entry;
-    if (index == kUnvisited) {
-        if (m_freeList == kNoNode)
-            growPool();
-        index = m_freeList;
-        Node& node = m_nodeTable[index];
-        m_freeList = node.next;
-        node.next = kNoNode;
-        m_created.push_back(index);
-        entry = index;
-        node.flags = inside ? Node::kInside : 0;
-    } else if (!(dist < m_nodeTable[index].distance)) {
-        return; // a tie keeps the earlier candidate
-    }
-    Node& node = m_nodeTable[index];
-    node.x = px;
-    node.y = py;
-    node.segment[0] = x1;
-    node.segment[1] = y1;
-    node.segment[2] = x2;
-    node.segment[3] = y2;
-    node.nearest[0] = nx;
-    node.nearest[1] = ny;
-    node.distance = dist;
-    node.flags = static_cast<std::uint8_t>((node.flags & ~Node::kDirectionMask) | direction);
-}
-
-template <class T, class U> void DistanceTransform<T, U>::contourPhase(ProgressUpdateSink* sink) {
-    const Rect contourRect = Rect::intersected(m_stateRect.inflated(1), m_maskCopy->bounds());
-    ContourIterator<T> it(*m_maskCopy);
-    it.threshold = walkThreshold<T>(m_threshold);
-    const U t = m_threshold;
-    for (it.startInRect(contourRect, sink, 0.0, 1.0); it.isValid(); it.advanceToCrossing()) {
-        const std::int32_t x = it.x(), y = it.y();
-        const T s00 = it.sample(0), s10 = it.sample(1), s01 = it.sample(2), s11 = it.sample(3);
-        const bool i00 = it.flag(0) != 0, i10 = it.flag(1) != 0, i01 = it.flag(2) != 0, i11 = it.flag(3) != 0;
-        const U fx = static_cast<U>(x), fy = static_cast<U>(y);
-
-        U seg[8];
-        int n = 0;
-        auto add = [&](U px, U py) {
-            seg[n++] = px;
-            seg[n++] = py;
-        };
-        if (i00 != i10)
-            add(fx + (t - static_cast<U>(s00)) / sampleDifference<T, U>(s00, s10), fy);
-        if (i01 != i11)
-            add(fx + (t - static_cast<U>(s01)) / sampleDifference<T, U>(s01, s11), fy + 1);
-        if (i00 != i01)
-            add(fx, fy + (t - static_cast<U>(s00)) / sampleDifference<T, U>(s00, s01));
-        if (i10 != i11)
-            add(fx + 1, fy + (t - static_cast<U>(s10)) / sampleDifference<T, U>(s10, s11));
-        // A saddle cell joins its top and bottom crossings; a crossing cell
-        // always has at least two.
-        addCandidate(x, y, seg, kNW, i00);
-        addCandidate(x + 1, y, seg, kNE, i10);
-        addCandidate(x, y + 1, seg, kSW, i01);
-        addCandidate(x + 1, y + 1, seg, kSE, i11);
-    }
-}
-
-template <class T, class U>
-void DistanceTransform<T, U>::propagationPhase(const AbortTester& abortTester, ProgressUpdateSink* sink) {
-    const Rect& target = m_targetRect;
-    U r = 1;
-    // Nodes pushed in front of the list come newest first.
-    m_pending.assign(m_created.rbegin(), m_created.rend());
-    m_created.clear();
-    while (!m_pending.empty()) {
-        const double fraction =
-            m_maxDistance > 0
-                ? std::clamp(static_cast<double>(r - 1) / static_cast<double>(m_maxDistance), 0.0, 1.0)
-                : 1.0;
-        sink->update(fraction);
-        abortTester.checkAbort();
-
-        // Finish every node below the radius, in list order; the others keep
-        // their order in the list.
-        m_finished.clear();
-        m_kept.clear();
-        const std::size_t pendingCount = m_pending.size();
-        for (std::size_t k = 0; k < pendingCount; ++k) {
-            if (k + 8 < pendingCount)
-                __builtin_prefetch(&m_nodeTable[m_pending[k + 8]]);
-            const std::int32_t i = m_pending[k];
-            Node& node = m_nodeTable[i];
-            if (node.distance < r) {
-                node.flags |= Node::kFinished;
-                mapEntry(node.x, node.y) = kDone;
-                m_finished.push_back(i);
-                if (target.contains(IntPoint{node.x, node.y})) {
-                    const IntPoint pixel{node.x, node.y};
-                    const Point nearest(node.nearest[0], node.nearest[1]);
-                    const U d = (node.flags & Node::kInside) ? -node.distance : node.distance;
-                    setDistance(pixel, nearest, d);
-                }
-            } else {
-                m_kept.push_back(i);
-            }
-        }
-
-        // Spread the finished nodes; new nodes go in front of the kept ones.
-        // Everything needed is copied out first: offers may grow the pool.
-        const std::size_t finishedCount = m_finished.size();
-        for (std::size_t f = 0; f < finishedCount; ++f) {
-            const std::int32_t i = m_finished[f];
-            // The front is memory-bound: fetch the node map around a node a few
-            // steps ahead while this one spreads.
-            if (f + 8 < finishedCount) {
-                const Node& ahead = m_nodeTable[m_finished[f + 8]];
-                if (m_stateRect.contains(IntPoint{ahead.x, ahead.y})) {
-                    __builtin_prefetch(&mapEntry(ahead.x, ahead.y));
-                    if (ahead.y > m_stateRect.top)
-                        __builtin_prefetch(&mapEntry(ahead.x, ahead.y - 1));
-                    if (ahead.y + 1 < m_stateRect.bottom)
-                        __builtin_prefetch(&mapEntry(ahead.x, ahead.y + 1));
-                }
-            }
-            U segment[4];
-            std::memcpy(segment, m_nodeTable[i].segment, sizeof segment);
-            const std::int32_t x = m_nodeTable[i].x, y = m_nodeTable[i].y;
-            const std::uint8_t flags = m_nodeTable[i].flags;
-            const bool inside = (flags & Node::kInside) != 0;
-            const int* to = kSpread[flags & Node::kDirectionMask];
-            for (int k = 0; k < 3; ++k) {
-                const int d = to[k];
-                addCandidate(x + kDx[d], y + kDy[d], segment, d, inside);
-            }
-            m_nodeTable[i].next = m_freeList;
-            m_freeList = i;
-        }
-        m_pending.assign(m_created.rbegin(), m_created.rend());
-        m_pending.insert(m_pending.end(), m_kept.begin(), m_kept.end());
-        m_created.clear();
-        r = r + 1;
-    }
-}
-
-template <class T, class U>
-void DistanceTransform<T, U>::farPhase(const AbortTester& abortTester, ProgressUpdateSink* sink) {
-    const Rect& target = m_targetRect;
-    if (target.isEmpty())
-        return;
+template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect& band, Run& run) {
+    const std::int32_t margin = windowMargin(m_maxDistance);
     const SingleChannelImage<T>& copy = *m_maskCopy;
+    const BandRects rects = bandRects(band, margin, m_maskBounds, copy.bounds());
+    const Rect& state = rects.state;
+    const std::int32_t w = state.width(), h = state.height();
+    // Sites are segment indices, on a grid padded by one unreached pixel all
+    // round so that the passes need no edge tests.
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(w) + 2;
+    struct Lease {
+        Run& run;
+        std::unique_ptr<typename Run::Scratch> scratch;
+        ~Lease() {
+            try {
+                run.giveBack(std::move(scratch));
+            } catch (...) {
+                // Only the reuse is lost.
+            }
+        }
+    } lease{run, withBadAllocation([&] { return run.takeScratch(); })};
+    std::vector<std::int32_t>& sites = lease.scratch->sites;
+    std::vector<Segment<U>>& segments = lease.scratch->segments;
+    std::vector<U>& rowDistance = lease.scratch->rowDistance;
+    withBadAllocation([&] {
+        segments.clear();
+        sites.assign(static_cast<std::size_t>(stride) * (static_cast<std::size_t>(h) + 2), kNoSite);
+        rowDistance.assign(static_cast<std::size_t>(w), U(0));
+    });
+    std::int32_t* origin = sites.data() + stride + 1;
+    auto siteAt = [&](std::int32_t x, std::int32_t y) -> std::int32_t& {
+        return origin[static_cast<std::ptrdiff_t>(y - state.top) * stride + (x - state.left)];
+    };
+
+    // Candidates further than this still pass on their segment, so that a
+    // path of near-nearest pixels never breaks just short of the maximum.
+    const bool reachesAny = m_maxDistance >= U(0);
+    const U reach = reachesAny ? m_maxDistance + U(2) : U(0);
+    const U reachSquared = reach * reach;
+    const U inf = std::numeric_limits<U>::infinity();
+
+    // Phase 1: every crossing cell offers its segment to its four corners.
+    class ContourProgress final : public ProgressUpdateSink {
+    public:
+        ContourProgress(Run& r, std::int64_t units) : m_run(r), m_units(units) {}
+        void update(double fraction) override {
+            const auto units = static_cast<std::int64_t>(std::clamp(fraction, 0.0, 1.0) * double(m_units));
+            if (units <= m_done)
+                return;
+            m_run.contourDone.fetch_add(units - m_done, std::memory_order_relaxed);
+            m_done = units;
+            m_run.reportWork();
+        }
+        void finish() { update(1.0); }
+
+    private:
+        Run& m_run;
+        std::int64_t m_units;
+        std::int64_t m_done = 0;
+    } contourProgress(run,
+                      static_cast<std::int64_t>(std::max(rects.contour.height(), 1)) * kUnitsPerContourRow);
+
+    if (reachesAny) {
+        withBadAllocation([&] {
+            ContourIterator<T> it(copy);
+            it.threshold = walkThreshold<T>(m_threshold);
+            const U t = m_threshold;
+            auto offer = [&](std::int32_t px, std::int32_t py, std::int32_t index) {
+                if (!state.contains(IntPoint{px, py}))
+                    return;
+                const U fx = static_cast<U>(px), fy = static_cast<U>(py);
+                const U d = distanceSquared(fx, fy, segments[static_cast<std::size_t>(index)]);
+                if (d > reachSquared)
+                    return;
+                std::int32_t& s = siteAt(px, py);
+                // A tie keeps the earlier candidate.
+                if (s == kNoSite || d < distanceSquared(fx, fy, segments[static_cast<std::size_t>(s)]))
+                    s = index;
+            };
+            for (it.startInRect(rects.contour, &contourProgress, 0.0, 1.0); it.isValid();
+                 it.advanceToCrossing()) {
+                const std::int32_t x = it.x(), y = it.y();
+                const T s00 = it.sample(0), s10 = it.sample(1), s01 = it.sample(2), s11 = it.sample(3);
+                const bool i00 = it.flag(0) != 0, i10 = it.flag(1) != 0, i01 = it.flag(2) != 0,
+                           i11 = it.flag(3) != 0;
+                const U fx = static_cast<U>(x), fy = static_cast<U>(y);
+                U p[8];
+                int n = 0;
+                auto add = [&](U px, U py) {
+                    p[n++] = px;
+                    p[n++] = py;
+                };
+                if (i00 != i10)
+                    add(fx + (t - static_cast<U>(s00)) / sampleDifference<T, U>(s00, s10), fy);
+                if (i01 != i11)
+                    add(fx + (t - static_cast<U>(s01)) / sampleDifference<T, U>(s01, s11), fy + 1);
+                if (i00 != i01)
+                    add(fx, fy + (t - static_cast<U>(s00)) / sampleDifference<T, U>(s00, s01));
+                if (i10 != i11)
+                    add(fx + 1, fy + (t - static_cast<U>(s10)) / sampleDifference<T, U>(s10, s11));
+                // A saddle cell joins its top and bottom crossings; a crossing
+                // cell always has at least two.
+                segments.push_back(makeSegment(p));
+                const auto index = static_cast<std::int32_t>(segments.size() - 1);
+                offer(x, y, index);
+                offer(x + 1, y, index);
+                offer(x, y + 1, index);
+                offer(x + 1, y + 1, index);
+            }
+        });
+    }
+    contourProgress.finish();
+
+    const Segment<U>* seg = segments.data();
+    auto consider = [&](std::int32_t candidate, U px, U py, std::int32_t& best, U& bestDistance) {
+        if (candidate == kNoSite || candidate == best)
+            return;
+        const U d = distanceSquared(px, py, seg[candidate]);
+        if (d < bestDistance && d <= reachSquared) {
+            best = candidate;
+            bestDistance = d;
+        }
+    };
+    auto rowDone = [&] {
+        run.passDone.fetch_add(1, std::memory_order_relaxed);
+        run.reportWork();
+    };
+
+    // Phase 2, forward: from the row above and the left, then from the right.
+    for (std::int32_t j = 0; j < h; ++j) {
+        if (j % kAbortRows == 0)
+            run.abortTester.checkAbort();
+        std::int32_t* cur = origin + static_cast<std::ptrdiff_t>(j) * stride;
+        const std::int32_t* up = cur - stride;
+        const U py = static_cast<U>(state.top + j);
+        for (std::int32_t i = 0; i < w; ++i) {
+            std::int32_t best = cur[i];
+            const std::int32_t a = cur[i - 1], b = up[i - 1], c = up[i], d = up[i + 1];
+            if ((best & a & b & c & d) == kNoSite) {
+                rowDistance[i] = inf;
+                continue;
+            }
+            const U px = static_cast<U>(state.left + i);
+            U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
+            consider(a, px, py, best, bestDistance);
+            consider(b, px, py, best, bestDistance);
+            consider(c, px, py, best, bestDistance);
+            consider(d, px, py, best, bestDistance);
+            cur[i] = best;
+            rowDistance[i] = bestDistance;
+        }
+        for (std::int32_t i = w - 2; i >= 0; --i) {
+            if (cur[i + 1] == kNoSite || cur[i + 1] == cur[i])
+                continue;
+            std::int32_t best = cur[i];
+            consider(cur[i + 1], static_cast<U>(state.left + i), py, best, rowDistance[i]);
+            cur[i] = best;
+        }
+        rowDone();
+    }
+
+    // Phase 2, backward: from the row below and the right, then from the
+    // left. A row is final once done, so its target pixels are reported then;
+    // the rows above the band could only change rows above them.
+    const Rect& target = m_targetRect;
+    const std::int32_t targetWidth = target.width();
+    const T walk = walkThreshold<T>(m_threshold);
     const Rect& copyBounds = copy.bounds();
-    const double rows = static_cast<double>(target.height());
-    for (std::int32_t y = target.top; y < target.bottom; ++y) {
-        sink->update(static_cast<double>(y - target.top) / rows);
-        abortTester.checkAbort();
-        const std::int32_t* entries = &mapEntry(target.left, y);
+    const std::int32_t firstBandRow = band.top - state.top;
+    for (std::int32_t j = h - 1; j >= firstBandRow; --j) {
+        if ((h - 1 - j) % kAbortRows == 0)
+            run.abortTester.checkAbort();
+        std::int32_t* cur = origin + static_cast<std::ptrdiff_t>(j) * stride;
+        const std::int32_t* down = cur + stride;
+        const std::int32_t y = state.top + j;
+        const U py = static_cast<U>(y);
+        for (std::int32_t i = w - 1; i >= 0; --i) {
+            std::int32_t best = cur[i];
+            const std::int32_t a = cur[i + 1], b = down[i + 1], c = down[i], d = down[i - 1];
+            if ((best & a & b & c & d) == kNoSite) {
+                rowDistance[i] = inf;
+                continue;
+            }
+            const U px = static_cast<U>(state.left + i);
+            U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
+            consider(a, px, py, best, bestDistance);
+            consider(b, px, py, best, bestDistance);
+            consider(c, px, py, best, bestDistance);
+            consider(d, px, py, best, bestDistance);
+            cur[i] = best;
+            rowDistance[i] = bestDistance;
+        }
+        for (std::int32_t i = 1; i < w; ++i) {
+            if (cur[i - 1] == kNoSite || cur[i - 1] == cur[i])
+                continue;
+            std::int32_t best = cur[i];
+            consider(cur[i - 1], static_cast<U>(state.left + i), py, best, rowDistance[i]);
+            cur[i] = best;
+        }
+        rowDone();
+
+        if (y < band.top || y >= band.bottom)
+            continue;
         const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
         const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
-        for (std::int32_t x = target.left; x < target.right; ++x) {
-            if (entries[x - target.left] != kUnvisited)
+        std::uint8_t* reached =
+            run.reached.data() + static_cast<std::ptrdiff_t>(y - target.top) * targetWidth - target.left;
+        for (std::int32_t x = band.left; x < band.right; ++x) {
+            const std::int32_t s = cur[x - state.left];
+            if (s == kNoSite)
+                continue;
+            Point nearest;
+            const U distance = nearestPoint(static_cast<U>(x), py, seg[s], nearest);
+            if (distance > m_maxDistance)
+                continue;
+            // The pixel's own side, as the contour walk tests it.
+            T v = 0;
+            if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
+                v = copyRow[x - copyBounds.left];
+            setDistance(IntPoint{x, y}, nearest, walk < v ? -distance : distance);
+            reached[x] = 1;
+        }
+    }
+}
+
+template <class T, class U> void DistanceTransform<T, U>::farBand(const Rect& band, Run& run) {
+    const SingleChannelImage<T>& copy = *m_maskCopy;
+    const Rect& copyBounds = copy.bounds();
+    const Rect& target = m_targetRect;
+    for (std::int32_t y = band.top; y < band.bottom; ++y) {
+        run.reportFar();
+        run.abortTester.checkAbort();
+        const std::uint8_t* reached =
+            run.reached.data() + static_cast<std::ptrdiff_t>(y - target.top) * target.width() - target.left;
+        const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
+        const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
+        for (std::int32_t x = band.left; x < band.right; ++x) {
+            if (reached[x])
                 continue;
             T v = 0;
             if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
@@ -320,19 +462,39 @@ void DistanceTransform<T, U>::farPhase(const AbortTester& abortTester, ProgressU
             else
                 setFarOutside(pixel);
         }
+        run.farDone.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
 template <class T, class U>
 void DistanceTransform<T, U>::compute(const AbortTester& abortTester, ProgressUpdateSink* sink) {
-    ProgressRange contourRange(sink, 0.0, 0.3);
-    ProgressRange propagationRange(sink, 0.3, 0.6);
-    ProgressRange farRange(sink, 0.6, 1.0);
+    Run run(abortTester, sink);
+    const RectList bandList = bands();
+    const std::int32_t margin = windowMargin(m_maxDistance);
+    for (const Rect& band : bandList) {
+        const BandRects r = bandRects(band, margin, m_maskBounds, m_maskCopy->bounds());
+        run.contourTotal += static_cast<std::int64_t>(std::max(r.contour.height(), 1)) * kUnitsPerContourRow;
+        run.passTotal += static_cast<std::int64_t>(r.state.height()) + (r.state.bottom - band.top);
+        run.farTotal += band.height();
+    }
     withBadAllocation([&] {
-        contourPhase(&contourRange);
-        propagationPhase(abortTester, &propagationRange);
+        const std::size_t area = m_targetRect.isEmpty() ? 0
+                                                        : static_cast<std::size_t>(m_targetRect.width()) *
+                                                              static_cast<std::size_t>(m_targetRect.height());
+        run.reached.assign(area, 0);
     });
-    farPhase(abortTester, &farRange);
+
+    // Every setDistance comes before the first far hook, on one thread or many.
+    auto forEachBand = [&](const ParallelParts::PartFunction& fn) {
+        if (m_concurrentHooks) {
+            ParallelParts::forEachRect(bandList, fn);
+        } else {
+            for (const Rect& band : bandList)
+                fn(band);
+        }
+    };
+    forEachBand([&](const Rect& band) { computeBand(band, run); });
+    forEachBand([&](const Rect& band) { farBand(band, run); });
 }
 
 template class DistanceTransform<uchar, float>;

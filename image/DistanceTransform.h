@@ -12,40 +12,19 @@
 
 namespace lustrane {
 
-// One pending or free entry of the distance transform's node pool. Nodes are
-// referred to by index, so the pool may grow while one of them is being spread.
-template <class U> struct DistanceNode {
-    static constexpr std::uint8_t kDirectionMask = 0x07;
-    static constexpr std::uint8_t kInside = 0x08;
-    static constexpr std::uint8_t kFinished = 0x10;
-
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    U segment[4] = {0, 0, 0, 0}; // x1, y1, x2, y2
-    U nearest[2] = {0, 0};
-    U distance = 0;
-    std::int32_t next = -1;
-    std::uint8_t flags = 0;
-};
-
 // Euclidean distance from every pixel of a target rectangle to the sub-pixel
 // iso-contour of a one-channel mask, out to a maximum distance. Results go to
 // the three hooks that a subclass implements; the base writes no output.
 //
 // T is the mask's sample type (uchar, ushort, float), U the distance type
 // (float, double). Distances are exact point-to-segment distances to the
-// marching-squares segments of the contour, carried outward in waves of unit
-// radius: the cost follows the pixels of the window around the target, not
-// the pixels times the distance.
+// marching-squares segments of the contour. Each pixel's nearest segment is
+// carried over from its neighbours in two raster passes, band by band: the
+// cost follows the pixels of the window around the target, whatever the
+// distance, and the bands can run on several threads.
 template <class T, class U> class DistanceTransform {
 public:
     using Point = Vector2<U>;
-    using Node = DistanceNode<U>;
-
-    // nodeMap entries that are not node indices.
-    static constexpr std::int32_t kUnvisited = -1;
-    static constexpr std::int32_t kDone = -2;
-    static constexpr std::int32_t kNoNode = -1;
 
     DistanceTransform() = default;
     virtual ~DistanceTransform() = default;
@@ -61,9 +40,17 @@ public:
     // Copies the window of the mask that the target needs; the mask is not
     // read afterwards. Throws BadAllocation.
     void initialize(const SingleChannelImage<T>& mask, U maxDistance, const Rect& targetRect, U threshold);
-    // Calls exactly one hook for every pixel of the target rectangle. The sink
-    // must not be null. Passes RenderAbortException through.
+    // Calls exactly one hook for every pixel of the target rectangle, every
+    // setDistance before the first far hook. The sink must not be null.
+    // Passes RenderAbortException through; hooks already called keep their
+    // effect and no far hook has been called. Throws BadAllocation.
     void compute(const AbortTester& abortTester, ProgressUpdateSink* sink);
+
+    // Lets compute run its bands on the thread pool, calling the hooks from
+    // several threads at once, though never for the same pixel twice. Only for
+    // hooks that write per-pixel output; off by default.
+    void setConcurrentHooks(bool concurrent) { m_concurrentHooks = concurrent; }
+    bool concurrentHooks() const { return m_concurrentHooks; }
 
     U maxDistance() const { return m_maxDistance; }
     U threshold() const { return m_threshold; }
@@ -71,8 +58,11 @@ public:
 
     // For tests and diagnostics.
     const Rect& stateRect() const { return m_stateRect; }
-    std::int32_t capacity() const { return m_capacity; }
     const SingleChannelImage<T>* maskCopy() const { return m_maskCopy.get(); }
+    // The strips of targetRect that compute handles one by one, top to bottom.
+    // They depend on the target and the distance only, never on the thread
+    // count, so every thread count gives the same hook values.
+    RectList bands() const;
 
 protected:
     U m_maxDistance = 0;
@@ -81,31 +71,14 @@ protected:
     Rect m_targetRect;
 
 private:
-    void contourPhase(ProgressUpdateSink* sink);
-    void propagationPhase(const AbortTester& abortTester, ProgressUpdateSink* sink);
-    void farPhase(const AbortTester& abortTester, ProgressUpdateSink* sink);
-    void addCandidate(std::int32_t px, std::int32_t py, const U* segment, int direction, bool inside);
-    std::int32_t& mapEntry(std::int32_t px, std::int32_t py) {
-        return m_mapData[static_cast<std::ptrdiff_t>(py - m_stateRect.top) * m_mapStride +
-                         (px - m_stateRect.left)];
-    }
-    void growPool();
+    struct Run;
+    void computeBand(const Rect& band, Run& run);
+    void farBand(const Rect& band, Run& run);
 
+    Rect m_maskBounds;
     Rect m_stateRect;
     std::unique_ptr<SingleChannelImage<T>> m_maskCopy;
-    std::unique_ptr<SingleChannelImage<std::int32_t>> m_nodeMap;
-    std::vector<Node> m_nodeTable;
-    // Pending nodes in list order: newest first, then the older ones in
-    // their order. Kept as arrays so that the walks can fetch ahead.
-    std::vector<std::int32_t> m_pending;
-    std::vector<std::int32_t> m_created; // in creation order since the last wave
-    std::vector<std::int32_t> m_kept;
-    std::int32_t m_freeList = kNoNode;
-    std::int32_t m_capacity = 0;
-    std::int64_t m_statePixels = 0;
-    std::int32_t* m_mapData = nullptr;
-    std::ptrdiff_t m_mapStride = 0;
-    std::vector<std::int32_t> m_finished; // nodes finished in the current wave, in list order
+    bool m_concurrentHooks = false;
 };
 
 extern template class DistanceTransform<uchar, float>;

@@ -5,6 +5,7 @@
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 #include "image/Rect.h"
+#include "image/Vector2.h"
 
 #include <cstdint>
 #include <memory>
@@ -94,6 +95,17 @@ public:
     static void scaleMappedRun(EdgeRun& run, double scale);
     // new[k] = old[floor(k × scale + 0.5)] ÷ scale for k below newWidth.
     static void resampleProfile(std::vector<float>& profile, double scale, std::int32_t newWidth);
+
+    // A profile at fractional column x: an unset entry takes the next one, the
+    // last entry is held, and columns off the profile read as unset.
+    static double sampleProfile(const std::vector<float>& profile, double x);
+    // Where p lies relative to run runIndex, seen through the run's taper: u
+    // across the run in [-1, 1], v along the column in [-1, 1] (1 on the edge,
+    // -1 a column length or more away), offset from p to the edge point of its
+    // column. False, with nothing written, when p falls outside the run's span
+    // or its column has no edge point.
+    bool flameCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
+                          Vector2<double>& offset) const;
 
 private:
     template <class T>

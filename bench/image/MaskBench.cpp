@@ -75,9 +75,10 @@ const Mask8& speckles() {
 }
 
 // A subclass as the effects write them: one float per pixel, far pixels at ±max.
+// Each hook writes its own pixel only, so the bands may run on all cores.
 class FieldDistanceTransform : public DistanceTransform<uchar, double> {
 public:
-    explicit FieldDistanceTransform(FieldFloat& out) : m_out(out) {}
+    FieldDistanceTransform(FieldFloat& out, bool concurrent) : m_out(out) { setConcurrentHooks(concurrent); }
     void setDistance(const IntPoint& p, const Point&, double d) override {
         m_out.at(p.x, p.y) = static_cast<float>(d);
     }
@@ -101,6 +102,23 @@ std::string distanceRow(double maxDistance) {
     return "distance 8-bit max " + std::to_string(static_cast<int>(maxDistance));
 }
 
+// Ours on the calling thread alone, for the share that the bands gain.
+void runDistanceOneThread(benchmark::State& state, double maxDistance) {
+    const Mask8& mask = softShape();
+    FieldFloat out(mask.bounds());
+    DummyAbortTester noAbort;
+    struct NullSink : ProgressUpdateSink {
+        void update(double) override {}
+    } sink;
+    RowTimer timer(state, "ours|" + distanceRow(maxDistance) + ", 1 thread");
+    for (auto _ : state) {
+        FieldDistanceTransform t(out, false);
+        t.initialize(mask, maxDistance, mask.bounds(), 127.5);
+        t.compute(noAbort, &sink);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
 void runDistance(benchmark::State& state, double maxDistance) {
     const Mask8& mask = softShape();
     FieldFloat out(mask.bounds());
@@ -112,7 +130,7 @@ void runDistance(benchmark::State& state, double maxDistance) {
     {
         RowTimer timer(state, "ours|" + distanceRow(maxDistance));
         for (auto _ : state) {
-            FieldDistanceTransform t(out);
+            FieldDistanceTransform t(out, true);
             t.initialize(mask, maxDistance, mask.bounds(), 127.5);
             t.compute(noAbort, &sink);
             benchmark::DoNotOptimize(out.data());
@@ -201,6 +219,8 @@ void registerAll() {
         const std::string name = "Distance/8bit/max" + std::to_string(static_cast<int>(maxDistance));
         configure(benchmark::RegisterBenchmark(name.c_str(),
                                                [=](benchmark::State& s) { runDistance(s, maxDistance); }));
+        configure(benchmark::RegisterBenchmark(
+            (name + "/1thread").c_str(), [=](benchmark::State& s) { runDistanceOneThread(s, maxDistance); }));
 #if LUSTRANE_HAVE_OPENCV
         for (const int threads : {1, 0}) {
             for (const bool both : {false, true}) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -434,7 +436,7 @@ TEST(DistanceTransformPointTest, CoincidingCrossingsMeasureToAPoint) {
         }
 }
 
-TEST(DistanceTransformPoolTest, PoolGrowsWhileSpreading) {
+TEST(DistanceTransformReachTest, LargeDiscReachesEveryPixel) {
     Mask8 mask(Rect(0, 0, 120, 120));
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 120; ++x)
@@ -443,13 +445,9 @@ TEST(DistanceTransformPoolTest, PoolGrowsWhileSpreading) {
     const Rect target = mask.bounds();
     t.prepare(target);
     t.initialize(mask, 70.0, target, 127.5);
-    const int initial = t.capacity();
-    EXPECT_EQ(initial, 122 * 122 / 100);
     DummyAbortTester noAbort;
     RecordingSink sink;
     t.compute(noAbort, &sink);
-    EXPECT_GT(t.capacity(), initial);
-    EXPECT_LE(t.capacity(), t.stateRect().width() * t.stateRect().height());
     EXPECT_EQ(t.distanceCalls, 120 * 120);
     // The centre lies 40 inside the circle's contour.
     EXPECT_NEAR(t.at(60, 60).distance, -39.64, 0.5);
@@ -526,4 +524,185 @@ TEST(DistanceTransformEdgeTest, EmptyMaskEmptyTargetAndHugeReach) {
     EXPECT_EQ(c.stateRect(), mask.bounds());
     c.compute(noAbort, &sink);
     EXPECT_EQ(c.distanceCalls, 100);
+}
+
+namespace {
+
+// Records per pixel only, so that hooks may run on several threads at once
+// for distinct pixels; the counters are atomic.
+template <class T, class U> class ConcurrentRecording : public DistanceTransform<T, U> {
+public:
+    using Point = typename DistanceTransform<T, U>::Point;
+    struct Hit {
+        Hook hook = Hook::None;
+        int calls = 0;
+        U distance = 0;
+        Point nearest;
+    };
+
+    explicit ConcurrentRecording(const Rect& target)
+        : m_target(target), hits(static_cast<std::size_t>(target.width() * target.height())) {}
+
+    void setDistance(const IntPoint& p, const Point& nearest, U d) override {
+        if (farCalls.load() > 0)
+            ++distanceAfterFar;
+        ++distanceCalls;
+        if (Hit* h = hit(p)) {
+            h->hook = Hook::Distance;
+            h->distance = d;
+            h->nearest = nearest;
+        }
+    }
+    void setFarInside(const IntPoint& p) override { far(p, Hook::FarInside); }
+    void setFarOutside(const IntPoint& p) override { far(p, Hook::FarOutside); }
+
+    const Hit& at(int x, int y) const {
+        return hits[static_cast<std::size_t>((y - m_target.top) * m_target.width() + (x - m_target.left))];
+    }
+
+    Rect m_target;
+    std::vector<Hit> hits;
+    std::atomic<int> strays{0}, distanceCalls{0}, farCalls{0}, distanceAfterFar{0};
+
+private:
+    Hit* hit(const IntPoint& p) {
+        if (!m_target.contains(p)) {
+            ++strays;
+            return nullptr;
+        }
+        Hit& h =
+            hits[static_cast<std::size_t>((p.y - m_target.top) * m_target.width() + (p.x - m_target.left))];
+        ++h.calls;
+        return &h;
+    }
+    void far(const IntPoint& p, Hook hook) {
+        ++farCalls;
+        if (Hit* h = hit(p))
+            h->hook = hook;
+    }
+};
+
+class SharedCountingAbort : public AbortTester {
+public:
+    explicit SharedCountingAbort(int abortAt) : m_abortAt(abortAt) {}
+    bool isAborted() const override { return ++m_calls >= m_abortAt; }
+
+private:
+    int m_abortAt;
+    mutable std::atomic<int> m_calls{0};
+};
+
+// Rising progress whatever thread reports it.
+class CheckingSink : public ProgressUpdateSink {
+public:
+    void update(double v) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (v < last)
+            ++falls;
+        last = v;
+        ++count;
+    }
+    double last = 0;
+    int falls = 0;
+    int count = 0;
+
+private:
+    std::mutex m_mutex;
+};
+
+template <class I> class DistanceTransformBandsTest : public ::testing::Test {};
+using BandInstances =
+    ::testing::Types<Instance<uchar, double>, Instance<ushort, float>, Instance<float, double>>;
+TYPED_TEST_SUITE(DistanceTransformBandsTest, BandInstances);
+
+} // namespace
+
+TYPED_TEST(DistanceTransformBandsTest, ParallelEqualsSequentialAcrossBands) {
+    using T = typename TypeParam::Sample;
+    using U = typename TypeParam::Distance;
+    const double threshold = thresholdFor<T>();
+    // Tall enough for several bands; shapes straddle the band edges.
+    const Rect bounds(-7, 11, 93, 1111);
+    auto mask = makeMask<T>(bounds, [](double x, double y) {
+        const double r1 = std::hypot(x - 40.3, y - 277.6), r2 = std::hypot(x - 55.1, y - 560.2);
+        const bool bar = x > 10.4 && x < 30.6 && y > 700.2 && y < 1050.7;
+        return (r1 < 30.0 || (r2 > 12.0 && r2 < 35.0) || bar) ? 1.0 : 0.0;
+    });
+    const Rect target = bounds.inflated(3);
+    const double maxDistance = 24.0;
+
+    auto run = [&](bool concurrent, const AbortTester& abort, CheckingSink& sink) {
+        auto t = std::make_unique<ConcurrentRecording<T, U>>(target);
+        t->setConcurrentHooks(concurrent);
+        t->initialize(*mask, static_cast<U>(maxDistance), target, static_cast<U>(threshold));
+        t->compute(abort, &sink);
+        return t;
+    };
+    DummyAbortTester noAbort;
+    CheckingSink sequentialSink, parallelSink;
+    const auto sequential = run(false, noAbort, sequentialSink);
+    ASSERT_GE(sequential->bands().size(), 3u);
+    const auto parallel = run(true, noAbort, parallelSink);
+    EXPECT_EQ(parallelSink.falls, 0);
+    EXPECT_EQ(sequentialSink.falls, 0);
+    EXPECT_EQ(parallel->strays.load(), 0);
+    EXPECT_EQ(sequential->distanceAfterFar.load(), 0);
+    EXPECT_EQ(parallel->distanceAfterFar.load(), 0);
+    for (int y = target.top; y < target.bottom; ++y)
+        for (int x = target.left; x < target.right; ++x) {
+            const auto &a = sequential->at(x, y), &b = parallel->at(x, y);
+            ASSERT_EQ(a.calls, 1) << x << "," << y;
+            ASSERT_EQ(b.calls, 1) << x << "," << y;
+            ASSERT_EQ(a.hook, b.hook) << x << "," << y;
+            ASSERT_EQ(a.distance, b.distance) << x << "," << y;
+            ASSERT_EQ(a.nearest, b.nearest) << x << "," << y;
+        }
+
+    // Rows at the band edges measure as well as any other.
+    const Oracle<T> oracle(*mask, threshold);
+    for (const Rect& band : sequential->bands())
+        for (int y = band.top - 2; y < band.top + 2; ++y) {
+            if (y < target.top)
+                continue;
+            for (int x = target.left; x < target.right; ++x) {
+                const auto& h = sequential->at(x, y);
+                const double exact = oracle.exact(x, y);
+                if (h.hook == Hook::Distance) {
+                    ASSERT_EQ(h.distance < 0, oracle.inside(x, y)) << x << "," << y;
+                    ASSERT_LE(std::fabs(double(h.distance)), exact + kTolerance) << x << "," << y;
+                    ASSERT_GE(std::fabs(double(h.distance)), exact - 1e-4) << x << "," << y;
+                } else {
+                    ASSERT_GT(exact, maxDistance - kTolerance) << x << "," << y;
+                }
+            }
+        }
+
+    // An abort midway: no far hook, no pixel twice, and what was delivered
+    // is what the whole run delivers.
+    for (const bool concurrent : {false, true}) {
+        SCOPED_TRACE(concurrent ? "parallel abort" : "sequential abort");
+        // Past the first band's passes: band 0 has reported its rows.
+        SharedCountingAbort abort(14);
+        CheckingSink sink;
+        auto t = std::make_unique<ConcurrentRecording<T, U>>(target);
+        t->setConcurrentHooks(concurrent);
+        t->initialize(*mask, static_cast<U>(maxDistance), target, static_cast<U>(threshold));
+        EXPECT_THROW(t->compute(abort, &sink), RenderAbortException);
+        EXPECT_EQ(t->farCalls.load(), 0);
+        if (!concurrent) {
+            EXPECT_GT(t->distanceCalls.load(), 0);
+        }
+        EXPECT_EQ(sink.falls, 0);
+        for (int y = target.top; y < target.bottom; ++y)
+            for (int x = target.left; x < target.right; ++x) {
+                const auto& h = t->at(x, y);
+                ASSERT_LE(h.calls, 1);
+                if (h.calls == 0)
+                    continue;
+                const auto& whole = sequential->at(x, y);
+                ASSERT_EQ(h.hook, whole.hook) << x << "," << y;
+                ASSERT_EQ(h.distance, whole.distance) << x << "," << y;
+                ASSERT_EQ(h.nearest, whole.nearest) << x << "," << y;
+            }
+    }
 }

@@ -502,3 +502,103 @@ TEST(EdgeProfilesBuildTest, NoEdgesNoRuns) {
     EXPECT_EQ(e.runCount, 0);
     EXPECT_TRUE(e.runs.empty());
 }
+
+TEST(EdgeProfileHelpersTest, SampleProfile) {
+    const float unset = EdgeRun::kUnset;
+    const std::vector<float> profile = {1, unset, unset, 3, 5, 9};
+    const struct {
+        double x;
+        double expected;
+    } cases[] = {
+        {0.0, 1},              // next unset: the entry
+        {1.0, unset},          // unset, and so is the next
+        {2.0, 3},              // unset: the next entry
+        {3.0, 3},              // integral: the entry itself
+        {3.25, 3.5},           // interpolated
+        {4.5, 5},              // next is the last entry: held
+        {5.0, 9},              // the last entry
+        {-0.5, 1},             // before the profile: the next entry
+        {-3.0, unset},         // off the profile
+        {6.0, unset},          // off the profile
+        {1e300, unset},        // too far for any index
+        {std::nan(""), unset}, // no column at all
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(EdgeProfiles::sampleProfile(profile, c.x), c.expected) << c.x;
+    EXPECT_EQ(EdgeProfiles::sampleProfile({}, 0.0), unset);
+}
+
+TEST(EdgeProfileHelpersTest, FlameCoordinates) {
+    const float unset = EdgeRun::kUnset;
+    // Columns 10..14, centre column 12; the edge dips to row 3 in the middle.
+    auto makeRun = [](double perspective, double first, double last) {
+        EdgeRun run;
+        run.bounds = Rect(10, 0, 15, 6);
+        run.columnProfile = {10, 11, 12, 13, 14};
+        run.depthProfile = {5, 4, 3, 4, 5};
+        run.perspective = perspective;
+        run.firstOffset = first;
+        run.lastOffset = last;
+        run.middle = 0.5 * (first + last);
+        run.halfSpan = std::max(last - run.middle, run.middle - first);
+        return run;
+    };
+    EdgeProfiles profiles;
+    profiles.length = 8; // half a column length is 4
+    profiles.runs.push_back(makeRun(1e9, -2, 2));
+    profiles.runs.push_back(makeRun(6, -2, 2));
+    profiles.runs.push_back(makeRun(1e9, -10, 10)); // a span wider than its profile
+    profiles.runs.push_back(makeRun(1e9, -2, 2));
+    profiles.runs.back().depthProfile = {5, unset, unset, 4, 5};
+    profiles.runs.push_back(makeRun(0, -2, 2)); // no taper at all
+
+    const struct Case {
+        int run;
+        double px, py;
+        bool inside;
+        double u, v, dx, dy;
+    } cases[] = {
+        {0, 12, 6, true, 0, 0.25, 0, -3},                                   // bottom row: t = 1, d = p.x - c
+        {0, 12, 3, true, 0, 1, 0, 0},                                       // on the edge point
+        {0, 11, 6, true, -0.5, 0.5, 0, -2},                                 // one column left
+        {0, 12.5, 6, true, 0.25, 0.375, 0, -2.5},                           // interpolated column
+        {0, 13.5, 6, true, 0.75, -(std::sqrt(4.25) - 4) / 4, -0.5, -2},     // last entry held
+        {0, 12, 14, true, 0, -1, 0, -11},                                   // far below: v clamped
+        {0, 14, 6, false, 0, 0, 0, 0},                                      // d at spanMax is out
+        {0, 10, 6, false, 0, 0, 0, 0},                                      // d at spanMin is out
+        {1, 13, 0, true, 0.25, -(std::sqrt(12.5) - 4) / 4, -0.5, 3.5},      // tapered: t = 2
+        {1, 13, 12, false, 0, 0, 0, 0},                                     // t = 0
+        {1, 12, 12, false, 0, 0, 0, 0},                                     // t = 0 at the centre column
+        {2, 14.5, 6, true, 0.25, -(std::sqrt(0.25 + 1) - 4) / 4, -0.5, -1}, // past the last entry
+        {2, 20, 6, false, 0, 0, 0, 0},                                      // column off the profile
+        {2, 3, 6, false, 0, 0, 0, 0},    // column off the profile on the left
+        {3, 11, 6, false, 0, 0, 0, 0},   // unset column and unset next
+        {3, 12, 6, true, 0, 0.5, 0, -2}, // unset column: the next entry
+        {4, 12, 6, false, 0, 0, 0, 0},   // zero taper
+        {-1, 12, 6, false, 0, 0, 0, 0},  // no such run
+        {5, 12, 6, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "run " << c.run << " at " << c.px << "," << c.py);
+        Vector2<double> uv(7, 7), offset(7, 7);
+        const bool inside = profiles.flameCoordinates(c.run, Vector2<double>(c.px, c.py), uv, offset);
+        ASSERT_EQ(inside, c.inside);
+        if (!inside) {
+            EXPECT_EQ(uv, Vector2<double>(7, 7)); // nothing written
+            EXPECT_EQ(offset, Vector2<double>(7, 7));
+            continue;
+        }
+        EXPECT_NEAR(uv.x, c.u, 1e-6);
+        EXPECT_NEAR(uv.y, c.v, 1e-6);
+        EXPECT_NEAR(offset.x, c.dx, 1e-6);
+        EXPECT_NEAR(offset.y, c.dy, 1e-6);
+    }
+
+    // Without a column length only the edge point itself is at the top.
+    profiles.length = 0;
+    Vector2<double> uv, offset;
+    ASSERT_TRUE(profiles.flameCoordinates(0, Vector2<double>(12, 3), uv, offset));
+    EXPECT_EQ(uv.y, 1.0);
+    ASSERT_TRUE(profiles.flameCoordinates(0, Vector2<double>(12, 4), uv, offset));
+    EXPECT_EQ(uv.y, -1.0);
+}
