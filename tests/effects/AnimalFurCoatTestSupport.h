@@ -157,15 +157,18 @@ template <class T> struct CoatRender {
         return out;
     }
 
-    // For looking at a coat: the colour channels as a PNG.
-    bool savePng(const QString& path) const {
+    // For looking at a coat: the colour channels as a PNG; rolled by half its size, a seamless
+    // coat shows its seams in the middle.
+    bool savePng(const QString& path, bool rolled = false) const {
         const Rect b = pattern->bounds();
         QImage image(b.width(), b.height(), QImage::Format_RGB32);
         for (int y = 0; y < b.height(); ++y)
             for (int x = 0; x < b.width(); ++x) {
                 const int left = b.left + x, top = b.top + y;
+                const int u = rolled ? (x + b.width() / 2) % b.width() : x;
+                const int v = rolled ? (y + b.height() / 2) % b.height() : y;
                 image.setPixel(
-                    x, y, qRgb(int(level(left, top, 0)), int(level(left, top, 1)), int(level(left, top, 2))));
+                    u, v, qRgb(int(level(left, top, 0)), int(level(left, top, 1)), int(level(left, top, 2))));
             }
         return image.save(path);
     }
@@ -381,6 +384,9 @@ inline void saveCoatsForViewing(const Coat& coat, const char* name) {
                                      .arg(QString::fromLocal8Bit(folder), name, look.suffix)
                                      .arg(scale);
             EXPECT_TRUE(r.savePng(path)) << path.toStdString();
+            if (look.settings.tile) {
+                EXPECT_TRUE(r.savePng(QString(path).replace(".png", "-rolled.png"), true));
+            }
         }
     }
 }
