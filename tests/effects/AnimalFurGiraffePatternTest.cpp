@@ -96,8 +96,7 @@ TEST(AnimalFurGiraffePattern, StillCoatsAreShrunkVoronoiCells) {
                 spotPixels += a == 255;
                 basePixels += a == 0;
             }
-        // A neighbour beyond the placer's search radius may rarely be missed.
-        EXPECT_LE(wrong, 30);
+        EXPECT_EQ(wrong, 0);
         EXPECT_GT(spotPixels, 1000);
         EXPECT_GT(basePixels, 200);
     }
