@@ -28,7 +28,9 @@ template <class T> void drawDalmatianPattern(const AnimalFurPatternCall<T>& call
     const double sharpness = w * 0.5 / 1.5;
 
     const TileSize tile{ctx.maskRect.right - ctx.maskRect.left, ctx.maskRect.bottom - ctx.maskRect.top};
-    const FBMField<double> field(CellSize{w, w}, 1.0, s.seed + 123, r, ctx.inverseScale, s.tile, tile, true);
+    // Wrapping, so that any seed a preset holds is valid.
+    const auto seed = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.seed) + 123u);
+    const FBMField<double> field(CellSize{w, w}, 1.0, seed, r, ctx.inverseScale, s.tile, tile, true);
 
     Image<T>& pattern = call.pattern;
     const Rect b = pattern.bounds();

@@ -17,8 +17,8 @@ template <class T> void expectTheNoiseThreshold(const CoatSettings& s, double sc
     const double w = s.spacing, ratio = s.variation * 0.01;
     double threshold = 0.8 - 0.4 * ratio;
     threshold += (0.05 - threshold) * s.size * 0.01;
-    const FBMField<double> field(CellSize{w, w}, 1.0, s.seed + 123, ratio, scale, s.tile, TileSize{200, 150},
-                                 true);
+    const auto seed = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.seed) + 123u);
+    const FBMField<double> field(CellSize{w, w}, 1.0, seed, ratio, scale, s.tile, TileSize{200, 150}, true);
     const Pixel<T> base = animalFurPatternColor<T>(r.parameters, animalfur::BaseColor, r.input->format);
     const Pixel<T> spot = animalFurPatternColor<T>(r.parameters, animalfur::SpotColor, r.input->format);
     const Rect b = r.pattern->bounds();
@@ -46,6 +46,7 @@ TEST(AnimalFurDalmatianPattern, PaintsTheNoiseAboveTheThreshold) {
         {"seamless", {33, 60, 40, 4, true}, 1},
         {"preview", {28, 70, 50, 1, false}, 2},
         {"seamless preview", {33, 60, 40, 4, true}, 4},
+        {"the largest seed wraps round", {28, 70, 50, 2147483647, false}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
