@@ -1,14 +1,87 @@
-#include "effects/animalfur/AnimalFurPattern.h"
-
+#include "effects/animalfur/AnimalFurCoatLimits.h"
+#include "effects/animalfur/AnimalFurDrawer.h"
+#include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/AnimalFurPattern.h"
 #include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "effects/animalfur/AnimalFurPerturber.h"
+#include "render/ParameterScaleFactor.h"
+#include "renderkit/PatternRasterizer.h"
+#include "renderkit/SpotPlacer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace lustrane {
 
-// Not drawn yet: the coat's base colour only.
+namespace {
+
+// Distance from p to the farthest pixel of rect.
+double farthestCorner(const Rect& rect, const Vector2<double>& p) {
+    const double dx = std::max(std::fabs(p.x - rect.left), std::fabs(p.x - (rect.right - 1)));
+    const double dy = std::max(std::fabs(p.y - rect.top), std::fabs(p.y - (rect.bottom - 1)));
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+} // namespace
+
+// Evenly spaced round spots with ragged rims.
 template <class T> void drawCheetahPattern(const AnimalFurPatternCall<T>& call) {
-    call.pattern.fillWithPixel(
-        animalFurPatternColor<T>(*call.context.parameters, animalfur::BaseColor, call.input.format));
+    using namespace animalfur;
+    const RenderContext<T>& ctx = call.context;
+    const ParameterMap& parameters = *ctx.parameters;
+    const double scale = ctx.inverseScale;
+
+    const Pixel<T> base = animalFurPatternColor<T>(parameters, BaseColor, call.input.format);
+    const Pixel<T> mark = animalFurPatternColor<T>(parameters, SpotColor, call.input.format);
+    call.pattern.fillWithPixel(base);
+
+    const AnimalFurPatternSettings read = AnimalFurPatternSettings::read(parameters, ctx.wholeImageBounds);
+    const AnimalFurPatternSettings s = AnimalFurCoatLimits::clamped(read, ctx.maskRect);
+    const double spacingFull = s.spacing;
+    // The render spacing is computed in float like the full one, unless the full one had to be clamped.
+    double spacingRender =
+        animalFurSizePixels(parameterText(parameters, PatternSpacing), ctx.wholeImageBounds, scale,
+                            parameterScaleFactor(PatternSpacing));
+    if (spacingFull != read.spacing)
+        spacingRender = spacingFull / scale;
+
+    SpotPlacer placer(s.seed, ctx.maskRect, spacingFull, s.tile, 1);
+    const double from = call.progressFrom, to = call.progressTo;
+    const double mid = (from + to) / 2;
+    const DummyAbortTester never;
+    placer.scatter(ctx.abortTester ? *ctx.abortTester : never, call.sink, from, mid, 2, 1.48);
+    std::vector<Vector2<double>> centres;
+    placer.allSpots(centres, scale);
+
+    AnimalFurDrawer<T> drawer(call.pattern, mark, s.tile);
+    // The radius follows the asked-for spacing, not the placer's (capped when tiling), so big
+    // spots on a small tile overlap.
+    const double radius = (0.01 * s.size * 0.4 + 0.1) * spacingRender;
+    const double radiusFull = (s.size * 0.01 * 0.4 + 0.1) * spacingFull;
+    const AnimalFurPerturber perturber(AnimalFurCoatLimits::withVariation(parameters, s.variation), scale,
+                                       ctx.scaledMaskRect, spacingFull, radius, radiusFull);
+
+    const Rect clip = call.pattern.bounds();
+    const Rect& tile = ctx.scaledMaskRect;
+    // Once a spot covers the whole tile the coat is solid, and painting the mark colour over
+    // itself changes nothing: big spots on a small tile would otherwise cost many tile areas each.
+    bool solid = false;
+    const std::size_t n = centres.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        call.checkAbort();
+        if (call.sink)
+            call.sink->update(mid + (to - mid) * double(i) / double(n));
+        if (solid)
+            continue;
+        if (s.tile && radius - perturber.maxPerturbation() - 1.5 >= farthestCorner(tile, centres[i])) {
+            call.pattern.fillRectWithPixel(mark, tile);
+            solid = true;
+            continue;
+        }
+        LustraneRasterize::drawPerturbedDisc(drawer, clip, centres[i], radius, perturber, 1.5, s.tile, tile);
+    }
 }
 
 template void drawCheetahPattern<uchar>(const AnimalFurPatternCall<uchar>&);
