@@ -79,4 +79,10 @@ private:
     double m_spareGaussian = 0.0;
 };
 
+// A seed moved by a fixed offset for one use of it; the sum wraps instead of overflowing,
+// so the largest seeds a preset may hold stay defined.
+inline int offsetSeed(int seed, std::int64_t offset) {
+    return static_cast<int>(static_cast<std::uint32_t>(seed) + static_cast<std::uint32_t>(offset));
+}
+
 } // namespace lustrane

@@ -15,11 +15,6 @@ namespace lustrane {
 
 namespace {
 
-// Seeds are offset by positions along the path; the sum wraps instead of overflowing.
-int offsetSeed(int seed, std::int64_t offset) {
-    return static_cast<int>(static_cast<std::uint32_t>(seed) + static_cast<std::uint32_t>(offset));
-}
-
 void turn(double dx, double dy, double a, double& ox, double& oy) {
     const double c = std::cos(a), s = std::sin(a);
     ox = dx * c + dy * s;
@@ -30,7 +25,8 @@ void turn(double dx, double dy, double a, double& ox, double& oy) {
 constexpr double kMinimumStep = 0.01;
 
 // Raises the samples towards peak by a fall-off that is 1 at the centre and 0 at the rim.
-void drawEllipticalFlash(SingleChannelImage<double>& image, double cx, double cy, double rx, double ry, double peak) {
+void drawEllipticalFlash(SingleChannelImage<double>& image, double cx, double cy, double rx, double ry,
+                         double peak) {
     if (!(rx > 0.0) || !(ry > 0.0))
         return;
     Rect box(static_cast<int>(std::floor(cx - rx)), static_cast<int>(std::floor(cy - ry)),
@@ -79,7 +75,9 @@ BoltGenerator::BoltGenerator(const Rect& bounds_, double branching_, double bran
     displacement = 0.2 * d;
 }
 
-int BoltGenerator::blurMarginFor(double radius) { return resamplingGaussianMargin(static_cast<float>(radius)); }
+int BoltGenerator::blurMarginFor(double radius) {
+    return resamplingGaussianMargin(static_cast<float>(radius));
+}
 
 void BoltGenerator::generateBolt(const BoltPoint& start, const BoltPoint& end, bool taperEnd, int seed) {
     BoltPath path;
@@ -92,15 +90,15 @@ void BoltGenerator::generateBolt(const BoltPoint& start, const BoltPoint& end, b
         dirX = dx / total;
         dirY = dy / total;
     }
-    displaceBoltSegment({start.x, start.y, 1.0}, {end.x, end.y, 0.0}, start.radius, end.radius, seed, total, dirX,
-                        dirY, schedule, path);
+    displaceBoltSegment({start.x, start.y, 1.0}, {end.x, end.y, 0.0}, start.radius, end.radius, seed, total,
+                        dirX, dirY, schedule, path);
     path.back().hasFlash = !taperEnd;
     paths.push_back(std::move(path));
 }
 
-void BoltGenerator::displaceBoltSegment(const SegmentEnd& a, const SegmentEnd& b, double rA, double rB, int seed,
-                                        double total, double dirX, double dirY, BranchSchedule& schedule,
-                                        BoltPath& path) {
+void BoltGenerator::displaceBoltSegment(const SegmentEnd& a, const SegmentEnd& b, double rA, double rB,
+                                        int seed, double total, double dirX, double dirY,
+                                        BranchSchedule& schedule, BoltPath& path) {
     RandomGenerator g(seed);
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double h = std::sqrt(dx * dx + dy * dy);
@@ -143,7 +141,9 @@ void BoltGenerator::subdivideBolt(const BoltPoint& start, double d0x, double d0y
     double u = length - stepLength;
     int i = 1;
     double dx = d0x, dy = d0y;
-    auto radiusAt = [&](double left) { return length > 0 ? std::sqrt(std::max(left, 0.0) / length) * start.radius : 0.0; };
+    auto radiusAt = [&](double left) {
+        return length > 0 ? std::sqrt(std::max(left, 0.0) / length) * start.radius : 0.0;
+    };
     BoltPoint p{start.x + dx * stepLength, start.y + dy * stepLength, radiusAt(u), false};
     while (u >= 0.0) {
         if (p.x < bounds.left || p.x >= bounds.right || p.y < bounds.top || p.y >= bounds.bottom)
@@ -197,11 +197,11 @@ void drawBoltSegment(SingleChannelImage<double>& image, double x0, double y0, do
 }
 
 template <class T>
-void BoltGenerator::render(Image<T>& image, const Rect& limit, double scale, double glowOpacity, double glowWidth,
-                           double flashSize, double flashPerspective, double thickness, const VTColor& innerColor,
-                           const VTColor& outerColor, bool aroundShape, const SingleChannelImage<T>& shapeMask,
-                           const AbortTester& abortTester, ProgressUpdateSink* progress, double from,
-                           double to) const {
+void BoltGenerator::render(Image<T>& image, const Rect& limit, double scale, double glowOpacity,
+                           double glowWidth, double flashSize, double flashPerspective, double thickness,
+                           const VTColor& innerColor, const VTColor& outerColor, bool aroundShape,
+                           const SingleChannelImage<T>& shapeMask, const AbortTester& abortTester,
+                           ProgressUpdateSink* progress, double from, double to) const {
     constexpr std::int32_t FS = SampleTraits<T>::full;
     const double sigma = glowWidth / scale;
     const float sigmaF = static_cast<float>(sigma);
@@ -230,7 +230,8 @@ void BoltGenerator::render(Image<T>& image, const Rect& limit, double scale, dou
     }
 
     SingleChannelImage<double> glow(area);
-    const double k = thickness > 0.0 ? glowWidth / ((std::min(1.0, 1.0 / scale) * 0.4 + 0.6) * thickness) : 1.0;
+    const double k =
+        thickness > 0.0 ? glowWidth / ((std::min(1.0, 1.0 / scale) * 0.4 + 0.6) * thickness) : 1.0;
     const double gain = (std::max(1.0, k) - 1.0) * 1.5 + 1.0;
     const double weight = 1.5 * glowOpacity;
     const double span = to - from;
@@ -250,7 +251,8 @@ void BoltGenerator::render(Image<T>& image, const Rect& limit, double scale, dou
     if (sigmaF >= 0.01f) {
         ResamplingGaussian blur;
         blur.setUp(sigmaF, sigmaF, glow.bounds(), 0);
-        resamplingGaussianBlurDouble(blur, glow, abortTester, progress, from + 0.33 * span, from + 0.66 * span, 1);
+        resamplingGaussianBlurDouble(blur, glow, abortTester, progress, from + 0.33 * span,
+                                     from + 0.66 * span, 1);
     }
     const double rx = sigma * flashSize * 5.0;
     const double ry = (1.0 - 0.75 * flashPerspective) * rx;
@@ -326,8 +328,9 @@ void BoltGenerator::render16(Image<ushort>& image, const Rect& limit, double sca
            outerColor, aroundShape, shapeMask, abortTester, progress, from, to);
 }
 
-VTResult BoltGenerator::drawVeins(SingleChannelImage<float>& canvas, double scale, bool wrap, const Rect& tile,
-                                  const AbortTester& abortTester, ProgressUpdateSink* progress, double to) const {
+VTResult BoltGenerator::drawVeins(SingleChannelImage<float>& canvas, double scale, bool wrap,
+                                  const Rect& tile, const AbortTester& abortTester,
+                                  ProgressUpdateSink* progress, double to) const {
     try {
         if (abortTester.isAborted())
             return kResultAborted;
@@ -343,10 +346,10 @@ VTResult BoltGenerator::drawVeins(SingleChannelImage<float>& canvas, double scal
                 const BoltPoint& a = path[i - 1];
                 const BoltPoint& b = path[i];
                 LustraneRasterize::drawVeinSegment(canvas, Point(a.x / scale, a.y / scale), a.radius / scale,
-                                                   Point(b.x / scale, b.y / scale), b.radius / scale, 1.0f, wrap,
-                                                   tile);
-                LustraneRasterize::drawVeinDisc(canvas, Point(b.x / scale, b.y / scale), b.radius / scale, 1.0f,
-                                                wrap, tile);
+                                                   Point(b.x / scale, b.y / scale), b.radius / scale, 1.0f,
+                                                   wrap, tile);
+                LustraneRasterize::drawVeinDisc(canvas, Point(b.x / scale, b.y / scale), b.radius / scale,
+                                                1.0f, wrap, tile);
             }
         }
         if (progress)

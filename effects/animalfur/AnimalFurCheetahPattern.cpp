@@ -1,4 +1,4 @@
-#include "effects/animalfur/AnimalFurCoatLimits.h"
+#include "effects/animalfur/AnimalFurCoatSettings.h"
 #include "effects/animalfur/AnimalFurDrawer.h"
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
@@ -38,7 +38,8 @@ template <class T> void drawCheetahPattern(const AnimalFurPatternCall<T>& call) 
     call.pattern.fillWithPixel(base);
 
     const AnimalFurPatternSettings read = AnimalFurPatternSettings::read(parameters, ctx.wholeImageBounds);
-    const AnimalFurPatternSettings s = AnimalFurCoatLimits::clamped(read, ctx.maskRect);
+    const AnimalFurPatternSettings s =
+        AnimalFurCoatSettings::read(parameters, ctx.wholeImageBounds, ctx.maskRect);
     const double spacingFull = s.spacing;
     // The render spacing is computed in float like the full one, unless the full one had to be clamped.
     double spacingRender =
@@ -60,7 +61,7 @@ template <class T> void drawCheetahPattern(const AnimalFurPatternCall<T>& call) 
     // spots on a small tile overlap.
     const double radius = (0.01 * s.size * 0.4 + 0.1) * spacingRender;
     const double radiusFull = (s.size * 0.01 * 0.4 + 0.1) * spacingFull;
-    const AnimalFurPerturber perturber(AnimalFurCoatLimits::withVariation(parameters, s.variation), scale,
+    const AnimalFurPerturber perturber(AnimalFurCoatSettings::withVariation(parameters, s.variation), scale,
                                        ctx.scaledMaskRect, spacingFull, radius, radiusFull);
 
     const Rect clip = call.pattern.bounds();

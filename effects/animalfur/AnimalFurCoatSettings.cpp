@@ -36,4 +36,10 @@ AnimalFurPatternSettings AnimalFurCoatSettings::read(const ParameterMap& paramet
     return s;
 }
 
+ParameterMap AnimalFurCoatSettings::withVariation(const ParameterMap& parameters, int variation) {
+    ParameterMap result = parameters;
+    result.insert(animalfur::PatternVariation, variation);
+    return result;
+}
+
 } // namespace lustrane

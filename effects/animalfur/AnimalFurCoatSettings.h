@@ -15,6 +15,9 @@ struct AnimalFurCoatSettings {
                                          const Rect& area);
 
     static double limitSpacing(double spacing, const Rect& sizeBasis, const Rect& area);
+
+    // The parameters with "Pattern Variation" replaced, for perturbers that read it themselves.
+    static ParameterMap withVariation(const ParameterMap& parameters, int variation);
 };
 
 } // namespace lustrane

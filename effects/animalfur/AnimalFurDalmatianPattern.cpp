@@ -1,7 +1,8 @@
-#include "effects/animalfur/AnimalFurCoatLimits.h"
+#include "effects/animalfur/AnimalFurCoatSettings.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPattern.h"
 #include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "image/RandomGenerator.h"
 #include "renderkit/FBMField.h"
 
 #include <algorithm>
@@ -19,8 +20,8 @@ template <class T> void drawDalmatianPattern(const AnimalFurPatternCall<T>& call
     const Pixel<T> base = animalFurPatternColor<T>(parameters, BaseColor, call.input.format);
     const Pixel<T> mark = animalFurPatternColor<T>(parameters, SpotColor, call.input.format);
 
-    const AnimalFurPatternSettings s = AnimalFurCoatLimits::clamped(
-        AnimalFurPatternSettings::read(parameters, ctx.wholeImageBounds), ctx.maskRect);
+    const AnimalFurPatternSettings s =
+        AnimalFurCoatSettings::read(parameters, ctx.wholeImageBounds, ctx.maskRect);
     const double w = s.spacing;
     const double r = s.variation * 0.01;
     double threshold = r * -0.4 + 0.8;
@@ -29,7 +30,7 @@ template <class T> void drawDalmatianPattern(const AnimalFurPatternCall<T>& call
 
     const TileSize tile{ctx.maskRect.right - ctx.maskRect.left, ctx.maskRect.bottom - ctx.maskRect.top};
     // Wrapping, so that any seed a preset holds is valid.
-    const auto seed = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.seed) + 123u);
+    const auto seed = offsetSeed(s.seed, 123);
     const FBMField<double> field(CellSize{w, w}, 1.0, seed, r, ctx.inverseScale, s.tile, tile, true);
 
     Image<T>& pattern = call.pattern;

@@ -1,4 +1,4 @@
-#include "effects/animalfur/AnimalFurCoatLimits.h"
+#include "effects/animalfur/AnimalFurCoatSettings.h"
 #include "effects/animalfur/AnimalFurDrawer.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPattern.h"
@@ -34,8 +34,8 @@ template <class T> void drawGiraffePattern(const AnimalFurPatternCall<T>& call) 
     const Pixel<T> mark = animalFurPatternColor<T>(parameters, SpotColor, call.input.format);
     call.pattern.fillWithPixel(base);
 
-    const AnimalFurPatternSettings s = AnimalFurCoatLimits::clamped(
-        AnimalFurPatternSettings::read(parameters, ctx.wholeImageBounds), ctx.maskRect);
+    const AnimalFurPatternSettings s =
+        AnimalFurCoatSettings::read(parameters, ctx.wholeImageBounds, ctx.maskRect);
 
     SpotPlacer placer(s.seed, ctx.maskRect, s.spacing, s.tile, 1);
     const double from = call.progressFrom, to = call.progressTo;

@@ -1,8 +1,10 @@
 #include "effects/animalfur/AnimalFurPerturber.h"
 
 #include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "image/RandomGenerator.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lustrane {
 
@@ -27,13 +29,14 @@ AnimalFurPerturber::AnimalFurPerturber(const ParameterMap& parameters, double sc
     const double broadCell = (variation * 0.01 * -17.0 + 20.0) * spacing;
     const double broadAmplitude = radiusRender * 0.008 * std::max(0, variation - 30);
     m_broadNoise = std::make_unique<NoiseField<double>>(CellSize{broadCell, broadCell}, broadAmplitude,
-                                                        seed + 23, scale, seamless, tile, true);
+                                                        offsetSeed(seed, 23), scale, seamless, tile, true);
     m_maxPerturbation = edgeAmplitude + broadAmplitude;
 }
 
 AnimalFurGiraffePerturber::AnimalFurGiraffePerturber(const ParameterMap& parameters, double scale,
                                                      const Rect& renderRect, double cellSize, double amount)
-    : m_maxPerturbation(amount * cellSize / scale) {
+    : m_maxPerturbation(amount * cellSize / scale),
+      m_secondOffset(static_cast<int>(std::lround(kSecondComponentOffset / (scale > 0.0 ? scale : 1.0)))) {
     m_field = std::make_unique<NoiseField<double>>(
         CellSize{cellSize, cellSize}, m_maxPerturbation, parameterInt(parameters, animalfur::RandomSeed),
         scale, parameterBool(parameters, animalfur::SeamlessTile), tileOf(renderRect), true);

@@ -39,13 +39,16 @@ public:
                               double cellSize, double amount);
 
     LustraneRasterize::Point displacementAt(int x, int y) const override {
-        return {m_field->valueAtPixel(x, y), m_field->valueAtPixel(x + 30000, y + 30000)};
+        return {m_field->valueAtPixel(x, y), m_field->valueAtPixel(x + m_secondOffset, y + m_secondOffset)};
     }
     // A bound on each displacement component.
     double maxDisplacement() const override { return m_maxPerturbation; }
 
 private:
+    // Full-resolution pixels between the two components, so a preview wobbles as the final render.
+    static constexpr double kSecondComponentOffset = 30000.0;
     double m_maxPerturbation = 0.0;
+    int m_secondOffset = 30000;
     std::unique_ptr<NoiseField<double>> m_field;
 };
 

@@ -4,6 +4,7 @@
 #include "effects/animalfur/AnimalFurPattern.h"
 #include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "effects/animalfur/RectMapping.h"
+#include "image/RandomGenerator.h"
 #include "renderkit/FBMField.h"
 #include "renderkit/PatternRasterizer.h"
 #include "renderkit/SpotPlacer.h"
@@ -54,7 +55,7 @@ template <class T> void drawTigerPattern(const AnimalFurPatternCall<T>& call) {
     // well inside the int range.
     const int perStripe = static_cast<int>(std::ceil(0.5 * 12.0 * spacing / 5.0));
     Rect squeezed(area.left, static_cast<std::int32_t>(std::floor(area.top / 6.0 + 0.5)), area.right,
-                        static_cast<std::int32_t>(std::floor(area.bottom / 6.0 + 0.5)));
+                  static_cast<std::int32_t>(std::floor(area.bottom / 6.0 + 0.5)));
     if (squeezed.height() < 1) // an area a few pixels tall still gets a row of centres
         squeezed.bottom = squeezed.top + 1;
     const RectMapping stretch(squeezed, area);
@@ -74,7 +75,7 @@ template <class T> void drawTigerPattern(const AnimalFurPatternCall<T>& call) {
     if (centres.empty())
         return;
 
-    const int noiseSeed = static_cast<int>(static_cast<std::uint32_t>(s.seed) + 103u);
+    const int noiseSeed = offsetSeed(s.seed, 103);
     const FBMField<double> bend(CellSize{spacing, 12.0 * spacing}, 0.02 * s.variation * spacing, noiseSeed,
                                 0.4, 1.0, s.tile, TileSize{area.width(), area.height()}, true);
 
