@@ -8,8 +8,8 @@
 
 namespace lustrane {
 
-StripeGenerator::StripeGenerator(bool tilable_, const Rect& area_, double spacing_, int seed_, double maximumSlant,
-                                 double variation, double halfWidth_)
+StripeGenerator::StripeGenerator(bool tilable_, const Rect& area_, double spacing_, int seed_,
+                                 double maximumSlant, double variation, double halfWidth_)
     : tilable(tilable_), area(area_), bounds(area_.atOrigin()), spacing(spacing_), seed(seed_), random(seed_),
       halfWidth(halfWidth_) {
     const int height = std::max(1, bounds.height());
@@ -18,8 +18,8 @@ StripeGenerator::StripeGenerator(bool tilable_, const Rect& area_, double spacin
     rows.resize(static_cast<std::size_t>(rowCount));
     maxSlope = std::sin(maximumSlant * 0.017453292) * rowStep;
     const TileSize tile{bounds.width(), bounds.height()};
-    slopeNoise = std::make_shared<NoiseField<double>>(CellSize{3.2 * spacing, 5.1 * spacing}, 0.2 * variation * rowStep,
-                                                      seed, 1.0, tilable, tile, true);
+    slopeNoise = std::make_shared<NoiseField<double>>(
+        CellSize{3.2 * spacing, 5.1 * spacing}, 0.2 * variation * rowStep, seed, 1.0, tilable, tile, true);
     widthCell = CellSize{spacing, 3 * spacing};
     widthAmplitude = 0.5 * halfWidth * (0.5 * variation + 0.5);
     // Every stripe crossing of a row is about a spacing from the next, so a row holds about
@@ -58,13 +58,22 @@ bool StripeGenerator::seedStripe(bool besideExisting) {
             continue;
         }
         StripeCrossing first = row.begin()->second, last = std::prev(row.end())->second;
-        if (first.x - spacing > 0) {
-            first.x -= spacing;
-            gaps.push_back({r, false, true, rowStart, first});
-        }
-        if (width > last.x + spacing) {
+        if (tilable) {
+            // The row wraps: the last and the first crossing are neighbours across the seam, so
+            // the space there is one gap, bounded by stripes on both sides.
             last.x += spacing;
-            gaps.push_back({r, true, false, last, rowEnd});
+            first.x += width - spacing;
+            if (first.x > last.x)
+                gaps.push_back({r, true, true, last, first});
+        } else {
+            if (first.x - spacing > 0) {
+                first.x -= spacing;
+                gaps.push_back({r, false, true, rowStart, first});
+            }
+            if (width > last.x + spacing) {
+                last.x += spacing;
+                gaps.push_back({r, true, false, last, rowEnd});
+            }
         }
         for (auto it = row.begin(), next = std::next(it); next != row.end(); ++it, ++next) {
             StripeCrossing left = it->second, right = next->second;
@@ -91,6 +100,7 @@ bool StripeGenerator::seedStripe(bool besideExisting) {
         addTracer(id + 1, x, gap.row, -s, -1, 2, -2);
         const StripeTracer& t = *std::prev(active.end(), 2);
         rows[static_cast<std::size_t>(gap.row)].insert({t.x, t.path.front()});
+        markCrossed(id, gap.row);
         return true;
     }
     const StripeGap& gap = gaps[static_cast<std::size_t>(random.below(static_cast<int>(gaps.size())))];
@@ -99,12 +109,43 @@ bool StripeGenerator::seedStripe(bool besideExisting) {
         leftSide = random.chance(0.5);
     else
         leftSide = !gap.rightIsStripe;
-    const StripeCrossing& end = leftSide ? gap.left : gap.right;
+    StripeCrossing end = leftSide ? gap.left : gap.right;
+    if (tilable) // a seam gap's ends may lie beyond the row
+        end.x = wrapCoordinate(end.x, width);
     nextId += 2;
     addTracer(id, end.x, gap.row, end.slope, end.dir, leftSide ? 0 : 1, end.id);
     addTracer(id + 1, end.x, gap.row, -end.slope, -end.dir, leftSide ? 0 : 1, end.id);
     rows[static_cast<std::size_t>(gap.row)].insert({end.x, end});
+    markCrossed(id, gap.row);
     return true;
+}
+
+void StripeGenerator::markCrossed(int id, int row) {
+    if (!tilable)
+        return;
+    const std::size_t stripe = static_cast<std::size_t>(id / 2);
+    if (crossedRows.size() <= stripe)
+        crossedRows.resize(stripe + 1);
+    std::vector<bool>& crossed = crossedRows[stripe];
+    if (crossed.empty())
+        crossed.resize(static_cast<std::size_t>(rowCount));
+    crossed[static_cast<std::size_t>(row)] = true;
+}
+
+bool StripeGenerator::crosses(int id, int row) const {
+    const std::size_t stripe = static_cast<std::size_t>(id / 2);
+    return stripe < crossedRows.size() && !crossedRows[stripe].empty() &&
+           crossedRows[stripe][static_cast<std::size_t>(row)];
+}
+
+bool StripeGenerator::crowded(const StripeTracer& t, bool haveLeft, const StripeCrossing& left,
+                              bool haveRight, const StripeCrossing& right) const {
+    // A follower keeps one spacing to the stripe it follows; any other neighbour nearer than half
+    // a spacing would merge with it.
+    const double nearest = 0.5 * spacing;
+    if (haveLeft && !(t.mode == 0 && left.id == t.followedId) && t.x - left.x < nearest)
+        return true;
+    return haveRight && !(t.mode == 1 && right.id == t.followedId) && right.x - t.x < nearest;
 }
 
 void StripeGenerator::finish(std::list<StripeTracer>::iterator& it) {
@@ -173,6 +214,13 @@ void StripeGenerator::step() {
             finish(it);
             continue;
         }
+        if (tilable && (crowded(t, haveLeft, left, haveRight, right) || crosses(t.id, t.row))) {
+            // Nothing leaves a tile, so a tracer ends where it comes back to its own stripe's
+            // rows or runs alongside another stripe without crossing it.
+            t.path.push_back({t.id, t.x, y, t.slope, t.dir});
+            finish(it);
+            continue;
+        }
         if (t.mode == 0 && (!haveLeft || left.id != t.followedId))
             t.mode = 2;
         if (t.mode == 1 && (!haveRight || right.id != t.followedId))
@@ -189,6 +237,7 @@ void StripeGenerator::step() {
         const StripeCrossing c{t.id, t.x, y, t.slope, t.dir};
         t.path.push_back(c);
         row.insert({t.x, c});
+        markCrossed(t.id, t.row);
         ++it;
     }
     if (active.empty())
@@ -196,12 +245,14 @@ void StripeGenerator::step() {
 }
 
 std::vector<std::vector<StripePoint>*> StripeGenerator::stripeList() {
-    const NoiseField<double> widthNoise(widthCell, widthAmplitude, static_cast<int>(static_cast<std::uint32_t>(seed) + 99u), 1.0, tilable,
-                                        TileSize{bounds.width(), bounds.height()}, true);
+    const NoiseField<double> widthNoise(widthCell, widthAmplitude,
+                                        static_cast<int>(static_cast<std::uint32_t>(seed) + 99u), 1.0,
+                                        tilable, TileSize{bounds.width(), bounds.height()}, true);
     std::vector<std::vector<StripePoint>*> result;
     for (StripeTracer& t : finished) {
         for (const StripeCrossing& p : t.path)
-            t.polyline.push_back({p.x + area.left, p.y + area.top, halfWidth + widthNoise.valueAtPoint(p.x, p.y)});
+            t.polyline.push_back(
+                {p.x + area.left, p.y + area.top, halfWidth + widthNoise.valueAtPoint(p.x, p.y)});
         result.push_back(&t.polyline);
     }
     return result;

@@ -54,8 +54,8 @@ struct StripeTracer {
 // ends it in any case (in seamless mode tracers end only by meeting each other).
 class StripeGenerator {
 public:
-    StripeGenerator(bool tilable, const Rect& area, double spacing, int seed, double maximumSlant, double variation,
-                    double halfWidth);
+    StripeGenerator(bool tilable, const Rect& area, double spacing, int seed, double maximumSlant,
+                    double variation, double halfWidth);
 
     bool seedStripe(bool besideExisting);
     void step();
@@ -85,6 +85,13 @@ public:
     std::int64_t stepsTaken = 0;
 
 private:
+    // Seamless mode only: which rows each stripe (a pair of tracers, id / 2) already crosses.
+    std::vector<std::vector<bool>> crossedRows;
+
+    void markCrossed(int id, int row);
+    bool crosses(int id, int row) const;
+    bool crowded(const StripeTracer& t, bool haveLeft, const StripeCrossing& left, bool haveRight,
+                 const StripeCrossing& right) const;
     void addTracer(int id, double x, int row, double slope, int dir, int mode, int followedId);
     void finish(std::list<StripeTracer>::iterator& it);
 };

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <vector>
 
 using namespace lustrane;
 
 namespace {
 
-std::vector<std::vector<StripePoint>> grow(bool tilable, const Rect& area, int seed, long long* steps = nullptr) {
+std::vector<std::vector<StripePoint>> grow(bool tilable, const Rect& area, int seed,
+                                           long long* steps = nullptr) {
     StripeGenerator g(tilable, area, 24, seed, 6 + 9 * 0.5, 0.1 + 0.9 * 0.5, 0.25 * 24);
     g.seedStripe(false);
     g.seedStripe(false);
@@ -94,4 +98,99 @@ TEST(StripeGenerator, TheStepBudgetEndsAnyRun) {
     EXPECT_FALSE(g.hasStripes());
     EXPECT_LE(g.stepsTaken, g.stepBudget + 2); // each of the two tracers counts once more
     EXPECT_FALSE(g.seedStripe(false));
+}
+
+namespace {
+
+double wrapped(double d, double period) {
+    return d - period * std::round(d / period);
+}
+
+double cross(double ax, double ay, double bx, double by) {
+    return ax * by - ay * bx;
+}
+
+// Segments p0-p1 and q0-q1 cross at an inner point of both.
+bool properlyCross(const StripeCrossing& p0, const StripeCrossing& p1, double qx0, double qy0, double qx1,
+                   double qy1) {
+    const double d1 = cross(p1.x - p0.x, p1.y - p0.y, qx0 - p0.x, qy0 - p0.y);
+    const double d2 = cross(p1.x - p0.x, p1.y - p0.y, qx1 - p0.x, qy1 - p0.y);
+    const double d3 = cross(qx1 - qx0, qy1 - qy0, p0.x - qx0, p0.y - qy0);
+    const double d4 = cross(qx1 - qx0, qy1 - qy0, p1.x - qx0, p1.y - qy0);
+    return d1 * d2 < -1e-9 && d3 * d4 < -1e-9;
+}
+
+} // namespace
+
+TEST(StripeGenerator, SeamlessStripesStayApartAndGoRoundOnce) {
+    // Zebra's settings on a 600×400 tile: spacing 40 fitted to the width, slant 6 + 9v degrees,
+    // waviness 0.1 + 0.9v, half-width (0.1 + 0.3 size) × spacing.
+    struct Case {
+        int seed;
+        double variation;
+        double size;
+        int started;
+    } cases[] = {{1, 0.5, 0.7, 3}, {2, 0.5, 0.7, 3}, {3, 1.0, 1.0, 4}, {4, 0.0, 0.0, 2}, {5, 0.8, 0.3, 4}};
+    const double width = 600, height = 400, spacing = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        StripeGenerator g(true, Rect(0, 0, 600, 400), spacing, c.seed, 6 + 9 * c.variation,
+                          0.1 + 0.9 * c.variation, (0.1 + 0.3 * c.size) * spacing);
+        for (int i = 0; i < c.started; ++i)
+            g.seedStripe(false);
+        while (g.hasStripes())
+            g.step();
+        ASSERT_LT(g.stepsTaken, g.stepBudget);
+        std::vector<const StripeTracer*> tracers;
+        for (const StripeTracer& t : g.finished)
+            tracers.push_back(&t);
+        std::map<int, std::vector<int>> rowsOfStripe;
+        for (const StripeTracer* t : tracers) {
+            const auto& path = t->path;
+            for (std::size_t k = 1; k < path.size(); ++k) {
+                // One row further each step; a jump across an edge of the tile is a wrap.
+                const double dx = wrapped(path[k].x - path[k - 1].x, width);
+                const double dy = wrapped(path[k].y - path[k - 1].y, height);
+                EXPECT_LE(std::abs(dx), 0.25 * spacing) << t->id << " at " << path[k].x << "," << path[k].y;
+                EXPECT_LE(std::abs(dy), g.rowStep + 1e-9) << t->id;
+            }
+            // The start point is shared by the stripe's two tracers, the last point is where it ended.
+            for (std::size_t k = t->id % 2; k + 1 < path.size(); ++k)
+                rowsOfStripe[t->id / 2].push_back(static_cast<int>(std::lround(path[k].y / g.rowStep)));
+        }
+        for (auto& [stripe, rowList] : rowsOfStripe) {
+            std::sort(rowList.begin(), rowList.end());
+            EXPECT_TRUE(std::adjacent_find(rowList.begin(), rowList.end()) == rowList.end())
+                << "stripe " << stripe << " crosses a row twice";
+        }
+        // Neighbours in a row, the last and the first across the seam included, keep half a spacing.
+        for (const auto& row : g.rows) {
+            std::vector<double> xs;
+            for (const auto& entry : row)
+                xs.push_back(entry.first);
+            for (std::size_t k = 0; xs.size() > 1 && k < xs.size(); ++k) {
+                const double gap = k + 1 < xs.size() ? xs[k + 1] - xs[k] : xs[0] + width - xs[k];
+                EXPECT_GE(gap, 0.5 * spacing - 1e-9);
+            }
+        }
+        // No two stripes cross, wherever the tile repeats them.
+        for (std::size_t a = 0; a < tracers.size(); ++a)
+            for (std::size_t b = a + 1; b < tracers.size(); ++b) {
+                const auto& p = tracers[a]->path;
+                const auto& q = tracers[b]->path;
+                for (std::size_t i = 1; i < p.size(); ++i)
+                    for (std::size_t j = 1; j < q.size(); ++j) {
+                        // Both segments placed at the copies nearest to p's start.
+                        const StripeCrossing p1{0, p[i - 1].x + wrapped(p[i].x - p[i - 1].x, width),
+                                                p[i - 1].y + wrapped(p[i].y - p[i - 1].y, height), 0, 0};
+                        const double qx0 = p[i - 1].x + wrapped(q[j - 1].x - p[i - 1].x, width);
+                        const double qy0 = p[i - 1].y + wrapped(q[j - 1].y - p[i - 1].y, height);
+                        const double qx1 = qx0 + wrapped(q[j].x - q[j - 1].x, width);
+                        const double qy1 = qy0 + wrapped(q[j].y - q[j - 1].y, height);
+                        EXPECT_FALSE(properlyCross(p[i - 1], p1, qx0, qy0, qx1, qy1))
+                            << tracers[a]->id << " and " << tracers[b]->id << " at " << p[i].x << ","
+                            << p[i].y;
+                    }
+            }
+    }
 }
