@@ -174,8 +174,9 @@ TEST(ShippedPresetsTest, EveryShippedPresetLoadsByNameAndRenders) {
         EXPECT_EQ(loaded.value(keys::SettingName).toString(), name);
         EXPECT_EQ(loaded.value(keys::SettingCategory).toString(), category);
         for (auto it = preset.constBegin(); it != preset.constEnd(); ++it) {
-            if (it->type() != QVariant::Map)
-                EXPECT_EQ(loaded.value(it.key()), it.value()) << it.key();
+            if (it->type() == QVariant::Map)
+                continue;
+            EXPECT_EQ(loaded.value(it.key()), it.value()) << it.key();
         }
 
         // Brick Wall and Bevel render; another effect's presets come alive with its render.
