@@ -16,9 +16,22 @@ public:
     using SetupRenderStage<T, BevelShapeTask<T>>::SetupRenderStage;
 };
 
+template <class T> class BevelRenderPipeline;
+
 template <class T> class BevelRenderStage : public EffectRenderStage<T, BevelRenderStageTask<T>> {
 public:
     using EffectRenderStage<T, BevelRenderStageTask<T>>::EffectRenderStage;
+
+    // The tasks hold the shape from here on; the pipeline lets it go with the
+    // last tile's tasks, so that it does not outlive the render.
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        RenderStageTaskList<T> tasks =
+            EffectRenderStage<T, BevelRenderStageTask<T>>::createTasks(count, context);
+        if (context.tileIndex + 1 >= context.tileCount)
+            if (auto* pipeline = dynamic_cast<BevelRenderPipeline<T>*>(this->pipeline))
+                pipeline->publishShape(nullptr);
+        return tasks;
+    }
 };
 
 // Smaller tiles than most effects: every task keeps two float maps over its

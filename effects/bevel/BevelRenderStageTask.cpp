@@ -51,6 +51,14 @@ template <> struct DepthOf<ushort> { using type = Depth16; };
 
 } // namespace
 
+template <class T>
+BevelRenderStageTask<T>::BevelRenderStageTask(RenderStage<T>* stage, const RenderContext<T>* context,
+                                              const Rect& part)
+    : EffectRenderStageTask<T>(stage, context, part) {
+    if (const auto* pipeline = stage ? dynamic_cast<const BevelRenderPipeline<T>*>(stage->pipeline) : nullptr)
+        m_shape = pipeline->shape();
+}
+
 template <class T> void BevelRenderStageTask<T>::run() {
     using F = BevelFilter;
     using D8 = typename DepthOf<T>::type;
@@ -61,9 +69,7 @@ template <class T> void BevelRenderStageTask<T>::run() {
     const AbortTester& abort = *cx.abortTester;
     // The set-up stage made the shape for the whole render; a task run on
     // its own makes it here.
-    const auto* pipeline =
-        this->stage ? dynamic_cast<const BevelRenderPipeline<T>*>(this->stage->pipeline) : nullptr;
-    std::shared_ptr<const BevelShape<T>> shape = pipeline ? pipeline->shape() : nullptr;
+    std::shared_ptr<const BevelShape<T>> shape = m_shape;
     if (!shape || !shape->fits(cx, bevelShapeLimit(cx)))
         shape = makeBevelShape(cx, false);
     const BevelGeometry geometry = bevelGeometry(cx, *shape);
