@@ -2,7 +2,9 @@
 
 #include "app/PreferenceKeys.h"
 #include "filter/ProductNames.h"
+#include "filter/SettingsFolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 #include <QSettings>
@@ -32,8 +34,18 @@ QString AppPaths::formerCompanyName() {
 
 QString AppPaths::commonAppDataPath() {
     const QString configured = qEnvironmentVariable("LUSTRANE_APPDATA");
-    const QString path = configured.isEmpty() ? QStringLiteral(LUSTRANE_INSTALL_PREFIX "/share") : configured;
-    return QDir::fromNativeSeparators(path);
+    if (!configured.isEmpty())
+        return QDir::fromNativeSeparators(configured);
+    // <program folder>/../share when it holds our data: an installed program
+    // finds its own prefix wherever it was moved to, and a program run from
+    // the build tree finds the data the build copied beside it.
+    if (QCoreApplication::instance()) {
+        const QString beside =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share"));
+        if (QDir(beside + QLatin1Char('/') + settingsSubFolder()).exists())
+            return beside;
+    }
+    return QDir::fromNativeSeparators(QStringLiteral(LUSTRANE_INSTALL_PREFIX "/share"));
 }
 
 QString AppPaths::roamingAppDataPath() {

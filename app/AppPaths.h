@@ -15,7 +15,8 @@ public:
     static QString factoryDefaultName();
     static QString formerCompanyName();
 
-    // LUSTRANE_APPDATA when set, else <install prefix>/share; "/" separated.
+    // LUSTRANE_APPDATA when set, else <program folder>/../share when it holds
+    // "Vantroke/Lustrane 7", else <install prefix>/share; "/" separated.
     static QString commonAppDataPath();
     // The user's data folder (XDG data home), created when missing; empty when unknown.
     static QString roamingAppDataPath();

@@ -37,7 +37,9 @@ public:
     void setFarOutside(const IntPoint& p) override { m_heightMap.at(p.x, p.y) = 0.0f; }
 
 private:
-    void write(const IntPoint& p, float v) { m_heightMap.at(p.x, p.y) = v < 0.0f ? 0.0f : std::min(m_width, v); }
+    void write(const IntPoint& p, float v) {
+        m_heightMap.at(p.x, p.y) = v < 0.0f ? 0.0f : std::min(m_width, v);
+    }
 
     SingleChannelImage<float>& m_heightMap;
     bool m_inside;
@@ -56,16 +58,14 @@ ushort widen(ushort v) {
     return v;
 }
 
+// The mask as the distance transform reads it: widened to 16 bits, its corners
+// rounded and its edge smoothed over the whole mask. The same for every part of
+// a render, so callers may make it once (prepareBevelMask8/16).
 template <class S>
-void buildHeightMap(const BevelHeightMapSettings& settings, const SingleChannelImage<S>& mask,
-                    SingleChannelImage<float>& distances) {
-    const DummyAbortTester never;
-    const AbortTester& abortTester = settings.abortTester ? *settings.abortTester : never;
-    NullSink nothing;
-    ProgressUpdateSink* progress = settings.progress ? settings.progress : &nothing;
-    const float W = settings.width;
+std::unique_ptr<SingleChannelImage<ushort>>
+prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>& mask,
+            const AbortTester& abortTester, ProgressUpdateSink* progress) {
     const Rect maskRect = mask.bounds();
-
     auto work = std::make_unique<SingleChannelImage<ushort>>(maskRect);
     work->outsideValue = 0;
     for (std::int32_t y = maskRect.top; y < maskRect.bottom; ++y) {
@@ -103,8 +103,30 @@ void buildHeightMap(const BevelHeightMapSettings& settings, const SingleChannelI
             blur.setUp(sigma, sigma, maskRect, 0);
             resamplingGaussianBlur16(blur, *work, abortTester, progress, start, 0.5);
         }
-        start = 0.5;
     }
+    return work;
+}
+
+double preparedMaskProgress(const BevelHeightMapSettings& settings) {
+    return settings.edgeSmoothing > 0.0f || settings.cornerRadius > 0.0f ? 0.5 : 0.0;
+}
+
+template <class S>
+void buildHeightMap(const BevelHeightMapSettings& settings, const SingleChannelImage<S>* mask,
+                    SingleChannelImage<float>& distances) {
+    const DummyAbortTester never;
+    const AbortTester& abortTester = settings.abortTester ? *settings.abortTester : never;
+    NullSink nothing;
+    ProgressUpdateSink* progress = settings.progress ? settings.progress : &nothing;
+    const float W = settings.width;
+
+    std::unique_ptr<SingleChannelImage<ushort>> own;
+    const SingleChannelImage<ushort>* work = settings.preparedMask;
+    if (!work) {
+        own = prepareMask(settings, *mask, abortTester, progress);
+        work = own.get();
+    }
+    const double start = preparedMaskProgress(settings);
 
     distances.fill(0.0f);
     {
@@ -113,12 +135,12 @@ void buildHeightMap(const BevelHeightMapSettings& settings, const SingleChannelI
         ProgressSubRange range(progress, start, 0.75);
         transform.compute(abortTester, &range);
     }
-    work.reset();
+    own.reset();
     smoothBevelTop(distances, W, settings.topSmoothing, abortTester, progress, 0.75, 1.0);
 }
 
-void applyCurve(BevelHeightMapSettings& settings, float& heightScale, const SingleChannelImage<float>& distances,
-                SingleChannelImage<float>& heights) {
+void applyCurve(BevelHeightMapSettings& settings, float& heightScale,
+                const SingleChannelImage<float>& distances, SingleChannelImage<float>& heights) {
     const float W = settings.width;
     heightScale = (settings.depth + 0.1f) * W;
     const Rect r = heights.bounds();
@@ -147,15 +169,29 @@ Rect bevelHeightMapBounds(const BevelHeightMapSettings& settings) {
 }
 
 void buildBevelHeightMap8(const BevelHeightMapSettings& settings, SingleChannelImage<float>& distances) {
-    buildHeightMap(settings, *settings.mask8, distances);
+    buildHeightMap(settings, settings.mask8, distances);
 }
 
 void buildBevelHeightMap16(const BevelHeightMapSettings& settings, SingleChannelImage<float>& distances) {
-    buildHeightMap(settings, *settings.mask16, distances);
+    buildHeightMap(settings, settings.mask16, distances);
 }
 
-void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale, const SingleChannelImage<float>& distances,
-                      SingleChannelImage<float>& heights) {
+std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask8(const BevelHeightMapSettings& settings) {
+    const DummyAbortTester never;
+    NullSink nothing;
+    return prepareMask(settings, *settings.mask8, settings.abortTester ? *settings.abortTester : never,
+                       &nothing);
+}
+
+std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask16(const BevelHeightMapSettings& settings) {
+    const DummyAbortTester never;
+    NullSink nothing;
+    return prepareMask(settings, *settings.mask16, settings.abortTester ? *settings.abortTester : never,
+                       &nothing);
+}
+
+void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,
+                      const SingleChannelImage<float>& distances, SingleChannelImage<float>& heights) {
     applyCurve(settings, heightScale, distances, heights);
 }
 
@@ -164,8 +200,8 @@ void applyBevelCurve16(BevelHeightMapSettings& settings, float& heightScale,
     applyCurve(settings, heightScale, distances, heights);
 }
 
-void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma, const AbortTester& abortTester,
-                    ProgressUpdateSink* progress, double from, double to) {
+void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma,
+                    const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) {
     const Rect r = distances.bounds();
     SingleChannelImage<float> top(r);
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
@@ -186,7 +222,8 @@ void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sig
         const float* t = top.rowPtr(y);
         for (std::int32_t x = 0; x < r.width(); ++x) {
             const float v = d[x] / width;
-            const float w = std::min(std::max(0.2602041f / ((1.0f - v) - 1.2142857f) + 1.2142857f, 0.0f), 1.0f);
+            const float w =
+                std::min(std::max(0.2602041f / ((1.0f - v) - 1.2142857f) + 1.2142857f, 0.0f), 1.0f);
             d[x] = d[x] + (t[x] * width - d[x]) * w;
         }
         rows.rowDone();

@@ -8,6 +8,7 @@
 #include "image/Rect.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace lustrane {
 
@@ -35,6 +36,8 @@ struct BevelHeightMapSettings {
     BevelCurve curve;
     const AbortTester* abortTester = nullptr;
     ProgressUpdateSink* progress = nullptr;
+    // The mask made by prepareBevelMask8/16 for these settings; made afresh when null.
+    const SingleChannelImage<ushort>* preparedMask = nullptr;
 };
 
 // The smallest of width and 0.4 × each extent of the shape.
@@ -49,14 +52,21 @@ Rect bevelHeightMapBounds(const BevelHeightMapSettings& settings);
 void buildBevelHeightMap8(const BevelHeightMapSettings& settings, SingleChannelImage<float>& distances);
 void buildBevelHeightMap16(const BevelHeightMapSettings& settings, SingleChannelImage<float>& distances);
 
+// The mask the height map's distance transform reads: the whole of mask8 (or mask16)
+// widened, its corners rounded and its edge smoothed. It depends on the mask,
+// cornerRadius and edgeSmoothing only, so the parts of one render can share it.
+// Throws RenderAbortException and std::bad_alloc.
+std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask8(const BevelHeightMapSettings& settings);
+std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask16(const BevelHeightMapSettings& settings);
+
 // heightScale = (depth + 0.1) × width; every height = curve(1 - d ÷ width) × heightScale.
-void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale, const SingleChannelImage<float>& distances,
-                      SingleChannelImage<float>& heights);
+void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,
+                      const SingleChannelImage<float>& distances, SingleChannelImage<float>& heights);
 void applyBevelCurve16(BevelHeightMapSettings& settings, float& heightScale,
                        const SingleChannelImage<float>& distances, SingleChannelImage<float>& heights);
 
 // Blends a blurred copy of the distances in towards the top of the bevel.
-void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma, const AbortTester& abortTester,
-                    ProgressUpdateSink* progress, double from, double to);
+void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma,
+                    const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to);
 
 } // namespace lustrane

@@ -1,9 +1,9 @@
 #include "effects/bevel/BevelRenderStageTask.h"
 
 #include "effects/bevel/BevelFilter.h"
+#include "effects/bevel/BevelRenderPipeline.h"
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/EffectParameters.h"
-#include "effects/frame/SelectionMask.h"
 #include "filter/ScaledValue.h"
 #include "filter/VTColor.h"
 #include "filter/VTColorText.h"
@@ -24,15 +24,10 @@ namespace lustrane {
 namespace {
 
 struct Depth8 {
-    static std::shared_ptr<SingleChannelImage<uchar>> mask(const SingleChannelImage<uchar>* m, const Rect& r) {
-        return makeSelectionMask8(m, r);
-    }
-    static void measure(const SingleChannelImage<uchar>& m, const Rect& r, float limit, float& in, float& out,
-                        const AbortTester& a) {
-        ResolutionIndependence::maximumDiskTransform8(m, r, limit, limit, in, out, a);
-    }
     static void setMask(BevelHeightMapSettings& s, const SingleChannelImage<uchar>* m) { s.mask8 = m; }
-    static void build(const BevelHeightMapSettings& s, SingleChannelImage<float>& d) { buildBevelHeightMap8(s, d); }
+    static void build(const BevelHeightMapSettings& s, SingleChannelImage<float>& d) {
+        buildBevelHeightMap8(s, d);
+    }
     static void curve(BevelHeightMapSettings& s, float& h, const SingleChannelImage<float>& d,
                       SingleChannelImage<float>& out) {
         applyBevelCurve8(s, h, d, out);
@@ -40,15 +35,10 @@ struct Depth8 {
     template <class... A> static void texture(A&&... a) { applyBevelTexture8(std::forward<A>(a)...); }
 };
 struct Depth16 {
-    static std::shared_ptr<SingleChannelImage<ushort>> mask(const SingleChannelImage<ushort>* m, const Rect& r) {
-        return makeSelectionMask16(m, r);
-    }
-    static void measure(const SingleChannelImage<ushort>& m, const Rect& r, float limit, float& in, float& out,
-                        const AbortTester& a) {
-        ResolutionIndependence::maximumDiskTransform16(m, r, limit, limit, in, out, a);
-    }
     static void setMask(BevelHeightMapSettings& s, const SingleChannelImage<ushort>* m) { s.mask16 = m; }
-    static void build(const BevelHeightMapSettings& s, SingleChannelImage<float>& d) { buildBevelHeightMap16(s, d); }
+    static void build(const BevelHeightMapSettings& s, SingleChannelImage<float>& d) {
+        buildBevelHeightMap16(s, d);
+    }
     static void curve(BevelHeightMapSettings& s, float& h, const SingleChannelImage<float>& d,
                       SingleChannelImage<float>& out) {
         applyBevelCurve16(s, h, d, out);
@@ -61,6 +51,14 @@ template <> struct DepthOf<ushort> { using type = Depth16; };
 
 } // namespace
 
+template <class T>
+BevelRenderStageTask<T>::BevelRenderStageTask(RenderStage<T>* stage, const RenderContext<T>* context,
+                                              const Rect& part)
+    : EffectRenderStageTask<T>(stage, context, part) {
+    if (const auto* pipeline = stage ? dynamic_cast<const BevelRenderPipeline<T>*>(stage->pipeline) : nullptr)
+        m_shape = pipeline->shape();
+}
+
 template <class T> void BevelRenderStageTask<T>::run() {
     using F = BevelFilter;
     using D8 = typename DepthOf<T>::type;
@@ -69,42 +67,26 @@ template <class T> void BevelRenderStageTask<T>::run() {
     Image<T>& out = *this->outputView;
     const float full = static_cast<float>(SampleTraits<T>::full);
     const AbortTester& abort = *cx.abortTester;
-    const Rect renderRect = cx.scaledMaskRect;
-    const Rect maskRect = cx.scaledImageBounds;
-
-    const auto mask = D8::mask(cx.scaledMask, maskRect);
-    std::int32_t placement = getIntParameter(p, F::kPlacement);
-    if (renderRect.sameSize(maskRect))
-        placement = F::kInside;
-
-    const ScaledValue widthValue = parseScaledValue(getStringParameter(p, F::kWidth));
-    const float s = static_cast<float>(cx.inverseScale);
-    float width = 0;
-    if (widthValue.mode == ScaledValue::kAdaptive) {
-        const float limit = percentToPixels(cx.wholeImageBounds, s, parameterScaleFactor(F::kWidth), 100);
-        float inside = 1.0f, outside = 1.0f;
-        D8::measure(*mask, renderRect, limit, inside, outside, abort);
-        width = static_cast<float>(widthValue.value) * 0.01f * (placement == F::kInside ? inside : outside);
-    } else {
-        width = static_cast<float>(widthValue.value / s);
-    }
-    // NaN or a negative size from a preset falls to the least width.
-    if (!(width >= 1.5f))
-        width = 1.5f;
-    width = std::min(width, 100000.0f);
+    // The set-up stage made the shape for the whole render; a task run on
+    // its own makes it here.
+    std::shared_ptr<const BevelShape<T>> shape = m_shape;
+    if (!shape || !shape->fits(cx, bevelShapeLimit(cx)))
+        shape = makeBevelShape(cx, false);
+    const BevelGeometry geometry = bevelGeometry(cx, *shape);
+    const std::int32_t placement = geometry.placement;
+    const float width = geometry.width;
 
     BevelHeightMapSettings settings;
     settings.width = width;
-    D8::setMask(settings, mask.get());
+    D8::setMask(settings, shape->mask.get());
+    settings.preparedMask = shape->prepared.get();
     settings.placement = placement;
     settings.bounds = out.bounds();
-    settings.cornerRadius =
-        maxBevelWidth(renderRect, width) * static_cast<float>(getIntParameterInRange(p, F::kRoundCorners, 0, 100) * 0.01);
+    settings.cornerRadius = geometry.cornerRadius;
     const float heightParameter = static_cast<float>(getIntParameterInRange(p, F::kHeight, 0, 100) * 0.01);
     settings.depth = heightParameter;
-    const double smooth = getDoubleParameterInRange(p, F::kSmoothness, 0, 100);
-    settings.edgeSmoothing = static_cast<float>(clampValue(smooth / 20.0, 0.0, 1.0));
-    settings.topSmoothing = 0.35f * width * static_cast<float>(clampValue((smooth - 20.0) / 80.0, 0.0, 1.0));
+    settings.edgeSmoothing = geometry.edgeSmoothing;
+    settings.topSmoothing = geometry.topSmoothing;
     BevelCurveRecord record;
     record.reset();
     record.fromString(getStringParameter(p, F::kProfile));
@@ -131,12 +113,13 @@ template <class T> void BevelRenderStageTask<T>::run() {
     double from = 0.4;
     const std::int32_t surface = getIntParameter(p, F::kSurface);
     if (surface != F::kNoSurface) {
-        const float spacing = scaledValueToPixels(cx.wholeImageBounds, 1.0f, parameterScaleFactor(F::kBumpSpacing),
-                                                  parseScaledValue(getStringParameter(p, F::kBumpSpacing)));
+        const float spacing =
+            scaledValueToPixels(cx.wholeImageBounds, 1.0f, parameterScaleFactor(F::kBumpSpacing),
+                                parseScaledValue(getStringParameter(p, F::kBumpSpacing)));
         progress.set(sink, 0.4, 0.5);
         D8::texture(abort, heights, distances, surface, width, heightParameter, std::max(spacing, 1.0f),
-                    static_cast<float>(getIntParameterInRange(p, F::kBumpDepth, 0, 100)), getIntParameter(p, F::kSeed),
-                    maxHeight, cx.inverseScale, &progress);
+                    static_cast<float>(getIntParameterInRange(p, F::kBumpDepth, 0, 100)),
+                    getIntParameter(p, F::kSeed), maxHeight, cx.inverseScale, &progress);
         from = 0.5;
     }
 
@@ -196,7 +179,8 @@ template <class T> void BevelRenderStageTask<T>::run() {
                 r = clampValue((width - q) / 1.5f, 0.0f, 1.0f) * (1.0f - interior) + interior;
             const float ambient = (clampValue(heights.at(x, y) / safeMax, 0.0f, 1.0f) - 1.0f) * darken + 1.0f;
             const float kept = hasAlpha ? P[ai] : 0.0f;
-            applyShadowAndHighlightFloat(P, highlight, shadow, ambient, sx, sy, &q2, light, clampValue(r, 0.0f, 1.0f));
+            applyShadowAndHighlightFloat(P, highlight, shadow, ambient, sx, sy, &q2, light,
+                                         clampValue(r, 0.0f, 1.0f));
             if (fromAlpha && hasAlpha && placement == F::kInside)
                 P[ai] = kept;
             for (int k = 0; k < out.format.totalChannels; ++k)

@@ -1,0 +1,119 @@
+#include "effects/bevel/BevelShape.h"
+
+#include "effects/bevel/BevelFilter.h"
+#include "effects/frame/EffectMath.h"
+#include "effects/frame/EffectParameters.h"
+#include "effects/frame/SelectionMask.h"
+#include "filter/ScaledValue.h"
+#include "render/ParameterScaleFactor.h"
+#include "renderkit/BevelHeightMap.h"
+#include "renderkit/MaximumDiskTransform.h"
+
+#include <algorithm>
+
+namespace lustrane {
+
+namespace {
+std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const SingleChannelImage<uchar>* mask,
+                                                         const Rect& rect) {
+    return makeSelectionMask8(mask, rect);
+}
+std::shared_ptr<SingleChannelImage<ushort>> selectionMask(const SingleChannelImage<ushort>* mask,
+                                                          const Rect& rect) {
+    return makeSelectionMask16(mask, rect);
+}
+void measure(const SingleChannelImage<uchar>& mask, const Rect& shape, float limit, float& inside,
+             float& outside, const AbortTester& abort) {
+    ResolutionIndependence::maximumDiskTransform8(mask, shape, limit, limit, inside, outside, abort);
+}
+void measure(const SingleChannelImage<ushort>& mask, const Rect& shape, float limit, float& inside,
+             float& outside, const AbortTester& abort) {
+    ResolutionIndependence::maximumDiskTransform16(mask, shape, limit, limit, inside, outside, abort);
+}
+} // namespace
+
+template <class T> bool BevelShape<T>::fits(const RenderContext<T>& context, float measureLimit) const {
+    return mask && source == context.scaledMask && maskRect == context.scaledImageBounds &&
+           renderRect == context.scaledMaskRect && limit == measureLimit;
+}
+
+template <class T> float bevelShapeLimit(const RenderContext<T>& context) {
+    const ScaledValue width = parseScaledValue(getStringParameter(*context.parameters, BevelFilter::kWidth));
+    if (width.mode != ScaledValue::kAdaptive)
+        return 0.0f;
+    return percentToPixels(context.wholeImageBounds, static_cast<float>(context.inverseScale),
+                           parameterScaleFactor(BevelFilter::kWidth), 100);
+}
+
+std::unique_ptr<SingleChannelImage<ushort>> prepare(BevelHeightMapSettings& settings,
+                                                    const SingleChannelImage<uchar>& mask) {
+    settings.mask8 = &mask;
+    return prepareBevelMask8(settings);
+}
+std::unique_ptr<SingleChannelImage<ushort>> prepare(BevelHeightMapSettings& settings,
+                                                    const SingleChannelImage<ushort>& mask) {
+    settings.mask16 = &mask;
+    return prepareBevelMask16(settings);
+}
+
+template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, const BevelShape<T>& shape) {
+    using F = BevelFilter;
+    const ParameterMap& p = *context.parameters;
+    BevelGeometry g;
+    g.placement = getIntParameter(p, F::kPlacement);
+    if (context.scaledMaskRect.sameSize(context.scaledImageBounds))
+        g.placement = F::kInside;
+
+    const ScaledValue widthValue = parseScaledValue(getStringParameter(p, F::kWidth));
+    float width = 0;
+    if (widthValue.mode == ScaledValue::kAdaptive)
+        width = static_cast<float>(widthValue.value) * 0.01f *
+                (g.placement == F::kInside ? shape.inside : shape.outside);
+    else
+        width = static_cast<float>(widthValue.value / static_cast<float>(context.inverseScale));
+    // NaN or a negative size from a preset falls to the least width.
+    if (!(width >= 1.5f))
+        width = 1.5f;
+    g.width = std::min(width, 100000.0f);
+
+    g.cornerRadius = maxBevelWidth(context.scaledMaskRect, g.width) *
+                     static_cast<float>(getIntParameterInRange(p, F::kRoundCorners, 0, 100) * 0.01);
+    const double smooth = getDoubleParameterInRange(p, F::kSmoothness, 0, 100);
+    g.edgeSmoothing = static_cast<float>(clampValue(smooth / 20.0, 0.0, 1.0));
+    g.topSmoothing = 0.35f * g.width * static_cast<float>(clampValue((smooth - 20.0) / 80.0, 0.0, 1.0));
+    return g;
+}
+
+template <class T>
+std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepareMask) {
+    auto shape = std::make_shared<BevelShape<T>>();
+    shape->source = context.scaledMask;
+    shape->maskRect = context.scaledImageBounds;
+    shape->renderRect = context.scaledMaskRect;
+    shape->limit = bevelShapeLimit(context);
+    shape->mask = selectionMask(context.scaledMask, shape->maskRect);
+    if (shape->limit > 0.0f)
+        measure(*shape->mask, shape->renderRect, shape->limit, shape->inside, shape->outside,
+                *context.abortTester);
+    if (prepareMask) {
+        const BevelGeometry g = bevelGeometry(context, *shape);
+        BevelHeightMapSettings settings;
+        settings.width = g.width;
+        settings.cornerRadius = g.cornerRadius;
+        settings.edgeSmoothing = g.edgeSmoothing;
+        settings.abortTester = context.abortTester;
+        shape->prepared = prepare(settings, *shape->mask);
+    }
+    return shape;
+}
+
+template struct BevelShape<uchar>;
+template struct BevelShape<ushort>;
+template float bevelShapeLimit(const RenderContext<uchar>&);
+template float bevelShapeLimit(const RenderContext<ushort>&);
+template BevelGeometry bevelGeometry(const RenderContext<uchar>&, const BevelShape<uchar>&);
+template BevelGeometry bevelGeometry(const RenderContext<ushort>&, const BevelShape<ushort>&);
+template std::shared_ptr<const BevelShape<uchar>> makeBevelShape(const RenderContext<uchar>&, bool);
+template std::shared_ptr<const BevelShape<ushort>> makeBevelShape(const RenderContext<ushort>&, bool);
+
+} // namespace lustrane

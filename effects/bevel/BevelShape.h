@@ -1,0 +1,53 @@
+#pragma once
+
+#include "render/RenderContext.h"
+
+#include <memory>
+
+namespace lustrane {
+
+// What every Bevel task of a render reads about the selection: the mask it
+// samples and the shape's size measures, which scale an adaptive width.
+template <class T> struct BevelShape {
+    std::shared_ptr<SingleChannelImage<T>> mask;
+    float inside = 1.0f;
+    float outside = 1.0f;
+    // The mask as the height maps read it, for the render's corner rounding
+    // and edge smoothing; null when each task makes its own.
+    std::shared_ptr<const SingleChannelImage<ushort>> prepared;
+
+    // What the shape was made from; a render with other inputs makes its own.
+    const SingleChannelImage<T>* source = nullptr;
+    Rect maskRect;
+    Rect renderRect;
+    float limit = 0.0f;
+
+    bool fits(const RenderContext<T>& context, float measureLimit) const;
+};
+
+// The bevel's placement, width and mask smoothing, the same for every task of
+// a render.
+struct BevelGeometry {
+    std::int32_t placement = 0;
+    float width = 1.5f;
+    float cornerRadius = 0.0f;
+    float edgeSmoothing = 0.0f;
+    float topSmoothing = 0.0f;
+};
+template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, const BevelShape<T>& shape);
+
+// The limit of the size measures for a render (0 when the width is in pixels
+// and nothing needs measuring).
+template <class T> float bevelShapeLimit(const RenderContext<T>& context);
+
+// Builds the mask, for an adaptive width measures the shape and, when prepare
+// is set, makes the height maps' mask: the parts of a Bevel render that do not
+// depend on the tile, done once and shared. Throws BadAllocation and passes
+// RenderAbortException through.
+template <class T>
+std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepare);
+
+extern template struct BevelShape<uchar>;
+extern template struct BevelShape<ushort>;
+
+} // namespace lustrane

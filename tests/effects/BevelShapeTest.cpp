@@ -1,0 +1,176 @@
+#include "effects/EffectFilters.h"
+#include "effects/bevel/BevelFilter.h"
+#include "filter/EffectFilterFactory.h"
+#include "filter/FilterFactory.h"
+#include "filter/LustraneFilter.h"
+#include "filter/ParameterKeys.h"
+#include "filter/ParameterRegistry.h"
+#include "filter/ScaledValue.h"
+#include "image/VTImageBuffer.h"
+#include "render/FinalRender.h"
+#include "render/RenderRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace lustrane;
+
+// The shape is measured once per render and shared by every task; a render
+// whose tasks each measure for themselves gives the same pixels.
+
+namespace {
+
+using BufferPtr = std::shared_ptr<VTImageBuffer>;
+
+// Without the set-up stage every task makes the shape itself, as a lone task would.
+template <class T> class PerTaskPipeline : public StagedRenderPipeline<T, BevelRenderStage> {
+public:
+    PerTaskPipeline(Filter* filter, const TileMemory& memory)
+        : StagedRenderPipeline<T, BevelRenderStage>(filter, memory) {}
+};
+
+TileMemory g_memory;
+bool g_perTask = false;
+class TestBevel : public BevelFilter {
+public:
+    TestBevel()
+        : m_shared8(this, g_memory), m_shared16(this, g_memory), m_own8(this, g_memory),
+          m_own16(this, g_memory) {}
+    RenderPipeline<uchar>* renderPipeline8() override {
+        return g_perTask ? static_cast<RenderPipeline<uchar>*>(&m_own8) : &m_shared8;
+    }
+    RenderPipeline<ushort>* renderPipeline16() override {
+        return g_perTask ? static_cast<RenderPipeline<ushort>*>(&m_own16) : &m_shared16;
+    }
+
+    const BevelRenderPipeline<uchar>& shared8() const { return m_shared8; }
+    const BevelRenderPipeline<ushort>& shared16() const { return m_shared16; }
+
+private:
+    BevelRenderPipeline<uchar> m_shared8;
+    BevelRenderPipeline<ushort> m_shared16;
+    PerTaskPipeline<uchar> m_own8;
+    PerTaskPipeline<ushort> m_own16;
+};
+std::shared_ptr<Filter> makeTest() {
+    return std::make_shared<TestBevel>();
+}
+std::shared_ptr<Filter> makeDefault() {
+    return std::make_shared<BevelFilter>();
+}
+struct RestoreBevel {
+    RestoreBevel() {
+        registerEffectFilters();
+        registerEffectFilter(BevelFilter::kCode, &makeTest);
+    }
+    ~RestoreBevel() { registerEffectFilter(BevelFilter::kCode, &makeDefault); }
+};
+
+const Rect kBounds(0, 0, 161, 117);
+
+template <class T> BufferPtr picture() {
+    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
+    for (int y = 0; y < kBounds.bottom; ++y)
+        for (int x = 0; x < kBounds.right; ++x)
+            for (int c = 0; c < 3; ++c)
+                reinterpret_cast<T*>(buffer->pixelAddress(x, y))[c] =
+                    static_cast<T>((x * 3 + y * 2 + c * 50) % 256 * SampleTraits<T>::full / 255);
+    return buffer;
+}
+
+// A soft ellipse, its size set by rx and ry, over the selection's bounds.
+template <class T> BufferPtr ellipse(const Rect& bounds, double rx, double ry) {
+    auto mask = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 1);
+    const double cx = (bounds.left + bounds.right) / 2.0, cy = (bounds.top + bounds.bottom) / 2.0;
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x) {
+            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            const double a = std::clamp((1.0 - std::sqrt(dx * dx + dy * dy)) * 8.0, 0.0, 1.0);
+            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = static_cast<T>(a * SampleTraits<T>::full);
+        }
+    return mask;
+}
+
+ParameterMap parameters(std::int32_t placement) {
+    BevelFilter filter;
+    filter.defineParameters();
+    ParameterMap map;
+    for (std::int32_t key : parameterKeysOfEffect(BevelFilter::kCode))
+        map.insert(key, parameterDefault(key));
+    map.insert(keys::FilterMode, BevelFilter::kCode);
+    map.insert(BevelFilter::kPlacement, placement);
+    map.insert(BevelFilter::kWidth, ScaledValue(ScaledValue::kAdaptive, 60).toString());
+    map.insert(BevelFilter::kSmoothness, 40.0);
+    return map;
+}
+
+template <class T>
+BufferPtr render(const std::shared_ptr<Filter>& filter, const ParameterMap& p, const BufferPtr& mask) {
+    const BufferPtr input = picture<T>();
+    auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
+    const RenderRequest request(nullptr, nullptr, filter, 1.0, true, p, false, false, PixelFormat::rgb(),
+                                kBounds, mask->bounds, kBounds, 0, 0, input, output, mask, mask);
+    EXPECT_EQ(finalRender(request), kResultDone);
+    return output;
+}
+
+bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
+    const std::size_t bytes = static_cast<std::size_t>(a.bounds.width()) * a.elementSize * a.channels;
+    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
+        if (std::memcmp(a.pixelAddress(0, y), b.pixelAddress(0, y), bytes) != 0)
+            return false;
+    return true;
+}
+
+template <class T> class BevelShapeSharing : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uchar, ushort>;
+TYPED_TEST_SUITE(BevelShapeSharing, SampleTypes);
+
+TYPED_TEST(BevelShapeSharing, SharedMeasureGivesThePixelsOfTasksMeasuringAlone) {
+    using T = TypeParam;
+    RestoreBevel restore;
+    g_memory = TileMemory::fixed(41);
+    const Rect selection(30, 20, 131, 97);
+    const BufferPtr mask = ellipse<T>(selection, 48, 36);
+    for (std::int32_t placement : {BevelFilter::kInside, BevelFilter::kOutside}) {
+        SCOPED_TRACE(placement);
+        const ParameterMap p = parameters(placement);
+        const auto filter = createFilter(0);
+        g_perTask = true;
+        const BufferPtr alone = render<T>(filter, p, mask);
+        g_perTask = false;
+        const BufferPtr shared = render<T>(filter, p, mask);
+        EXPECT_TRUE(same(*alone, *shared));
+        // The shape and its masks go with the render.
+        const auto* bevel = dynamic_cast<const TestBevel*>(
+            std::dynamic_pointer_cast<LustraneFilter>(filter)->effectFilter(BevelFilter::kCode).get());
+        ASSERT_TRUE(bevel);
+        EXPECT_FALSE(bevel->shared8().shape());
+        EXPECT_FALSE(bevel->shared16().shape());
+        EXPECT_FALSE(same(*alone, *picture<T>()));
+    }
+}
+
+// A second render of the same filter over another shape measures that shape,
+// not the one before.
+TYPED_TEST(BevelShapeSharing, EveryRenderMeasuresItsOwnShape) {
+    using T = TypeParam;
+    RestoreBevel restore;
+    g_memory = TileMemory::fixed(64);
+    g_perTask = false;
+    const Rect selection(20, 10, 141, 107);
+    const BufferPtr wide = ellipse<T>(selection, 60, 48);
+    const BufferPtr narrow = ellipse<T>(selection, 30, 20);
+    const ParameterMap p = parameters(BevelFilter::kInside);
+    const auto reused = createFilter(0);
+    const BufferPtr first = render<T>(reused, p, wide);
+    const BufferPtr second = render<T>(reused, p, narrow);
+    const BufferPtr fresh = render<T>(createFilter(0), p, narrow);
+    EXPECT_FALSE(same(*first, *second));
+    EXPECT_TRUE(same(*second, *fresh));
+}
+
+} // namespace
