@@ -427,6 +427,101 @@ void readTiles(Reader& r, const Layout& l, DecodeSink& sink) {
     }
 }
 
+// The tags that decide how pixels are laid out and encoded.
+void setPixelTags(TIFF* t, const ImageFileInfo& info, std::uint16_t photometric, std::uint16_t compression) {
+    const PixelFormat& f = info.storedFormat;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t(info.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t(info.height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, std::uint16_t(info.bitsPerSample));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(f.totalChannels));
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    if (f.mode == PixelFormat::kModeCMYK)
+        TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    if (compression != COMPRESSION_NONE)
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (f.hasAlpha) {
+        const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, std::uint16_t(1), &extra);
+    }
+}
+
+// A TIFF being written into memory, for encoding strips away from the file.
+struct MemoryOutput {
+    std::vector<std::uint8_t> bytes;
+    toff_t pos = 0;
+};
+
+extern "C" tmsize_t outRead(thandle_t h, void* buf, tmsize_t n) {
+    auto* o = static_cast<MemoryOutput*>(h);
+    if (n <= 0 || o->pos >= o->bytes.size())
+        return 0;
+    const toff_t count = std::min<toff_t>(toff_t(n), o->bytes.size() - o->pos);
+    std::memcpy(buf, o->bytes.data() + o->pos, std::size_t(count));
+    o->pos += count;
+    return tmsize_t(count);
+}
+extern "C" tmsize_t outWrite(thandle_t h, void* buf, tmsize_t n) {
+    auto* o = static_cast<MemoryOutput*>(h);
+    if (n < 0)
+        return -1;
+    if (o->pos + toff_t(n) > o->bytes.size())
+        o->bytes.resize(std::size_t(o->pos + toff_t(n)));
+    std::memcpy(o->bytes.data() + o->pos, buf, std::size_t(n));
+    o->pos += toff_t(n);
+    return n;
+}
+extern "C" toff_t outSeek(thandle_t h, toff_t off, int whence) {
+    auto* o = static_cast<MemoryOutput*>(h);
+    const toff_t base = whence == SEEK_CUR ? o->pos : whence == SEEK_END ? o->bytes.size() : 0;
+    o->pos = base + off;
+    return o->pos;
+}
+extern "C" toff_t outSize(thandle_t h) {
+    return static_cast<MemoryOutput*>(h)->bytes.size();
+}
+extern "C" int outMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+// Encodes a run of strips with the codec settings of the file, each strip on
+// its own as libtiff always does, so the bytes are those the file's own
+// handle would have made.
+class StripEncoder {
+public:
+    StripEncoder(const ImageFileInfo& info, std::uint16_t photometric, std::uint16_t compression,
+                 std::uint32_t rowsPerStrip) {
+        OptionsHolder options;
+        TIFFOpenOptionsSetErrorHandlerExtR(options.p, onTiffError, &m_messages);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.p, onTiffWarning, nullptr);
+        m_tif.reset(TIFFClientOpenExt("strips", "w", &m_out, outRead, outWrite, outSeek, memClose, outSize,
+                                      outMap, memUnmap, options.p));
+        if (m_tif) {
+            setPixelTags(m_tif.get(), info, photometric, compression);
+            TIFFSetField(m_tif.get(), TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        }
+    }
+    bool encode(tstrip_t s, std::uint8_t* data, tmsize_t n) {
+        if (!m_tif || TIFFWriteEncodedStrip(m_tif.get(), s, data, n) < 0)
+            return false;
+        m_strips.push_back({TIFFGetStrileOffset(m_tif.get(), s), TIFFGetStrileByteCount(m_tif.get(), s)});
+        return m_strips.back().second > 0 &&
+               m_strips.back().first + m_strips.back().second <= m_out.bytes.size();
+    }
+    // The i-th strip encoded.
+    std::uint8_t* strip(std::size_t i) { return m_out.bytes.data() + m_strips[i].first; }
+    tmsize_t stripBytes(std::size_t i) const { return tmsize_t(m_strips[i].second); }
+    const QString& error() const { return m_messages.firstError; }
+
+private:
+    Messages m_messages;
+    MemoryOutput m_out;
+    TiffHolder m_tif;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_strips;
+};
+
 } // namespace
 
 ImageFileInfo TiffCodec::readInfo(const std::uint8_t* data, std::size_t size, const QString& name) {
@@ -477,22 +572,7 @@ void TiffCodec::write(const QString& path, const ImageFileInfo& info, EncodeSour
                                       : info.compression == ImageFileInfo::Compression::Deflate
                                           ? COMPRESSION_ADOBE_DEFLATE
                                           : COMPRESSION_NONE;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t(info.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t(info.height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, std::uint16_t(info.bitsPerSample));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(f.totalChannels));
-    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
-    if (f.mode == PixelFormat::kModeCMYK)
-        TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    if (compression != COMPRESSION_NONE)
-        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    if (f.hasAlpha) {
-        const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, std::uint16_t(1), &extra);
-    }
+    setPixelTags(t, info, photometric, compression);
     TIFFSetField(t, TIFFTAG_ORIENTATION, std::uint16_t(info.orientation));
     if (info.xResolution > 0 && info.yResolution > 0) {
         TIFFSetField(t, TIFFTAG_XRESOLUTION, float(info.xResolution));
@@ -513,35 +593,64 @@ void TiffCodec::write(const QString& path, const ImageFileInfo& info, EncodeSour
     const std::uint32_t rowsPerStrip = std::uint32_t(std::max<std::size_t>(
         1, std::min<std::size_t>(info.height, (1u << 20) / std::max<std::size_t>(1, rowBytes))));
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    // A batch of strips is filled by several threads when the source allows it,
-    // then written strip by strip.
+    // With a source that allows it, batches of strips are filled, and encoded
+    // when compressed, by several threads; the file takes them in order.
     const std::size_t imageBytes = rowBytes * std::size_t(info.height);
     const int parts = source.givesRowsInParallel() ? std::min<int>(ParallelParts::defaultPartCount(),
                                                                    int(imageBytes / kBytesPerPart) + 1)
                                                    : 1;
-    const std::uint32_t batchRows =
-        std::min<std::uint32_t>(rowsPerStrip * std::uint32_t(parts), std::uint32_t(info.height));
-    std::unique_ptr<std::uint8_t[]> batch(new std::uint8_t[rowBytes * batchRows]);
-    for (std::uint32_t b0 = 0; b0 < std::uint32_t(info.height); b0 += batchRows) {
-        const std::uint32_t filled = std::min<std::uint32_t>(batchRows, std::uint32_t(info.height) - b0);
-        const auto fill = [&](const Rect& range) {
-            for (int i = range.left; i < range.right; ++i)
-                source.copyRow(std::int32_t(b0) + i, batch.get() + std::size_t(i) * rowBytes, rowBytes);
+    const bool encodeApart = parts > 1 && compression != COMPRESSION_NONE;
+    const std::uint32_t strips = (std::uint32_t(info.height) + rowsPerStrip - 1) / rowsPerStrip;
+    const std::uint32_t batchStrips =
+        std::min<std::uint32_t>(strips, std::uint32_t(parts) * (encodeApart ? 2 : 1));
+    std::unique_ptr<std::uint8_t[]> batch(new std::uint8_t[rowBytes * rowsPerStrip * batchStrips]);
+    std::vector<std::unique_ptr<StripEncoder>> encoders(std::size_t(encodeApart ? parts : 0));
+    for (std::uint32_t b0 = 0; b0 < strips; b0 += batchStrips) {
+        const std::uint32_t b1 = std::min(strips, b0 + batchStrips);
+        const auto rowsOf = [&](std::uint32_t s) {
+            return std::min<std::uint32_t>(rowsPerStrip, std::uint32_t(info.height) - s * rowsPerStrip);
         };
+        const auto stripData = [&](std::uint32_t s) {
+            return batch.get() + std::size_t(s - b0) * rowsPerStrip * rowBytes;
+        };
+        const auto fill = [&](const Rect& range) {
+            for (std::uint32_t s = std::uint32_t(range.left); s < std::uint32_t(range.right); ++s)
+                for (std::uint32_t i = 0; i < rowsOf(s); ++i)
+                    source.copyRow(std::int32_t(s * rowsPerStrip + i),
+                                   stripData(s) + std::size_t(i) * rowBytes, rowBytes);
+            if (!encodeApart)
+                return;
+            auto& encoder = encoders[std::size_t(range.top)];
+            encoder = std::make_unique<StripEncoder>(info, photometric, compression, rowsPerStrip);
+            for (std::uint32_t s = std::uint32_t(range.left); s < std::uint32_t(range.right); ++s)
+                if (!encoder->encode(tstrip_t(s), stripData(s), tmsize_t(rowsOf(s) * rowBytes)))
+                    throw ImageIOException(
+                        ImageIOException::Kind::WriteFailed,
+                        QString("Cannot write the TIFF file \"%1\": the image data could not be "
+                                "compressed (%2)")
+                            .arg(path, encoder->error()));
+        };
+        const RectList ranges = splitIndexRange(int(b0), int(b1), parts);
         if (parts > 1)
-            ParallelParts::forEachRect(splitIndexRange(0, int(filled), parts), fill);
+            ParallelParts::forEachRect(ranges, fill);
         else
-            fill(Rect(0, 0, int(filled), 1));
-        for (std::uint32_t y0 = b0; y0 < b0 + filled; y0 += rowsPerStrip) {
-            const std::uint32_t rows = std::min<std::uint32_t>(rowsPerStrip, b0 + filled - y0);
-            std::uint8_t* strip = batch.get() + std::size_t(y0 - b0) * rowBytes;
-            // Uncompressed strips in native byte order need no encoding pass.
-            const tstrip_t s = TIFFComputeStrip(t, y0, 0);
-            const tmsize_t n = tmsize_t(rows * rowBytes);
-            const tmsize_t written = compression == COMPRESSION_NONE ? TIFFWriteRawStrip(t, s, strip, n)
-                                                                     : TIFFWriteEncodedStrip(t, s, strip, n);
-            if (written < 0)
-                throw failed("the image data could not be written");
+            fill(Rect(int(b0), 0, int(b1), 1));
+        for (const Rect& range : ranges) {
+            for (std::uint32_t s = std::uint32_t(range.left); s < std::uint32_t(range.right); ++s) {
+                const tmsize_t n = tmsize_t(rowsOf(s) * rowBytes);
+                // Uncompressed strips in native byte order need no encoding pass.
+                tmsize_t written;
+                if (encodeApart) {
+                    StripEncoder& encoder = *encoders[std::size_t(range.top)];
+                    const std::size_t i = s - std::uint32_t(range.left);
+                    written = TIFFWriteRawStrip(t, s, encoder.strip(i), encoder.stripBytes(i));
+                } else {
+                    written = compression == COMPRESSION_NONE ? TIFFWriteRawStrip(t, s, stripData(s), n)
+                                                              : TIFFWriteEncodedStrip(t, s, stripData(s), n);
+                }
+                if (written < 0)
+                    throw failed("the image data could not be written");
+            }
         }
     }
     if (!TIFFWriteDirectory(t) || !TIFFFlush(t))

@@ -551,7 +551,9 @@ TEST_F(ImageIOTest, LargeTiffsWriteEveryRowInPlace) {
     } cases[] = {
         {3, 2, ImageFileInfo::Compression::None},
         {3, 2, ImageFileInfo::Compression::Lzw},
+        {4, 2, ImageFileInfo::Compression::Deflate},
         {4, 1, ImageFileInfo::Compression::None},
+        {3, 1, ImageFileInfo::Compression::Lzw},
     };
     int n = 0;
     for (const Case& c : cases) {
