@@ -320,11 +320,11 @@ private:
     std::unique_ptr<ColourTransform> m_transform;
 };
 
-// The file's bytes, mapped.
+// The file's bytes, mapped; all at once unless only a header is wanted.
 class FileBytes {
 public:
-    explicit FileBytes(const QString& path) {
-        if (!m_file.open(QFile::encodeName(path).toStdString()))
+    explicit FileBytes(const QString& path, bool whole = true) {
+        if (!m_file.open(QFile::encodeName(path).toStdString(), whole))
             throw ImageIOException(ImageIOException::Kind::OpenFailed,
                                    QString("Cannot open the file \"%1\": %2")
                                        .arg(path, QString::fromLocal8Bit(m_file.errorText().c_str())));
@@ -408,7 +408,7 @@ void ImageIO::readImageData(const std::uint8_t* data, std::size_t size, const QS
 ImageFileInfo ImageIO::readInfo(const QString& path) {
     if (!isSupportedName(path))
         notJpegOrTiff(path);
-    FileBytes bytes(path);
+    FileBytes bytes(path, false);
     return isJpegName(path) ? JpegCodec::readInfo(bytes.data(), bytes.size(), path)
                             : TiffCodec::readInfo(bytes.data(), bytes.size(), path);
 }

@@ -593,13 +593,16 @@ void TiffCodec::write(const QString& path, const ImageFileInfo& info, EncodeSour
     const std::uint32_t rowsPerStrip = std::uint32_t(std::max<std::size_t>(
         1, std::min<std::size_t>(info.height, (1u << 20) / std::max<std::size_t>(1, rowBytes))));
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    // With a source that allows it, batches of strips are filled, and encoded
-    // when compressed, by several threads; the file takes them in order.
+    // Compressed strips are filled and encoded by several threads, a batch at
+    // a time, when the source allows it; the file takes them in order.
+    // Uncompressed ones go one by one: the copy into the file costs far more
+    // than the scaling, and a strip still in the cache copies fastest.
     const std::size_t imageBytes = rowBytes * std::size_t(info.height);
-    const int parts = source.givesRowsInParallel() ? std::min<int>(ParallelParts::defaultPartCount(),
-                                                                   int(imageBytes / kBytesPerPart) + 1)
-                                                   : 1;
-    const bool encodeApart = parts > 1 && compression != COMPRESSION_NONE;
+    const int parts =
+        source.givesRowsInParallel() && compression != COMPRESSION_NONE
+            ? std::min<int>(ParallelParts::defaultPartCount(), int(imageBytes / kBytesPerPart) + 1)
+            : 1;
+    const bool encodeApart = parts > 1;
     const std::uint32_t strips = (std::uint32_t(info.height) + rowsPerStrip - 1) / rowsPerStrip;
     const std::uint32_t batchStrips =
         std::min<std::uint32_t>(strips, std::uint32_t(parts) * (encodeApart ? 2 : 1));
