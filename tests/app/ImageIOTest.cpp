@@ -589,3 +589,25 @@ TEST_F(ImageIOTest, LargeTiffsWriteEveryRowInPlace) {
         EXPECT_EQ(maxDifference(*io.currentImageBuffer(), *buffer), 0);
     }
 }
+
+// Flipped bytes in the strips of a file read by several threads either still
+// decode or give the exception.
+TEST_F(ImageIOTest, CorruptedLargeTiffsNeverCrash) {
+    const QString file = path("large.tif");
+    writeStripFile(file, {700, 500, 3, 16, COMPRESSION_LZW, 10, false});
+    const QByteArray original = readBytes(file);
+    std::mt19937 rng(9);
+    for (int i = 0; i < 20; ++i) {
+        QByteArray bytes = original;
+        for (int k = 0; k < 16; ++k)
+            bytes[int(rng() % unsigned(bytes.size()))] = char(rng());
+        ImageIO io;
+        try {
+            io.readImageData(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                             std::size_t(bytes.size()), "large.tif");
+        } catch (const ImageIOException& e) {
+            EXPECT_TRUE(e.message().contains("large.tif")) << e.message().toStdString();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
