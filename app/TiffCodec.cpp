@@ -99,7 +99,7 @@ struct OptionsHolder {
 
 // No single libtiff allocation (a strip, a tile, a tag array) beyond this.
 constexpr tmsize_t kMaxSingleAlloc = tmsize_t(512) << 20;
-// Pixels per thread below which a read stays on one thread.
+// Pixel bytes per thread below which a read or an encoding stays on one thread.
 constexpr std::size_t kBytesPerPart = std::size_t(1) << 20;
 
 struct Reader {
@@ -322,7 +322,7 @@ void readStripsInParallel(Reader& r, const Layout& l, DecodeSink& sink, std::uin
         if (range.top > 0) {
             open(own, r.file.data, std::size_t(r.file.size));
             t = own.tif.get();
-            // The same bytes give the same layout; anything else is a fault of ours.
+            // The same bytes give the same layout; checked all the same.
             if (TIFFScanlineSize(t) != scanline)
                 own.fail(ImageIOException::Kind::CorruptData, "inconsistent row size");
         }
@@ -358,7 +358,7 @@ void readStrips(Reader& r, const Layout& l, DecodeSink& sink) {
     const bool plain = !l.minIsWhite && !l.associatedAlpha &&
                        l.samplesPerPixel == info.storedFormat.totalChannels &&
                        std::size_t(scanline) == rowBytes;
-    // Threads pay off from a few MiB of pixels each; JPEG strips keep to one
+    // Threads pay off from about a MiB of pixels each; JPEG strips keep to one
     // handle, since only it has been told to hand out RGB.
     const std::size_t imageBytes = rowBytes * std::size_t(info.height);
     const int parts = std::min<int>(ParallelParts::defaultPartCount(), int(imageBytes / kBytesPerPart) + 1);
