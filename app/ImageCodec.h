@@ -29,6 +29,9 @@ public:
         (void)rowBytes;
         return nullptr;
     }
+    // Whether commit(y) of rows given by contiguousRows may run on several
+    // threads at once, each for rows of its own.
+    virtual bool takesRowsInParallel() const { return false; }
 };
 
 // Where an encoder takes rows from: width × samples-per-pixel samples of the
@@ -40,6 +43,8 @@ public:
     // The row into dst (bytes bytes); sources that convert may write it there
     // directly.
     virtual void copyRow(std::int32_t y, std::uint8_t* dst, std::size_t bytes) { std::memcpy(dst, row(y), bytes); }
+    // Whether copyRow may run on several threads at once.
+    virtual bool givesRowsInParallel() const { return false; }
 };
 
 namespace JpegCodec {

@@ -175,6 +175,9 @@ public:
         return m_buffer->pixelAddress(0, y);
     }
 
+    // Without a colour change a commit touches nothing but its own row.
+    bool takesRowsInParallel() const override { return !m_convert; }
+
     void commit(std::int32_t y) override {
         std::uint8_t* dst = m_buffer->pixelAddress(0, y);
         const int mode = m_info.storedFormat.mode;
@@ -216,6 +219,7 @@ public:
         m_outBytes = info.bitsPerSample / 8;
         // Scale first (into the buffer's layout), then change the colour model.
         m_convert = m_from.mode != s.mode;
+        m_direct = !m_convert && m_buffer.elementSize == m_outBytes && m_from.totalChannels == s.totalChannels;
         m_scaled.resize(std::size_t(info.width) * m_from.totalChannels * m_outBytes);
         m_converted.resize(std::size_t(info.width) * (s.colourChannels + (m_from.hasAlpha ? 1 : 0)) * m_outBytes);
         m_out.resize(std::size_t(info.width) * s.totalChannels * m_outBytes);
@@ -224,10 +228,12 @@ public:
                                                   info.bitsPerSample, m_from.hasAlpha);
     }
 
+    // Rows that need no colour or layout change use no scratch rows.
+    bool givesRowsInParallel() const override { return m_direct; }
+
     void copyRow(std::int32_t y, std::uint8_t* dst, std::size_t bytes) override {
         // The common 16-bit case scales straight into the encoder's buffer.
-        if (m_buffer.elementSize == 2 && m_outBytes == 2 && !m_convert &&
-            m_from.totalChannels == m_info.storedFormat.totalChannels) {
+        if (m_direct && m_outBytes == 2) {
             auto* in = reinterpret_cast<const std::uint16_t*>(
                 m_buffer.pixelAddress(m_buffer.bounds.left, m_buffer.bounds.top + y));
             auto* out = reinterpret_cast<std::uint16_t*>(dst);
@@ -243,7 +249,7 @@ public:
         const std::uint8_t* src = m_buffer.pixelAddress(m_buffer.bounds.left, m_buffer.bounds.top + y);
         const std::size_t n = std::size_t(m_info.width) * m_from.totalChannels;
         const int inBytes = m_buffer.elementSize;
-        if (inBytes == 1 && m_outBytes == 1 && !m_convert && m_from.totalChannels == m_info.storedFormat.totalChannels)
+        if (m_direct && m_outBytes == 1)
             return src;
         if (inBytes == 1 && m_outBytes == 1) {
             std::memcpy(m_scaled.data(), src, n);
@@ -307,17 +313,18 @@ private:
     const ImageFileInfo& m_info;
     int m_outBytes = 1;
     bool m_convert = false;
+    bool m_direct = false;
     std::vector<std::uint8_t> m_scaled;
     std::vector<std::uint8_t> m_converted;
     std::vector<std::uint8_t> m_out;
     std::unique_ptr<ColourTransform> m_transform;
 };
 
-// The file's bytes, mapped.
+// The file's bytes, mapped; all at once unless only a header is wanted.
 class FileBytes {
 public:
-    explicit FileBytes(const QString& path) {
-        if (!m_file.open(QFile::encodeName(path).toStdString()))
+    explicit FileBytes(const QString& path, bool whole = true) {
+        if (!m_file.open(QFile::encodeName(path).toStdString(), whole))
             throw ImageIOException(ImageIOException::Kind::OpenFailed,
                                    QString("Cannot open the file \"%1\": %2")
                                        .arg(path, QString::fromLocal8Bit(m_file.errorText().c_str())));
@@ -401,7 +408,7 @@ void ImageIO::readImageData(const std::uint8_t* data, std::size_t size, const QS
 ImageFileInfo ImageIO::readInfo(const QString& path) {
     if (!isSupportedName(path))
         notJpegOrTiff(path);
-    FileBytes bytes(path);
+    FileBytes bytes(path, false);
     return isJpegName(path) ? JpegCodec::readInfo(bytes.data(), bytes.size(), path)
                             : TiffCodec::readInfo(bytes.data(), bytes.size(), path);
 }

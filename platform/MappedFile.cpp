@@ -15,7 +15,7 @@ MappedFile::~MappedFile() {
         munmap(const_cast<std::uint8_t*>(m_data), m_size);
 }
 
-bool MappedFile::open(const std::string& path) {
+bool MappedFile::open(const std::string& path, bool populate) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         m_error = std::strerror(errno);
@@ -29,7 +29,7 @@ bool MappedFile::open(const std::string& path) {
     }
     m_size = std::size_t(st.st_size);
     if (m_size > 0) {
-        void* p = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* p = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
         if (p == MAP_FAILED) {
             m_error = std::strerror(errno);
             m_size = 0;

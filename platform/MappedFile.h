@@ -16,8 +16,9 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     // False with errorText set when the file cannot be opened or mapped. An
-    // empty file opens with size 0.
-    bool open(const std::string& path);
+    // empty file opens with size 0. Without populate, pages are mapped in as
+    // they are touched, which suits reading a header and little else.
+    bool open(const std::string& path, bool populate = true);
 
     const std::uint8_t* data() const { return m_data; }
     std::size_t size() const { return m_size; }

@@ -412,3 +412,202 @@ TEST_F(ImageIOTest, MetadataIsReadableByExiftool) {
     EXPECT_TRUE(out.contains("Software: Metadata Check")) << out.toStdString();
     EXPECT_TRUE(out.contains("Orientation: row 0 lhs, col 0 bottom")) << out.toStdString();
 }
+
+namespace {
+
+// A file sample that no simple pattern predicts.
+std::uint16_t patternSample(std::uint32_t x, std::uint32_t y, std::uint32_t c, int bits) {
+    std::uint32_t h = x * 73856093u ^ y * 19349663u ^ c * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return std::uint16_t(bits == 8 ? h & 0xFF : h & 0xFFFF);
+}
+
+struct StripFile {
+    std::uint32_t width, height;
+    std::uint16_t samples, bits, compression;
+    std::uint32_t rowsPerStrip;
+    bool bigEndian;
+    // A strip left unwritten (no bytes), or -1.
+    int missingStrip = -1;
+    // A strip written with only its first row, or -1.
+    int shortStrip = -1;
+};
+
+// Writes the file with libtiff itself, strip by strip.
+void writeStripFile(const QString& file, const StripFile& s) {
+    TIFF* t = TIFFOpen(QFile::encodeName(file).constData(), s.bigEndian ? "wb" : "wl");
+    ASSERT_TRUE(t);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, s.height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, s.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, s.samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, s.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (s.samples == 4 || s.samples == 2) {
+        const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, std::uint16_t(1), &extra);
+    }
+    TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
+    if (s.compression != COMPRESSION_NONE)
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, s.rowsPerStrip);
+    const std::size_t rowSamples = std::size_t(s.width) * s.samples;
+    std::vector<std::uint16_t> values(rowSamples * s.rowsPerStrip);
+    std::vector<std::uint8_t> bytes(values.size() * (s.bits / 8));
+    const std::uint32_t strips = (s.height + s.rowsPerStrip - 1) / s.rowsPerStrip;
+    for (std::uint32_t strip = 0; strip < strips; ++strip) {
+        const std::uint32_t y0 = strip * s.rowsPerStrip;
+        const std::uint32_t rows = std::min(s.rowsPerStrip, s.height - y0);
+        for (std::uint32_t i = 0; i < rows * rowSamples; ++i) {
+            const std::uint32_t y = y0 + std::uint32_t(i / rowSamples),
+                                x = std::uint32_t(i % rowSamples) / s.samples;
+            values[i] = patternSample(x, y, std::uint32_t(i % s.samples), s.bits);
+            if (s.bits == 8)
+                bytes[i] = std::uint8_t(values[i]);
+        }
+        if (int(strip) == s.missingStrip)
+            continue;
+        void* data = s.bits == 8 ? static_cast<void*>(bytes.data()) : static_cast<void*>(values.data());
+        const std::uint32_t written = int(strip) == s.shortStrip ? 1 : rows;
+        ASSERT_GE(TIFFWriteEncodedStrip(t, strip, data, tmsize_t(written * rowSamples * (s.bits / 8))), 0);
+    }
+    ASSERT_TRUE(TIFFWriteDirectory(t));
+    TIFFClose(t);
+}
+
+} // namespace
+
+// Files of many megabytes are read by several threads at once; every sample
+// still lands where it belongs, for each compression, byte order, strip height
+// and depth.
+TEST_F(ImageIOTest, LargeStripTiffsReadEverySampleInPlace) {
+    const StripFile cases[] = {
+        {700, 501, 3, 16, COMPRESSION_NONE, 29, false},
+        {700, 501, 3, 16, COMPRESSION_NONE, 1, true},
+        {700, 501, 3, 16, COMPRESSION_LZW, 8, false},
+        {600, 499, 4, 16, COMPRESSION_ADOBE_DEFLATE, 64, true},
+        {1200, 503, 4, 8, COMPRESSION_LZW, 17, false},
+        {1500, 1000, 1, 16, COMPRESSION_NONE, 1000, false},
+    };
+    int n = 0;
+    for (const StripFile& c : cases) {
+        SCOPED_TRACE(n);
+        const QString file = path(QString("strips%1.tif").arg(n++));
+        writeStripFile(file, c);
+        ImageIO io;
+        io.readImage(file, ImageIO::Layout::AsStored);
+        const VTImageBuffer& b = *io.currentImageBuffer();
+        ASSERT_EQ(b.width(), int(c.width));
+        ASSERT_EQ(b.height(), int(c.height));
+        ASSERT_EQ(b.channels, int(c.samples));
+        for (std::uint32_t y = 0; y < c.height; ++y) {
+            const uchar* row = b.pixelAddress(0, int(y));
+            for (std::uint32_t i = 0; i < c.width * c.samples; ++i) {
+                const std::uint16_t file = patternSample(i / c.samples, y, i % c.samples, c.bits);
+                const std::uint16_t got =
+                    c.bits == 8 ? row[i] : reinterpret_cast<const std::uint16_t*>(row)[i];
+                ASSERT_EQ(got, c.bits == 8 ? file : fileToModel16(file))
+                    << "x " << i / c.samples << " y " << y;
+            }
+        }
+    }
+}
+
+// A strip missing or cut short in the middle of a large file gives the
+// exception naming the file, whichever thread meets it.
+TEST_F(ImageIOTest, LargeTiffWithADamagedStripGivesAnException) {
+    StripFile missing{700, 500, 3, 16, COMPRESSION_NONE, 10, false};
+    missing.missingStrip = 37;
+    StripFile missingLzw{700, 500, 3, 16, COMPRESSION_LZW, 10, false};
+    missingLzw.missingStrip = 3;
+    StripFile cut{700, 500, 3, 16, COMPRESSION_LZW, 10, true};
+    cut.shortStrip = 40;
+    StripFile cutPlain{700, 500, 3, 16, COMPRESSION_NONE, 10, false};
+    cutPlain.shortStrip = 49;
+    int n = 0;
+    for (const StripFile& c : {missing, missingLzw, cut, cutPlain}) {
+        SCOPED_TRACE(n);
+        const QString file = path(QString("damaged%1.tif").arg(n++));
+        writeStripFile(file, c);
+        ImageIO io;
+        try {
+            io.readImage(file);
+            ADD_FAILURE() << "no exception";
+        } catch (const ImageIOException& e) {
+            EXPECT_EQ(e.kind(), ImageIOException::Kind::CorruptData) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
+        }
+    }
+}
+
+// Rows filled by several threads are written in order: the file holds every
+// model sample on the file scale, and reads back to exactly the same samples.
+TEST_F(ImageIOTest, LargeTiffsWriteEveryRowInPlace) {
+    struct Case {
+        int channels, bytes;
+        ImageFileInfo::Compression compression;
+    } cases[] = {
+        {3, 2, ImageFileInfo::Compression::None},
+        {3, 2, ImageFileInfo::Compression::Lzw},
+        {4, 2, ImageFileInfo::Compression::Deflate},
+        {4, 1, ImageFileInfo::Compression::None},
+        {3, 1, ImageFileInfo::Compression::Lzw},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        auto buffer = randomBuffer(850, 550, c.channels, c.bytes, unsigned(n), c.bytes == 1 ? 255 : 32768);
+        ImageFileInfo info;
+        info.storedFormat = PixelFormat::make(PixelFormat::kModeRGB, 3, c.channels == 4);
+        info.bitsPerSample = c.bytes * 8;
+        info.compression = c.compression;
+        const QString file = path(QString("written%1.tif").arg(n++));
+        ImageIO::writeFile(file, *buffer, info.storedFormat, info, 0.9f);
+
+        TIFF* t = TIFFOpen(QFile::encodeName(file).constData(), "r");
+        ASSERT_TRUE(t);
+        std::vector<std::uint8_t> row(std::size_t(TIFFScanlineSize(t)));
+        ASSERT_EQ(row.size(), std::size_t(850 * c.channels * c.bytes));
+        for (int y = 0; y < 550; ++y) {
+            ASSERT_EQ(TIFFReadScanline(t, row.data(), std::uint32_t(y), 0), 1);
+            const uchar* model = buffer->pixelAddress(0, y);
+            for (int i = 0; i < 850 * c.channels; ++i) {
+                if (c.bytes == 1)
+                    ASSERT_EQ(row[std::size_t(i)], model[i]) << i << " " << y;
+                else
+                    ASSERT_EQ(reinterpret_cast<const std::uint16_t*>(row.data())[i],
+                              modelToFile16(reinterpret_cast<const std::uint16_t*>(model)[i]))
+                        << i << " " << y;
+            }
+        }
+        TIFFClose(t);
+
+        ImageIO io;
+        io.readImage(file, ImageIO::Layout::AsStored);
+        EXPECT_EQ(maxDifference(*io.currentImageBuffer(), *buffer), 0);
+    }
+}
+
+// Flipped bytes in the strips of a file read by several threads either still
+// decode or give the exception.
+TEST_F(ImageIOTest, CorruptedLargeTiffsNeverCrash) {
+    const QString file = path("large.tif");
+    writeStripFile(file, {700, 500, 3, 16, COMPRESSION_LZW, 10, false});
+    const QByteArray original = readBytes(file);
+    std::mt19937 rng(9);
+    for (int i = 0; i < 20; ++i) {
+        QByteArray bytes = original;
+        for (int k = 0; k < 16; ++k)
+            bytes[int(rng() % unsigned(bytes.size()))] = char(rng());
+        ImageIO io;
+        try {
+            io.readImageData(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                             std::size_t(bytes.size()), "large.tif");
+        } catch (const ImageIOException& e) {
+            EXPECT_TRUE(e.message().contains("large.tif")) << e.message().toStdString();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
