@@ -373,6 +373,13 @@ QByteArray srgbProfile() {
         }
         if (p)
             cmsCloseProfile(p);
+        // LittleCMS stamps the moment of creation into the header: a fixed date (and
+        // no profile id, which would cover it) keeps our files the same from run to run.
+        if (data.size() >= 100) {
+            static const char date[12] = {0x07, char(0xEA), 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}; // 2026-01-01
+            std::memcpy(data.data() + 24, date, sizeof date);
+            std::memset(data.data() + 84, 0, 16);
+        }
         return data;
     }();
     return bytes;

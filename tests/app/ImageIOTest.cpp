@@ -263,7 +263,15 @@ TEST_F(ImageIOTest, UntaggedRgbResultsCanBeTaggedAsSrgb) {
     io.writeImage(QString(), path("tagged.jpg"), rgb, 0.8f);
     io.writeImage(QString(), path("grey.tif"), randomBuffer(4, 4, 1, 1, 1, 255), 0.8f);
     ImageIO::setTagUntaggedAsSrgb(false);
-    EXPECT_EQ(ImageIO::readInfo(path("tagged.jpg")).iccProfile, srgbProfileBytes());
+    // Equal but for the creation date, which we fix and LittleCMS takes from the clock.
+    const QByteArray tagged = ImageIO::readInfo(path("tagged.jpg")).iccProfile;
+    QByteArray expected = srgbProfileBytes();
+    ASSERT_EQ(tagged.size(), expected.size());
+    ASSERT_GE(expected.size(), 100);
+    expected.replace(24, 12, tagged.mid(24, 12));
+    expected.replace(84, 16, tagged.mid(84, 16));
+    EXPECT_EQ(tagged, expected);
+    EXPECT_EQ(tagged.mid(24, 6), QByteArray("\x07\xEA\x00\x01\x00\x01", 6));
     EXPECT_TRUE(ImageIO::readInfo(path("grey.tif")).iccProfile.isEmpty());
 }
 
