@@ -187,9 +187,12 @@ template <class T, int N> inline void overWithAlpha(const T* top, std::int32_t a
             bottom[c0 + i] =
                 static_cast<T>(kByteDivisors.divide(keep * bottom[c0 + i] + a * top[c0 + i], outAlpha));
     } else {
-        for (int i = 0; i < N; ++i)
-            bottom[c0 + i] = static_cast<T>(
-                (std::int64_t(keep) * bottom[c0 + i] + std::int64_t(a) * top[c0 + i]) / outAlpha);
+        // Both weights are at most full, so the sum fits 32 bits unless a sample lies beyond full.
+        for (int i = 0; i < N; ++i) {
+            const std::uint64_t sum = std::uint64_t(keep) * bottom[c0 + i] + std::uint64_t(a) * top[c0 + i];
+            bottom[c0 + i] = static_cast<T>(sum >> 32 ? sum / std::uint64_t(outAlpha)
+                                                      : std::uint32_t(sum) / std::uint32_t(outAlpha));
+        }
     }
     bottom[ai] = static_cast<T>(outAlpha);
 }
@@ -222,17 +225,23 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
         const double maxX = std::max(std::max(L0.x, R0.x), std::max(L1.x, R1.x));
         const double minY = std::min(std::min(L0.y, R0.y), std::min(L1.y, R1.y));
         const double maxY = std::max(std::max(L0.y, R0.y), std::max(L1.y, R1.y));
-        // Quads wholly outside the clip are the common case for strands crossing a part's margin.
-        if (!wrap &&
-            !(minX < clip.right && maxX > clip.left - 1 && minY < clip.bottom && maxY > clip.top - 1))
+        // A NaN corner fails every pixel test of its two lines: the quad covers nothing.
+        if (!(minX <= maxX && minY <= maxY))
             continue;
-        Rect box = boundingRectOfQuad(L0, R0, L1, R1);
-        // Inclusive of the far edges: a pixel lying exactly on the box's maximum can still be on the
-        // near rung and must then be this quad's.
-        box.right += 1;
-        box.bottom += 1;
-        if (!wrap)
-            box.intersect(clip);
+        // The box runs from the floor of the minima to one past the ceiling of the maxima: a pixel
+        // lying exactly on the box's maximum can still be on the near rung and must then be this quad's.
+        Rect box;
+        if (wrap) {
+            box = Rect(floorInt(minX), floorInt(minY), ceilInt(maxX) + 1, ceilInt(maxY) + 1);
+        } else {
+            // Quads wholly outside the clip are the common case for strands crossing a part's margin.
+            if (!(minX < clip.right && maxX > clip.left - 1 && minY < clip.bottom && maxY > clip.top - 1))
+                continue;
+            box = Rect(std::max(clip.left, floorInt(std::max(minX, clip.left - 1.0))),
+                       std::max(clip.top, floorInt(std::max(minY, clip.top - 1.0))),
+                       std::min(clip.right, ceilInt(std::min(maxX, double(clip.right))) + 1),
+                       std::min(clip.bottom, ceilInt(std::min(maxY, double(clip.bottom))) + 1));
+        }
         if (box.isEmpty())
             continue;
         const double spare =
@@ -277,7 +286,11 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
             rightRail.narrow(rightRow, spare, lo, hi);
             if (!(lo <= hi))
                 continue;
-            const int xs = static_cast<int>(std::ceil(lo)), xe = static_cast<int>(std::floor(hi)) + 1;
+            // lo and hi lie within the box: truncation and one step give ceil and floor.
+            int xs = static_cast<int>(lo), xe = static_cast<int>(hi);
+            xs += xs < lo;
+            xe -= xe > hi;
+            ++xe;
             int X = wrap ? tile.left + positiveModulo(xs - tile.left, tw) : xs;
             T* row = destination.rowPtr(Y);
             for (int x = xs; x < xe; ++x, ++X) {
