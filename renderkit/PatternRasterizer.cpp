@@ -291,6 +291,17 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
             xs += xs < lo;
             xe -= xe > hi;
             ++xe;
+            // Each computed distance is monotonic in x (every rounding step is), so the pixels that
+            // pass all four tests form one run: trim the narrowed range to it from both ends.
+            auto inside = [&](int x) {
+                const double px = x;
+                return nearRung.at(px, nearRow) >= 0.0 && farRung.at(px, farRow) > 0.0 &&
+                       leftRail.at(px, leftRow) > 0.0 && rightRail.at(px, rightRow) > 0.0;
+            };
+            while (xs < xe && !inside(xs))
+                ++xs;
+            while (xe > xs && !inside(xe - 1))
+                --xe;
             int X = wrap ? tile.left + positiveModulo(xs - tile.left, tw) : xs;
             T* row = destination.rowPtr(Y);
             for (int x = xs; x < xe; ++x, ++X) {
@@ -299,11 +310,7 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
                 if (wrap && (X < clip.left || X >= clip.right))
                     continue;
                 const double px = x;
-                if (!(nearRung.at(px, nearRow) >= 0.0) || !(farRung.at(px, farRow) > 0.0))
-                    continue;
                 const double r = std::min(leftRail.at(px, leftRow), rightRail.at(px, rightRow));
-                if (!(r > 0.0))
-                    continue;
                 std::int32_t a;
                 if (r >= edgeWidth && plainEdge) {
                     a = solidAlpha; // coverage edgeWidth / edgeWidth is exactly 1
