@@ -213,6 +213,9 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
     // A finite, positive edge width takes the division-free coverage.
     const bool plainEdge = edgeWidth > 0.0 && edgeWidth < 1e300;
     const double inverseEdge = plainEdge ? 1.0 / edgeWidth : 0.0;
+    // A width that is not positive draws a hard edge: a negative one gives coverage 1 by itself,
+    // zero or NaN would otherwise turn 0 / 0 into an alpha.
+    const bool hardEdge = !(edgeWidth > 0.0);
     QuadLine previousFar{};
     bool haveFar = false; // previousFar is built only when a quad is drawn
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
@@ -312,7 +315,7 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
                 const double px = x;
                 const double r = std::min(leftRail.at(px, leftRow), rightRail.at(px, rightRow));
                 std::int32_t a;
-                if (r >= edgeWidth && plainEdge) {
+                if (hardEdge || (r >= edgeWidth && plainEdge)) {
                     a = solidAlpha; // coverage edgeWidth / edgeWidth is exactly 1
                 } else {
                     // The reciprocal's product differs from the quotient by a few ulps: only a value

@@ -196,6 +196,25 @@ TEST(PatternRasterizer, SegmentQuadsCompositeTheSectionColour) {
     EXPECT_EQ(image.pixelPtr(20, 35)[3], 0);
 }
 
+// Zero or NaN would divide the rail distance by nothing; like a negative width they give a hard edge.
+TEST(PatternRasterizer, SegmentQuadsWithoutASoftEdgeAreHard) {
+    for (double edgeWidth : {0.0, std::nan(""), -1.0}) {
+        SCOPED_TRACE(edgeWidth);
+        Image<uchar> image(PixelFormat::rgb(true), Rect(0, 0, 40, 40));
+        image.fillRect(0, image.bounds());
+        std::vector<RibbonSection<uchar>> ribbon(2);
+        Pixel<uchar> grey(PixelFormat::rgb(true));
+        grey.fill(90);
+        *grey.alphaSample() = 200;
+        ribbon[0] = {{30, 5}, {10, 5}, grey};
+        ribbon[1] = {{30, 35}, {10, 35}, grey};
+        drawSegmentQuads8(image, ribbon, edgeWidth, false, Rect());
+        EXPECT_EQ(image.pixelPtr(29, 20)[3], 200);
+        EXPECT_EQ(image.pixelPtr(11, 6)[3], 200);
+        EXPECT_EQ(image.pixelPtr(30, 20)[3], 0);
+    }
+}
+
 TEST(PatternRasterizer, VeinStampsKeepTheMaximum) {
     SingleChannelImage<float> canvas(Rect(0, 0, 30, 30));
     canvas.fill(0.0f);
