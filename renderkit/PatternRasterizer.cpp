@@ -197,8 +197,8 @@ template <class T, int N> inline void overWithAlpha(const T* top, std::int32_t a
     bottom[ai] = static_cast<T>(outAlpha);
 }
 
-// The pixel tests of the ribbon quads, one row at a time: every row of a quad's box visits only
-// the columns its four lines can admit (narrowed conservatively), then runs the exact tests there.
+// The pixel tests of the ribbon quads, one row at a time: every row of a quad's box is narrowed to
+// the columns its four lines can admit, then trimmed to the run that passes the exact tests.
 template <class T, int N>
 void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
                       bool wrap, const Rect& tile) {
@@ -228,7 +228,7 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
         const double maxX = std::max(std::max(L0.x, R0.x), std::max(L1.x, R1.x));
         const double minY = std::min(std::min(L0.y, R0.y), std::min(L1.y, R1.y));
         const double maxY = std::max(std::max(L0.y, R0.y), std::max(L1.y, R1.y));
-        // A NaN corner fails every pixel test of its two lines: the quad covers nothing.
+        // A NaN corner fails every pixel test of its two lines; where it reaches the box, skip early.
         if (!(minX <= maxX && minY <= maxY))
             continue;
         // The box runs from the floor of the minima to one past the ceiling of the maxima: a pixel
