@@ -117,26 +117,243 @@ void perturbedQuads(IDrawPixel& drawer, const Rect& clip, const std::vector<Ribb
     });
 }
 
-template <class T>
-void segmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth, bool wrap,
-                  const Rect& tile) {
+// A line kept as the numbers of its inside test s(p) = (x − ox)·dy − (y − oy)·dx, evaluated in
+// exactly that order so that the row-by-row form gives the same doubles as Line2D.
+struct QuadLine {
+    double ox, oy, dx, dy;
+    double inverseDy; // for narrowing only; 0 when the line is nearly horizontal
+
+    static QuadLine through(const Point& a, const Point& b) {
+        const double vx = b.x - a.x, vy = b.y - a.y;
+        const double len = std::sqrt(vx * vx + vy * vy);
+        if (len < 1e-10)
+            return {a.x, a.y, 1.0, 0.0, 0.0};
+        const double dy = vy / len;
+        // Nearly horizontal lines would give an ill-conditioned column bound: they narrow nothing.
+        return {a.x, a.y, vx / len, dy, std::fabs(dy) >= 1e-3 ? 1.0 / dy : 0.0};
+    }
+    QuadLine reversed() const { return {ox, oy, -dx, -dy, -inverseDy}; }
+    // The row term (y − oy)·dx.
+    double rowTerm(double y) const { return (y - oy) * dx; }
+    double at(double x, double row) const { return (x - ox) * dy - row; }
+    // Narrows [lo, hi] to the columns where s(x) ≥ 0 can hold. The computed s is monotonic in x and
+    // the bound is off by far less than spare (rounding of coordinates and of 1 / dy, at most 1000).
+    void narrow(double row, double spare, double& lo, double& hi) const {
+        const double b = ox + row * inverseDy;
+        if (inverseDy > 0.0) {
+            if (b - spare > lo)
+                lo = b - spare;
+        } else if (inverseDy < 0.0) {
+            if (b + spare < hi)
+                hi = b + spare;
+        }
+    }
+};
+
+// n / d for n < 2^16 and 0 < d < 256 as a multiply and shift: the error of the rounded-up
+// reciprocal stays under 2^-16, less than the gap to the next integer.
+struct ByteDivisors {
+    std::uint64_t m[256] = {};
+    constexpr ByteDivisors() {
+        for (std::uint64_t d = 1; d < 256; ++d)
+            m[d] = (std::uint64_t(1) << 32) / d + 1;
+    }
+    std::int32_t divide(std::int32_t n, std::int32_t d) const {
+        return static_cast<std::int32_t>((std::uint64_t(n) * m[d]) >> 32);
+    }
+};
+constexpr ByteDivisors kByteDivisors;
+
+// "Over" onto a pixel with alpha; the same integers as compositePixelOver (8-bit samples and
+// alphas keep every quotient in the reciprocal table's range).
+template <class T, int N> inline void overWithAlpha(const T* top, std::int32_t a, T* bottom, int c0, int ai) {
+    constexpr std::int32_t full = SampleTraits<T>::full;
+    if (full == 255) {
+        if (a >= full) {
+            for (int i = 0; i < N; ++i)
+                bottom[c0 + i] = top[c0 + i];
+            bottom[ai] = static_cast<T>(full);
+            return;
+        }
+        if (a <= 0)
+            return;
+    }
+    const std::int32_t keep = std::int32_t(bottom[ai]) * (full - a) / full;
+    const std::int32_t outAlpha = a + keep;
+    if (outAlpha == 0)
+        return;
+    if constexpr (sizeof(T) == 1) {
+        for (int i = 0; i < N; ++i)
+            bottom[c0 + i] =
+                static_cast<T>(kByteDivisors.divide(keep * bottom[c0 + i] + a * top[c0 + i], outAlpha));
+    } else {
+        // Both weights are at most full, so the sum fits 32 bits unless a sample lies beyond full.
+        for (int i = 0; i < N; ++i) {
+            const std::uint64_t sum = std::uint64_t(keep) * bottom[c0 + i] + std::uint64_t(a) * top[c0 + i];
+            bottom[c0 + i] = static_cast<T>(sum >> 32 ? sum / std::uint64_t(outAlpha)
+                                                      : std::uint32_t(sum) / std::uint32_t(outAlpha));
+        }
+    }
+    bottom[ai] = static_cast<T>(outAlpha);
+}
+
+// The pixel tests of the ribbon quads, one row at a time: every row of a quad's box is narrowed to
+// the columns its four lines can admit, then trimmed to the run that passes the exact tests.
+template <class T, int N>
+void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
+                      bool wrap, const Rect& tile) {
     constexpr double full = SampleTraits<T>::full;
     const PixelFormat& f = destination.format;
-    ribbonQuads(destination.bounds(), ribbon, wrap, false, tile,
-                [&](int, int, int X, int Y, double r, std::size_t k) {
-                    if (!(r > 0.0))
-                        return;
-                    const double coverage = std::min(r, edgeWidth) / edgeWidth;
-                    const Pixel<T>& colour = ribbon[k - 1].colour;
-                    const double alpha = colour.format.hasAlpha ? double(*colour.alphaSample()) : full;
-                    const auto a = static_cast<std::int32_t>(std::clamp(alpha * coverage + 0.5, 0.0, full));
-                    // The section's colour samples in the destination's layout.
-                    T top[Pixel<T>::kMaxSamples] = {};
-                    const int n = std::min(f.colourChannels, colour.format.colourChannels);
-                    for (int i = 0; i < n; ++i)
-                        top[f.colourStart() + i] = colour.colorSamples()[i];
-                    compositePixelOver(top, a, destination.pixelPtr(X, Y), f);
-                });
+    const Rect clip = destination.bounds();
+    if (wrap && tile.isEmpty())
+        return;
+    const int c0 = f.colourStart(), ai = f.hasAlpha ? f.alphaIndex() : 0;
+    const int tw = tile.width(), th = tile.height();
+    const std::ptrdiff_t stride = destination.pixelStride;
+    // A finite, positive edge width takes the division-free coverage.
+    const bool plainEdge = edgeWidth > 0.0 && edgeWidth < 1e300;
+    const double inverseEdge = plainEdge ? 1.0 / edgeWidth : 0.0;
+    // A width that is not positive draws a hard edge: a negative one gives coverage 1 by itself,
+    // zero or NaN would otherwise turn 0 / 0 into an alpha.
+    const bool hardEdge = !(edgeWidth > 0.0);
+    QuadLine previousFar{};
+    bool haveFar = false; // previousFar is built only when a quad is drawn
+    for (std::size_t k = 1; k < ribbon.size(); ++k) {
+        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
+        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
+        const bool farWasBuilt = haveFar;
+        haveFar = false;
+
+        const double minX = std::min(std::min(L0.x, R0.x), std::min(L1.x, R1.x));
+        const double maxX = std::max(std::max(L0.x, R0.x), std::max(L1.x, R1.x));
+        const double minY = std::min(std::min(L0.y, R0.y), std::min(L1.y, R1.y));
+        const double maxY = std::max(std::max(L0.y, R0.y), std::max(L1.y, R1.y));
+        // A NaN corner fails every pixel test of its two lines; where it reaches the box, skip early.
+        if (!(minX <= maxX && minY <= maxY))
+            continue;
+        // The box runs from the floor of the minima to one past the ceiling of the maxima: a pixel
+        // lying exactly on the box's maximum can still be on the near rung and must then be this quad's.
+        Rect box;
+        if (wrap) {
+            box = Rect(floorInt(minX), floorInt(minY), ceilInt(maxX) + 1, ceilInt(maxY) + 1);
+        } else {
+            // Quads wholly outside the clip are the common case for strands crossing a part's margin.
+            if (!(minX < clip.right && maxX > clip.left - 1 && minY < clip.bottom && maxY > clip.top - 1))
+                continue;
+            box = Rect(std::max(clip.left, floorInt(std::max(minX, clip.left - 1.0))),
+                       std::max(clip.top, floorInt(std::max(minY, clip.top - 1.0))),
+                       std::min(clip.right, ceilInt(std::min(maxX, double(clip.right))) + 1),
+                       std::min(clip.bottom, ceilInt(std::min(maxY, double(clip.bottom))) + 1));
+        }
+        if (box.isEmpty())
+            continue;
+        const double spare =
+            1e-6 + 1e-12 * (std::fabs(minX) + std::fabs(maxX)) + 1e-9 * (maxX - minX + maxY - minY + 2.0);
+
+        // The near rung is the previous far rung (through the same two points) reversed, so a
+        // pixel on a shared rung goes to exactly one quad.
+        QuadLine nearRung{};
+        if (k == 1 || !(L0 == L0) || !(R0 == R0)) // a NaN point is never shared
+            nearRung = QuadLine::through(L0, R0);
+        else
+            nearRung = (farWasBuilt ? previousFar : QuadLine::through(R0, L0)).reversed();
+        const QuadLine rightRail = QuadLine::through(R0, R1);
+        const QuadLine farRung = QuadLine::through(R1, L1);
+        const QuadLine leftRail = QuadLine::through(L1, L0);
+        previousFar = farRung;
+        haveFar = true;
+
+        const Pixel<T>& colour = ribbon[k - 1].colour;
+        const double alpha = colour.format.hasAlpha ? double(*colour.alphaSample()) : full;
+        const auto solidAlpha = static_cast<std::int32_t>(std::clamp(alpha * 1.0 + 0.5, 0.0, full));
+        // The section's colour samples in the destination's layout.
+        T top[Pixel<T>::kMaxSamples] = {};
+        const int n = std::min(f.colourChannels, colour.format.colourChannels);
+        for (int i = 0; i < n; ++i)
+            top[c0 + i] = colour.colorSamples()[i];
+
+        for (int y = box.top; y < box.bottom; ++y) {
+            int Y = y;
+            if (wrap) {
+                Y = tile.top + positiveModulo(y - tile.top, th);
+                if (Y < clip.top || Y >= clip.bottom)
+                    continue;
+            }
+            const double py = y;
+            const double nearRow = nearRung.rowTerm(py), farRow = farRung.rowTerm(py);
+            const double leftRow = leftRail.rowTerm(py), rightRow = rightRail.rowTerm(py);
+            double lo = box.left, hi = box.right - 1;
+            nearRung.narrow(nearRow, spare, lo, hi);
+            farRung.narrow(farRow, spare, lo, hi);
+            leftRail.narrow(leftRow, spare, lo, hi);
+            rightRail.narrow(rightRow, spare, lo, hi);
+            if (!(lo <= hi))
+                continue;
+            // lo and hi lie within the box: truncation and one step give ceil and floor.
+            int xs = static_cast<int>(lo), xe = static_cast<int>(hi);
+            xs += xs < lo;
+            xe -= xe > hi;
+            ++xe;
+            // Each computed distance is monotonic in x (every rounding step is), so the pixels that
+            // pass all four tests form one run: trim the narrowed range to it from both ends.
+            auto inside = [&](int x) {
+                const double px = x;
+                return nearRung.at(px, nearRow) >= 0.0 && farRung.at(px, farRow) > 0.0 &&
+                       leftRail.at(px, leftRow) > 0.0 && rightRail.at(px, rightRow) > 0.0;
+            };
+            while (xs < xe && !inside(xs))
+                ++xs;
+            while (xe > xs && !inside(xe - 1))
+                --xe;
+            int X = wrap ? tile.left + positiveModulo(xs - tile.left, tw) : xs;
+            T* row = destination.rowPtr(Y);
+            for (int x = xs; x < xe; ++x, ++X) {
+                if (wrap && X == tile.right)
+                    X = tile.left;
+                if (wrap && (X < clip.left || X >= clip.right))
+                    continue;
+                const double px = x;
+                const double r = std::min(leftRail.at(px, leftRow), rightRail.at(px, rightRow));
+                std::int32_t a;
+                if (hardEdge || (r >= edgeWidth && plainEdge)) {
+                    a = solidAlpha; // coverage edgeWidth / edgeWidth is exactly 1
+                } else {
+                    // The reciprocal's product differs from the quotient by a few ulps: only a value
+                    // within 1e-9 of an integer could truncate differently, and it takes the division.
+                    const double v = alpha * (r * inverseEdge) + 0.5;
+                    const auto t = static_cast<std::int32_t>(v);
+                    const double f = v - t;
+                    if (plainEdge && f > 1e-9 && f < 1.0 - 1e-9 && v < full + 1.0)
+                        a = std::min<std::int32_t>(t, std::int32_t(full));
+                    else
+                        a = static_cast<std::int32_t>(
+                            std::clamp(alpha * (std::min(r, edgeWidth) / edgeWidth) + 0.5, 0.0, full));
+                }
+                T* pixel = row + std::ptrdiff_t(X - clip.left) * stride;
+                if constexpr (N > 0)
+                    overWithAlpha<T, N>(top, a, pixel, c0, ai);
+                else
+                    compositePixelOver(top, a, pixel, f);
+            }
+        }
+    }
+}
+
+template <class T>
+void segmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
+                  bool wrap, const Rect& tile) {
+    if (ribbon.size() < 2)
+        return;
+    const PixelFormat& f = destination.format;
+    // The fur layers are RGB or CMYK with alpha; everything else takes the general compositor.
+    if (f.hasAlpha && f.colourChannels == 3)
+        segmentQuadsRows<T, 3>(destination, ribbon, edgeWidth, wrap, tile);
+    else if (f.hasAlpha && f.colourChannels == 4)
+        segmentQuadsRows<T, 4>(destination, ribbon, edgeWidth, wrap, tile);
+    else if (f.hasAlpha && f.colourChannels == 1)
+        segmentQuadsRows<T, 1>(destination, ribbon, edgeWidth, wrap, tile);
+    else
+        segmentQuadsRows<T, 0>(destination, ribbon, edgeWidth, wrap, tile);
 }
 
 // Soft-edged quadrilateral between two discs, keeping the maximum.

@@ -167,8 +167,14 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
 
     const double slope = roots->edgeSlope();
     const double edgeCover = getIntParameter(p, EdgeCover) * 0.01;
+    // A strand ends within its length plus one step of its root and its ribbon reaches half a width
+    // beyond that, so roots farther from the part paint nothing here (the part's fur layer clips).
+    Rect reach = working;
+    const double reachMargin = length + painter.step + 0.5 * std::fabs(painter.width);
+    if (!seamless && reachMargin < 1e6)
+        reach = out.bounds().inflated(static_cast<int>(std::ceil(reachMargin)) + 2).intersected(working);
     StrandRootList kept;
-    roots->rootsIn(working, kept);
+    roots->rootsIn(reach, kept);
     this->reportProgress(0.4);
 
     Pixel<T> colour(furFormat);

@@ -57,34 +57,65 @@ void StrandPainter<T>::trace(const Vector2<double>& root, const Vector2<double>&
     } while (length > travelled);
 }
 
+template <class T> bool StrandPainter<T>::quadReachesTarget(std::size_t k) const {
+    if (k == 0 || k >= m_vertices.size())
+        return false;
+    if (!target || wrap)
+        return true;
+    const Vertex& a = m_vertices[k - 1];
+    const Vertex& b = m_vertices[k];
+    const double minX = std::min({a.left.x, a.right.x, b.left.x, b.right.x});
+    const double maxX = std::max({a.left.x, a.right.x, b.left.x, b.right.x});
+    const double minY = std::min({a.left.y, a.right.y, b.left.y, b.right.y});
+    const double maxY = std::max({a.left.y, a.right.y, b.left.y, b.right.y});
+    // The rasteriser's box runs from the floor of the minimum to one past the ceiling of the
+    // maximum; a pixel to spare on every side.
+    const Rect& r = target->bounds();
+    return minX < r.right + 1 && maxX > r.left - 2 && minY < r.bottom + 1 && maxY > r.top - 2;
+}
+
 template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
     constexpr int full = SampleTraits<T>::full;
     const std::size_t n = m_points.size();
     m_vertices.resize(n);
+    m_normals.resize(n);
+    const double halfWidth = width * 0.5;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Vector2<double>& pk = m_points[k];
+        const Vector2<double>& prev = m_points[k == 0 ? 0 : k - 1];
+        const Vector2<double>& next = m_points[k + 1 < n ? k + 1 : k];
+        const Vector2<double> normal = unitNormal(next - prev);
+        m_normals[k] = normal;
+        Vertex& vertex = m_vertices[k];
+        vertex.left = pk + normal * halfWidth;
+        vertex.right = pk - normal * halfWidth;
+    }
+
     const int channels = std::min(colour.format.colourChannels, lightColour.format.colourChannels);
     const T* light = lightColour.colorSamples();
     // Below this |cos| the sheen rounds to nothing whatever B is, so pow can be skipped.
     double sheenFloor = 0.0;
     if (lightIntensity > 0.0 && lightExponent > 0.0)
         sheenFloor = std::pow(1.0 / (lightIntensity * full), 1.0 / lightExponent) * (1.0 - 1e-6);
-    const double halfWidth = width * 0.5;
     double s = step * 0.5;
+    bool reachesBefore = false; // the quad ending at vertex k
     for (std::size_t k = 0; k < n; ++k, s += step) {
-        const Vector2<double>& pk = m_points[k];
-        const Vector2<double>& prev = m_points[k == 0 ? 0 : k - 1];
-        const Vector2<double>& next = m_points[k + 1 < n ? k + 1 : k];
-        const Vector2<double> normal = unitNormal(next - prev);
         Vertex& vertex = m_vertices[k];
-        vertex.left = pk + normal * halfWidth;
-        vertex.right = pk - normal * halfWidth;
         Pixel<T>& v = vertex.colour;
         v = colour;
+        const bool reachesAfter = quadReachesTarget(k + 1);
+        const bool shaded = reachesBefore || reachesAfter || n == 1;
+        reachesBefore = reachesAfter;
+        // Most strands of a part's margin cross it only in part: the rest is never drawn.
+        if (!shaded)
+            continue;
 
         const double B = rampOf(s, shadeLength);
         const double factor = (1.0 - rootShade) + rootShade * B;
         if (factor != 1.0)
             scaleIntensity(v, factor);
 
+        const Vector2<double>& normal = m_normals[k];
         const double c = std::fabs(normal.x * lightDirection.x + normal.y * lightDirection.y);
         if (B > 0.0 && lightIntensity > 0.0 && !(c < sheenFloor)) {
             const double h = B * lightIntensity * std::pow(c, lightExponent);

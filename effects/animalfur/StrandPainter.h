@@ -39,16 +39,20 @@ public:
     // direction: unit.
     void paintStrand(const Pixel<T>& colour, const Vector2<double>& root, const Vector2<double>& direction);
 
-    // The ribbon of the last strand, one vertex per point.
+    // The ribbon of the last strand, one vertex per point. Without wrapping, a vertex whose quads
+    // both miss the target keeps the strand's plain colour: it is never drawn.
     const std::vector<Vertex>& vertices() const { return m_vertices; }
     const std::vector<Vector2<double>>& points() const { return m_points; }
 
 private:
     void trace(const Vector2<double>& root, const Vector2<double>& direction);
     void shade(const Pixel<T>& colour);
+    // Whether quad k (vertices k − 1 and k) can touch a pixel of the target.
+    bool quadReachesTarget(std::size_t k) const;
 
     std::vector<Vector2<double>> m_points;
     std::vector<Vertex> m_vertices;
+    std::vector<Vector2<double>> m_normals;
 };
 
 extern template class StrandPainter<uchar>;

@@ -130,4 +130,54 @@ TEST(StrandPainter, WrapsIntoTheTile) {
     EXPECT_GT(wrapped, 10);
 }
 
+// Sections whose quads miss the target are left unshaded: a window onto the canvas must still
+// receive exactly the pixels the whole canvas gets there.
+TEST(StrandPainter, AWindowGetsTheSamePixelsAsTheWholeCanvas) {
+    const Rect whole(0, 0, 60, 50);
+    const Rect windows[] = {Rect(20, 10, 35, 30), Rect(0, 0, 7, 50), Rect(40, 31, 60, 50),
+                            Rect(45, 8, 52, 16)};
+    const struct {
+        Vector2<double> root, direction;
+    } strands[] = {
+        {{5, 25}, {0.96, 0.28}}, {{30, 45}, {0.0, -1.0}}, {{55, 5}, {-0.6, 0.8}}, {{59, 49}, {-1.0, 0.0}}};
+    for (const Rect& window : windows) {
+        SCOPED_TRACE(testing::Message() << window.left << "," << window.top);
+        Image<ushort> big(PixelFormat::rgb(true), whole), small(PixelFormat::rgb(true), window);
+        big.fillRect(0, whole);
+        small.fillRect(0, window);
+        StrandPainter<ushort> painter;
+        painter.lightColour = Pixel<ushort>(PixelFormat::rgb());
+        painter.lightColour.fill(30000);
+        painter.lightIntensity = 0.8;
+        painter.lightExponent = 3.0;
+        painter.lightDirection = {0.6, 0.8};
+        painter.rootShade = 0.5;
+        painter.shadeLength = 20.0;
+        painter.rootFadeLength = 9.0;
+        painter.tipFadeLength = 6.0;
+        painter.width = 5.0;
+        painter.edgeSoftness = 1.7;
+        painter.length = 30.0;
+        painter.drift = {0.0, 0.03};
+        Pixel<ushort> colour(PixelFormat::rgb(true));
+        colour[0] = 20000;
+        colour[1] = 9000;
+        colour[2] = 1000;
+        colour.setOpaque();
+        for (Image<ushort>* target : {&big, &small}) {
+            painter.target = target;
+            for (const auto& strand : strands)
+                painter.paintStrand(colour, strand.root, strand.direction);
+        }
+        int painted = 0;
+        for (int y = window.top; y < window.bottom; ++y)
+            for (int x = window.left; x < window.right; ++x) {
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(small.pixelPtr(x, y)[c], big.pixelPtr(x, y)[c]) << x << "," << y << " " << c;
+                painted += small.pixelPtr(x, y)[3] > 0;
+            }
+        EXPECT_GT(painted, 0);
+    }
+}
+
 } // namespace

@@ -1,9 +1,14 @@
 #include "renderkit/PatternRasterizer.h"
 
+#include "renderkit/Line2D.h"
+#include "renderkit/PixelOver.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <random>
 #include <vector>
 
 using namespace lustrane;
@@ -191,6 +196,25 @@ TEST(PatternRasterizer, SegmentQuadsCompositeTheSectionColour) {
     EXPECT_EQ(image.pixelPtr(20, 35)[3], 0);
 }
 
+// Zero or NaN would divide the rail distance by nothing; like a negative width they give a hard edge.
+TEST(PatternRasterizer, SegmentQuadsWithoutASoftEdgeAreHard) {
+    for (double edgeWidth : {0.0, std::nan(""), -1.0}) {
+        SCOPED_TRACE(edgeWidth);
+        Image<uchar> image(PixelFormat::rgb(true), Rect(0, 0, 40, 40));
+        image.fillRect(0, image.bounds());
+        std::vector<RibbonSection<uchar>> ribbon(2);
+        Pixel<uchar> grey(PixelFormat::rgb(true));
+        grey.fill(90);
+        *grey.alphaSample() = 200;
+        ribbon[0] = {{30, 5}, {10, 5}, grey};
+        ribbon[1] = {{30, 35}, {10, 35}, grey};
+        drawSegmentQuads8(image, ribbon, edgeWidth, false, Rect());
+        EXPECT_EQ(image.pixelPtr(29, 20)[3], 200);
+        EXPECT_EQ(image.pixelPtr(11, 6)[3], 200);
+        EXPECT_EQ(image.pixelPtr(30, 20)[3], 0);
+    }
+}
+
 TEST(PatternRasterizer, VeinStampsKeepTheMaximum) {
     SingleChannelImage<float> canvas(Rect(0, 0, 30, 30));
     canvas.fill(0.0f);
@@ -201,4 +225,176 @@ TEST(PatternRasterizer, VeinStampsKeepTheMaximum) {
     EXPECT_FLOAT_EQ(canvas.at(15, 23), 0.0f); // on the soft edge
     drawVeinSegment(canvas, {5, 20}, 3, {25, 20}, 3, 0.3f, false, Rect());
     EXPECT_FLOAT_EQ(canvas.at(15, 20), 0.8f);
+}
+
+namespace {
+
+// The segment quads pixel by pixel over each quad's whole box, the plain form of the rule the
+// row-wise rasteriser must reproduce exactly.
+template <class T>
+void segmentQuadsByBox(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
+                       bool wrap, const Rect& tile) {
+    constexpr double full = SampleTraits<T>::full;
+    const PixelFormat& f = destination.format;
+    const Rect clip = destination.bounds();
+    Line2D previousFar;
+    for (std::size_t k = 1; k < ribbon.size(); ++k) {
+        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
+        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
+        Line2D nearRung = Line2D::throughPoints(L0, R0);
+        if (k > 1) {
+            nearRung = previousFar;
+            nearRung.reverse();
+        }
+        const Line2D rightRail = Line2D::throughPoints(R0, R1);
+        const Line2D farRung = Line2D::throughPoints(R1, L1);
+        const Line2D leftRail = Line2D::throughPoints(L1, L0);
+        previousFar = farRung;
+        Rect box = boundingRectOfQuad(L0, R0, L1, R1);
+        box.right += 1;
+        box.bottom += 1;
+        if (!wrap)
+            box.intersect(clip);
+        if (box.isEmpty() || (wrap && tile.isEmpty()))
+            continue;
+        const Pixel<T>& colour = ribbon[k - 1].colour;
+        const double alpha = colour.format.hasAlpha ? double(*colour.alphaSample()) : full;
+        T top[Pixel<T>::kMaxSamples] = {};
+        for (int i = 0; i < std::min(f.colourChannels, colour.format.colourChannels); ++i)
+            top[f.colourStart() + i] = colour.colorSamples()[i];
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) {
+                int X = x, Y = y;
+                if (wrap) {
+                    X = tile.left + positiveModulo(x - tile.left, tile.width());
+                    Y = tile.top + positiveModulo(y - tile.top, tile.height());
+                    if (X < clip.left || X >= clip.right || Y < clip.top || Y >= clip.bottom)
+                        continue;
+                }
+                const Point p(x, y);
+                if (!(nearRung.distanceAgainstNormal(p) >= 0.0) || !(farRung.distanceAgainstNormal(p) > 0.0))
+                    continue;
+                const double r =
+                    std::min(leftRail.distanceAgainstNormal(p), rightRail.distanceAgainstNormal(p));
+                if (!(r > 0.0))
+                    continue;
+                const double coverage = std::min(r, edgeWidth) / edgeWidth;
+                const auto a = static_cast<std::int32_t>(std::clamp(alpha * coverage + 0.5, 0.0, full));
+                compositePixelOver(top, a, destination.pixelPtr(X, Y), f);
+            }
+    }
+}
+
+// A wandering strand: steps of any length (zero too), sharp turns, widths under a pixel, and on
+// request every point on the half-pixel grid so that pixels fall exactly on the lines.
+template <class T>
+std::vector<RibbonSection<T>> randomRibbon(std::mt19937& random, const Rect& area,
+                                           const PixelFormat& colourFormat, bool onGrid) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int n = 1 + int(unit(random) * 14);
+    Point p(area.left + unit(random) * area.width(), area.top + unit(random) * area.height());
+    double angle = unit(random) * 6.2832;
+    std::vector<RibbonSection<T>> ribbon(std::size_t(n), RibbonSection<T>{{}, {}, Pixel<T>(colourFormat)});
+    for (auto& section : ribbon) {
+        double step = unit(random) < 0.1 ? 0.0 : unit(random) * 4.0;
+        angle += unit(random) < 0.15 ? 3.0 * (unit(random) - 0.5) : 0.4 * (unit(random) - 0.5);
+        double halfWidth = unit(random) < 0.2 ? unit(random) * 0.5 : unit(random) * 5.0;
+        if (onGrid && unit(random) < 0.5) {
+            // Square to the axes: rail distances on the half-pixel grid.
+            angle = std::floor(unit(random) * 4.0) * 1.5707963267948966;
+            step = std::floor(step);
+            halfWidth = std::ceil(halfWidth * 2.0) / 2.0;
+        }
+        p = p + Point(std::cos(angle), std::sin(angle)) * step;
+        const Point normal(std::sin(angle), -std::cos(angle));
+        section.left = p + normal * halfWidth;
+        section.right = p - normal * halfWidth;
+        if (onGrid) {
+            for (Point* q : {&section.left, &section.right})
+                *q = Point(std::round(q->x * 2.0) / 2.0, std::round(q->y * 2.0) / 2.0);
+        }
+        for (int i = 0; i < colourFormat.totalChannels; ++i)
+            section.colour[i] = static_cast<T>(unit(random) * (SampleTraits<T>::full + 1) * 0.9999);
+        if (colourFormat.hasAlpha && unit(random) < 0.3)
+            *section.colour.alphaSample() = static_cast<T>(SampleTraits<T>::full);
+    }
+    return ribbon;
+}
+
+template <class T> void randomFill(std::mt19937& random, Image<T>& image) {
+    std::uniform_int_distribution<int> sample(0, SampleTraits<T>::full);
+    for (int y = image.bounds().top; y < image.bounds().bottom; ++y)
+        for (int x = image.bounds().left; x < image.bounds().right; ++x)
+            for (int c = 0; c < image.format.totalChannels; ++c)
+                image.pixelPtr(x, y)[c] =
+                    static_cast<T>(sample(random) < SampleTraits<T>::full / 3 ? 0 : sample(random));
+}
+
+template <class T> bool sameSamples(const Image<T>& a, const Image<T>& b) {
+    const std::size_t bytes = std::size_t(a.width()) * a.pixelStride * sizeof(T);
+    for (int y = a.bounds().top; y < a.bounds().bottom; ++y)
+        if (std::memcmp(a.rowPtr(y), b.rowPtr(y), bytes) != 0)
+            return false;
+    return true;
+}
+
+template <class T> void expectSegmentQuadsMatchTheBoxWalk() {
+    std::mt19937 random(7);
+    const PixelFormat cmykAlpha = PixelFormat::make(PixelFormat::kModeCMYK, 4, true);
+    const PixelFormat grayAlpha = PixelFormat::make(PixelFormat::kModeGray, 1, true);
+    const PixelFormat gray = PixelFormat::make(PixelFormat::kModeGray, 1, false);
+    struct Case {
+        PixelFormat destination;
+        PixelFormat colour;
+        bool wrap;
+        Rect bounds;
+        Rect tile;
+    } cases[] = {
+        {PixelFormat::rgb(true), PixelFormat::rgb(true), false, Rect(0, 0, 48, 36), Rect()},
+        {PixelFormat::rgb(true), PixelFormat::rgb(true), false, Rect(-7, 5, 30, 29), Rect()},
+        {PixelFormat::rgb(true), PixelFormat::rgb(false), false, Rect(0, 0, 40, 40), Rect()},
+        {PixelFormat::rgb(false), PixelFormat::rgb(true), false, Rect(0, 0, 40, 40), Rect()},
+        {cmykAlpha, cmykAlpha, false, Rect(0, 0, 40, 40), Rect()},
+        {grayAlpha, grayAlpha, false, Rect(0, 0, 40, 40), Rect()},
+        {gray, grayAlpha, false, Rect(0, 0, 40, 40), Rect()},
+        {PixelFormat::rgb(true), grayAlpha, false, Rect(0, 0, 40, 40), Rect()},
+        {PixelFormat::rgb(true), PixelFormat::rgb(true), true, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30)},
+        {PixelFormat::rgb(true), PixelFormat::rgb(true), true, Rect(10, 4, 30, 25), Rect(3, 2, 35, 29)},
+        {cmykAlpha, cmykAlpha, true, Rect(0, 0, 13, 11), Rect(0, 0, 13, 11)},
+        {PixelFormat::rgb(true), PixelFormat::rgb(true), true, Rect(0, 0, 20, 20), Rect()},
+    };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(testing::Message() << c.destination.mode << " " << c.destination.colourChannels
+                                            << " " << c.wrap << " " << round);
+            Image<T> fast(c.destination, c.bounds), oracle(c.destination, c.bounds);
+            randomFill(random, fast);
+            oracle.copyOverlapFrom(fast);
+            const Rect area = c.bounds.inflated(6);
+            std::uniform_real_distribution<double> unit(0.0, 1.0);
+            for (int strand = 0; strand < 12; ++strand) {
+                const auto ribbon = randomRibbon<T>(random, area, c.colour, round % 3 == 0);
+                // Tenths make quotients whose reciprocal product rounds the other way.
+                const double tenths[] = {0.3, 0.7, 1.1, 1.8, 2.2, 2.6, 3.0};
+                double edgeWidth = unit(random) < 0.2 ? 1e-6 : 0.05 + unit(random) * 3.0;
+                if (round % 3 == 0)
+                    edgeWidth = tenths[int(unit(random) * 7) % 7];
+                if constexpr (sizeof(T) == 1)
+                    drawSegmentQuads8(fast, ribbon, edgeWidth, c.wrap, c.tile);
+                else
+                    drawSegmentQuads16(fast, ribbon, edgeWidth, c.wrap, c.tile);
+                segmentQuadsByBox(oracle, ribbon, edgeWidth, c.wrap, c.tile);
+            }
+            ASSERT_TRUE(sameSamples(fast, oracle));
+        }
+    }
+}
+
+} // namespace
+
+// Rows are narrowed to the columns a quad can cover; every pixel must still come out as the
+// whole-box walk gives it, on the lines and in every layout.
+TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnRandomRibbons) {
+    expectSegmentQuadsMatchTheBoxWalk<uchar>();
+    expectSegmentQuadsMatchTheBoxWalk<ushort>();
 }
