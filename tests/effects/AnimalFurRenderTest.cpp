@@ -1,4 +1,4 @@
-#include "effects/EffectFilters.h"
+#include "EffectRenderTestSupport.h"
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "filter/EffectFilterFactory.h"
@@ -9,6 +9,7 @@
 #include "image/VTImageBuffer.h"
 #include "render/FinalRender.h"
 #include "render/RenderRequest.h"
+#include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,18 +40,10 @@ private:
 std::shared_ptr<Filter> makeSized() {
     return std::make_shared<SizedAnimalFur>();
 }
-std::shared_ptr<Filter> makeDefault() {
-    return std::make_shared<AnimalFurFilter>();
-}
-// Puts the effect's own filter back for the tests that follow in this process.
-struct RestoreAnimalFur {
-    ~RestoreAnimalFur() { registerEffectFilter(AnimalFurFilter::kCode, &makeDefault); }
-};
+using RestoreAnimalFur = test::RestoreEffect<AnimalFurFilter>;
 std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    registerEffectFilters();
     g_memory = memory;
-    registerEffectFilter(AnimalFurFilter::kCode, &makeSized);
-    return createFilter(0);
+    return test::umbrellaWith<AnimalFurFilter>(&makeSized);
 }
 
 const Rect kBounds(0, 0, 71, 53);
@@ -76,12 +69,7 @@ QString fixedPixels(double pixels) {
 
 // The defaults, with hairs long enough to cross several tiles of the tests.
 ParameterMap furParameters(std::int32_t pattern) {
-    AnimalFurFilter filter;
-    filter.defineParameters();
-    ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(AnimalFurFilter::kCode))
-        map.insert(key, parameterDefault(key));
-    map.insert(keys::FilterMode, AnimalFurFilter::kCode);
+    ParameterMap map = test::effectDefaults<AnimalFurFilter>();
     map.insert(fur::PatternType, pattern);
     map.insert(fur::HairLength, fixedPixels(11));
     map.insert(fur::PatternSpacing, fixedPixels(30));
@@ -101,11 +89,7 @@ BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, 
 }
 
 bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
-    const std::size_t bytes = static_cast<std::size_t>(a.bounds.width()) * a.elementSize * a.channels;
-    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
-        if (std::memcmp(a.pixelAddress(0, y), b.pixelAddress(0, y), bytes) != 0)
-            return false;
-    return true;
+    return test::sameSamples(a, b);
 }
 
 // Pixels whose samples differ anywhere.

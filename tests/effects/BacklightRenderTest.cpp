@@ -1,4 +1,4 @@
-#include "effects/EffectFilters.h"
+#include "EffectRenderTestSupport.h"
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/backlight/BacklightLight.h"
 #include "effects/backlight/BacklightSettings.h"
@@ -14,6 +14,7 @@
 #include "image/VTImageBuffer.h"
 #include "render/FinalRender.h"
 #include "render/RenderRequest.h"
+#include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,20 +45,12 @@ private:
 std::shared_ptr<Filter> makeSized() {
     return std::make_shared<SizedBacklight>();
 }
-std::shared_ptr<Filter> makeDefault() {
-    return std::make_shared<BacklightFilter>();
-}
-struct RestoreBacklight {
-    ~RestoreBacklight() {
-        g_blur = &recursiveGaussianBlur16;
-        registerEffectFilter(F::kCode, &makeDefault);
-    }
+struct RestoreBacklight : test::RestoreEffect<BacklightFilter> {
+    ~RestoreBacklight() { g_blur = &recursiveGaussianBlur16; }
 };
 std::shared_ptr<Filter> umbrella(int tileEdge) {
-    registerEffectFilters();
     g_memory = TileMemory::fixed(tileEdge);
-    registerEffectFilter(F::kCode, &makeSized);
-    return createFilter(0);
+    return test::umbrellaWith<BacklightFilter>(&makeSized);
 }
 
 const Rect kBounds(0, 0, 97, 83);
@@ -94,13 +87,7 @@ template <class T> BufferPtr ellipseMask() {
 }
 
 ParameterMap backlightParameters() {
-    BacklightFilter filter;
-    filter.defineParameters();
-    ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
-        map.insert(key, parameterDefault(key));
-    map.insert(keys::FilterMode, F::kCode);
-    return map;
+    return test::effectDefaults<BacklightFilter>();
 }
 
 BufferPtr copyOf(const VTImageBuffer& b) {
@@ -126,11 +113,7 @@ BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, 
 }
 
 bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
-    const std::size_t bytes = static_cast<std::size_t>(a.bounds.width()) * a.elementSize * a.channels;
-    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
-        if (std::memcmp(a.pixelAddress(0, y), b.pixelAddress(0, y), bytes) != 0)
-            return false;
-    return true;
+    return test::sameSamples(a, b);
 }
 
 bool samePixel(const VTImageBuffer& a, const VTImageBuffer& b, int x, int y) {

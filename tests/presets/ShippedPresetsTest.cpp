@@ -1,5 +1,6 @@
 #include "FactoryPresetTable.h"
 #include "PresetTestFolders.h"
+#include "tests/support/BufferTestSupport.h"
 
 #include "app/SettingLookup.h"
 #include "effects/bevel/BevelFilter.h"
@@ -75,11 +76,7 @@ template <class T> BufferPtr softEllipse() {
 }
 
 bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
-    const std::size_t bytes = static_cast<std::size_t>(a.bounds.width()) * a.elementSize * a.channels;
-    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
-        if (std::memcmp(a.pixelAddress(0, y), b.pixelAddress(0, y), bytes) != 0)
-            return false;
-    return true;
+    return test::sameSamples(a, b);
 }
 
 // The final render waits in local event loops.
