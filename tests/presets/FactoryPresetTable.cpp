@@ -1,16 +1,24 @@
 #include "FactoryPresetTable.h"
 
 #include "app/SettingLookup.h"
+#include "effects/animalfur/AnimalFurFilter.h"
+#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/frame/CompoundValueText.h"
 #include "filter/BevelCurve.h"
+#include "filter/ColorGradient.h"
 #include "filter/GeneralFilter.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ScaledValue.h"
 #include "filter/VTColorText.h"
+#include "renderkit/DistanceDirectionValue.h"
 #include "renderkit/LightingValue.h"
 
+#include <cmath>
+#include <initializer_list>
 #include <memory>
 
 namespace lustrane::test {
@@ -44,11 +52,42 @@ QString profile(std::int32_t builtIn) {
     return record.toString();
 }
 
+std::int32_t fixed(double x) {
+    return static_cast<std::int32_t>(std::floor(x * 65536.0 + 0.5));
+}
+
+struct GradientStop {
+    double location;
+    int r, g, b;
+};
+
+// Colour stops at even midpoints, fading from opaque at the shape to endOpacity.
+QString gradient(std::initializer_list<GradientStop> stops, double endOpacity) {
+    ColorGradient value;
+    for (const GradientStop& stop : stops)
+        value.setColorStop(fixed(stop.location), {VTColor::fromRgb(stop.r, stop.g, stop.b), fixed(0.5)});
+    value.setOpacityStop(0, {fixed(1.0), fixed(0.5)});
+    value.setOpacityStop(fixed(1.0), {fixed(endOpacity), fixed(0.5)});
+    ColorGradientRecord record;
+    value.toRecord(record);
+    return record.toString();
+}
+QString towards(double direction, double distance) {
+    DistanceDirectionValue value;
+    value.direction = direction;
+    value.distance = ScaledValue(ScaledValue::kAdaptive, distance);
+    return distanceDirectionToString(value);
+}
+
 std::vector<FactoryPresetDesign> makeDesigns() {
     using W = BrickWallFilter;
     using B = BevelFilter;
+    using L = BacklightFilter;
+    namespace F = animalfur;
     const QString brick = QStringLiteral("Brick Wall");
     const QString bevel = QStringLiteral("Bevel");
+    const QString backlight = QStringLiteral("Backlight");
+    const QString fur = QStringLiteral("Animal Fur");
     return {
         {brick,
          "Old Red Brick",
@@ -158,6 +197,96 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {B::kBumpSpacing, size(35)},
           {B::kLighting, lighting(60, 45, 90, 30, 235, 240, 255)},
           {B::kSeed, 9}}},
+        {backlight,
+         "Echo Steps",
+         "Separate outlines stepping away up to the left",
+         L::kCode,
+         {{L::kInPreview, towards(135, 25)},
+          {L::kExpand, 0},
+          {L::kSlices, 6},
+          {L::kStreaks, 0},
+          {L::kGradient, gradient({{0, 255, 255, 255}, {1, 150, 60, 255}}, 0.25)},
+          {L::kOpacity, 45}}},
+        {backlight,
+         "Neon Halo",
+         "A cool glowing rim that spreads evenly around the shape",
+         L::kCode,
+         {{L::kInPreview, towards(0, 0)},
+          {L::kExpand, 40},
+          {L::kBlur, size(1)},
+          {L::kStreaks, 15},
+          {L::kSeed, 11},
+          {L::kGradient, gradient({{0, 120, 255, 255}, {0.5, 40, 90, 255}, {1, 220, 40, 255}}, 0)},
+          {L::kOpacity, 70}}},
+        {backlight,
+         "Sunburst",
+         "Warm streaked rays rising from the shape's edge",
+         L::kCode,
+         {{L::kInPreview, towards(90, 30)},
+          {L::kExpand, 0},
+          {L::kStreaks, 80},
+          {L::kStreakSize, size(6)},
+          {L::kSeed, 3},
+          {L::kGradient, gradient({{0, 255, 255, 235}, {0.35, 255, 220, 60}, {1, 255, 120, 0}}, 0)},
+          {L::kOpacity, 60}}},
+        {fur,
+         "Bengal Tiger",
+         "Short orange fur with dark, tapering tiger stripes and a warm sheen.",
+         AnimalFurFilter::kCode,
+         {{F::PatternType, F::Tiger},
+          {F::BaseColor, color(222, 124, 36)},
+          {F::SpotColor, color(26, 16, 10)},
+          {F::Speckle, 15},
+          {F::PatternSpacing, size(30)},
+          {F::PatternVariation, 45},
+          {F::MainHairDirection, 0},
+          {F::HairLength, size(12)},
+          {F::WaveStrength, 30},
+          {F::Stiffness, 65},
+          {F::Lighting, lighting(120, 45, 35, 6, 255, 240, 210)},
+          {F::RandomSeed, 5}}},
+        {fur,
+         "Zebra Hide",
+         "Bold black stripes on a creamy white, close-lying hide.",
+         AnimalFurFilter::kCode,
+         {{F::PatternType, F::Zebra},
+          {F::BaseColor, color(238, 232, 218)},
+          {F::SpotColor, color(20, 20, 22)},
+          {F::Speckle, 8},
+          {F::PatternSpacing, size(25)},
+          {F::MainHairDirection, 0},
+          {F::HairLength, size(8)},
+          {F::WaveStrength, 20},
+          {F::Stiffness, 75},
+          {F::Lighting, lighting(20, 45, 20, 3, 255, 255, 255)},
+          {F::ShadowStrength, 55},
+          {F::RandomSeed, 2}}},
+        {fur,
+         "Long Soft Fur",
+         "Long, wavy, supple hair that keeps the picture's own colours.",
+         AnimalFurFilter::kCode,
+         {{F::PatternType, F::OriginalImage},
+          {F::HairLength, size(22)},
+          {F::WaveStrength, 65},
+          {F::WaveSpacing, size(60)},
+          {F::Stiffness, 25},
+          {F::Lighting, lighting(20, 50, 30, 5, 255, 255, 255)},
+          {F::ShadowStrength, 55},
+          {F::RandomSeed, 3}}},
+        {fur,
+         "Giraffe Coat",
+         "Chestnut patches parted by a pale cream network, in short glossy hair.",
+         AnimalFurFilter::kCode,
+         {{F::PatternType, F::Giraffe},
+          {F::BaseColor, color(236, 220, 184)},
+          {F::SpotColor, color(132, 66, 26)},
+          {F::Speckle, 10},
+          {F::PatternSpacing, size(35)},
+          {F::SpotSize, 80},
+          {F::HairLength, size(7)},
+          {F::WaveStrength, 25},
+          {F::Stiffness, 70},
+          {F::RandomSeed, 4}}},
     };
 }
 

@@ -10,8 +10,8 @@
 
 namespace lustrane::test {
 
-// The factory presets of Brick Wall and Bevel as we design them: the files in
-// resources/Presets are written from this table (LUSTRANE_UPDATE_PRESETS=1).
+// Every factory preset we ship, as we design it: the files in resources/Presets
+// are written from this table (LUSTRANE_UPDATE_PRESETS=1).
 struct FactoryPresetDesign {
     QString category;
     QString name;
