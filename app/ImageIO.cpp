@@ -377,8 +377,8 @@ QByteArray srgbProfile() {
         // no profile id, which would cover it) keeps our files the same from run to run.
         if (data.size() >= 100) {
             static const char date[12] = {0x07, char(0xEA), 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}; // 2026-01-01
-            std::memcpy(data.data() + 24, date, sizeof date);
-            std::memset(data.data() + 84, 0, 16);
+            data.replace(24, int(sizeof date), QByteArray(date, int(sizeof date)));
+            data.replace(84, 16, QByteArray(16, '\0'));
         }
         return data;
     }();

@@ -23,7 +23,9 @@ public:
     }
     // A copy is always a value, even of a pixel that refers into an image.
     Pixel(const Pixel& other) : format(other.format), storage(), samples(storage) {
-        for (int i = 0; i < format.totalChannels; ++i)
+        // The bound tells the compiler, too, that the copy stays inside storage.
+        const int n = format.totalChannels < kMaxSamples ? format.totalChannels : kMaxSamples;
+        for (int i = 0; i < n; ++i)
             storage[i] = other.samples[i];
     }
     // Copies the format, then the samples through both pointers: assigning to an

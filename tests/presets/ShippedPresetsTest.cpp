@@ -3,6 +3,8 @@
 #include "tests/support/BufferTestSupport.h"
 
 #include "app/SettingLookup.h"
+#include "effects/animalfur/AnimalFurFilter.h"
+#include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
 #include "filter/FilterFactory.h"
@@ -116,7 +118,7 @@ bool effectRenders(int code, const ParameterMap& parameters) {
 
 } // namespace
 
-// The files we ship for Brick Wall and Bevel are what the design table writes;
+// The files we ship are what the design table writes;
 // LUSTRANE_UPDATE_PRESETS=1 writes them afresh into resources/Presets.
 TEST(ShippedPresetsTest, OurPresetsAreWrittenFromTheirDesigns) {
     const test::PresetTestFolders folders("shipped-presets-tests");
@@ -176,8 +178,9 @@ TEST(ShippedPresetsTest, EveryShippedPresetLoadsByNameAndRenders) {
             EXPECT_EQ(loaded.value(it.key()), it.value()) << it.key();
         }
 
-        // Brick Wall and Bevel render; another effect's presets come alive with its render.
-        const bool mustRender = effect == BrickWallFilter::kCode || effect == BevelFilter::kCode;
+        // These render; another effect's presets come alive with its render.
+        const bool mustRender = effect == BrickWallFilter::kCode || effect == BevelFilter::kCode ||
+                                effect == BacklightFilter::kCode || effect == AnimalFurFilter::kCode;
         if (!mustRender && !effectRenders(effect, loaded))
             continue;
         BufferPtr out8, out16;
