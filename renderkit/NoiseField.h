@@ -151,10 +151,9 @@ protected:
         const std::int32_t ya = static_cast<std::int32_t>(y0 & kTableMask);
         const std::int32_t yb = static_cast<std::int32_t>(y1 & kTableMask);
         const T* g = gradients.get();
-        const T* g00 = g;
-        const T* g10 = g;
-        const T* g01 = g;
-        const T* g11 = g;
+        // Per cell: the corner terms that do not depend on u, held in locals (out may alias the gradients).
+        T a00 = 0, a10 = 0, a01 = 0, a11 = 0, b00 = 0, b10 = 0, b01 = 0, b11 = 0;
+        T d00 = 0, d10 = 0, d01 = 0, d11 = 0;
         std::int64_t lastI = 0;
         bool haveCorners = false;
         for (std::int32_t n = 0; n < count; ++n) {
@@ -168,20 +167,32 @@ protected:
                 }
                 const std::int32_t p0 = permutation[xa & kTableMask];
                 const std::int32_t p1 = permutation[xb & kTableMask];
-                g00 = g + indexTable[ya ^ p0];
-                g10 = g + indexTable[ya ^ p1];
-                g01 = g + indexTable[yb ^ p0];
-                g11 = g + indexTable[yb ^ p1];
+                const T* g00 = g + indexTable[ya ^ p0];
+                const T* g10 = g + indexTable[ya ^ p1];
+                const T* g01 = g + indexTable[yb ^ p0];
+                const T* g11 = g + indexTable[yb ^ p1];
+                a00 = T(0.5) * g00[0];
+                a10 = T(0.5) * g10[0];
+                a01 = T(0.5) * g01[0];
+                a11 = T(0.5) * g11[0];
+                b00 = g00[1];
+                b10 = g10[1];
+                b01 = g01[1];
+                b11 = g11[1];
+                d00 = g00[2] * dv;
+                d10 = g10[2] * dv;
+                d01 = g01[2] * dv1;
+                d11 = g11[2] * dv1;
                 lastI = i;
                 haveCorners = true;
             }
             const T du = u - T(i);
             const T su = fade(du);
             const T du1 = du - T(1);
-            const T c00 = T(0.5) * g00[0] + g00[1] * du + g00[2] * dv;
-            const T c10 = T(0.5) * g10[0] + g10[1] * du1 + g10[2] * dv;
-            const T c01 = T(0.5) * g01[0] + g01[1] * du + g01[2] * dv1;
-            const T c11 = T(0.5) * g11[0] + g11[1] * du1 + g11[2] * dv1;
+            const T c00 = a00 + b00 * du + d00;
+            const T c10 = a10 + b10 * du1 + d10;
+            const T c01 = a01 + b01 * du + d01;
+            const T c11 = a11 + b11 * du1 + d11;
             const T r = (T(1) - su) * (T(1) - sv) * c00 + su * (T(1) - sv) * c10 + (T(1) - su) * sv * c01 +
                         su * sv * c11;
             out[n] += weight * (Absolute ? std::fabs(r) : r);
