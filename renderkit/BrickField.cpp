@@ -17,11 +17,8 @@ constexpr std::int32_t kEnglish = fourCC("BPen");
 constexpr std::int32_t kCommon = fourCC("BPco");
 constexpr std::int32_t kDutch = fourCC("BPdu");
 
-int nearestInt(double z) { return int(std::floor(z + 0.5)); }
-
-std::int32_t floorInt(double v) {
-    const auto i = static_cast<std::int32_t>(v);
-    return double(i) > v ? i - 1 : i;
+int nearestInt(double z) {
+    return int(std::floor(z + 0.5));
 }
 
 } // namespace
@@ -106,27 +103,20 @@ void BrickField::rowRule(std::int32_t r, double& lengthFactor, double& shift) co
     }
 }
 
-void BrickField::valueAt(double x, double y, BrickSample& out) const {
+void BrickField::rowAt(double y, BrickRow& out) const {
     const double vy = y / brickHeight;
-    const std::int32_t row = floorInt(vy);
+    const std::int32_t row = floorToInt(vy);
     out.fractionY = vy - row;
-    double l, s;
-    rowRule(row, l, s);
-    const double ux = x / brickWidth * l + s;
-    const std::int32_t column = floorInt(ux);
-    out.fractionX = ux - column;
-    out.edgeDistanceX = std::min(out.fractionX, 1.0 - out.fractionX) / l;
+    rowRule(row, out.lengthFactor, out.shift);
     out.edgeDistanceY = std::min(out.fractionY, 1.0 - out.fractionY);
-    out.centreX = (column + 0.5 - s) * brickWidth / l;
-    out.centreY = (row + 0.5) * brickHeight;
-    out.column = column;
     out.row = row;
-    std::int32_t c = column, r = row;
-    if (seamless) {
-        c = positiveModulo(column, brickGrid.width());
-        r = positiveModulo(row, brickGrid.height());
-    }
-    out.brickHash = indexTable[(r & kTableMask) ^ permutation[c & kTableMask]];
+    out.hashRow = seamless ? positiveModulo(row, brickGrid.height()) : row;
+}
+
+void BrickField::valueAt(double x, double y, BrickSample& out) const {
+    BrickRow r;
+    rowAt(y, r);
+    valueInRow(r, x, out);
 }
 
 } // namespace lustrane

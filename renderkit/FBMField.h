@@ -5,8 +5,7 @@
 namespace lustrane {
 
 // Up to five octaves of lattice noise; octave k has 2^k times the cells of the first.
-template <class T>
-class FBMField : public NoiseField<T> {
+template <class T> class FBMField : public NoiseField<T> {
 public:
     static constexpr int kMaxOctaves = 5;
 
@@ -29,8 +28,7 @@ public:
     T fbmAt(T x, T y) const { return this->clampValue(octaveSum<false>(x, y)); }
 
     // Sum over the octaves in use of weight × noise (or × |noise|), unclamped.
-    template <bool Absolute>
-    T octaveSum(T x, T y) const {
+    template <bool Absolute> T octaveSum(T x, T y) const {
         T u = x * this->inverseCellWidth;
         T v = y * this->inverseCellHeight;
         std::int32_t pu = this->periodX;
@@ -58,13 +56,38 @@ public:
         std::int32_t pv = this->periodY;
         // uScale doubles exactly, so x × uScale rounds like the doubled x × inverseCellWidth.
         for (std::int32_t k = 0; k < octaveCount; ++k) {
-            this->template accumulateRow<Absolute>(x0, count, uScale, offsets[k][0], v + offsets[k][1], pu, pv,
-                                                   weights[k], out);
+            this->template accumulateRow<Absolute>(x0, count, uScale, offsets[k][0], v + offsets[k][1], pu,
+                                                   pv, weights[k], out);
             uScale *= T(2);
             v *= T(2);
             pu *= 2;
             pv *= 2;
         }
+    }
+
+    // The unclamped octave sum at the positions (xs[i], y), identical to octaveSum.
+    template <bool Absolute> void octaveSumPoints(const T* xs, T y, std::int32_t count, T* out) const {
+        for (std::int32_t n = 0; n < count; ++n)
+            out[n] = T(0);
+        T v = y * this->inverseCellHeight;
+        T uScale = this->inverseCellWidth;
+        std::int32_t pu = this->periodX;
+        std::int32_t pv = this->periodY;
+        for (std::int32_t k = 0; k < octaveCount; ++k) {
+            this->template accumulatePoints<Absolute>(xs, count, uScale, offsets[k][0], v + offsets[k][1], pu,
+                                                      pv, weights[k], out);
+            uScale *= T(2);
+            v *= T(2);
+            pu *= 2;
+            pv *= 2;
+        }
+    }
+
+    // fbmAt at the positions (xs[i], y).
+    void fbmPoints(const T* xs, T y, std::int32_t count, T* out) const {
+        octaveSumPoints<false>(xs, y, count, out);
+        for (std::int32_t n = 0; n < count; ++n)
+            out[n] = this->clampValue(out[n]);
     }
 
     // fbmAt for a run of pixels of one row.
@@ -85,8 +108,7 @@ public:
 
 // The octave weights of a fractal field (whose noise part is set up) for the gain ratio:
 // weights r^k normalised, cut at the first below 0.03, renormalised and × 1.33.
-template <class T>
-void octaveWeights(FBMField<T>& field, T ratio);
+template <class T> void octaveWeights(FBMField<T>& field, T ratio);
 
 extern template class FBMField<double>;
 extern template void octaveWeights<double>(FBMField<double>&, double);

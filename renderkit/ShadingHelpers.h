@@ -33,18 +33,28 @@ inline void applyDiffuseShadow(Pixel<double>& colour, Pixel<double>& shadow, dou
     }
 }
 
-// Shadow by facing with clamped opacity, then a highlight of opacity k × intensity × r^exponent.
+// Shadow by facing with clamped opacity; returns the facing term b (the surface is lit where b > 0).
 template <class T>
-inline void applyShadowAndHighlightT(Pixel<T>& colour, Pixel<T>& highlight, Pixel<T>& shadow, T ambient, T sx,
-                                     T sy, const T* q, const LightSource<T>& light, T strength) {
+inline T applyClampedShadow(Pixel<T>& colour, Pixel<T>& shadow, T ambient, T sx, T sy, const T* q,
+                            const LightSource<T>& light, T strength) {
     const T b = lightFacing(sx, sy, light);
     if (!(b > T(0))) {
         layOverWithAlpha(colour, shadow, strength);
-        return;
+        return b;
     }
     layOverWithAlpha(colour, shadow, (T(1) - ambient) * strength);
     layOverWithAlpha(colour, shadow,
                      std::min(std::max(strength * (T(1) - b / std::sqrt(*q + T(1))), T(0)), T(1)));
+    return b;
+}
+
+// Shadow by facing with clamped opacity, then a highlight of opacity k × intensity × r^exponent.
+template <class T>
+inline void applyShadowAndHighlightT(Pixel<T>& colour, Pixel<T>& highlight, Pixel<T>& shadow, T ambient, T sx,
+                                     T sy, const T* q, const LightSource<T>& light, T strength) {
+    const T b = applyClampedShadow(colour, shadow, ambient, sx, sy, q, light, strength);
+    if (!(b > T(0)))
+        return;
     const T r = T(2) * b / (T(1) + *q) - light.lightVector[2];
     if (!(r > T(0)))
         return;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lustrane {
 
@@ -37,6 +38,19 @@ template <> uchar toSample<uchar>(double x) {
 template <> ushort toSample<ushort>(double x) {
     return toUShortValue(x);
 }
+
+// sample / full, by table where the samples are few; the same quotient either way.
+template <class T> struct SampleLevels {
+    double operator()(T v) const { return v / double(SampleTraits<T>::full); }
+};
+template <> struct SampleLevels<uchar> {
+    double table[256];
+    SampleLevels() {
+        for (int v = 0; v < 256; ++v)
+            table[v] = v / double(SampleTraits<uchar>::full);
+    }
+    double operator()(uchar v) const { return table[v]; }
+};
 
 void limitToSelection(const Rect& r, const Image<uchar>& in, const SingleChannelImage<uchar>& mask,
                       Image<uchar>& out) {
@@ -88,14 +102,16 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         mortar.setOpaque();
 
         const Rect& basis = cx.wholeImageBounds;
-        const float h0 = std::max(2.0f, scaledValueToPixels(basis, 1.0f, parameterScaleFactor(F::kBrickHeight),
-                                                            parseScaledValue(getStringParameter(p, F::kBrickHeight))));
+        const float h0 =
+            std::max(2.0f, scaledValueToPixels(basis, 1.0f, parameterScaleFactor(F::kBrickHeight),
+                                               parseScaledValue(getStringParameter(p, F::kBrickHeight))));
         const TileSize tile{cx.maskRect.width(), cx.maskRect.height()};
         const BrickField field(aspect * h0, h0, pattern, seed, s, seamless, tile.width, tile.height);
         const double H = std::max(field.brickHeight, 1e-3);
         const double B = thickness / 800.0;
-        const double m = flat ? depth / 400.0 * 0.5 * H
-                              : std::min<double>(depth, thickness + 10 + 100 * smoothStep(30, 60, thickness)) / 400.0 * H;
+        const double m =
+            flat ? depth / 400.0 * 0.5 * H
+                 : std::min<double>(depth, thickness + 10 + 100 * smoothStep(30, 60, thickness)) / 400.0 * H;
         const double maxHeight = 0.125 * H + m;
         const double c = flat ? 0.0 : 0.75;
         const float fs = static_cast<float>(s);
@@ -107,17 +123,20 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
 
         const double hp = std::pow(H, 0.4);
         const auto cell = [&](double fx, double fy) { return CellSize{fx * H * s, fy * H * s}; };
-        const FBMField<double> e1(cell(0.8, 0.8), roughness / 100.0 * 10.8, seed, 0.5, s, seamless, tile, false);
+        const FBMField<double> e1(cell(0.8, 0.8), roughness / 100.0 * 10.8, seed, 0.5, s, seamless, tile,
+                                  false);
         const FBMField<double> e2(cell(0.005, 0.005), detail / 500.0, seed, 0.5, s, seamless, tile, false);
         const FBMField<double> e3(cell(0.01, 0.01), 2 * hp, seed, 0.5, s, seamless, tile, false);
         const FBMField<double> e4(cell(0.03, 0.01), 2 * hp, seed, 0.5, s, seamless, tile, false);
         const NoiseField<double> e5(cell(1, 1), 1.0, seed, s, seamless, tile, true);
 
         const Rect grown = area.inflated(1);
-        SingleChannelImage<float> height(grown);
-        Image<T> colors(out.format, area);
         const bool alpha = out.format.hasAlpha;
         const int nc = out.format.colourChannels;
+        const int totalChannels = out.format.totalChannels;
+        const int cs0 = out.format.colourStart();
+        const int mortarStart = mortar.format.colourStart();
+        const int ai = out.format.alphaIndex();
         const double pitLimit = 2 * hp * (detail / 100.0 * 1.75 - 0.75);
         const double anchorY = renderRect.bottom + B * H;
         const auto g = [R](double u) {
@@ -125,83 +144,26 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             return v >= 0 ? R - std::sqrt(v) : 0.0;
         };
 
-        for (int x = grown.left; x < grown.right; ++x) {
-            this->checkAbort();
-            for (int y = grown.top; y < grown.bottom; ++y) {
-                const double bx = x - offX, by = y - anchorY + offY;
-                BrickSample v;
-                field.valueAt(bx, by, v);
-                const int n = v.brickHash;
-                RandomGenerator rng(seed + n);
-                double a = 0;
-                if (detail != 0) {
-                    a = e4.valueAtPoint(x, y);
-                    if (a > pitLimit)
-                        a = 0;
-                }
-                const double e =
-                    std::fabs(e1.valueAtPoint(bx, by) * 0.01 + (detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0));
-                double Fd = v.edgeDistanceY - e;
-                double Gd = v.edgeDistanceX * aspect - e;
-                if (R > 0 && Gd < R && Fd < R) {
-                    const double g2 = std::max(B - 1, Gd - g(Fd));
-                    const double f2 = std::max(B - 1, Fd - g(Gd));
-                    Fd = f2;
-                    Gd = g2;
-                }
-                const double D = std::min(Fd, Gd);
-                const double cov = clampValue((D - B) * H - 0.5, 0.0, 1.0);
-                const double J = cov > 0 ? std::max(0.0, a + m) : std::max(0.0, m);
-                double j = 0;
-                if (cov < 1 && D >= 0 && B > 0)
-                    j = std::min(J, J * c * D * D / (B * B));
-                if (cov < 1)
-                    j += e3.valueAtPoint(x, y) * detail / 100.0;
-                j = std::max(0.0, j);
-                height.at(x, y) = static_cast<float>(j + (J - j) * cov);
-
-                if (!area.contains(IntPoint{x, y}))
-                    continue;
-                T* P = colors.pixelPtr(x, y);
-                Pixel<T> mp(mortar);
-                if (cov < 1) {
-                    const double grain = e2.valueAtPoint(x, y);
-                    T* cs = mp.colorSamples();
-                    for (int k = 0; k < nc; ++k)
-                        cs[k] = toSample<T>(cs[k] / full + grain);
-                }
-                if (cov <= 0) {
-                    for (int k = 0; k < out.format.totalChannels; ++k)
-                        P[k] = mp[k];
-                    continue;
-                }
-                Pixel<T> bp(brick);
-                const double r = rng.uniformBetween(-0.5, 0.5);
-                const double t = e5.valueAtPoint(x + n * H, y + n * H);
-                const double shift = (r * variation / 150.0 + t * variation / 800.0) * 0.6;
-                T* bs = bp.colorSamples();
-                for (int k = 0; k < nc; ++k)
-                    bs[k] = toSample<T>(bs[k] / full + shift);
-                const int cs0 = out.format.colourStart();
-                if (!alpha) {
-                    for (int k = 0; k < nc; ++k)
-                        P[cs0 + k] = static_cast<T>(mp.colorSamples()[k] +
-                                                    int((bs[k] - mp.colorSamples()[k]) * cov));
-                    continue;
-                }
-                const int ai = out.format.alphaIndex();
-                const int ma = mp[ai], ba = bp[ai];
-                const int A = ma + int((ba - ma) * cov);
-                P[ai] = static_cast<T>(A);
-                if (A == 0)
-                    continue;
-                const double k2 = clampValue(cov * ba / A, 0.0, 1.0);
-                for (int k = 0; k < nc; ++k)
-                    P[cs0 + k] =
-                        static_cast<T>(mp.colorSamples()[k] + int((bs[k] - mp.colorSamples()[k]) * k2));
-            }
-            this->reportProgress(0.6 * (x - grown.left + 1) / grown.width());
+        // Everything a brick's hash decides, once per task instead of once per pixel.
+        constexpr int kHashes = 256;
+        double brickShift[kHashes], brickOffset[kHashes];
+        for (int n = 0; n < kHashes; ++n) {
+            RandomGenerator rng(static_cast<int>(static_cast<unsigned>(seed) + static_cast<unsigned>(n)));
+            const double r = rng.uniformBetween(-0.5, 0.5);
+            brickShift[n] = r * variation / 150.0;
+            brickOffset[n] = n * H;
         }
+        double mortarLevel[Pixel<T>::kMaxSamples], brickLevel[Pixel<T>::kMaxSamples];
+        for (int k = 0; k < nc; ++k) {
+            mortarLevel[k] = mortar.colorSamples()[k] / full;
+            brickLevel[k] = brick.colorSamples()[k] / full;
+        }
+
+        // Rows of the two fields read at every pixel, and the wall's x positions.
+        const int gw = grown.width();
+        std::vector<double> wallX(gw), edgeNoise(gw), pits(gw);
+        for (int i = 0; i < gw; ++i)
+            wallX[i] = (grown.left + i) - offX;
 
         LightingValue lighting;
         lighting.setBrightness(getIntParameterInRange(p, F::kHighlight, 0, 100));
@@ -217,23 +179,130 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         highlight.fill(0.0);
         copyColorSamples(highlight, light.color);
         shadow.fill(0.0);
-        Pixel<double> P(out.format);
-        for (int x = area.left; x < area.right; ++x) {
-            this->checkAbort();
-            for (int y = area.top; y < area.bottom; ++y) {
-                const double sx = (height.at(x + 1, y) - height.at(x - 1, y)) * 0.5 * 0.4;
-                const double sy = (height.at(x, y + 1) - height.at(x, y - 1)) * 0.5 * 0.4;
+        // Without alpha, a highlight of zero intensity leaves every colour as it is (r^exponent is
+        // finite for r <= 2), so the power need not be taken.
+        const bool highlights = alpha || light.intensity != 0;
+        SampleLevels<T> levels;
+        Pixel<double> shade(out.format);
+
+        // The heights of three rows and the colours of two suffice: row y is shaded as soon as
+        // the heights of row y + 1 are known.
+        const int aw = area.width();
+        std::vector<float> heightRows(3 * static_cast<std::size_t>(gw));
+        std::vector<T> colorRows(2 * static_cast<std::size_t>(aw) * totalChannels);
+        const auto heightsOf = [&](int y) {
+            return heightRows.data() + static_cast<std::size_t>((y - grown.top) % 3) * gw;
+        };
+        const auto colorsOf = [&](int y) {
+            return colorRows.data() + static_cast<std::size_t>((y - area.top) % 2) * aw * totalChannels;
+        };
+        const auto shadeRow = [&](int y) {
+            const float* above = heightsOf(y - 1) + 1;
+            const float* here = heightsOf(y) + 1;
+            const float* below = heightsOf(y + 1) + 1;
+            const T* src = colorsOf(y);
+            T* dst = out.pixelPtr(area.left, y);
+            for (int i = 0; i < aw; ++i, src += totalChannels, dst += totalChannels) {
+                const double sx = (here[i + 1] - here[i - 1]) * 0.5 * 0.4;
+                const double sy = (below[i] - above[i]) * 0.5 * 0.4;
                 const double q = sx * sx + sy * sy;
-                const T* src = colors.pixelPtr(x, y);
-                for (int k = 0; k < out.format.totalChannels; ++k)
-                    P[k] = src[k] / full;
-                const double ambient = 1 + 0.1875 * (1 - (height.at(x, y) + 1) / maxHeight);
-                applyShadowAndHighlight(P, highlight, shadow, ambient, sx, sy, &q, light, 1.0);
-                T* dst = out.pixelPtr(x, y);
-                for (int k = 0; k < out.format.totalChannels; ++k)
-                    dst[k] = static_cast<T>(int(clampValue(P[k], 0.0, 1.0) * full));
+                for (int k = 0; k < totalChannels; ++k)
+                    shade[k] = levels(src[k]);
+                const double ambient = 1 + 0.1875 * (1 - (here[i] + 1) / maxHeight);
+                if (highlights)
+                    applyShadowAndHighlight(shade, highlight, shadow, ambient, sx, sy, &q, light, 1.0);
+                else
+                    applyClampedShadow(shade, shadow, ambient, sx, sy, &q, light, 1.0);
+                for (int k = 0; k < totalChannels; ++k)
+                    dst[k] = static_cast<T>(int(clampValue(shade[k], 0.0, 1.0) * full));
             }
-            this->reportProgress(0.6 + 0.4 * (x - area.left + 1) / area.width());
+        };
+
+        for (int y = grown.top; y < grown.bottom; ++y) {
+            this->checkAbort();
+            const double by = y - anchorY + offY;
+            BrickRow brickRow;
+            field.rowAt(by, brickRow);
+            e1.fbmPoints(wallX.data(), by, gw, edgeNoise.data());
+            if (detail != 0)
+                e4.fbmRow(grown.left, y, gw, pits.data());
+            float* heightRow = heightsOf(y);
+            const bool inArea = y >= area.top && y < area.bottom;
+            T* colorRow = inArea ? colorsOf(y) : nullptr;
+            for (int i = 0; i < gw; ++i) {
+                const int x = grown.left + i;
+                BrickSample v;
+                field.valueInRow(brickRow, wallX[i], v);
+                const int n = v.brickHash;
+                double a = 0;
+                if (detail != 0) {
+                    a = pits[i];
+                    if (a > pitLimit)
+                        a = 0;
+                }
+                const double e =
+                    std::fabs(edgeNoise[i] * 0.01 + (detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0));
+                double Fd = v.edgeDistanceY - e;
+                double Gd = v.edgeDistanceX * aspect - e;
+                if (R > 0 && Gd < R && Fd < R) {
+                    const double g2 = std::max(B - 1, Gd - g(Fd));
+                    const double f2 = std::max(B - 1, Fd - g(Gd));
+                    Fd = f2;
+                    Gd = g2;
+                }
+                const double D = std::min(Fd, Gd);
+                const double cov = clampValue((D - B) * H - 0.5, 0.0, 1.0);
+                const double J = cov > 0 ? std::max(0.0, a + m) : std::max(0.0, m);
+                double j = 0;
+                if (cov < 1 && D >= 0 && B > 0)
+                    j = std::min(J, J * c * D * D / (B * B));
+                if (cov < 1)
+                    j += e3.fbmAt(x, y) * detail / 100.0;
+                j = std::max(0.0, j);
+                heightRow[i] = static_cast<float>(j + (J - j) * cov);
+
+                if (!inArea || i == 0 || i == gw - 1)
+                    continue;
+                T* P = colorRow + (i - 1) * totalChannels;
+                T mp[Pixel<T>::kMaxSamples];
+                for (int k = 0; k < totalChannels; ++k)
+                    mp[k] = mortar[k];
+                T* mcs = mp + mortarStart;
+                if (cov < 1) {
+                    const double grain = e2.fbmAt(x, y);
+                    for (int k = 0; k < nc; ++k)
+                        mcs[k] = toSample<T>(mortarLevel[k] + grain);
+                }
+                if (cov <= 0) {
+                    for (int k = 0; k < totalChannels; ++k)
+                        P[k] = mp[k];
+                    continue;
+                }
+                const double t = e5.clampValue(e5.noiseAt(x + brickOffset[n], y + brickOffset[n]));
+                const double shift = (brickShift[n] + t * variation / 800.0) * 0.6;
+                T bs[Pixel<T>::kMaxSamples];
+                for (int k = 0; k < nc; ++k)
+                    bs[k] = toSample<T>(brickLevel[k] + shift);
+                if (!alpha) {
+                    for (int k = 0; k < nc; ++k)
+                        P[cs0 + k] = static_cast<T>(mcs[k] + int((bs[k] - mcs[k]) * cov));
+                    continue;
+                }
+                const int ma = mp[ai], ba = brick[ai];
+                const int A = ma + int((ba - ma) * cov);
+                P[ai] = static_cast<T>(A);
+                if (A == 0) {
+                    for (int k = 0; k < nc; ++k)
+                        P[cs0 + k] = 0;
+                    continue;
+                }
+                const double k2 = clampValue(cov * ba / A, 0.0, 1.0);
+                for (int k = 0; k < nc; ++k)
+                    P[cs0 + k] = static_cast<T>(mcs[k] + int((bs[k] - mcs[k]) * k2));
+            }
+            if (y > area.top)
+                shadeRow(y - 1);
+            this->reportProgress(double(y - grown.top + 1) / grown.height());
         }
     }
 
