@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace lustrane {
@@ -111,6 +112,22 @@ double preparedMaskProgress(const BevelHeightMapSettings& settings) {
     return settings.edgeSmoothing > 0.0f || settings.cornerRadius > 0.0f ? 0.5 : 0.0;
 }
 
+// Fills distances with the transform's heights, the bands on all cores: every
+// hook writes its own pixel only.
+void measureDistances(const SingleChannelImage<ushort>& work, std::int32_t placement, float width,
+                      SingleChannelImage<float>& distances, const AbortTester& abortTester,
+                      ProgressUpdateSink* progress) {
+    distances.fill(0.0f);
+    BevelDistanceTransform transform(distances, placement == BevelHeightMapSettings::kInside, width);
+    transform.setConcurrentHooks(true);
+    transform.initialize(work, width, distances.bounds(), 16384.0f);
+    transform.compute(abortTester, progress);
+}
+
+bool covers(const Rect& outer, const Rect& inner) {
+    return Rect::intersected(outer, inner) == inner;
+}
+
 template <class S>
 void buildHeightMap(const BevelHeightMapSettings& settings, const SingleChannelImage<S>* mask,
                     SingleChannelImage<float>& distances) {
@@ -120,22 +137,26 @@ void buildHeightMap(const BevelHeightMapSettings& settings, const SingleChannelI
     ProgressUpdateSink* progress = settings.progress ? settings.progress : &nothing;
     const float W = settings.width;
 
-    std::unique_ptr<SingleChannelImage<ushort>> own;
-    const SingleChannelImage<ushort>* work = settings.preparedMask;
-    if (!work) {
-        own = prepareMask(settings, *mask, abortTester, progress);
-        work = own.get();
+    const SingleChannelImage<float>* shared = settings.sharedDistances;
+    if (shared && !distances.bounds().isEmpty() && covers(shared->bounds(), distances.bounds())) {
+        // The transform's result at a pixel does not depend on the target around it.
+        const Rect r = distances.bounds();
+        const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(r.width());
+        RowProgress rows(progress, 0.0, 0.75, r.height());
+        for (std::int32_t y = r.top; y < r.bottom; ++y) {
+            std::memcpy(distances.rowPtr(y), shared->pixelPtr(r.left, y), bytes);
+            rows.rowDone();
+        }
+    } else {
+        std::unique_ptr<SingleChannelImage<ushort>> own;
+        const SingleChannelImage<ushort>* work = settings.preparedMask;
+        if (!work) {
+            own = prepareMask(settings, *mask, abortTester, progress);
+            work = own.get();
+        }
+        ProgressSubRange range(progress, preparedMaskProgress(settings), 0.75);
+        measureDistances(*work, settings.placement, W, distances, abortTester, &range);
     }
-    const double start = preparedMaskProgress(settings);
-
-    distances.fill(0.0f);
-    {
-        BevelDistanceTransform transform(distances, settings.placement == BevelHeightMapSettings::kInside, W);
-        transform.initialize(*work, W, distances.bounds(), 16384.0f);
-        ProgressSubRange range(progress, start, 0.75);
-        transform.compute(abortTester, &range);
-    }
-    own.reset();
     smoothBevelTop(distances, W, settings.topSmoothing, abortTester, progress, 0.75, 1.0);
 }
 
@@ -188,6 +209,16 @@ std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask16(const BevelHeight
     NullSink nothing;
     return prepareMask(settings, *settings.mask16, settings.abortTester ? *settings.abortTester : never,
                        &nothing);
+}
+
+std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings) {
+    const DummyAbortTester never;
+    NullSink nothing;
+    auto distances = std::make_unique<SingleChannelImage<float>>(bevelHeightMapBounds(settings));
+    distances->outsideValue = 0;
+    measureDistances(*settings.preparedMask, settings.placement, settings.width, *distances,
+                     settings.abortTester ? *settings.abortTester : never, &nothing);
+    return distances;
 }
 
 void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,

@@ -38,6 +38,9 @@ struct BevelHeightMapSettings {
     ProgressUpdateSink* progress = nullptr;
     // The mask made by prepareBevelMask8/16 for these settings; made afresh when null.
     const SingleChannelImage<ushort>* preparedMask = nullptr;
+    // The render's distances from measureBevelDistances for the same mask, width and
+    // placement; a part inside them copies its own instead of measuring again.
+    const SingleChannelImage<float>* sharedDistances = nullptr;
 };
 
 // The smallest of width and 0.4 × each extent of the shape.
@@ -58,6 +61,11 @@ void buildBevelHeightMap16(const BevelHeightMapSettings& settings, SingleChannel
 // Throws RenderAbortException and std::bad_alloc.
 std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask8(const BevelHeightMapSettings& settings);
 std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask16(const BevelHeightMapSettings& settings);
+
+// The distance transform's part of buildBevelHeightMap8/16, before the top smoothing, over
+// bevelHeightMapBounds(settings), measured on all cores. Reads settings.preparedMask, which
+// must be set, width and placement. Throws RenderAbortException and std::bad_alloc.
+std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings);
 
 // heightScale = (depth + 0.1) × width; every height = curve(1 - d ÷ width) × heightScale.
 void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,

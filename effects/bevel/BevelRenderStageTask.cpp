@@ -80,6 +80,7 @@ template <class T> void BevelRenderStageTask<T>::run() {
     settings.width = width;
     D8::setMask(settings, shape->mask.get());
     settings.preparedMask = shape->prepared.get();
+    settings.sharedDistances = shape->distances.get();
     settings.placement = placement;
     settings.bounds = out.bounds();
     settings.cornerRadius = geometry.cornerRadius;

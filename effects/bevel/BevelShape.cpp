@@ -85,7 +85,8 @@ template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, 
 }
 
 template <class T>
-std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepareMask) {
+std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepareMask,
+                                                    const Rect& area) {
     auto shape = std::make_shared<BevelShape<T>>();
     shape->source = context.scaledMask;
     shape->maskRect = context.scaledImageBounds;
@@ -103,6 +104,13 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         settings.edgeSmoothing = g.edgeSmoothing;
         settings.abortTester = context.abortTester;
         shape->prepared = prepare(settings, *shape->mask);
+        if (!area.isEmpty()) {
+            settings.preparedMask = shape->prepared.get();
+            settings.placement = g.placement;
+            settings.bounds = area;
+            settings.topSmoothing = g.topSmoothing;
+            shape->distances = measureBevelDistances(settings);
+        }
     }
     return shape;
 }
@@ -113,7 +121,9 @@ template float bevelShapeLimit(const RenderContext<uchar>&);
 template float bevelShapeLimit(const RenderContext<ushort>&);
 template BevelGeometry bevelGeometry(const RenderContext<uchar>&, const BevelShape<uchar>&);
 template BevelGeometry bevelGeometry(const RenderContext<ushort>&, const BevelShape<ushort>&);
-template std::shared_ptr<const BevelShape<uchar>> makeBevelShape(const RenderContext<uchar>&, bool);
-template std::shared_ptr<const BevelShape<ushort>> makeBevelShape(const RenderContext<ushort>&, bool);
+template std::shared_ptr<const BevelShape<uchar>> makeBevelShape(const RenderContext<uchar>&, bool,
+                                                                 const Rect&);
+template std::shared_ptr<const BevelShape<ushort>> makeBevelShape(const RenderContext<ushort>&, bool,
+                                                                  const Rect&);
 
 } // namespace lustrane

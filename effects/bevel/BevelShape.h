@@ -15,6 +15,9 @@ template <class T> struct BevelShape {
     // The mask as the height maps read it, for the render's corner rounding
     // and edge smoothing; null when each task makes its own.
     std::shared_ptr<const SingleChannelImage<ushort>> prepared;
+    // The height maps' distances over every part's map of the render, measured
+    // once on all cores; null when each task measures its own.
+    std::shared_ptr<const SingleChannelImage<float>> distances;
 
     // What the shape was made from; a render with other inputs makes its own.
     const SingleChannelImage<T>* source = nullptr;
@@ -41,11 +44,13 @@ template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, 
 template <class T> float bevelShapeLimit(const RenderContext<T>& context);
 
 // Builds the mask, for an adaptive width measures the shape and, when prepare
-// is set, makes the height maps' mask: the parts of a Bevel render that do not
-// depend on the tile, done once and shared. Throws BadAllocation and passes
-// RenderAbortException through.
+// is set, makes the height maps' mask and, for a non-empty area (the union of
+// the render's tiles), their distances: the parts of a Bevel render that do
+// not depend on the tile, done once and shared. Throws BadAllocation and
+// passes RenderAbortException through.
 template <class T>
-std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepare);
+std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepare,
+                                                    const Rect& area = Rect());
 
 extern template struct BevelShape<uchar>;
 extern template struct BevelShape<ushort>;

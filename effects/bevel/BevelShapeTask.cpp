@@ -1,5 +1,6 @@
 #include "effects/bevel/BevelShapeTask.h"
 
+#include "effects/bevel/BevelFilter.h"
 #include "effects/bevel/BevelRenderPipeline.h"
 
 namespace lustrane {
@@ -11,7 +12,15 @@ template <class T> void BevelShapeTask<T>::run() {
     const std::shared_ptr<const BevelShape<T>> made = pipeline->shape();
     if (made && made->fits(*this->context, bevelShapeLimit(*this->context)))
         return;
-    pipeline->publishShape(makeBevelShape(*this->context, true));
+    // The tiles cover what the filter draws into, as the render engine asks it.
+    const RenderContext<T>& cx = *this->context;
+    Rect area;
+    if (const auto* filter = dynamic_cast<const BevelFilter*>(pipeline->filter()))
+        area =
+            filter
+                ->outputRectForInput(cx.scaledMaskRect, cx.wholeImageBounds, cx.inverseScale, *cx.parameters)
+                .intersected(cx.outputRect);
+    pipeline->publishShape(makeBevelShape(cx, true, area));
 }
 
 template class BevelShapeTask<uchar>;

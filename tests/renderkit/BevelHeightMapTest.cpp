@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -26,12 +28,14 @@ public:
 };
 
 template <class S>
-std::shared_ptr<SingleChannelImage<float>> distancesFor(const SingleChannelImage<S>& mask, std::int32_t placement,
-                                                        BevelHeightMapSettings& s, LastValue* sink = nullptr);
+std::shared_ptr<SingleChannelImage<float>> distancesFor(const SingleChannelImage<S>& mask,
+                                                        std::int32_t placement, BevelHeightMapSettings& s,
+                                                        LastValue* sink = nullptr);
 
 template <>
-std::shared_ptr<SingleChannelImage<float>> distancesFor(const SingleChannelImage<uchar>& mask, std::int32_t placement,
-                                                        BevelHeightMapSettings& s, LastValue* sink) {
+std::shared_ptr<SingleChannelImage<float>> distancesFor(const SingleChannelImage<uchar>& mask,
+                                                        std::int32_t placement, BevelHeightMapSettings& s,
+                                                        LastValue* sink) {
     s.width = kWidth;
     s.mask8 = &mask;
     s.placement = placement;
@@ -73,7 +77,8 @@ TEST(BevelHeightMapTest, BoundsAndWidthLimit) {
 
 TEST(BevelHeightMapTest, DiscRisesFromTheEdgeToTheWidth) {
     const auto mask = makeDisc<uchar>(kMask, 32, 32, kRadius);
-    for (std::int32_t placement : {BevelHeightMapSettings::kInside, BevelHeightMapSettings::kOutside, fourCC("beT7")}) {
+    for (std::int32_t placement :
+         {BevelHeightMapSettings::kInside, BevelHeightMapSettings::kOutside, fourCC("beT7")}) {
         BevelHeightMapSettings s;
         LastValue sink;
         const auto d = distancesFor(*mask, placement, s, &sink);
@@ -125,7 +130,7 @@ TEST(BevelHeightMapTest, CurvesAndDepthsAgree) {
                     ASSERT_NEAR(h8.at(x, y), h16.at(x, y), scale8 / 255.0f) << x << "," << y;
                 }
             }
-        EXPECT_EQ(0.0f, h8.at(0, 0));                         // outside: the foot (flat/round give 0 there)
+        EXPECT_EQ(0.0f, h8.at(0, 0)); // outside: the foot (flat/round give 0 there)
         EXPECT_FLOAT_EQ(curve->valueAt(0.0f) * scale8, h8.at(31, 32)); // the top
     }
 }
@@ -155,4 +160,49 @@ TEST(BevelHeightMapTest, SmoothingKeepsTheRangeAndFarPixelsFollowTheMask) {
     for (int y = r.top; y < r.bottom; y += 3)
         for (int x = r.left; x < r.right; x += 3)
             ASSERT_NEAR(d->at(x, y), copy.at(x, y), 1e-4f);
+}
+
+// A part that copies the render's shared distances gets the heights it would
+// measure alone, also across the transform's bands and the mask's edge, and a
+// part the shared map does not cover measures for itself.
+TEST(BevelHeightMapTest, SharedDistancesGiveEveryPartItsOwnHeights) {
+    const Rect maskRect(0, 0, 90, 700);
+    SingleChannelImage<uchar> mask(maskRect);
+    for (int y = maskRect.top; y < maskRect.bottom; ++y)
+        for (int x = maskRect.left; x < maskRect.right; ++x) {
+            // Two soft blobs, one cut by the mask's right edge, and a bar.
+            const double a = std::hypot((x - 40) / 30.0, (y - 200) / 150.0);
+            const double b = std::hypot((x - 80) / 25.0, (y - 520) / 120.0);
+            const double v = std::max({1.0 - a, 1.0 - b, (y > 380 && y < 395 && x > 10) ? 1.0 : 0.0});
+            mask.at(x, y) = static_cast<uchar>(std::clamp(v * 6.0, 0.0, 1.0) * 255.0 + 0.5);
+        }
+    const Rect parts[] = {{0, 0, 30, 40},     {30, 240, 90, 300}, {10, 330, 70, 420},
+                          {60, 480, 90, 700}, {0, 0, 90, 700},    {-20, 650, 40, 720}};
+    for (std::int32_t placement : {BevelHeightMapSettings::kInside, BevelHeightMapSettings::kOutside}) {
+        SCOPED_TRACE(placement);
+        BevelHeightMapSettings s;
+        s.width = 24.0f;
+        s.mask8 = &mask;
+        s.placement = placement;
+        s.cornerRadius = 3.0f;
+        s.edgeSmoothing = 0.5f;
+        s.topSmoothing = 4.0f;
+        const auto prepared = prepareBevelMask8(s);
+        s.preparedMask = prepared.get();
+        s.bounds = maskRect;
+        const auto shared = measureBevelDistances(s);
+        for (const Rect& part : parts) {
+            SCOPED_TRACE(part.top);
+            s.bounds = part;
+            SingleChannelImage<float> alone(bevelHeightMapBounds(s)), copied(bevelHeightMapBounds(s));
+            s.sharedDistances = nullptr;
+            buildBevelHeightMap8(s, alone);
+            s.sharedDistances = shared.get();
+            buildBevelHeightMap8(s, copied);
+            s.sharedDistances = nullptr;
+            const Rect r = alone.bounds();
+            for (int y = r.top; y < r.bottom; ++y)
+                ASSERT_EQ(0, std::memcmp(alone.rowPtr(y), copied.rowPtr(y), sizeof(float) * r.width())) << y;
+        }
+    }
 }
