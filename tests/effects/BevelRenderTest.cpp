@@ -1,4 +1,4 @@
-#include "effects/EffectFilters.h"
+#include "EffectRenderTestSupport.h"
 #include "effects/bevel/BevelFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
@@ -7,6 +7,7 @@
 #include "image/VTImageBuffer.h"
 #include "render/FinalRender.h"
 #include "render/RenderRequest.h"
+#include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,10 @@ private:
 std::shared_ptr<Filter> makeSized() {
     return std::make_shared<SizedBevel>();
 }
-std::shared_ptr<Filter> makeDefault() {
-    return std::make_shared<BevelFilter>();
-}
-// Puts the effect's own filter back for the tests that follow in this process.
-struct RestoreBevel {
-    ~RestoreBevel() { registerEffectFilter(BevelFilter::kCode, &makeDefault); }
-};
+using RestoreBevel = test::RestoreEffect<BevelFilter>;
 std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    registerEffectFilters();
     g_memory = memory;
-    registerEffectFilter(BevelFilter::kCode, &makeSized);
-    return createFilter(0);
+    return test::umbrellaWith<BevelFilter>(&makeSized);
 }
 
 const Rect kBounds(0, 0, 173, 131);
@@ -65,32 +58,24 @@ template <class T> BufferPtr picture(int channels) {
 }
 
 ParameterMap bevelParameters() {
-    BevelFilter filter;
-    filter.defineParameters();
-    ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(BevelFilter::kCode))
-        map.insert(key, parameterDefault(key));
-    map.insert(keys::FilterMode, BevelFilter::kCode);
+    ParameterMap map = test::effectDefaults<BevelFilter>();
     return map;
 }
 
 template <class T>
 BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
-                 const ParameterMap& parameters, const BufferPtr& mask = nullptr, const Rect& maskRect = kBounds) {
+                 const ParameterMap& parameters, const BufferPtr& mask = nullptr,
+                 const Rect& maskRect = kBounds) {
     auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), input->channels);
     const RenderRequest request(nullptr, nullptr, filter, 1.0, threads, parameters, false, false,
-                                PixelFormat::rgb(input->channels == 4), kBounds, maskRect, kBounds, 0, 0, input,
-                                output, mask, mask);
+                                PixelFormat::rgb(input->channels == 4), kBounds, maskRect, kBounds, 0, 0,
+                                input, output, mask, mask);
     EXPECT_EQ(finalRender(request), kResultDone);
     return output;
 }
 
 bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
-    const std::size_t bytes = static_cast<std::size_t>(a.bounds.width()) * a.elementSize * a.channels;
-    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
-        if (std::memcmp(a.pixelAddress(0, y), b.pixelAddress(0, y), bytes) != 0)
-            return false;
-    return true;
+    return test::sameSamples(a, b);
 }
 
 template <class T> class BevelRender : public ::testing::Test {};
@@ -114,7 +99,6 @@ TYPED_TEST(BevelRender, SameSeedSamePixelsForAnyTilingAndThreads) {
         parameters.insert(BevelFilter::kSeed, 2);
         const BufferPtr reseeded = render<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
         EXPECT_FALSE(same(*reference, *reseeded));
-
     }
 }
 
@@ -144,8 +128,10 @@ TYPED_TEST(BevelRender, OutputStaysInsideTheSelection) {
 TEST(BevelRenderDepths, SixteenBitsReducedStayNearEightBits) {
     RestoreBevel restore;
     const ParameterMap parameters = bevelParameters();
-    const BufferPtr out8 = render<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
-    const BufferPtr out16 = render<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
+    const BufferPtr out8 =
+        render<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
+    const BufferPtr out16 =
+        render<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
     int below = 0, above = 0;
     for (int y = 0; y < kBounds.bottom; ++y)
         for (int x = 0; x < kBounds.right; ++x)

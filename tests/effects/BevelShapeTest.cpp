@@ -1,4 +1,4 @@
-#include "effects/EffectFilters.h"
+#include "EffectRenderTestSupport.h"
 #include "effects/bevel/BevelFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
@@ -9,6 +9,7 @@
 #include "image/VTImageBuffer.h"
 #include "render/FinalRender.h"
 #include "render/RenderRequest.h"
+#include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -95,12 +96,7 @@ template <class T> BufferPtr ellipse(const Rect& bounds, double rx, double ry) {
 }
 
 ParameterMap parameters(std::int32_t placement) {
-    BevelFilter filter;
-    filter.defineParameters();
-    ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(BevelFilter::kCode))
-        map.insert(key, parameterDefault(key));
-    map.insert(keys::FilterMode, BevelFilter::kCode);
+    ParameterMap map = test::effectDefaults<BevelFilter>();
     map.insert(BevelFilter::kPlacement, placement);
     map.insert(BevelFilter::kWidth, ScaledValue(ScaledValue::kAdaptive, 60).toString());
     map.insert(BevelFilter::kSmoothness, 40.0);
@@ -118,11 +114,7 @@ BufferPtr render(const std::shared_ptr<Filter>& filter, const ParameterMap& p, c
 }
 
 bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
-    const std::size_t bytes = static_cast<std::size_t>(a.bounds.width()) * a.elementSize * a.channels;
-    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
-        if (std::memcmp(a.pixelAddress(0, y), b.pixelAddress(0, y), bytes) != 0)
-            return false;
-    return true;
+    return test::sameSamples(a, b);
 }
 
 template <class T> class BevelShapeSharing : public ::testing::Test {};
