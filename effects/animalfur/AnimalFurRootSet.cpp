@@ -130,7 +130,7 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, ProgressUpdate
         total += list.size();
     StrandRootList all;
     all.reserve(total);
-    RandomGenerator colours(seedPlus(seed, 53)), edgeChoice(seedPlus(seed, 239));
+    RandomGenerator colours(offsetSeed(seed, 53)), edgeChoice(offsetSeed(seed, 239));
     const double deviation = getIntParameter(p, Speckle) * 0.01 * 0.4;
     for (auto& list : found) {
         for (const Candidate& c : list) {

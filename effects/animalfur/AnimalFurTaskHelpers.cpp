@@ -79,10 +79,6 @@ double furScale(double inverseScale) {
     return std::isfinite(inverseScale) && inverseScale > 0.0 ? inverseScale : 1.0;
 }
 
-int seedPlus(int seed, int offset) {
-    return static_cast<int>(static_cast<std::uint32_t>(seed) + static_cast<std::uint32_t>(offset));
-}
-
 int workingMargin(double hairLength, double strandWidth) {
     const double length = hairLength > 0.0 ? hairLength : 0.0;
     const double half = strandWidth > 0.0 ? strandWidth * 0.5 : 0.0;

@@ -18,8 +18,6 @@ double strandRootProbability(const ParameterMap& parameters, const Rect& basis, 
 
 // The context's full-size pixels per rendered pixel, 1 when that is not a usable number.
 double furScale(double inverseScale);
-// seed + offset, wrapping at the int limit instead of overflowing.
-int seedPlus(int seed, int offset);
 // How far beyond a part roots may lie whose strands still reach into it: four hair lengths
 // (what the input is read for), and never less than one hair plus half a strand.
 int workingMargin(double hairLength, double strandWidth);

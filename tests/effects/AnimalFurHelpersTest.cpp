@@ -256,7 +256,7 @@ TEST(AnimalFurHelpers, WorkingMarginCoversAStrandAndASeedWraps) {
     // Short hairs of wide strands: one hair, a step and half a strand still reach.
     EXPECT_EQ(workingMargin(1.0, 10.0), 8);
     EXPECT_EQ(workingMargin(0.0, 0.0), 2);
-    EXPECT_EQ(seedPlus(2147483647, 53), -2147483596);
+    EXPECT_EQ(offsetSeed(2147483647, 53), -2147483596);
     EXPECT_EQ(furScale(0.0), 1.0);
     EXPECT_EQ(furScale(std::numeric_limits<double>::infinity()), 1.0);
     EXPECT_EQ(furScale(2.0), 2.0);
