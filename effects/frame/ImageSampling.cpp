@@ -251,19 +251,4 @@ double interpolateRowProfile(const EdgeRun& run, const double p[2]) {
     return static_cast<double>(value) - y;
 }
 
-double sampleProfile(const std::vector<float>& profile, double x) {
-    const int n = static_cast<int>(profile.size());
-    const int i0 = static_cast<int>(std::floor(x));
-    const int i1 = static_cast<int>(std::floor(x + 1.0));
-    auto at = [&](int i) { return i >= 0 && i < n ? profile[static_cast<std::size_t>(i)] : EdgeRun::kUnset; };
-    const float v0 = at(i0), v1 = at(i1);
-    if (v0 == EdgeRun::kUnset)
-        return v1;
-    if (v1 == EdgeRun::kUnset)
-        return v0;
-    if (i1 < n - 1)
-        return v0 + static_cast<float>(static_cast<double>(v1 - v0) * (x - i0));
-    return v0;
-}
-
 } // namespace lustrane

@@ -55,9 +55,4 @@ inline bool containsPointHalfOpen(const Rect& r, const double p[2]) {
 // The depth of a run's profile at column x (interpolated, ends held) minus y.
 double interpolateRowProfile(const EdgeRun& run, const double p[2]);
 
-// A profile (entries of EdgeRun::kUnset are unset) at fractional index x; the
-// next set entry stands in for an unset one, and the last entry is not
-// interpolated. Indexes off the profile read as unset.
-double sampleProfile(const std::vector<float>& profile, double x);
-
 } // namespace lustrane

@@ -202,11 +202,4 @@ TEST(FrameSampling, Profiles) {
         const double p[2] = {c.x, 0.5};
         EXPECT_DOUBLE_EQ(interpolateRowProfile(run, p), c.expected - 0.5) << c.x;
     }
-
-    const std::vector<float> profile = {1, EdgeRun::kUnset, 3, 5, 9};
-    EXPECT_DOUBLE_EQ(sampleProfile(profile, 0), 1);        // next unset: the entry
-    EXPECT_DOUBLE_EQ(sampleProfile(profile, 1), 3);        // unset: the next entry
-    EXPECT_DOUBLE_EQ(sampleProfile(profile, 2.5), 4);      // interpolated
-    EXPECT_DOUBLE_EQ(sampleProfile(profile, 3.5), 5);      // next is the last entry
-    EXPECT_EQ(sampleProfile(profile, 7), EdgeRun::kUnset); // off the profile
 }
