@@ -106,7 +106,10 @@ ParameterMap parameters(std::int32_t placement) {
 template <class T>
 BufferPtr render(const std::shared_ptr<Filter>& filter, const ParameterMap& p, const BufferPtr& mask) {
     const BufferPtr input = picture<T>();
+    // The render writes only the rectangle the effect draws into; like a host's
+    // output, the rest keeps the picture, so that whole buffers compare.
     auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
+    output->copyRectFrom(kBounds, *input);
     const RenderRequest request(nullptr, nullptr, filter, 1.0, true, p, false, false, PixelFormat::rgb(),
                                 kBounds, mask->bounds, kBounds, 0, 0, input, output, mask, mask);
     EXPECT_EQ(finalRender(request), kResultDone);
