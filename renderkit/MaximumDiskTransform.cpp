@@ -23,10 +23,22 @@ MaximumDiskTransform<T>::MaximumDiskTransform(float insideLimit, float outsideLi
       m_outsideHistogram(histogramSize(outsideLimit), 0) {}
 
 template <class T> void MaximumDiskTransform<T>::setDistance(const IntPoint& pixel, const Point&, float d) {
+    std::vector<int>* insideHistogram = &m_insideHistogram;
+    std::vector<int>* outsideHistogram = &m_outsideHistogram;
+    int* insideCount = &m_insideCount;
+    int* outsideCount = &m_outsideCount;
+    if (!m_bandCounts.empty()) {
+        Counts& c = m_bandCounts[static_cast<std::size_t>(
+            m_rowBand[static_cast<std::size_t>(pixel.y - this->m_targetRect.top)])];
+        insideHistogram = &c.inside;
+        outsideHistogram = &c.outside;
+        insideCount = &c.insideCount;
+        outsideCount = &c.outsideCount;
+    }
     if (d >= 0.0f) {
         if (d < m_outsideLimit) {
-            ++m_outsideHistogram[static_cast<std::size_t>(std::floor(d + 0.5f))];
-            ++m_outsideCount;
+            ++(*outsideHistogram)[static_cast<std::size_t>(std::floor(d + 0.5f))];
+            ++*outsideCount;
         } else {
             setFarOutside(pixel);
         }
@@ -34,10 +46,43 @@ template <class T> void MaximumDiskTransform<T>::setDistance(const IntPoint& pix
     }
     const float a = -d;
     if (a < m_insideLimit) {
-        ++m_insideHistogram[static_cast<std::size_t>(std::floor(a + 0.5f))];
-        ++m_insideCount;
+        ++(*insideHistogram)[static_cast<std::size_t>(std::floor(a + 0.5f))];
+        ++*insideCount;
     } else {
         setFarInside(pixel);
+    }
+}
+
+template <class T>
+void MaximumDiskTransform<T>::computeOnAllCores(const AbortTester& abortTester, ProgressUpdateSink* sink) {
+    const RectList bands = this->bands();
+    const Rect& target = this->m_targetRect;
+    m_bandCounts.assign(bands.size(), Counts());
+    m_rowBand.assign(static_cast<std::size_t>(std::max(target.height(), 0)), 0);
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        m_bandCounts[i].inside.assign(m_insideHistogram.size(), 0);
+        m_bandCounts[i].outside.assign(m_outsideHistogram.size(), 0);
+        for (std::int32_t y = bands[i].top; y < bands[i].bottom; ++y)
+            m_rowBand[static_cast<std::size_t>(y - target.top)] = static_cast<std::int32_t>(i);
+    }
+    struct Release {
+        MaximumDiskTransform& t;
+        ~Release() {
+            t.m_bandCounts.clear();
+            t.m_rowBand.clear();
+            t.setConcurrentHooks(false);
+        }
+    } release{*this};
+    this->setConcurrentHooks(true);
+    this->compute(abortTester, sink);
+    // Whole counts add up alike in any order.
+    for (const Counts& c : m_bandCounts) {
+        for (std::size_t k = 0; k < c.inside.size(); ++k)
+            m_insideHistogram[k] += c.inside[k];
+        for (std::size_t k = 0; k < c.outside.size(); ++k)
+            m_outsideHistogram[k] += c.outside[k];
+        m_insideCount += c.insideCount;
+        m_outsideCount += c.outsideCount;
     }
 }
 
@@ -74,7 +119,7 @@ void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, fl
     ProgressRange progress(&quiet, 0.0, 1.0);
     MaximumDiskTransform<ushort> transform(insideLimit, outsideLimit);
     transform.initialize(work, reach, search, 16384.0f);
-    transform.compute(abortTester, &progress);
+    transform.computeOnAllCores(abortTester, &progress);
     insideMeasure = transform.insideMeasure();
     outsideMeasure = transform.outsideMeasure();
 }

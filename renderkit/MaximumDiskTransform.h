@@ -24,6 +24,11 @@ public:
     void setFarInside(const IntPoint&) override {}
     void setFarOutside(const IntPoint&) override {}
 
+    // compute with the transform's bands on all cores: every band counts into
+    // its own histograms, added up at the end, so the counts are those of one
+    // thread. Call after initialize. Throws as compute does.
+    void computeOnAllCores(const AbortTester& abortTester, ProgressUpdateSink* sink);
+
     // 1.2 × the largest rounded inside distance below the limit.
     float insideMeasure() const;
     // The largest rounded outside distance below the limit.
@@ -33,6 +38,14 @@ public:
     const std::vector<int>& outsideHistogram() const { return m_outsideHistogram; }
 
 private:
+    // One set of counters; a band's own on its own cache lines.
+    struct alignas(64) Counts {
+        std::vector<int> inside;
+        std::vector<int> outside;
+        int insideCount = 0;
+        int outsideCount = 0;
+    };
+
     static float histogramMeasure(const std::vector<int>& histogram, int count);
 
     float m_insideLimit;
@@ -41,6 +54,10 @@ private:
     std::vector<int> m_outsideHistogram;
     int m_insideCount = 0;
     int m_outsideCount = 0;
+    // While computeOnAllCores runs: the counters of every band, and the band of
+    // every target row.
+    std::vector<Counts> m_bandCounts;
+    std::vector<std::int32_t> m_rowBand;
 };
 
 extern template class MaximumDiskTransform<ushort>;
