@@ -1,6 +1,8 @@
 #include "renderkit/BevelHeightMap.h"
 
 #include "image/DistanceTransform.h"
+#include "image/IndexRanges.h"
+#include "image/ParallelParts.h"
 #include "image/ResamplingGaussian.h"
 #include "renderkit/RowProgress.h"
 
@@ -62,6 +64,12 @@ ushort widen(ushort v) {
 // The mask as the distance transform reads it: widened to 16 bits, its corners
 // rounded and its edge smoothed over the whole mask. The same for every part of
 // a render, so callers may make it once (prepareBevelMask8/16).
+// fn(first row, end row) over strips of rows on the thread pool.
+template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
+    ParallelParts::forEachRect(splitIndexRange(r.top, r.bottom, ParallelParts::defaultPartCount()),
+                               [&](const Rect& rows) { fn(rows.left, rows.right); });
+}
+
 template <class S>
 std::unique_ptr<SingleChannelImage<ushort>>
 prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>& mask,
@@ -69,12 +77,14 @@ prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>&
     const Rect maskRect = mask.bounds();
     auto work = std::make_unique<SingleChannelImage<ushort>>(maskRect);
     work->outsideValue = 0;
-    for (std::int32_t y = maskRect.top; y < maskRect.bottom; ++y) {
-        const S* in = mask.rowPtr(y);
-        ushort* out = work->rowPtr(y);
-        for (std::int32_t x = 0; x < maskRect.width(); ++x)
-            out[x] = widen(in[x]);
-    }
+    forRowStrips(maskRect, [&](std::int32_t top, std::int32_t bottom) {
+        for (std::int32_t y = top; y < bottom; ++y) {
+            const S* in = mask.rowPtr(y);
+            ushort* out = work->rowPtr(y);
+            for (std::int32_t x = 0; x < maskRect.width(); ++x)
+                out[x] = widen(in[x]);
+        }
+    });
 
     double start = 0.0;
     if (settings.cornerRadius > 0.0f) {
@@ -86,14 +96,15 @@ prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>&
         }
         // The blur lowers convex corners and keeps the interior at full scale: the minimum
         // with the mask rounds the corners off.
-        RowProgress rows(&range, 0.5, 1.0, maskRect.height());
-        for (std::int32_t y = maskRect.top; y < maskRect.bottom; ++y) {
-            const S* in = mask.rowPtr(y);
-            ushort* out = work->rowPtr(y);
-            for (std::int32_t x = 0; x < maskRect.width(); ++x)
-                out[x] = std::min(out[x], widen(in[x]));
-            rows.rowDone();
-        }
+        forRowStrips(maskRect, [&](std::int32_t top, std::int32_t bottom) {
+            for (std::int32_t y = top; y < bottom; ++y) {
+                const S* in = mask.rowPtr(y);
+                ushort* out = work->rowPtr(y);
+                for (std::int32_t x = 0; x < maskRect.width(); ++x)
+                    out[x] = std::min(out[x], widen(in[x]));
+            }
+        });
+        range.update(1.0);
         start = 0.3;
     }
     if (settings.edgeSmoothing > 0.0f || settings.cornerRadius > 0.0f) {
@@ -113,11 +124,10 @@ double preparedMaskProgress(const BevelHeightMapSettings& settings) {
 }
 
 // Fills distances with the transform's heights, the bands on all cores: every
-// hook writes its own pixel only.
+// hook writes its own pixel only, and every pixel gets one hook.
 void measureDistances(const SingleChannelImage<ushort>& work, std::int32_t placement, float width,
                       SingleChannelImage<float>& distances, const AbortTester& abortTester,
                       ProgressUpdateSink* progress) {
-    distances.fill(0.0f);
     BevelDistanceTransform transform(distances, placement == BevelHeightMapSettings::kInside, width);
     transform.setConcurrentHooks(true);
     transform.initialize(work, width, distances.bounds(), 16384.0f);

@@ -1,5 +1,7 @@
 #include "renderkit/MaximumDiskTransform.h"
 
+#include "image/IndexRanges.h"
+#include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
 
 #include <algorithm>
@@ -111,6 +113,15 @@ template class MaximumDiskTransform<ushort>;
 
 namespace {
 
+// fn(row) for every row of r, strips of rows on the thread pool.
+template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
+    ParallelParts::forEachRect(splitIndexRange(r.top, r.bottom, ParallelParts::defaultPartCount()),
+                               [&](const Rect& rows) {
+                                   for (std::int32_t y = rows.left; y < rows.right; ++y)
+                                       fn(y);
+                               });
+}
+
 void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, float insideLimit, float outsideLimit,
              float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester) {
     const float reach = std::max(insideLimit, outsideLimit);
@@ -132,8 +143,7 @@ void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& 
     SingleChannelImage<ushort> work(mask.bounds());
     work.outsideValue = 0;
     const Rect& r = mask.bounds();
-    for (std::int32_t y = r.top; y < r.bottom; ++y)
-        std::copy(mask.rowPtr(y), mask.rowPtr(y) + r.width(), work.rowPtr(y));
+    forRowStrips(r, [&](std::int32_t y) { std::copy(mask.rowPtr(y), mask.rowPtr(y) + r.width(), work.rowPtr(y)); });
     measure(work, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
 }
 
@@ -143,12 +153,12 @@ void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& sh
     SingleChannelImage<ushort> work(mask.bounds());
     work.outsideValue = 0;
     const Rect& r = mask.bounds();
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    forRowStrips(r, [&](std::int32_t y) {
         const uchar* in = mask.rowPtr(y);
         ushort* out = work.rowPtr(y);
         for (std::int32_t i = 0; i < r.width(); ++i)
             out[i] = static_cast<ushort>((in[i] * 32768u + 128u) / 255u);
-    }
+    });
     measure(work, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
 }
 
