@@ -5,6 +5,7 @@
 #include "effects/frame/EffectParameters.h"
 #include "effects/frame/SelectionMask.h"
 #include "filter/ScaledValue.h"
+#include "image/ParallelParts.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/BevelHeightMap.h"
 #include "renderkit/MaximumDiskTransform.h"
@@ -93,18 +94,44 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
     shape->renderRect = context.scaledMaskRect;
     shape->limit = bevelShapeLimit(context);
     shape->mask = selectionMask(context.scaledMask, shape->maskRect);
-    if (shape->limit > 0.0f)
-        measure(*shape->mask, shape->renderRect, shape->limit, shape->inside, shape->outside,
-                *context.abortTester);
-    if (prepareMask) {
-        const BevelGeometry g = bevelGeometry(context, *shape);
+    auto measureShape = [&] {
+        if (shape->limit > 0.0f)
+            measure(*shape->mask, shape->renderRect, shape->limit, shape->inside, shape->outside,
+                    *context.abortTester);
+    };
+    auto prepareFor = [&](const BevelGeometry& g) {
         BevelHeightMapSettings settings;
         settings.width = g.width;
         settings.cornerRadius = g.cornerRadius;
         settings.edgeSmoothing = g.edgeSmoothing;
         settings.abortTester = context.abortTester;
         shape->prepared = prepare(settings, *shape->mask);
+    };
+    // Without rounded corners the width does not reach the prepared mask, so
+    // it is made while the shape is measured.
+    const bool prepareBeside = prepareMask && shape->limit > 0.0f &&
+                               getIntParameterInRange(*context.parameters, BevelFilter::kRoundCorners, 0, 100) == 0;
+    if (prepareBeside) {
+        const BevelGeometry unmeasured = bevelGeometry(context, *shape);
+        ParallelParts::forEachRect({Rect(0, 0, 1, 1), Rect(1, 0, 2, 1)}, [&](const Rect& step) {
+            if (step.left == 0)
+                measureShape();
+            else
+                prepareFor(unmeasured);
+        });
+    } else {
+        measureShape();
+    }
+    if (prepareMask) {
+        const BevelGeometry g = bevelGeometry(context, *shape);
+        if (!prepareBeside)
+            prepareFor(g);
         if (!area.isEmpty()) {
+            BevelHeightMapSettings settings;
+            settings.width = g.width;
+            settings.cornerRadius = g.cornerRadius;
+            settings.edgeSmoothing = g.edgeSmoothing;
+            settings.abortTester = context.abortTester;
             settings.preparedMask = shape->prepared.get();
             settings.placement = g.placement;
             settings.bounds = area;
