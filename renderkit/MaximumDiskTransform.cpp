@@ -17,6 +17,26 @@ std::size_t histogramSize(float limit) {
     return static_cast<std::size_t>(std::max(0.0f, std::ceil(limit))) + 1;
 }
 
+// The highest bin a distance below limit can reach.
+std::size_t topBin(float limit) {
+    if (!(limit > 0.0f))
+        return 0;
+    const float below = std::nextafter(limit, 0.0f);
+    return std::min(static_cast<std::size_t>(std::floor(below + 0.5f)), histogramSize(limit) - 1);
+}
+
+// Thrown by a hook once both top bins are filled; ends every band.
+struct TopBinsFilled {};
+
+// fn(row) for every row of r, strips of rows on the thread pool.
+template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
+    ParallelParts::forEachRect(splitIndexRange(r.top, r.bottom, ParallelParts::defaultPartCount()),
+                               [&](const Rect& rows) {
+                                   for (std::int32_t y = rows.left; y < rows.right; ++y)
+                                       fn(y);
+                               });
+}
+
 } // namespace
 
 template <class T>
@@ -39,20 +59,59 @@ template <class T> void MaximumDiskTransform<T>::setDistance(const IntPoint& pix
     }
     if (d >= 0.0f) {
         if (d < m_outsideLimit) {
-            ++(*outsideHistogram)[static_cast<std::size_t>(std::floor(d + 0.5f))];
+            const auto bin = static_cast<std::size_t>(std::floor(d + 0.5f));
+            ++(*outsideHistogram)[bin];
             ++*outsideCount;
+            if (m_stopAtTop && bin == m_outsideTop)
+                m_outsideTopFilled.store(true, std::memory_order_relaxed);
         } else {
             setFarOutside(pixel);
         }
-        return;
-    }
-    const float a = -d;
-    if (a < m_insideLimit) {
-        ++(*insideHistogram)[static_cast<std::size_t>(std::floor(a + 0.5f))];
-        ++*insideCount;
     } else {
-        setFarInside(pixel);
+        const float a = -d;
+        if (a < m_insideLimit) {
+            const auto bin = static_cast<std::size_t>(std::floor(a + 0.5f));
+            ++(*insideHistogram)[bin];
+            ++*insideCount;
+            if (m_stopAtTop && bin == m_insideTop)
+                m_insideTopFilled.store(true, std::memory_order_relaxed);
+        } else {
+            setFarInside(pixel);
+        }
     }
+    if (m_stopAtTop && m_insideTopFilled.load(std::memory_order_relaxed) &&
+        m_outsideTopFilled.load(std::memory_order_relaxed))
+        throw TopBinsFilled();
+}
+
+template <class T> void MaximumDiskTransform<T>::allowEarlyStop(const SingleChannelImage<T>& mask) {
+    // A pixel counts inside only above the threshold; outside when at or below
+    // it, or above it at distance 0, which needs a corner of a crossing cell,
+    // so a neighbour at or below it. Nothing is counted outside the target.
+    const Rect& target = this->m_targetRect;
+    const Rect inner = Rect::intersected(target, mask.bounds());
+    const auto walk = static_cast<T>(this->m_threshold);
+    std::atomic<std::int64_t> above{0}, rim{0};
+    forRowStrips(inner, [&](std::int32_t y) {
+        std::int64_t a = 0, r = 0;
+        for (std::int32_t x = inner.left; x < inner.right; ++x) {
+            if (!(walk < mask.valueAt(IntPoint{x, y})))
+                continue;
+            ++a;
+            bool deep = true;
+            for (std::int32_t j = -1; j <= 1 && deep; ++j)
+                for (std::int32_t i = -1; i <= 1 && deep; ++i)
+                    deep = walk < mask.valueAt(IntPoint{x + i, y + j});
+            r += deep ? 0 : 1;
+        }
+        above += a;
+        rim += r;
+    });
+    const std::int64_t area = target.isEmpty() ? 0 : std::int64_t(target.width()) * target.height();
+    const std::int64_t most = std::int64_t(1) << 24;
+    m_stopAtTop = above.load() < most && area - above.load() + rim.load() < most;
+    m_insideTop = topBin(m_insideLimit);
+    m_outsideTop = topBin(m_outsideLimit);
 }
 
 template <class T>
@@ -76,7 +135,13 @@ void MaximumDiskTransform<T>::computeOnAllCores(const AbortTester& abortTester, 
         }
     } release{*this};
     this->setConcurrentHooks(true);
-    this->compute(abortTester, sink);
+    m_insideTopFilled = false;
+    m_outsideTopFilled = false;
+    try {
+        this->compute(abortTester, sink);
+    } catch (const TopBinsFilled&) {
+        // Every band has ended; the top bins make the measures.
+    }
     // Whole counts add up alike in any order.
     for (const Counts& c : m_bandCounts) {
         for (std::size_t k = 0; k < c.inside.size(); ++k)
@@ -113,15 +178,6 @@ template class MaximumDiskTransform<ushort>;
 
 namespace {
 
-// fn(row) for every row of r, strips of rows on the thread pool.
-template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
-    ParallelParts::forEachRect(splitIndexRange(r.top, r.bottom, ParallelParts::defaultPartCount()),
-                               [&](const Rect& rows) {
-                                   for (std::int32_t y = rows.left; y < rows.right; ++y)
-                                       fn(y);
-                               });
-}
-
 void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, float insideLimit, float outsideLimit,
              float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester) {
     const float reach = std::max(insideLimit, outsideLimit);
@@ -130,6 +186,7 @@ void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, fl
     ProgressRange progress(&quiet, 0.0, 1.0);
     MaximumDiskTransform<ushort> transform(insideLimit, outsideLimit);
     transform.initialize(work, reach, search, 16384.0f);
+    transform.allowEarlyStop(work);
     transform.computeOnAllCores(abortTester, &progress);
     insideMeasure = transform.insideMeasure();
     outsideMeasure = transform.outsideMeasure();

@@ -6,6 +6,7 @@
 #include "image/ProgressUpdateSink.h"
 #include "image/Rect.h"
 
+#include <atomic>
 #include <vector>
 
 namespace lustrane {
@@ -28,6 +29,11 @@ public:
     // its own histograms, added up at the end, so the counts are those of one
     // thread. Call after initialize. Throws as compute does.
     void computeOnAllCores(const AbortTester& abortTester, ProgressUpdateSink* sink);
+    // Lets computeOnAllCores stop once the highest bin below each limit holds
+    // a pixel: the measures are then those of a full run, though the counts
+    // are not. Only where neither side can count 2^24 pixels or more, which
+    // the float walk could no longer tell apart. mask: the one initialize read.
+    void allowEarlyStop(const SingleChannelImage<T>& mask);
 
     // 1.2 × the largest rounded inside distance below the limit.
     float insideMeasure() const;
@@ -58,6 +64,12 @@ private:
     // every target row.
     std::vector<Counts> m_bandCounts;
     std::vector<std::int32_t> m_rowBand;
+    // The early stop: the highest bins, and whether a band has filled them.
+    bool m_stopAtTop = false;
+    std::size_t m_insideTop = 0;
+    std::size_t m_outsideTop = 0;
+    std::atomic<bool> m_insideTopFilled{false};
+    std::atomic<bool> m_outsideTopFilled{false};
 };
 
 extern template class MaximumDiskTransform<ushort>;

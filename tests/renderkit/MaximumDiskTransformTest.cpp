@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 using namespace lustrane;
@@ -145,6 +146,17 @@ TEST(MaximumDiskTransformTest, BandsOnAllCoresCountAsOneThread) {
     EXPECT_EQ(serial.outsideHistogram(), parallel.outsideHistogram());
     EXPECT_FLOAT_EQ(serial.insideMeasure(), parallel.insideMeasure());
     EXPECT_FLOAT_EQ(serial.outsideMeasure(), parallel.outsideMeasure());
+
+    // Allowed to stop once both top bins are filled: fewer pixels counted, the same measures.
+    MaximumDiskTransform<ushort> early(limit, limit);
+    early.initialize(m, limit, search, 16384.0f);
+    early.allowEarlyStop(m);
+    early.computeOnAllCores(DummyAbortTester(), &sink);
+    const auto total = [](const std::vector<int>& h) { return std::accumulate(h.begin(), h.end(), 0LL); };
+    EXPECT_LT(total(early.insideHistogram()) + total(early.outsideHistogram()),
+              total(serial.insideHistogram()) + total(serial.outsideHistogram()));
+    EXPECT_FLOAT_EQ(serial.insideMeasure(), early.insideMeasure());
+    EXPECT_FLOAT_EQ(serial.outsideMeasure(), early.outsideMeasure());
 
     float expectedIn = 0, expectedOut = 0, inside = -1, outside = -1;
     oracle(m, shape, limit, expectedIn, expectedOut);
