@@ -130,13 +130,16 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
         Rect selection;
         std::int32_t placement;
         ScaledValue width;
+        double smoothness; // above 20 blurs the top of the bevel
     };
     const Case cases[] = {
-        {Rect(0, 0, 90, 700), Rect(8, 15, 83, 690), BevelFilter::kInside, ScaledValue(ScaledValue::kFixed, 14)},
-        {Rect(0, 0, 90, 700), Rect(20, 40, 70, 650), BevelFilter::kOutside, ScaledValue(ScaledValue::kFixed, 9)},
-        {Rect(0, 0, 120, 1100), Rect(5, 5, 117, 1090), BevelFilter::kInside,
-         ScaledValue(ScaledValue::kAdaptive, 40)},
-        {Rect(0, 0, 61, 900), Rect(10, 30, 50, 870), BevelFilter::kOutside, ScaledValue(ScaledValue::kAdaptive, 70)},
+        {Rect(0, 0, 90, 700), Rect(8, 15, 83, 690), BevelFilter::kInside, ScaledValue(ScaledValue::kFixed, 14), 50},
+        {Rect(0, 0, 90, 700), Rect(20, 40, 70, 650), BevelFilter::kOutside, ScaledValue(ScaledValue::kFixed, 9),
+         10},
+        {Rect(0, 0, 100, 800), Rect(5, 5, 97, 790), BevelFilter::kInside, ScaledValue(ScaledValue::kAdaptive, 40),
+         10},
+        {Rect(0, 0, 61, 700), Rect(10, 30, 50, 670), BevelFilter::kOutside, ScaledValue(ScaledValue::kAdaptive, 70),
+         30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bounds.bottom);
@@ -154,7 +157,7 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
         ParameterMap parameters = bevelParameters();
         parameters.insert(BevelFilter::kPlacement, c.placement);
         parameters.insert(BevelFilter::kWidth, c.width.toString());
-        parameters.insert(BevelFilter::kSmoothness, 50.0);
+        parameters.insert(BevelFilter::kSmoothness, c.smoothness);
         BufferPtr reference;
         {
             // One pool thread: the bands and blur parts of the reference run one after another.
@@ -163,7 +166,7 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
                                   c.selection);
         }
         EXPECT_FALSE(same(*reference, *input));
-        for (int edge : {53, 256}) {
+        for (int edge : {61, 256}) {
             SCOPED_TRACE(edge);
             const BufferPtr tiled =
                 render<T>(umbrella(TileMemory::fixed(edge)), input, true, parameters, mask, c.selection);
