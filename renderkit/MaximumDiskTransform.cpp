@@ -91,25 +91,28 @@ template <class T> void MaximumDiskTransform<T>::allowEarlyStop(const SingleChan
     const Rect& target = this->m_targetRect;
     const Rect inner = Rect::intersected(target, mask.bounds());
     const auto walk = static_cast<T>(this->m_threshold);
-    std::atomic<std::int64_t> above{0}, rim{0};
+    const Rect& b = mask.bounds();
+    // Beyond its rectangle the transform reads the mask as 0.
+    auto above = [&](std::int32_t x, std::int32_t y) { return b.contains(IntPoint{x, y}) && walk < mask.at(x, y); };
+    std::atomic<std::int64_t> aboveCount{0}, rim{0};
     forRowStrips(inner, [&](std::int32_t y) {
         std::int64_t a = 0, r = 0;
         for (std::int32_t x = inner.left; x < inner.right; ++x) {
-            if (!(walk < mask.valueAt(IntPoint{x, y})))
+            if (!(walk < mask.at(x, y)))
                 continue;
             ++a;
             bool deep = true;
             for (std::int32_t j = -1; j <= 1 && deep; ++j)
                 for (std::int32_t i = -1; i <= 1 && deep; ++i)
-                    deep = walk < mask.valueAt(IntPoint{x + i, y + j});
+                    deep = above(x + i, y + j);
             r += deep ? 0 : 1;
         }
-        above += a;
+        aboveCount += a;
         rim += r;
     });
     const std::int64_t area = target.isEmpty() ? 0 : std::int64_t(target.width()) * target.height();
     const std::int64_t most = std::int64_t(1) << 24;
-    m_stopAtTop = above.load() < most && area - above.load() + rim.load() < most;
+    m_stopAtTop = aboveCount.load() < most && area - aboveCount.load() + rim.load() < most;
     m_insideTop = topBin(m_insideLimit);
     m_outsideTop = topBin(m_outsideLimit);
 }
@@ -197,11 +200,8 @@ void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, fl
 void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds, float insideLimit,
                             float outsideLimit, float& insideMeasure, float& outsideMeasure,
                             const AbortTester& abortTester) {
-    SingleChannelImage<ushort> work(mask.bounds());
-    work.outsideValue = 0;
-    const Rect& r = mask.bounds();
-    forRowStrips(r, [&](std::int32_t y) { std::copy(mask.rowPtr(y), mask.rowPtr(y) + r.width(), work.rowPtr(y)); });
-    measure(work, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
+    // The transform copies what it reads of the mask.
+    measure(mask, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
 }
 
 void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float insideLimit,
