@@ -92,19 +92,20 @@ template <class T> void MaximumDiskTransform<T>::allowEarlyStop(const SingleChan
     const Rect inner = Rect::intersected(target, mask.bounds());
     const auto walk = static_cast<T>(this->m_threshold);
     const Rect& b = mask.bounds();
-    // Beyond its rectangle the transform reads the mask as 0.
-    auto above = [&](std::int32_t x, std::int32_t y) { return b.contains(IntPoint{x, y}) && walk < mask.at(x, y); };
     std::atomic<std::int64_t> aboveCount{0}, rim{0};
     forRowStrips(inner, [&](std::int32_t y) {
+        // Beyond its rectangle the transform reads the mask as 0: no deep pixel on its edge.
+        const T* row = mask.rowPtr(y);
+        const T* up = y > b.top ? mask.rowPtr(y - 1) : nullptr;
+        const T* down = y + 1 < b.bottom ? mask.rowPtr(y + 1) : nullptr;
         std::int64_t a = 0, r = 0;
-        for (std::int32_t x = inner.left; x < inner.right; ++x) {
-            if (!(walk < mask.at(x, y)))
+        for (std::int32_t i = inner.left - b.left; i < inner.right - b.left; ++i) {
+            if (!(walk < row[i]))
                 continue;
             ++a;
-            bool deep = true;
-            for (std::int32_t j = -1; j <= 1 && deep; ++j)
-                for (std::int32_t i = -1; i <= 1 && deep; ++i)
-                    deep = above(x + i, y + j);
+            const bool deep = up && down && i > 0 && i + 1 < b.width() && walk < row[i - 1] &&
+                              walk < row[i + 1] && walk < up[i - 1] && walk < up[i] && walk < up[i + 1] &&
+                              walk < down[i - 1] && walk < down[i] && walk < down[i + 1];
             r += deep ? 0 : 1;
         }
         aboveCount += a;
