@@ -244,6 +244,23 @@ void applyBevelCurve16(BevelHeightMapSettings& settings, float& heightScale,
 void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma,
                     const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) {
     const Rect r = distances.bounds();
+    const double split = from + (to - from) * 0.3;
+    auto blend = [width](float& d, float t) {
+        const float v = d / width;
+        const float w = std::min(std::max(0.2602041f / ((1.0f - v) - 1.2142857f) + 1.2142857f, 0.0f), 1.0f);
+        d = d + (t * width - d) * w;
+    };
+    if (sigma < 0.01f) {
+        // Unblurred, the top is the distance over the width, pixel by pixel.
+        RowProgress rows(progress, split, to, r.height());
+        for (std::int32_t y = r.top; y < r.bottom; ++y) {
+            float* d = distances.rowPtr(y);
+            for (std::int32_t x = 0; x < r.width(); ++x)
+                blend(d[x], d[x] / width);
+            rows.rowDone();
+        }
+        return;
+    }
     SingleChannelImage<float> top(r);
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
         const float* d = distances.rowPtr(y);
@@ -251,22 +268,15 @@ void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sig
         for (std::int32_t x = 0; x < r.width(); ++x)
             t[x] = d[x] / width;
     }
-    const double split = from + (to - from) * 0.3;
-    if (sigma >= 0.01f) {
-        ResamplingGaussian blur;
-        blur.setUp(sigma, sigma, r, 0);
-        resamplingGaussianBlur(blur, top, abortTester, progress, from, split);
-    }
+    ResamplingGaussian blur;
+    blur.setUp(sigma, sigma, r, 0);
+    resamplingGaussianBlur(blur, top, abortTester, progress, from, split);
     RowProgress rows(progress, split, to, r.height());
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
         float* d = distances.rowPtr(y);
         const float* t = top.rowPtr(y);
-        for (std::int32_t x = 0; x < r.width(); ++x) {
-            const float v = d[x] / width;
-            const float w =
-                std::min(std::max(0.2602041f / ((1.0f - v) - 1.2142857f) + 1.2142857f, 0.0f), 1.0f);
-            d[x] = d[x] + (t[x] * width - d[x]) * w;
-        }
+        for (std::int32_t x = 0; x < r.width(); ++x)
+            blend(d[x], t[x]);
         rows.rowDone();
     }
 }
