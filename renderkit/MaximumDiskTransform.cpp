@@ -205,6 +205,11 @@ void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& 
     measure(mask, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
 }
 
+void largestMeasures(float insideLimit, float outsideLimit, float& insideMeasure, float& outsideMeasure) {
+    insideMeasure = static_cast<float>(topBin(insideLimit)) * 1.2f;
+    outsideMeasure = static_cast<float>(topBin(outsideLimit));
+}
+
 void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float insideLimit,
                            float outsideLimit, float& insideMeasure, float& outsideMeasure,
                            const AbortTester& abortTester) {

@@ -87,6 +87,9 @@ public:
 void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds, float insideLimit,
                             float outsideLimit, float& insideMeasure, float& outsideMeasure,
                             const AbortTester& abortTester);
+// The measures of a shape whose inside and outside distances both reach the
+// highest bins below the limits, as most shapes larger than the limits do.
+void largestMeasures(float insideLimit, float outsideLimit, float& insideMeasure, float& outsideMeasure);
 // The same for an 8-bit mask, widened to the 16-bit scale first.
 void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float insideLimit,
                            float outsideLimit, float& insideMeasure, float& outsideMeasure,
