@@ -1,6 +1,8 @@
 #include "renderkit/BevelHeightMap.h"
 
 #include "image/DistanceTransform.h"
+#include "image/IndexRanges.h"
+#include "image/ParallelParts.h"
 #include "image/ResamplingGaussian.h"
 #include "renderkit/RowProgress.h"
 
@@ -62,6 +64,12 @@ ushort widen(ushort v) {
 // The mask as the distance transform reads it: widened to 16 bits, its corners
 // rounded and its edge smoothed over the whole mask. The same for every part of
 // a render, so callers may make it once (prepareBevelMask8/16).
+// fn(first row, end row) over strips of rows on the thread pool.
+template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
+    ParallelParts::forEachRect(splitIndexRange(r.top, r.bottom, ParallelParts::defaultPartCount()),
+                               [&](const Rect& rows) { fn(rows.left, rows.right); });
+}
+
 template <class S>
 std::unique_ptr<SingleChannelImage<ushort>>
 prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>& mask,
@@ -69,12 +77,14 @@ prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>&
     const Rect maskRect = mask.bounds();
     auto work = std::make_unique<SingleChannelImage<ushort>>(maskRect);
     work->outsideValue = 0;
-    for (std::int32_t y = maskRect.top; y < maskRect.bottom; ++y) {
-        const S* in = mask.rowPtr(y);
-        ushort* out = work->rowPtr(y);
-        for (std::int32_t x = 0; x < maskRect.width(); ++x)
-            out[x] = widen(in[x]);
-    }
+    forRowStrips(maskRect, [&](std::int32_t top, std::int32_t bottom) {
+        for (std::int32_t y = top; y < bottom; ++y) {
+            const S* in = mask.rowPtr(y);
+            ushort* out = work->rowPtr(y);
+            for (std::int32_t x = 0; x < maskRect.width(); ++x)
+                out[x] = widen(in[x]);
+        }
+    });
 
     double start = 0.0;
     if (settings.cornerRadius > 0.0f) {
@@ -86,14 +96,15 @@ prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>&
         }
         // The blur lowers convex corners and keeps the interior at full scale: the minimum
         // with the mask rounds the corners off.
-        RowProgress rows(&range, 0.5, 1.0, maskRect.height());
-        for (std::int32_t y = maskRect.top; y < maskRect.bottom; ++y) {
-            const S* in = mask.rowPtr(y);
-            ushort* out = work->rowPtr(y);
-            for (std::int32_t x = 0; x < maskRect.width(); ++x)
-                out[x] = std::min(out[x], widen(in[x]));
-            rows.rowDone();
-        }
+        forRowStrips(maskRect, [&](std::int32_t top, std::int32_t bottom) {
+            for (std::int32_t y = top; y < bottom; ++y) {
+                const S* in = mask.rowPtr(y);
+                ushort* out = work->rowPtr(y);
+                for (std::int32_t x = 0; x < maskRect.width(); ++x)
+                    out[x] = std::min(out[x], widen(in[x]));
+            }
+        });
+        range.update(1.0);
         start = 0.3;
     }
     if (settings.edgeSmoothing > 0.0f || settings.cornerRadius > 0.0f) {
@@ -113,11 +124,10 @@ double preparedMaskProgress(const BevelHeightMapSettings& settings) {
 }
 
 // Fills distances with the transform's heights, the bands on all cores: every
-// hook writes its own pixel only.
+// hook writes its own pixel only, and every pixel gets one hook.
 void measureDistances(const SingleChannelImage<ushort>& work, std::int32_t placement, float width,
                       SingleChannelImage<float>& distances, const AbortTester& abortTester,
                       ProgressUpdateSink* progress) {
-    distances.fill(0.0f);
     BevelDistanceTransform transform(distances, placement == BevelHeightMapSettings::kInside, width);
     transform.setConcurrentHooks(true);
     transform.initialize(work, width, distances.bounds(), 16384.0f);
@@ -234,6 +244,23 @@ void applyBevelCurve16(BevelHeightMapSettings& settings, float& heightScale,
 void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma,
                     const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) {
     const Rect r = distances.bounds();
+    const double split = from + (to - from) * 0.3;
+    auto blend = [width](float& d, float t) {
+        const float v = d / width;
+        const float w = std::min(std::max(0.2602041f / ((1.0f - v) - 1.2142857f) + 1.2142857f, 0.0f), 1.0f);
+        d = d + (t * width - d) * w;
+    };
+    if (sigma < 0.01f) {
+        // Unblurred, the top is the distance over the width, pixel by pixel.
+        RowProgress rows(progress, split, to, r.height());
+        for (std::int32_t y = r.top; y < r.bottom; ++y) {
+            float* d = distances.rowPtr(y);
+            for (std::int32_t x = 0; x < r.width(); ++x)
+                blend(d[x], d[x] / width);
+            rows.rowDone();
+        }
+        return;
+    }
     SingleChannelImage<float> top(r);
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
         const float* d = distances.rowPtr(y);
@@ -241,22 +268,15 @@ void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sig
         for (std::int32_t x = 0; x < r.width(); ++x)
             t[x] = d[x] / width;
     }
-    const double split = from + (to - from) * 0.3;
-    if (sigma >= 0.01f) {
-        ResamplingGaussian blur;
-        blur.setUp(sigma, sigma, r, 0);
-        resamplingGaussianBlur(blur, top, abortTester, progress, from, split);
-    }
+    ResamplingGaussian blur;
+    blur.setUp(sigma, sigma, r, 0);
+    resamplingGaussianBlur(blur, top, abortTester, progress, from, split);
     RowProgress rows(progress, split, to, r.height());
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
         float* d = distances.rowPtr(y);
         const float* t = top.rowPtr(y);
-        for (std::int32_t x = 0; x < r.width(); ++x) {
-            const float v = d[x] / width;
-            const float w =
-                std::min(std::max(0.2602041f / ((1.0f - v) - 1.2142857f) + 1.2142857f, 0.0f), 1.0f);
-            d[x] = d[x] + (t[x] * width - d[x]) * w;
-        }
+        for (std::int32_t x = 0; x < r.width(); ++x)
+            blend(d[x], t[x]);
         rows.rowDone();
     }
 }

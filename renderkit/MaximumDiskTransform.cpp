@@ -1,5 +1,7 @@
 #include "renderkit/MaximumDiskTransform.h"
 
+#include "image/IndexRanges.h"
+#include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
 
 #include <algorithm>
@@ -15,6 +17,26 @@ std::size_t histogramSize(float limit) {
     return static_cast<std::size_t>(std::max(0.0f, std::ceil(limit))) + 1;
 }
 
+// The highest bin a distance below limit can reach.
+std::size_t topBin(float limit) {
+    if (!(limit > 0.0f))
+        return 0;
+    const float below = std::nextafter(limit, 0.0f);
+    return std::min(static_cast<std::size_t>(std::floor(below + 0.5f)), histogramSize(limit) - 1);
+}
+
+// Thrown by a hook once both top bins are filled; ends every band.
+struct TopBinsFilled {};
+
+// fn(row) for every row of r, strips of rows on the thread pool.
+template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
+    ParallelParts::forEachRect(splitIndexRange(r.top, r.bottom, ParallelParts::defaultPartCount()),
+                               [&](const Rect& rows) {
+                                   for (std::int32_t y = rows.left; y < rows.right; ++y)
+                                       fn(y);
+                               });
+}
+
 } // namespace
 
 template <class T>
@@ -23,21 +45,115 @@ MaximumDiskTransform<T>::MaximumDiskTransform(float insideLimit, float outsideLi
       m_outsideHistogram(histogramSize(outsideLimit), 0) {}
 
 template <class T> void MaximumDiskTransform<T>::setDistance(const IntPoint& pixel, const Point&, float d) {
+    std::vector<int>* insideHistogram = &m_insideHistogram;
+    std::vector<int>* outsideHistogram = &m_outsideHistogram;
+    int* insideCount = &m_insideCount;
+    int* outsideCount = &m_outsideCount;
+    if (!m_bandCounts.empty()) {
+        Counts& c = m_bandCounts[static_cast<std::size_t>(
+            m_rowBand[static_cast<std::size_t>(pixel.y - this->m_targetRect.top)])];
+        insideHistogram = &c.inside;
+        outsideHistogram = &c.outside;
+        insideCount = &c.insideCount;
+        outsideCount = &c.outsideCount;
+    }
     if (d >= 0.0f) {
         if (d < m_outsideLimit) {
-            ++m_outsideHistogram[static_cast<std::size_t>(std::floor(d + 0.5f))];
-            ++m_outsideCount;
+            const auto bin = static_cast<std::size_t>(std::floor(d + 0.5f));
+            ++(*outsideHistogram)[bin];
+            ++*outsideCount;
+            if (m_stopAtTop && bin == m_outsideTop)
+                m_outsideTopFilled.store(true, std::memory_order_relaxed);
         } else {
             setFarOutside(pixel);
         }
-        return;
-    }
-    const float a = -d;
-    if (a < m_insideLimit) {
-        ++m_insideHistogram[static_cast<std::size_t>(std::floor(a + 0.5f))];
-        ++m_insideCount;
     } else {
-        setFarInside(pixel);
+        const float a = -d;
+        if (a < m_insideLimit) {
+            const auto bin = static_cast<std::size_t>(std::floor(a + 0.5f));
+            ++(*insideHistogram)[bin];
+            ++*insideCount;
+            if (m_stopAtTop && bin == m_insideTop)
+                m_insideTopFilled.store(true, std::memory_order_relaxed);
+        } else {
+            setFarInside(pixel);
+        }
+    }
+    if (m_stopAtTop && m_insideTopFilled.load(std::memory_order_relaxed) &&
+        m_outsideTopFilled.load(std::memory_order_relaxed))
+        throw TopBinsFilled();
+}
+
+template <class T> void MaximumDiskTransform<T>::allowEarlyStop(const SingleChannelImage<T>& mask) {
+    // A pixel counts inside only above the threshold; outside when at or below
+    // it, or above it at distance 0, which needs a corner of a crossing cell,
+    // so a neighbour at or below it. Nothing is counted outside the target.
+    const Rect& target = this->m_targetRect;
+    const Rect inner = Rect::intersected(target, mask.bounds());
+    const auto walk = static_cast<T>(this->m_threshold);
+    const Rect& b = mask.bounds();
+    std::atomic<std::int64_t> aboveCount{0}, rim{0};
+    forRowStrips(inner, [&](std::int32_t y) {
+        // Beyond its rectangle the transform reads the mask as 0: no deep pixel on its edge.
+        const T* row = mask.rowPtr(y);
+        const T* up = y > b.top ? mask.rowPtr(y - 1) : nullptr;
+        const T* down = y + 1 < b.bottom ? mask.rowPtr(y + 1) : nullptr;
+        std::int64_t a = 0, r = 0;
+        for (std::int32_t i = inner.left - b.left; i < inner.right - b.left; ++i) {
+            if (!(walk < row[i]))
+                continue;
+            ++a;
+            const bool deep = up && down && i > 0 && i + 1 < b.width() && walk < row[i - 1] &&
+                              walk < row[i + 1] && walk < up[i - 1] && walk < up[i] && walk < up[i + 1] &&
+                              walk < down[i - 1] && walk < down[i] && walk < down[i + 1];
+            r += deep ? 0 : 1;
+        }
+        aboveCount += a;
+        rim += r;
+    });
+    const std::int64_t area = target.isEmpty() ? 0 : std::int64_t(target.width()) * target.height();
+    const std::int64_t most = std::int64_t(1) << 24;
+    m_stopAtTop = aboveCount.load() < most && area - aboveCount.load() + rim.load() < most;
+    m_insideTop = topBin(m_insideLimit);
+    m_outsideTop = topBin(m_outsideLimit);
+}
+
+template <class T>
+void MaximumDiskTransform<T>::computeOnAllCores(const AbortTester& abortTester, ProgressUpdateSink* sink) {
+    const RectList bands = this->bands();
+    const Rect& target = this->m_targetRect;
+    m_bandCounts.assign(bands.size(), Counts());
+    m_rowBand.assign(static_cast<std::size_t>(std::max(target.height(), 0)), 0);
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        m_bandCounts[i].inside.assign(m_insideHistogram.size(), 0);
+        m_bandCounts[i].outside.assign(m_outsideHistogram.size(), 0);
+        for (std::int32_t y = bands[i].top; y < bands[i].bottom; ++y)
+            m_rowBand[static_cast<std::size_t>(y - target.top)] = static_cast<std::int32_t>(i);
+    }
+    struct Release {
+        MaximumDiskTransform& t;
+        ~Release() {
+            t.m_bandCounts.clear();
+            t.m_rowBand.clear();
+            t.setConcurrentHooks(false);
+        }
+    } release{*this};
+    this->setConcurrentHooks(true);
+    m_insideTopFilled = false;
+    m_outsideTopFilled = false;
+    try {
+        this->compute(abortTester, sink);
+    } catch (const TopBinsFilled&) {
+        // Every band has ended; the top bins make the measures.
+    }
+    // Whole counts add up alike in any order.
+    for (const Counts& c : m_bandCounts) {
+        for (std::size_t k = 0; k < c.inside.size(); ++k)
+            m_insideHistogram[k] += c.inside[k];
+        for (std::size_t k = 0; k < c.outside.size(); ++k)
+            m_outsideHistogram[k] += c.outside[k];
+        m_insideCount += c.insideCount;
+        m_outsideCount += c.outsideCount;
     }
 }
 
@@ -74,7 +190,8 @@ void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, fl
     ProgressRange progress(&quiet, 0.0, 1.0);
     MaximumDiskTransform<ushort> transform(insideLimit, outsideLimit);
     transform.initialize(work, reach, search, 16384.0f);
-    transform.compute(abortTester, &progress);
+    transform.allowEarlyStop(work);
+    transform.computeOnAllCores(abortTester, &progress);
     insideMeasure = transform.insideMeasure();
     outsideMeasure = transform.outsideMeasure();
 }
@@ -84,12 +201,13 @@ void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, fl
 void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds, float insideLimit,
                             float outsideLimit, float& insideMeasure, float& outsideMeasure,
                             const AbortTester& abortTester) {
-    SingleChannelImage<ushort> work(mask.bounds());
-    work.outsideValue = 0;
-    const Rect& r = mask.bounds();
-    for (std::int32_t y = r.top; y < r.bottom; ++y)
-        std::copy(mask.rowPtr(y), mask.rowPtr(y) + r.width(), work.rowPtr(y));
-    measure(work, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
+    // The transform copies what it reads of the mask.
+    measure(mask, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
+}
+
+void largestMeasures(float insideLimit, float outsideLimit, float& insideMeasure, float& outsideMeasure) {
+    insideMeasure = static_cast<float>(topBin(insideLimit)) * 1.2f;
+    outsideMeasure = static_cast<float>(topBin(outsideLimit));
 }
 
 void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float insideLimit,
@@ -98,12 +216,12 @@ void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& sh
     SingleChannelImage<ushort> work(mask.bounds());
     work.outsideValue = 0;
     const Rect& r = mask.bounds();
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    forRowStrips(r, [&](std::int32_t y) {
         const uchar* in = mask.rowPtr(y);
         ushort* out = work.rowPtr(y);
         for (std::int32_t i = 0; i < r.width(); ++i)
             out[i] = static_cast<ushort>((in[i] * 32768u + 128u) / 255u);
-    }
+    });
     measure(work, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
 }
 

@@ -6,6 +6,7 @@
 #include "image/ProgressUpdateSink.h"
 #include "image/Rect.h"
 
+#include <atomic>
 #include <vector>
 
 namespace lustrane {
@@ -24,6 +25,16 @@ public:
     void setFarInside(const IntPoint&) override {}
     void setFarOutside(const IntPoint&) override {}
 
+    // compute with the transform's bands on all cores: every band counts into
+    // its own histograms, added up at the end, so the counts are those of one
+    // thread. Call after initialize. Throws as compute does.
+    void computeOnAllCores(const AbortTester& abortTester, ProgressUpdateSink* sink);
+    // Lets computeOnAllCores stop once the highest bin below each limit holds
+    // a pixel: the measures are then those of a full run, though the counts
+    // are not. Only where neither side can count 2^24 pixels or more, which
+    // the float walk could no longer tell apart. mask: the one initialize read.
+    void allowEarlyStop(const SingleChannelImage<T>& mask);
+
     // 1.2 × the largest rounded inside distance below the limit.
     float insideMeasure() const;
     // The largest rounded outside distance below the limit.
@@ -33,6 +44,14 @@ public:
     const std::vector<int>& outsideHistogram() const { return m_outsideHistogram; }
 
 private:
+    // One set of counters; a band's own on its own cache lines.
+    struct alignas(64) Counts {
+        std::vector<int> inside;
+        std::vector<int> outside;
+        int insideCount = 0;
+        int outsideCount = 0;
+    };
+
     static float histogramMeasure(const std::vector<int>& histogram, int count);
 
     float m_insideLimit;
@@ -41,6 +60,16 @@ private:
     std::vector<int> m_outsideHistogram;
     int m_insideCount = 0;
     int m_outsideCount = 0;
+    // While computeOnAllCores runs: the counters of every band, and the band of
+    // every target row.
+    std::vector<Counts> m_bandCounts;
+    std::vector<std::int32_t> m_rowBand;
+    // The early stop: the highest bins, and whether a band has filled them.
+    bool m_stopAtTop = false;
+    std::size_t m_insideTop = 0;
+    std::size_t m_outsideTop = 0;
+    std::atomic<bool> m_insideTopFilled{false};
+    std::atomic<bool> m_outsideTopFilled{false};
 };
 
 extern template class MaximumDiskTransform<ushort>;
@@ -58,6 +87,9 @@ public:
 void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds, float insideLimit,
                             float outsideLimit, float& insideMeasure, float& outsideMeasure,
                             const AbortTester& abortTester);
+// The measures of a shape whose inside and outside distances both reach the
+// highest bins below the limits, as most shapes larger than the limits do.
+void largestMeasures(float insideLimit, float outsideLimit, float& insideMeasure, float& outsideMeasure);
 // The same for an 8-bit mask, widened to the 16-bit scale first.
 void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float insideLimit,
                            float outsideLimit, float& insideMeasure, float& outsideMeasure,

@@ -99,7 +99,13 @@ template <class T> void BevelRenderStageTask<T>::run() {
     ResolutionIndependence::DummyProgressUpdateSink quiet;
     if (!sink)
         sink = &quiet;
-    const Rect mapBounds = bevelHeightMapBounds(settings);
+    // Inside the render's shared distances and without a top blur, every step
+    // after the distances is pixel by pixel: the maps need reach only one
+    // pixel beyond the part, for the slopes.
+    Rect mapBounds = bevelHeightMapBounds(settings);
+    if (settings.sharedDistances && settings.topSmoothing < 0.01f &&
+        Rect::intersected(settings.sharedDistances->bounds(), mapBounds) == mapBounds)
+        mapBounds = out.bounds().inflated(1);
     SingleChannelImage<float> distances(mapBounds);
     distances.outsideValue = 0;
     progress.set(sink, 0.0, 0.35);

@@ -4,13 +4,18 @@
 #include "filter/FilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
+#include "filter/ScaledValue.h"
 #include "image/VTImageBuffer.h"
 #include "render/FinalRender.h"
 #include "render/RenderRequest.h"
 #include "tests/support/BufferTestSupport.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -44,11 +49,11 @@ std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
 
 const Rect kBounds(0, 0, 173, 131);
 
-template <class T> BufferPtr picture(int channels) {
-    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), channels);
-    for (int y = 0; y < kBounds.bottom; ++y) {
+template <class T> BufferPtr picture(int channels, const Rect& bounds = kBounds) {
+    auto buffer = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), channels);
+    for (int y = 0; y < bounds.bottom; ++y) {
         T* row = reinterpret_cast<T*>(buffer->pixelAddress(0, y));
-        for (int x = 0; x < kBounds.right; ++x)
+        for (int x = 0; x < bounds.right; ++x)
             for (int c = 0; c < channels; ++c) {
                 const int v8 = (x * 3 + y * 5 + c * 70) % 256;
                 row[x * channels + c] = static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
@@ -66,9 +71,12 @@ template <class T>
 BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
                  const ParameterMap& parameters, const BufferPtr& mask = nullptr,
                  const Rect& maskRect = kBounds) {
-    auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), input->channels);
+    const Rect& bounds = input->bounds;
+    // Defined pixels where the render does not draw, as a host's output has.
+    auto output = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), input->channels);
+    output->copyRectFrom(bounds, *input);
     const RenderRequest request(nullptr, nullptr, filter, 1.0, threads, parameters, false, false,
-                                PixelFormat::rgb(input->channels == 4), kBounds, maskRect, kBounds, 0, 0,
+                                PixelFormat::rgb(input->channels == 4), bounds, maskRect, bounds, 0, 0,
                                 input, output, mask, mask);
     EXPECT_EQ(finalRender(request), kResultDone);
     return output;
@@ -99,6 +107,71 @@ TYPED_TEST(BevelRender, SameSeedSamePixelsForAnyTilingAndThreads) {
         parameters.insert(BevelFilter::kSeed, 2);
         const BufferPtr reseeded = render<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
         EXPECT_FALSE(same(*reference, *reseeded));
+    }
+}
+
+struct OnePoolThread {
+    OnePoolThread() : m_count(QThreadPool::globalInstance()->maxThreadCount()) {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
+    ~OnePoolThread() { QThreadPool::globalInstance()->setMaxThreadCount(m_count); }
+
+private:
+    int m_count;
+};
+
+// Shapes tall enough for the distances to be measured in several bands at
+// once, with the width in pixels and adaptive, inside and outside.
+TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
+    using T = TypeParam;
+    RestoreBevel restore;
+    struct Case {
+        Rect bounds;
+        Rect selection;
+        std::int32_t placement;
+        ScaledValue width;
+        double smoothness; // above 20 blurs the top of the bevel
+    };
+    const Case cases[] = {
+        {Rect(0, 0, 90, 700), Rect(8, 15, 83, 690), BevelFilter::kInside, ScaledValue(ScaledValue::kFixed, 14), 50},
+        {Rect(0, 0, 90, 700), Rect(20, 40, 70, 650), BevelFilter::kOutside, ScaledValue(ScaledValue::kFixed, 9),
+         10},
+        {Rect(0, 0, 100, 800), Rect(5, 5, 97, 790), BevelFilter::kInside, ScaledValue(ScaledValue::kAdaptive, 40),
+         10},
+        {Rect(0, 0, 61, 700), Rect(10, 30, 50, 670), BevelFilter::kOutside, ScaledValue(ScaledValue::kAdaptive, 70),
+         30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bounds.bottom);
+        const BufferPtr input = picture<T>(3, c.bounds);
+        auto mask = std::make_shared<VTImageBuffer>(c.selection, static_cast<int>(sizeof(T)), 1);
+        const double cx = (c.selection.left + c.selection.right) / 2.0;
+        const double cy = (c.selection.top + c.selection.bottom) / 2.0;
+        for (int y = c.selection.top; y < c.selection.bottom; ++y)
+            for (int x = c.selection.left; x < c.selection.right; ++x) {
+                const double dx = (x + 0.5 - cx) / (c.selection.width() / 2.0);
+                const double dy = (y + 0.5 - cy) / (c.selection.height() / 2.0);
+                const double a = std::clamp((1.0 - std::sqrt(dx * dx + dy * dy)) * 6.0, 0.0, 1.0);
+                *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = static_cast<T>(a * SampleTraits<T>::full);
+            }
+        ParameterMap parameters = bevelParameters();
+        parameters.insert(BevelFilter::kPlacement, c.placement);
+        parameters.insert(BevelFilter::kWidth, c.width.toString());
+        parameters.insert(BevelFilter::kSmoothness, c.smoothness);
+        BufferPtr reference;
+        {
+            // One pool thread: the bands and blur parts of the reference run one after another.
+            OnePoolThread one;
+            reference = render<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters, mask,
+                                  c.selection);
+        }
+        EXPECT_FALSE(same(*reference, *input));
+        for (int edge : {61, 256}) {
+            SCOPED_TRACE(edge);
+            const BufferPtr tiled =
+                render<T>(umbrella(TileMemory::fixed(edge)), input, true, parameters, mask, c.selection);
+            EXPECT_TRUE(same(*reference, *tiled));
+        }
     }
 }
 

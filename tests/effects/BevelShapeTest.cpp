@@ -95,18 +95,23 @@ template <class T> BufferPtr ellipse(const Rect& bounds, double rx, double ry) {
     return mask;
 }
 
-ParameterMap parameters(std::int32_t placement) {
+ParameterMap parameters(std::int32_t placement, double smoothness = 40.0,
+                        std::int32_t surface = BevelFilter::kNoSurface) {
     ParameterMap map = test::effectDefaults<BevelFilter>();
     map.insert(BevelFilter::kPlacement, placement);
     map.insert(BevelFilter::kWidth, ScaledValue(ScaledValue::kAdaptive, 60).toString());
-    map.insert(BevelFilter::kSmoothness, 40.0);
+    map.insert(BevelFilter::kSmoothness, smoothness);
+    map.insert(BevelFilter::kSurface, surface);
     return map;
 }
 
 template <class T>
 BufferPtr render(const std::shared_ptr<Filter>& filter, const ParameterMap& p, const BufferPtr& mask) {
     const BufferPtr input = picture<T>();
+    // The render writes only the rectangle the effect draws into; like a host's
+    // output, the rest keeps the picture, so that whole buffers compare.
     auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
+    output->copyRectFrom(kBounds, *input);
     const RenderRequest request(nullptr, nullptr, filter, 1.0, true, p, false, false, PixelFormat::rgb(),
                                 kBounds, mask->bounds, kBounds, 0, 0, input, output, mask, mask);
     EXPECT_EQ(finalRender(request), kResultDone);
@@ -127,9 +132,21 @@ TYPED_TEST(BevelShapeSharing, SharedMeasureGivesThePixelsOfTasksMeasuringAlone) 
     g_memory = TileMemory::fixed(41);
     const Rect selection(30, 20, 131, 97);
     const BufferPtr mask = ellipse<T>(selection, 48, 36);
-    for (std::int32_t placement : {BevelFilter::kInside, BevelFilter::kOutside}) {
-        SCOPED_TRACE(placement);
-        const ParameterMap p = parameters(placement);
+    // Smoothness 40 blurs the top of the bevel, 10 does not; a surface adds bumps.
+    struct Case {
+        std::int32_t placement;
+        double smoothness;
+        std::int32_t surface;
+    };
+    const Case cases[] = {
+        {BevelFilter::kInside, 40.0, BevelFilter::kNoSurface},
+        {BevelFilter::kOutside, 40.0, BevelFilter::kNoSurface},
+        {BevelFilter::kInside, 10.0, BevelFilter::kNoSurface},
+        {BevelFilter::kOutside, 10.0, BevelFilter::kLumps},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.placement << " " << c.smoothness << " " << c.surface);
+        const ParameterMap p = parameters(c.placement, c.smoothness, c.surface);
         const auto filter = createFilter(0);
         g_perTask = true;
         const BufferPtr alone = render<T>(filter, p, mask);

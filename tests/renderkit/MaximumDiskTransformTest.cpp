@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 using namespace lustrane;
@@ -120,6 +121,49 @@ TEST(MaximumDiskTransformTest, MatchesThePlainFormula) {
         EXPECT_FLOAT_EQ(outside, expectedOut);
         EXPECT_GT(expectedIn, 0.0f);
     }
+}
+
+// A shape tall enough for several bands: counted on all cores, every
+// histogram holds what one thread counts, and the measures follow.
+TEST(MaximumDiskTransformTest, BandsOnAllCoresCountAsOneThread) {
+    const Rect r(0, 0, 140, 1500);
+    const auto pm = mask16(r, [](int x, int y) {
+        const double wave = 30 + 20 * std::sin(y / 90.0);
+        return std::max(wave - std::abs(x - 70.0), disk(60, 1200, 55)(x, y)) / 3.0;
+    });
+    const auto& m = *pm;
+    const Rect shape = boundsOf(m);
+    const float limit = 45.5f;
+    const Rect search = shape.inflated(static_cast<int>(std::ceil(limit)));
+    MaximumDiskTransform<ushort> serial(limit, limit), parallel(limit, limit);
+    serial.initialize(m, limit, search, 16384.0f);
+    parallel.initialize(m, limit, search, 16384.0f);
+    ASSERT_GT(parallel.bands().size(), 3u);
+    DummyProgressUpdateSink sink;
+    serial.compute(DummyAbortTester(), &sink);
+    parallel.computeOnAllCores(DummyAbortTester(), &sink);
+    EXPECT_EQ(serial.insideHistogram(), parallel.insideHistogram());
+    EXPECT_EQ(serial.outsideHistogram(), parallel.outsideHistogram());
+    EXPECT_FLOAT_EQ(serial.insideMeasure(), parallel.insideMeasure());
+    EXPECT_FLOAT_EQ(serial.outsideMeasure(), parallel.outsideMeasure());
+
+    // Allowed to stop once both top bins are filled: fewer pixels counted, the same measures.
+    MaximumDiskTransform<ushort> early(limit, limit);
+    early.initialize(m, limit, search, 16384.0f);
+    early.allowEarlyStop(m);
+    early.computeOnAllCores(DummyAbortTester(), &sink);
+    const auto total = [](const std::vector<int>& h) { return std::accumulate(h.begin(), h.end(), 0LL); };
+    EXPECT_LT(total(early.insideHistogram()) + total(early.outsideHistogram()),
+              total(serial.insideHistogram()) + total(serial.outsideHistogram()));
+    EXPECT_FLOAT_EQ(serial.insideMeasure(), early.insideMeasure());
+    EXPECT_FLOAT_EQ(serial.outsideMeasure(), early.outsideMeasure());
+
+    float expectedIn = 0, expectedOut = 0, inside = -1, outside = -1;
+    oracle(m, shape, limit, expectedIn, expectedOut);
+    maximumDiskTransform16(m, shape, limit, limit, inside, outside, DummyAbortTester());
+    EXPECT_FLOAT_EQ(inside, expectedIn);
+    EXPECT_FLOAT_EQ(outside, expectedOut);
+    EXPECT_GT(expectedIn, 1.2f * 40.0f);
 }
 
 TEST(MaximumDiskTransformTest, EightBitMasksWidenToTheSixteenBitScale) {
