@@ -210,9 +210,9 @@ template <class T, int N> inline void overWithAlpha(const T* top, std::int32_t a
 // The pixel tests of the ribbon quads, one row at a time: every row of a quad's box is narrowed to
 // the columns between its two rungs and trimmed to the run that passes their exact tests; the rails
 // are tested at each pixel of that run.
-template <class T, int N>
+template <class T, int N, bool wrap>
 void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
-                      bool wrap, const Rect& tile) {
+                      const Rect& tile) {
     constexpr double full = SampleTraits<T>::full;
     const PixelFormat& f = destination.format;
     const Rect clip = destination.bounds();
@@ -352,6 +352,16 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
     }
 }
 
+// The wrap test is lifted out of the pixel loop.
+template <class T, int N>
+void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
+                        bool wrap, const Rect& tile) {
+    if (wrap)
+        segmentQuadsRows<T, N, true>(destination, ribbon, edgeWidth, tile);
+    else
+        segmentQuadsRows<T, N, false>(destination, ribbon, edgeWidth, tile);
+}
+
 template <class T>
 void segmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
                   bool wrap, const Rect& tile) {
@@ -360,13 +370,13 @@ void segmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>& ri
     const PixelFormat& f = destination.format;
     // The fur layers are RGB or CMYK with alpha; everything else takes the general compositor.
     if (f.hasAlpha && f.colourChannels == 3)
-        segmentQuadsRows<T, 3>(destination, ribbon, edgeWidth, wrap, tile);
+        segmentQuadsRowsOf<T, 3>(destination, ribbon, edgeWidth, wrap, tile);
     else if (f.hasAlpha && f.colourChannels == 4)
-        segmentQuadsRows<T, 4>(destination, ribbon, edgeWidth, wrap, tile);
+        segmentQuadsRowsOf<T, 4>(destination, ribbon, edgeWidth, wrap, tile);
     else if (f.hasAlpha && f.colourChannels == 1)
-        segmentQuadsRows<T, 1>(destination, ribbon, edgeWidth, wrap, tile);
+        segmentQuadsRowsOf<T, 1>(destination, ribbon, edgeWidth, wrap, tile);
     else
-        segmentQuadsRows<T, 0>(destination, ribbon, edgeWidth, wrap, tile);
+        segmentQuadsRowsOf<T, 0>(destination, ribbon, edgeWidth, wrap, tile);
 }
 
 // Soft-edged quadrilateral between two discs, keeping the maximum.
