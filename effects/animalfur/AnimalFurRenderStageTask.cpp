@@ -62,10 +62,6 @@ void compositeFur(const Rect& r, const Image<ushort>& fur, Image<ushort>& out) {
     compositeOver16(r, fur, out, out);
 }
 
-// How far the coat's recursive blur can carry the difference between an image edge and more coat:
-// well beyond the last sample it changes at either depth.
-constexpr int kCoatBlurReach = 128;
-
 // The output's layout with an alpha channel.
 PixelFormat withAlpha(const PixelFormat& f) {
     return f.hasAlpha ? f : PixelFormat::make(f.mode, f.colourChannels, true);
