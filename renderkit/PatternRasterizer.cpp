@@ -14,6 +14,16 @@ namespace {
 int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
 int floorInt(double v) { return static_cast<int>(std::floor(v)); }
 
+// floor and ceil of a value well inside the int range.
+int floorNear(double v) {
+    const int i = static_cast<int>(v);
+    return i - (i > v);
+}
+int ceilNear(double v) {
+    const int i = static_cast<int>(v);
+    return i + (i < v);
+}
+
 Line2D reversed(Line2D line) {
     line.reverse();
     return line;
@@ -198,10 +208,11 @@ template <class T, int N> inline void overWithAlpha(const T* top, std::int32_t a
 }
 
 // The pixel tests of the ribbon quads, one row at a time: every row of a quad's box is narrowed to
-// the columns its four lines can admit, then trimmed to the run that passes the exact tests.
-template <class T, int N>
+// the columns between its two rungs and trimmed to the run that passes their exact tests; the rails
+// are tested at each pixel of that run.
+template <class T, int N, bool wrap>
 void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
-                      bool wrap, const Rect& tile) {
+                      const Rect& tile) {
     constexpr double full = SampleTraits<T>::full;
     const PixelFormat& f = destination.format;
     const Rect clip = destination.bounds();
@@ -240,10 +251,11 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
             // Quads wholly outside the clip are the common case for strands crossing a part's margin.
             if (!(minX < clip.right && maxX > clip.left - 1 && minY < clip.bottom && maxY > clip.top - 1))
                 continue;
-            box = Rect(std::max(clip.left, floorInt(std::max(minX, clip.left - 1.0))),
-                       std::max(clip.top, floorInt(std::max(minY, clip.top - 1.0))),
-                       std::min(clip.right, ceilInt(std::min(maxX, double(clip.right))) + 1),
-                       std::min(clip.bottom, ceilInt(std::min(maxY, double(clip.bottom))) + 1));
+            // Clamped to the clip, the corners convert without a library call.
+            box = Rect(std::max(clip.left, floorNear(std::max(minX, clip.left - 1.0))),
+                       std::max(clip.top, floorNear(std::max(minY, clip.top - 1.0))),
+                       std::min(clip.right, ceilNear(std::min(maxX, double(clip.right))) + 1),
+                       std::min(clip.bottom, ceilNear(std::min(maxY, double(clip.bottom))) + 1));
         }
         if (box.isEmpty())
             continue;
@@ -285,8 +297,6 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
             double lo = box.left, hi = box.right - 1;
             nearRung.narrow(nearRow, spare, lo, hi);
             farRung.narrow(farRow, spare, lo, hi);
-            leftRail.narrow(leftRow, spare, lo, hi);
-            rightRail.narrow(rightRow, spare, lo, hi);
             if (!(lo <= hi))
                 continue;
             // lo and hi lie within the box: truncation and one step give ceil and floor.
@@ -294,16 +304,16 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
             xs += xs < lo;
             xe -= xe > hi;
             ++xe;
-            // Each computed distance is monotonic in x (every rounding step is), so the pixels that
-            // pass all four tests form one run: trim the narrowed range to it from both ends.
-            auto inside = [&](int x) {
+            // Each computed distance is monotonic in x (every rounding step is), so the pixels on the
+            // inner side of both rungs form one run: trim the narrowed range to it from both ends. The
+            // rails are tested pixel by pixel, where their distances are needed anyway.
+            auto betweenRungs = [&](int x) {
                 const double px = x;
-                return nearRung.at(px, nearRow) >= 0.0 && farRung.at(px, farRow) > 0.0 &&
-                       leftRail.at(px, leftRow) > 0.0 && rightRail.at(px, rightRow) > 0.0;
+                return nearRung.at(px, nearRow) >= 0.0 && farRung.at(px, farRow) > 0.0;
             };
-            while (xs < xe && !inside(xs))
+            while (xs < xe && !betweenRungs(xs))
                 ++xs;
-            while (xe > xs && !inside(xe - 1))
+            while (xe > xs && !betweenRungs(xe - 1))
                 --xe;
             int X = wrap ? tile.left + positiveModulo(xs - tile.left, tw) : xs;
             T* row = destination.rowPtr(Y);
@@ -313,7 +323,10 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
                 if (wrap && (X < clip.left || X >= clip.right))
                     continue;
                 const double px = x;
-                const double r = std::min(leftRail.at(px, leftRow), rightRail.at(px, rightRow));
+                const double left = leftRail.at(px, leftRow), right = rightRail.at(px, rightRow);
+                if (!(left > 0.0) || !(right > 0.0))
+                    continue;
+                const double r = std::min(left, right);
                 std::int32_t a;
                 if (hardEdge || (r >= edgeWidth && plainEdge)) {
                     a = solidAlpha; // coverage edgeWidth / edgeWidth is exactly 1
@@ -339,6 +352,16 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
     }
 }
 
+// The wrap test is lifted out of the pixel loop.
+template <class T, int N>
+void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
+                        bool wrap, const Rect& tile) {
+    if (wrap)
+        segmentQuadsRows<T, N, true>(destination, ribbon, edgeWidth, tile);
+    else
+        segmentQuadsRows<T, N, false>(destination, ribbon, edgeWidth, tile);
+}
+
 template <class T>
 void segmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
                   bool wrap, const Rect& tile) {
@@ -347,13 +370,13 @@ void segmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>& ri
     const PixelFormat& f = destination.format;
     // The fur layers are RGB or CMYK with alpha; everything else takes the general compositor.
     if (f.hasAlpha && f.colourChannels == 3)
-        segmentQuadsRows<T, 3>(destination, ribbon, edgeWidth, wrap, tile);
+        segmentQuadsRowsOf<T, 3>(destination, ribbon, edgeWidth, wrap, tile);
     else if (f.hasAlpha && f.colourChannels == 4)
-        segmentQuadsRows<T, 4>(destination, ribbon, edgeWidth, wrap, tile);
+        segmentQuadsRowsOf<T, 4>(destination, ribbon, edgeWidth, wrap, tile);
     else if (f.hasAlpha && f.colourChannels == 1)
-        segmentQuadsRows<T, 1>(destination, ribbon, edgeWidth, wrap, tile);
+        segmentQuadsRowsOf<T, 1>(destination, ribbon, edgeWidth, wrap, tile);
     else
-        segmentQuadsRows<T, 0>(destination, ribbon, edgeWidth, wrap, tile);
+        segmentQuadsRowsOf<T, 0>(destination, ribbon, edgeWidth, wrap, tile);
 }
 
 // Soft-edged quadrilateral between two discs, keeping the maximum.

@@ -126,12 +126,23 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
     if (!seamless)
         working = out.bounds().inflated(workingMargin(length, 0.1 * widthBase)).intersected(input.bounds());
 
+    // A strand ends within its length plus one step of its root and its ribbon reaches half a width
+    // beyond that, so roots farther from the part paint nothing here (the part's fur layer clips).
+    const double reachMargin = length + 1.0 + 0.5 * std::fabs(0.1 * widthBase);
+    const bool bounded = !seamless && reachMargin < 1e6;
+    const int reachPixels = bounded ? static_cast<int>(std::ceil(reachMargin)) + 2 : 0;
+
     const bool patterned = getIntParameter(p, PatternType) != OriginalImage;
     std::unique_ptr<Image<T>> pattern;
     if (patterned) {
         PixelFormat f = PixelFormat::make(input.format.mode, input.format.colourChannels, true);
         f.straightAlpha = 0;
-        pattern = std::make_unique<Image<T>>(f, working);
+        // The coat is read only at the roots that reach the part. Its blur is recursive, so the
+        // pattern image extends far enough beyond them that its edge no longer shows there.
+        Rect patternRect = working;
+        if (bounded)
+            patternRect = out.bounds().inflated(reachPixels + kCoatBlurReach).intersected(working);
+        pattern = std::make_unique<Image<T>>(f, patternRect);
         drawPattern(cx, sink, input, mask, *pattern);
         applyPattern(cx, out, *pattern, cx.scaledMaskRect);
     }
@@ -167,12 +178,9 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
 
     const double slope = roots->edgeSlope();
     const double edgeCover = getIntParameter(p, EdgeCover) * 0.01;
-    // A strand ends within its length plus one step of its root and its ribbon reaches half a width
-    // beyond that, so roots farther from the part paint nothing here (the part's fur layer clips).
     Rect reach = working;
-    const double reachMargin = length + painter.step + 0.5 * std::fabs(painter.width);
-    if (!seamless && reachMargin < 1e6)
-        reach = out.bounds().inflated(static_cast<int>(std::ceil(reachMargin)) + 2).intersected(working);
+    if (bounded)
+        reach = out.bounds().inflated(reachPixels).intersected(working);
     StrandRootList kept;
     roots->rootsIn(reach, kept);
     this->reportProgress(0.4);

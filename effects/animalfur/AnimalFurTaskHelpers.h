@@ -21,6 +21,9 @@ double furScale(double inverseScale);
 // How far beyond a part roots may lie whose strands still reach into it: four hair lengths
 // (what the input is read for), and never less than one hair plus half a strand.
 int workingMargin(double hairLength, double strandWidth);
+// How far a coat must extend beyond the pixels read from it: its recursive blur carries the
+// difference between an image edge and more coat well under one sample within this distance.
+constexpr int kCoatBlurReach = 128;
 
 // Later strands cover earlier ones, so this seeded order decides which lie on top.
 void shuffleStrandRoots(StrandRootList& roots, int seed);

@@ -1,4 +1,6 @@
+#include "AnimalFurPatternTestSupport.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/AnimalFurPatternDispatch.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/ProbabilityField.h"
 #include "filter/ScaledValue.h"
@@ -260,6 +262,52 @@ TEST(AnimalFurHelpers, WorkingMarginCoversAStrandAndASeedWraps) {
     EXPECT_EQ(furScale(0.0), 1.0);
     EXPECT_EQ(furScale(std::numeric_limits<double>::infinity()), 1.0);
     EXPECT_EQ(furScale(2.0), 2.0);
+}
+
+// A task draws the coat only around the roots that reach its part: every coat drawn over a smaller
+// rectangle must match the whole picture's coat wherever it lies kCoatBlurReach inside it.
+template <class T> void expectCoatOfARectangleMatchesTheWholeCoat() {
+    const Rect bounds(0, 0, 560, 460);
+    const Rect part(150, 120, 150 + 2 * kCoatBlurReach + 40, 120 + 2 * kCoatBlurReach + 30);
+    furtest::Coat coat;
+    ParameterMap parameters = coat.parameters();
+    RenderContext<T> context;
+    context.imageBounds = context.maskRect = context.wholeImageBounds = bounds;
+    context.scaledImageBounds = context.scaledMaskRect = bounds;
+    context.parameters = &parameters;
+    const Image<T> input(PixelFormat::rgb(), Rect(0, 0, 1, 1));
+    // A shape with every alpha, so the coat's alpha is blurred too.
+    SingleChannelImage<T> mask(bounds);
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x)
+            mask.at(x, y) = static_cast<T>((x * 7 + y * 3) % 256 * furtest::kFull<T> / 255);
+    PixelFormat format = PixelFormat::make(PixelFormat::kModeRGB, 3, true);
+    format.straightAlpha = 0;
+    auto draw = [&](Image<T>& pattern) {
+        if constexpr (sizeof(T) == 1)
+            animalFurPattern8(context, nullptr, input, mask, pattern, 0.0, 1.0);
+        else
+            animalFurPattern16(context, nullptr, input, mask, pattern, 0.0, 1.0);
+    };
+    for (std::int32_t key : {fur::Cheetah, fur::Dalmatian, fur::Giraffe, fur::Leopard, fur::Tiger, fur::Zebra}) {
+        SCOPED_TRACE(key);
+        parameters.insert(fur::PatternType, key);
+        Image<T> whole(format, bounds), cut(format, part);
+        draw(whole);
+        draw(cut);
+        const Rect inner = part.inflated(-kCoatBlurReach);
+        long differing = 0;
+        for (int y = inner.top; y < inner.bottom; ++y)
+            for (int x = inner.left; x < inner.right; ++x)
+                for (int c = 0; c < 4; ++c)
+                    differing += whole.pixelPtr(x, y)[c] != cut.pixelPtr(x, y)[c];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(AnimalFurHelpers, CoatOfARectangleMatchesTheWholeCoatInsideTheBlurReach) {
+    expectCoatOfARectangleMatchesTheWholeCoat<uchar>();
+    expectCoatOfARectangleMatchesTheWholeCoat<ushort>();
 }
 
 } // namespace
