@@ -25,25 +25,9 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-// Animal Fur with tiles of a chosen edge, in the umbrella's place for the effect.
-TileMemory g_memory;
-class SizedAnimalFur : public AnimalFurFilter {
-public:
-    SizedAnimalFur() : m_sized8(this, g_memory), m_sized16(this, g_memory) {}
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_sized8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_sized16; }
-
-private:
-    AnimalFurRenderPipeline<uchar> m_sized8;
-    AnimalFurRenderPipeline<ushort> m_sized16;
-};
-std::shared_ptr<Filter> makeSized() {
-    return std::make_shared<SizedAnimalFur>();
-}
 using RestoreAnimalFur = test::RestoreEffect<AnimalFurFilter>;
 std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    g_memory = memory;
-    return test::umbrellaWith<AnimalFurFilter>(&makeSized);
+    return test::umbrellaWithTiles<AnimalFurFilter, AnimalFurRenderPipeline>(memory);
 }
 
 const Rect kBounds(0, 0, 71, 53);
@@ -78,14 +62,8 @@ ParameterMap furParameters(std::int32_t pattern) {
 
 template <class T>
 BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
-                 const ParameterMap& parameters, const BufferPtr& mask = nullptr,
-                 const Rect& maskRect = kBounds) {
-    auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), input->channels);
-    const RenderRequest request(nullptr, nullptr, filter, 1.0, threads, parameters, false, false,
-                                PixelFormat::rgb(input->channels == 4), kBounds, maskRect, kBounds, 0, 0,
-                                input, output, mask, mask);
-    EXPECT_EQ(finalRender(request), kResultDone);
-    return output;
+                 const ParameterMap& parameters, const BufferPtr& mask = nullptr) {
+    return test::renderEffect<T>(filter, input, threads, parameters, mask);
 }
 
 bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
@@ -94,12 +72,7 @@ bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
 
 // Pixels whose samples differ anywhere.
 int differingPixels(const VTImageBuffer& a, const VTImageBuffer& b) {
-    const std::size_t bytes = static_cast<std::size_t>(a.elementSize) * a.channels;
-    int n = 0;
-    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
-        for (int x = a.bounds.left; x < a.bounds.right; ++x)
-            n += std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), bytes) != 0;
-    return n;
+    return test::changedPixels(a, b, a.bounds.left, a.bounds.right, a.channels);
 }
 
 const std::int32_t kPatterns[] = {fur::OriginalImage, fur::Cheetah, fur::Dalmatian, fur::Giraffe,
@@ -159,32 +132,17 @@ TYPED_TEST(AnimalFurRender, FurStaysNearTheSelection) {
     using T = TypeParam;
     RestoreAnimalFur restore;
     const BufferPtr input = picture<T>(3);
-    auto mask = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 1);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x)
-            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = (x < 40) ? SampleTraits<T>::full : T(0);
+    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
     for (bool outside : {false, true}) {
         SCOPED_TRACE(outside);
         ParameterMap parameters = furParameters(fur::OriginalImage);
         parameters.insert(fur::DrawsOutsideSelection, outside);
         const BufferPtr out = render<T>(umbrella(TileMemory::fixed(40)), input, true, parameters, mask);
         const int limit = outside ? 40 + 11 + 1 + 3 : 40;
-        int changedInside = 0, changedBeyond = 0, changedNear = 0;
-        for (int y = 0; y < kBounds.bottom; ++y)
-            for (int x = 0; x < kBounds.right; ++x) {
-                const bool changed =
-                    std::memcmp(out->pixelAddress(x, y), input->pixelAddress(x, y), 3 * sizeof(T)) != 0;
-                if (x < 40)
-                    changedInside += changed;
-                else if (x >= limit)
-                    changedBeyond += changed;
-                else
-                    changedNear += changed;
-            }
-        EXPECT_GT(changedInside, 40 * kBounds.bottom / 2);
-        EXPECT_EQ(changedBeyond, 0);
+        EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
+        EXPECT_EQ(test::changedPixels(*out, *input, limit, kBounds.right, 3), 0);
         if (outside) {
-            EXPECT_GT(changedNear, 0);
+            EXPECT_GT(test::changedPixels(*out, *input, 40, limit, 3), 0);
         }
     }
 }

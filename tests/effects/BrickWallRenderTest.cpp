@@ -21,40 +21,15 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-// Brick Wall with tiles of a chosen edge, in the umbrella's place for the effect.
-TileMemory g_memory;
-class SizedBrickWall : public BrickWallFilter {
-public:
-    SizedBrickWall() : m_sized8(this, g_memory), m_sized16(this, g_memory) {}
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_sized8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_sized16; }
-
-private:
-    BrickWallRenderPipeline<uchar> m_sized8;
-    BrickWallRenderPipeline<ushort> m_sized16;
-};
-std::shared_ptr<Filter> makeSized() {
-    return std::make_shared<SizedBrickWall>();
-}
 using RestoreBrickWall = test::RestoreEffect<BrickWallFilter>;
 std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    g_memory = memory;
-    return test::umbrellaWith<BrickWallFilter>(&makeSized);
+    return test::umbrellaWithTiles<BrickWallFilter, BrickWallRenderPipeline>(memory);
 }
 
 const Rect kBounds(0, 0, 173, 131);
 
-template <class T> BufferPtr picture(int channels) {
-    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), channels);
-    for (int y = 0; y < kBounds.bottom; ++y) {
-        T* row = reinterpret_cast<T*>(buffer->pixelAddress(0, y));
-        for (int x = 0; x < kBounds.right; ++x)
-            for (int c = 0; c < channels; ++c) {
-                const int v8 = (x * 3 + y * 5 + c * 70) % 256;
-                row[x * channels + c] = static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
-            }
-    }
-    return buffer;
+template <class T> BufferPtr picture(int channels, const Rect& bounds = kBounds) {
+    return test::rampPicture<T>(bounds, channels);
 }
 
 ParameterMap brickParameters() {
@@ -65,13 +40,8 @@ ParameterMap brickParameters() {
 template <class T>
 BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
                  const ParameterMap& parameters, const BufferPtr& mask = nullptr,
-                 const Rect& maskRect = kBounds) {
-    auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), input->channels);
-    const RenderRequest request(nullptr, nullptr, filter, 1.0, threads, parameters, false, false,
-                                PixelFormat::rgb(input->channels == 4), kBounds, maskRect, kBounds, 0, 0,
-                                input, output, mask, mask);
-    EXPECT_EQ(finalRender(request), kResultDone);
-    return output;
+                 const Rect& maskRect = Rect()) {
+    return test::renderEffect<T>(filter, input, threads, parameters, mask, maskRect);
 }
 
 bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
@@ -114,23 +84,10 @@ TYPED_TEST(BrickWallRender, OutputStaysInsideTheSelection) {
     using T = TypeParam;
     RestoreBrickWall restore;
     const BufferPtr input = picture<T>(3);
-    auto mask = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 1);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x)
-            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = (x < 80) ? SampleTraits<T>::full : T(0);
+    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
     const BufferPtr out = render<T>(umbrella(TileMemory::fixed(50)), input, true, brickParameters(), mask);
-    int changed = 0;
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x) {
-            const T* o = reinterpret_cast<const T*>(out->pixelAddress(x, y));
-            const T* i = reinterpret_cast<const T*>(input->pixelAddress(x, y));
-            if (x >= 80) {
-                ASSERT_TRUE(std::memcmp(o, i, 3 * sizeof(T)) == 0) << x << "," << y;
-            } else {
-                changed += std::memcmp(o, i, 3 * sizeof(T)) != 0;
-            }
-        }
-    EXPECT_GT(changed, 80 * kBounds.bottom / 2);
+    EXPECT_EQ(test::changedPixels(*out, *input, 80, kBounds.right, 3), 0);
+    EXPECT_GT(test::changedPixels(*out, *input, 0, 80, 3), 80 * kBounds.bottom / 2);
 }
 
 TEST(BrickWallRenderDepths, SixteenBitsReducedStayNearEightBits) {
@@ -140,20 +97,11 @@ TEST(BrickWallRenderDepths, SixteenBitsReducedStayNearEightBits) {
         render<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
     const BufferPtr out16 =
         render<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
-    int below = 0, above = 0;
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const int a = reinterpret_cast<const uchar*>(out8->pixelAddress(x, y))[c];
-                const int b16 = reinterpret_cast<const ushort*>(out16->pixelAddress(x, y))[c];
-                const int b = (b16 * 255 + 16384) / 32768;
-                below = std::max(below, b - a);
-                above = std::max(above, a - b);
-            }
+    const test::DepthDifference d = test::depthDifference(*out8, *out16);
     // The 8-bit path truncates three times (noisy colour, blend, shaded sample),
     // so it may lie up to three levels below; never above the rounding step.
-    EXPECT_LE(below, 3);
-    EXPECT_LE(above, 1);
+    EXPECT_LE(d.below, 3);
+    EXPECT_LE(d.above, 1);
 }
 
 } // namespace

@@ -1,12 +1,21 @@
 #pragma once
 
 #include "effects/EffectFilters.h"
+#include "effects/frame/EffectRenderPipeline.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
 #include "filter/ParameterRegistry.h"
+#include "image/SampleTraits.h"
+#include "image/VTImageBuffer.h"
+#include "render/FinalRender.h"
+#include "render/RenderRequest.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace lustrane::test {
@@ -36,5 +45,102 @@ template <class F> struct RestoreEffect {
         registerEffectFilter(F::kCode, []() -> std::shared_ptr<Filter> { return std::make_shared<F>(); });
     }
 };
+
+// Effect F rendering through pipelines P<uchar> and P<ushort> with tiles cut by the memory
+// last given to umbrellaWithTiles.
+template <class F, template <class> class P> class TiledEffect : public F {
+public:
+    TiledEffect() : m_tiled8(this, memory()), m_tiled16(this, memory()) {}
+    RenderPipeline<uchar>* renderPipeline8() override { return &m_tiled8; }
+    RenderPipeline<ushort>* renderPipeline16() override { return &m_tiled16; }
+
+    static TileMemory& memory() {
+        static TileMemory s_memory;
+        return s_memory;
+    }
+
+private:
+    P<uchar> m_tiled8;
+    P<ushort> m_tiled16;
+};
+
+// An umbrella filter whose effect F cuts its tiles by memory.
+template <class F, template <class> class P> std::shared_ptr<Filter> umbrellaWithTiles(const TileMemory& memory) {
+    TiledEffect<F, P>::memory() = memory;
+    return umbrellaWith<F>([]() -> std::shared_ptr<Filter> { return std::make_shared<TiledEffect<F, P>>(); });
+}
+
+// A diagonal ramp in every channel, each channel shifted, over bounds.
+template <class T> std::shared_ptr<VTImageBuffer> rampPicture(const Rect& bounds, int channels) {
+    auto buffer = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), channels);
+    for (int y = bounds.top; y < bounds.bottom; ++y) {
+        T* row = reinterpret_cast<T*>(buffer->pixelAddress(bounds.left, y));
+        for (int x = bounds.left; x < bounds.right; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const int v8 = (x * 3 + y * 5 + c * 70) % 256;
+                row[(x - bounds.left) * channels + c] =
+                    static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
+            }
+    }
+    return buffer;
+}
+
+// A selection of the columns left of column, fully selected, over bounds.
+template <class T> std::shared_ptr<VTImageBuffer> leftColumnsMask(const Rect& bounds, int column) {
+    auto mask = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 1);
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x)
+            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = x < column ? SampleTraits<T>::full : T(0);
+    return mask;
+}
+
+// Full-size render of parameters over input. The output starts as the input, as a host's does,
+// so that the pixels a render leaves alone are defined. An empty maskRect means the whole input.
+template <class T>
+std::shared_ptr<VTImageBuffer> renderEffect(const std::shared_ptr<Filter>& filter,
+                                            const std::shared_ptr<VTImageBuffer>& input, bool threads,
+                                            const ParameterMap& parameters,
+                                            const std::shared_ptr<VTImageBuffer>& mask = nullptr,
+                                            const Rect& maskRect = Rect()) {
+    const Rect& bounds = input->bounds;
+    auto output = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), input->channels);
+    output->copyRectFrom(bounds, *input);
+    const RenderRequest request(nullptr, nullptr, filter, 1.0, threads, parameters, false, false,
+                                PixelFormat::rgb(input->channels == 4), bounds,
+                                maskRect.isEmpty() ? bounds : maskRect, bounds, 0, 0, input, output, mask, mask);
+    EXPECT_EQ(finalRender(request), kResultDone);
+    return output;
+}
+
+// Pixels in columns [fromColumn, toColumn) whose first samples differ between a and b.
+inline int changedPixels(const VTImageBuffer& a, const VTImageBuffer& b, int fromColumn, int toColumn,
+                         int samples) {
+    const std::size_t bytes = static_cast<std::size_t>(a.elementSize) * static_cast<std::size_t>(samples);
+    int n = 0;
+    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
+        for (int x = std::max(fromColumn, a.bounds.left); x < std::min(toColumn, a.bounds.right); ++x)
+            n += std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), bytes) != 0;
+    return n;
+}
+
+// How far an 8-bit render lies below and above its 16-bit twin reduced to 8 bits, over the
+// first three samples.
+struct DepthDifference {
+    int below = 0;
+    int above = 0;
+};
+inline DepthDifference depthDifference(const VTImageBuffer& out8, const VTImageBuffer& out16) {
+    DepthDifference d;
+    for (int y = out8.bounds.top; y < out8.bounds.bottom; ++y)
+        for (int x = out8.bounds.left; x < out8.bounds.right; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int a = reinterpret_cast<const uchar*>(out8.pixelAddress(x, y))[c];
+                const int b16 = reinterpret_cast<const ushort*>(out16.pixelAddress(x, y))[c];
+                const int b = (b16 * 255 + 16384) / 32768;
+                d.below = std::max(d.below, b - a);
+                d.above = std::max(d.above, a - b);
+            }
+    return d;
+}
 
 } // namespace lustrane::test
