@@ -60,16 +60,6 @@ ParameterMap furParameters(std::int32_t pattern) {
     return map;
 }
 
-template <class T>
-BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
-                 const ParameterMap& parameters, const BufferPtr& mask = nullptr) {
-    return test::renderEffect<T>(filter, input, threads, parameters, mask);
-}
-
-bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
-    return test::sameSamples(a, b);
-}
-
 // Pixels whose samples differ anywhere.
 int differingPixels(const VTImageBuffer& a, const VTImageBuffer& b) {
     return test::changedPixels(a, b, a.bounds.left, a.bounds.right, a.channels);
@@ -95,18 +85,18 @@ TYPED_TEST(AnimalFurRender, EveryPatternIsTheSameForAnyTilingAndThreads) {
             SCOPED_TRACE(testing::Message() << pattern << " " << channels);
             const BufferPtr input = picture<T>(channels);
             ParameterMap parameters = furParameters(pattern);
-            const BufferPtr whole = render<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
-            const BufferPtr tiled = render<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
-            EXPECT_TRUE(same(*whole, *tiled));
+            const BufferPtr whole = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
+            const BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
+            EXPECT_TRUE(test::sameSamples(*whole, *tiled));
             if (both) {
-                const BufferPtr tiled2 = render<T>(umbrella(TileMemory::fixed(50)), input, true, parameters);
-                EXPECT_TRUE(same(*whole, *tiled2));
+                const BufferPtr tiled2 = test::renderEffect<T>(umbrella(TileMemory::fixed(50)), input, true, parameters);
+                EXPECT_TRUE(test::sameSamples(*whole, *tiled2));
             }
             EXPECT_GT(differingPixels(*whole, *input), kBounds.width() * kBounds.height() / 2);
 
             parameters.insert(fur::RandomSeed, 2);
-            const BufferPtr reseeded = render<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
-            EXPECT_FALSE(same(*whole, *reseeded));
+            const BufferPtr reseeded = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
+            EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
         }
     }
 }
@@ -119,9 +109,9 @@ TYPED_TEST(AnimalFurRender, SeamlessTileIsTheSameForAnyTiling) {
         const BufferPtr input = picture<T>(3);
         ParameterMap parameters = furParameters(pattern);
         parameters.insert(fur::SeamlessTile, true);
-        const BufferPtr whole = render<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
-        const BufferPtr tiled = render<T>(umbrella(TileMemory::fixed(41)), input, true, parameters);
-        EXPECT_TRUE(same(*whole, *tiled));
+        const BufferPtr whole = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
+        const BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(41)), input, true, parameters);
+        EXPECT_TRUE(test::sameSamples(*whole, *tiled));
         EXPECT_GT(differingPixels(*whole, *input), kBounds.width() * kBounds.height() / 2);
     }
 }
@@ -137,7 +127,7 @@ TYPED_TEST(AnimalFurRender, FurStaysNearTheSelection) {
         SCOPED_TRACE(outside);
         ParameterMap parameters = furParameters(fur::OriginalImage);
         parameters.insert(fur::DrawsOutsideSelection, outside);
-        const BufferPtr out = render<T>(umbrella(TileMemory::fixed(40)), input, true, parameters, mask);
+        const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(40)), input, true, parameters, mask);
         const int limit = outside ? 40 + 11 + 1 + 3 : 40;
         EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
         EXPECT_EQ(test::changedPixels(*out, *input, limit, kBounds.right, 3), 0);
@@ -153,9 +143,9 @@ TEST(AnimalFurRenderDepths, SixteenBitsReducedStayNearEightBits) {
         SCOPED_TRACE(pattern);
         const ParameterMap parameters = furParameters(pattern);
         const BufferPtr out8 =
-            render<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
+            test::renderEffect<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
         const BufferPtr out16 =
-            render<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
+            test::renderEffect<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
         long total = 0;
         int far = 0, count = 0;
         for (int y = 0; y < kBounds.bottom; ++y)
@@ -208,9 +198,9 @@ TYPED_TEST(AnimalFurRender, OutOfRangeSettingsStillRender) {
         parameters.insert(c.key, c.value);
         if (c.unchanged)
             parameters.insert(fur::PatternType, fur::OriginalImage);
-        const BufferPtr out = render<T>(umbrella(TileMemory::fixed(64)), input, true, parameters);
+        const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(64)), input, true, parameters);
         if (c.unchanged) {
-            EXPECT_TRUE(same(*out, *input));
+            EXPECT_TRUE(test::sameSamples(*out, *input));
         }
     }
 }

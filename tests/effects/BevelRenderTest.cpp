@@ -37,22 +37,6 @@ template <class T> BufferPtr picture(int channels, const Rect& bounds = kBounds)
     return test::rampPicture<T>(bounds, channels);
 }
 
-ParameterMap bevelParameters() {
-    ParameterMap map = test::effectDefaults<BevelFilter>();
-    return map;
-}
-
-template <class T>
-BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
-                 const ParameterMap& parameters, const BufferPtr& mask = nullptr,
-                 const Rect& maskRect = Rect()) {
-    return test::renderEffect<T>(filter, input, threads, parameters, mask, maskRect);
-}
-
-bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
-    return test::sameSamples(a, b);
-}
-
 template <class T> class BevelRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
 TYPED_TEST_SUITE(BevelRender, SampleTypes);
@@ -63,17 +47,17 @@ TYPED_TEST(BevelRender, SameSeedSamePixelsForAnyTilingAndThreads) {
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
         const BufferPtr input = picture<T>(channels);
-        ParameterMap parameters = bevelParameters();
+        ParameterMap parameters = test::effectDefaults<BevelFilter>();
         parameters.insert(BevelFilter::kSurface, BevelFilter::kLumps);
         parameters.insert(BevelFilter::kDarken, 40);
-        const BufferPtr reference = render<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
-        const BufferPtr tiled = render<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
-        EXPECT_TRUE(same(*reference, *tiled));
-        EXPECT_FALSE(same(*reference, *input));
+        const BufferPtr reference = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
+        const BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
+        EXPECT_TRUE(test::sameSamples(*reference, *tiled));
+        EXPECT_FALSE(test::sameSamples(*reference, *input));
 
         parameters.insert(BevelFilter::kSeed, 2);
-        const BufferPtr reseeded = render<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
-        EXPECT_FALSE(same(*reference, *reseeded));
+        const BufferPtr reseeded = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
+        EXPECT_FALSE(test::sameSamples(*reference, *reseeded));
     }
 }
 
@@ -121,7 +105,7 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
                 const double a = std::clamp((1.0 - std::sqrt(dx * dx + dy * dy)) * 6.0, 0.0, 1.0);
                 *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = static_cast<T>(a * SampleTraits<T>::full);
             }
-        ParameterMap parameters = bevelParameters();
+        ParameterMap parameters = test::effectDefaults<BevelFilter>();
         parameters.insert(BevelFilter::kPlacement, c.placement);
         parameters.insert(BevelFilter::kWidth, c.width.toString());
         parameters.insert(BevelFilter::kSmoothness, c.smoothness);
@@ -129,15 +113,15 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
         {
             // One pool thread: the bands and blur parts of the reference run one after another.
             OnePoolThread one;
-            reference = render<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters, mask,
+            reference = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters, mask,
                                   c.selection);
         }
-        EXPECT_FALSE(same(*reference, *input));
+        EXPECT_FALSE(test::sameSamples(*reference, *input));
         for (int edge : {61, 256}) {
             SCOPED_TRACE(edge);
             const BufferPtr tiled =
-                render<T>(umbrella(TileMemory::fixed(edge)), input, true, parameters, mask, c.selection);
-            EXPECT_TRUE(same(*reference, *tiled));
+                test::renderEffect<T>(umbrella(TileMemory::fixed(edge)), input, true, parameters, mask, c.selection);
+            EXPECT_TRUE(test::sameSamples(*reference, *tiled));
         }
     }
 }
@@ -147,18 +131,18 @@ TYPED_TEST(BevelRender, OutputStaysInsideTheSelection) {
     RestoreBevel restore;
     const BufferPtr input = picture<T>(3);
     const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
-    const BufferPtr out = render<T>(umbrella(TileMemory::fixed(50)), input, true, bevelParameters(), mask);
+    const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(50)), input, true, test::effectDefaults<BevelFilter>(), mask);
     EXPECT_EQ(test::changedPixels(*out, *input, 80, kBounds.right, 3), 0);
     EXPECT_GT(test::changedPixels(*out, *input, 0, 80, 3), 80 * kBounds.bottom / 2);
 }
 
 TEST(BevelRenderDepths, SixteenBitsReducedStayNearEightBits) {
     RestoreBevel restore;
-    const ParameterMap parameters = bevelParameters();
+    const ParameterMap parameters = test::effectDefaults<BevelFilter>();
     const BufferPtr out8 =
-        render<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
+        test::renderEffect<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
     const BufferPtr out16 =
-        render<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
+        test::renderEffect<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
     const test::DepthDifference d = test::depthDifference(*out8, *out16);
     // Samples are written back truncated, so the 8-bit result may lie below the
     // reduced 16-bit one; never above the rounding step.

@@ -32,22 +32,6 @@ template <class T> BufferPtr picture(int channels, const Rect& bounds = kBounds)
     return test::rampPicture<T>(bounds, channels);
 }
 
-ParameterMap brickParameters() {
-    ParameterMap map = test::effectDefaults<BrickWallFilter>();
-    return map;
-}
-
-template <class T>
-BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
-                 const ParameterMap& parameters, const BufferPtr& mask = nullptr,
-                 const Rect& maskRect = Rect()) {
-    return test::renderEffect<T>(filter, input, threads, parameters, mask, maskRect);
-}
-
-bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
-    return test::sameSamples(a, b);
-}
-
 template <class T> class BrickWallRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
 TYPED_TEST_SUITE(BrickWallRender, SampleTypes);
@@ -58,17 +42,17 @@ TYPED_TEST(BrickWallRender, SameSeedSamePixelsForAnyTilingAndThreads) {
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
         const BufferPtr input = picture<T>(channels);
-        ParameterMap parameters = brickParameters();
+        ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
         parameters.insert(BrickWallFilter::kSurfaceDetail, 60);
         parameters.insert(BrickWallFilter::kHighlight, 40);
-        const BufferPtr reference = render<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
-        const BufferPtr tiled = render<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
-        EXPECT_TRUE(same(*reference, *tiled));
-        EXPECT_FALSE(same(*reference, *input));
+        const BufferPtr reference = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
+        const BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
+        EXPECT_TRUE(test::sameSamples(*reference, *tiled));
+        EXPECT_FALSE(test::sameSamples(*reference, *input));
 
         parameters.insert(BrickWallFilter::kSeed, 2);
-        const BufferPtr reseeded = render<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
-        EXPECT_FALSE(same(*reference, *reseeded));
+        const BufferPtr reseeded = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
+        EXPECT_FALSE(test::sameSamples(*reference, *reseeded));
         if (channels == 4) {
             // Both colours carry full alpha, and the whole picture is the working area.
             for (int y = 0; y < kBounds.bottom; ++y)
@@ -85,18 +69,18 @@ TYPED_TEST(BrickWallRender, OutputStaysInsideTheSelection) {
     RestoreBrickWall restore;
     const BufferPtr input = picture<T>(3);
     const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
-    const BufferPtr out = render<T>(umbrella(TileMemory::fixed(50)), input, true, brickParameters(), mask);
+    const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(50)), input, true, test::effectDefaults<BrickWallFilter>(), mask);
     EXPECT_EQ(test::changedPixels(*out, *input, 80, kBounds.right, 3), 0);
     EXPECT_GT(test::changedPixels(*out, *input, 0, 80, 3), 80 * kBounds.bottom / 2);
 }
 
 TEST(BrickWallRenderDepths, SixteenBitsReducedStayNearEightBits) {
     RestoreBrickWall restore;
-    const ParameterMap parameters = brickParameters();
+    const ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
     const BufferPtr out8 =
-        render<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
+        test::renderEffect<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
     const BufferPtr out16 =
-        render<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
+        test::renderEffect<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
     const test::DepthDifference d = test::depthDifference(*out8, *out16);
     // The 8-bit path truncates three times (noisy colour, blend, shaded sample),
     // so it may lie up to three levels below; never above the rounding step.
