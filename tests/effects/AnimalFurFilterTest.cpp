@@ -1,3 +1,4 @@
+#include "EffectFilterTestSupport.h"
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "filter/ParameterKeys.h"
@@ -12,10 +13,6 @@ using namespace lustrane;
 using namespace lustrane::animalfur;
 
 namespace {
-
-QString param(std::int32_t key, const QString& text) {
-    return QStringLiteral("<param keyid=\"%1\">%2</param>").arg(static_cast<quint32>(key)).arg(text);
-}
 
 QString scaled(double value, std::int32_t mode) {
     return ScaledValue(mode, value).toString();
@@ -132,9 +129,9 @@ TEST(AnimalFurFilter, OlderPatternIndexBecomesItsKey) {
 
 TEST(AnimalFurFilter, OlderSettingCarriesItsValuesOver) {
     const ParameterMap map = importOlder(
-        param(OldLength, scaled(12, ScaledValue::kFixed)) + param(OldTile, "1") + param(OldDirection, "30") +
-            param(OldInclination, "60") + param(OldBrightness, "140") + param(OldSharpness, "-5") +
-            param(OldColor, "RGB: 10 20 30 ") + param(keys::RandomSeed, "77"),
+        test::settingParam(OldLength, scaled(12, ScaledValue::kFixed)) + test::settingParam(OldTile, "1") + test::settingParam(OldDirection, "30") +
+            test::settingParam(OldInclination, "60") + test::settingParam(OldBrightness, "140") + test::settingParam(OldSharpness, "-5") +
+            test::settingParam(OldColor, "RGB: 10 20 30 ") + test::settingParam(keys::RandomSeed, "77"),
         ParameterMap{{keys::RandomSeed, 0}}); // a common key, so it is read
     EXPECT_EQ(map.value(HairLength).toString(), scaled(12, ScaledValue::kFixed));
     EXPECT_EQ(map.value(SeamlessTile), QVariant(true));

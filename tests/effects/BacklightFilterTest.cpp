@@ -1,3 +1,4 @@
+#include "EffectFilterTestSupport.h"
 #include "effects/backlight/BacklightFilter.h"
 #include "filter/ColorGradient.h"
 #include "filter/ParameterKeys.h"
@@ -9,30 +10,8 @@ using namespace lustrane;
 
 namespace {
 
-// The effect's own keys, without the common ones the umbrella registers for every effect.
-int ownKeyCount(std::int32_t owner) {
-    int n = 0;
-    for (std::int32_t key : parameterKeysOfEffect(owner))
-        n += !(key == keys::FilterMode || key == keys::ScalingMode || key == keys::SettingModified ||
-               key == keys::UserSetting);
-    return n;
-}
-
-QString param(std::int32_t key, const QString& text) {
-    return QStringLiteral("<param keyid=\"%1\">%2</param>").arg(static_cast<quint32>(key)).arg(text);
-}
-
-ParameterMap backlightDefaults() {
-    BacklightFilter filter;
-    filter.defineParameters();
-    ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(BacklightFilter::kCode))
-        map.insert(key, parameterDefault(key));
-    return map;
-}
-
 TEST(BacklightFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
-    const ParameterMap map = backlightDefaults();
+    const ParameterMap map = test::ownDefaults<BacklightFilter>();
     struct Row {
         std::int32_t key;
         int type;
@@ -51,7 +30,7 @@ TEST(BacklightFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {BacklightFilter::kGradient, QVariant::String, BacklightFilter::defaultGradientText(), "Gradient Editor"},
         {BacklightFilter::kOpacity, QVariant::Int, 25, "Overall Opacity"},
     };
-    EXPECT_EQ(ownKeyCount(BacklightFilter::kCode), 10);
+    EXPECT_EQ(test::ownKeyCount(BacklightFilter::kCode), 10);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(parameterType(row.key), row.type);
@@ -108,7 +87,7 @@ TEST(BacklightFilterTest, OutputRectCoversTheRaysAndTheBlur) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = backlightDefaults();
+        ParameterMap map = test::ownDefaults<BacklightFilter>();
         if (c.key1)
             map.insert(c.key1, c.value1);
         if (c.key2)
@@ -126,14 +105,14 @@ TEST(BacklightFilterTest, UpgradesOlderSettings) {
     };
     const Case cases[] = {
         {"none of the older keys", QString(), QStringLiteral("0|50 1179869540")},
-        {"clamped", param(BacklightFilter::kLegacyDirection, "400") +
-                        param(BacklightFilter::kLegacyDistance, "250 1179869540"),
+        {"clamped", test::settingParam(BacklightFilter::kLegacyDirection, "400") +
+                        test::settingParam(BacklightFilter::kLegacyDistance, "250 1179869540"),
          QStringLiteral("360|100 1179869540")},
-        {"fractional direction", param(BacklightFilter::kLegacyDirection, "12.5"), QStringLiteral("12.5|50 1179869540")},
+        {"fractional direction", test::settingParam(BacklightFilter::kLegacyDirection, "12.5"), QStringLiteral("12.5|50 1179869540")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = backlightDefaults();
+        ParameterMap map = test::ownDefaults<BacklightFilter>();
         QString log;
         ASSERT_TRUE(filter.readSettingElement("<setting>" + c.params + "</setting>", "Backlight", map, log))
             << qPrintable(log);
@@ -149,11 +128,11 @@ TEST(BacklightFilterTest, UpgradesOlderSettings) {
     }
 
     // The common seed and a fractional gradient smoothness come across.
-    ParameterMap map = backlightDefaults();
+    ParameterMap map = test::ownDefaults<BacklightFilter>();
     map.insert(keys::RandomSeed, 0);
     QString log;
-    ASSERT_TRUE(filter.readSettingElement("<setting>" + param(keys::RandomSeed, "9") +
-                                              param(BacklightFilter::kLegacySmoothness, "0.25") + "</setting>",
+    ASSERT_TRUE(filter.readSettingElement("<setting>" + test::settingParam(keys::RandomSeed, "9") +
+                                              test::settingParam(BacklightFilter::kLegacySmoothness, "0.25") + "</setting>",
                                           "Backlight", map, log));
     filter.fixUpParameters(map, "Backlight");
     EXPECT_EQ(map.value(BacklightFilter::kSeed).toInt(), 9);

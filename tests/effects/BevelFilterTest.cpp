@@ -1,3 +1,4 @@
+#include "EffectFilterTestSupport.h"
 #include "effects/bevel/BevelFilter.h"
 #include "filter/BevelCurve.h"
 #include "filter/ParameterKeys.h"
@@ -10,30 +11,8 @@ using namespace lustrane;
 
 namespace {
 
-// The effect's own keys, without the common ones the umbrella registers for every effect.
-int ownKeyCount(std::int32_t owner) {
-    int n = 0;
-    for (std::int32_t key : parameterKeysOfEffect(owner))
-        n += !(key == keys::FilterMode || key == keys::ScalingMode || key == keys::SettingModified ||
-               key == keys::UserSetting);
-    return n;
-}
-
-QString param(std::int32_t key, const QString& text) {
-    return QStringLiteral("<param keyid=\"%1\">%2</param>").arg(static_cast<quint32>(key)).arg(text);
-}
-
-ParameterMap bevelDefaults() {
-    BevelFilter filter;
-    filter.defineParameters();
-    ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(BevelFilter::kCode))
-        map.insert(key, parameterDefault(key));
-    return map;
-}
-
 TEST(BevelFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
-    const ParameterMap map = bevelDefaults();
+    const ParameterMap map = test::ownDefaults<BevelFilter>();
     LightingValue light;
     light.setDefaults();
     struct Row {
@@ -57,7 +36,7 @@ TEST(BevelFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {BevelFilter::kShadowColor, QVariant::String, QStringLiteral("RGB: 0 0 0 "), "Shadow Color"},
         {BevelFilter::kSeed, QVariant::Int, 1, "Random Seed"},
     };
-    EXPECT_EQ(ownKeyCount(BevelFilter::kCode), 14);
+    EXPECT_EQ(test::ownKeyCount(BevelFilter::kCode), 14);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(parameterType(row.key), row.type);
@@ -82,13 +61,13 @@ TEST(BevelFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
 
 TEST(BevelFilterTest, UpgradesOlderSettings) {
     BevelFilter filter;
-    ParameterMap map = bevelDefaults();
+    ParameterMap map = test::ownDefaults<BevelFilter>();
     map.insert(keys::RandomSeed, 0);
     QString log;
-    ASSERT_TRUE(filter.readSettingElement("<setting>" + param(BevelFilter::kLegacyDirection, "90") +
-                                              param(BevelFilter::kLegacyBrightness, "150") +
-                                              param(BevelFilter::kLegacyFill, "0") +
-                                              param(keys::RandomSeed, "31") + "</setting>",
+    ASSERT_TRUE(filter.readSettingElement("<setting>" + test::settingParam(BevelFilter::kLegacyDirection, "90") +
+                                              test::settingParam(BevelFilter::kLegacyBrightness, "150") +
+                                              test::settingParam(BevelFilter::kLegacyFill, "0") +
+                                              test::settingParam(keys::RandomSeed, "31") + "</setting>",
                                           "Bevel", map, log))
         << qPrintable(log);
     filter.fixUpParameters(map, "Bevel");
@@ -135,7 +114,7 @@ TEST(BevelFilterTest, OutputRectGrowsOnlyForAnOutsideBevelAroundASelection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = bevelDefaults();
+        ParameterMap map = test::ownDefaults<BevelFilter>();
         map.insert(BevelFilter::kWidth, QStringLiteral("10 1179870840"));
         map.insert(BevelFilter::kPlacement, c.placement);
         map.insert(BevelFilter::kSmoothness, c.smoothness);

@@ -1,3 +1,4 @@
+#include "EffectFilterTestSupport.h"
 #include "effects/brickwall/BrickWallFilter.h"
 #include "filter/FourCC.h"
 #include "filter/ParameterKeys.h"
@@ -8,19 +9,6 @@
 using namespace lustrane;
 
 namespace {
-
-// The effect's own keys, without the common ones the umbrella registers for every effect.
-int ownKeyCount(std::int32_t owner) {
-    int n = 0;
-    for (std::int32_t key : parameterKeysOfEffect(owner))
-        n += !(key == keys::FilterMode || key == keys::ScalingMode || key == keys::SettingModified ||
-               key == keys::UserSetting);
-    return n;
-}
-
-QString param(std::int32_t key, const QString& text) {
-    return QStringLiteral("<param keyid=\"%1\">%2</param>").arg(static_cast<quint32>(key)).arg(text);
-}
 
 std::int32_t key4(const char* s) {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) << 24) |
@@ -65,7 +53,7 @@ TEST(BrickWallFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {"BKrs", QVariant::Int, 1, "Random Seed"},
     };
     const QList<std::int32_t> keys = parameterKeysOfEffect(BrickWallFilter::kCode);
-    EXPECT_EQ(ownKeyCount(BrickWallFilter::kCode), 16);
+    EXPECT_EQ(test::ownKeyCount(BrickWallFilter::kCode), 16);
     for (const Row& row : rows) {
         const std::int32_t key = key4(row.key);
         SCOPED_TRACE(row.key);
@@ -91,17 +79,17 @@ TEST(BrickWallFilterTest, UpgradesOlderSettings) {
     };
     const int pBKst = BrickWallFilter::kSurfaceDetail;
     const Case cases[] = {
-        {"index 4 without colour", param(BrickWallFilter::kPattern, "4"), fourCC("BPen"), QString(), 12, false},
-        {"detail 51, tile on", param(pBKst, "51") + param(BrickWallFilter::kLegacyTile, "1"), fourCC("BPru"),
+        {"index 4 without colour", test::settingParam(BrickWallFilter::kPattern, "4"), fourCC("BPen"), QString(), 12, false},
+        {"detail 51, tile on", test::settingParam(pBKst, "51") + test::settingParam(BrickWallFilter::kLegacyTile, "1"), fourCC("BPru"),
          QString(), 25, true},
-        {"negative detail", param(pBKst, "-3"), fourCC("BPru"), QString(), -1, false},
-        {"index 1 with colour", param(BrickWallFilter::kPattern, "1") +
-                                    param(BrickWallFilter::kLegacyFillColor, "RGB: 1 2 3 "),
+        {"negative detail", test::settingParam(pBKst, "-3"), fourCC("BPru"), QString(), -1, false},
+        {"index 1 with colour", test::settingParam(BrickWallFilter::kPattern, "1") +
+                                    test::settingParam(BrickWallFilter::kLegacyFillColor, "RGB: 1 2 3 "),
          fourCC("BPth"), QStringLiteral("RGB: 1 2 3 "), 12, false},
-        {"index 5", param(BrickWallFilter::kPattern, "5"), fourCC("BPdu"), QString(), 12, false},
-        {"index 7", param(BrickWallFilter::kPattern, "7"), fourCC("BPru"), QString(), 12, false},
-        {"index -1", param(BrickWallFilter::kPattern, "-1"), fourCC("BPru"), QString(), 12, false},
-        {"code as int", param(BrickWallFilter::kPattern, QString::number(fourCC("BPst"))), fourCC("BPru"),
+        {"index 5", test::settingParam(BrickWallFilter::kPattern, "5"), fourCC("BPdu"), QString(), 12, false},
+        {"index 7", test::settingParam(BrickWallFilter::kPattern, "7"), fourCC("BPru"), QString(), 12, false},
+        {"index -1", test::settingParam(BrickWallFilter::kPattern, "-1"), fourCC("BPru"), QString(), 12, false},
+        {"code as int", test::settingParam(BrickWallFilter::kPattern, QString::number(fourCC("BPst"))), fourCC("BPru"),
          QString(), 12, false},
     };
     for (const Case& c : cases) {
@@ -129,7 +117,7 @@ TEST(BrickWallFilterTest, SeedComesFromTheCommonKeyAndSeededKeysReplaceOldValues
     map.insert(BrickWallFilter::kLegacyTile, QStringLiteral("left over"));
     map.insert(BrickWallFilter::kLegacyFillColor, 5);
     QString log;
-    ASSERT_TRUE(filter.readSettingElement("<setting>" + param(keys::RandomSeed, "77") + "</setting>", "BrickWall",
+    ASSERT_TRUE(filter.readSettingElement("<setting>" + test::settingParam(keys::RandomSeed, "77") + "</setting>", "BrickWall",
                                           map, log));
     EXPECT_EQ(map.value(BrickWallFilter::kLegacyTile), QVariant(false));
     EXPECT_EQ(map.value(BrickWallFilter::kLegacyFillColor), QVariant(QString()));

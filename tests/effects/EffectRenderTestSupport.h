@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectFilterTestSupport.h"
 #include "effects/EffectFilters.h"
 #include "effects/frame/EffectRenderPipeline.h"
 #include "filter/EffectFilterFactory.h"
@@ -22,11 +23,7 @@ namespace lustrane::test {
 
 // Every parameter of effect F at its default, with the effect selected.
 template <class F> ParameterMap effectDefaults() {
-    F filter;
-    filter.defineParameters();
-    ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
-        map.insert(key, parameterDefault(key));
+    ParameterMap map = ownDefaults<F>();
     map.insert(keys::FilterMode, F::kCode);
     return map;
 }
