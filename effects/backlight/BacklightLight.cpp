@@ -105,6 +105,8 @@ template <class T> void BacklightLight::draw(const RenderContext<T>& cx, Progres
     if (m_settings.outline) {
         BacklightDistanceTransform<T> transform(*m_image, m_settings.step,
                                                 static_cast<float>(m_settings.strength));
+        // Each call writes only its own pixel, so the bands may run at once.
+        transform.setConcurrentHooks(true);
         transform.initialize(*mask, BacklightDistanceTransform<T>::kMaxDistance, area, outlineThreshold(T()));
         transform.compute(abort, &progress);
         return;

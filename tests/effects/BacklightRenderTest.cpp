@@ -1,4 +1,5 @@
 #include "EffectRenderTestSupport.h"
+#include "effects/backlight/BacklightDistanceTransform.h"
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/backlight/BacklightLight.h"
 #include "effects/backlight/BacklightSettings.h"
@@ -481,6 +482,47 @@ TEST(BacklightLightTest, OutlineIsABandAlongTheEdge) {
                 ASSERT_EQ(v, 32768) << x << "," << y << " d " << d;
             }
         }
+}
+
+// The outline's bands run on several threads; a shape tall enough for
+// several bands must give the light of one plain sequential transform.
+TEST(BacklightLightTest, OutlineOfATallShapeEqualsASequentialTransform) {
+    const Rect box(10, 10, 150, 910);
+    SingleChannelImage<uchar> mask(box);
+    const double cx = (box.left + box.right - 1) * 0.5, cy = (box.top + box.bottom - 1) * 0.5;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            const double d = std::hypot((x - cx) / (box.width() * 0.5), (y - cy) / (box.height() * 0.5));
+            mask.at(x, y) = static_cast<uchar>(std::min(std::max((1.0 - d) * 20.0, 0.0), 1.0) * 255.0);
+        }
+    mask.outsideValue = 0;
+    ParameterMap p = backlightParameters();
+    p.insert(F::kSlices, 10);
+    p.insert(F::kStreaks, 0);
+    const Rect basis(0, 0, 2000, 1500);
+    const RenderContext<uchar> cx8 = boxContext(p, &mask, box, basis);
+    BacklightLight light(&recursiveGaussianBlur16);
+    light.build(cx8, nullptr);
+    const BacklightSettings& b = light.settings();
+    ASSERT_LE(b.blur, 0.1);
+
+    SingleChannelImage<ushort> expected(b.lightRect);
+    expected.fill(0);
+    BacklightDistanceTransform<uchar> transform(expected, b.step, static_cast<float>(b.strength));
+    transform.initialize(mask, BacklightDistanceTransform<uchar>::kMaxDistance, b.lightRect, 127.5);
+    ASSERT_GT(transform.bands().size(), 2u);
+    struct : ProgressUpdateSink {
+        void update(double) override {}
+    } quiet;
+    DummyAbortTester never;
+    transform.compute(never, &quiet);
+    int lit = 0;
+    for (int y = b.lightRect.top; y < b.lightRect.bottom; ++y)
+        for (int x = b.lightRect.left; x < b.lightRect.right; ++x) {
+            ASSERT_EQ(light.image().at(x, y), expected.at(x, y)) << x << "," << y;
+            lit += expected.at(x, y) > 0;
+        }
+    EXPECT_GT(lit, 1000);
 }
 
 TEST(BacklightLightTest, FillIsTheMaskWeightedAndStreaksOnlyThinIt) {
