@@ -70,7 +70,11 @@ template <class T> void BacklightLight::build(const RenderContext<T>& cx, Progre
     m_runStart.clear();
     m_image.reset();
     m_padded = std::make_unique<SingleChannelImage<ushort>>(area.inflated(1));
-    m_padded->fill(0);
+    // In strips on the pool: the first touch of the fresh pages is most of the cost.
+    const Rect paddedRect = m_padded->bounds();
+    ParallelParts::forEachRect(rowStrips(paddedRect.top, paddedRect.bottom), [&](const Rect& strip) {
+        m_padded->fillRect(0, Rect(paddedRect.left, strip.top, paddedRect.right, strip.bottom));
+    });
     m_padded->outsideValue = 0;
     m_image = std::make_unique<SingleChannelImage<ushort>>(*m_padded, area);
     m_image->outsideValue = 0;

@@ -7,6 +7,7 @@
 #include "effects/frame/EffectRenderStage.h"
 #include "image/RecursiveGaussianBlur.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace lustrane {
@@ -27,6 +28,13 @@ public:
     BacklightRenderStage(RenderPipeline<T>* pipeline, std::shared_ptr<const BacklightLight> light)
         : EffectRenderStage<T, BacklightRenderStageTask<T>>(pipeline), m_light(std::move(light)) {}
     const BacklightLight& light() const { return *m_light; }
+    // The light's slices crowd some parts and miss others: several parts per
+    // thread let the pool even out the load.
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        return this->template makePartTasks<BacklightRenderStageTask<T>>(std::max(count, 1) * kPartsPerThread,
+                                                                         context);
+    }
+    static constexpr int kPartsPerThread = 4;
 
 private:
     std::shared_ptr<const BacklightLight> m_light;

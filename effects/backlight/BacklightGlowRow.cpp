@@ -1,0 +1,158 @@
+#include "effects/backlight/BacklightGlowRow.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <immintrin.h>
+
+namespace lustrane {
+
+namespace {
+
+std::atomic<bool> g_vectorLanes{true};
+
+// Pixels [from, span.count) of the span, one at a time. The bilinear weights
+// are those of the 16.16 sampler: each product floored on its own, the sum
+// in 32 bits.
+void compositePlain(const BacklightGlowRow::Span& s, std::int32_t from, std::uint32_t* const* planes,
+                    int colours) {
+    const std::uint64_t fy = s.fy, gy = 65536 - fy;
+    std::uint32_t* alpha = planes[colours];
+    for (std::int32_t j = from; j < s.count; ++j) {
+        const std::uint32_t p = s.position + static_cast<std::uint32_t>(j) * s.step;
+        const std::uint32_t ix = p >> 16;
+        const std::uint32_t p00 = s.upper[ix], p10 = s.upper[ix + 1], p01 = s.lower[ix],
+                            p11 = s.lower[ix + 1];
+        std::uint32_t v;
+        if (p00 == p10 && p00 == p01 && p00 == p11) {
+            v = p00;
+        } else {
+            const std::uint64_t fx = p & 0xFFFF, gx = 65536 - fx;
+            const std::uint32_t w00 = std::uint32_t((gx * gy) >> 16);
+            const std::uint32_t w01 = std::uint32_t((gx * fy) >> 16);
+            const std::uint32_t w10 = std::uint32_t((fx * gy) >> 16);
+            const std::uint32_t w11 = std::uint32_t((fx * fy) >> 16);
+            v = (p00 * w00 + p01 * w01 + p10 * w10 + p11 * w11) >> 16 & 0xFFFF;
+        }
+        const std::uint32_t ta = std::min<std::uint32_t>(32768, v * s.alpha >> 15);
+        // Alpha 0 on top changes nothing.
+        if (ta == 0)
+            continue;
+        const std::size_t k = static_cast<std::size_t>(s.first + j);
+        const std::uint32_t da = alpha[k] * (32768 - ta) / 32768;
+        const std::uint32_t sum = ta + da;
+        for (int c = 0; c < colours; ++c)
+            planes[c][k] = (planes[c][k] * da + s.colour[c] * ta) / sum;
+        alpha[k] = sum;
+    }
+}
+
+// The samples of eight pixels whose columns are row + offsets.
+__attribute__((target("avx2"), always_inline)) inline __m256i fetch(const ushort* row, __m256i offsets) {
+    return _mm256_permutevar8x32_epi32(
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row))), offsets);
+}
+
+// Eight pixels at a time. Positions grow by at most one column per pixel,
+// so the eight pixels' columns lie within nine of the first one's, which two
+// loads and a permutation per light row fetch. The quotients come from a
+// float estimate within one of the true one and an exact integer correction.
+__attribute__((target("avx2"))) std::int32_t compositeAvx2(const BacklightGlowRow::Span& s,
+                                                           std::uint32_t* const* planes, int colours) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i one16 = _mm256_set1_epi32(65536);
+    const __m256i round16 = _mm256_set1_epi32(65535);
+    const __m256i full = _mm256_set1_epi32(32768);
+    const __m256i fy = _mm256_set1_epi32(static_cast<int>(s.fy));
+    const __m256i gy = _mm256_set1_epi32(static_cast<int>(65536 - s.fy));
+    const __m256i sa = _mm256_set1_epi32(static_cast<int>(s.alpha));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(s.step)));
+    const __m256 unit = _mm256_set1_ps(1.0f);
+    __m256i colour[Pixel<ushort>::kMaxSamples];
+    for (int c = 0; c < colours; ++c)
+        colour[c] = _mm256_set1_epi32(static_cast<int>(s.colour[c]));
+    std::uint32_t* alpha = planes[colours];
+
+    std::int32_t j = 0;
+    for (; j + 8 <= s.count; j += 8) {
+        const std::uint32_t p0 = s.position + static_cast<std::uint32_t>(j) * s.step;
+        const std::int32_t base = static_cast<std::int32_t>(p0 >> 16);
+        if (base + 9 > s.readable)
+            break;
+        const __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(p0)), steps);
+        const __m256i d = _mm256_sub_epi32(_mm256_srli_epi32(p, 16), _mm256_set1_epi32(base));
+        const __m256i p00 = fetch(s.upper + base, d), p10 = fetch(s.upper + base + 1, d);
+        const __m256i p01 = fetch(s.lower + base, d), p11 = fetch(s.lower + base + 1, d);
+        const __m256i fx = _mm256_and_si256(p, low16);
+        const __m256i gx = _mm256_sub_epi32(one16, fx);
+        // gx × gy can reach 2^32; floor(gx × gy / 2^16) = gx − ceil(gx × fy / 2^16) cannot overflow.
+        const __m256i gxfy = _mm256_mullo_epi32(gx, fy);
+        const __m256i w00 = _mm256_sub_epi32(gx, _mm256_srli_epi32(_mm256_add_epi32(gxfy, round16), 16));
+        const __m256i w01 = _mm256_srli_epi32(gxfy, 16);
+        const __m256i w10 = _mm256_srli_epi32(_mm256_mullo_epi32(fx, gy), 16);
+        const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi32(fx, fy), 16);
+        const __m256i sum4 =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(p00, w00), _mm256_mullo_epi32(p01, w01)),
+                             _mm256_add_epi32(_mm256_mullo_epi32(p10, w10), _mm256_mullo_epi32(p11, w11)));
+        const __m256i flat =
+            _mm256_and_si256(_mm256_cmpeq_epi32(p00, p10),
+                             _mm256_and_si256(_mm256_cmpeq_epi32(p00, p01), _mm256_cmpeq_epi32(p00, p11)));
+        const __m256i v = _mm256_blendv_epi8(_mm256_srli_epi32(sum4, 16), p00, flat);
+        const __m256i ta = _mm256_min_epu32(full, _mm256_srli_epi32(_mm256_mullo_epi32(v, sa), 15));
+        const __m256i skip = _mm256_cmpeq_epi32(ta, zero);
+        if (_mm256_movemask_epi8(skip) == -1)
+            continue;
+
+        std::uint32_t* a = alpha + s.first + j;
+        const __m256i ba = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+        const __m256i da = _mm256_srli_epi32(_mm256_mullo_epi32(ba, _mm256_sub_epi32(full, ta)), 15);
+        const __m256i sum = _mm256_add_epi32(ta, da);
+        const __m256 reciprocal = _mm256_div_ps(unit, _mm256_cvtepi32_ps(sum));
+        const __m256i sumLess1 = _mm256_sub_epi32(sum, _mm256_set1_epi32(1));
+        for (int c = 0; c < colours; ++c) {
+            std::uint32_t* g = planes[c] + s.first + j;
+            const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
+            const __m256i n =
+                _mm256_add_epi32(_mm256_mullo_epi32(old, da), _mm256_mullo_epi32(colour[c], ta));
+            __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), reciprocal));
+            const __m256i r = _mm256_sub_epi32(n, _mm256_mullo_epi32(q, sum));
+            q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(zero, r));     // r < 0: one less
+            q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, sumLess1)); // r ≥ sum: one more
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(g), _mm256_blendv_epi8(q, old, skip));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), _mm256_blendv_epi8(sum, ba, skip));
+    }
+    return j;
+}
+
+} // namespace
+
+void BacklightGlowRow::setVectorLanes(bool enabled) {
+    g_vectorLanes = enabled;
+}
+
+void BacklightGlowRow::reset(std::int32_t width, int colours) {
+    m_width = std::max<std::int32_t>(width, 0);
+    m_colours = colours;
+    m_planes.assign(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(colours + 1), 0);
+}
+
+void BacklightGlowRow::fillColour(const std::uint32_t* colour) {
+    for (int c = 0; c < m_colours; ++c)
+        std::fill_n(colourPlane(c), m_width, colour[c]);
+}
+
+void BacklightGlowRow::composite(const Span& span) {
+    std::uint32_t* planes[Pixel<ushort>::kMaxSamples + 1];
+    for (int c = 0; c <= m_colours; ++c)
+        planes[c] = colourPlane(c);
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    std::int32_t done = 0;
+    if (avx2 && g_vectorLanes.load(std::memory_order_relaxed))
+        done = compositeAvx2(span, planes, m_colours);
+    compositePlain(span, done, planes, m_colours);
+}
+
+} // namespace lustrane
