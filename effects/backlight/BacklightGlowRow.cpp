@@ -65,7 +65,6 @@ __attribute__((target("avx2"))) std::int32_t compositeAvx2(const BacklightGlowRo
     const __m256i round16 = _mm256_set1_epi32(65535);
     const __m256i full = _mm256_set1_epi32(32768);
     const __m256i fy = _mm256_set1_epi32(static_cast<int>(s.fy));
-    const __m256i gy = _mm256_set1_epi32(static_cast<int>(65536 - s.fy));
     const __m256i sa = _mm256_set1_epi32(static_cast<int>(s.alpha));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(s.step)));
@@ -87,12 +86,15 @@ __attribute__((target("avx2"))) std::int32_t compositeAvx2(const BacklightGlowRo
         const __m256i p01 = fetch(s.lower + base, d), p11 = fetch(s.lower + base + 1, d);
         const __m256i fx = _mm256_and_si256(p, low16);
         const __m256i gx = _mm256_sub_epi32(one16, fx);
-        // gx × gy can reach 2^32; floor(gx × gy / 2^16) = gx − ceil(gx × fy / 2^16) cannot overflow.
-        const __m256i gxfy = _mm256_mullo_epi32(gx, fy);
-        const __m256i w00 = _mm256_sub_epi32(gx, _mm256_srli_epi32(_mm256_add_epi32(gxfy, round16), 16));
-        const __m256i w01 = _mm256_srli_epi32(gxfy, 16);
-        const __m256i w10 = _mm256_srli_epi32(_mm256_mullo_epi32(fx, gy), 16);
-        const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi32(fx, fy), 16);
+        // The four floored weights from the one product fx × fy: with c its
+        // ceiling over 2^16, gx × fy ÷ 2^16 floors to fy − c, fx × gy to fx − c
+        // and gx × gy (which can reach 2^32) to gx − fy + its floor.
+        const __m256i fxfy = _mm256_mullo_epi32(fx, fy);
+        const __m256i w11 = _mm256_srli_epi32(fxfy, 16);
+        const __m256i up = _mm256_srli_epi32(_mm256_add_epi32(fxfy, round16), 16);
+        const __m256i w01 = _mm256_sub_epi32(fy, up);
+        const __m256i w10 = _mm256_sub_epi32(fx, up);
+        const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(gx, fy), w11);
         const __m256i sum4 =
             _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(p00, w00), _mm256_mullo_epi32(p01, w01)),
                              _mm256_add_epi32(_mm256_mullo_epi32(p10, w10), _mm256_mullo_epi32(p11, w11)));
