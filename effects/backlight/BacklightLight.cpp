@@ -69,7 +69,10 @@ template <class T> void BacklightLight::build(const RenderContext<T>& cx, Progre
     m_runs.clear();
     m_runStart.clear();
     m_image.reset();
-    m_padded = std::make_unique<SingleChannelImage<ushort>>(area.inflated(1));
+    if (!m_padded || m_padded->bounds() != area.inflated(1)) {
+        m_padded.reset();
+        m_padded = std::make_unique<SingleChannelImage<ushort>>(area.inflated(1));
+    }
     // In strips on the pool: the first touch of the fresh pages is most of the cost.
     const Rect paddedRect = m_padded->bounds();
     ParallelParts::forEachRect(rowStrips(paddedRect.top, paddedRect.bottom), [&](const Rect& strip) {

@@ -34,6 +34,11 @@ public:
     // std::bad_alloc) and leaves nothing built.
     template <class T> void build(const RenderContext<T>& context, ProgressUpdateSink* sink);
 
+    // Forgets the light for the next render, whose parameters may differ,
+    // but keeps the image for it: touching fresh pages of a large image
+    // costs more than filling it.
+    void invalidate() { m_built = false; }
+
     bool isBuilt() const { return m_built; }
     const BacklightSettings& settings() const { return m_settings; }
     // Over the light rectangle grown by one pixel of zeros, so that bilinear

@@ -12,7 +12,7 @@
 
 namespace lustrane {
 
-// Both stages of one render hold the same light; a new render gets a new one.
+// Both stages of one render hold the same light.
 template <class T> class BacklightLightStage : public SetupRenderStage<T, BacklightLightStageTask<T>> {
 public:
     BacklightLightStage(RenderPipeline<T>* pipeline, std::shared_ptr<BacklightLight> light)
@@ -46,18 +46,19 @@ public:
         : BacklightRenderPipeline(filter, TileMemory{100, 0.3f, 0}) {}
     BacklightRenderPipeline(Filter* filter, const TileMemory& memory,
                             BacklightLight::BlurFunction blur = &recursiveGaussianBlur16)
-        : EffectRenderPipeline<T>(filter, memory), m_blur(blur) {}
+        : EffectRenderPipeline<T>(filter, memory), m_light(std::make_shared<BacklightLight>(blur)) {}
 
+    // Every render builds its light anew, in the image of the last one when the size is the same.
     void buildStages(const ParameterMap& parameters) override {
         (void)parameters;
-        auto light = std::make_shared<BacklightLight>(m_blur);
+        m_light->invalidate();
         this->m_stages.clear();
-        this->m_stages.push_back(std::make_shared<BacklightLightStage<T>>(this, light));
-        this->m_stages.push_back(std::make_shared<BacklightRenderStage<T>>(this, light));
+        this->m_stages.push_back(std::make_shared<BacklightLightStage<T>>(this, m_light));
+        this->m_stages.push_back(std::make_shared<BacklightRenderStage<T>>(this, m_light));
     }
 
 private:
-    BacklightLight::BlurFunction m_blur;
+    std::shared_ptr<BacklightLight> m_light;
 };
 
 } // namespace lustrane

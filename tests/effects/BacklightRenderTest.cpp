@@ -313,6 +313,23 @@ TYPED_TEST(BacklightRender, SameSeedSamePixelsForAnyTilingAndThreads) {
         }
 }
 
+// A filter renders its light anew every time, also in the image of the last
+// render: a filled light must not show through the outline rendered next.
+TYPED_TEST(BacklightRender, EachRenderOfOneFilterBuildsItsOwnLight) {
+    using T = TypeParam;
+    RestoreBacklight restore;
+    const BufferPtr input = picture<T>(3);
+    ParameterMap filled = backlightParameters();
+    filled.insert(F::kDrawingMode, F::kFill);
+    const ParameterMap outline = backlightParameters();
+    const std::shared_ptr<Filter> filter = umbrella(40);
+    const BufferPtr first = render<T>(filter, input, true, filled, ellipseMask<T>());
+    const BufferPtr second = render<T>(filter, input, true, outline, ellipseMask<T>());
+    EXPECT_TRUE(same(*first, *render<T>(umbrella(40), input, true, filled, ellipseMask<T>())));
+    EXPECT_TRUE(same(*second, *render<T>(umbrella(40), input, true, outline, ellipseMask<T>())));
+    EXPECT_FALSE(same(*first, *second));
+}
+
 // The light leaves the selection (no limit to it) but never the output rectangle.
 TYPED_TEST(BacklightRender, ChangesReachBeyondTheShapeButStayInTheOutputRectangle) {
     using T = TypeParam;
