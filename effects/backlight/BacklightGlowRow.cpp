@@ -9,7 +9,7 @@ namespace lustrane {
 
 namespace {
 
-std::atomic<bool> g_vectorLanes{true};
+std::atomic<int> g_vectorLanes{16};
 
 // Pixels [from, span.count) of the span, one at a time. The bilinear weights
 // are those of the 16.16 sampler: each product floored on its own, the sum
@@ -57,7 +57,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i fetch(const ushort
 // so the eight pixels' columns lie within nine of the first one's, which two
 // loads and a permutation per light row fetch. The quotients come from a
 // float estimate within one of the true one and an exact integer correction.
-__attribute__((target("avx2"))) std::int32_t compositeAvx2(const BacklightGlowRow::Span& s,
+__attribute__((target("avx2"))) std::int32_t compositeAvx2(const BacklightGlowRow::Span& s, std::int32_t from,
                                                            std::uint32_t* const* planes, int colours) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
@@ -74,7 +74,7 @@ __attribute__((target("avx2"))) std::int32_t compositeAvx2(const BacklightGlowRo
         colour[c] = _mm256_set1_epi32(static_cast<int>(s.colour[c]));
     std::uint32_t* alpha = planes[colours];
 
-    std::int32_t j = 0;
+    std::int32_t j = from;
     for (; j + 8 <= s.count; j += 8) {
         const std::uint32_t p0 = s.position + static_cast<std::uint32_t>(j) * s.step;
         const std::int32_t base = static_cast<std::int32_t>(p0 >> 16);
@@ -129,10 +129,91 @@ __attribute__((target("avx2"))) std::int32_t compositeAvx2(const BacklightGlowRo
     return j;
 }
 
+// GCC 12's AVX-512 headers start some intrinsics from a self-initialised
+// "undefined" vector, which its own uninitialised-use warning then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+__attribute__((target("avx512f"), always_inline)) inline __m512i fetch16(const ushort* row, __m512i offsets) {
+    return _mm512_permutexvar_epi32(
+        offsets, _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row))));
+}
+
+// The same sixteen pixels at a time, with masks for the skipped pixels.
+__attribute__((target("avx512f"))) std::int32_t compositeAvx512(const BacklightGlowRow::Span& s,
+                                                                std::uint32_t* const* planes, int colours) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    const __m512i one16 = _mm512_set1_epi32(65536);
+    const __m512i round16 = _mm512_set1_epi32(65535);
+    const __m512i full = _mm512_set1_epi32(32768);
+    const __m512i fy = _mm512_set1_epi32(static_cast<int>(s.fy));
+    const __m512i sa = _mm512_set1_epi32(static_cast<int>(s.alpha));
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i steps = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int>(s.step)));
+    const __m512 unit = _mm512_set1_ps(1.0f);
+    __m512i colour[Pixel<ushort>::kMaxSamples];
+    for (int c = 0; c < colours; ++c)
+        colour[c] = _mm512_set1_epi32(static_cast<int>(s.colour[c]));
+    std::uint32_t* alpha = planes[colours];
+
+    std::int32_t j = 0;
+    for (; j + 16 <= s.count; j += 16) {
+        const std::uint32_t p0 = s.position + static_cast<std::uint32_t>(j) * s.step;
+        const std::int32_t base = static_cast<std::int32_t>(p0 >> 16);
+        if (base + 17 > s.readable)
+            break;
+        const __m512i p = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(p0)), steps);
+        const __m512i d = _mm512_sub_epi32(_mm512_srli_epi32(p, 16), _mm512_set1_epi32(base));
+        const __m512i p00 = fetch16(s.upper + base, d), p10 = fetch16(s.upper + base + 1, d);
+        const __m512i p01 = fetch16(s.lower + base, d), p11 = fetch16(s.lower + base + 1, d);
+        const __m512i fx = _mm512_and_si512(p, low16);
+        const __m512i gx = _mm512_sub_epi32(one16, fx);
+        const __m512i fxfy = _mm512_mullo_epi32(fx, fy);
+        const __m512i w11 = _mm512_srli_epi32(fxfy, 16);
+        const __m512i up = _mm512_srli_epi32(_mm512_add_epi32(fxfy, round16), 16);
+        const __m512i w01 = _mm512_sub_epi32(fy, up);
+        const __m512i w10 = _mm512_sub_epi32(fx, up);
+        const __m512i w00 = _mm512_add_epi32(_mm512_sub_epi32(gx, fy), w11);
+        const __m512i sum4 =
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(p00, w00), _mm512_mullo_epi32(p01, w01)),
+                             _mm512_add_epi32(_mm512_mullo_epi32(p10, w10), _mm512_mullo_epi32(p11, w11)));
+        const __mmask16 flat = _mm512_cmpeq_epi32_mask(p00, p10) & _mm512_cmpeq_epi32_mask(p00, p01) &
+                               _mm512_cmpeq_epi32_mask(p00, p11);
+        const __m512i v = _mm512_mask_blend_epi32(flat, _mm512_srli_epi32(sum4, 16), p00);
+        const __m512i ta = _mm512_min_epu32(full, _mm512_srli_epi32(_mm512_mullo_epi32(v, sa), 15));
+        const __mmask16 live = _mm512_cmpneq_epi32_mask(ta, zero);
+        if (live == 0)
+            continue;
+
+        std::uint32_t* a = alpha + s.first + j;
+        const __m512i ba = _mm512_loadu_si512(a);
+        const __m512i da = _mm512_srli_epi32(_mm512_mullo_epi32(ba, _mm512_sub_epi32(full, ta)), 15);
+        const __m512i sum = _mm512_add_epi32(ta, da);
+        const __m512 reciprocal = _mm512_div_ps(unit, _mm512_cvtepi32_ps(sum));
+        for (int c = 0; c < colours; ++c) {
+            std::uint32_t* g = planes[c] + s.first + j;
+            const __m512i old = _mm512_loadu_si512(g);
+            const __m512i n =
+                _mm512_add_epi32(_mm512_mullo_epi32(old, da), _mm512_mullo_epi32(colour[c], ta));
+            __m512i q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(n), reciprocal));
+            const __m512i r = _mm512_sub_epi32(n, _mm512_mullo_epi32(q, sum));
+            q = _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(r, zero), q, one);
+            q = _mm512_mask_add_epi32(q, _mm512_cmpge_epi32_mask(r, sum), q, one);
+            _mm512_mask_storeu_epi32(g, live, q);
+        }
+        _mm512_mask_storeu_epi32(a, live, sum);
+    }
+    return j;
+}
+
+#pragma GCC diagnostic pop
+
 } // namespace
 
-void BacklightGlowRow::setVectorLanes(bool enabled) {
-    g_vectorLanes = enabled;
+void BacklightGlowRow::setVectorLanes(int lanes) {
+    g_vectorLanes = lanes;
 }
 
 void BacklightGlowRow::reset(std::int32_t width, int colours) {
@@ -151,9 +232,13 @@ void BacklightGlowRow::composite(const Span& span) {
     for (int c = 0; c <= m_colours; ++c)
         planes[c] = colourPlane(c);
     static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    const int lanes = g_vectorLanes.load(std::memory_order_relaxed);
     std::int32_t done = 0;
-    if (avx2 && g_vectorLanes.load(std::memory_order_relaxed))
-        done = compositeAvx2(span, planes, m_colours);
+    if (avx512 && lanes >= 16)
+        done = compositeAvx512(span, planes, m_colours);
+    if (avx2 && lanes >= 8)
+        done = compositeAvx2(span, done, planes, m_colours);
     compositePlain(span, done, planes, m_colours);
 }
 

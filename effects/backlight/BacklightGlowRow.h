@@ -44,8 +44,8 @@ public:
     std::uint32_t* alphaPlane() { return colourPlane(m_colours); }
     const std::uint32_t* alphaPlane() const { return colourPlane(m_colours); }
 
-    // For tests: false keeps composite on the plain loop even where AVX2 runs.
-    static void setVectorLanes(bool enabled);
+    // For tests: at most 16, 8 or 1 pixels at a time, as far as the processor allows.
+    static void setVectorLanes(int lanes);
 
 private:
     std::int32_t m_width = 0;

@@ -58,12 +58,12 @@ TEST(BacklightGlowRowTest, VectorLanesAndPlainLoopMatchAPlainReference) {
         {"samples beyond full light", 0, 65536, 65535, 3},
     };
     struct Restore {
-        ~Restore() { BacklightGlowRow::setVectorLanes(true); }
+        ~Restore() { BacklightGlowRow::setVectorLanes(16); }
     } restore;
     std::mt19937 random(7);
     for (const LaneCase& c : cases)
-        for (bool lanes : {true, false}) {
-            SCOPED_TRACE(testing::Message() << c.name << (lanes ? ", vector lanes" : ", plain loop"));
+        for (int lanes : {16, 8, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << lanes << " lanes");
             BacklightGlowRow::setVectorLanes(lanes);
             constexpr int kWidth = 203, kColumns = 140;
             std::vector<ushort> upper(kColumns), lower(kColumns);
