@@ -222,9 +222,9 @@ void BacklightGlowRow::reset(std::int32_t width, int colours) {
     m_planes.assign(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(colours + 1), 0);
 }
 
-void BacklightGlowRow::fillColour(const std::uint32_t* colour) {
+void BacklightGlowRow::fillColour(const std::uint32_t* colour, std::int32_t from, std::int32_t to) {
     for (int c = 0; c < m_colours; ++c)
-        std::fill_n(colourPlane(c), m_width, colour[c]);
+        std::fill(colourPlane(c) + from, colourPlane(c) + to, colour[c]);
 }
 
 void BacklightGlowRow::composite(const Span& span) {

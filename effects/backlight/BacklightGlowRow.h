@@ -31,8 +31,8 @@ public:
 
     // Makes room for width pixels of colours colour samples; no allocation afterwards.
     void reset(std::int32_t width, int colours);
-    // Every pixel gets the colour; alphas are left for the caller.
-    void fillColour(const std::uint32_t* colour);
+    // Pixels [from, to) get the colour; alphas are left for the caller.
+    void fillColour(const std::uint32_t* colour, std::int32_t from, std::int32_t to);
     void composite(const Span& span);
 
     std::int32_t width() const { return m_width; }

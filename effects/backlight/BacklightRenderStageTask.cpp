@@ -42,14 +42,15 @@ std::int32_t firstReaching(std::int64_t target, std::int64_t centre, std::int64_
 
 // The 8-bit glow over the output: the glow rounded to 8 bits, then the over
 // rule of compositeOver8.
-void compositeGlowRow(Image<uchar>& out, std::int32_t y, const Rect& glowRect, const BacklightGlowRow& glow) {
+void compositeGlowRow(Image<uchar>& out, std::int32_t y, const Rect& glowRect, const BacklightGlowRow& glow,
+                      std::int32_t from, std::int32_t to) {
     const int nc = out.format.colourChannels;
     const bool hasAlpha = out.format.hasAlpha;
     const int oc = out.format.colourStart();
     const int oa = out.format.alphaIndex();
     const std::uint32_t* alpha = glow.alphaPlane();
-    uchar* o = out.pixelPtr(glowRect.left, y);
-    for (std::int32_t k = 0; k < glowRect.width(); ++k, o += out.pixelStride) {
+    uchar* o = out.pixelPtr(glowRect.left + from, y);
+    for (std::int32_t k = from; k < to; ++k, o += out.pixelStride) {
         const int a = static_cast<int>((alpha[k] * 255 + 16384) >> 15);
         if (a == 0)
             continue;
@@ -76,15 +77,15 @@ void compositeGlowRow(Image<uchar>& out, std::int32_t y, const Rect& glowRect, c
     }
 }
 
-void compositeGlowRow(Image<ushort>& out, std::int32_t y, const Rect& glowRect,
-                      const BacklightGlowRow& glow) {
+void compositeGlowRow(Image<ushort>& out, std::int32_t y, const Rect& glowRect, const BacklightGlowRow& glow,
+                      std::int32_t from, std::int32_t to) {
     const int nc = out.format.colourChannels;
     const bool hasAlpha = out.format.hasAlpha;
     const int oc = out.format.colourStart();
     const int oa = out.format.alphaIndex();
     const std::uint32_t* alpha = glow.alphaPlane();
-    ushort* o = out.pixelPtr(glowRect.left, y);
-    for (std::int32_t k = 0; k < glowRect.width(); ++k, o += out.pixelStride) {
+    ushort* o = out.pixelPtr(glowRect.left + from, y);
+    for (std::int32_t k = from; k < to; ++k, o += out.pixelStride) {
         const int ta = static_cast<int>(alpha[k]);
         ushort* c = o + oc;
         if (!hasAlpha) {
@@ -201,6 +202,7 @@ void BacklightRenderStageTask<T>::projectLight(const BacklightLight& light, cons
     BacklightGlowRow glow;
     glow.reset(width, nc);
     std::uint32_t* glowAlpha = glow.alphaPlane();
+    std::int32_t touchedLeft = 0, touchedRight = 0;
     const SingleChannelImage<ushort>& padded = light.padded();
     const Rect& L = b.lightRect;
     const Slice& s0 = slices.front();
@@ -216,13 +218,22 @@ void BacklightRenderStageTask<T>::projectLight(const BacklightLight& light, cons
         }
 
         // Slice 0's colour, its alpha weighted by the light under the pixel.
-        glow.fillColour(s0.colour);
-        std::fill_n(glowAlpha, width, 0u);
+        // Pixels outside [touchedLeft, touchedRight) keep alpha 0, and a
+        // colour under alpha 0 never shows nor mixes.
+        if (touchedLeft < touchedRight)
+            std::fill(glowAlpha + touchedLeft, glowAlpha + touchedRight, 0u);
+        touchedLeft = width;
+        touchedRight = 0;
         if (y >= L.top && y < L.bottom) {
             const std::int32_t from = std::max(L.left, glowRect.left), to = std::min(L.right, glowRect.right);
-            const ushort* lrow = padded.rowPtr(y) - padded.bounds().left;
-            for (std::int32_t x = from; x < to; ++x)
-                glowAlpha[x - glowRect.left] = std::min<std::uint32_t>(32768, lrow[x] * s0.alpha >> 15);
+            if (from < to) {
+                touchedLeft = from - glowRect.left;
+                touchedRight = to - glowRect.left;
+                glow.fillColour(s0.colour, touchedLeft, touchedRight);
+                const ushort* lrow = padded.rowPtr(y) - padded.bounds().left;
+                for (std::int32_t x = from; x < to; ++x)
+                    glowAlpha[x - glowRect.left] = std::min<std::uint32_t>(32768, lrow[x] * s0.alpha >> 15);
+            }
         }
 
         for (int i = 0; i < n; ++i) {
@@ -273,11 +284,14 @@ void BacklightRenderStageTask<T>::projectLight(const BacklightLight& light, cons
                     span.first = x0 - glowRect.left;
                     span.count = count;
                     glow.composite(span);
+                    touchedLeft = std::min(touchedLeft, span.first);
+                    touchedRight = std::max(touchedRight, span.first + count);
                     x0 += count;
                 }
             }
         }
-        compositeGlowRow(*this->outputView, y, glowRect, glow);
+        if (touchedLeft < touchedRight)
+            compositeGlowRow(*this->outputView, y, glowRect, glow, touchedLeft, touchedRight);
         progress.update(double(y - glowRect.top + 1) / glowRect.height());
     }
 }
