@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include <immintrin.h>
 
@@ -129,6 +130,46 @@ __attribute__((target("avx2"))) std::int32_t compositeAvx2(const BacklightGlowRo
     return j;
 }
 
+// Four pixels at a time: shuffles spread the twelve bytes into 32-bit lanes
+// and back. The float quotient of the blend truncates exactly: the product
+// is an integer of at most 16 bits, whose quotient by 255 is either whole or
+// at least 1/255 from one.
+__attribute__((target("avx2"))) std::int32_t overRgb8Avx2(const std::uint32_t* const* planes, uchar* pixels,
+                                                          std::int32_t from, std::int32_t to) {
+    const __m128i scale = _mm_set1_epi32(255), half = _mm_set1_epi32(16384);
+    const __m128 divisor = _mm_set1_ps(255.0f);
+    const __m128i take[3] = {_mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1),
+                             _mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1),
+                             _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1)};
+    const __m128i put[3] = {_mm_setr_epi8(0, -1, -1, 4, -1, -1, 8, -1, -1, 12, -1, -1, -1, -1, -1, -1),
+                            _mm_setr_epi8(-1, 0, -1, -1, 4, -1, -1, 8, -1, -1, 12, -1, -1, -1, -1, -1),
+                            _mm_setr_epi8(-1, -1, 0, -1, -1, 4, -1, -1, 8, -1, -1, 12, -1, -1, -1, -1)};
+    const auto to8 = [&](const std::uint32_t* p) __attribute__((target("avx2"))) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi32(v, scale), half), 15);
+    };
+    std::int32_t k = from;
+    uchar* o = pixels;
+    for (; k + 4 <= to; k += 4, o += 12) {
+        std::int32_t tail;
+        std::memcpy(&tail, o + 8, 4);
+        const __m128i packed =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(o)), _mm_cvtsi32_si128(tail));
+        const __m128i a = to8(planes[3] + k);
+        __m128i result = _mm_setzero_si128();
+        for (int c = 0; c < 3; ++c) {
+            const __m128i old = _mm_shuffle_epi8(packed, take[c]);
+            const __m128i x = _mm_mullo_epi32(_mm_sub_epi32(to8(planes[c] + k), old), a);
+            const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(x), divisor));
+            result = _mm_or_si128(result, _mm_shuffle_epi8(_mm_add_epi32(old, q), put[c]));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), result);
+        tail = _mm_extract_epi32(result, 2);
+        std::memcpy(o + 8, &tail, 4);
+    }
+    return k;
+}
+
 // GCC 12's AVX-512 headers start some intrinsics from a self-initialised
 // "undefined" vector, which its own uninitialised-use warning then reports.
 #pragma GCC diagnostic push
@@ -225,6 +266,14 @@ void BacklightGlowRow::reset(std::int32_t width, int colours) {
 void BacklightGlowRow::fillColour(const std::uint32_t* colour, std::int32_t from, std::int32_t to) {
     for (int c = 0; c < m_colours; ++c)
         std::fill(colourPlane(c) + from, colourPlane(c) + to, colour[c]);
+}
+
+std::int32_t BacklightGlowRow::compositeOverRgb8(uchar* pixels, std::int32_t from, std::int32_t to) const {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (m_colours != 3 || !avx2 || g_vectorLanes.load(std::memory_order_relaxed) < 4)
+        return from;
+    const std::uint32_t* planes[4] = {colourPlane(0), colourPlane(1), colourPlane(2), alphaPlane()};
+    return overRgb8Avx2(planes, pixels, from, to);
 }
 
 void BacklightGlowRow::composite(const Span& span) {

@@ -44,6 +44,11 @@ public:
     std::uint32_t* alphaPlane() { return colourPlane(m_colours); }
     const std::uint32_t* alphaPlane() const { return colourPlane(m_colours); }
 
+    // Composites pixels [from, to) over packed 8-bit RGB without alpha (the
+    // glow rounded to 8 bits, then c + (g − c) × a / 255, truncated) as far
+    // as vector lanes allow; returns the first pixel left to the caller.
+    std::int32_t compositeOverRgb8(uchar* pixels, std::int32_t from, std::int32_t to) const;
+
     // For tests: at most 16, 8 or 1 pixels at a time, as far as the processor allows.
     static void setVectorLanes(int lanes);
 

@@ -50,6 +50,11 @@ void compositeGlowRow(Image<uchar>& out, std::int32_t y, const Rect& glowRect, c
     const int oa = out.format.alphaIndex();
     const std::uint32_t* alpha = glow.alphaPlane();
     uchar* o = out.pixelPtr(glowRect.left + from, y);
+    if (nc == 3 && !hasAlpha && oc == 0 && out.pixelStride == 3) {
+        const std::int32_t done = glow.compositeOverRgb8(o, from, to);
+        o += 3 * (done - from);
+        from = done;
+    }
     for (std::int32_t k = from; k < to; ++k, o += out.pixelStride) {
         const int a = static_cast<int>((alpha[k] * 255 + 16384) >> 15);
         if (a == 0)
