@@ -61,11 +61,11 @@ template <class T> T fromByte(int v8) {
     return static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
 }
 
-template <class T> BufferPtr picture(int channels) {
-    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), channels);
-    for (int y = 0; y < kBounds.bottom; ++y) {
+template <class T> BufferPtr picture(int channels, const Rect& bounds = kBounds) {
+    auto buffer = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), channels);
+    for (int y = 0; y < bounds.bottom; ++y) {
         T* row = reinterpret_cast<T*>(buffer->pixelAddress(0, y));
-        for (int x = 0; x < kBounds.right; ++x)
+        for (int x = 0; x < bounds.right; ++x)
             for (int c = 0; c < channels; ++c)
                 row[x * channels + c] =
                     fromByte<T>(c == 3 ? 90 + (x * 7 + y) % 160 : (x * 3 + y * 5 + c * 70) % 256);
@@ -73,13 +73,13 @@ template <class T> BufferPtr picture(int channels) {
     return buffer;
 }
 
-// A soft-edged ellipse inside kShape.
-template <class T> BufferPtr ellipseMask() {
-    auto mask = std::make_shared<VTImageBuffer>(kShape, static_cast<int>(sizeof(T)), 1);
-    const double cx = (kShape.left + kShape.right - 1) * 0.5, cy = (kShape.top + kShape.bottom - 1) * 0.5;
-    const double rx = kShape.width() * 0.5, ry = kShape.height() * 0.5;
-    for (int y = kShape.top; y < kShape.bottom; ++y)
-        for (int x = kShape.left; x < kShape.right; ++x) {
+// A soft-edged ellipse inside the shape's rectangle.
+template <class T> BufferPtr ellipseMask(const Rect& shape = kShape) {
+    auto mask = std::make_shared<VTImageBuffer>(shape, static_cast<int>(sizeof(T)), 1);
+    const double cx = (shape.left + shape.right - 1) * 0.5, cy = (shape.top + shape.bottom - 1) * 0.5;
+    const double rx = shape.width() * 0.5, ry = shape.height() * 0.5;
+    for (int y = shape.top; y < shape.bottom; ++y)
+        for (int x = shape.left; x < shape.right; ++x) {
             const double d = std::hypot((x - cx) / rx, (y - cy) / ry);
             const double m = std::min(std::max((1.0 - d) * 6.0, 0.0), 1.0);
             *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = static_cast<T>(m * SampleTraits<T>::full);
@@ -105,10 +105,11 @@ BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, 
                  const ParameterMap& parameters, const BufferPtr& mask = nullptr,
                  VTResult expected = kResultDone) {
     BufferPtr output = copyOf(*input);
-    const Rect maskRect = mask ? mask->bounds : kBounds;
+    const Rect& bounds = input->bounds;
+    const Rect maskRect = mask ? mask->bounds : bounds;
     const RenderRequest request(nullptr, nullptr, filter, 1.0, threads, parameters, false, false,
-                                PixelFormat::rgb(input->channels == 4), kBounds, maskRect, kBounds, 0, 0,
-                                input, output, mask, mask);
+                                PixelFormat::rgb(input->channels == 4), bounds, maskRect, bounds, 0, 0, input,
+                                output, mask, mask);
     EXPECT_EQ(finalRender(request), expected);
     return output;
 }
@@ -311,6 +312,24 @@ TYPED_TEST(BacklightRender, SameSeedSamePixelsForAnyTilingAndThreads) {
             p.insert(F::kSeed, 7);
             EXPECT_FALSE(same(*whole, *render<T>(umbrella(23), input, true, p, ellipseMask<T>())));
         }
+}
+
+// Large enough for several bands of the outline's transform, several tasks
+// per tile and long runs of glow pixels in every vector path.
+TYPED_TEST(BacklightRender, LargeRenderIsTheSameForAnyTilingAndThreads) {
+    using T = TypeParam;
+    RestoreBacklight restore;
+    const Rect bounds(0, 0, 420, 760);
+    const BufferPtr input = picture<T>(3, bounds);
+    const BufferPtr mask = ellipseMask<T>(Rect(60, 90, 360, 690));
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(v.name);
+        const ParameterMap p = withVariant(v);
+        const BufferPtr whole = render<T>(umbrella(100000), input, false, p, mask);
+        EXPECT_FALSE(same(*whole, *input));
+        EXPECT_TRUE(same(*whole, *render<T>(umbrella(100000), input, true, p, mask)));
+        EXPECT_TRUE(same(*whole, *render<T>(umbrella(150), input, true, p, mask)));
+    }
 }
 
 // A filter renders its light anew every time, also in the image of the last
