@@ -255,7 +255,7 @@ void BacklightRenderStageTask<T>::projectLight(const BacklightLight& light, cons
             const BacklightLight::Run* runs = light.runs(iy, runCount);
             if (runCount == 0)
                 continue;
-            // Pixels whose slice is skipped for both their row and their column.
+            // A row that skips slice i skips it only over the columns that do too.
             const BacklightLight::Run reachable =
                 i < along ? open[static_cast<std::size_t>(i)] : BacklightLight::Run{0, width};
             if (reachable.left >= reachable.right)
