@@ -12,7 +12,7 @@
 
 namespace lustrane {
 
-// Both stages of one render hold the same light.
+// Both stages of one render hold the same light; a new render gets a new one.
 template <class T> class BacklightLightStage : public SetupRenderStage<T, BacklightLightStageTask<T>> {
 public:
     BacklightLightStage(RenderPipeline<T>* pipeline, std::shared_ptr<BacklightLight> light)
@@ -46,19 +46,22 @@ public:
         : BacklightRenderPipeline(filter, TileMemory{100, 0.3f, 0}) {}
     BacklightRenderPipeline(Filter* filter, const TileMemory& memory,
                             BacklightLight::BlurFunction blur = &recursiveGaussianBlur16)
-        : EffectRenderPipeline<T>(filter, memory), m_light(std::make_shared<BacklightLight>(blur)) {}
+        : EffectRenderPipeline<T>(filter, memory), m_blur(blur),
+          m_spare(std::make_shared<BacklightLight::SpareImage>()) {}
 
-    // Every render builds its light anew, in the image of the last one when the size is the same.
+    // Every render gets a light of its own, which takes the image the last
+    // one left when it is built.
     void buildStages(const ParameterMap& parameters) override {
         (void)parameters;
-        m_light->invalidate();
+        auto light = std::make_shared<BacklightLight>(m_blur, m_spare);
         this->m_stages.clear();
-        this->m_stages.push_back(std::make_shared<BacklightLightStage<T>>(this, m_light));
-        this->m_stages.push_back(std::make_shared<BacklightRenderStage<T>>(this, m_light));
+        this->m_stages.push_back(std::make_shared<BacklightLightStage<T>>(this, light));
+        this->m_stages.push_back(std::make_shared<BacklightRenderStage<T>>(this, light));
     }
 
 private:
-    std::shared_ptr<BacklightLight> m_light;
+    BacklightLight::BlurFunction m_blur;
+    std::shared_ptr<BacklightLight::SpareImage> m_spare;
 };
 
 } // namespace lustrane

@@ -561,6 +561,31 @@ TEST(BacklightLightTest, OutlineOfATallShapeEqualsASequentialTransform) {
     EXPECT_GT(lit, 1000);
 }
 
+// A light takes the image that the last light of its pipeline left, never
+// one that a light still alive (a render still running) holds.
+TEST(BacklightLightTest, TakesTheImageOnlyOfALightThatIsGone) {
+    const Rect box(20, 20, 70, 60);
+    SingleChannelImage<uchar> mask(box);
+    mask.fill(255);
+    mask.outsideValue = 0;
+    const ParameterMap p = backlightParameters();
+    const RenderContext<uchar> cx = boxContext(p, &mask, box);
+    auto spare = std::make_shared<BacklightLight::SpareImage>();
+    auto first = std::make_unique<BacklightLight>(&recursiveGaussianBlur16, spare);
+    first->build(cx, nullptr);
+    const SingleChannelImage<ushort>* image = &first->padded();
+    BacklightLight second(&recursiveGaussianBlur16, spare);
+    second.build(cx, nullptr);
+    EXPECT_NE(&second.padded(), image);
+    first.reset();
+    BacklightLight third(&recursiveGaussianBlur16, spare);
+    third.build(cx, nullptr);
+    EXPECT_EQ(&third.padded(), image);
+    for (int y = third.settings().lightRect.top - 1; y <= third.settings().lightRect.bottom; ++y)
+        for (int x = third.settings().lightRect.left - 1; x <= third.settings().lightRect.right; ++x)
+            ASSERT_EQ(third.padded().at(x, y), second.padded().at(x, y)) << x << "," << y;
+}
+
 TEST(BacklightLightTest, FillIsTheMaskWeightedAndStreaksOnlyThinIt) {
     ParameterMap p = backlightParameters();
     p.insert(F::kDrawingMode, F::kFill);
