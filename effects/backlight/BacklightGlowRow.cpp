@@ -130,13 +130,18 @@ __attribute__((target("avx2"))) std::int32_t compositeAvx2(const BacklightGlowRo
     return j;
 }
 
+// Four 16-bit samples rounded to 8 bits.
+__attribute__((target("avx2"), always_inline)) inline __m128i to8(const std::uint32_t* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi32(v, _mm_set1_epi32(255)), _mm_set1_epi32(16384)), 15);
+}
+
 // Four pixels at a time: shuffles spread the twelve bytes into 32-bit lanes
 // and back. The float quotient of the blend truncates exactly: the product
 // is an integer of at most 16 bits, whose quotient by 255 is either whole or
 // at least 1/255 from one.
 __attribute__((target("avx2"))) std::int32_t overRgb8Avx2(const std::uint32_t* const* planes, uchar* pixels,
                                                           std::int32_t from, std::int32_t to) {
-    const __m128i scale = _mm_set1_epi32(255), half = _mm_set1_epi32(16384);
     const __m128 divisor = _mm_set1_ps(255.0f);
     const __m128i take[3] = {_mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1),
                              _mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1),
@@ -144,10 +149,6 @@ __attribute__((target("avx2"))) std::int32_t overRgb8Avx2(const std::uint32_t* c
     const __m128i put[3] = {_mm_setr_epi8(0, -1, -1, 4, -1, -1, 8, -1, -1, 12, -1, -1, -1, -1, -1, -1),
                             _mm_setr_epi8(-1, 0, -1, -1, 4, -1, -1, 8, -1, -1, 12, -1, -1, -1, -1, -1),
                             _mm_setr_epi8(-1, -1, 0, -1, -1, 4, -1, -1, 8, -1, -1, 12, -1, -1, -1, -1)};
-    const auto to8 = [&](const std::uint32_t* p) __attribute__((target("avx2"))) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        return _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi32(v, scale), half), 15);
-    };
     std::int32_t k = from;
     uchar* o = pixels;
     for (; k + 4 <= to; k += 4, o += 12) {
@@ -172,8 +173,10 @@ __attribute__((target("avx2"))) std::int32_t overRgb8Avx2(const std::uint32_t* c
 
 // GCC 12's AVX-512 headers start some intrinsics from a self-initialised
 // "undefined" vector, which its own uninitialised-use warning then reports.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 __attribute__((target("avx512f"), always_inline)) inline __m512i fetch16(const ushort* row, __m512i offsets) {
     return _mm512_permutexvar_epi32(
@@ -249,7 +252,9 @@ __attribute__((target("avx512f"))) std::int32_t compositeAvx512(const BacklightG
     return j;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 } // namespace
 
