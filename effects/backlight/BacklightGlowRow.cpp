@@ -197,6 +197,7 @@ __attribute__((target("avx512f"))) std::int32_t compositeAvx512(const BacklightG
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i steps = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int>(s.step)));
     const __m512 unit = _mm512_set1_ps(1.0f);
+    const __m512 lift = _mm512_set1_ps(0.01f);
     __m512i colour[Pixel<ushort>::kMaxSamples];
     for (int c = 0; c < colours; ++c)
         colour[c] = _mm512_set1_epi32(static_cast<int>(s.colour[c]));
@@ -241,10 +242,10 @@ __attribute__((target("avx512f"))) std::int32_t compositeAvx512(const BacklightG
             const __m512i old = _mm512_loadu_si512(g);
             const __m512i n =
                 _mm512_add_epi32(_mm512_mullo_epi32(old, da), _mm512_mullo_epi32(colour[c], ta));
-            __m512i q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(n), reciprocal));
+            // Raised by a hundredth, the estimate is the quotient or one more.
+            __m512i q = _mm512_cvttps_epi32(_mm512_fmadd_ps(_mm512_cvtepi32_ps(n), reciprocal, lift));
             const __m512i r = _mm512_sub_epi32(n, _mm512_mullo_epi32(q, sum));
             q = _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(r, zero), q, one);
-            q = _mm512_mask_add_epi32(q, _mm512_cmpge_epi32_mask(r, sum), q, one);
             _mm512_mask_storeu_epi32(g, live, q);
         }
         _mm512_mask_storeu_epi32(a, live, sum);
