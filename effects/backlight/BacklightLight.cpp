@@ -51,7 +51,16 @@ RectList rowStrips(std::int32_t top, std::int32_t bottom) {
 
 } // namespace
 
-BacklightLight::BacklightLight(BlurFunction blur) : m_blur(blur) {}
+BacklightLight::BacklightLight(BlurFunction blur, std::shared_ptr<SpareImage> spare)
+    : m_blur(blur), m_spare(std::move(spare)) {}
+
+BacklightLight::~BacklightLight() {
+    m_image.reset();
+    if (m_spare && m_padded) {
+        const std::lock_guard<std::mutex> lock(m_spare->mutex);
+        m_spare->image = std::move(m_padded);
+    }
+}
 
 template <class T> void BacklightLight::build(const RenderContext<T>& cx, ProgressUpdateSink* parent) {
     if (m_built && m_builtShape == cx.scaledMaskRect && m_builtBasis == cx.wholeImageBounds &&
@@ -69,8 +78,19 @@ template <class T> void BacklightLight::build(const RenderContext<T>& cx, Progre
     m_runs.clear();
     m_runStart.clear();
     m_image.reset();
-    m_padded = std::make_unique<SingleChannelImage<ushort>>(area.inflated(1));
-    m_padded->fill(0);
+    if (!m_padded && m_spare) {
+        const std::lock_guard<std::mutex> lock(m_spare->mutex);
+        m_padded = std::move(m_spare->image);
+    }
+    if (!m_padded || m_padded->bounds() != area.inflated(1)) {
+        m_padded.reset();
+        m_padded = std::make_unique<SingleChannelImage<ushort>>(area.inflated(1));
+    }
+    // In strips on the pool: the first touch of the fresh pages is most of the cost.
+    const Rect paddedRect = m_padded->bounds();
+    ParallelParts::forEachRect(rowStrips(paddedRect.top, paddedRect.bottom), [&](const Rect& strip) {
+        m_padded->fillRect(0, Rect(paddedRect.left, strip.top, paddedRect.right, strip.bottom));
+    });
     m_padded->outsideValue = 0;
     m_image = std::make_unique<SingleChannelImage<ushort>>(*m_padded, area);
     m_image->outsideValue = 0;
@@ -105,6 +125,8 @@ template <class T> void BacklightLight::draw(const RenderContext<T>& cx, Progres
     if (m_settings.outline) {
         BacklightDistanceTransform<T> transform(*m_image, m_settings.step,
                                                 static_cast<float>(m_settings.strength));
+        // Each call writes only its own pixel, so the bands may run at once.
+        transform.setConcurrentHooks(true);
         transform.initialize(*mask, BacklightDistanceTransform<T>::kMaxDistance, area, outlineThreshold(T()));
         transform.compute(abort, &progress);
         return;

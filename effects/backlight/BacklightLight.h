@@ -8,6 +8,7 @@
 #include "render/RenderContext.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace lustrane {
@@ -27,7 +28,17 @@ public:
         std::int32_t right;
     };
 
-    explicit BacklightLight(BlurFunction blur);
+    // Where a light leaves its image for the next one: touching the fresh
+    // pages of a large image costs more than filling it again.
+    struct SpareImage {
+        std::mutex mutex;
+        std::unique_ptr<SingleChannelImage<ushort>> image;
+    };
+
+    explicit BacklightLight(BlurFunction blur, std::shared_ptr<SpareImage> spare = nullptr);
+    ~BacklightLight();
+    BacklightLight(const BacklightLight&) = delete;
+    BacklightLight& operator=(const BacklightLight&) = delete;
 
     // Builds the light for the context unless it is already built for the
     // same shape; a failed blur throws (RenderException, RenderAbortException,
@@ -52,6 +63,7 @@ private:
     void findRuns(const AbortTester& abort);
 
     BlurFunction m_blur;
+    std::shared_ptr<SpareImage> m_spare;
     bool m_built = false;
     Rect m_builtShape;
     Rect m_builtBasis;

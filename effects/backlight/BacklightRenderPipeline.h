@@ -7,6 +7,7 @@
 #include "effects/frame/EffectRenderStage.h"
 #include "image/RecursiveGaussianBlur.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace lustrane {
@@ -27,6 +28,13 @@ public:
     BacklightRenderStage(RenderPipeline<T>* pipeline, std::shared_ptr<const BacklightLight> light)
         : EffectRenderStage<T, BacklightRenderStageTask<T>>(pipeline), m_light(std::move(light)) {}
     const BacklightLight& light() const { return *m_light; }
+    // The light's slices crowd some parts and miss others: several parts per
+    // thread let the pool even out the load.
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        return this->template makePartTasks<BacklightRenderStageTask<T>>(std::max(count, 1) * kPartsPerThread,
+                                                                         context);
+    }
+    static constexpr int kPartsPerThread = 4;
 
 private:
     std::shared_ptr<const BacklightLight> m_light;
@@ -38,11 +46,14 @@ public:
         : BacklightRenderPipeline(filter, TileMemory{100, 0.3f, 0}) {}
     BacklightRenderPipeline(Filter* filter, const TileMemory& memory,
                             BacklightLight::BlurFunction blur = &recursiveGaussianBlur16)
-        : EffectRenderPipeline<T>(filter, memory), m_blur(blur) {}
+        : EffectRenderPipeline<T>(filter, memory), m_blur(blur),
+          m_spare(std::make_shared<BacklightLight::SpareImage>()) {}
 
+    // Every render gets a light of its own, which takes the image the last
+    // one left when it is built.
     void buildStages(const ParameterMap& parameters) override {
         (void)parameters;
-        auto light = std::make_shared<BacklightLight>(m_blur);
+        auto light = std::make_shared<BacklightLight>(m_blur, m_spare);
         this->m_stages.clear();
         this->m_stages.push_back(std::make_shared<BacklightLightStage<T>>(this, light));
         this->m_stages.push_back(std::make_shared<BacklightRenderStage<T>>(this, light));
@@ -50,6 +61,7 @@ public:
 
 private:
     BacklightLight::BlurFunction m_blur;
+    std::shared_ptr<BacklightLight::SpareImage> m_spare;
 };
 
 } // namespace lustrane

@@ -1,5 +1,6 @@
 #include "effects/backlight/BacklightRenderStageTask.h"
 
+#include "effects/backlight/BacklightGlowRow.h"
 #include "effects/backlight/BacklightLight.h"
 #include "effects/backlight/BacklightRenderPipeline.h"
 #include "effects/frame/EffectMath.h"
@@ -39,61 +40,65 @@ std::int32_t firstReaching(std::int64_t target, std::int64_t centre, std::int64_
     return x;
 }
 
-inline std::uint32_t divideExactly(std::uint32_t numerator, double reciprocal) {
-    // Numerators stay below 32768 × the divisor (at most 32768), so this is the integer quotient.
-    return static_cast<std::uint32_t>(double(numerator) * reciprocal + 1e-9);
-}
-
 // The 8-bit glow over the output: the glow rounded to 8 bits, then the over
 // rule of compositeOver8.
-void compositeGlowRow(Image<uchar>& out, std::int32_t y, const Rect& glowRect, const std::uint32_t* glow) {
+void compositeGlowRow(Image<uchar>& out, std::int32_t y, const Rect& glowRect, const BacklightGlowRow& glow,
+                      std::int32_t from, std::int32_t to) {
     const int nc = out.format.colourChannels;
-    const int stride = nc + 1;
     const bool hasAlpha = out.format.hasAlpha;
     const int oc = out.format.colourStart();
     const int oa = out.format.alphaIndex();
-    uchar* o = out.pixelPtr(glowRect.left, y);
-    for (std::int32_t k = 0; k < glowRect.width(); ++k, o += out.pixelStride, glow += stride) {
-        const int a = static_cast<int>((glow[nc] * 255 + 16384) >> 15);
+    const std::uint32_t* alpha = glow.alphaPlane();
+    uchar* o = out.pixelPtr(glowRect.left + from, y);
+    if (nc == 3 && !hasAlpha && oc == 0 && out.pixelStride == 3) {
+        const std::int32_t done = glow.compositeOverRgb8(o, from, to);
+        o += 3 * (done - from);
+        from = done;
+    }
+    for (std::int32_t k = from; k < to; ++k, o += out.pixelStride) {
+        const int a = static_cast<int>((alpha[k] * 255 + 16384) >> 15);
         if (a == 0)
             continue;
         uchar* c = o + oc;
+        const auto sample = [&](int j) {
+            return static_cast<int>((glow.colourPlane(j)[k] * 255 + 16384) >> 15);
+        };
         if (a == 255) {
             for (int j = 0; j < nc; ++j)
-                c[j] = static_cast<uchar>((glow[j] * 255 + 16384) >> 15);
+                c[j] = static_cast<uchar>(sample(j));
             if (hasAlpha)
                 o[oa] = 255;
         } else if (hasAlpha) {
             const OverEntry e = compositeOverRow(a)[o[oa]];
             const int w = e.weight;
             const int total = e.alpha;
-            for (int j = 0; j < nc; ++j) {
-                const int g = static_cast<int>((glow[j] * 255 + 16384) >> 15);
-                c[j] = static_cast<uchar>((w * c[j] + g * a) / total);
-            }
+            for (int j = 0; j < nc; ++j)
+                c[j] = static_cast<uchar>((w * c[j] + sample(j) * a) / total);
             o[oa] = static_cast<uchar>(total);
         } else {
-            for (int j = 0; j < nc; ++j) {
-                const int g = static_cast<int>((glow[j] * 255 + 16384) >> 15);
-                c[j] = static_cast<uchar>(c[j] + (g - c[j]) * a / 255);
-            }
+            for (int j = 0; j < nc; ++j)
+                c[j] = static_cast<uchar>(c[j] + (sample(j) - c[j]) * a / 255);
         }
     }
 }
 
-void compositeGlowRow(Image<ushort>& out, std::int32_t y, const Rect& glowRect, const std::uint32_t* glow) {
+void compositeGlowRow(Image<ushort>& out, std::int32_t y, const Rect& glowRect, const BacklightGlowRow& glow,
+                      std::int32_t from, std::int32_t to) {
     const int nc = out.format.colourChannels;
-    const int stride = nc + 1;
     const bool hasAlpha = out.format.hasAlpha;
     const int oc = out.format.colourStart();
     const int oa = out.format.alphaIndex();
-    ushort* o = out.pixelPtr(glowRect.left, y);
-    for (std::int32_t k = 0; k < glowRect.width(); ++k, o += out.pixelStride, glow += stride) {
-        const int ta = static_cast<int>(glow[nc]);
+    const std::uint32_t* alpha = glow.alphaPlane();
+    ushort* o = out.pixelPtr(glowRect.left + from, y);
+    for (std::int32_t k = from; k < to; ++k, o += out.pixelStride) {
+        const int ta = static_cast<int>(alpha[k]);
         ushort* c = o + oc;
         if (!hasAlpha) {
+            if (ta == 0)
+                continue;
             for (int j = 0; j < nc; ++j)
-                c[j] = static_cast<ushort>(c[j] + (static_cast<int>(glow[j]) - c[j]) * ta / 32768);
+                c[j] = static_cast<ushort>(c[j] +
+                                           (static_cast<int>(glow.colourPlane(j)[k]) - c[j]) * ta / 32768);
             continue;
         }
         const int ba = o[oa];
@@ -101,7 +106,8 @@ void compositeGlowRow(Image<ushort>& out, std::int32_t y, const Rect& glowRect, 
         const int sum = ta + da;
         if (sum > 0)
             for (int j = 0; j < nc; ++j)
-                c[j] = static_cast<ushort>((std::int64_t(c[j]) * da + std::int64_t(glow[j]) * ta) / sum);
+                c[j] = static_cast<ushort>(
+                    (std::int64_t(c[j]) * da + std::int64_t(glow.colourPlane(j)[k]) * ta) / sum);
         o[oa] = static_cast<ushort>(sum);
     }
 }
@@ -173,10 +179,13 @@ void BacklightRenderStageTask<T>::projectLight(const BacklightLight& light, cons
     }
 
     // In continuous mode pixels beyond the shape's rectangle both across and
-    // along skip the inner slices, which cannot reach them.
+    // along skip the inner slices, which cannot reach them. Across the row the
+    // skip falls towards the shape and is 0 over it, so the pixels where slice
+    // i is not skipped for its column form one range [open[i].left, open[i].right).
     const std::int32_t width = glowRect.width();
-    std::vector<int> across(static_cast<std::size_t>(width), 0);
-    if (b.continuous)
+    std::vector<BacklightLight::Run> open(static_cast<std::size_t>(n), BacklightLight::Run{0, width});
+    if (b.continuous) {
+        std::vector<int> across(static_cast<std::size_t>(width), 0);
         for (std::int32_t x = glowRect.left; x < glowRect.right; ++x) {
             int h = 0;
             if (X.left < E.left && x < E.left)
@@ -185,10 +194,20 @@ void BacklightRenderStageTask<T>::projectLight(const BacklightLight& light, cons
                 h = ceilToInt((x - E.right) * J / (X.right - E.right)) - 2;
             across[static_cast<std::size_t>(x - glowRect.left)] = h;
         }
-    std::vector<int> first(static_cast<std::size_t>(width), 0);
+        for (int i = 0; i < n; ++i) {
+            std::int32_t left = 0, right = width;
+            while (left < right && across[static_cast<std::size_t>(left)] > i)
+                ++left;
+            while (right > left && across[static_cast<std::size_t>(right - 1)] > i)
+                --right;
+            open[static_cast<std::size_t>(i)] = BacklightLight::Run{left, right};
+        }
+    }
 
-    const int stride = nc + 1;
-    std::vector<std::uint32_t> glow(static_cast<std::size_t>(width) * stride);
+    BacklightGlowRow glow;
+    glow.reset(width, nc);
+    std::uint32_t* glowAlpha = glow.alphaPlane();
+    std::int32_t touchedLeft = 0, touchedRight = 0;
     const SingleChannelImage<ushort>& padded = light.padded();
     const Rect& L = b.lightRect;
     const Slice& s0 = slices.front();
@@ -201,26 +220,32 @@ void BacklightRenderStageTask<T>::projectLight(const BacklightLight& light, cons
                 along = ceilToInt((E.top - y) * J / (E.top - X.top)) - 2;
             if (E.bottom < X.bottom && y > E.bottom)
                 along = ceilToInt((y - E.bottom) * J / (X.bottom - E.bottom)) - 2;
-            for (std::int32_t k = 0; k < width; ++k) {
-                const int f = std::min(across[static_cast<std::size_t>(k)], along);
-                first[static_cast<std::size_t>(k)] = f < 1 ? 0 : f;
-            }
         }
 
         // Slice 0's colour, its alpha weighted by the light under the pixel.
-        const bool lightRow = y >= L.top && y < L.bottom;
-        const ushort* lrow = lightRow ? padded.pixelPtr(L.left, y) : nullptr;
-        for (std::int32_t k = 0; k < width; ++k) {
-            std::uint32_t* g = glow.data() + static_cast<std::size_t>(k) * stride;
-            for (int c = 0; c < nc; ++c)
-                g[c] = s0.colour[c];
-            const std::int32_t x = glowRect.left + k;
-            const std::uint32_t w = lightRow && x >= L.left && x < L.right ? lrow[x - L.left] : 0;
-            g[nc] = std::min<std::uint32_t>(32768, w * s0.alpha >> 15);
+        // Pixels outside [touchedLeft, touchedRight) keep alpha 0, and a
+        // colour under alpha 0 never shows nor mixes.
+        if (touchedLeft < touchedRight)
+            std::fill(glowAlpha + touchedLeft, glowAlpha + touchedRight, 0u);
+        touchedLeft = width;
+        touchedRight = 0;
+        if (y >= L.top && y < L.bottom) {
+            const std::int32_t from = std::max(L.left, glowRect.left), to = std::min(L.right, glowRect.right);
+            if (from < to) {
+                touchedLeft = from - glowRect.left;
+                touchedRight = to - glowRect.left;
+                glow.fillColour(s0.colour, touchedLeft, touchedRight);
+                const ushort* lrow = padded.rowPtr(y) - padded.bounds().left;
+                for (std::int32_t x = from; x < to; ++x)
+                    glowAlpha[x - glowRect.left] = std::min<std::uint32_t>(32768, lrow[x] * s0.alpha >> 15);
+            }
         }
 
         for (int i = 0; i < n; ++i) {
             const Slice& s = slices[static_cast<std::size_t>(i)];
+            // A slice without opacity composites nothing.
+            if (s.alpha == 0)
+                continue;
             const std::int64_t sy = slicePosition(y, s.centreY, s.inverseScale, c16y);
             const std::int64_t iy64 = sy >> 16;
             if (iy64 < L.top - 1 || iy64 > L.bottom - 1)
@@ -230,59 +255,48 @@ void BacklightRenderStageTask<T>::projectLight(const BacklightLight& light, cons
             const BacklightLight::Run* runs = light.runs(iy, runCount);
             if (runCount == 0)
                 continue;
-            const std::int64_t fy = sy - iy64 * kOne;
-            const std::int64_t gy = kOne - fy;
-            const ushort* r0 = padded.rowPtr(iy) - (L.left - 1);
-            const ushort* r1 = padded.rowPtr(iy + 1) - (L.left - 1);
-            const std::uint32_t sa = s.alpha;
+            // A row that skips slice i skips it only over the columns that do too.
+            const BacklightLight::Run reachable =
+                i < along ? open[static_cast<std::size_t>(i)] : BacklightLight::Run{0, width};
+            if (reachable.left >= reachable.right)
+                continue;
+            const std::int32_t paddedLeft = L.left - 1;
+            BacklightGlowRow::Span span;
+            span.fy = static_cast<std::uint32_t>(sy - iy64 * kOne);
+            span.alpha = s.alpha;
+            span.colour = s.colour;
+            span.step = static_cast<std::uint32_t>(s.inverseScale);
+            const ushort* r0 = padded.rowPtr(iy);
+            const ushort* r1 = padded.rowPtr(iy + 1);
+            const std::int32_t lowX = glowRect.left + reachable.left, highX = glowRect.left + reachable.right;
             for (std::int32_t r = 0; r < runCount; ++r) {
                 // Positions whose four neighbours include a column of the run.
-                const std::int32_t x0 = firstReaching(std::int64_t(runs[r].left - 1) * kOne, s.centreX,
-                                                      s.inverseScale, c16x, glowRect.left, glowRect.right);
-                const std::int32_t x1 = firstReaching(std::int64_t(runs[r].right) * kOne, s.centreX,
-                                                      s.inverseScale, c16x, x0, glowRect.right);
-                for (std::int32_t x = x0; x < x1; ++x) {
-                    const std::size_t k = static_cast<std::size_t>(x - glowRect.left);
-                    if (i < first[k])
-                        continue;
-                    const std::int64_t sx = slicePosition(x, s.centreX, s.inverseScale, c16x);
-                    const std::int64_t ix = sx >> 16;
-                    const std::uint32_t p00 = r0[ix], p10 = r0[ix + 1], p01 = r1[ix], p11 = r1[ix + 1];
-                    std::uint32_t v;
-                    if (p00 == p10 && p00 == p01 && p00 == p11) {
-                        v = p00;
-                    } else {
-                        const std::int64_t fx = sx - ix * kOne;
-                        const std::int64_t gx = kOne - fx;
-                        const std::uint32_t w00 = std::uint32_t((gx * gy) >> 16);
-                        const std::uint32_t w01 = std::uint32_t((gx * fy) >> 16);
-                        const std::uint32_t w10 = std::uint32_t((fx * gy) >> 16);
-                        const std::uint32_t w11 = std::uint32_t((fx * fy) >> 16);
-                        v = (p00 * w00 + p01 * w01 + p10 * w10 + p11 * w11) >> 16 & 0xFFFF;
-                    }
-                    if (v == 0)
-                        continue;
-                    const std::uint32_t ta = std::min<std::uint32_t>(32768, v * sa >> 15);
-                    // Alpha 0 on top changes nothing.
-                    if (ta == 0)
-                        continue;
-                    std::uint32_t* g = glow.data() + k * stride;
-                    const std::uint32_t ba = g[nc];
-                    const std::uint32_t da = ba * (32768 - ta) / 32768;
-                    const std::uint32_t sum = ta + da;
-                    if (da == 0) {
-                        for (int c = 0; c < nc; ++c)
-                            g[c] = s.colour[c];
-                    } else {
-                        const double reciprocal = 1.0 / double(sum);
-                        for (int c = 0; c < nc; ++c)
-                            g[c] = divideExactly(g[c] * da + s.colour[c] * ta, reciprocal);
-                    }
-                    g[nc] = sum;
+                std::int32_t x0 = firstReaching(std::int64_t(runs[r].left - 1) * kOne, s.centreX,
+                                                s.inverseScale, c16x, glowRect.left, glowRect.right);
+                std::int32_t x1 = firstReaching(std::int64_t(runs[r].right) * kOne, s.centreX, s.inverseScale,
+                                                c16x, x0, glowRect.right);
+                x0 = std::max(x0, lowX);
+                x1 = std::min(x1, highX);
+                // In pieces short enough for 32-bit positions relative to each piece's first column.
+                while (x0 < x1) {
+                    const std::int32_t count = std::min<std::int32_t>(x1 - x0, 16384);
+                    const std::int64_t sx = slicePosition(x0, s.centreX, s.inverseScale, c16x);
+                    const std::int32_t column = static_cast<std::int32_t>(sx >> 16);
+                    span.upper = r0 + (column - paddedLeft);
+                    span.lower = r1 + (column - paddedLeft);
+                    span.readable = padded.bounds().right - column;
+                    span.position = static_cast<std::uint32_t>(sx - std::int64_t(column) * kOne);
+                    span.first = x0 - glowRect.left;
+                    span.count = count;
+                    glow.composite(span);
+                    touchedLeft = std::min(touchedLeft, span.first);
+                    touchedRight = std::max(touchedRight, span.first + count);
+                    x0 += count;
                 }
             }
         }
-        compositeGlowRow(*this->outputView, y, glowRect, glow.data());
+        if (touchedLeft < touchedRight)
+            compositeGlowRow(*this->outputView, y, glowRect, glow, touchedLeft, touchedRight);
         progress.update(double(y - glowRect.top + 1) / glowRect.height());
     }
 }

@@ -1,4 +1,5 @@
 #include "EffectRenderTestSupport.h"
+#include "effects/backlight/BacklightDistanceTransform.h"
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/backlight/BacklightLight.h"
 #include "effects/backlight/BacklightSettings.h"
@@ -60,11 +61,11 @@ template <class T> T fromByte(int v8) {
     return static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
 }
 
-template <class T> BufferPtr picture(int channels) {
-    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), channels);
-    for (int y = 0; y < kBounds.bottom; ++y) {
+template <class T> BufferPtr picture(int channels, const Rect& bounds = kBounds) {
+    auto buffer = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), channels);
+    for (int y = 0; y < bounds.bottom; ++y) {
         T* row = reinterpret_cast<T*>(buffer->pixelAddress(0, y));
-        for (int x = 0; x < kBounds.right; ++x)
+        for (int x = 0; x < bounds.right; ++x)
             for (int c = 0; c < channels; ++c)
                 row[x * channels + c] =
                     fromByte<T>(c == 3 ? 90 + (x * 7 + y) % 160 : (x * 3 + y * 5 + c * 70) % 256);
@@ -72,13 +73,13 @@ template <class T> BufferPtr picture(int channels) {
     return buffer;
 }
 
-// A soft-edged ellipse inside kShape.
-template <class T> BufferPtr ellipseMask() {
-    auto mask = std::make_shared<VTImageBuffer>(kShape, static_cast<int>(sizeof(T)), 1);
-    const double cx = (kShape.left + kShape.right - 1) * 0.5, cy = (kShape.top + kShape.bottom - 1) * 0.5;
-    const double rx = kShape.width() * 0.5, ry = kShape.height() * 0.5;
-    for (int y = kShape.top; y < kShape.bottom; ++y)
-        for (int x = kShape.left; x < kShape.right; ++x) {
+// A soft-edged ellipse inside the shape's rectangle.
+template <class T> BufferPtr ellipseMask(const Rect& shape = kShape) {
+    auto mask = std::make_shared<VTImageBuffer>(shape, static_cast<int>(sizeof(T)), 1);
+    const double cx = (shape.left + shape.right - 1) * 0.5, cy = (shape.top + shape.bottom - 1) * 0.5;
+    const double rx = shape.width() * 0.5, ry = shape.height() * 0.5;
+    for (int y = shape.top; y < shape.bottom; ++y)
+        for (int x = shape.left; x < shape.right; ++x) {
             const double d = std::hypot((x - cx) / rx, (y - cy) / ry);
             const double m = std::min(std::max((1.0 - d) * 6.0, 0.0), 1.0);
             *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = static_cast<T>(m * SampleTraits<T>::full);
@@ -104,10 +105,11 @@ BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, 
                  const ParameterMap& parameters, const BufferPtr& mask = nullptr,
                  VTResult expected = kResultDone) {
     BufferPtr output = copyOf(*input);
-    const Rect maskRect = mask ? mask->bounds : kBounds;
+    const Rect& bounds = input->bounds;
+    const Rect maskRect = mask ? mask->bounds : bounds;
     const RenderRequest request(nullptr, nullptr, filter, 1.0, threads, parameters, false, false,
-                                PixelFormat::rgb(input->channels == 4), kBounds, maskRect, kBounds, 0, 0,
-                                input, output, mask, mask);
+                                PixelFormat::rgb(input->channels == 4), bounds, maskRect, bounds, 0, 0, input,
+                                output, mask, mask);
     EXPECT_EQ(finalRender(request), expected);
     return output;
 }
@@ -312,6 +314,41 @@ TYPED_TEST(BacklightRender, SameSeedSamePixelsForAnyTilingAndThreads) {
         }
 }
 
+// Large enough for several bands of the outline's transform, several tasks
+// per tile and long runs of glow pixels in every vector path.
+TYPED_TEST(BacklightRender, LargeRenderIsTheSameForAnyTilingAndThreads) {
+    using T = TypeParam;
+    RestoreBacklight restore;
+    const Rect bounds(0, 0, 420, 760);
+    const BufferPtr input = picture<T>(3, bounds);
+    const BufferPtr mask = ellipseMask<T>(Rect(60, 90, 360, 690));
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(v.name);
+        const ParameterMap p = withVariant(v);
+        const BufferPtr whole = render<T>(umbrella(100000), input, false, p, mask);
+        EXPECT_FALSE(same(*whole, *input));
+        EXPECT_TRUE(same(*whole, *render<T>(umbrella(100000), input, true, p, mask)));
+        EXPECT_TRUE(same(*whole, *render<T>(umbrella(150), input, true, p, mask)));
+    }
+}
+
+// A filter renders its light anew every time, also in the image of the last
+// render: a filled light must not show through the outline rendered next.
+TYPED_TEST(BacklightRender, EachRenderOfOneFilterBuildsItsOwnLight) {
+    using T = TypeParam;
+    RestoreBacklight restore;
+    const BufferPtr input = picture<T>(3);
+    ParameterMap filled = backlightParameters();
+    filled.insert(F::kDrawingMode, F::kFill);
+    const ParameterMap outline = backlightParameters();
+    const std::shared_ptr<Filter> filter = umbrella(40);
+    const BufferPtr first = render<T>(filter, input, true, filled, ellipseMask<T>());
+    const BufferPtr second = render<T>(filter, input, true, outline, ellipseMask<T>());
+    EXPECT_TRUE(same(*first, *render<T>(umbrella(40), input, true, filled, ellipseMask<T>())));
+    EXPECT_TRUE(same(*second, *render<T>(umbrella(40), input, true, outline, ellipseMask<T>())));
+    EXPECT_FALSE(same(*first, *second));
+}
+
 // The light leaves the selection (no limit to it) but never the output rectangle.
 TYPED_TEST(BacklightRender, ChangesReachBeyondTheShapeButStayInTheOutputRectangle) {
     using T = TypeParam;
@@ -481,6 +518,72 @@ TEST(BacklightLightTest, OutlineIsABandAlongTheEdge) {
                 ASSERT_EQ(v, 32768) << x << "," << y << " d " << d;
             }
         }
+}
+
+// The outline's bands run on several threads; a shape tall enough for
+// several bands must give the light of one plain sequential transform.
+TEST(BacklightLightTest, OutlineOfATallShapeEqualsASequentialTransform) {
+    const Rect box(10, 10, 150, 910);
+    SingleChannelImage<uchar> mask(box);
+    const double cx = (box.left + box.right - 1) * 0.5, cy = (box.top + box.bottom - 1) * 0.5;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            const double d = std::hypot((x - cx) / (box.width() * 0.5), (y - cy) / (box.height() * 0.5));
+            mask.at(x, y) = static_cast<uchar>(std::min(std::max((1.0 - d) * 20.0, 0.0), 1.0) * 255.0);
+        }
+    mask.outsideValue = 0;
+    ParameterMap p = backlightParameters();
+    p.insert(F::kSlices, 10);
+    p.insert(F::kStreaks, 0);
+    const Rect basis(0, 0, 2000, 1500);
+    const RenderContext<uchar> cx8 = boxContext(p, &mask, box, basis);
+    BacklightLight light(&recursiveGaussianBlur16);
+    light.build(cx8, nullptr);
+    const BacklightSettings& b = light.settings();
+    ASSERT_LE(b.blur, 0.1);
+
+    SingleChannelImage<ushort> expected(b.lightRect);
+    expected.fill(0);
+    BacklightDistanceTransform<uchar> transform(expected, b.step, static_cast<float>(b.strength));
+    transform.initialize(mask, BacklightDistanceTransform<uchar>::kMaxDistance, b.lightRect, 127.5);
+    ASSERT_GT(transform.bands().size(), 2u);
+    struct : ProgressUpdateSink {
+        void update(double) override {}
+    } quiet;
+    DummyAbortTester never;
+    transform.compute(never, &quiet);
+    int lit = 0;
+    for (int y = b.lightRect.top; y < b.lightRect.bottom; ++y)
+        for (int x = b.lightRect.left; x < b.lightRect.right; ++x) {
+            ASSERT_EQ(light.image().at(x, y), expected.at(x, y)) << x << "," << y;
+            lit += expected.at(x, y) > 0;
+        }
+    EXPECT_GT(lit, 1000);
+}
+
+// A light takes the image that the last light of its pipeline left, never
+// one that a light still alive (a render still running) holds.
+TEST(BacklightLightTest, TakesTheImageOnlyOfALightThatIsGone) {
+    const Rect box(20, 20, 70, 60);
+    SingleChannelImage<uchar> mask(box);
+    mask.fill(255);
+    mask.outsideValue = 0;
+    const ParameterMap p = backlightParameters();
+    const RenderContext<uchar> cx = boxContext(p, &mask, box);
+    auto spare = std::make_shared<BacklightLight::SpareImage>();
+    auto first = std::make_unique<BacklightLight>(&recursiveGaussianBlur16, spare);
+    first->build(cx, nullptr);
+    const SingleChannelImage<ushort>* image = &first->padded();
+    BacklightLight second(&recursiveGaussianBlur16, spare);
+    second.build(cx, nullptr);
+    EXPECT_NE(&second.padded(), image);
+    first.reset();
+    BacklightLight third(&recursiveGaussianBlur16, spare);
+    third.build(cx, nullptr);
+    EXPECT_EQ(&third.padded(), image);
+    for (int y = third.settings().lightRect.top - 1; y <= third.settings().lightRect.bottom; ++y)
+        for (int x = third.settings().lightRect.left - 1; x <= third.settings().lightRect.right; ++x)
+            ASSERT_EQ(third.padded().at(x, y), second.padded().at(x, y)) << x << "," << y;
 }
 
 TEST(BacklightLightTest, FillIsTheMaskWeightedAndStreaksOnlyThinIt) {
