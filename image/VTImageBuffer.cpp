@@ -2,11 +2,13 @@
 
 #include "image/BadAllocation.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace lustrane {
 
@@ -14,6 +16,23 @@ namespace {
 // No user address space reaches this; refusing early keeps an absurd request
 // from reaching the allocator at all.
 constexpr std::int64_t kMaxBufferBytes = std::int64_t(1) << 47;
+
+// Large buffers sit on huge pages where the system offers them: a render
+// touches fresh buffers of tens of megabytes, and faulting them in 4 KiB
+// pages costs more than filling them.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kHugeFrom = 2 * kHugePage;
+
+uchar* allocateSamples(std::size_t bytes) {
+    if (bytes < kHugeFrom)
+        return static_cast<uchar*>(std::malloc(bytes));
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = nullptr;
+    if (posix_memalign(&p, kHugePage, rounded) != 0)
+        return nullptr;
+    madvise(p, rounded, MADV_HUGEPAGE); // only advice: without it the pages are just small
+    return static_cast<uchar*>(p);
+}
 } // namespace
 
 std::int64_t VTImageBuffer::paddedRowBytes(std::int32_t width, std::int32_t elementSize,
@@ -32,7 +51,7 @@ VTImageBuffer::VTImageBuffer(const Rect& b, std::int32_t es, std::int32_t ch)
     pixelBytes = es * ch;
     const std::int64_t total = row * rows;
     if (total > 0) {
-        data = new (std::nothrow) uchar[static_cast<std::size_t>(total)];
+        data = allocateSamples(static_cast<std::size_t>(total));
         if (!data)
             throw BadAllocation();
     }
@@ -53,7 +72,7 @@ VTImageBuffer::VTImageBuffer(const VTImageBuffer& o)
 
 VTImageBuffer::~VTImageBuffer() {
     if (ownsData)
-        delete[] data;
+        std::free(data);
 }
 
 void VTImageBuffer::computeStrides() {

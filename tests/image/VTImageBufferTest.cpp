@@ -69,6 +69,17 @@ TEST(VTImageBuffer, EmptyBoundsAllocateNothing) {
     }
 }
 
+// Large buffers come from another allocator than small ones: every byte of either is theirs.
+TEST(VTImageBuffer, SmallAndLargeBuffersHoldEveryRow) {
+    for (const Rect& r : {Rect(0, 0, 7, 5), Rect(-3, 2, 2001, 1003), Rect(0, 0, 1024, 1024)}) {
+        VTImageBuffer b(r, 2, 3);
+        ASSERT_NE(b.data, nullptr);
+        for (int y = r.top; y < r.bottom; ++y)
+            std::memset(b.pixelAddress(r.left, y), y & 0xff, static_cast<std::size_t>(b.rowBytes));
+        EXPECT_EQ(*b.pixelAddress(r.right - 1, r.bottom - 1), (r.bottom - 1) & 0xff);
+    }
+}
+
 TEST(VTImageBuffer, HugeAllocationThrowsBadAllocation) {
     // Beyond any address space; a row too long for 32 bits; 64 TiB the allocator refuses.
     const Rect huge[] = {{0, 0, 1 << 28, 1 << 28}, {0, 0, 1 << 30, 4}, {0, 0, 1 << 14, 1 << 26}};
