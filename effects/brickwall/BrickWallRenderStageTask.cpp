@@ -139,6 +139,8 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         const int ai = out.format.alphaIndex();
         const double pitLimit = 2 * hp * (detail / 100.0 * 1.75 - 0.75);
         const double anchorY = renderRect.bottom + B * H;
+        // The largest |e| below: the edge noise is clamped to its amplitude.
+        const double edgeReach = e1.amplitude * 0.01;
         const auto g = [R](double u) {
             const double v = (2 * R - u) * u;
             return v >= 0 ? R - std::sqrt(v) : 0.0;
@@ -162,6 +164,9 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         // Rows of the two fields read at every pixel, and the wall's x positions.
         const int gw = grown.width();
         std::vector<double> wallX(gw), edgeNoise(gw), pits(gw);
+        // Scratch of the pits' early exit and of the edge noise, which is read only near the joints.
+        std::vector<double> pitX(gw), pitSums(gw), jointX(gw), jointNoise(gw), jointDistanceX(gw);
+        std::vector<std::int32_t> pitIndex(gw), jointIndex(gw), brickHashes(gw);
         for (int i = 0; i < gw; ++i)
             wallX[i] = (grown.left + i) - offX;
 
@@ -223,17 +228,39 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             const double by = y - anchorY + offY;
             BrickRow brickRow;
             field.rowAt(by, brickRow);
-            e1.fbmPoints(wallX.data(), by, gw, edgeNoise.data());
+            // Only pits below the limit are kept, so the others need not be summed to the end.
             if (detail != 0)
-                e4.fbmRow(grown.left, y, gw, pits.data());
+                e4.fbmRowUpTo(grown.left, y, gw, pitLimit, pits.data(), pitX.data(), pitIndex.data(),
+                              pitSums.data());
+            // Away from the joints the edge noise cannot pull the coverage below 1, whatever its
+            // value, so it is summed only where it can (elsewhere 0 stands in for it).
+            int joints = 0;
+            for (int i = 0; i < gw; ++i) {
+                BrickSample v;
+                field.valueInRow(brickRow, wallX[i], v);
+                jointDistanceX[i] = v.edgeDistanceX;
+                brickHashes[i] = v.brickHash;
+                const double a = detail != 0 && !(pits[i] > pitLimit) ? pits[i] : 0.0;
+                const double reach = edgeReach + (detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0);
+                const double fl = v.edgeDistanceY - reach;
+                const double gl = v.edgeDistanceX * aspect - reach;
+                const bool noCorner = !(R > 0) || fl >= R || gl >= R;
+                edgeNoise[i] = 0;
+                if (!(noCorner && (std::min(fl, gl) - B) * H - 0.5 >= 1.0)) {
+                    jointX[joints] = wallX[i];
+                    jointIndex[joints] = i;
+                    ++joints;
+                }
+            }
+            e1.fbmPoints(jointX.data(), by, joints, jointNoise.data());
+            for (int k = 0; k < joints; ++k)
+                edgeNoise[jointIndex[k]] = jointNoise[k];
             float* heightRow = heightsOf(y);
             const bool inArea = y >= area.top && y < area.bottom;
             T* colorRow = inArea ? colorsOf(y) : nullptr;
             for (int i = 0; i < gw; ++i) {
                 const int x = grown.left + i;
-                BrickSample v;
-                field.valueInRow(brickRow, wallX[i], v);
-                const int n = v.brickHash;
+                const int n = brickHashes[i];
                 double a = 0;
                 if (detail != 0) {
                     a = pits[i];
@@ -242,8 +269,8 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                 }
                 const double e =
                     std::fabs(edgeNoise[i] * 0.01 + (detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0));
-                double Fd = v.edgeDistanceY - e;
-                double Gd = v.edgeDistanceX * aspect - e;
+                double Fd = brickRow.edgeDistanceY - e;
+                double Gd = jointDistanceX[i] * aspect - e;
                 if (R > 0 && Gd < R && Fd < R) {
                     const double g2 = std::max(B - 1, Gd - g(Fd));
                     const double f2 = std::max(B - 1, Fd - g(Gd));
