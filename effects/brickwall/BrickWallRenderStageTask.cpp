@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace lustrane {
@@ -201,6 +203,13 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         const auto colorsOf = [&](int y) {
             return colorRows.data() + static_cast<std::size_t>((y - area.top) % 2) * aw * totalChannels;
         };
+        // Without alpha or highlight every 8-bit sample is shaded alike, by a map that depends only on
+        // the slope and the height; along a run of one slope (a flat face) the map is remembered.
+        const bool remember = sizeof(T) == 1 && !alpha && !highlights;
+        std::uint32_t knownIn[256] = {};
+        T known[256];
+        std::uint32_t stamp = 0;
+        double keySx = std::nan(""), keySy = keySx, keyAmbient = keySx;
         const auto shadeRow = [&](int y) {
             const float* above = heightsOf(y - 1) + 1;
             const float* here = heightsOf(y) + 1;
@@ -210,16 +219,44 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             for (int i = 0; i < aw; ++i, src += totalChannels, dst += totalChannels) {
                 const double sx = (here[i + 1] - here[i - 1]) * 0.5 * 0.4;
                 const double sy = (below[i] - above[i]) * 0.5 * 0.4;
+                const double ambient = 1 + 0.1875 * (1 - (here[i] + 1) / maxHeight);
+                if constexpr (sizeof(T) == 1) {
+                    if (remember) {
+                        if (!(sx == keySx && sy == keySy && ambient == keyAmbient)) {
+                            keySx = sx;
+                            keySy = sy;
+                            keyAmbient = ambient;
+                            if (++stamp == 0) {
+                                std::fill(std::begin(knownIn), std::end(knownIn), 0u);
+                                stamp = 1;
+                            }
+                        }
+                        int k = 0;
+                        while (k < totalChannels && knownIn[src[k]] == stamp)
+                            ++k;
+                        if (k == totalChannels) {
+                            for (k = 0; k < totalChannels; ++k)
+                                dst[k] = known[src[k]];
+                            continue;
+                        }
+                    }
+                }
                 const double q = sx * sx + sy * sy;
                 for (int k = 0; k < totalChannels; ++k)
                     shade[k] = levels(src[k]);
-                const double ambient = 1 + 0.1875 * (1 - (here[i] + 1) / maxHeight);
                 if (highlights)
                     applyShadowAndHighlight(shade, highlight, shadow, ambient, sx, sy, &q, light, 1.0);
                 else
                     applyClampedShadow(shade, shadow, ambient, sx, sy, &q, light, 1.0);
                 for (int k = 0; k < totalChannels; ++k)
                     dst[k] = static_cast<T>(int(clampValue(shade[k], 0.0, 1.0) * full));
+                if constexpr (sizeof(T) == 1) {
+                    if (remember)
+                        for (int k = 0; k < totalChannels; ++k) {
+                            knownIn[src[k]] = stamp;
+                            known[src[k]] = dst[k];
+                        }
+                }
             }
         };
 
