@@ -169,6 +169,11 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         // Scratch of the pits' early exit and of the edge noise, which is read only near the joints.
         std::vector<double> pitX(gw), pitSums(gw), jointX(gw), jointNoise(gw), jointDistanceX(gw);
         std::vector<std::int32_t> pitIndex(gw), jointIndex(gw), brickHashes(gw);
+        // Per pixel of a row: coverage and joint distance, then the fields read where they matter
+        // (detail and grain in the mortar, the brick's tone on the bricks), each summed a row at a time.
+        std::vector<double> coverage(gw), distance(gw), mortarX(gw), mortarDetail(gw), mortarGrain(gw),
+            detailRow(gw), grainRow(gw), tone(gw), toneX(gw);
+        std::vector<std::int32_t> mortarIndex(gw);
         for (int i = 0; i < gw; ++i)
             wallX[i] = (grown.left + i) - offX;
 
@@ -295,9 +300,8 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             float* heightRow = heightsOf(y);
             const bool inArea = y >= area.top && y < area.bottom;
             T* colorRow = inArea ? colorsOf(y) : nullptr;
+            int mortars = 0;
             for (int i = 0; i < gw; ++i) {
-                const int x = grown.left + i;
-                const int n = brickHashes[i];
                 double a = 0;
                 if (detail != 0) {
                     a = pits[i];
@@ -316,12 +320,54 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                 }
                 const double D = std::min(Fd, Gd);
                 const double cov = clampValue((D - B) * H - 0.5, 0.0, 1.0);
+                distance[i] = D;
+                coverage[i] = cov;
+                if (cov < 1) {
+                    mortarX[mortars] = grown.left + i;
+                    mortarIndex[mortars] = i;
+                    ++mortars;
+                }
+            }
+            e3.fbmPoints(mortarX.data(), y, mortars, mortarDetail.data());
+            e2.fbmPoints(mortarX.data(), y, mortars, mortarGrain.data());
+            for (int k = 0; k < mortars; ++k) {
+                detailRow[mortarIndex[k]] = mortarDetail[k];
+                grainRow[mortarIndex[k]] = mortarGrain[k];
+            }
+            if (inArea) {
+                // One lattice row per brick: the tone is read at x and y moved by the brick's offset.
+                for (int i = 1; i < gw - 1;) {
+                    const int n = brickHashes[i];
+                    int end = i + 1;
+                    while (end < gw - 1 && brickHashes[end] == n)
+                        ++end;
+                    const int count = end - i;
+                    for (int k = 0; k < count; ++k) {
+                        toneX[k] = (grown.left + i + k) + brickOffset[n];
+                        tone[i + k] = 0;
+                    }
+                    e5.accumulatePoints<false>(toneX.data(), count, e5.inverseCellWidth, 0.0,
+                                               (y + brickOffset[n]) * e5.inverseCellHeight, e5.periodX,
+                                               e5.periodY, 1.0, tone.data() + i);
+                    i = end;
+                }
+            }
+            for (int i = 0; i < gw; ++i) {
+                const int n = brickHashes[i];
+                double a = 0;
+                if (detail != 0) {
+                    a = pits[i];
+                    if (a > pitLimit)
+                        a = 0;
+                }
+                const double D = distance[i];
+                const double cov = coverage[i];
                 const double J = cov > 0 ? std::max(0.0, a + m) : std::max(0.0, m);
                 double j = 0;
                 if (cov < 1 && D >= 0 && B > 0)
                     j = std::min(J, J * c * D * D / (B * B));
                 if (cov < 1)
-                    j += e3.fbmAt(x, y) * detail / 100.0;
+                    j += detailRow[i] * detail / 100.0;
                 j = std::max(0.0, j);
                 heightRow[i] = static_cast<float>(j + (J - j) * cov);
 
@@ -333,7 +379,7 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                     mp[k] = mortar[k];
                 T* mcs = mp + mortarStart;
                 if (cov < 1) {
-                    const double grain = e2.fbmAt(x, y);
+                    const double grain = grainRow[i];
                     for (int k = 0; k < nc; ++k)
                         mcs[k] = toSample<T>(mortarLevel[k] + grain);
                 }
@@ -342,7 +388,7 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                         P[k] = mp[k];
                     continue;
                 }
-                const double t = e5.clampValue(e5.noiseAt(x + brickOffset[n], y + brickOffset[n]));
+                const double t = e5.clampValue(tone[i]);
                 const double shift = (brickShift[n] + t * variation / 800.0) * 0.6;
                 T bs[Pixel<T>::kMaxSamples];
                 for (int k = 0; k < nc; ++k)
