@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -152,6 +154,29 @@ std::shared_ptr<Image<T>> stageInput(const RenderRequest& request, const Rect& r
     return input;
 }
 
+// Whether the samples of two buffers may lie in the same memory.
+bool sharesMemory(const VTImageBuffer& a, const std::shared_ptr<VTImageBuffer>& b) {
+    if (!b || !a.data || !b->data)
+        return false;
+    const auto extent = [](const VTImageBuffer& v) {
+        return std::int64_t(v.rowBytes) * std::max<std::int32_t>(v.bounds.height(), 0);
+    };
+    const auto first = reinterpret_cast<std::uintptr_t>(a.data);
+    const auto second = reinterpret_cast<std::uintptr_t>(b->data);
+    return first < second + static_cast<std::uintptr_t>(extent(*b)) &&
+           second < first + static_cast<std::uintptr_t>(extent(a));
+}
+
+// Tiles may be rendered straight into the request's own output buffer when nothing the render reads
+// lives there; a tile that then fails leaves what its stages wrote, which no caller reads after a failure.
+bool rendersIntoOutput(const RenderRequest& request) {
+    if (request.host || !request.outputBuffer)
+        return false;
+    const VTImageBuffer& out = *request.outputBuffer;
+    return !sharesMemory(out, request.inputBuffer) && !sharesMemory(out, request.maskBuffer) &&
+           !sharesMemory(out, request.scaledMaskBuffer);
+}
+
 template <class T> VTResult finalRenderTyped(const RenderRequest& request, RenderPipeline<T>* pipeline) {
     using Proxy = typename StageProxyOf<T>::type;
     if (!pipeline || !request.filter)
@@ -249,11 +274,18 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
         const Rect scaledExtent(0, 0, scaledSize.width, scaledSize.height);
         const bool haveEventLoop = QCoreApplication::instance() != nullptr;
 
+        const bool intoOutput = rendersIntoOutput(request);
+        const std::int32_t pixelBytes = static_cast<std::int32_t>(sizeof(T)) * format.totalChannels;
         for (std::size_t i = 0; i < tiles.size(); ++i) {
             const Rect& tile = tiles[i];
             context.tileIndex = static_cast<int>(i);
             context.output.reset();
-            auto tileImage = imagePool.obtain(tile);
+            std::shared_ptr<Image<T>> tileImage;
+            if (intoOutput)
+                tileImage = viewOfOwnBuffer<Image<T>>(request, request.outputBuffer, tile, pixelBytes);
+            const bool written = tileImage != nullptr;
+            if (!written)
+                tileImage = imagePool.obtain(tile);
 
             double sum = 0.0;
             for (const auto& stage : typename RenderPipeline<T>::StageList(pipeline->stages()))
@@ -304,9 +336,11 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
                 context.input.reset();
             }
 
-            const VTResult w = request.writeOutput(tileImage->buffer);
-            if (w != kResultDone)
-                return w;
+            if (!written) {
+                const VTResult w = request.writeOutput(tileImage->buffer);
+                if (w != kResultDone)
+                    return w;
+            }
             progress.setTilesDone(static_cast<int>(i) + 1);
         }
         context.output.reset();

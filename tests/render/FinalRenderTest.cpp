@@ -314,6 +314,25 @@ TEST(FinalRenderTest, InputAndMasksReadInPlaceGiveThePixelsOfCopiedOnes) {
     EXPECT_FALSE(sameSamples(*s.output, *s.input));
 }
 
+// A request that renders its input buffer in place reads the input as it was before the tile, though
+// the stage reads pixels it has already written.
+TEST(FinalRenderTest, OutputOverTheInputReadsTheInputAsItWas) {
+    RenderSetup s;
+    s.useStage([](RenderStageTask<uchar>& task, Image<uchar>& out) {
+         const Image<uchar>& in = *task.context->input;
+         for (int y = out.bounds().top; y < out.bounds().bottom; ++y)
+             for (int x = out.bounds().left; x < out.bounds().right; ++x)
+                 for (int k = 0; k < 3; ++k)
+                     out.pixelPtr(x, y)[k] =
+                         static_cast<uchar>(in.pixelPtr(std::max(x - 1, in.bounds().left), y)[k] + 1);
+     })->wantsInput = true;
+    ASSERT_EQ(finalRender(s.request(false)), kResultDone);
+    const auto apart = s.output;
+    s.output = s.input;
+    ASSERT_EQ(finalRender(s.request(false)), kResultDone);
+    EXPECT_TRUE(sameSamples(*s.input, *apart));
+}
+
 TEST(FinalRenderTest, DelegateAbortEndsTheRenderWithOneAtTheNextPoll) {
     RenderSetup s;
     s.useStage([](RenderStageTask<uchar>& task, Image<uchar>& out) {
