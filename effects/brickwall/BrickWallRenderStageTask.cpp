@@ -209,12 +209,13 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             return colorRows.data() + static_cast<std::size_t>((y - area.top) % 2) * aw * totalChannels;
         };
         // Without alpha or highlight every 8-bit sample is shaded alike, by a map that depends only on
-        // the slope and the height; along a run of one slope (a flat face) the map is remembered.
+        // the slope and the height; along a run of one slope and height (a flat face) it is remembered.
         const bool remember = sizeof(T) == 1 && !alpha && !highlights;
         std::uint32_t knownIn[256] = {};
         T known[256];
         std::uint32_t stamp = 0;
-        double keySx = std::nan(""), keySy = keySx, keyAmbient = keySx;
+        double keySx = std::nan(""), keySy = keySx;
+        float keyHeight = std::nanf("");
         const auto shadeRow = [&](int y) {
             const float* above = heightsOf(y - 1) + 1;
             const float* here = heightsOf(y) + 1;
@@ -224,13 +225,12 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             for (int i = 0; i < aw; ++i, src += totalChannels, dst += totalChannels) {
                 const double sx = (here[i + 1] - here[i - 1]) * 0.5 * 0.4;
                 const double sy = (below[i] - above[i]) * 0.5 * 0.4;
-                const double ambient = 1 + 0.1875 * (1 - (here[i] + 1) / maxHeight);
                 if constexpr (sizeof(T) == 1) {
                     if (remember) {
-                        if (!(sx == keySx && sy == keySy && ambient == keyAmbient)) {
+                        if (!(sx == keySx && sy == keySy && here[i] == keyHeight)) {
                             keySx = sx;
                             keySy = sy;
-                            keyAmbient = ambient;
+                            keyHeight = here[i];
                             if (++stamp == 0) {
                                 std::fill(std::begin(knownIn), std::end(knownIn), 0u);
                                 stamp = 1;
@@ -246,6 +246,7 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                         }
                     }
                 }
+                const double ambient = 1 + 0.1875 * (1 - (here[i] + 1) / maxHeight);
                 const double q = sx * sx + sy * sy;
                 for (int k = 0; k < totalChannels; ++k)
                     shade[k] = levels(src[k]);
