@@ -395,8 +395,13 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                 for (int k = 0; k < nc; ++k)
                     bs[k] = toSample<T>(brickLevel[k] + shift);
                 if (!alpha) {
-                    for (int k = 0; k < nc; ++k)
-                        P[cs0 + k] = static_cast<T>(mcs[k] + int((bs[k] - mcs[k]) * cov));
+                    // Whole coverage gives the brick's samples exactly.
+                    if (cov == 1)
+                        for (int k = 0; k < nc; ++k)
+                            P[cs0 + k] = bs[k];
+                    else
+                        for (int k = 0; k < nc; ++k)
+                            P[cs0 + k] = static_cast<T>(mcs[k] + int((bs[k] - mcs[k]) * cov));
                     continue;
                 }
                 const int ma = mp[ai], ba = brick[ai];
