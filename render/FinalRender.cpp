@@ -26,8 +26,12 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace lustrane {
 
@@ -113,6 +117,66 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// The request's own buffer seen over rect when reading it would copy it byte for byte: no host, the
+// buffer covers rect, and its samples have the size and layout of the render's. Null otherwise.
+template <class Img>
+std::shared_ptr<Img> viewOfOwnBuffer(const RenderRequest& request,
+                                     const std::shared_ptr<VTImageBuffer>& buffer, const Rect& rect,
+                                     std::int32_t pixelBytes) {
+    using T = std::remove_reference_t<decltype(*std::declval<Img>().data())>;
+    if (request.host || !buffer || rect.isEmpty())
+        return nullptr;
+    const VTImageBuffer& b = *buffer;
+    if (b.elementSize != static_cast<std::int32_t>(sizeof(T)) || b.pixelBytes != pixelBytes ||
+        Rect::intersected(rect, b.bounds) != rect)
+        return nullptr;
+    if constexpr (std::is_same_v<Img, Image<T>>) {
+        const Image<T> whole(request.pixelFormat, b);
+        return std::make_shared<Img>(whole, rect);
+    } else {
+        const Img whole(b);
+        return std::make_shared<Img>(whole, rect);
+    }
+}
+
+// A stage's input: a view of the request's input buffer where readInput would only copy it (the
+// input already at the render scale), else a pooled image filled by readInput.
+template <class T>
+std::shared_ptr<Image<T>> stageInput(const RenderRequest& request, const Rect& rect,
+                                     const IntSize& scaledSize, TileImagePool<T>& pool, VTResult& result) {
+    result = kResultDone;
+    const std::int32_t pixelBytes = static_cast<std::int32_t>(sizeof(T)) * request.pixelFormat.totalChannels;
+    if (request.inputBuffer && request.inputBuffer->bounds == Rect(0, 0, scaledSize.width, scaledSize.height))
+        if (auto view = viewOfOwnBuffer<Image<T>>(request, request.inputBuffer, rect, pixelBytes))
+            return view;
+    std::shared_ptr<Image<T>> input = pool.obtain(rect);
+    result = request.readInput(input->buffer, scaledSize);
+    return input;
+}
+
+// Whether the samples of two buffers may lie in the same memory.
+bool sharesMemory(const VTImageBuffer& a, const std::shared_ptr<VTImageBuffer>& b) {
+    if (!b || !a.data || !b->data)
+        return false;
+    const auto extent = [](const VTImageBuffer& v) {
+        return std::int64_t(v.rowBytes) * std::max<std::int32_t>(v.bounds.height(), 0);
+    };
+    const auto first = reinterpret_cast<std::uintptr_t>(a.data);
+    const auto second = reinterpret_cast<std::uintptr_t>(b->data);
+    return first < second + static_cast<std::uintptr_t>(extent(*b)) &&
+           second < first + static_cast<std::uintptr_t>(extent(a));
+}
+
+// Tiles may be rendered straight into the request's own output buffer when nothing the render reads
+// lives there; a tile that then fails leaves what its stages wrote, which no caller reads after a failure.
+bool rendersIntoOutput(const RenderRequest& request) {
+    if (request.host || !request.outputBuffer)
+        return false;
+    const VTImageBuffer& out = *request.outputBuffer;
+    return !sharesMemory(out, request.inputBuffer) && !sharesMemory(out, request.maskBuffer) &&
+           !sharesMemory(out, request.scaledMaskBuffer);
+}
+
 template <class T> VTResult finalRenderTyped(const RenderRequest& request, RenderPipeline<T>* pipeline) {
     using Proxy = typename StageProxyOf<T>::type;
     if (!pipeline || !request.filter)
@@ -156,19 +220,29 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
         std::shared_ptr<SingleChannelImage<T>> mask;
         std::shared_ptr<SingleChannelImage<T>> scaledMask;
         if (request.hasMask()) {
-            mask = std::make_shared<SingleChannelImage<T>>(request.maskRect);
-            // Parts the host or the buffer do not cover read as unselected.
-            mask->fill(0);
-            const VTResult r = request.readMask(request.maskRect, mask->buffer);
-            if (r != kResultDone)
-                return r;
+            // Buffers of the request that hold the whole mask are used in place rather than copied.
+            constexpr std::int32_t maskBytes = sizeof(T);
+            mask = viewOfOwnBuffer<SingleChannelImage<T>>(request, request.maskBuffer, request.maskRect,
+                                                          maskBytes);
+            if (!mask) {
+                mask = std::make_shared<SingleChannelImage<T>>(request.maskRect);
+                // Parts the host or the buffer do not cover read as unselected.
+                mask->fill(0);
+                const VTResult r = request.readMask(request.maskRect, mask->buffer);
+                if (r != kResultDone)
+                    return r;
+            }
             if (request.scaledMaskBuffer) {
-                scaledMask = std::make_shared<SingleChannelImage<T>>(scaledMaskRect);
-                scaledMask->fill(0);
-                const VTResult c =
-                    copyMaskSamples(*request.scaledMaskBuffer, scaledMask->buffer, scaledMaskRect);
-                if (c != kResultDone)
-                    return c;
+                scaledMask = viewOfOwnBuffer<SingleChannelImage<T>>(request, request.scaledMaskBuffer,
+                                                                    scaledMaskRect, maskBytes);
+                if (!scaledMask) {
+                    scaledMask = std::make_shared<SingleChannelImage<T>>(scaledMaskRect);
+                    scaledMask->fill(0);
+                    const VTResult c =
+                        copyMaskSamples(*request.scaledMaskBuffer, scaledMask->buffer, scaledMaskRect);
+                    if (c != kResultDone)
+                        return c;
+                }
             } else {
                 scaledMask = std::make_shared<SingleChannelImage<T>>(*mask, mask->bounds());
             }
@@ -200,11 +274,18 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
         const Rect scaledExtent(0, 0, scaledSize.width, scaledSize.height);
         const bool haveEventLoop = QCoreApplication::instance() != nullptr;
 
+        const bool intoOutput = rendersIntoOutput(request);
+        const std::int32_t pixelBytes = static_cast<std::int32_t>(sizeof(T)) * format.totalChannels;
         for (std::size_t i = 0; i < tiles.size(); ++i) {
             const Rect& tile = tiles[i];
             context.tileIndex = static_cast<int>(i);
             context.output.reset();
-            auto tileImage = imagePool.obtain(tile);
+            std::shared_ptr<Image<T>> tileImage;
+            if (intoOutput)
+                tileImage = viewOfOwnBuffer<Image<T>>(request, request.outputBuffer, tile, pixelBytes);
+            const bool written = tileImage != nullptr;
+            if (!written)
+                tileImage = imagePool.obtain(tile);
 
             double sum = 0.0;
             for (const auto& stage : typename RenderPipeline<T>::StageList(pipeline->stages()))
@@ -222,8 +303,8 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
                 inputRect = inputRect.intersected(scaledExtent);
                 std::shared_ptr<Image<T>> input;
                 if (!inputRect.isEmpty()) {
-                    input = imagePool.obtain(inputRect);
-                    const VTResult r = request.readInput(input->buffer, scaledSize);
+                    VTResult r = kResultDone;
+                    input = stageInput(request, inputRect, scaledSize, imagePool, r);
                     if (r != kResultDone)
                         return r;
                     context.input = input;
@@ -255,9 +336,11 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
                 context.input.reset();
             }
 
-            const VTResult w = request.writeOutput(tileImage->buffer);
-            if (w != kResultDone)
-                return w;
+            if (!written) {
+                const VTResult w = request.writeOutput(tileImage->buffer);
+                if (w != kResultDone)
+                    return w;
+            }
             progress.setTilesDone(static_cast<int>(i) + 1);
         }
         context.output.reset();

@@ -97,6 +97,62 @@ public:
             out[n] = this->clampValue(out[n]);
     }
 
+    // fbmRow for a caller that needs the values only where they are at most threshold: a pixel whose
+    // sum is bound to end above threshold gets no further octaves and some value above threshold;
+    // every other pixel gets fbmRow's value. The scratch arrays hold count entries each.
+    void fbmRowUpTo(std::int32_t x0, std::int32_t y, std::int32_t count, T threshold, T* out, T* xs,
+                    std::int32_t* index, T* sums) const {
+        if (!(threshold < this->amplitude) || octaveCount < 2) {
+            fbmRow(x0, y, count, out);
+            return;
+        }
+        T v = T(y) * this->inverseCellHeight;
+        T uScale = this->inverseCellWidth;
+        std::int32_t pu = this->periodX;
+        std::int32_t pv = this->periodY;
+        T rest = 0;
+        for (std::int32_t k = 0; k < octaveCount; ++k)
+            rest += weights[k];
+        std::int32_t live = count;
+        for (std::int32_t n = 0; n < count; ++n) {
+            sums[n] = T(0);
+            index[n] = n;
+            xs[n] = T(x0 + n);
+        }
+        for (std::int32_t k = 0; k < octaveCount; ++k) {
+            if (k > 0) {
+                // Octaves left can move a sum by at most this (with room for rounding).
+                const T a = std::fabs(this->amplitude);
+                const T reach = rest * T(kNoiseReach) * a * T(1.000001) + a * T(1e-9);
+                std::int32_t kept = 0;
+                for (std::int32_t m = 0; m < live; ++m) {
+                    if (sums[m] - reach > threshold) {
+                        out[index[m]] = this->clampValue(sums[m]);
+                        continue;
+                    }
+                    sums[kept] = sums[m];
+                    index[kept] = index[m];
+                    xs[kept] = xs[m];
+                    ++kept;
+                }
+                live = kept;
+            }
+            this->template accumulatePoints<false>(xs, live, uScale, offsets[k][0], v + offsets[k][1], pu, pv,
+                                                   weights[k], sums);
+            rest -= weights[k];
+            uScale *= T(2);
+            v *= T(2);
+            pu *= 2;
+            pv *= 2;
+        }
+        for (std::int32_t m = 0; m < live; ++m)
+            out[index[m]] = this->clampValue(sums[m]);
+    }
+
+    // |lattice noise| / amplitude never exceeds this: corners of at most 1.2 × (0.5 + |du| + |dv|),
+    // blended with fade weights, reach at most 1.2 × 1.5.
+    static constexpr double kNoiseReach = 1.8;
+
     std::int32_t octaveCount = 0;
     T weights[kMaxOctaves] = {};
     T offsets[kMaxOctaves][2] = {};

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace lustrane {
@@ -139,6 +141,8 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         const int ai = out.format.alphaIndex();
         const double pitLimit = 2 * hp * (detail / 100.0 * 1.75 - 0.75);
         const double anchorY = renderRect.bottom + B * H;
+        // The largest |e| below: the edge noise is clamped to its amplitude.
+        const double edgeReach = e1.amplitude * 0.01;
         const auto g = [R](double u) {
             const double v = (2 * R - u) * u;
             return v >= 0 ? R - std::sqrt(v) : 0.0;
@@ -162,6 +166,14 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         // Rows of the two fields read at every pixel, and the wall's x positions.
         const int gw = grown.width();
         std::vector<double> wallX(gw), edgeNoise(gw), pits(gw);
+        // Scratch of the pits' early exit and of the edge noise, which is read only near the joints.
+        std::vector<double> pitX(gw), pitSums(gw), jointX(gw), jointNoise(gw), jointDistanceX(gw);
+        std::vector<std::int32_t> pitIndex(gw), jointIndex(gw), brickHashes(gw);
+        // Per pixel of a row: coverage and joint distance, then the fields read where they matter
+        // (detail and grain in the mortar, the brick's tone on the bricks), each summed a row at a time.
+        std::vector<double> coverage(gw), distance(gw), mortarX(gw), mortarDetail(gw), mortarGrain(gw),
+            detailRow(gw), grainRow(gw), tone(gw), toneX(gw);
+        std::vector<std::int32_t> mortarIndex(gw);
         for (int i = 0; i < gw; ++i)
             wallX[i] = (grown.left + i) - offX;
 
@@ -196,6 +208,14 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         const auto colorsOf = [&](int y) {
             return colorRows.data() + static_cast<std::size_t>((y - area.top) % 2) * aw * totalChannels;
         };
+        // Without alpha or highlight every 8-bit sample is shaded alike, by a map that depends only on
+        // the slope and the height; along a run of one slope and height (a flat face) it is remembered.
+        const bool remember = sizeof(T) == 1 && !alpha && !highlights;
+        std::uint32_t knownIn[256] = {};
+        T known[256];
+        std::uint32_t stamp = 0;
+        double keySx = std::nan(""), keySy = keySx;
+        float keyHeight = std::nanf("");
         const auto shadeRow = [&](int y) {
             const float* above = heightsOf(y - 1) + 1;
             const float* here = heightsOf(y) + 1;
@@ -205,16 +225,44 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             for (int i = 0; i < aw; ++i, src += totalChannels, dst += totalChannels) {
                 const double sx = (here[i + 1] - here[i - 1]) * 0.5 * 0.4;
                 const double sy = (below[i] - above[i]) * 0.5 * 0.4;
+                if constexpr (sizeof(T) == 1) {
+                    if (remember) {
+                        if (!(sx == keySx && sy == keySy && here[i] == keyHeight)) {
+                            keySx = sx;
+                            keySy = sy;
+                            keyHeight = here[i];
+                            if (++stamp == 0) {
+                                std::fill(std::begin(knownIn), std::end(knownIn), 0u);
+                                stamp = 1;
+                            }
+                        }
+                        int k = 0;
+                        while (k < totalChannels && knownIn[src[k]] == stamp)
+                            ++k;
+                        if (k == totalChannels) {
+                            for (k = 0; k < totalChannels; ++k)
+                                dst[k] = known[src[k]];
+                            continue;
+                        }
+                    }
+                }
+                const double ambient = 1 + 0.1875 * (1 - (here[i] + 1) / maxHeight);
                 const double q = sx * sx + sy * sy;
                 for (int k = 0; k < totalChannels; ++k)
                     shade[k] = levels(src[k]);
-                const double ambient = 1 + 0.1875 * (1 - (here[i] + 1) / maxHeight);
                 if (highlights)
                     applyShadowAndHighlight(shade, highlight, shadow, ambient, sx, sy, &q, light, 1.0);
                 else
                     applyClampedShadow(shade, shadow, ambient, sx, sy, &q, light, 1.0);
                 for (int k = 0; k < totalChannels; ++k)
                     dst[k] = static_cast<T>(int(clampValue(shade[k], 0.0, 1.0) * full));
+                if constexpr (sizeof(T) == 1) {
+                    if (remember)
+                        for (int k = 0; k < totalChannels; ++k) {
+                            knownIn[src[k]] = stamp;
+                            known[src[k]] = dst[k];
+                        }
+                }
             }
         };
 
@@ -223,17 +271,38 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             const double by = y - anchorY + offY;
             BrickRow brickRow;
             field.rowAt(by, brickRow);
-            e1.fbmPoints(wallX.data(), by, gw, edgeNoise.data());
+            // Only pits below the limit are kept, so the others need not be summed to the end.
             if (detail != 0)
-                e4.fbmRow(grown.left, y, gw, pits.data());
+                e4.fbmRowUpTo(grown.left, y, gw, pitLimit, pits.data(), pitX.data(), pitIndex.data(),
+                              pitSums.data());
+            // Away from the joints the edge noise cannot pull the coverage below 1, whatever its
+            // value, so it is summed only where it can (elsewhere 0 stands in for it).
+            int joints = 0;
+            for (int i = 0; i < gw; ++i) {
+                BrickSample v;
+                field.valueInRow(brickRow, wallX[i], v);
+                jointDistanceX[i] = v.edgeDistanceX;
+                brickHashes[i] = v.brickHash;
+                const double a = detail != 0 && !(pits[i] > pitLimit) ? pits[i] : 0.0;
+                const double reach = edgeReach + (detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0);
+                const double fl = v.edgeDistanceY - reach;
+                const double gl = v.edgeDistanceX * aspect - reach;
+                const bool noCorner = !(R > 0) || fl >= R || gl >= R;
+                edgeNoise[i] = 0;
+                if (!(noCorner && (std::min(fl, gl) - B) * H - 0.5 >= 1.0)) {
+                    jointX[joints] = wallX[i];
+                    jointIndex[joints] = i;
+                    ++joints;
+                }
+            }
+            e1.fbmPoints(jointX.data(), by, joints, jointNoise.data());
+            for (int k = 0; k < joints; ++k)
+                edgeNoise[jointIndex[k]] = jointNoise[k];
             float* heightRow = heightsOf(y);
             const bool inArea = y >= area.top && y < area.bottom;
             T* colorRow = inArea ? colorsOf(y) : nullptr;
+            int mortars = 0;
             for (int i = 0; i < gw; ++i) {
-                const int x = grown.left + i;
-                BrickSample v;
-                field.valueInRow(brickRow, wallX[i], v);
-                const int n = v.brickHash;
                 double a = 0;
                 if (detail != 0) {
                     a = pits[i];
@@ -242,8 +311,8 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                 }
                 const double e =
                     std::fabs(edgeNoise[i] * 0.01 + (detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0));
-                double Fd = v.edgeDistanceY - e;
-                double Gd = v.edgeDistanceX * aspect - e;
+                double Fd = brickRow.edgeDistanceY - e;
+                double Gd = jointDistanceX[i] * aspect - e;
                 if (R > 0 && Gd < R && Fd < R) {
                     const double g2 = std::max(B - 1, Gd - g(Fd));
                     const double f2 = std::max(B - 1, Fd - g(Gd));
@@ -252,12 +321,54 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                 }
                 const double D = std::min(Fd, Gd);
                 const double cov = clampValue((D - B) * H - 0.5, 0.0, 1.0);
+                distance[i] = D;
+                coverage[i] = cov;
+                if (cov < 1) {
+                    mortarX[mortars] = grown.left + i;
+                    mortarIndex[mortars] = i;
+                    ++mortars;
+                }
+            }
+            e3.fbmPoints(mortarX.data(), y, mortars, mortarDetail.data());
+            e2.fbmPoints(mortarX.data(), y, mortars, mortarGrain.data());
+            for (int k = 0; k < mortars; ++k) {
+                detailRow[mortarIndex[k]] = mortarDetail[k];
+                grainRow[mortarIndex[k]] = mortarGrain[k];
+            }
+            if (inArea) {
+                // One lattice row per brick: the tone is read at x and y moved by the brick's offset.
+                for (int i = 1; i < gw - 1;) {
+                    const int n = brickHashes[i];
+                    int end = i + 1;
+                    while (end < gw - 1 && brickHashes[end] == n)
+                        ++end;
+                    const int count = end - i;
+                    for (int k = 0; k < count; ++k) {
+                        toneX[k] = (grown.left + i + k) + brickOffset[n];
+                        tone[i + k] = 0;
+                    }
+                    e5.accumulatePoints<false>(toneX.data(), count, e5.inverseCellWidth, 0.0,
+                                               (y + brickOffset[n]) * e5.inverseCellHeight, e5.periodX,
+                                               e5.periodY, 1.0, tone.data() + i);
+                    i = end;
+                }
+            }
+            for (int i = 0; i < gw; ++i) {
+                const int n = brickHashes[i];
+                double a = 0;
+                if (detail != 0) {
+                    a = pits[i];
+                    if (a > pitLimit)
+                        a = 0;
+                }
+                const double D = distance[i];
+                const double cov = coverage[i];
                 const double J = cov > 0 ? std::max(0.0, a + m) : std::max(0.0, m);
                 double j = 0;
                 if (cov < 1 && D >= 0 && B > 0)
                     j = std::min(J, J * c * D * D / (B * B));
                 if (cov < 1)
-                    j += e3.fbmAt(x, y) * detail / 100.0;
+                    j += detailRow[i] * detail / 100.0;
                 j = std::max(0.0, j);
                 heightRow[i] = static_cast<float>(j + (J - j) * cov);
 
@@ -269,7 +380,7 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                     mp[k] = mortar[k];
                 T* mcs = mp + mortarStart;
                 if (cov < 1) {
-                    const double grain = e2.fbmAt(x, y);
+                    const double grain = grainRow[i];
                     for (int k = 0; k < nc; ++k)
                         mcs[k] = toSample<T>(mortarLevel[k] + grain);
                 }
@@ -278,14 +389,19 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                         P[k] = mp[k];
                     continue;
                 }
-                const double t = e5.clampValue(e5.noiseAt(x + brickOffset[n], y + brickOffset[n]));
+                const double t = e5.clampValue(tone[i]);
                 const double shift = (brickShift[n] + t * variation / 800.0) * 0.6;
                 T bs[Pixel<T>::kMaxSamples];
                 for (int k = 0; k < nc; ++k)
                     bs[k] = toSample<T>(brickLevel[k] + shift);
                 if (!alpha) {
-                    for (int k = 0; k < nc; ++k)
-                        P[cs0 + k] = static_cast<T>(mcs[k] + int((bs[k] - mcs[k]) * cov));
+                    // Whole coverage gives the brick's samples exactly.
+                    if (cov == 1)
+                        for (int k = 0; k < nc; ++k)
+                            P[cs0 + k] = bs[k];
+                    else
+                        for (int k = 0; k < nc; ++k)
+                            P[cs0 + k] = static_cast<T>(mcs[k] + int((bs[k] - mcs[k]) * cov));
                     continue;
                 }
                 const int ma = mp[ai], ba = brick[ai];

@@ -3,6 +3,7 @@
 #include "RenderTestSupport.h"
 #include "TestFilter.h"
 #include "render/FinalRenderingAbort.h"
+#include "tests/support/BufferTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -261,6 +262,75 @@ TEST(FinalRenderTest, MaskImagesReachTheTasks) {
     request.scaledMaskBuffer = maskBuffer;
     ASSERT_EQ(finalRender(request), kResultDone);
     EXPECT_EQ(checked.load(), 1);
+}
+
+// The request's own input and masks are read in place when they cover what a stage asks for; a host that
+// hands over the same pixels by copy must give the same output, and the request's buffers stay as they were.
+TEST(FinalRenderTest, InputAndMasksReadInPlaceGiveThePixelsOfCopiedOnes) {
+    RenderSetup s;
+    s.filter->pipeline8.tileSide = 24; // offset views into the buffers
+    const Rect b = s.input->bounds;
+    const auto mask = makeNoiseBuffer<uchar>(b, 1, 9);
+    const auto scaled = makeNoiseBuffer<uchar>(b, 1, 10);
+    const auto inputBefore = makeNoiseBuffer<uchar>(b, 3, 3);
+    auto stage = s.useStage([](RenderStageTask<uchar>& task, Image<uchar>& out) {
+        const RenderContext<uchar>& c = *task.context;
+        for (int y = out.bounds().top; y < out.bounds().bottom; ++y)
+            for (int x = out.bounds().left; x < out.bounds().right; ++x)
+                for (int k = 0; k < 3; ++k)
+                    out.pixelPtr(x, y)[k] =
+                        static_cast<uchar>(c.input->pixelPtr(x, y)[k] + 3 * k + c.mask->valueAt({x, y}) * 5 +
+                                           c.scaledMask->valueAt({x, y}) * 7);
+    });
+    stage->wantsInput = true;
+
+    RenderRequest inPlace = s.request(true);
+    inPlace.maskBuffer = mask;
+    inPlace.scaledMaskBuffer = scaled;
+    ASSERT_EQ(finalRender(inPlace), kResultDone);
+
+    FakeHostAdapter host;
+    host.depth = 1;
+    host.hasMask = true;
+    host.onReadMask = [&](const Rect& r, VTImageBuffer& d) {
+        d.copyRectFrom(r, *mask);
+        return kResultDone;
+    };
+    host.onReadInput = [&](VTImageBuffer& d, const IntSize&) {
+        d.copyRectFrom(d.bounds, *s.input);
+        return kResultDone;
+    };
+    const auto copied = makeFilledBuffer<uchar>(b, 3, 0);
+    host.onWriteOutput = [&](const VTImageBuffer& tile) {
+        copied->copyRectFrom(tile.bounds, tile);
+        return kResultDone;
+    };
+    RenderRequest throughHost = inPlace;
+    throughHost.host = &host;
+    ASSERT_EQ(finalRender(throughHost), kResultDone);
+
+    EXPECT_TRUE(sameSamples(*s.output, *copied));
+    EXPECT_TRUE(sameSamples(*s.input, *inputBefore));
+    EXPECT_FALSE(sameSamples(*s.output, *s.input));
+}
+
+// A request that renders its input buffer in place reads the input as it was before the tile, though
+// the stage reads pixels it has already written.
+TEST(FinalRenderTest, OutputOverTheInputReadsTheInputAsItWas) {
+    RenderSetup s;
+    s.useStage([](RenderStageTask<uchar>& task, Image<uchar>& out) {
+         const Image<uchar>& in = *task.context->input;
+         for (int y = out.bounds().top; y < out.bounds().bottom; ++y)
+             for (int x = out.bounds().left; x < out.bounds().right; ++x)
+                 for (int k = 0; k < 3; ++k)
+                     out.pixelPtr(x, y)[k] =
+                         static_cast<uchar>(in.pixelPtr(std::max(x - 1, in.bounds().left), y)[k] + 1);
+     })->wantsInput = true;
+    ASSERT_EQ(finalRender(s.request(false)), kResultDone);
+    const auto apart = s.output;
+    s.output = s.input;
+    ASSERT_EQ(finalRender(s.request(false)), kResultDone);
+    EXPECT_TRUE(sameSamples(*s.input, *apart));
 }
 
 TEST(FinalRenderTest, DelegateAbortEndsTheRenderWithOneAtTheNextPoll) {

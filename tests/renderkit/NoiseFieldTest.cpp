@@ -1,5 +1,5 @@
-#include "renderkit/FBMField.h"
 #include "renderkit/NoiseField.h"
+#include "renderkit/FBMField.h"
 #include "renderkit/PolarNoiseField.h"
 #include "renderkit/TurbulenceField.h"
 
@@ -90,8 +90,8 @@ TEST(NoiseFieldTest, NoiseMatchesThePlainLatticeFormula) {
             RandomGenerator pick(5);
             for (int n = 0; n < 2000; ++n) {
                 const double x = pick.uniformBetween(-5000, 5000), y = pick.uniformBetween(-5000, 5000);
-                const double expected =
-                    referenceLattice(f, x * f.inverseCellWidth, y * f.inverseCellHeight, f.periodX, f.periodY);
+                const double expected = referenceLattice(f, x * f.inverseCellWidth, y * f.inverseCellHeight,
+                                                         f.periodX, f.periodY);
                 ASSERT_NEAR(expected, f.noiseAtPoint(x, y), 1e-12) << x << "," << y;
                 ASSERT_DOUBLE_EQ(std::clamp(f.noiseAtPoint(x, y), -1.0, 1.0), f.valueAtPoint(x, y));
             }
@@ -283,4 +283,47 @@ TEST(FBMFieldTest, RowEvaluationEqualsThePointEvaluationBitForBit) {
             }
         }
     }
+}
+
+// Pits and the like need the fractal sum only up to a limit: at or below it every value is fbmRow's,
+// above it any value above the limit will do. Small cells and thresholds near the extremes make some
+// sums stop after few octaves and others run to the end.
+TEST(FBMFieldTest, RowUpToAThresholdKeepsEveryValueAtOrBelowIt) {
+    struct Case {
+        CellSize cell;
+        double amplitude;
+        double ratio;
+        bool seamless;
+        bool quintic;
+        double threshold; // × amplitude
+    } cases[] = {
+        {{10.8, 3.6}, 21.0, 0.5, false, true, -0.31}, {{10.8, 3.6}, 21.0, 0.5, false, false, -0.7},
+        {{41, 29}, 1.0, 0.7, true, true, 0.2},        {{2.5, 1.5}, 4.0, 0.5, false, true, 0.0},
+        {{7, 7}, 2.0, 0.45, true, false, 0.9},        {{7, 7}, 2.0, 0.5, false, true, 1.5},
+    };
+    const TileSize tile{500, 300};
+    for (const Case& c : cases) {
+        const FBMField<double> fbm(c.cell, c.amplitude, 12, c.ratio, 1.0, c.seamless, tile, c.quintic);
+        const double threshold = c.threshold * c.amplitude;
+        const int count = 640;
+        std::vector<double> full(count), upTo(count), xs(count), sums(count);
+        std::vector<std::int32_t> index(count);
+        for (int y : {-57, 0, 13, 299, 1000}) {
+            fbm.fbmRow(-71, y, count, full.data());
+            fbm.fbmRowUpTo(-71, y, count, threshold, upTo.data(), xs.data(), index.data(), sums.data());
+            for (int n = 0; n < count; ++n) {
+                if (full[n] <= threshold)
+                    ASSERT_EQ(full[n], upTo[n]) << c.threshold << " at " << n << "," << y;
+                else
+                    ASSERT_GT(upTo[n], threshold) << c.threshold << " at " << n << "," << y;
+            }
+        }
+    }
+    // The reach the early stop relies on.
+    const NoiseField<double> noise({3.0, 2.0}, 2.5, 7, 1.0, false, tile, true);
+    double largest = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            largest = std::max(largest, std::fabs(noise.noiseAt(x * 0.37, y * 0.41)));
+    EXPECT_LE(largest, FBMField<double>::kNoiseReach * 2.5);
 }
