@@ -1,4 +1,5 @@
 #include <QTextCodec>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -8,5 +9,10 @@
 int main(int argc, char** argv) {
     QTextCodec::codecForLocale();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Helpers of the last parallel loop may still be starting; one that names
+    // itself while exit tears down Qt's statics crashes. An application object
+    // would wait for them, so wait as it does.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }
