@@ -122,6 +122,113 @@ BandRects bandRects(const Rect& band, std::int32_t margin, const Rect& maskBound
     return r;
 }
 
+// A run of grid columns [begin, end) of one row.
+struct Span {
+    std::int32_t begin, end;
+};
+using SpanList = std::vector<Span>;
+
+// Empty sites closer than this do not split a row's spans: a span costs more
+// than a few columns of skipped sites.
+constexpr std::int32_t kSpanGap = 8;
+
+void appendSpan(SpanList& out, std::int32_t begin, std::int32_t end) {
+    if (!out.empty() && begin <= out.back().end)
+        out.back().end = std::max(out.back().end, end);
+    else
+        out.push_back({begin, end});
+}
+
+// The sorted union of two sorted span lists, each widened by its own amount on
+// both sides and clipped to [0, limit).
+void uniteSpans(const Span* a, std::size_t na, std::int32_t growA, const Span* b, std::size_t nb,
+                std::int32_t growB, std::int32_t limit, SpanList& out) {
+    out.clear();
+    std::size_t ia = 0, ib = 0;
+    while (ia < na || ib < nb) {
+        const bool takeA = ib == nb || (ia < na && a[ia].begin - growA <= b[ib].begin - growB);
+        const Span s = takeA ? a[ia++] : b[ib++];
+        const std::int32_t grow = takeA ? growA : growB;
+        const std::int32_t begin = std::max(s.begin - grow, 0), end = std::min(s.end + grow, limit);
+        if (begin < end)
+            appendSpan(out, begin, end);
+    }
+}
+
+void shiftSpans(const SpanList& in, std::int32_t by, SpanList& out) {
+    out.clear();
+    for (const Span& s : in)
+        out.push_back({s.begin + by, s.end + by});
+}
+
+// The runs of sites within the given spans, split where kSpanGap or more
+// empty sites lie between them; appended to out.
+void tightenSpans(const std::int32_t* row, const Span* spans, std::size_t n, SpanList& out) {
+    bool open = false;
+    Span run{0, 0};
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::int32_t i = spans[k].begin; i < spans[k].end; ++i) {
+            if (row[i] == kNoSite)
+                continue;
+            if (open && i - run.end < kSpanGap) {
+                run.end = i + 1;
+            } else {
+                if (open)
+                    out.push_back(run);
+                run = {i, i + 1};
+                open = true;
+            }
+        }
+    if (open)
+        out.push_back(run);
+}
+
+// Calls visit for every index of [lo, hi) in one of the sorted spans, and for
+// every index after a visited one for which carries holds, each once and in
+// increasing order; the visited indices go to visited as sorted spans. Every
+// index skipped is one that a full sweep would leave as it is.
+template <class Visit, class Carries>
+void sweepRight(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, Carries&& carries,
+                SpanList& visited) {
+    visited.clear();
+    std::int32_t i = lo;
+    for (const Span& s : spans) {
+        const std::int32_t b = std::max({s.begin, lo, i}), e = std::min(s.end, hi);
+        if (b >= e)
+            continue;
+        i = b;
+        while (i < e)
+            visit(i++);
+        while (i < hi && carries(i - 1))
+            visit(i++);
+        appendSpan(visited, b, i);
+    }
+}
+
+// The same in decreasing order; carries(i) asks for a visit of i − 1.
+template <class Visit, class Carries>
+void sweepLeft(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, Carries&& carries,
+               SpanList& visited) {
+    visited.clear();
+    std::int32_t i = hi - 1;
+    for (std::size_t k = spans.size(); k-- > 0;) {
+        const std::int32_t top = std::min({spans[k].end - 1, hi - 1, i}),
+                           bottom = std::max(spans[k].begin, lo);
+        if (top < bottom)
+            continue;
+        i = top;
+        while (i >= bottom)
+            visit(i--);
+        while (i >= lo && carries(i + 1))
+            visit(i--);
+        if (!visited.empty() && visited.back().begin <= top + 1)
+            visited.back().begin = i + 1;
+        else
+            visited.push_back({i + 1, top + 1});
+    }
+    std::reverse(visited.begin(), visited.end());
+}
+
 } // namespace
 
 // What the bands of one compute share: the reached marks of the target and
@@ -138,11 +245,19 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
     }
 
     // Working grids of finished bands, kept for the next band so that each
-    // thread touches fresh memory once per compute, not once per band.
+    // thread touches fresh memory once per compute, not once per band. A band
+    // that ends normally leaves its site grid empty again, so the next band
+    // only clears it when it grew or the last band broke off.
     struct Scratch {
         std::vector<std::int32_t> sites;
+        std::ptrdiff_t siteStride = 0;
+        bool sitesEmpty = false;
         std::vector<Segment<U>> segments;
+        std::vector<IntPoint> cells; // of the segments, in walk order
         std::vector<U> rowDistance;
+        SpanList forward;                     // every row's spans after the forward pass
+        std::vector<std::size_t> forwardRows; // where each row's spans begin in forward
+        SpanList below, here, want, visited, tight;
     };
     std::unique_ptr<Scratch> takeScratch() {
         std::lock_guard<std::mutex> lock(scratchMutex);
@@ -161,7 +276,9 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
     ParallelProgress progress;
     std::mutex scratchMutex;
     std::vector<std::unique_ptr<Scratch>> spare;
-    std::vector<std::uint8_t> reached; // per target pixel, written by the band that owns its row
+    // One bit per target pixel, each row in whole words, written by the band that owns the row.
+    std::vector<std::uint64_t> reached;
+    std::size_t reachedWords = 0;
     std::int64_t contourTotal = 0;
     std::int64_t passTotal = 0;
     std::int64_t farTotal = 0;
@@ -188,13 +305,16 @@ void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U ma
         // touches the mask's edge gets a contour along that edge.
         m_maskCopy = std::make_unique<SingleChannelImage<T>>(copyRect);
         m_maskCopy->outsideValue = 0;
-        m_maskCopy->fill(T(0));
         const Rect inside = Rect::intersected(copyRect, mask.bounds());
-        if (!inside.isEmpty()) {
-            const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(inside.width());
-            for (std::int32_t y = inside.top; y < inside.bottom; ++y)
-                std::memcpy(m_maskCopy->pixelPtr(inside.left, y), mask.pixelPtr(inside.left, y), bytes);
+        if (inside.isEmpty()) {
+            m_maskCopy->fill(T(0));
+            return;
         }
+        for (const Rect& r : subtractRect(copyRect, inside))
+            m_maskCopy->fillRect(T(0), r);
+        const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(inside.width());
+        for (std::int32_t y = inside.top; y < inside.bottom; ++y)
+            std::memcpy(m_maskCopy->pixelPtr(inside.left, y), mask.pixelPtr(inside.left, y), bytes);
     });
     m_initialised = true;
 }
@@ -215,6 +335,9 @@ template <class T, class U> RectList DistanceTransform<T, U>::bands() const {
     return out;
 }
 
+// The raster passes visit only the spans of each row that hold sites or can
+// receive one from a neighbour; every other pixel would stay without a site,
+// so the cost follows the pixels near the contour, not the window.
 template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect& band, Run& run) {
     const std::int32_t margin = windowMargin(m_maxDistance);
     const SingleChannelImage<T>& copy = *m_maskCopy;
@@ -235,13 +358,25 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             }
         }
     } lease{run, withBadAllocation([&] { return run.takeScratch(); })};
-    std::vector<std::int32_t>& sites = lease.scratch->sites;
-    std::vector<Segment<U>>& segments = lease.scratch->segments;
-    std::vector<U>& rowDistance = lease.scratch->rowDistance;
+    typename Run::Scratch& scratch = *lease.scratch;
+    std::vector<std::int32_t>& sites = scratch.sites;
+    std::vector<Segment<U>>& segments = scratch.segments;
+    std::vector<IntPoint>& cells = scratch.cells;
+    std::vector<U>& rowDistance = scratch.rowDistance;
+    const std::size_t gridSize = static_cast<std::size_t>(stride) * (static_cast<std::size_t>(h) + 2);
     withBadAllocation([&] {
         segments.clear();
-        sites.assign(static_cast<std::size_t>(stride) * (static_cast<std::size_t>(h) + 2), kNoSite);
+        cells.clear();
+        if (!scratch.sitesEmpty || scratch.siteStride != stride || sites.size() < gridSize) {
+            scratch.sitesEmpty = false;
+            sites.assign(std::max(gridSize, scratch.siteStride == stride ? sites.size() : 0), kNoSite);
+            scratch.siteStride = stride;
+        }
+        // From here until the grid is empty again, an exception leaves it dirty.
+        scratch.sitesEmpty = false;
         rowDistance.assign(static_cast<std::size_t>(w), U(0));
+        scratch.forward.clear();
+        scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
     });
     std::int32_t* origin = sites.data() + stride + 1;
     auto siteAt = [&](std::int32_t x, std::int32_t y) -> std::int32_t& {
@@ -317,6 +452,7 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
                 // A saddle cell joins its top and bottom crossings; a crossing
                 // cell always has at least two.
                 segments.push_back(makeSegment(p));
+                cells.push_back(IntPoint{x, y});
                 const auto index = static_cast<std::int32_t>(segments.size() - 1);
                 offer(x, y, index);
                 offer(x + 1, y, index);
@@ -341,102 +477,192 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         run.passDone.fetch_add(1, std::memory_order_relaxed);
         run.reportWork();
     };
+    auto rowSites = [&](std::int32_t j) { return origin + static_cast<std::ptrdiff_t>(j) * stride; };
+    auto clearSpans = [&](std::int32_t j, const Span* spans, std::size_t n) {
+        std::int32_t* row = rowSites(j);
+        for (std::size_t k = 0; k < n; ++k)
+            std::fill(row + spans[k].begin, row + spans[k].end, kNoSite);
+    };
+    SpanList& below = scratch.below; // the spans of the row last finished
+    SpanList& here = scratch.here;
+    SpanList& want = scratch.want;
+    SpanList& visited = scratch.visited;
+    SpanList& tight = scratch.tight;
+    SpanList& forward = scratch.forward;
+    std::vector<std::size_t>& forwardRows = scratch.forwardRows;
+    // A pixel without a site has no distance; rowDistance holds only those of pixels with one.
+    auto knownDistance = [&](const std::int32_t* cur, std::int32_t i) {
+        return cur[i] == kNoSite ? inf : rowDistance[static_cast<std::size_t>(i)];
+    };
 
-    // Phase 2, forward: from the row above and the left, then from the right.
-    for (std::int32_t j = 0; j < h; ++j) {
-        if (j % kAbortRows == 0)
-            run.abortTester.checkAbort();
-        std::int32_t* cur = origin + static_cast<std::ptrdiff_t>(j) * stride;
-        const std::int32_t* up = cur - stride;
-        const U py = static_cast<U>(state.top + j);
-        for (std::int32_t i = 0; i < w; ++i) {
-            std::int32_t best = cur[i];
-            const std::int32_t a = cur[i - 1], b = up[i - 1], c = up[i], d = up[i + 1];
-            if ((best & a & b & c & d) == kNoSite) {
-                rowDistance[i] = inf;
-                continue;
+    withBadAllocation([&] {
+        // Phase 2, forward: from the row above and the left, then from the right.
+        std::size_t cell = 0;
+        for (std::int32_t j = 0; j < h; ++j) {
+            if (j % kAbortRows == 0)
+                run.abortTester.checkAbort();
+            std::int32_t* cur = rowSites(j);
+            const std::int32_t* up = cur - stride;
+            const std::int32_t y = state.top + j;
+            const U py = static_cast<U>(y);
+
+            // The corners that phase 1 offered: cells of the rows above and at y.
+            while (cell < cells.size() && cells[cell].y < y - 1)
+                ++cell;
+            std::size_t mid = cell;
+            while (mid < cells.size() && cells[mid].y == y - 1)
+                ++mid;
+            std::size_t end = mid;
+            while (end < cells.size() && cells[end].y == y)
+                ++end;
+            here.clear();
+            for (std::size_t a = cell, b = mid; a < mid || b < end;) {
+                const bool takeA = b == end || (a < mid && cells[a].x <= cells[b].x);
+                const std::int32_t x = (takeA ? cells[a++] : cells[b++]).x - state.left;
+                const std::int32_t from = std::max(x, 0), to = std::min(x + 2, w);
+                if (from < to)
+                    appendSpan(here, from, to);
             }
-            const U px = static_cast<U>(state.left + i);
-            U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
-            consider(a, px, py, best, bestDistance);
-            consider(b, px, py, best, bestDistance);
-            consider(c, px, py, best, bestDistance);
-            consider(d, px, py, best, bestDistance);
-            cur[i] = best;
-            rowDistance[i] = bestDistance;
-        }
-        for (std::int32_t i = w - 2; i >= 0; --i) {
-            if (cur[i + 1] == kNoSite || cur[i + 1] == cur[i])
-                continue;
-            std::int32_t best = cur[i];
-            consider(cur[i + 1], static_cast<U>(state.left + i), py, best, rowDistance[i]);
-            cur[i] = best;
-        }
-        rowDone();
-    }
+            const std::size_t above = j > 0 ? forwardRows[static_cast<std::size_t>(j) - 1] : 0;
+            const std::size_t aboveCount = j > 0 ? forward.size() - above : 0;
+            uniteSpans(here.data(), here.size(), 0, forward.data() + above, aboveCount, 1, w, want);
 
-    // Phase 2, backward: from the row below and the right, then from the
-    // left. A row is final once done, so its target pixels are reported then;
-    // the rows above the band could only change rows above them.
-    const Rect& target = m_targetRect;
-    const std::int32_t targetWidth = target.width();
-    const T walk = walkThreshold<T>(m_threshold);
-    const Rect& copyBounds = copy.bounds();
-    const std::int32_t firstBandRow = band.top - state.top;
-    for (std::int32_t j = h - 1; j >= firstBandRow; --j) {
-        if ((h - 1 - j) % kAbortRows == 0)
-            run.abortTester.checkAbort();
-        std::int32_t* cur = origin + static_cast<std::ptrdiff_t>(j) * stride;
-        const std::int32_t* down = cur + stride;
-        const std::int32_t y = state.top + j;
-        const U py = static_cast<U>(y);
-        for (std::int32_t i = w - 1; i >= 0; --i) {
-            std::int32_t best = cur[i];
-            const std::int32_t a = cur[i + 1], b = down[i + 1], c = down[i], d = down[i - 1];
-            if ((best & a & b & c & d) == kNoSite) {
-                rowDistance[i] = inf;
-                continue;
-            }
-            const U px = static_cast<U>(state.left + i);
-            U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
-            consider(a, px, py, best, bestDistance);
-            consider(b, px, py, best, bestDistance);
-            consider(c, px, py, best, bestDistance);
-            consider(d, px, py, best, bestDistance);
-            cur[i] = best;
-            rowDistance[i] = bestDistance;
+            const auto hasSite = [&](std::int32_t i) { return cur[i] != kNoSite; };
+            sweepRight(
+                want, 0, w,
+                [&](std::int32_t i) {
+                    std::int32_t best = cur[i];
+                    const std::int32_t a = cur[i - 1], b = up[i - 1], c = up[i], d = up[i + 1];
+                    if ((best & a & b & c & d) == kNoSite) {
+                        rowDistance[static_cast<std::size_t>(i)] = inf;
+                        return;
+                    }
+                    const U px = static_cast<U>(state.left + i);
+                    U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
+                    consider(a, px, py, best, bestDistance);
+                    consider(b, px, py, best, bestDistance);
+                    consider(c, px, py, best, bestDistance);
+                    consider(d, px, py, best, bestDistance);
+                    cur[i] = best;
+                    rowDistance[static_cast<std::size_t>(i)] = bestDistance;
+                },
+                hasSite, visited);
+            tight.clear();
+            tightenSpans(cur, visited.data(), visited.size(), tight);
+            shiftSpans(tight, -1, want);
+            sweepLeft(
+                want, 0, w - 1,
+                [&](std::int32_t i) {
+                    if (cur[i + 1] == kNoSite || cur[i + 1] == cur[i])
+                        return;
+                    std::int32_t best = cur[i];
+                    U bestDistance = knownDistance(cur, i);
+                    consider(cur[i + 1], static_cast<U>(state.left + i), py, best, bestDistance);
+                    cur[i] = best;
+                    rowDistance[static_cast<std::size_t>(i)] = bestDistance;
+                },
+                hasSite, visited);
+            uniteSpans(tight.data(), tight.size(), 0, visited.data(), visited.size(), 0, w, here);
+            forwardRows[static_cast<std::size_t>(j)] = forward.size();
+            tightenSpans(cur, here.data(), here.size(), forward);
+            rowDone();
         }
-        for (std::int32_t i = 1; i < w; ++i) {
-            if (cur[i - 1] == kNoSite || cur[i - 1] == cur[i])
-                continue;
-            std::int32_t best = cur[i];
-            consider(cur[i - 1], static_cast<U>(state.left + i), py, best, rowDistance[i]);
-            cur[i] = best;
-        }
-        rowDone();
+        forwardRows[static_cast<std::size_t>(h)] = forward.size();
 
-        if (y < band.top || y >= band.bottom)
-            continue;
-        const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
-        const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
-        std::uint8_t* reached =
-            run.reached.data() + static_cast<std::ptrdiff_t>(y - target.top) * targetWidth - target.left;
-        for (std::int32_t x = band.left; x < band.right; ++x) {
-            const std::int32_t s = cur[x - state.left];
-            if (s == kNoSite)
+        // Phase 2, backward: from the row below and the right, then from the
+        // left. A row is final once done, so its target pixels are reported then;
+        // the rows above the band could only change rows above them.
+        const Rect& target = m_targetRect;
+        const T walk = walkThreshold<T>(m_threshold);
+        const Rect& copyBounds = copy.bounds();
+        const std::int32_t firstBandRow = band.top - state.top;
+        below.clear();
+        for (std::int32_t j = h - 1; j >= firstBandRow; --j) {
+            if ((h - 1 - j) % kAbortRows == 0)
+                run.abortTester.checkAbort();
+            std::int32_t* cur = rowSites(j);
+            const std::int32_t* down = cur + stride;
+            const std::int32_t y = state.top + j;
+            const U py = static_cast<U>(y);
+            const std::size_t own = forwardRows[static_cast<std::size_t>(j)];
+            const std::size_t ownCount = forwardRows[static_cast<std::size_t>(j) + 1] - own;
+            uniteSpans(forward.data() + own, ownCount, 0, below.data(), below.size(), 1, w, want);
+
+            const auto hasSite = [&](std::int32_t i) { return cur[i] != kNoSite; };
+            sweepLeft(
+                want, 0, w,
+                [&](std::int32_t i) {
+                    std::int32_t best = cur[i];
+                    const std::int32_t a = cur[i + 1], b = down[i + 1], c = down[i], d = down[i - 1];
+                    if ((best & a & b & c & d) == kNoSite) {
+                        rowDistance[static_cast<std::size_t>(i)] = inf;
+                        return;
+                    }
+                    const U px = static_cast<U>(state.left + i);
+                    U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
+                    consider(a, px, py, best, bestDistance);
+                    consider(b, px, py, best, bestDistance);
+                    consider(c, px, py, best, bestDistance);
+                    consider(d, px, py, best, bestDistance);
+                    cur[i] = best;
+                    rowDistance[static_cast<std::size_t>(i)] = bestDistance;
+                },
+                hasSite, visited);
+            tight.clear();
+            tightenSpans(cur, visited.data(), visited.size(), tight);
+            shiftSpans(tight, 1, want);
+            sweepRight(
+                want, 1, w,
+                [&](std::int32_t i) {
+                    if (cur[i - 1] == kNoSite || cur[i - 1] == cur[i])
+                        return;
+                    std::int32_t best = cur[i];
+                    U bestDistance = knownDistance(cur, i);
+                    consider(cur[i - 1], static_cast<U>(state.left + i), py, best, bestDistance);
+                    cur[i] = best;
+                    rowDistance[static_cast<std::size_t>(i)] = bestDistance;
+                },
+                hasSite, visited);
+            uniteSpans(tight.data(), tight.size(), 0, visited.data(), visited.size(), 0, w, here);
+            // The row below has passed on what it had; empty it for the next band.
+            clearSpans(j + 1, below.data(), below.size());
+            below.clear();
+            tightenSpans(cur, here.data(), here.size(), below);
+            rowDone();
+
+            if (y < band.top || y >= band.bottom)
                 continue;
-            Point nearest;
-            const U distance = nearestPoint(static_cast<U>(x), py, seg[s], nearest);
-            if (distance > m_maxDistance)
-                continue;
-            // The pixel's own side, as the contour walk tests it.
-            T v = 0;
-            if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
-                v = copyRow[x - copyBounds.left];
-            setDistance(IntPoint{x, y}, nearest, walk < v ? -distance : distance);
-            reached[x] = 1;
+            const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
+            const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
+            std::uint64_t* reached =
+                run.reached.data() + static_cast<std::size_t>(y - target.top) * run.reachedWords;
+            const std::int32_t bandFrom = band.left - state.left, bandTo = band.right - state.left;
+            for (const Span& s : below)
+                for (std::int32_t i = std::max(s.begin, bandFrom); i < std::min(s.end, bandTo); ++i) {
+                    const std::int32_t site = cur[i];
+                    if (site == kNoSite)
+                        continue;
+                    const std::int32_t x = state.left + i;
+                    Point nearest;
+                    const U distance = nearestPoint(static_cast<U>(x), py, seg[site], nearest);
+                    if (distance > m_maxDistance)
+                        continue;
+                    // The pixel's own side, as the contour walk tests it.
+                    T v = 0;
+                    if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
+                        v = copyRow[x - copyBounds.left];
+                    setDistance(IntPoint{x, y}, nearest, walk < v ? -distance : distance);
+                    const auto bit = static_cast<std::size_t>(x - target.left);
+                    reached[bit / 64] |= std::uint64_t(1) << (bit % 64);
+                }
         }
-    }
+        clearSpans(firstBandRow, below.data(), below.size());
+        for (std::int32_t j = 0; j < firstBandRow; ++j) {
+            const std::size_t own = forwardRows[static_cast<std::size_t>(j)];
+            clearSpans(j, forward.data() + own, forwardRows[static_cast<std::size_t>(j) + 1] - own);
+        }
+    });
+    scratch.sitesEmpty = true;
 }
 
 template <class T, class U> void DistanceTransform<T, U>::farBand(const Rect& band, Run& run) {
@@ -446,12 +672,13 @@ template <class T, class U> void DistanceTransform<T, U>::farBand(const Rect& ba
     for (std::int32_t y = band.top; y < band.bottom; ++y) {
         run.reportFar();
         run.abortTester.checkAbort();
-        const std::uint8_t* reached =
-            run.reached.data() + static_cast<std::ptrdiff_t>(y - target.top) * target.width() - target.left;
+        const std::uint64_t* reached =
+            run.reached.data() + static_cast<std::size_t>(y - target.top) * run.reachedWords;
         const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
         const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
         for (std::int32_t x = band.left; x < band.right; ++x) {
-            if (reached[x])
+            const auto bit = static_cast<std::size_t>(x - target.left);
+            if ((reached[bit / 64] >> (bit % 64)) & 1)
                 continue;
             T v = 0;
             if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
@@ -478,10 +705,10 @@ void DistanceTransform<T, U>::compute(const AbortTester& abortTester, ProgressUp
         run.farTotal += band.height();
     }
     withBadAllocation([&] {
-        const std::size_t area = m_targetRect.isEmpty() ? 0
-                                                        : static_cast<std::size_t>(m_targetRect.width()) *
-                                                              static_cast<std::size_t>(m_targetRect.height());
-        run.reached.assign(area, 0);
+        if (m_targetRect.isEmpty())
+            return;
+        run.reachedWords = (static_cast<std::size_t>(m_targetRect.width()) + 63) / 64;
+        run.reached.assign(run.reachedWords * static_cast<std::size_t>(m_targetRect.height()), 0);
     });
 
     // Every setDistance comes before the first far hook, on one thread or many.
