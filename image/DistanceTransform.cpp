@@ -139,19 +139,23 @@ void appendSpan(SpanList& out, std::int32_t begin, std::int32_t end) {
         out.push_back({begin, end});
 }
 
-// The sorted union of two sorted span lists, each widened by its own amount on
-// both sides and clipped to [0, limit).
+// Appends the sorted union of two sorted span lists, each widened by its own
+// amount on both sides and clipped to [0, limit).
 void uniteSpans(const Span* a, std::size_t na, std::int32_t growA, const Span* b, std::size_t nb,
                 std::int32_t growB, std::int32_t limit, SpanList& out) {
-    out.clear();
+    const std::size_t first = out.size();
     std::size_t ia = 0, ib = 0;
     while (ia < na || ib < nb) {
         const bool takeA = ib == nb || (ia < na && a[ia].begin - growA <= b[ib].begin - growB);
         const Span s = takeA ? a[ia++] : b[ib++];
         const std::int32_t grow = takeA ? growA : growB;
         const std::int32_t begin = std::max(s.begin - grow, 0), end = std::min(s.end + grow, limit);
-        if (begin < end)
-            appendSpan(out, begin, end);
+        if (begin >= end)
+            continue;
+        if (out.size() > first && begin <= out.back().end)
+            out.back().end = std::max(out.back().end, end);
+        else
+            out.push_back({begin, end});
     }
 }
 
@@ -161,72 +165,72 @@ void shiftSpans(const SpanList& in, std::int32_t by, SpanList& out) {
         out.push_back({s.begin + by, s.end + by});
 }
 
-// The runs of sites within the given spans, split where kSpanGap or more
-// empty sites lie between them; appended to out.
-void tightenSpans(const std::int32_t* row, const Span* spans, std::size_t n, SpanList& out) {
-    bool open = false;
-    Span run{0, 0};
-    for (std::size_t k = 0; k < n; ++k)
-        for (std::int32_t i = spans[k].begin; i < spans[k].end; ++i) {
-            if (row[i] == kNoSite)
-                continue;
-            if (open && i - run.end < kSpanGap) {
-                run.end = i + 1;
-            } else {
-                if (open)
-                    out.push_back(run);
-                run = {i, i + 1};
-                open = true;
-            }
-        }
-    if (open)
-        out.push_back(run);
-}
-
 // Calls visit for every index of [lo, hi) in one of the sorted spans, and for
-// every index after a visited one for which carries holds, each once and in
-// increasing order; the visited indices go to visited as sorted spans. Every
-// index skipped is one that a full sweep would leave as it is.
-template <class Visit, class Carries>
-void sweepRight(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, Carries&& carries,
-                SpanList& visited) {
-    visited.clear();
+// every index after a visited one that has a site, each once and in increasing
+// order; every index skipped is one that a full sweep would leave as it is.
+// The visited indices that have a site afterwards go to sites as sorted spans,
+// split only where kSpanGap or more indices without one lie between.
+template <class Visit, class HasSite>
+void sweepRight(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, HasSite&& hasSite,
+                SpanList& sites) {
+    sites.clear();
     std::int32_t i = lo;
+    auto step = [&] {
+        visit(i);
+        const bool has = hasSite(i);
+        if (has) {
+            if (!sites.empty() && i - sites.back().end < kSpanGap)
+                sites.back().end = i + 1;
+            else
+                sites.push_back({i, i + 1});
+        }
+        ++i;
+        return has;
+    };
     for (const Span& s : spans) {
         const std::int32_t b = std::max({s.begin, lo, i}), e = std::min(s.end, hi);
         if (b >= e)
             continue;
         i = b;
+        bool carry = false;
         while (i < e)
-            visit(i++);
-        while (i < hi && carries(i - 1))
-            visit(i++);
-        appendSpan(visited, b, i);
+            carry = step();
+        while (carry && i < hi)
+            carry = step();
     }
 }
 
-// The same in decreasing order; carries(i) asks for a visit of i − 1.
-template <class Visit, class Carries>
-void sweepLeft(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, Carries&& carries,
-               SpanList& visited) {
-    visited.clear();
+// The same in decreasing order: an index with a site asks for a visit of the one before it.
+template <class Visit, class HasSite>
+void sweepLeft(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, HasSite&& hasSite,
+               SpanList& sites) {
+    sites.clear();
     std::int32_t i = hi - 1;
+    auto step = [&] {
+        visit(i);
+        const bool has = hasSite(i);
+        if (has) {
+            if (!sites.empty() && sites.back().begin - i <= kSpanGap)
+                sites.back().begin = i;
+            else
+                sites.push_back({i, i + 1});
+        }
+        --i;
+        return has;
+    };
     for (std::size_t k = spans.size(); k-- > 0;) {
         const std::int32_t top = std::min({spans[k].end - 1, hi - 1, i}),
                            bottom = std::max(spans[k].begin, lo);
         if (top < bottom)
             continue;
         i = top;
+        bool carry = false;
         while (i >= bottom)
-            visit(i--);
-        while (i >= lo && carries(i + 1))
-            visit(i--);
-        if (!visited.empty() && visited.back().begin <= top + 1)
-            visited.back().begin = i + 1;
-        else
-            visited.push_back({i + 1, top + 1});
+            carry = step();
+        while (carry && i >= lo)
+            carry = step();
     }
-    std::reverse(visited.begin(), visited.end());
+    std::reverse(sites.begin(), sites.end());
 }
 
 } // namespace
@@ -257,7 +261,7 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
         std::vector<U> rowDistance;
         SpanList forward;                     // every row's spans after the forward pass
         std::vector<std::size_t> forwardRows; // where each row's spans begin in forward
-        SpanList below, here, want, visited, tight;
+        SpanList below, here, want, tight;
     };
     std::unique_ptr<Scratch> takeScratch() {
         std::lock_guard<std::mutex> lock(scratchMutex);
@@ -486,13 +490,42 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
     SpanList& below = scratch.below; // the spans of the row last finished
     SpanList& here = scratch.here;
     SpanList& want = scratch.want;
-    SpanList& visited = scratch.visited;
     SpanList& tight = scratch.tight;
     SpanList& forward = scratch.forward;
     std::vector<std::size_t>& forwardRows = scratch.forwardRows;
     // A pixel without a site has no distance; rowDistance holds only those of pixels with one.
-    auto knownDistance = [&](const std::int32_t* cur, std::int32_t i) {
-        return cur[i] == kNoSite ? inf : rowDistance[static_cast<std::size_t>(i)];
+    // The best of the pixel's own site and four neighbours' sites, each
+    // distinct one measured once: one rejected stays rejected, as the best
+    // distance only falls.
+    auto pull = [&](std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t b, std::int32_t c,
+                    std::int32_t d, U py) {
+        std::int32_t best = cur[i];
+        if ((best & a & b & c & d) == kNoSite) {
+            rowDistance[static_cast<std::size_t>(i)] = inf;
+            return;
+        }
+        const U px = static_cast<U>(state.left + i);
+        U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
+        consider(a, px, py, best, bestDistance);
+        if (b != a)
+            consider(b, px, py, best, bestDistance);
+        if (c != a && c != b)
+            consider(c, px, py, best, bestDistance);
+        if (d != a && d != b && d != c)
+            consider(d, px, py, best, bestDistance);
+        cur[i] = best;
+        rowDistance[static_cast<std::size_t>(i)] = bestDistance;
+    };
+    // The same from the one neighbour of a pass along the row; a pixel without
+    // a site has no distance in rowDistance.
+    auto pullFrom = [&](std::int32_t* cur, std::int32_t i, std::int32_t a, U py) {
+        if (a == kNoSite || a == cur[i])
+            return;
+        std::int32_t best = cur[i];
+        U bestDistance = best == kNoSite ? inf : rowDistance[static_cast<std::size_t>(i)];
+        consider(a, static_cast<U>(state.left + i), py, best, bestDistance);
+        cur[i] = best;
+        rowDistance[static_cast<std::size_t>(i)] = bestDistance;
     };
 
     withBadAllocation([&] {
@@ -525,46 +558,18 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             }
             const std::size_t above = j > 0 ? forwardRows[static_cast<std::size_t>(j) - 1] : 0;
             const std::size_t aboveCount = j > 0 ? forward.size() - above : 0;
+            want.clear();
             uniteSpans(here.data(), here.size(), 0, forward.data() + above, aboveCount, 1, w, want);
-
             const auto hasSite = [&](std::int32_t i) { return cur[i] != kNoSite; };
             sweepRight(
                 want, 0, w,
-                [&](std::int32_t i) {
-                    std::int32_t best = cur[i];
-                    const std::int32_t a = cur[i - 1], b = up[i - 1], c = up[i], d = up[i + 1];
-                    if ((best & a & b & c & d) == kNoSite) {
-                        rowDistance[static_cast<std::size_t>(i)] = inf;
-                        return;
-                    }
-                    const U px = static_cast<U>(state.left + i);
-                    U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
-                    consider(a, px, py, best, bestDistance);
-                    consider(b, px, py, best, bestDistance);
-                    consider(c, px, py, best, bestDistance);
-                    consider(d, px, py, best, bestDistance);
-                    cur[i] = best;
-                    rowDistance[static_cast<std::size_t>(i)] = bestDistance;
-                },
-                hasSite, visited);
-            tight.clear();
-            tightenSpans(cur, visited.data(), visited.size(), tight);
+                [&](std::int32_t i) { pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py); }, hasSite,
+                tight);
             shiftSpans(tight, -1, want);
             sweepLeft(
-                want, 0, w - 1,
-                [&](std::int32_t i) {
-                    if (cur[i + 1] == kNoSite || cur[i + 1] == cur[i])
-                        return;
-                    std::int32_t best = cur[i];
-                    U bestDistance = knownDistance(cur, i);
-                    consider(cur[i + 1], static_cast<U>(state.left + i), py, best, bestDistance);
-                    cur[i] = best;
-                    rowDistance[static_cast<std::size_t>(i)] = bestDistance;
-                },
-                hasSite, visited);
-            uniteSpans(tight.data(), tight.size(), 0, visited.data(), visited.size(), 0, w, here);
+                want, 0, w - 1, [&](std::int32_t i) { pullFrom(cur, i, cur[i + 1], py); }, hasSite, here);
             forwardRows[static_cast<std::size_t>(j)] = forward.size();
-            tightenSpans(cur, here.data(), here.size(), forward);
+            uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
             rowDone();
         }
         forwardRows[static_cast<std::size_t>(h)] = forward.size();
@@ -586,48 +591,21 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             const U py = static_cast<U>(y);
             const std::size_t own = forwardRows[static_cast<std::size_t>(j)];
             const std::size_t ownCount = forwardRows[static_cast<std::size_t>(j) + 1] - own;
+            want.clear();
             uniteSpans(forward.data() + own, ownCount, 0, below.data(), below.size(), 1, w, want);
 
             const auto hasSite = [&](std::int32_t i) { return cur[i] != kNoSite; };
             sweepLeft(
                 want, 0, w,
-                [&](std::int32_t i) {
-                    std::int32_t best = cur[i];
-                    const std::int32_t a = cur[i + 1], b = down[i + 1], c = down[i], d = down[i - 1];
-                    if ((best & a & b & c & d) == kNoSite) {
-                        rowDistance[static_cast<std::size_t>(i)] = inf;
-                        return;
-                    }
-                    const U px = static_cast<U>(state.left + i);
-                    U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
-                    consider(a, px, py, best, bestDistance);
-                    consider(b, px, py, best, bestDistance);
-                    consider(c, px, py, best, bestDistance);
-                    consider(d, px, py, best, bestDistance);
-                    cur[i] = best;
-                    rowDistance[static_cast<std::size_t>(i)] = bestDistance;
-                },
-                hasSite, visited);
-            tight.clear();
-            tightenSpans(cur, visited.data(), visited.size(), tight);
+                [&](std::int32_t i) { pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py); },
+                hasSite, tight);
             shiftSpans(tight, 1, want);
             sweepRight(
-                want, 1, w,
-                [&](std::int32_t i) {
-                    if (cur[i - 1] == kNoSite || cur[i - 1] == cur[i])
-                        return;
-                    std::int32_t best = cur[i];
-                    U bestDistance = knownDistance(cur, i);
-                    consider(cur[i - 1], static_cast<U>(state.left + i), py, best, bestDistance);
-                    cur[i] = best;
-                    rowDistance[static_cast<std::size_t>(i)] = bestDistance;
-                },
-                hasSite, visited);
-            uniteSpans(tight.data(), tight.size(), 0, visited.data(), visited.size(), 0, w, here);
+                want, 1, w, [&](std::int32_t i) { pullFrom(cur, i, cur[i - 1], py); }, hasSite, here);
             // The row below has passed on what it had; empty it for the next band.
             clearSpans(j + 1, below.data(), below.size());
             below.clear();
-            tightenSpans(cur, here.data(), here.size(), below);
+            uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, below);
             rowDone();
 
             if (y < band.top || y >= band.bottom)
@@ -669,6 +647,7 @@ template <class T, class U> void DistanceTransform<T, U>::farBand(const Rect& ba
     const SingleChannelImage<T>& copy = *m_maskCopy;
     const Rect& copyBounds = copy.bounds();
     const Rect& target = m_targetRect;
+    const U threshold = m_threshold;
     for (std::int32_t y = band.top; y < band.bottom; ++y) {
         run.reportFar();
         run.abortTester.checkAbort();
@@ -676,18 +655,31 @@ template <class T, class U> void DistanceTransform<T, U>::farBand(const Rect& ba
             run.reached.data() + static_cast<std::size_t>(y - target.top) * run.reachedWords;
         const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
         const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
-        for (std::int32_t x = band.left; x < band.right; ++x) {
-            const auto bit = static_cast<std::size_t>(x - target.left);
-            if ((reached[bit / 64] >> (bit % 64)) & 1)
-                continue;
-            T v = 0;
-            if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
-                v = copyRow[x - copyBounds.left];
+        const std::int32_t copyLeft = copyBounds.left;
+        // The columns whose samples the copy holds; 0 elsewhere.
+        const std::int32_t inFrom = rowInCopy ? std::max(band.left, copyBounds.left) : band.right;
+        const std::int32_t inTo = rowInCopy ? std::min(band.right, copyBounds.right) : band.right;
+        auto far = [&](std::int32_t x, T v) {
             const IntPoint pixel{x, y};
-            if (static_cast<U>(v) >= m_threshold)
+            if (static_cast<U>(v) >= threshold)
                 setFarInside(pixel);
             else
                 setFarOutside(pixel);
+        };
+        for (std::int32_t x = band.left; x < band.right;) {
+            // One word of marks at a time; most words have none set.
+            const auto bit = static_cast<std::size_t>(x - target.left);
+            const std::uint64_t word = reached[bit / 64] >> (bit % 64);
+            const std::int32_t end =
+                std::min<std::int32_t>(band.right, x + static_cast<std::int32_t>(64 - bit % 64));
+            if (word == 0 && x >= inFrom && end <= inTo) {
+                for (; x < end; ++x)
+                    far(x, copyRow[x - copyLeft]);
+                continue;
+            }
+            for (std::uint64_t marks = word; x < end; ++x, marks >>= 1)
+                if (!(marks & 1))
+                    far(x, x >= inFrom && x < inTo ? copyRow[x - copyLeft] : T(0));
         }
         run.farDone.fetch_add(1, std::memory_order_relaxed);
     }
