@@ -168,21 +168,25 @@ void shiftSpans(const SpanList& in, std::int32_t by, SpanList& out) {
 // Calls visit for every index of [lo, hi) in one of the sorted spans, and for
 // every index after a visited one that has a site, each once and in increasing
 // order; every index skipped is one that a full sweep would leave as it is.
-// The visited indices that have a site afterwards go to sites as sorted spans,
-// split only where kSpanGap or more indices without one lie between.
-template <class Visit, class HasSite>
-void sweepRight(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, HasSite&& hasSite,
-                SpanList& sites) {
+// visit tells whether its index has a site afterwards; those indices go to
+// sites as sorted spans, split only where kSpanGap or more lie between.
+template <class Visit>
+void sweepRight(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, SpanList& sites) {
     sites.clear();
     std::int32_t i = lo;
+    bool open = false;
+    Span run{0, 0};
     auto step = [&] {
-        visit(i);
-        const bool has = hasSite(i);
+        const bool has = visit(i);
         if (has) {
-            if (!sites.empty() && i - sites.back().end < kSpanGap)
-                sites.back().end = i + 1;
-            else
-                sites.push_back({i, i + 1});
+            if (open && i - run.end < kSpanGap) {
+                run.end = i + 1;
+            } else {
+                if (open)
+                    sites.push_back(run);
+                run = {i, i + 1};
+                open = true;
+            }
         }
         ++i;
         return has;
@@ -198,22 +202,28 @@ void sweepRight(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&&
         while (carry && i < hi)
             carry = step();
     }
+    if (open)
+        sites.push_back(run);
 }
 
 // The same in decreasing order: an index with a site asks for a visit of the one before it.
-template <class Visit, class HasSite>
-void sweepLeft(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, HasSite&& hasSite,
-               SpanList& sites) {
+template <class Visit>
+void sweepLeft(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, SpanList& sites) {
     sites.clear();
     std::int32_t i = hi - 1;
+    bool open = false;
+    Span run{0, 0};
     auto step = [&] {
-        visit(i);
-        const bool has = hasSite(i);
+        const bool has = visit(i);
         if (has) {
-            if (!sites.empty() && sites.back().begin - i <= kSpanGap)
-                sites.back().begin = i;
-            else
-                sites.push_back({i, i + 1});
+            if (open && run.begin - i <= kSpanGap) {
+                run.begin = i;
+            } else {
+                if (open)
+                    sites.push_back(run);
+                run = {i, i + 1};
+                open = true;
+            }
         }
         --i;
         return has;
@@ -230,6 +240,8 @@ void sweepLeft(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& 
         while (carry && i >= lo)
             carry = step();
     }
+    if (open)
+        sites.push_back(run);
     std::reverse(sites.begin(), sites.end());
 }
 
@@ -261,6 +273,8 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
         std::vector<U> rowDistance;
         SpanList forward;                     // every row's spans after the forward pass
         std::vector<std::size_t> forwardRows; // where each row's spans begin in forward
+        std::vector<U> forwardDistance;       // the squared distances along those spans
+        std::vector<std::size_t> forwardDistanceRows;
         SpanList below, here, want, tight;
     };
     std::unique_ptr<Scratch> takeScratch() {
@@ -381,6 +395,8 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         rowDistance.assign(static_cast<std::size_t>(w), U(0));
         scratch.forward.clear();
         scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
+        scratch.forwardDistance.clear();
+        scratch.forwardDistanceRows.assign(static_cast<std::size_t>(h), 0);
     });
     std::int32_t* origin = sites.data() + stride + 1;
     auto siteAt = [&](std::int32_t x, std::int32_t y) -> std::int32_t& {
@@ -467,8 +483,13 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
     }
     contourProgress.finish();
 
-    const Segment<U>* seg = segments.data();
-    auto consider = [&](std::int32_t candidate, U px, U py, std::int32_t& best, U& bestDistance) {
+    // The per-pixel work copies what it reads into locals, which the stores
+    // into the grids cannot be taken to change.
+    const Segment<U>* const seg = segments.data();
+    U* const distance = rowDistance.data();
+    const std::int32_t left = state.left;
+    auto consider = [seg, reachSquared](std::int32_t candidate, U px, U py, std::int32_t& best,
+                                        U& bestDistance) {
         if (candidate == kNoSite || candidate == best)
             return;
         const U d = distanceSquared(px, py, seg[candidate]);
@@ -493,19 +514,21 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
     SpanList& tight = scratch.tight;
     SpanList& forward = scratch.forward;
     std::vector<std::size_t>& forwardRows = scratch.forwardRows;
-    // A pixel without a site has no distance; rowDistance holds only those of pixels with one.
+    std::vector<U>& forwardDistance = scratch.forwardDistance;
+    std::vector<std::size_t>& forwardDistanceRows = scratch.forwardDistanceRows;
     // The best of the pixel's own site and four neighbours' sites, each
     // distinct one measured once: one rejected stays rejected, as the best
-    // distance only falls.
-    auto pull = [&](std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t b, std::int32_t c,
-                    std::int32_t d, U py) {
+    // distance only falls. distance holds the squared distance of every
+    // pixel's site of the row, and of nothing else; with ownKnown it already
+    // holds the pixel's own one. Tells whether the pixel has a site.
+    auto pull = [consider, distance, left, inf, seg](std::int32_t* cur, std::int32_t i, std::int32_t a,
+                                                     std::int32_t b, std::int32_t c, std::int32_t d, U py,
+                                                     bool ownKnown) {
         std::int32_t best = cur[i];
-        if ((best & a & b & c & d) == kNoSite) {
-            rowDistance[static_cast<std::size_t>(i)] = inf;
-            return;
-        }
-        const U px = static_cast<U>(state.left + i);
-        U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
+        if ((best & a & b & c & d) == kNoSite)
+            return false;
+        const U px = static_cast<U>(left + i);
+        U bestDistance = best == kNoSite ? inf : ownKnown ? distance[i] : distanceSquared(px, py, seg[best]);
         consider(a, px, py, best, bestDistance);
         if (b != a)
             consider(b, px, py, best, bestDistance);
@@ -514,18 +537,33 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         if (d != a && d != b && d != c)
             consider(d, px, py, best, bestDistance);
         cur[i] = best;
-        rowDistance[static_cast<std::size_t>(i)] = bestDistance;
+        distance[i] = bestDistance;
+        return best != kNoSite;
     };
-    // The same from the one neighbour of a pass along the row; a pixel without
-    // a site has no distance in rowDistance.
-    auto pullFrom = [&](std::int32_t* cur, std::int32_t i, std::int32_t a, U py) {
-        if (a == kNoSite || a == cur[i])
-            return;
+    // The same from the one neighbour of a pass along the row.
+    auto pullFrom = [consider, distance, left, inf](std::int32_t* cur, std::int32_t i, std::int32_t a, U py) {
         std::int32_t best = cur[i];
-        U bestDistance = best == kNoSite ? inf : rowDistance[static_cast<std::size_t>(i)];
-        consider(a, static_cast<U>(state.left + i), py, best, bestDistance);
+        if (a == kNoSite || a == best)
+            return best != kNoSite;
+        U bestDistance = best == kNoSite ? inf : distance[i];
+        consider(a, static_cast<U>(left + i), py, best, bestDistance);
         cur[i] = best;
-        rowDistance[static_cast<std::size_t>(i)] = bestDistance;
+        distance[i] = bestDistance;
+        return best != kNoSite;
+    };
+    // The forward pass keeps the distances of each row's sites, packed along
+    // its spans, so that the backward pass need not measure them again.
+    auto keepDistances = [&](std::size_t firstSpan) {
+        for (std::size_t k = firstSpan; k < forward.size(); ++k)
+            forwardDistance.insert(forwardDistance.end(), distance + forward[k].begin,
+                                   distance + forward[k].end);
+    };
+    auto restoreDistances = [&](std::size_t firstSpan, std::size_t endSpan, std::size_t offset) {
+        for (std::size_t k = firstSpan; k < endSpan; ++k) {
+            const Span& sp = forward[k];
+            std::copy_n(forwardDistance.data() + offset, sp.end - sp.begin, distance + sp.begin);
+            offset += static_cast<std::size_t>(sp.end - sp.begin);
+        }
     };
 
     withBadAllocation([&] {
@@ -560,16 +598,19 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             const std::size_t aboveCount = j > 0 ? forward.size() - above : 0;
             want.clear();
             uniteSpans(here.data(), here.size(), 0, forward.data() + above, aboveCount, 1, w, want);
-            const auto hasSite = [&](std::int32_t i) { return cur[i] != kNoSite; };
             sweepRight(
                 want, 0, w,
-                [&](std::int32_t i) { pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py); }, hasSite,
+                [&](std::int32_t i) {
+                    return pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py, false);
+                },
                 tight);
             shiftSpans(tight, -1, want);
             sweepLeft(
-                want, 0, w - 1, [&](std::int32_t i) { pullFrom(cur, i, cur[i + 1], py); }, hasSite, here);
+                want, 0, w - 1, [&](std::int32_t i) { return pullFrom(cur, i, cur[i + 1], py); }, here);
             forwardRows[static_cast<std::size_t>(j)] = forward.size();
+            forwardDistanceRows[static_cast<std::size_t>(j)] = forwardDistance.size();
             uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
+            keepDistances(forwardRows[static_cast<std::size_t>(j)]);
             rowDone();
         }
         forwardRows[static_cast<std::size_t>(h)] = forward.size();
@@ -594,14 +635,16 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             want.clear();
             uniteSpans(forward.data() + own, ownCount, 0, below.data(), below.size(), 1, w, want);
 
-            const auto hasSite = [&](std::int32_t i) { return cur[i] != kNoSite; };
+            restoreDistances(own, own + ownCount, forwardDistanceRows[static_cast<std::size_t>(j)]);
             sweepLeft(
                 want, 0, w,
-                [&](std::int32_t i) { pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py); },
-                hasSite, tight);
+                [&](std::int32_t i) {
+                    return pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py, true);
+                },
+                tight);
             shiftSpans(tight, 1, want);
             sweepRight(
-                want, 1, w, [&](std::int32_t i) { pullFrom(cur, i, cur[i - 1], py); }, hasSite, here);
+                want, 1, w, [&](std::int32_t i) { return pullFrom(cur, i, cur[i - 1], py); }, here);
             // The row below has passed on what it had; empty it for the next band.
             clearSpans(j + 1, below.data(), below.size());
             below.clear();
