@@ -265,16 +265,15 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
     // that ends normally leaves its site grid empty again, so the next band
     // only clears it when it grew or the last band broke off.
     struct Scratch {
-        std::vector<std::int32_t> sites;
-        std::ptrdiff_t siteStride = 0;
-        bool sitesEmpty = false;
+        std::vector<std::int32_t> rows; // the passes' rows of sites
         std::vector<Segment<U>> segments;
         std::vector<IntPoint> cells; // of the segments, in walk order
         std::vector<U> rowDistance;
-        SpanList forward;                     // every row's spans after the forward pass
-        std::vector<std::size_t> forwardRows; // where each row's spans begin in forward
-        std::vector<U> forwardDistance;       // the squared distances along those spans
-        std::vector<std::size_t> forwardDistanceRows;
+        SpanList forward;                      // every row's spans after the forward pass
+        std::vector<std::size_t> forwardRows;  // where each row's spans begin in forward
+        std::vector<std::int32_t> forwardSites; // the sites along those spans, packed
+        std::vector<U> forwardDistance;        // and their squared distances
+        std::vector<std::size_t> forwardPacked; // where each row begins in those two
         SpanList below, here, want, tight;
     };
     std::unique_ptr<Scratch> takeScratch() {
@@ -362,8 +361,10 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
     const BandRects rects = bandRects(band, margin, m_maskBounds, copy.bounds());
     const Rect& state = rects.state;
     const std::int32_t w = state.width(), h = state.height();
-    // Sites are segment indices, on a grid padded by one unreached pixel all
-    // round so that the passes need no edge tests.
+    // Sites are segment indices. The passes keep two rows of them at a time,
+    // padded by one pixel without a site at each end, plus a row that never
+    // has any, so that they need no edge tests; the forward pass leaves its
+    // rows packed along their spans for the backward pass.
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(w) + 2;
     struct Lease {
         Run& run;
@@ -377,31 +378,23 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         }
     } lease{run, withBadAllocation([&] { return run.takeScratch(); })};
     typename Run::Scratch& scratch = *lease.scratch;
-    std::vector<std::int32_t>& sites = scratch.sites;
     std::vector<Segment<U>>& segments = scratch.segments;
     std::vector<IntPoint>& cells = scratch.cells;
     std::vector<U>& rowDistance = scratch.rowDistance;
-    const std::size_t gridSize = static_cast<std::size_t>(stride) * (static_cast<std::size_t>(h) + 2);
     withBadAllocation([&] {
         segments.clear();
         cells.clear();
-        if (!scratch.sitesEmpty || scratch.siteStride != stride || sites.size() < gridSize) {
-            scratch.sitesEmpty = false;
-            sites.assign(std::max(gridSize, scratch.siteStride == stride ? sites.size() : 0), kNoSite);
-            scratch.siteStride = stride;
-        }
-        // From here until the grid is empty again, an exception leaves it dirty.
-        scratch.sitesEmpty = false;
+        scratch.rows.assign(static_cast<std::size_t>(stride) * 3, kNoSite);
         rowDistance.assign(static_cast<std::size_t>(w), U(0));
         scratch.forward.clear();
         scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
+        scratch.forwardSites.clear();
         scratch.forwardDistance.clear();
-        scratch.forwardDistanceRows.assign(static_cast<std::size_t>(h), 0);
+        scratch.forwardPacked.assign(static_cast<std::size_t>(h), 0);
     });
-    std::int32_t* origin = sites.data() + stride + 1;
-    auto siteAt = [&](std::int32_t x, std::int32_t y) -> std::int32_t& {
-        return origin[static_cast<std::ptrdiff_t>(y - state.top) * stride + (x - state.left)];
-    };
+    std::int32_t* const noSites = scratch.rows.data() + 1;
+    std::int32_t* rowA = noSites + stride;
+    std::int32_t* rowB = rowA + stride;
 
     // Candidates further than this still pass on their segment, so that a
     // path of near-nearest pixels never breaks just short of the maximum.
@@ -410,7 +403,8 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
     const U reachSquared = reach * reach;
     const U inf = std::numeric_limits<U>::infinity();
 
-    // Phase 1: every crossing cell offers its segment to its four corners.
+    // Phase 1: the crossing cells and their segments, in walk order; each
+    // offers its segment to its four corners when the forward pass reaches them.
     class ContourProgress final : public ProgressUpdateSink {
     public:
         ContourProgress(Run& r, std::int64_t units) : m_run(r), m_units(units) {}
@@ -436,18 +430,6 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             ContourIterator<T> it(copy);
             it.threshold = walkThreshold<T>(m_threshold);
             const U t = m_threshold;
-            auto offer = [&](std::int32_t px, std::int32_t py, std::int32_t index) {
-                if (!state.contains(IntPoint{px, py}))
-                    return;
-                const U fx = static_cast<U>(px), fy = static_cast<U>(py);
-                const U d = distanceSquared(fx, fy, segments[static_cast<std::size_t>(index)]);
-                if (d > reachSquared)
-                    return;
-                std::int32_t& s = siteAt(px, py);
-                // A tie keeps the earlier candidate.
-                if (s == kNoSite || d < distanceSquared(fx, fy, segments[static_cast<std::size_t>(s)]))
-                    s = index;
-            };
             for (it.startInRect(rects.contour, &contourProgress, 0.0, 1.0); it.isValid();
                  it.advanceToCrossing()) {
                 const std::int32_t x = it.x(), y = it.y();
@@ -473,18 +455,13 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
                 // cell always has at least two.
                 segments.push_back(makeSegment(p));
                 cells.push_back(IntPoint{x, y});
-                const auto index = static_cast<std::int32_t>(segments.size() - 1);
-                offer(x, y, index);
-                offer(x + 1, y, index);
-                offer(x, y + 1, index);
-                offer(x + 1, y + 1, index);
             }
         });
     }
     contourProgress.finish();
 
     // The per-pixel work copies what it reads into locals, which the stores
-    // into the grids cannot be taken to change.
+    // into the rows cannot be taken to change.
     const Segment<U>* const seg = segments.data();
     U* const distance = rowDistance.data();
     const std::int32_t left = state.left;
@@ -502,9 +479,7 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         run.passDone.fetch_add(1, std::memory_order_relaxed);
         run.reportWork();
     };
-    auto rowSites = [&](std::int32_t j) { return origin + static_cast<std::ptrdiff_t>(j) * stride; };
-    auto clearSpans = [&](std::int32_t j, const Span* spans, std::size_t n) {
-        std::int32_t* row = rowSites(j);
+    auto clearSpans = [](std::int32_t* row, const Span* spans, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k)
             std::fill(row + spans[k].begin, row + spans[k].end, kNoSite);
     };
@@ -514,16 +489,17 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
     SpanList& tight = scratch.tight;
     SpanList& forward = scratch.forward;
     std::vector<std::size_t>& forwardRows = scratch.forwardRows;
+    std::vector<std::int32_t>& forwardSites = scratch.forwardSites;
     std::vector<U>& forwardDistance = scratch.forwardDistance;
-    std::vector<std::size_t>& forwardDistanceRows = scratch.forwardDistanceRows;
+    std::vector<std::size_t>& forwardPacked = scratch.forwardPacked;
     // The best of the pixel's own site and four neighbours' sites, each
     // distinct one measured once: one rejected stays rejected, as the best
     // distance only falls. distance holds the squared distance of every
     // pixel's site of the row, and of nothing else; with ownKnown it already
     // holds the pixel's own one. Tells whether the pixel has a site.
     auto pull = [consider, distance, left, inf, seg](std::int32_t* cur, std::int32_t i, std::int32_t a,
-                                                     std::int32_t b, std::int32_t c, std::int32_t d, U py,
-                                                     bool ownKnown) {
+                                                       std::int32_t b, std::int32_t c, std::int32_t d, U py,
+                                                       bool ownKnown) {
         std::int32_t best = cur[i];
         if ((best & a & b & c & d) == kNoSite)
             return false;
@@ -551,33 +527,21 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         distance[i] = bestDistance;
         return best != kNoSite;
     };
-    // The forward pass keeps the distances of each row's sites, packed along
-    // its spans, so that the backward pass need not measure them again.
-    auto keepDistances = [&](std::size_t firstSpan) {
-        for (std::size_t k = firstSpan; k < forward.size(); ++k)
-            forwardDistance.insert(forwardDistance.end(), distance + forward[k].begin,
-                                   distance + forward[k].end);
-    };
-    auto restoreDistances = [&](std::size_t firstSpan, std::size_t endSpan, std::size_t offset) {
-        for (std::size_t k = firstSpan; k < endSpan; ++k) {
-            const Span& sp = forward[k];
-            std::copy_n(forwardDistance.data() + offset, sp.end - sp.begin, distance + sp.begin);
-            offset += static_cast<std::size_t>(sp.end - sp.begin);
-        }
-    };
 
     withBadAllocation([&] {
+        const std::int32_t firstBandRow = band.top - state.top;
         // Phase 2, forward: from the row above and the left, then from the right.
         std::size_t cell = 0;
+        std::int32_t* up = noSites;
+        std::int32_t* cur = rowA;
         for (std::int32_t j = 0; j < h; ++j) {
             if (j % kAbortRows == 0)
                 run.abortTester.checkAbort();
-            std::int32_t* cur = rowSites(j);
-            const std::int32_t* up = cur - stride;
             const std::int32_t y = state.top + j;
             const U py = static_cast<U>(y);
 
-            // The corners that phase 1 offered: cells of the rows above and at y.
+            // The corners that phase 1 offers: bottom ones of the cells of the
+            // row above, then top ones of the cells at y, as the walk met them.
             while (cell < cells.size() && cells[cell].y < y - 1)
                 ++cell;
             std::size_t mid = cell;
@@ -586,10 +550,27 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             std::size_t end = mid;
             while (end < cells.size() && cells[end].y == y)
                 ++end;
+            auto offer = [&](std::int32_t i, std::size_t index) {
+                if (i < 0 || i >= w)
+                    return;
+                const U fx = static_cast<U>(left + i);
+                const U d = distanceSquared(fx, py, seg[index]);
+                if (d > reachSquared)
+                    return;
+                // A tie keeps the earlier candidate.
+                std::int32_t& s = cur[i];
+                if (s == kNoSite || d < distanceSquared(fx, py, seg[s]))
+                    s = static_cast<std::int32_t>(index);
+            };
+            for (std::size_t k = cell; k < end; ++k) {
+                const std::int32_t i = cells[k].x - left;
+                offer(i, k);
+                offer(i + 1, k);
+            }
             here.clear();
             for (std::size_t a = cell, b = mid; a < mid || b < end;) {
                 const bool takeA = b == end || (a < mid && cells[a].x <= cells[b].x);
-                const std::int32_t x = (takeA ? cells[a++] : cells[b++]).x - state.left;
+                const std::int32_t x = (takeA ? cells[a++] : cells[b++]).x - left;
                 const std::int32_t from = std::max(x, 0), to = std::min(x + 2, w);
                 if (from < to)
                     appendSpan(here, from, to);
@@ -607,13 +588,29 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             shiftSpans(tight, -1, want);
             sweepLeft(
                 want, 0, w - 1, [&](std::int32_t i) { return pullFrom(cur, i, cur[i + 1], py); }, here);
-            forwardRows[static_cast<std::size_t>(j)] = forward.size();
-            forwardDistanceRows[static_cast<std::size_t>(j)] = forwardDistance.size();
+            const std::size_t first = forward.size();
+            forwardRows[static_cast<std::size_t>(j)] = first;
             uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
-            keepDistances(forwardRows[static_cast<std::size_t>(j)]);
+            // The rows the backward pass goes over keep their sites and distances.
+            if (j >= firstBandRow) {
+                forwardPacked[static_cast<std::size_t>(j)] = forwardSites.size();
+                for (std::size_t k = first; k < forward.size(); ++k) {
+                    forwardSites.insert(forwardSites.end(), cur + forward[k].begin, cur + forward[k].end);
+                    forwardDistance.insert(forwardDistance.end(), distance + forward[k].begin,
+                                           distance + forward[k].end);
+                }
+            }
+            // The row above has passed on what it had.
+            if (j > 0)
+                clearSpans(up, forward.data() + above, aboveCount);
+            up = cur;
+            cur = cur == rowA ? rowB : rowA;
             rowDone();
         }
         forwardRows[static_cast<std::size_t>(h)] = forward.size();
+        if (h > 0)
+            clearSpans(up, forward.data() + forwardRows[static_cast<std::size_t>(h) - 1],
+                       forward.size() - forwardRows[static_cast<std::size_t>(h) - 1]);
 
         // Phase 2, backward: from the row below and the right, then from the
         // left. A row is final once done, so its target pixels are reported then;
@@ -621,21 +618,26 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         const Rect& target = m_targetRect;
         const T walk = walkThreshold<T>(m_threshold);
         const Rect& copyBounds = copy.bounds();
-        const std::int32_t firstBandRow = band.top - state.top;
+        std::int32_t* down = noSites;
+        cur = rowA;
         below.clear();
         for (std::int32_t j = h - 1; j >= firstBandRow; --j) {
             if ((h - 1 - j) % kAbortRows == 0)
                 run.abortTester.checkAbort();
-            std::int32_t* cur = rowSites(j);
-            const std::int32_t* down = cur + stride;
             const std::int32_t y = state.top + j;
             const U py = static_cast<U>(y);
             const std::size_t own = forwardRows[static_cast<std::size_t>(j)];
             const std::size_t ownCount = forwardRows[static_cast<std::size_t>(j) + 1] - own;
+            for (std::size_t k = own, packed = forwardPacked[static_cast<std::size_t>(j)]; k < own + ownCount;
+                 ++k) {
+                const Span& sp = forward[k];
+                const auto n = static_cast<std::size_t>(sp.end - sp.begin);
+                std::copy_n(forwardSites.data() + packed, n, cur + sp.begin);
+                std::copy_n(forwardDistance.data() + packed, n, distance + sp.begin);
+                packed += n;
+            }
             want.clear();
             uniteSpans(forward.data() + own, ownCount, 0, below.data(), below.size(), 1, w, want);
-
-            restoreDistances(own, own + ownCount, forwardDistanceRows[static_cast<std::size_t>(j)]);
             sweepLeft(
                 want, 0, w,
                 [&](std::int32_t i) {
@@ -645,45 +647,42 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             shiftSpans(tight, 1, want);
             sweepRight(
                 want, 1, w, [&](std::int32_t i) { return pullFrom(cur, i, cur[i - 1], py); }, here);
-            // The row below has passed on what it had; empty it for the next band.
-            clearSpans(j + 1, below.data(), below.size());
+            // The row below has passed on what it had.
+            if (down != noSites)
+                clearSpans(down, below.data(), below.size());
             below.clear();
             uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, below);
             rowDone();
 
-            if (y < band.top || y >= band.bottom)
-                continue;
-            const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
-            const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
-            std::uint64_t* reached =
-                run.reached.data() + static_cast<std::size_t>(y - target.top) * run.reachedWords;
-            const std::int32_t bandFrom = band.left - state.left, bandTo = band.right - state.left;
-            for (const Span& s : below)
-                for (std::int32_t i = std::max(s.begin, bandFrom); i < std::min(s.end, bandTo); ++i) {
-                    const std::int32_t site = cur[i];
-                    if (site == kNoSite)
-                        continue;
-                    const std::int32_t x = state.left + i;
-                    Point nearest;
-                    const U distance = nearestPoint(static_cast<U>(x), py, seg[site], nearest);
-                    if (distance > m_maxDistance)
-                        continue;
-                    // The pixel's own side, as the contour walk tests it.
-                    T v = 0;
-                    if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
-                        v = copyRow[x - copyBounds.left];
-                    setDistance(IntPoint{x, y}, nearest, walk < v ? -distance : distance);
-                    const auto bit = static_cast<std::size_t>(x - target.left);
-                    reached[bit / 64] |= std::uint64_t(1) << (bit % 64);
-                }
-        }
-        clearSpans(firstBandRow, below.data(), below.size());
-        for (std::int32_t j = 0; j < firstBandRow; ++j) {
-            const std::size_t own = forwardRows[static_cast<std::size_t>(j)];
-            clearSpans(j, forward.data() + own, forwardRows[static_cast<std::size_t>(j) + 1] - own);
+            if (y >= band.top && y < band.bottom) {
+                const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
+                const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
+                std::uint64_t* reached =
+                    run.reached.data() + static_cast<std::size_t>(y - target.top) * run.reachedWords;
+                const std::int32_t bandFrom = band.left - left, bandTo = band.right - left;
+                for (const Span& sp : below)
+                    for (std::int32_t i = std::max(sp.begin, bandFrom); i < std::min(sp.end, bandTo); ++i) {
+                        const std::int32_t site = cur[i];
+                        if (site == kNoSite)
+                            continue;
+                        const std::int32_t x = left + i;
+                        Point nearest;
+                        const U length = nearestPoint(static_cast<U>(x), py, seg[site], nearest);
+                        if (length > m_maxDistance)
+                            continue;
+                        // The pixel's own side, as the contour walk tests it.
+                        T v = 0;
+                        if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
+                            v = copyRow[x - copyBounds.left];
+                        setDistance(IntPoint{x, y}, nearest, walk < v ? -length : length);
+                        const auto bit = static_cast<std::size_t>(x - target.left);
+                        reached[bit / 64] |= std::uint64_t(1) << (bit % 64);
+                    }
+            }
+            down = cur;
+            cur = cur == rowA ? rowB : rowA;
         }
     });
-    scratch.sitesEmpty = true;
 }
 
 template <class T, class U> void DistanceTransform<T, U>::farBand(const Rect& band, Run& run) {
