@@ -23,6 +23,7 @@ constexpr std::int32_t kNoSite = -1;
 // repeat less of the margin, shorter ones spread better over the threads.
 constexpr std::int32_t kMinBandRows = 256;
 constexpr std::int32_t kAbortRows = 64;
+constexpr std::int32_t kFarRows = 64;
 constexpr std::int64_t kUnitsPerContourRow = 1024;
 
 // The contour walk's threshold: the integer part for integer samples.
@@ -260,19 +261,17 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
         progress.report(0.6 + 0.4 * share(farDone.load(std::memory_order_relaxed), farTotal));
     }
 
-    // Working grids of finished bands, kept for the next band so that each
-    // thread touches fresh memory once per compute, not once per band. A band
-    // that ends normally leaves its site grid empty again, so the next band
-    // only clears it when it grew or the last band broke off.
+    // Working memory of finished bands, kept for the next band so that each
+    // thread touches fresh memory once per compute, not once per band.
     struct Scratch {
         std::vector<std::int32_t> rows; // the passes' rows of sites
         std::vector<Segment<U>> segments;
         std::vector<IntPoint> cells; // of the segments, in walk order
         std::vector<U> rowDistance;
-        SpanList forward;                      // every row's spans after the forward pass
-        std::vector<std::size_t> forwardRows;  // where each row's spans begin in forward
+        SpanList forward;                       // every row's spans after the forward pass
+        std::vector<std::size_t> forwardRows;   // where each row's spans begin in forward
         std::vector<std::int32_t> forwardSites; // the sites along those spans, packed
-        std::vector<U> forwardDistance;        // and their squared distances
+        std::vector<U> forwardDistance;         // and their squared distances
         std::vector<std::size_t> forwardPacked; // where each row begins in those two
         SpanList below, here, want, tight;
     };
@@ -498,8 +497,8 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
     // pixel's site of the row, and of nothing else; with ownKnown it already
     // holds the pixel's own one. Tells whether the pixel has a site.
     auto pull = [consider, distance, left, inf, seg](std::int32_t* cur, std::int32_t i, std::int32_t a,
-                                                       std::int32_t b, std::int32_t c, std::int32_t d, U py,
-                                                       bool ownKnown) {
+                                                     std::int32_t b, std::int32_t c, std::int32_t d, U py,
+                                                     bool ownKnown) {
         std::int32_t best = cur[i];
         if ((best & a & b & c & d) == kNoSite)
             return false;
@@ -755,7 +754,22 @@ void DistanceTransform<T, U>::compute(const AbortTester& abortTester, ProgressUp
         }
     };
     forEachBand([&](const Rect& band) { computeBand(band, run); });
-    forEachBand([&](const Rect& band) { farBand(band, run); });
+    if (!m_concurrentHooks) {
+        forEachBand([&](const Rect& band) { farBand(band, run); });
+        return;
+    }
+    // The far pass repeats no margin, so it can take thinner strips, which
+    // share out better over the threads.
+    const RectList strips = withBadAllocation([&] {
+        RectList out;
+        for (const Rect& band : bandList)
+            for (std::int64_t top = band.top; top < band.bottom; top += kFarRows)
+                out.emplace_back(
+                    band.left, static_cast<std::int32_t>(top), band.right,
+                    static_cast<std::int32_t>(std::min<std::int64_t>(band.bottom, top + kFarRows)));
+        return out;
+    });
+    ParallelParts::forEachRect(strips, [&](const Rect& strip) { farBand(strip, run); });
 }
 
 template class DistanceTransform<uchar, float>;
