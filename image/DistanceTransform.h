@@ -19,9 +19,10 @@ namespace lustrane {
 // T is the mask's sample type (uchar, ushort, float), U the distance type
 // (float, double). Distances are exact point-to-segment distances to the
 // marching-squares segments of the contour. Each pixel's nearest segment is
-// carried over from its neighbours in two raster passes, band by band: the
-// cost follows the pixels of the window around the target, whatever the
-// distance, and the bands can run on several threads.
+// carried over from its neighbours in two raster passes, band by band. The
+// passes visit only the pixels within reach of the contour, so the cost is at
+// most proportional to the window around the target, never to its pixels
+// times the distance; the bands can run on several threads.
 template <class T, class U> class DistanceTransform {
 public:
     using Point = Vector2<U>;
