@@ -156,6 +156,18 @@ template <class T> void ContourIterator<T>::advanceToCrossing() {
             const std::int32_t end =
                 std::min(b.right - 2, m_right - 1); // last k with column k + 2 inside, cell k + 1 in the row
             std::int32_t k = m_x;
+            // Whole blocks first, in a loop the compiler turns into vector compares.
+            constexpr std::int32_t kBlock = 32;
+            while (end - k >= kBlock) {
+                const T* p0 = r0 + (k + 2 - b.left);
+                const T* p1 = r1 + (k + 2 - b.left);
+                std::uint8_t differ = 0;
+                for (std::int32_t q = 0; q < kBlock; ++q)
+                    differ |= static_cast<std::uint8_t>((isAbove(p0[q]) != v) | (isAbove(p1[q]) != v));
+                if (differ)
+                    break;
+                k += kBlock;
+            }
             while (k < end && isAbove(r0[k + 2 - b.left]) == v && isAbove(r1[k + 2 - b.left]) == v)
                 ++k;
             if (k != m_x) {

@@ -23,6 +23,7 @@ constexpr std::int32_t kNoSite = -1;
 // repeat less of the margin, shorter ones spread better over the threads.
 constexpr std::int32_t kMinBandRows = 256;
 constexpr std::int32_t kAbortRows = 64;
+constexpr std::int32_t kFarRows = 64;
 constexpr std::int64_t kUnitsPerContourRow = 1024;
 
 // The contour walk's threshold: the integer part for integer samples.
@@ -122,6 +123,129 @@ BandRects bandRects(const Rect& band, std::int32_t margin, const Rect& maskBound
     return r;
 }
 
+// A run of grid columns [begin, end) of one row.
+struct Span {
+    std::int32_t begin, end;
+};
+using SpanList = std::vector<Span>;
+
+// Empty sites closer than this do not split a row's spans: a span costs more
+// than a few columns of skipped sites.
+constexpr std::int32_t kSpanGap = 8;
+
+void appendSpan(SpanList& out, std::int32_t begin, std::int32_t end) {
+    if (!out.empty() && begin <= out.back().end)
+        out.back().end = std::max(out.back().end, end);
+    else
+        out.push_back({begin, end});
+}
+
+// Appends the sorted union of two sorted span lists, each widened by its own
+// amount on both sides and clipped to [0, limit).
+void uniteSpans(const Span* a, std::size_t na, std::int32_t growA, const Span* b, std::size_t nb,
+                std::int32_t growB, std::int32_t limit, SpanList& out) {
+    const std::size_t first = out.size();
+    std::size_t ia = 0, ib = 0;
+    while (ia < na || ib < nb) {
+        const bool takeA = ib == nb || (ia < na && a[ia].begin - growA <= b[ib].begin - growB);
+        const Span s = takeA ? a[ia++] : b[ib++];
+        const std::int32_t grow = takeA ? growA : growB;
+        const std::int32_t begin = std::max(s.begin - grow, 0), end = std::min(s.end + grow, limit);
+        if (begin >= end)
+            continue;
+        if (out.size() > first && begin <= out.back().end)
+            out.back().end = std::max(out.back().end, end);
+        else
+            out.push_back({begin, end});
+    }
+}
+
+void shiftSpans(const SpanList& in, std::int32_t by, SpanList& out) {
+    out.clear();
+    for (const Span& s : in)
+        out.push_back({s.begin + by, s.end + by});
+}
+
+// Calls visit for every index of [lo, hi) in one of the sorted spans, and for
+// every index after a visited one that has a site, each once and in increasing
+// order; every index skipped is one that a full sweep would leave as it is.
+// visit tells whether its index has a site afterwards; those indices go to
+// sites as sorted spans, split only where kSpanGap or more lie between.
+template <class Visit>
+void sweepRight(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, SpanList& sites) {
+    sites.clear();
+    std::int32_t i = lo;
+    bool open = false;
+    Span run{0, 0};
+    auto step = [&] {
+        const bool has = visit(i);
+        if (has) {
+            if (open && i - run.end < kSpanGap) {
+                run.end = i + 1;
+            } else {
+                if (open)
+                    sites.push_back(run);
+                run = {i, i + 1};
+                open = true;
+            }
+        }
+        ++i;
+        return has;
+    };
+    for (const Span& s : spans) {
+        const std::int32_t b = std::max({s.begin, lo, i}), e = std::min(s.end, hi);
+        if (b >= e)
+            continue;
+        i = b;
+        bool carry = false;
+        while (i < e)
+            carry = step();
+        while (carry && i < hi)
+            carry = step();
+    }
+    if (open)
+        sites.push_back(run);
+}
+
+// The same in decreasing order: an index with a site asks for a visit of the one before it.
+template <class Visit>
+void sweepLeft(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, SpanList& sites) {
+    sites.clear();
+    std::int32_t i = hi - 1;
+    bool open = false;
+    Span run{0, 0};
+    auto step = [&] {
+        const bool has = visit(i);
+        if (has) {
+            if (open && run.begin - i <= kSpanGap) {
+                run.begin = i;
+            } else {
+                if (open)
+                    sites.push_back(run);
+                run = {i, i + 1};
+                open = true;
+            }
+        }
+        --i;
+        return has;
+    };
+    for (std::size_t k = spans.size(); k-- > 0;) {
+        const std::int32_t top = std::min({spans[k].end - 1, hi - 1, i}),
+                           bottom = std::max(spans[k].begin, lo);
+        if (top < bottom)
+            continue;
+        i = top;
+        bool carry = false;
+        while (i >= bottom)
+            carry = step();
+        while (carry && i >= lo)
+            carry = step();
+    }
+    if (open)
+        sites.push_back(run);
+    std::reverse(sites.begin(), sites.end());
+}
+
 } // namespace
 
 // What the bands of one compute share: the reached marks of the target and
@@ -137,12 +261,19 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
         progress.report(0.6 + 0.4 * share(farDone.load(std::memory_order_relaxed), farTotal));
     }
 
-    // Working grids of finished bands, kept for the next band so that each
+    // Working memory of finished bands, kept for the next band so that each
     // thread touches fresh memory once per compute, not once per band.
     struct Scratch {
-        std::vector<std::int32_t> sites;
+        std::vector<std::int32_t> rows; // the passes' rows of sites
         std::vector<Segment<U>> segments;
+        std::vector<IntPoint> cells; // of the segments, in walk order
         std::vector<U> rowDistance;
+        SpanList forward;                       // every row's spans after the forward pass
+        std::vector<std::size_t> forwardRows;   // where each row's spans begin in forward
+        std::vector<std::int32_t> forwardSites; // the sites along those spans, packed
+        std::vector<U> forwardDistance;         // and their squared distances
+        std::vector<std::size_t> forwardPacked; // where each row begins in those two
+        SpanList below, here, want, tight;
     };
     std::unique_ptr<Scratch> takeScratch() {
         std::lock_guard<std::mutex> lock(scratchMutex);
@@ -161,7 +292,9 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
     ParallelProgress progress;
     std::mutex scratchMutex;
     std::vector<std::unique_ptr<Scratch>> spare;
-    std::vector<std::uint8_t> reached; // per target pixel, written by the band that owns its row
+    // One bit per target pixel, each row in whole words, written by the band that owns the row.
+    std::vector<std::uint64_t> reached;
+    std::size_t reachedWords = 0;
     std::int64_t contourTotal = 0;
     std::int64_t passTotal = 0;
     std::int64_t farTotal = 0;
@@ -188,13 +321,16 @@ void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U ma
         // touches the mask's edge gets a contour along that edge.
         m_maskCopy = std::make_unique<SingleChannelImage<T>>(copyRect);
         m_maskCopy->outsideValue = 0;
-        m_maskCopy->fill(T(0));
         const Rect inside = Rect::intersected(copyRect, mask.bounds());
-        if (!inside.isEmpty()) {
-            const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(inside.width());
-            for (std::int32_t y = inside.top; y < inside.bottom; ++y)
-                std::memcpy(m_maskCopy->pixelPtr(inside.left, y), mask.pixelPtr(inside.left, y), bytes);
+        if (inside.isEmpty()) {
+            m_maskCopy->fill(T(0));
+            return;
         }
+        for (const Rect& r : subtractRect(copyRect, inside))
+            m_maskCopy->fillRect(T(0), r);
+        const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(inside.width());
+        for (std::int32_t y = inside.top; y < inside.bottom; ++y)
+            std::memcpy(m_maskCopy->pixelPtr(inside.left, y), mask.pixelPtr(inside.left, y), bytes);
     });
     m_initialised = true;
 }
@@ -215,14 +351,19 @@ template <class T, class U> RectList DistanceTransform<T, U>::bands() const {
     return out;
 }
 
+// The raster passes visit only the spans of each row that hold sites or can
+// receive one from a neighbour; every other pixel would stay without a site,
+// so the cost follows the pixels near the contour, not the window.
 template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect& band, Run& run) {
     const std::int32_t margin = windowMargin(m_maxDistance);
     const SingleChannelImage<T>& copy = *m_maskCopy;
     const BandRects rects = bandRects(band, margin, m_maskBounds, copy.bounds());
     const Rect& state = rects.state;
     const std::int32_t w = state.width(), h = state.height();
-    // Sites are segment indices, on a grid padded by one unreached pixel all
-    // round so that the passes need no edge tests.
+    // Sites are segment indices. The passes keep two rows of them at a time,
+    // padded by one pixel without a site at each end, plus a row that never
+    // has any, so that they need no edge tests; the forward pass leaves its
+    // rows packed along their spans for the backward pass.
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(w) + 2;
     struct Lease {
         Run& run;
@@ -235,18 +376,24 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             }
         }
     } lease{run, withBadAllocation([&] { return run.takeScratch(); })};
-    std::vector<std::int32_t>& sites = lease.scratch->sites;
-    std::vector<Segment<U>>& segments = lease.scratch->segments;
-    std::vector<U>& rowDistance = lease.scratch->rowDistance;
+    typename Run::Scratch& scratch = *lease.scratch;
+    std::vector<Segment<U>>& segments = scratch.segments;
+    std::vector<IntPoint>& cells = scratch.cells;
+    std::vector<U>& rowDistance = scratch.rowDistance;
     withBadAllocation([&] {
         segments.clear();
-        sites.assign(static_cast<std::size_t>(stride) * (static_cast<std::size_t>(h) + 2), kNoSite);
+        cells.clear();
+        scratch.rows.assign(static_cast<std::size_t>(stride) * 3, kNoSite);
         rowDistance.assign(static_cast<std::size_t>(w), U(0));
+        scratch.forward.clear();
+        scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
+        scratch.forwardSites.clear();
+        scratch.forwardDistance.clear();
+        scratch.forwardPacked.assign(static_cast<std::size_t>(h), 0);
     });
-    std::int32_t* origin = sites.data() + stride + 1;
-    auto siteAt = [&](std::int32_t x, std::int32_t y) -> std::int32_t& {
-        return origin[static_cast<std::ptrdiff_t>(y - state.top) * stride + (x - state.left)];
-    };
+    std::int32_t* const noSites = scratch.rows.data() + 1;
+    std::int32_t* rowA = noSites + stride;
+    std::int32_t* rowB = rowA + stride;
 
     // Candidates further than this still pass on their segment, so that a
     // path of near-nearest pixels never breaks just short of the maximum.
@@ -255,7 +402,8 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
     const U reachSquared = reach * reach;
     const U inf = std::numeric_limits<U>::infinity();
 
-    // Phase 1: every crossing cell offers its segment to its four corners.
+    // Phase 1: the crossing cells and their segments, in walk order; each
+    // offers its segment to its four corners when the forward pass reaches them.
     class ContourProgress final : public ProgressUpdateSink {
     public:
         ContourProgress(Run& r, std::int64_t units) : m_run(r), m_units(units) {}
@@ -281,18 +429,6 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             ContourIterator<T> it(copy);
             it.threshold = walkThreshold<T>(m_threshold);
             const U t = m_threshold;
-            auto offer = [&](std::int32_t px, std::int32_t py, std::int32_t index) {
-                if (!state.contains(IntPoint{px, py}))
-                    return;
-                const U fx = static_cast<U>(px), fy = static_cast<U>(py);
-                const U d = distanceSquared(fx, fy, segments[static_cast<std::size_t>(index)]);
-                if (d > reachSquared)
-                    return;
-                std::int32_t& s = siteAt(px, py);
-                // A tie keeps the earlier candidate.
-                if (s == kNoSite || d < distanceSquared(fx, fy, segments[static_cast<std::size_t>(s)]))
-                    s = index;
-            };
             for (it.startInRect(rects.contour, &contourProgress, 0.0, 1.0); it.isValid();
                  it.advanceToCrossing()) {
                 const std::int32_t x = it.x(), y = it.y();
@@ -317,18 +453,19 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
                 // A saddle cell joins its top and bottom crossings; a crossing
                 // cell always has at least two.
                 segments.push_back(makeSegment(p));
-                const auto index = static_cast<std::int32_t>(segments.size() - 1);
-                offer(x, y, index);
-                offer(x + 1, y, index);
-                offer(x, y + 1, index);
-                offer(x + 1, y + 1, index);
+                cells.push_back(IntPoint{x, y});
             }
         });
     }
     contourProgress.finish();
 
-    const Segment<U>* seg = segments.data();
-    auto consider = [&](std::int32_t candidate, U px, U py, std::int32_t& best, U& bestDistance) {
+    // The per-pixel work copies what it reads into locals, which the stores
+    // into the rows cannot be taken to change.
+    const Segment<U>* const seg = segments.data();
+    U* const distance = rowDistance.data();
+    const std::int32_t left = state.left;
+    auto consider = [seg, reachSquared](std::int32_t candidate, U px, U py, std::int32_t& best,
+                                        U& bestDistance) {
         if (candidate == kNoSite || candidate == best)
             return;
         const U d = distanceSquared(px, py, seg[candidate]);
@@ -341,126 +478,249 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         run.passDone.fetch_add(1, std::memory_order_relaxed);
         run.reportWork();
     };
-
-    // Phase 2, forward: from the row above and the left, then from the right.
-    for (std::int32_t j = 0; j < h; ++j) {
-        if (j % kAbortRows == 0)
-            run.abortTester.checkAbort();
-        std::int32_t* cur = origin + static_cast<std::ptrdiff_t>(j) * stride;
-        const std::int32_t* up = cur - stride;
-        const U py = static_cast<U>(state.top + j);
-        for (std::int32_t i = 0; i < w; ++i) {
-            std::int32_t best = cur[i];
-            const std::int32_t a = cur[i - 1], b = up[i - 1], c = up[i], d = up[i + 1];
-            if ((best & a & b & c & d) == kNoSite) {
-                rowDistance[i] = inf;
-                continue;
-            }
-            const U px = static_cast<U>(state.left + i);
-            U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
-            consider(a, px, py, best, bestDistance);
+    auto clearSpans = [](std::int32_t* row, const Span* spans, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k)
+            std::fill(row + spans[k].begin, row + spans[k].end, kNoSite);
+    };
+    SpanList& below = scratch.below; // the spans of the row last finished
+    SpanList& here = scratch.here;
+    SpanList& want = scratch.want;
+    SpanList& tight = scratch.tight;
+    SpanList& forward = scratch.forward;
+    std::vector<std::size_t>& forwardRows = scratch.forwardRows;
+    std::vector<std::int32_t>& forwardSites = scratch.forwardSites;
+    std::vector<U>& forwardDistance = scratch.forwardDistance;
+    std::vector<std::size_t>& forwardPacked = scratch.forwardPacked;
+    // The best of the pixel's own site and four neighbours' sites, each
+    // distinct one measured once: one rejected stays rejected, as the best
+    // distance only falls. distance holds the squared distance of every
+    // pixel's site of the row, and of nothing else; with ownKnown it already
+    // holds the pixel's own one. Tells whether the pixel has a site.
+    auto pull = [consider, distance, left, inf, seg](std::int32_t* cur, std::int32_t i, std::int32_t a,
+                                                     std::int32_t b, std::int32_t c, std::int32_t d, U py,
+                                                     bool ownKnown) {
+        std::int32_t best = cur[i];
+        if ((best & a & b & c & d) == kNoSite)
+            return false;
+        const U px = static_cast<U>(left + i);
+        U bestDistance = best == kNoSite ? inf : ownKnown ? distance[i] : distanceSquared(px, py, seg[best]);
+        consider(a, px, py, best, bestDistance);
+        if (b != a)
             consider(b, px, py, best, bestDistance);
+        if (c != a && c != b)
             consider(c, px, py, best, bestDistance);
+        if (d != a && d != b && d != c)
             consider(d, px, py, best, bestDistance);
-            cur[i] = best;
-            rowDistance[i] = bestDistance;
-        }
-        for (std::int32_t i = w - 2; i >= 0; --i) {
-            if (cur[i + 1] == kNoSite || cur[i + 1] == cur[i])
-                continue;
-            std::int32_t best = cur[i];
-            consider(cur[i + 1], static_cast<U>(state.left + i), py, best, rowDistance[i]);
-            cur[i] = best;
-        }
-        rowDone();
-    }
+        cur[i] = best;
+        distance[i] = bestDistance;
+        return best != kNoSite;
+    };
+    // The same from the one neighbour of a pass along the row.
+    auto pullFrom = [consider, distance, left, inf](std::int32_t* cur, std::int32_t i, std::int32_t a, U py) {
+        std::int32_t best = cur[i];
+        if (a == kNoSite || a == best)
+            return best != kNoSite;
+        U bestDistance = best == kNoSite ? inf : distance[i];
+        consider(a, static_cast<U>(left + i), py, best, bestDistance);
+        cur[i] = best;
+        distance[i] = bestDistance;
+        return best != kNoSite;
+    };
 
-    // Phase 2, backward: from the row below and the right, then from the
-    // left. A row is final once done, so its target pixels are reported then;
-    // the rows above the band could only change rows above them.
-    const Rect& target = m_targetRect;
-    const std::int32_t targetWidth = target.width();
-    const T walk = walkThreshold<T>(m_threshold);
-    const Rect& copyBounds = copy.bounds();
-    const std::int32_t firstBandRow = band.top - state.top;
-    for (std::int32_t j = h - 1; j >= firstBandRow; --j) {
-        if ((h - 1 - j) % kAbortRows == 0)
-            run.abortTester.checkAbort();
-        std::int32_t* cur = origin + static_cast<std::ptrdiff_t>(j) * stride;
-        const std::int32_t* down = cur + stride;
-        const std::int32_t y = state.top + j;
-        const U py = static_cast<U>(y);
-        for (std::int32_t i = w - 1; i >= 0; --i) {
-            std::int32_t best = cur[i];
-            const std::int32_t a = cur[i + 1], b = down[i + 1], c = down[i], d = down[i - 1];
-            if ((best & a & b & c & d) == kNoSite) {
-                rowDistance[i] = inf;
-                continue;
+    withBadAllocation([&] {
+        const std::int32_t firstBandRow = band.top - state.top;
+        // Phase 2, forward: from the row above and the left, then from the right.
+        std::size_t cell = 0;
+        std::int32_t* up = noSites;
+        std::int32_t* cur = rowA;
+        for (std::int32_t j = 0; j < h; ++j) {
+            if (j % kAbortRows == 0)
+                run.abortTester.checkAbort();
+            const std::int32_t y = state.top + j;
+            const U py = static_cast<U>(y);
+
+            // The corners that phase 1 offers: bottom ones of the cells of the
+            // row above, then top ones of the cells at y, as the walk met them.
+            while (cell < cells.size() && cells[cell].y < y - 1)
+                ++cell;
+            std::size_t mid = cell;
+            while (mid < cells.size() && cells[mid].y == y - 1)
+                ++mid;
+            std::size_t end = mid;
+            while (end < cells.size() && cells[end].y == y)
+                ++end;
+            auto offer = [&](std::int32_t i, std::size_t index) {
+                if (i < 0 || i >= w)
+                    return;
+                const U fx = static_cast<U>(left + i);
+                const U d = distanceSquared(fx, py, seg[index]);
+                if (d > reachSquared)
+                    return;
+                // A tie keeps the earlier candidate.
+                std::int32_t& s = cur[i];
+                if (s == kNoSite || d < distanceSquared(fx, py, seg[s]))
+                    s = static_cast<std::int32_t>(index);
+            };
+            for (std::size_t k = cell; k < end; ++k) {
+                const std::int32_t i = cells[k].x - left;
+                offer(i, k);
+                offer(i + 1, k);
             }
-            const U px = static_cast<U>(state.left + i);
-            U bestDistance = best != kNoSite ? distanceSquared(px, py, seg[best]) : inf;
-            consider(a, px, py, best, bestDistance);
-            consider(b, px, py, best, bestDistance);
-            consider(c, px, py, best, bestDistance);
-            consider(d, px, py, best, bestDistance);
-            cur[i] = best;
-            rowDistance[i] = bestDistance;
+            here.clear();
+            for (std::size_t a = cell, b = mid; a < mid || b < end;) {
+                const bool takeA = b == end || (a < mid && cells[a].x <= cells[b].x);
+                const std::int32_t x = (takeA ? cells[a++] : cells[b++]).x - left;
+                const std::int32_t from = std::max(x, 0), to = std::min(x + 2, w);
+                if (from < to)
+                    appendSpan(here, from, to);
+            }
+            const std::size_t above = j > 0 ? forwardRows[static_cast<std::size_t>(j) - 1] : 0;
+            const std::size_t aboveCount = j > 0 ? forward.size() - above : 0;
+            want.clear();
+            uniteSpans(here.data(), here.size(), 0, forward.data() + above, aboveCount, 1, w, want);
+            sweepRight(
+                want, 0, w,
+                [&](std::int32_t i) {
+                    return pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py, false);
+                },
+                tight);
+            shiftSpans(tight, -1, want);
+            sweepLeft(
+                want, 0, w - 1, [&](std::int32_t i) { return pullFrom(cur, i, cur[i + 1], py); }, here);
+            const std::size_t first = forward.size();
+            forwardRows[static_cast<std::size_t>(j)] = first;
+            uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
+            // The rows the backward pass goes over keep their sites and distances.
+            if (j >= firstBandRow) {
+                forwardPacked[static_cast<std::size_t>(j)] = forwardSites.size();
+                for (std::size_t k = first; k < forward.size(); ++k) {
+                    forwardSites.insert(forwardSites.end(), cur + forward[k].begin, cur + forward[k].end);
+                    forwardDistance.insert(forwardDistance.end(), distance + forward[k].begin,
+                                           distance + forward[k].end);
+                }
+            }
+            // The row above has passed on what it had.
+            if (j > 0)
+                clearSpans(up, forward.data() + above, aboveCount);
+            up = cur;
+            cur = cur == rowA ? rowB : rowA;
+            rowDone();
         }
-        for (std::int32_t i = 1; i < w; ++i) {
-            if (cur[i - 1] == kNoSite || cur[i - 1] == cur[i])
-                continue;
-            std::int32_t best = cur[i];
-            consider(cur[i - 1], static_cast<U>(state.left + i), py, best, rowDistance[i]);
-            cur[i] = best;
-        }
-        rowDone();
+        forwardRows[static_cast<std::size_t>(h)] = forward.size();
+        if (h > 0)
+            clearSpans(up, forward.data() + forwardRows[static_cast<std::size_t>(h) - 1],
+                       forward.size() - forwardRows[static_cast<std::size_t>(h) - 1]);
 
-        if (y < band.top || y >= band.bottom)
-            continue;
-        const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
-        const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
-        std::uint8_t* reached =
-            run.reached.data() + static_cast<std::ptrdiff_t>(y - target.top) * targetWidth - target.left;
-        for (std::int32_t x = band.left; x < band.right; ++x) {
-            const std::int32_t s = cur[x - state.left];
-            if (s == kNoSite)
-                continue;
-            Point nearest;
-            const U distance = nearestPoint(static_cast<U>(x), py, seg[s], nearest);
-            if (distance > m_maxDistance)
-                continue;
-            // The pixel's own side, as the contour walk tests it.
-            T v = 0;
-            if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
-                v = copyRow[x - copyBounds.left];
-            setDistance(IntPoint{x, y}, nearest, walk < v ? -distance : distance);
-            reached[x] = 1;
+        // Phase 2, backward: from the row below and the right, then from the
+        // left. A row is final once done, so its target pixels are reported then;
+        // the rows above the band could only change rows above them.
+        const Rect& target = m_targetRect;
+        const T walk = walkThreshold<T>(m_threshold);
+        const Rect& copyBounds = copy.bounds();
+        std::int32_t* down = noSites;
+        cur = rowA;
+        below.clear();
+        for (std::int32_t j = h - 1; j >= firstBandRow; --j) {
+            if ((h - 1 - j) % kAbortRows == 0)
+                run.abortTester.checkAbort();
+            const std::int32_t y = state.top + j;
+            const U py = static_cast<U>(y);
+            const std::size_t own = forwardRows[static_cast<std::size_t>(j)];
+            const std::size_t ownCount = forwardRows[static_cast<std::size_t>(j) + 1] - own;
+            for (std::size_t k = own, packed = forwardPacked[static_cast<std::size_t>(j)]; k < own + ownCount;
+                 ++k) {
+                const Span& sp = forward[k];
+                const auto n = static_cast<std::size_t>(sp.end - sp.begin);
+                std::copy_n(forwardSites.data() + packed, n, cur + sp.begin);
+                std::copy_n(forwardDistance.data() + packed, n, distance + sp.begin);
+                packed += n;
+            }
+            want.clear();
+            uniteSpans(forward.data() + own, ownCount, 0, below.data(), below.size(), 1, w, want);
+            sweepLeft(
+                want, 0, w,
+                [&](std::int32_t i) {
+                    return pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py, true);
+                },
+                tight);
+            shiftSpans(tight, 1, want);
+            sweepRight(
+                want, 1, w, [&](std::int32_t i) { return pullFrom(cur, i, cur[i - 1], py); }, here);
+            // The row below has passed on what it had.
+            if (down != noSites)
+                clearSpans(down, below.data(), below.size());
+            below.clear();
+            uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, below);
+            rowDone();
+
+            if (y >= band.top && y < band.bottom) {
+                const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
+                const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
+                std::uint64_t* reached =
+                    run.reached.data() + static_cast<std::size_t>(y - target.top) * run.reachedWords;
+                const std::int32_t bandFrom = band.left - left, bandTo = band.right - left;
+                for (const Span& sp : below)
+                    for (std::int32_t i = std::max(sp.begin, bandFrom); i < std::min(sp.end, bandTo); ++i) {
+                        const std::int32_t site = cur[i];
+                        if (site == kNoSite)
+                            continue;
+                        const std::int32_t x = left + i;
+                        Point nearest;
+                        const U length = nearestPoint(static_cast<U>(x), py, seg[site], nearest);
+                        if (length > m_maxDistance)
+                            continue;
+                        // The pixel's own side, as the contour walk tests it.
+                        T v = 0;
+                        if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
+                            v = copyRow[x - copyBounds.left];
+                        setDistance(IntPoint{x, y}, nearest, walk < v ? -length : length);
+                        const auto bit = static_cast<std::size_t>(x - target.left);
+                        reached[bit / 64] |= std::uint64_t(1) << (bit % 64);
+                    }
+            }
+            down = cur;
+            cur = cur == rowA ? rowB : rowA;
         }
-    }
+    });
 }
 
 template <class T, class U> void DistanceTransform<T, U>::farBand(const Rect& band, Run& run) {
     const SingleChannelImage<T>& copy = *m_maskCopy;
     const Rect& copyBounds = copy.bounds();
     const Rect& target = m_targetRect;
+    const U threshold = m_threshold;
     for (std::int32_t y = band.top; y < band.bottom; ++y) {
         run.reportFar();
         run.abortTester.checkAbort();
-        const std::uint8_t* reached =
-            run.reached.data() + static_cast<std::ptrdiff_t>(y - target.top) * target.width() - target.left;
+        const std::uint64_t* reached =
+            run.reached.data() + static_cast<std::size_t>(y - target.top) * run.reachedWords;
         const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
         const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
-        for (std::int32_t x = band.left; x < band.right; ++x) {
-            if (reached[x])
-                continue;
-            T v = 0;
-            if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
-                v = copyRow[x - copyBounds.left];
+        const std::int32_t copyLeft = copyBounds.left;
+        // The columns whose samples the copy holds; 0 elsewhere.
+        const std::int32_t inFrom = rowInCopy ? std::max(band.left, copyBounds.left) : band.right;
+        const std::int32_t inTo = rowInCopy ? std::min(band.right, copyBounds.right) : band.right;
+        auto far = [&](std::int32_t x, T v) {
             const IntPoint pixel{x, y};
-            if (static_cast<U>(v) >= m_threshold)
+            if (static_cast<U>(v) >= threshold)
                 setFarInside(pixel);
             else
                 setFarOutside(pixel);
+        };
+        for (std::int32_t x = band.left; x < band.right;) {
+            // One word of marks at a time; most words have none set.
+            const auto bit = static_cast<std::size_t>(x - target.left);
+            const std::uint64_t word = reached[bit / 64] >> (bit % 64);
+            const std::int32_t end =
+                std::min<std::int32_t>(band.right, x + static_cast<std::int32_t>(64 - bit % 64));
+            if (word == 0 && x >= inFrom && end <= inTo) {
+                for (; x < end; ++x)
+                    far(x, copyRow[x - copyLeft]);
+                continue;
+            }
+            for (std::uint64_t marks = word; x < end; ++x, marks >>= 1)
+                if (!(marks & 1))
+                    far(x, x >= inFrom && x < inTo ? copyRow[x - copyLeft] : T(0));
         }
         run.farDone.fetch_add(1, std::memory_order_relaxed);
     }
@@ -478,10 +738,10 @@ void DistanceTransform<T, U>::compute(const AbortTester& abortTester, ProgressUp
         run.farTotal += band.height();
     }
     withBadAllocation([&] {
-        const std::size_t area = m_targetRect.isEmpty() ? 0
-                                                        : static_cast<std::size_t>(m_targetRect.width()) *
-                                                              static_cast<std::size_t>(m_targetRect.height());
-        run.reached.assign(area, 0);
+        if (m_targetRect.isEmpty())
+            return;
+        run.reachedWords = (static_cast<std::size_t>(m_targetRect.width()) + 63) / 64;
+        run.reached.assign(run.reachedWords * static_cast<std::size_t>(m_targetRect.height()), 0);
     });
 
     // Every setDistance comes before the first far hook, on one thread or many.
@@ -494,7 +754,22 @@ void DistanceTransform<T, U>::compute(const AbortTester& abortTester, ProgressUp
         }
     };
     forEachBand([&](const Rect& band) { computeBand(band, run); });
-    forEachBand([&](const Rect& band) { farBand(band, run); });
+    if (!m_concurrentHooks) {
+        forEachBand([&](const Rect& band) { farBand(band, run); });
+        return;
+    }
+    // The far pass repeats no margin, so it can take thinner strips, which
+    // share out better over the threads.
+    const RectList strips = withBadAllocation([&] {
+        RectList out;
+        for (const Rect& band : bandList)
+            for (std::int64_t top = band.top; top < band.bottom; top += kFarRows)
+                out.emplace_back(
+                    band.left, static_cast<std::int32_t>(top), band.right,
+                    static_cast<std::int32_t>(std::min<std::int64_t>(band.bottom, top + kFarRows)));
+        return out;
+    });
+    ParallelParts::forEachRect(strips, [&](const Rect& strip) { farBand(strip, run); });
 }
 
 template class DistanceTransform<uchar, float>;

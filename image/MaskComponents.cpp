@@ -2,6 +2,7 @@
 
 #include "image/BadAllocation.h"
 #include "image/LabelSets.h"
+#include "image/ParallelParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,16 @@ void sortComponents(std::vector<MaskComponent>& components, std::int32_t order) 
     default:
         break;
     }
+}
+
+constexpr std::int32_t kStripRows = 64;
+
+RectList labelStrips(const Rect& r) {
+    RectList strips;
+    for (std::int64_t top = r.top; top < r.bottom; top += kStripRows)
+        strips.emplace_back(r.left, static_cast<std::int32_t>(top), r.right,
+                            static_cast<std::int32_t>(std::min<std::int64_t>(r.bottom, top + kStripRows)));
+    return strips;
 }
 
 // A stretch of non-zero samples [start, end) of one row, with its provisional label.
@@ -179,16 +190,10 @@ void splitMask(MaskComponents& record, std::int32_t* result, const AbortTester& 
     SingleChannelImage<ushort>& labels = *record.labels;
     for (std::int32_t row = 0; row < h; ++row) {
         abortTester.checkAbort();
-        ushort* dst = labels.rowPtr(r.top + row);
         const std::int32_t y = r.top + row;
-        // Column i of the mask row is column i + 1 of the label row.
-        std::int32_t done = 0;
         for (std::size_t i = rowStart[row]; i < rowStart[row + 1]; ++i) {
             const Run& run = runs[i];
             const std::int32_t k = pieceOf[run.label];
-            std::fill(dst + done, dst + run.start + 1, MaskComponents::kNoPiece);
-            std::fill(dst + run.start + 1, dst + run.end + 1, static_cast<ushort>(k));
-            done = run.end + 1;
             const std::int32_t x0 = maskBounds.left + run.start, x1 = maskBounds.left + run.end - 1;
             if (pixels[k] == 0) {
                 minX[k] = x0;
@@ -201,8 +206,27 @@ void splitMask(MaskComponents& record, std::int32_t* result, const AbortTester& 
             maxY[k] = y;
             pixels[k] += run.end - run.start;
         }
-        std::fill(dst + done, dst + w, MaskComponents::kNoPiece);
     }
+    // Writing the label image is most of the work and each row stands alone,
+    // so strips of rows go to the thread pool.
+    RectList strips;
+    withBadAllocation([&] { strips = labelStrips(r); });
+    ParallelParts::forEachRect(strips, [&](const Rect& strip) {
+        for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
+            abortTester.checkAbort();
+            const std::int32_t row = y - r.top;
+            ushort* dst = labels.rowPtr(y);
+            // Column i of the mask row is column i + 1 of the label row.
+            std::int32_t done = 0;
+            for (std::size_t i = rowStart[row]; i < rowStart[row + 1]; ++i) {
+                const Run& run = runs[i];
+                std::fill(dst + done, dst + run.start + 1, MaskComponents::kNoPiece);
+                std::fill(dst + run.start + 1, dst + run.end + 1, static_cast<ushort>(pieceOf[run.label]));
+                done = run.end + 1;
+            }
+            std::fill(dst + done, dst + w, MaskComponents::kNoPiece);
+        }
+    });
     std::vector<Run>().swap(runs);
 
     withBadAllocation([&] { record.components.assign(count, MaskComponent()); });

@@ -105,7 +105,9 @@ std::string distanceRow(double maxDistance) {
 // Ours on the calling thread alone, for the share that the bands gain.
 void runDistanceOneThread(benchmark::State& state, double maxDistance) {
     const Mask8& mask = softShape();
+    // The output belongs to the caller: touched once here, not in the first timed call.
     FieldFloat out(mask.bounds());
+    out.fill(0.0f);
     DummyAbortTester noAbort;
     struct NullSink : ProgressUpdateSink {
         void update(double) override {}
@@ -121,7 +123,9 @@ void runDistanceOneThread(benchmark::State& state, double maxDistance) {
 
 void runDistance(benchmark::State& state, double maxDistance) {
     const Mask8& mask = softShape();
+    // The output belongs to the caller: touched once here, not in the first timed call.
     FieldFloat out(mask.bounds());
+    out.fill(0.0f);
     DummyAbortTester noAbort;
     struct NullSink : ProgressUpdateSink {
         void update(double) override {}
