@@ -222,9 +222,14 @@ std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask16(const BevelHeight
 }
 
 std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings) {
+    return measureBevelDistances(settings, bevelHeightMapBounds(settings));
+}
+
+std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings,
+                                                                 const Rect& target) {
     const DummyAbortTester never;
     NullSink nothing;
-    auto distances = std::make_unique<SingleChannelImage<float>>(bevelHeightMapBounds(settings));
+    auto distances = std::make_unique<SingleChannelImage<float>>(target);
     distances->outsideValue = 0;
     measureDistances(*settings.preparedMask, settings.placement, settings.width, *distances,
                      settings.abortTester ? *settings.abortTester : never, &nothing);

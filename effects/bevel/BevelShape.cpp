@@ -138,6 +138,10 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         settings.placement = g.placement;
         settings.bounds = area;
         settings.topSmoothing = g.topSmoothing;
+        // Without a top blur a part reads its distances one pixel beyond itself only.
+        if (g.topSmoothing < 0.01f)
+            return std::shared_ptr<const SingleChannelImage<float>>(
+                measureBevelDistances(settings, area.inflated(1)));
         return std::shared_ptr<const SingleChannelImage<float>>(measureBevelDistances(settings));
     };
     // Without rounded corners the width does not reach the prepared mask, so
