@@ -242,9 +242,16 @@ void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, fl
              float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester) {
     const float reach = std::max(insideLimit, outsideLimit);
     const Rect search = shapeBounds.inflated(static_cast<std::int32_t>(std::ceil(reach)));
-    if (MaximumDiskTransform<ushort>::stopsAtTop(work, search, kThreshold) &&
-        probeFindsTopBins(work, probePatches(work, shapeBounds, search, insideLimit, outsideLimit), insideLimit,
-                          outsideLimit, reach, abortTester)) {
+    // The patches are tried while the counts' limit is checked.
+    const RectList patches = probePatches(work, shapeBounds, search, insideLimit, outsideLimit);
+    bool stops = false, found = false;
+    ParallelParts::forEachRect({Rect(0, 0, 1, 1), Rect(1, 0, 2, 1)}, [&](const Rect& step) {
+        if (step.left == 0)
+            stops = MaximumDiskTransform<ushort>::stopsAtTop(work, search, kThreshold);
+        else
+            found = probeFindsTopBins(work, patches, insideLimit, outsideLimit, reach, abortTester);
+    });
+    if (stops && found) {
         largestMeasures(insideLimit, outsideLimit, insideMeasure, outsideMeasure);
         return;
     }
