@@ -175,12 +175,29 @@ void applyCurve(BevelHeightMapSettings& settings, float& heightScale,
     const float W = settings.width;
     heightScale = (settings.depth + 0.1f) * W;
     const Rect r = heights.bounds();
+    const bool inside = r.isEmpty() || covers(distances.bounds(), r);
+    // Most of a map is the foot or the top, one distance over long runs: the
+    // last height is kept for the next equal distance.
+    float lastDistance = 0.0f, lastHeight = 0.0f;
+    bool last = false;
+    auto heightOf = [&](float d) {
+        if (!(last && d == lastDistance)) {
+            lastHeight = settings.curve.valueAt(1.0f - d / W) * heightScale;
+            lastDistance = d;
+            last = true;
+        }
+        return lastHeight;
+    };
     RowProgress rows(settings.progress, 0.0, 1.0, r.height());
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
         float* h = heights.rowPtr(y);
-        for (std::int32_t x = r.left; x < r.right; ++x) {
-            const float d = distances.valueAt(IntPoint{x, y});
-            h[x - r.left] = settings.curve.valueAt(1.0f - d / W) * heightScale;
+        if (inside) {
+            const float* d = distances.pixelPtr(r.left, y);
+            for (std::int32_t i = 0; i < r.width(); ++i)
+                h[i] = heightOf(d[i]);
+        } else {
+            for (std::int32_t x = r.left; x < r.right; ++x)
+                h[x - r.left] = heightOf(distances.valueAt(IntPoint{x, y}));
         }
         rows.rowDone();
     }
@@ -222,9 +239,14 @@ std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask16(const BevelHeight
 }
 
 std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings) {
+    return measureBevelDistances(settings, bevelHeightMapBounds(settings));
+}
+
+std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings,
+                                                                 const Rect& target) {
     const DummyAbortTester never;
     NullSink nothing;
-    auto distances = std::make_unique<SingleChannelImage<float>>(bevelHeightMapBounds(settings));
+    auto distances = std::make_unique<SingleChannelImage<float>>(target);
     distances->outsideValue = 0;
     measureDistances(*settings.preparedMask, settings.placement, settings.width, *distances,
                      settings.abortTester ? *settings.abortTester : never, &nothing);

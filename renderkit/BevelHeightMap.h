@@ -66,6 +66,9 @@ std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask16(const BevelHeight
 // bevelHeightMapBounds(settings), measured on all cores. Reads settings.preparedMask, which
 // must be set, width and placement. Throws RenderAbortException and std::bad_alloc.
 std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings);
+// The same over target instead (a part's distances do not depend on the target around them).
+std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings,
+                                                                 const Rect& target);
 
 // heightScale = (depth + 0.1) × width; every height = curve(1 - d ÷ width) × heightScale.
 void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,

@@ -85,12 +85,18 @@ template <class T> void MaximumDiskTransform<T>::setDistance(const IntPoint& pix
 }
 
 template <class T> void MaximumDiskTransform<T>::allowEarlyStop(const SingleChannelImage<T>& mask) {
+    m_stopAtTop = stopsAtTop(mask, this->m_targetRect, this->m_threshold);
+    m_insideTop = topBin(m_insideLimit);
+    m_outsideTop = topBin(m_outsideLimit);
+}
+
+template <class T>
+bool MaximumDiskTransform<T>::stopsAtTop(const SingleChannelImage<T>& mask, const Rect& target, float threshold) {
     // A pixel counts inside only above the threshold; outside when at or below
     // it, or above it at distance 0, which needs a corner of a crossing cell,
     // so a neighbour at or below it. Nothing is counted outside the target.
-    const Rect& target = this->m_targetRect;
     const Rect inner = Rect::intersected(target, mask.bounds());
-    const auto walk = static_cast<T>(this->m_threshold);
+    const auto walk = static_cast<T>(threshold);
     const Rect& b = mask.bounds();
     std::atomic<std::int64_t> aboveCount{0}, rim{0};
     forRowStrips(inner, [&](std::int32_t y) {
@@ -113,9 +119,7 @@ template <class T> void MaximumDiskTransform<T>::allowEarlyStop(const SingleChan
     });
     const std::int64_t area = target.isEmpty() ? 0 : std::int64_t(target.width()) * target.height();
     const std::int64_t most = std::int64_t(1) << 24;
-    m_stopAtTop = aboveCount.load() < most && area - aboveCount.load() + rim.load() < most;
-    m_insideTop = topBin(m_insideLimit);
-    m_outsideTop = topBin(m_outsideLimit);
+    return aboveCount.load() < most && area - aboveCount.load() + rim.load() < most;
 }
 
 template <class T>
@@ -182,14 +186,79 @@ template class MaximumDiskTransform<ushort>;
 
 namespace {
 
+constexpr float kThreshold = 16384.0f;
+
+// Two small patches of the search, one a little more than the inside limit
+// into the shape from the first crossing of its middle row, one as far out of
+// it, where most shapes that reach the limits have pixels in both top bins.
+RectList probePatches(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, const Rect& search,
+                      float insideLimit, float outsideLimit) {
+    const Rect row = Rect::intersected(shapeBounds, work.bounds());
+    if (row.isEmpty())
+        return {};
+    const std::int32_t y = row.top + row.height() / 2;
+    const ushort* p = work.rowPtr(y);
+    const auto walk = static_cast<ushort>(kThreshold);
+    std::int32_t x = row.left;
+    while (x < row.right && !(walk < p[x - work.bounds().left]))
+        ++x;
+    if (x == row.right)
+        return {};
+    constexpr std::int32_t kBefore = 40, kAfter = 88, kHalfRows = 32;
+    const auto in = static_cast<std::int32_t>(topBin(insideLimit));
+    const auto out = static_cast<std::int32_t>(topBin(outsideLimit));
+    RectList patches;
+    for (const Rect& r : {Rect(x + in - kBefore, y - kHalfRows, x + in + kAfter, y + kHalfRows),
+                          Rect(x - out - kAfter, y - kHalfRows, x - out + kBefore, y + kHalfRows)}) {
+        const Rect clipped = Rect::intersected(r, search);
+        if (!clipped.isEmpty())
+            patches.push_back(clipped);
+    }
+    return patches;
+}
+
+// Whether the patches hold pixels in both top bins. A pixel's distance does not
+// depend on the target around it, so a full run that stops at the top bins
+// would give the largest measures too.
+bool probeFindsTopBins(const SingleChannelImage<ushort>& work, const RectList& patches, float insideLimit,
+                       float outsideLimit, float reach, const AbortTester& abortTester) {
+    const std::size_t insideTop = topBin(insideLimit), outsideTop = topBin(outsideLimit);
+    std::atomic<bool> inside{false}, outside{false};
+    ParallelParts::forEachRect(patches, [&](const Rect& patch) {
+        DummyProgressUpdateSink quiet;
+        ProgressRange progress(&quiet, 0.0, 1.0);
+        MaximumDiskTransform<ushort> probe(insideLimit, outsideLimit);
+        probe.initialize(work, reach, patch, kThreshold);
+        probe.computeOnAllCores(abortTester, &progress);
+        if (probe.insideHistogram()[insideTop] > 0)
+            inside = true;
+        if (probe.outsideHistogram()[outsideTop] > 0)
+            outside = true;
+    });
+    return inside && outside;
+}
+
 void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, float insideLimit, float outsideLimit,
              float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester) {
     const float reach = std::max(insideLimit, outsideLimit);
     const Rect search = shapeBounds.inflated(static_cast<std::int32_t>(std::ceil(reach)));
+    // The patches are tried while the counts' limit is checked.
+    const RectList patches = probePatches(work, shapeBounds, search, insideLimit, outsideLimit);
+    bool stops = false, found = false;
+    ParallelParts::forEachRect({Rect(0, 0, 1, 1), Rect(1, 0, 2, 1)}, [&](const Rect& step) {
+        if (step.left == 0)
+            stops = MaximumDiskTransform<ushort>::stopsAtTop(work, search, kThreshold);
+        else
+            found = probeFindsTopBins(work, patches, insideLimit, outsideLimit, reach, abortTester);
+    });
+    if (stops && found) {
+        largestMeasures(insideLimit, outsideLimit, insideMeasure, outsideMeasure);
+        return;
+    }
     DummyProgressUpdateSink quiet;
     ProgressRange progress(&quiet, 0.0, 1.0);
     MaximumDiskTransform<ushort> transform(insideLimit, outsideLimit);
-    transform.initialize(work, reach, search, 16384.0f);
+    transform.initialize(work, reach, search, kThreshold);
     transform.allowEarlyStop(work);
     transform.computeOnAllCores(abortTester, &progress);
     insideMeasure = transform.insideMeasure();

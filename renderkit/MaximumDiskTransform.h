@@ -34,6 +34,8 @@ public:
     // are not. Only where neither side can count 2^24 pixels or more, which
     // the float walk could no longer tell apart. mask: the one initialize read.
     void allowEarlyStop(const SingleChannelImage<T>& mask);
+    // Whether allowEarlyStop lets a transform of target over mask stop early.
+    static bool stopsAtTop(const SingleChannelImage<T>& mask, const Rect& target, float threshold);
 
     // 1.2 × the largest rounded inside distance below the limit.
     float insideMeasure() const;

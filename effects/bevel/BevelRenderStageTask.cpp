@@ -103,9 +103,10 @@ template <class T> void BevelRenderStageTask<T>::run() {
     // after the distances is pixel by pixel: the maps need reach only one
     // pixel beyond the part, for the slopes.
     Rect mapBounds = bevelHeightMapBounds(settings);
+    const Rect slopeBounds = out.bounds().inflated(1);
     if (settings.sharedDistances && settings.topSmoothing < 0.01f &&
-        Rect::intersected(settings.sharedDistances->bounds(), mapBounds) == mapBounds)
-        mapBounds = out.bounds().inflated(1);
+        Rect::intersected(settings.sharedDistances->bounds(), slopeBounds) == slopeBounds)
+        mapBounds = slopeBounds;
     SingleChannelImage<float> distances(mapBounds);
     distances.outsideValue = 0;
     progress.set(sink, 0.0, 0.35);

@@ -11,8 +11,6 @@
 #include "renderkit/MaximumDiskTransform.h"
 
 #include <algorithm>
-#include <atomic>
-#include <new>
 
 namespace lustrane {
 
@@ -33,25 +31,6 @@ void measure(const SingleChannelImage<ushort>& mask, const Rect& shape, float li
              float& outside, const AbortTester& abort) {
     ResolutionIndependence::maximumDiskTransform16(mask, shape, limit, limit, inside, outside, abort);
 }
-// Geometries whose distances are the same.
-bool sameDistances(const BevelGeometry& a, const BevelGeometry& b) {
-    return a.placement == b.placement && a.width == b.width && a.cornerRadius == b.cornerRadius &&
-           a.edgeSmoothing == b.edgeSmoothing && a.topSmoothing == b.topSmoothing;
-}
-
-// The render's abort, and ends a pass made for a width found wrong.
-class GuessAbortTester : public AbortTester {
-public:
-    explicit GuessAbortTester(const AbortTester& render) : m_render(render) {}
-    bool isAborted() const override { return discarded() || m_render.isAborted(); }
-    void discard() { m_discarded.store(true, std::memory_order_relaxed); }
-    bool discarded() const { return m_discarded.load(std::memory_order_relaxed); }
-
-private:
-    const AbortTester& m_render;
-    std::atomic<bool> m_discarded{false};
-};
-
 } // namespace
 
 template <class T> bool BevelShape<T>::fits(const RenderContext<T>& context, float measureLimit) const {
@@ -138,46 +117,26 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         settings.placement = g.placement;
         settings.bounds = area;
         settings.topSmoothing = g.topSmoothing;
+        // Without a top blur a part reads its distances one pixel beyond itself only.
+        if (g.topSmoothing < 0.01f)
+            return std::shared_ptr<const SingleChannelImage<float>>(
+                measureBevelDistances(settings, area.inflated(1)));
         return std::shared_ptr<const SingleChannelImage<float>>(measureBevelDistances(settings));
     };
     // Without rounded corners the width does not reach the prepared mask, so
-    // it is made while the shape is measured; and the distances for the width
-    // of a shape that reaches the measure's limits, kept when the measure
-    // gives that width.
+    // it is made while the shape is measured. The distances wait for the
+    // measured width: a shape that reaches the measure's limits is found
+    // about as fast as the mask is prepared.
     const bool prepareBeside = prepareMask && shape->limit > 0.0f &&
                                getIntParameterInRange(*context.parameters, BevelFilter::kRoundCorners, 0, 100) == 0;
-    std::shared_ptr<const SingleChannelImage<float>> guessed;
-    BevelGeometry guess;
     if (prepareBeside) {
         const BevelGeometry unmeasured = bevelGeometry(context, *shape);
-        BevelShape<T> largest;
-        largest.limit = shape->limit;
-        ResolutionIndependence::largestMeasures(shape->limit, shape->limit, largest.inside, largest.outside);
-        guess = bevelGeometry(context, largest);
-        GuessAbortTester guessTester(*context.abortTester);
         ParallelParts::forEachRect({Rect(0, 0, 1, 1), Rect(1, 0, 2, 1)}, [&](const Rect& step) {
-            if (step.left == 0) {
+            if (step.left == 0)
                 measureShape();
-                if (!sameDistances(bevelGeometry(context, *shape), guess))
-                    guessTester.discard();
-                return;
-            }
-            prepareFor(unmeasured);
-            if (area.isEmpty() || guessTester.discarded())
-                return;
-            try {
-                guessed = distancesFor(guess, guessTester);
-            } catch (const RenderAbortException&) {
-                if (!guessTester.discarded())
-                    throw;
-                guessed.reset();
-            } catch (const std::bad_alloc&) {
-                // The measured width gets its own pass below.
-                guessed.reset();
-            }
+            else
+                prepareFor(unmeasured);
         });
-        if (guessTester.discarded())
-            guessed.reset();
     } else {
         measureShape();
     }
@@ -186,8 +145,7 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         if (!prepareBeside)
             prepareFor(g);
         if (!area.isEmpty())
-            shape->distances =
-                guessed && sameDistances(g, guess) ? guessed : distancesFor(g, *context.abortTester);
+            shape->distances = distancesFor(g, *context.abortTester);
     }
     return shape;
 }

@@ -106,6 +106,11 @@ TEST(MaximumDiskTransformTest, MatchesThePlainFormula) {
         {"two disks", [](int x, int y) { return std::max(disk(30, 40, 12)(x, y), disk(85, 60, 21)(x, y)); }, 40},
         {"bar", [](int x, int y) { return (x > 20 && x < 100 && y > 45 && y < 52) ? 1.0 : 0.0; }, 30},
         {"soft ramp", [](int x, int) { return (x - 40) / 30.0; }, 25},
+        // Deeper than the limits on both sides: the top bins decide.
+        {"rectangle beyond the limits",
+         [](int x, int y) { return std::min({x - 15.0, 115.0 - x, y - 15.0, 95.0 - y}) / 4.0 + 0.5; }, 20.3f},
+        {"ring thinner than the limit",
+         [](int x, int y) { return 5.5 - std::abs(std::hypot(x - 65.0, y - 55.0) - 30.0); }, 8},
     };
     const Rect r(0, 0, 130, 110);
     for (const Case& c : cases) {
