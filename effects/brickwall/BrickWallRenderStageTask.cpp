@@ -62,6 +62,26 @@ void limitToSelection(const Rect& r, const Image<ushort>& in, const SingleChanne
                       Image<ushort>& out) {
     applySelectionMask16(r, in, mask, out);
 }
+// One row of limitToSelection, for samples still in cache: out = in + (out - in) × m / full.
+template <class T, class Int, Int Full>
+void limitRowToSelection(const T* in, std::int32_t inStride, const T* m, std::int32_t count,
+                         std::int32_t channels, T* out) {
+    for (std::int32_t x = 0; x < count; ++x, in += inStride, out += channels, ++m) {
+        const Int mv = *m;
+        for (std::int32_t c = 0; c < channels; ++c) {
+            const Int i = in[c];
+            out[c] = static_cast<T>(i + (static_cast<Int>(out[c]) - i) * mv / Full);
+        }
+    }
+}
+void limitRowToSelection(const uchar* in, std::int32_t inStride, const uchar* m, std::int32_t count,
+                         std::int32_t channels, uchar* out) {
+    limitRowToSelection<uchar, std::int32_t, 255>(in, inStride, m, count, channels, out);
+}
+void limitRowToSelection(const ushort* in, std::int32_t inStride, const ushort* m, std::int32_t count,
+                         std::int32_t channels, ushort* out) {
+    limitRowToSelection<ushort, std::int64_t, 32768>(in, inStride, m, count, channels, out);
+}
 void alphaTimesInput(const Rect& r, const Image<uchar>& in, Image<uchar>& out) {
     multiplyAlpha8(r, in, out);
 }
@@ -80,6 +100,11 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
     const double s = cx.inverseScale;
     const Rect renderRect = cx.scaledMaskRect;
     const Rect area = Rect::intersected(renderRect, out.bounds());
+    // The selection is applied to each row of the area as soon as it is shaded, and afterwards to
+    // the rest of the part.
+    const SingleChannelImage<T>* selection =
+        cx.input && !cx.transparencyIsMask && cx.scaledMask ? cx.scaledMask : nullptr;
+    const Rect selectedArea = selection ? Rect::intersected(area, selection->bounds()) : Rect();
 
     if (!area.isEmpty()) {
         // Ranges keep preset and host values from reaching a division or an empty field.
@@ -264,6 +289,10 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                         }
                 }
             }
+            if (y >= selectedArea.top && y < selectedArea.bottom)
+                limitRowToSelection(cx.input->pixelPtr(selectedArea.left, y), cx.input->pixelStride,
+                                    selection->pixelPtr(selectedArea.left, y), selectedArea.width(),
+                                    totalChannels, out.pixelPtr(selectedArea.left, y));
         };
 
         for (int y = grown.top; y < grown.bottom; ++y) {
@@ -425,8 +454,14 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
     if (!cx.input)
         return;
     if (!cx.transparencyIsMask) {
-        if (cx.scaledMask)
-            limitToSelection(out.bounds(), *cx.input, *cx.scaledMask, out);
+        if (selection) {
+            if (selectedArea.isEmpty()) {
+                limitToSelection(out.bounds(), *cx.input, *selection, out);
+            } else {
+                for (const Rect& rest : subtractRect(out.bounds(), selectedArea))
+                    limitToSelection(rest, *cx.input, *selection, out);
+            }
+        }
     } else if (cx.input->format.hasAlpha && out.format.hasAlpha) {
         alphaTimesInput(out.bounds(), *cx.input, out);
     }
