@@ -199,8 +199,12 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         std::vector<double> coverage(gw), distance(gw), mortarX(gw), mortarDetail(gw), mortarGrain(gw),
             detailRow(gw), grainRow(gw), tone(gw), toneX(gw);
         std::vector<std::int32_t> mortarIndex(gw);
-        for (int i = 0; i < gw; ++i)
+        // The wall's x positions in brick widths, the same on every row.
+        std::vector<double> wallAcross(gw);
+        for (int i = 0; i < gw; ++i) {
             wallX[i] = (grown.left + i) - offX;
+            wallAcross[i] = wallX[i] / field.brickWidth;
+        }
 
         LightingValue lighting;
         lighting.setBrightness(getIntParameterInRange(p, F::kHighlight, 0, 100));
@@ -309,7 +313,7 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             int joints = 0;
             for (int i = 0; i < gw; ++i) {
                 BrickSample v;
-                field.valueInRow(brickRow, wallX[i], v);
+                field.valueInRowAcross(brickRow, wallAcross[i], v);
                 jointDistanceX[i] = v.edgeDistanceX;
                 brickHashes[i] = v.brickHash;
                 const double a = detail != 0 && !(pits[i] > pitLimit) ? pits[i] : 0.0;
