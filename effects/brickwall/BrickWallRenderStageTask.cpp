@@ -162,7 +162,6 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         const int nc = out.format.colourChannels;
         const int totalChannels = out.format.totalChannels;
         const int cs0 = out.format.colourStart();
-        const int mortarStart = mortar.format.colourStart();
         const int ai = out.format.alphaIndex();
         const double pitLimit = 2 * hp * (detail / 100.0 * 1.75 - 0.75);
         const double anchorY = renderRect.bottom + B * H;
@@ -407,37 +406,42 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
 
                 if (!inArea || i == 0 || i == gw - 1)
                     continue;
+                // Samples are computed straight into the pixel: a copy loop of a run-time length
+                // becomes a library call per pixel.
                 T* P = colorRow + (i - 1) * totalChannels;
-                T mp[Pixel<T>::kMaxSamples];
-                for (int k = 0; k < totalChannels; ++k)
-                    mp[k] = mortar[k];
-                T* mcs = mp + mortarStart;
-                if (cov < 1) {
-                    const double grain = grainRow[i];
-                    for (int k = 0; k < nc; ++k)
-                        mcs[k] = toSample<T>(mortarLevel[k] + grain);
-                }
                 if (cov <= 0) {
-                    for (int k = 0; k < totalChannels; ++k)
-                        P[k] = mp[k];
+                    const double grain = grainRow[i];
+                    if (alpha)
+                        P[ai] = mortar[ai];
+                    for (int k = 0; k < nc; ++k)
+                        P[cs0 + k] = toSample<T>(mortarLevel[k] + grain);
                     continue;
                 }
                 const double t = e5.clampValue(tone[i]);
                 const double shift = (brickShift[n] + t * variation / 800.0) * 0.6;
+                if (!alpha && cov == 1) {
+                    // Whole coverage gives the brick's samples exactly.
+                    for (int k = 0; k < nc; ++k)
+                        P[cs0 + k] = toSample<T>(brickLevel[k] + shift);
+                    continue;
+                }
+                T grainy[Pixel<T>::kMaxSamples];
+                const T* mcs = mortar.colorSamples();
+                if (cov < 1) {
+                    const double grain = grainRow[i];
+                    for (int k = 0; k < nc; ++k)
+                        grainy[k] = toSample<T>(mortarLevel[k] + grain);
+                    mcs = grainy;
+                }
                 T bs[Pixel<T>::kMaxSamples];
                 for (int k = 0; k < nc; ++k)
                     bs[k] = toSample<T>(brickLevel[k] + shift);
                 if (!alpha) {
-                    // Whole coverage gives the brick's samples exactly.
-                    if (cov == 1)
-                        for (int k = 0; k < nc; ++k)
-                            P[cs0 + k] = bs[k];
-                    else
-                        for (int k = 0; k < nc; ++k)
-                            P[cs0 + k] = static_cast<T>(mcs[k] + int((bs[k] - mcs[k]) * cov));
+                    for (int k = 0; k < nc; ++k)
+                        P[cs0 + k] = static_cast<T>(mcs[k] + int((bs[k] - mcs[k]) * cov));
                     continue;
                 }
-                const int ma = mp[ai], ba = brick[ai];
+                const int ma = mortar[ai], ba = brick[ai];
                 const int A = ma + int((ba - ma) * cov);
                 P[ai] = static_cast<T>(A);
                 if (A == 0) {
