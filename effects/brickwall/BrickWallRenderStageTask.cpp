@@ -276,14 +276,30 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                 }
                 const double ambient = 1 + 0.1875 * (1 - (here[i] + 1) / maxHeight);
                 const double q = sx * sx + sy * sy;
-                for (int k = 0; k < totalChannels; ++k)
-                    shade[k] = levels(src[k]);
-                if (highlights)
-                    applyShadowAndHighlight(shade, highlight, shadow, ambient, sx, sy, &q, light, 1.0);
-                else
-                    applyClampedShadow(shade, shadow, ambient, sx, sy, &q, light, 1.0);
-                for (int k = 0; k < totalChannels; ++k)
-                    dst[k] = static_cast<T>(int(clampValue(shade[k], 0.0, 1.0) * full));
+                if (!alpha && !highlights) {
+                    // applyClampedShadow over a black shadow without alpha, one sample at a time.
+                    const double b = lightFacing(sx, sy, light);
+                    const bool facing = b > 0.0;
+                    const double first = facing ? (1.0 - ambient) * 1.0 : 1.0;
+                    const double second =
+                        facing ? std::min(std::max(1.0 * (1.0 - b / std::sqrt(q + 1.0)), 0.0), 1.0) : 0.0;
+                    for (int k = 0; k < totalChannels; ++k) {
+                        double v = levels(src[k]);
+                        v = v + (0.0 - v) * first;
+                        if (facing)
+                            v = v + (0.0 - v) * second;
+                        dst[k] = static_cast<T>(int(clampValue(v, 0.0, 1.0) * full));
+                    }
+                } else {
+                    for (int k = 0; k < totalChannels; ++k)
+                        shade[k] = levels(src[k]);
+                    if (highlights)
+                        applyShadowAndHighlight(shade, highlight, shadow, ambient, sx, sy, &q, light, 1.0);
+                    else
+                        applyClampedShadow(shade, shadow, ambient, sx, sy, &q, light, 1.0);
+                    for (int k = 0; k < totalChannels; ++k)
+                        dst[k] = static_cast<T>(int(clampValue(shade[k], 0.0, 1.0) * full));
+                }
                 if constexpr (sizeof(T) == 1) {
                     if (remember)
                         for (int k = 0; k < totalChannels; ++k) {
