@@ -308,7 +308,15 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
                     if (r != kResultDone)
                         return r;
                     context.input = input;
-                    copyOverlapParallel(*tileImage, *input);
+                    const Rect overwritten = Rect::intersected(stage->overwrittenRect(tile, context), tile);
+                    if (overwritten.isEmpty()) {
+                        copyOverlapParallel(*tileImage, *input);
+                    } else {
+                        for (const Rect& rest : subtractRect(tile, overwritten)) {
+                            Image<T> part(*tileImage, rest);
+                            copyOverlapParallel(part, *input);
+                        }
+                    }
                 }
 
                 if (const std::shared_ptr<VTImageBuffer> extra = stage->extraInputRect(format, context)) {

@@ -45,6 +45,14 @@ public:
         return nullptr;
     }
 
+    // The part of the output tile whose every sample the tasks write before they read it, so that
+    // the driver need not copy the input there first; none by default.
+    virtual Rect overwrittenRect(const Rect& outputTile, const RenderContext<T>& context) {
+        (void)outputTile;
+        (void)context;
+        return Rect();
+    }
+
     // This stage's share of one tile's progress relative to the other stages.
     virtual double progressWeight(const RenderContext<T>& context) {
         (void)context;

@@ -43,8 +43,13 @@ public:
     // valueAt in two steps, for many positions of one row: rowAt once, then valueInRow for each x.
     void rowAt(double y, BrickRow& out) const;
     void valueInRow(const BrickRow& r, double x, BrickSample& out) const {
+        valueInRowAcross(r, x / brickWidth, out);
+    }
+    // valueInRow for x already divided by the brick width, which a caller visiting the same x on
+    // many rows divides once.
+    void valueInRowAcross(const BrickRow& r, double across, BrickSample& out) const {
         const double l = r.lengthFactor, s = r.shift;
-        const double ux = x / brickWidth * l + s;
+        const double ux = across * l + s;
         const std::int32_t column = floorToInt(ux);
         out.fractionY = r.fractionY;
         out.fractionX = ux - column;

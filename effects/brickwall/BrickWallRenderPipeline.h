@@ -9,6 +9,11 @@ namespace lustrane {
 template <class T> class BrickWallRenderStage : public EffectRenderStage<T, BrickWallRenderStageTask<T>> {
 public:
     using EffectRenderStage<T, BrickWallRenderStageTask<T>>::EffectRenderStage;
+
+    // The tasks write every sample of the working area before the selection reads them.
+    Rect overwrittenRect(const Rect& outputTile, const RenderContext<T>& context) override {
+        return Rect::intersected(outputTile, context.scaledMaskRect);
+    }
 };
 
 template <class T> class BrickWallRenderPipeline : public StagedRenderPipeline<T, BrickWallRenderStage> {

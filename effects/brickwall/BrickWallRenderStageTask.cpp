@@ -62,6 +62,26 @@ void limitToSelection(const Rect& r, const Image<ushort>& in, const SingleChanne
                       Image<ushort>& out) {
     applySelectionMask16(r, in, mask, out);
 }
+// One row of limitToSelection, for samples still in cache: out = in + (out - in) × m / full.
+template <class T, class Int, Int Full>
+void limitRowToSelection(const T* in, std::int32_t inStride, const T* m, std::int32_t count,
+                         std::int32_t channels, T* out) {
+    for (std::int32_t x = 0; x < count; ++x, in += inStride, out += channels, ++m) {
+        const Int mv = *m;
+        for (std::int32_t c = 0; c < channels; ++c) {
+            const Int i = in[c];
+            out[c] = static_cast<T>(i + (static_cast<Int>(out[c]) - i) * mv / Full);
+        }
+    }
+}
+void limitRowToSelection(const uchar* in, std::int32_t inStride, const uchar* m, std::int32_t count,
+                         std::int32_t channels, uchar* out) {
+    limitRowToSelection<uchar, std::int32_t, 255>(in, inStride, m, count, channels, out);
+}
+void limitRowToSelection(const ushort* in, std::int32_t inStride, const ushort* m, std::int32_t count,
+                         std::int32_t channels, ushort* out) {
+    limitRowToSelection<ushort, std::int64_t, 32768>(in, inStride, m, count, channels, out);
+}
 void alphaTimesInput(const Rect& r, const Image<uchar>& in, Image<uchar>& out) {
     multiplyAlpha8(r, in, out);
 }
@@ -80,6 +100,11 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
     const double s = cx.inverseScale;
     const Rect renderRect = cx.scaledMaskRect;
     const Rect area = Rect::intersected(renderRect, out.bounds());
+    // The selection is applied to each row of the area as soon as it is shaded, and afterwards to
+    // the rest of the part.
+    const SingleChannelImage<T>* selection =
+        cx.input && !cx.transparencyIsMask && cx.scaledMask ? cx.scaledMask : nullptr;
+    const Rect selectedArea = selection ? Rect::intersected(area, selection->bounds()) : Rect();
 
     if (!area.isEmpty()) {
         // Ranges keep preset and host values from reaching a division or an empty field.
@@ -137,7 +162,6 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         const int nc = out.format.colourChannels;
         const int totalChannels = out.format.totalChannels;
         const int cs0 = out.format.colourStart();
-        const int mortarStart = mortar.format.colourStart();
         const int ai = out.format.alphaIndex();
         const double pitLimit = 2 * hp * (detail / 100.0 * 1.75 - 0.75);
         const double anchorY = renderRect.bottom + B * H;
@@ -174,8 +198,12 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         std::vector<double> coverage(gw), distance(gw), mortarX(gw), mortarDetail(gw), mortarGrain(gw),
             detailRow(gw), grainRow(gw), tone(gw), toneX(gw);
         std::vector<std::int32_t> mortarIndex(gw);
-        for (int i = 0; i < gw; ++i)
+        // The wall's x positions in brick widths, the same on every row.
+        std::vector<double> wallAcross(gw);
+        for (int i = 0; i < gw; ++i) {
             wallX[i] = (grown.left + i) - offX;
+            wallAcross[i] = wallX[i] / field.brickWidth;
+        }
 
         LightingValue lighting;
         lighting.setBrightness(getIntParameterInRange(p, F::kHighlight, 0, 100));
@@ -248,14 +276,30 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                 }
                 const double ambient = 1 + 0.1875 * (1 - (here[i] + 1) / maxHeight);
                 const double q = sx * sx + sy * sy;
-                for (int k = 0; k < totalChannels; ++k)
-                    shade[k] = levels(src[k]);
-                if (highlights)
-                    applyShadowAndHighlight(shade, highlight, shadow, ambient, sx, sy, &q, light, 1.0);
-                else
-                    applyClampedShadow(shade, shadow, ambient, sx, sy, &q, light, 1.0);
-                for (int k = 0; k < totalChannels; ++k)
-                    dst[k] = static_cast<T>(int(clampValue(shade[k], 0.0, 1.0) * full));
+                if (!alpha && !highlights) {
+                    // applyClampedShadow over a black shadow without alpha, one sample at a time.
+                    const double b = lightFacing(sx, sy, light);
+                    const bool facing = b > 0.0;
+                    const double first = facing ? (1.0 - ambient) * 1.0 : 1.0;
+                    const double second =
+                        facing ? std::min(std::max(1.0 * (1.0 - b / std::sqrt(q + 1.0)), 0.0), 1.0) : 0.0;
+                    for (int k = 0; k < totalChannels; ++k) {
+                        double v = levels(src[k]);
+                        v = v + (0.0 - v) * first;
+                        if (facing)
+                            v = v + (0.0 - v) * second;
+                        dst[k] = static_cast<T>(int(clampValue(v, 0.0, 1.0) * full));
+                    }
+                } else {
+                    for (int k = 0; k < totalChannels; ++k)
+                        shade[k] = levels(src[k]);
+                    if (highlights)
+                        applyShadowAndHighlight(shade, highlight, shadow, ambient, sx, sy, &q, light, 1.0);
+                    else
+                        applyClampedShadow(shade, shadow, ambient, sx, sy, &q, light, 1.0);
+                    for (int k = 0; k < totalChannels; ++k)
+                        dst[k] = static_cast<T>(int(clampValue(shade[k], 0.0, 1.0) * full));
+                }
                 if constexpr (sizeof(T) == 1) {
                     if (remember)
                         for (int k = 0; k < totalChannels; ++k) {
@@ -264,6 +308,10 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                         }
                 }
             }
+            if (y >= selectedArea.top && y < selectedArea.bottom)
+                limitRowToSelection(cx.input->pixelPtr(selectedArea.left, y), cx.input->pixelStride,
+                                    selection->pixelPtr(selectedArea.left, y), selectedArea.width(),
+                                    totalChannels, out.pixelPtr(selectedArea.left, y));
         };
 
         for (int y = grown.top; y < grown.bottom; ++y) {
@@ -280,7 +328,7 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             int joints = 0;
             for (int i = 0; i < gw; ++i) {
                 BrickSample v;
-                field.valueInRow(brickRow, wallX[i], v);
+                field.valueInRowAcross(brickRow, wallAcross[i], v);
                 jointDistanceX[i] = v.edgeDistanceX;
                 brickHashes[i] = v.brickHash;
                 const double a = detail != 0 && !(pits[i] > pitLimit) ? pits[i] : 0.0;
@@ -374,37 +422,42 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
 
                 if (!inArea || i == 0 || i == gw - 1)
                     continue;
+                // Samples are computed straight into the pixel: a copy loop of a run-time length
+                // becomes a library call per pixel.
                 T* P = colorRow + (i - 1) * totalChannels;
-                T mp[Pixel<T>::kMaxSamples];
-                for (int k = 0; k < totalChannels; ++k)
-                    mp[k] = mortar[k];
-                T* mcs = mp + mortarStart;
-                if (cov < 1) {
-                    const double grain = grainRow[i];
-                    for (int k = 0; k < nc; ++k)
-                        mcs[k] = toSample<T>(mortarLevel[k] + grain);
-                }
                 if (cov <= 0) {
-                    for (int k = 0; k < totalChannels; ++k)
-                        P[k] = mp[k];
+                    const double grain = grainRow[i];
+                    if (alpha)
+                        P[ai] = mortar[ai];
+                    for (int k = 0; k < nc; ++k)
+                        P[cs0 + k] = toSample<T>(mortarLevel[k] + grain);
                     continue;
                 }
                 const double t = e5.clampValue(tone[i]);
                 const double shift = (brickShift[n] + t * variation / 800.0) * 0.6;
+                if (!alpha && cov == 1) {
+                    // Whole coverage gives the brick's samples exactly.
+                    for (int k = 0; k < nc; ++k)
+                        P[cs0 + k] = toSample<T>(brickLevel[k] + shift);
+                    continue;
+                }
+                T grainy[Pixel<T>::kMaxSamples];
+                const T* mcs = mortar.colorSamples();
+                if (cov < 1) {
+                    const double grain = grainRow[i];
+                    for (int k = 0; k < nc; ++k)
+                        grainy[k] = toSample<T>(mortarLevel[k] + grain);
+                    mcs = grainy;
+                }
                 T bs[Pixel<T>::kMaxSamples];
                 for (int k = 0; k < nc; ++k)
                     bs[k] = toSample<T>(brickLevel[k] + shift);
                 if (!alpha) {
-                    // Whole coverage gives the brick's samples exactly.
-                    if (cov == 1)
-                        for (int k = 0; k < nc; ++k)
-                            P[cs0 + k] = bs[k];
-                    else
-                        for (int k = 0; k < nc; ++k)
-                            P[cs0 + k] = static_cast<T>(mcs[k] + int((bs[k] - mcs[k]) * cov));
+                    for (int k = 0; k < nc; ++k)
+                        P[cs0 + k] = static_cast<T>(mcs[k] + int((bs[k] - mcs[k]) * cov));
                     continue;
                 }
-                const int ma = mp[ai], ba = brick[ai];
+                const int ma = mortar[ai], ba = brick[ai];
                 const int A = ma + int((ba - ma) * cov);
                 P[ai] = static_cast<T>(A);
                 if (A == 0) {
@@ -425,8 +478,14 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
     if (!cx.input)
         return;
     if (!cx.transparencyIsMask) {
-        if (cx.scaledMask)
-            limitToSelection(out.bounds(), *cx.input, *cx.scaledMask, out);
+        if (selection) {
+            if (selectedArea.isEmpty()) {
+                limitToSelection(out.bounds(), *cx.input, *selection, out);
+            } else {
+                for (const Rect& rest : subtractRect(out.bounds(), selectedArea))
+                    limitToSelection(rest, *cx.input, *selection, out);
+            }
+        }
     } else if (cx.input->format.hasAlpha && out.format.hasAlpha) {
         alphaTimesInput(out.bounds(), *cx.input, out);
     }

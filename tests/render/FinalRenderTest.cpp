@@ -124,6 +124,29 @@ TEST(FinalRenderTest, StageWithoutInputRectGetsNoInputAndOneWithGetsTheTilePixel
             ASSERT_EQ(sampleAt<uchar>(*s.output, x, y, 0), sampleAt<uchar>(*s.input, x, y, 0));
 }
 
+TEST(FinalRenderTest, TilePixelsOutsideWhatTheStageOverwritesStillStartFromTheInput) {
+    const Rect cases[] = {Rect(16, 8, 48, 24), Rect(-10, -10, 100, 100), Rect(0, 0, 64, 1),
+                          Rect(63, 31, 90, 90)};
+    for (const Rect& overwritten : cases) {
+        SCOPED_TRACE(overwritten.left);
+        RenderSetup s;
+        auto stage = s.useStage(
+            [overwritten](RenderStageTask<uchar>&, Image<uchar>& out) { out.fillRect(200, overwritten); });
+        stage->wantsInput = true;
+        stage->overwritten = overwritten;
+        ASSERT_EQ(finalRender(s.request()), kResultDone);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const bool written = x >= overwritten.left && x < overwritten.right &&
+                                         y >= overwritten.top && y < overwritten.bottom;
+                    ASSERT_EQ(sampleAt<uchar>(*s.output, x, y, c),
+                              written ? 200 : sampleAt<uchar>(*s.input, x, y, c))
+                        << x << ", " << y;
+                }
+    }
+}
+
 TEST(FinalRenderTest, EmptyOutputRectRendersNothingAndStillTakesTheParameters) {
     RenderSetup s;
     s.parameters.insert(kSeedKey, 99);

@@ -99,7 +99,12 @@ public:
             inputRect = tile;
     }
 
+    Rect overwrittenRect(const Rect& tile, const RenderContext<T>&) override {
+        return Rect::intersected(tile, overwritten);
+    }
+
     bool wantsInput = false;
+    Rect overwritten; // what the stage claims its tasks write in full
     std::vector<int> counts;
     std::vector<int> taskCounts;
     std::vector<bool> inputSeen;
