@@ -12,9 +12,15 @@
 namespace lustrane::test {
 namespace {
 
+RectList oneTile() {
+    RectList tiles;
+    tiles.push_back(Rect(0, 0, 10, 10));
+    return tiles;
+}
+
 // A stage's range passed through the whole-image progress.
 struct StageFixture {
-    FinalRenderingProgress progress{RectList{Rect(0, 0, 10, 10)}};
+    FinalRenderingProgress progress{oneTile()};
     std::shared_ptr<ProgressRange> range = std::make_shared<ProgressRange>(&progress, 0.0, 1.0);
     RenderStageTaskList<uchar> tasks;
     FinalRenderingAbort abort;
