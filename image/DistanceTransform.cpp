@@ -19,9 +19,11 @@ namespace lustrane {
 namespace {
 
 constexpr std::int32_t kNoSite = -1;
-// Bands are at least this tall, and 1.5 × the window margin: taller bands
-// repeat less of the margin, shorter ones spread better over the threads.
+// Bands are at least this tall, and 1.5 × the window margin unless that leaves
+// fewer than kFewestBands: taller bands repeat less of the margin, shorter
+// ones spread better over the threads. Neither depends on the thread count.
 constexpr std::int32_t kMinBandRows = 256;
+constexpr std::int64_t kFewestBands = 8;
 constexpr std::int32_t kAbortRows = 64;
 constexpr std::int32_t kFarRows = 64;
 constexpr std::int64_t kUnitsPerContourRow = 1024;
@@ -340,8 +342,8 @@ template <class T, class U> RectList DistanceTransform<T, U>::bands() const {
     if (t.isEmpty())
         return {};
     const std::int64_t margin = windowMargin(m_maxDistance);
-    const std::int64_t rows = std::max<std::int64_t>(kMinBandRows, 3 * margin / 2);
     const std::int64_t h = t.height();
+    const std::int64_t rows = std::max<std::int64_t>(kMinBandRows, std::min(3 * margin / 2, h / kFewestBands));
     const std::int64_t n = std::max<std::int64_t>(1, h / rows);
     RectList out;
     out.reserve(static_cast<std::size_t>(n));
