@@ -4,12 +4,32 @@
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ProductNames.h"
+#include "filter/SettingsFolders.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QList>
 #include <QPair>
 
 namespace lustrane {
+
+namespace {
+
+// Category and name, in file-name order, of the presets in folder named name in
+// any case. Both stay in their file-name form, which escaping leaves as it is.
+QList<QPair<QString, QString>> presetsNamed(const QString& folder, const QString& name) {
+    QList<QPair<QString, QString>> found;
+    const QString wanted = QStringLiteral("__") + escapePresetFileName(QString(), name);
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.f1s")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const int split = file.indexOf(QStringLiteral("__"));
+        if (split > 0 && file.mid(split).compare(wanted, Qt::CaseInsensitive) == 0)
+            found.append({file.left(split), file.mid(split + 2).chopped(4)});
+    }
+    return found;
+}
+
+} // namespace
 
 bool applySettingByName(GeneralFilter& filter, const QString& text) {
     const QString name = text.trimmed();
@@ -26,6 +46,17 @@ bool applySettingByName(GeneralFilter& filter, const QString& text) {
         for (const auto& c : candidates)
             if (!c.second.isEmpty() && filter.loadSettingByName(factory, c.first, c.second) == 0)
                 return true;
+
+    // A name alone also finds a preset of any category, the user's first.
+    if (filter.filter())
+        for (bool factory : {false, true}) {
+            const QString root = factory ? filter.factorySettingsFolder() : filter.userSettingsFolder();
+            if (root.isEmpty())
+                continue;
+            for (const auto& preset : presetsNamed(root + '/' + filter.filter()->shortName(), name))
+                if (filter.loadSettingByName(factory, preset.first, preset.second) == 0)
+                    return true;
+        }
 
     for (const LustraneFilter::EffectInfo& effect : LustraneFilter::kEffects) {
         const QString translated = QCoreApplication::translate("QObject", effect.displayName);

@@ -8,7 +8,8 @@ class GeneralFilter;
 
 // Applies a setting named as a user types it on the command line:
 //   "Category, Name"  a preset with that category and name
-//   "Name"            a preset without a category
+//   "Name"            a preset without a category, else one of that name in
+//                     any category (the first by file name)
 // looked up among the user presets, then the factory presets; else an
 // effect's display name ("Brick Wall", any case), which selects that effect
 // with its factory defaults. False when nothing of that name exists; the

@@ -40,6 +40,8 @@ TEST(FactoryDataProgramTest, FactoryPresetsFromTheBuildTreeUnlessTheEnvironmentS
     const QStringList arguments{"-no-ui", "-s:Bevel, Soft Pillow", tiff};
 
     EXPECT_EQ(runProgram(arguments, dir.path(), QString()), 0);
+    // The name alone, as a user may type it, finds the preset in its category.
+    EXPECT_EQ(runProgram({"-no-ui", "-s:soft pillow", tiff}, dir.path(), QString()), 0);
     // An empty machine-wide folder holds no such preset: status 3.
     ASSERT_TRUE(QDir(dir.path()).mkpath("appdata"));
     EXPECT_EQ(runProgram(arguments, dir.path(), dir.filePath("appdata")), 3);
