@@ -102,8 +102,8 @@ std::string distanceRow(double maxDistance) {
     return "distance 8-bit max " + std::to_string(static_cast<int>(maxDistance));
 }
 
-// Ours on the calling thread alone, for the share that the bands gain.
-void runDistanceOneThread(benchmark::State& state, double maxDistance) {
+// Ours over the soft shape, its bands on the pool when concurrent, as the bench row named.
+void timeDistance(benchmark::State& state, double maxDistance, bool concurrent, const std::string& row) {
     const Mask8& mask = softShape();
     // The output belongs to the caller: touched once here, not in the first timed call.
     FieldFloat out(mask.bounds());
@@ -112,34 +112,23 @@ void runDistanceOneThread(benchmark::State& state, double maxDistance) {
     struct NullSink : ProgressUpdateSink {
         void update(double) override {}
     } sink;
-    RowTimer timer(state, "ours|" + distanceRow(maxDistance) + ", 1 thread");
+    RowTimer timer(state, "ours|" + row);
     for (auto _ : state) {
-        FieldDistanceTransform t(out, false);
+        FieldDistanceTransform t(out, concurrent);
         t.initialize(mask, maxDistance, mask.bounds(), 127.5);
         t.compute(noAbort, &sink);
         benchmark::DoNotOptimize(out.data());
     }
 }
 
+// Ours on the calling thread alone, for the share that the bands gain.
+void runDistanceOneThread(benchmark::State& state, double maxDistance) {
+    timeDistance(state, maxDistance, false, distanceRow(maxDistance) + ", 1 thread");
+}
+
 void runDistance(benchmark::State& state, double maxDistance) {
-    const Mask8& mask = softShape();
-    // The output belongs to the caller: touched once here, not in the first timed call.
-    FieldFloat out(mask.bounds());
-    out.fill(0.0f);
-    DummyAbortTester noAbort;
-    struct NullSink : ProgressUpdateSink {
-        void update(double) override {}
-    } sink;
     const auto start = std::chrono::steady_clock::now();
-    {
-        RowTimer timer(state, "ours|" + distanceRow(maxDistance));
-        for (auto _ : state) {
-            FieldDistanceTransform t(out, true);
-            t.initialize(mask, maxDistance, mask.bounds(), 127.5);
-            t.compute(noAbort, &sink);
-            benchmark::DoNotOptimize(out.data());
-        }
-    }
+    timeDistance(state, maxDistance, true, distanceRow(maxDistance));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (state.iterations() > 0)
         distanceSeconds()[maxDistance] = seconds / static_cast<double>(state.iterations());
