@@ -1,6 +1,9 @@
 #pragma once
 
 #include "renderkit/NoiseField.h"
+#include "renderkit/NoiseRowAccumulator.h"
+
+#include <type_traits>
 
 namespace lustrane {
 
@@ -56,8 +59,7 @@ public:
         std::int32_t pv = this->periodY;
         // uScale doubles exactly, so x × uScale rounds like the doubled x × inverseCellWidth.
         for (std::int32_t k = 0; k < octaveCount; ++k) {
-            this->template accumulateRow<Absolute>(x0, count, uScale, offsets[k][0], v + offsets[k][1], pu,
-                                                   pv, weights[k], out);
+            addNoiseRow<Absolute>(x0, count, uScale, offsets[k][0], v + offsets[k][1], pu, pv, weights[k], out);
             uScale *= T(2);
             v *= T(2);
             pu *= 2;
@@ -74,8 +76,8 @@ public:
         std::int32_t pu = this->periodX;
         std::int32_t pv = this->periodY;
         for (std::int32_t k = 0; k < octaveCount; ++k) {
-            this->template accumulatePoints<Absolute>(xs, count, uScale, offsets[k][0], v + offsets[k][1], pu,
-                                                      pv, weights[k], out);
+            addNoisePoints<Absolute>(xs, count, uScale, offsets[k][0], v + offsets[k][1], pu, pv, weights[k],
+                                     out);
             uScale *= T(2);
             v *= T(2);
             pu *= 2;
@@ -137,8 +139,7 @@ public:
                 }
                 live = kept;
             }
-            this->template accumulatePoints<false>(xs, live, uScale, offsets[k][0], v + offsets[k][1], pu, pv,
-                                                   weights[k], sums);
+            addNoisePoints<false>(xs, live, uScale, offsets[k][0], v + offsets[k][1], pu, pv, weights[k], sums);
             rest -= weights[k];
             uScale *= T(2);
             v *= T(2);
@@ -147,6 +148,25 @@ public:
         }
         for (std::int32_t m = 0; m < live; ++m)
             out[index[m]] = this->clampValue(sums[m]);
+    }
+
+    // NoiseField's row sums, in vector lanes where the processor has them; the same values either way.
+    template <bool Absolute>
+    void addNoiseRow(std::int32_t x0, std::int32_t count, T uScale, T uOffset, T v, std::int32_t pu,
+                     std::int32_t pv, T weight, T* out) const {
+        if constexpr (std::is_same_v<T, double>)
+            NoiseRowAccumulator::row(*this, Absolute, x0, count, uScale, uOffset, v, pu, pv, weight, out);
+        else
+            NoiseField<T>::template accumulateRow<Absolute>(x0, count, uScale, uOffset, v, pu, pv, weight, out);
+    }
+    template <bool Absolute>
+    void addNoisePoints(const T* xs, std::int32_t count, T uScale, T uOffset, T v, std::int32_t pu,
+                        std::int32_t pv, T weight, T* out) const {
+        if constexpr (std::is_same_v<T, double>)
+            NoiseRowAccumulator::points(*this, Absolute, xs, count, uScale, uOffset, v, pu, pv, weight, out);
+        else
+            NoiseField<T>::template accumulatePoints<Absolute>(xs, count, uScale, uOffset, v, pu, pv, weight,
+                                                               out);
     }
 
     // |lattice noise| / amplitude never exceeds this: corners of at most 1.2 × (0.5 + |du| + |dv|),

@@ -15,6 +15,7 @@
 #include "renderkit/LightSource.h"
 #include "renderkit/LightingValue.h"
 #include "renderkit/NoiseField.h"
+#include "renderkit/NoiseRowAccumulator.h"
 #include "renderkit/ShadingHelpers.h"
 
 #include <algorithm>
@@ -395,9 +396,9 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                         toneX[k] = (grown.left + i + k) + brickOffset[n];
                         tone[i + k] = 0;
                     }
-                    e5.accumulatePoints<false>(toneX.data(), count, e5.inverseCellWidth, 0.0,
-                                               (y + brickOffset[n]) * e5.inverseCellHeight, e5.periodX,
-                                               e5.periodY, 1.0, tone.data() + i);
+                    NoiseRowAccumulator::points(e5, false, toneX.data(), count, e5.inverseCellWidth, 0.0,
+                                                (y + brickOffset[n]) * e5.inverseCellHeight, e5.periodX,
+                                                e5.periodY, 1.0, tone.data() + i);
                     i = end;
                 }
             }

@@ -1,0 +1,106 @@
+#include "renderkit/NoiseRowAccumulator.h"
+
+#include "renderkit/NoiseField.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace lustrane;
+
+namespace {
+
+struct Restore {
+    ~Restore() { NoiseRowAccumulator::setVectorLanes(4); }
+};
+
+// Positions of one call: runs inside one cell and jumps across many, both signs, and (where
+// far) lattice coordinates beyond 32 bits, which the vector lanes must leave to the plain loop.
+std::vector<double> positions(std::mt19937& random, int count, bool sorted, bool far) {
+    std::uniform_real_distribution<double> step(0.0, 3.0);
+    std::vector<double> xs(static_cast<std::size_t>(count));
+    double x = -0.5 * count;
+    for (int n = 0; n < count; ++n) {
+        if (n % 11 == 5)
+            x += 0.25; // a few samples in one cell
+        else
+            x += step(random);
+        xs[static_cast<std::size_t>(n)] = sorted ? x : x * (n % 2 ? -1.0 : 1.0) + (n % 3) * 17.0;
+    }
+    if (!xs.empty())
+        xs[0] = -0.0;
+    if (far && count > 9)
+        xs[static_cast<std::size_t>(count / 2)] = 3e9;
+    return xs;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+} // namespace
+
+// The vector lanes give the plain loop's doubles bit for bit, for points and for pixel runs,
+// whatever the fade, the seamless wrap, the sign taken off or the run's length.
+TEST(NoiseRowAccumulatorTest, VectorLanesGiveThePlainLoopsDoublesBitForBit) {
+    struct Case {
+        const char* name;
+        bool seamless;
+        bool quintic;
+        bool absolute;
+        CellSize cell;
+        double uScale; // × 1 / cell width
+        double uOffset;
+        double v;
+        bool sorted;
+        bool far;
+    } cases[] = {
+        {"cells of many pixels", false, true, false, {37.0, 23.0}, 1.0, 0.0, 3.25, true, false},
+        {"cells below a pixel", false, false, false, {10.8, 3.6}, 16.0, 202.2, 277.7 + 5.5, true, false},
+        {"absolute, cubic", false, false, true, {7.0, 7.0}, 4.0, 57.5, -69.2, false, false},
+        {"seamless", true, true, false, {41.0, 29.0}, 2.0, 23.1, -32.3, true, false},
+        {"seamless, many periods", true, false, true, {3.0, 5.0}, 8.0, 117.4, 1e4 + 0.5, false, false},
+        {"far lattice points", false, true, false, {0.9, 0.9}, 1.0, 0.0, 12.0, true, true},
+        {"on lattice lines", false, true, false, {1.0, 1.0}, 1.0, -3.0, 4.0, true, false},
+    };
+    Restore restore;
+    std::mt19937 random(11);
+    const TileSize tile{500, 300};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoiseField<double> field(c.cell, 1.7, 5, 1.0, c.seamless, tile, c.quintic);
+        const double uScale = field.inverseCellWidth * c.uScale;
+        const int pu = field.periodX * static_cast<int>(c.uScale), pv = field.periodY;
+        for (int count : {0, 1, 3, 4, 5, 8, 13, 64, 301}) {
+            SCOPED_TRACE(count);
+            const std::vector<double> xs = positions(random, count, c.sorted, c.far);
+            std::vector<double> start(static_cast<std::size_t>(count));
+            for (double& s : start)
+                s = std::uniform_real_distribution<double>(-1.0, 1.0)(random);
+            const int x0 = c.far ? 2000000000 : -count / 3;
+            std::vector<double> plainPoints = start, plainRow = start;
+            if (c.absolute) {
+                field.accumulatePoints<true>(xs.data(), count, uScale, c.uOffset, c.v, pu, pv, 0.3,
+                                             plainPoints.data());
+                field.accumulateRow<true>(x0, count, uScale, c.uOffset, c.v, pu, pv, 0.3, plainRow.data());
+            } else {
+                field.accumulatePoints<false>(xs.data(), count, uScale, c.uOffset, c.v, pu, pv, 0.3,
+                                              plainPoints.data());
+                field.accumulateRow<false>(x0, count, uScale, c.uOffset, c.v, pu, pv, 0.3, plainRow.data());
+            }
+            for (int lanes : {4, 1}) {
+                SCOPED_TRACE(lanes);
+                NoiseRowAccumulator::setVectorLanes(lanes);
+                std::vector<double> points = start, row = start;
+                NoiseRowAccumulator::points(field, c.absolute, xs.data(), count, uScale, c.uOffset, c.v, pu,
+                                            pv, 0.3, points.data());
+                NoiseRowAccumulator::row(field, c.absolute, x0, count, uScale, c.uOffset, c.v, pu, pv, 0.3,
+                                         row.data());
+                EXPECT_TRUE(sameBits(plainPoints, points));
+                EXPECT_TRUE(sameBits(plainRow, row));
+            }
+        }
+    }
+}
