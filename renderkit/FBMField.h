@@ -126,16 +126,18 @@ public:
                 // Octaves left can move a sum by at most this (with room for rounding).
                 const T a = std::fabs(this->amplitude);
                 const T reach = rest * T(kNoiseReach) * a * T(1.000001) + a * T(1e-9);
+                // Without a branch, which the sums would mispredict: every sum is written out and
+                // moved down, and only those that go on are counted; a later write gives their value.
                 std::int32_t kept = 0;
                 for (std::int32_t m = 0; m < live; ++m) {
-                    if (sums[m] - reach > threshold) {
-                        out[index[m]] = this->clampValue(sums[m]);
-                        continue;
-                    }
-                    sums[kept] = sums[m];
-                    index[kept] = index[m];
-                    xs[kept] = xs[m];
-                    ++kept;
+                    const T sum = sums[m];
+                    const std::int32_t at = index[m];
+                    const T x = xs[m];
+                    out[at] = this->clampValue(sum);
+                    sums[kept] = sum;
+                    index[kept] = at;
+                    xs[kept] = x;
+                    kept += !(sum - reach > threshold);
                 }
                 live = kept;
             }
