@@ -69,6 +69,9 @@ void limitRowToSelection(const T* in, std::int32_t inStride, const T* m, std::in
                          std::int32_t channels, T* out) {
     for (std::int32_t x = 0; x < count; ++x, in += inStride, out += channels, ++m) {
         const Int mv = *m;
+        // Fully selected samples stay as rendered.
+        if (mv == Full)
+            continue;
         for (std::int32_t c = 0; c < channels; ++c) {
             const Int i = in[c];
             out[c] = static_cast<T>(i + (static_cast<Int>(out[c]) - i) * mv / Full);
