@@ -37,7 +37,8 @@ std::vector<double> positions(std::mt19937& random, int count, bool sorted, bool
 }
 
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 } // namespace
