@@ -76,6 +76,7 @@ __attribute__((target("avx2"))) std::int32_t accumulateAvx2(const Field& f, bool
     const __m256i evenHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
     const __m256i firstThree = _mm256_setr_epi64x(-1, -1, -1, 0);
+    const __m128i tableMask = _mm_set1_epi32(kMask);
     const bool quintic = f.quinticFade;
 
     Corners known;
@@ -122,17 +123,24 @@ __attribute__((target("avx2"))) std::int32_t accumulateAvx2(const Field& f, bool
         } else {
             // Each lane's corners by scalar look-ups (gathers are slower on some processors), their
             // three gradient terms turned from four rows into three vectors.
-            alignas(16) std::int32_t cells[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
+            alignas(16) std::int32_t left[4], right[4];
+            if (f.seamless) {
+                alignas(16) std::int32_t cells[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
+                for (int k = 0; k < 4; ++k) {
+                    left[k] = static_cast<std::int32_t>(wrapped(cells[k], pu) & kMask);
+                    right[k] = static_cast<std::int32_t>(wrapped(std::int64_t(cells[k]) + 1, pu) & kMask);
+                }
+            } else {
+                // i & mask of the plain loop's 64-bit i: the low bits agree.
+                _mm_store_si128(reinterpret_cast<__m128i*>(left), _mm_and_si128(cell, tableMask));
+                _mm_store_si128(reinterpret_cast<__m128i*>(right),
+                                _mm_and_si128(_mm_add_epi32(cell, _mm_set1_epi32(1)), tableMask));
+            }
             const double* q[4][4];
             for (int k = 0; k < 4; ++k) {
-                std::int64_t xa = cells[k], xb = std::int64_t(cells[k]) + 1;
-                if (f.seamless) {
-                    xa = wrapped(xa, pu);
-                    xb = wrapped(xb, pu);
-                }
-                const std::int32_t p0 = perm[xa & kMask];
-                const std::int32_t p1 = perm[xb & kMask];
+                const std::int32_t p0 = perm[left[k]];
+                const std::int32_t p1 = perm[right[k]];
                 q[0][k] = g + index[ya ^ p0];
                 q[1][k] = g + index[ya ^ p1];
                 q[2][k] = g + index[yb ^ p0];
