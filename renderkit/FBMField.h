@@ -2,6 +2,7 @@
 
 #include "renderkit/NoiseField.h"
 #include "renderkit/NoiseRowAccumulator.h"
+#include "renderkit/SumCompaction.h"
 
 #include <type_traits>
 
@@ -59,7 +60,8 @@ public:
         std::int32_t pv = this->periodY;
         // uScale doubles exactly, so x × uScale rounds like the doubled x × inverseCellWidth.
         for (std::int32_t k = 0; k < octaveCount; ++k) {
-            addNoiseRow<Absolute>(x0, count, uScale, offsets[k][0], v + offsets[k][1], pu, pv, weights[k], out);
+            addNoiseRow<Absolute>(x0, count, uScale, offsets[k][0], v + offsets[k][1], pu, pv, weights[k],
+                                  out);
             uScale *= T(2);
             v *= T(2);
             pu *= 2;
@@ -126,22 +128,29 @@ public:
                 // Octaves left can move a sum by at most this (with room for rounding).
                 const T a = std::fabs(this->amplitude);
                 const T reach = rest * T(kNoiseReach) * a * T(1.000001) + a * T(1e-9);
-                // Without a branch, which the sums would mispredict: every sum is written out and
-                // moved down, and only those that go on are counted; a later write gives their value.
-                std::int32_t kept = 0;
-                for (std::int32_t m = 0; m < live; ++m) {
-                    const T sum = sums[m];
-                    const std::int32_t at = index[m];
-                    const T x = xs[m];
-                    out[at] = this->clampValue(sum);
-                    sums[kept] = sum;
-                    index[kept] = at;
-                    xs[kept] = x;
-                    kept += !(sum - reach > threshold);
+                if constexpr (std::is_same_v<T, double>) {
+                    live = SumCompaction::keepUpTo(sums, index, xs, live, reach, threshold, this->amplitude,
+                                                   out);
+                } else {
+                    // Without a branch, which the sums would mispredict: every sum is written out
+                    // and moved down, and only those that go on are counted; a later write gives
+                    // their value.
+                    std::int32_t kept = 0;
+                    for (std::int32_t m = 0; m < live; ++m) {
+                        const T sum = sums[m];
+                        const std::int32_t at = index[m];
+                        const T x = xs[m];
+                        out[at] = this->clampValue(sum);
+                        sums[kept] = sum;
+                        index[kept] = at;
+                        xs[kept] = x;
+                        kept += !(sum - reach > threshold);
+                    }
+                    live = kept;
                 }
-                live = kept;
             }
-            addNoisePoints<false>(xs, live, uScale, offsets[k][0], v + offsets[k][1], pu, pv, weights[k], sums);
+            addNoisePoints<false>(xs, live, uScale, offsets[k][0], v + offsets[k][1], pu, pv, weights[k],
+                                  sums);
             rest -= weights[k];
             uScale *= T(2);
             v *= T(2);
@@ -159,7 +168,8 @@ public:
         if constexpr (std::is_same_v<T, double>)
             NoiseRowAccumulator::row(*this, Absolute, x0, count, uScale, uOffset, v, pu, pv, weight, out);
         else
-            NoiseField<T>::template accumulateRow<Absolute>(x0, count, uScale, uOffset, v, pu, pv, weight, out);
+            NoiseField<T>::template accumulateRow<Absolute>(x0, count, uScale, uOffset, v, pu, pv, weight,
+                                                            out);
     }
     template <bool Absolute>
     void addNoisePoints(const T* xs, std::int32_t count, T uScale, T uOffset, T v, std::int32_t pu,
