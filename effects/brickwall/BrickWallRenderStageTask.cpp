@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace lustrane {
@@ -248,13 +249,15 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         std::uint32_t stamp = 0;
         double keySx = std::nan(""), keySy = keySx;
         float keyHeight = std::nanf("");
-        const auto shadeRow = [&](int y) {
+        // The pixels of row y, of channels samples each: a constant for the common three, so that the
+        // sample loops unroll.
+        const auto shadePixels = [&](int y, auto channels) {
             const float* above = heightsOf(y - 1) + 1;
             const float* here = heightsOf(y) + 1;
             const float* below = heightsOf(y + 1) + 1;
             const T* src = colorsOf(y);
             T* dst = out.pixelPtr(area.left, y);
-            for (int i = 0; i < aw; ++i, src += totalChannels, dst += totalChannels) {
+            for (int i = 0; i < aw; ++i, src += channels, dst += channels) {
                 const double sx = (here[i + 1] - here[i - 1]) * 0.5 * 0.4;
                 const double sy = (below[i] - above[i]) * 0.5 * 0.4;
                 if constexpr (sizeof(T) == 1) {
@@ -269,10 +272,10 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                             }
                         }
                         int k = 0;
-                        while (k < totalChannels && knownIn[src[k]] == stamp)
+                        while (k < channels && knownIn[src[k]] == stamp)
                             ++k;
-                        if (k == totalChannels) {
-                            for (k = 0; k < totalChannels; ++k)
+                        if (k == channels) {
+                            for (k = 0; k < channels; ++k)
                                 dst[k] = known[src[k]];
                             continue;
                         }
@@ -287,7 +290,7 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                     const double first = facing ? (1.0 - ambient) * 1.0 : 1.0;
                     const double second =
                         facing ? std::min(std::max(1.0 * (1.0 - b / std::sqrt(q + 1.0)), 0.0), 1.0) : 0.0;
-                    for (int k = 0; k < totalChannels; ++k) {
+                    for (int k = 0; k < channels; ++k) {
                         double v = levels(src[k]);
                         v = v + (0.0 - v) * first;
                         if (facing)
@@ -295,23 +298,29 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                         dst[k] = static_cast<T>(int(clampValue(v, 0.0, 1.0) * full));
                     }
                 } else {
-                    for (int k = 0; k < totalChannels; ++k)
+                    for (int k = 0; k < channels; ++k)
                         shade[k] = levels(src[k]);
                     if (highlights)
                         applyShadowAndHighlight(shade, highlight, shadow, ambient, sx, sy, &q, light, 1.0);
                     else
                         applyClampedShadow(shade, shadow, ambient, sx, sy, &q, light, 1.0);
-                    for (int k = 0; k < totalChannels; ++k)
+                    for (int k = 0; k < channels; ++k)
                         dst[k] = static_cast<T>(int(clampValue(shade[k], 0.0, 1.0) * full));
                 }
                 if constexpr (sizeof(T) == 1) {
                     if (remember)
-                        for (int k = 0; k < totalChannels; ++k) {
+                        for (int k = 0; k < channels; ++k) {
                             knownIn[src[k]] = stamp;
                             known[src[k]] = dst[k];
                         }
                 }
             }
+        };
+        const auto shadeRow = [&](int y) {
+            if (totalChannels == 3)
+                shadePixels(y, std::integral_constant<int, 3>());
+            else
+                shadePixels(y, totalChannels);
             if (y >= selectedArea.top && y < selectedArea.bottom)
                 limitRowToSelection(cx.input->pixelPtr(selectedArea.left, y), cx.input->pixelStride,
                                     selection->pixelPtr(selectedArea.left, y), selectedArea.width(),
