@@ -195,6 +195,8 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         // Rows of the two fields read at every pixel, and the wall's x positions.
         const int gw = grown.width();
         std::vector<double> wallX(gw), edgeNoise(gw), pits(gw);
+        // The pits as read (0 above the limit) and what they add to the edge noise's reach.
+        std::vector<double> pitDepth(gw), pitEdges(gw);
         // Scratch of the pits' early exit and of the edge noise, which is read only near the joints.
         std::vector<double> pitX(gw), pitSums(gw), jointX(gw), jointNoise(gw), jointDistanceX(gw);
         std::vector<std::int32_t> pitIndex(gw), jointIndex(gw), brickHashes(gw);
@@ -345,7 +347,10 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
                 jointDistanceX[i] = v.edgeDistanceX;
                 brickHashes[i] = v.brickHash;
                 const double a = detail != 0 && !(pits[i] > pitLimit) ? pits[i] : 0.0;
-                const double reach = edgeReach + (detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0);
+                const double pitEdge = detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0;
+                pitDepth[i] = a;
+                pitEdges[i] = pitEdge;
+                const double reach = edgeReach + pitEdge;
                 const double fl = v.edgeDistanceY - reach;
                 const double gl = v.edgeDistanceX * aspect - reach;
                 const bool noCorner = !(R > 0) || fl >= R || gl >= R;
@@ -364,14 +369,7 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             T* colorRow = inArea ? colorsOf(y) : nullptr;
             int mortars = 0;
             for (int i = 0; i < gw; ++i) {
-                double a = 0;
-                if (detail != 0) {
-                    a = pits[i];
-                    if (a > pitLimit)
-                        a = 0;
-                }
-                const double e =
-                    std::fabs(edgeNoise[i] * 0.01 + (detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0));
+                const double e = std::fabs(edgeNoise[i] * 0.01 + pitEdges[i]);
                 double Fd = brickRow.edgeDistanceY - e;
                 double Gd = jointDistanceX[i] * aspect - e;
                 if (R > 0 && Gd < R && Fd < R) {
@@ -416,12 +414,7 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
             }
             for (int i = 0; i < gw; ++i) {
                 const int n = brickHashes[i];
-                double a = 0;
-                if (detail != 0) {
-                    a = pits[i];
-                    if (a > pitLimit)
-                        a = 0;
-                }
+                const double a = pitDepth[i];
                 const double D = distance[i];
                 const double cov = coverage[i];
                 const double J = cov > 0 ? std::max(0.0, a + m) : std::max(0.0, m);
