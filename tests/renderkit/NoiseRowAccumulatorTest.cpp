@@ -74,7 +74,7 @@ TEST(NoiseRowAccumulatorTest, VectorLanesGiveThePlainLoopsDoublesBitForBit) {
         const NoiseField<double> field(c.cell, 1.7, 5, 1.0, c.seamless, tile, c.quintic);
         const double uScale = field.inverseCellWidth * c.uScale;
         const int pu = field.periodX * static_cast<int>(c.uScale), pv = field.periodY;
-        for (int count : {0, 1, 3, 4, 5, 8, 13, 64, 301}) {
+        for (int count : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 64, 301}) {
             SCOPED_TRACE(count);
             const std::vector<double> xs = positions(random, count, c.sorted, c.far);
             std::vector<double> start(static_cast<std::size_t>(count));
