@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace lustrane {
 
@@ -45,6 +48,28 @@ struct Depth16 {
     }
     template <class... A> static void texture(A&&... a) { applyBevelTexture16(std::forward<A>(a)...); }
 };
+// The inputs of shadowAndHighlightSteps, compared bit for bit.
+struct ShadingKey {
+    std::uint32_t bits[4] = {};
+
+    ShadingKey() = default;
+    ShadingKey(float sx, float sy, float ambient, float strength) {
+        const float v[4] = {sx, sy, ambient, strength};
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(&bits[k], &v[k], sizeof(float));
+    }
+    bool operator==(const ShadingKey& o) const {
+        return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2] && bits[3] == o.bits[3];
+    }
+};
+struct ShadingMemo {
+    bool set = false;
+    ShadingKey key;
+    ShadowAndHighlightSteps<float> steps;
+
+    bool holds(const ShadingKey& k) const { return set && key == k; }
+};
+
 template <class T> struct DepthOf;
 template <> struct DepthOf<uchar> { using type = Depth8; };
 template <> struct DepthOf<ushort> { using type = Depth16; };
@@ -162,16 +187,26 @@ template <class T> void BevelRenderStageTask<T>::run() {
     const float safeMax = maxHeight > 0 ? maxHeight : 1.0f;
     Pixel<float> P(out.format);
     const Rect& b = out.bounds();
+    const int total = out.format.totalChannels;
+    const bool insideFromAlpha = fromAlpha && placement == F::kInside;
+    // The slope, ambient and strength repeat along a row on flat stretches
+    // and down a column beside an upright edge: their shading is kept for
+    // the next pixel and for the one below.
+    std::vector<ShadingMemo> below(static_cast<std::size_t>(std::max(b.width(), 0)));
+    ShadingMemo last;
     for (int y = b.top; y < b.bottom; ++y) {
         this->checkAbort();
-        for (int x = b.left; x < b.right; ++x) {
-            const float sx = (heights.at(x + 1, y) - heights.at(x - 1, y)) * 0.5f;
-            const float sy = (heights.at(x, y + 1) - heights.at(x, y - 1)) * 0.5f;
-            const float q2 = sx * sx + sy * sy;
-            T* o = out.pixelPtr(x, y);
-            for (int k = 0; k < out.format.totalChannels; ++k)
+        const float* hUp = heights.pixelPtr(b.left, y - 1);
+        const float* hRow = heights.pixelPtr(b.left, y);
+        const float* hDown = heights.pixelPtr(b.left, y + 1);
+        const float* dRow = distances.pixelPtr(b.left, y);
+        T* o = out.pixelPtr(b.left, y);
+        for (int i = 0; i < b.width(); ++i, o += total) {
+            const float sx = (hRow[i + 1] - hRow[i - 1]) * 0.5f;
+            const float sy = (hDown[i] - hUp[i]) * 0.5f;
+            for (int k = 0; k < total; ++k)
                 P[k] = o[k] / full;
-            const float q = distances.at(x, y);
+            const float q = dRow[i];
             if (fromAlpha && hasAlpha) {
                 if (placement == F::kInside) {
                     if (q >= 0 && q <= 1.5f)
@@ -181,17 +216,30 @@ template <class T> void BevelRenderStageTask<T>::run() {
                 }
             }
             float r = 1.0f;
-            if (q < 1.5f && !(fromAlpha && placement == F::kInside))
+            if (q < 1.5f && !insideFromAlpha)
                 r = q / 1.5f;
             if (q > inner)
                 r = clampValue((width - q) / 1.5f, 0.0f, 1.0f) * (1.0f - interior) + interior;
-            const float ambient = (clampValue(heights.at(x, y) / safeMax, 0.0f, 1.0f) - 1.0f) * darken + 1.0f;
+            const float ambient = (clampValue(hRow[i] / safeMax, 0.0f, 1.0f) - 1.0f) * darken + 1.0f;
             const float kept = hasAlpha ? P[ai] : 0.0f;
-            applyShadowAndHighlightFloat(P, highlight, shadow, ambient, sx, sy, &q2, light,
-                                         clampValue(r, 0.0f, 1.0f));
-            if (fromAlpha && hasAlpha && placement == F::kInside)
+            const float strength = clampValue(r, 0.0f, 1.0f);
+            const ShadingKey key(sx, sy, ambient, strength);
+            ShadingMemo& column = below[static_cast<std::size_t>(i)];
+            if (!last.holds(key)) {
+                if (column.holds(key)) {
+                    last = column;
+                } else {
+                    last.set = true;
+                    last.key = key;
+                    last.steps = shadowAndHighlightSteps(ambient, sx, sy, sx * sx + sy * sy, light, strength);
+                }
+            }
+            if (!column.holds(key))
+                column = last;
+            applyShadowAndHighlightSteps(P, highlight, shadow, last.steps);
+            if (insideFromAlpha && hasAlpha)
                 P[ai] = kept;
-            for (int k = 0; k < out.format.totalChannels; ++k)
+            for (int k = 0; k < total; ++k)
                 o[k] = static_cast<T>(clampValue(P[k], 0.0f, 1.0f) * full);
         }
         if (this->sink)
