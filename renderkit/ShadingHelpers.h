@@ -58,8 +58,8 @@ template <class T> struct ShadowAndHighlightSteps {
 };
 
 template <class T>
-inline ShadowAndHighlightSteps<T> shadowAndHighlightSteps(T ambient, T sx, T sy, T q, const LightSource<T>& light,
-                                                          T strength) {
+inline ShadowAndHighlightSteps<T> shadowAndHighlightSteps(T ambient, T sx, T sy, T q,
+                                                          const LightSource<T>& light, T strength) {
     ShadowAndHighlightSteps<T> s;
     s.count = 1;
     const T b = lightFacing(sx, sy, light);

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace lustrane {
@@ -105,7 +106,8 @@ template <class T> void BevelRenderStageTask<T>::run() {
     settings.width = width;
     D8::setMask(settings, shape->mask.get());
     settings.preparedMask = shape->prepared.get();
-    settings.sharedDistances = shape->distances.get();
+    // Final shared distances are read in place below, never copied.
+    settings.sharedDistances = shape->unblurredDistances ? nullptr : shape->distances.get();
     settings.placement = placement;
     settings.bounds = out.bounds();
     settings.cornerRadius = geometry.cornerRadius;
@@ -124,19 +126,26 @@ template <class T> void BevelRenderStageTask<T>::run() {
     ResolutionIndependence::DummyProgressUpdateSink quiet;
     if (!sink)
         sink = &quiet;
-    // Inside the render's shared distances and without a top blur, every step
-    // after the distances is pixel by pixel: the maps need reach only one
-    // pixel beyond the part, for the slopes.
+    // Inside the render's final distances (no top blur), every step after the
+    // distances is pixel by pixel: the part reads them in place, and its
+    // heights reach only one pixel beyond it, for the slopes.
     Rect mapBounds = bevelHeightMapBounds(settings);
     const Rect slopeBounds = out.bounds().inflated(1);
-    if (settings.sharedDistances && settings.topSmoothing < 0.01f &&
-        Rect::intersected(settings.sharedDistances->bounds(), slopeBounds) == slopeBounds)
+    const SingleChannelImage<float>* finalDistances =
+        shape->unblurredDistances ? shape->distances.get() : nullptr;
+    if (finalDistances && Rect::intersected(finalDistances->bounds(), slopeBounds) == slopeBounds)
         mapBounds = slopeBounds;
-    SingleChannelImage<float> distances(mapBounds);
-    distances.outsideValue = 0;
+    else
+        finalDistances = nullptr;
     progress.set(sink, 0.0, 0.35);
     settings.progress = &progress;
-    D8::build(settings, distances);
+    std::unique_ptr<SingleChannelImage<float>> own;
+    if (!finalDistances) {
+        own = std::make_unique<SingleChannelImage<float>>(mapBounds);
+        own->outsideValue = 0;
+        D8::build(settings, *own);
+    }
+    const SingleChannelImage<float>& distances = finalDistances ? *finalDistances : *own;
     SingleChannelImage<float> heights(mapBounds);
     heights.outsideValue = 0;
     progress.set(sink, 0.35, 0.4);

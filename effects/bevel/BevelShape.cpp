@@ -38,7 +38,9 @@ void measure(const SingleChannelImage<ushort>& mask, const Rect& shape, float li
 class DroppableAbortTester : public AbortTester {
 public:
     explicit DroppableAbortTester(const AbortTester& render) : m_render(render) {}
-    bool isAborted() const override { return m_dropped.load(std::memory_order_relaxed) || m_render.isAborted(); }
+    bool isAborted() const override {
+        return m_dropped.load(std::memory_order_relaxed) || m_render.isAborted();
+    }
     void drop() { m_dropped.store(true, std::memory_order_relaxed); }
 
 private:
@@ -99,6 +101,10 @@ template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, 
     return g;
 }
 
+bool unblurredTop(const BevelGeometry& g) {
+    return g.topSmoothing < 0.01f;
+}
+
 template <class T>
 std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepareMask,
                                                     const Rect& area) {
@@ -132,9 +138,9 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         settings.bounds = area;
         settings.topSmoothing = g.topSmoothing;
         // Without a top blur a part reads its distances one pixel beyond itself only.
-        if (g.topSmoothing < 0.01f)
+        if (unblurredTop(g))
             return std::shared_ptr<const SingleChannelImage<float>>(
-                measureBevelDistances(settings, area.inflated(1)));
+                measureUnblurredBevelDistances(settings, area.inflated(1)));
         return std::shared_ptr<const SingleChannelImage<float>>(measureBevelDistances(settings));
     };
     // Without rounded corners the width does not reach the prepared mask, so
@@ -142,8 +148,9 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
     // reaches both limits takes longer than the mask, so the distances for
     // those measures start once the mask is ready; they are kept only when
     // the measure agrees, and dropped as soon as it does not.
-    const bool prepareBeside = prepareMask && shape->limit > 0.0f &&
-                               getIntParameterInRange(*context.parameters, BevelFilter::kRoundCorners, 0, 100) == 0;
+    const bool prepareBeside =
+        prepareMask && shape->limit > 0.0f &&
+        getIntParameterInRange(*context.parameters, BevelFilter::kRoundCorners, 0, 100) == 0;
     BevelShape<T> likeliest;
     std::shared_ptr<const SingleChannelImage<float>> guessed;
     auto measuredLikeliest = [&] {
@@ -151,7 +158,8 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
     };
     if (prepareBeside) {
         const BevelGeometry unmeasured = bevelGeometry(context, *shape);
-        ResolutionIndependence::largestMeasures(shape->limit, shape->limit, likeliest.inside, likeliest.outside);
+        ResolutionIndependence::largestMeasures(shape->limit, shape->limit, likeliest.inside,
+                                                likeliest.outside);
         DroppableAbortTester guessAbort(*context.abortTester);
         ParallelParts::forEachRect({Rect(0, 0, 1, 1), Rect(1, 0, 2, 1)}, [&](const Rect& step) {
             if (step.left == 0) {
@@ -187,6 +195,7 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
             shape->distances = std::move(guessed);
         else if (!area.isEmpty())
             shape->distances = distancesFor(g, *context.abortTester);
+        shape->unblurredDistances = shape->distances && unblurredTop(g);
     }
     return shape;
 }

@@ -150,7 +150,8 @@ TYPED_TEST(BevelShapeSharing, SharedMeasureGivesThePixelsOfTasksMeasuringAlone) 
         {BevelFilter::kOutside, 40.0, BevelFilter::kNoSurface, 12, 9},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.placement << " " << c.smoothness << " " << c.surface << " " << c.rx);
+        SCOPED_TRACE(testing::Message()
+                     << c.placement << " " << c.smoothness << " " << c.surface << " " << c.rx);
         const BufferPtr mask = ellipse<T>(selection, c.rx, c.ry);
         const ParameterMap p = parameters(c.placement, c.smoothness, c.surface);
         const auto filter = createFilter(0);
