@@ -27,7 +27,10 @@ inline void blendTop(float& d, float t, float width) {
 class BevelDistanceTransform : public DistanceTransform<ushort, float> {
 public:
     BevelDistanceTransform(SingleChannelImage<float>& heightMap, bool inside, float width, bool blend)
-        : m_heightMap(heightMap), m_inside(inside), m_width(width), m_blend(blend) {}
+        : m_heightMap(heightMap), m_inside(inside), m_width(width), m_blend(blend) {
+        blendTop(m_blendedFoot, m_blendedFoot / m_width, m_width);
+        blendTop(m_blendedTop, m_blendedTop / m_width, m_width);
+    }
 
     void setDistance(const IntPoint& p, const Point&, float a) override {
         if (m_inside) {
@@ -49,16 +52,26 @@ public:
 
 private:
     void write(const IntPoint& p, float v) { store(p, v < 0.0f ? 0.0f : std::min(m_width, v)); }
+    // Most pixels lie at the foot or the top, whose blends are made once.
     void store(const IntPoint& p, float d) {
-        if (m_blend)
-            blendTop(d, d / m_width, m_width);
+        if (m_blend) {
+            if (sameBits(d, 0.0f))
+                d = m_blendedFoot;
+            else if (sameBits(d, m_width))
+                d = m_blendedTop;
+            else
+                blendTop(d, d / m_width, m_width);
+        }
         m_heightMap.at(p.x, p.y) = d;
     }
+    static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
 
     SingleChannelImage<float>& m_heightMap;
     bool m_inside;
     float m_width;
     bool m_blend;
+    float m_blendedFoot = 0.0f;
+    float m_blendedTop = m_width;
 };
 
 class NullSink : public ProgressUpdateSink {
