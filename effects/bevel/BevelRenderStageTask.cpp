@@ -8,6 +8,7 @@
 #include "filter/VTColor.h"
 #include "filter/VTColorText.h"
 #include "image/ProgressRange.h"
+#include "image/VTImageBuffer.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/BevelHeightMap.h"
 #include "renderkit/BevelTexture.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lustrane {
@@ -70,6 +72,9 @@ struct ShadingMemo {
 
     bool holds(const ShadingKey& k) const { return set && key == k; }
 };
+
+// Rows of heights made at a time where no surface needs the whole map.
+constexpr int kStripRows = 32;
 
 template <class T> struct DepthOf;
 template <> struct DepthOf<uchar> { using type = Depth8; };
@@ -146,23 +151,33 @@ template <class T> void BevelRenderStageTask<T>::run() {
         D8::build(settings, *own);
     }
     const SingleChannelImage<float>& distances = finalDistances ? *finalDistances : *own;
-    SingleChannelImage<float> heights(mapBounds);
-    heights.outsideValue = 0;
     progress.set(sink, 0.35, 0.4);
     float maxHeight = 0;
-    D8::curve(settings, maxHeight, distances, heights);
 
+    // A surface roughens the heights of the whole map; without one the heights
+    // are made strip by strip, one pixel beyond each strip, as the shading
+    // goes, in a small map that stays in the cache.
     double from = 0.4;
     const std::int32_t surface = getIntParameter(p, F::kSurface);
+    const Rect& b = out.bounds();
+    std::unique_ptr<SingleChannelImage<float>> heightMap;
+    std::unique_ptr<SingleChannelImage<float>> stripStore;
     if (surface != F::kNoSurface) {
+        heightMap = std::make_unique<SingleChannelImage<float>>(mapBounds);
+        heightMap->outsideValue = 0;
+        D8::curve(settings, maxHeight, distances, *heightMap);
         const float spacing =
             scaledValueToPixels(cx.wholeImageBounds, 1.0f, parameterScaleFactor(F::kBumpSpacing),
                                 parseScaledValue(getStringParameter(p, F::kBumpSpacing)));
         progress.set(sink, 0.4, 0.5);
-        D8::texture(abort, heights, distances, surface, width, heightParameter, std::max(spacing, 1.0f),
+        D8::texture(abort, *heightMap, distances, surface, width, heightParameter, std::max(spacing, 1.0f),
                     static_cast<float>(getIntParameterInRange(p, F::kBumpDepth, 0, 100)),
                     getIntParameter(p, F::kSeed), maxHeight, cx.inverseScale, &progress);
         from = 0.5;
+    } else if (!b.isEmpty()) {
+        stripStore = std::make_unique<SingleChannelImage<float>>(
+            Rect(b.left - 1, 0, b.right + 1, std::min(kStripRows, b.height()) + 2));
+        settings.progress = nullptr;
     }
 
     LightingValue lighting;
@@ -193,9 +208,7 @@ template <class T> void BevelRenderStageTask<T>::run() {
     const bool fromAlpha = cx.transparencyIsMask;
     const bool hasAlpha = out.format.hasAlpha;
     const int ai = out.format.alphaIndex();
-    const float safeMax = maxHeight > 0 ? maxHeight : 1.0f;
     Pixel<float> P(out.format);
-    const Rect& b = out.bounds();
     const int total = out.format.totalChannels;
     const bool insideFromAlpha = fromAlpha && placement == F::kInside;
     // The slope, ambient and strength repeat along a row on flat stretches
@@ -203,56 +216,70 @@ template <class T> void BevelRenderStageTask<T>::run() {
     // the next pixel and for the one below.
     std::vector<ShadingMemo> below(static_cast<std::size_t>(std::max(b.width(), 0)));
     ShadingMemo last;
-    for (int y = b.top; y < b.bottom; ++y) {
-        this->checkAbort();
-        const float* hUp = heights.pixelPtr(b.left, y - 1);
-        const float* hRow = heights.pixelPtr(b.left, y);
-        const float* hDown = heights.pixelPtr(b.left, y + 1);
-        const float* dRow = distances.pixelPtr(b.left, y);
-        T* o = out.pixelPtr(b.left, y);
-        for (int i = 0; i < b.width(); ++i, o += total) {
-            const float sx = (hRow[i + 1] - hRow[i - 1]) * 0.5f;
-            const float sy = (hDown[i] - hUp[i]) * 0.5f;
-            for (int k = 0; k < total; ++k)
-                P[k] = o[k] / full;
-            const float q = dRow[i];
-            if (fromAlpha && hasAlpha) {
-                if (placement == F::kInside) {
-                    if (q >= 0 && q <= 1.5f)
-                        P[ai] = std::min(P[ai], q / 1.5f);
-                } else {
-                    P[ai] = std::min(P[ai], 1.0f - clampValue((width - q) / 1.5f, 0.0f, 1.0f));
-                }
-            }
-            float r = 1.0f;
-            if (q < 1.5f && !insideFromAlpha)
-                r = q / 1.5f;
-            if (q > inner)
-                r = clampValue((width - q) / 1.5f, 0.0f, 1.0f) * (1.0f - interior) + interior;
-            const float ambient = (clampValue(hRow[i] / safeMax, 0.0f, 1.0f) - 1.0f) * darken + 1.0f;
-            const float kept = hasAlpha ? P[ai] : 0.0f;
-            const float strength = clampValue(r, 0.0f, 1.0f);
-            const ShadingKey key(sx, sy, ambient, strength);
-            ShadingMemo& column = below[static_cast<std::size_t>(i)];
-            if (!last.holds(key)) {
-                if (column.holds(key)) {
-                    last = column;
-                } else {
-                    last.set = true;
-                    last.key = key;
-                    last.steps = shadowAndHighlightSteps(ambient, sx, sy, sx * sx + sy * sy, light, strength);
-                }
-            }
-            if (!column.holds(key))
-                column = last;
-            applyShadowAndHighlightSteps(P, highlight, shadow, last.steps);
-            if (insideFromAlpha && hasAlpha)
-                P[ai] = kept;
-            for (int k = 0; k < total; ++k)
-                o[k] = static_cast<T>(clampValue(P[k], 0.0f, 1.0f) * full);
+    for (int top = b.top; top < b.bottom; top += kStripRows) {
+        const int bottom = std::min(top + kStripRows, b.bottom);
+        std::optional<SingleChannelImage<float>> strip;
+        if (stripStore) {
+            VTImageBuffer& store = stripStore->buffer;
+            strip.emplace(VTImageBuffer(store.data, store.rowBytes,
+                                        Rect(b.left - 1, top - 1, b.right + 1, bottom + 1), store.elementSize,
+                                        store.channels));
+            D8::curve(settings, maxHeight, distances, *strip);
         }
-        if (this->sink)
-            this->sink->update(from + (1.0 - from) * (y - b.top + 1) / b.height());
+        const SingleChannelImage<float>& heights = strip ? *strip : *heightMap;
+        const float safeMax = maxHeight > 0 ? maxHeight : 1.0f;
+        for (int y = top; y < bottom; ++y) {
+            this->checkAbort();
+            const float* hUp = heights.pixelPtr(b.left, y - 1);
+            const float* hRow = heights.pixelPtr(b.left, y);
+            const float* hDown = heights.pixelPtr(b.left, y + 1);
+            const float* dRow = distances.pixelPtr(b.left, y);
+            T* o = out.pixelPtr(b.left, y);
+            for (int i = 0; i < b.width(); ++i, o += total) {
+                const float sx = (hRow[i + 1] - hRow[i - 1]) * 0.5f;
+                const float sy = (hDown[i] - hUp[i]) * 0.5f;
+                for (int k = 0; k < total; ++k)
+                    P[k] = o[k] / full;
+                const float q = dRow[i];
+                if (fromAlpha && hasAlpha) {
+                    if (placement == F::kInside) {
+                        if (q >= 0 && q <= 1.5f)
+                            P[ai] = std::min(P[ai], q / 1.5f);
+                    } else {
+                        P[ai] = std::min(P[ai], 1.0f - clampValue((width - q) / 1.5f, 0.0f, 1.0f));
+                    }
+                }
+                float r = 1.0f;
+                if (q < 1.5f && !insideFromAlpha)
+                    r = q / 1.5f;
+                if (q > inner)
+                    r = clampValue((width - q) / 1.5f, 0.0f, 1.0f) * (1.0f - interior) + interior;
+                const float ambient = (clampValue(hRow[i] / safeMax, 0.0f, 1.0f) - 1.0f) * darken + 1.0f;
+                const float kept = hasAlpha ? P[ai] : 0.0f;
+                const float strength = clampValue(r, 0.0f, 1.0f);
+                const ShadingKey key(sx, sy, ambient, strength);
+                ShadingMemo& column = below[static_cast<std::size_t>(i)];
+                if (!last.holds(key)) {
+                    if (column.holds(key)) {
+                        last = column;
+                    } else {
+                        last.set = true;
+                        last.key = key;
+                        last.steps =
+                            shadowAndHighlightSteps(ambient, sx, sy, sx * sx + sy * sy, light, strength);
+                    }
+                }
+                if (!column.holds(key))
+                    column = last;
+                applyShadowAndHighlightSteps(P, highlight, shadow, last.steps);
+                if (insideFromAlpha && hasAlpha)
+                    P[ai] = kept;
+                for (int k = 0; k < total; ++k)
+                    o[k] = static_cast<T>(clampValue(P[k], 0.0f, 1.0f) * full);
+            }
+            if (this->sink)
+                this->sink->update(from + (1.0 - from) * (y - b.top + 1) / b.height());
+        }
     }
 }
 
