@@ -210,6 +210,8 @@ template <class T> void BevelRenderStageTask<T>::run() {
     const int ai = out.format.alphaIndex();
     Pixel<float> P(out.format);
     const int total = out.format.totalChannels;
+    const float* shadowColour = shadow.colorSamples();
+    const float* highlightColour = highlight.colorSamples();
     const bool insideFromAlpha = fromAlpha && placement == F::kInside;
     // The slope, ambient and strength repeat along a row on flat stretches
     // and down a column beside an upright edge: their shading is kept for
@@ -238,24 +240,13 @@ template <class T> void BevelRenderStageTask<T>::run() {
             for (int i = 0; i < b.width(); ++i, o += total) {
                 const float sx = (hRow[i + 1] - hRow[i - 1]) * 0.5f;
                 const float sy = (hDown[i] - hUp[i]) * 0.5f;
-                for (int k = 0; k < total; ++k)
-                    P[k] = o[k] / full;
                 const float q = dRow[i];
-                if (fromAlpha && hasAlpha) {
-                    if (placement == F::kInside) {
-                        if (q >= 0 && q <= 1.5f)
-                            P[ai] = std::min(P[ai], q / 1.5f);
-                    } else {
-                        P[ai] = std::min(P[ai], 1.0f - clampValue((width - q) / 1.5f, 0.0f, 1.0f));
-                    }
-                }
                 float r = 1.0f;
                 if (q < 1.5f && !insideFromAlpha)
                     r = q / 1.5f;
                 if (q > inner)
                     r = clampValue((width - q) / 1.5f, 0.0f, 1.0f) * (1.0f - interior) + interior;
                 const float ambient = (clampValue(hRow[i] / safeMax, 0.0f, 1.0f) - 1.0f) * darken + 1.0f;
-                const float kept = hasAlpha ? P[ai] : 0.0f;
                 const float strength = clampValue(r, 0.0f, 1.0f);
                 const ShadingKey key(sx, sy, ambient, strength);
                 ShadingMemo& column = below[static_cast<std::size_t>(i)];
@@ -271,8 +262,33 @@ template <class T> void BevelRenderStageTask<T>::run() {
                 }
                 if (!column.holds(key))
                     column = last;
-                applyShadowAndHighlightSteps(P, highlight, shadow, last.steps);
-                if (insideFromAlpha && hasAlpha)
+                const ShadowAndHighlightSteps<float>& steps = last.steps;
+                if (!hasAlpha) {
+                    // Each sample on its own, as layOver moves a colour without alpha.
+                    for (int k = 0; k < total; ++k) {
+                        float c = o[k] / full;
+                        c = c + (shadowColour[k] - c) * steps.alpha[0];
+                        if (steps.count > 1)
+                            c = c + (shadowColour[k] - c) * steps.alpha[1];
+                        if (steps.count > 2)
+                            c = c + (highlightColour[k] - c) * steps.alpha[2];
+                        o[k] = static_cast<T>(clampValue(c, 0.0f, 1.0f) * full);
+                    }
+                    continue;
+                }
+                for (int k = 0; k < total; ++k)
+                    P[k] = o[k] / full;
+                if (fromAlpha) {
+                    if (placement == F::kInside) {
+                        if (q >= 0 && q <= 1.5f)
+                            P[ai] = std::min(P[ai], q / 1.5f);
+                    } else {
+                        P[ai] = std::min(P[ai], 1.0f - clampValue((width - q) / 1.5f, 0.0f, 1.0f));
+                    }
+                }
+                const float kept = P[ai];
+                applyShadowAndHighlightSteps(P, highlight, shadow, steps);
+                if (insideFromAlpha)
                     P[ai] = kept;
                 for (int k = 0; k < total; ++k)
                     o[k] = static_cast<T>(clampValue(P[k], 0.0f, 1.0f) * full);
