@@ -212,6 +212,18 @@ template <class T> void BevelRenderStageTask<T>::run() {
     const int total = out.format.totalChannels;
     const float* shadowColour = shadow.colorSamples();
     const float* highlightColour = highlight.colorSamples();
+    // 8-bit samples read as fractions from a table: the same quotients, without
+    // a division per sample.
+    float unit8[256] = {};
+    if constexpr (sizeof(T) == 1)
+        for (int v = 0; v < 256; ++v)
+            unit8[v] = static_cast<T>(v) / full;
+    auto unit = [&](T v) {
+        if constexpr (sizeof(T) == 1)
+            return unit8[v];
+        else
+            return v / full;
+    };
     const bool insideFromAlpha = fromAlpha && placement == F::kInside;
     // The slope, ambient and strength repeat along a row on flat stretches
     // and down a column beside an upright edge: their shading is kept for
@@ -266,7 +278,7 @@ template <class T> void BevelRenderStageTask<T>::run() {
                 if (!hasAlpha) {
                     // Each sample on its own, as layOver moves a colour without alpha.
                     for (int k = 0; k < total; ++k) {
-                        float c = o[k] / full;
+                        float c = unit(o[k]);
                         c = c + (shadowColour[k] - c) * steps.alpha[0];
                         if (steps.count > 1)
                             c = c + (shadowColour[k] - c) * steps.alpha[1];
@@ -277,7 +289,7 @@ template <class T> void BevelRenderStageTask<T>::run() {
                     continue;
                 }
                 for (int k = 0; k < total; ++k)
-                    P[k] = o[k] / full;
+                    P[k] = unit(o[k]);
                 if (fromAlpha) {
                     if (placement == F::kInside) {
                         if (q >= 0 && q <= 1.5f)
