@@ -199,7 +199,14 @@ template <class T> void BevelRenderStageTask<T>::run() {
         shadow.colorSamples()[k] = shadow16.colorSamples()[k] / 32768.0f;
     *shadow.alphaSample() = 1.0f;
 
-    if (cx.input)
+    // The shading reads the picture where the input holds it as the part does,
+    // else from the part, after a copy of the input there.
+    const Image<T>* picture = nullptr;
+    if (cx.input && cx.input->format == out.format && cx.input->pixelStride == out.pixelStride &&
+        out.pixelStride == out.format.totalChannels &&
+        Rect::intersected(cx.input->bounds(), out.bounds()) == out.bounds())
+        picture = cx.input.get();
+    else if (cx.input)
         out.copyOverlapFrom(*cx.input);
 
     const float interior = getBoolParameter(p, F::kShadeInterior) ? 1.0f : 0.0f;
@@ -210,6 +217,8 @@ template <class T> void BevelRenderStageTask<T>::run() {
     const int ai = out.format.alphaIndex();
     Pixel<float> P(out.format);
     const int total = out.format.totalChannels;
+    // A buffer may hold more samples per pixel than the format uses.
+    const int step = out.pixelStride;
     const float* shadowColour = shadow.colorSamples();
     const float* highlightColour = highlight.colorSamples();
     // 8-bit samples read as fractions from a table: the same quotients, without
@@ -249,7 +258,8 @@ template <class T> void BevelRenderStageTask<T>::run() {
             const float* hDown = heights.pixelPtr(b.left, y + 1);
             const float* dRow = distances.pixelPtr(b.left, y);
             T* o = out.pixelPtr(b.left, y);
-            for (int i = 0; i < b.width(); ++i, o += total) {
+            const T* in = picture ? picture->pixelPtr(b.left, y) : o;
+            for (int i = 0; i < b.width(); ++i, o += step, in += step) {
                 const float sx = (hRow[i + 1] - hRow[i - 1]) * 0.5f;
                 const float sy = (hDown[i] - hUp[i]) * 0.5f;
                 const float q = dRow[i];
@@ -278,7 +288,7 @@ template <class T> void BevelRenderStageTask<T>::run() {
                 if (!hasAlpha) {
                     // Each sample on its own, as layOver moves a colour without alpha.
                     for (int k = 0; k < total; ++k) {
-                        float c = unit(o[k]);
+                        float c = unit(in[k]);
                         c = c + (shadowColour[k] - c) * steps.alpha[0];
                         if (steps.count > 1)
                             c = c + (shadowColour[k] - c) * steps.alpha[1];
@@ -289,7 +299,7 @@ template <class T> void BevelRenderStageTask<T>::run() {
                     continue;
                 }
                 for (int k = 0; k < total; ++k)
-                    P[k] = unit(o[k]);
+                    P[k] = unit(in[k]);
                 if (fromAlpha) {
                     if (placement == F::kInside) {
                         if (q >= 0 && q <= 1.5f)
