@@ -101,9 +101,11 @@ template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, 
     return g;
 }
 
+namespace {
 bool unblurredTop(const BevelGeometry& g) {
     return g.topSmoothing < 0.01f;
 }
+} // namespace
 
 template <class T>
 std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepareMask,
