@@ -29,6 +29,7 @@ constexpr std::int32_t kAbortRows = 64;
 constexpr std::int32_t kFarRows = 64;
 constexpr std::int64_t kUnitsPerContourRow = 1024;
 constexpr std::size_t kParallelCopyBytes = std::size_t(4) << 20;
+constexpr std::size_t kMostPackedRoom = std::size_t(1) << 23;
 
 // The contour walk's threshold: the integer part for integer samples.
 template <class T, class U> T walkThreshold(U threshold) {
@@ -403,6 +404,13 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
         scratch.forwardSites.clear();
         scratch.forwardDistance.clear();
+        // Each row the backward pass reads packs at most its width: room for
+        // that (up to a bound) keeps the packing from moving what it holds as
+        // it grows, and room never written is never touched.
+        const auto packedRows = static_cast<std::size_t>(std::max(h - (band.top - state.top), 0));
+        const std::size_t room = std::min(packedRows * static_cast<std::size_t>(w), kMostPackedRoom);
+        scratch.forwardSites.reserve(room);
+        scratch.forwardDistance.reserve(room);
         scratch.forwardPacked.assign(static_cast<std::size_t>(h), 0);
     });
     std::int32_t* const noSites = scratch.rows.data() + 1;
