@@ -2,6 +2,7 @@
 
 #include "image/BadAllocation.h"
 #include "image/ContourIterator.h"
+#include "image/IndexRanges.h"
 #include "image/ParallelParts.h"
 #include "image/ParallelProgress.h"
 
@@ -27,6 +28,8 @@ constexpr std::int64_t kFewestBands = 8;
 constexpr std::int32_t kAbortRows = 64;
 constexpr std::int32_t kFarRows = 64;
 constexpr std::int64_t kUnitsPerContourRow = 1024;
+constexpr std::size_t kParallelCopyBytes = std::size_t(4) << 20;
+constexpr std::size_t kMostPackedRoom = std::size_t(1) << 23;
 
 // The contour walk's threshold: the integer part for integer samples.
 template <class T, class U> T walkThreshold(U threshold) {
@@ -331,8 +334,18 @@ void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U ma
         for (const Rect& r : subtractRect(copyRect, inside))
             m_maskCopy->fillRect(T(0), r);
         const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(inside.width());
-        for (std::int32_t y = inside.top; y < inside.bottom; ++y)
-            std::memcpy(m_maskCopy->pixelPtr(inside.left, y), mask.pixelPtr(inside.left, y), bytes);
+        auto copyRows = [&](std::int32_t top, std::int32_t bottom) {
+            for (std::int32_t y = top; y < bottom; ++y)
+                std::memcpy(m_maskCopy->pixelPtr(inside.left, y), mask.pixelPtr(inside.left, y), bytes);
+        };
+        // A large window is copied on all cores: its fresh pages cost more than the copy.
+        if (bytes * static_cast<std::size_t>(inside.height()) < kParallelCopyBytes) {
+            copyRows(inside.top, inside.bottom);
+            return;
+        }
+        ParallelParts::forEachRect(
+            splitIndexRange(inside.top, inside.bottom, ParallelParts::defaultPartCount()),
+            [&](const Rect& rows) { copyRows(rows.left, rows.right); });
     });
     m_initialised = true;
 }
@@ -391,6 +404,13 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
         scratch.forwardSites.clear();
         scratch.forwardDistance.clear();
+        // Each row the backward pass reads packs at most its width: room for
+        // that (up to a bound) keeps the packing from moving what it holds as
+        // it grows, and room never written is never touched.
+        const auto packedRows = static_cast<std::size_t>(std::max(h - (band.top - state.top), 0));
+        const std::size_t room = std::min(packedRows * static_cast<std::size_t>(w), kMostPackedRoom);
+        scratch.forwardSites.reserve(room);
+        scratch.forwardDistance.reserve(room);
         scratch.forwardPacked.assign(static_cast<std::size_t>(h), 0);
     });
     std::int32_t* const noSites = scratch.rows.data() + 1;

@@ -15,11 +15,22 @@ namespace lustrane {
 
 namespace {
 
-// The distance transform's callbacks turned into the height up the bevel.
+// The unblurred top's blend of one distance d towards t × width.
+inline void blendTop(float& d, float t, float width) {
+    const float v = d / width;
+    const float w = std::min(std::max(0.2602041f / ((1.0f - v) - 1.2142857f) + 1.2142857f, 0.0f), 1.0f);
+    d = d + (t * width - d) * w;
+}
+
+// The distance transform's callbacks turned into the height up the bevel;
+// with blend set, also through the unblurred top's blend.
 class BevelDistanceTransform : public DistanceTransform<ushort, float> {
 public:
-    BevelDistanceTransform(SingleChannelImage<float>& heightMap, bool inside, float width)
-        : m_heightMap(heightMap), m_inside(inside), m_width(width) {}
+    BevelDistanceTransform(SingleChannelImage<float>& heightMap, bool inside, float width, bool blend)
+        : m_heightMap(heightMap), m_inside(inside), m_width(width), m_blend(blend) {
+        blendTop(m_blendedFoot, m_blendedFoot / m_width, m_width);
+        blendTop(m_blendedTop, m_blendedTop / m_width, m_width);
+    }
 
     void setDistance(const IntPoint& p, const Point&, float a) override {
         if (m_inside) {
@@ -36,17 +47,31 @@ public:
             write(p, m_width - a - 0.5f);
         }
     }
-    void setFarInside(const IntPoint& p) override { m_heightMap.at(p.x, p.y) = m_width; }
-    void setFarOutside(const IntPoint& p) override { m_heightMap.at(p.x, p.y) = 0.0f; }
+    void setFarInside(const IntPoint& p) override { store(p, m_width); }
+    void setFarOutside(const IntPoint& p) override { store(p, 0.0f); }
 
 private:
-    void write(const IntPoint& p, float v) {
-        m_heightMap.at(p.x, p.y) = v < 0.0f ? 0.0f : std::min(m_width, v);
+    void write(const IntPoint& p, float v) { store(p, v < 0.0f ? 0.0f : std::min(m_width, v)); }
+    // Most pixels lie at the foot or the top, whose blends are made once.
+    void store(const IntPoint& p, float d) {
+        if (m_blend) {
+            if (sameBits(d, 0.0f))
+                d = m_blendedFoot;
+            else if (sameBits(d, m_width))
+                d = m_blendedTop;
+            else
+                blendTop(d, d / m_width, m_width);
+        }
+        m_heightMap.at(p.x, p.y) = d;
     }
+    static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
 
     SingleChannelImage<float>& m_heightMap;
     bool m_inside;
     float m_width;
+    bool m_blend;
+    float m_blendedFoot = 0.0f;
+    float m_blendedTop = m_width;
 };
 
 class NullSink : public ProgressUpdateSink {
@@ -127,8 +152,8 @@ double preparedMaskProgress(const BevelHeightMapSettings& settings) {
 // hook writes its own pixel only, and every pixel gets one hook.
 void measureDistances(const SingleChannelImage<ushort>& work, std::int32_t placement, float width,
                       SingleChannelImage<float>& distances, const AbortTester& abortTester,
-                      ProgressUpdateSink* progress) {
-    BevelDistanceTransform transform(distances, placement == BevelHeightMapSettings::kInside, width);
+                      ProgressUpdateSink* progress, bool blend = false) {
+    BevelDistanceTransform transform(distances, placement == BevelHeightMapSettings::kInside, width, blend);
     transform.setConcurrentHooks(true);
     transform.initialize(work, width, distances.bounds(), 16384.0f);
     transform.compute(abortTester, progress);
@@ -242,15 +267,27 @@ std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeig
     return measureBevelDistances(settings, bevelHeightMapBounds(settings));
 }
 
-std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings,
-                                                                 const Rect& target) {
+namespace {
+std::unique_ptr<SingleChannelImage<float>> measureDistancesOver(const BevelHeightMapSettings& settings,
+                                                                const Rect& target, bool blend) {
     const DummyAbortTester never;
     NullSink nothing;
     auto distances = std::make_unique<SingleChannelImage<float>>(target);
     distances->outsideValue = 0;
     measureDistances(*settings.preparedMask, settings.placement, settings.width, *distances,
-                     settings.abortTester ? *settings.abortTester : never, &nothing);
+                     settings.abortTester ? *settings.abortTester : never, &nothing, blend);
     return distances;
+}
+} // namespace
+
+std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings,
+                                                                 const Rect& target) {
+    return measureDistancesOver(settings, target, false);
+}
+
+std::unique_ptr<SingleChannelImage<float>>
+measureUnblurredBevelDistances(const BevelHeightMapSettings& settings, const Rect& target) {
+    return measureDistancesOver(settings, target, true);
 }
 
 void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,
@@ -267,11 +304,7 @@ void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sig
                     const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) {
     const Rect r = distances.bounds();
     const double split = from + (to - from) * 0.3;
-    auto blend = [width](float& d, float t) {
-        const float v = d / width;
-        const float w = std::min(std::max(0.2602041f / ((1.0f - v) - 1.2142857f) + 1.2142857f, 0.0f), 1.0f);
-        d = d + (t * width - d) * w;
-    };
+    auto blend = [width](float& d, float t) { blendTop(d, t, width); };
     if (sigma < 0.01f) {
         // Unblurred, the top is the distance over the width, pixel by pixel.
         RowProgress rows(progress, split, to, r.height());

@@ -69,6 +69,11 @@ std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeig
 // The same over target instead (a part's distances do not depend on the target around them).
 std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings,
                                                                  const Rect& target);
+// The distances over target as buildBevelHeightMap8/16 leaves them without a top blur
+// (topSmoothing below 0.01): measured and blended towards the top in one pass, for parts
+// to read in place.
+std::unique_ptr<SingleChannelImage<float>>
+measureUnblurredBevelDistances(const BevelHeightMapSettings& settings, const Rect& target);
 
 // heightScale = (depth + 0.1) × width; every height = curve(1 - d ÷ width) × heightScale.
 void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,

@@ -48,18 +48,53 @@ inline T applyClampedShadow(Pixel<T>& colour, Pixel<T>& shadow, T ambient, T sx,
     return b;
 }
 
+// The layers of applyShadowAndHighlightT, which depend on the slope, ambient and strength
+// alone, so that a caller may keep them for pixels that repeat those: the shadow with
+// alpha[0], again with alpha[1] when count > 1, then the highlight with alpha[2] when
+// count > 2.
+template <class T> struct ShadowAndHighlightSteps {
+    int count = 0;
+    T alpha[3] = {};
+};
+
+template <class T>
+inline ShadowAndHighlightSteps<T> shadowAndHighlightSteps(T ambient, T sx, T sy, T q,
+                                                          const LightSource<T>& light, T strength) {
+    ShadowAndHighlightSteps<T> s;
+    s.count = 1;
+    const T b = lightFacing(sx, sy, light);
+    if (!(b > T(0))) {
+        s.alpha[0] = strength;
+        return s;
+    }
+    s.count = 2;
+    s.alpha[0] = (T(1) - ambient) * strength;
+    s.alpha[1] = std::min(std::max(strength * (T(1) - b / std::sqrt(q + T(1))), T(0)), T(1));
+    const T r = T(2) * b / (T(1) + q) - light.lightVector[2];
+    if (!(r > T(0)))
+        return s;
+    const T power = T(std::pow(r, light.exponent));
+    s.count = 3;
+    s.alpha[2] = std::min(std::max(strength * light.intensity * power, T(0)), T(1));
+    return s;
+}
+
+template <class T>
+inline void applyShadowAndHighlightSteps(Pixel<T>& colour, Pixel<T>& highlight, Pixel<T>& shadow,
+                                         const ShadowAndHighlightSteps<T>& s) {
+    layOverWithAlpha(colour, shadow, s.alpha[0]);
+    if (s.count > 1)
+        layOverWithAlpha(colour, shadow, s.alpha[1]);
+    if (s.count > 2)
+        layOverWithAlpha(colour, highlight, s.alpha[2]);
+}
+
 // Shadow by facing with clamped opacity, then a highlight of opacity k × intensity × r^exponent.
 template <class T>
 inline void applyShadowAndHighlightT(Pixel<T>& colour, Pixel<T>& highlight, Pixel<T>& shadow, T ambient, T sx,
                                      T sy, const T* q, const LightSource<T>& light, T strength) {
-    const T b = applyClampedShadow(colour, shadow, ambient, sx, sy, q, light, strength);
-    if (!(b > T(0)))
-        return;
-    const T r = T(2) * b / (T(1) + *q) - light.lightVector[2];
-    if (!(r > T(0)))
-        return;
-    const T power = T(std::pow(r, light.exponent));
-    layOverWithAlpha(colour, highlight, std::min(std::max(strength * light.intensity * power, T(0)), T(1)));
+    applyShadowAndHighlightSteps(colour, highlight, shadow,
+                                 shadowAndHighlightSteps(ambient, sx, sy, *q, light, strength));
 }
 
 inline void applyShadowAndHighlight(Pixel<double>& colour, Pixel<double>& highlight, Pixel<double>& shadow,

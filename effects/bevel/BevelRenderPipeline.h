@@ -22,6 +22,13 @@ template <class T> class BevelRenderStage : public EffectRenderStage<T, BevelRen
 public:
     using EffectRenderStage<T, BevelRenderStageTask<T>>::EffectRenderStage;
 
+    // Every task copies the input over its part before it reads the part, so
+    // the driver need not copy it there first.
+    Rect overwrittenRect(const Rect& outputTile, const RenderContext<T>& context) override {
+        (void)context;
+        return outputTile;
+    }
+
     // The tasks hold the shape from here on; the pipeline lets it go with the
     // last tile's tasks, so that it does not outlive the render.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {

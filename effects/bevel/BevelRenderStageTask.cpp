@@ -8,6 +8,7 @@
 #include "filter/VTColor.h"
 #include "filter/VTColorText.h"
 #include "image/ProgressRange.h"
+#include "image/VTImageBuffer.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/BevelHeightMap.h"
 #include "renderkit/BevelTexture.h"
@@ -18,6 +19,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace lustrane {
 
@@ -45,6 +51,31 @@ struct Depth16 {
     }
     template <class... A> static void texture(A&&... a) { applyBevelTexture16(std::forward<A>(a)...); }
 };
+// The inputs of shadowAndHighlightSteps, compared bit for bit.
+struct ShadingKey {
+    std::uint32_t bits[4] = {};
+
+    ShadingKey() = default;
+    ShadingKey(float sx, float sy, float ambient, float strength) {
+        const float v[4] = {sx, sy, ambient, strength};
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(&bits[k], &v[k], sizeof(float));
+    }
+    bool operator==(const ShadingKey& o) const {
+        return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2] && bits[3] == o.bits[3];
+    }
+};
+struct ShadingMemo {
+    bool set = false;
+    ShadingKey key;
+    ShadowAndHighlightSteps<float> steps;
+
+    bool holds(const ShadingKey& k) const { return set && key == k; }
+};
+
+// Rows of heights made at a time where no surface needs the whole map.
+constexpr int kStripRows = 32;
+
 template <class T> struct DepthOf;
 template <> struct DepthOf<uchar> { using type = Depth8; };
 template <> struct DepthOf<ushort> { using type = Depth16; };
@@ -80,7 +111,8 @@ template <class T> void BevelRenderStageTask<T>::run() {
     settings.width = width;
     D8::setMask(settings, shape->mask.get());
     settings.preparedMask = shape->prepared.get();
-    settings.sharedDistances = shape->distances.get();
+    // Final shared distances are read in place below, never copied.
+    settings.sharedDistances = shape->unblurredDistances ? nullptr : shape->distances.get();
     settings.placement = placement;
     settings.bounds = out.bounds();
     settings.cornerRadius = geometry.cornerRadius;
@@ -99,36 +131,53 @@ template <class T> void BevelRenderStageTask<T>::run() {
     ResolutionIndependence::DummyProgressUpdateSink quiet;
     if (!sink)
         sink = &quiet;
-    // Inside the render's shared distances and without a top blur, every step
-    // after the distances is pixel by pixel: the maps need reach only one
-    // pixel beyond the part, for the slopes.
+    // Inside the render's final distances (no top blur), every step after the
+    // distances is pixel by pixel: the part reads them in place, and its
+    // heights reach only one pixel beyond it, for the slopes.
     Rect mapBounds = bevelHeightMapBounds(settings);
     const Rect slopeBounds = out.bounds().inflated(1);
-    if (settings.sharedDistances && settings.topSmoothing < 0.01f &&
-        Rect::intersected(settings.sharedDistances->bounds(), slopeBounds) == slopeBounds)
+    const SingleChannelImage<float>* finalDistances =
+        shape->unblurredDistances ? shape->distances.get() : nullptr;
+    if (finalDistances && Rect::intersected(finalDistances->bounds(), slopeBounds) == slopeBounds)
         mapBounds = slopeBounds;
-    SingleChannelImage<float> distances(mapBounds);
-    distances.outsideValue = 0;
+    else
+        finalDistances = nullptr;
     progress.set(sink, 0.0, 0.35);
     settings.progress = &progress;
-    D8::build(settings, distances);
-    SingleChannelImage<float> heights(mapBounds);
-    heights.outsideValue = 0;
+    std::unique_ptr<SingleChannelImage<float>> own;
+    if (!finalDistances) {
+        own = std::make_unique<SingleChannelImage<float>>(mapBounds);
+        own->outsideValue = 0;
+        D8::build(settings, *own);
+    }
+    const SingleChannelImage<float>& distances = finalDistances ? *finalDistances : *own;
     progress.set(sink, 0.35, 0.4);
     float maxHeight = 0;
-    D8::curve(settings, maxHeight, distances, heights);
 
+    // A surface roughens the heights of the whole map; without one the heights
+    // are made strip by strip, one pixel beyond each strip, as the shading
+    // goes, in a small map that stays in the cache.
     double from = 0.4;
     const std::int32_t surface = getIntParameter(p, F::kSurface);
+    const Rect& b = out.bounds();
+    std::unique_ptr<SingleChannelImage<float>> heightMap;
+    std::unique_ptr<SingleChannelImage<float>> stripStore;
     if (surface != F::kNoSurface) {
+        heightMap = std::make_unique<SingleChannelImage<float>>(mapBounds);
+        heightMap->outsideValue = 0;
+        D8::curve(settings, maxHeight, distances, *heightMap);
         const float spacing =
             scaledValueToPixels(cx.wholeImageBounds, 1.0f, parameterScaleFactor(F::kBumpSpacing),
                                 parseScaledValue(getStringParameter(p, F::kBumpSpacing)));
         progress.set(sink, 0.4, 0.5);
-        D8::texture(abort, heights, distances, surface, width, heightParameter, std::max(spacing, 1.0f),
+        D8::texture(abort, *heightMap, distances, surface, width, heightParameter, std::max(spacing, 1.0f),
                     static_cast<float>(getIntParameterInRange(p, F::kBumpDepth, 0, 100)),
                     getIntParameter(p, F::kSeed), maxHeight, cx.inverseScale, &progress);
         from = 0.5;
+    } else if (!b.isEmpty()) {
+        stripStore = std::make_unique<SingleChannelImage<float>>(
+            Rect(b.left - 1, 0, b.right + 1, std::min(kStripRows, b.height()) + 2));
+        settings.progress = nullptr;
     }
 
     LightingValue lighting;
@@ -150,7 +199,14 @@ template <class T> void BevelRenderStageTask<T>::run() {
         shadow.colorSamples()[k] = shadow16.colorSamples()[k] / 32768.0f;
     *shadow.alphaSample() = 1.0f;
 
-    if (cx.input)
+    // The shading reads the picture where the input holds it as the part does,
+    // else from the part, after a copy of the input there.
+    const Image<T>* picture = nullptr;
+    if (cx.input && cx.input->format == out.format && cx.input->pixelStride == out.pixelStride &&
+        out.pixelStride == out.format.totalChannels &&
+        Rect::intersected(cx.input->bounds(), out.bounds()) == out.bounds())
+        picture = cx.input.get();
+    else if (cx.input)
         out.copyOverlapFrom(*cx.input);
 
     const float interior = getBoolParameter(p, F::kShadeInterior) ? 1.0f : 0.0f;
@@ -159,43 +215,109 @@ template <class T> void BevelRenderStageTask<T>::run() {
     const bool fromAlpha = cx.transparencyIsMask;
     const bool hasAlpha = out.format.hasAlpha;
     const int ai = out.format.alphaIndex();
-    const float safeMax = maxHeight > 0 ? maxHeight : 1.0f;
     Pixel<float> P(out.format);
-    const Rect& b = out.bounds();
-    for (int y = b.top; y < b.bottom; ++y) {
-        this->checkAbort();
-        for (int x = b.left; x < b.right; ++x) {
-            const float sx = (heights.at(x + 1, y) - heights.at(x - 1, y)) * 0.5f;
-            const float sy = (heights.at(x, y + 1) - heights.at(x, y - 1)) * 0.5f;
-            const float q2 = sx * sx + sy * sy;
-            T* o = out.pixelPtr(x, y);
-            for (int k = 0; k < out.format.totalChannels; ++k)
-                P[k] = o[k] / full;
-            const float q = distances.at(x, y);
-            if (fromAlpha && hasAlpha) {
-                if (placement == F::kInside) {
-                    if (q >= 0 && q <= 1.5f)
-                        P[ai] = std::min(P[ai], q / 1.5f);
-                } else {
-                    P[ai] = std::min(P[ai], 1.0f - clampValue((width - q) / 1.5f, 0.0f, 1.0f));
-                }
-            }
-            float r = 1.0f;
-            if (q < 1.5f && !(fromAlpha && placement == F::kInside))
-                r = q / 1.5f;
-            if (q > inner)
-                r = clampValue((width - q) / 1.5f, 0.0f, 1.0f) * (1.0f - interior) + interior;
-            const float ambient = (clampValue(heights.at(x, y) / safeMax, 0.0f, 1.0f) - 1.0f) * darken + 1.0f;
-            const float kept = hasAlpha ? P[ai] : 0.0f;
-            applyShadowAndHighlightFloat(P, highlight, shadow, ambient, sx, sy, &q2, light,
-                                         clampValue(r, 0.0f, 1.0f));
-            if (fromAlpha && hasAlpha && placement == F::kInside)
-                P[ai] = kept;
-            for (int k = 0; k < out.format.totalChannels; ++k)
-                o[k] = static_cast<T>(clampValue(P[k], 0.0f, 1.0f) * full);
+    const int total = out.format.totalChannels;
+    // A buffer may hold more samples per pixel than the format uses.
+    const int step = out.pixelStride;
+    const float* shadowColour = shadow.colorSamples();
+    const float* highlightColour = highlight.colorSamples();
+    // 8-bit samples read as fractions from a table: the same quotients, without
+    // a division per sample.
+    float unit8[256] = {};
+    if constexpr (sizeof(T) == 1)
+        for (int v = 0; v < 256; ++v)
+            unit8[v] = static_cast<T>(v) / full;
+    auto unit = [&](T v) {
+        if constexpr (sizeof(T) == 1)
+            return unit8[v];
+        else
+            return v / full;
+    };
+    const bool insideFromAlpha = fromAlpha && placement == F::kInside;
+    // The slope, ambient and strength repeat along a row on flat stretches
+    // and down a column beside an upright edge: their shading is kept for
+    // the next pixel and for the one below.
+    std::vector<ShadingMemo> below(static_cast<std::size_t>(std::max(b.width(), 0)));
+    ShadingMemo last;
+    for (int top = b.top; top < b.bottom; top += kStripRows) {
+        const int bottom = std::min(top + kStripRows, b.bottom);
+        std::optional<SingleChannelImage<float>> strip;
+        if (stripStore) {
+            VTImageBuffer& store = stripStore->buffer;
+            strip.emplace(VTImageBuffer(store.data, store.rowBytes,
+                                        Rect(b.left - 1, top - 1, b.right + 1, bottom + 1), store.elementSize,
+                                        store.channels));
+            D8::curve(settings, maxHeight, distances, *strip);
         }
-        if (this->sink)
-            this->sink->update(from + (1.0 - from) * (y - b.top + 1) / b.height());
+        const SingleChannelImage<float>& heights = strip ? *strip : *heightMap;
+        const float safeMax = maxHeight > 0 ? maxHeight : 1.0f;
+        for (int y = top; y < bottom; ++y) {
+            this->checkAbort();
+            const float* hUp = heights.pixelPtr(b.left, y - 1);
+            const float* hRow = heights.pixelPtr(b.left, y);
+            const float* hDown = heights.pixelPtr(b.left, y + 1);
+            const float* dRow = distances.pixelPtr(b.left, y);
+            T* o = out.pixelPtr(b.left, y);
+            const T* in = picture ? picture->pixelPtr(b.left, y) : o;
+            for (int i = 0; i < b.width(); ++i, o += step, in += step) {
+                const float sx = (hRow[i + 1] - hRow[i - 1]) * 0.5f;
+                const float sy = (hDown[i] - hUp[i]) * 0.5f;
+                const float q = dRow[i];
+                float r = 1.0f;
+                if (q < 1.5f && !insideFromAlpha)
+                    r = q / 1.5f;
+                if (q > inner)
+                    r = clampValue((width - q) / 1.5f, 0.0f, 1.0f) * (1.0f - interior) + interior;
+                const float ambient = (clampValue(hRow[i] / safeMax, 0.0f, 1.0f) - 1.0f) * darken + 1.0f;
+                const float strength = clampValue(r, 0.0f, 1.0f);
+                const ShadingKey key(sx, sy, ambient, strength);
+                ShadingMemo& column = below[static_cast<std::size_t>(i)];
+                if (!last.holds(key)) {
+                    if (column.holds(key)) {
+                        last = column;
+                    } else {
+                        last.set = true;
+                        last.key = key;
+                        last.steps =
+                            shadowAndHighlightSteps(ambient, sx, sy, sx * sx + sy * sy, light, strength);
+                    }
+                }
+                if (!column.holds(key))
+                    column = last;
+                const ShadowAndHighlightSteps<float>& steps = last.steps;
+                if (!hasAlpha) {
+                    // Each sample on its own, as layOver moves a colour without alpha.
+                    for (int k = 0; k < total; ++k) {
+                        float c = unit(in[k]);
+                        c = c + (shadowColour[k] - c) * steps.alpha[0];
+                        if (steps.count > 1)
+                            c = c + (shadowColour[k] - c) * steps.alpha[1];
+                        if (steps.count > 2)
+                            c = c + (highlightColour[k] - c) * steps.alpha[2];
+                        o[k] = static_cast<T>(clampValue(c, 0.0f, 1.0f) * full);
+                    }
+                    continue;
+                }
+                for (int k = 0; k < total; ++k)
+                    P[k] = unit(in[k]);
+                if (fromAlpha) {
+                    if (placement == F::kInside) {
+                        if (q >= 0 && q <= 1.5f)
+                            P[ai] = std::min(P[ai], q / 1.5f);
+                    } else {
+                        P[ai] = std::min(P[ai], 1.0f - clampValue((width - q) / 1.5f, 0.0f, 1.0f));
+                    }
+                }
+                const float kept = P[ai];
+                applyShadowAndHighlightSteps(P, highlight, shadow, steps);
+                if (insideFromAlpha)
+                    P[ai] = kept;
+                for (int k = 0; k < total; ++k)
+                    o[k] = static_cast<T>(clampValue(P[k], 0.0f, 1.0f) * full);
+            }
+            if (this->sink)
+                this->sink->update(from + (1.0 - from) * (y - b.top + 1) / b.height());
+        }
     }
 }
 

@@ -6,11 +6,13 @@
 #include "effects/frame/SelectionMask.h"
 #include "filter/ScaledValue.h"
 #include "image/ParallelParts.h"
+#include "image/RenderException.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/BevelHeightMap.h"
 #include "renderkit/MaximumDiskTransform.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace lustrane {
 
@@ -31,6 +33,20 @@ void measure(const SingleChannelImage<ushort>& mask, const Rect& shape, float li
              float& outside, const AbortTester& abort) {
     ResolutionIndependence::maximumDiskTransform16(mask, shape, limit, limit, inside, outside, abort);
 }
+
+// The render's abort, or an early end of work that turned out not to be needed.
+class DroppableAbortTester : public AbortTester {
+public:
+    explicit DroppableAbortTester(const AbortTester& render) : m_render(render) {}
+    bool isAborted() const override {
+        return m_dropped.load(std::memory_order_relaxed) || m_render.isAborted();
+    }
+    void drop() { m_dropped.store(true, std::memory_order_relaxed); }
+
+private:
+    const AbortTester& m_render;
+    std::atomic<bool> m_dropped{false};
+};
 } // namespace
 
 template <class T> bool BevelShape<T>::fits(const RenderContext<T>& context, float measureLimit) const {
@@ -85,6 +101,12 @@ template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, 
     return g;
 }
 
+namespace {
+bool unblurredTop(const BevelGeometry& g) {
+    return g.topSmoothing < 0.01f;
+}
+} // namespace
+
 template <class T>
 std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepareMask,
                                                     const Rect& area) {
@@ -118,24 +140,51 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         settings.bounds = area;
         settings.topSmoothing = g.topSmoothing;
         // Without a top blur a part reads its distances one pixel beyond itself only.
-        if (g.topSmoothing < 0.01f)
+        if (unblurredTop(g))
             return std::shared_ptr<const SingleChannelImage<float>>(
-                measureBevelDistances(settings, area.inflated(1)));
+                measureUnblurredBevelDistances(settings, area.inflated(1)));
         return std::shared_ptr<const SingleChannelImage<float>>(measureBevelDistances(settings));
     };
     // Without rounded corners the width does not reach the prepared mask, so
-    // it is made while the shape is measured. The distances wait for the
-    // measured width: a shape that reaches the measure's limits is found
-    // about as fast as the mask is prepared.
-    const bool prepareBeside = prepareMask && shape->limit > 0.0f &&
-                               getIntParameterInRange(*context.parameters, BevelFilter::kRoundCorners, 0, 100) == 0;
+    // it is made while the shape is measured. The measure of a shape that
+    // reaches both limits takes longer than the mask, so the distances for
+    // those measures start once the mask is ready; they are kept only when
+    // the measure agrees, and dropped as soon as it does not.
+    const bool prepareBeside =
+        prepareMask && shape->limit > 0.0f &&
+        getIntParameterInRange(*context.parameters, BevelFilter::kRoundCorners, 0, 100) == 0;
+    BevelShape<T> likeliest;
+    std::shared_ptr<const SingleChannelImage<float>> guessed;
+    auto measuredLikeliest = [&] {
+        return shape->inside == likeliest.inside && shape->outside == likeliest.outside;
+    };
     if (prepareBeside) {
         const BevelGeometry unmeasured = bevelGeometry(context, *shape);
+        ResolutionIndependence::largestMeasures(shape->limit, shape->limit, likeliest.inside,
+                                                likeliest.outside);
+        DroppableAbortTester guessAbort(*context.abortTester);
         ParallelParts::forEachRect({Rect(0, 0, 1, 1), Rect(1, 0, 2, 1)}, [&](const Rect& step) {
-            if (step.left == 0)
-                measureShape();
-            else
-                prepareFor(unmeasured);
+            if (step.left == 0) {
+                try {
+                    measureShape();
+                } catch (...) {
+                    guessAbort.drop();
+                    throw;
+                }
+                if (!measuredLikeliest())
+                    guessAbort.drop();
+                return;
+            }
+            prepareFor(unmeasured);
+            if (area.isEmpty() || guessAbort.isAborted())
+                return;
+            try {
+                guessed = distancesFor(bevelGeometry(context, likeliest), guessAbort);
+            } catch (const RenderAbortException&) {
+                if (context.abortTester->isAborted())
+                    throw;
+                guessed.reset();
+            }
         });
     } else {
         measureShape();
@@ -144,8 +193,11 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         const BevelGeometry g = bevelGeometry(context, *shape);
         if (!prepareBeside)
             prepareFor(g);
-        if (!area.isEmpty())
+        if (guessed && measuredLikeliest())
+            shape->distances = std::move(guessed);
+        else if (!area.isEmpty())
             shape->distances = distancesFor(g, *context.abortTester);
+        shape->unblurredDistances = shape->distances && unblurredTop(g);
     }
     return shape;
 }

@@ -131,21 +131,28 @@ TYPED_TEST(BevelShapeSharing, SharedMeasureGivesThePixelsOfTasksMeasuringAlone) 
     RestoreBevel restore;
     g_memory = TileMemory::fixed(41);
     const Rect selection(30, 20, 131, 97);
-    const BufferPtr mask = ellipse<T>(selection, 48, 36);
     // Smoothness 40 blurs the top of the bevel, 10 does not; a surface adds bumps.
+    // The large ellipse reaches the measure's limits (about 20 pixels here), so
+    // the distances made for the largest measures are kept; the small one does
+    // not, so they are dropped and made again.
     struct Case {
         std::int32_t placement;
         double smoothness;
         std::int32_t surface;
+        double rx, ry;
     };
     const Case cases[] = {
-        {BevelFilter::kInside, 40.0, BevelFilter::kNoSurface},
-        {BevelFilter::kOutside, 40.0, BevelFilter::kNoSurface},
-        {BevelFilter::kInside, 10.0, BevelFilter::kNoSurface},
-        {BevelFilter::kOutside, 10.0, BevelFilter::kLumps},
+        {BevelFilter::kInside, 40.0, BevelFilter::kNoSurface, 48, 36},
+        {BevelFilter::kOutside, 40.0, BevelFilter::kNoSurface, 48, 36},
+        {BevelFilter::kInside, 10.0, BevelFilter::kNoSurface, 48, 36},
+        {BevelFilter::kOutside, 10.0, BevelFilter::kLumps, 48, 36},
+        {BevelFilter::kInside, 10.0, BevelFilter::kNoSurface, 12, 9},
+        {BevelFilter::kOutside, 40.0, BevelFilter::kNoSurface, 12, 9},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.placement << " " << c.smoothness << " " << c.surface);
+        SCOPED_TRACE(testing::Message()
+                     << c.placement << " " << c.smoothness << " " << c.surface << " " << c.rx);
+        const BufferPtr mask = ellipse<T>(selection, c.rx, c.ry);
         const ParameterMap p = parameters(c.placement, c.smoothness, c.surface);
         const auto filter = createFilter(0);
         g_perTask = true;

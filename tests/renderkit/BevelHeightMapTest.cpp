@@ -178,31 +178,43 @@ TEST(BevelHeightMapTest, SharedDistancesGiveEveryPartItsOwnHeights) {
         }
     const Rect parts[] = {{0, 0, 30, 40},     {30, 240, 90, 300}, {10, 330, 70, 420},
                           {60, 480, 90, 700}, {0, 0, 90, 700},    {-20, 650, 40, 720}};
-    for (std::int32_t placement : {BevelHeightMapSettings::kInside, BevelHeightMapSettings::kOutside}) {
-        SCOPED_TRACE(placement);
-        BevelHeightMapSettings s;
-        s.width = 24.0f;
-        s.mask8 = &mask;
-        s.placement = placement;
-        s.cornerRadius = 3.0f;
-        s.edgeSmoothing = 0.5f;
-        s.topSmoothing = 4.0f;
-        const auto prepared = prepareBevelMask8(s);
-        s.preparedMask = prepared.get();
-        s.bounds = maskRect;
-        const auto shared = measureBevelDistances(s);
-        for (const Rect& part : parts) {
-            SCOPED_TRACE(part.top);
-            s.bounds = part;
-            SingleChannelImage<float> alone(bevelHeightMapBounds(s)), copied(bevelHeightMapBounds(s));
-            s.sharedDistances = nullptr;
-            buildBevelHeightMap8(s, alone);
-            s.sharedDistances = shared.get();
-            buildBevelHeightMap8(s, copied);
-            s.sharedDistances = nullptr;
-            const Rect r = alone.bounds();
-            for (int y = r.top; y < r.bottom; ++y)
-                ASSERT_EQ(0, std::memcmp(alone.rowPtr(y), copied.rowPtr(y), sizeof(float) * r.width())) << y;
+    // Without a top blur the shared distances may also come final, blended
+    // towards the top as a part's own build leaves them.
+    for (float topSmoothing : {4.0f, 0.0f})
+        for (std::int32_t placement : {BevelHeightMapSettings::kInside, BevelHeightMapSettings::kOutside}) {
+            SCOPED_TRACE(testing::Message() << placement << " top " << topSmoothing);
+            BevelHeightMapSettings s;
+            s.width = 24.0f;
+            s.mask8 = &mask;
+            s.placement = placement;
+            s.cornerRadius = 3.0f;
+            s.edgeSmoothing = 0.5f;
+            s.topSmoothing = topSmoothing;
+            const auto prepared = prepareBevelMask8(s);
+            s.preparedMask = prepared.get();
+            s.bounds = maskRect;
+            const auto shared = measureBevelDistances(s);
+            const auto unblurred = measureUnblurredBevelDistances(s, bevelHeightMapBounds(s));
+            for (const Rect& part : parts) {
+                SCOPED_TRACE(part.top);
+                s.bounds = part;
+                SingleChannelImage<float> alone(bevelHeightMapBounds(s)), copied(bevelHeightMapBounds(s));
+                s.sharedDistances = nullptr;
+                buildBevelHeightMap8(s, alone);
+                s.sharedDistances = shared.get();
+                buildBevelHeightMap8(s, copied);
+                s.sharedDistances = nullptr;
+                const Rect r = alone.bounds();
+                for (int y = r.top; y < r.bottom; ++y)
+                    ASSERT_EQ(0, std::memcmp(alone.rowPtr(y), copied.rowPtr(y), sizeof(float) * r.width()))
+                        << y;
+                if (topSmoothing > 0.0f)
+                    continue;
+                const Rect both = Rect::intersected(r, unblurred->bounds());
+                for (int y = both.top; y < both.bottom; ++y)
+                    ASSERT_EQ(0, std::memcmp(alone.pixelPtr(both.left, y), unblurred->pixelPtr(both.left, y),
+                                             sizeof(float) * both.width()))
+                        << y;
+            }
         }
-    }
 }
