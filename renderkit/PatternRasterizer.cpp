@@ -4,7 +4,11 @@
 #include "renderkit/PixelOver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+
+#include <immintrin.h>
 
 namespace lustrane {
 namespace LustraneRasterize {
@@ -207,13 +211,146 @@ template <class T, int N> inline void overWithAlpha(const T* top, std::int32_t a
     bottom[ai] = static_cast<T>(outAlpha);
 }
 
+std::atomic<bool> g_segmentQuadsVectorised{true};
+
+// The alpha of a pixel at rail distance r > 0 from a soft edge of the given width.
+struct EdgeCoverage {
+    double edgeWidth;
+    // A finite, positive edge width takes the division-free coverage.
+    bool plainEdge;
+    double inverseEdge;
+    // A width that is not positive draws a hard edge: a negative one gives coverage 1 by itself,
+    // zero or NaN would otherwise turn 0 / 0 into an alpha.
+    bool hardEdge;
+
+    explicit EdgeCoverage(double width)
+        : edgeWidth(width), plainEdge(width > 0.0 && width < 1e300),
+          inverseEdge(plainEdge ? 1.0 / width : 0.0), hardEdge(!(width > 0.0)) {}
+
+    template <class T> std::int32_t alphaAt(double r, double alpha, std::int32_t solidAlpha) const {
+        constexpr double full = SampleTraits<T>::full;
+        if (hardEdge || (r >= edgeWidth && plainEdge))
+            return solidAlpha; // coverage edgeWidth / edgeWidth is exactly 1
+        // The reciprocal's product differs from the quotient by a few ulps: only a value within 1e-9
+        // of an integer could truncate differently, and it takes the division.
+        const double v = alpha * (r * inverseEdge) + 0.5;
+        const auto t = static_cast<std::int32_t>(v);
+        const double f = v - t;
+        if (plainEdge && f > 1e-9 && f < 1.0 - 1e-9 && v < full + 1.0)
+            return std::min<std::int32_t>(t, std::int32_t(full));
+        return static_cast<std::int32_t>(
+            std::clamp(alpha * (std::min(r, edgeWidth) / edgeWidth) + 0.5, 0.0, full));
+    }
+    // The same alpha, always by the division: fewer steps where a divide is cheap.
+    template <class T> std::int32_t alphaByDivision(double r, double alpha, std::int32_t solidAlpha) const {
+        constexpr double full = SampleTraits<T>::full;
+        if (hardEdge)
+            return solidAlpha;
+        return static_cast<std::int32_t>(
+            std::clamp(alpha * (std::min(r, edgeWidth) / edgeWidth) + 0.5, 0.0, full));
+    }
+};
+
+// One quad's box and the slack of its column bounds; false when no pixel of the box can be drawn.
+// The box runs from the floor of the minima to one past the ceiling of the maxima: a pixel lying
+// exactly on the box's maximum can still be on the near rung and must then be this quad's.
+template <bool wrap>
+bool quadBox(const Point& L0, const Point& R0, const Point& L1, const Point& R1, const Rect& clip, Rect& box,
+             double& spare) {
+    const double minX = std::min(std::min(L0.x, R0.x), std::min(L1.x, R1.x));
+    const double maxX = std::max(std::max(L0.x, R0.x), std::max(L1.x, R1.x));
+    const double minY = std::min(std::min(L0.y, R0.y), std::min(L1.y, R1.y));
+    const double maxY = std::max(std::max(L0.y, R0.y), std::max(L1.y, R1.y));
+    // A NaN corner fails every pixel test of its two lines; where it reaches the box, skip early.
+    if (!(minX <= maxX && minY <= maxY))
+        return false;
+    if (wrap) {
+        box = Rect(floorInt(minX), floorInt(minY), ceilInt(maxX) + 1, ceilInt(maxY) + 1);
+    } else {
+        // Quads wholly outside the clip are the common case for strands crossing a part's margin.
+        if (!(minX < clip.right && maxX > clip.left - 1 && minY < clip.bottom && maxY > clip.top - 1))
+            return false;
+        // Clamped to the clip, the corners convert without a library call.
+        box = Rect(std::max(clip.left, floorNear(std::max(minX, clip.left - 1.0))),
+                   std::max(clip.top, floorNear(std::max(minY, clip.top - 1.0))),
+                   std::min(clip.right, ceilNear(std::min(maxX, double(clip.right))) + 1),
+                   std::min(clip.bottom, ceilNear(std::min(maxY, double(clip.bottom))) + 1));
+    }
+    if (box.isEmpty())
+        return false;
+    spare = 1e-6 + 1e-12 * (std::fabs(minX) + std::fabs(maxX)) + 1e-9 * (maxX - minX + maxY - minY + 2.0);
+    return true;
+}
+
+// A section's colour in the destination's layout, with its alpha.
+template <class T> struct SectionPaint {
+    T top[Pixel<T>::kMaxSamples] = {};
+    double alpha;
+    std::int32_t solidAlpha;
+
+    SectionPaint(const Pixel<T>& colour, const PixelFormat& f) {
+        constexpr double full = SampleTraits<T>::full;
+        alpha = colour.format.hasAlpha ? double(*colour.alphaSample()) : full;
+        solidAlpha = static_cast<std::int32_t>(std::clamp(alpha * 1.0 + 0.5, 0.0, full));
+        const int n = std::min(f.colourChannels, colour.format.colourChannels);
+        for (int i = 0; i < n; ++i)
+            top[f.colourStart() + i] = colour.colorSamples()[i];
+    }
+};
+
+template <class T, int N>
+inline void compositeOne(const SectionPaint<T>& paint, std::int32_t a, T* pixel, const PixelFormat& f, int c0,
+                         int ai) {
+    if constexpr (N > 0)
+        overWithAlpha<T, N>(paint.top, a, pixel, c0, ai);
+    else
+        compositePixelOver(paint.top, a, pixel, f);
+}
+
+// The compiler deems a prefetch free of effects and drops a function made only of them; as an
+// instruction with effects it stays.
+inline void prefetchLine(const char* p) {
+    asm volatile("prefetcht0 %0" : : "m"(*p));
+}
+
+// A strand's pixels lie far apart in the layer and each quad reaches a row or two the quads before
+// it did not: the rows of quad j are fetched while earlier quads are drawn.
+template <class T>
+inline void prefetchQuad(const Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon,
+                         std::size_t j) {
+    if (j >= ribbon.size())
+        return;
+    const Rect& clip = destination.bounds();
+    const Point& a = ribbon[j - 1].left;
+    const Point& b = ribbon[j - 1].right;
+    const Point& c = ribbon[j].left;
+    const Point& d = ribbon[j].right;
+    const double minX = std::max(std::min(std::min(a.x, b.x), std::min(c.x, d.x)), double(clip.left));
+    const double maxX = std::min(std::max(std::max(a.x, b.x), std::max(c.x, d.x)), clip.right - 1.0);
+    const double minY = std::max(std::min(std::min(a.y, b.y), std::min(c.y, d.y)), double(clip.top));
+    const double maxY = std::min(std::max(std::max(a.y, b.y), std::max(c.y, d.y)), clip.bottom - 1.0);
+    if (!(minX <= maxX && minY <= maxY))
+        return;
+    const int x0 = static_cast<int>(minX), y0 = static_cast<int>(minY), y1 = static_cast<int>(maxY);
+    const std::ptrdiff_t bytes =
+        std::ptrdiff_t(static_cast<int>(maxX) - x0) * destination.pixelStride * std::ptrdiff_t(sizeof(T));
+    for (int y = y0; y <= y1; ++y) {
+        const char* first =
+            reinterpret_cast<const char*>(destination.rowPtr(y)) +
+            std::ptrdiff_t(x0 - clip.left) * destination.pixelStride * std::ptrdiff_t(sizeof(T));
+        for (std::ptrdiff_t o = 0; o < bytes; o += 64)
+            prefetchLine(first + o);
+        prefetchLine(first + bytes);
+    }
+}
+constexpr std::size_t kPrefetchQuads = 8;
+
 // The pixel tests of the ribbon quads, one row at a time: every row of a quad's box is narrowed to
 // the columns between its two rungs and trimmed to the run that passes their exact tests; the rails
 // are tested at each pixel of that run.
 template <class T, int N, bool wrap>
 void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
                       const Rect& tile) {
-    constexpr double full = SampleTraits<T>::full;
     const PixelFormat& f = destination.format;
     const Rect clip = destination.bounds();
     if (wrap && tile.isEmpty())
@@ -221,46 +358,23 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
     const int c0 = f.colourStart(), ai = f.hasAlpha ? f.alphaIndex() : 0;
     const int tw = tile.width(), th = tile.height();
     const std::ptrdiff_t stride = destination.pixelStride;
-    // A finite, positive edge width takes the division-free coverage.
-    const bool plainEdge = edgeWidth > 0.0 && edgeWidth < 1e300;
-    const double inverseEdge = plainEdge ? 1.0 / edgeWidth : 0.0;
-    // A width that is not positive draws a hard edge: a negative one gives coverage 1 by itself,
-    // zero or NaN would otherwise turn 0 / 0 into an alpha.
-    const bool hardEdge = !(edgeWidth > 0.0);
+    const EdgeCoverage edge(edgeWidth);
     QuadLine previousFar{};
     bool haveFar = false; // previousFar is built only when a quad is drawn
+    if (!wrap)
+        for (std::size_t j = 1; j < kPrefetchQuads; ++j)
+            prefetchQuad(destination, ribbon, j);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
+        if (!wrap)
+            prefetchQuad(destination, ribbon, k + kPrefetchQuads);
         const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
         const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
         const bool farWasBuilt = haveFar;
         haveFar = false;
-
-        const double minX = std::min(std::min(L0.x, R0.x), std::min(L1.x, R1.x));
-        const double maxX = std::max(std::max(L0.x, R0.x), std::max(L1.x, R1.x));
-        const double minY = std::min(std::min(L0.y, R0.y), std::min(L1.y, R1.y));
-        const double maxY = std::max(std::max(L0.y, R0.y), std::max(L1.y, R1.y));
-        // A NaN corner fails every pixel test of its two lines; where it reaches the box, skip early.
-        if (!(minX <= maxX && minY <= maxY))
-            continue;
-        // The box runs from the floor of the minima to one past the ceiling of the maxima: a pixel
-        // lying exactly on the box's maximum can still be on the near rung and must then be this quad's.
         Rect box;
-        if (wrap) {
-            box = Rect(floorInt(minX), floorInt(minY), ceilInt(maxX) + 1, ceilInt(maxY) + 1);
-        } else {
-            // Quads wholly outside the clip are the common case for strands crossing a part's margin.
-            if (!(minX < clip.right && maxX > clip.left - 1 && minY < clip.bottom && maxY > clip.top - 1))
-                continue;
-            // Clamped to the clip, the corners convert without a library call.
-            box = Rect(std::max(clip.left, floorNear(std::max(minX, clip.left - 1.0))),
-                       std::max(clip.top, floorNear(std::max(minY, clip.top - 1.0))),
-                       std::min(clip.right, ceilNear(std::min(maxX, double(clip.right))) + 1),
-                       std::min(clip.bottom, ceilNear(std::min(maxY, double(clip.bottom))) + 1));
-        }
-        if (box.isEmpty())
+        double spare;
+        if (!quadBox<wrap>(L0, R0, L1, R1, clip, box, spare))
             continue;
-        const double spare =
-            1e-6 + 1e-12 * (std::fabs(minX) + std::fabs(maxX)) + 1e-9 * (maxX - minX + maxY - minY + 2.0);
 
         // The near rung is the previous far rung (through the same two points) reversed, so a
         // pixel on a shared rung goes to exactly one quad.
@@ -274,15 +388,7 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
         const QuadLine leftRail = QuadLine::through(L1, L0);
         previousFar = farRung;
         haveFar = true;
-
-        const Pixel<T>& colour = ribbon[k - 1].colour;
-        const double alpha = colour.format.hasAlpha ? double(*colour.alphaSample()) : full;
-        const auto solidAlpha = static_cast<std::int32_t>(std::clamp(alpha * 1.0 + 0.5, 0.0, full));
-        // The section's colour samples in the destination's layout.
-        T top[Pixel<T>::kMaxSamples] = {};
-        const int n = std::min(f.colourChannels, colour.format.colourChannels);
-        for (int i = 0; i < n; ++i)
-            top[c0 + i] = colour.colorSamples()[i];
+        const SectionPaint<T> paint(ribbon[k - 1].colour, f);
 
         for (int y = box.top; y < box.bottom; ++y) {
             int Y = y;
@@ -326,27 +432,174 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
                 const double left = leftRail.at(px, leftRow), right = rightRail.at(px, rightRow);
                 if (!(left > 0.0) || !(right > 0.0))
                     continue;
-                const double r = std::min(left, right);
-                std::int32_t a;
-                if (hardEdge || (r >= edgeWidth && plainEdge)) {
-                    a = solidAlpha; // coverage edgeWidth / edgeWidth is exactly 1
-                } else {
-                    // The reciprocal's product differs from the quotient by a few ulps: only a value
-                    // within 1e-9 of an integer could truncate differently, and it takes the division.
-                    const double v = alpha * (r * inverseEdge) + 0.5;
-                    const auto t = static_cast<std::int32_t>(v);
-                    const double f = v - t;
-                    if (plainEdge && f > 1e-9 && f < 1.0 - 1e-9 && v < full + 1.0)
-                        a = std::min<std::int32_t>(t, std::int32_t(full));
-                    else
-                        a = static_cast<std::int32_t>(
-                            std::clamp(alpha * (std::min(r, edgeWidth) / edgeWidth) + 0.5, 0.0, full));
-                }
+                const std::int32_t a = edge.alphaAt<T>(std::min(left, right), paint.alpha, paint.solidAlpha);
+                compositeOne<T, N>(paint, a, row + std::ptrdiff_t(X - clip.left) * stride, f, c0, ai);
+            }
+        }
+    }
+}
+
+// "Over" of an 8-bit colour with alpha onto a four-sample pixel, the integers of overWithAlpha:
+// the weighted sums come from one multiply-add of interleaved samples, and a quotient of numbers
+// below 2^16 by a divisor up to 255 truncates to the integer quotient in single precision (a
+// fraction is at least 1/255 away from the next integer, far more than an ulp).
+struct RgbAlphaOver8 {
+    __m128i top;          // the colour samples, alpha 0
+    std::uint32_t opaque; // the colour with alpha 255
+    int ai;
+    int alphaShift; // of the alpha sample in the pixel as a little-endian word
+};
+
+__attribute__((target("avx2"), always_inline)) inline RgbAlphaOver8 rgbAlphaOver8(const uchar* top, int ai) {
+    RgbAlphaOver8 o;
+    uchar bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = top[i];
+    bytes[ai] = 255;
+    std::memcpy(&o.opaque, bytes, 4);
+    bytes[ai] = 0;
+    std::int32_t colour;
+    std::memcpy(&colour, bytes, 4);
+    o.top = _mm_cvtsi32_si128(colour);
+    o.ai = ai;
+    o.alphaShift = 8 * ai;
+    return o;
+}
+
+__attribute__((target("avx2"), always_inline)) inline void overRgbAlpha8(const RgbAlphaOver8& o,
+                                                                         std::int32_t a, uchar* pixel) {
+    if (a >= 255) {
+        std::memcpy(pixel, &o.opaque, 4);
+        return;
+    }
+    if (a <= 0)
+        return;
+    const std::int32_t keep = std::int32_t(pixel[o.ai]) * (255 - a) / 255;
+    const std::int32_t outAlpha = a + keep;
+    std::int32_t bottomWord;
+    std::memcpy(&bottomWord, pixel, 4);
+    // Samples b0 t0 b1 t1 … as 16-bit words, weighted by keep and a.
+    const __m128i pairs = _mm_cvtepu8_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bottomWord), o.top));
+    const __m128i weights = _mm_broadcastd_epi32(_mm_cvtsi32_si128(keep | (a << 16)));
+    const __m128i sums = _mm_madd_epi16(pairs, weights);
+    const __m128 divisor = _mm_broadcastss_ps(_mm_cvtsi32_ss(_mm_setzero_ps(), outAlpha));
+    __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sums), divisor));
+    q = _mm_packus_epi32(q, q);
+    q = _mm_packus_epi16(q, q);
+    const std::uint32_t out = (std::uint32_t(_mm_cvtsi128_si32(q)) & ~(0xffu << o.alphaShift)) |
+                              (std::uint32_t(outAlpha) << o.alphaShift);
+    std::memcpy(pixel, &out, 4);
+}
+
+// The same quads with the four lines of a quad in the lanes of one vector (near rung, far rung,
+// left rail, right rail): every row is narrowed by all four, and each pixel of the narrowed run
+// takes all four exact tests at once. Lane by lane the arithmetic is the scalar one, so the
+// distances are the same doubles.
+template <class T, int N, bool wrap>
+__attribute__((target("avx2"))) void segmentQuadsRowsAvx2(Image<T>& destination,
+                                                          const std::vector<RibbonSection<T>>& ribbon,
+                                                          double edgeWidth, const Rect& tile) {
+    const PixelFormat& f = destination.format;
+    const Rect clip = destination.bounds();
+    if (wrap && tile.isEmpty())
+        return;
+    const int c0 = f.colourStart(), ai = f.hasAlpha ? f.alphaIndex() : 0;
+    const int tw = tile.width(), th = tile.height();
+    const std::ptrdiff_t stride = destination.pixelStride;
+    const EdgeCoverage edge(edgeWidth);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    // Colour and alpha in one 32-bit pixel (the layer's pixels are packed).
+    constexpr bool fourSamples8 = sizeof(T) == 1 && N == 3;
+    QuadLine previousFar{};
+    bool haveFar = false;
+    if (!wrap)
+        for (std::size_t j = 1; j < kPrefetchQuads; ++j)
+            prefetchQuad(destination, ribbon, j);
+    for (std::size_t k = 1; k < ribbon.size(); ++k) {
+        if (!wrap)
+            prefetchQuad(destination, ribbon, k + kPrefetchQuads);
+        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
+        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
+        const bool farWasBuilt = haveFar;
+        haveFar = false;
+        Rect box;
+        double spare;
+        if (!quadBox<wrap>(L0, R0, L1, R1, clip, box, spare))
+            continue;
+        QuadLine nearRung{};
+        if (k == 1 || !(L0 == L0) || !(R0 == R0))
+            nearRung = QuadLine::through(L0, R0);
+        else
+            nearRung = (farWasBuilt ? previousFar : QuadLine::through(R0, L0)).reversed();
+        const QuadLine rightRail = QuadLine::through(R0, R1);
+        const QuadLine farRung = QuadLine::through(R1, L1);
+        const QuadLine leftRail = QuadLine::through(L1, L0);
+        previousFar = farRung;
+        haveFar = true;
+        const SectionPaint<T> paint(ribbon[k - 1].colour, f);
+        RgbAlphaOver8 over8{};
+        if constexpr (fourSamples8)
+            over8 = rgbAlphaOver8(reinterpret_cast<const uchar*>(paint.top), ai);
+
+        const __m256d ox = _mm256_setr_pd(nearRung.ox, farRung.ox, leftRail.ox, rightRail.ox);
+        const __m256d oy = _mm256_setr_pd(nearRung.oy, farRung.oy, leftRail.oy, rightRail.oy);
+        const __m256d dx = _mm256_setr_pd(nearRung.dx, farRung.dx, leftRail.dx, rightRail.dx);
+        const __m256d dy = _mm256_setr_pd(nearRung.dy, farRung.dy, leftRail.dy, rightRail.dy);
+        const __m256d inverseDy =
+            _mm256_setr_pd(nearRung.inverseDy, farRung.inverseDy, leftRail.inverseDy, rightRail.inverseDy);
+        const __m256d bindsLow = _mm256_cmp_pd(inverseDy, zero, _CMP_GT_OQ);
+        const __m256d bindsHigh = _mm256_cmp_pd(inverseDy, zero, _CMP_LT_OQ);
+        const __m256d spares = _mm256_set1_pd(spare);
+        const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
+
+        for (int y = box.top; y < box.bottom; ++y) {
+            int Y = y;
+            if (wrap) {
+                Y = tile.top + positiveModulo(y - tile.top, th);
+                if (Y < clip.top || Y >= clip.bottom)
+                    continue;
+            }
+            const __m256d rowTerms = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(double(y)), oy), dx);
+            // The column bounds as QuadLine::narrow gives them; a NaN bound drops out, max and min
+            // returning their second operand.
+            const __m256d b = _mm256_add_pd(ox, _mm256_mul_pd(rowTerms, inverseDy));
+            const __m256d lows =
+                _mm256_max_pd(_mm256_blendv_pd(boxLow, _mm256_sub_pd(b, spares), bindsLow), boxLow);
+            const __m256d highs =
+                _mm256_min_pd(_mm256_blendv_pd(boxHigh, _mm256_add_pd(b, spares), bindsHigh), boxHigh);
+            const __m128d low2 = _mm_max_pd(_mm256_castpd256_pd128(lows), _mm256_extractf128_pd(lows, 1));
+            const __m128d high2 = _mm_min_pd(_mm256_castpd256_pd128(highs), _mm256_extractf128_pd(highs, 1));
+            const double lo = _mm_cvtsd_f64(_mm_max_sd(low2, _mm_unpackhi_pd(low2, low2)));
+            const double hi = _mm_cvtsd_f64(_mm_min_sd(high2, _mm_unpackhi_pd(high2, high2)));
+            if (!(lo <= hi))
+                continue;
+            int xs = static_cast<int>(lo), xe = static_cast<int>(hi);
+            xs += xs < lo;
+            xe -= xe > hi;
+            ++xe;
+            int X = wrap ? tile.left + positiveModulo(xs - tile.left, tw) : xs;
+            T* row = destination.rowPtr(Y);
+            __m256d px = _mm256_set1_pd(double(xs));
+            for (int x = xs; x < xe; ++x, ++X, px = _mm256_add_pd(px, one)) {
+                if (wrap && X == tile.right)
+                    X = tile.left;
+                if (wrap && (X < clip.left || X >= clip.right))
+                    continue;
+                const __m256d s = _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(px, ox), dy), rowTerms);
+                // Near rung s ≥ 0, the far rung and both rails s > 0; NaN fails every test.
+                const int atLeast = _mm256_movemask_pd(_mm256_cmp_pd(s, zero, _CMP_GE_OQ));
+                const int above = _mm256_movemask_pd(_mm256_cmp_pd(s, zero, _CMP_GT_OQ));
+                if (((atLeast & 1) | (above & 14)) != 15)
+                    continue;
+                const __m128d rails = _mm256_extractf128_pd(s, 1);
+                // std::min(left, right): both are positive numbers here.
+                const double r = _mm_cvtsd_f64(_mm_min_sd(_mm_unpackhi_pd(rails, rails), rails));
+                const std::int32_t a = edge.alphaByDivision<T>(r, paint.alpha, paint.solidAlpha);
                 T* pixel = row + std::ptrdiff_t(X - clip.left) * stride;
-                if constexpr (N > 0)
-                    overWithAlpha<T, N>(top, a, pixel, c0, ai);
+                if constexpr (fourSamples8)
+                    overRgbAlpha8(over8, a, reinterpret_cast<uchar*>(pixel));
                 else
-                    compositePixelOver(top, a, pixel, f);
+                    compositeOne<T, N>(paint, a, pixel, f, c0, ai);
             }
         }
     }
@@ -356,10 +609,17 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
 template <class T, int N>
 void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
                         bool wrap, const Rect& tile) {
-    if (wrap)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && g_segmentQuadsVectorised.load(std::memory_order_relaxed)) {
+        if (wrap)
+            segmentQuadsRowsAvx2<T, N, true>(destination, ribbon, edgeWidth, tile);
+        else
+            segmentQuadsRowsAvx2<T, N, false>(destination, ribbon, edgeWidth, tile);
+    } else if (wrap) {
         segmentQuadsRows<T, N, true>(destination, ribbon, edgeWidth, tile);
-    else
+    } else {
         segmentQuadsRows<T, N, false>(destination, ribbon, edgeWidth, tile);
+    }
 }
 
 template <class T>
@@ -511,6 +771,10 @@ void drawPerturbedPolyline(IDrawPixel& drawer, const Rect& clip, const std::vect
     perturbedQuads(drawer, clip, ribbon, edgeWidth, wrap, tile);
     drawPerturbedDisc(drawer, clip, {polyline[n - 1].x, polyline[n - 1].y}, polyline[n - 1].halfWidth, none,
                       edgeWidth, wrap, tile);
+}
+
+void setSegmentQuadsVectorised(bool on) {
+    g_segmentQuadsVectorised = on;
 }
 
 void drawSegmentQuads8(Image<uchar>& destination, const std::vector<RibbonSection<uchar>>& ribbon,
