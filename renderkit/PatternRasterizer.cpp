@@ -605,6 +605,159 @@ __attribute__((target("avx2"))) void segmentQuadsRowsAvx2(Image<T>& destination,
     }
 }
 
+// One line's numbers in every lane, for four rows at a time.
+struct LineLanes {
+    __m256d ox, oy, dx, dy;
+    double inverseDy;
+};
+
+__attribute__((target("avx2"), always_inline)) inline LineLanes lineLanes(const QuadLine& l) {
+    return {_mm256_set1_pd(l.ox), _mm256_set1_pd(l.oy), _mm256_set1_pd(l.dx), _mm256_set1_pd(l.dy),
+            l.inverseDy};
+}
+
+// The row term of a line in four rows, and the line's narrowing of their column ranges as
+// QuadLine::narrow gives it (a NaN bound drops out: max and min return their second operand).
+__attribute__((target("avx2"), always_inline)) inline __m256d
+narrowRows(const LineLanes& l, __m256d rows, __m256d spare, __m256d& lo, __m256d& hi) {
+    const __m256d rowTerms = _mm256_mul_pd(_mm256_sub_pd(rows, l.oy), l.dx);
+    if (l.inverseDy > 0.0)
+        lo = _mm256_max_pd(
+            _mm256_sub_pd(_mm256_add_pd(l.ox, _mm256_mul_pd(rowTerms, _mm256_set1_pd(l.inverseDy))), spare),
+            lo);
+    else if (l.inverseDy < 0.0)
+        hi = _mm256_min_pd(
+            _mm256_add_pd(_mm256_add_pd(l.ox, _mm256_mul_pd(rowTerms, _mm256_set1_pd(l.inverseDy))), spare),
+            hi);
+    return rowTerms;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d lineAt(const LineLanes& l, __m256d px,
+                                                                     __m256d rowTerms) {
+    return _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(px, l.ox), l.dy), rowTerms);
+}
+
+// The quads without wrapping, four rows of a quad's box in the four lanes: each lane walks its own
+// row's narrowed run, so the narrowing, the four exact tests and the coverage of four pixels take
+// one vector step. Lane by lane the arithmetic is the scalar one.
+template <class T, int N>
+__attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destination,
+                                                               const std::vector<RibbonSection<T>>& ribbon,
+                                                               double edgeWidth) {
+    constexpr double full = SampleTraits<T>::full;
+    const PixelFormat& f = destination.format;
+    const Rect clip = destination.bounds();
+    const int c0 = f.colourStart(), ai = f.hasAlpha ? f.alphaIndex() : 0;
+    const std::ptrdiff_t stride = destination.pixelStride;
+    const EdgeCoverage edge(edgeWidth);
+    constexpr bool fourSamples8 = sizeof(T) == 1 && N == 3;
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), fullLanes = _mm256_set1_pd(full);
+    const __m256d half = _mm256_set1_pd(0.5), edgeLanes = _mm256_set1_pd(edgeWidth);
+    const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
+    QuadLine previousFar{};
+    bool haveFar = false;
+    for (std::size_t j = 1; j < kPrefetchQuads; ++j)
+        prefetchQuad(destination, ribbon, j);
+    for (std::size_t k = 1; k < ribbon.size(); ++k) {
+        prefetchQuad(destination, ribbon, k + kPrefetchQuads);
+        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
+        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
+        const bool farWasBuilt = haveFar;
+        haveFar = false;
+        Rect box;
+        double spare;
+        if (!quadBox<false>(L0, R0, L1, R1, clip, box, spare))
+            continue;
+        QuadLine nearRung{};
+        if (k == 1 || !(L0 == L0) || !(R0 == R0))
+            nearRung = QuadLine::through(L0, R0);
+        else
+            nearRung = (farWasBuilt ? previousFar : QuadLine::through(R0, L0)).reversed();
+        const QuadLine rightRail = QuadLine::through(R0, R1);
+        const QuadLine farRung = QuadLine::through(R1, L1);
+        const QuadLine leftRail = QuadLine::through(L1, L0);
+        previousFar = farRung;
+        haveFar = true;
+        const SectionPaint<T> paint(ribbon[k - 1].colour, f);
+        RgbAlphaOver8 over8{};
+        if constexpr (fourSamples8)
+            over8 = rgbAlphaOver8(reinterpret_cast<const uchar*>(paint.top), ai);
+        const __m256d alphaLanes = _mm256_set1_pd(paint.alpha);
+
+        const LineLanes nearLanes = lineLanes(nearRung), farLanes = lineLanes(farRung);
+        const LineLanes leftLanes = lineLanes(leftRail), rightLanes = lineLanes(rightRail);
+        const __m256d spares = _mm256_set1_pd(spare);
+        const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
+
+        for (int y0 = box.top; y0 < box.bottom; y0 += 4) {
+            const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), rowSteps);
+            __m256d lo = boxLow, hi = boxHigh;
+            const __m256d nearRows = narrowRows(nearLanes, rows, spares, lo, hi);
+            const __m256d farRows = narrowRows(farLanes, rows, spares, lo, hi);
+            const __m256d leftRows = narrowRows(leftLanes, rows, spares, lo, hi);
+            const __m256d rightRows = narrowRows(rightLanes, rows, spares, lo, hi);
+            // lo and hi lie within the box; the run of a lane is [ceil lo, floor hi].
+            const __m128i first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
+            const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
+            __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
+            // Rows past the box's bottom have no run.
+            counts = _mm_and_si128(counts, _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
+            counts = _mm_max_epi32(counts, _mm_setzero_si128());
+            __m128i most = _mm_max_epi32(counts, _mm_shuffle_epi32(counts, 0x4e));
+            most = _mm_max_epi32(most, _mm_shuffle_epi32(most, 0xb1));
+            const int steps = _mm_cvtsi128_si32(most);
+            if (steps == 0)
+                continue;
+            alignas(16) std::int32_t xs[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), first);
+            T* rowStart[4];
+            for (int lane = 0; lane < 4; ++lane)
+                rowStart[lane] = y0 + lane < box.bottom ? destination.rowPtr(y0 + lane) : nullptr;
+            __m256d px = _mm256_cvtepi32_pd(first);
+            // Active lanes: i < count, as doubles' sign masks.
+            const __m256d countLanes = _mm256_cvtepi32_pd(counts);
+            __m256d step = zero;
+            for (int i = 0; i < steps; ++i, px = _mm256_add_pd(px, one), step = _mm256_add_pd(step, one)) {
+                const __m256d sNear = lineAt(nearLanes, px, nearRows);
+                const __m256d sFar = lineAt(farLanes, px, farRows);
+                const __m256d sLeft = lineAt(leftLanes, px, leftRows);
+                const __m256d sRight = lineAt(rightLanes, px, rightRows);
+                // Near rung s ≥ 0, the far rung and both rails s > 0; NaN fails every test.
+                __m256d pass = _mm256_and_pd(_mm256_cmp_pd(sNear, zero, _CMP_GE_OQ),
+                                             _mm256_cmp_pd(sFar, zero, _CMP_GT_OQ));
+                pass = _mm256_and_pd(pass, _mm256_cmp_pd(sLeft, zero, _CMP_GT_OQ));
+                pass = _mm256_and_pd(pass, _mm256_cmp_pd(sRight, zero, _CMP_GT_OQ));
+                pass = _mm256_and_pd(pass, _mm256_cmp_pd(step, countLanes, _CMP_LT_OQ));
+                int drawn = _mm256_movemask_pd(pass);
+                if (drawn == 0)
+                    continue;
+                alignas(16) std::int32_t alphas[4];
+                if (edge.hardEdge) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(alphas), _mm_set1_epi32(paint.solidAlpha));
+                } else {
+                    // std::min(left, right) where both are positive; then the scalar coverage's steps.
+                    const __m256d r = _mm256_min_pd(sRight, sLeft);
+                    const __m256d v = _mm256_add_pd(
+                        _mm256_mul_pd(alphaLanes, _mm256_div_pd(_mm256_min_pd(r, edgeLanes), edgeLanes)),
+                        half);
+                    const __m256d clamped = _mm256_min_pd(_mm256_max_pd(v, zero), fullLanes);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(alphas), _mm256_cvttpd_epi32(clamped));
+                }
+                do {
+                    const int lane = __builtin_ctz(unsigned(drawn));
+                    drawn &= drawn - 1;
+                    T* pixel = rowStart[lane] + std::ptrdiff_t(xs[lane] + i - clip.left) * stride;
+                    if constexpr (fourSamples8)
+                        overRgbAlpha8(over8, alphas[lane], reinterpret_cast<uchar*>(pixel));
+                    else
+                        compositeOne<T, N>(paint, alphas[lane], pixel, f, c0, ai);
+                } while (drawn != 0);
+            }
+        }
+    }
+}
+
 // The wrap test is lifted out of the pixel loop.
 template <class T, int N>
 void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
@@ -614,7 +767,7 @@ void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T
         if (wrap)
             segmentQuadsRowsAvx2<T, N, true>(destination, ribbon, edgeWidth, tile);
         else
-            segmentQuadsRowsAvx2<T, N, false>(destination, ribbon, edgeWidth, tile);
+            segmentQuadsRowBlocksAvx2<T, N>(destination, ribbon, edgeWidth);
     } else if (wrap) {
         segmentQuadsRows<T, N, true>(destination, ribbon, edgeWidth, tile);
     } else {
