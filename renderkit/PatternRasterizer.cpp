@@ -637,6 +637,40 @@ __attribute__((target("avx2"), always_inline)) inline __m256d lineAt(const LineL
     return _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(px, l.ox), l.dy), rowTerms);
 }
 
+// quadBox<false> with the corners as (x, y) pairs. Which corner a NaN min or max keeps only decides
+// whether a quad that cannot draw a pixel is skipped here or by its tests.
+__attribute__((target("avx2"), always_inline)) inline bool quadBoxInClip(const Point& L0, const Point& R0,
+                                                                         const Point& L1, const Point& R1,
+                                                                         const Rect& clip, Rect& box,
+                                                                         double& spare) {
+    const __m128d l0 = _mm_loadu_pd(&L0.x), r0 = _mm_loadu_pd(&R0.x);
+    const __m128d l1 = _mm_loadu_pd(&L1.x), r1 = _mm_loadu_pd(&R1.x);
+    const __m128d lowest = _mm_min_pd(_mm_min_pd(l0, r0), _mm_min_pd(l1, r1));
+    const __m128d highest = _mm_max_pd(_mm_max_pd(l0, r0), _mm_max_pd(l1, r1));
+    // lowest ≤ highest in both, below the clip's far edges and above one before its near edges.
+    const __m128d clipLow = _mm_setr_pd(clip.left - 1.0, clip.top - 1.0);
+    const __m128d clipHigh = _mm_setr_pd(double(clip.right), double(clip.bottom));
+    const __m128d inside =
+        _mm_and_pd(_mm_and_pd(_mm_cmple_pd(lowest, highest), _mm_cmplt_pd(lowest, clipHigh)),
+                   _mm_cmpgt_pd(highest, clipLow));
+    if (_mm_movemask_pd(inside) != 3)
+        return false;
+    const __m128i low = _mm_cvtpd_epi32(_mm_floor_pd(_mm_max_pd(lowest, clipLow)));
+    const __m128i high = _mm_cvtpd_epi32(_mm_ceil_pd(_mm_min_pd(highest, clipHigh)));
+    alignas(16) std::int32_t corners[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(corners), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(corners + 4), high);
+    box = Rect(std::max(clip.left, corners[0]), std::max(clip.top, corners[1]),
+               std::min(clip.right, corners[4] + 1), std::min(clip.bottom, corners[5] + 1));
+    if (box.isEmpty())
+        return false;
+    const double minX = _mm_cvtsd_f64(lowest), maxX = _mm_cvtsd_f64(highest);
+    const double minY = _mm_cvtsd_f64(_mm_unpackhi_pd(lowest, lowest));
+    const double maxY = _mm_cvtsd_f64(_mm_unpackhi_pd(highest, highest));
+    spare = 1e-6 + 1e-12 * (std::fabs(minX) + std::fabs(maxX)) + 1e-9 * (maxX - minX + maxY - minY + 2.0);
+    return true;
+}
+
 // The quads without wrapping, four rows of a quad's box in the four lanes: each lane walks its own
 // row's narrowed run, so the narrowing, the four exact tests and the coverage of four pixels take
 // one vector step. Lane by lane the arithmetic is the scalar one.
@@ -655,6 +689,7 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
     const __m256d half = _mm256_set1_pd(0.5), edgeLanes = _mm256_set1_pd(edgeWidth);
     const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
     const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
+    const std::ptrdiff_t rowBytes = destination.buffer.rowBytes;
     QuadLine previousFar{};
     bool haveFar = false;
     for (std::size_t j = 1; j < kPrefetchQuads; ++j)
@@ -667,7 +702,7 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
         haveFar = false;
         Rect box;
         double spare;
-        if (!quadBox<false>(L0, R0, L1, R1, clip, box, spare))
+        if (!quadBoxInClip(L0, R0, L1, R1, clip, box, spare))
             continue;
         QuadLine nearRung{};
         if (k == 1 || !(L0 == L0) || !(R0 == R0))
@@ -711,9 +746,15 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
                 continue;
             alignas(16) std::int32_t xs[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(xs), first);
-            T* rowStart[4];
+            // Each lane's first pixel; a lane past the box's bottom is never drawn.
+            T* runStart[4];
+            T* const row0 = destination.rowPtr(y0) - std::ptrdiff_t(clip.left) * stride;
             for (int lane = 0; lane < 4; ++lane)
-                rowStart[lane] = y0 + lane < box.bottom ? destination.rowPtr(y0 + lane) : nullptr;
+                runStart[lane] = y0 + lane < box.bottom
+                                     ? reinterpret_cast<T*>(reinterpret_cast<char*>(row0) +
+                                                            std::ptrdiff_t(lane) * rowBytes) +
+                                           std::ptrdiff_t(xs[lane]) * stride
+                                     : nullptr;
             __m256d px = _mm256_cvtepi32_pd(first);
             // Active lanes: i < count, as doubles' sign masks.
             const __m256d countLanes = _mm256_cvtepi32_pd(counts);
@@ -747,7 +788,7 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
                 do {
                     const int lane = __builtin_ctz(unsigned(drawn));
                     drawn &= drawn - 1;
-                    T* pixel = rowStart[lane] + std::ptrdiff_t(xs[lane] + i - clip.left) * stride;
+                    T* pixel = runStart[lane] + std::ptrdiff_t(i) * stride;
                     if constexpr (fourSamples8)
                         overRgbAlpha8(over8, alphas[lane], reinterpret_cast<uchar*>(pixel));
                     else
