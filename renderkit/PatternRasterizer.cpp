@@ -671,6 +671,48 @@ __attribute__((target("avx2"), always_inline)) inline bool quadBoxInClip(const P
     return true;
 }
 
+// The four lines of a quad as QuadLine::through builds them, one per lane: the near rung (through
+// L0 and R0 for a first or unshared rung, else the reversal of the one through R0 and L0, which is
+// the previous quad's far rung), the far rung and both rails.
+struct QuadLanes {
+    LineLanes nearRung, farRung, leftRail, rightRail;
+};
+
+// Lane i of each of a line's numbers, in every lane.
+template <int i>
+__attribute__((target("avx2"), always_inline)) inline LineLanes laneOf(__m256d ox, __m256d oy, __m256d dx,
+                                                                       __m256d dy, const double* inverseDy) {
+    constexpr int pick = i | (i << 2) | (i << 4) | (i << 6);
+    return {_mm256_permute4x64_pd(ox, pick), _mm256_permute4x64_pd(oy, pick), _mm256_permute4x64_pd(dx, pick),
+            _mm256_permute4x64_pd(dy, pick), inverseDy[i]};
+}
+
+__attribute__((target("avx2"), always_inline)) inline QuadLanes
+quadLanes(const Point& L0, const Point& R0, const Point& L1, const Point& R1, bool sharedNear) {
+    const Point& a0 = sharedNear ? R0 : L0;
+    const Point& b0 = sharedNear ? L0 : R0;
+    const __m256d ax = _mm256_setr_pd(a0.x, R1.x, L1.x, R0.x), ay = _mm256_setr_pd(a0.y, R1.y, L1.y, R0.y);
+    const __m256d bx = _mm256_setr_pd(b0.x, L1.x, L0.x, R1.x), by = _mm256_setr_pd(b0.y, L1.y, L0.y, R1.y);
+    const __m256d vx = _mm256_sub_pd(bx, ax), vy = _mm256_sub_pd(by, ay);
+    const __m256d len = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(vx, vx), _mm256_mul_pd(vy, vy)));
+    const __m256d tiny = _mm256_cmp_pd(len, _mm256_set1_pd(1e-10), _CMP_LT_OQ);
+    __m256d dx = _mm256_blendv_pd(_mm256_div_pd(vx, len), _mm256_set1_pd(1.0), tiny);
+    __m256d dy = _mm256_andnot_pd(tiny, _mm256_div_pd(vy, len));
+    const __m256d steep =
+        _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), dy), _mm256_set1_pd(1e-3), _CMP_GE_OQ);
+    __m256d inverseDy = _mm256_and_pd(_mm256_andnot_pd(tiny, steep), _mm256_div_pd(_mm256_set1_pd(1.0), dy));
+    if (sharedNear) {
+        const __m256d flip = _mm256_setr_pd(-0.0, 0.0, 0.0, 0.0);
+        dx = _mm256_xor_pd(dx, flip);
+        dy = _mm256_xor_pd(dy, flip);
+        inverseDy = _mm256_xor_pd(inverseDy, flip);
+    }
+    alignas(32) double inverses[4];
+    _mm256_store_pd(inverses, inverseDy);
+    return {laneOf<0>(ax, ay, dx, dy, inverses), laneOf<1>(ax, ay, dx, dy, inverses),
+            laneOf<2>(ax, ay, dx, dy, inverses), laneOf<3>(ax, ay, dx, dy, inverses)};
+}
+
 // The quads without wrapping, four rows of a quad's box in the four lanes: each lane walks its own
 // row's narrowed run, so the narrowing, the four exact tests and the coverage of four pixels take
 // one vector step. Lane by lane the arithmetic is the scalar one.
@@ -690,38 +732,27 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
     const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
     const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
     const std::ptrdiff_t rowBytes = destination.buffer.rowBytes;
-    QuadLine previousFar{};
-    bool haveFar = false;
     for (std::size_t j = 1; j < kPrefetchQuads; ++j)
         prefetchQuad(destination, ribbon, j);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
         prefetchQuad(destination, ribbon, k + kPrefetchQuads);
         const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
         const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
-        const bool farWasBuilt = haveFar;
-        haveFar = false;
         Rect box;
         double spare;
         if (!quadBoxInClip(L0, R0, L1, R1, clip, box, spare))
             continue;
-        QuadLine nearRung{};
-        if (k == 1 || !(L0 == L0) || !(R0 == R0))
-            nearRung = QuadLine::through(L0, R0);
-        else
-            nearRung = (farWasBuilt ? previousFar : QuadLine::through(R0, L0)).reversed();
-        const QuadLine rightRail = QuadLine::through(R0, R1);
-        const QuadLine farRung = QuadLine::through(R1, L1);
-        const QuadLine leftRail = QuadLine::through(L1, L0);
-        previousFar = farRung;
-        haveFar = true;
+        const bool sharedNear = k > 1 && L0 == L0 && R0 == R0; // a NaN point is never shared
+        const QuadLanes lines = quadLanes(L0, R0, L1, R1, sharedNear);
+        const LineLanes& nearLanes = lines.nearRung;
+        const LineLanes& farLanes = lines.farRung;
+        const LineLanes& leftLanes = lines.leftRail;
+        const LineLanes& rightLanes = lines.rightRail;
         const SectionPaint<T> paint(ribbon[k - 1].colour, f);
         RgbAlphaOver8 over8{};
         if constexpr (fourSamples8)
             over8 = rgbAlphaOver8(reinterpret_cast<const uchar*>(paint.top), ai);
         const __m256d alphaLanes = _mm256_set1_pd(paint.alpha);
-
-        const LineLanes nearLanes = lineLanes(nearRung), farLanes = lineLanes(farRung);
-        const LineLanes leftLanes = lineLanes(leftRail), rightLanes = lineLanes(rightRail);
         const __m256d spares = _mm256_set1_pd(spare);
         const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
 
