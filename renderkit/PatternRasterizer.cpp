@@ -439,42 +439,52 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
     }
 }
 
-// "Over" of an 8-bit colour with alpha onto a four-sample pixel, the integers of overWithAlpha:
-// the weighted sums come from one multiply-add of interleaved samples, and a quotient of numbers
-// below 2^16 by a divisor up to 255 truncates to the integer quotient in single precision (a
-// fraction is at least 1/255 away from the next integer, far more than an ulp).
+// Reciprocals of the divisors 1 … 255 in single precision, rounded up: for a numerator below 2^16 and
+// at most 255 times the divisor, the product lies above the quotient by less than 10^-4, and a
+// quotient that is not an integer is at least 1/255 below the next one, so the truncated product
+// is the integer quotient.
+struct ByteReciprocals {
+    float r[256] = {};
+    ByteReciprocals() {
+        for (int d = 1; d < 256; ++d)
+            r[d] = std::nextafter(static_cast<float>(1.0 / d), 2.0f);
+    }
+};
+const ByteReciprocals kByteReciprocals;
+
+// "Over" of an 8-bit colour with alpha onto a four-sample pixel, the integers of overWithAlpha: the
+// weighted sums come from one multiply-add of interleaved samples, the quotients from the rounded-up
+// reciprocal.
 struct RgbAlphaOver8 {
     __m128i top;          // the colour samples, alpha 0
     std::uint32_t opaque; // the colour with alpha 255
     int ai;
-    int alphaShift; // of the alpha sample in the pixel as a little-endian word
 };
 
-__attribute__((target("avx2"), always_inline)) inline RgbAlphaOver8 rgbAlphaOver8(const uchar* top, int ai) {
+inline RgbAlphaOver8 rgbAlphaOver8(const Pixel<uchar>& colour, const PixelFormat& f) {
+    const int c0 = f.colourStart(), ai = f.alphaIndex();
+    const int n = std::min(f.colourChannels, colour.format.colourChannels);
+    // Built as a word: bytes written one by one and read back whole would stall on the store.
+    std::uint32_t packed = 0;
+    for (int i = 0; i < n; ++i)
+        packed |= std::uint32_t(colour.colorSamples()[i]) << (8 * (c0 + i));
     RgbAlphaOver8 o;
-    uchar bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = top[i];
-    bytes[ai] = 255;
-    std::memcpy(&o.opaque, bytes, 4);
-    bytes[ai] = 0;
-    std::int32_t colour;
-    std::memcpy(&colour, bytes, 4);
-    o.top = _mm_cvtsi32_si128(colour);
+    o.opaque = packed | (0xffu << (8 * ai));
+    o.top = _mm_cvtsi32_si128(static_cast<std::int32_t>(packed));
     o.ai = ai;
-    o.alphaShift = 8 * ai;
     return o;
 }
 
-__attribute__((target("avx2"), always_inline)) inline void overRgbAlpha8(const RgbAlphaOver8& o,
-                                                                         std::int32_t a, uchar* pixel) {
+template <int ai>
+__attribute__((target("avx2"), always_inline)) inline void overRgbAlpha8At(const RgbAlphaOver8& o,
+                                                                           std::int32_t a, uchar* pixel) {
     if (a >= 255) {
         std::memcpy(pixel, &o.opaque, 4);
         return;
     }
     if (a <= 0)
         return;
-    const std::int32_t keep = std::int32_t(pixel[o.ai]) * (255 - a) / 255;
+    const std::int32_t keep = std::int32_t(pixel[ai]) * (255 - a) / 255;
     const std::int32_t outAlpha = a + keep;
     std::int32_t bottomWord;
     std::memcpy(&bottomWord, pixel, 4);
@@ -482,13 +492,22 @@ __attribute__((target("avx2"), always_inline)) inline void overRgbAlpha8(const R
     const __m128i pairs = _mm_cvtepu8_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bottomWord), o.top));
     const __m128i weights = _mm_broadcastd_epi32(_mm_cvtsi32_si128(keep | (a << 16)));
     const __m128i sums = _mm_madd_epi16(pairs, weights);
-    const __m128 divisor = _mm_broadcastss_ps(_mm_cvtsi32_ss(_mm_setzero_ps(), outAlpha));
-    __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sums), divisor));
+    const __m128 reciprocal = _mm_broadcast_ss(&kByteReciprocals.r[outAlpha]);
+    __m128i q = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sums), reciprocal));
+    q = _mm_insert_epi32(q, outAlpha, ai);
     q = _mm_packus_epi32(q, q);
     q = _mm_packus_epi16(q, q);
-    const std::uint32_t out = (std::uint32_t(_mm_cvtsi128_si32(q)) & ~(0xffu << o.alphaShift)) |
-                              (std::uint32_t(outAlpha) << o.alphaShift);
+    const std::int32_t out = _mm_cvtsi128_si32(q);
     std::memcpy(pixel, &out, 4);
+}
+
+// The alpha sample first or after the three colours.
+__attribute__((target("avx2"), always_inline)) inline void overRgbAlpha8(const RgbAlphaOver8& o,
+                                                                         std::int32_t a, uchar* pixel) {
+    if (o.ai == 0)
+        overRgbAlpha8At<0>(o, a, pixel);
+    else
+        overRgbAlpha8At<3>(o, a, pixel);
 }
 
 // The same quads with the four lines of a quad in the lanes of one vector (near rung, far rung,
@@ -539,7 +558,7 @@ __attribute__((target("avx2"))) void segmentQuadsRowsAvx2(Image<T>& destination,
         const SectionPaint<T> paint(ribbon[k - 1].colour, f);
         RgbAlphaOver8 over8{};
         if constexpr (fourSamples8)
-            over8 = rgbAlphaOver8(reinterpret_cast<const uchar*>(paint.top), ai);
+            over8 = rgbAlphaOver8(ribbon[k - 1].colour, f);
 
         const __m256d ox = _mm256_setr_pd(nearRung.ox, farRung.ox, leftRail.ox, rightRail.ox);
         const __m256d oy = _mm256_setr_pd(nearRung.oy, farRung.oy, leftRail.oy, rightRail.oy);
@@ -751,7 +770,7 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
         const SectionPaint<T> paint(ribbon[k - 1].colour, f);
         RgbAlphaOver8 over8{};
         if constexpr (fourSamples8)
-            over8 = rgbAlphaOver8(reinterpret_cast<const uchar*>(paint.top), ai);
+            over8 = rgbAlphaOver8(ribbon[k - 1].colour, f);
         const __m256d alphaLanes = _mm256_set1_pd(paint.alpha);
         const __m256d spares = _mm256_set1_pd(spare);
         const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
