@@ -510,7 +510,7 @@ __attribute__((target("avx2"), always_inline)) inline void overRgbAlpha8(const R
         overRgbAlpha8At<3>(o, a, pixel);
 }
 
-// The same quads with the four lines of a quad in the lanes of one vector (near rung, far rung,
+// The wrapped quads with the four lines of a quad in the lanes of one vector (near rung, far rung,
 // left rail, right rail): every row is narrowed by all four, and each pixel of the narrowed run
 // takes all four exact tests at once. Lane by lane the arithmetic is the scalar one, so the
 // distances are the same doubles.
@@ -531,12 +531,7 @@ __attribute__((target("avx2"))) void segmentQuadsRowsAvx2(Image<T>& destination,
     constexpr bool fourSamples8 = sizeof(T) == 1 && N == 3;
     QuadLine previousFar{};
     bool haveFar = false;
-    if (!wrap)
-        for (std::size_t j = 1; j < kPrefetchQuads; ++j)
-            prefetchQuad(destination, ribbon, j);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
-        if (!wrap)
-            prefetchQuad(destination, ribbon, k + kPrefetchQuads);
         const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
         const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
         const bool farWasBuilt = haveFar;
@@ -849,7 +844,7 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
     }
 }
 
-// The wrap test is lifted out of the pixel loop.
+// The wrap test is lifted out of the pixel loop; the vector forms run where the processor has them.
 template <class T, int N>
 void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
                         bool wrap, const Rect& tile) {
