@@ -250,6 +250,12 @@ void segmentQuadsByBox(Image<T>& destination, const std::vector<RibbonSection<T>
         const Line2D farRung = Line2D::throughPoints(R1, L1);
         const Line2D leftRail = Line2D::throughPoints(L1, L0);
         previousFar = farRung;
+        // A NaN corner fails every test of its two lines: the quad draws nothing (and has no box).
+        bool finite = true;
+        for (const Point* q : {&L0, &R0, &R1, &L1})
+            finite = finite && std::isfinite(q->x) && std::isfinite(q->y);
+        if (!finite)
+            continue;
         Rect box = boundingRectOfQuad(L0, R0, L1, R1);
         box.right += 1;
         box.bottom += 1;
