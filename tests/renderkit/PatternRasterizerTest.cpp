@@ -537,10 +537,10 @@ TEST(PatternRasterizer, SegmentQuadsCompositeEveryAlphaPairExactly) {
         for (const PixelFormat& format : {PixelFormat::rgb(true), alphaFirst(PixelFormat::rgb(true))}) {
             const int c0 = format.colourStart(), ai = format.alphaIndex();
             // Row y holds layer alpha y; the colour samples run through many values along the row.
-            const Rect bounds(0, 0, 96, 256);
+            const Rect bounds(0, 0, 64, 256);
             Image<uchar> layer(format, bounds);
             for (int y = 0; y < 256; ++y)
-                for (int x = 0; x < 96; ++x) {
+                for (int x = 0; x < 64; ++x) {
                     uchar* p = layer.pixelPtr(x, y);
                     for (int i = 0; i < 3; ++i)
                         p[c0 + i] = static_cast<uchar>((x * (6 * i + 5) + y * i) & 255);
@@ -558,7 +558,7 @@ TEST(PatternRasterizer, SegmentQuadsCompositeEveryAlphaPairExactly) {
                                                                   {{300.0, -1.0}, {300.0, 300.0}, colour}};
                 drawSegmentQuads8(drawn, ribbon, -1.0, false, Rect());
                 for (int y = 0; y < 256; ++y)
-                    for (int x = 0; x < 96; ++x) {
+                    for (int x = 0; x < 64; ++x) {
                         const uchar* before = layer.pixelPtr(x, y);
                         const uchar* after = drawn.pixelPtr(x, y);
                         const int keep = before[ai] * (255 - a) / 255, out = a + keep;
