@@ -848,17 +848,22 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
 template <class T, int N>
 void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
                         bool wrap, const Rect& tile) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && g_segmentQuadsVectorised.load(std::memory_order_relaxed)) {
-        if (wrap)
-            segmentQuadsRowsAvx2<T, N, true>(destination, ribbon, edgeWidth, tile);
-        else
-            segmentQuadsRowBlocksAvx2<T, N>(destination, ribbon, edgeWidth);
-    } else if (wrap) {
-        segmentQuadsRows<T, N, true>(destination, ribbon, edgeWidth, tile);
-    } else {
-        segmentQuadsRows<T, N, false>(destination, ribbon, edgeWidth, tile);
+    // The general compositor's layouts (no alpha, other channel counts) are never a strand layer:
+    // they keep the plain form alone.
+    if constexpr (N > 0) {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2 && g_segmentQuadsVectorised.load(std::memory_order_relaxed)) {
+            if (wrap)
+                segmentQuadsRowsAvx2<T, N, true>(destination, ribbon, edgeWidth, tile);
+            else
+                segmentQuadsRowBlocksAvx2<T, N>(destination, ribbon, edgeWidth);
+            return;
+        }
     }
+    if (wrap)
+        segmentQuadsRows<T, N, true>(destination, ribbon, edgeWidth, tile);
+    else
+        segmentQuadsRows<T, N, false>(destination, ribbon, edgeWidth, tile);
 }
 
 template <class T>
