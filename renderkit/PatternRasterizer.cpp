@@ -4,7 +4,11 @@
 #include "renderkit/PixelOver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+
+#include <immintrin.h>
 
 namespace lustrane {
 namespace LustraneRasterize {
@@ -207,13 +211,146 @@ template <class T, int N> inline void overWithAlpha(const T* top, std::int32_t a
     bottom[ai] = static_cast<T>(outAlpha);
 }
 
+std::atomic<bool> g_segmentQuadsVectorised{true};
+
+// The alpha of a pixel at rail distance r > 0 from a soft edge of the given width.
+struct EdgeCoverage {
+    double edgeWidth;
+    // A finite, positive edge width takes the division-free coverage.
+    bool plainEdge;
+    double inverseEdge;
+    // A width that is not positive draws a hard edge: a negative one gives coverage 1 by itself,
+    // zero or NaN would otherwise turn 0 / 0 into an alpha.
+    bool hardEdge;
+
+    explicit EdgeCoverage(double width)
+        : edgeWidth(width), plainEdge(width > 0.0 && width < 1e300),
+          inverseEdge(plainEdge ? 1.0 / width : 0.0), hardEdge(!(width > 0.0)) {}
+
+    template <class T> std::int32_t alphaAt(double r, double alpha, std::int32_t solidAlpha) const {
+        constexpr double full = SampleTraits<T>::full;
+        if (hardEdge || (r >= edgeWidth && plainEdge))
+            return solidAlpha; // coverage edgeWidth / edgeWidth is exactly 1
+        // The reciprocal's product differs from the quotient by a few ulps: only a value within 1e-9
+        // of an integer could truncate differently, and it takes the division.
+        const double v = alpha * (r * inverseEdge) + 0.5;
+        const auto t = static_cast<std::int32_t>(v);
+        const double f = v - t;
+        if (plainEdge && f > 1e-9 && f < 1.0 - 1e-9 && v < full + 1.0)
+            return std::min<std::int32_t>(t, std::int32_t(full));
+        return static_cast<std::int32_t>(
+            std::clamp(alpha * (std::min(r, edgeWidth) / edgeWidth) + 0.5, 0.0, full));
+    }
+    // The same alpha, always by the division: fewer steps where a divide is cheap.
+    template <class T> std::int32_t alphaByDivision(double r, double alpha, std::int32_t solidAlpha) const {
+        constexpr double full = SampleTraits<T>::full;
+        if (hardEdge)
+            return solidAlpha;
+        return static_cast<std::int32_t>(
+            std::clamp(alpha * (std::min(r, edgeWidth) / edgeWidth) + 0.5, 0.0, full));
+    }
+};
+
+// One quad's box and the slack of its column bounds; false when no pixel of the box can be drawn.
+// The box runs from the floor of the minima to one past the ceiling of the maxima: a pixel lying
+// exactly on the box's maximum can still be on the near rung and must then be this quad's.
+template <bool wrap>
+bool quadBox(const Point& L0, const Point& R0, const Point& L1, const Point& R1, const Rect& clip, Rect& box,
+             double& spare) {
+    const double minX = std::min(std::min(L0.x, R0.x), std::min(L1.x, R1.x));
+    const double maxX = std::max(std::max(L0.x, R0.x), std::max(L1.x, R1.x));
+    const double minY = std::min(std::min(L0.y, R0.y), std::min(L1.y, R1.y));
+    const double maxY = std::max(std::max(L0.y, R0.y), std::max(L1.y, R1.y));
+    // A NaN corner fails every pixel test of its two lines; where it reaches the box, skip early.
+    if (!(minX <= maxX && minY <= maxY))
+        return false;
+    if (wrap) {
+        box = Rect(floorInt(minX), floorInt(minY), ceilInt(maxX) + 1, ceilInt(maxY) + 1);
+    } else {
+        // Quads wholly outside the clip are the common case for strands crossing a part's margin.
+        if (!(minX < clip.right && maxX > clip.left - 1 && minY < clip.bottom && maxY > clip.top - 1))
+            return false;
+        // Clamped to the clip, the corners convert without a library call.
+        box = Rect(std::max(clip.left, floorNear(std::max(minX, clip.left - 1.0))),
+                   std::max(clip.top, floorNear(std::max(minY, clip.top - 1.0))),
+                   std::min(clip.right, ceilNear(std::min(maxX, double(clip.right))) + 1),
+                   std::min(clip.bottom, ceilNear(std::min(maxY, double(clip.bottom))) + 1));
+    }
+    if (box.isEmpty())
+        return false;
+    spare = 1e-6 + 1e-12 * (std::fabs(minX) + std::fabs(maxX)) + 1e-9 * (maxX - minX + maxY - minY + 2.0);
+    return true;
+}
+
+// A section's colour in the destination's layout, with its alpha.
+template <class T> struct SectionPaint {
+    T top[Pixel<T>::kMaxSamples] = {};
+    double alpha;
+    std::int32_t solidAlpha;
+
+    SectionPaint(const Pixel<T>& colour, const PixelFormat& f) {
+        constexpr double full = SampleTraits<T>::full;
+        alpha = colour.format.hasAlpha ? double(*colour.alphaSample()) : full;
+        solidAlpha = static_cast<std::int32_t>(std::clamp(alpha * 1.0 + 0.5, 0.0, full));
+        const int n = std::min(f.colourChannels, colour.format.colourChannels);
+        for (int i = 0; i < n; ++i)
+            top[f.colourStart() + i] = colour.colorSamples()[i];
+    }
+};
+
+template <class T, int N>
+inline void compositeOne(const SectionPaint<T>& paint, std::int32_t a, T* pixel, const PixelFormat& f, int c0,
+                         int ai) {
+    if constexpr (N > 0)
+        overWithAlpha<T, N>(paint.top, a, pixel, c0, ai);
+    else
+        compositePixelOver(paint.top, a, pixel, f);
+}
+
+// The compiler deems a prefetch free of effects and drops a function made only of them; as an
+// instruction with effects it stays.
+inline void prefetchLine(const char* p) {
+    asm volatile("prefetcht0 %0" : : "m"(*p));
+}
+
+// A strand's pixels lie far apart in the layer and each quad reaches a row or two the quads before
+// it did not: the rows of quad j are fetched while earlier quads are drawn.
+template <class T>
+inline void prefetchQuad(const Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon,
+                         std::size_t j) {
+    if (j >= ribbon.size())
+        return;
+    const Rect& clip = destination.bounds();
+    const Point& a = ribbon[j - 1].left;
+    const Point& b = ribbon[j - 1].right;
+    const Point& c = ribbon[j].left;
+    const Point& d = ribbon[j].right;
+    const double minX = std::max(std::min(std::min(a.x, b.x), std::min(c.x, d.x)), double(clip.left));
+    const double maxX = std::min(std::max(std::max(a.x, b.x), std::max(c.x, d.x)), clip.right - 1.0);
+    const double minY = std::max(std::min(std::min(a.y, b.y), std::min(c.y, d.y)), double(clip.top));
+    const double maxY = std::min(std::max(std::max(a.y, b.y), std::max(c.y, d.y)), clip.bottom - 1.0);
+    if (!(minX <= maxX && minY <= maxY))
+        return;
+    const int x0 = static_cast<int>(minX), y0 = static_cast<int>(minY), y1 = static_cast<int>(maxY);
+    const std::ptrdiff_t bytes =
+        std::ptrdiff_t(static_cast<int>(maxX) - x0) * destination.pixelStride * std::ptrdiff_t(sizeof(T));
+    for (int y = y0; y <= y1; ++y) {
+        const char* first =
+            reinterpret_cast<const char*>(destination.rowPtr(y)) +
+            std::ptrdiff_t(x0 - clip.left) * destination.pixelStride * std::ptrdiff_t(sizeof(T));
+        for (std::ptrdiff_t o = 0; o < bytes; o += 64)
+            prefetchLine(first + o);
+        prefetchLine(first + bytes);
+    }
+}
+constexpr std::size_t kPrefetchQuads = 8;
+
 // The pixel tests of the ribbon quads, one row at a time: every row of a quad's box is narrowed to
 // the columns between its two rungs and trimmed to the run that passes their exact tests; the rails
 // are tested at each pixel of that run.
 template <class T, int N, bool wrap>
 void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
                       const Rect& tile) {
-    constexpr double full = SampleTraits<T>::full;
     const PixelFormat& f = destination.format;
     const Rect clip = destination.bounds();
     if (wrap && tile.isEmpty())
@@ -221,46 +358,23 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
     const int c0 = f.colourStart(), ai = f.hasAlpha ? f.alphaIndex() : 0;
     const int tw = tile.width(), th = tile.height();
     const std::ptrdiff_t stride = destination.pixelStride;
-    // A finite, positive edge width takes the division-free coverage.
-    const bool plainEdge = edgeWidth > 0.0 && edgeWidth < 1e300;
-    const double inverseEdge = plainEdge ? 1.0 / edgeWidth : 0.0;
-    // A width that is not positive draws a hard edge: a negative one gives coverage 1 by itself,
-    // zero or NaN would otherwise turn 0 / 0 into an alpha.
-    const bool hardEdge = !(edgeWidth > 0.0);
+    const EdgeCoverage edge(edgeWidth);
     QuadLine previousFar{};
     bool haveFar = false; // previousFar is built only when a quad is drawn
+    if (!wrap)
+        for (std::size_t j = 1; j < kPrefetchQuads; ++j)
+            prefetchQuad(destination, ribbon, j);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
+        if (!wrap)
+            prefetchQuad(destination, ribbon, k + kPrefetchQuads);
         const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
         const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
         const bool farWasBuilt = haveFar;
         haveFar = false;
-
-        const double minX = std::min(std::min(L0.x, R0.x), std::min(L1.x, R1.x));
-        const double maxX = std::max(std::max(L0.x, R0.x), std::max(L1.x, R1.x));
-        const double minY = std::min(std::min(L0.y, R0.y), std::min(L1.y, R1.y));
-        const double maxY = std::max(std::max(L0.y, R0.y), std::max(L1.y, R1.y));
-        // A NaN corner fails every pixel test of its two lines; where it reaches the box, skip early.
-        if (!(minX <= maxX && minY <= maxY))
-            continue;
-        // The box runs from the floor of the minima to one past the ceiling of the maxima: a pixel
-        // lying exactly on the box's maximum can still be on the near rung and must then be this quad's.
         Rect box;
-        if (wrap) {
-            box = Rect(floorInt(minX), floorInt(minY), ceilInt(maxX) + 1, ceilInt(maxY) + 1);
-        } else {
-            // Quads wholly outside the clip are the common case for strands crossing a part's margin.
-            if (!(minX < clip.right && maxX > clip.left - 1 && minY < clip.bottom && maxY > clip.top - 1))
-                continue;
-            // Clamped to the clip, the corners convert without a library call.
-            box = Rect(std::max(clip.left, floorNear(std::max(minX, clip.left - 1.0))),
-                       std::max(clip.top, floorNear(std::max(minY, clip.top - 1.0))),
-                       std::min(clip.right, ceilNear(std::min(maxX, double(clip.right))) + 1),
-                       std::min(clip.bottom, ceilNear(std::min(maxY, double(clip.bottom))) + 1));
-        }
-        if (box.isEmpty())
+        double spare;
+        if (!quadBox<wrap>(L0, R0, L1, R1, clip, box, spare))
             continue;
-        const double spare =
-            1e-6 + 1e-12 * (std::fabs(minX) + std::fabs(maxX)) + 1e-9 * (maxX - minX + maxY - minY + 2.0);
 
         // The near rung is the previous far rung (through the same two points) reversed, so a
         // pixel on a shared rung goes to exactly one quad.
@@ -274,15 +388,7 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
         const QuadLine leftRail = QuadLine::through(L1, L0);
         previousFar = farRung;
         haveFar = true;
-
-        const Pixel<T>& colour = ribbon[k - 1].colour;
-        const double alpha = colour.format.hasAlpha ? double(*colour.alphaSample()) : full;
-        const auto solidAlpha = static_cast<std::int32_t>(std::clamp(alpha * 1.0 + 0.5, 0.0, full));
-        // The section's colour samples in the destination's layout.
-        T top[Pixel<T>::kMaxSamples] = {};
-        const int n = std::min(f.colourChannels, colour.format.colourChannels);
-        for (int i = 0; i < n; ++i)
-            top[c0 + i] = colour.colorSamples()[i];
+        const SectionPaint<T> paint(ribbon[k - 1].colour, f);
 
         for (int y = box.top; y < box.bottom; ++y) {
             int Y = y;
@@ -326,36 +432,434 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
                 const double left = leftRail.at(px, leftRow), right = rightRail.at(px, rightRow);
                 if (!(left > 0.0) || !(right > 0.0))
                     continue;
-                const double r = std::min(left, right);
-                std::int32_t a;
-                if (hardEdge || (r >= edgeWidth && plainEdge)) {
-                    a = solidAlpha; // coverage edgeWidth / edgeWidth is exactly 1
-                } else {
-                    // The reciprocal's product differs from the quotient by a few ulps: only a value
-                    // within 1e-9 of an integer could truncate differently, and it takes the division.
-                    const double v = alpha * (r * inverseEdge) + 0.5;
-                    const auto t = static_cast<std::int32_t>(v);
-                    const double f = v - t;
-                    if (plainEdge && f > 1e-9 && f < 1.0 - 1e-9 && v < full + 1.0)
-                        a = std::min<std::int32_t>(t, std::int32_t(full));
-                    else
-                        a = static_cast<std::int32_t>(
-                            std::clamp(alpha * (std::min(r, edgeWidth) / edgeWidth) + 0.5, 0.0, full));
-                }
-                T* pixel = row + std::ptrdiff_t(X - clip.left) * stride;
-                if constexpr (N > 0)
-                    overWithAlpha<T, N>(top, a, pixel, c0, ai);
-                else
-                    compositePixelOver(top, a, pixel, f);
+                const std::int32_t a = edge.alphaAt<T>(std::min(left, right), paint.alpha, paint.solidAlpha);
+                compositeOne<T, N>(paint, a, row + std::ptrdiff_t(X - clip.left) * stride, f, c0, ai);
             }
         }
     }
 }
 
-// The wrap test is lifted out of the pixel loop.
+// Reciprocals of the divisors 1 … 255 in single precision, rounded up: for a numerator below 2^16 and
+// at most 255 times the divisor, the product lies above the quotient by less than 10^-4, and a
+// quotient that is not an integer is at least 1/255 below the next one, so the truncated product
+// is the integer quotient.
+struct ByteReciprocals {
+    float r[256] = {};
+    ByteReciprocals() {
+        for (int d = 1; d < 256; ++d)
+            r[d] = std::nextafter(static_cast<float>(1.0 / d), 2.0f);
+    }
+};
+const ByteReciprocals kByteReciprocals;
+
+// "Over" of an 8-bit colour with alpha onto a four-sample pixel, the integers of overWithAlpha: the
+// weighted sums come from one multiply-add of interleaved samples, the quotients from the rounded-up
+// reciprocal.
+struct RgbAlphaOver8 {
+    __m128i top;          // the colour samples, alpha 0
+    std::uint32_t opaque; // the colour with alpha 255
+    int ai;
+};
+
+inline RgbAlphaOver8 rgbAlphaOver8(const Pixel<uchar>& colour, const PixelFormat& f) {
+    const int c0 = f.colourStart(), ai = f.alphaIndex();
+    const int n = std::min(f.colourChannels, colour.format.colourChannels);
+    // Built as a word: bytes written one by one and read back whole would stall on the store.
+    std::uint32_t packed = 0;
+    for (int i = 0; i < n; ++i)
+        packed |= std::uint32_t(colour.colorSamples()[i]) << (8 * (c0 + i));
+    RgbAlphaOver8 o;
+    o.opaque = packed | (0xffu << (8 * ai));
+    o.top = _mm_cvtsi32_si128(static_cast<std::int32_t>(packed));
+    o.ai = ai;
+    return o;
+}
+
+template <int ai>
+__attribute__((target("avx2"), always_inline)) inline void overRgbAlpha8At(const RgbAlphaOver8& o,
+                                                                           std::int32_t a, uchar* pixel) {
+    if (a >= 255) {
+        std::memcpy(pixel, &o.opaque, 4);
+        return;
+    }
+    if (a <= 0)
+        return;
+    const std::int32_t keep = std::int32_t(pixel[ai]) * (255 - a) / 255;
+    const std::int32_t outAlpha = a + keep;
+    std::int32_t bottomWord;
+    std::memcpy(&bottomWord, pixel, 4);
+    // Samples b0 t0 b1 t1 … as 16-bit words, weighted by keep and a.
+    const __m128i pairs = _mm_cvtepu8_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bottomWord), o.top));
+    const __m128i weights = _mm_broadcastd_epi32(_mm_cvtsi32_si128(keep | (a << 16)));
+    const __m128i sums = _mm_madd_epi16(pairs, weights);
+    const __m128 reciprocal = _mm_broadcast_ss(&kByteReciprocals.r[outAlpha]);
+    __m128i q = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sums), reciprocal));
+    q = _mm_insert_epi32(q, outAlpha, ai);
+    q = _mm_packus_epi32(q, q);
+    q = _mm_packus_epi16(q, q);
+    const std::int32_t out = _mm_cvtsi128_si32(q);
+    std::memcpy(pixel, &out, 4);
+}
+
+// The alpha sample first or after the three colours.
+__attribute__((target("avx2"), always_inline)) inline void overRgbAlpha8(const RgbAlphaOver8& o,
+                                                                         std::int32_t a, uchar* pixel) {
+    if (o.ai == 0)
+        overRgbAlpha8At<0>(o, a, pixel);
+    else
+        overRgbAlpha8At<3>(o, a, pixel);
+}
+
+// The wrapped quads with the four lines of a quad in the lanes of one vector (near rung, far rung,
+// left rail, right rail): every row is narrowed by all four, and each pixel of the narrowed run
+// takes all four exact tests at once. Lane by lane the arithmetic is the scalar one, so the
+// distances are the same doubles.
+template <class T, int N, bool wrap>
+__attribute__((target("avx2"))) void segmentQuadsRowsAvx2(Image<T>& destination,
+                                                          const std::vector<RibbonSection<T>>& ribbon,
+                                                          double edgeWidth, const Rect& tile) {
+    const PixelFormat& f = destination.format;
+    const Rect clip = destination.bounds();
+    if (wrap && tile.isEmpty())
+        return;
+    const int c0 = f.colourStart(), ai = f.hasAlpha ? f.alphaIndex() : 0;
+    const int tw = tile.width(), th = tile.height();
+    const std::ptrdiff_t stride = destination.pixelStride;
+    const EdgeCoverage edge(edgeWidth);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    // Colour and alpha in one 32-bit pixel (the layer's pixels are packed).
+    constexpr bool fourSamples8 = sizeof(T) == 1 && N == 3;
+    QuadLine previousFar{};
+    bool haveFar = false;
+    for (std::size_t k = 1; k < ribbon.size(); ++k) {
+        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
+        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
+        const bool farWasBuilt = haveFar;
+        haveFar = false;
+        Rect box;
+        double spare;
+        if (!quadBox<wrap>(L0, R0, L1, R1, clip, box, spare))
+            continue;
+        QuadLine nearRung{};
+        if (k == 1 || !(L0 == L0) || !(R0 == R0))
+            nearRung = QuadLine::through(L0, R0);
+        else
+            nearRung = (farWasBuilt ? previousFar : QuadLine::through(R0, L0)).reversed();
+        const QuadLine rightRail = QuadLine::through(R0, R1);
+        const QuadLine farRung = QuadLine::through(R1, L1);
+        const QuadLine leftRail = QuadLine::through(L1, L0);
+        previousFar = farRung;
+        haveFar = true;
+        const SectionPaint<T> paint(ribbon[k - 1].colour, f);
+        RgbAlphaOver8 over8{};
+        if constexpr (fourSamples8)
+            over8 = rgbAlphaOver8(ribbon[k - 1].colour, f);
+
+        const __m256d ox = _mm256_setr_pd(nearRung.ox, farRung.ox, leftRail.ox, rightRail.ox);
+        const __m256d oy = _mm256_setr_pd(nearRung.oy, farRung.oy, leftRail.oy, rightRail.oy);
+        const __m256d dx = _mm256_setr_pd(nearRung.dx, farRung.dx, leftRail.dx, rightRail.dx);
+        const __m256d dy = _mm256_setr_pd(nearRung.dy, farRung.dy, leftRail.dy, rightRail.dy);
+        const __m256d inverseDy =
+            _mm256_setr_pd(nearRung.inverseDy, farRung.inverseDy, leftRail.inverseDy, rightRail.inverseDy);
+        const __m256d bindsLow = _mm256_cmp_pd(inverseDy, zero, _CMP_GT_OQ);
+        const __m256d bindsHigh = _mm256_cmp_pd(inverseDy, zero, _CMP_LT_OQ);
+        const __m256d spares = _mm256_set1_pd(spare);
+        const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
+
+        for (int y = box.top; y < box.bottom; ++y) {
+            int Y = y;
+            if (wrap) {
+                Y = tile.top + positiveModulo(y - tile.top, th);
+                if (Y < clip.top || Y >= clip.bottom)
+                    continue;
+            }
+            const __m256d rowTerms = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(double(y)), oy), dx);
+            // The column bounds as QuadLine::narrow gives them; a NaN bound drops out, max and min
+            // returning their second operand.
+            const __m256d b = _mm256_add_pd(ox, _mm256_mul_pd(rowTerms, inverseDy));
+            const __m256d lows =
+                _mm256_max_pd(_mm256_blendv_pd(boxLow, _mm256_sub_pd(b, spares), bindsLow), boxLow);
+            const __m256d highs =
+                _mm256_min_pd(_mm256_blendv_pd(boxHigh, _mm256_add_pd(b, spares), bindsHigh), boxHigh);
+            const __m128d low2 = _mm_max_pd(_mm256_castpd256_pd128(lows), _mm256_extractf128_pd(lows, 1));
+            const __m128d high2 = _mm_min_pd(_mm256_castpd256_pd128(highs), _mm256_extractf128_pd(highs, 1));
+            const double lo = _mm_cvtsd_f64(_mm_max_sd(low2, _mm_unpackhi_pd(low2, low2)));
+            const double hi = _mm_cvtsd_f64(_mm_min_sd(high2, _mm_unpackhi_pd(high2, high2)));
+            if (!(lo <= hi))
+                continue;
+            int xs = static_cast<int>(lo), xe = static_cast<int>(hi);
+            xs += xs < lo;
+            xe -= xe > hi;
+            ++xe;
+            int X = wrap ? tile.left + positiveModulo(xs - tile.left, tw) : xs;
+            T* row = destination.rowPtr(Y);
+            __m256d px = _mm256_set1_pd(double(xs));
+            for (int x = xs; x < xe; ++x, ++X, px = _mm256_add_pd(px, one)) {
+                if (wrap && X == tile.right)
+                    X = tile.left;
+                if (wrap && (X < clip.left || X >= clip.right))
+                    continue;
+                const __m256d s = _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(px, ox), dy), rowTerms);
+                // Near rung s ≥ 0, the far rung and both rails s > 0; NaN fails every test.
+                const int atLeast = _mm256_movemask_pd(_mm256_cmp_pd(s, zero, _CMP_GE_OQ));
+                const int above = _mm256_movemask_pd(_mm256_cmp_pd(s, zero, _CMP_GT_OQ));
+                if (((atLeast & 1) | (above & 14)) != 15)
+                    continue;
+                const __m128d rails = _mm256_extractf128_pd(s, 1);
+                // std::min(left, right): both are positive numbers here.
+                const double r = _mm_cvtsd_f64(_mm_min_sd(_mm_unpackhi_pd(rails, rails), rails));
+                const std::int32_t a = edge.alphaByDivision<T>(r, paint.alpha, paint.solidAlpha);
+                T* pixel = row + std::ptrdiff_t(X - clip.left) * stride;
+                if constexpr (fourSamples8)
+                    overRgbAlpha8(over8, a, reinterpret_cast<uchar*>(pixel));
+                else
+                    compositeOne<T, N>(paint, a, pixel, f, c0, ai);
+            }
+        }
+    }
+}
+
+// One line's numbers in every lane, for four rows at a time.
+struct LineLanes {
+    __m256d ox, oy, dx, dy;
+    double inverseDy;
+};
+
+__attribute__((target("avx2"), always_inline)) inline LineLanes lineLanes(const QuadLine& l) {
+    return {_mm256_set1_pd(l.ox), _mm256_set1_pd(l.oy), _mm256_set1_pd(l.dx), _mm256_set1_pd(l.dy),
+            l.inverseDy};
+}
+
+// The row term of a line in four rows, and the line's narrowing of their column ranges as
+// QuadLine::narrow gives it (a NaN bound drops out: max and min return their second operand).
+__attribute__((target("avx2"), always_inline)) inline __m256d
+narrowRows(const LineLanes& l, __m256d rows, __m256d spare, __m256d& lo, __m256d& hi) {
+    const __m256d rowTerms = _mm256_mul_pd(_mm256_sub_pd(rows, l.oy), l.dx);
+    if (l.inverseDy > 0.0)
+        lo = _mm256_max_pd(
+            _mm256_sub_pd(_mm256_add_pd(l.ox, _mm256_mul_pd(rowTerms, _mm256_set1_pd(l.inverseDy))), spare),
+            lo);
+    else if (l.inverseDy < 0.0)
+        hi = _mm256_min_pd(
+            _mm256_add_pd(_mm256_add_pd(l.ox, _mm256_mul_pd(rowTerms, _mm256_set1_pd(l.inverseDy))), spare),
+            hi);
+    return rowTerms;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d lineAt(const LineLanes& l, __m256d px,
+                                                                     __m256d rowTerms) {
+    return _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(px, l.ox), l.dy), rowTerms);
+}
+
+// quadBox<false> with the corners as (x, y) pairs. Which corner a NaN min or max keeps only decides
+// whether a quad that cannot draw a pixel is skipped here or by its tests.
+__attribute__((target("avx2"), always_inline)) inline bool quadBoxInClip(const Point& L0, const Point& R0,
+                                                                         const Point& L1, const Point& R1,
+                                                                         const Rect& clip, Rect& box,
+                                                                         double& spare) {
+    const __m128d l0 = _mm_loadu_pd(&L0.x), r0 = _mm_loadu_pd(&R0.x);
+    const __m128d l1 = _mm_loadu_pd(&L1.x), r1 = _mm_loadu_pd(&R1.x);
+    const __m128d lowest = _mm_min_pd(_mm_min_pd(l0, r0), _mm_min_pd(l1, r1));
+    const __m128d highest = _mm_max_pd(_mm_max_pd(l0, r0), _mm_max_pd(l1, r1));
+    // lowest ≤ highest in both, below the clip's far edges and above one before its near edges.
+    const __m128d clipLow = _mm_setr_pd(clip.left - 1.0, clip.top - 1.0);
+    const __m128d clipHigh = _mm_setr_pd(double(clip.right), double(clip.bottom));
+    const __m128d inside =
+        _mm_and_pd(_mm_and_pd(_mm_cmple_pd(lowest, highest), _mm_cmplt_pd(lowest, clipHigh)),
+                   _mm_cmpgt_pd(highest, clipLow));
+    if (_mm_movemask_pd(inside) != 3)
+        return false;
+    const __m128i low = _mm_cvtpd_epi32(_mm_floor_pd(_mm_max_pd(lowest, clipLow)));
+    const __m128i high = _mm_cvtpd_epi32(_mm_ceil_pd(_mm_min_pd(highest, clipHigh)));
+    alignas(16) std::int32_t corners[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(corners), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(corners + 4), high);
+    box = Rect(std::max(clip.left, corners[0]), std::max(clip.top, corners[1]),
+               std::min(clip.right, corners[4] + 1), std::min(clip.bottom, corners[5] + 1));
+    if (box.isEmpty())
+        return false;
+    const double minX = _mm_cvtsd_f64(lowest), maxX = _mm_cvtsd_f64(highest);
+    const double minY = _mm_cvtsd_f64(_mm_unpackhi_pd(lowest, lowest));
+    const double maxY = _mm_cvtsd_f64(_mm_unpackhi_pd(highest, highest));
+    spare = 1e-6 + 1e-12 * (std::fabs(minX) + std::fabs(maxX)) + 1e-9 * (maxX - minX + maxY - minY + 2.0);
+    return true;
+}
+
+// The four lines of a quad as QuadLine::through builds them, one per lane: the near rung (through
+// L0 and R0 for a first or unshared rung, else the reversal of the one through R0 and L0, which is
+// the previous quad's far rung), the far rung and both rails.
+struct QuadLanes {
+    LineLanes nearRung, farRung, leftRail, rightRail;
+};
+
+// Lane i of each of a line's numbers, in every lane.
+template <int i>
+__attribute__((target("avx2"), always_inline)) inline LineLanes laneOf(__m256d ox, __m256d oy, __m256d dx,
+                                                                       __m256d dy, const double* inverseDy) {
+    constexpr int pick = i | (i << 2) | (i << 4) | (i << 6);
+    return {_mm256_permute4x64_pd(ox, pick), _mm256_permute4x64_pd(oy, pick), _mm256_permute4x64_pd(dx, pick),
+            _mm256_permute4x64_pd(dy, pick), inverseDy[i]};
+}
+
+__attribute__((target("avx2"), always_inline)) inline QuadLanes
+quadLanes(const Point& L0, const Point& R0, const Point& L1, const Point& R1, bool sharedNear) {
+    const Point& a0 = sharedNear ? R0 : L0;
+    const Point& b0 = sharedNear ? L0 : R0;
+    const __m256d ax = _mm256_setr_pd(a0.x, R1.x, L1.x, R0.x), ay = _mm256_setr_pd(a0.y, R1.y, L1.y, R0.y);
+    const __m256d bx = _mm256_setr_pd(b0.x, L1.x, L0.x, R1.x), by = _mm256_setr_pd(b0.y, L1.y, L0.y, R1.y);
+    const __m256d vx = _mm256_sub_pd(bx, ax), vy = _mm256_sub_pd(by, ay);
+    const __m256d len = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(vx, vx), _mm256_mul_pd(vy, vy)));
+    const __m256d tiny = _mm256_cmp_pd(len, _mm256_set1_pd(1e-10), _CMP_LT_OQ);
+    __m256d dx = _mm256_blendv_pd(_mm256_div_pd(vx, len), _mm256_set1_pd(1.0), tiny);
+    __m256d dy = _mm256_andnot_pd(tiny, _mm256_div_pd(vy, len));
+    const __m256d steep =
+        _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), dy), _mm256_set1_pd(1e-3), _CMP_GE_OQ);
+    __m256d inverseDy = _mm256_and_pd(_mm256_andnot_pd(tiny, steep), _mm256_div_pd(_mm256_set1_pd(1.0), dy));
+    if (sharedNear) {
+        const __m256d flip = _mm256_setr_pd(-0.0, 0.0, 0.0, 0.0);
+        dx = _mm256_xor_pd(dx, flip);
+        dy = _mm256_xor_pd(dy, flip);
+        inverseDy = _mm256_xor_pd(inverseDy, flip);
+    }
+    alignas(32) double inverses[4];
+    _mm256_store_pd(inverses, inverseDy);
+    return {laneOf<0>(ax, ay, dx, dy, inverses), laneOf<1>(ax, ay, dx, dy, inverses),
+            laneOf<2>(ax, ay, dx, dy, inverses), laneOf<3>(ax, ay, dx, dy, inverses)};
+}
+
+// The quads without wrapping, four rows of a quad's box in the four lanes: each lane walks its own
+// row's narrowed run, so the narrowing, the four exact tests and the coverage of four pixels take
+// one vector step. Lane by lane the arithmetic is the scalar one.
+template <class T, int N>
+__attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destination,
+                                                               const std::vector<RibbonSection<T>>& ribbon,
+                                                               double edgeWidth) {
+    constexpr double full = SampleTraits<T>::full;
+    const PixelFormat& f = destination.format;
+    const Rect clip = destination.bounds();
+    const int c0 = f.colourStart(), ai = f.hasAlpha ? f.alphaIndex() : 0;
+    const std::ptrdiff_t stride = destination.pixelStride;
+    const EdgeCoverage edge(edgeWidth);
+    constexpr bool fourSamples8 = sizeof(T) == 1 && N == 3;
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), fullLanes = _mm256_set1_pd(full);
+    const __m256d half = _mm256_set1_pd(0.5), edgeLanes = _mm256_set1_pd(edgeWidth);
+    const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
+    const std::ptrdiff_t rowBytes = destination.buffer.rowBytes;
+    for (std::size_t j = 1; j < kPrefetchQuads; ++j)
+        prefetchQuad(destination, ribbon, j);
+    for (std::size_t k = 1; k < ribbon.size(); ++k) {
+        prefetchQuad(destination, ribbon, k + kPrefetchQuads);
+        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
+        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
+        Rect box;
+        double spare;
+        if (!quadBoxInClip(L0, R0, L1, R1, clip, box, spare))
+            continue;
+        const bool sharedNear = k > 1 && L0 == L0 && R0 == R0; // a NaN point is never shared
+        const QuadLanes lines = quadLanes(L0, R0, L1, R1, sharedNear);
+        const LineLanes& nearLanes = lines.nearRung;
+        const LineLanes& farLanes = lines.farRung;
+        const LineLanes& leftLanes = lines.leftRail;
+        const LineLanes& rightLanes = lines.rightRail;
+        const SectionPaint<T> paint(ribbon[k - 1].colour, f);
+        RgbAlphaOver8 over8{};
+        if constexpr (fourSamples8)
+            over8 = rgbAlphaOver8(ribbon[k - 1].colour, f);
+        const __m256d alphaLanes = _mm256_set1_pd(paint.alpha);
+        const __m256d spares = _mm256_set1_pd(spare);
+        const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
+
+        for (int y0 = box.top; y0 < box.bottom; y0 += 4) {
+            const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), rowSteps);
+            __m256d lo = boxLow, hi = boxHigh;
+            const __m256d nearRows = narrowRows(nearLanes, rows, spares, lo, hi);
+            const __m256d farRows = narrowRows(farLanes, rows, spares, lo, hi);
+            const __m256d leftRows = narrowRows(leftLanes, rows, spares, lo, hi);
+            const __m256d rightRows = narrowRows(rightLanes, rows, spares, lo, hi);
+            // lo and hi lie within the box; the run of a lane is [ceil lo, floor hi].
+            const __m128i first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
+            const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
+            __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
+            // Rows past the box's bottom have no run.
+            counts = _mm_and_si128(counts, _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
+            counts = _mm_max_epi32(counts, _mm_setzero_si128());
+            __m128i most = _mm_max_epi32(counts, _mm_shuffle_epi32(counts, 0x4e));
+            most = _mm_max_epi32(most, _mm_shuffle_epi32(most, 0xb1));
+            const int steps = _mm_cvtsi128_si32(most);
+            if (steps == 0)
+                continue;
+            alignas(16) std::int32_t xs[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), first);
+            // Each lane's first pixel; a lane past the box's bottom is never drawn.
+            T* runStart[4];
+            T* const row0 = destination.rowPtr(y0) - std::ptrdiff_t(clip.left) * stride;
+            for (int lane = 0; lane < 4; ++lane)
+                runStart[lane] = y0 + lane < box.bottom
+                                     ? reinterpret_cast<T*>(reinterpret_cast<char*>(row0) +
+                                                            std::ptrdiff_t(lane) * rowBytes) +
+                                           std::ptrdiff_t(xs[lane]) * stride
+                                     : nullptr;
+            __m256d px = _mm256_cvtepi32_pd(first);
+            // Active lanes: i < count, as doubles' sign masks.
+            const __m256d countLanes = _mm256_cvtepi32_pd(counts);
+            __m256d step = zero;
+            for (int i = 0; i < steps; ++i, px = _mm256_add_pd(px, one), step = _mm256_add_pd(step, one)) {
+                const __m256d sNear = lineAt(nearLanes, px, nearRows);
+                const __m256d sFar = lineAt(farLanes, px, farRows);
+                const __m256d sLeft = lineAt(leftLanes, px, leftRows);
+                const __m256d sRight = lineAt(rightLanes, px, rightRows);
+                // Near rung s ≥ 0, the far rung and both rails s > 0; NaN fails every test.
+                __m256d pass = _mm256_and_pd(_mm256_cmp_pd(sNear, zero, _CMP_GE_OQ),
+                                             _mm256_cmp_pd(sFar, zero, _CMP_GT_OQ));
+                pass = _mm256_and_pd(pass, _mm256_cmp_pd(sLeft, zero, _CMP_GT_OQ));
+                pass = _mm256_and_pd(pass, _mm256_cmp_pd(sRight, zero, _CMP_GT_OQ));
+                pass = _mm256_and_pd(pass, _mm256_cmp_pd(step, countLanes, _CMP_LT_OQ));
+                int drawn = _mm256_movemask_pd(pass);
+                if (drawn == 0)
+                    continue;
+                alignas(16) std::int32_t alphas[4];
+                if (edge.hardEdge) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(alphas), _mm_set1_epi32(paint.solidAlpha));
+                } else {
+                    // std::min(left, right) where both are positive; then the scalar coverage's steps.
+                    const __m256d r = _mm256_min_pd(sRight, sLeft);
+                    const __m256d v = _mm256_add_pd(
+                        _mm256_mul_pd(alphaLanes, _mm256_div_pd(_mm256_min_pd(r, edgeLanes), edgeLanes)),
+                        half);
+                    const __m256d clamped = _mm256_min_pd(_mm256_max_pd(v, zero), fullLanes);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(alphas), _mm256_cvttpd_epi32(clamped));
+                }
+                do {
+                    const int lane = __builtin_ctz(unsigned(drawn));
+                    drawn &= drawn - 1;
+                    T* pixel = runStart[lane] + std::ptrdiff_t(i) * stride;
+                    if constexpr (fourSamples8)
+                        overRgbAlpha8(over8, alphas[lane], reinterpret_cast<uchar*>(pixel));
+                    else
+                        compositeOne<T, N>(paint, alphas[lane], pixel, f, c0, ai);
+                } while (drawn != 0);
+            }
+        }
+    }
+}
+
+// The wrap test is lifted out of the pixel loop; the vector forms run where the processor has them.
 template <class T, int N>
 void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
                         bool wrap, const Rect& tile) {
+    // The general compositor's layouts (no alpha, other channel counts) are never a strand layer:
+    // they keep the plain form alone.
+    if constexpr (N > 0) {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2 && g_segmentQuadsVectorised.load(std::memory_order_relaxed)) {
+            if (wrap)
+                segmentQuadsRowsAvx2<T, N, true>(destination, ribbon, edgeWidth, tile);
+            else
+                segmentQuadsRowBlocksAvx2<T, N>(destination, ribbon, edgeWidth);
+            return;
+        }
+    }
     if (wrap)
         segmentQuadsRows<T, N, true>(destination, ribbon, edgeWidth, tile);
     else
@@ -511,6 +1015,10 @@ void drawPerturbedPolyline(IDrawPixel& drawer, const Rect& clip, const std::vect
     perturbedQuads(drawer, clip, ribbon, edgeWidth, wrap, tile);
     drawPerturbedDisc(drawer, clip, {polyline[n - 1].x, polyline[n - 1].y}, polyline[n - 1].halfWidth, none,
                       edgeWidth, wrap, tile);
+}
+
+void setSegmentQuadsVectorised(bool on) {
+    g_segmentQuadsVectorised = on;
 }
 
 void drawSegmentQuads8(Image<uchar>& destination, const std::vector<RibbonSection<uchar>>& ribbon,

@@ -94,6 +94,8 @@ void drawSegmentQuads8(Image<uchar>& destination, const std::vector<RibbonSectio
                        double edgeWidth, bool wrap, const Rect& tile);
 void drawSegmentQuads16(Image<ushort>& destination, const std::vector<RibbonSection<ushort>>& ribbon,
                         double edgeWidth, bool wrap, const Rect& tile);
+// For tests: whether the segment quads may take the processor's vector lanes (on by default).
+void setSegmentQuadsVectorised(bool on);
 
 // Soft stamps that keep the maximum: a quadrilateral joining two discs, and a disc. Radii below one
 // pixel draw at radius one with a strength equal to the radius.

@@ -250,6 +250,12 @@ void segmentQuadsByBox(Image<T>& destination, const std::vector<RibbonSection<T>
         const Line2D farRung = Line2D::throughPoints(R1, L1);
         const Line2D leftRail = Line2D::throughPoints(L1, L0);
         previousFar = farRung;
+        // A NaN corner fails every test of its two lines: the quad draws nothing (and has no box).
+        bool finite = true;
+        for (const Point* q : {&L0, &R0, &R1, &L1})
+            finite = finite && std::isfinite(q->x) && std::isfinite(q->y);
+        if (!finite)
+            continue;
         Rect box = boundingRectOfQuad(L0, R0, L1, R1);
         box.right += 1;
         box.bottom += 1;
@@ -338,7 +344,28 @@ template <class T> bool sameSamples(const Image<T>& a, const Image<T>& b) {
     return true;
 }
 
-template <class T> void expectSegmentQuadsMatchTheBoxWalk() {
+// Draws with the vector lanes allowed or not, restoring the default afterwards.
+struct VectorLanes {
+    explicit VectorLanes(bool on) { setSegmentQuadsVectorised(on); }
+    ~VectorLanes() { setSegmentQuadsVectorised(true); }
+};
+
+template <class T>
+void drawSegmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
+                      bool wrap, const Rect& tile) {
+    if constexpr (sizeof(T) == 1)
+        drawSegmentQuads8(destination, ribbon, edgeWidth, wrap, tile);
+    else
+        drawSegmentQuads16(destination, ribbon, edgeWidth, wrap, tile);
+}
+
+PixelFormat alphaFirst(PixelFormat f) {
+    f.alphaLast = 0;
+    return f;
+}
+
+template <class T> void expectSegmentQuadsMatchTheBoxWalk(bool vectorised) {
+    const VectorLanes lanes(vectorised);
     std::mt19937 random(7);
     const PixelFormat cmykAlpha = PixelFormat::make(PixelFormat::kModeCMYK, 4, true);
     const PixelFormat grayAlpha = PixelFormat::make(PixelFormat::kModeGray, 1, true);
@@ -352,6 +379,8 @@ template <class T> void expectSegmentQuadsMatchTheBoxWalk() {
     } cases[] = {
         {PixelFormat::rgb(true), PixelFormat::rgb(true), false, Rect(0, 0, 48, 36), Rect()},
         {PixelFormat::rgb(true), PixelFormat::rgb(true), false, Rect(-7, 5, 30, 29), Rect()},
+        {alphaFirst(PixelFormat::rgb(true)), alphaFirst(PixelFormat::rgb(true)), false, Rect(0, 0, 40, 40),
+         Rect()},
         {PixelFormat::rgb(true), PixelFormat::rgb(false), false, Rect(0, 0, 40, 40), Rect()},
         {PixelFormat::rgb(false), PixelFormat::rgb(true), false, Rect(0, 0, 40, 40), Rect()},
         {cmykAlpha, cmykAlpha, false, Rect(0, 0, 40, 40), Rect()},
@@ -379,10 +408,7 @@ template <class T> void expectSegmentQuadsMatchTheBoxWalk() {
                 double edgeWidth = unit(random) < 0.2 ? 1e-6 : 0.05 + unit(random) * 3.0;
                 if (round % 3 == 0)
                     edgeWidth = tenths[int(unit(random) * 7) % 7];
-                if constexpr (sizeof(T) == 1)
-                    drawSegmentQuads8(fast, ribbon, edgeWidth, c.wrap, c.tile);
-                else
-                    drawSegmentQuads16(fast, ribbon, edgeWidth, c.wrap, c.tile);
+                drawSegmentQuads(fast, ribbon, edgeWidth, c.wrap, c.tile);
                 segmentQuadsByBox(oracle, ribbon, edgeWidth, c.wrap, c.tile);
             }
             ASSERT_TRUE(sameSamples(fast, oracle));
@@ -395,6 +421,155 @@ template <class T> void expectSegmentQuadsMatchTheBoxWalk() {
 // Rows are narrowed to the columns a quad can cover; every pixel must still come out as the
 // whole-box walk gives it, on the lines and in every layout.
 TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnRandomRibbons) {
-    expectSegmentQuadsMatchTheBoxWalk<uchar>();
-    expectSegmentQuadsMatchTheBoxWalk<ushort>();
+    for (bool vectorised : {true, false}) {
+        SCOPED_TRACE(vectorised ? "vector lanes" : "plain");
+        expectSegmentQuadsMatchTheBoxWalk<uchar>(vectorised);
+        expectSegmentQuadsMatchTheBoxWalk<ushort>(vectorised);
+    }
+}
+
+namespace {
+
+// A hair as the fur paints it: traced with step 1 from a root, bending a little at every step,
+// the ribbon's sections on the normal of the neighbouring points, fading in at the root.
+template <class T>
+std::vector<RibbonSection<T>> strandRibbon(std::mt19937& random, const Rect& area,
+                                           const PixelFormat& colourFormat, double width, bool withNaN) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int n = 2 + int(unit(random) * 40);
+    Point p(area.left + unit(random) * area.width(), area.top + unit(random) * area.height());
+    const double angle = unit(random) * 6.2832;
+    Point d(std::cos(angle), std::sin(angle));
+    // Now and then a tight curl, so that the rungs on its inner side cross.
+    const double turn = unit(random) < 0.2 ? 0.6 * (unit(random) - 0.5) : 0.08 * (unit(random) - 0.5);
+    std::vector<Point> points{p};
+    for (int i = 1; i < n; ++i) {
+        p = p + d;
+        points.push_back(p);
+        const double c = std::cos(turn), s = std::sin(turn);
+        d = Point(d.x * c - d.y * s, d.x * s + d.y * c);
+    }
+    Pixel<T> colour(colourFormat);
+    for (int i = 0; i < colourFormat.totalChannels; ++i)
+        colour[i] = static_cast<T>(unit(random) * (SampleTraits<T>::full + 1) * 0.9999);
+    std::vector<RibbonSection<T>> ribbon(std::size_t(n), RibbonSection<T>{{}, {}, colour});
+    for (int k = 0; k < n; ++k) {
+        const Point& a = points[std::size_t(k == 0 ? 0 : k - 1)];
+        const Point& b = points[std::size_t(k + 1 < n ? k + 1 : k)];
+        const Point e = b - a;
+        const double l = std::sqrt(e.x * e.x + e.y * e.y);
+        const Point normal = Point(e.y, -e.x) / l;
+        RibbonSection<T>& section = ribbon[std::size_t(k)];
+        section.left = points[std::size_t(k)] + normal * (width * 0.5);
+        section.right = points[std::size_t(k)] - normal * (width * 0.5);
+        if (colourFormat.hasAlpha && k < 4)
+            *section.colour.alphaSample() = static_cast<T>(SampleTraits<T>::full * (k + unit(random)) / 4.0);
+    }
+    if (withNaN) {
+        RibbonSection<T>& broken = ribbon[std::size_t(unit(random) * n)];
+        (unit(random) < 0.5 ? broken.left : broken.right).y = std::nan("");
+    }
+    return ribbon;
+}
+
+template <class T> void expectStrandsMatchTheBoxWalk(bool vectorised) {
+    const VectorLanes lanes(vectorised);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const PixelFormat cmykAlpha = PixelFormat::make(PixelFormat::kModeCMYK, 4, true);
+    const PixelFormat grayAlpha = PixelFormat::make(PixelFormat::kModeGray, 1, true);
+    struct Case {
+        PixelFormat format;
+        bool wrap;
+        Rect bounds;
+        Rect tile;
+    } cases[] = {
+        {PixelFormat::rgb(true), false, Rect(0, 0, 64, 48), Rect()},
+        {PixelFormat::rgb(true), false, Rect(-20, 13, 25, 60), Rect()},
+        {alphaFirst(PixelFormat::rgb(true)), false, Rect(0, 0, 64, 48), Rect()},
+        {cmykAlpha, false, Rect(0, 0, 64, 48), Rect()},
+        {grayAlpha, false, Rect(0, 0, 64, 48), Rect()},
+        {PixelFormat::rgb(true), true, Rect(0, 0, 64, 48), Rect(0, 0, 64, 48)},
+        {PixelFormat::rgb(true), true, Rect(8, 4, 40, 30), Rect(2, 1, 50, 41)},
+        {cmykAlpha, true, Rect(0, 0, 30, 20), Rect(0, 0, 30, 20)},
+    };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(testing::Message()
+                         << c.format.colourChannels << " channels, wrap " << c.wrap << ", round " << round);
+            Image<T> fast(c.format, c.bounds), oracle(c.format, c.bounds);
+            // Half the rounds start from a clear layer, as the fur does.
+            if (round % 2 == 0)
+                fast.fillRect(T(0), c.bounds);
+            else
+                randomFill(random, fast);
+            oracle.copyOverlapFrom(fast);
+            for (int strand = 0; strand < 60; ++strand) {
+                const double width = 1.0 + unit(random) * 7.0;
+                const double softness = 0.5 + unit(random) * 2.5;
+                // Roots up to a strand's length outside the layer: many strands cross its edges.
+                const auto ribbon =
+                    strandRibbon<T>(random, c.bounds.inflated(30), c.format, width, unit(random) < 0.05);
+                drawSegmentQuads(fast, ribbon, softness, c.wrap, c.tile);
+                segmentQuadsByBox(oracle, ribbon, softness, c.wrap, c.tile);
+            }
+            ASSERT_TRUE(sameSamples(fast, oracle));
+        }
+    }
+}
+
+} // namespace
+
+// Strands shaped like fur: long step-1 ribbons, gentle and tight bends, soft edges of a few pixels.
+TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnStrands) {
+    for (bool vectorised : {true, false}) {
+        SCOPED_TRACE(vectorised ? "vector lanes" : "plain");
+        expectStrandsMatchTheBoxWalk<uchar>(vectorised);
+        expectStrandsMatchTheBoxWalk<ushort>(vectorised);
+    }
+}
+
+// Every layer alpha under every strand alpha, against the formula of "over" with straight alpha.
+TEST(PatternRasterizer, SegmentQuadsCompositeEveryAlphaPairExactly) {
+    for (bool vectorised : {true, false}) {
+        SCOPED_TRACE(vectorised ? "vector lanes" : "plain");
+        const VectorLanes lanes(vectorised);
+        for (const PixelFormat& format : {PixelFormat::rgb(true), alphaFirst(PixelFormat::rgb(true))}) {
+            const int c0 = format.colourStart(), ai = format.alphaIndex();
+            // Row y holds layer alpha y; the colour samples run through many values along the row.
+            const Rect bounds(0, 0, 64, 256);
+            Image<uchar> layer(format, bounds);
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    uchar* p = layer.pixelPtr(x, y);
+                    for (int i = 0; i < 3; ++i)
+                        p[c0 + i] = static_cast<uchar>((x * (6 * i + 5) + y * i) & 255);
+                    p[ai] = static_cast<uchar>(y);
+                }
+            for (int a = 0; a < 256; ++a) {
+                Image<uchar> drawn(format, bounds);
+                drawn.copyOverlapFrom(layer);
+                Pixel<uchar> colour(format);
+                for (int i = 0; i < 3; ++i)
+                    colour.colorSamples()[i] = static_cast<uchar>((a * (37 + 64 * i) + 11) & 255);
+                *colour.alphaSample() = static_cast<uchar>(a);
+                // A hard-edged square over the whole layer: every pixel takes alpha a.
+                const std::vector<RibbonSection<uchar>> ribbon = {{{-1.0, -1.0}, {-1.0, 300.0}, colour},
+                                                                  {{300.0, -1.0}, {300.0, 300.0}, colour}};
+                drawSegmentQuads8(drawn, ribbon, -1.0, false, Rect());
+                for (int y = 0; y < 256; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        const uchar* before = layer.pixelPtr(x, y);
+                        const uchar* after = drawn.pixelPtr(x, y);
+                        const int keep = before[ai] * (255 - a) / 255, out = a + keep;
+                        ASSERT_EQ(after[ai], a == 0 ? before[ai] : out) << "alpha " << a << " over " << y;
+                        for (int i = 0; i < 3; ++i) {
+                            const int b = before[c0 + i], t = colour.colorSamples()[i];
+                            const int want = a == 0 ? b : (keep * b + a * t) / out;
+                            ASSERT_EQ(after[c0 + i], want) << "alpha " << a << " over " << y << " at " << x;
+                        }
+                    }
+            }
+        }
+    }
 }
