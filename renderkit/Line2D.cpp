@@ -88,8 +88,14 @@ Rect boundingRectOfQuad(const Point2D& p1, const Point2D& p2, const Point2D& p3,
     const double minY = std::min({p1.y, p2.y, p3.y, p4.y});
     const double maxX = std::max({p1.x, p2.x, p3.x, p4.x});
     const double maxY = std::max({p1.y, p2.y, p3.y, p4.y});
-    return Rect(static_cast<std::int32_t>(std::floor(minX)), static_cast<std::int32_t>(std::floor(minY)),
-                static_cast<std::int32_t>(std::ceil(maxX)), static_cast<std::int32_t>(std::ceil(maxY)));
+    // A NaN corner bounds nothing (min and max would drop it or keep it depending on its place), and
+    // far corners are held to what an int can hold: converting either would be undefined.
+    for (const Point2D* p : {&p1, &p2, &p3, &p4})
+        if (std::isnan(p->x) || std::isnan(p->y))
+            return Rect();
+    static constexpr double limit = 1 << 29; // a width between the two still fits
+    auto toInt = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -limit, limit)); };
+    return Rect(toInt(std::floor(minX)), toInt(std::floor(minY)), toInt(std::ceil(maxX)), toInt(std::ceil(maxY)));
 }
 
 int segmentIntersection(const Point2D& p1, const Point2D& p2, const Point2D& p3, const Point2D& p4, Point2D& out) {

@@ -72,3 +72,18 @@ TEST(Line2DTest, PointAndVectorHelpers) {
     EXPECT_EQ(Point2D(2, 2), bisectorDirection({2, 0}, {0, 1}));
     EXPECT_EQ(Rect(0, 0, 2, 4), boundingRectOfQuad({0.5, 0.5}, {2.0, 0.5}, {2.0, 3.2}, {0.5, 3.2}));
 }
+
+TEST(Line2D, QuadBoundsOfNaNOrFarCornersStayDefined) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double far = std::numeric_limits<double>::infinity();
+    // The NaN in every position: min and max alone would keep or drop it depending on where it is.
+    for (int i = 0; i < 4; ++i) {
+        Point2D corners[4] = {{0.5, 0.5}, {2.0, 0.5}, {2.0, 3.2}, {0.5, 3.2}};
+        corners[i].y = nan;
+        EXPECT_TRUE(boundingRectOfQuad(corners[0], corners[1], corners[2], corners[3]).isEmpty()) << i;
+    }
+    const Rect wide = boundingRectOfQuad({-far, 0.0}, {far, 0.0}, {far, 1e300}, {-far, 1e300});
+    EXPECT_EQ(-(1 << 29), wide.left);
+    EXPECT_EQ(1 << 29, wide.right);
+    EXPECT_EQ(1 << 29, wide.bottom);
+}
