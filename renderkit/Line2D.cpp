@@ -95,7 +95,8 @@ Rect boundingRectOfQuad(const Point2D& p1, const Point2D& p2, const Point2D& p3,
             return Rect();
     static constexpr double limit = 1 << 29; // a width between the two still fits
     auto toInt = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -limit, limit)); };
-    return Rect(toInt(std::floor(minX)), toInt(std::floor(minY)), toInt(std::ceil(maxX)), toInt(std::ceil(maxY)));
+    return Rect(toInt(std::floor(minX)), toInt(std::floor(minY)), toInt(std::ceil(maxX)),
+                toInt(std::ceil(maxY)));
 }
 
 int segmentIntersection(const Point2D& p1, const Point2D& p2, const Point2D& p3, const Point2D& p4, Point2D& out) {
