@@ -6,22 +6,59 @@
 namespace lustrane {
 
 template <class T> class AnimalFurRootCache;
+template <class T> class AnimalFurCoatCache;
+
+// The input the fur of outputTile reads: the tile and as far around it as strands that reach it
+// are rooted.
+template <class T>
+Rect animalFurInputRect(const Rect& outputTile, const Rect& scaledMaskRect, const RenderContext<T>& context);
 
 // The fur: one task per near-square part of the tile, reading the input around the tile as
 // far as the strands that reach it are rooted.
 template <class T> class AnimalFurRenderStage : public RenderStage<T> {
 public:
-    AnimalFurRenderStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* cache)
-        : RenderStage<T>(pipeline), m_cache(cache) {}
+    // coats may be null; every task then draws the coat it needs itself.
+    AnimalFurRenderStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* cache,
+                         AnimalFurCoatCache<T>* coats)
+        : RenderStage<T>(pipeline), m_cache(cache), m_coats(coats) {}
 
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override;
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
-                            const RenderContext<T>& context, const IntSize& scaledSize,
-                            Rect& inputRect) override;
+                            const RenderContext<T>& context, const IntSize&, Rect& inputRect) override {
+        inputRect = animalFurInputRect(outputTile, scaledMaskRect, context);
+    }
+    // Every task copies the input over its part first.
+    Rect overwrittenRect(const Rect& outputTile, const RenderContext<T>&) override { return outputTile; }
     double progressWeight(const RenderContext<T>&) override { return 1.0; }
 
 private:
     AnimalFurRootCache<T>* m_cache;
+    AnimalFurCoatCache<T>* m_coats;
+};
+
+// Draws the coat pattern of each tile once for all the fur tasks of the tile: one task, which
+// spreads the drawing over the pool itself.
+template <class T> class AnimalFurCoatStage : public RenderStage<T> {
+public:
+    AnimalFurCoatStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* roots,
+                       AnimalFurCoatCache<T>* coats)
+        : RenderStage<T>(pipeline), m_roots(roots), m_coats(coats) {}
+
+    RenderStageTaskList<T> createTasks(int, const RenderContext<T>& context) override {
+        return RenderStageTaskList<T>{
+            std::make_shared<AnimalFurCoatTask<T>>(this, &context, m_roots, m_coats)};
+    }
+    void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
+                            const RenderContext<T>& context, const IntSize&, Rect& inputRect) override {
+        inputRect = animalFurInputRect(outputTile, scaledMaskRect, context);
+    }
+    // The tile is neither read nor written here, and the fur stage after this one writes all of it.
+    Rect overwrittenRect(const Rect& outputTile, const RenderContext<T>&) override { return outputTile; }
+    double progressWeight(const RenderContext<T>&) override { return 0.2; }
+
+private:
+    AnimalFurRootCache<T>* m_roots;
+    AnimalFurCoatCache<T>* m_coats;
 };
 
 // Walks the whole shape once per render for the fur stage that follows: one task, no input
@@ -45,5 +82,7 @@ private:
 
 extern template class AnimalFurRenderStage<uchar>;
 extern template class AnimalFurRenderStage<ushort>;
+extern template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<uchar>&);
+extern template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<ushort>&);
 
 } // namespace lustrane

@@ -1,5 +1,6 @@
 #include "effects/animalfur/AnimalFurRenderStageTask.h"
 
+#include "effects/animalfur/AnimalFurCoatCache.h"
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPatternDispatch.h"
@@ -12,6 +13,7 @@
 #include "filter/ScaledValue.h"
 #include "filter/VTColor.h"
 #include "filter/VTColorText.h"
+#include "image/ParallelParts.h"
 #include "image/PixelOperations.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/LightSource.h"
@@ -122,31 +124,24 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
     colorFromString(baseColor, getStringParameter(p, BaseColor));
     fillColor(baseColor, base);
 
-    Rect working = input.bounds();
-    if (!seamless)
-        working = out.bounds().inflated(workingMargin(length, 0.1 * widthBase)).intersected(input.bounds());
-
-    // A strand ends within its length plus one step of its root and its ribbon reaches half a width
-    // beyond that, so roots farther from the part paint nothing here (the part's fur layer clips).
-    const double reachMargin = length + 1.0 + 0.5 * std::fabs(0.1 * widthBase);
-    const bool bounded = !seamless && reachMargin < 1e6;
-    const int reachPixels = bounded ? static_cast<int>(std::ceil(reachMargin)) + 2 : 0;
+    // Roots farther from the part than a strand reaches paint nothing here (the part's fur layer clips).
+    const FurReach area = furReach(out.bounds(), input.bounds(), length, 0.1 * widthBase, seamless);
 
     const bool patterned = getIntParameter(p, PatternType) != OriginalImage;
-    std::unique_ptr<Image<T>> pattern;
+    const Image<T>* coat = nullptr;
+    std::unique_ptr<Image<T>> ownCoat;
     if (patterned) {
-        PixelFormat f = PixelFormat::make(input.format.mode, input.format.colourChannels, true);
-        f.straightAlpha = 0;
         // The coat is read only at the roots that reach the part. Its blur is recursive, so the
-        // pattern image extends far enough beyond them that its edge no longer shows there.
-        Rect patternRect = working;
-        if (bounded)
-            patternRect = out.bounds().inflated(reachPixels + kCoatBlurReach).intersected(working);
-        pattern = std::make_unique<Image<T>>(f, patternRect);
-        drawPattern(cx, sink, input, mask, *pattern);
-        applyPattern(cx, out, *pattern, cx.scaledMaskRect);
+        // coat image extends far enough beyond them that its edge no longer shows there.
+        coat = m_coat.get();
+        if (!coat || !area.coat.isInside(coat->bounds())) {
+            ownCoat = std::make_unique<Image<T>>(coatFormat(input.format), area.coat);
+            drawPattern(cx, sink, input, mask, *ownCoat);
+            coat = ownCoat.get();
+        }
+        applyPattern(cx, out, *coat, cx.scaledMaskRect);
     }
-    const Image<T>& source = patterned ? *pattern : input;
+    const Image<T>& source = patterned ? *coat : input;
 
     // Only the part is composited, so strands are drawn onto a layer over the part alone.
     const PixelFormat furFormat = withAlpha(out.format);
@@ -178,11 +173,8 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
 
     const double slope = roots->edgeSlope();
     const double edgeCover = getIntParameter(p, EdgeCover) * 0.01;
-    Rect reach = working;
-    if (bounded)
-        reach = out.bounds().inflated(reachPixels).intersected(working);
     StrandRootList kept;
-    roots->rootsIn(reach, kept);
+    roots->rootsIn(area.roots, kept);
     this->reportProgress(0.4);
 
     Pixel<T> colour(furFormat);
@@ -235,9 +227,42 @@ template <class T> void AnimalFurRootTask<T>::run() {
         m_cache->obtain(*this->context, this->sink.get());
 }
 
+template <class T> void AnimalFurCoatTask<T>::run() {
+    if (!m_roots || !m_coats || !this->context)
+        return;
+    const RenderContext<T>& cx = *this->context;
+    const ParameterMap& p = *cx.parameters;
+    if (!cx.input || !cx.output || getIntParameter(p, PatternType) == OriginalImage)
+        return;
+    const typename AnimalFurRootCache<T>::SetPtr roots = m_roots->find(cx);
+    if (!roots || !(roots->hairLength() > 0.0))
+        return;
+    const Image<T>& input = *cx.input;
+    const Rect tile = cx.output->bounds();
+    const double widthBase = strandWidthBase(p, cx.wholeImageBounds, furScale(cx.inverseScale));
+    const FurReach area = furReach(tile, input.bounds(), roots->hairLength(), 0.1 * widthBase,
+                                   getBoolParameter(p, SeamlessTile));
+    if (area.coat.isEmpty())
+        return;
+
+    auto coat = std::make_shared<Image<T>>(coatFormat(input.format), area.coat);
+    // Every band draws all marks clipped to itself, which gives each pixel what one whole draw gives
+    // it; many thin bands even out the marks' uneven cost.
+    const RectList bands = area.coat.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 6));
+    ParallelParts::forEachRect(bands, [&](const Rect& band) {
+        Image<T> view(*coat, band);
+        animalFurCoatMarks(cx, input, roots->mask(), view);
+    });
+    this->reportProgress(0.8);
+    animalFurCoatBlur(cx, this->sink.get(), *coat, 0.8, 1.0);
+    m_coats->put(tile, std::move(coat));
+}
+
 template class AnimalFurRenderStageTask<uchar>;
 template class AnimalFurRenderStageTask<ushort>;
 template class AnimalFurRootTask<uchar>;
 template class AnimalFurRootTask<ushort>;
+template class AnimalFurCoatTask<uchar>;
+template class AnimalFurCoatTask<ushort>;
 
 } // namespace lustrane

@@ -25,6 +25,19 @@ int workingMargin(double hairLength, double strandWidth);
 // difference between an image edge and more coat well under one sample within this distance.
 constexpr int kCoatBlurReach = 128;
 
+// What the fur of area (a part, or a whole tile) reads of the stage's input inputBounds, for
+// strands of the given length and width.
+struct FurReach {
+    Rect working; // the input around area
+    Rect roots;   // where the roots lie whose strands can reach area
+    Rect coat;    // the coat image: every root's pixel and blur reach beyond it
+};
+FurReach furReach(const Rect& area, const Rect& inputBounds, double hairLength, double strandWidth,
+                  bool seamless);
+
+// The layout of a coat image for input of format: its colour channels plus premultiplied alpha.
+PixelFormat coatFormat(const PixelFormat& format);
+
 // Later strands cover earlier ones, so this seeded order decides which lie on top.
 void shuffleStrandRoots(StrandRootList& roots, int seed);
 
