@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lustrane {
 
@@ -177,6 +178,23 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
     roots->rootsIn(area.roots, kept);
     this->reportProgress(0.4);
 
+    // Strands wait in a batch, each with its colour, so that the painter traces several at once.
+    using Strand = typename StrandPainter<T>::Strand;
+    constexpr std::size_t batchSize = StrandPainter<T>::kBatch;
+    std::vector<Pixel<T>> colours(batchSize, Pixel<T>(furFormat));
+    Strand batch[batchSize];
+    std::size_t waiting = 0;
+    const auto add = [&](const Pixel<T>& colour, const Vector2<double>& at,
+                         const Vector2<double>& direction) {
+        if (waiting == batchSize) {
+            painter.paintStrands(batch, waiting);
+            waiting = 0;
+        }
+        colours[waiting] = colour;
+        batch[waiting] = Strand{&colours[waiting], at, direction};
+        ++waiting;
+    };
+
     Pixel<T> colour(furFormat);
     colour.setOpaque();
     const std::size_t n = kept.size();
@@ -200,7 +218,7 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
         }
         const double x = root.x, y = root.y;
         const Vector2<double> d = polarToVector(1.0, waves.valueAtPoint(x, y) + mainAngle);
-        painter.paintStrand(colour, {x, y}, d);
+        add(colour, {x, y}, d);
         if (seamless || !root.edgeStrand)
             continue;
         const double gx = double(edges.at(root.x + 1, root.y)) - double(edges.at(root.x - 1, root.y));
@@ -213,8 +231,9 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
         const Vector2<double> turned(0.86603 * outward.x + 0.5 * outward.y,
                                      -0.5 * outward.x + 0.86603 * outward.y);
         Vector2<double> d2 = d + (turned - d) * (e * edgeCover);
-        painter.paintStrand(colour, {x, y}, d2.normalize());
+        add(colour, {x, y}, d2.normalize());
     }
+    painter.paintStrands(batch, waiting);
 
     if (!getBoolParameter(p, DrawsOutsideSelection))
         maskFur(out.bounds(), fur, mask);
