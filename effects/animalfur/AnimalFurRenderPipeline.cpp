@@ -14,8 +14,7 @@ template <class T> void AnimalFurRenderPipeline<T>::buildStages(const ParameterM
     compositeOverRow(0);
     Pixel<T> ink(PixelFormat::make(PixelFormat::kModeCMYK, 4, false));
     scaleIntensity(ink, 0.5);
-    this->m_stages.push_back(std::make_shared<AnimalFurRootStage<T>>(this, &m_roots));
-    this->m_stages.push_back(std::make_shared<AnimalFurCoatStage<T>>(this, &m_roots, &m_coats));
+    this->m_stages.push_back(std::make_shared<AnimalFurRootStage<T>>(this, &m_roots, &m_coats));
     this->m_stages.push_back(std::make_shared<AnimalFurRenderStage<T>>(this, &m_roots, &m_coats));
 }
 

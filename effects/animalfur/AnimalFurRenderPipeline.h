@@ -7,8 +7,8 @@
 
 namespace lustrane {
 
-// Three stages: the walk over the whole shape (once per render), the coat of each tile, then
-// the fur of each tile.
+// Two stages: the walk over the whole shape (once per render) beside the coat of each tile,
+// then the fur of each tile.
 template <class T> class AnimalFurRenderPipeline : public EffectRenderPipeline<T> {
 public:
     explicit AnimalFurRenderPipeline(Filter* filter, const TileMemory& memory = TileMemory{})

@@ -36,48 +36,33 @@ private:
     AnimalFurCoatCache<T>* m_coats;
 };
 
-// Draws the coat pattern of each tile once for all the fur tasks of the tile: one task, which
-// spreads the drawing over the pool itself.
-template <class T> class AnimalFurCoatStage : public RenderStage<T> {
+// Work shared by all the fur tasks of a tile, in two tasks side by side: the walk over the whole
+// shape (at the first tile only; later tiles find it done) and the coat pattern of the tile, which
+// spreads its drawing over the pool. The tile is neither read nor written here.
+template <class T> class AnimalFurRootStage : public RenderStage<T> {
 public:
-    AnimalFurCoatStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* roots,
+    AnimalFurRootStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* cache,
                        AnimalFurCoatCache<T>* coats)
-        : RenderStage<T>(pipeline), m_roots(roots), m_coats(coats) {}
+        : RenderStage<T>(pipeline), m_cache(cache), m_coats(coats) {}
 
     RenderStageTaskList<T> createTasks(int, const RenderContext<T>& context) override {
-        return RenderStageTaskList<T>{
-            std::make_shared<AnimalFurCoatTask<T>>(this, &context, m_roots, m_coats)};
+        return RenderStageTaskList<T>{std::make_shared<AnimalFurRootTask<T>>(this, &context, m_cache),
+                                      std::make_shared<AnimalFurCoatTask<T>>(this, &context, m_coats)};
     }
+    // The coat reads the input the fur reads.
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
                             const RenderContext<T>& context, const IntSize&, Rect& inputRect) override {
         inputRect = animalFurInputRect(outputTile, scaledMaskRect, context);
     }
-    // The tile is neither read nor written here, and the fur stage after this one writes all of it.
+    // The fur stage after this one writes all of the tile.
     Rect overwrittenRect(const Rect& outputTile, const RenderContext<T>&) override { return outputTile; }
-    double progressWeight(const RenderContext<T>&) override { return 0.2; }
-
-private:
-    AnimalFurRootCache<T>* m_roots;
-    AnimalFurCoatCache<T>* m_coats;
-};
-
-// Walks the whole shape once per render for the fur stage that follows: one task, no input
-// read, no output written.
-template <class T> class AnimalFurRootStage : public RenderStage<T> {
-public:
-    AnimalFurRootStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* cache)
-        : RenderStage<T>(pipeline), m_cache(cache) {}
-
-    RenderStageTaskList<T> createTasks(int, const RenderContext<T>& context) override {
-        return RenderStageTaskList<T>{std::make_shared<AnimalFurRootTask<T>>(this, &context, m_cache)};
-    }
-    // The walk happens at the first tile only; later tiles find it done.
     double progressWeight(const RenderContext<T>& context) override {
-        return context.tileIndex == 0 ? 0.5 : 0.01;
+        return context.tileIndex == 0 ? 0.5 : 0.2;
     }
 
 private:
     AnimalFurRootCache<T>* m_cache;
+    AnimalFurCoatCache<T>* m_coats;
 };
 
 extern template class AnimalFurRenderStage<uchar>;

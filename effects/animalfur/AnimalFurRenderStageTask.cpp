@@ -10,6 +10,7 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/EffectParameters.h"
 #include "effects/frame/PixelHelpers.h"
+#include "effects/frame/SelectionMask.h"
 #include "filter/ScaledValue.h"
 #include "filter/VTColor.h"
 #include "filter/VTColorText.h"
@@ -51,6 +52,13 @@ void drawPattern(const RenderContext<uchar>& cx, ProgressUpdateSink* sink, const
 void drawPattern(const RenderContext<ushort>& cx, ProgressUpdateSink* sink, const Image<ushort>& input,
                  const SingleChannelImage<ushort>& mask, Image<ushort>& pattern) {
     animalFurPattern16(cx, sink, input, mask, pattern, 0.03, 0.2);
+}
+std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const SingleChannelImage<uchar>* m, const Rect& r) {
+    return makeSelectionMask8(m, r);
+}
+std::shared_ptr<SingleChannelImage<ushort>> selectionMask(const SingleChannelImage<ushort>* m,
+                                                          const Rect& r) {
+    return makeSelectionMask16(m, r);
 }
 void maskFur(const Rect& r, Image<uchar>& fur, const SingleChannelImage<uchar>& mask) {
     alphaTimesMask8(r, fur, mask, fur);
@@ -247,22 +255,25 @@ template <class T> void AnimalFurRootTask<T>::run() {
 }
 
 template <class T> void AnimalFurCoatTask<T>::run() {
-    if (!m_roots || !m_coats || !this->context)
+    if (!m_coats || !this->context)
         return;
     const RenderContext<T>& cx = *this->context;
     const ParameterMap& p = *cx.parameters;
     if (!cx.input || !cx.output || getIntParameter(p, PatternType) == OriginalImage)
         return;
-    const typename AnimalFurRootCache<T>::SetPtr roots = m_roots->find(cx);
-    if (!roots || !(roots->hairLength() > 0.0))
-        return;
     const Image<T>& input = *cx.input;
     const Rect tile = cx.output->bounds();
-    const double widthBase = strandWidthBase(p, cx.wholeImageBounds, furScale(cx.inverseScale));
-    const FurReach area = furReach(tile, input.bounds(), roots->hairLength(), 0.1 * widthBase,
-                                   getBoolParameter(p, SeamlessTile));
+    const double scale = furScale(cx.inverseScale);
+    // What the root set holds too, worked out here so as not to wait for it.
+    const double length = hairLengthPixels(p, cx.wholeImageBounds, scale);
+    if (!(length > 0.0))
+        return;
+    const double widthBase = strandWidthBase(p, cx.wholeImageBounds, scale);
+    const FurReach area =
+        furReach(tile, input.bounds(), length, 0.1 * widthBase, getBoolParameter(p, SeamlessTile));
     if (area.coat.isEmpty())
         return;
+    const auto mask = selectionMask(cx.scaledMask, Rect::intersected(cx.scaledMaskRect, area.coat));
 
     auto coat = std::make_shared<Image<T>>(coatFormat(input.format), area.coat);
     // Every band draws all marks clipped to itself, which gives each pixel what one whole draw gives
@@ -270,7 +281,7 @@ template <class T> void AnimalFurCoatTask<T>::run() {
     const RectList bands = area.coat.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 6));
     ParallelParts::forEachRect(bands, [&](const Rect& band) {
         Image<T> view(*coat, band);
-        animalFurCoatMarks(cx, input, roots->mask(), view);
+        animalFurCoatMarks(cx, input, *mask, view);
     });
     this->reportProgress(0.8);
     animalFurCoatBlur(cx, this->sink.get(), *coat, 0.8, 1.0);

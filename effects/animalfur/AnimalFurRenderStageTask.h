@@ -39,17 +39,15 @@ private:
 };
 
 // Draws the coat pattern of the whole tile in parallel bands and hands it to the tile's fur tasks;
-// nothing for the picture's own colours.
+// nothing for the picture's own colours. Runs beside the root walk, so it needs nothing of it.
 template <class T> class AnimalFurCoatTask : public RenderStageTask<T> {
 public:
-    AnimalFurCoatTask(RenderStage<T>* stage, const RenderContext<T>* context, AnimalFurRootCache<T>* roots,
-                      AnimalFurCoatCache<T>* coats)
-        : RenderStageTask<T>(stage, context), m_roots(roots), m_coats(coats) {}
+    AnimalFurCoatTask(RenderStage<T>* stage, const RenderContext<T>* context, AnimalFurCoatCache<T>* coats)
+        : RenderStageTask<T>(stage, context), m_coats(coats) {}
 
     void run() override;
 
 private:
-    AnimalFurRootCache<T>* m_roots;
     AnimalFurCoatCache<T>* m_coats;
 };
 
