@@ -134,12 +134,14 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
     fillColor(baseColor, base);
 
     // Roots farther from the part than a strand reaches paint nothing here (the part's fur layer clips).
-    const FurReach area = furReach(out.bounds(), input.bounds(), length, 0.1 * widthBase, seamless);
+    const FurReach area =
+        furReach(out.bounds(), input.bounds(), furShapeBounds(cx), length, 0.1 * widthBase, seamless);
 
     const bool patterned = getIntParameter(p, PatternType) != OriginalImage;
     const Image<T>* coat = nullptr;
     std::unique_ptr<Image<T>> ownCoat;
-    if (patterned) {
+    // Without a coat rectangle nothing of the shape is near: no root is kept, no pixel coated.
+    if (patterned && !area.coat.isEmpty()) {
         // The coat is read only at the roots that reach the part. Its blur is recursive, so the
         // coat image extends far enough beyond them that its edge no longer shows there.
         coat = m_coat.get();
@@ -150,7 +152,7 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
         }
         applyPattern(cx, out, *coat, cx.scaledMaskRect);
     }
-    const Image<T>& source = patterned ? *coat : input;
+    const Image<T>& source = coat ? *coat : input;
 
     // Only the part is composited, so strands are drawn onto a layer over the part alone.
     const PixelFormat furFormat = withAlpha(out.format);
@@ -269,8 +271,8 @@ template <class T> void AnimalFurCoatTask<T>::run() {
     if (!(length > 0.0))
         return;
     const double widthBase = strandWidthBase(p, cx.wholeImageBounds, scale);
-    const FurReach area =
-        furReach(tile, input.bounds(), length, 0.1 * widthBase, getBoolParameter(p, SeamlessTile));
+    const FurReach area = furReach(tile, input.bounds(), furShapeBounds(cx), length, 0.1 * widthBase,
+                                   getBoolParameter(p, SeamlessTile));
     if (area.coat.isEmpty())
         return;
     const auto mask = selectionMask(cx.scaledMask, Rect::intersected(cx.scaledMaskRect, area.coat));

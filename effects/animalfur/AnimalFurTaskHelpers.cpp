@@ -86,8 +86,8 @@ int workingMargin(double hairLength, double strandWidth) {
                     static_cast<int>(std::ceil(length + 1.0 + half)) + 1);
 }
 
-FurReach furReach(const Rect& area, const Rect& inputBounds, double hairLength, double strandWidth,
-                  bool seamless) {
+FurReach furReach(const Rect& area, const Rect& inputBounds, const Rect& shape, double hairLength,
+                  double strandWidth, bool seamless) {
     FurReach r;
     r.working = inputBounds;
     if (!seamless)
@@ -101,7 +101,9 @@ FurReach furReach(const Rect& area, const Rect& inputBounds, double hairLength, 
         return r;
     const int pixels = static_cast<int>(std::ceil(reach)) + 2;
     r.roots = area.inflated(pixels).intersected(r.working);
-    r.coat = area.inflated(pixels + kCoatBlurReach).intersected(r.working);
+    r.coat = area.inflated(pixels + kCoatBlurReach)
+                 .intersected(r.working)
+                 .intersected(shape.inflated(kCoatBlurReach));
     return r;
 }
 
