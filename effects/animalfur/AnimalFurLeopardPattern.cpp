@@ -70,16 +70,19 @@ template <class T> void drawLeopardPattern(const AnimalFurPatternCall<T>& call) 
     const double scale = context.inverseScale;
     const Rect& tile = context.scaledMaskRect;
     const double gap = (0.49 - 0.39 * s.size / 100.0) * spacing;
-    const AnimalFurLeopardPerturber outline(parameters, scale, tile, 3.0 * (0.5 * spacing - gap),
-                                            0.003 * s.variation);
-    const AnimalFurLeopardPerturber dotEdge(parameters, scale, tile, 1.5 * 0.15 * spacing,
-                                            0.2 + 0.4 * s.variation / 100.0);
+    AnimalFurLeopardPerturber outline(parameters, scale, tile, 3.0 * (0.5 * spacing - gap),
+                                      0.003 * s.variation);
+    AnimalFurLeopardPerturber dotEdge(parameters, scale, tile, 1.5 * 0.15 * spacing,
+                                      0.2 + 0.4 * s.variation / 100.0);
     if (centres.empty())
         return;
 
     const double dotRadius = spacing / scale * 0.15;
     const double dotStep = 2.0 * dotRadius;
     const Rect clip = call.pattern.bounds();
+    // The boxes of neighbouring cells and dots overlap, so most pixels are asked for more than once.
+    outline.keepValuesIn(clip);
+    dotEdge.keepValuesIn(clip);
     CellPolygon outer, inner;
     LustraneRasterize::Polygon polygon;
     const std::size_t n = centres.size();

@@ -13,8 +13,8 @@ namespace lustrane {
 namespace {
 
 template <class T>
-void dispatch(const RenderContext<T>& context, ProgressUpdateSink* sink, const Image<T>& input,
-              const SingleChannelImage<T>& mask, Image<T>& pattern, double from, double to) {
+void drawMarks(const RenderContext<T>& context, ProgressUpdateSink* sink, const Image<T>& input,
+               const SingleChannelImage<T>& mask, Image<T>& pattern, double from, double mid) {
     using namespace animalfur;
     const std::int32_t key = getIntParameter(*context.parameters, PatternType);
     pattern.fillRect(T(0), pattern.bounds());
@@ -23,7 +23,6 @@ void dispatch(const RenderContext<T>& context, ProgressUpdateSink* sink, const I
     else
         copyToAlphaOf(mask, pattern);
 
-    const double mid = from + (to - from) * 0.9;
     const AnimalFurPatternCall<T> call{context, sink, input, pattern, from, mid};
     switch (key) {
     case Cheetah:
@@ -47,18 +46,45 @@ void dispatch(const RenderContext<T>& context, ProgressUpdateSink* sink, const I
     default:
         break;
     }
+}
 
+template <class T>
+void dispatch(const RenderContext<T>& context, ProgressUpdateSink* sink, const Image<T>& input,
+              const SingleChannelImage<T>& mask, Image<T>& pattern, double from, double to) {
+    const double mid = from + (to - from) * 0.9;
+    drawMarks(context, sink, input, mask, pattern, from, mid);
+    animalFurCoatBlur(context, sink, pattern, mid, to);
+}
+
+} // namespace
+
+template <class T>
+void animalFurCoatMarks(const RenderContext<T>& context, const Image<T>& input,
+                        const SingleChannelImage<T>& mask, Image<T>& pattern) {
+    drawMarks(context, static_cast<ProgressUpdateSink*>(nullptr), input, mask, pattern, 0.0, 1.0);
+}
+
+template <class T>
+void animalFurCoatBlur(const RenderContext<T>& context, ProgressUpdateSink* sink, Image<T>& pattern,
+                       double from, double to) {
     const DummyAbortTester none;
     const AbortTester& abort = context.abortTester ? *context.abortTester : none;
     VTResult result;
     if constexpr (sizeof(T) == 1)
-        result = recursiveGaussianBlurImage8(pattern, 1.6, abort, true, sink, mid, to);
+        result = recursiveGaussianBlurImage8(pattern, 1.6, abort, true, sink, from, to);
     else
-        result = recursiveGaussianBlurImage16(pattern, 1.6, abort, true, sink, mid, to);
+        result = recursiveGaussianBlurImage16(pattern, 1.6, abort, true, sink, from, to);
     throwOnRenderResult(result);
 }
 
-} // namespace
+template void animalFurCoatMarks(const RenderContext<uchar>&, const Image<uchar>&,
+                                 const SingleChannelImage<uchar>&, Image<uchar>&);
+template void animalFurCoatMarks(const RenderContext<ushort>&, const Image<ushort>&,
+                                 const SingleChannelImage<ushort>&, Image<ushort>&);
+template void animalFurCoatBlur(const RenderContext<uchar>&, ProgressUpdateSink*, Image<uchar>&, double,
+                                double);
+template void animalFurCoatBlur(const RenderContext<ushort>&, ProgressUpdateSink*, Image<ushort>&, double,
+                                double);
 
 void animalFurPattern8(const RenderContext<uchar>& context, ProgressUpdateSink* sink,
                        const Image<uchar>& input, const SingleChannelImage<uchar>& mask,

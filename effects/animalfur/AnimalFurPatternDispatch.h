@@ -17,4 +17,13 @@ void animalFurPattern16(const RenderContext<ushort>& context, ProgressUpdateSink
                         const Image<ushort>& input, const SingleChannelImage<ushort>& mask,
                         Image<ushort>& pattern, double progressFrom, double progressTo);
 
+// The two halves of the above, for a coat drawn in parts: the marks alone, over pattern's bounds
+// only, so that views of one image can be drawn side by side; then the blur over the whole image.
+template <class T>
+void animalFurCoatMarks(const RenderContext<T>& context, const Image<T>& input,
+                        const SingleChannelImage<T>& mask, Image<T>& pattern);
+template <class T>
+void animalFurCoatBlur(const RenderContext<T>& context, ProgressUpdateSink* sink, Image<T>& pattern,
+                       double from, double to);
+
 } // namespace lustrane

@@ -1,5 +1,6 @@
 #include "effects/animalfur/AnimalFurRenderStage.h"
 
+#include "effects/animalfur/AnimalFurCoatCache.h"
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
@@ -12,26 +13,31 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
     RenderStageTaskList<T> tasks;
     if (!context.output)
         return tasks;
-    for (const Rect& part : context.output->bounds().splitIntoParts(count < 1 ? 1 : count))
+    const Rect tile = context.output->bounds();
+    // The tasks share the tile's coat and free it when they are done.
+    const std::shared_ptr<const Image<T>> coat = m_coats ? m_coats->take(tile) : nullptr;
+    for (const Rect& part : tile.splitIntoParts(count < 1 ? 1 : count))
         if (!part.isEmpty())
-            tasks.push_back(std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, m_cache));
+            tasks.push_back(
+                std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, m_cache, coat));
     return tasks;
 }
 
 template <class T>
-void AnimalFurRenderStage<T>::inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
-                                                 const RenderContext<T>& context, const IntSize&,
-                                                 Rect& inputRect) {
+Rect animalFurInputRect(const Rect& outputTile, const Rect& scaledMaskRect, const RenderContext<T>& context) {
     const ParameterMap& p = *context.parameters;
     // Full-size lengths whatever the scale: the larger reach is always enough.
     const double length = hairLengthPixels(p, context.wholeImageBounds, 1.0);
     const double width = 0.1 * strandWidthBase(p, context.wholeImageBounds, 1.0);
-    inputRect = outputTile.inflated(workingMargin(length, width));
+    Rect inputRect = outputTile.inflated(workingMargin(length, width));
     if (getBoolParameter(p, animalfur::SeamlessTile) && !inputRect.isInside(scaledMaskRect))
         inputRect = scaledMaskRect;
+    return inputRect;
 }
 
 template class AnimalFurRenderStage<uchar>;
 template class AnimalFurRenderStage<ushort>;
+template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<uchar>&);
+template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<ushort>&);
 
 } // namespace lustrane

@@ -6,44 +6,68 @@
 namespace lustrane {
 
 template <class T> class AnimalFurRootCache;
+template <class T> class AnimalFurCoatCache;
+
+// The input the fur of outputTile reads: the tile and as far around it as strands that reach it
+// are rooted.
+template <class T>
+Rect animalFurInputRect(const Rect& outputTile, const Rect& scaledMaskRect, const RenderContext<T>& context);
 
 // The fur: one task per near-square part of the tile, reading the input around the tile as
 // far as the strands that reach it are rooted.
 template <class T> class AnimalFurRenderStage : public RenderStage<T> {
 public:
-    AnimalFurRenderStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* cache)
-        : RenderStage<T>(pipeline), m_cache(cache) {}
+    // coats may be null; every task then draws the coat it needs itself.
+    AnimalFurRenderStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* cache,
+                         AnimalFurCoatCache<T>* coats)
+        : RenderStage<T>(pipeline), m_cache(cache), m_coats(coats) {}
 
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override;
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
-                            const RenderContext<T>& context, const IntSize& scaledSize,
-                            Rect& inputRect) override;
+                            const RenderContext<T>& context, const IntSize&, Rect& inputRect) override {
+        inputRect = animalFurInputRect(outputTile, scaledMaskRect, context);
+    }
+    // Every task copies the input over its part first.
+    Rect overwrittenRect(const Rect& outputTile, const RenderContext<T>&) override { return outputTile; }
     double progressWeight(const RenderContext<T>&) override { return 1.0; }
 
 private:
     AnimalFurRootCache<T>* m_cache;
+    AnimalFurCoatCache<T>* m_coats;
 };
 
-// Walks the whole shape once per render for the fur stage that follows: one task, no input
-// read, no output written.
+// Work shared by all the fur tasks of a tile, in two tasks side by side: the walk over the whole
+// shape (at the first tile only; later tiles find it done) and the coat pattern of the tile, which
+// spreads its drawing over the pool. The tile is neither read nor written here.
 template <class T> class AnimalFurRootStage : public RenderStage<T> {
 public:
-    AnimalFurRootStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* cache)
-        : RenderStage<T>(pipeline), m_cache(cache) {}
+    AnimalFurRootStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* cache,
+                       AnimalFurCoatCache<T>* coats)
+        : RenderStage<T>(pipeline), m_cache(cache), m_coats(coats) {}
 
     RenderStageTaskList<T> createTasks(int, const RenderContext<T>& context) override {
-        return RenderStageTaskList<T>{std::make_shared<AnimalFurRootTask<T>>(this, &context, m_cache)};
+        return RenderStageTaskList<T>{std::make_shared<AnimalFurRootTask<T>>(this, &context, m_cache),
+                                      std::make_shared<AnimalFurCoatTask<T>>(this, &context, m_coats)};
     }
-    // The walk happens at the first tile only; later tiles find it done.
+    // The coat reads the input the fur reads.
+    void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
+                            const RenderContext<T>& context, const IntSize&, Rect& inputRect) override {
+        inputRect = animalFurInputRect(outputTile, scaledMaskRect, context);
+    }
+    // The fur stage after this one writes all of the tile.
+    Rect overwrittenRect(const Rect& outputTile, const RenderContext<T>&) override { return outputTile; }
     double progressWeight(const RenderContext<T>& context) override {
-        return context.tileIndex == 0 ? 0.5 : 0.01;
+        return context.tileIndex == 0 ? 0.5 : 0.2;
     }
 
 private:
     AnimalFurRootCache<T>* m_cache;
+    AnimalFurCoatCache<T>* m_coats;
 };
 
 extern template class AnimalFurRenderStage<uchar>;
 extern template class AnimalFurRenderStage<ushort>;
+extern template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<uchar>&);
+extern template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<ushort>&);
 
 } // namespace lustrane

@@ -1,5 +1,6 @@
 #include "effects/animalfur/AnimalFurRenderStageTask.h"
 
+#include "effects/animalfur/AnimalFurCoatCache.h"
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPatternDispatch.h"
@@ -9,9 +10,11 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/EffectParameters.h"
 #include "effects/frame/PixelHelpers.h"
+#include "effects/frame/SelectionMask.h"
 #include "filter/ScaledValue.h"
 #include "filter/VTColor.h"
 #include "filter/VTColorText.h"
+#include "image/ParallelParts.h"
 #include "image/PixelOperations.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/LightSource.h"
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lustrane {
 
@@ -48,6 +52,13 @@ void drawPattern(const RenderContext<uchar>& cx, ProgressUpdateSink* sink, const
 void drawPattern(const RenderContext<ushort>& cx, ProgressUpdateSink* sink, const Image<ushort>& input,
                  const SingleChannelImage<ushort>& mask, Image<ushort>& pattern) {
     animalFurPattern16(cx, sink, input, mask, pattern, 0.03, 0.2);
+}
+std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const SingleChannelImage<uchar>* m, const Rect& r) {
+    return makeSelectionMask8(m, r);
+}
+std::shared_ptr<SingleChannelImage<ushort>> selectionMask(const SingleChannelImage<ushort>* m,
+                                                          const Rect& r) {
+    return makeSelectionMask16(m, r);
 }
 void maskFur(const Rect& r, Image<uchar>& fur, const SingleChannelImage<uchar>& mask) {
     alphaTimesMask8(r, fur, mask, fur);
@@ -122,31 +133,26 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
     colorFromString(baseColor, getStringParameter(p, BaseColor));
     fillColor(baseColor, base);
 
-    Rect working = input.bounds();
-    if (!seamless)
-        working = out.bounds().inflated(workingMargin(length, 0.1 * widthBase)).intersected(input.bounds());
-
-    // A strand ends within its length plus one step of its root and its ribbon reaches half a width
-    // beyond that, so roots farther from the part paint nothing here (the part's fur layer clips).
-    const double reachMargin = length + 1.0 + 0.5 * std::fabs(0.1 * widthBase);
-    const bool bounded = !seamless && reachMargin < 1e6;
-    const int reachPixels = bounded ? static_cast<int>(std::ceil(reachMargin)) + 2 : 0;
+    // Roots farther from the part than a strand reaches paint nothing here (the part's fur layer clips).
+    const FurReach area =
+        furReach(out.bounds(), input.bounds(), furShapeBounds(cx), length, 0.1 * widthBase, seamless);
 
     const bool patterned = getIntParameter(p, PatternType) != OriginalImage;
-    std::unique_ptr<Image<T>> pattern;
-    if (patterned) {
-        PixelFormat f = PixelFormat::make(input.format.mode, input.format.colourChannels, true);
-        f.straightAlpha = 0;
+    const Image<T>* coat = nullptr;
+    std::unique_ptr<Image<T>> ownCoat;
+    // Without a coat rectangle nothing of the shape is near: no root is kept, no pixel coated.
+    if (patterned && !area.coat.isEmpty()) {
         // The coat is read only at the roots that reach the part. Its blur is recursive, so the
-        // pattern image extends far enough beyond them that its edge no longer shows there.
-        Rect patternRect = working;
-        if (bounded)
-            patternRect = out.bounds().inflated(reachPixels + kCoatBlurReach).intersected(working);
-        pattern = std::make_unique<Image<T>>(f, patternRect);
-        drawPattern(cx, sink, input, mask, *pattern);
-        applyPattern(cx, out, *pattern, cx.scaledMaskRect);
+        // coat image extends far enough beyond them that its edge no longer shows there.
+        coat = m_coat.get();
+        if (!coat || !area.coat.isInside(coat->bounds())) {
+            ownCoat = std::make_unique<Image<T>>(coatFormat(input.format), area.coat);
+            drawPattern(cx, sink, input, mask, *ownCoat);
+            coat = ownCoat.get();
+        }
+        applyPattern(cx, out, *coat, cx.scaledMaskRect);
     }
-    const Image<T>& source = patterned ? *pattern : input;
+    const Image<T>& source = coat ? *coat : input;
 
     // Only the part is composited, so strands are drawn onto a layer over the part alone.
     const PixelFormat furFormat = withAlpha(out.format);
@@ -178,12 +184,26 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
 
     const double slope = roots->edgeSlope();
     const double edgeCover = getIntParameter(p, EdgeCover) * 0.01;
-    Rect reach = working;
-    if (bounded)
-        reach = out.bounds().inflated(reachPixels).intersected(working);
     StrandRootList kept;
-    roots->rootsIn(reach, kept);
+    roots->rootsIn(area.roots, kept);
     this->reportProgress(0.4);
+
+    // Strands wait in a batch, each with its colour, so that the painter traces several at once.
+    using Strand = typename StrandPainter<T>::Strand;
+    constexpr std::size_t batchSize = StrandPainter<T>::kBatch;
+    std::vector<Pixel<T>> colours(batchSize, Pixel<T>(furFormat));
+    Strand batch[batchSize];
+    std::size_t waiting = 0;
+    const auto add = [&](const Pixel<T>& colour, const Vector2<double>& at,
+                         const Vector2<double>& direction) {
+        if (waiting == batchSize) {
+            painter.paintStrands(batch, waiting);
+            waiting = 0;
+        }
+        colours[waiting] = colour;
+        batch[waiting] = Strand{&colours[waiting], at, direction};
+        ++waiting;
+    };
 
     Pixel<T> colour(furFormat);
     colour.setOpaque();
@@ -208,7 +228,7 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
         }
         const double x = root.x, y = root.y;
         const Vector2<double> d = polarToVector(1.0, waves.valueAtPoint(x, y) + mainAngle);
-        painter.paintStrand(colour, {x, y}, d);
+        add(colour, {x, y}, d);
         if (seamless || !root.edgeStrand)
             continue;
         const double gx = double(edges.at(root.x + 1, root.y)) - double(edges.at(root.x - 1, root.y));
@@ -221,8 +241,9 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
         const Vector2<double> turned(0.86603 * outward.x + 0.5 * outward.y,
                                      -0.5 * outward.x + 0.86603 * outward.y);
         Vector2<double> d2 = d + (turned - d) * (e * edgeCover);
-        painter.paintStrand(colour, {x, y}, d2.normalize());
+        add(colour, {x, y}, d2.normalize());
     }
+    painter.paintStrands(batch, waiting);
 
     if (!getBoolParameter(p, DrawsOutsideSelection))
         maskFur(out.bounds(), fur, mask);
@@ -235,9 +256,45 @@ template <class T> void AnimalFurRootTask<T>::run() {
         m_cache->obtain(*this->context, this->sink.get());
 }
 
+template <class T> void AnimalFurCoatTask<T>::run() {
+    if (!m_coats || !this->context)
+        return;
+    const RenderContext<T>& cx = *this->context;
+    const ParameterMap& p = *cx.parameters;
+    if (!cx.input || !cx.output || getIntParameter(p, PatternType) == OriginalImage)
+        return;
+    const Image<T>& input = *cx.input;
+    const Rect tile = cx.output->bounds();
+    const double scale = furScale(cx.inverseScale);
+    // What the root set holds too, worked out here so as not to wait for it.
+    const double length = hairLengthPixels(p, cx.wholeImageBounds, scale);
+    if (!(length > 0.0))
+        return;
+    const double widthBase = strandWidthBase(p, cx.wholeImageBounds, scale);
+    const FurReach area = furReach(tile, input.bounds(), furShapeBounds(cx), length, 0.1 * widthBase,
+                                   getBoolParameter(p, SeamlessTile));
+    if (area.coat.isEmpty())
+        return;
+    const auto mask = selectionMask(cx.scaledMask, Rect::intersected(cx.scaledMaskRect, area.coat));
+
+    auto coat = std::make_shared<Image<T>>(coatFormat(input.format), area.coat);
+    // Every band draws all marks clipped to itself, which gives each pixel what one whole draw gives
+    // it; many thin bands even out the marks' uneven cost.
+    const RectList bands = area.coat.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 6));
+    ParallelParts::forEachRect(bands, [&](const Rect& band) {
+        Image<T> view(*coat, band);
+        animalFurCoatMarks(cx, input, *mask, view);
+    });
+    this->reportProgress(0.8);
+    animalFurCoatBlur(cx, this->sink.get(), *coat, 0.8, 1.0);
+    m_coats->put(tile, std::move(coat));
+}
+
 template class AnimalFurRenderStageTask<uchar>;
 template class AnimalFurRenderStageTask<ushort>;
 template class AnimalFurRootTask<uchar>;
 template class AnimalFurRootTask<ushort>;
+template class AnimalFurCoatTask<uchar>;
+template class AnimalFurCoatTask<ushort>;
 
 } // namespace lustrane

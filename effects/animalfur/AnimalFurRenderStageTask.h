@@ -2,23 +2,28 @@
 
 #include "effects/frame/EffectRenderStageTask.h"
 
+#include <memory>
+
 namespace lustrane {
 
 template <class T> class AnimalFurRootCache;
+template <class T> class AnimalFurCoatCache;
 
 // Hair strands over the task's part: the input (or a coat pattern) copied in, then one
 // strand from every root whose strand can reach the part, composited at the end.
 template <class T> class AnimalFurRenderStageTask : public EffectRenderStageTask<T> {
 public:
-    // cache may be null; the task then walks the shape itself.
+    // cache may be null; the task then walks the shape itself. coat: the tile's coat pattern, or
+    // null (the task then draws the part of it that it reads).
     AnimalFurRenderStageTask(RenderStage<T>* stage, const RenderContext<T>* context, const Rect& part,
-                             AnimalFurRootCache<T>* cache)
-        : EffectRenderStageTask<T>(stage, context, part), m_cache(cache) {}
+                             AnimalFurRootCache<T>* cache, std::shared_ptr<const Image<T>> coat = nullptr)
+        : EffectRenderStageTask<T>(stage, context, part), m_cache(cache), m_coat(std::move(coat)) {}
 
     void run() override;
 
 private:
     AnimalFurRootCache<T>* m_cache;
+    std::shared_ptr<const Image<T>> m_coat;
 };
 
 // Builds the render's root set once, before the tasks of the first tile start.
@@ -33,9 +38,24 @@ private:
     AnimalFurRootCache<T>* m_cache;
 };
 
+// Draws the coat pattern of the whole tile in parallel bands and hands it to the tile's fur tasks;
+// nothing for the picture's own colours. Runs beside the root walk, so it needs nothing of it.
+template <class T> class AnimalFurCoatTask : public RenderStageTask<T> {
+public:
+    AnimalFurCoatTask(RenderStage<T>* stage, const RenderContext<T>* context, AnimalFurCoatCache<T>* coats)
+        : RenderStageTask<T>(stage, context), m_coats(coats) {}
+
+    void run() override;
+
+private:
+    AnimalFurCoatCache<T>* m_coats;
+};
+
 extern template class AnimalFurRenderStageTask<uchar>;
 extern template class AnimalFurRenderStageTask<ushort>;
 extern template class AnimalFurRootTask<uchar>;
 extern template class AnimalFurRootTask<ushort>;
+extern template class AnimalFurCoatTask<uchar>;
+extern template class AnimalFurCoatTask<ushort>;
 
 } // namespace lustrane

@@ -25,6 +25,25 @@ int workingMargin(double hairLength, double strandWidth);
 // difference between an image edge and more coat well under one sample within this distance.
 constexpr int kCoatBlurReach = 128;
 
+// Where roots grow and the coat is read: the shape's mask and the selection's rectangle.
+template <class T> Rect furShapeBounds(const RenderContext<T>& context) {
+    const Rect& selection = context.scaledMaskRect;
+    return context.scaledMask ? Rect::united(context.scaledMask->bounds(), selection) : selection;
+}
+
+// What the fur of area (a part, or a whole tile) reads of the stage's input inputBounds, for
+// strands of the given length and width growing inside shape.
+struct FurReach {
+    Rect working; // the input around area
+    Rect roots;   // where the roots lie whose strands can reach area
+    Rect coat;    // the coat image: every pixel read of it and the blur reach beyond; may be empty
+};
+FurReach furReach(const Rect& area, const Rect& inputBounds, const Rect& shape, double hairLength,
+                  double strandWidth, bool seamless);
+
+// The layout of a coat image for input of format: its colour channels plus premultiplied alpha.
+PixelFormat coatFormat(const PixelFormat& format);
+
 // Later strands cover earlier ones, so this seeded order decides which lie on top.
 void shuffleStrandRoots(StrandRootList& roots, int seed);
 

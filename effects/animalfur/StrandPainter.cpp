@@ -13,6 +13,9 @@ namespace {
 double rampOf(double a, double b) {
     if (!(b > 0.0))
         return a > 0.0 ? 1.0 : 0.0;
+    // a / b is at least 1 exactly when a ≥ b: past the ramp the division is not needed.
+    if (a >= b)
+        return 1.0;
     return std::clamp(a / b, 0.0, 1.0);
 }
 
@@ -28,8 +31,24 @@ Vector2<double> unitNormal(const Vector2<double>& e) {
 template <class T>
 void StrandPainter<T>::paintStrand(const Pixel<T>& colour, const Vector2<double>& root,
                                    const Vector2<double>& direction) {
-    trace(root, direction);
-    shade(colour);
+    const Strand strand{&colour, root, direction};
+    paintStrands(&strand, 1);
+}
+
+template <class T> void StrandPainter<T>::paintStrands(const Strand* strands, std::size_t count) {
+    for (std::size_t first = 0; first < count; first += kBatch) {
+        const std::size_t n = std::min(kBatch, count - first);
+        trace(strands + first, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            // The last strand's polyline stays in m_points; the swap keeps both capacities.
+            m_points.swap(m_traced[i]);
+            shade(*strands[first + i].colour);
+            draw();
+        }
+    }
+}
+
+template <class T> void StrandPainter<T>::draw() {
     if (!target)
         return;
     const double softness = edgeSoftness > 1e-6 ? edgeSoftness : 1e-6;
@@ -39,22 +58,32 @@ void StrandPainter<T>::paintStrand(const Pixel<T>& colour, const Vector2<double>
         LustraneRasterize::drawSegmentQuads16(*target, m_vertices, softness, wrap, tileRect);
 }
 
-template <class T>
-void StrandPainter<T>::trace(const Vector2<double>& root, const Vector2<double>& direction) {
-    m_points.clear();
-    m_points.push_back(root);
+template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size_t count) {
     // A step that is not positive would never reach the tip.
-    if (!(length > 0.0) || !(step > 0.0))
-        return;
-    Vector2<double> p = root, d = direction;
-    double travelled = 0.0;
-    do {
-        p += d * step;
-        m_points.push_back(p);
-        travelled += step;
-        d += drift;
-        d.normalize();
-    } while (length > travelled);
+    std::size_t points = 1;
+    if (length > 0.0 && step > 0.0) {
+        double travelled = 0.0;
+        do {
+            ++points;
+            travelled += step;
+        } while (length > travelled);
+    }
+    Vector2<double> p[kBatch], d[kBatch];
+    Vector2<double>* out[kBatch];
+    for (std::size_t i = 0; i < count; ++i) {
+        m_traced[i].resize(points);
+        out[i] = m_traced[i].data();
+        p[i] = strands[i].root;
+        d[i] = strands[i].direction;
+        out[i][0] = p[i];
+    }
+    for (std::size_t k = 1; k < points; ++k)
+        for (std::size_t i = 0; i < count; ++i) {
+            p[i] += d[i] * step;
+            out[i][k] = p[i];
+            d[i] += drift;
+            d[i].normalize();
+        }
 }
 
 template <class T> bool StrandPainter<T>::quadReachesTarget(std::size_t k) const {
@@ -80,8 +109,11 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
     m_vertices.resize(n);
     m_normals.resize(n);
     const double halfWidth = width * 0.5;
+    Vector2<double> low = m_points.empty() ? Vector2<double>() : m_points[0], high = low;
     for (std::size_t k = 0; k < n; ++k) {
         const Vector2<double>& pk = m_points[k];
+        low = {std::min(low.x, pk.x), std::min(low.y, pk.y)};
+        high = {std::max(high.x, pk.x), std::max(high.y, pk.y)};
         const Vector2<double>& prev = m_points[k == 0 ? 0 : k - 1];
         const Vector2<double>& next = m_points[k + 1 < n ? k + 1 : k];
         const Vector2<double> normal = unitNormal(next - prev);
@@ -97,14 +129,21 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
     double sheenFloor = 0.0;
     if (lightIntensity > 0.0 && lightExponent > 0.0)
         sheenFloor = std::pow(1.0 / (lightIntensity * full), 1.0 / lightExponent) * (1.0 - 1e-6);
+    // Every quad spans its points, so when all points lie where quadReachesTarget passes, every
+    // vertex is drawn and the test per quad can be skipped.
+    bool allReach = !target || wrap;
+    if (!allReach) {
+        const Rect& r = target->bounds();
+        allReach = low.x > r.left - 2 && high.x < r.right + 1 && low.y > r.top - 2 && high.y < r.bottom + 1;
+    }
     double s = step * 0.5;
     bool reachesBefore = false; // the quad ending at vertex k
     for (std::size_t k = 0; k < n; ++k, s += step) {
         Vertex& vertex = m_vertices[k];
         Pixel<T>& v = vertex.colour;
         v = colour;
-        const bool reachesAfter = quadReachesTarget(k + 1);
-        const bool shaded = reachesBefore || reachesAfter || n == 1;
+        const bool reachesAfter = !allReach && quadReachesTarget(k + 1);
+        const bool shaded = allReach || reachesBefore || reachesAfter || n == 1;
         reachesBefore = reachesAfter;
         // Most strands of a part's margin cross it only in part: the rest is never drawn.
         if (!shaded)

@@ -35,9 +35,20 @@ public:
     double length = 0.0;
     Vector2<double> drift; // added to the direction after every step
 
-    // colour: the target's colour model with alpha (its alpha is the strand's opacity);
-    // direction: unit.
+    // One hair: colour in the target's colour model with alpha (its alpha is the strand's
+    // opacity); direction: unit.
+    struct Strand {
+        const Pixel<T>* colour = nullptr;
+        Vector2<double> root;
+        Vector2<double> direction;
+    };
+    // The most strands traced side by side.
+    static constexpr std::size_t kBatch = 4;
+
     void paintStrand(const Pixel<T>& colour, const Vector2<double>& root, const Vector2<double>& direction);
+    // The same as one paintStrand after the other, in order. A step of a polyline waits for the
+    // step before, so the polylines of up to kBatch strands are traced together.
+    void paintStrands(const Strand* strands, std::size_t count);
 
     // The ribbon of the last strand, one vertex per point. Without wrapping, a vertex whose quads
     // both miss the target keeps the strand's plain colour: it is never drawn.
@@ -45,14 +56,18 @@ public:
     const std::vector<Vector2<double>>& points() const { return m_points; }
 
 private:
-    void trace(const Vector2<double>& root, const Vector2<double>& direction);
+    // The polylines of strands (at most kBatch) into m_traced.
+    void trace(const Strand* strands, std::size_t count);
+    // The ribbon of the polyline in m_points.
     void shade(const Pixel<T>& colour);
+    void draw();
     // Whether quad k (vertices k − 1 and k) can touch a pixel of the target.
     bool quadReachesTarget(std::size_t k) const;
 
     std::vector<Vector2<double>> m_points;
     std::vector<Vertex> m_vertices;
     std::vector<Vector2<double>> m_normals;
+    std::vector<Vector2<double>> m_traced[kBatch];
 };
 
 extern template class StrandPainter<uchar>;

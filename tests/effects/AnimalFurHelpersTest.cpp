@@ -264,50 +264,87 @@ TEST(AnimalFurHelpers, WorkingMarginCoversAStrandAndASeedWraps) {
     EXPECT_EQ(furScale(2.0), 2.0);
 }
 
-// A task draws the coat only around the roots that reach its part: every coat drawn over a smaller
-// rectangle must match the whole picture's coat wherever it lies kCoatBlurReach inside it.
-template <class T> void expectCoatOfARectangleMatchesTheWholeCoat() {
-    const Rect bounds(0, 0, 560, 460);
-    const Rect part(150, 120, 150 + 2 * kCoatBlurReach + 40, 120 + 2 * kCoatBlurReach + 30);
+// A coat over bounds, drawn from a shape with every alpha, so the coat's alpha is blurred too.
+template <class T> struct CoatScene {
+    const Rect bounds{0, 0, 560, 460};
     furtest::Coat coat;
     ParameterMap parameters = coat.parameters();
     RenderContext<T> context;
-    context.imageBounds = context.maskRect = context.wholeImageBounds = bounds;
-    context.scaledImageBounds = context.scaledMaskRect = bounds;
-    context.parameters = &parameters;
-    const Image<T> input(PixelFormat::rgb(), Rect(0, 0, 1, 1));
-    // A shape with every alpha, so the coat's alpha is blurred too.
-    SingleChannelImage<T> mask(bounds);
-    for (int y = bounds.top; y < bounds.bottom; ++y)
-        for (int x = bounds.left; x < bounds.right; ++x)
-            mask.at(x, y) = static_cast<T>((x * 7 + y * 3) % 256 * furtest::kFull<T> / 255);
-    PixelFormat format = PixelFormat::make(PixelFormat::kModeRGB, 3, true);
-    format.straightAlpha = 0;
-    auto draw = [&](Image<T>& pattern) {
+    const Image<T> input{PixelFormat::rgb(), Rect(0, 0, 1, 1)};
+    SingleChannelImage<T> mask{bounds};
+    PixelFormat format = coatFormat(PixelFormat::rgb());
+
+    CoatScene() {
+        context.imageBounds = context.maskRect = context.wholeImageBounds = bounds;
+        context.scaledImageBounds = context.scaledMaskRect = bounds;
+        context.parameters = &parameters;
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            for (int x = bounds.left; x < bounds.right; ++x)
+                mask.at(x, y) = static_cast<T>((x * 7 + y * 3) % 256 * furtest::kFull<T> / 255);
+    }
+    void draw(Image<T>& pattern) {
         if constexpr (sizeof(T) == 1)
             animalFurPattern8(context, nullptr, input, mask, pattern, 0.0, 1.0);
         else
             animalFurPattern16(context, nullptr, input, mask, pattern, 0.0, 1.0);
-    };
-    for (std::int32_t key : {fur::Cheetah, fur::Dalmatian, fur::Giraffe, fur::Leopard, fur::Tiger, fur::Zebra}) {
+    }
+};
+
+template <class T> long differingSamples(const Image<T>& a, const Image<T>& b, const Rect& r) {
+    long differing = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            for (int c = 0; c < 4; ++c)
+                differing += a.pixelPtr(x, y)[c] != b.pixelPtr(x, y)[c];
+    return differing;
+}
+
+const std::int32_t kCoats[] = {fur::Cheetah, fur::Dalmatian, fur::Giraffe,
+                               fur::Leopard, fur::Tiger,     fur::Zebra};
+
+// A task draws the coat only around the roots that reach its part: every coat drawn over a smaller
+// rectangle must match the whole picture's coat wherever it lies kCoatBlurReach inside it.
+template <class T> void expectCoatOfARectangleMatchesTheWholeCoat() {
+    CoatScene<T> scene;
+    const Rect part(150, 120, 150 + 2 * kCoatBlurReach + 40, 120 + 2 * kCoatBlurReach + 30);
+    for (std::int32_t key : kCoats) {
         SCOPED_TRACE(key);
-        parameters.insert(fur::PatternType, key);
-        Image<T> whole(format, bounds), cut(format, part);
-        draw(whole);
-        draw(cut);
-        const Rect inner = part.inflated(-kCoatBlurReach);
-        long differing = 0;
-        for (int y = inner.top; y < inner.bottom; ++y)
-            for (int x = inner.left; x < inner.right; ++x)
-                for (int c = 0; c < 4; ++c)
-                    differing += whole.pixelPtr(x, y)[c] != cut.pixelPtr(x, y)[c];
-        EXPECT_EQ(differing, 0);
+        scene.parameters.insert(fur::PatternType, key);
+        Image<T> whole(scene.format, scene.bounds), cut(scene.format, part);
+        scene.draw(whole);
+        scene.draw(cut);
+        EXPECT_EQ(differingSamples(whole, cut, part.inflated(-kCoatBlurReach)), 0);
     }
 }
 
 TEST(AnimalFurHelpers, CoatOfARectangleMatchesTheWholeCoatInsideTheBlurReach) {
     expectCoatOfARectangleMatchesTheWholeCoat<uchar>();
     expectCoatOfARectangleMatchesTheWholeCoat<ushort>();
+}
+
+// The coat of a tile is drawn in bands side by side, each a view of the one image, and then
+// blurred whole: every pixel must come out as from one draw of the whole image, tiled or not.
+template <class T> void expectCoatDrawnInBandsMatchesOneDraw() {
+    CoatScene<T> scene;
+    for (bool seamless : {false, true})
+        for (std::int32_t key : kCoats) {
+            SCOPED_TRACE(testing::Message() << key << " " << seamless);
+            scene.parameters.insert(fur::PatternType, key);
+            scene.parameters.insert(fur::SeamlessTile, seamless);
+            Image<T> whole(scene.format, scene.bounds), banded(scene.format, scene.bounds);
+            scene.draw(whole);
+            for (const Rect& band : scene.bounds.splitIntoStrips(7)) {
+                Image<T> view(banded, band);
+                animalFurCoatMarks(scene.context, scene.input, scene.mask, view);
+            }
+            animalFurCoatBlur(scene.context, nullptr, banded, 0.0, 1.0);
+            EXPECT_EQ(differingSamples(whole, banded, scene.bounds), 0);
+        }
+}
+
+TEST(AnimalFurHelpers, CoatDrawnInBandsMatchesOneDraw) {
+    expectCoatDrawnInBandsMatchesOneDraw<uchar>();
+    expectCoatDrawnInBandsMatchesOneDraw<ushort>();
 }
 
 } // namespace

@@ -26,6 +26,22 @@ TEST(AnimalFurLeopardPerturber, AmplitudeIsAShareOfTheCellInRenderPixels) {
     EXPECT_EQ(none.perturbationAt(13, 17), 0.0);
 }
 
+// Values kept for a rectangle are the field's own, asked for once or again, inside it or not; a
+// rectangle too large to keep leaves the perturber working every value out.
+TEST(AnimalFurLeopardPerturber, KeptValuesAreTheFieldsOwn) {
+    ParameterMap map = Coat{}.parameters();
+    const AnimalFurLeopardPerturber plain(map, 1.0, Rect(0, 0, 100, 80), 20.0, 0.3);
+    for (const Rect& kept : {Rect(10, 5, 60, 45), Rect(0, 0, 4000, 4000)}) {
+        SCOPED_TRACE(kept.width());
+        AnimalFurLeopardPerturber memo(map, 1.0, Rect(0, 0, 100, 80), 20.0, 0.3);
+        memo.keepValuesIn(kept);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int y = -3; y < 60; ++y)
+                for (int x = -3; x < 80; x += 1 + pass)
+                    ASSERT_EQ(memo.perturbationAt(x, y), plain.perturbationAt(x, y)) << x << "," << y;
+    }
+}
+
 TEST(AnimalFurLeopardPattern, CellCentresTakeTheFillColour) {
     // Large spots with straight outlines leave the middle of every closed cell to the fill, 70 %
     // of the way from the spot colour to the base colour; the scatter made again is the oracle.

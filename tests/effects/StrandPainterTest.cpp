@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace lustrane;
 
@@ -115,6 +116,39 @@ TEST(StrandPainter, DriftThatCancelsTheDirectionTurnsToX) {
     EXPECT_DOUBLE_EQ(p[1].y, 14.0);
     EXPECT_DOUBLE_EQ(p[2].x, 6.0); // (0, -1) + (0, 1) has no length: (1, 0)
     EXPECT_DOUBLE_EQ(p[2].y, 14.0);
+}
+
+// Strands painted as one list (traced several at a time) give the pixels of strands painted one by
+// one, each in its own colour, and leave the last strand's polyline behind.
+TEST(StrandPainter, AListPaintsAsOneStrandAfterTheOther) {
+    Canvas<uchar> single, listed;
+    const int count = 7; // not a whole number of batches
+    std::vector<Pixel<uchar>> colours(count, single.colour);
+    std::vector<StrandPainter<uchar>::Strand> strands;
+    for (int i = 0; i < count; ++i) {
+        colours[std::size_t(i)][0] = static_cast<uchar>(30 * i);
+        const double angle = 0.9 * i;
+        strands.push_back(
+            {&colours[std::size_t(i)], {4.0 + 5 * i, 3.0 + 4 * i}, {std::cos(angle), std::sin(angle)}});
+    }
+    for (Canvas<uchar>* c : {&single, &listed}) {
+        c->painter.drift = {0.02, 0.05};
+        c->painter.rootShade = 0.4;
+        c->painter.shadeLength = 7.0;
+        c->painter.lightIntensity = 0.6;
+        c->painter.lightExponent = 2.0;
+    }
+    for (const auto& strand : strands)
+        single.painter.paintStrand(*strand.colour, strand.root, strand.direction);
+    listed.painter.paintStrands(strands.data(), strands.size());
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(listed.image.pixelPtr(x, y)[k], single.image.pixelPtr(x, y)[k]) << x << "," << y;
+    ASSERT_EQ(listed.painter.points().size(), single.painter.points().size());
+    for (std::size_t k = 0; k < single.painter.points().size(); ++k)
+        EXPECT_EQ(listed.painter.points()[k], single.painter.points()[k]);
+    EXPECT_GT(single.painted(), 100);
 }
 
 // A strand wraps into the tile in seamless mode instead of being cut at its edge.
