@@ -98,9 +98,12 @@ template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
 template <class S>
 std::unique_ptr<SingleChannelImage<ushort>>
 prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>& mask,
-            const AbortTester& abortTester, ProgressUpdateSink* progress) {
+            const AbortTester& abortTester, ProgressUpdateSink* progress,
+            std::unique_ptr<SingleChannelImage<ushort>> into = nullptr) {
     const Rect maskRect = mask.bounds();
-    auto work = std::make_unique<SingleChannelImage<ushort>>(maskRect);
+    // Every pixel is written over by the widening below.
+    auto work = into && into->bounds() == maskRect ? std::move(into)
+                                                   : std::make_unique<SingleChannelImage<ushort>>(maskRect);
     work->outsideValue = 0;
     forRowStrips(maskRect, [&](std::int32_t top, std::int32_t bottom) {
         for (std::int32_t y = top; y < bottom; ++y) {
@@ -249,18 +252,20 @@ void buildBevelHeightMap16(const BevelHeightMapSettings& settings, SingleChannel
     buildHeightMap(settings, settings.mask16, distances);
 }
 
-std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask8(const BevelHeightMapSettings& settings) {
+std::unique_ptr<SingleChannelImage<ushort>>
+prepareBevelMask8(const BevelHeightMapSettings& settings, std::unique_ptr<SingleChannelImage<ushort>> into) {
     const DummyAbortTester never;
     NullSink nothing;
     return prepareMask(settings, *settings.mask8, settings.abortTester ? *settings.abortTester : never,
-                       &nothing);
+                       &nothing, std::move(into));
 }
 
-std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask16(const BevelHeightMapSettings& settings) {
+std::unique_ptr<SingleChannelImage<ushort>>
+prepareBevelMask16(const BevelHeightMapSettings& settings, std::unique_ptr<SingleChannelImage<ushort>> into) {
     const DummyAbortTester never;
     NullSink nothing;
     return prepareMask(settings, *settings.mask16, settings.abortTester ? *settings.abortTester : never,
-                       &nothing);
+                       &nothing, std::move(into));
 }
 
 std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings) {
@@ -268,11 +273,11 @@ std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeig
 }
 
 namespace {
-std::unique_ptr<SingleChannelImage<float>> measureDistancesOver(const BevelHeightMapSettings& settings,
-                                                                const Rect& target, bool blend) {
+std::unique_ptr<SingleChannelImage<float>>
+measureDistancesOver(const BevelHeightMapSettings& settings,
+                     std::unique_ptr<SingleChannelImage<float>> distances, bool blend) {
     const DummyAbortTester never;
     NullSink nothing;
-    auto distances = std::make_unique<SingleChannelImage<float>>(target);
     distances->outsideValue = 0;
     measureDistances(*settings.preparedMask, settings.placement, settings.width, *distances,
                      settings.abortTester ? *settings.abortTester : never, &nothing, blend);
@@ -282,12 +287,18 @@ std::unique_ptr<SingleChannelImage<float>> measureDistancesOver(const BevelHeigh
 
 std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings,
                                                                  const Rect& target) {
-    return measureDistancesOver(settings, target, false);
+    return measureDistancesOver(settings, std::make_unique<SingleChannelImage<float>>(target), false);
 }
 
 std::unique_ptr<SingleChannelImage<float>>
 measureUnblurredBevelDistances(const BevelHeightMapSettings& settings, const Rect& target) {
-    return measureDistancesOver(settings, target, true);
+    return measureUnblurredBevelDistances(settings, std::make_unique<SingleChannelImage<float>>(target));
+}
+
+std::unique_ptr<SingleChannelImage<float>>
+measureUnblurredBevelDistances(const BevelHeightMapSettings& settings,
+                               std::unique_ptr<SingleChannelImage<float>> into) {
+    return measureDistancesOver(settings, std::move(into), true);
 }
 
 void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,

@@ -58,9 +58,14 @@ void buildBevelHeightMap16(const BevelHeightMapSettings& settings, SingleChannel
 // The mask the height map's distance transform reads: the whole of mask8 (or mask16)
 // widened, its corners rounded and its edge smoothed. It depends on the mask,
 // cornerRadius and edgeSmoothing only, so the parts of one render can share it.
+// Made in into when it has the mask's bounds (its samples need not be set).
 // Throws RenderAbortException and std::bad_alloc.
-std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask8(const BevelHeightMapSettings& settings);
-std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask16(const BevelHeightMapSettings& settings);
+std::unique_ptr<SingleChannelImage<ushort>>
+prepareBevelMask8(const BevelHeightMapSettings& settings,
+                  std::unique_ptr<SingleChannelImage<ushort>> into = nullptr);
+std::unique_ptr<SingleChannelImage<ushort>>
+prepareBevelMask16(const BevelHeightMapSettings& settings,
+                   std::unique_ptr<SingleChannelImage<ushort>> into = nullptr);
 
 // The distance transform's part of buildBevelHeightMap8/16, before the top smoothing, over
 // bevelHeightMapBounds(settings), measured on all cores. Reads settings.preparedMask, which
@@ -74,6 +79,11 @@ std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeig
 // to read in place.
 std::unique_ptr<SingleChannelImage<float>>
 measureUnblurredBevelDistances(const BevelHeightMapSettings& settings, const Rect& target);
+// The same over the bounds of into, which every pixel of is written over (its
+// samples need not be set), and which is handed back.
+std::unique_ptr<SingleChannelImage<float>>
+measureUnblurredBevelDistances(const BevelHeightMapSettings& settings,
+                               std::unique_ptr<SingleChannelImage<float>> into);
 
 // heightScale = (depth + 0.1) × width; every height = curve(1 - d ÷ width) × heightScale.
 void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/bevel/BevelSpareImage.h"
 #include "render/RenderContext.h"
 
 #include <memory>
@@ -45,6 +46,13 @@ template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, 
 // and nothing needs measuring).
 template <class T> float bevelShapeLimit(const RenderContext<T>& context);
 
+// Where a pipeline keeps the shape's large images between its renders; a null
+// member makes new ones.
+struct BevelShapeSpares {
+    std::shared_ptr<BevelSpareImage<ushort>> prepared;
+    std::shared_ptr<BevelSpareImage<float>> distances;
+};
+
 // Builds the mask, for an adaptive width measures the shape and, when prepare
 // is set, makes the height maps' mask and, for a non-empty area (the union of
 // the render's tiles), their distances: the parts of a Bevel render that do
@@ -52,7 +60,8 @@ template <class T> float bevelShapeLimit(const RenderContext<T>& context);
 // passes RenderAbortException through.
 template <class T>
 std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepare,
-                                                    const Rect& area = Rect());
+                                                    const Rect& area = Rect(),
+                                                    const BevelShapeSpares& spares = BevelShapeSpares());
 
 extern template struct BevelShape<uchar>;
 extern template struct BevelShape<ushort>;
