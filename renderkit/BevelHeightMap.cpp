@@ -155,9 +155,11 @@ double preparedMaskProgress(const BevelHeightMapSettings& settings) {
 // hook writes its own pixel only, and every pixel gets one hook.
 void measureDistances(const SingleChannelImage<ushort>& work, std::int32_t placement, float width,
                       SingleChannelImage<float>& distances, const AbortTester& abortTester,
-                      ProgressUpdateSink* progress, bool blend = false) {
+                      ProgressUpdateSink* progress, bool blend = false,
+                      std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> scratch = nullptr) {
     BevelDistanceTransform transform(distances, placement == BevelHeightMapSettings::kInside, width, blend);
     transform.setConcurrentHooks(true);
+    transform.setScratchStore(std::move(scratch));
     transform.initialize(work, width, distances.bounds(), 16384.0f);
     transform.compute(abortTester, progress);
 }
@@ -280,7 +282,8 @@ measureDistancesOver(const BevelHeightMapSettings& settings,
     NullSink nothing;
     distances->outsideValue = 0;
     measureDistances(*settings.preparedMask, settings.placement, settings.width, *distances,
-                     settings.abortTester ? *settings.abortTester : never, &nothing, blend);
+                     settings.abortTester ? *settings.abortTester : never, &nothing, blend,
+                     settings.distanceScratch);
     return distances;
 }
 } // namespace

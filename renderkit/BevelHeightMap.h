@@ -3,6 +3,7 @@
 #include "filter/BevelCurve.h"
 #include "filter/FourCC.h"
 #include "image/AbortTester.h"
+#include "image/DistanceTransform.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 #include "image/Rect.h"
@@ -38,6 +39,8 @@ struct BevelHeightMapSettings {
     ProgressUpdateSink* progress = nullptr;
     // The mask made by prepareBevelMask8/16 for these settings; made afresh when null.
     const SingleChannelImage<ushort>* preparedMask = nullptr;
+    // The distance transform's working memory, kept between renders; null for none.
+    std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> distanceScratch;
     // The render's distances from measureBevelDistances for the same mask, width and
     // placement; a part inside them copies its own instead of measuring again.
     const SingleChannelImage<float>* sharedDistances = nullptr;

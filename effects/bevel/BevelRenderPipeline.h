@@ -51,7 +51,8 @@ public:
     explicit BevelRenderPipeline(Filter* filter) : BevelRenderPipeline(filter, TileMemory{150, 0.3f, 0}) {}
     BevelRenderPipeline(Filter* filter, const TileMemory& memory)
         : Base(filter, memory), m_spares{std::make_shared<BevelSpareImage<ushort>>(),
-                                         std::make_shared<BevelSpareImage<float>>()} {}
+                                         std::make_shared<BevelSpareImage<float>>(),
+                                         DistanceTransform<ushort, float>::makeScratchStore()} {}
 
     // A new render measures its shape afresh.
     void buildStages(const ParameterMap& parameters) override {
@@ -65,7 +66,7 @@ public:
         std::atomic_store(&m_shape, std::move(shape));
     }
 
-    // The shape's large images, kept from one render for the next.
+    // The shape's large images and working memory, kept from one render for the next.
     const BevelShapeSpares& spares() const { return m_spares; }
 
 private:

@@ -143,6 +143,7 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         settings.edgeSmoothing = g.edgeSmoothing;
         settings.abortTester = &abortTester;
         settings.preparedMask = shape->prepared.get();
+        settings.distanceScratch = spares.distanceScratch;
         settings.placement = g.placement;
         settings.bounds = area;
         settings.topSmoothing = g.topSmoothing;

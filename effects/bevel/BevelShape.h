@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/bevel/BevelSpareImage.h"
+#include "image/DistanceTransform.h"
 #include "render/RenderContext.h"
 
 #include <memory>
@@ -51,6 +52,7 @@ template <class T> float bevelShapeLimit(const RenderContext<T>& context);
 struct BevelShapeSpares {
     std::shared_ptr<BevelSpareImage<ushort>> prepared;
     std::shared_ptr<BevelSpareImage<float>> distances;
+    std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> distanceScratch;
 };
 
 // Builds the mask, for an adaptive width measures the shape and, when prepare
