@@ -101,6 +101,13 @@ prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>&
             const AbortTester& abortTester, ProgressUpdateSink* progress,
             std::unique_ptr<SingleChannelImage<ushort>> into = nullptr) {
     const Rect maskRect = mask.bounds();
+    auto blur16 = [&](const ResamplingGaussian& blur, SingleChannelImage<ushort>& image,
+                      ProgressUpdateSink* sink, double from) {
+        if (settings.blurScratch)
+            resamplingGaussianBlur16(blur, image, abortTester, sink, from, 0.5, 0, *settings.blurScratch);
+        else
+            resamplingGaussianBlur16(blur, image, abortTester, sink, from, 0.5);
+    };
     // Every pixel is written over by the widening below.
     auto work = into && into->bounds() == maskRect ? std::move(into)
                                                    : std::make_unique<SingleChannelImage<ushort>>(maskRect);
@@ -120,7 +127,7 @@ prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>&
         if (settings.cornerRadius >= 0.01f) {
             ResamplingGaussian blur;
             blur.setUp(settings.cornerRadius, settings.cornerRadius, maskRect, 0);
-            resamplingGaussianBlur16(blur, *work, abortTester, &range, 0.0, 0.5);
+            blur16(blur, *work, &range, 0.0);
         }
         // The blur lowers convex corners and keeps the interior at full scale: the minimum
         // with the mask rounds the corners off.
@@ -141,7 +148,7 @@ prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>&
         if (sigma >= 0.01f) {
             ResamplingGaussian blur;
             blur.setUp(sigma, sigma, maskRect, 0);
-            resamplingGaussianBlur16(blur, *work, abortTester, progress, start, 0.5);
+            blur16(blur, *work, progress, start);
         }
     }
     return work;

@@ -7,6 +7,7 @@
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 #include "image/Rect.h"
+#include "image/ResamplingGaussian.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,8 @@ struct BevelHeightMapSettings {
     ProgressUpdateSink* progress = nullptr;
     // The mask made by prepareBevelMask8/16 for these settings; made afresh when null.
     const SingleChannelImage<ushort>* preparedMask = nullptr;
+    // The mask blur's float images, kept between renders; null for none.
+    ResamplingGaussianScratch* blurScratch = nullptr;
     // The distance transform's working memory, kept between renders; null for none.
     std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> distanceScratch;
     // The render's distances from measureBevelDistances for the same mask, width and

@@ -52,7 +52,8 @@ public:
     BevelRenderPipeline(Filter* filter, const TileMemory& memory)
         : Base(filter, memory), m_spares{std::make_shared<BevelSpareImage<ushort>>(),
                                          std::make_shared<BevelSpareImage<float>>(),
-                                         DistanceTransform<ushort, float>::makeScratchStore()} {}
+                                         DistanceTransform<ushort, float>::makeScratchStore(),
+                                         std::make_shared<BevelBlurSpare>()} {}
 
     // A new render measures its shape afresh.
     void buildStages(const ParameterMap& parameters) override {

@@ -129,6 +129,12 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         settings.cornerRadius = g.cornerRadius;
         settings.edgeSmoothing = g.edgeSmoothing;
         settings.abortTester = context.abortTester;
+        std::unique_lock<std::mutex> blurLock;
+        if (spares.blur) {
+            blurLock = std::unique_lock<std::mutex>(spares.blur->mutex, std::try_to_lock);
+            if (blurLock.owns_lock())
+                settings.blurScratch = &spares.blur->scratch;
+        }
         if (!spares.prepared) {
             shape->prepared = prepare(settings, *shape->mask, nullptr);
             return;

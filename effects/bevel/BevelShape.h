@@ -2,9 +2,11 @@
 
 #include "effects/bevel/BevelSpareImage.h"
 #include "image/DistanceTransform.h"
+#include "image/ResamplingGaussian.h"
 #include "render/RenderContext.h"
 
 #include <memory>
+#include <mutex>
 
 namespace lustrane {
 
@@ -49,10 +51,17 @@ template <class T> float bevelShapeLimit(const RenderContext<T>& context);
 
 // Where a pipeline keeps the shape's large images between its renders; a null
 // member makes new ones.
+// The mask blur's float images, for one render at a time: a render that
+// finds them taken makes its own.
+struct BevelBlurSpare {
+    std::mutex mutex;
+    ResamplingGaussianScratch scratch;
+};
 struct BevelShapeSpares {
     std::shared_ptr<BevelSpareImage<ushort>> prepared;
     std::shared_ptr<BevelSpareImage<float>> distances;
     std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> distanceScratch;
+    std::shared_ptr<BevelBlurSpare> blur;
 };
 
 // Builds the mask, for an adaptive width measures the shape and, when prepare
