@@ -256,7 +256,9 @@ void sweepLeft(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& 
 // What the bands of one compute share: the reached marks of the target and
 // the progress counters, which rise whatever order the bands run in.
 template <class T, class U> struct DistanceTransform<T, U>::Run {
-    Run(const AbortTester& tester, ProgressUpdateSink* sink) : abortTester(tester), progress(sink) {}
+    Run(const AbortTester& tester, ProgressUpdateSink* sink, ScratchStore* keep)
+        : abortTester(tester), progress(sink), store(keep) {}
+    ~Run();
 
     void reportWork() {
         progress.report(0.3 * share(contourDone.load(std::memory_order_relaxed), contourTotal) +
@@ -279,11 +281,13 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
         std::vector<U> forwardDistance;         // and their squared distances
         std::vector<std::size_t> forwardPacked; // where each row begins in those two
         SpanList below, here, want, tight;
+        std::size_t touched = 0; // the most sites packed at once
     };
-    std::unique_ptr<Scratch> takeScratch() {
+    std::unique_ptr<Scratch> takeScratch();
+    std::unique_ptr<Scratch> takeOwnSpare() {
         std::lock_guard<std::mutex> lock(scratchMutex);
         if (spare.empty())
-            return std::make_unique<Scratch>();
+            return nullptr;
         std::unique_ptr<Scratch> s = std::move(spare.back());
         spare.pop_back();
         return s;
@@ -295,6 +299,7 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
 
     const AbortTester& abortTester;
     ParallelProgress progress;
+    ScratchStore* store;
     std::mutex scratchMutex;
     std::vector<std::unique_ptr<Scratch>> spare;
     // One bit per target pixel, each row in whole words, written by the band that owns the row.
@@ -307,6 +312,47 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
     std::atomic<std::int64_t> passDone{0};
     std::atomic<std::int64_t> farDone{0};
 };
+
+template <class T, class U> struct DistanceTransform<T, U>::ScratchStore {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<typename Run::Scratch>> spare; // the most touched last
+};
+
+template <class T, class U>
+std::shared_ptr<typename DistanceTransform<T, U>::ScratchStore> DistanceTransform<T, U>::makeScratchStore() {
+    return std::make_shared<ScratchStore>();
+}
+
+// A band takes the compute's own spare first, then the store's most touched
+// one: the first bands taken tend to be the busiest.
+template <class T, class U>
+std::unique_ptr<typename DistanceTransform<T, U>::Run::Scratch> DistanceTransform<T, U>::Run::takeScratch() {
+    if (std::unique_ptr<Scratch> s = takeOwnSpare())
+        return s;
+    if (store) {
+        std::lock_guard<std::mutex> lock(store->mutex);
+        if (!store->spare.empty()) {
+            std::unique_ptr<Scratch> s = std::move(store->spare.back());
+            store->spare.pop_back();
+            return s;
+        }
+    }
+    return std::make_unique<Scratch>();
+}
+
+template <class T, class U> DistanceTransform<T, U>::Run::~Run() {
+    if (!store)
+        return;
+    try {
+        std::lock_guard<std::mutex> lock(store->mutex);
+        for (auto& s : spare)
+            store->spare.push_back(std::move(s));
+        std::stable_sort(store->spare.begin(), store->spare.end(),
+                         [](const auto& a, const auto& b) { return a->touched < b->touched; });
+    } catch (...) {
+        // Only the reuse is lost.
+    }
+}
 
 template <class T, class U>
 void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U maxDistance,
@@ -629,6 +675,7 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             rowDone();
         }
         forwardRows[static_cast<std::size_t>(h)] = forward.size();
+        scratch.touched = std::max(scratch.touched, forwardSites.size());
         if (h > 0)
             clearSpans(up, forward.data() + forwardRows[static_cast<std::size_t>(h) - 1],
                        forward.size() - forwardRows[static_cast<std::size_t>(h) - 1]);
@@ -750,7 +797,7 @@ template <class T, class U> void DistanceTransform<T, U>::farBand(const Rect& ba
 
 template <class T, class U>
 void DistanceTransform<T, U>::compute(const AbortTester& abortTester, ProgressUpdateSink* sink) {
-    Run run(abortTester, sink);
+    Run run(abortTester, sink, m_scratchStore.get());
     const RectList bandList = bands();
     const std::int32_t margin = windowMargin(m_maxDistance);
     for (const Rect& band : bandList) {

@@ -57,6 +57,13 @@ public:
     U threshold() const { return m_threshold; }
     const Rect& targetRect() const { return m_targetRect; }
 
+    // Working memory of the bands, kept from one compute for the next of the
+    // transforms that share it, so that a later compute faults in fewer fresh
+    // pages. Transforms may compute at once with the same store.
+    struct ScratchStore;
+    static std::shared_ptr<ScratchStore> makeScratchStore();
+    void setScratchStore(std::shared_ptr<ScratchStore> store) { m_scratchStore = std::move(store); }
+
     // For tests and diagnostics.
     const Rect& stateRect() const { return m_stateRect; }
     const SingleChannelImage<T>* maskCopy() const { return m_maskCopy.get(); }
@@ -80,6 +87,7 @@ private:
     Rect m_stateRect;
     std::unique_ptr<SingleChannelImage<T>> m_maskCopy;
     bool m_concurrentHooks = false;
+    std::shared_ptr<ScratchStore> m_scratchStore;
 };
 
 extern template class DistanceTransform<uchar, float>;

@@ -203,7 +203,7 @@ FieldPtr decimateVertically(const SingleChannelImage<T>& src, const Rect& area,
 // Residual blur of the small image: rows in place, then columns into a new
 // image that replaces it.
 void blurSmall(FieldPtr& small, const ResamplingGaussian& g, const AbortTester& abortTester,
-               const ProgressSpan& progress, int partCount) {
+               const ProgressSpan& progress, int partCount, const FieldPtr& spare = nullptr) {
     const Rect sb = small->bounds();
     const auto& kx = g.horizontal.residualKernel;
     const auto& ky = g.vertical.residualKernel;
@@ -232,7 +232,10 @@ void blurSmall(FieldPtr& small, const ResamplingGaussian& g, const AbortTester& 
     abortTester.checkAbort();
 
     if (ky.size() > 1) {
-        auto blurred = std::make_shared<SingleChannelImage<float>>(sb);
+        // The columns write every pixel of it.
+        auto blurred = spare && spare != small && spare->bounds() == sb
+                           ? spare
+                           : std::make_shared<SingleChannelImage<float>>(sb);
         convolveRowsVertically(
             *small, *blurred, sb.top, sb.bottom, sb.left, sb.right, static_cast<int>(ky.size()), g.edgeMode,
             [&](int y, int& firstRow) {
@@ -410,7 +413,7 @@ template <class T>
 std::shared_ptr<SingleChannelImage<float>> ResamplingGaussian::downsample(const SingleChannelImage<T>& image,
                                                                           const AbortTester& abortTester,
                                                                           const ProgressSpan& progress,
-                                                                          int partCount) const {
+                                                                          int partCount, FieldPtr spare) const {
     const int fx = horizontal.factor, fy = vertical.factor;
     const Rect bounds = image.bounds();
     Rect area = rect.inflatedXY(fx * (horizontal.upHalfWidth() + horizontal.residualRadius()),
@@ -430,7 +433,9 @@ std::shared_ptr<SingleChannelImage<float>> ResamplingGaussian::downsample(const 
             // Work on the image itself.
             small = std::make_shared<SingleChannelImage<float>>(image, bounds);
         } else {
-            small = std::make_shared<SingleChannelImage<float>>(bounds);
+            // Every pixel is written below.
+            small = spare && spare->bounds() == bounds ? std::move(spare)
+                                                       : std::make_shared<SingleChannelImage<float>>(bounds);
             LineCounter counter(progress, bounds.height());
             forRowBands(bounds.top, bounds.bottom, partCount, [&](int first, int last) {
                 for (int y = first; y < last; ++y) {
@@ -494,14 +499,14 @@ void ResamplingGaussian::upsample(const SingleChannelImage<float>& small, Single
 }
 
 template std::shared_ptr<SingleChannelImage<float>>
-ResamplingGaussian::downsample<float>(const SingleChannelImage<float>&, const AbortTester&, const ProgressSpan&,
-                                      int) const;
+ResamplingGaussian::downsample<float>(const SingleChannelImage<float>&, const AbortTester&, const ProgressSpan&, int,
+FieldPtr) const;
 template std::shared_ptr<SingleChannelImage<float>>
-ResamplingGaussian::downsample<ushort>(const SingleChannelImage<ushort>&, const AbortTester&, const ProgressSpan&,
-                                       int) const;
+ResamplingGaussian::downsample<ushort>(const SingleChannelImage<ushort>&, const AbortTester&, const ProgressSpan&, int,
+FieldPtr) const;
 template std::shared_ptr<SingleChannelImage<float>>
-ResamplingGaussian::downsample<double>(const SingleChannelImage<double>&, const AbortTester&, const ProgressSpan&,
-                                       int) const;
+ResamplingGaussian::downsample<double>(const SingleChannelImage<double>&, const AbortTester&, const ProgressSpan&, int,
+FieldPtr) const;
 template void ResamplingGaussian::upsample<float>(const SingleChannelImage<float>&, SingleChannelImage<float>&,
                                                   const AbortTester&, const ProgressSpan&, int) const;
 template void ResamplingGaussian::upsample<ushort>(const SingleChannelImage<float>&, SingleChannelImage<ushort>&,
@@ -515,7 +520,7 @@ namespace {
 template <class T>
 void runResamplingGaussian(const ResamplingGaussian& g, SingleChannelImage<T>& image,
                            const AbortTester& abortTester, ProgressUpdateSink* sink, double from, double to,
-                           int partCount) {
+                           int partCount, ResamplingGaussianScratch* keep = nullptr) {
     const Rect bounds = image.bounds();
     const int fx = g.horizontal.factor, fy = g.vertical.factor;
     if (bounds.isEmpty() || fx < 1 || fy < 1)
@@ -538,9 +543,16 @@ void runResamplingGaussian(const ResamplingGaussian& g, SingleChannelImage<T>& i
     const double b = a + (to - from) * double(G / total);
 
     ParallelProgress progress(sink);
-    FieldPtr small = g.downsample(image, abortTester, ProgressSpan{&progress, from, a}, partCount);
-    blurSmall(small, g, abortTester, ProgressSpan{&progress, a, b}, partCount);
+    FieldPtr small = g.downsample(image, abortTester, ProgressSpan{&progress, from, a}, partCount,
+                                  keep ? std::move(keep->small) : nullptr);
+    const FieldPtr first = small;
+    blurSmall(small, g, abortTester, ProgressSpan{&progress, a, b}, partCount, keep ? keep->blurred : nullptr);
     g.upsample(*small, image, abortTester, ProgressSpan{&progress, b, to}, partCount);
+    if (keep) {
+        keep->small = first;
+        if (small != first)
+            keep->blurred = small;
+    }
 }
 
 } // namespace
@@ -555,6 +567,12 @@ void resamplingGaussianBlur16(const ResamplingGaussian& blur, SingleChannelImage
                               const AbortTester& abortTester, ProgressUpdateSink* sink, double from, double to,
                               int partCount) {
     runResamplingGaussian(blur, image, abortTester, sink, from, to, partCount);
+}
+
+void resamplingGaussianBlur16(const ResamplingGaussian& blur, SingleChannelImage<ushort>& image,
+                              const AbortTester& abortTester, ProgressUpdateSink* sink, double from, double to,
+                              int partCount, ResamplingGaussianScratch& scratch) {
+    runResamplingGaussian(blur, image, abortTester, sink, from, to, partCount, &scratch);
 }
 
 void resamplingGaussianBlurDouble(const ResamplingGaussian& blur, SingleChannelImage<double>& image,

@@ -54,10 +54,11 @@ public:
 
     // The steps of a run, generic in the sample type of the blurred image
     // (float, ushort or double); the small image is float in every case.
+    // A whole-image copy is made in spare when it has the image's bounds.
     template <class T>
-    std::shared_ptr<SingleChannelImage<float>> downsample(const SingleChannelImage<T>& image,
-                                                          const AbortTester& abortTester,
-                                                          const ProgressSpan& progress, int partCount) const;
+    std::shared_ptr<SingleChannelImage<float>>
+    downsample(const SingleChannelImage<T>& image, const AbortTester& abortTester, const ProgressSpan& progress,
+               int partCount, std::shared_ptr<SingleChannelImage<float>> spare = nullptr) const;
     template <class T>
     void upsample(const SingleChannelImage<float>& small, SingleChannelImage<T>& image,
                   const AbortTester& abortTester, const ProgressSpan& progress, int partCount) const;
@@ -73,6 +74,15 @@ void resamplingGaussianBlur(const ResamplingGaussian& blur, SingleChannelImage<f
 void resamplingGaussianBlur16(const ResamplingGaussian& blur, SingleChannelImage<ushort>& image,
                               const AbortTester& abortTester, ProgressUpdateSink* sink, double from, double to,
                               int partCount = 0);
+// The float images of a 16-bit run, kept by its caller for the next run, so
+// that a run of the same size faults in no fresh pages. A run takes the ones
+// of its sizes and leaves its own; one run at a time.
+struct ResamplingGaussianScratch {
+    std::shared_ptr<SingleChannelImage<float>> small, blurred;
+};
+void resamplingGaussianBlur16(const ResamplingGaussian& blur, SingleChannelImage<ushort>& image,
+                              const AbortTester& abortTester, ProgressUpdateSink* sink, double from, double to,
+                              int partCount, ResamplingGaussianScratch& scratch);
 // Doubles enter as floats and come back unrounded and unclamped.
 void resamplingGaussianBlurDouble(const ResamplingGaussian& blur, SingleChannelImage<double>& image,
                                   const AbortTester& abortTester, ProgressUpdateSink* sink, double from,

@@ -98,9 +98,19 @@ template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
 template <class S>
 std::unique_ptr<SingleChannelImage<ushort>>
 prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>& mask,
-            const AbortTester& abortTester, ProgressUpdateSink* progress) {
+            const AbortTester& abortTester, ProgressUpdateSink* progress,
+            std::unique_ptr<SingleChannelImage<ushort>> into = nullptr) {
     const Rect maskRect = mask.bounds();
-    auto work = std::make_unique<SingleChannelImage<ushort>>(maskRect);
+    auto blur16 = [&](const ResamplingGaussian& blur, SingleChannelImage<ushort>& image,
+                      ProgressUpdateSink* sink, double from) {
+        if (settings.blurScratch)
+            resamplingGaussianBlur16(blur, image, abortTester, sink, from, 0.5, 0, *settings.blurScratch);
+        else
+            resamplingGaussianBlur16(blur, image, abortTester, sink, from, 0.5);
+    };
+    // Every pixel is written over by the widening below.
+    auto work = into && into->bounds() == maskRect ? std::move(into)
+                                                   : std::make_unique<SingleChannelImage<ushort>>(maskRect);
     work->outsideValue = 0;
     forRowStrips(maskRect, [&](std::int32_t top, std::int32_t bottom) {
         for (std::int32_t y = top; y < bottom; ++y) {
@@ -117,7 +127,7 @@ prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>&
         if (settings.cornerRadius >= 0.01f) {
             ResamplingGaussian blur;
             blur.setUp(settings.cornerRadius, settings.cornerRadius, maskRect, 0);
-            resamplingGaussianBlur16(blur, *work, abortTester, &range, 0.0, 0.5);
+            blur16(blur, *work, &range, 0.0);
         }
         // The blur lowers convex corners and keeps the interior at full scale: the minimum
         // with the mask rounds the corners off.
@@ -138,7 +148,7 @@ prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>&
         if (sigma >= 0.01f) {
             ResamplingGaussian blur;
             blur.setUp(sigma, sigma, maskRect, 0);
-            resamplingGaussianBlur16(blur, *work, abortTester, progress, start, 0.5);
+            blur16(blur, *work, progress, start);
         }
     }
     return work;
@@ -152,9 +162,11 @@ double preparedMaskProgress(const BevelHeightMapSettings& settings) {
 // hook writes its own pixel only, and every pixel gets one hook.
 void measureDistances(const SingleChannelImage<ushort>& work, std::int32_t placement, float width,
                       SingleChannelImage<float>& distances, const AbortTester& abortTester,
-                      ProgressUpdateSink* progress, bool blend = false) {
+                      ProgressUpdateSink* progress, bool blend = false,
+                      std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> scratch = nullptr) {
     BevelDistanceTransform transform(distances, placement == BevelHeightMapSettings::kInside, width, blend);
     transform.setConcurrentHooks(true);
+    transform.setScratchStore(std::move(scratch));
     transform.initialize(work, width, distances.bounds(), 16384.0f);
     transform.compute(abortTester, progress);
 }
@@ -249,18 +261,20 @@ void buildBevelHeightMap16(const BevelHeightMapSettings& settings, SingleChannel
     buildHeightMap(settings, settings.mask16, distances);
 }
 
-std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask8(const BevelHeightMapSettings& settings) {
+std::unique_ptr<SingleChannelImage<ushort>>
+prepareBevelMask8(const BevelHeightMapSettings& settings, std::unique_ptr<SingleChannelImage<ushort>> into) {
     const DummyAbortTester never;
     NullSink nothing;
     return prepareMask(settings, *settings.mask8, settings.abortTester ? *settings.abortTester : never,
-                       &nothing);
+                       &nothing, std::move(into));
 }
 
-std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask16(const BevelHeightMapSettings& settings) {
+std::unique_ptr<SingleChannelImage<ushort>>
+prepareBevelMask16(const BevelHeightMapSettings& settings, std::unique_ptr<SingleChannelImage<ushort>> into) {
     const DummyAbortTester never;
     NullSink nothing;
     return prepareMask(settings, *settings.mask16, settings.abortTester ? *settings.abortTester : never,
-                       &nothing);
+                       &nothing, std::move(into));
 }
 
 std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings) {
@@ -268,26 +282,33 @@ std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeig
 }
 
 namespace {
-std::unique_ptr<SingleChannelImage<float>> measureDistancesOver(const BevelHeightMapSettings& settings,
-                                                                const Rect& target, bool blend) {
+std::unique_ptr<SingleChannelImage<float>>
+measureDistancesOver(const BevelHeightMapSettings& settings,
+                     std::unique_ptr<SingleChannelImage<float>> distances, bool blend) {
     const DummyAbortTester never;
     NullSink nothing;
-    auto distances = std::make_unique<SingleChannelImage<float>>(target);
     distances->outsideValue = 0;
     measureDistances(*settings.preparedMask, settings.placement, settings.width, *distances,
-                     settings.abortTester ? *settings.abortTester : never, &nothing, blend);
+                     settings.abortTester ? *settings.abortTester : never, &nothing, blend,
+                     settings.distanceScratch);
     return distances;
 }
 } // namespace
 
 std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings,
                                                                  const Rect& target) {
-    return measureDistancesOver(settings, target, false);
+    return measureDistancesOver(settings, std::make_unique<SingleChannelImage<float>>(target), false);
 }
 
 std::unique_ptr<SingleChannelImage<float>>
 measureUnblurredBevelDistances(const BevelHeightMapSettings& settings, const Rect& target) {
-    return measureDistancesOver(settings, target, true);
+    return measureUnblurredBevelDistances(settings, std::make_unique<SingleChannelImage<float>>(target));
+}
+
+std::unique_ptr<SingleChannelImage<float>>
+measureUnblurredBevelDistances(const BevelHeightMapSettings& settings,
+                               std::unique_ptr<SingleChannelImage<float>> into) {
+    return measureDistancesOver(settings, std::move(into), true);
 }
 
 void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,

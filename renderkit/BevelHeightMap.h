@@ -3,9 +3,11 @@
 #include "filter/BevelCurve.h"
 #include "filter/FourCC.h"
 #include "image/AbortTester.h"
+#include "image/DistanceTransform.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 #include "image/Rect.h"
+#include "image/ResamplingGaussian.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +40,10 @@ struct BevelHeightMapSettings {
     ProgressUpdateSink* progress = nullptr;
     // The mask made by prepareBevelMask8/16 for these settings; made afresh when null.
     const SingleChannelImage<ushort>* preparedMask = nullptr;
+    // The mask blur's float images, kept between renders; null for none.
+    ResamplingGaussianScratch* blurScratch = nullptr;
+    // The distance transform's working memory, kept between renders; null for none.
+    std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> distanceScratch;
     // The render's distances from measureBevelDistances for the same mask, width and
     // placement; a part inside them copies its own instead of measuring again.
     const SingleChannelImage<float>* sharedDistances = nullptr;
@@ -58,9 +64,14 @@ void buildBevelHeightMap16(const BevelHeightMapSettings& settings, SingleChannel
 // The mask the height map's distance transform reads: the whole of mask8 (or mask16)
 // widened, its corners rounded and its edge smoothed. It depends on the mask,
 // cornerRadius and edgeSmoothing only, so the parts of one render can share it.
+// Made in into when it has the mask's bounds (its samples need not be set).
 // Throws RenderAbortException and std::bad_alloc.
-std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask8(const BevelHeightMapSettings& settings);
-std::unique_ptr<SingleChannelImage<ushort>> prepareBevelMask16(const BevelHeightMapSettings& settings);
+std::unique_ptr<SingleChannelImage<ushort>>
+prepareBevelMask8(const BevelHeightMapSettings& settings,
+                  std::unique_ptr<SingleChannelImage<ushort>> into = nullptr);
+std::unique_ptr<SingleChannelImage<ushort>>
+prepareBevelMask16(const BevelHeightMapSettings& settings,
+                   std::unique_ptr<SingleChannelImage<ushort>> into = nullptr);
 
 // The distance transform's part of buildBevelHeightMap8/16, before the top smoothing, over
 // bevelHeightMapBounds(settings), measured on all cores. Reads settings.preparedMask, which
@@ -74,6 +85,11 @@ std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeig
 // to read in place.
 std::unique_ptr<SingleChannelImage<float>>
 measureUnblurredBevelDistances(const BevelHeightMapSettings& settings, const Rect& target);
+// The same over the bounds of into, which every pixel of is written over (its
+// samples need not be set), and which is handed back.
+std::unique_ptr<SingleChannelImage<float>>
+measureUnblurredBevelDistances(const BevelHeightMapSettings& settings,
+                               std::unique_ptr<SingleChannelImage<float>> into);
 
 // heightScale = (depth + 0.1) × width; every height = curve(1 - d ÷ width) × heightScale.
 void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,

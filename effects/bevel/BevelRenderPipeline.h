@@ -48,8 +48,12 @@ class BevelRenderPipeline : public StagedRenderPipeline<T, BevelShapeStage, Beve
     using Base = StagedRenderPipeline<T, BevelShapeStage, BevelRenderStage>;
 
 public:
-    explicit BevelRenderPipeline(Filter* filter) : Base(filter, TileMemory{150, 0.3f, 0}) {}
-    BevelRenderPipeline(Filter* filter, const TileMemory& memory) : Base(filter, memory) {}
+    explicit BevelRenderPipeline(Filter* filter) : BevelRenderPipeline(filter, TileMemory{150, 0.3f, 0}) {}
+    BevelRenderPipeline(Filter* filter, const TileMemory& memory)
+        : Base(filter, memory), m_spares{std::make_shared<BevelSpareImage<ushort>>(),
+                                         std::make_shared<BevelSpareImage<float>>(),
+                                         DistanceTransform<ushort, float>::makeScratchStore(),
+                                         std::make_shared<BevelBlurSpare>()} {}
 
     // A new render measures its shape afresh.
     void buildStages(const ParameterMap& parameters) override {
@@ -63,8 +67,12 @@ public:
         std::atomic_store(&m_shape, std::move(shape));
     }
 
+    // The shape's large images and working memory, kept from one render for the next.
+    const BevelShapeSpares& spares() const { return m_spares; }
+
 private:
     std::shared_ptr<const BevelShape<T>> m_shape;
+    BevelShapeSpares m_spares;
 };
 
 } // namespace lustrane

@@ -63,14 +63,16 @@ template <class T> float bevelShapeLimit(const RenderContext<T>& context) {
 }
 
 std::unique_ptr<SingleChannelImage<ushort>> prepare(BevelHeightMapSettings& settings,
-                                                    const SingleChannelImage<uchar>& mask) {
+                                                    const SingleChannelImage<uchar>& mask,
+                                                    std::unique_ptr<SingleChannelImage<ushort>> into) {
     settings.mask8 = &mask;
-    return prepareBevelMask8(settings);
+    return prepareBevelMask8(settings, std::move(into));
 }
 std::unique_ptr<SingleChannelImage<ushort>> prepare(BevelHeightMapSettings& settings,
-                                                    const SingleChannelImage<ushort>& mask) {
+                                                    const SingleChannelImage<ushort>& mask,
+                                                    std::unique_ptr<SingleChannelImage<ushort>> into) {
     settings.mask16 = &mask;
-    return prepareBevelMask16(settings);
+    return prepareBevelMask16(settings, std::move(into));
 }
 
 template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, const BevelShape<T>& shape) {
@@ -109,7 +111,7 @@ bool unblurredTop(const BevelGeometry& g) {
 
 template <class T>
 std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepareMask,
-                                                    const Rect& area) {
+                                                    const Rect& area, const BevelShapeSpares& spares) {
     auto shape = std::make_shared<BevelShape<T>>();
     shape->source = context.scaledMask;
     shape->maskRect = context.scaledImageBounds;
@@ -127,7 +129,18 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         settings.cornerRadius = g.cornerRadius;
         settings.edgeSmoothing = g.edgeSmoothing;
         settings.abortTester = context.abortTester;
-        shape->prepared = prepare(settings, *shape->mask);
+        std::unique_lock<std::mutex> blurLock;
+        if (spares.blur) {
+            blurLock = std::unique_lock<std::mutex>(spares.blur->mutex, std::try_to_lock);
+            if (blurLock.owns_lock())
+                settings.blurScratch = &spares.blur->scratch;
+        }
+        if (!spares.prepared) {
+            shape->prepared = prepare(settings, *shape->mask, nullptr);
+            return;
+        }
+        shape->prepared = spares.prepared->lend(
+            prepare(settings, *shape->mask, spares.prepared->take(shape->mask->bounds())));
     };
     auto distancesFor = [&](const BevelGeometry& g, const AbortTester& abortTester) {
         BevelHeightMapSettings settings;
@@ -136,13 +149,19 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         settings.edgeSmoothing = g.edgeSmoothing;
         settings.abortTester = &abortTester;
         settings.preparedMask = shape->prepared.get();
+        settings.distanceScratch = spares.distanceScratch;
         settings.placement = g.placement;
         settings.bounds = area;
         settings.topSmoothing = g.topSmoothing;
         // Without a top blur a part reads its distances one pixel beyond itself only.
-        if (unblurredTop(g))
+        if (unblurredTop(g)) {
+            const Rect target = area.inflated(1);
+            if (spares.distances)
+                return spares.distances->lend(
+                    measureUnblurredBevelDistances(settings, spares.distances->take(target)));
             return std::shared_ptr<const SingleChannelImage<float>>(
-                measureUnblurredBevelDistances(settings, area.inflated(1)));
+                measureUnblurredBevelDistances(settings, target));
+        }
         return std::shared_ptr<const SingleChannelImage<float>>(measureBevelDistances(settings));
     };
     // Without rounded corners the width does not reach the prepared mask, so
@@ -193,10 +212,12 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         const BevelGeometry g = bevelGeometry(context, *shape);
         if (!prepareBeside)
             prepareFor(g);
-        if (guessed && measuredLikeliest())
+        if (guessed && measuredLikeliest()) {
             shape->distances = std::move(guessed);
-        else if (!area.isEmpty())
+        } else if (!area.isEmpty()) {
+            guessed.reset(); // its image may serve again
             shape->distances = distancesFor(g, *context.abortTester);
+        }
         shape->unblurredDistances = shape->distances && unblurredTop(g);
     }
     return shape;
@@ -209,8 +230,8 @@ template float bevelShapeLimit(const RenderContext<ushort>&);
 template BevelGeometry bevelGeometry(const RenderContext<uchar>&, const BevelShape<uchar>&);
 template BevelGeometry bevelGeometry(const RenderContext<ushort>&, const BevelShape<ushort>&);
 template std::shared_ptr<const BevelShape<uchar>> makeBevelShape(const RenderContext<uchar>&, bool,
-                                                                 const Rect&);
+                                                                 const Rect&, const BevelShapeSpares&);
 template std::shared_ptr<const BevelShape<ushort>> makeBevelShape(const RenderContext<ushort>&, bool,
-                                                                  const Rect&);
+                                                                  const Rect&, const BevelShapeSpares&);
 
 } // namespace lustrane

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "effects/bevel/BevelSpareImage.h"
+#include "image/DistanceTransform.h"
+#include "image/ResamplingGaussian.h"
 #include "render/RenderContext.h"
 
 #include <memory>
+#include <mutex>
 
 namespace lustrane {
 
@@ -45,6 +49,21 @@ template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, 
 // and nothing needs measuring).
 template <class T> float bevelShapeLimit(const RenderContext<T>& context);
 
+// Where a pipeline keeps the shape's large images between its renders; a null
+// member makes new ones.
+// The mask blur's float images, for one render at a time: a render that
+// finds them taken makes its own.
+struct BevelBlurSpare {
+    std::mutex mutex;
+    ResamplingGaussianScratch scratch;
+};
+struct BevelShapeSpares {
+    std::shared_ptr<BevelSpareImage<ushort>> prepared;
+    std::shared_ptr<BevelSpareImage<float>> distances;
+    std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> distanceScratch;
+    std::shared_ptr<BevelBlurSpare> blur;
+};
+
 // Builds the mask, for an adaptive width measures the shape and, when prepare
 // is set, makes the height maps' mask and, for a non-empty area (the union of
 // the render's tiles), their distances: the parts of a Bevel render that do
@@ -52,7 +71,8 @@ template <class T> float bevelShapeLimit(const RenderContext<T>& context);
 // passes RenderAbortException through.
 template <class T>
 std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepare,
-                                                    const Rect& area = Rect());
+                                                    const Rect& area = Rect(),
+                                                    const BevelShapeSpares& spares = BevelShapeSpares());
 
 extern template struct BevelShape<uchar>;
 extern template struct BevelShape<ushort>;

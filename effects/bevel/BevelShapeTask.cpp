@@ -20,7 +20,7 @@ template <class T> void BevelShapeTask<T>::run() {
             filter
                 ->outputRectForInput(cx.scaledMaskRect, cx.wholeImageBounds, cx.inverseScale, *cx.parameters)
                 .intersected(cx.outputRect);
-    pipeline->publishShape(makeBevelShape(cx, true, area));
+    pipeline->publishShape(makeBevelShape(cx, true, area, pipeline->spares()));
 }
 
 template class BevelShapeTask<uchar>;

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 using namespace lustrane;
@@ -134,6 +135,39 @@ TYPED_TEST(BevelRender, OutputStaysInsideTheSelection) {
     const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(50)), input, true, test::effectDefaults<BevelFilter>(), mask);
     EXPECT_EQ(test::changedPixels(*out, *input, 80, kBounds.right, 3), 0);
     EXPECT_GT(test::changedPixels(*out, *input, 0, 80, 3), 80 * kBounds.bottom / 2);
+}
+
+// A filter keeps a render's large images for its next render: whatever ran
+// before, a render gives the pixels of a fresh filter.
+TYPED_TEST(BevelRender, RendersAfterOthersGiveAFreshFiltersPixels) {
+    using T = TypeParam;
+    RestoreBevel restore;
+    const BufferPtr input = picture<T>(3);
+    const BufferPtr smaller = picture<T>(3, Rect(0, 0, 97, 88));
+    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
+    const BufferPtr smallerMask = test::leftColumnsMask<T>(smaller->bounds, 60);
+    ParameterMap inside = test::effectDefaults<BevelFilter>();
+    ParameterMap outside = inside;
+    outside.insert(BevelFilter::kPlacement, BevelFilter::kOutside);
+    ParameterMap rounded = inside;
+    rounded.insert(BevelFilter::kRoundCorners, 60);
+    struct Case {
+        const BufferPtr* picture;
+        const BufferPtr* mask;
+        const ParameterMap* parameters;
+    };
+    const Case cases[] = {{&input, &mask, &inside},          {&input, &mask, &outside},
+                          {&smaller, &smallerMask, &inside}, {&input, &mask, &inside},
+                          {&input, &mask, &rounded},         {&input, &mask, &inside}};
+    const std::shared_ptr<Filter> kept = umbrella(TileMemory::fixed(100000));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        const BufferPtr again = test::renderEffect<T>(kept, *c.picture, true, *c.parameters, *c.mask);
+        const BufferPtr fresh =
+            test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), *c.picture, true, *c.parameters, *c.mask);
+        EXPECT_TRUE(test::sameSamples(*fresh, *again));
+    }
 }
 
 TEST(BevelRenderDepths, SixteenBitsReducedStayNearEightBits) {

@@ -706,3 +706,55 @@ TYPED_TEST(DistanceTransformBandsTest, ParallelEqualsSequentialAcrossBands) {
             }
     }
 }
+
+// Working memory kept in a store from earlier computes, over other targets and
+// left midway by an abort, changes no hook.
+TYPED_TEST(DistanceTransformBandsTest, AKeptScratchStoreChangesNoHook) {
+    using T = typename TypeParam::Sample;
+    using U = typename TypeParam::Distance;
+    using Transform = ConcurrentRecording<T, U>;
+    const Rect bounds(-7, 11, 93, 1111);
+    auto mask = makeMask<T>(bounds, [](double x, double y) {
+        const double r1 = std::hypot(x - 40.3, y - 277.6), r2 = std::hypot(x - 55.1, y - 560.2);
+        const bool bar = x > 10.4 && x < 30.6 && y > 700.2 && y < 1050.7;
+        return (r1 < 30.0 || (r2 > 12.0 && r2 < 35.0) || bar) ? 1.0 : 0.0;
+    });
+    const auto store = Transform::makeScratchStore();
+    DummyAbortTester noAbort;
+    auto run = [&](const Rect& target, U maxDistance, bool kept, const AbortTester& abort) {
+        auto t = std::make_unique<Transform>(target);
+        t->setConcurrentHooks(true);
+        if (kept)
+            t->setScratchStore(store);
+        t->initialize(*mask, maxDistance, target, static_cast<U>(thresholdFor<T>()));
+        CheckingSink sink;
+        t->compute(abort, &sink);
+        return t;
+    };
+    struct Case {
+        Rect target;
+        U maxDistance;
+        bool aborted;
+    };
+    const Case cases[] = {{bounds.inflated(3), U(24), false}, {Rect(5, 200, 60, 900), U(9), false},
+                          {bounds.inflated(3), U(40), true},  {Rect(-20, 0, 120, 1200), U(24), false},
+                          {bounds.inflated(3), U(24), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target.top << " " << c.maxDistance);
+        if (c.aborted) {
+            SharedCountingAbort abort(14);
+            EXPECT_THROW(run(c.target, c.maxDistance, true, abort), RenderAbortException);
+            continue;
+        }
+        const auto fresh = run(c.target, c.maxDistance, false, noAbort);
+        const auto kept = run(c.target, c.maxDistance, true, noAbort);
+        for (int y = c.target.top; y < c.target.bottom; ++y)
+            for (int x = c.target.left; x < c.target.right; ++x) {
+                const auto &a = fresh->at(x, y), &b = kept->at(x, y);
+                ASSERT_EQ(b.calls, 1) << x << "," << y;
+                ASSERT_EQ(a.hook, b.hook) << x << "," << y;
+                ASSERT_EQ(a.distance, b.distance) << x << "," << y;
+                ASSERT_EQ(a.nearest, b.nearest) << x << "," << y;
+            }
+    }
+}

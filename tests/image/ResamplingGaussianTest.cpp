@@ -231,6 +231,36 @@ TEST(ResamplingGaussian, SampleTypesShareOneRun) {
     }
 }
 
+// Float images kept from earlier runs, of other sizes and sigmas and holding
+// their samples, change no pixel of a 16-bit run.
+TEST(ResamplingGaussian, KeptScratchGivesThePixelsOfAFreshRun) {
+    struct Case {
+        Rect bounds;
+        float sigma;
+    };
+    const Case cases[] = {{Rect(5, -3, 120, 90), 1.5f},  {Rect(5, -3, 120, 90), 2.5f},
+                          {Rect(0, 0, 64, 200), 1.5f},   {Rect(5, -3, 120, 90), 17.0f},
+                          {Rect(5, -3, 120, 90), 1.5f},  {Rect(5, -3, 120, 90), 1.5f}};
+    DummyAbortTester never;
+    ResamplingGaussianScratch scratch;
+    int seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bounds.width() << " " << c.sigma);
+        ResamplingGaussian g;
+        g.setUp(c.sigma, c.sigma, c.bounds, 0);
+        SingleChannelImage<ushort> fresh(c.bounds), kept(c.bounds);
+        fillRandom<ushort>(fresh, ++seed);
+        for (int y = c.bounds.top; y < c.bounds.bottom; ++y)
+            for (int x = c.bounds.left; x < c.bounds.right; ++x)
+                kept.at(x, y) = fresh.at(x, y);
+        resamplingGaussianBlur16(g, fresh, never, nullptr, 0, 1);
+        resamplingGaussianBlur16(g, kept, never, nullptr, 0, 1, 0, scratch);
+        for (int y = c.bounds.top; y < c.bounds.bottom; ++y)
+            for (int x = c.bounds.left; x < c.bounds.right; ++x)
+                ASSERT_EQ(fresh.at(x, y), kept.at(x, y)) << x << "," << y;
+    }
+}
+
 // What is written: only the rect's rows (all columns when only the vertical direction decimates).
 TEST(ResamplingGaussian, WritesOnlyWhatItProduces) {
     const Rect bounds(0, 0, 90, 80);

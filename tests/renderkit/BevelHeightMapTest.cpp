@@ -195,6 +195,22 @@ TEST(BevelHeightMapTest, SharedDistancesGiveEveryPartItsOwnHeights) {
             s.bounds = maskRect;
             const auto shared = measureBevelDistances(s);
             const auto unblurred = measureUnblurredBevelDistances(s, bevelHeightMapBounds(s));
+            // Made again over images that hold other samples, as a kept image
+            // does, they come out the same.
+            auto usedMask = std::make_unique<SingleChannelImage<ushort>>(maskRect);
+            usedMask->fill(ushort(12345));
+            const auto preparedAgain = prepareBevelMask8(s, std::move(usedMask));
+            auto used = std::make_unique<SingleChannelImage<float>>(bevelHeightMapBounds(s));
+            used->fill(std::nanf(""));
+            const auto unblurredAgain = measureUnblurredBevelDistances(s, std::move(used));
+            for (int y = maskRect.top; y < maskRect.bottom; ++y)
+                ASSERT_EQ(0, std::memcmp(prepared->rowPtr(y), preparedAgain->rowPtr(y),
+                                         sizeof(ushort) * maskRect.width()))
+                    << y;
+            for (int y = unblurred->bounds().top; y < unblurred->bounds().bottom; ++y)
+                ASSERT_EQ(0, std::memcmp(unblurred->rowPtr(y), unblurredAgain->rowPtr(y),
+                                         sizeof(float) * unblurred->bounds().width()))
+                    << y;
             for (const Rect& part : parts) {
                 SCOPED_TRACE(part.top);
                 s.bounds = part;
