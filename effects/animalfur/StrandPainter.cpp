@@ -26,6 +26,30 @@ Vector2<double> unitNormal(const Vector2<double>& e) {
     return {e.y / len, -e.x / len};
 }
 
+// scaleIntensity with its factor already in samples, for the models where that is a plain scale
+// of the colour channels; false for the others.
+template <class T> bool scaleByLevel(Pixel<T>& pixel, int level) {
+    constexpr int full = SampleTraits<T>::full;
+    int channels = pixel.format.colourChannels;
+    switch (pixel.format.mode) {
+    case PixelFormat::kModeCMYK:
+        return false;
+    case PixelFormat::kModeGray:
+    case PixelFormat::kModeLab:
+        channels = 1;
+        break;
+    case PixelFormat::kModeRGB:
+        channels = std::min(channels, 3);
+        break;
+    default:
+        break;
+    }
+    T* c = pixel.colorSamples();
+    for (int i = 0; i < channels; ++i)
+        c[i] = static_cast<T>(level * int(c[i]) / full);
+    return true;
+}
+
 } // namespace
 
 template <class T>
@@ -116,6 +140,7 @@ template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
         r.factor = (1.0 - rootShade) + rootShade * r.shade;
         r.rootFade = rampOf(s, rootFadeLength);
         r.tipFade = rampOf(length - s, tipFadeLength);
+        r.level = static_cast<int>(std::floor(r.factor * SampleTraits<T>::full + 0.5));
     }
 }
 
@@ -167,7 +192,7 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
 
         const Ramp& ramp = m_ramps[k];
         const double B = ramp.shade;
-        if (ramp.factor != 1.0)
+        if (ramp.factor != 1.0 && !scaleByLevel(v, ramp.level))
             scaleIntensity(v, ramp.factor);
 
         const Vector2<double>& normal = m_normals[k];

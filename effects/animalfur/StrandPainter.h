@@ -74,6 +74,7 @@ private:
     // Per point: the sheen's ramp B, the root's darkening factor and the root and tip fades.
     struct Ramp {
         double shade, factor, rootFade, tipFade;
+        int level; // factor in samples, as scaleIntensity rounds it
     };
     std::vector<Ramp> m_ramps;
     // The settings m_ramps was made for.
