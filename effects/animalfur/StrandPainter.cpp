@@ -26,6 +26,30 @@ Vector2<double> unitNormal(const Vector2<double>& e) {
     return {e.y / len, -e.x / len};
 }
 
+// scaleIntensity with its factor already in samples, for the models where that is a plain scale
+// of the colour channels; false for the others.
+template <class T> bool scaleByLevel(Pixel<T>& pixel, int level) {
+    constexpr int full = SampleTraits<T>::full;
+    int channels = pixel.format.colourChannels;
+    switch (pixel.format.mode) {
+    case PixelFormat::kModeCMYK:
+        return false;
+    case PixelFormat::kModeGray:
+    case PixelFormat::kModeLab:
+        channels = 1;
+        break;
+    case PixelFormat::kModeRGB:
+        channels = std::min(channels, 3);
+        break;
+    default:
+        break;
+    }
+    T* c = pixel.colorSamples();
+    for (int i = 0; i < channels; ++i)
+        c[i] = static_cast<T>(level * int(c[i]) / full);
+    return true;
+}
+
 } // namespace
 
 template <class T>
@@ -103,6 +127,23 @@ template <class T> bool StrandPainter<T>::quadReachesTarget(std::size_t k) const
     return minX < r.right + 1 && maxX > r.left - 2 && minY < r.bottom + 1 && maxY > r.top - 2;
 }
 
+template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
+    const double key[6] = {step, length, shadeLength, rootShade, rootFadeLength, tipFadeLength};
+    if (m_ramps.size() == n && std::equal(key, key + 6, m_rampKey))
+        return;
+    std::copy(key, key + 6, m_rampKey);
+    m_ramps.resize(n);
+    double s = step * 0.5;
+    for (std::size_t k = 0; k < n; ++k, s += step) {
+        Ramp& r = m_ramps[k];
+        r.shade = rampOf(s, shadeLength);
+        r.factor = (1.0 - rootShade) + rootShade * r.shade;
+        r.rootFade = rampOf(s, rootFadeLength);
+        r.tipFade = rampOf(length - s, tipFadeLength);
+        r.level = static_cast<int>(std::floor(r.factor * SampleTraits<T>::full + 0.5));
+    }
+}
+
 template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
     constexpr int full = SampleTraits<T>::full;
     const std::size_t n = m_points.size();
@@ -136,9 +177,9 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
         const Rect& r = target->bounds();
         allReach = low.x > r.left - 2 && high.x < r.right + 1 && low.y > r.top - 2 && high.y < r.bottom + 1;
     }
-    double s = step * 0.5;
+    prepareRamps(n);
     bool reachesBefore = false; // the quad ending at vertex k
-    for (std::size_t k = 0; k < n; ++k, s += step) {
+    for (std::size_t k = 0; k < n; ++k) {
         Vertex& vertex = m_vertices[k];
         Pixel<T>& v = vertex.colour;
         v = colour;
@@ -149,10 +190,10 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
         if (!shaded)
             continue;
 
-        const double B = rampOf(s, shadeLength);
-        const double factor = (1.0 - rootShade) + rootShade * B;
-        if (factor != 1.0)
-            scaleIntensity(v, factor);
+        const Ramp& ramp = m_ramps[k];
+        const double B = ramp.shade;
+        if (ramp.factor != 1.0 && !scaleByLevel(v, ramp.level))
+            scaleIntensity(v, ramp.factor);
 
         const Vector2<double>& normal = m_normals[k];
         const double c = std::fabs(normal.x * lightDirection.x + normal.y * lightDirection.y);
@@ -168,8 +209,8 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
 
         if (v.format.hasAlpha) {
             T& alpha = *v.alphaSample();
-            double a = std::clamp(alpha * rampOf(s, rootFadeLength) + 0.5, 0.0, double(full));
-            a = std::clamp(static_cast<int>(a) * rampOf(length - s, tipFadeLength) + 0.5, 0.0, double(full));
+            double a = std::clamp(alpha * ramp.rootFade + 0.5, 0.0, double(full));
+            a = std::clamp(static_cast<int>(a) * ramp.tipFade + 0.5, 0.0, double(full));
             alpha = static_cast<T>(a);
         }
     }

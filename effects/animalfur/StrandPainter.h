@@ -61,6 +61,8 @@ private:
     // The ribbon of the polyline in m_points.
     void shade(const Pixel<T>& colour);
     void draw();
+    // The ramps along a polyline of n points, the same for every strand of the same settings.
+    void prepareRamps(std::size_t n);
     // Whether quad k (vertices k − 1 and k) can touch a pixel of the target.
     bool quadReachesTarget(std::size_t k) const;
 
@@ -68,6 +70,15 @@ private:
     std::vector<Vertex> m_vertices;
     std::vector<Vector2<double>> m_normals;
     std::vector<Vector2<double>> m_traced[kBatch];
+
+    // Per point: the sheen's ramp B, the root's darkening factor and the root and tip fades.
+    struct Ramp {
+        double shade, factor, rootFade, tipFade;
+        int level; // factor in samples, as scaleIntensity rounds it
+    };
+    std::vector<Ramp> m_ramps;
+    // The settings m_ramps was made for.
+    double m_rampKey[6] = {};
 };
 
 extern template class StrandPainter<uchar>;

@@ -1,5 +1,7 @@
 #include "effects/animalfur/StrandPainter.h"
 
+#include "renderkit/PixelHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -211,6 +213,68 @@ TEST(StrandPainter, AWindowGetsTheSamePixelsAsTheWholeCanvas) {
                 painted += small.pixelPtr(x, y)[3] > 0;
             }
         EXPECT_GT(painted, 0);
+    }
+}
+
+TEST(StrandPainter, ChangedSettingsShadeAsAFreshPainter) {
+    // One painter goes through all the settings in turn; every strand must be shaded as a painter
+    // made for its settings alone would shade it.
+    struct Setting {
+        double rootShade, shadeLength, rootFadeLength, tipFadeLength, length, step;
+    } settings[] = {{0.6, 8.0, 3.0, 4.0, 10.0, 1.0},  {0.6, 8.0, 3.0, 4.0, 10.0, 1.0}, {0.2, 8.0, 3.0, 4.0, 10.0, 1.0},
+                    {0.2, 5.0, 3.0, 4.0, 10.0, 1.0},  {0.2, 5.0, 0.0, 4.0, 10.0, 1.0}, {0.2, 5.0, 0.0, 1.5, 10.0, 1.0},
+                    {0.2, 5.0, 0.0, 1.5, 10.5, 1.0},  {0.2, 5.0, 0.0, 1.5, 10.5, 0.75}, {0.6, 8.0, 3.0, 4.0, 10.0, 1.0}};
+    Canvas<uchar> reused;
+    for (const Setting& t : settings) {
+        Canvas<uchar> fresh;
+        for (StrandPainter<uchar>* painter : {&reused.painter, &fresh.painter}) {
+            painter->rootShade = t.rootShade;
+            painter->shadeLength = t.shadeLength;
+            painter->rootFadeLength = t.rootFadeLength;
+            painter->tipFadeLength = t.tipFadeLength;
+            painter->length = t.length;
+            painter->step = t.step;
+            painter->paintStrand(fresh.colour, {5.0, 15.0}, {1.0, 0.0});
+        }
+        const auto& a = reused.painter.vertices();
+        const auto& b = fresh.painter.vertices();
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(a[i].colour.samples[c], b[i].colour.samples[c]) << "root shade " << t.rootShade << " " << i;
+    }
+}
+
+TEST(StrandPainter, RootShadeDarkensAsScaleIntensityInEveryModel) {
+    const PixelFormat formats[] = {PixelFormat::make(PixelFormat::kModeRGB, 3, true),
+                                   PixelFormat::make(PixelFormat::kModeGray, 1, true),
+                                   PixelFormat::make(PixelFormat::kModeLab, 3, true),
+                                   PixelFormat::make(PixelFormat::kModeCMYK, 4, true),
+                                   PixelFormat::make(PixelFormat::kModeDuotone, 2, true)};
+    for (const PixelFormat& format : formats) {
+        StrandPainter<ushort> painter;
+        painter.rootShade = 0.7;
+        painter.shadeLength = 12.0;
+        painter.length = 16.0;
+        painter.lightColour = Pixel<ushort>(PixelFormat::make(format.mode, format.colourChannels, false));
+        Pixel<ushort> colour(format);
+        for (int c = 0; c < format.colourChannels; ++c)
+            colour.colorSamples()[c] = static_cast<ushort>(31000 - 7000 * c);
+        colour.setOpaque();
+        painter.paintStrand(colour, {0.0, 0.0}, {1.0, 0.0});
+        const auto& v = painter.vertices();
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            Pixel<ushort> expected(format);
+            for (int c = 0; c < format.totalChannels; ++c)
+                expected.samples[c] = colour.samples[c];
+            const double B = std::min(1.0, (i + 0.5) / 12.0);
+            const double factor = 0.3 + 0.7 * B;
+            if (factor != 1.0)
+                scaleIntensity(expected, factor);
+            for (int c = 0; c < format.colourChannels; ++c)
+                ASSERT_EQ(v[i].colour.colorSamples()[c], expected.colorSamples()[c])
+                    << "mode " << format.mode << " vertex " << i << " channel " << c;
+        }
     }
 }
 
