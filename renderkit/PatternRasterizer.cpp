@@ -164,6 +164,23 @@ struct QuadLine {
     }
 };
 
+// The four lines of ribbon quad k (vertices k − 1 and k). The near rung is the previous far rung
+// (through the same two points) reversed, so a pixel on a shared rung goes to exactly one quad;
+// previousFar is null where that rung was not built.
+struct QuadLines {
+    QuadLine nearRung, rightRail, farRung, leftRail;
+
+    static QuadLines of(std::size_t k, const Point& L0, const Point& R0, const Point& R1, const Point& L1,
+                        const QuadLine* previousFar) {
+        QuadLine nearRung{};
+        if (k == 1 || !(L0 == L0) || !(R0 == R0)) // a NaN point is never shared
+            nearRung = QuadLine::through(L0, R0);
+        else
+            nearRung = (previousFar ? *previousFar : QuadLine::through(R0, L0)).reversed();
+        return {nearRung, QuadLine::through(R0, R1), QuadLine::through(R1, L1), QuadLine::through(L1, L0)};
+    }
+};
+
 // n / d for n < 2^16 and 0 < d < 256 as a multiply and shift: the error of the rounded-up
 // reciprocal stays under 2^-16, less than the gap to the next integer.
 struct ByteDivisors {
@@ -376,16 +393,9 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
         if (!quadBox<wrap>(L0, R0, L1, R1, clip, box, spare))
             continue;
 
-        // The near rung is the previous far rung (through the same two points) reversed, so a
-        // pixel on a shared rung goes to exactly one quad.
-        QuadLine nearRung{};
-        if (k == 1 || !(L0 == L0) || !(R0 == R0)) // a NaN point is never shared
-            nearRung = QuadLine::through(L0, R0);
-        else
-            nearRung = (farWasBuilt ? previousFar : QuadLine::through(R0, L0)).reversed();
-        const QuadLine rightRail = QuadLine::through(R0, R1);
-        const QuadLine farRung = QuadLine::through(R1, L1);
-        const QuadLine leftRail = QuadLine::through(L1, L0);
+        const QuadLines lines = QuadLines::of(k, L0, R0, R1, L1, farWasBuilt ? &previousFar : nullptr);
+        const QuadLine &nearRung = lines.nearRung, &rightRail = lines.rightRail, &farRung = lines.farRung,
+                       &leftRail = lines.leftRail;
         previousFar = farRung;
         haveFar = true;
         const SectionPaint<T> paint(ribbon[k - 1].colour, f);
@@ -540,14 +550,9 @@ __attribute__((target("avx2"))) void segmentQuadsRowsAvx2(Image<T>& destination,
         double spare;
         if (!quadBox<wrap>(L0, R0, L1, R1, clip, box, spare))
             continue;
-        QuadLine nearRung{};
-        if (k == 1 || !(L0 == L0) || !(R0 == R0))
-            nearRung = QuadLine::through(L0, R0);
-        else
-            nearRung = (farWasBuilt ? previousFar : QuadLine::through(R0, L0)).reversed();
-        const QuadLine rightRail = QuadLine::through(R0, R1);
-        const QuadLine farRung = QuadLine::through(R1, L1);
-        const QuadLine leftRail = QuadLine::through(L1, L0);
+        const QuadLines lines = QuadLines::of(k, L0, R0, R1, L1, farWasBuilt ? &previousFar : nullptr);
+        const QuadLine &nearRung = lines.nearRung, &rightRail = lines.rightRail, &farRung = lines.farRung,
+                       &leftRail = lines.leftRail;
         previousFar = farRung;
         haveFar = true;
         const SectionPaint<T> paint(ribbon[k - 1].colour, f);
