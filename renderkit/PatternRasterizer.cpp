@@ -299,6 +299,34 @@ bool quadBox(const Point& L0, const Point& R0, const Point& L1, const Point& R1,
     return true;
 }
 
+// The quads of one ribbon in order: each quad's box within the clip and its lines. A drawn
+// quad's far rung becomes the next quad's near rung.
+template <bool wrap, class T> class RibbonQuadWalk {
+public:
+    RibbonQuadWalk(const std::vector<RibbonSection<T>>& ribbon, const Rect& clip)
+        : m_ribbon(ribbon), m_clip(clip) {}
+
+    // Quad k (vertices k − 1 and k), visited for k = 1, 2, … in turn; false where it draws nothing.
+    bool quad(std::size_t k, Rect& box, double& spare, QuadLines& lines) {
+        const Point L0 = m_ribbon[k - 1].left, R0 = m_ribbon[k - 1].right;
+        const Point R1 = m_ribbon[k].right, L1 = m_ribbon[k].left;
+        const bool farWasBuilt = m_haveFar;
+        m_haveFar = false;
+        if (!quadBox<wrap>(L0, R0, L1, R1, m_clip, box, spare))
+            return false;
+        lines = QuadLines::of(k, L0, R0, R1, L1, farWasBuilt ? &m_previousFar : nullptr);
+        m_previousFar = lines.farRung;
+        m_haveFar = true;
+        return true;
+    }
+
+private:
+    const std::vector<RibbonSection<T>>& m_ribbon;
+    const Rect& m_clip;
+    QuadLine m_previousFar{};
+    bool m_haveFar = false; // m_previousFar is built only when a quad is drawn
+};
+
 // A section's colour in the destination's layout, with its alpha.
 template <class T> struct SectionPaint {
     T top[Pixel<T>::kMaxSamples] = {};
@@ -376,28 +404,20 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
     const int tw = tile.width(), th = tile.height();
     const std::ptrdiff_t stride = destination.pixelStride;
     const EdgeCoverage edge(edgeWidth);
-    QuadLine previousFar{};
-    bool haveFar = false; // previousFar is built only when a quad is drawn
+    RibbonQuadWalk<wrap, T> quads(ribbon, clip);
     if (!wrap)
         for (std::size_t j = 1; j < kPrefetchQuads; ++j)
             prefetchQuad(destination, ribbon, j);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
         if (!wrap)
             prefetchQuad(destination, ribbon, k + kPrefetchQuads);
-        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
-        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
-        const bool farWasBuilt = haveFar;
-        haveFar = false;
         Rect box;
         double spare;
-        if (!quadBox<wrap>(L0, R0, L1, R1, clip, box, spare))
+        QuadLines lines;
+        if (!quads.quad(k, box, spare, lines))
             continue;
-
-        const QuadLines lines = QuadLines::of(k, L0, R0, R1, L1, farWasBuilt ? &previousFar : nullptr);
         const QuadLine &nearRung = lines.nearRung, &rightRail = lines.rightRail, &farRung = lines.farRung,
                        &leftRail = lines.leftRail;
-        previousFar = farRung;
-        haveFar = true;
         const SectionPaint<T> paint(ribbon[k - 1].colour, f);
 
         for (int y = box.top; y < box.bottom; ++y) {
@@ -539,22 +559,15 @@ __attribute__((target("avx2"))) void segmentQuadsRowsAvx2(Image<T>& destination,
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     // Colour and alpha in one 32-bit pixel (the layer's pixels are packed).
     constexpr bool fourSamples8 = sizeof(T) == 1 && N == 3;
-    QuadLine previousFar{};
-    bool haveFar = false;
+    RibbonQuadWalk<wrap, T> quads(ribbon, clip);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
-        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
-        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
-        const bool farWasBuilt = haveFar;
-        haveFar = false;
         Rect box;
         double spare;
-        if (!quadBox<wrap>(L0, R0, L1, R1, clip, box, spare))
+        QuadLines lines;
+        if (!quads.quad(k, box, spare, lines))
             continue;
-        const QuadLines lines = QuadLines::of(k, L0, R0, R1, L1, farWasBuilt ? &previousFar : nullptr);
         const QuadLine &nearRung = lines.nearRung, &rightRail = lines.rightRail, &farRung = lines.farRung,
                        &leftRail = lines.leftRail;
-        previousFar = farRung;
-        haveFar = true;
         const SectionPaint<T> paint(ribbon[k - 1].colour, f);
         RgbAlphaOver8 over8{};
         if constexpr (fourSamples8)
