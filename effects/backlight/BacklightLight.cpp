@@ -51,15 +51,13 @@ RectList rowStrips(std::int32_t top, std::int32_t bottom) {
 
 } // namespace
 
-BacklightLight::BacklightLight(BlurFunction blur, std::shared_ptr<SpareImage> spare)
+BacklightLight::BacklightLight(BlurFunction blur, std::shared_ptr<Spare> spare)
     : m_blur(blur), m_spare(std::move(spare)) {}
 
 BacklightLight::~BacklightLight() {
     m_image.reset();
-    if (m_spare && m_padded) {
-        const std::lock_guard<std::mutex> lock(m_spare->mutex);
-        m_spare->image = std::move(m_padded);
-    }
+    if (m_spare && m_padded)
+        m_spare->keep(std::move(m_padded));
 }
 
 template <class T> void BacklightLight::build(const RenderContext<T>& cx, ProgressUpdateSink* parent) {
@@ -78,10 +76,8 @@ template <class T> void BacklightLight::build(const RenderContext<T>& cx, Progre
     m_runs.clear();
     m_runStart.clear();
     m_image.reset();
-    if (!m_padded && m_spare) {
-        const std::lock_guard<std::mutex> lock(m_spare->mutex);
-        m_padded = std::move(m_spare->image);
-    }
+    if (!m_padded && m_spare)
+        m_padded = m_spare->take(area.inflated(1));
     if (!m_padded || m_padded->bounds() != area.inflated(1)) {
         m_padded.reset();
         m_padded = std::make_unique<SingleChannelImage<ushort>>(area.inflated(1));

@@ -4,11 +4,11 @@
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
+#include "image/SpareImage.h"
 #include "image/VTResult.h"
 #include "render/RenderContext.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace lustrane {
@@ -28,14 +28,10 @@ public:
         std::int32_t right;
     };
 
-    // Where a light leaves its image for the next one: touching the fresh
-    // pages of a large image costs more than filling it again.
-    struct SpareImage {
-        std::mutex mutex;
-        std::unique_ptr<SingleChannelImage<ushort>> image;
-    };
+    // Where a light leaves its image for the next one.
+    using Spare = SpareImage<ushort>;
 
-    explicit BacklightLight(BlurFunction blur, std::shared_ptr<SpareImage> spare = nullptr);
+    explicit BacklightLight(BlurFunction blur, std::shared_ptr<Spare> spare = nullptr);
     ~BacklightLight();
     BacklightLight(const BacklightLight&) = delete;
     BacklightLight& operator=(const BacklightLight&) = delete;
@@ -63,7 +59,7 @@ private:
     void findRuns(const AbortTester& abort);
 
     BlurFunction m_blur;
-    std::shared_ptr<SpareImage> m_spare;
+    std::shared_ptr<Spare> m_spare;
     bool m_built = false;
     Rect m_builtShape;
     Rect m_builtBasis;

@@ -47,7 +47,7 @@ public:
     BacklightRenderPipeline(Filter* filter, const TileMemory& memory,
                             BacklightLight::BlurFunction blur = &recursiveGaussianBlur16)
         : EffectRenderPipeline<T>(filter, memory), m_blur(blur),
-          m_spare(std::make_shared<BacklightLight::SpareImage>()) {}
+          m_spare(std::make_shared<BacklightLight::Spare>()) {}
 
     // Every render gets a light of its own, which takes the image the last
     // one left when it is built.
@@ -61,7 +61,7 @@ public:
 
 private:
     BacklightLight::BlurFunction m_blur;
-    std::shared_ptr<BacklightLight::SpareImage> m_spare;
+    std::shared_ptr<BacklightLight::Spare> m_spare;
 };
 
 } // namespace lustrane

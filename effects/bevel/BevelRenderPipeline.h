@@ -50,8 +50,8 @@ class BevelRenderPipeline : public StagedRenderPipeline<T, BevelShapeStage, Beve
 public:
     explicit BevelRenderPipeline(Filter* filter) : BevelRenderPipeline(filter, TileMemory{150, 0.3f, 0}) {}
     BevelRenderPipeline(Filter* filter, const TileMemory& memory)
-        : Base(filter, memory), m_spares{std::make_shared<BevelSpareImage<ushort>>(),
-                                         std::make_shared<BevelSpareImage<float>>(),
+        : Base(filter, memory), m_spares{std::make_shared<SpareImage<ushort>>(),
+                                         std::make_shared<SpareImage<float>>(),
                                          DistanceTransform<ushort, float>::makeScratchStore(),
                                          std::make_shared<BevelBlurSpare>()} {}
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "effects/bevel/BevelSpareImage.h"
 #include "image/DistanceTransform.h"
 #include "image/ResamplingGaussian.h"
+#include "image/SpareImage.h"
 #include "render/RenderContext.h"
 
 #include <memory>
@@ -58,8 +58,8 @@ struct BevelBlurSpare {
     ResamplingGaussianScratch scratch;
 };
 struct BevelShapeSpares {
-    std::shared_ptr<BevelSpareImage<ushort>> prepared;
-    std::shared_ptr<BevelSpareImage<float>> distances;
+    std::shared_ptr<SpareImage<ushort>> prepared;
+    std::shared_ptr<SpareImage<float>> distances;
     std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> distanceScratch;
     std::shared_ptr<BevelBlurSpare> blur;
 };

@@ -570,7 +570,7 @@ TEST(BacklightLightTest, TakesTheImageOnlyOfALightThatIsGone) {
     mask.outsideValue = 0;
     const ParameterMap p = backlightParameters();
     const RenderContext<uchar> cx = boxContext(p, &mask, box);
-    auto spare = std::make_shared<BacklightLight::SpareImage>();
+    auto spare = std::make_shared<BacklightLight::Spare>();
     auto first = std::make_unique<BacklightLight>(&recursiveGaussianBlur16, spare);
     first->build(cx, nullptr);
     const SingleChannelImage<ushort>* image = &first->padded();

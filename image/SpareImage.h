@@ -8,9 +8,10 @@
 namespace lustrane {
 
 // One large image of a finished render, kept for the next render of the same
-// size so that it does not fault in fresh pages. The images it lends are
-// written in full by their maker before anything reads them.
-template <class P> class BevelSpareImage : public std::enable_shared_from_this<BevelSpareImage<P>> {
+// size: touching the fresh pages of a large image costs more than filling it
+// again. The images it hands out are written in full by their maker before
+// anything reads them.
+template <class P> class SpareImage : public std::enable_shared_from_this<SpareImage<P>> {
 public:
     // The spare when it covers exactly rect, else a new image (the spare of
     // another size is let go). Throws BadAllocation.
@@ -26,19 +27,23 @@ public:
         return std::make_unique<SingleChannelImage<P>>(rect);
     }
 
+    // Makes image the spare, in place of any other.
+    void keep(std::unique_ptr<SingleChannelImage<P>> image) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_image = std::move(image);
+    }
+
     // Shares image; when its last holder lets go, it becomes the spare, if
     // this store still exists.
     std::shared_ptr<const SingleChannelImage<P>> lend(std::unique_ptr<SingleChannelImage<P>> image) {
         if (!image)
             return nullptr;
-        std::weak_ptr<BevelSpareImage> store = this->shared_from_this();
+        std::weak_ptr<SpareImage> store = this->shared_from_this();
         return std::shared_ptr<const SingleChannelImage<P>>(
             image.release(), [store](const SingleChannelImage<P>* done) {
                 std::unique_ptr<SingleChannelImage<P>> owned(const_cast<SingleChannelImage<P>*>(done));
-                if (const auto keeper = store.lock()) {
-                    const std::lock_guard<std::mutex> lock(keeper->m_mutex);
-                    keeper->m_image = std::move(owned);
-                }
+                if (const auto keeper = store.lock())
+                    keeper->keep(std::move(owned));
             });
     }
 
