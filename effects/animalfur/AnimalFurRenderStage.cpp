@@ -3,8 +3,10 @@
 #include "effects/animalfur/AnimalFurCoatCache.h"
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/AnimalFurRootCache.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/frame/EffectParameters.h"
+#include "image/BalancedParts.h"
 
 namespace lustrane {
 
@@ -16,11 +18,32 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
     const Rect tile = context.output->bounds();
     // The tasks share the tile's coat and free it when they are done.
     const std::shared_ptr<const Image<T>> coat = m_coats ? m_coats->take(tile) : nullptr;
-    for (const Rect& part : tile.splitIntoParts(count < 1 ? 1 : count))
+    for (const Rect& part : parts(tile, count < 1 ? 1 : count, context))
         if (!part.isEmpty())
             tasks.push_back(
                 std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, m_cache, coat));
     return tasks;
+}
+
+template <class T>
+RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const RenderContext<T>& context) const {
+    const typename AnimalFurRootCache<T>::SetPtr roots = m_cache ? m_cache->find(context) : nullptr;
+    const ParameterMap& p = *context.parameters;
+    // A seamless part reaches every root of the tile, so only its area tells parts apart.
+    if (count <= 1 || !roots || !context.input || getBoolParameter(p, animalfur::SeamlessTile))
+        return tile.splitIntoParts(count);
+    // A part's time goes to the strands of every root within a strand's reach, each traced and
+    // walked along its length, and to its pixels: the root density keeps about the same number of
+    // strands over each pixel whatever the settings. Measured, a pixel costs about what five steps
+    // of a strand do.
+    const double length = roots->hairLength();
+    const double width = 0.1 * strandWidthBase(p, context.wholeImageBounds, furScale(context.inverseScale));
+    const Rect inputBounds = context.input->bounds();
+    const Rect shape = furShapeBounds(context);
+    return BalancedParts::split(tile, count, [&](const Rect& part) {
+        const Rect reach = furReach(part, inputBounds, shape, length, width, false).roots;
+        return double(roots->rootsNear(reach)) * length + 5.0 * double(part.width()) * double(part.height());
+    });
 }
 
 template <class T>

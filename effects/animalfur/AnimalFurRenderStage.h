@@ -13,8 +13,8 @@ template <class T> class AnimalFurCoatCache;
 template <class T>
 Rect animalFurInputRect(const Rect& outputTile, const Rect& scaledMaskRect, const RenderContext<T>& context);
 
-// The fur: one task per near-square part of the tile, reading the input around the tile as
-// far as the strands that reach it are rooted.
+// The fur: one task per near-square part of the tile, the parts sized to even out their work,
+// reading the input around the tile as far as the strands that reach it are rooted.
 template <class T> class AnimalFurRenderStage : public RenderStage<T> {
 public:
     // coats may be null; every task then draws the coat it needs itself.
@@ -32,6 +32,9 @@ public:
     double progressWeight(const RenderContext<T>&) override { return 1.0; }
 
 private:
+    // The tile cut into count parts of about equal work, as the render's roots tell it.
+    RectList parts(const Rect& tile, int count, const RenderContext<T>& context) const;
+
     AnimalFurRootCache<T>* m_cache;
     AnimalFurCoatCache<T>* m_coats;
 };

@@ -161,6 +161,7 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, ProgressUpdate
         m_roots[at] = all[i];
         m_order[at] = static_cast<std::uint32_t>(i);
     }
+    countRoots();
     if (sink)
         sink->update(to);
 }
@@ -185,6 +186,43 @@ template <class T> void AnimalFurRootSet<T>::rootsIn(const Rect& rect, StrandRoo
     out.reserve(picked.size());
     for (const auto& pick : picked)
         out.push_back(m_roots[pick.second]);
+}
+
+template <class T> void AnimalFurRootSet<T>::countRoots() {
+    const Rect bounds = m_mask->bounds();
+    m_countColumns = (bounds.width() + kCountCell - 1) / kCountCell;
+    m_countRows = (bounds.height() + kCountCell - 1) / kCountCell;
+    const std::size_t stride = std::size_t(m_countColumns) + 1;
+    m_countSums.assign(stride * (std::size_t(m_countRows) + 1), 0);
+    for (const StrandRoot& r : m_roots)
+        ++m_countSums[(std::size_t((r.y - bounds.top) / kCountCell) + 1) * stride +
+                      std::size_t((r.x - bounds.left) / kCountCell) + 1];
+    for (std::size_t y = 1; y <= std::size_t(m_countRows); ++y)
+        for (std::size_t x = 1; x < stride; ++x)
+            m_countSums[y * stride + x] += m_countSums[y * stride + x - 1] +
+                                           m_countSums[(y - 1) * stride + x] -
+                                           m_countSums[(y - 1) * stride + x - 1];
+}
+
+template <class T> std::size_t AnimalFurRootSet<T>::rootsNear(const Rect& rect) const {
+    if (m_countSums.empty() || rect.isEmpty())
+        return 0;
+    const Rect bounds = m_mask->bounds();
+    // The cells rect meets, as a half-open range of cell columns and rows.
+    const auto cell = [](int offset, int limit, bool end) {
+        const int c =
+            end ? (std::max(offset, 0) + kCountCell - 1) / kCountCell : std::max(offset, 0) / kCountCell;
+        return static_cast<std::size_t>(std::min(c, limit));
+    };
+    const std::size_t x0 = cell(rect.left - bounds.left, m_countColumns, false);
+    const std::size_t x1 = cell(rect.right - bounds.left, m_countColumns, true);
+    const std::size_t y0 = cell(rect.top - bounds.top, m_countRows, false);
+    const std::size_t y1 = cell(rect.bottom - bounds.top, m_countRows, true);
+    if (x0 >= x1 || y0 >= y1)
+        return 0;
+    const std::size_t stride = std::size_t(m_countColumns) + 1;
+    return m_countSums[y1 * stride + x1] - m_countSums[y0 * stride + x1] - m_countSums[y1 * stride + x0] +
+           m_countSums[y0 * stride + x0];
 }
 
 template class AnimalFurRootSet<uchar>;

@@ -36,6 +36,9 @@ public:
 
     // Every root inside rect, in painting order.
     void rootsIn(const Rect& rect, StrandRootList& out) const;
+    // About how many roots lie in rect, counted by whole cells of a coarse grid: never fewer as
+    // rect grows. For sharing out the work, not for drawing.
+    std::size_t rootsNear(const Rect& rect) const;
 
 private:
     struct Key {
@@ -52,6 +55,9 @@ private:
     static Key keyOf(const RenderContext<T>& context);
 
     static constexpr int kBandRows = 64;
+    static constexpr int kCountCell = 16;
+
+    void countRoots();
 
     Key m_key;
     std::shared_ptr<SingleChannelImage<T>> m_mask;
@@ -63,6 +69,11 @@ private:
     std::vector<StrandRoot> m_roots;
     std::vector<std::uint32_t> m_order;
     std::vector<std::size_t> m_bandStart; // one more than there are bands
+    // Roots per kCountCell square from the mask's corner, summed from the top left: (columns + 1)
+    // × (rows + 1) entries with a zero first row and column.
+    std::vector<std::uint32_t> m_countSums;
+    int m_countColumns = 0;
+    int m_countRows = 0;
 };
 
 extern template class AnimalFurRootSet<uchar>;
