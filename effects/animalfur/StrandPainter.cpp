@@ -26,28 +26,26 @@ Vector2<double> unitNormal(const Vector2<double>& e) {
     return {e.y / len, -e.x / len};
 }
 
-// scaleIntensity with its factor already in samples, for the models where that is a plain scale
-// of the colour channels; false for the others.
-template <class T> bool scaleByLevel(Pixel<T>& pixel, int level) {
-    constexpr int full = SampleTraits<T>::full;
-    int channels = pixel.format.colourChannels;
-    switch (pixel.format.mode) {
+// How many colour channels scaleIntensity scales plainly for the pixel's model (its factor
+// then already in samples), or -1 for the models it does otherwise.
+int channelsScaledByLevel(const PixelFormat& format) {
+    switch (format.mode) {
     case PixelFormat::kModeCMYK:
-        return false;
+        return -1;
     case PixelFormat::kModeGray:
     case PixelFormat::kModeLab:
-        channels = 1;
-        break;
+        return 1;
     case PixelFormat::kModeRGB:
-        channels = std::min(channels, 3);
-        break;
+        return std::min(format.colourChannels, 3);
     default:
-        break;
+        return format.colourChannels;
     }
-    T* c = pixel.colorSamples();
+}
+
+template <class T> void scaleByLevel(T* samples, int channels, int level) {
+    constexpr int full = SampleTraits<T>::full;
     for (int i = 0; i < channels; ++i)
-        c[i] = static_cast<T>(level * int(c[i]) / full);
-    return true;
+        samples[i] = static_cast<T>(level * int(samples[i]) / full);
 }
 
 } // namespace
@@ -128,10 +126,17 @@ template <class T> bool StrandPainter<T>::quadReachesTarget(std::size_t k) const
 }
 
 template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
-    const double key[6] = {step, length, shadeLength, rootShade, rootFadeLength, tipFadeLength};
-    if (m_ramps.size() == n && std::equal(key, key + 6, m_rampKey))
+    const double key[8] = {step,           length,        shadeLength,    rootShade,
+                           rootFadeLength, tipFadeLength, lightIntensity, lightExponent};
+    if (m_ramps.size() == n && std::equal(key, key + 8, m_rampKey))
         return;
-    std::copy(key, key + 6, m_rampKey);
+    std::copy(key, key + 8, m_rampKey);
+    // Below this |cos| the sheen rounds to nothing whatever B is, so pow can be skipped.
+    m_sheenFloor = 0.0;
+    if (lightIntensity > 0.0 && lightExponent > 0.0)
+        m_sheenFloor =
+            std::pow(1.0 / (lightIntensity * SampleTraits<T>::full), 1.0 / lightExponent) * (1.0 - 1e-6);
+    m_sheen.prepare(lightExponent, m_sheenFloor);
     m_ramps.resize(n);
     double s = step * 0.5;
     for (std::size_t k = 0; k < n; ++k, s += step) {
@@ -166,10 +171,7 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
 
     const int channels = std::min(colour.format.colourChannels, lightColour.format.colourChannels);
     const T* light = lightColour.colorSamples();
-    // Below this |cos| the sheen rounds to nothing whatever B is, so pow can be skipped.
-    double sheenFloor = 0.0;
-    if (lightIntensity > 0.0 && lightExponent > 0.0)
-        sheenFloor = std::pow(1.0 / (lightIntensity * full), 1.0 / lightExponent) * (1.0 - 1e-6);
+    const int levelChannels = channelsScaledByLevel(colour.format);
     // Every quad spans its points, so when all points lie where quadReachesTarget passes, every
     // vertex is drawn and the test per quad can be skipped.
     bool allReach = !target || wrap;
@@ -178,6 +180,8 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
         allReach = low.x > r.left - 2 && high.x < r.right + 1 && low.y > r.top - 2 && high.y < r.bottom + 1;
     }
     prepareRamps(n);
+    const bool sheen = lightIntensity > 0.0;
+    const double sheenFloor = m_sheenFloor;
     bool reachesBefore = false; // the quad ending at vertex k
     for (std::size_t k = 0; k < n; ++k) {
         Vertex& vertex = m_vertices[k];
@@ -192,14 +196,17 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
 
         const Ramp& ramp = m_ramps[k];
         const double B = ramp.shade;
-        if (ramp.factor != 1.0 && !scaleByLevel(v, ramp.level))
-            scaleIntensity(v, ramp.factor);
+        if (ramp.factor != 1.0) {
+            if (levelChannels >= 0)
+                scaleByLevel(v.colorSamples(), levelChannels, ramp.level);
+            else
+                scaleIntensity(v, ramp.factor);
+        }
 
         const Vector2<double>& normal = m_normals[k];
         const double c = std::fabs(normal.x * lightDirection.x + normal.y * lightDirection.y);
-        if (B > 0.0 && lightIntensity > 0.0 && !(c < sheenFloor)) {
-            const double h = B * lightIntensity * std::pow(c, lightExponent);
-            const int j = static_cast<int>(std::clamp(h, 0.0, 1.0) * full);
+        if (B > 0.0 && sheen && !(c < sheenFloor)) {
+            const int j = m_sheen.at(B * lightIntensity, c, full);
             if (j > 0) {
                 T* samples = v.colorSamples();
                 for (int i = 0; i < channels; ++i)
@@ -209,6 +216,9 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
 
         if (v.format.hasAlpha) {
             T& alpha = *v.alphaSample();
+            // Both fades at one leave an alpha within range as it is.
+            if (ramp.rootFade == 1.0 && ramp.tipFade == 1.0 && alpha <= full)
+                continue;
             double a = std::clamp(alpha * ramp.rootFade + 0.5, 0.0, double(full));
             a = std::clamp(static_cast<int>(a) * ramp.tipFade + 0.5, 0.0, double(full));
             alpha = static_cast<T>(a);

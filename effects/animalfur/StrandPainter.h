@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/animalfur/SheenLevel.h"
 #include "image/Image.h"
 #include "image/Pixel.h"
 #include "image/Rect.h"
@@ -61,7 +62,8 @@ private:
     // The ribbon of the polyline in m_points.
     void shade(const Pixel<T>& colour);
     void draw();
-    // The ramps along a polyline of n points, the same for every strand of the same settings.
+    // The ramps along a polyline of n points and the sheen's floor, the same for every strand of
+    // the same settings.
     void prepareRamps(std::size_t n);
     // Whether quad k (vertices k − 1 and k) can touch a pixel of the target.
     bool quadReachesTarget(std::size_t k) const;
@@ -77,8 +79,11 @@ private:
         int level; // factor in samples, as scaleIntensity rounds it
     };
     std::vector<Ramp> m_ramps;
-    // The settings m_ramps was made for.
-    double m_rampKey[6] = {};
+    // Below this |cos| of normal and light no sheen shows.
+    double m_sheenFloor = 0.0;
+    SheenLevel m_sheen;
+    // The settings m_ramps and m_sheenFloor were made for.
+    double m_rampKey[8] = {};
 };
 
 extern template class StrandPainter<uchar>;
