@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lustrane {
 
@@ -40,12 +41,6 @@ int channelsScaledByLevel(const PixelFormat& format) {
     default:
         return format.colourChannels;
     }
-}
-
-template <class T> void scaleByLevel(T* samples, int channels, int level) {
-    constexpr int full = SampleTraits<T>::full;
-    for (int i = 0; i < channels; ++i)
-        samples[i] = static_cast<T>(level * int(samples[i]) / full);
 }
 
 } // namespace
@@ -150,7 +145,6 @@ template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
 }
 
 template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
-    constexpr int full = SampleTraits<T>::full;
     const std::size_t n = m_points.size();
     m_vertices.resize(n);
     m_normals.resize(n);
@@ -170,7 +164,6 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
     }
 
     const int channels = std::min(colour.format.colourChannels, lightColour.format.colourChannels);
-    const T* light = lightColour.colorSamples();
     const int levelChannels = channelsScaledByLevel(colour.format);
     // Every quad spans its points, so when all points lie where quadReachesTarget passes, every
     // vertex is drawn and the test per quad can be skipped.
@@ -180,13 +173,35 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
         allReach = low.x > r.left - 2 && high.x < r.right + 1 && low.y > r.top - 2 && high.y < r.bottom + 1;
     }
     prepareRamps(n);
+    // RGB, the common case, with its channel counts known.
+    if (channels == 3 && levelChannels == 3)
+        shadeVertices<3>(colour, allReach, 3, 3);
+    else
+        shadeVertices<0>(colour, allReach, channels, levelChannels);
+}
+
+template <class T>
+template <int C>
+void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int channels, int levelChannels) {
+    constexpr int full = SampleTraits<T>::full;
+    if constexpr (C > 0) {
+        channels = C;
+        levelChannels = C;
+    }
+    const std::size_t n = m_points.size();
+    const T* light = lightColour.colorSamples();
     const bool sheen = lightIntensity > 0.0;
     const double sheenFloor = m_sheenFloor;
+    const int samples = colour.format.totalChannels;
     bool reachesBefore = false; // the quad ending at vertex k
     for (std::size_t k = 0; k < n; ++k) {
         Vertex& vertex = m_vertices[k];
         Pixel<T>& v = vertex.colour;
-        v = colour;
+        // The vertices keep the format of the strand before.
+        if (C > 0 && v.format == colour.format && v.isValue())
+            std::memcpy(v.samples, colour.samples, std::size_t(samples) * sizeof(T));
+        else
+            v = colour;
         const bool reachesAfter = !allReach && quadReachesTarget(k + 1);
         const bool shaded = allReach || reachesBefore || reachesAfter || n == 1;
         reachesBefore = reachesAfter;
@@ -196,22 +211,23 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
 
         const Ramp& ramp = m_ramps[k];
         const double B = ramp.shade;
+        T* c = v.colorSamples();
         if (ramp.factor != 1.0) {
-            if (levelChannels >= 0)
-                scaleByLevel(v.colorSamples(), levelChannels, ramp.level);
-            else
+            if (levelChannels >= 0) {
+                for (int i = 0; i < levelChannels; ++i)
+                    c[i] = static_cast<T>(ramp.level * int(c[i]) / full);
+            } else {
                 scaleIntensity(v, ramp.factor);
+            }
         }
 
         const Vector2<double>& normal = m_normals[k];
-        const double c = std::fabs(normal.x * lightDirection.x + normal.y * lightDirection.y);
-        if (B > 0.0 && sheen && !(c < sheenFloor)) {
-            const int j = m_sheen.at(B * lightIntensity, c, full);
-            if (j > 0) {
-                T* samples = v.colorSamples();
+        const double cosine = std::fabs(normal.x * lightDirection.x + normal.y * lightDirection.y);
+        if (B > 0.0 && sheen && !(cosine < sheenFloor)) {
+            const int j = m_sheen.at(B * lightIntensity, cosine, full);
+            if (j > 0)
                 for (int i = 0; i < channels; ++i)
-                    samples[i] = static_cast<T>(samples[i] + j * (int(light[i]) - int(samples[i])) / full);
-            }
+                    c[i] = static_cast<T>(c[i] + j * (int(light[i]) - int(c[i])) / full);
         }
 
         if (v.format.hasAlpha) {

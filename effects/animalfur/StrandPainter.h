@@ -61,6 +61,9 @@ private:
     void trace(const Strand* strands, std::size_t count);
     // The ribbon of the polyline in m_points.
     void shade(const Pixel<T>& colour);
+    // The colours of the vertices, C colour channels (0: as many as channels says).
+    template <int C>
+    void shadeVertices(const Pixel<T>& colour, bool allReach, int channels, int levelChannels);
     void draw();
     // The ramps along a polyline of n points and the sheen's floor, the same for every strand of
     // the same settings.
