@@ -40,9 +40,15 @@ RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const Rende
     const double width = 0.1 * strandWidthBase(p, context.wholeImageBounds, furScale(context.inverseScale));
     const Rect inputBounds = context.input->bounds();
     const Rect shape = furShapeBounds(context);
+    // Without fur outside the selection, strands are drawn only within the mask's bounds.
+    const Rect drawn = getBoolParameter(p, animalfur::DrawsOutsideSelection) ? tile : roots->mask().bounds();
     return BalancedParts::split(tile, count, [&](const Rect& part) {
-        const Rect reach = furReach(part, inputBounds, shape, length, width, false).roots;
-        return double(roots->rootsNear(reach)) * length + 5.0 * double(part.width()) * double(part.height());
+        const Rect layer = Rect::intersected(part, drawn);
+        if (layer.isEmpty())
+            return 0.0;
+        const Rect reach = furReach(layer, inputBounds, shape, length, width, false).roots;
+        return double(roots->rootsNear(reach)) * length +
+               5.0 * double(layer.width()) * double(layer.height());
     });
 }
 

@@ -154,9 +154,17 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
     }
     const Image<T>& source = coat ? *coat : input;
 
-    // Only the part is composited, so strands are drawn onto a layer over the part alone.
+    // Only the part is composited, so strands are drawn onto a layer over the part alone. Unless
+    // fur may lie outside the selection, the mask clears the layer beyond the mask's bounds, and
+    // the layer stops there.
+    const bool drawsOutside = getBoolParameter(p, DrawsOutsideSelection);
+    const Rect furRect = drawsOutside ? out.bounds() : Rect::intersected(out.bounds(), mask.bounds());
+    if (furRect.isEmpty()) {
+        this->reportProgress(1.0);
+        return;
+    }
     const PixelFormat furFormat = withAlpha(out.format);
-    Image<T> fur(furFormat, out.bounds());
+    Image<T> fur(furFormat, furRect);
     fur.fillRect(T(0), fur.bounds());
 
     StrandPainter<T> painter;
@@ -185,7 +193,12 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
     const double slope = roots->edgeSlope();
     const double edgeCover = getIntParameter(p, EdgeCover) * 0.01;
     StrandRootList kept;
-    roots->rootsIn(area.roots, kept);
+    // Only roots whose strands can reach the layer paint anything on it.
+    const Rect rootRect =
+        furRect == out.bounds()
+            ? area.roots
+            : furReach(furRect, input.bounds(), furShapeBounds(cx), length, 0.1 * widthBase, seamless).roots;
+    roots->rootsIn(rootRect, kept);
     this->reportProgress(0.4);
 
     // Strands wait in a batch, each with its colour, so that the painter traces several at once.
@@ -245,9 +258,9 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
     }
     painter.paintStrands(batch, waiting);
 
-    if (!getBoolParameter(p, DrawsOutsideSelection))
-        maskFur(out.bounds(), fur, mask);
-    compositeFur(out.bounds(), fur, out);
+    if (!drawsOutside)
+        maskFur(furRect, fur, mask);
+    compositeFur(furRect, fur, out);
     this->reportProgress(1.0);
 }
 
