@@ -3,8 +3,11 @@
 #include "renderkit/PixelHelpers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+
+#include <immintrin.h>
 
 namespace lustrane {
 
@@ -40,6 +43,42 @@ int channelsScaledByLevel(const PixelFormat& format) {
         return std::min(format.colourChannels, 3);
     default:
         return format.colourChannels;
+    }
+}
+
+bool traceVectorised() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Four polylines side by side, one per lane of a vector: the plain loop's steps (p += d·step, d += drift,
+// d normalised) in the same order, so every point is the same double.
+__attribute__((target("avx2"))) void traceLanes(const Vector2<double>* root, const Vector2<double>* direction,
+                                                std::size_t points, Vector2<double>* const* out, double step,
+                                                const Vector2<double>& drift) {
+    __m256d px = _mm256_setr_pd(root[0].x, root[1].x, root[2].x, root[3].x);
+    __m256d py = _mm256_setr_pd(root[0].y, root[1].y, root[2].y, root[3].y);
+    __m256d dx = _mm256_setr_pd(direction[0].x, direction[1].x, direction[2].x, direction[3].x);
+    __m256d dy = _mm256_setr_pd(direction[0].y, direction[1].y, direction[2].y, direction[3].y);
+    const __m256d steps = _mm256_set1_pd(step), driftX = _mm256_set1_pd(drift.x),
+                  driftY = _mm256_set1_pd(drift.y);
+    const __m256d tiny = _mm256_set1_pd(1e-10), one = _mm256_set1_pd(1.0);
+    for (std::size_t k = 1; k < points; ++k) {
+        px = _mm256_add_pd(px, _mm256_mul_pd(dx, steps));
+        py = _mm256_add_pd(py, _mm256_mul_pd(dy, steps));
+        // (x0 y0 x1 y1) and (x2 y2 x3 y3): each strand's point as one pair.
+        const __m256d low = _mm256_unpacklo_pd(px, py), high = _mm256_unpackhi_pd(px, py);
+        _mm_storeu_pd(&out[0][k].x, _mm256_castpd256_pd128(low));
+        _mm_storeu_pd(&out[1][k].x, _mm256_castpd256_pd128(high));
+        _mm_storeu_pd(&out[2][k].x, _mm256_extractf128_pd(low, 1));
+        _mm_storeu_pd(&out[3][k].x, _mm256_extractf128_pd(high, 1));
+        dx = _mm256_add_pd(dx, driftX);
+        dy = _mm256_add_pd(dy, driftY);
+        const __m256d len = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+        // A direction shorter than 1e-10 becomes (1, 0).
+        const __m256d shortOnes = _mm256_cmp_pd(len, tiny, _CMP_LT_OQ);
+        dx = _mm256_blendv_pd(_mm256_div_pd(dx, len), one, shortOnes);
+        dy = _mm256_andnot_pd(shortOnes, _mm256_div_pd(dy, len));
     }
 }
 
@@ -85,14 +124,21 @@ template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size
             travelled += step;
         } while (length > travelled);
     }
-    Vector2<double> p[kBatch], d[kBatch];
     Vector2<double>* out[kBatch];
     for (std::size_t i = 0; i < count; ++i) {
         m_traced[i].resize(points);
         out[i] = m_traced[i].data();
+        out[i][0] = strands[i].root;
+    }
+    Vector2<double> p[kBatch], d[kBatch];
+    for (std::size_t i = 0; i < count; ++i) {
         p[i] = strands[i].root;
         d[i] = strands[i].direction;
-        out[i][0] = p[i];
+    }
+    static_assert(kBatch == 4, "a strand for each of four lanes");
+    if (count == kBatch && points > 1 && traceVectorised()) {
+        traceLanes(p, d, points, out, step, drift);
+        return;
     }
     for (std::size_t k = 1; k < points; ++k)
         for (std::size_t i = 0; i < count; ++i) {

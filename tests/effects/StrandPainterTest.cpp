@@ -120,8 +120,9 @@ TEST(StrandPainter, DriftThatCancelsTheDirectionTurnsToX) {
     EXPECT_DOUBLE_EQ(p[2].y, 14.0);
 }
 
-// Strands painted as one list (traced several at a time) give the pixels of strands painted one by
-// one, each in its own colour, and leave the last strand's polyline behind.
+// Strands painted as one list (traced several at a time, in vector lanes where the processor has
+// them) give the pixels of strands painted one by one, each in its own colour, and leave the last
+// strand's polyline behind.
 TEST(StrandPainter, AListPaintsAsOneStrandAfterTheOther) {
     Canvas<uchar> single, listed;
     const int count = 7; // not a whole number of batches
@@ -133,6 +134,8 @@ TEST(StrandPainter, AListPaintsAsOneStrandAfterTheOther) {
         strands.push_back(
             {&colours[std::size_t(i)], {4.0 + 5 * i, 3.0 + 4 * i}, {std::cos(angle), std::sin(angle)}});
     }
+    // One direction the drift cancels at the first step: it turns to x.
+    strands[2].direction = {-0.02, -0.05};
     for (Canvas<uchar>* c : {&single, &listed}) {
         c->painter.drift = {0.02, 0.05};
         c->painter.rootShade = 0.4;
