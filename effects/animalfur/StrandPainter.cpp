@@ -46,9 +46,59 @@ int channelsScaledByLevel(const PixelFormat& format) {
     }
 }
 
-bool traceVectorised() {
+bool vectorLanes() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
+}
+
+// A pair of loads gives x (or y) of points j, j + 2, j + 1, j + 3 in the lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256d xsOf(const Vector2<double>* p) {
+    return _mm256_unpacklo_pd(_mm256_loadu_pd(&p[0].x), _mm256_loadu_pd(&p[2].x));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256d ysOf(const Vector2<double>* p) {
+    return _mm256_unpackhi_pd(_mm256_loadu_pd(&p[0].x), _mm256_loadu_pd(&p[2].x));
+}
+
+// Those lanes back to points: (a, b) of points j and j + 1 at first and step bytes on, of j + 2
+// and j + 3 at third and step bytes on.
+__attribute__((target("avx2"), always_inline)) inline void
+storePairs(char* first, char* third, std::size_t step, __m256d a, __m256d b) {
+    const __m256d low = _mm256_unpacklo_pd(a, b), high = _mm256_unpackhi_pd(a, b);
+    _mm_storeu_pd(reinterpret_cast<double*>(first), _mm256_castpd256_pd128(low));
+    _mm_storeu_pd(reinterpret_cast<double*>(first + step), _mm256_extractf128_pd(low, 1));
+    _mm_storeu_pd(reinterpret_cast<double*>(third), _mm256_castpd256_pd128(high));
+    _mm_storeu_pd(reinterpret_cast<double*>(third + step), _mm256_extractf128_pd(high, 1));
+}
+
+// The normals and rails of points 1 … count of a polyline, four at a time while the next point
+// exists: unitNormal of next − previous and the point ± normal · halfWidth, lane by lane the
+// same doubles. Returns how many points it did. The rails are written every stride bytes.
+__attribute__((target("avx2"))) std::size_t ribbonLanes(const Vector2<double>* points, std::size_t count,
+                                                        double halfWidth, Vector2<double>* normals,
+                                                        Vector2<double>* left, Vector2<double>* right,
+                                                        std::size_t stride) {
+    const __m256d widths = _mm256_set1_pd(halfWidth), tiny = _mm256_set1_pd(1e-10);
+    const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0);
+    std::size_t done = 0;
+    // Point i = 1 + done needs points i − 1 … i + 4 for the four.
+    for (; done + 4 <= count; done += 4) {
+        const Vector2<double>* p = points + done;
+        const __m256d ex = _mm256_sub_pd(xsOf(p + 2), xsOf(p)), ey = _mm256_sub_pd(ysOf(p + 2), ysOf(p));
+        const __m256d len = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)));
+        // A difference shorter than 1e-10 gives the normal (1, 0).
+        const __m256d shortOnes = _mm256_cmp_pd(len, tiny, _CMP_LT_OQ);
+        const __m256d nx = _mm256_blendv_pd(_mm256_div_pd(ey, len), one, shortOnes);
+        const __m256d ny = _mm256_andnot_pd(shortOnes, _mm256_div_pd(_mm256_xor_pd(ex, sign), len));
+        const __m256d px = xsOf(p + 1), py = ysOf(p + 1);
+        const __m256d ox = _mm256_mul_pd(nx, widths), oy = _mm256_mul_pd(ny, widths);
+        char* n = reinterpret_cast<char*>(normals + done);
+        storePairs(n, n + 2 * sizeof(Vector2<double>), sizeof(Vector2<double>), nx, ny);
+        char* l = reinterpret_cast<char*>(left) + done * stride;
+        storePairs(l, l + 2 * stride, stride, _mm256_add_pd(px, ox), _mm256_add_pd(py, oy));
+        char* r = reinterpret_cast<char*>(right) + done * stride;
+        storePairs(r, r + 2 * stride, stride, _mm256_sub_pd(px, ox), _mm256_sub_pd(py, oy));
+    }
+    return done;
 }
 
 // Four polylines side by side, one per lane of a vector: the plain loop's steps (p += d·step, d += drift,
@@ -136,7 +186,7 @@ template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size
         d[i] = strands[i].direction;
     }
     static_assert(kBatch == 4, "a strand for each of four lanes");
-    if (count == kBatch && points > 1 && traceVectorised()) {
+    if (count == kBatch && points > 1 && vectorLanes()) {
         traceLanes(p, d, points, out, step, drift);
         return;
     }
@@ -200,14 +250,27 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
         const Vector2<double>& pk = m_points[k];
         low = {std::min(low.x, pk.x), std::min(low.y, pk.y)};
         high = {std::max(high.x, pk.x), std::max(high.y, pk.y)};
-        const Vector2<double>& prev = m_points[k == 0 ? 0 : k - 1];
-        const Vector2<double>& next = m_points[k + 1 < n ? k + 1 : k];
+    }
+    // The points between the ends four at a time where the processor has the lanes, the rest one
+    // by one.
+    std::size_t k = 0;
+    const auto vertexAt = [&](std::size_t i) {
+        const Vector2<double>& pk = m_points[i];
+        const Vector2<double>& prev = m_points[i == 0 ? 0 : i - 1];
+        const Vector2<double>& next = m_points[i + 1 < n ? i + 1 : i];
         const Vector2<double> normal = unitNormal(next - prev);
-        m_normals[k] = normal;
-        Vertex& vertex = m_vertices[k];
+        m_normals[i] = normal;
+        Vertex& vertex = m_vertices[i];
         vertex.left = pk + normal * halfWidth;
         vertex.right = pk - normal * halfWidth;
+    };
+    if (n >= 6 && vectorLanes()) {
+        vertexAt(0);
+        k = 1 + ribbonLanes(m_points.data(), n - 2, halfWidth, m_normals.data() + 1, &m_vertices[1].left,
+                            &m_vertices[1].right, sizeof(Vertex));
     }
+    for (; k < n; ++k)
+        vertexAt(k);
 
     const int channels = std::min(colour.format.colourChannels, lightColour.format.colourChannels);
     const int levelChannels = channelsScaledByLevel(colour.format);
