@@ -1,4 +1,5 @@
 #include "image/BalancedParts.h"
+#include "tests/support/RectTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,24 +8,15 @@
 #include <vector>
 
 using namespace lustrane;
+using lustrane::test::area;
 
 namespace {
 
-std::int64_t area(const Rect& r) {
-    return r.isEmpty() ? 0 : std::int64_t(r.width()) * r.height();
-}
-
 // Every pixel of whole in exactly one part, and no part empty.
 void expectTiles(const Rect& whole, const RectList& parts) {
-    std::vector<int> hits(static_cast<std::size_t>(area(whole)), 0);
-    for (const Rect& part : parts) {
-        ASSERT_FALSE(part.isEmpty());
-        ASSERT_TRUE(part.isInside(whole));
-        for (int y = part.top; y < part.bottom; ++y)
-            for (int x = part.left; x < part.right; ++x)
-                ++hits[std::size_t(y - whole.top) * std::size_t(whole.width()) + std::size_t(x - whole.left)];
-    }
-    EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](int h) { return h == 1; }));
+    for (const Rect& part : parts)
+        EXPECT_FALSE(part.isEmpty()) << part;
+    test::expectExactTiling(whole, parts);
 }
 
 // Work that is n times denser right of splitX than left of it.
