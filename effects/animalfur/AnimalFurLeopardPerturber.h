@@ -20,20 +20,15 @@ public:
     AnimalFurLeopardPerturber(const ParameterMap& parameters, double scale, const Rect& renderRect,
                               double size, double amount);
 
-    // Overlapping marks ask for the same pixels again; inside rect (when it is small enough) each
-    // value is worked out once and then kept. Such a perturber serves one thread only.
+    // Overlapping marks ask for the same pixels again; inside rect (when it is small enough) every
+    // value is worked out here, once, and then only looked up.
     void keepValuesIn(const Rect& rect);
 
     double perturbationAt(int x, int y) const override {
-        if (!m_kept.empty() && m_keptRect.contains(IntPoint{x, y})) {
-            double& v = m_kept[static_cast<std::size_t>(y - m_keptRect.top) *
-                                   static_cast<std::size_t>(m_keptRect.width()) +
-                               static_cast<std::size_t>(x - m_keptRect.left)];
-            // The field's values are clamped, so never NaN: NaN marks a value not worked out yet.
-            if (v != v)
-                v = m_field->valueAtPixel(x, y);
-            return v;
-        }
+        if (m_keptRect.contains(IntPoint{x, y}))
+            return m_kept[static_cast<std::size_t>(y - m_keptRect.top) *
+                              static_cast<std::size_t>(m_keptRect.width()) +
+                          static_cast<std::size_t>(x - m_keptRect.left)];
         return m_field->valueAtPixel(x, y);
     }
     double maxPerturbation() const override { return m_maxPerturbation; }
@@ -42,7 +37,7 @@ private:
     double m_maxPerturbation = 0.0;
     std::unique_ptr<NoiseField<double>> m_field;
     Rect m_keptRect;
-    mutable std::vector<double> m_kept;
+    std::vector<double> m_kept;
 };
 
 } // namespace lustrane
