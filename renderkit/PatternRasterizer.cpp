@@ -1056,21 +1056,30 @@ void fillPerturbedPolygon(IDrawPixel& drawer, const Rect& clip, const Polygon& p
         return;
     const double maxPerturbation = perturber.maxPerturbation();
     const Rect box = polygonBox(polygon, maxPerturbation);
-    // Distances are evaluated directly per pixel; a row costs one multiply-add per edge.
-    std::vector<const PolygonEdge*> edges;
+    // Distances are evaluated directly per pixel as negatedSignedDistance forms them, the
+    // (y − oy)·dx of each edge once per row; a pixel costs one multiply-subtract per edge.
+    struct EdgeTerms {
+        double ox, oy, dx, dy;
+        double row; // (y − oy)·dx of the current row
+    };
+    std::vector<EdgeTerms> edges;
+    edges.reserve(polygon.size());
     bool bounded = maxPerturbation >= 0.0 && moderate(maxPerturbation) && edgeWidth > 0.0;
     for (const PolygonEdge& e : polygon) {
-        edges.push_back(&e);
+        edges.push_back(EdgeTerms{e.origin.x, e.origin.y, e.direction.x, e.direction.y, 0.0});
         bounded = bounded && moderate(e.origin.x) && moderate(e.origin.y) && moderate(e.direction.x) &&
                   moderate(e.direction.y);
     }
+    const EdgeTerms* const first = edges.data();
+    const EdgeTerms* const last = first + edges.size();
     // With |perturbation| <= its bound, m <= -bound cannot draw and m - bound >= edgeWidth is fully
     // covered whatever the perturbation: neither asks for it (rounding is monotonic). A NaN m takes
     // the full path.
     auto pixel = [&](int x, int y, int X, int Y) {
-        double m = negatedSignedDistance(*edges[0], x, y);
-        for (std::size_t i = 1; i < edges.size(); ++i)
-            m = std::min(m, negatedSignedDistance(*edges[i], x, y));
+        const double px = x;
+        double m = first->row - (px - first->ox) * first->dy;
+        for (const EdgeTerms* e = first + 1; e != last; ++e)
+            m = std::min(m, e->row - (px - e->ox) * e->dy);
         if (bounded) {
             if (m <= -maxPerturbation)
                 return;
@@ -1083,17 +1092,16 @@ void fillPerturbedPolygon(IDrawPixel& drawer, const Rect& clip, const Polygon& p
         if (t > 0.0)
             drawer.draw(X, Y, std::min(1.0, t / edgeWidth));
     };
-    if (!bounded) {
-        visit(box, clip, wrap, tile, pixel);
-        return;
-    }
     visitSpans(
         box, clip, wrap, tile,
         [&](int y, int& lo, int& hi) {
+            const double py = y;
+            for (EdgeTerms& e : edges)
+                e.row = (py - e.oy) * e.dx;
             // Each edge's (y − oy)·dx − (x − ox)·dy > −bound, a pixel's margin added by keepAbove.
-            for (const PolygonEdge* e : edges)
-                keepAbove((y - e->origin.y) * e->direction.x + e->origin.x * e->direction.y + maxPerturbation,
-                          e->direction.y, lo, hi);
+            if (bounded)
+                for (const EdgeTerms& e : edges)
+                    keepAbove(e.row + e.ox * e.dy + maxPerturbation, e.dy, lo, hi);
         },
         pixel);
 }
