@@ -1017,9 +1017,11 @@ void drawPerturbedDisc(IDrawPixel& drawer, const Rect& clip, const Point& c, dou
     const bool bounded = maxPerturbation >= 0.0 && moderate(maxPerturbation) && moderate(radius) &&
                          moderate(c.x) && moderate(c.y) && edgeWidth > 0.0;
     const double smallest = radius - maxPerturbation;
+    const double cx = c.x, cy = c.y;
+    double dy2 = 0.0; // dy² of the current row
     auto pixel = [&](int x, int y, int X, int Y) {
-        const double dx = x - c.x, dy = y - c.y;
-        const double d = std::sqrt(dx * dx + dy * dy);
+        const double dx = x - cx;
+        const double d = std::sqrt(dx * dx + dy2);
         if (bounded) {
             if (d >= g)
                 return;
@@ -1032,20 +1034,19 @@ void drawPerturbedDisc(IDrawPixel& drawer, const Rect& clip, const Point& c, dou
         if (d < r)
             drawer.draw(X, Y, std::min(1.0, (r - d) / edgeWidth));
     };
-    if (!bounded) {
-        visit(box, clip, wrap, tile, pixel);
-        return;
-    }
     const double g2 = g * g;
     visitSpans(
         box, clip, wrap, tile,
         [&](int y, int& lo, int& hi) {
-            const double dy = y - c.y;
-            const double h2 = g2 - dy * dy;
+            const double dy = y - cy;
+            dy2 = dy * dy;
+            if (!bounded)
+                return;
+            const double h2 = g2 - dy2;
             const double h = h2 > 0.0 ? std::sqrt(h2) : 0.0;
             // Beyond a pixel past the chord, dx² + dy² > g² + 1.
-            keepAbove(c.x + h, 1.0, lo, hi);
-            keepAbove(h - c.x, -1.0, lo, hi);
+            keepAbove(cx + h, 1.0, lo, hi);
+            keepAbove(h - cx, -1.0, lo, hi);
         },
         pixel);
 }
