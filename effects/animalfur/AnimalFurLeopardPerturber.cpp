@@ -32,8 +32,13 @@ void AnimalFurLeopardPerturber::keepValuesIn(const Rect& rect) {
         double* row = m_kept.data() + static_cast<std::size_t>(y - rect.top) * width;
         NoiseRowAccumulator::row(f, false, rect.left, rect.width(), f.inverseCellWidth, -0.0,
                                  double(y) * f.inverseCellHeight, f.periodX, f.periodY, 1.0, row);
-        for (std::size_t i = 0; i < width; ++i)
-            row[i] = f.clampValue(row[i]);
+        // clampValue, written so that the loop vectorises: NaN still gives the amplitude.
+        const double high = f.amplitude, low = -f.amplitude;
+        for (std::size_t i = 0; i < width; ++i) {
+            const double v = row[i];
+            const double belowHigh = v < high ? v : high;
+            row[i] = v < low ? low : belowHigh;
+        }
     }
 }
 
