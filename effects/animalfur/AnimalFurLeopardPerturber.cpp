@@ -19,9 +19,12 @@ void AnimalFurLeopardPerturber::keepValuesIn(const Rect& rect) {
     constexpr std::int64_t kMostValues = std::int64_t(1) << 19;
     m_kept.clear();
     m_keptRect = Rect();
+    m_keptWidth = m_keptHeight = 0;
     if (rect.isEmpty() || std::int64_t(rect.width()) * rect.height() > kMostValues)
         return;
     m_keptRect = rect;
+    m_keptWidth = static_cast<std::uint64_t>(rect.width());
+    m_keptHeight = static_cast<std::uint64_t>(rect.height());
     const std::size_t width = static_cast<std::size_t>(rect.width());
     // Marks ask for most of a band's values, so all are worked out at once, a row at a time: the
     // row walk forms each noise value with the same operations as valueAtPixel. It adds them to

@@ -5,6 +5,7 @@
 #include "renderkit/NoiseField.h"
 #include "renderkit/PatternRasterizer.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,11 +26,13 @@ public:
     void keepValuesIn(const Rect& rect);
 
     double perturbationAt(int x, int y) const override {
-        if (m_keptRect.contains(IntPoint{x, y}))
-            return m_kept[static_cast<std::size_t>(y - m_keptRect.top) *
-                              static_cast<std::size_t>(m_keptRect.width()) +
-                          static_cast<std::size_t>(x - m_keptRect.left)];
-        return m_field->valueAtPixel(x, y);
+        // One unsigned compare per axis: a column left of the rectangle wraps to a huge offset.
+        const std::uint64_t column = static_cast<std::uint64_t>(std::int64_t(x) - m_keptRect.left);
+        const std::uint64_t row = static_cast<std::uint64_t>(std::int64_t(y) - m_keptRect.top);
+        if (column < m_keptWidth && row < m_keptHeight)
+            return m_kept[row * m_keptWidth + column];
+        // The field is a plain NoiseField, so its own valueAtPixel needs no virtual call.
+        return m_field->NoiseField<double>::valueAtPixel(x, y);
     }
     double maxPerturbation() const override { return m_maxPerturbation; }
 
@@ -37,6 +40,7 @@ private:
     double m_maxPerturbation = 0.0;
     std::unique_ptr<NoiseField<double>> m_field;
     Rect m_keptRect;
+    std::uint64_t m_keptWidth = 0, m_keptHeight = 0; // 0 when nothing is kept
     std::vector<double> m_kept;
 };
 
