@@ -62,6 +62,63 @@ template <class F> void visit(Rect box, const Rect& clip, bool wrap, const Rect&
     }
 }
 
+// As visit, with each row y of box cut to the columns lo <= x < hi that span(y, lo, hi) leaves.
+template <class S, class F>
+void visitSpans(Rect box, const Rect& clip, bool wrap, const Rect& tile, S&& span, F&& f) {
+    if (!wrap) {
+        box.intersect(clip);
+        if (box.isEmpty())
+            return;
+        for (int y = box.top; y < box.bottom; ++y) {
+            int lo = box.left, hi = box.right;
+            span(y, lo, hi);
+            for (int x = lo; x < hi; ++x)
+                f(x, y, x, y);
+        }
+        return;
+    }
+    if (box.isEmpty() || tile.isEmpty())
+        return;
+    const int tw = tile.width(), th = tile.height();
+    for (int y = box.top; y < box.bottom; ++y) {
+        const int Y = tile.top + positiveModulo(y - tile.top, th);
+        if (Y < clip.top || Y >= clip.bottom)
+            continue;
+        int lo = box.left, hi = box.right;
+        span(y, lo, hi);
+        if (lo >= hi)
+            continue;
+        int X = tile.left + positiveModulo(lo - tile.left, tw);
+        for (int x = lo; x < hi; ++x) {
+            if (X >= clip.left && X < clip.right)
+                f(x, y, X, Y);
+            if (++X == tile.right)
+                X = tile.left;
+        }
+    }
+}
+
+// Narrows [lo, hi) to the columns within a pixel of where a linear function a - b·x of the column
+// is above 0; a bound that is not a finite number leaves the span as it is.
+void keepAbove(double a, double b, int& lo, int& hi) {
+    constexpr double kFlat = 1e-6; // below this slope the bound says little and rounds badly
+    if (b > kFlat) {
+        const double v = a / b; // a - b·x > 0 for x < v
+        if (v < hi - 2.0)
+            hi = v < lo ? lo : static_cast<int>(std::floor(v)) + 2;
+    } else if (b < -kFlat) {
+        const double v = a / b; // for x > v
+        if (v > lo + 1.0)
+            lo = v > hi ? hi : static_cast<int>(std::floor(v)) - 1;
+    }
+}
+
+// Whether every coordinate is a finite number of moderate size, for which the narrowed spans'
+// one-pixel margin dwarfs any rounding.
+bool moderate(double v) {
+    return std::fabs(v) < 1e7;
+}
+
 Rect polygonBox(const Polygon& polygon, double grow) {
     DoubleRect r;
     const Point first = polygon.front().end();
@@ -951,34 +1008,103 @@ PolygonEdge PolygonEdge::between(const Point& a, const Point& b) {
 
 void drawPerturbedDisc(IDrawPixel& drawer, const Rect& clip, const Point& c, double radius,
                        const IPerturb& perturber, double edgeWidth, bool wrap, const Rect& tile) {
-    const double g = perturber.maxPerturbation() + radius;
+    const double maxPerturbation = perturber.maxPerturbation();
+    const double g = maxPerturbation + radius;
     const Rect box(ceilInt(c.x - g), ceilInt(c.y - g), ceilInt(c.x + g), ceilInt(c.y + g));
-    visit(box, clip, wrap, tile, [&](int x, int y, int X, int Y) {
-        const double dx = x - c.x, dy = y - c.y;
-        const double d = std::sqrt(dx * dx + dy * dy);
+    // With |perturbation| <= its bound, a pixel at d >= g cannot draw and one whose smallest reach
+    // already gives a whole edge width is fully covered, whatever the perturbation: neither asks
+    // for it. Both follow from rounding being monotonic; a NaN distance takes the full path.
+    const bool bounded = maxPerturbation >= 0.0 && moderate(maxPerturbation) && moderate(radius) &&
+                         moderate(c.x) && moderate(c.y) && edgeWidth > 0.0;
+    const double smallest = radius - maxPerturbation;
+    const double cx = c.x, cy = c.y;
+    double dy2 = 0.0; // dy² of the current row
+    auto pixel = [&](int x, int y, int X, int Y) {
+        const double dx = x - cx;
+        const double d = std::sqrt(dx * dx + dy2);
+        if (bounded) {
+            if (d >= g)
+                return;
+            if (smallest - d >= edgeWidth) {
+                drawer.draw(X, Y, 1.0);
+                return;
+            }
+        }
         const double r = radius + perturber.perturbationAt(x, y);
         if (d < r)
             drawer.draw(X, Y, std::min(1.0, (r - d) / edgeWidth));
-    });
+    };
+    const double g2 = g * g;
+    visitSpans(
+        box, clip, wrap, tile,
+        [&](int y, int& lo, int& hi) {
+            const double dy = y - cy;
+            dy2 = dy * dy;
+            if (!bounded)
+                return;
+            const double h2 = g2 - dy2;
+            const double h = h2 > 0.0 ? std::sqrt(h2) : 0.0;
+            // Beyond a pixel past the chord, dx² + dy² > g² + 1.
+            keepAbove(cx + h, 1.0, lo, hi);
+            keepAbove(h - cx, -1.0, lo, hi);
+        },
+        pixel);
 }
 
 void fillPerturbedPolygon(IDrawPixel& drawer, const Rect& clip, const Polygon& polygon, const IPerturb& perturber,
                           double edgeWidth, bool wrap, const Rect& tile) {
     if (polygon.size() < 3)
         return;
-    const Rect box = polygonBox(polygon, perturber.maxPerturbation());
-    // Distances are evaluated directly per pixel; a row costs one multiply-add per edge.
-    std::vector<const PolygonEdge*> edges;
-    for (const PolygonEdge& e : polygon)
-        edges.push_back(&e);
-    visit(box, clip, wrap, tile, [&](int x, int y, int X, int Y) {
-        double m = negatedSignedDistance(*edges[0], x, y);
-        for (std::size_t i = 1; i < edges.size(); ++i)
-            m = std::min(m, negatedSignedDistance(*edges[i], x, y));
+    const double maxPerturbation = perturber.maxPerturbation();
+    const Rect box = polygonBox(polygon, maxPerturbation);
+    // Distances are evaluated directly per pixel as negatedSignedDistance forms them, the
+    // (y − oy)·dx of each edge once per row; a pixel costs one multiply-subtract per edge.
+    struct EdgeTerms {
+        double ox, oy, dx, dy;
+        double row; // (y − oy)·dx of the current row
+    };
+    std::vector<EdgeTerms> edges;
+    edges.reserve(polygon.size());
+    bool bounded = maxPerturbation >= 0.0 && moderate(maxPerturbation) && edgeWidth > 0.0;
+    for (const PolygonEdge& e : polygon) {
+        edges.push_back(EdgeTerms{e.origin.x, e.origin.y, e.direction.x, e.direction.y, 0.0});
+        bounded = bounded && moderate(e.origin.x) && moderate(e.origin.y) && moderate(e.direction.x) &&
+                  moderate(e.direction.y);
+    }
+    const EdgeTerms* const first = edges.data();
+    const EdgeTerms* const last = first + edges.size();
+    // With |perturbation| <= its bound, m <= -bound cannot draw and m - bound >= edgeWidth is fully
+    // covered whatever the perturbation: neither asks for it (rounding is monotonic). A NaN m takes
+    // the full path.
+    auto pixel = [&](int x, int y, int X, int Y) {
+        const double px = x;
+        double m = first->row - (px - first->ox) * first->dy;
+        for (const EdgeTerms* e = first + 1; e != last; ++e)
+            m = std::min(m, e->row - (px - e->ox) * e->dy);
+        if (bounded) {
+            if (m <= -maxPerturbation)
+                return;
+            if (m - maxPerturbation >= edgeWidth) {
+                drawer.draw(X, Y, 1.0);
+                return;
+            }
+        }
         const double t = m + perturber.perturbationAt(x, y);
         if (t > 0.0)
             drawer.draw(X, Y, std::min(1.0, t / edgeWidth));
-    });
+    };
+    visitSpans(
+        box, clip, wrap, tile,
+        [&](int y, int& lo, int& hi) {
+            const double py = y;
+            for (EdgeTerms& e : edges)
+                e.row = (py - e.oy) * e.dx;
+            // Each edge's (y − oy)·dx − (x − ox)·dy > −bound, a pixel's margin added by keepAbove.
+            if (bounded)
+                for (const EdgeTerms& e : edges)
+                    keepAbove(e.row + e.ox * e.dy + maxPerturbation, e.dy, lo, hi);
+        },
+        pixel);
 }
 
 void fillDisplacedPolygon(IDrawPixel& drawer, const Rect& clip, const Polygon& polygon,

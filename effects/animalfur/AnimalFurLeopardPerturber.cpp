@@ -1,8 +1,7 @@
 #include "effects/animalfur/AnimalFurLeopardPerturber.h"
 
 #include "effects/animalfur/AnimalFurParameterKeys.h"
-
-#include <limits>
+#include "renderkit/NoiseRowAccumulator.h"
 
 namespace lustrane {
 
@@ -20,11 +19,30 @@ void AnimalFurLeopardPerturber::keepValuesIn(const Rect& rect) {
     constexpr std::int64_t kMostValues = std::int64_t(1) << 19;
     m_kept.clear();
     m_keptRect = Rect();
+    m_keptWidth = m_keptHeight = 0;
     if (rect.isEmpty() || std::int64_t(rect.width()) * rect.height() > kMostValues)
         return;
     m_keptRect = rect;
-    m_kept.assign(static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()),
-                  std::numeric_limits<double>::quiet_NaN());
+    m_keptWidth = static_cast<std::uint64_t>(rect.width());
+    m_keptHeight = static_cast<std::uint64_t>(rect.height());
+    const std::size_t width = static_cast<std::size_t>(rect.width());
+    // Marks ask for most of a band's values, so all are worked out at once, a row at a time: the
+    // row walk forms each noise value with the same operations as valueAtPixel. It adds them to
+    // -0, which leaves every double as it is (0 would turn a -0 into +0).
+    m_kept.assign(width * static_cast<std::size_t>(rect.height()), -0.0);
+    const NoiseField<double>& f = *m_field;
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+        double* row = m_kept.data() + static_cast<std::size_t>(y - rect.top) * width;
+        NoiseRowAccumulator::row(f, false, rect.left, rect.width(), f.inverseCellWidth, -0.0,
+                                 double(y) * f.inverseCellHeight, f.periodX, f.periodY, 1.0, row);
+        // clampValue, written so that the loop vectorises: NaN still gives the amplitude.
+        const double high = f.amplitude, low = -f.amplitude;
+        for (std::size_t i = 0; i < width; ++i) {
+            const double v = row[i];
+            const double belowHigh = v < high ? v : high;
+            row[i] = v < low ? low : belowHigh;
+        }
+    }
 }
 
 } // namespace lustrane

@@ -5,6 +5,7 @@
 #include "renderkit/NoiseField.h"
 #include "renderkit/PatternRasterizer.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,21 +21,18 @@ public:
     AnimalFurLeopardPerturber(const ParameterMap& parameters, double scale, const Rect& renderRect,
                               double size, double amount);
 
-    // Overlapping marks ask for the same pixels again; inside rect (when it is small enough) each
-    // value is worked out once and then kept. Such a perturber serves one thread only.
+    // Overlapping marks ask for the same pixels again; inside rect (when it is small enough) every
+    // value is worked out here, once, and then only looked up.
     void keepValuesIn(const Rect& rect);
 
     double perturbationAt(int x, int y) const override {
-        if (!m_kept.empty() && m_keptRect.contains(IntPoint{x, y})) {
-            double& v = m_kept[static_cast<std::size_t>(y - m_keptRect.top) *
-                                   static_cast<std::size_t>(m_keptRect.width()) +
-                               static_cast<std::size_t>(x - m_keptRect.left)];
-            // The field's values are clamped, so never NaN: NaN marks a value not worked out yet.
-            if (v != v)
-                v = m_field->valueAtPixel(x, y);
-            return v;
-        }
-        return m_field->valueAtPixel(x, y);
+        // One unsigned compare per axis: a column left of the rectangle wraps to a huge offset.
+        const std::uint64_t column = static_cast<std::uint64_t>(std::int64_t(x) - m_keptRect.left);
+        const std::uint64_t row = static_cast<std::uint64_t>(std::int64_t(y) - m_keptRect.top);
+        if (column < m_keptWidth && row < m_keptHeight)
+            return m_kept[row * m_keptWidth + column];
+        // The field is a plain NoiseField, so its own valueAtPixel needs no virtual call.
+        return m_field->NoiseField<double>::valueAtPixel(x, y);
     }
     double maxPerturbation() const override { return m_maxPerturbation; }
 
@@ -42,7 +40,8 @@ private:
     double m_maxPerturbation = 0.0;
     std::unique_ptr<NoiseField<double>> m_field;
     Rect m_keptRect;
-    mutable std::vector<double> m_kept;
+    std::uint64_t m_keptWidth = 0, m_keptHeight = 0; // 0 when nothing is kept
+    std::vector<double> m_kept;
 };
 
 } // namespace lustrane

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 using namespace lustrane;
 
@@ -148,4 +150,57 @@ TEST(AnimalFurDrawer, PaintsARasterisedDiscWholeAcrossTheWrap) {
             }
             EXPECT_EQ(canvas.alpha(x, y), 255);
         }
+}
+
+// The mix in plain 64-bit integers: the existing colour weighted by what the coverage leaves of
+// the alpha, the mark by the coverage.
+template <class T>
+int plainMix(bool hasAlpha, std::int64_t alpha, std::int64_t value, std::int64_t mark, double coverage) {
+    const std::int64_t full = AnimalFurDrawer<T>::kFull;
+    const std::int64_t a = static_cast<std::int64_t>(std::clamp(coverage, 0.0, 1.0) * double(full));
+    if (!hasAlpha)
+        return static_cast<int>(value + (mark - value) * a / full);
+    const std::int64_t w = full == 255 ? alpha * (255 - a) / 255 : (alpha * (32768 - a)) >> 15;
+    if (a + w <= 0)
+        return static_cast<int>(value);
+    return static_cast<int>((w * value + mark * a) / (a + w));
+}
+
+TEST(AnimalFurDrawer, EveryEightBitMixIsThePlainIntegerMix) {
+    for (int mark : {0, 100, 255})
+        for (bool hasAlpha : {true, false})
+            for (int alpha = 0; alpha < 256; alpha += hasAlpha ? 1 : 256) {
+                Canvas<uchar> canvas(hasAlpha, 0, uchar(alpha), Rect(0, 0, 256, 256));
+                AnimalFurDrawer<uchar> drawer(canvas.image, grey<uchar>(uchar(mark)), false);
+                for (int y = 0; y < 256; ++y)
+                    for (int x = 0; x < 256; ++x) {
+                        canvas.image.pixelPtr(x, y)[0] = uchar(x);
+                        drawer.draw(x, y, (y + 0.5) / 255.0);
+                    }
+                for (int y = 0; y < 256; ++y)
+                    for (int x = 0; x < 256; ++x)
+                        ASSERT_EQ(canvas.value(x, y),
+                                  plainMix<uchar>(hasAlpha, alpha, x, mark, (y + 0.5) / 255.0))
+                            << "mark " << mark << " alpha " << alpha << " value " << x << " coverage step "
+                            << y;
+            }
+}
+
+TEST(AnimalFurDrawer, SixteenBitMixesAreThePlainIntegerMixUpToTheLargestSamples) {
+    // Samples and alphas beyond full too, where the sums no longer fit 32 bits.
+    const int samples[] = {0, 1, 255, 12345, 32767, 32768, 40000, 65535};
+    const double coverages[] = {0.0, 0.5 / 32768, 1.0 / 32768, 0.25, 0.5, 0.9999, 1.0, 2.0, -1.0};
+    for (bool hasAlpha : {true, false})
+        for (int alpha : samples)
+            for (int value : samples)
+                for (int mark : samples)
+                    for (double coverage : coverages) {
+                        Canvas<ushort> canvas(hasAlpha, ushort(value), ushort(alpha), Rect(0, 0, 1, 1));
+                        AnimalFurDrawer<ushort>(canvas.image, grey<ushort>(ushort(mark)), false)
+                            .draw(0, 0, coverage);
+                        ASSERT_EQ(canvas.value(0, 0),
+                                  plainMix<ushort>(hasAlpha, alpha, value, mark, coverage))
+                            << hasAlpha << " alpha " << alpha << " value " << value << " mark " << mark
+                            << " coverage " << coverage;
+                    }
 }

@@ -3,6 +3,8 @@
 #include "effects/animalfur/AnimalFurLeopardPerturber.h"
 #include "renderkit/SpotPlacer.h"
 
+#include <cstring>
+
 using namespace furtest;
 
 TEST(AnimalFurLeopardPattern, CoatBasics) {
@@ -26,19 +28,27 @@ TEST(AnimalFurLeopardPerturber, AmplitudeIsAShareOfTheCellInRenderPixels) {
     EXPECT_EQ(none.perturbationAt(13, 17), 0.0);
 }
 
-// Values kept for a rectangle are the field's own, asked for once or again, inside it or not; a
-// rectangle too large to keep leaves the perturber working every value out.
+// Values kept for a rectangle are the field's own to the bit (a -0 stays -0), asked for once or
+// again, inside it or not, plain or seamless; a rectangle too large to keep leaves the perturber
+// working every value out.
 TEST(AnimalFurLeopardPerturber, KeptValuesAreTheFieldsOwn) {
-    ParameterMap map = Coat{}.parameters();
-    const AnimalFurLeopardPerturber plain(map, 1.0, Rect(0, 0, 100, 80), 20.0, 0.3);
-    for (const Rect& kept : {Rect(10, 5, 60, 45), Rect(0, 0, 4000, 4000)}) {
-        SCOPED_TRACE(kept.width());
-        AnimalFurLeopardPerturber memo(map, 1.0, Rect(0, 0, 100, 80), 20.0, 0.3);
-        memo.keepValuesIn(kept);
-        for (int pass = 0; pass < 2; ++pass)
-            for (int y = -3; y < 60; ++y)
-                for (int x = -3; x < 80; x += 1 + pass)
-                    ASSERT_EQ(memo.perturbationAt(x, y), plain.perturbationAt(x, y)) << x << "," << y;
+    for (bool tile : {false, true}) {
+        Coat coat;
+        coat.tile = tile;
+        ParameterMap map = coat.parameters();
+        const AnimalFurLeopardPerturber plain(map, 1.0, Rect(0, 0, 100, 80), 20.0, 0.3);
+        for (const Rect& kept : {Rect(10, 5, 60, 45), Rect(-7, -3, 93, 60), Rect(0, 0, 4000, 4000)}) {
+            SCOPED_TRACE(testing::Message()
+                         << "tile " << tile << ", kept from " << kept.left << " wide " << kept.width());
+            AnimalFurLeopardPerturber memo(map, 1.0, Rect(0, 0, 100, 80), 20.0, 0.3);
+            memo.keepValuesIn(kept);
+            for (int pass = 0; pass < 2; ++pass)
+                for (int y = -3; y < 60; ++y)
+                    for (int x = -3; x < 80; x += 1 + pass) {
+                        const double a = memo.perturbationAt(x, y), b = plain.perturbationAt(x, y);
+                        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << x << "," << y << ": " << a << " " << b;
+                    }
+        }
     }
 }
 

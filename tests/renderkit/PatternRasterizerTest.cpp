@@ -573,3 +573,108 @@ TEST(PatternRasterizer, SegmentQuadsCompositeEveryAlphaPairExactly) {
         }
     }
 }
+
+namespace {
+
+// A perturbation that often sits exactly on its bound (either sign), or on zero of either sign.
+struct BoundHugging final : IPerturb {
+    double bound;
+    explicit BoundHugging(double b) : bound(b) {}
+    double perturbationAt(int x, int y) const override {
+        const unsigned h = (unsigned(x) * 73856093u) ^ (unsigned(y) * 19349663u);
+        const double values[] = {bound, -bound, 0.0, -0.0, 0.5 * bound, -0.3 * bound, bound, -bound};
+        return values[(h >> 7) % 8];
+    }
+    double maxPerturbation() const override { return bound; }
+};
+
+// Every pixel of box as the plain per-pixel formulas give it: inside(x, y, p) is the signed reach
+// of the mark at perturbation p (drawn where positive).
+template <class Reach>
+Recorder plainMark(const Rect& box, const Rect& clip, bool wrap, const Rect& tile, const IPerturb& perturber,
+                   double edgeWidth, Reach reach) {
+    Recorder r;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            const int X = wrap ? tile.left + positiveModulo(x - tile.left, tile.width()) : x;
+            const int Y = wrap ? tile.top + positiveModulo(y - tile.top, tile.height()) : y;
+            if (!clip.contains({X, Y}))
+                continue;
+            const double t = reach(x, y, perturber.perturbationAt(x, y));
+            if (t > 0.0)
+                r.draw(X, Y, std::min(1.0, t / edgeWidth));
+        }
+    return r;
+}
+
+void expectSameDraws(const Recorder& expected, const Recorder& actual) {
+    ASSERT_EQ(actual.count, expected.count);
+    for (const auto& kv : expected.coverage) {
+        const double a = actual.cov(kv.first.first, kv.first.second);
+        ASSERT_EQ(std::memcmp(&a, &kv.second, sizeof a), 0) << kv.first.first << "," << kv.first.second;
+    }
+}
+
+} // namespace
+
+// The pixels a mark's perturbation bound decides without asking for it, and the columns cut off
+// each row, must leave every draw as the plain formula gives it, to the bit.
+TEST(PatternRasterizer, PerturbedMarksDrawWhatThePlainFormulaDraws) {
+    const Rect tile(0, 0, 60, 50);
+    struct Case {
+        bool wrap;
+        Rect clip;
+        double bound, edgeWidth;
+    };
+    const Case cases[] = {
+        {false, kClip, 0.0, 1.5},  {false, kClip, 3.0, 1.5},
+        {false, kClip, 7.5, 0.25}, {false, Rect(5, 8, 40, 21), 3.0, 1.5},
+        {true, tile, 3.0, 1.5},    {true, Rect(0, 10, 60, 30), 2.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << ", bound " << c.bound << ", edge "
+                                        << c.edgeWidth << ", clip top " << c.clip.top);
+        const BoundHugging perturber(c.bound);
+        for (const Point& centre : {Point(20.37, 25.81), Point(-1.5, 3.0), Point(58.0, 49.25)})
+            for (double radius : {0.6, 4.0, 11.3}) {
+                SCOPED_TRACE(testing::Message() << "disc " << centre.x << "," << centre.y << " r " << radius);
+                const double g = c.bound + radius;
+                const Rect box(int(std::ceil(centre.x - g)), int(std::ceil(centre.y - g)),
+                               int(std::ceil(centre.x + g)), int(std::ceil(centre.y + g)));
+                Recorder actual;
+                drawPerturbedDisc(actual, c.clip, centre, radius, perturber, c.edgeWidth, c.wrap, tile);
+                expectSameDraws(plainMark(box, c.clip, c.wrap, tile, perturber, c.edgeWidth,
+                                          [&](int x, int y, double p) {
+                                              const double dx = x - centre.x, dy = y - centre.y;
+                                              const double d = std::sqrt(dx * dx + dy * dy);
+                                              const double r = radius + p;
+                                              return d < r ? r - d : 0.0;
+                                          }),
+                                actual);
+            }
+        // A cell with a level edge, a steep one and slanted ones, clockwise.
+        const std::vector<Point> points = {
+            {10.25, 5.0}, {40.5, 5.0}, {52.0, 19.7}, {40.1, 44.0}, {12.6, 38.2}};
+        const Polygon polygon = polygonOf(points);
+        double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+        for (const PolygonEdge& e : polygon) {
+            left = std::min(left, e.end().x);
+            right = std::max(right, e.end().x);
+            top = std::min(top, e.end().y);
+            bottom = std::max(bottom, e.end().y);
+        }
+        const Rect box(int(std::ceil(left - c.bound)), int(std::ceil(top - c.bound)),
+                       int(std::ceil(right + c.bound)), int(std::ceil(bottom + c.bound)));
+        Recorder actual;
+        fillPerturbedPolygon(actual, c.clip, polygon, perturber, c.edgeWidth, c.wrap, tile);
+        expectSameDraws(plainMark(box, c.clip, c.wrap, tile, perturber, c.edgeWidth,
+                                  [&](int x, int y, double p) {
+                                      double m = 1e300;
+                                      for (const PolygonEdge& e : polygon)
+                                          m = std::min(m, (y - e.origin.y) * e.direction.x -
+                                                              (x - e.origin.x) * e.direction.y);
+                                      return m + p;
+                                  }),
+                        actual);
+    }
+}
