@@ -163,7 +163,7 @@ template <class T> void ContourIterator<T>::advanceToCrossing() {
                 const T* p1 = r1 + (k + 2 - b.left);
                 std::uint8_t differ = 0;
                 for (std::int32_t q = 0; q < kBlock; ++q)
-                    differ |= static_cast<std::uint8_t>((isAbove(p0[q]) != v) | (isAbove(p1[q]) != v));
+                    differ |= static_cast<std::uint8_t>(int(isAbove(p0[q]) != v) | int(isAbove(p1[q]) != v));
                 if (differ)
                     break;
                 k += kBlock;
