@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <immintrin.h>
 
@@ -489,19 +490,33 @@ struct RgbAlphaOver8 {
     __m128i top;          // the colour samples, alpha 0
     std::uint32_t opaque; // the colour with alpha 255
     int ai;
+    double alpha; // the section's alpha
+    std::int32_t solidAlpha;
 };
 
 inline RgbAlphaOver8 rgbAlphaOver8(const Pixel<uchar>& colour, const PixelFormat& f) {
     const int c0 = f.colourStart(), ai = f.alphaIndex();
-    const int n = std::min(f.colourChannels, colour.format.colourChannels);
-    // Built as a word: bytes written one by one and read back whole would stall on the store.
-    std::uint32_t packed = 0;
-    for (int i = 0; i < n; ++i)
-        packed |= std::uint32_t(colour.colorSamples()[i]) << (8 * (c0 + i));
+    const PixelFormat& cf = colour.format;
+    std::uint32_t packed = 0, alpha = 255;
+    if (cf.hasAlpha && cf.colourChannels == 3 && (cf.alphaLast != 0) == (ai != 0)) {
+        // The layer's own layout: one word.
+        std::memcpy(&packed, colour.samples, 4);
+        alpha = (packed >> (8 * ai)) & 0xffu;
+        packed &= ~(0xffu << (8 * ai));
+    } else {
+        // Built as a word: bytes written one by one and read back whole would stall on the store.
+        const int n = std::min(f.colourChannels, cf.colourChannels);
+        for (int i = 0; i < n; ++i)
+            packed |= std::uint32_t(colour.colorSamples()[i]) << (8 * (c0 + i));
+        if (cf.hasAlpha)
+            alpha = *colour.alphaSample();
+    }
     RgbAlphaOver8 o;
     o.opaque = packed | (0xffu << (8 * ai));
-    o.top = _mm_cvtsi32_si128(static_cast<std::int32_t>(packed));
+    o.top = _mm_set1_epi32(static_cast<std::int32_t>(packed));
     o.ai = ai;
+    o.alpha = double(alpha);
+    o.solidAlpha = static_cast<std::int32_t>(alpha); // an integer alpha rounds to itself
     return o;
 }
 
@@ -538,6 +553,43 @@ __attribute__((target("avx2"), always_inline)) inline void overRgbAlpha8(const R
         overRgbAlpha8At<0>(o, a, pixel);
     else
         overRgbAlpha8At<3>(o, a, pixel);
+}
+
+// overRgbAlpha8At on four pixels at once, one per 32-bit lane, with alphas 0 … 255: the same
+// products and quotients lane by lane.
+template <int ai>
+__attribute__((target("avx2"), always_inline)) inline __m128i overRgbAlpha8x4(const RgbAlphaOver8& o,
+                                                                              __m128i a, __m128i bottom) {
+    const __m128i bottomAlpha =
+        ai == 0 ? _mm_and_si128(bottom, _mm_set1_epi32(0xff)) : _mm_srli_epi32(bottom, 8 * ai);
+    // The product is below 2^16, so one 16-bit multiply; x / 255 is (x · 0x8081) >> 23 there.
+    const __m128i product = _mm_mullo_epi16(bottomAlpha, _mm_sub_epi32(_mm_set1_epi32(255), a));
+    const __m128i keep = _mm_srli_epi32(_mm_mulhi_epu16(product, _mm_set1_epi32(0x8081)), 7);
+    const __m128i outAlpha = _mm_add_epi32(a, keep);
+    const __m128 reciprocal = _mm_i32gather_ps(kByteReciprocals.r, outAlpha, 4);
+    const __m128i weights = _mm_or_si128(keep, _mm_slli_epi32(a, 16));
+    // Pixels 0 and 1, then 2 and 3, as interleaved sample pairs, each with its pixel's weights.
+    const __m256i pairs01 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(bottom, o.top));
+    const __m256i pairs23 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(bottom, o.top));
+    const __m256i spread01 = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i spread23 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    const __m256i weights256 = _mm256_castsi128_si256(weights);
+    const __m256 reciprocal256 = _mm256_castps128_ps256(reciprocal);
+    const __m256i q01 = _mm256_cvttps_epi32(_mm256_mul_ps(
+        _mm256_cvtepi32_ps(_mm256_madd_epi16(pairs01, _mm256_permutevar8x32_epi32(weights256, spread01))),
+        _mm256_permutevar8x32_ps(reciprocal256, spread01)));
+    const __m256i q23 = _mm256_cvttps_epi32(_mm256_mul_ps(
+        _mm256_cvtepi32_ps(_mm256_madd_epi16(pairs23, _mm256_permutevar8x32_epi32(weights256, spread23))),
+        _mm256_permutevar8x32_ps(reciprocal256, spread23)));
+    // Words of pixels 0, 2 | 1, 3, then bytes of pixels 0, 2, 1, 3.
+    const __m256i words = _mm256_packus_epi32(q01, q23);
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    __m128i out = _mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i alphaByte = _mm_set1_epi32(static_cast<std::int32_t>(0xffu << (8 * ai)));
+    out = _mm_or_si128(_mm_andnot_si128(alphaByte, out), _mm_slli_epi32(outAlpha, 8 * ai));
+    out = _mm_blendv_epi8(out, _mm_set1_epi32(static_cast<std::int32_t>(o.opaque)),
+                          _mm_cmpgt_epi32(a, _mm_set1_epi32(254)));
+    return _mm_blendv_epi8(out, bottom, _mm_cmplt_epi32(a, _mm_set1_epi32(1)));
 }
 
 // The wrapped quads with the four lines of a quad in the lanes of one vector (near rung, far rung,
@@ -747,8 +799,10 @@ quadLanes(const Point& L0, const Point& R0, const Point& L1, const Point& R1, bo
 
 // The quads without wrapping, four rows of a quad's box in the four lanes: each lane walks its own
 // row's narrowed run, so the narrowing, the four exact tests and the coverage of four pixels take
-// one vector step. Lane by lane the arithmetic is the scalar one.
-template <class T, int N>
+// one vector step. Lane by lane the arithmetic is the scalar one. alphaAt is the alpha sample's
+// index of an 8-bit layer of three colours and alpha, whose four lanes are composited together;
+// other layers give -1.
+template <class T, int N, int alphaAt>
 __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destination,
                                                                const std::vector<RibbonSection<T>>& ribbon,
                                                                double edgeWidth) {
@@ -758,12 +812,25 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
     const int c0 = f.colourStart(), ai = f.hasAlpha ? f.alphaIndex() : 0;
     const std::ptrdiff_t stride = destination.pixelStride;
     const EdgeCoverage edge(edgeWidth);
-    constexpr bool fourSamples8 = sizeof(T) == 1 && N == 3;
+    constexpr bool fourSamples8 = alphaAt >= 0;
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), fullLanes = _mm256_set1_pd(full);
     const __m256d half = _mm256_set1_pd(0.5), edgeLanes = _mm256_set1_pd(edgeWidth);
     const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
     const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
-    const std::ptrdiff_t rowBytes = destination.buffer.rowBytes;
+    const std::int64_t rowBytes = destination.buffer.rowBytes;
+    const std::int64_t pixelBytes = std::int64_t(stride) * std::int64_t(sizeof(T));
+    // Each lane's pixel address as an integer: a lane past the box's bottom or its run is never drawn.
+    const __m256i laneRows = _mm256_setr_epi64x(0, rowBytes, 2 * rowBytes, 3 * rowBytes);
+    const __m256i pixelStep = _mm256_set1_epi64x(pixelBytes);
+    // Lanes not drawn in a step read and write here instead.
+    alignas(16) std::uint32_t spare4[4] = {};
+    const __m256d spareLanes =
+        _mm256_castsi256_pd(_mm256_setr_epi64x(std::int64_t(reinterpret_cast<std::uintptr_t>(&spare4[0])),
+                                               std::int64_t(reinterpret_cast<std::uintptr_t>(&spare4[1])),
+                                               std::int64_t(reinterpret_cast<std::uintptr_t>(&spare4[2])),
+                                               std::int64_t(reinterpret_cast<std::uintptr_t>(&spare4[3]))));
+    const std::intptr_t origin =
+        reinterpret_cast<std::intptr_t>(destination.rowPtr(clip.top)) - std::intptr_t(clip.left) * pixelBytes;
     for (std::size_t j = 1; j < kPrefetchQuads; ++j)
         prefetchQuad(destination, ribbon, j);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
@@ -780,11 +847,21 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
         const LineLanes& farLanes = lines.farRung;
         const LineLanes& leftLanes = lines.leftRail;
         const LineLanes& rightLanes = lines.rightRail;
-        const SectionPaint<T> paint(ribbon[k - 1].colour, f);
+        // The 8-bit layer needs the colour only as a word and the alpha.
+        std::optional<SectionPaint<T>> paint;
         RgbAlphaOver8 over8{};
-        if constexpr (fourSamples8)
+        double alpha;
+        std::int32_t solidAlpha;
+        if constexpr (fourSamples8) {
             over8 = rgbAlphaOver8(ribbon[k - 1].colour, f);
-        const __m256d alphaLanes = _mm256_set1_pd(paint.alpha);
+            alpha = over8.alpha;
+            solidAlpha = over8.solidAlpha;
+        } else {
+            paint.emplace(ribbon[k - 1].colour, f);
+            alpha = paint->alpha;
+            solidAlpha = paint->solidAlpha;
+        }
+        const __m256d alphaLanes = _mm256_set1_pd(alpha);
         const __m256d spares = _mm256_set1_pd(spare);
         const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
 
@@ -807,22 +884,16 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
             const int steps = _mm_cvtsi128_si32(most);
             if (steps == 0)
                 continue;
-            alignas(16) std::int32_t xs[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(xs), first);
-            // Each lane's first pixel; a lane past the box's bottom is never drawn.
-            T* runStart[4];
-            T* const row0 = destination.rowPtr(y0) - std::ptrdiff_t(clip.left) * stride;
-            for (int lane = 0; lane < 4; ++lane)
-                runStart[lane] = y0 + lane < box.bottom
-                                     ? reinterpret_cast<T*>(reinterpret_cast<char*>(row0) +
-                                                            std::ptrdiff_t(lane) * rowBytes) +
-                                           std::ptrdiff_t(xs[lane]) * stride
-                                     : nullptr;
+            __m256i at = _mm256_add_epi64(
+                _mm256_add_epi64(_mm256_set1_epi64x(origin + std::int64_t(y0 - clip.top) * rowBytes),
+                                 laneRows),
+                _mm256_mul_epi32(_mm256_cvtepi32_epi64(first), pixelStep));
             __m256d px = _mm256_cvtepi32_pd(first);
             // Active lanes: i < count, as doubles' sign masks.
             const __m256d countLanes = _mm256_cvtepi32_pd(counts);
             __m256d step = zero;
-            for (int i = 0; i < steps; ++i, px = _mm256_add_pd(px, one), step = _mm256_add_pd(step, one)) {
+            for (int i = 0; i < steps; ++i, px = _mm256_add_pd(px, one), step = _mm256_add_pd(step, one),
+                     at = _mm256_add_epi64(at, pixelStep)) {
                 const __m256d sNear = lineAt(nearLanes, px, nearRows);
                 const __m256d sFar = lineAt(farLanes, px, farRows);
                 const __m256d sLeft = lineAt(leftLanes, px, leftRows);
@@ -836,27 +907,42 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
                 int drawn = _mm256_movemask_pd(pass);
                 if (drawn == 0)
                     continue;
-                alignas(16) std::int32_t alphas[4];
+                __m128i alphas;
                 if (edge.hardEdge) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(alphas), _mm_set1_epi32(paint.solidAlpha));
+                    alphas = _mm_set1_epi32(solidAlpha);
                 } else {
                     // std::min(left, right) where both are positive; then the scalar coverage's steps.
                     const __m256d r = _mm256_min_pd(sRight, sLeft);
                     const __m256d v = _mm256_add_pd(
                         _mm256_mul_pd(alphaLanes, _mm256_div_pd(_mm256_min_pd(r, edgeLanes), edgeLanes)),
                         half);
-                    const __m256d clamped = _mm256_min_pd(_mm256_max_pd(v, zero), fullLanes);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(alphas), _mm256_cvttpd_epi32(clamped));
+                    alphas = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), fullLanes));
                 }
-                do {
-                    const int lane = __builtin_ctz(unsigned(drawn));
-                    drawn &= drawn - 1;
-                    T* pixel = runStart[lane] + std::ptrdiff_t(i) * stride;
-                    if constexpr (fourSamples8)
-                        overRgbAlpha8(over8, alphas[lane], reinterpret_cast<uchar*>(pixel));
-                    else
-                        compositeOne<T, N>(paint, alphas[lane], pixel, f, c0, ai);
-                } while (drawn != 0);
+                alignas(32) std::uintptr_t pixels[4];
+                if constexpr (fourSamples8) {
+                    _mm256_store_si256(
+                        reinterpret_cast<__m256i*>(pixels),
+                        _mm256_castpd_si256(_mm256_blendv_pd(spareLanes, _mm256_castsi256_pd(at), pass)));
+                    std::uint32_t w[4];
+                    for (int lane = 0; lane < 4; ++lane)
+                        std::memcpy(&w[lane], reinterpret_cast<const void*>(pixels[lane]), 4);
+                    const __m128i out =
+                        overRgbAlpha8x4<alphaAt>(over8, alphas, _mm_setr_epi32(w[0], w[1], w[2], w[3]));
+                    const std::int32_t words[4] = {_mm_cvtsi128_si32(out), _mm_extract_epi32(out, 1),
+                                                   _mm_extract_epi32(out, 2), _mm_extract_epi32(out, 3)};
+                    for (int lane = 0; lane < 4; ++lane)
+                        std::memcpy(reinterpret_cast<void*>(pixels[lane]), &words[lane], 4);
+                } else {
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), at);
+                    alignas(16) std::int32_t alphaOf[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(alphaOf), alphas);
+                    do {
+                        const int lane = __builtin_ctz(unsigned(drawn));
+                        drawn &= drawn - 1;
+                        compositeOne<T, N>(*paint, alphaOf[lane], reinterpret_cast<T*>(pixels[lane]), f, c0,
+                                           ai);
+                    } while (drawn != 0);
+                }
             }
         }
     }
@@ -871,10 +957,17 @@ void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T
     if constexpr (N > 0) {
         static const bool avx2 = __builtin_cpu_supports("avx2");
         if (avx2 && g_segmentQuadsVectorised.load(std::memory_order_relaxed)) {
-            if (wrap)
+            if (wrap) {
                 segmentQuadsRowsAvx2<T, N, true>(destination, ribbon, edgeWidth, tile);
-            else
-                segmentQuadsRowBlocksAvx2<T, N>(destination, ribbon, edgeWidth);
+            } else if constexpr (sizeof(T) == 1 && N == 3) {
+                // The alpha sample first or after the three colours.
+                if (destination.format.alphaIndex() == 0)
+                    segmentQuadsRowBlocksAvx2<T, N, 0>(destination, ribbon, edgeWidth);
+                else
+                    segmentQuadsRowBlocksAvx2<T, N, 3>(destination, ribbon, edgeWidth);
+            } else {
+                segmentQuadsRowBlocksAvx2<T, N, -1>(destination, ribbon, edgeWidth);
+            }
             return;
         }
     }
