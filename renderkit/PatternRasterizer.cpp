@@ -360,35 +360,70 @@ inline void prefetchLine(const char* p) {
 }
 
 // A strand's pixels lie far apart in the layer and each quad reaches a row or two the quads before
-// it did not: the rows of quad j are fetched while earlier quads are drawn.
-template <class T>
-inline void prefetchQuad(const Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon,
-                         std::size_t j) {
-    if (j >= ribbon.size())
-        return;
-    const Rect& clip = destination.bounds();
-    const Point& a = ribbon[j - 1].left;
-    const Point& b = ribbon[j - 1].right;
-    const Point& c = ribbon[j].left;
-    const Point& d = ribbon[j].right;
-    const double minX = std::max(std::min(std::min(a.x, b.x), std::min(c.x, d.x)), double(clip.left));
-    const double maxX = std::min(std::max(std::max(a.x, b.x), std::max(c.x, d.x)), clip.right - 1.0);
-    const double minY = std::max(std::min(std::min(a.y, b.y), std::min(c.y, d.y)), double(clip.top));
-    const double maxY = std::min(std::max(std::max(a.y, b.y), std::max(c.y, d.y)), clip.bottom - 1.0);
-    if (!(minX <= maxX && minY <= maxY))
-        return;
-    const int x0 = static_cast<int>(minX), y0 = static_cast<int>(minY), y1 = static_cast<int>(maxY);
-    const std::ptrdiff_t bytes =
-        std::ptrdiff_t(static_cast<int>(maxX) - x0) * destination.pixelStride * std::ptrdiff_t(sizeof(T));
-    for (int y = y0; y <= y1; ++y) {
-        const char* first =
-            reinterpret_cast<const char*>(destination.rowPtr(y)) +
-            std::ptrdiff_t(x0 - clip.left) * destination.pixelStride * std::ptrdiff_t(sizeof(T));
-        for (std::ptrdiff_t o = 0; o < bytes; o += 64)
-            prefetchLine(first + o);
-        prefetchLine(first + bytes);
+// it did not: the rows of quad j are fetched while earlier quads are drawn. Quads are fetched in
+// order, and of the rows the quad before reached only the columns it did not.
+template <class T> class QuadPrefetch {
+public:
+    QuadPrefetch(const Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon)
+        : m_destination(destination), m_ribbon(ribbon), m_size(ribbon.size()), m_clip(destination.bounds()),
+          m_clipLow(_mm_setr_pd(m_clip.left, m_clip.top)),
+          m_clipHigh(_mm_setr_pd(m_clip.right - 1.0, m_clip.bottom - 1.0)),
+          m_pixelBytes(std::ptrdiff_t(destination.pixelStride) * std::ptrdiff_t(sizeof(T))) {}
+
+    __attribute__((always_inline)) void quad(std::size_t j) {
+        if (j >= m_size)
+            return;
+        // Corners as (x, y) pairs; a NaN that reaches the minimum or maximum skips the quad.
+        const __m128d a = _mm_loadu_pd(&m_ribbon[j - 1].left.x), b = _mm_loadu_pd(&m_ribbon[j - 1].right.x);
+        const __m128d c = _mm_loadu_pd(&m_ribbon[j].left.x), d = _mm_loadu_pd(&m_ribbon[j].right.x);
+        const __m128d lowest = _mm_min_pd(_mm_min_pd(a, b), _mm_min_pd(c, d));
+        const __m128d highest = _mm_max_pd(_mm_max_pd(a, b), _mm_max_pd(c, d));
+        const __m128d low = _mm_max_pd(lowest, m_clipLow), high = _mm_min_pd(highest, m_clipHigh);
+        if (_mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(lowest, highest), _mm_cmple_pd(low, high))) != 3)
+            return;
+        // Truncation keeps a clamped corner inside the clip.
+        alignas(16) std::int32_t corners[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(corners), _mm_cvttpd_epi32(low));
+        _mm_store_si128(reinterpret_cast<__m128i*>(corners + 4), _mm_cvttpd_epi32(high));
+        const int x0 = corners[0], y0 = corners[1], x1 = corners[4], y1 = corners[5];
+        const int shared0 = std::max(y0, m_y0), shared1 = std::min(y1, m_y1);
+        if (shared0 > shared1) {
+            rows(y0, y1, x0, x1);
+        } else {
+            rows(y0, shared0 - 1, x0, x1);
+            rows(shared1 + 1, y1, x0, x1);
+            if (x0 < m_x0)
+                rows(shared0, shared1, x0, std::min(x1, m_x0 - 1));
+            if (x1 > m_x1)
+                rows(shared0, shared1, std::max(x0, m_x1 + 1), x1);
+        }
+        m_x0 = x0;
+        m_x1 = x1;
+        m_y0 = y0;
+        m_y1 = y1;
     }
-}
+
+private:
+    // Columns x0 … x1 of rows y0 … y1.
+    void rows(int y0, int y1, int x0, int x1) const {
+        const std::ptrdiff_t bytes = std::ptrdiff_t(x1 - x0) * m_pixelBytes;
+        for (int y = y0; y <= y1; ++y) {
+            const char* first = reinterpret_cast<const char*>(m_destination.rowPtr(y)) +
+                                std::ptrdiff_t(x0 - m_clip.left) * m_pixelBytes;
+            for (std::ptrdiff_t o = 0; o < bytes; o += 64)
+                prefetchLine(first + o);
+            prefetchLine(first + bytes);
+        }
+    }
+
+    const Image<T>& m_destination;
+    const std::vector<RibbonSection<T>>& m_ribbon;
+    const std::size_t m_size;
+    const Rect m_clip;
+    const __m128d m_clipLow, m_clipHigh;
+    const std::ptrdiff_t m_pixelBytes;
+    int m_x0 = 0, m_x1 = -1, m_y0 = 0, m_y1 = -1; // what the quad before fetched
+};
 constexpr std::size_t kPrefetchQuads = 8;
 
 // The pixel tests of the ribbon quads, one row at a time: every row of a quad's box is narrowed to
@@ -406,12 +441,13 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
     const std::ptrdiff_t stride = destination.pixelStride;
     const EdgeCoverage edge(edgeWidth);
     RibbonQuadWalk<wrap, T> quads(ribbon, clip);
+    QuadPrefetch<T> prefetch(destination, ribbon);
     if (!wrap)
         for (std::size_t j = 1; j < kPrefetchQuads; ++j)
-            prefetchQuad(destination, ribbon, j);
+            prefetch.quad(j);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
         if (!wrap)
-            prefetchQuad(destination, ribbon, k + kPrefetchQuads);
+            prefetch.quad(k + kPrefetchQuads);
         Rect box;
         double spare;
         QuadLines lines;
@@ -831,10 +867,11 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
                                                std::int64_t(reinterpret_cast<std::uintptr_t>(&spare4[3]))));
     const std::intptr_t origin =
         reinterpret_cast<std::intptr_t>(destination.rowPtr(clip.top)) - std::intptr_t(clip.left) * pixelBytes;
+    QuadPrefetch<T> prefetch(destination, ribbon);
     for (std::size_t j = 1; j < kPrefetchQuads; ++j)
-        prefetchQuad(destination, ribbon, j);
+        prefetch.quad(j);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
-        prefetchQuad(destination, ribbon, k + kPrefetchQuads);
+        prefetch.quad(k + kPrefetchQuads);
         const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
         const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
         Rect box;
