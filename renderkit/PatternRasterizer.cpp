@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 #include <immintrin.h>
 
@@ -833,12 +832,11 @@ quadLanes(const Point& L0, const Point& R0, const Point& L1, const Point& R1, bo
             laneOf<2>(ax, ay, dx, dy, inverses), laneOf<3>(ax, ay, dx, dy, inverses)};
 }
 
-// The quads without wrapping, four rows of a quad's box in the four lanes: each lane walks its own
+// The quads without wrapping, four rows of a quad's box in the four lanes (the layers
+// other than 8-bit RGBA): each lane walks its own
 // row's narrowed run, so the narrowing, the four exact tests and the coverage of four pixels take
-// one vector step. Lane by lane the arithmetic is the scalar one. alphaAt is the alpha sample's
-// index of an 8-bit layer of three colours and alpha, whose four lanes are composited together;
-// other layers give -1.
-template <class T, int N, int alphaAt>
+// one vector step. Lane by lane the arithmetic is the scalar one.
+template <class T, int N>
 __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destination,
                                                                const std::vector<RibbonSection<T>>& ribbon,
                                                                double edgeWidth) {
@@ -848,7 +846,6 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
     const int c0 = f.colourStart(), ai = f.hasAlpha ? f.alphaIndex() : 0;
     const std::ptrdiff_t stride = destination.pixelStride;
     const EdgeCoverage edge(edgeWidth);
-    constexpr bool fourSamples8 = alphaAt >= 0;
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), fullLanes = _mm256_set1_pd(full);
     const __m256d half = _mm256_set1_pd(0.5), edgeLanes = _mm256_set1_pd(edgeWidth);
     const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
@@ -858,13 +855,6 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
     // Each lane's pixel address as an integer: a lane past the box's bottom or its run is never drawn.
     const __m256i laneRows = _mm256_setr_epi64x(0, rowBytes, 2 * rowBytes, 3 * rowBytes);
     const __m256i pixelStep = _mm256_set1_epi64x(pixelBytes);
-    // Lanes not drawn in a step read and write here instead.
-    alignas(16) std::uint32_t spare4[4] = {};
-    const __m256d spareLanes =
-        _mm256_castsi256_pd(_mm256_setr_epi64x(std::int64_t(reinterpret_cast<std::uintptr_t>(&spare4[0])),
-                                               std::int64_t(reinterpret_cast<std::uintptr_t>(&spare4[1])),
-                                               std::int64_t(reinterpret_cast<std::uintptr_t>(&spare4[2])),
-                                               std::int64_t(reinterpret_cast<std::uintptr_t>(&spare4[3]))));
     const std::intptr_t origin =
         reinterpret_cast<std::intptr_t>(destination.rowPtr(clip.top)) - std::intptr_t(clip.left) * pixelBytes;
     QuadPrefetch<T> prefetch(destination, ribbon);
@@ -884,20 +874,9 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
         const LineLanes& farLanes = lines.farRung;
         const LineLanes& leftLanes = lines.leftRail;
         const LineLanes& rightLanes = lines.rightRail;
-        // The 8-bit layer needs the colour only as a word and the alpha.
-        std::optional<SectionPaint<T>> paint;
-        RgbAlphaOver8 over8{};
-        double alpha;
-        std::int32_t solidAlpha;
-        if constexpr (fourSamples8) {
-            over8 = rgbAlphaOver8(ribbon[k - 1].colour, f);
-            alpha = over8.alpha;
-            solidAlpha = over8.solidAlpha;
-        } else {
-            paint.emplace(ribbon[k - 1].colour, f);
-            alpha = paint->alpha;
-            solidAlpha = paint->solidAlpha;
-        }
+        const SectionPaint<T> paint(ribbon[k - 1].colour, f);
+        const double alpha = paint.alpha;
+        const std::int32_t solidAlpha = paint.solidAlpha;
         const __m256d alphaLanes = _mm256_set1_pd(alpha);
         const __m256d spares = _mm256_set1_pd(spare);
         const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
@@ -956,32 +935,188 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
                     alphas = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), fullLanes));
                 }
                 alignas(32) std::uintptr_t pixels[4];
-                if constexpr (fourSamples8) {
-                    _mm256_store_si256(
-                        reinterpret_cast<__m256i*>(pixels),
-                        _mm256_castpd_si256(_mm256_blendv_pd(spareLanes, _mm256_castsi256_pd(at), pass)));
-                    std::uint32_t w[4];
-                    for (int lane = 0; lane < 4; ++lane)
-                        std::memcpy(&w[lane], reinterpret_cast<const void*>(pixels[lane]), 4);
-                    const __m128i out =
-                        overRgbAlpha8x4<alphaAt>(over8, alphas, _mm_setr_epi32(w[0], w[1], w[2], w[3]));
-                    const std::int32_t words[4] = {_mm_cvtsi128_si32(out), _mm_extract_epi32(out, 1),
-                                                   _mm_extract_epi32(out, 2), _mm_extract_epi32(out, 3)};
-                    for (int lane = 0; lane < 4; ++lane)
-                        std::memcpy(reinterpret_cast<void*>(pixels[lane]), &words[lane], 4);
-                } else {
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), at);
-                    alignas(16) std::int32_t alphaOf[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(alphaOf), alphas);
-                    do {
-                        const int lane = __builtin_ctz(unsigned(drawn));
-                        drawn &= drawn - 1;
-                        compositeOne<T, N>(*paint, alphaOf[lane], reinterpret_cast<T*>(pixels[lane]), f, c0,
-                                           ai);
-                    } while (drawn != 0);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), at);
+                alignas(16) std::int32_t alphaOf[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(alphaOf), alphas);
+                do {
+                    const int lane = __builtin_ctz(unsigned(drawn));
+                    drawn &= drawn - 1;
+                    compositeOne<T, N>(paint, alphaOf[lane], reinterpret_cast<T*>(pixels[lane]), f, c0, ai);
+                } while (drawn != 0);
+            }
+        }
+    }
+}
+
+// The tests, coverage and "over" of a quad's pixels four at a time, each lane in its own row: a
+// lane's row terms come from its row as in the row-by-row form, so the distances are the same
+// doubles. The layer has 8-bit samples, three colours and alpha at index alphaAt, and the four
+// lanes are composited together.
+template <int alphaAt> class QuadPixelSteps {
+public:
+    using T = uchar;
+
+    __attribute__((target("avx2"))) QuadPixelSteps(Image<T>& destination, double edgeWidth)
+        : m_format(destination.format), m_edge(edgeWidth), m_edgeLanes(_mm256_set1_pd(edgeWidth)) {
+        const Rect clip = destination.bounds();
+        const std::int64_t rowBytes = destination.buffer.rowBytes;
+        const std::int64_t pixelBytes = std::int64_t(destination.pixelStride) * std::int64_t(sizeof(T));
+        // Pixel addresses as integers from the row and column.
+        const std::int64_t origin =
+            std::int64_t(reinterpret_cast<std::intptr_t>(destination.rowPtr(clip.top))) -
+            std::int64_t(clip.top) * rowBytes - std::int64_t(clip.left) * pixelBytes;
+        m_origin = _mm256_set1_epi64x(origin);
+        m_rowBytes = _mm256_set1_epi64x(rowBytes);
+        m_pixelBytes = _mm256_set1_epi64x(pixelBytes);
+        m_spareLanes = _mm256_castsi256_pd(
+            _mm256_setr_epi64x(std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[0])),
+                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[1])),
+                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[2])),
+                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[3]))));
+    }
+    QuadPixelSteps(const QuadPixelSteps&) = delete;
+    QuadPixelSteps& operator=(const QuadPixelSteps&) = delete;
+
+    // The quad's lines and its section's colour.
+    __attribute__((target("avx2"), always_inline)) void setQuad(const QuadLanes& lines,
+                                                                const Pixel<T>& colour) {
+        m_lines = &lines;
+        // The colour only as a word, and the alpha.
+        m_over8 = rgbAlphaOver8(colour, m_format);
+        m_alphaLanes = _mm256_set1_pd(m_over8.alpha);
+    }
+
+    // Pixels (xs[i], ys[i]) for i < n ≤ 4; the lanes from n on are not drawn.
+    __attribute__((target("avx2"), always_inline)) void draw(const std::int32_t* xs, const std::int32_t* ys,
+                                                             int n) {
+        constexpr double full = SampleTraits<T>::full;
+        const __m256d zero = _mm256_setzero_pd();
+        const __m128i xi = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
+        const __m128i yi = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
+        const __m256d px = _mm256_cvtepi32_pd(xi), py = _mm256_cvtepi32_pd(yi);
+        const QuadLanes& l = *m_lines;
+        const __m256d sNear = lineAt(l.nearRung, px, rowTerms(l.nearRung, py));
+        const __m256d sFar = lineAt(l.farRung, px, rowTerms(l.farRung, py));
+        const __m256d sLeft = lineAt(l.leftRail, px, rowTerms(l.leftRail, py));
+        const __m256d sRight = lineAt(l.rightRail, px, rowTerms(l.rightRail, py));
+        // Near rung s ≥ 0, the far rung and both rails s > 0; NaN fails every test.
+        __m256d pass =
+            _mm256_and_pd(_mm256_cmp_pd(sNear, zero, _CMP_GE_OQ), _mm256_cmp_pd(sFar, zero, _CMP_GT_OQ));
+        pass = _mm256_and_pd(pass, _mm256_cmp_pd(sLeft, zero, _CMP_GT_OQ));
+        pass = _mm256_and_pd(pass, _mm256_cmp_pd(sRight, zero, _CMP_GT_OQ));
+        if (n < 4)
+            pass = _mm256_and_pd(pass, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
+                                           _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n)))));
+        if (_mm256_movemask_pd(pass) == 0)
+            return;
+        __m128i alphas;
+        if (m_edge.hardEdge) {
+            alphas = _mm_set1_epi32(m_over8.solidAlpha);
+        } else {
+            // std::min(left, right) where both are positive; then the scalar coverage's steps.
+            const __m256d r = _mm256_min_pd(sRight, sLeft);
+            const __m256d v = _mm256_add_pd(
+                _mm256_mul_pd(m_alphaLanes, _mm256_div_pd(_mm256_min_pd(r, m_edgeLanes), m_edgeLanes)),
+                _mm256_set1_pd(0.5));
+            alphas = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), _mm256_set1_pd(full)));
+        }
+        const __m256i at = _mm256_add_epi64(
+            _mm256_add_epi64(m_origin, _mm256_mul_epi32(_mm256_cvtepi32_epi64(yi), m_rowBytes)),
+            _mm256_mul_epi32(_mm256_cvtepi32_epi64(xi), m_pixelBytes));
+        // Lanes not drawn read and write a spare word.
+        alignas(32) std::uintptr_t pixels[4];
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(pixels),
+            _mm256_castpd_si256(_mm256_blendv_pd(m_spareLanes, _mm256_castsi256_pd(at), pass)));
+        std::uint32_t w[4];
+        for (int lane = 0; lane < 4; ++lane)
+            std::memcpy(&w[lane], reinterpret_cast<const void*>(pixels[lane]), 4);
+        const __m128i out = overRgbAlpha8x4<alphaAt>(m_over8, alphas, _mm_setr_epi32(w[0], w[1], w[2], w[3]));
+        const std::int32_t words[4] = {_mm_cvtsi128_si32(out), _mm_extract_epi32(out, 1),
+                                       _mm_extract_epi32(out, 2), _mm_extract_epi32(out, 3)};
+        for (int lane = 0; lane < 4; ++lane)
+            std::memcpy(reinterpret_cast<void*>(pixels[lane]), &words[lane], 4);
+    }
+
+private:
+    __attribute__((target("avx2"), always_inline)) static __m256d rowTerms(const LineLanes& l, __m256d py) {
+        return _mm256_mul_pd(_mm256_sub_pd(py, l.oy), l.dx);
+    }
+
+    const PixelFormat& m_format;
+    const EdgeCoverage m_edge;
+    const __m256d m_edgeLanes;
+    __m256i m_origin, m_rowBytes, m_pixelBytes;
+    __m256d m_spareLanes;
+    alignas(16) std::uint32_t m_spare[4] = {};
+    const QuadLanes* m_lines = nullptr;
+    RgbAlphaOver8 m_over8{};
+    __m256d m_alphaLanes;
+};
+
+// The quads without wrapping on an 8-bit RGBA layer, four rows of a quad's box at a time: the
+// narrowing of four rows takes one vector step, and the pixels of the narrowed runs go to the lanes
+// four at a time, whichever rows they lie in, which fills the lanes about twice as well as a lane
+// per row. Lane by lane the arithmetic is the scalar one.
+template <int alphaAt>
+__attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destination,
+                                                            const std::vector<RibbonSection<uchar>>& ribbon,
+                                                            double edgeWidth) {
+    using T = uchar;
+    const Rect clip = destination.bounds();
+    const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
+    QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
+    // The queued pixels of a quad; lanes past the count keep old, finite values.
+    alignas(16) std::int32_t queueX[4] = {}, queueY[4] = {};
+    QuadPrefetch<T> prefetch(destination, ribbon);
+    for (std::size_t j = 1; j < kPrefetchQuads; ++j)
+        prefetch.quad(j);
+    const std::size_t quadEnd = ribbon.size();
+    for (std::size_t k = 1; k < quadEnd; ++k) {
+        prefetch.quad(k + kPrefetchQuads);
+        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
+        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
+        Rect box;
+        double spare;
+        if (!quadBoxInClip(L0, R0, L1, R1, clip, box, spare))
+            continue;
+        const bool sharedNear = k > 1 && L0 == L0 && R0 == R0; // a NaN point is never shared
+        const QuadLanes lines = quadLanes(L0, R0, L1, R1, sharedNear);
+        steps.setQuad(lines, ribbon[k - 1].colour);
+        const __m256d spares = _mm256_set1_pd(spare);
+        const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
+        int queued = 0;
+        for (int y0 = box.top; y0 < box.bottom; y0 += 4) {
+            const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), rowSteps);
+            __m256d lo = boxLow, hi = boxHigh;
+            narrowRows(lines.nearRung, rows, spares, lo, hi);
+            narrowRows(lines.farRung, rows, spares, lo, hi);
+            narrowRows(lines.leftRail, rows, spares, lo, hi);
+            narrowRows(lines.rightRail, rows, spares, lo, hi);
+            // lo and hi lie within the box; the run of a lane is [ceil lo, floor hi].
+            const __m128i first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
+            const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
+            __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
+            // Rows past the box's bottom have no run.
+            counts = _mm_and_si128(counts, _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
+            alignas(16) std::int32_t firstOf[4], countOf[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(firstOf), first);
+            _mm_store_si128(reinterpret_cast<__m128i*>(countOf), counts);
+            for (int lane = 0; lane < 4; ++lane) {
+                const int y = y0 + lane;
+                for (int x = firstOf[lane], end = x + countOf[lane]; x < end; ++x) {
+                    queueX[queued] = x;
+                    queueY[queued] = y;
+                    if (++queued == 4) {
+                        steps.draw(queueX, queueY, 4);
+                        queued = 0;
+                    }
                 }
             }
         }
+        if (queued > 0)
+            steps.draw(queueX, queueY, queued);
     }
 }
 
@@ -999,11 +1134,11 @@ void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T
             } else if constexpr (sizeof(T) == 1 && N == 3) {
                 // The alpha sample first or after the three colours.
                 if (destination.format.alphaIndex() == 0)
-                    segmentQuadsRowBlocksAvx2<T, N, 0>(destination, ribbon, edgeWidth);
+                    segmentQuadsQueuedAvx2<0>(destination, ribbon, edgeWidth);
                 else
-                    segmentQuadsRowBlocksAvx2<T, N, 3>(destination, ribbon, edgeWidth);
+                    segmentQuadsQueuedAvx2<3>(destination, ribbon, edgeWidth);
             } else {
-                segmentQuadsRowBlocksAvx2<T, N, -1>(destination, ribbon, edgeWidth);
+                segmentQuadsRowBlocksAvx2<T, N>(destination, ribbon, edgeWidth);
             }
             return;
         }
