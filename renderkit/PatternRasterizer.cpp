@@ -601,7 +601,12 @@ __attribute__((target("avx2"), always_inline)) inline __m128i overRgbAlpha8x4(co
     const __m128i product = _mm_mullo_epi16(bottomAlpha, _mm_sub_epi32(_mm_set1_epi32(255), a));
     const __m128i keep = _mm_srli_epi32(_mm_mulhi_epu16(product, _mm_set1_epi32(0x8081)), 7);
     const __m128i outAlpha = _mm_add_epi32(a, keep);
-    const __m128 reciprocal = _mm_i32gather_ps(kByteReciprocals.r, outAlpha, 4);
+    // kByteReciprocals' entries, computed: 1 / d rounded to float, then one float up, is the entry for
+    // every divisor 1 … 255 (an outAlpha of 0 belongs to a lane that keeps its bottom). A gather is slow
+    // on some processors.
+    const __m128 quotients =
+        _mm_div_ps(_mm_set1_ps(1.0f), _mm_cvtepi32_ps(_mm_max_epi32(outAlpha, _mm_set1_epi32(1))));
+    const __m128 reciprocal = _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(quotients), _mm_set1_epi32(1)));
     const __m128i weights = _mm_or_si128(keep, _mm_slli_epi32(a, 16));
     // Pixels 0 and 1, then 2 and 3, as interleaved sample pairs, each with its pixel's weights.
     const __m256i pairs01 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(bottom, o.top));
