@@ -416,35 +416,70 @@ inline void prefetchLine(const char* p) {
 }
 
 // A strand's pixels lie far apart in the layer and each quad reaches a row or two the quads before
-// it did not: the rows of quad j are fetched while earlier quads are drawn.
-template <class T>
-inline void prefetchQuad(const Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon,
-                         std::size_t j) {
-    if (j >= ribbon.size())
-        return;
-    const Rect& clip = destination.bounds();
-    const Point& a = ribbon[j - 1].left;
-    const Point& b = ribbon[j - 1].right;
-    const Point& c = ribbon[j].left;
-    const Point& d = ribbon[j].right;
-    const double minX = std::max(std::min(std::min(a.x, b.x), std::min(c.x, d.x)), double(clip.left));
-    const double maxX = std::min(std::max(std::max(a.x, b.x), std::max(c.x, d.x)), clip.right - 1.0);
-    const double minY = std::max(std::min(std::min(a.y, b.y), std::min(c.y, d.y)), double(clip.top));
-    const double maxY = std::min(std::max(std::max(a.y, b.y), std::max(c.y, d.y)), clip.bottom - 1.0);
-    if (!(minX <= maxX && minY <= maxY))
-        return;
-    const int x0 = static_cast<int>(minX), y0 = static_cast<int>(minY), y1 = static_cast<int>(maxY);
-    const std::ptrdiff_t bytes =
-        std::ptrdiff_t(static_cast<int>(maxX) - x0) * destination.pixelStride * std::ptrdiff_t(sizeof(T));
-    for (int y = y0; y <= y1; ++y) {
-        const char* first =
-            reinterpret_cast<const char*>(destination.rowPtr(y)) +
-            std::ptrdiff_t(x0 - clip.left) * destination.pixelStride * std::ptrdiff_t(sizeof(T));
-        for (std::ptrdiff_t o = 0; o < bytes; o += 64)
-            prefetchLine(first + o);
-        prefetchLine(first + bytes);
+// it did not: the rows of quad j are fetched while earlier quads are drawn. Quads are fetched in
+// order, and of the rows the quad before reached only the columns it did not.
+template <class T> class QuadPrefetch {
+public:
+    QuadPrefetch(const Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon)
+        : m_destination(destination), m_ribbon(ribbon), m_size(ribbon.size()), m_clip(destination.bounds()),
+          m_clipLow(_mm_setr_pd(m_clip.left, m_clip.top)),
+          m_clipHigh(_mm_setr_pd(m_clip.right - 1.0, m_clip.bottom - 1.0)),
+          m_pixelBytes(std::ptrdiff_t(destination.pixelStride) * std::ptrdiff_t(sizeof(T))) {}
+
+    __attribute__((always_inline)) void quad(std::size_t j) {
+        if (j >= m_size)
+            return;
+        // Corners as (x, y) pairs; a NaN that reaches the minimum or maximum skips the quad.
+        const __m128d a = _mm_loadu_pd(&m_ribbon[j - 1].left.x), b = _mm_loadu_pd(&m_ribbon[j - 1].right.x);
+        const __m128d c = _mm_loadu_pd(&m_ribbon[j].left.x), d = _mm_loadu_pd(&m_ribbon[j].right.x);
+        const __m128d lowest = _mm_min_pd(_mm_min_pd(a, b), _mm_min_pd(c, d));
+        const __m128d highest = _mm_max_pd(_mm_max_pd(a, b), _mm_max_pd(c, d));
+        const __m128d low = _mm_max_pd(lowest, m_clipLow), high = _mm_min_pd(highest, m_clipHigh);
+        if (_mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(lowest, highest), _mm_cmple_pd(low, high))) != 3)
+            return;
+        // Truncation keeps a clamped corner inside the clip.
+        alignas(16) std::int32_t corners[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(corners), _mm_cvttpd_epi32(low));
+        _mm_store_si128(reinterpret_cast<__m128i*>(corners + 4), _mm_cvttpd_epi32(high));
+        const int x0 = corners[0], y0 = corners[1], x1 = corners[4], y1 = corners[5];
+        const int shared0 = std::max(y0, m_y0), shared1 = std::min(y1, m_y1);
+        if (shared0 > shared1) {
+            rows(y0, y1, x0, x1);
+        } else {
+            rows(y0, shared0 - 1, x0, x1);
+            rows(shared1 + 1, y1, x0, x1);
+            if (x0 < m_x0)
+                rows(shared0, shared1, x0, std::min(x1, m_x0 - 1));
+            if (x1 > m_x1)
+                rows(shared0, shared1, std::max(x0, m_x1 + 1), x1);
+        }
+        m_x0 = x0;
+        m_x1 = x1;
+        m_y0 = y0;
+        m_y1 = y1;
     }
-}
+
+private:
+    // Columns x0 … x1 of rows y0 … y1.
+    void rows(int y0, int y1, int x0, int x1) const {
+        const std::ptrdiff_t bytes = std::ptrdiff_t(x1 - x0) * m_pixelBytes;
+        for (int y = y0; y <= y1; ++y) {
+            const char* first = reinterpret_cast<const char*>(m_destination.rowPtr(y)) +
+                                std::ptrdiff_t(x0 - m_clip.left) * m_pixelBytes;
+            for (std::ptrdiff_t o = 0; o < bytes; o += 64)
+                prefetchLine(first + o);
+            prefetchLine(first + bytes);
+        }
+    }
+
+    const Image<T>& m_destination;
+    const std::vector<RibbonSection<T>>& m_ribbon;
+    const std::size_t m_size;
+    const Rect m_clip;
+    const __m128d m_clipLow, m_clipHigh;
+    const std::ptrdiff_t m_pixelBytes;
+    int m_x0 = 0, m_x1 = -1, m_y0 = 0, m_y1 = -1; // what the quad before fetched
+};
 constexpr std::size_t kPrefetchQuads = 8;
 
 // The pixel tests of the ribbon quads, one row at a time: every row of a quad's box is narrowed to
@@ -462,12 +497,13 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
     const std::ptrdiff_t stride = destination.pixelStride;
     const EdgeCoverage edge(edgeWidth);
     RibbonQuadWalk<wrap, T> quads(ribbon, clip);
+    QuadPrefetch<T> prefetch(destination, ribbon);
     if (!wrap)
         for (std::size_t j = 1; j < kPrefetchQuads; ++j)
-            prefetchQuad(destination, ribbon, j);
+            prefetch.quad(j);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
         if (!wrap)
-            prefetchQuad(destination, ribbon, k + kPrefetchQuads);
+            prefetch.quad(k + kPrefetchQuads);
         Rect box;
         double spare;
         QuadLines lines;
@@ -546,19 +582,33 @@ struct RgbAlphaOver8 {
     __m128i top;          // the colour samples, alpha 0
     std::uint32_t opaque; // the colour with alpha 255
     int ai;
+    double alpha; // the section's alpha
+    std::int32_t solidAlpha;
 };
 
 inline RgbAlphaOver8 rgbAlphaOver8(const Pixel<uchar>& colour, const PixelFormat& f) {
     const int c0 = f.colourStart(), ai = f.alphaIndex();
-    const int n = std::min(f.colourChannels, colour.format.colourChannels);
-    // Built as a word: bytes written one by one and read back whole would stall on the store.
-    std::uint32_t packed = 0;
-    for (int i = 0; i < n; ++i)
-        packed |= std::uint32_t(colour.colorSamples()[i]) << (8 * (c0 + i));
+    const PixelFormat& cf = colour.format;
+    std::uint32_t packed = 0, alpha = 255;
+    if (cf.hasAlpha && cf.colourChannels == 3 && (cf.alphaLast != 0) == (ai != 0)) {
+        // The layer's own layout: one word.
+        std::memcpy(&packed, colour.samples, 4);
+        alpha = (packed >> (8 * ai)) & 0xffu;
+        packed &= ~(0xffu << (8 * ai));
+    } else {
+        // Built as a word: bytes written one by one and read back whole would stall on the store.
+        const int n = std::min(f.colourChannels, cf.colourChannels);
+        for (int i = 0; i < n; ++i)
+            packed |= std::uint32_t(colour.colorSamples()[i]) << (8 * (c0 + i));
+        if (cf.hasAlpha)
+            alpha = *colour.alphaSample();
+    }
     RgbAlphaOver8 o;
     o.opaque = packed | (0xffu << (8 * ai));
-    o.top = _mm_cvtsi32_si128(static_cast<std::int32_t>(packed));
+    o.top = _mm_set1_epi32(static_cast<std::int32_t>(packed));
     o.ai = ai;
+    o.alpha = double(alpha);
+    o.solidAlpha = static_cast<std::int32_t>(alpha); // an integer alpha rounds to itself
     return o;
 }
 
@@ -595,6 +645,48 @@ __attribute__((target("avx2"), always_inline)) inline void overRgbAlpha8(const R
         overRgbAlpha8At<0>(o, a, pixel);
     else
         overRgbAlpha8At<3>(o, a, pixel);
+}
+
+// overRgbAlpha8At on four pixels at once, one per 32-bit lane, with alphas 0 … 255: the same
+// products and quotients lane by lane.
+template <int ai>
+__attribute__((target("avx2"), always_inline)) inline __m128i overRgbAlpha8x4(const RgbAlphaOver8& o,
+                                                                              __m128i a, __m128i bottom) {
+    const __m128i bottomAlpha =
+        ai == 0 ? _mm_and_si128(bottom, _mm_set1_epi32(0xff)) : _mm_srli_epi32(bottom, 8 * ai);
+    // The product is below 2^16, so one 16-bit multiply; x / 255 is (x · 0x8081) >> 23 there.
+    const __m128i product = _mm_mullo_epi16(bottomAlpha, _mm_sub_epi32(_mm_set1_epi32(255), a));
+    const __m128i keep = _mm_srli_epi32(_mm_mulhi_epu16(product, _mm_set1_epi32(0x8081)), 7);
+    const __m128i outAlpha = _mm_add_epi32(a, keep);
+    // kByteReciprocals' entries, computed: 1 / d rounded to float, then one float up, is the entry for
+    // every divisor 1 … 255 (an outAlpha of 0 belongs to a lane that keeps its bottom). A gather is slow
+    // on some processors.
+    const __m128 quotients =
+        _mm_div_ps(_mm_set1_ps(1.0f), _mm_cvtepi32_ps(_mm_max_epi32(outAlpha, _mm_set1_epi32(1))));
+    const __m128 reciprocal = _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(quotients), _mm_set1_epi32(1)));
+    const __m128i weights = _mm_or_si128(keep, _mm_slli_epi32(a, 16));
+    // Pixels 0 and 1, then 2 and 3, as interleaved sample pairs, each with its pixel's weights.
+    const __m256i pairs01 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(bottom, o.top));
+    const __m256i pairs23 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(bottom, o.top));
+    const __m256i spread01 = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i spread23 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    const __m256i weights256 = _mm256_castsi128_si256(weights);
+    const __m256 reciprocal256 = _mm256_castps128_ps256(reciprocal);
+    const __m256i q01 = _mm256_cvttps_epi32(_mm256_mul_ps(
+        _mm256_cvtepi32_ps(_mm256_madd_epi16(pairs01, _mm256_permutevar8x32_epi32(weights256, spread01))),
+        _mm256_permutevar8x32_ps(reciprocal256, spread01)));
+    const __m256i q23 = _mm256_cvttps_epi32(_mm256_mul_ps(
+        _mm256_cvtepi32_ps(_mm256_madd_epi16(pairs23, _mm256_permutevar8x32_epi32(weights256, spread23))),
+        _mm256_permutevar8x32_ps(reciprocal256, spread23)));
+    // Words of pixels 0, 2 | 1, 3, then bytes of pixels 0, 2, 1, 3.
+    const __m256i words = _mm256_packus_epi32(q01, q23);
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    __m128i out = _mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i alphaByte = _mm_set1_epi32(static_cast<std::int32_t>(0xffu << (8 * ai)));
+    out = _mm_or_si128(_mm_andnot_si128(alphaByte, out), _mm_slli_epi32(outAlpha, 8 * ai));
+    out = _mm_blendv_epi8(out, _mm_set1_epi32(static_cast<std::int32_t>(o.opaque)),
+                          _mm_cmpgt_epi32(a, _mm_set1_epi32(254)));
+    return _mm_blendv_epi8(out, bottom, _mm_cmplt_epi32(a, _mm_set1_epi32(1)));
 }
 
 // The wrapped quads with the four lines of a quad in the lanes of one vector (near rung, far rung,
@@ -802,7 +894,8 @@ quadLanes(const Point& L0, const Point& R0, const Point& L1, const Point& R1, bo
             laneOf<2>(ax, ay, dx, dy, inverses), laneOf<3>(ax, ay, dx, dy, inverses)};
 }
 
-// The quads without wrapping, four rows of a quad's box in the four lanes: each lane walks its own
+// The quads without wrapping, four rows of a quad's box in the four lanes (the layers
+// other than 8-bit RGBA): each lane walks its own
 // row's narrowed run, so the narrowing, the four exact tests and the coverage of four pixels take
 // one vector step. Lane by lane the arithmetic is the scalar one.
 template <class T, int N>
@@ -815,16 +908,22 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
     const int c0 = f.colourStart(), ai = f.hasAlpha ? f.alphaIndex() : 0;
     const std::ptrdiff_t stride = destination.pixelStride;
     const EdgeCoverage edge(edgeWidth);
-    constexpr bool fourSamples8 = sizeof(T) == 1 && N == 3;
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), fullLanes = _mm256_set1_pd(full);
     const __m256d half = _mm256_set1_pd(0.5), edgeLanes = _mm256_set1_pd(edgeWidth);
     const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
     const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
-    const std::ptrdiff_t rowBytes = destination.buffer.rowBytes;
+    const std::int64_t rowBytes = destination.buffer.rowBytes;
+    const std::int64_t pixelBytes = std::int64_t(stride) * std::int64_t(sizeof(T));
+    // Each lane's pixel address as an integer: a lane past the box's bottom or its run is never drawn.
+    const __m256i laneRows = _mm256_setr_epi64x(0, rowBytes, 2 * rowBytes, 3 * rowBytes);
+    const __m256i pixelStep = _mm256_set1_epi64x(pixelBytes);
+    const std::intptr_t origin =
+        reinterpret_cast<std::intptr_t>(destination.rowPtr(clip.top)) - std::intptr_t(clip.left) * pixelBytes;
+    QuadPrefetch<T> prefetch(destination, ribbon);
     for (std::size_t j = 1; j < kPrefetchQuads; ++j)
-        prefetchQuad(destination, ribbon, j);
+        prefetch.quad(j);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
-        prefetchQuad(destination, ribbon, k + kPrefetchQuads);
+        prefetch.quad(k + kPrefetchQuads);
         const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
         const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
         Rect box;
@@ -838,10 +937,9 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
         const LineLanes& leftLanes = lines.leftRail;
         const LineLanes& rightLanes = lines.rightRail;
         const SectionPaint<T> paint(ribbon[k - 1].colour, f);
-        RgbAlphaOver8 over8{};
-        if constexpr (fourSamples8)
-            over8 = rgbAlphaOver8(ribbon[k - 1].colour, f);
-        const __m256d alphaLanes = _mm256_set1_pd(paint.alpha);
+        const double alpha = paint.alpha;
+        const std::int32_t solidAlpha = paint.solidAlpha;
+        const __m256d alphaLanes = _mm256_set1_pd(alpha);
         const __m256d spares = _mm256_set1_pd(spare);
         const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
 
@@ -864,22 +962,16 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
             const int steps = _mm_cvtsi128_si32(most);
             if (steps == 0)
                 continue;
-            alignas(16) std::int32_t xs[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(xs), first);
-            // Each lane's first pixel; a lane past the box's bottom is never drawn.
-            T* runStart[4];
-            T* const row0 = destination.rowPtr(y0) - std::ptrdiff_t(clip.left) * stride;
-            for (int lane = 0; lane < 4; ++lane)
-                runStart[lane] = y0 + lane < box.bottom
-                                     ? reinterpret_cast<T*>(reinterpret_cast<char*>(row0) +
-                                                            std::ptrdiff_t(lane) * rowBytes) +
-                                           std::ptrdiff_t(xs[lane]) * stride
-                                     : nullptr;
+            __m256i at = _mm256_add_epi64(
+                _mm256_add_epi64(_mm256_set1_epi64x(origin + std::int64_t(y0 - clip.top) * rowBytes),
+                                 laneRows),
+                _mm256_mul_epi32(_mm256_cvtepi32_epi64(first), pixelStep));
             __m256d px = _mm256_cvtepi32_pd(first);
             // Active lanes: i < count, as doubles' sign masks.
             const __m256d countLanes = _mm256_cvtepi32_pd(counts);
             __m256d step = zero;
-            for (int i = 0; i < steps; ++i, px = _mm256_add_pd(px, one), step = _mm256_add_pd(step, one)) {
+            for (int i = 0; i < steps; ++i, px = _mm256_add_pd(px, one), step = _mm256_add_pd(step, one),
+                     at = _mm256_add_epi64(at, pixelStep)) {
                 const __m256d sNear = lineAt(nearLanes, px, nearRows);
                 const __m256d sFar = lineAt(farLanes, px, farRows);
                 const __m256d sLeft = lineAt(leftLanes, px, leftRows);
@@ -893,29 +985,200 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
                 int drawn = _mm256_movemask_pd(pass);
                 if (drawn == 0)
                     continue;
-                alignas(16) std::int32_t alphas[4];
+                __m128i alphas;
                 if (edge.hardEdge) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(alphas), _mm_set1_epi32(paint.solidAlpha));
+                    alphas = _mm_set1_epi32(solidAlpha);
                 } else {
                     // std::min(left, right) where both are positive; then the scalar coverage's steps.
                     const __m256d r = _mm256_min_pd(sRight, sLeft);
                     const __m256d v = _mm256_add_pd(
                         _mm256_mul_pd(alphaLanes, _mm256_div_pd(_mm256_min_pd(r, edgeLanes), edgeLanes)),
                         half);
-                    const __m256d clamped = _mm256_min_pd(_mm256_max_pd(v, zero), fullLanes);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(alphas), _mm256_cvttpd_epi32(clamped));
+                    alphas = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), fullLanes));
                 }
+                alignas(32) std::uintptr_t pixels[4];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), at);
+                alignas(16) std::int32_t alphaOf[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(alphaOf), alphas);
                 do {
                     const int lane = __builtin_ctz(unsigned(drawn));
                     drawn &= drawn - 1;
-                    T* pixel = runStart[lane] + std::ptrdiff_t(i) * stride;
-                    if constexpr (fourSamples8)
-                        overRgbAlpha8(over8, alphas[lane], reinterpret_cast<uchar*>(pixel));
-                    else
-                        compositeOne<T, N>(paint, alphas[lane], pixel, f, c0, ai);
+                    compositeOne<T, N>(paint, alphaOf[lane], reinterpret_cast<T*>(pixels[lane]), f, c0, ai);
                 } while (drawn != 0);
             }
         }
+    }
+}
+
+// The tests, coverage and "over" of a quad's pixels four at a time, each lane in its own row: a
+// lane's row terms come from its row as in the row-by-row form, so the distances are the same
+// doubles. The layer has 8-bit samples, three colours and alpha at index alphaAt, and the four
+// lanes are composited together.
+template <int alphaAt> class QuadPixelSteps {
+public:
+    using T = uchar;
+
+    __attribute__((target("avx2"))) QuadPixelSteps(Image<T>& destination, double edgeWidth)
+        : m_format(destination.format), m_edge(edgeWidth), m_edgeLanes(_mm256_set1_pd(edgeWidth)) {
+        const Rect clip = destination.bounds();
+        const std::int64_t rowBytes = destination.buffer.rowBytes;
+        const std::int64_t pixelBytes = std::int64_t(destination.pixelStride) * std::int64_t(sizeof(T));
+        // Pixel addresses as integers from the row and column.
+        const std::int64_t origin =
+            std::int64_t(reinterpret_cast<std::intptr_t>(destination.rowPtr(clip.top))) -
+            std::int64_t(clip.top) * rowBytes - std::int64_t(clip.left) * pixelBytes;
+        m_origin = _mm256_set1_epi64x(origin);
+        m_rowBytes = _mm256_set1_epi64x(rowBytes);
+        m_pixelBytes = _mm256_set1_epi64x(pixelBytes);
+        m_spareLanes = _mm256_castsi256_pd(
+            _mm256_setr_epi64x(std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[0])),
+                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[1])),
+                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[2])),
+                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[3]))));
+    }
+    QuadPixelSteps(const QuadPixelSteps&) = delete;
+    QuadPixelSteps& operator=(const QuadPixelSteps&) = delete;
+
+    // The quad's lines and its section's colour.
+    __attribute__((target("avx2"), always_inline)) void setQuad(const QuadLanes& lines,
+                                                                const Pixel<T>& colour) {
+        m_lines = &lines;
+        // The colour only as a word, and the alpha.
+        m_over8 = rgbAlphaOver8(colour, m_format);
+        m_alphaLanes = _mm256_set1_pd(m_over8.alpha);
+    }
+
+    // Pixels (xs[i], ys[i]) for i < n ≤ 4; the lanes from n on are not drawn.
+    __attribute__((target("avx2"), always_inline)) void draw(const std::int32_t* xs, const std::int32_t* ys,
+                                                             int n) {
+        constexpr double full = SampleTraits<T>::full;
+        const __m256d zero = _mm256_setzero_pd();
+        const __m128i xi = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
+        const __m128i yi = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
+        const __m256d px = _mm256_cvtepi32_pd(xi), py = _mm256_cvtepi32_pd(yi);
+        const QuadLanes& l = *m_lines;
+        const __m256d sNear = lineAt(l.nearRung, px, rowTerms(l.nearRung, py));
+        const __m256d sFar = lineAt(l.farRung, px, rowTerms(l.farRung, py));
+        const __m256d sLeft = lineAt(l.leftRail, px, rowTerms(l.leftRail, py));
+        const __m256d sRight = lineAt(l.rightRail, px, rowTerms(l.rightRail, py));
+        // Near rung s ≥ 0, the far rung and both rails s > 0; NaN fails every test.
+        __m256d pass =
+            _mm256_and_pd(_mm256_cmp_pd(sNear, zero, _CMP_GE_OQ), _mm256_cmp_pd(sFar, zero, _CMP_GT_OQ));
+        pass = _mm256_and_pd(pass, _mm256_cmp_pd(sLeft, zero, _CMP_GT_OQ));
+        pass = _mm256_and_pd(pass, _mm256_cmp_pd(sRight, zero, _CMP_GT_OQ));
+        if (n < 4)
+            pass = _mm256_and_pd(pass, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
+                                           _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n)))));
+        if (_mm256_movemask_pd(pass) == 0)
+            return;
+        __m128i alphas;
+        if (m_edge.hardEdge) {
+            alphas = _mm_set1_epi32(m_over8.solidAlpha);
+        } else {
+            // std::min(left, right) where both are positive; then the scalar coverage's steps.
+            const __m256d r = _mm256_min_pd(sRight, sLeft);
+            const __m256d v = _mm256_add_pd(
+                _mm256_mul_pd(m_alphaLanes, _mm256_div_pd(_mm256_min_pd(r, m_edgeLanes), m_edgeLanes)),
+                _mm256_set1_pd(0.5));
+            alphas = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), _mm256_set1_pd(full)));
+        }
+        const __m256i at = _mm256_add_epi64(
+            _mm256_add_epi64(m_origin, _mm256_mul_epi32(_mm256_cvtepi32_epi64(yi), m_rowBytes)),
+            _mm256_mul_epi32(_mm256_cvtepi32_epi64(xi), m_pixelBytes));
+        // Lanes not drawn read and write a spare word.
+        alignas(32) std::uintptr_t pixels[4];
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(pixels),
+            _mm256_castpd_si256(_mm256_blendv_pd(m_spareLanes, _mm256_castsi256_pd(at), pass)));
+        std::uint32_t w[4];
+        for (int lane = 0; lane < 4; ++lane)
+            std::memcpy(&w[lane], reinterpret_cast<const void*>(pixels[lane]), 4);
+        const __m128i out = overRgbAlpha8x4<alphaAt>(m_over8, alphas, _mm_setr_epi32(w[0], w[1], w[2], w[3]));
+        const std::int32_t words[4] = {_mm_cvtsi128_si32(out), _mm_extract_epi32(out, 1),
+                                       _mm_extract_epi32(out, 2), _mm_extract_epi32(out, 3)};
+        for (int lane = 0; lane < 4; ++lane)
+            std::memcpy(reinterpret_cast<void*>(pixels[lane]), &words[lane], 4);
+    }
+
+private:
+    __attribute__((target("avx2"), always_inline)) static __m256d rowTerms(const LineLanes& l, __m256d py) {
+        return _mm256_mul_pd(_mm256_sub_pd(py, l.oy), l.dx);
+    }
+
+    const PixelFormat& m_format;
+    const EdgeCoverage m_edge;
+    const __m256d m_edgeLanes;
+    __m256i m_origin, m_rowBytes, m_pixelBytes;
+    __m256d m_spareLanes;
+    alignas(16) std::uint32_t m_spare[4] = {};
+    const QuadLanes* m_lines = nullptr;
+    RgbAlphaOver8 m_over8{};
+    __m256d m_alphaLanes;
+};
+
+// The quads without wrapping on an 8-bit RGBA layer, four rows of a quad's box at a time: the
+// narrowing of four rows takes one vector step, and the pixels of the narrowed runs go to the lanes
+// four at a time, whichever rows they lie in, which fills the lanes about twice as well as a lane
+// per row. Lane by lane the arithmetic is the scalar one.
+template <int alphaAt>
+__attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destination,
+                                                            const std::vector<RibbonSection<uchar>>& ribbon,
+                                                            double edgeWidth) {
+    using T = uchar;
+    const Rect clip = destination.bounds();
+    const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
+    QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
+    // The queued pixels of a quad; lanes past the count keep old, finite values.
+    alignas(16) std::int32_t queueX[4] = {}, queueY[4] = {};
+    QuadPrefetch<T> prefetch(destination, ribbon);
+    for (std::size_t j = 1; j < kPrefetchQuads; ++j)
+        prefetch.quad(j);
+    const std::size_t quadEnd = ribbon.size();
+    for (std::size_t k = 1; k < quadEnd; ++k) {
+        prefetch.quad(k + kPrefetchQuads);
+        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
+        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
+        Rect box;
+        double spare;
+        if (!quadBoxInClip(L0, R0, L1, R1, clip, box, spare))
+            continue;
+        const bool sharedNear = k > 1 && L0 == L0 && R0 == R0; // a NaN point is never shared
+        const QuadLanes lines = quadLanes(L0, R0, L1, R1, sharedNear);
+        steps.setQuad(lines, ribbon[k - 1].colour);
+        const __m256d spares = _mm256_set1_pd(spare);
+        const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
+        int queued = 0;
+        for (int y0 = box.top; y0 < box.bottom; y0 += 4) {
+            const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), rowSteps);
+            __m256d lo = boxLow, hi = boxHigh;
+            narrowRows(lines.nearRung, rows, spares, lo, hi);
+            narrowRows(lines.farRung, rows, spares, lo, hi);
+            narrowRows(lines.leftRail, rows, spares, lo, hi);
+            narrowRows(lines.rightRail, rows, spares, lo, hi);
+            // lo and hi lie within the box; the run of a lane is [ceil lo, floor hi].
+            const __m128i first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
+            const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
+            __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
+            // Rows past the box's bottom have no run.
+            counts = _mm_and_si128(counts, _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
+            alignas(16) std::int32_t firstOf[4], countOf[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(firstOf), first);
+            _mm_store_si128(reinterpret_cast<__m128i*>(countOf), counts);
+            for (int lane = 0; lane < 4; ++lane) {
+                const int y = y0 + lane;
+                for (int x = firstOf[lane], end = x + countOf[lane]; x < end; ++x) {
+                    queueX[queued] = x;
+                    queueY[queued] = y;
+                    if (++queued == 4) {
+                        steps.draw(queueX, queueY, 4);
+                        queued = 0;
+                    }
+                }
+            }
+        }
+        if (queued > 0)
+            steps.draw(queueX, queueY, queued);
     }
 }
 
@@ -928,10 +1191,17 @@ void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T
     if constexpr (N > 0) {
         static const bool avx2 = __builtin_cpu_supports("avx2");
         if (avx2 && g_segmentQuadsVectorised.load(std::memory_order_relaxed)) {
-            if (wrap)
+            if (wrap) {
                 segmentQuadsRowsAvx2<T, N, true>(destination, ribbon, edgeWidth, tile);
-            else
+            } else if constexpr (sizeof(T) == 1 && N == 3) {
+                // The alpha sample first or after the three colours.
+                if (destination.format.alphaIndex() == 0)
+                    segmentQuadsQueuedAvx2<0>(destination, ribbon, edgeWidth);
+                else
+                    segmentQuadsQueuedAvx2<3>(destination, ribbon, edgeWidth);
+            } else {
                 segmentQuadsRowBlocksAvx2<T, N>(destination, ribbon, edgeWidth);
+            }
             return;
         }
     }
