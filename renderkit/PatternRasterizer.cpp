@@ -167,12 +167,37 @@ void ribbonQuads(const Rect& clip, const std::vector<Section>& ribbon, bool wrap
         // near rung and must then be this quad's.
         box.right += 1;
         box.bottom += 1;
-        visit(box, clip, wrap, tile, [&](int x, int y, int X, int Y) {
-            const Point p(x, y);
-            if (!(nearRung.distanceAgainstNormal(p) >= 0.0) || !(farRung.distanceAgainstNormal(p) > 0.0))
-                return;
-            fn(x, y, X, Y, std::min(leftRail.distanceAgainstNormal(p), rightRail.distanceAgainstNormal(p)), k);
-        });
+        // Each line's distance (x − ox)·dy − (y − oy)·dx as Line2D forms it, the second product once
+        // per row.
+        struct RowLine {
+            double ox, oy, dx, dy, row;
+            explicit RowLine(const Line2D& l)
+                : ox(l.origin.x), oy(l.origin.y), dx(l.direction.x), dy(l.direction.y) {}
+            double at(double x) const { return (x - ox) * dy - row; }
+        };
+        RowLine nearLine(nearRung), farLine(farRung), leftLine(leftRail), rightLine(rightRail);
+        // Rows are cut to within a pixel of where both rungs hold; no pixel outside that passes them.
+        const bool narrow = moderate(nearLine.ox) && moderate(nearLine.oy) && moderate(farLine.ox) &&
+                            moderate(farLine.oy) && moderate(nearLine.dx) && moderate(nearLine.dy) &&
+                            moderate(farLine.dx) && moderate(farLine.dy);
+        visitSpans(
+            box, clip, wrap, tile,
+            [&](int y, int& lo, int& hi) {
+                const double py = y;
+                for (RowLine* l : {&nearLine, &farLine, &leftLine, &rightLine})
+                    l->row = (py - l->oy) * l->dx;
+                if (!narrow)
+                    return;
+                // (x − ox)·dy − row >= 0 is a − b·x > 0 with a = −(row + ox·dy), b = −dy, to a pixel.
+                keepAbove(-(nearLine.row + nearLine.ox * nearLine.dy), -nearLine.dy, lo, hi);
+                keepAbove(-(farLine.row + farLine.ox * farLine.dy), -farLine.dy, lo, hi);
+            },
+            [&](int x, int y, int X, int Y) {
+                const double px = x;
+                if (!(nearLine.at(px) >= 0.0) || !(farLine.at(px) > 0.0))
+                    return;
+                fn(x, y, X, Y, std::min(leftLine.at(px), rightLine.at(px)), k);
+            });
         previousFar = farRung;
         previousL1 = L1;
         previousR1 = R1;
