@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -100,6 +101,21 @@ public:
     void fillWithPixel(const Pixel<T>& pixel) { fillRectWithPixel(pixel, bounds()); }
 
 private:
+    // Each of count pixels of word type W at row: (pixel & keep) | set.
+    template <class W>
+    static void fillMaskedWords(T* row, std::int32_t count, const uchar* keep, const T* set) {
+        W k;
+        W v;
+        std::memcpy(&k, keep, sizeof(W));
+        std::memcpy(&v, set, sizeof(W));
+        uchar* p = reinterpret_cast<uchar*>(row);
+        for (std::int32_t x = 0; x < count; ++x, p += sizeof(W)) {
+            W word;
+            std::memcpy(&word, p, sizeof(W));
+            word = (word & k) | v;
+            std::memcpy(p, &word, sizeof(W));
+        }
+    }
     static uchar* viewData(const Image& image, const Rect& rect) {
         assert(rect.isInside(image.bounds()));
         if (rect.isEmpty())
@@ -212,6 +228,29 @@ template <class T> void Image<T>::fillRectWithPixel(const Pixel<T>& pixel, const
     const int da = format.alphaIndex();
     const T alphaValue = alpha ? *pixel.alphaSample() : T();
     const std::int32_t w = r.width();
+    // A pixel of 4 or 8 bytes is one word: the kept samples masked, the written ones or-ed in, a loop
+    // the compiler vectorises.
+    const std::size_t pixelBytes = static_cast<std::size_t>(pixelStride) * sizeof(T);
+    if (pixelBytes == 4 || pixelBytes == 8) {
+        uchar keep[8];
+        T set[8 / sizeof(T)] = {};
+        std::memset(keep, 0xFF, sizeof keep);
+        for (int c = 0; c < n; ++c) {
+            std::memset(keep + (dc + c) * sizeof(T), 0, sizeof(T));
+            set[dc + c] = colour[c];
+        }
+        if (alpha) {
+            std::memset(keep + da * sizeof(T), 0, sizeof(T));
+            set[da] = alphaValue;
+        }
+        for (std::int32_t y = r.top; y < r.bottom; ++y) {
+            if (pixelBytes == 4)
+                fillMaskedWords<std::uint32_t>(pixelPtr(r.left, y), w, keep, set);
+            else
+                fillMaskedWords<std::uint64_t>(pixelPtr(r.left, y), w, keep, set);
+        }
+        return;
+    }
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
         T* d = pixelPtr(r.left, y);
         for (std::int32_t x = 0; x < w; ++x, d += pixelStride) {

@@ -167,12 +167,37 @@ void ribbonQuads(const Rect& clip, const std::vector<Section>& ribbon, bool wrap
         // near rung and must then be this quad's.
         box.right += 1;
         box.bottom += 1;
-        visit(box, clip, wrap, tile, [&](int x, int y, int X, int Y) {
-            const Point p(x, y);
-            if (!(nearRung.distanceAgainstNormal(p) >= 0.0) || !(farRung.distanceAgainstNormal(p) > 0.0))
-                return;
-            fn(x, y, X, Y, std::min(leftRail.distanceAgainstNormal(p), rightRail.distanceAgainstNormal(p)), k);
-        });
+        // Each line's distance (x − ox)·dy − (y − oy)·dx as Line2D forms it, the second product once
+        // per row.
+        struct RowLine {
+            double ox, oy, dx, dy, row;
+            explicit RowLine(const Line2D& l)
+                : ox(l.origin.x), oy(l.origin.y), dx(l.direction.x), dy(l.direction.y) {}
+            double at(double x) const { return (x - ox) * dy - row; }
+        };
+        RowLine nearLine(nearRung), farLine(farRung), leftLine(leftRail), rightLine(rightRail);
+        // Rows are cut to within a pixel of where both rungs hold; no pixel outside that passes them.
+        const bool narrow = moderate(nearLine.ox) && moderate(nearLine.oy) && moderate(farLine.ox) &&
+                            moderate(farLine.oy) && moderate(nearLine.dx) && moderate(nearLine.dy) &&
+                            moderate(farLine.dx) && moderate(farLine.dy);
+        visitSpans(
+            box, clip, wrap, tile,
+            [&](int y, int& lo, int& hi) {
+                const double py = y;
+                for (RowLine* l : {&nearLine, &farLine, &leftLine, &rightLine})
+                    l->row = (py - l->oy) * l->dx;
+                if (!narrow)
+                    return;
+                // (x − ox)·dy − row >= 0 is a − b·x > 0 with a = −(row + ox·dy), b = −dy, to a pixel.
+                keepAbove(-(nearLine.row + nearLine.ox * nearLine.dy), -nearLine.dy, lo, hi);
+                keepAbove(-(farLine.row + farLine.ox * farLine.dy), -farLine.dy, lo, hi);
+            },
+            [&](int x, int y, int X, int Y) {
+                const double px = x;
+                if (!(nearLine.at(px) >= 0.0) || !(farLine.at(px) > 0.0))
+                    return;
+                fn(x, y, X, Y, std::min(leftLine.at(px), rightLine.at(px)), k);
+            });
         previousFar = farRung;
         previousL1 = L1;
         previousR1 = R1;
@@ -1346,7 +1371,14 @@ void fillPerturbedPolygon(IDrawPixel& drawer, const Rect& clip, const Polygon& p
     // With |perturbation| <= its bound, m <= -bound cannot draw and m - bound >= edgeWidth is fully
     // covered whatever the perturbation: neither asks for it (rounding is monotonic). A NaN m takes
     // the full path.
+    // Columns innerLo <= x < innerHi of the current row are fully covered with a margin no rounding
+    // reaches: they are drawn without evaluating the edges.
+    int innerLo = 0, innerHi = 0;
     auto pixel = [&](int x, int y, int X, int Y) {
+        if (x >= innerLo && x < innerHi) {
+            drawer.draw(X, Y, 1.0);
+            return;
+        }
         const double px = x;
         double m = first->row - (px - first->ox) * first->dy;
         for (const EdgeTerms* e = first + 1; e != last; ++e)
@@ -1369,10 +1401,36 @@ void fillPerturbedPolygon(IDrawPixel& drawer, const Rect& clip, const Polygon& p
             const double py = y;
             for (EdgeTerms& e : edges)
                 e.row = (py - e.oy) * e.dx;
+            innerLo = innerHi = 0;
+            if (!bounded)
+                return;
             // Each edge's (y − oy)·dx − (x − ox)·dy > −bound, a pixel's margin added by keepAbove.
-            if (bounded)
-                for (const EdgeTerms& e : edges)
-                    keepAbove(e.row + e.ox * e.dy + maxPerturbation, e.dy, lo, hi);
+            for (const EdgeTerms& e : edges)
+                keepAbove(e.row + e.ox * e.dy + maxPerturbation, e.dy, lo, hi);
+            // Where every edge's value exceeds bound + edgeWidth by a margin far above the rounding of
+            // moderate numbers, less a pixel at each end; a level edge holds at both ends or nowhere.
+            constexpr double kMargin = 1e-4;
+            int in0 = lo, in1 = hi;
+            for (const EdgeTerms& e : edges) {
+                const double c = e.row + e.ox * e.dy - maxPerturbation - edgeWidth - kMargin; // c − dy·x >= 0
+                if (std::fabs(e.dy) < 1e-3) {
+                    const double l = in0, h = in1 - 1.0;
+                    if (!(c - std::fabs(e.dy) * std::max(std::fabs(l), std::fabs(h)) >= 0.0))
+                        in1 = in0;
+                } else if (e.dy > 0.0) {
+                    const double v = c / e.dy; // x <= v
+                    if (v < in1)
+                        in1 = v < in0 ? in0 : static_cast<int>(std::floor(v)) - 1;
+                } else {
+                    const double v = c / e.dy; // x >= v
+                    if (v > in0)
+                        in0 = v > in1 ? in1 : static_cast<int>(std::floor(v)) + 2;
+                }
+            }
+            if (in0 < in1) {
+                innerLo = in0;
+                innerHi = in1;
+            }
         },
         pixel);
 }

@@ -6,6 +6,7 @@
 #include "renderkit/PatternRasterizer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <type_traits>
 
@@ -22,7 +23,9 @@ public:
     // wrap: points outside the image are wrapped into its bounds (seamless tiles).
     AnimalFurDrawer(Image<T>& image, const Pixel<T>& color, bool wrap)
         : m_image(&image), m_channels(std::min(color.format.colourChannels, image.format.colourChannels)),
-          m_wrap(wrap) {
+          m_wrap(wrap), m_data(reinterpret_cast<uchar*>(image.data())), m_rowBytes(image.buffer.rowBytes),
+          m_pixelStride(image.pixelStride), m_colourStart(image.format.colourStart()),
+          m_alphaIndex(image.format.alphaIndex()), m_hasAlpha(image.format.hasAlpha) {
         const T* c = color.colorSamples();
         for (int i = 0; i < m_channels; ++i)
             m_color[i] = c[i];
@@ -38,12 +41,24 @@ public:
             p.x = b.left + positiveModulo(p.x - b.left, b.right - b.left);
             p.y = b.top + positiveModulo(p.y - b.top, b.bottom - b.top);
         }
-        const PixelFormat& f = m_image->format;
-        T* pixel = m_image->pixelPtr(p.x, p.y);
-        T* colour = pixel + f.colourStart();
+        assert(b.contains(p));
+        T* pixel = reinterpret_cast<T*>(m_data + static_cast<std::ptrdiff_t>(p.y - b.top) * m_rowBytes) +
+                   static_cast<std::ptrdiff_t>(p.x - b.left) * m_pixelStride;
+        T* colour = pixel + m_colourStart;
+        // Three colour channels, the usual case, with the channel loops unrolled.
+        if (m_channels == 3)
+            paint<3>(pixel, colour, a);
+        else
+            paint<0>(pixel, colour, a);
+    }
+
+private:
+    // The mix at coverage a onto the pixel; N colour channels (0: m_channels).
+    template <int N> void paint(T* pixel, T* colour, std::int64_t a) {
+        const int n = N > 0 ? N : m_channels;
         if (a == kFull) {
             // Full coverage leaves nothing of the pixel's colour, whatever its alpha.
-            for (int i = 0; i < m_channels; ++i)
+            for (int i = 0; i < n; ++i)
                 colour[i] = m_color[i];
             return;
         }
@@ -52,17 +67,17 @@ public:
             return;
         }
         const std::uint32_t ua = static_cast<std::uint32_t>(a);
-        if (f.hasAlpha) {
-            const std::uint32_t alpha = pixel[f.alphaIndex()];
+        if (m_hasAlpha) {
+            const std::uint32_t alpha = pixel[m_alphaIndex];
             const std::uint32_t w = kFull == 255 ? alpha * (255 - ua) / 255 : (alpha * (32768 - ua)) >> 15;
             const std::uint32_t r = ua + w;
             if (r == 0)
                 return; // a transparent pixel under a coverage too small to show
-            for (int i = 0; i < m_channels; ++i)
+            for (int i = 0; i < n; ++i)
                 colour[i] =
                     static_cast<T>(mixOver(std::uint64_t(w) * colour[i], std::uint64_t(m_color[i]) * ua, r));
         } else {
-            for (int i = 0; i < m_channels; ++i) {
+            for (int i = 0; i < n; ++i) {
                 const std::int32_t p0 = colour[i];
                 colour[i] = static_cast<T>(p0 + (std::int32_t(m_color[i]) - p0) * std::int32_t(a) /
                                                     std::int32_t(kFull));
@@ -70,7 +85,6 @@ public:
         }
     }
 
-private:
     // Reciprocals rounded up: (n * m[d]) >> 32 is n / d for every n < 2^16 and d < 256, since the
     // rounding adds less than n / 2^32 < 2^-16 to a fraction of at most 1 - 1/255.
     struct ByteDivisors {
@@ -120,6 +134,13 @@ private:
     Image<T>* m_image;
     int m_channels;
     bool m_wrap;
+    // The image's layout read once: a draw then costs no lookups through it.
+    uchar* m_data;
+    std::ptrdiff_t m_rowBytes;
+    std::int32_t m_pixelStride;
+    int m_colourStart;
+    int m_alphaIndex;
+    bool m_hasAlpha;
     T m_color[Pixel<T>::kMaxSamples] = {};
 };
 

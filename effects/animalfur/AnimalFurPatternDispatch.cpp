@@ -12,16 +12,54 @@ namespace lustrane {
 
 namespace {
 
+// Every pixel of rect (inside both bounds) cleared to zero but for its last sample, the alpha, which
+// takes the mask's: whole pixels of S samples written at once, which vectorises where a strided alpha
+// store does not.
+template <class T, int S>
+void clearToMaskRows(const SingleChannelImage<T>& mask, Image<T>& pattern, const Rect& rect) {
+    const std::int32_t w = rect.width();
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+        const T* m = mask.pixelPtr(rect.left, y);
+        T* d = pattern.pixelPtr(rect.left, y);
+        for (std::int32_t x = 0; x < w; ++x)
+            for (int s = 0; s < S; ++s)
+                d[x * S + s] = s == S - 1 ? m[x] : T(0);
+    }
+}
+
+// The pattern cleared, its alpha the mask's over their overlap (zero elsewhere).
+template <class T> void clearToMask(const SingleChannelImage<T>& mask, Image<T>& pattern) {
+    const Rect r = Rect::intersected(mask.bounds(), pattern.bounds());
+    const int a = pattern.format.alphaIndex();
+    if (r.isEmpty() || mask.pixelStride != 1 || a + 1 != pattern.pixelStride ||
+        (pattern.pixelStride != 4 && pattern.pixelStride != 5)) {
+        pattern.fillRect(T(0), pattern.bounds());
+        copyToAlphaOf(mask, pattern);
+        return;
+    }
+    // Only the pixels around the overlap need a separate clear.
+    const Rect& b = pattern.bounds();
+    for (const Rect& side : {Rect(b.left, b.top, b.right, r.top), Rect(b.left, r.bottom, b.right, b.bottom),
+                             Rect(b.left, r.top, r.left, r.bottom), Rect(r.right, r.top, b.right, r.bottom)})
+        if (!side.isEmpty())
+            pattern.fillRect(T(0), side);
+    if (pattern.pixelStride == 4)
+        clearToMaskRows<T, 4>(mask, pattern, r);
+    else
+        clearToMaskRows<T, 5>(mask, pattern, r);
+}
+
 template <class T>
 void drawMarks(const RenderContext<T>& context, ProgressUpdateSink* sink, const Image<T>& input,
                const SingleChannelImage<T>& mask, Image<T>& pattern, double from, double mid) {
     using namespace animalfur;
     const std::int32_t key = getIntParameter(*context.parameters, PatternType);
-    pattern.fillRect(T(0), pattern.bounds());
-    if (context.transparencyIsMask && input.format.hasAlpha)
+    if (context.transparencyIsMask && input.format.hasAlpha) {
+        pattern.fillRect(T(0), pattern.bounds());
         copyAlphaTo(input, pattern);
-    else
-        copyToAlphaOf(mask, pattern);
+    } else {
+        clearToMask(mask, pattern);
+    }
 
     const AnimalFurPatternCall<T> call{context, sink, input, pattern, from, mid};
     switch (key) {

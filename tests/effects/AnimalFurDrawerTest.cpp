@@ -204,3 +204,43 @@ TEST(AnimalFurDrawer, SixteenBitMixesAreThePlainIntegerMixUpToTheLargestSamples)
                             << " coverage " << coverage;
                     }
 }
+
+// Three colour channels take their own unrolled path: each channel still mixes as the plain rule
+// says, with a different mark value per channel, alpha or none.
+template <class T> void checkThreeChannelMixes() {
+    const std::int64_t full = AnimalFurDrawer<T>::kFull;
+    Pixel<T> mark(PixelFormat::rgb());
+    mark[0] = T(0);
+    mark[1] = T(full / 3);
+    mark[2] = T(full);
+    for (bool hasAlpha : {true, false})
+        for (std::int64_t alpha : {std::int64_t(0), full / 5, full - 1, full}) {
+            Image<T> image(PixelFormat::rgb(hasAlpha), Rect(0, 0, 64, 33));
+            for (int y = 0; y < 33; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    T* p = image.pixelPtr(x, y);
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = T((x * full / 63 + c * 7) % (full + 1));
+                    if (hasAlpha)
+                        p[3] = T(alpha);
+                }
+            AnimalFurDrawer<T> drawer(image, mark, false);
+            for (int y = 0; y < 33; ++y)
+                for (int x = 0; x < 64; ++x)
+                    drawer.draw(x, y, y / 31.0 - 0.01);
+            for (int y = 0; y < 33; ++y)
+                for (int x = 0; x < 64; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const std::int64_t value = (x * full / 63 + c * 7) % (full + 1);
+                        ASSERT_EQ(image.pixelPtr(x, y)[c],
+                                  plainMix<T>(hasAlpha, alpha, value, mark[c], y / 31.0 - 0.01))
+                            << sizeof(T) << " bytes, alpha " << hasAlpha << " " << alpha << " at " << x << ","
+                            << y << " channel " << c;
+                    }
+        }
+}
+
+TEST(AnimalFurDrawer, ThreeChannelMixesAreThePlainIntegerMix) {
+    checkThreeChannelMixes<uchar>();
+    checkThreeChannelMixes<ushort>();
+}

@@ -347,4 +347,35 @@ TEST(AnimalFurHelpers, CoatDrawnInBandsMatchesOneDraw) {
     expectCoatDrawnInBandsMatchesOneDraw<ushort>();
 }
 
+// A mask over part of the coat: whatever the coat held before, its alpha is the mask's over the
+// overlap and zero around it, and the marks come out as on a cleared coat.
+template <class T> void expectMarksTakeThePartialMaskAsAlpha() {
+    CoatScene<T> scene;
+    const Rect inner(37, 50, 401, 333);
+    SingleChannelImage<T> partial(inner);
+    for (int y = inner.top; y < inner.bottom; ++y)
+        for (int x = inner.left; x < inner.right; ++x)
+            partial.at(x, y) = scene.mask.at(x, y);
+    for (std::int32_t key : kCoats) {
+        SCOPED_TRACE(testing::Message() << key);
+        scene.parameters.insert(fur::PatternType, key);
+        Image<T> stale(scene.format, scene.bounds), cleared(scene.format, scene.bounds);
+        stale.fillRect(T(77), stale.bounds());
+        cleared.fillRect(T(0), cleared.bounds());
+        animalFurCoatMarks(scene.context, scene.input, partial, stale);
+        animalFurCoatMarks(scene.context, scene.input, partial, cleared);
+        EXPECT_EQ(differingSamples(stale, cleared, scene.bounds), 0);
+        const int a = scene.format.alphaIndex();
+        for (int y = scene.bounds.top; y < scene.bounds.bottom; ++y)
+            for (int x = scene.bounds.left; x < scene.bounds.right; ++x)
+                ASSERT_EQ(stale.pixelPtr(x, y)[a], inner.contains({x, y}) ? partial.at(x, y) : T(0))
+                    << x << "," << y;
+    }
+}
+
+TEST(AnimalFurHelpers, MarksTakeAPartialMaskAsAlpha) {
+    expectMarksTakeThePartialMaskAsAlpha<uchar>();
+    expectMarksTakeThePartialMaskAsAlpha<ushort>();
+}
+
 } // namespace

@@ -230,6 +230,52 @@ TEST(Image, FillsAndPixelValues) {
     EXPECT_EQ(target.pixelPtr(1, 0)[3], 32768);
 }
 
+// Every sample after fillRectWithPixel against the plain rule, over the layouts whose pixels are
+// one word (gray+alpha 16-bit, RGBA 8-bit, RGBA 16-bit) and those that are not.
+template <class T> void checkFillWithPixelLayouts() {
+    const PixelFormat gray = PixelFormat::make(PixelFormat::kModeGray, 1, false);
+    const PixelFormat grayAlpha = PixelFormat::make(PixelFormat::kModeGray, 1, true);
+    const PixelFormat cmyk = PixelFormat::make(PixelFormat::kModeCMYK, 4, false);
+    const struct {
+        PixelFormat image, pixel;
+    } cases[] = {{kRGBA, kRGB},     {kRGBA, kRGBA},    {alphaFirst(kRGBA), kRGBA},
+                 {kRGB, kRGBA},     {grayAlpha, gray}, {grayAlpha, grayAlpha},
+                 {gray, grayAlpha}, {cmyk, cmyk},      {kRGBA, cmyk}};
+    const Rect rect(2, -1, 9, 3);
+    for (const auto& c : cases) {
+        Image<T> img(c.image, Rect(0, 0, 7, 4));
+        fillPattern(img, 5);
+        Image<T> before(c.image, img.bounds());
+        fillPattern(before, 5);
+        Pixel<T> pixel(c.pixel);
+        for (int k = 0; k < c.pixel.totalChannels; ++k)
+            pixel[k] = static_cast<T>(251 + k);
+        img.fillRectWithPixel(pixel, rect);
+        const int n = std::min(c.image.colourChannels, c.pixel.colourChannels);
+        const bool alpha = c.image.hasAlpha && c.pixel.hasAlpha;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 7; ++x)
+                for (int k = 0; k < c.image.totalChannels; ++k) {
+                    T expected = before.pixelPtr(x, y)[k];
+                    if (rect.contains(IntPoint{x, y})) {
+                        const int colour = k - c.image.colourStart();
+                        if (colour >= 0 && colour < n)
+                            expected = pixel.colorSamples()[colour];
+                        else if (alpha && k == c.image.alphaIndex())
+                            expected = *pixel.alphaSample();
+                    }
+                    EXPECT_EQ(img.pixelPtr(x, y)[k], expected)
+                        << sizeof(T) << " bytes, " << c.image.totalChannels << " channels, " << x << "," << y
+                        << " sample " << k;
+                }
+    }
+}
+
+TEST(Image, FillWithPixelSetsOnlyItsSamplesInEveryLayout) {
+    checkFillWithPixelLayouts<uchar>();
+    checkFillWithPixelLayouts<ushort>();
+}
+
 TEST(SingleChannelImage, ValueAtAndFill) {
     SingleChannelImage<ushort> mask(Rect(10, 10, 13, 12));
     mask.fill(7);

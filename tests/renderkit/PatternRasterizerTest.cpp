@@ -678,3 +678,71 @@ TEST(PatternRasterizer, PerturbedMarksDrawWhatThePlainFormulaDraws) {
                         actual);
     }
 }
+
+// The rows cut to the columns between the rungs must leave every quad's draws as the whole box's
+// per-pixel rung tests give them: level, steep and slanted rungs, shared or not, wrapped or not.
+TEST(PatternRasterizer, PerturbedQuadsDrawWhatTheWholeBoxWalkDraws) {
+    const Rect tile(0, 0, 70, 60);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> coordinate(-10.0, 80.0), step(-6.0, 6.0), width(0.3, 9.0);
+    for (int trial = 0; trial < 60; ++trial) {
+        const bool wrap = trial % 3 == 2;
+        const Rect clip = trial % 4 == 1 ? Rect(5, 8, 50, 41) : wrap ? tile : kClip;
+        std::vector<RibbonSection<uchar>> ribbon(2 + trial % 7);
+        Point centre(coordinate(random), coordinate(random));
+        for (std::size_t i = 0; i < ribbon.size(); ++i) {
+            Point across(width(random), trial % 5 == 0 ? 0.0 : step(random));
+            if (trial % 5 == 3)
+                across = Point(0.0, width(random)); // upright rungs
+            if (trial % 2 == 0) {                   // on the lattice, so that pixels lie exactly on rungs
+                centre = Point(std::round(centre.x), std::round(centre.y));
+                across = Point(std::round(across.x), std::round(across.y));
+            }
+            ribbon[i].left = centre + across;
+            ribbon[i].right = centre - across;
+            if (i + 1 < ribbon.size() && trial % 6 == 4)
+                ribbon[i + 1] = ribbon[i]; // a degenerate quad
+            centre = centre + Point(step(random), std::abs(step(random)) + 0.5);
+        }
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        Recorder expected;
+        Line2D previousFar;
+        Point previousL1, previousR1;
+        for (std::size_t k = 1; k < ribbon.size(); ++k) {
+            const Point L0 = ribbon[k - 1].left;
+            Point R0 = ribbon[k - 1].right, R1 = ribbon[k].right, L1 = ribbon[k].left;
+            if (wrap)
+                for (Point* p : {&R0, &R1, &L1}) {
+                    const DoublePoint q = tile.nearestWrappedPoint({L0.x, L0.y}, {p->x, p->y});
+                    *p = Point(q.x, q.y);
+                }
+            // A rung shared with the previous quad is its far rung reversed, so that it goes to one quad.
+            Line2D nearRung = Line2D::throughPoints(L0, R0);
+            if (k > 1 && previousL1 == L0 && previousR1 == R0) {
+                nearRung = previousFar;
+                nearRung.reverse();
+            }
+            const Line2D farRung = Line2D::throughPoints(R1, L1);
+            const Line2D rightRail = Line2D::throughPoints(R0, R1), leftRail = Line2D::throughPoints(L1, L0);
+            previousFar = farRung;
+            previousL1 = L1;
+            previousR1 = R1;
+            const Rect box = boundingRectOfQuad(L0, R0, L1, R1);
+            for (int y = box.top; y <= box.bottom; ++y)
+                for (int x = box.left; x <= box.right; ++x) {
+                    const int X = wrap ? tile.left + positiveModulo(x - tile.left, tile.width()) : x;
+                    const int Y = wrap ? tile.top + positiveModulo(y - tile.top, tile.height()) : y;
+                    const Point p(x, y);
+                    if (!clip.contains({X, Y}) || !(nearRung.distanceAgainstNormal(p) >= 0.0) ||
+                        !(farRung.distanceAgainstNormal(p) > 0.0))
+                        continue;
+                    const double r =
+                        std::min(leftRail.distanceAgainstNormal(p), rightRail.distanceAgainstNormal(p));
+                    expected.draw(X, Y, std::clamp(r / 1.5, 0.0, 1.0));
+                }
+        }
+        Recorder actual;
+        drawPerturbedQuads8(actual, clip, ribbon, 1.5, wrap, tile);
+        expectSameDraws(expected, actual);
+    }
+}
