@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <immintrin.h>
 
@@ -33,36 +34,9 @@ Line2D reversed(Line2D line) {
     return line;
 }
 
-// Calls f(x, y, X, Y) for every pixel of box to be drawn: (x, y) where the shape is evaluated,
-// (X, Y) where it is drawn.
-template <class F> void visit(Rect box, const Rect& clip, bool wrap, const Rect& tile, F&& f) {
-    if (!wrap) {
-        box.intersect(clip);
-        if (box.isEmpty())
-            return;
-        for (int y = box.top; y < box.bottom; ++y)
-            for (int x = box.left; x < box.right; ++x)
-                f(x, y, x, y);
-        return;
-    }
-    if (box.isEmpty() || tile.isEmpty())
-        return;
-    const int tw = tile.width(), th = tile.height();
-    for (int y = box.top; y < box.bottom; ++y) {
-        const int Y = tile.top + positiveModulo(y - tile.top, th);
-        if (Y < clip.top || Y >= clip.bottom)
-            continue;
-        int X = tile.left + positiveModulo(box.left - tile.left, tw);
-        for (int x = box.left; x < box.right; ++x) {
-            if (X >= clip.left && X < clip.right)
-                f(x, y, X, Y);
-            if (++X == tile.right)
-                X = tile.left;
-        }
-    }
-}
-
-// As visit, with each row y of box cut to the columns lo <= x < hi that span(y, lo, hi) leaves.
+// Calls f(x, y, X, Y) for every pixel of box to be drawn, each row y cut to the columns
+// lo <= x < hi that span(y, lo, hi) leaves: (x, y) where the shape is evaluated, (X, Y) where it
+// is drawn.
 template <class S, class F>
 void visitSpans(Rect box, const Rect& clip, bool wrap, const Rect& tile, S&& span, F&& f) {
     if (!wrap) {
@@ -96,6 +70,12 @@ void visitSpans(Rect box, const Rect& clip, bool wrap, const Rect& tile, S&& spa
                 X = tile.left;
         }
     }
+}
+
+// visitSpans over whole rows.
+template <class F> void visit(const Rect& box, const Rect& clip, bool wrap, const Rect& tile, F&& f) {
+    visitSpans(
+        box, clip, wrap, tile, [](int, int&, int&) {}, std::forward<F>(f));
 }
 
 // Narrows [lo, hi) to the columns within a pixel of where a linear function a - b·x of the column
