@@ -899,6 +899,21 @@ quadLanes(const Point& L0, const Point& R0, const Point& L1, const Point& R1, bo
             laneOf<2>(ax, ay, dx, dy, inverses), laneOf<3>(ax, ay, dx, dy, inverses)};
 }
 
+// Quad k of a ribbon drawn without wrapping (vertices k − 1 and k): its box within the clip and its
+// lines; false where it draws nothing.
+template <class T>
+__attribute__((target("avx2"), always_inline)) inline bool
+clippedQuad(const std::vector<RibbonSection<T>>& ribbon, std::size_t k, const Rect& clip, Rect& box,
+            double& spare, QuadLanes& lines) {
+    const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
+    const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
+    if (!quadBoxInClip(L0, R0, L1, R1, clip, box, spare))
+        return false;
+    const bool sharedNear = k > 1 && L0 == L0 && R0 == R0; // a NaN point is never shared
+    lines = quadLanes(L0, R0, L1, R1, sharedNear);
+    return true;
+}
+
 // The quads without wrapping, four rows of a quad's box in the four lanes (the layers
 // other than 8-bit RGBA): each lane walks its own
 // row's narrowed run, so the narrowing, the four exact tests and the coverage of four pixels take
@@ -929,14 +944,11 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
         prefetch.quad(j);
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
         prefetch.quad(k + kPrefetchQuads);
-        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
-        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
         Rect box;
         double spare;
-        if (!quadBoxInClip(L0, R0, L1, R1, clip, box, spare))
+        QuadLanes lines;
+        if (!clippedQuad(ribbon, k, clip, box, spare, lines))
             continue;
-        const bool sharedNear = k > 1 && L0 == L0 && R0 == R0; // a NaN point is never shared
-        const QuadLanes lines = quadLanes(L0, R0, L1, R1, sharedNear);
         const LineLanes& nearLanes = lines.nearRung;
         const LineLanes& farLanes = lines.farRung;
         const LineLanes& leftLanes = lines.leftRail;
@@ -1142,14 +1154,11 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
     const std::size_t quadEnd = ribbon.size();
     for (std::size_t k = 1; k < quadEnd; ++k) {
         prefetch.quad(k + kPrefetchQuads);
-        const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
-        const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
         Rect box;
         double spare;
-        if (!quadBoxInClip(L0, R0, L1, R1, clip, box, spare))
+        QuadLanes lines;
+        if (!clippedQuad(ribbon, k, clip, box, spare, lines))
             continue;
-        const bool sharedNear = k > 1 && L0 == L0 && R0 == R0; // a NaN point is never shared
-        const QuadLanes lines = quadLanes(L0, R0, L1, R1, sharedNear);
         steps.setQuad(lines, ribbon[k - 1].colour);
         const __m256d spares = _mm256_set1_pd(spare);
         const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
