@@ -1065,13 +1065,10 @@ public:
         m_alphaLanes = _mm256_set1_pd(m_over8.alpha);
     }
 
-    // Pixels (xs[i], ys[i]) for i < n ≤ 4; the lanes from n on are not drawn.
-    __attribute__((target("avx2"), always_inline)) void draw(const std::int32_t* xs, const std::int32_t* ys,
-                                                             int n) {
+    // Pixels (xi[i], yi[i]) for i < n ≤ 4; the lanes from n on are not drawn.
+    __attribute__((target("avx2"), always_inline)) void draw(__m128i xi, __m128i yi, int n) {
         constexpr double full = SampleTraits<T>::full;
         const __m256d zero = _mm256_setzero_pd();
-        const __m128i xi = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
-        const __m128i yi = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
         const __m256d px = _mm256_cvtepi32_pd(xi), py = _mm256_cvtepi32_pd(yi);
         const QuadLanes& l = *m_lines;
         const __m256d sNear = lineAt(l.nearRung, px, rowTerms(l.nearRung, py));
@@ -1133,6 +1130,77 @@ private:
     __m256d m_alphaLanes;
 };
 
+// Pixels waiting for a vector step, kept in registers: a count of them decides when to draw, and
+// none goes through memory, whose narrow stores a wide load cannot take over.
+class PixelQueue {
+public:
+    // The runs of four rows y0 … y0 + 3, columns first[i] … first[i] + count[i] − 1 of row y0 + i
+    // (counts ≥ 0), join the queue in row order; every four pixels go to steps.draw. The rows'
+    // pixels are laid out by their offsets in the group, so the runs' lengths decide no branch.
+    template <class Steps>
+    __attribute__((target("avx2"), always_inline)) void pushRows(__m128i first, __m128i count, int y0,
+                                                                 Steps& steps) {
+        // Offsets of the rows' runs among the group's pixels, and their number.
+        __m128i end = _mm_add_epi32(count, _mm_slli_si128(count, 4));
+        end = _mm_add_epi32(end, _mm_slli_si128(end, 8));
+        const __m128i start = _mm_sub_epi32(end, count);
+        const int total = _mm_extract_epi32(end, 3);
+        const __m256i starts = _mm256_broadcastsi128_si256(start);
+        const __m256i firsts = _mm256_broadcastsi128_si256(first);
+        // A pixel lies in row 1, 2 or 3 or after when it is past the pixel before that row's start.
+        const __m256i before = _mm256_sub_epi32(starts, _mm256_set1_epi32(1));
+        const __m256i before1 = _mm256_permutevar8x32_epi32(before, _mm256_set1_epi32(1));
+        const __m256i before2 = _mm256_permutevar8x32_epi32(before, _mm256_set1_epi32(2));
+        const __m256i before3 = _mm256_permutevar8x32_epi32(before, _mm256_set1_epi32(3));
+        // Slot j holds the queue's pixel j, then pixel j − queued of the group.
+        __m256i pixel = _mm256_sub_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(m_count));
+        int left = m_count + total;
+        for (;;) {
+            // The row of a pixel counts the rows after the first that start at or before it (an
+            // empty row starts where the next one does).
+            const __m256i row = _mm256_sub_epi32(
+                _mm256_setzero_si256(),
+                _mm256_add_epi32(_mm256_add_epi32(_mm256_cmpgt_epi32(pixel, before1), _mm256_cmpgt_epi32(pixel, before2)),
+                                 _mm256_cmpgt_epi32(pixel, before3)));
+            __m256i x = _mm256_add_epi32(_mm256_permutevar8x32_epi32(firsts, row),
+                                         _mm256_sub_epi32(pixel, _mm256_permutevar8x32_epi32(starts, row)));
+            __m256i y = _mm256_add_epi32(_mm256_set1_epi32(y0), row);
+            const __m256i queued = _mm256_cmpgt_epi32(_mm256_setzero_si256(), pixel);
+            x = _mm256_blendv_epi8(x, _mm256_castsi128_si256(m_x), queued);
+            y = _mm256_blendv_epi8(y, _mm256_castsi128_si256(m_y), queued);
+            if (left < 4) {
+                m_x = _mm256_castsi256_si128(x);
+                m_y = _mm256_castsi256_si128(y);
+                m_count = left;
+                return;
+            }
+            steps.draw(_mm256_castsi256_si128(x), _mm256_castsi256_si128(y), 4);
+            m_x = _mm256_extracti128_si256(x, 1);
+            m_y = _mm256_extracti128_si256(y, 1);
+            if (left < 8) {
+                m_count = left - 4;
+                return;
+            }
+            steps.draw(m_x, m_y, 4);
+            left -= 8;
+            m_count = 0;
+            if (left == 0)
+                return;
+            pixel = _mm256_add_epi32(pixel, _mm256_set1_epi32(8));
+        }
+    }
+    template <class Steps> __attribute__((target("avx2"), always_inline)) void flush(Steps& steps) {
+        if (m_count > 0)
+            steps.draw(m_x, m_y, m_count);
+        m_count = 0;
+    }
+
+private:
+    // Lanes past the count hold finite columns and rows.
+    __m128i m_x = _mm_setzero_si128(), m_y = _mm_setzero_si128();
+    int m_count = 0;
+};
+
 // The quads without wrapping on an 8-bit RGBA layer, four rows of a quad's box at a time: the
 // narrowing of four rows takes one vector step, and the pixels of the narrowed runs go to the lanes
 // four at a time, whichever rows they lie in, which fills the lanes about twice as well as a lane
@@ -1146,8 +1214,6 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
     const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
     const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
     QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
-    // The queued pixels of a quad; lanes past the count keep old, finite values.
-    alignas(16) std::int32_t queueX[4] = {}, queueY[4] = {};
     QuadPrefetch<T> prefetch(destination, ribbon);
     for (std::size_t j = 1; j < kPrefetchQuads; ++j)
         prefetch.quad(j);
@@ -1162,7 +1228,7 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
         steps.setQuad(lines, ribbon[k - 1].colour);
         const __m256d spares = _mm256_set1_pd(spare);
         const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
-        int queued = 0;
+        PixelQueue queue;
         for (int y0 = box.top; y0 < box.bottom; y0 += 4) {
             const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), rowSteps);
             __m256d lo = boxLow, hi = boxHigh;
@@ -1174,25 +1240,12 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
             const __m128i first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
             const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
             __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
-            // Rows past the box's bottom have no run.
-            counts = _mm_and_si128(counts, _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
-            alignas(16) std::int32_t firstOf[4], countOf[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(firstOf), first);
-            _mm_store_si128(reinterpret_cast<__m128i*>(countOf), counts);
-            for (int lane = 0; lane < 4; ++lane) {
-                const int y = y0 + lane;
-                for (int x = firstOf[lane], end = x + countOf[lane]; x < end; ++x) {
-                    queueX[queued] = x;
-                    queueY[queued] = y;
-                    if (++queued == 4) {
-                        steps.draw(queueX, queueY, 4);
-                        queued = 0;
-                    }
-                }
-            }
+            // Rows past the box's bottom have no run, nor has a row whose bounds crossed.
+            counts = _mm_and_si128(_mm_max_epi32(counts, _mm_setzero_si128()),
+                                   _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
+            queue.pushRows(first, counts, y0, steps);
         }
-        if (queued > 0)
-            steps.draw(queueX, queueY, queued);
+        queue.flush(steps);
     }
 }
 
