@@ -8,6 +8,7 @@
 #include "render/IHostAdapter.h"
 #include "render/MaskSamples.h"
 #include "render/ParallelCopy.h"
+#include "render/PoolThreadsBack.h"
 #include "render/ProcessTask.h"
 #include "render/ReduceRenderResult.h"
 #include "render/RenderContext.h"
@@ -48,7 +49,8 @@ template <> struct StageProxyOf<ushort> { using type = Uint16Proxy; };
 // run, so the wait polls instead.
 template <class T>
 VTResult runStageTasks(const RenderStageTaskList<T>& tasks, typename StageProxyOf<T>::type& proxy,
-                       QEventLoop* loop) {
+                       QEventLoop* loop, PoolThreadsBack& threads) {
+    threads.wait();
     QFuture<VTResult> future =
         QtConcurrent::mappedReduced<VTResult>(tasks, ProcessTask<T>(), reduceRenderResult,
                                               QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
@@ -273,6 +275,7 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
         const int count = request.multithreaded ? QThread::idealThreadCount() : 1;
         const Rect scaledExtent(0, 0, scaledSize.width, scaledSize.height);
         const bool haveEventLoop = QCoreApplication::instance() != nullptr;
+        PoolThreadsBack threads;
 
         const bool intoOutput = rendersIntoOutput(request);
         const std::int32_t pixelBytes = static_cast<std::int32_t>(sizeof(T)) * format.totalChannels;
@@ -334,10 +337,10 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
                 if (haveEventLoop) {
                     QEventLoop loop;
                     auto* proxy = new Proxy(&abort, &request, &tasks, range, &progress, &loop);
-                    r = runStageTasks<T>(tasks, *proxy, &loop);
+                    r = runStageTasks<T>(tasks, *proxy, &loop, threads);
                 } else {
                     Proxy proxy(&abort, &request, &tasks, range, &progress, nullptr);
-                    r = runStageTasks<T>(tasks, proxy, nullptr);
+                    r = runStageTasks<T>(tasks, proxy, nullptr, threads);
                 }
                 if (r != kResultDone)
                     return r;
