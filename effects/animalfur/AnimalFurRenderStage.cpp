@@ -5,8 +5,11 @@
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurRootCache.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
+#include "effects/animalfur/StrandWorkShare.h"
 #include "effects/frame/EffectParameters.h"
 #include "image/BalancedParts.h"
+
+#include <cmath>
 
 namespace lustrane {
 
@@ -18,10 +21,23 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
     const Rect tile = context.output->bounds();
     // The tasks share the tile's coat and free it when they are done.
     const std::shared_ptr<const Image<T>> coat = m_coats ? m_coats->take(tile) : nullptr;
+    // Threads run at uneven speeds and parts' costs are only estimated: a task done early takes over
+    // halves of parts still being painted. A half is at least two strand reaches across, so that
+    // its two sides share few strands, and a thousand roots are worth the set-up.
+    std::shared_ptr<StrandWorkShare> share;
+    if (count > 1) {
+        const typename AnimalFurRootCache<T>::SetPtr roots = m_cache ? m_cache->find(context) : nullptr;
+        const double length = roots ? roots->hairLength() : 0.0;
+        const double width = 0.1 * strandWidthBase(*context.parameters, context.wholeImageBounds,
+                                                   furScale(context.inverseScale));
+        const double reach = length + 1.0 + 0.5 * std::fabs(width);
+        if (reach > 0.0 && reach < 1e6)
+            share = std::make_shared<StrandWorkShare>(2 * (int(std::ceil(reach)) + 2), 1000);
+    }
     for (const Rect& part : parts(tile, count < 1 ? 1 : count, context))
         if (!part.isEmpty())
             tasks.push_back(
-                std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, m_cache, coat));
+                std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, m_cache, coat, share));
     return tasks;
 }
 

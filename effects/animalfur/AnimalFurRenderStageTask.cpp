@@ -5,6 +5,7 @@
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPatternDispatch.h"
 #include "effects/animalfur/AnimalFurRootCache.h"
+#include "effects/animalfur/AnimalFurStrandJob.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/StrandPainter.h"
 #include "effects/frame/EffectMath.h"
@@ -60,19 +61,6 @@ std::shared_ptr<SingleChannelImage<ushort>> selectionMask(const SingleChannelIma
                                                           const Rect& r) {
     return makeSelectionMask16(m, r);
 }
-void maskFur(const Rect& r, Image<uchar>& fur, const SingleChannelImage<uchar>& mask) {
-    alphaTimesMask8(r, fur, mask, fur);
-}
-void maskFur(const Rect& r, Image<ushort>& fur, const SingleChannelImage<ushort>& mask) {
-    alphaTimesMask16(r, fur, mask, fur);
-}
-void compositeFur(const Rect& r, const Image<uchar>& fur, Image<uchar>& out) {
-    compositeOver8(r, fur, out, out);
-}
-void compositeFur(const Rect& r, const Image<ushort>& fur, Image<ushort>& out) {
-    compositeOver16(r, fur, out, out);
-}
-
 // The output's layout with an alpha channel.
 PixelFormat withAlpha(const PixelFormat& f) {
     return f.hasAlpha ? f : PixelFormat::make(f.mode, f.colourChannels, true);
@@ -81,6 +69,13 @@ PixelFormat withAlpha(const PixelFormat& f) {
 } // namespace
 
 template <class T> void AnimalFurRenderStageTask<T>::run() {
+    paintPart();
+    // Done with its own part, the thread takes over halves of parts still being painted.
+    if (m_share)
+        m_share->help();
+}
+
+template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
     constexpr int full = SampleTraits<T>::full;
     const RenderContext<T>& cx = this->renderContext();
     const ParameterMap& p = this->parameters();
@@ -95,7 +90,6 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
     if (!roots)
         roots = std::make_shared<const AnimalFurRootSet<T>>(cx, nullptr, 0.0, 1.0);
     const SingleChannelImage<T>& mask = roots->mask();
-    const SingleChannelImage<T>& edges = roots->edges();
 
     this->checkAbort();
     this->reportProgress(0.03);
@@ -113,8 +107,9 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
         std::max(1.0, double(scaledValueToPixels(cx.wholeImageBounds, 1.0f, parameterScaleFactor(WaveSpacing),
                                                  parseScaledValue(getStringParameter(p, WaveSpacing)))));
     const double waveAmplitude = getIntParameter(p, WaveStrength) * 0.01 * 180.0 * kDegreesToRadians;
-    const NoiseField<double> waves(CellSize{waveSpacing, waveSpacing}, waveAmplitude, seed, scale, seamless,
-                                   TileSize{cx.maskRect.width(), cx.maskRect.height()}, true);
+    auto waves = std::make_shared<const NoiseField<double>>(CellSize{waveSpacing, waveSpacing}, waveAmplitude,
+                                                            seed, scale, seamless,
+                                                            TileSize{cx.maskRect.width(), cx.maskRect.height()}, true);
     const double widthBase = strandWidthBase(p, cx.wholeImageBounds, scale);
     const double softnessBase = strandSoftnessBase(p, cx.wholeImageBounds, scale);
     const double shade = clampValue(getIntParameter(p, ShadowStrength) * 0.01, 0.0, 1.0);
@@ -126,33 +121,25 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
     const LightSource<double> light(lighting, out.format);
 
     const PixelFormat plain = PixelFormat::make(out.format.mode, out.format.colourChannels, false);
-    Pixel<T> black(plain), white(plain), base(plain);
-    setGray(black, 0);
-    setGray(white, full);
-    VTColor baseColor;
-    colorFromString(baseColor, getStringParameter(p, BaseColor));
-    fillColor(baseColor, base);
 
     // Roots farther from the part than a strand reaches paint nothing here (the part's fur layer clips).
     const FurReach area =
         furReach(out.bounds(), input.bounds(), furShapeBounds(cx), length, 0.1 * widthBase, seamless);
 
     const bool patterned = getIntParameter(p, PatternType) != OriginalImage;
-    const Image<T>* coat = nullptr;
-    std::unique_ptr<Image<T>> ownCoat;
+    std::shared_ptr<const Image<T>> coat;
     // Without a coat rectangle nothing of the shape is near: no root is kept, no pixel coated.
     if (patterned && !area.coat.isEmpty()) {
         // The coat is read only at the roots that reach the part. Its blur is recursive, so the
         // coat image extends far enough beyond them that its edge no longer shows there.
-        coat = m_coat.get();
+        coat = m_coat;
         if (!coat || !area.coat.isInside(coat->bounds())) {
-            ownCoat = std::make_unique<Image<T>>(coatFormat(input.format), area.coat);
-            drawPattern(cx, sink, input, mask, *ownCoat);
-            coat = ownCoat.get();
+            auto own = std::make_shared<Image<T>>(coatFormat(input.format), area.coat);
+            drawPattern(cx, sink, input, mask, *own);
+            coat = std::move(own);
         }
         applyPattern(cx, out, *coat, cx.scaledMaskRect);
     }
-    const Image<T>& source = coat ? *coat : input;
 
     // Only the part is composited, so strands are drawn onto a layer over the part alone. Unless
     // fur may lie outside the selection, the mask clears the layer beyond the mask's bounds, and
@@ -163,12 +150,10 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
         this->reportProgress(1.0);
         return;
     }
-    const PixelFormat furFormat = withAlpha(out.format);
-    Image<T> fur(furFormat, furRect);
-    fur.fillRect(T(0), fur.bounds());
+    auto job = std::make_shared<AnimalFurStrandJob<T>>(furRect, withAlpha(out.format), plain);
+    job->fur.fillRect(T(0), job->fur.bounds());
 
-    StrandPainter<T> painter;
-    painter.target = &fur;
+    StrandPainter<T>& painter = job->painter;
     painter.wrap = seamless;
     painter.tileRect = cx.scaledMaskRect;
     painter.lightColour = Pixel<T>(plain);
@@ -190,77 +175,48 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
     const double stiffness = getIntParameter(p, Stiffness) * 0.01;
     painter.drift = mainDirection * (0.1 * painter.step * (1.0 - stiffness) * 55.0 / length);
 
-    const double slope = roots->edgeSlope();
-    const double edgeCover = getIntParameter(p, EdgeCover) * 0.01;
-    StrandRootList kept;
     // Only roots whose strands can reach the layer paint anything on it.
     const Rect rootRect =
         furRect == out.bounds()
             ? area.roots
             : furReach(furRect, input.bounds(), furShapeBounds(cx), length, 0.1 * widthBase, seamless).roots;
-    roots->rootsIn(rootRect, kept);
+    roots->rootsIn(rootRect, job->kept);
     this->reportProgress(0.4);
 
-    // Strands wait in a batch, each with its colour, so that the painter traces several at once.
-    using Strand = typename StrandPainter<T>::Strand;
-    constexpr std::size_t batchSize = StrandPainter<T>::kBatch;
-    std::vector<Pixel<T>> colours(batchSize, Pixel<T>(furFormat));
-    Strand batch[batchSize];
-    std::size_t waiting = 0;
-    const auto add = [&](const Pixel<T>& colour, const Vector2<double>& at,
-                         const Vector2<double>& direction) {
-        if (waiting == batchSize) {
-            painter.paintStrands(batch, waiting);
-            waiting = 0;
-        }
-        colours[waiting] = colour;
-        batch[waiting] = Strand{&colours[waiting], at, direction};
-        ++waiting;
-    };
+    setGray(job->black, 0);
+    setGray(job->white, full);
+    VTColor baseColor;
+    colorFromString(baseColor, getStringParameter(p, BaseColor));
+    fillColor(baseColor, job->base);
+    job->context = &cx;
+    job->sink = this->sink;
+    job->roots = roots;
+    job->out = this->outputView;
+    job->source = coat ? coat : cx.input;
+    job->waves = std::move(waves);
+    job->patterned = patterned;
+    job->drawsOutside = drawsOutside;
+    job->seamless = seamless;
+    job->mainAngle = mainAngle;
+    job->edgeSlope = roots->edgeSlope();
+    job->edgeCover = getIntParameter(p, EdgeCover) * 0.01;
+    job->inputBounds = input.bounds();
+    job->shape = furShapeBounds(cx);
+    job->length = length;
+    job->strandWidth = 0.1 * widthBase;
 
-    Pixel<T> colour(furFormat);
-    colour.setOpaque();
-    const std::size_t n = kept.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        if (k % 200 == 0) {
-            this->reportProgress(0.4 + 0.6 * double(k) / double(n));
-            this->checkAbort();
-        }
-        const StrandRoot& root = kept[k];
-        Pixel<T> at(source.format);
-        at.attach(const_cast<T*>(source.pixelPtr(root.x, root.y)));
-        copySamples(colour, at);
-        if (patterned && root.jitter != 0.0) {
-            double j = root.jitter;
-            if (root.speckled) {
-                j *= 0.5;
-                blendToward(std::fabs(j), colour, j > 0.0 ? white : black, colour);
-            } else {
-                blendToward(std::fabs(j), colour, base, colour);
-            }
-        }
-        const double x = root.x, y = root.y;
-        const Vector2<double> d = polarToVector(1.0, waves.valueAtPoint(x, y) + mainAngle);
-        add(colour, {x, y}, d);
-        if (seamless || !root.edgeStrand)
-            continue;
-        const double gx = double(edges.at(root.x + 1, root.y)) - double(edges.at(root.x - 1, root.y));
-        const double gy = double(edges.at(root.x, root.y + 1)) - double(edges.at(root.x, root.y - 1));
-        const double m = std::sqrt(gx * gx + gy * gy);
-        if (!(m > 0.02 * slope))
-            continue;
-        const double e = clampValue(m / slope, 0.0, 1.0);
-        const Vector2<double> outward(-gx / m, -gy / m);
-        const Vector2<double> turned(0.86603 * outward.x + 0.5 * outward.y,
-                                     -0.5 * outward.x + 0.86603 * outward.y);
-        Vector2<double> d2 = d + (turned - d) * (e * edgeCover);
-        add(colour, {x, y}, d2.normalize());
+    // Without a board the part is painted alone. A seamless strand wraps across the whole tile,
+    // so its part is never halved.
+    std::unique_ptr<StrandWorkShare> alone;
+    StrandWorkShare* board = m_share.get();
+    if (!board) {
+        alone = std::make_unique<StrandWorkShare>(0, 0);
+        board = alone.get();
     }
-    painter.paintStrands(batch, waiting);
-
-    if (!drawsOutside)
-        maskFur(furRect, fur, mask);
-    compositeFur(furRect, fur, out);
+    job->board = board;
+    const StrandWorkShare::SharePtr own = board->open(job, furRect, 0, job->kept.size(), m_share && !seamless);
+    job->ownShare = own.get();
+    job->paint(own);
     this->reportProgress(1.0);
 }
 

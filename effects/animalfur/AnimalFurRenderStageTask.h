@@ -7,6 +7,7 @@
 namespace lustrane {
 
 template <class T> class AnimalFurRootCache;
+class StrandWorkShare;
 template <class T> class AnimalFurCoatCache;
 
 // Hair strands over the task's part: the input (or a coat pattern) copied in, then one
@@ -15,15 +16,22 @@ template <class T> class AnimalFurRenderStageTask : public EffectRenderStageTask
 public:
     // cache may be null; the task then walks the shape itself. coat: the tile's coat pattern, or
     // null (the task then draws the part of it that it reads).
+    // share: the board on which the tile's tasks share their strands, or null (the part is then
+    // painted by its own task alone).
     AnimalFurRenderStageTask(RenderStage<T>* stage, const RenderContext<T>* context, const Rect& part,
-                             AnimalFurRootCache<T>* cache, std::shared_ptr<const Image<T>> coat = nullptr)
-        : EffectRenderStageTask<T>(stage, context, part), m_cache(cache), m_coat(std::move(coat)) {}
+                             AnimalFurRootCache<T>* cache, std::shared_ptr<const Image<T>> coat = nullptr,
+                             std::shared_ptr<StrandWorkShare> share = nullptr)
+        : EffectRenderStageTask<T>(stage, context, part), m_cache(cache), m_coat(std::move(coat)),
+          m_share(std::move(share)) {}
 
     void run() override;
 
 private:
+    void paintPart();
+
     AnimalFurRootCache<T>* m_cache;
     std::shared_ptr<const Image<T>> m_coat;
+    std::shared_ptr<StrandWorkShare> m_share;
 };
 
 // Builds the render's root set once, before the tasks of the first tile start.
