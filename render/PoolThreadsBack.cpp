@@ -10,8 +10,9 @@ namespace lustrane {
 
 namespace {
 
-// Far longer than a thread takes to return, far shorter than a stage.
-constexpr qint64 kLongestWaitNs = 2'000'000;
+// Far longer than a thread takes to return, even on a machine so busy that it waits for a time
+// slice; threads still busy after that belong to other work.
+constexpr qint64 kLongestWaitNs = 50'000'000;
 
 } // namespace
 

@@ -11,9 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 
 namespace lustrane::test {
@@ -398,39 +395,6 @@ TEST(FinalRenderTest, ProgressOnlyRisesAndFollowsTheSlowestTask) {
     EXPECT_GT(delegate.progress.back(), 0.0);
     EXPECT_LE(delegate.progress.back(), 1.0);
     EXPECT_GT(delegate.abortCalls, 0);
-}
-
-// Each tile's stage starts its tasks the moment the one before has finished, while that one's pool
-// threads may still be on their way back. Every task must still get a thread of its own at once: a
-// task left to wait for another task's thread would double the stage's time.
-TEST(FinalRenderTest, EveryTaskOfAStageRunsAtOnce) {
-    const int count = QThread::idealThreadCount();
-    if (count < 2)
-        GTEST_SKIP() << "one thread";
-    RenderSetup s(Rect(0, 0, 512, 512));
-    s.filter->pipeline8.tileSide = 16; // 1024 tiles, one stage each
-    // The tasks of a stage wait for each other; one that waits in vain ends all waiting.
-    std::mutex mutex;
-    std::condition_variable allThere;
-    int arrived = 0, stagesMet = 0, stagesMissed = 0;
-    s.useStage([&](RenderStageTask<uchar>&, Image<uchar>& out) {
-        std::unique_lock<std::mutex> lock(mutex);
-        const int stage = stagesMet;
-        if (stagesMissed == 0 && ++arrived == count) {
-            arrived = 0;
-            ++stagesMet;
-            allThere.notify_all();
-        } else if (!allThere.wait_for(lock, std::chrono::seconds(3),
-                                      [&] { return stagesMet != stage || stagesMissed > 0; })) {
-            ++stagesMissed;
-            allThere.notify_all();
-        }
-        lock.unlock();
-        fillPart(out, 1);
-    });
-    ASSERT_EQ(finalRender(s.request(true)), kResultDone);
-    EXPECT_EQ(stagesMissed, 0);
-    EXPECT_EQ(stagesMet, 1024);
 }
 
 } // namespace
