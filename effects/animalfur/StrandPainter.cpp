@@ -251,6 +251,18 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
         low = {std::min(low.x, pk.x), std::min(low.y, pk.y)};
         high = {std::max(high.x, pk.x), std::max(high.y, pk.y)};
     }
+    // A quad's corners lie within half a width of its points: a strand whose points all lie
+    // farther from the target than quadReachesTarget asks has no quad to draw. (A point that is
+    // not a number reaches the box only as its first, and then nothing is skipped.)
+    if (target && !wrap) {
+        const Rect& r = target->bounds();
+        const double m = std::fabs(halfWidth) + 1.0;
+        if (high.x + m <= r.left - 2 || low.x - m >= r.right + 1 || high.y + m <= r.top - 2 ||
+            low.y - m >= r.bottom + 1) {
+            m_vertices.clear();
+            return;
+        }
+    }
     // The points between the ends four at a time where the processor has the lanes, the rest one
     // by one.
     std::size_t k = 0;

@@ -52,7 +52,8 @@ public:
     void paintStrands(const Strand* strands, std::size_t count);
 
     // The ribbon of the last strand, one vertex per point. Without wrapping, a vertex whose quads
-    // both miss the target keeps the strand's plain colour: it is never drawn.
+    // both miss the target keeps the strand's plain colour: it is never drawn; a strand that
+    // misses the target altogether has no vertices.
     const std::vector<Vertex>& vertices() const { return m_vertices; }
     const std::vector<Vector2<double>>& points() const { return m_points; }
 
