@@ -39,10 +39,6 @@ void SheenLevel::prepare(double exponent, double lowest) {
     m_knots.back().chord = 0.0;
 }
 
-int SheenLevel::levelOf(double b, double power, int full) {
-    return static_cast<int>(std::clamp(b * power, 0.0, 1.0) * full);
-}
-
 int SheenLevel::at(double b, double c, int full) const {
     if (!m_knots.empty() && c >= m_lowest && c < 1.0) {
         std::size_t i =

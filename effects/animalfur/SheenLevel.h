@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 namespace lustrane {
@@ -25,7 +26,9 @@ private:
         double tangent; // the slope of c^e there
         double chord;   // the slope to the next knot
     };
-    static int levelOf(double b, double power, int full);
+    static int levelOf(double b, double power, int full) {
+        return static_cast<int>(std::clamp(b * power, 0.0, 1.0) * full);
+    }
 
     double m_exponent = 1.0;
     double m_lowest = 1.0;
