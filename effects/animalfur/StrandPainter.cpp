@@ -311,6 +311,12 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
     }
     const std::size_t n = m_points.size();
     const T* light = lightColour.colorSamples();
+    // With the channel count known, the samples are worked in registers: a store to a vertex's
+    // samples could otherwise be the light's, and every sample would be read again.
+    T lightSamples[C > 0 ? C : 1] = {};
+    if constexpr (C > 0)
+        for (int i = 0; i < C; ++i)
+            lightSamples[i] = light[i];
     const bool sheen = lightIntensity > 0.0;
     const double sheenFloor = m_sheenFloor;
     const int samples = colour.format.totalChannels;
@@ -333,22 +339,39 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
         const Ramp& ramp = m_ramps[k];
         const double B = ramp.shade;
         T* c = v.colorSamples();
-        if (ramp.factor != 1.0) {
-            if (levelChannels >= 0) {
-                for (int i = 0; i < levelChannels; ++i)
-                    c[i] = static_cast<T>(ramp.level * int(c[i]) / full);
-            } else {
-                scaleIntensity(v, ramp.factor);
-            }
-        }
-
         const Vector2<double>& normal = m_normals[k];
         const double cosine = std::fabs(normal.x * lightDirection.x + normal.y * lightDirection.y);
-        if (B > 0.0 && sheen && !(cosine < sheenFloor)) {
-            const int j = m_sheen.at(B * lightIntensity, cosine, full);
-            if (j > 0)
-                for (int i = 0; i < channels; ++i)
-                    c[i] = static_cast<T>(c[i] + j * (int(light[i]) - int(c[i])) / full);
+        const bool sheenHere = B > 0.0 && sheen && !(cosine < sheenFloor);
+        if constexpr (C > 0) {
+            T s[C];
+            for (int i = 0; i < C; ++i)
+                s[i] = c[i];
+            if (ramp.factor != 1.0)
+                for (int i = 0; i < C; ++i)
+                    s[i] = static_cast<T>(ramp.level * int(s[i]) / full);
+            if (sheenHere) {
+                const int j = m_sheen.at(B * lightIntensity, cosine, full);
+                if (j > 0)
+                    for (int i = 0; i < C; ++i)
+                        s[i] = static_cast<T>(s[i] + j * (int(lightSamples[i]) - int(s[i])) / full);
+            }
+            for (int i = 0; i < C; ++i)
+                c[i] = s[i];
+        } else {
+            if (ramp.factor != 1.0) {
+                if (levelChannels >= 0) {
+                    for (int i = 0; i < levelChannels; ++i)
+                        c[i] = static_cast<T>(ramp.level * int(c[i]) / full);
+                } else {
+                    scaleIntensity(v, ramp.factor);
+                }
+            }
+            if (sheenHere) {
+                const int j = m_sheen.at(B * lightIntensity, cosine, full);
+                if (j > 0)
+                    for (int i = 0; i < channels; ++i)
+                        c[i] = static_cast<T>(c[i] + j * (int(light[i]) - int(c[i])) / full);
+            }
         }
 
         if (v.format.hasAlpha) {
