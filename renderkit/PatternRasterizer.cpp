@@ -1153,15 +1153,16 @@ public:
         const __m256i before2 = _mm256_permutevar8x32_epi32(before, _mm256_set1_epi32(2));
         const __m256i before3 = _mm256_permutevar8x32_epi32(before, _mm256_set1_epi32(3));
         // Slot j holds the queue's pixel j, then pixel j − queued of the group.
-        __m256i pixel = _mm256_sub_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(m_count));
+        __m256i pixel =
+            _mm256_sub_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(m_count));
         int left = m_count + total;
         for (;;) {
             // The row of a pixel counts the rows after the first that start at or before it (an
             // empty row starts where the next one does).
             const __m256i row = _mm256_sub_epi32(
-                _mm256_setzero_si256(),
-                _mm256_add_epi32(_mm256_add_epi32(_mm256_cmpgt_epi32(pixel, before1), _mm256_cmpgt_epi32(pixel, before2)),
-                                 _mm256_cmpgt_epi32(pixel, before3)));
+                _mm256_setzero_si256(), _mm256_add_epi32(_mm256_add_epi32(_mm256_cmpgt_epi32(pixel, before1),
+                                                                          _mm256_cmpgt_epi32(pixel, before2)),
+                                                         _mm256_cmpgt_epi32(pixel, before3)));
             __m256i x = _mm256_add_epi32(_mm256_permutevar8x32_epi32(firsts, row),
                                          _mm256_sub_epi32(pixel, _mm256_permutevar8x32_epi32(starts, row)));
             __m256i y = _mm256_add_epi32(_mm256_set1_epi32(y0), row);

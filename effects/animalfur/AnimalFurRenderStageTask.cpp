@@ -107,9 +107,9 @@ template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
         std::max(1.0, double(scaledValueToPixels(cx.wholeImageBounds, 1.0f, parameterScaleFactor(WaveSpacing),
                                                  parseScaledValue(getStringParameter(p, WaveSpacing)))));
     const double waveAmplitude = getIntParameter(p, WaveStrength) * 0.01 * 180.0 * kDegreesToRadians;
-    auto waves = std::make_shared<const NoiseField<double>>(CellSize{waveSpacing, waveSpacing}, waveAmplitude,
-                                                            seed, scale, seamless,
-                                                            TileSize{cx.maskRect.width(), cx.maskRect.height()}, true);
+    auto waves = std::make_shared<const NoiseField<double>>(
+        CellSize{waveSpacing, waveSpacing}, waveAmplitude, seed, scale, seamless,
+        TileSize{cx.maskRect.width(), cx.maskRect.height()}, true);
     const double widthBase = strandWidthBase(p, cx.wholeImageBounds, scale);
     const double softnessBase = strandSoftnessBase(p, cx.wholeImageBounds, scale);
     const double shade = clampValue(getIntParameter(p, ShadowStrength) * 0.01, 0.0, 1.0);
@@ -214,7 +214,8 @@ template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
         board = alone.get();
     }
     job->board = board;
-    const StrandWorkShare::SharePtr own = board->open(job, furRect, 0, job->kept.size(), m_share && !seamless);
+    const StrandWorkShare::SharePtr own =
+        board->open(job, furRect, 0, job->kept.size(), m_share && !seamless);
     job->ownShare = own.get();
     job->paint(own);
     this->reportProgress(1.0);

@@ -62,7 +62,8 @@ template <class T> void AnimalFurStrandJob<T>::paint(const StrandWorkShare::Shar
     std::vector<Pixel<T>> colours(batchSize, Pixel<T>(fur.format));
     Strand batch[batchSize];
     std::size_t waiting = 0;
-    const auto add = [&](const Pixel<T>& colour, const Vector2<double>& at, const Vector2<double>& direction) {
+    const auto add = [&](const Pixel<T>& colour, const Vector2<double>& at,
+                         const Vector2<double>& direction) {
         if (waiting == batchSize) {
             strands.paintStrands(batch, waiting);
             waiting = 0;

@@ -29,10 +29,10 @@ public:
     std::shared_ptr<ProgressUpdateSink> sink; // the part's own progress, told by its own share
     const StrandWorkShare::Share* ownShare = nullptr;
     std::shared_ptr<const AnimalFurRootSet<T>> roots;
-    std::shared_ptr<Image<T>> out;            // the part of the output
-    std::shared_ptr<const Image<T>> source;   // the coat or the input, read at the roots
+    std::shared_ptr<Image<T>> out;          // the part of the output
+    std::shared_ptr<const Image<T>> source; // the coat or the input, read at the roots
     std::shared_ptr<const NoiseField<double>> waves;
-    Image<T> fur;                             // cleared before the first share paints
+    Image<T> fur; // cleared before the first share paints
     StrandRootList kept;
     StrandPainter<T> painter; // the settings; every share paints with its own copy
     Pixel<T> black, white, base;

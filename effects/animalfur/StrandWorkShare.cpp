@@ -31,7 +31,8 @@ bool StrandWorkShare::answer(Share& share, std::size_t next, Rect& area) {
         kept.right = far.left = a.left + side / 2;
     else
         kept.bottom = far.top = a.top + side / 2;
-    const double farShare = double(far.width()) * double(far.height()) / (double(a.width()) * double(a.height()));
+    const double farShare =
+        double(far.width()) * double(far.height()) / (double(a.width()) * double(a.height()));
     auto half = std::make_shared<Share>(share.job, far, next, share.end);
     half->weight = share.weight * farShare;
     share.weight -= half->weight;
@@ -45,8 +46,9 @@ bool StrandWorkShare::answer(Share& share, std::size_t next, Rect& area) {
 void StrandWorkShare::close(Share& share) {
     std::lock_guard<std::mutex> lock(m_mutex);
     share.closed = true;
-    m_open.erase(std::remove_if(m_open.begin(), m_open.end(), [&](const SharePtr& s) { return s.get() == &share; }),
-                 m_open.end());
+    m_open.erase(
+        std::remove_if(m_open.begin(), m_open.end(), [&](const SharePtr& s) { return s.get() == &share; }),
+        m_open.end());
     if (share.asked.load(std::memory_order_relaxed) && !share.answered) {
         share.answered = true;
         m_answered.notify_all();

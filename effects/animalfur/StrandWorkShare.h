@@ -25,7 +25,7 @@ public:
         Rect area;                     // the board's lock guards it once the share is open
         std::atomic<std::size_t> next; // the next root to paint
         std::size_t end = 0;
-        double weight = 1.0;           // the share's part of its job's roots
+        double weight = 1.0; // the share's part of its job's roots
         bool shareable = true;
         std::atomic<bool> asked{false}; // a helper waits for an answer
         bool answered = false;
