@@ -437,8 +437,25 @@ public:
         // Corners as (x, y) pairs; a NaN that reaches the minimum or maximum skips the quad.
         const __m128d a = _mm_loadu_pd(&m_ribbon[j - 1].left.x), b = _mm_loadu_pd(&m_ribbon[j - 1].right.x);
         const __m128d c = _mm_loadu_pd(&m_ribbon[j].left.x), d = _mm_loadu_pd(&m_ribbon[j].right.x);
-        const __m128d lowest = _mm_min_pd(_mm_min_pd(a, b), _mm_min_pd(c, d));
-        const __m128d highest = _mm_max_pd(_mm_max_pd(a, b), _mm_max_pd(c, d));
+        fetch(_mm_min_pd(_mm_min_pd(a, b), _mm_min_pd(c, d)), _mm_max_pd(_mm_max_pd(a, b), _mm_max_pd(c, d)));
+    }
+
+    // Quads j and j + 1 at once: their boxes overlap all but a row or column.
+    __attribute__((always_inline)) void quadPair(std::size_t j) {
+        if (j + 1 >= m_size) {
+            quad(j);
+            return;
+        }
+        const __m128d a = _mm_loadu_pd(&m_ribbon[j - 1].left.x), b = _mm_loadu_pd(&m_ribbon[j - 1].right.x);
+        const __m128d c = _mm_loadu_pd(&m_ribbon[j].left.x), d = _mm_loadu_pd(&m_ribbon[j].right.x);
+        const __m128d e = _mm_loadu_pd(&m_ribbon[j + 1].left.x), f = _mm_loadu_pd(&m_ribbon[j + 1].right.x);
+        fetch(_mm_min_pd(_mm_min_pd(_mm_min_pd(a, b), _mm_min_pd(c, d)), _mm_min_pd(e, f)),
+              _mm_max_pd(_mm_max_pd(_mm_max_pd(a, b), _mm_max_pd(c, d)), _mm_max_pd(e, f)));
+    }
+
+private:
+    // The box from lowest to highest corner.
+    __attribute__((always_inline)) void fetch(__m128d lowest, __m128d highest) {
         const __m128d low = _mm_max_pd(lowest, m_clipLow), high = _mm_min_pd(highest, m_clipHigh);
         if (_mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(lowest, highest), _mm_cmple_pd(low, high))) != 3)
             return;
@@ -464,7 +481,6 @@ public:
         m_y1 = y1;
     }
 
-private:
     // Columns x0 … x1 of rows y0 … y1.
     void rows(int y0, int y1, int x0, int x1) const {
         const std::ptrdiff_t bytes = std::ptrdiff_t(x1 - x0) * m_pixelBytes;
@@ -1216,11 +1232,13 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
     const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
     QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
     QuadPrefetch<T> prefetch(destination, ribbon);
-    for (std::size_t j = 1; j < kPrefetchQuads; ++j)
-        prefetch.quad(j);
+    for (std::size_t j = 1; j <= kPrefetchQuads; j += 2)
+        prefetch.quadPair(j);
     const std::size_t quadEnd = ribbon.size();
     for (std::size_t k = 1; k < quadEnd; ++k) {
-        prefetch.quad(k + kPrefetchQuads);
+        // Quads k + kPrefetchQuads and the one after, at every other quad.
+        if (k % 2 == 1)
+            prefetch.quadPair(k + kPrefetchQuads);
         Rect box;
         double spare;
         QuadLanes lines;
