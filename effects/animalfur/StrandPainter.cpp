@@ -155,7 +155,7 @@ template <class T> void StrandPainter<T>::paintStrands(const Strand* strands, st
 }
 
 template <class T> void StrandPainter<T>::draw() {
-    if (!target)
+    if (!target || m_missed)
         return;
     const double softness = edgeSoftness > 1e-6 ? edgeSoftness : 1e-6;
     if constexpr (sizeof(T) == 1)
@@ -245,6 +245,7 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
     m_vertices.resize(n);
     m_normals.resize(n);
     const double halfWidth = width * 0.5;
+    m_missed = false;
     Vector2<double> low = m_points.empty() ? Vector2<double>() : m_points[0], high = low;
     for (std::size_t k = 0; k < n; ++k) {
         const Vector2<double>& pk = m_points[k];
@@ -259,7 +260,7 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
         const double m = std::fabs(halfWidth) + 1.0;
         if (high.x + m <= r.left - 2 || low.x - m >= r.right + 1 || high.y + m <= r.top - 2 ||
             low.y - m >= r.bottom + 1) {
-            m_vertices.clear();
+            m_missed = true;
             return;
         }
     }

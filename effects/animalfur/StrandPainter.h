@@ -54,7 +54,10 @@ public:
     // The ribbon of the last strand, one vertex per point. Without wrapping, a vertex whose quads
     // both miss the target keeps the strand's plain colour: it is never drawn; a strand that
     // misses the target altogether has no vertices.
-    const std::vector<Vertex>& vertices() const { return m_vertices; }
+    const std::vector<Vertex>& vertices() const {
+        static const std::vector<Vertex> none;
+        return m_missed ? none : m_vertices;
+    }
     const std::vector<Vector2<double>>& points() const { return m_points; }
 
 private:
@@ -73,7 +76,8 @@ private:
     bool quadReachesTarget(std::size_t k) const;
 
     std::vector<Vector2<double>> m_points;
-    std::vector<Vertex> m_vertices;
+    std::vector<Vertex> m_vertices; // kept at their size from strand to strand
+    bool m_missed = false;          // the last strand misses the target: nothing to draw
     std::vector<Vector2<double>> m_normals;
     std::vector<Vector2<double>> m_traced[kBatch];
 
