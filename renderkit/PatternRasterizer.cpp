@@ -431,6 +431,21 @@ public:
           m_clipHigh(_mm_setr_pd(m_clip.right - 1.0, m_clip.bottom - 1.0)),
           m_pixelBytes(std::ptrdiff_t(destination.pixelStride) * std::ptrdiff_t(sizeof(T))) {}
 
+    // The first quads, before quad 1 is drawn.
+    __attribute__((always_inline)) void start() {
+        for (std::size_t j = 1; j <= kAhead; j += 2)
+            quadPair(j);
+    }
+    // While quad k is drawn: quads k + kAhead and the one after, at every other quad.
+    __attribute__((always_inline)) void ahead(std::size_t k) {
+        if (k % 2 == 1)
+            quadPair(k + kAhead);
+    }
+
+private:
+    // How many quads ahead of the one drawn the fetches run; even, so that pairs tile the quads.
+    static constexpr std::size_t kAhead = 8;
+
     __attribute__((always_inline)) void quad(std::size_t j) {
         if (j >= m_size)
             return;
@@ -453,7 +468,6 @@ public:
               _mm_max_pd(_mm_max_pd(_mm_max_pd(a, b), _mm_max_pd(c, d)), _mm_max_pd(e, f)));
     }
 
-private:
     // The box from lowest to highest corner.
     __attribute__((always_inline)) void fetch(__m128d lowest, __m128d highest) {
         const __m128d low = _mm_max_pd(lowest, m_clipLow), high = _mm_min_pd(highest, m_clipHigh);
@@ -501,7 +515,6 @@ private:
     const std::ptrdiff_t m_pixelBytes;
     int m_x0 = 0, m_x1 = -1, m_y0 = 0, m_y1 = -1; // what the quad before fetched
 };
-constexpr std::size_t kPrefetchQuads = 8;
 
 // The pixel tests of the ribbon quads, one row at a time: every row of a quad's box is narrowed to
 // the columns between its two rungs and trimmed to the run that passes their exact tests; the rails
@@ -520,11 +533,10 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
     RibbonQuadWalk<wrap, T> quads(ribbon, clip);
     QuadPrefetch<T> prefetch(destination, ribbon);
     if (!wrap)
-        for (std::size_t j = 1; j < kPrefetchQuads; ++j)
-            prefetch.quad(j);
+        prefetch.start();
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
         if (!wrap)
-            prefetch.quad(k + kPrefetchQuads);
+            prefetch.ahead(k);
         Rect box;
         double spare;
         QuadLines lines;
@@ -956,10 +968,9 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
     const std::intptr_t origin =
         reinterpret_cast<std::intptr_t>(destination.rowPtr(clip.top)) - std::intptr_t(clip.left) * pixelBytes;
     QuadPrefetch<T> prefetch(destination, ribbon);
-    for (std::size_t j = 1; j < kPrefetchQuads; ++j)
-        prefetch.quad(j);
+    prefetch.start();
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
-        prefetch.quad(k + kPrefetchQuads);
+        prefetch.ahead(k);
         Rect box;
         double spare;
         QuadLanes lines;
@@ -1232,13 +1243,9 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
     const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
     QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
     QuadPrefetch<T> prefetch(destination, ribbon);
-    for (std::size_t j = 1; j <= kPrefetchQuads; j += 2)
-        prefetch.quadPair(j);
-    const std::size_t quadEnd = ribbon.size();
-    for (std::size_t k = 1; k < quadEnd; ++k) {
-        // Quads k + kPrefetchQuads and the one after, at every other quad.
-        if (k % 2 == 1)
-            prefetch.quadPair(k + kPrefetchQuads);
+    prefetch.start();
+    for (std::size_t k = 1; k < ribbon.size(); ++k) {
+        prefetch.ahead(k);
         Rect box;
         double spare;
         QuadLanes lines;

@@ -9,7 +9,7 @@
 #include "effects/frame/EffectParameters.h"
 #include "image/BalancedParts.h"
 
-#include <cmath>
+#include <optional>
 
 namespace lustrane {
 
@@ -24,17 +24,16 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
     // Threads run at uneven speeds and parts' costs are only estimated: a task done early takes over
     // halves of parts still being painted. A half is at least two strand reaches across, so that
     // its two sides share few strands, and a thousand roots are worth the set-up.
+    const typename AnimalFurRootCache<T>::SetPtr roots = m_cache ? m_cache->find(context) : nullptr;
     std::shared_ptr<StrandWorkShare> share;
     if (count > 1) {
-        const typename AnimalFurRootCache<T>::SetPtr roots = m_cache ? m_cache->find(context) : nullptr;
-        const double length = roots ? roots->hairLength() : 0.0;
         const double width = 0.1 * strandWidthBase(*context.parameters, context.wholeImageBounds,
                                                    furScale(context.inverseScale));
-        const double reach = length + 1.0 + 0.5 * std::fabs(width);
-        if (reach > 0.0 && reach < 1e6)
-            share = std::make_shared<StrandWorkShare>(2 * (int(std::ceil(reach)) + 2), 1000);
+        const std::optional<int> reach = strandReachPixels(roots ? roots->hairLength() : 0.0, width);
+        if (reach && *reach > 0)
+            share = std::make_shared<StrandWorkShare>(2 * *reach, 1000);
     }
-    for (const Rect& part : parts(tile, count < 1 ? 1 : count, context))
+    for (const Rect& part : parts(tile, count < 1 ? 1 : count, context, roots.get()))
         if (!part.isEmpty())
             tasks.push_back(
                 std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, m_cache, coat, share));
@@ -42,8 +41,8 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
 }
 
 template <class T>
-RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const RenderContext<T>& context) const {
-    const typename AnimalFurRootCache<T>::SetPtr roots = m_cache ? m_cache->find(context) : nullptr;
+RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const RenderContext<T>& context,
+                                        const AnimalFurRootSet<T>* roots) const {
     const ParameterMap& p = *context.parameters;
     // A seamless part reaches every root of the tile, so only its area tells parts apart.
     if (count <= 1 || !roots || !context.input || getBoolParameter(p, animalfur::SeamlessTile))

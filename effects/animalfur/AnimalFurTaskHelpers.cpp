@@ -86,6 +86,13 @@ int workingMargin(double hairLength, double strandWidth) {
                     static_cast<int>(std::ceil(length + 1.0 + half)) + 1);
 }
 
+std::optional<int> strandReachPixels(double hairLength, double strandWidth) {
+    const double reach = hairLength + 1.0 + 0.5 * std::fabs(strandWidth);
+    if (!(reach < 1e6))
+        return std::nullopt;
+    return static_cast<int>(std::ceil(reach)) + 2;
+}
+
 FurReach furReach(const Rect& area, const Rect& inputBounds, const Rect& shape, double hairLength,
                   double strandWidth, bool seamless) {
     FurReach r;
@@ -94,14 +101,12 @@ FurReach furReach(const Rect& area, const Rect& inputBounds, const Rect& shape, 
         r.working = area.inflated(workingMargin(hairLength, strandWidth)).intersected(inputBounds);
     r.roots = r.working;
     r.coat = r.working;
-    // A strand ends within its length plus one step of its root and its ribbon reaches half a width
-    // beyond that, so roots farther from area paint nothing there.
-    const double reach = hairLength + 1.0 + 0.5 * std::fabs(strandWidth);
-    if (seamless || !(reach < 1e6))
+    // Roots farther from area paint nothing there.
+    const std::optional<int> pixels = seamless ? std::nullopt : strandReachPixels(hairLength, strandWidth);
+    if (!pixels)
         return r;
-    const int pixels = static_cast<int>(std::ceil(reach)) + 2;
-    r.roots = area.inflated(pixels).intersected(r.working);
-    r.coat = area.inflated(pixels + kCoatBlurReach)
+    r.roots = area.inflated(*pixels).intersected(r.working);
+    r.coat = area.inflated(*pixels + kCoatBlurReach)
                  .intersected(r.working)
                  .intersected(shape.inflated(kCoatBlurReach));
     return r;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "effects/animalfur/StrandRoot.h"
 #include "filter/ParameterMap.h"
 #include "image/Image.h"
@@ -21,6 +23,10 @@ double furScale(double inverseScale);
 // How far beyond a part roots may lie whose strands still reach into it: four hair lengths
 // (what the input is read for), and never less than one hair plus half a strand.
 int workingMargin(double hairLength, double strandWidth);
+// How many pixels beyond an area roots may lie whose strands still paint there: a strand ends
+// within its length plus one step of its root and its ribbon reaches half a width beyond that.
+// None when that distance is not a number below 10^6.
+std::optional<int> strandReachPixels(double hairLength, double strandWidth);
 // How far a coat must extend beyond the pixels read from it: its recursive blur carries the
 // difference between an image edge and more coat well under one sample within this distance.
 constexpr int kCoatBlurReach = 128;

@@ -3,7 +3,6 @@
 #include "renderkit/PixelHelpers.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
