@@ -15,15 +15,31 @@ namespace {
 // Shared by the caller and its helpers. Every part index is claimed exactly once;
 // the caller returns when all claimed parts have ended. A helper that starts
 // late finds nothing left and touches only this state, which it co-owns.
-struct PartRun {
+struct PartRun : std::enable_shared_from_this<PartRun> {
     RectList parts;
     const ParallelParts::PartFunction* fn = nullptr;
     std::atomic<int> next{0};
+    std::atomic<int> helpers{0};
     std::atomic<bool> failed{false};
     std::mutex mutex;
     std::condition_variable allDone;
     int finished = 0;
     std::exception_ptr firstError;
+
+    // One more helper on an idle pool thread while parts are left for it. Threads that were busy
+    // when the run began join as they come free, so a run started beside other work still
+    // spreads over the whole pool.
+    bool recruit() {
+        const int count = static_cast<int>(parts.size());
+        if (next.load(std::memory_order_relaxed) >= count - 1 ||
+            helpers.load(std::memory_order_relaxed) >= count - 1)
+            return false;
+        std::shared_ptr<PartRun> self = shared_from_this();
+        if (!QThreadPool::globalInstance()->tryStart([self] { self->work(); }))
+            return false;
+        helpers.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
 
     void work() {
         const int count = static_cast<int>(parts.size());
@@ -31,6 +47,8 @@ struct PartRun {
             const int i = next.fetch_add(1);
             if (i >= count)
                 return;
+            if (i + 1 < count)
+                recruit();
             if (!failed.load(std::memory_order_acquire)) {
                 try {
                     (*fn)(parts[static_cast<std::size_t>(i)]);
@@ -77,11 +95,10 @@ void ParallelParts::forEachRect(const RectList& parts, const PartFunction& fn) {
 
     // Helpers only take idle pool threads, never queue: the caller can always
     // finish the work alone, so nested calls from pool threads cannot deadlock.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    for (int h = 1; h < count; ++h)
-        if (!pool->tryStart([run] { run->work(); }))
-            break;
-
+    // The threads idle now start at once; every claim of a part tries for one
+    // more, so those that come free later still join.
+    while (run->helpers.load(std::memory_order_relaxed) < count - 1 && run->recruit()) {
+    }
     run->work();
     std::unique_lock<std::mutex> lock(run->mutex);
     run->allDone.wait(lock, [&] { return run->finished == count; });

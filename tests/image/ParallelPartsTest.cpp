@@ -3,9 +3,14 @@
 #include "image/Image.h"
 #include "image/RenderException.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <set>
@@ -90,4 +95,39 @@ TEST(ParallelParts, NestedCallsFromPoolThreadsComplete) {
         },
         16);
     EXPECT_EQ(pixels.load(), 64 * 64);
+}
+
+// A run that starts while every pool thread is busy still spreads once they come free.
+TEST(ParallelParts, PoolThreadsThatComeFreeLaterJoinARun) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 2));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return released; });
+        });
+    std::set<std::thread::id> workers;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    ParallelParts::forEachRect(Rect(0, 0, 8, 8).splitIntoStrips(8), [&](const Rect& strip) {
+        std::unique_lock<std::mutex> lock(mutex);
+        workers.insert(std::this_thread::get_id());
+        changed.notify_all();
+        if (strip.top == 0) {
+            // The pool's threads were all busy when the run began: free them.
+            released = true;
+            lock.unlock();
+            while (pool->activeThreadCount() > 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            return;
+        }
+        // Every later part waits for a second thread to have taken a part.
+        changed.wait_until(lock, deadline, [&] { return workers.size() > 1; });
+    });
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    EXPECT_GT(workers.size(), 1u);
 }
