@@ -901,8 +901,14 @@ __attribute__((target("avx2"), always_inline)) inline LineLanes laneOf(__m256d o
             _mm256_permute4x64_pd(dy, pick), inverseDy[i]};
 }
 
-__attribute__((target("avx2"), always_inline)) inline QuadLanes
-quadLanes(const Point& L0, const Point& R0, const Point& L1, const Point& R1, bool sharedNear) {
+// The four lines of a quad with a line in each lane: origins, unit directions and the inverse
+// of each direction's y (0 where the line is too flat to bound a row).
+struct QuadVectors {
+    __m256d ox, oy, dx, dy, inverseDy;
+};
+
+__attribute__((target("avx2"), always_inline)) inline QuadVectors
+quadVectors(const Point& L0, const Point& R0, const Point& L1, const Point& R1, bool sharedNear) {
     const Point& a0 = sharedNear ? R0 : L0;
     const Point& b0 = sharedNear ? L0 : R0;
     const __m256d ax = _mm256_setr_pd(a0.x, R1.x, L1.x, R0.x), ay = _mm256_setr_pd(a0.y, R1.y, L1.y, R0.y);
@@ -921,10 +927,19 @@ quadLanes(const Point& L0, const Point& R0, const Point& L1, const Point& R1, bo
         dy = _mm256_xor_pd(dy, flip);
         inverseDy = _mm256_xor_pd(inverseDy, flip);
     }
+    return {ax, ay, dx, dy, inverseDy};
+}
+
+__attribute__((target("avx2"), always_inline)) inline QuadLanes lanesOf(const QuadVectors& v) {
     alignas(32) double inverses[4];
-    _mm256_store_pd(inverses, inverseDy);
-    return {laneOf<0>(ax, ay, dx, dy, inverses), laneOf<1>(ax, ay, dx, dy, inverses),
-            laneOf<2>(ax, ay, dx, dy, inverses), laneOf<3>(ax, ay, dx, dy, inverses)};
+    _mm256_store_pd(inverses, v.inverseDy);
+    return {laneOf<0>(v.ox, v.oy, v.dx, v.dy, inverses), laneOf<1>(v.ox, v.oy, v.dx, v.dy, inverses),
+            laneOf<2>(v.ox, v.oy, v.dx, v.dy, inverses), laneOf<3>(v.ox, v.oy, v.dx, v.dy, inverses)};
+}
+
+__attribute__((target("avx2"), always_inline)) inline QuadLanes
+quadLanes(const Point& L0, const Point& R0, const Point& L1, const Point& R1, bool sharedNear) {
+    return lanesOf(quadVectors(L0, R0, L1, R1, sharedNear));
 }
 
 // Quad k of a ribbon drawn without wrapping (vertices k − 1 and k): its box within the clip and its
@@ -932,13 +947,24 @@ quadLanes(const Point& L0, const Point& R0, const Point& L1, const Point& R1, bo
 template <class T>
 __attribute__((target("avx2"), always_inline)) inline bool
 clippedQuad(const std::vector<RibbonSection<T>>& ribbon, std::size_t k, const Rect& clip, Rect& box,
-            double& spare, QuadLanes& lines) {
+            double& spare, QuadVectors& lines) {
     const Point L0 = ribbon[k - 1].left, R0 = ribbon[k - 1].right;
     const Point R1 = ribbon[k].right, L1 = ribbon[k].left;
     if (!quadBoxInClip(L0, R0, L1, R1, clip, box, spare))
         return false;
     const bool sharedNear = k > 1 && L0 == L0 && R0 == R0; // a NaN point is never shared
-    lines = quadLanes(L0, R0, L1, R1, sharedNear);
+    lines = quadVectors(L0, R0, L1, R1, sharedNear);
+    return true;
+}
+
+template <class T>
+__attribute__((target("avx2"), always_inline)) inline bool
+clippedQuad(const std::vector<RibbonSection<T>>& ribbon, std::size_t k, const Rect& clip, Rect& box,
+            double& spare, QuadLanes& lines) {
+    QuadVectors v;
+    if (!clippedQuad(ribbon, k, clip, box, spare, v))
+        return false;
+    lines = lanesOf(v);
     return true;
 }
 
@@ -1229,6 +1255,35 @@ private:
     int m_count = 0;
 };
 
+// One quad's box four rows at a time: the narrowing of four rows takes one vector step, and the
+// pixels of the narrowed runs go to the steps' lanes four at a time, whichever rows they lie in.
+template <int alphaAt>
+__attribute__((target("avx2"), always_inline)) inline void
+drawQueuedQuad(QuadPixelSteps<alphaAt>& steps, const QuadLanes& lines, const Rect& box, double spare) {
+    const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
+    const __m256d spares = _mm256_set1_pd(spare);
+    const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
+    PixelQueue queue;
+    for (int y0 = box.top; y0 < box.bottom; y0 += 4) {
+        const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), rowSteps);
+        __m256d lo = boxLow, hi = boxHigh;
+        narrowRows(lines.nearRung, rows, spares, lo, hi);
+        narrowRows(lines.farRung, rows, spares, lo, hi);
+        narrowRows(lines.leftRail, rows, spares, lo, hi);
+        narrowRows(lines.rightRail, rows, spares, lo, hi);
+        // lo and hi lie within the box; the run of a lane is [ceil lo, floor hi].
+        const __m128i first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
+        const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
+        __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
+        // Rows past the box's bottom have no run, nor has a row whose bounds crossed.
+        counts = _mm_and_si128(_mm_max_epi32(counts, _mm_setzero_si128()),
+                               _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
+        queue.pushRows(first, counts, y0, steps);
+    }
+    queue.flush(steps);
+}
+
 // The quads without wrapping on an 8-bit RGBA layer, four rows of a quad's box at a time: the
 // narrowing of four rows takes one vector step, and the pixels of the narrowed runs go to the lanes
 // four at a time, whichever rows they lie in, which fills the lanes about twice as well as a lane
@@ -1239,8 +1294,6 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
                                                             double edgeWidth) {
     using T = uchar;
     const Rect clip = destination.bounds();
-    const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
-    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
     QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
     QuadPrefetch<T> prefetch(destination, ribbon);
     prefetch.start();
@@ -1252,10 +1305,86 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
         if (!clippedQuad(ribbon, k, clip, box, spare, lines))
             continue;
         steps.setQuad(lines, ribbon[k - 1].colour);
+        drawQueuedQuad(steps, lines, box, spare);
+    }
+}
+
+// A quad of a listed chunk: its lines (near rung, far rung, left rail, right rail), its colour and
+// where its pixels end in the chunk's list.
+struct ListedQuad {
+    alignas(32) double ox[4];
+    alignas(32) double oy[4];
+    alignas(32) double dx[4];
+    alignas(32) double dy[4];
+    RgbAlphaOver8 over;
+    std::int32_t end;
+};
+
+// The pixels of a ribbon's quads gathered first and drawn after, a chunk of quads at a time: the
+// gathering writes each row's run to a list (its length decides no branch), and the drawing
+// walks the list four pixels a step without a branch that depends on the runs. Each quad's pixels
+// begin at a multiple of four, so every step is of one quad. The pixels are those of the queued
+// walk, drawn in the same order of quads.
+template <int alphaAt> class ListedQuads {
+public:
+    using T = uchar;
+    static constexpr int kQuads = 64;
+    static constexpr int kEntries = 4096;
+    // A row's run is written eight pixels at a time, past its end.
+    static constexpr int kSlack = 8;
+    // Quads with wider boxes are drawn on their own.
+    static constexpr int kWidest = 256;
+
+    __attribute__((target("avx2"))) ListedQuads(Image<T>& destination, double edgeWidth)
+        : m_format(destination.format), m_clip(destination.bounds()), m_edge(edgeWidth),
+          m_edgeLanes(_mm256_set1_pd(edgeWidth)) {
+        const std::int64_t rowBytes = destination.buffer.rowBytes;
+        const std::int64_t pixelBytes = std::int64_t(destination.pixelStride) * std::int64_t(sizeof(T));
+        m_origin =
+            _mm256_set1_epi64x(std::int64_t(reinterpret_cast<std::intptr_t>(destination.rowPtr(m_clip.top))));
+        m_rowBytes = _mm256_set1_epi64x(rowBytes);
+        m_pixelBytes = _mm256_set1_epi64x(pixelBytes);
+        m_spareLanes = _mm256_castsi256_pd(
+            _mm256_setr_epi64x(std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[0])),
+                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[1])),
+                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[2])),
+                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[3]))));
+    }
+    ListedQuads(const ListedQuads&) = delete;
+    ListedQuads& operator=(const ListedQuads&) = delete;
+
+    // Whether the clip is small enough for the list's 16-bit columns and rows.
+    static bool fits(const Rect& clip) { return clip.width() <= 0xffff && clip.height() <= 0xffff; }
+    static bool listable(const Rect& box) { return box.width() <= kWidest; }
+
+    // Quad with lines v, box and spare as clippedQuad gives them, in colour.
+    __attribute__((target("avx2"), always_inline)) void add(const QuadVectors& v, const Rect& box,
+                                                            double spare, const Pixel<T>& colour) {
+        if (m_quads == kQuads)
+            drawAll();
+        ListedQuad& q = m_list[m_quads];
+        _mm256_store_pd(q.ox, v.ox);
+        _mm256_store_pd(q.oy, v.oy);
+        _mm256_store_pd(q.dx, v.dx);
+        _mm256_store_pd(q.dy, v.dy);
+        q.over = rgbAlphaOver8(colour, m_format);
+        const QuadLanes lines = lanesOf(v);
+        const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+        const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
         const __m256d spares = _mm256_set1_pd(spare);
         const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
-        PixelQueue queue;
+        // Four rows take at most this many entries.
+        const int most = 4 * std::max(box.width(), kSlack) + kSlack;
+        const __m256i along = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        int at = m_entries;
         for (int y0 = box.top; y0 < box.bottom; y0 += 4) {
+            if (at + most > kEntries) {
+                // The quad so far ends the chunk; the rest of it opens the next.
+                closeQuad(at);
+                drawAll();
+                m_list[0] = q;
+                at = 0;
+            }
             const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), rowSteps);
             __m256d lo = boxLow, hi = boxHigh;
             narrowRows(lines.nearRung, rows, spares, lo, hi);
@@ -1269,10 +1398,159 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
             // Rows past the box's bottom have no run, nor has a row whose bounds crossed.
             counts = _mm_and_si128(_mm_max_epi32(counts, _mm_setzero_si128()),
                                    _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
-            queue.pushRows(first, counts, y0, steps);
+            // Entries hold the row above and the column below 16 bits, both from the clip's corner.
+            const __m128i rowOf =
+                _mm_slli_epi32(_mm_add_epi32(_mm_set1_epi32(y0 - m_clip.top), laneIndex), 16);
+            const __m128i starts = _mm_add_epi32(rowOf, _mm_sub_epi32(first, _mm_set1_epi32(m_clip.left)));
+            alignas(16) std::int32_t count[4], start[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(count), counts);
+            _mm_store_si128(reinterpret_cast<__m128i*>(start), starts);
+            for (int r = 0; r < 4; ++r) {
+                const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(start[r]), along);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(m_pixels + at), run);
+                for (int o = 8; o < count[r]; o += 8)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(m_pixels + at + o),
+                                        _mm256_add_epi32(run, _mm256_set1_epi32(o)));
+                at += count[r];
+            }
         }
-        queue.flush(steps);
+        closeQuad(at);
     }
+
+    // Draws every quad listed so far.
+    __attribute__((target("avx2"))) void drawAll() {
+        const int steps = m_entries / 4;
+        const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
+        const __m128i low16 = _mm_set1_epi32(0xffff);
+        for (int i = 0; i < steps; ++i) {
+            const ListedQuad& q = m_list[m_stepQuad[i]];
+            const __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(m_pixels + 4 * i));
+            const __m128i valid =
+                _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(4 * i), laneIndex), _mm_set1_epi32(q.end));
+            draw(q, _mm_and_si128(e, low16), _mm_srli_epi32(e, 16), valid);
+        }
+        m_quads = 0;
+        m_entries = 0;
+    }
+
+private:
+    // The quad being added ends at entry at; the next begins at a multiple of four.
+    __attribute__((target("avx2"), always_inline)) void closeQuad(int at) {
+        const int begin = m_entries;
+        if (at == begin)
+            return;
+        m_list[m_quads].end = at;
+        const int steps = (at - begin + 3) / 4;
+        const __m128i index = _mm_set1_epi8(static_cast<char>(m_quads));
+        for (int s = 0; s < steps; s += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_stepQuad + begin / 4 + s), index);
+        m_entries = begin + 4 * steps;
+        ++m_quads;
+    }
+
+    // Pixels (x[i], y[i]) of q, from the clip's corner, in the lanes that are valid.
+    __attribute__((target("avx2"), always_inline)) void draw(const ListedQuad& q, __m128i xi, __m128i yi,
+                                                             __m128i valid) {
+        constexpr double full = SampleTraits<T>::full;
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), _mm256_set1_pd(double(m_clip.left)));
+        const __m256d py = _mm256_add_pd(_mm256_cvtepi32_pd(yi), _mm256_set1_pd(double(m_clip.top)));
+        const __m256d sNear = lineAt(q, 0, px, py);
+        const __m256d sFar = lineAt(q, 1, px, py);
+        const __m256d sLeft = lineAt(q, 2, px, py);
+        const __m256d sRight = lineAt(q, 3, px, py);
+        // Near rung s ≥ 0, the far rung and both rails s > 0; NaN fails every test.
+        __m256d pass =
+            _mm256_and_pd(_mm256_cmp_pd(sNear, zero, _CMP_GE_OQ), _mm256_cmp_pd(sFar, zero, _CMP_GT_OQ));
+        pass = _mm256_and_pd(pass, _mm256_cmp_pd(sLeft, zero, _CMP_GT_OQ));
+        pass = _mm256_and_pd(pass, _mm256_cmp_pd(sRight, zero, _CMP_GT_OQ));
+        pass = _mm256_and_pd(pass, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(valid)));
+        __m128i alphas;
+        if (m_edge.hardEdge) {
+            alphas = _mm_set1_epi32(q.over.solidAlpha);
+        } else {
+            // std::min(left, right) where both are positive; then the scalar coverage's steps.
+            const __m256d r = _mm256_min_pd(sRight, sLeft);
+            const __m256d v =
+                _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(q.over.alpha),
+                                            _mm256_div_pd(_mm256_min_pd(r, m_edgeLanes), m_edgeLanes)),
+                              _mm256_set1_pd(0.5));
+            alphas = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), _mm256_set1_pd(full)));
+        }
+        const __m256i at = _mm256_add_epi64(
+            _mm256_add_epi64(m_origin, _mm256_mul_epi32(_mm256_cvtepi32_epi64(yi), m_rowBytes)),
+            _mm256_mul_epi32(_mm256_cvtepi32_epi64(xi), m_pixelBytes));
+        // Lanes not drawn read and write a spare word.
+        alignas(32) std::uintptr_t pixels[4];
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(pixels),
+            _mm256_castpd_si256(_mm256_blendv_pd(m_spareLanes, _mm256_castsi256_pd(at), pass)));
+        std::uint32_t w[4];
+        for (int lane = 0; lane < 4; ++lane)
+            std::memcpy(&w[lane], reinterpret_cast<const void*>(pixels[lane]), 4);
+        const __m128i out = overRgbAlpha8x4<alphaAt>(q.over, alphas, _mm_setr_epi32(w[0], w[1], w[2], w[3]));
+        const std::int32_t words[4] = {_mm_cvtsi128_si32(out), _mm_extract_epi32(out, 1),
+                                       _mm_extract_epi32(out, 2), _mm_extract_epi32(out, 3)};
+        for (int lane = 0; lane < 4; ++lane)
+            std::memcpy(reinterpret_cast<void*>(pixels[lane]), &words[lane], 4);
+    }
+
+    // The signed distance of line i of q at the pixels, as QuadPixelSteps gives it.
+    __attribute__((target("avx2"), always_inline)) static __m256d lineAt(const ListedQuad& q, int i,
+                                                                         __m256d px, __m256d py) {
+        const __m256d rowTerms =
+            _mm256_mul_pd(_mm256_sub_pd(py, _mm256_broadcast_sd(&q.oy[i])), _mm256_broadcast_sd(&q.dx[i]));
+        return _mm256_sub_pd(
+            _mm256_mul_pd(_mm256_sub_pd(px, _mm256_broadcast_sd(&q.ox[i])), _mm256_broadcast_sd(&q.dy[i])),
+            rowTerms);
+    }
+
+    const PixelFormat& m_format;
+    const Rect m_clip;
+    const EdgeCoverage m_edge;
+    const __m256d m_edgeLanes;
+    __m256i m_origin, m_rowBytes, m_pixelBytes;
+    __m256d m_spareLanes;
+    alignas(16) std::uint32_t m_spare[4] = {};
+    int m_quads = 0;   // quads listed
+    int m_entries = 0; // entries of the quads listed, a multiple of four
+    ListedQuad m_list[kQuads];
+    alignas(32) std::uint32_t m_pixels[kEntries + kSlack];
+    std::uint8_t m_stepQuad[kEntries / 4 + 16];
+};
+
+// The quads without wrapping on an 8-bit RGBA layer, listed a chunk at a time.
+template <int alphaAt>
+__attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<uchar>& destination,
+                                                            const std::vector<RibbonSection<uchar>>& ribbon,
+                                                            double edgeWidth) {
+    using T = uchar;
+    const Rect clip = destination.bounds();
+    if (!ListedQuads<alphaAt>::fits(clip)) {
+        segmentQuadsQueuedAvx2<alphaAt>(destination, ribbon, edgeWidth);
+        return;
+    }
+    ListedQuads<alphaAt> list(destination, edgeWidth);
+    QuadPrefetch<T> prefetch(destination, ribbon);
+    prefetch.start();
+    for (std::size_t k = 1; k < ribbon.size(); ++k) {
+        prefetch.ahead(k);
+        Rect box;
+        double spare;
+        QuadVectors lines;
+        if (!clippedQuad(ribbon, k, clip, box, spare, lines))
+            continue;
+        if (ListedQuads<alphaAt>::listable(box)) {
+            list.add(lines, box, spare, ribbon[k - 1].colour);
+            continue;
+        }
+        // A wide quad alone, after the quads before it.
+        list.drawAll();
+        QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
+        steps.setQuad(lanesOf(lines), ribbon[k - 1].colour);
+        drawQueuedQuad(steps, lanesOf(lines), box, spare);
+    }
+    list.drawAll();
 }
 
 // The wrap test is lifted out of the pixel loop; the vector forms run where the processor has them.
@@ -1289,9 +1567,9 @@ void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T
             } else if constexpr (sizeof(T) == 1 && N == 3) {
                 // The alpha sample first or after the three colours.
                 if (destination.format.alphaIndex() == 0)
-                    segmentQuadsQueuedAvx2<0>(destination, ribbon, edgeWidth);
+                    segmentQuadsListedAvx2<0>(destination, ribbon, edgeWidth);
                 else
-                    segmentQuadsQueuedAvx2<3>(destination, ribbon, edgeWidth);
+                    segmentQuadsListedAvx2<3>(destination, ribbon, edgeWidth);
             } else {
                 segmentQuadsRowBlocksAvx2<T, N>(destination, ribbon, edgeWidth);
             }

@@ -529,6 +529,48 @@ TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnStrands) {
     }
 }
 
+// Hairpins whose way back runs over the way out, some quads later or hundreds later, with now and
+// then a section so wide that its quads' boxes are hundreds of pixels across: a strand's quads are
+// drawn in several batches, and wherever two of them share a pixel the later must come out on top.
+TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnHairpins) {
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (const PixelFormat& format : {PixelFormat::rgb(true), alphaFirst(PixelFormat::rgb(true))}) {
+        const Rect bounds(-40, 10, 380, 330);
+        Image<uchar> fast(format, bounds), oracle(format, bounds);
+        fast.fillRect(uchar(0), bounds);
+        oracle.copyOverlapFrom(fast);
+        int ribbonCount = 0;
+        for (const int leg : {20, 45, 100, 170, 20, 45, 100, 170}) {
+            SCOPED_TRACE(testing::Message() << "leg " << leg);
+            // Every other hairpin runs up or down, so that its wide sections reach far across rows.
+            const bool steep = ribbonCount++ % 2 == 0;
+            const double angle = steep ? 1.45 + 0.2 * unit(random) : unit(random) * 6.2832;
+            // Some are fat enough that a batch fills up within a quad.
+            const double gap = unit(random) * 3.0;
+            const double width = ribbonCount % 3 == 0 ? 50.0 + unit(random) * 30.0 : 3.0 + unit(random) * 9.0;
+            // across is the normal of the way out, as a strand's sections take it.
+            const Point along(std::cos(angle), std::sin(angle)), across(along.y, -along.x);
+            const Point start(bounds.left + 60 + unit(random) * 300, bounds.top + 60 + unit(random) * 200);
+            std::vector<RibbonSection<uchar>> ribbon;
+            Pixel<uchar> colour(format);
+            for (int k = 0; k <= 2 * leg; ++k) {
+                const bool back = k > leg;
+                const Point p = start + along * double(back ? 2 * leg - k : k) + across * (back ? gap : 0.0);
+                const double w = back && (k - leg) % 15 == 7 ? 300.0 : width;
+                for (int i = 0; i < 4; ++i)
+                    colour[i] = static_cast<uchar>(unit(random) * 255.99);
+                const Point normal = back ? across * -1.0 : across;
+                ribbon.push_back({p + normal * (0.5 * w), p - normal * (0.5 * w), colour});
+            }
+            const double softness = 0.5 + unit(random) * 4.0;
+            drawSegmentQuads8(fast, ribbon, softness, false, Rect());
+            segmentQuadsByBox(oracle, ribbon, softness, false, Rect());
+            ASSERT_TRUE(sameSamples(fast, oracle));
+        }
+    }
+}
+
 // Every layer alpha under every strand alpha, against the formula of "over" with straight alpha.
 TEST(PatternRasterizer, SegmentQuadsCompositeEveryAlphaPairExactly) {
     for (bool vectorised : {true, false}) {
