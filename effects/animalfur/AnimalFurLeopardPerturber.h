@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace lustrane {
 
@@ -41,7 +40,7 @@ private:
     std::unique_ptr<NoiseField<double>> m_field;
     Rect m_keptRect;
     std::uint64_t m_keptWidth = 0, m_keptHeight = 0; // 0 when nothing is kept
-    std::vector<double> m_kept;
+    std::unique_ptr<double[]> m_kept;
 };
 
 } // namespace lustrane
