@@ -1533,22 +1533,37 @@ __attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<uchar>& destin
     ListedQuads<alphaAt> list(destination, edgeWidth);
     QuadPrefetch<T> prefetch(destination, ribbon);
     prefetch.start();
-    for (std::size_t k = 1; k < ribbon.size(); ++k) {
-        prefetch.ahead(k);
+    // The quads' boxes and lines a batch at a time first: no quad's square root and divisions wait
+    // for the quad before to be listed.
+    constexpr std::size_t kBatch = 16;
+    struct Staged {
+        QuadVectors lines;
         Rect box;
         double spare;
-        QuadVectors lines;
-        if (!clippedQuad(ribbon, k, clip, box, spare, lines))
-            continue;
-        if (ListedQuads<alphaAt>::listable(box)) {
-            list.add(lines, box, spare, ribbon[k - 1].colour);
-            continue;
+        bool drawn;
+    };
+    Staged staged[kBatch];
+    for (std::size_t first = 1; first < ribbon.size(); first += kBatch) {
+        const std::size_t end = std::min(ribbon.size(), first + kBatch);
+        for (std::size_t k = first; k < end; ++k) {
+            prefetch.ahead(k);
+            Staged& q = staged[k - first];
+            q.drawn = clippedQuad(ribbon, k, clip, q.box, q.spare, q.lines);
         }
-        // A wide quad alone, after the quads before it.
-        list.drawAll();
-        QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
-        steps.setQuad(lanesOf(lines), ribbon[k - 1].colour);
-        drawQueuedQuad(steps, lanesOf(lines), box, spare);
+        for (std::size_t k = first; k < end; ++k) {
+            const Staged& q = staged[k - first];
+            if (!q.drawn)
+                continue;
+            if (ListedQuads<alphaAt>::listable(q.box)) {
+                list.add(q.lines, q.box, q.spare, ribbon[k - 1].colour);
+                continue;
+            }
+            // A wide quad alone, after the quads before it.
+            list.drawAll();
+            QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
+            steps.setQuad(lanesOf(q.lines), ribbon[k - 1].colour);
+            drawQueuedQuad(steps, lanesOf(q.lines), q.box, q.spare);
+        }
     }
     list.drawAll();
 }
