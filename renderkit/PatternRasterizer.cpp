@@ -1560,9 +1560,11 @@ __attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<uchar>& destin
             }
             // A wide quad alone, after the quads before it.
             list.drawAll();
+            // The steps keep a pointer to the lines.
+            const QuadLanes lines = lanesOf(q.lines);
             QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
-            steps.setQuad(lanesOf(q.lines), ribbon[k - 1].colour);
-            drawQueuedQuad(steps, lanesOf(q.lines), q.box, q.spare);
+            steps.setQuad(lines, ribbon[k - 1].colour);
+            drawQueuedQuad(steps, lines, q.box, q.spare);
         }
     }
     list.drawAll();
