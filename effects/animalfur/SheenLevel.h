@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace lustrane {
@@ -18,6 +19,10 @@ public:
     // b: the sheen's strength at the vertex (ramp times intensity), c: |cos|, full: the samples'
     // full value.
     int at(double b, double c, int full) const;
+
+    // at(b[i], c[i], full) into levels[i] for i < n where c[i] is not below floor, 0 where it is;
+    // four at a time where the processor has the lanes.
+    void levels(const double* b, const double* c, double floor, int full, int* levels, std::size_t n) const;
 
 private:
     struct Knot {

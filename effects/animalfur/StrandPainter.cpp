@@ -228,6 +228,7 @@ template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
             std::pow(1.0 / (lightIntensity * SampleTraits<T>::full), 1.0 / lightExponent) * (1.0 - 1e-6);
     m_sheen.prepare(lightExponent, m_sheenFloor);
     m_ramps.resize(n);
+    m_sheenStrengths.resize(n);
     double s = step * 0.5;
     for (std::size_t k = 0; k < n; ++k, s += step) {
         Ramp& r = m_ramps[k];
@@ -236,6 +237,7 @@ template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
         r.rootFade = rampOf(s, rootFadeLength);
         r.tipFade = rampOf(length - s, tipFadeLength);
         r.level = static_cast<int>(std::floor(r.factor * SampleTraits<T>::full + 0.5));
+        m_sheenStrengths[k] = r.shade * lightIntensity;
     }
 }
 
@@ -294,6 +296,17 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
         allReach = low.x > r.left - 2 && high.x < r.right + 1 && low.y > r.top - 2 && high.y < r.bottom + 1;
     }
     prepareRamps(n);
+    // The sheen of every point at once: the table's lookups take four lanes.
+    if (lightIntensity > 0.0) {
+        m_cosines.resize(n);
+        m_sheenLevels.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vector2<double>& normal = m_normals[i];
+            m_cosines[i] = std::fabs(normal.x * lightDirection.x + normal.y * lightDirection.y);
+        }
+        m_sheen.levels(m_sheenStrengths.data(), m_cosines.data(), m_sheenFloor, SampleTraits<T>::full,
+                       m_sheenLevels.data(), n);
+    }
     // RGB, the common case, with its channel counts known.
     if (channels == 3 && levelChannels == 3)
         shadeVertices<3>(colour, allReach, 3, 3);
@@ -339,9 +352,7 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
         const Ramp& ramp = m_ramps[k];
         const double B = ramp.shade;
         T* c = v.colorSamples();
-        const Vector2<double>& normal = m_normals[k];
-        const double cosine = std::fabs(normal.x * lightDirection.x + normal.y * lightDirection.y);
-        const bool sheenHere = B > 0.0 && sheen && !(cosine < sheenFloor);
+        const bool sheenHere = B > 0.0 && sheen && !(m_cosines[k] < sheenFloor);
         if constexpr (C > 0) {
             T s[C];
             for (int i = 0; i < C; ++i)
@@ -350,7 +361,7 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
                 for (int i = 0; i < C; ++i)
                     s[i] = static_cast<T>(ramp.level * int(s[i]) / full);
             if (sheenHere) {
-                const int j = m_sheen.at(B * lightIntensity, cosine, full);
+                const int j = m_sheenLevels[k];
                 if (j > 0)
                     for (int i = 0; i < C; ++i)
                         s[i] = static_cast<T>(s[i] + j * (int(lightSamples[i]) - int(s[i])) / full);
@@ -367,7 +378,7 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
                 }
             }
             if (sheenHere) {
-                const int j = m_sheen.at(B * lightIntensity, cosine, full);
+                const int j = m_sheenLevels[k];
                 if (j > 0)
                     for (int i = 0; i < channels; ++i)
                         c[i] = static_cast<T>(c[i] + j * (int(light[i]) - int(c[i])) / full);

@@ -87,6 +87,10 @@ private:
         int level; // factor in samples, as scaleIntensity rounds it
     };
     std::vector<Ramp> m_ramps;
+    std::vector<double> m_sheenStrengths; // per point: B times the light's intensity
+    // Per point of the strand being shaded: |cos| of normal and light, and the sheen's level.
+    std::vector<double> m_cosines;
+    std::vector<int> m_sheenLevels;
     // Below this |cos| of normal and light no sheen shows.
     double m_sheenFloor = 0.0;
     SheenLevel m_sheen;

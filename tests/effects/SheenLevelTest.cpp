@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 using namespace lustrane;
 
@@ -33,7 +34,9 @@ TEST(SheenLevel, EveryLevelIsThePowersOwn) {
         SheenLevel level;
         level.prepare(t.exponent, lowest);
         int wrong = 0;
-        for (int i = 0; i < 200000; ++i) {
+        // An odd count: the four-lane batches leave a tail.
+        std::vector<double> bs, cs;
+        for (int i = 0; i < 200001; ++i) {
             // Mostly where the sheen shows, and the ends of the range and beyond them.
             double c = lowest + (1.0 - lowest) * unit(random);
             if (i % 50 == 0)
@@ -42,8 +45,17 @@ TEST(SheenLevel, EveryLevelIsThePowersOwn) {
                 c = lowest * unit(random);
             const double b = (i % 3 == 0 ? 1.0 : unit(random)) * t.intensity;
             wrong += level.at(b, c, t.full) != exactLevel(b, c, t.exponent, t.full);
+            bs.push_back(b);
+            cs.push_back(c);
         }
         EXPECT_EQ(wrong, 0);
+        // The batch gives the same levels, and nothing below the floor.
+        std::vector<int> levels(cs.size(), -1);
+        level.levels(bs.data(), cs.data(), lowest, t.full, levels.data(), cs.size());
+        int wrongInBatch = 0;
+        for (std::size_t i = 0; i < cs.size(); ++i)
+            wrongInBatch += levels[i] != (cs[i] < lowest ? 0 : exactLevel(bs[i], cs[i], t.exponent, t.full));
+        EXPECT_EQ(wrongInBatch, 0);
     }
 }
 
@@ -55,8 +67,14 @@ TEST(SheenLevel, WithoutAGridEveryLevelComesFromPow) {
     for (const auto& t : cases) {
         SheenLevel level;
         level.prepare(t.exponent, t.lowest);
-        for (double c : {0.0, 0.3, 0.5, 0.999, 1.0})
-            EXPECT_EQ(level.at(0.9, c, 255), exactLevel(0.9, c, t.exponent, 255)) << t.exponent << " " << c;
+        const std::vector<double> cs = {0.0, 0.3, 0.5, 0.999, 1.0}, bs(cs.size(), 0.9);
+        std::vector<int> levels(cs.size(), -1);
+        level.levels(bs.data(), cs.data(), 0.0, 255, levels.data(), cs.size());
+        for (std::size_t i = 0; i < cs.size(); ++i) {
+            EXPECT_EQ(level.at(0.9, cs[i], 255), exactLevel(0.9, cs[i], t.exponent, 255))
+                << t.exponent << " " << cs[i];
+            EXPECT_EQ(levels[i], exactLevel(0.9, cs[i], t.exponent, 255)) << t.exponent << " " << cs[i];
+        }
     }
     const SheenLevel fresh;
     EXPECT_EQ(fresh.at(0.9, 0.7, 255), exactLevel(0.9, 0.7, 1.0, 255));
