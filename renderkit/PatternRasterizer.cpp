@@ -1334,6 +1334,7 @@ public:
     static constexpr int kSlack = 8;
     // Quads with wider boxes are drawn on their own.
     static constexpr int kWidest = 256;
+    static constexpr int kFetchAhead = 16; // steps
 
     __attribute__((target("avx2"))) ListedQuads(Image<T>& destination, double edgeWidth)
         : m_format(destination.format), m_clip(destination.bounds()), m_edge(edgeWidth),
@@ -1344,6 +1345,9 @@ public:
             _mm256_set1_epi64x(std::int64_t(reinterpret_cast<std::intptr_t>(destination.rowPtr(m_clip.top))));
         m_rowBytes = _mm256_set1_epi64x(rowBytes);
         m_pixelBytes = _mm256_set1_epi64x(pixelBytes);
+        m_first = reinterpret_cast<const char*>(destination.rowPtr(m_clip.top));
+        m_rowStep = std::ptrdiff_t(rowBytes);
+        m_pixelStep = std::ptrdiff_t(pixelBytes);
         m_spareLanes = _mm256_castsi256_pd(
             _mm256_setr_epi64x(std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[0])),
                                std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[1])),
@@ -1422,7 +1426,11 @@ public:
         const int steps = m_entries / 4;
         const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
         const __m128i low16 = _mm_set1_epi32(0xffff);
+        // The pixels of the steps ahead are fetched while a step is drawn: the first ones now.
+        for (int i = 0; i < std::min(steps, kFetchAhead); ++i)
+            fetch(4 * i);
         for (int i = 0; i < steps; ++i) {
+            fetch(std::min(4 * (i + kFetchAhead), m_entries - 1));
             const ListedQuad& q = m_list[m_stepQuad[i]];
             const __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(m_pixels + 4 * i));
             const __m128i valid =
@@ -1434,12 +1442,21 @@ public:
     }
 
 private:
+    // The cache line of the pixel of entry i.
+    __attribute__((always_inline)) void fetch(int i) const {
+        const std::uint32_t e = m_pixels[i];
+        prefetchLine(m_first + std::ptrdiff_t(e >> 16) * m_rowStep +
+                     std::ptrdiff_t(e & 0xffff) * m_pixelStep);
+    }
+
     // The quad being added ends at entry at; the next begins at a multiple of four.
     __attribute__((target("avx2"), always_inline)) void closeQuad(int at) {
         const int begin = m_entries;
         if (at == begin)
             return;
         m_list[m_quads].end = at;
+        // The entries up to the next multiple of four are read, though never drawn.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pixels + at), _mm_setzero_si128());
         const int steps = (at - begin + 3) / 4;
         const __m128i index = _mm_set1_epi8(static_cast<char>(m_quads));
         for (int s = 0; s < steps; s += 16)
@@ -1512,6 +1529,8 @@ private:
     __m256i m_origin, m_rowBytes, m_pixelBytes;
     __m256d m_spareLanes;
     alignas(16) std::uint32_t m_spare[4] = {};
+    const char* m_first = nullptr;
+    std::ptrdiff_t m_rowStep = 0, m_pixelStep = 0;
     int m_quads = 0;   // quads listed
     int m_entries = 0; // entries of the quads listed, a multiple of four
     ListedQuad m_list[kQuads];
@@ -1524,15 +1543,12 @@ template <int alphaAt>
 __attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<uchar>& destination,
                                                             const std::vector<RibbonSection<uchar>>& ribbon,
                                                             double edgeWidth) {
-    using T = uchar;
     const Rect clip = destination.bounds();
     if (!ListedQuads<alphaAt>::fits(clip)) {
         segmentQuadsQueuedAvx2<alphaAt>(destination, ribbon, edgeWidth);
         return;
     }
     ListedQuads<alphaAt> list(destination, edgeWidth);
-    QuadPrefetch<T> prefetch(destination, ribbon);
-    prefetch.start();
     // The quads' boxes and lines a batch at a time first: no quad's square root and divisions wait
     // for the quad before to be listed.
     constexpr std::size_t kBatch = 16;
@@ -1546,7 +1562,6 @@ __attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<uchar>& destin
     for (std::size_t first = 1; first < ribbon.size(); first += kBatch) {
         const std::size_t end = std::min(ribbon.size(), first + kBatch);
         for (std::size_t k = first; k < end; ++k) {
-            prefetch.ahead(k);
             Staged& q = staged[k - first];
             q.drawn = clippedQuad(ribbon, k, clip, q.box, q.spare, q.lines);
         }
