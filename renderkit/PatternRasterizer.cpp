@@ -1309,15 +1309,13 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
     }
 }
 
-// A quad of a listed chunk: its lines (near rung, far rung, left rail, right rail), its colour and
-// where its pixels end in the chunk's list.
+// A quad of a listed chunk: its lines (near rung, far rung, left rail, right rail) and its colour.
 struct ListedQuad {
     alignas(32) double ox[4];
     alignas(32) double oy[4];
     alignas(32) double dx[4];
     alignas(32) double dy[4];
     RgbAlphaOver8 over;
-    std::int32_t end;
 };
 
 // The pixels of a ribbon's quads gathered first and drawn after, a chunk of quads at a time: the
@@ -1338,27 +1336,21 @@ public:
 
     __attribute__((target("avx2"))) ListedQuads(Image<T>& destination, double edgeWidth)
         : m_format(destination.format), m_clip(destination.bounds()), m_edge(edgeWidth),
-          m_edgeLanes(_mm256_set1_pd(edgeWidth)) {
-        const std::int64_t rowBytes = destination.buffer.rowBytes;
-        const std::int64_t pixelBytes = std::int64_t(destination.pixelStride) * std::int64_t(sizeof(T));
-        m_origin =
-            _mm256_set1_epi64x(std::int64_t(reinterpret_cast<std::intptr_t>(destination.rowPtr(m_clip.top))));
-        m_rowBytes = _mm256_set1_epi64x(rowBytes);
-        m_pixelBytes = _mm256_set1_epi64x(pixelBytes);
-        m_first = reinterpret_cast<const char*>(destination.rowPtr(m_clip.top));
-        m_rowStep = std::ptrdiff_t(rowBytes);
-        m_pixelStep = std::ptrdiff_t(pixelBytes);
-        m_spareLanes = _mm256_castsi256_pd(
-            _mm256_setr_epi64x(std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[0])),
-                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[1])),
-                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[2])),
-                               std::int64_t(reinterpret_cast<std::uintptr_t>(&m_spare[3]))));
-    }
+          m_edgeLanes(_mm256_set1_pd(edgeWidth)),
+          m_origin(reinterpret_cast<uchar*>(destination.rowPtr(m_clip.top))),
+          m_rowStep(destination.buffer.rowBytes),
+          m_pixelStep(std::ptrdiff_t(destination.pixelStride) * std::ptrdiff_t(sizeof(T))) {}
     ListedQuads(const ListedQuads&) = delete;
     ListedQuads& operator=(const ListedQuads&) = delete;
 
-    // Whether the clip is small enough for the list's 16-bit columns and rows.
-    static bool fits(const Rect& clip) { return clip.width() <= 0xffff && clip.height() <= 0xffff; }
+    // Whether the list's 16-bit columns and rows, and the byte offsets worked out from them in
+    // 32 bits, hold every pixel of the layer.
+    static bool fits(const Image<T>& destination) {
+        const Rect clip = destination.bounds();
+        const std::int64_t rowBytes = destination.buffer.rowBytes;
+        return clip.width() < 0x8000 && clip.height() < 0x8000 && rowBytes < 0x8000 &&
+               rowBytes * clip.height() < (std::int64_t(1) << 31);
+    }
     static bool listable(const Rect& box) { return box.width() <= kWidest; }
 
     // Quad with lines v, box and spare as clippedQuad gives them, in colour.
@@ -1424,8 +1416,10 @@ public:
     // Draws every quad listed so far.
     __attribute__((target("avx2"))) void drawAll() {
         const int steps = m_entries / 4;
-        const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
         const __m128i low16 = _mm_set1_epi32(0xffff);
+        // Column and row to the pixel's byte offset, one multiply-add of the entry's halves.
+        const __m128i toOffset =
+            _mm_set1_epi32(std::int32_t((std::uint32_t(m_rowStep) << 16) | std::uint32_t(m_pixelStep)));
         // The pixels of the steps ahead are fetched while a step is drawn: the first ones now.
         for (int i = 0; i < std::min(steps, kFetchAhead); ++i)
             fetch(4 * i);
@@ -1433,9 +1427,7 @@ public:
             fetch(std::min(4 * (i + kFetchAhead), m_entries - 1));
             const ListedQuad& q = m_list[m_stepQuad[i]];
             const __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(m_pixels + 4 * i));
-            const __m128i valid =
-                _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(4 * i), laneIndex), _mm_set1_epi32(q.end));
-            draw(q, _mm_and_si128(e, low16), _mm_srli_epi32(e, 16), valid);
+            draw(q, _mm_and_si128(e, low16), _mm_srli_epi32(e, 16), _mm_madd_epi16(e, toOffset));
         }
         m_quads = 0;
         m_entries = 0;
@@ -1445,7 +1437,7 @@ private:
     // The cache line of the pixel of entry i.
     __attribute__((always_inline)) void fetch(int i) const {
         const std::uint32_t e = m_pixels[i];
-        prefetchLine(m_first + std::ptrdiff_t(e >> 16) * m_rowStep +
+        prefetchLine(reinterpret_cast<const char*>(m_origin) + std::ptrdiff_t(e >> 16) * m_rowStep +
                      std::ptrdiff_t(e & 0xffff) * m_pixelStep);
     }
 
@@ -1454,9 +1446,10 @@ private:
         const int begin = m_entries;
         if (at == begin)
             return;
-        m_list[m_quads].end = at;
-        // The entries up to the next multiple of four are read, though never drawn.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pixels + at), _mm_setzero_si128());
+        // The entries up to the next multiple of four repeat the quad's last pixel: a lane drawing
+        // it again computes the same value from the same pixel.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pixels + at),
+                         _mm_set1_epi32(std::int32_t(m_pixels[at - 1])));
         const int steps = (at - begin + 3) / 4;
         const __m128i index = _mm_set1_epi8(static_cast<char>(m_quads));
         for (int s = 0; s < steps; s += 16)
@@ -1465,9 +1458,10 @@ private:
         ++m_quads;
     }
 
-    // Pixels (x[i], y[i]) of q, from the clip's corner, in the lanes that are valid.
+    // Pixels (x[i], y[i]) of q, from the clip's corner, at byte offsets offset[i] from it. A lane
+    // that fails the tests writes its pixel back as it was.
     __attribute__((target("avx2"), always_inline)) void draw(const ListedQuad& q, __m128i xi, __m128i yi,
-                                                             __m128i valid) {
+                                                             __m128i offsets) {
         constexpr double full = SampleTraits<T>::full;
         const __m256d zero = _mm256_setzero_pd();
         const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), _mm256_set1_pd(double(m_clip.left)));
@@ -1481,10 +1475,9 @@ private:
             _mm256_and_pd(_mm256_cmp_pd(sNear, zero, _CMP_GE_OQ), _mm256_cmp_pd(sFar, zero, _CMP_GT_OQ));
         pass = _mm256_and_pd(pass, _mm256_cmp_pd(sLeft, zero, _CMP_GT_OQ));
         pass = _mm256_and_pd(pass, _mm256_cmp_pd(sRight, zero, _CMP_GT_OQ));
-        pass = _mm256_and_pd(pass, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(valid)));
-        __m128i alphas;
+        __m256d value;
         if (m_edge.hardEdge) {
-            alphas = _mm_set1_epi32(q.over.solidAlpha);
+            value = _mm256_set1_pd(double(q.over.solidAlpha));
         } else {
             // std::min(left, right) where both are positive; then the scalar coverage's steps.
             const __m256d r = _mm256_min_pd(sRight, sLeft);
@@ -1492,24 +1485,20 @@ private:
                 _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(q.over.alpha),
                                             _mm256_div_pd(_mm256_min_pd(r, m_edgeLanes), m_edgeLanes)),
                               _mm256_set1_pd(0.5));
-            alphas = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), _mm256_set1_pd(full)));
+            value = _mm256_min_pd(_mm256_max_pd(v, zero), _mm256_set1_pd(full));
         }
-        const __m256i at = _mm256_add_epi64(
-            _mm256_add_epi64(m_origin, _mm256_mul_epi32(_mm256_cvtepi32_epi64(yi), m_rowBytes)),
-            _mm256_mul_epi32(_mm256_cvtepi32_epi64(xi), m_pixelBytes));
-        // Lanes not drawn read and write a spare word.
-        alignas(32) std::uintptr_t pixels[4];
-        _mm256_store_si256(
-            reinterpret_cast<__m256i*>(pixels),
-            _mm256_castpd_si256(_mm256_blendv_pd(m_spareLanes, _mm256_castsi256_pd(at), pass)));
+        // An alpha of 0 keeps the pixel.
+        const __m128i alphas = _mm256_cvttpd_epi32(_mm256_and_pd(value, pass));
+        alignas(16) std::int32_t offset[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(offset), offsets);
         std::uint32_t w[4];
         for (int lane = 0; lane < 4; ++lane)
-            std::memcpy(&w[lane], reinterpret_cast<const void*>(pixels[lane]), 4);
+            std::memcpy(&w[lane], m_origin + offset[lane], 4);
         const __m128i out = overRgbAlpha8x4<alphaAt>(q.over, alphas, _mm_setr_epi32(w[0], w[1], w[2], w[3]));
         const std::int32_t words[4] = {_mm_cvtsi128_si32(out), _mm_extract_epi32(out, 1),
                                        _mm_extract_epi32(out, 2), _mm_extract_epi32(out, 3)};
         for (int lane = 0; lane < 4; ++lane)
-            std::memcpy(reinterpret_cast<void*>(pixels[lane]), &words[lane], 4);
+            std::memcpy(m_origin + offset[lane], &words[lane], 4);
     }
 
     // The signed distance of line i of q at the pixels, as QuadPixelSteps gives it.
@@ -1526,11 +1515,8 @@ private:
     const Rect m_clip;
     const EdgeCoverage m_edge;
     const __m256d m_edgeLanes;
-    __m256i m_origin, m_rowBytes, m_pixelBytes;
-    __m256d m_spareLanes;
-    alignas(16) std::uint32_t m_spare[4] = {};
-    const char* m_first = nullptr;
-    std::ptrdiff_t m_rowStep = 0, m_pixelStep = 0;
+    uchar* const m_origin; // the clip's first pixel
+    const std::ptrdiff_t m_rowStep, m_pixelStep;
     int m_quads = 0;   // quads listed
     int m_entries = 0; // entries of the quads listed, a multiple of four
     ListedQuad m_list[kQuads];
@@ -1544,7 +1530,7 @@ __attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<uchar>& destin
                                                             const std::vector<RibbonSection<uchar>>& ribbon,
                                                             double edgeWidth) {
     const Rect clip = destination.bounds();
-    if (!ListedQuads<alphaAt>::fits(clip)) {
+    if (!ListedQuads<alphaAt>::fits(destination)) {
         segmentQuadsQueuedAvx2<alphaAt>(destination, ribbon, edgeWidth);
         return;
     }

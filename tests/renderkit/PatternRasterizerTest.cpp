@@ -492,6 +492,8 @@ template <class T> void expectStrandsMatchTheBoxWalk(bool vectorised) {
         {PixelFormat::rgb(true), true, Rect(0, 0, 64, 48), Rect(0, 0, 64, 48)},
         {PixelFormat::rgb(true), true, Rect(8, 4, 40, 30), Rect(2, 1, 50, 41)},
         {cmykAlpha, true, Rect(0, 0, 30, 20), Rect(0, 0, 30, 20)},
+        // Rows too long for the 8-bit layer's listed walk.
+        {PixelFormat::rgb(true), false, Rect(0, 0, 8300, 24), Rect()},
     };
     for (const Case& c : cases) {
         for (int round = 0; round < 6; ++round) {
