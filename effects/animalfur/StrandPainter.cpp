@@ -100,34 +100,45 @@ __attribute__((target("avx2"))) std::size_t ribbonLanes(const Vector2<double>* p
     return done;
 }
 
-// Four polylines side by side, one per lane of a vector: the plain loop's steps (p += d·step, d += drift,
-// d normalised) in the same order, so every point is the same double.
+// Four polylines side by side, one per lane of a vector, for each of Sets vectors: the plain loop's
+// steps (p += d·step, d += drift, d normalised) in the same order, so every point is the same
+// double. A step waits for the step before; the sets' steps do not wait for each other.
+template <int Sets>
 __attribute__((target("avx2"))) void traceLanes(const Vector2<double>* root, const Vector2<double>* direction,
                                                 std::size_t points, Vector2<double>* const* out, double step,
                                                 const Vector2<double>& drift) {
-    __m256d px = _mm256_setr_pd(root[0].x, root[1].x, root[2].x, root[3].x);
-    __m256d py = _mm256_setr_pd(root[0].y, root[1].y, root[2].y, root[3].y);
-    __m256d dx = _mm256_setr_pd(direction[0].x, direction[1].x, direction[2].x, direction[3].x);
-    __m256d dy = _mm256_setr_pd(direction[0].y, direction[1].y, direction[2].y, direction[3].y);
+    __m256d px[Sets], py[Sets], dx[Sets], dy[Sets];
+    for (int v = 0; v < Sets; ++v) {
+        const Vector2<double>* r = root + 4 * v;
+        const Vector2<double>* d = direction + 4 * v;
+        px[v] = _mm256_setr_pd(r[0].x, r[1].x, r[2].x, r[3].x);
+        py[v] = _mm256_setr_pd(r[0].y, r[1].y, r[2].y, r[3].y);
+        dx[v] = _mm256_setr_pd(d[0].x, d[1].x, d[2].x, d[3].x);
+        dy[v] = _mm256_setr_pd(d[0].y, d[1].y, d[2].y, d[3].y);
+    }
     const __m256d steps = _mm256_set1_pd(step), driftX = _mm256_set1_pd(drift.x),
                   driftY = _mm256_set1_pd(drift.y);
     const __m256d tiny = _mm256_set1_pd(1e-10), one = _mm256_set1_pd(1.0);
     for (std::size_t k = 1; k < points; ++k) {
-        px = _mm256_add_pd(px, _mm256_mul_pd(dx, steps));
-        py = _mm256_add_pd(py, _mm256_mul_pd(dy, steps));
-        // (x0 y0 x1 y1) and (x2 y2 x3 y3): each strand's point as one pair.
-        const __m256d low = _mm256_unpacklo_pd(px, py), high = _mm256_unpackhi_pd(px, py);
-        _mm_storeu_pd(&out[0][k].x, _mm256_castpd256_pd128(low));
-        _mm_storeu_pd(&out[1][k].x, _mm256_castpd256_pd128(high));
-        _mm_storeu_pd(&out[2][k].x, _mm256_extractf128_pd(low, 1));
-        _mm_storeu_pd(&out[3][k].x, _mm256_extractf128_pd(high, 1));
-        dx = _mm256_add_pd(dx, driftX);
-        dy = _mm256_add_pd(dy, driftY);
-        const __m256d len = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
-        // A direction shorter than 1e-10 becomes (1, 0).
-        const __m256d shortOnes = _mm256_cmp_pd(len, tiny, _CMP_LT_OQ);
-        dx = _mm256_blendv_pd(_mm256_div_pd(dx, len), one, shortOnes);
-        dy = _mm256_andnot_pd(shortOnes, _mm256_div_pd(dy, len));
+        for (int v = 0; v < Sets; ++v) {
+            px[v] = _mm256_add_pd(px[v], _mm256_mul_pd(dx[v], steps));
+            py[v] = _mm256_add_pd(py[v], _mm256_mul_pd(dy[v], steps));
+            // (x0 y0 x1 y1) and (x2 y2 x3 y3): each strand's point as one pair.
+            const __m256d low = _mm256_unpacklo_pd(px[v], py[v]), high = _mm256_unpackhi_pd(px[v], py[v]);
+            Vector2<double>* const* o = out + 4 * v;
+            _mm_storeu_pd(&o[0][k].x, _mm256_castpd256_pd128(low));
+            _mm_storeu_pd(&o[1][k].x, _mm256_castpd256_pd128(high));
+            _mm_storeu_pd(&o[2][k].x, _mm256_extractf128_pd(low, 1));
+            _mm_storeu_pd(&o[3][k].x, _mm256_extractf128_pd(high, 1));
+            dx[v] = _mm256_add_pd(dx[v], driftX);
+            dy[v] = _mm256_add_pd(dy[v], driftY);
+            const __m256d len =
+                _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx[v], dx[v]), _mm256_mul_pd(dy[v], dy[v])));
+            // A direction shorter than 1e-10 becomes (1, 0).
+            const __m256d shortOnes = _mm256_cmp_pd(len, tiny, _CMP_LT_OQ);
+            dx[v] = _mm256_blendv_pd(_mm256_div_pd(dx[v], len), one, shortOnes);
+            dy[v] = _mm256_andnot_pd(shortOnes, _mm256_div_pd(dy[v], len));
+        }
     }
 }
 
@@ -184,13 +195,17 @@ template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size
         p[i] = strands[i].root;
         d[i] = strands[i].direction;
     }
-    static_assert(kBatch == 4, "a strand for each of four lanes");
-    if (count == kBatch && points > 1 && vectorLanes()) {
-        traceLanes(p, d, points, out, step, drift);
-        return;
+    static_assert(kBatch == 8, "two sets of four lanes");
+    std::size_t traced = 0;
+    if (points > 1 && vectorLanes()) {
+        if (count == 8)
+            traceLanes<2>(p, d, points, out, step, drift);
+        else if (count >= 4)
+            traceLanes<1>(p, d, points, out, step, drift);
+        traced = count & ~std::size_t(3);
     }
     for (std::size_t k = 1; k < points; ++k)
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = traced; i < count; ++i) {
             p[i] += d[i] * step;
             out[i][k] = p[i];
             d[i] += drift;

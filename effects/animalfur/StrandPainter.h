@@ -44,7 +44,7 @@ public:
         Vector2<double> direction;
     };
     // The most strands traced side by side.
-    static constexpr std::size_t kBatch = 4;
+    static constexpr std::size_t kBatch = 8;
 
     void paintStrand(const Pixel<T>& colour, const Vector2<double>& root, const Vector2<double>& direction);
     // The same as one paintStrand after the other, in order. A step of a polyline waits for the

@@ -125,14 +125,15 @@ TEST(StrandPainter, DriftThatCancelsTheDirectionTurnsToX) {
 // strand's polyline behind.
 TEST(StrandPainter, AListPaintsAsOneStrandAfterTheOther) {
     Canvas<uchar> single, listed;
-    const int count = 7; // not a whole number of batches
+    const int count = 13; // a whole batch, then four lanes and a strand on its own
     std::vector<Pixel<uchar>> colours(count, single.colour);
     std::vector<StrandPainter<uchar>::Strand> strands;
     for (int i = 0; i < count; ++i) {
-        colours[std::size_t(i)][0] = static_cast<uchar>(30 * i);
+        colours[std::size_t(i)][0] = static_cast<uchar>(19 * i);
         const double angle = 0.9 * i;
-        strands.push_back(
-            {&colours[std::size_t(i)], {4.0 + 5 * i, 3.0 + 4 * i}, {std::cos(angle), std::sin(angle)}});
+        strands.push_back({&colours[std::size_t(i)],
+                           {4.0 + 5 * i % 32, 3.0 + 4 * i % 24},
+                           {std::cos(angle), std::sin(angle)}});
     }
     // One direction the drift cancels at the first step: it turns to x.
     strands[2].direction = {-0.02, -0.05};
