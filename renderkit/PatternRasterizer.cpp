@@ -1255,30 +1255,35 @@ private:
     int m_count = 0;
 };
 
+// The runs of rows y0 … y0 + 3 of a quad's box: each row narrowed to the columns its lines leave,
+// first[i] the run's first column and the count returned in lane i (0 for a row past the box).
+__attribute__((target("avx2"), always_inline)) inline __m128i
+narrowedRuns(const QuadLanes& lines, int y0, const Rect& box, __m256d spares, __m128i& first) {
+    const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    __m256d lo = _mm256_set1_pd(box.left), hi = _mm256_set1_pd(box.right - 1);
+    narrowRows(lines.nearRung, rows, spares, lo, hi);
+    narrowRows(lines.farRung, rows, spares, lo, hi);
+    narrowRows(lines.leftRail, rows, spares, lo, hi);
+    narrowRows(lines.rightRail, rows, spares, lo, hi);
+    // lo and hi lie within the box; the run of a lane is [ceil lo, floor hi].
+    first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
+    const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
+    const __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
+    // Rows past the box's bottom have no run, nor has a row whose bounds crossed.
+    return _mm_and_si128(_mm_max_epi32(counts, _mm_setzero_si128()),
+                         _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(box.bottom - y0)));
+}
+
 // One quad's box four rows at a time: the narrowing of four rows takes one vector step, and the
 // pixels of the narrowed runs go to the steps' lanes four at a time, whichever rows they lie in.
 template <int alphaAt>
 __attribute__((target("avx2"), always_inline)) inline void
 drawQueuedQuad(QuadPixelSteps<alphaAt>& steps, const QuadLanes& lines, const Rect& box, double spare) {
-    const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
-    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
     const __m256d spares = _mm256_set1_pd(spare);
-    const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
     PixelQueue queue;
     for (int y0 = box.top; y0 < box.bottom; y0 += 4) {
-        const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), rowSteps);
-        __m256d lo = boxLow, hi = boxHigh;
-        narrowRows(lines.nearRung, rows, spares, lo, hi);
-        narrowRows(lines.farRung, rows, spares, lo, hi);
-        narrowRows(lines.leftRail, rows, spares, lo, hi);
-        narrowRows(lines.rightRail, rows, spares, lo, hi);
-        // lo and hi lie within the box; the run of a lane is [ceil lo, floor hi].
-        const __m128i first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
-        const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
-        __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
-        // Rows past the box's bottom have no run, nor has a row whose bounds crossed.
-        counts = _mm_and_si128(_mm_max_epi32(counts, _mm_setzero_si128()),
-                               _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
+        __m128i first;
+        const __m128i counts = narrowedRuns(lines, y0, box, spares, first);
         queue.pushRows(first, counts, y0, steps);
     }
     queue.flush(steps);
@@ -1365,10 +1370,8 @@ public:
         _mm256_store_pd(q.dy, v.dy);
         q.over = rgbAlphaOver8(colour, m_format);
         const QuadLanes lines = lanesOf(v);
-        const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
         const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
         const __m256d spares = _mm256_set1_pd(spare);
-        const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
         // Four rows take at most this many entries.
         const int most = 4 * std::max(box.width(), kSlack) + kSlack;
         const __m256i along = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -1381,19 +1384,8 @@ public:
                 m_list[0] = q;
                 at = 0;
             }
-            const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), rowSteps);
-            __m256d lo = boxLow, hi = boxHigh;
-            narrowRows(lines.nearRung, rows, spares, lo, hi);
-            narrowRows(lines.farRung, rows, spares, lo, hi);
-            narrowRows(lines.leftRail, rows, spares, lo, hi);
-            narrowRows(lines.rightRail, rows, spares, lo, hi);
-            // lo and hi lie within the box; the run of a lane is [ceil lo, floor hi].
-            const __m128i first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
-            const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
-            __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
-            // Rows past the box's bottom have no run, nor has a row whose bounds crossed.
-            counts = _mm_and_si128(_mm_max_epi32(counts, _mm_setzero_si128()),
-                                   _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
+            __m128i first;
+            const __m128i counts = narrowedRuns(lines, y0, box, spares, first);
             // Entries hold the row above and the column below 16 bits, both from the clip's corner.
             const __m128i rowOf =
                 _mm_slli_epi32(_mm_add_epi32(_mm_set1_epi32(y0 - m_clip.top), laneIndex), 16);
