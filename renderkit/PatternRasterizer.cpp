@@ -291,6 +291,7 @@ template <class T, int N> inline void overWithAlpha(const T* top, std::int32_t a
 }
 
 std::atomic<bool> g_segmentQuadsVectorised{true};
+std::atomic<bool> g_segmentQuadsWideRegisters{true};
 
 // The alpha of a pixel at rail distance r > 0 from a soft edge of the given width.
 struct EdgeCoverage {
@@ -1406,7 +1407,18 @@ public:
     }
 
     // Draws every quad listed so far.
-    __attribute__((target("avx2"))) void drawAll() {
+    void drawAll() {
+        static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                 __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+        if (wide && g_segmentQuadsWideRegisters.load(std::memory_order_relaxed))
+            drawAllWide();
+        else
+            drawAllNarrow();
+        m_quads = 0;
+        m_entries = 0;
+    }
+
+    __attribute__((target("avx2"), always_inline)) inline void drawSteps() {
         const int steps = m_entries / 4;
         const __m128i low16 = _mm_set1_epi32(0xffff);
         // Column and row to the pixel's byte offset, one multiply-add of the entry's halves.
@@ -1421,8 +1433,14 @@ public:
             const __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(m_pixels + 4 * i));
             draw(q, _mm_and_si128(e, low16), _mm_srli_epi32(e, 16), _mm_madd_epi16(e, toOffset));
         }
-        m_quads = 0;
-        m_entries = 0;
+    }
+    __attribute__((target("avx2"), noinline)) void drawAllNarrow() { drawSteps(); }
+    // The same instructions with the 32 vector registers of the wider extension: no constant
+    // leaves a register. No multiply and add may fuse, which would round once where they round twice.
+    __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), optimize("fp-contract=off"),
+                   noinline)) void
+    drawAllWide() {
+        drawSteps();
     }
 
 private:
@@ -1847,6 +1865,10 @@ void drawPerturbedPolyline(IDrawPixel& drawer, const Rect& clip, const std::vect
 
 void setSegmentQuadsVectorised(bool on) {
     g_segmentQuadsVectorised = on;
+}
+
+void setSegmentQuadsWideRegisters(bool on) {
+    g_segmentQuadsWideRegisters = on;
 }
 
 void drawSegmentQuads8(Image<uchar>& destination, const std::vector<RibbonSection<uchar>>& ribbon,

@@ -345,9 +345,23 @@ template <class T> bool sameSamples(const Image<T>& a, const Image<T>& b) {
 }
 
 // Draws with the vector lanes allowed or not, restoring the default afterwards.
+struct LaneMode {
+    bool vectorised;
+    bool wideRegisters;
+    const char* name;
+};
+const LaneMode kLaneModes[] = {
+    {true, true, "vector lanes"}, {true, false, "vector lanes, 16 registers"}, {false, true, "plain"}};
+
 struct VectorLanes {
-    explicit VectorLanes(bool on) { setSegmentQuadsVectorised(on); }
-    ~VectorLanes() { setSegmentQuadsVectorised(true); }
+    explicit VectorLanes(const LaneMode& mode) {
+        setSegmentQuadsVectorised(mode.vectorised);
+        setSegmentQuadsWideRegisters(mode.wideRegisters);
+    }
+    ~VectorLanes() {
+        setSegmentQuadsVectorised(true);
+        setSegmentQuadsWideRegisters(true);
+    }
 };
 
 template <class T>
@@ -364,8 +378,8 @@ PixelFormat alphaFirst(PixelFormat f) {
     return f;
 }
 
-template <class T> void expectSegmentQuadsMatchTheBoxWalk(bool vectorised) {
-    const VectorLanes lanes(vectorised);
+template <class T> void expectSegmentQuadsMatchTheBoxWalk(const LaneMode& mode) {
+    const VectorLanes lanes(mode);
     std::mt19937 random(7);
     const PixelFormat cmykAlpha = PixelFormat::make(PixelFormat::kModeCMYK, 4, true);
     const PixelFormat grayAlpha = PixelFormat::make(PixelFormat::kModeGray, 1, true);
@@ -421,10 +435,10 @@ template <class T> void expectSegmentQuadsMatchTheBoxWalk(bool vectorised) {
 // Rows are narrowed to the columns a quad can cover; every pixel must still come out as the
 // whole-box walk gives it, on the lines and in every layout.
 TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnRandomRibbons) {
-    for (bool vectorised : {true, false}) {
-        SCOPED_TRACE(vectorised ? "vector lanes" : "plain");
-        expectSegmentQuadsMatchTheBoxWalk<uchar>(vectorised);
-        expectSegmentQuadsMatchTheBoxWalk<ushort>(vectorised);
+    for (const LaneMode& mode : kLaneModes) {
+        SCOPED_TRACE(mode.name);
+        expectSegmentQuadsMatchTheBoxWalk<uchar>(mode);
+        expectSegmentQuadsMatchTheBoxWalk<ushort>(mode);
     }
 }
 
@@ -472,8 +486,8 @@ std::vector<RibbonSection<T>> strandRibbon(std::mt19937& random, const Rect& are
     return ribbon;
 }
 
-template <class T> void expectStrandsMatchTheBoxWalk(bool vectorised) {
-    const VectorLanes lanes(vectorised);
+template <class T> void expectStrandsMatchTheBoxWalk(const LaneMode& mode) {
+    const VectorLanes lanes(mode);
     std::mt19937 random(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const PixelFormat cmykAlpha = PixelFormat::make(PixelFormat::kModeCMYK, 4, true);
@@ -524,10 +538,10 @@ template <class T> void expectStrandsMatchTheBoxWalk(bool vectorised) {
 
 // Strands shaped like fur: long step-1 ribbons, gentle and tight bends, soft edges of a few pixels.
 TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnStrands) {
-    for (bool vectorised : {true, false}) {
-        SCOPED_TRACE(vectorised ? "vector lanes" : "plain");
-        expectStrandsMatchTheBoxWalk<uchar>(vectorised);
-        expectStrandsMatchTheBoxWalk<ushort>(vectorised);
+    for (const LaneMode& mode : kLaneModes) {
+        SCOPED_TRACE(mode.name);
+        expectStrandsMatchTheBoxWalk<uchar>(mode);
+        expectStrandsMatchTheBoxWalk<ushort>(mode);
     }
 }
 
@@ -535,49 +549,56 @@ TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnStrands) {
 // then a section so wide that its quads' boxes are hundreds of pixels across: a strand's quads are
 // drawn in several batches, and wherever two of them share a pixel the later must come out on top.
 TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnHairpins) {
-    std::mt19937 random(23);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (const PixelFormat& format : {PixelFormat::rgb(true), alphaFirst(PixelFormat::rgb(true))}) {
-        const Rect bounds(-40, 10, 380, 330);
-        Image<uchar> fast(format, bounds), oracle(format, bounds);
-        fast.fillRect(uchar(0), bounds);
-        oracle.copyOverlapFrom(fast);
-        int ribbonCount = 0;
-        for (const int leg : {20, 45, 100, 170, 20, 45, 100, 170}) {
-            SCOPED_TRACE(testing::Message() << "leg " << leg);
-            // Every other hairpin runs up or down, so that its wide sections reach far across rows.
-            const bool steep = ribbonCount++ % 2 == 0;
-            const double angle = steep ? 1.45 + 0.2 * unit(random) : unit(random) * 6.2832;
-            // Some are fat enough that a batch fills up within a quad.
-            const double gap = unit(random) * 3.0;
-            const double width = ribbonCount % 3 == 0 ? 50.0 + unit(random) * 30.0 : 3.0 + unit(random) * 9.0;
-            // across is the normal of the way out, as a strand's sections take it.
-            const Point along(std::cos(angle), std::sin(angle)), across(along.y, -along.x);
-            const Point start(bounds.left + 60 + unit(random) * 300, bounds.top + 60 + unit(random) * 200);
-            std::vector<RibbonSection<uchar>> ribbon;
-            Pixel<uchar> colour(format);
-            for (int k = 0; k <= 2 * leg; ++k) {
-                const bool back = k > leg;
-                const Point p = start + along * double(back ? 2 * leg - k : k) + across * (back ? gap : 0.0);
-                const double w = back && (k - leg) % 15 == 7 ? 300.0 : width;
-                for (int i = 0; i < 4; ++i)
-                    colour[i] = static_cast<uchar>(unit(random) * 255.99);
-                const Point normal = back ? across * -1.0 : across;
-                ribbon.push_back({p + normal * (0.5 * w), p - normal * (0.5 * w), colour});
+    for (const LaneMode& mode : kLaneModes) {
+        SCOPED_TRACE(mode.name);
+        const VectorLanes lanes(mode);
+        std::mt19937 random(23);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (const PixelFormat& format : {PixelFormat::rgb(true), alphaFirst(PixelFormat::rgb(true))}) {
+            const Rect bounds(-40, 10, 380, 330);
+            Image<uchar> fast(format, bounds), oracle(format, bounds);
+            fast.fillRect(uchar(0), bounds);
+            oracle.copyOverlapFrom(fast);
+            int ribbonCount = 0;
+            for (const int leg : {20, 45, 100, 170, 20, 45, 100, 170}) {
+                SCOPED_TRACE(testing::Message() << "leg " << leg);
+                // Every other hairpin runs up or down, so that its wide sections reach far across rows.
+                const bool steep = ribbonCount++ % 2 == 0;
+                const double angle = steep ? 1.45 + 0.2 * unit(random) : unit(random) * 6.2832;
+                // Some are fat enough that a batch fills up within a quad.
+                const double gap = unit(random) * 3.0;
+                const double width =
+                    ribbonCount % 3 == 0 ? 50.0 + unit(random) * 30.0 : 3.0 + unit(random) * 9.0;
+                // across is the normal of the way out, as a strand's sections take it.
+                const Point along(std::cos(angle), std::sin(angle)), across(along.y, -along.x);
+                const Point start(bounds.left + 60 + unit(random) * 300,
+                                  bounds.top + 60 + unit(random) * 200);
+                std::vector<RibbonSection<uchar>> ribbon;
+                Pixel<uchar> colour(format);
+                for (int k = 0; k <= 2 * leg; ++k) {
+                    const bool back = k > leg;
+                    const Point p =
+                        start + along * double(back ? 2 * leg - k : k) + across * (back ? gap : 0.0);
+                    const double w = back && (k - leg) % 15 == 7 ? 300.0 : width;
+                    for (int i = 0; i < 4; ++i)
+                        colour[i] = static_cast<uchar>(unit(random) * 255.99);
+                    const Point normal = back ? across * -1.0 : across;
+                    ribbon.push_back({p + normal * (0.5 * w), p - normal * (0.5 * w), colour});
+                }
+                const double softness = 0.5 + unit(random) * 4.0;
+                drawSegmentQuads8(fast, ribbon, softness, false, Rect());
+                segmentQuadsByBox(oracle, ribbon, softness, false, Rect());
+                ASSERT_TRUE(sameSamples(fast, oracle));
             }
-            const double softness = 0.5 + unit(random) * 4.0;
-            drawSegmentQuads8(fast, ribbon, softness, false, Rect());
-            segmentQuadsByBox(oracle, ribbon, softness, false, Rect());
-            ASSERT_TRUE(sameSamples(fast, oracle));
         }
     }
 }
 
 // Every layer alpha under every strand alpha, against the formula of "over" with straight alpha.
 TEST(PatternRasterizer, SegmentQuadsCompositeEveryAlphaPairExactly) {
-    for (bool vectorised : {true, false}) {
-        SCOPED_TRACE(vectorised ? "vector lanes" : "plain");
-        const VectorLanes lanes(vectorised);
+    for (const LaneMode& mode : kLaneModes) {
+        SCOPED_TRACE(mode.name);
+        const VectorLanes lanes(mode);
         for (const PixelFormat& format : {PixelFormat::rgb(true), alphaFirst(PixelFormat::rgb(true))}) {
             const int c0 = format.colourStart(), ai = format.alphaIndex();
             // Row y holds layer alpha y; the colour samples run through many values along the row.
