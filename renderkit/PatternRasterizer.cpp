@@ -969,6 +969,28 @@ clippedQuad(const std::vector<RibbonSection<T>>& ribbon, std::size_t k, const Re
     return true;
 }
 
+// Whether pixels at signed distances s from a quad's lines lie inside it: near rung s ≥ 0, the far
+// rung and both rails s > 0; NaN fails every test.
+__attribute__((target("avx2"), always_inline)) inline __m256d insideQuad(__m256d sNear, __m256d sFar,
+                                                                         __m256d sLeft, __m256d sRight) {
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d pass =
+        _mm256_and_pd(_mm256_cmp_pd(sNear, zero, _CMP_GE_OQ), _mm256_cmp_pd(sFar, zero, _CMP_GT_OQ));
+    pass = _mm256_and_pd(pass, _mm256_cmp_pd(sLeft, zero, _CMP_GT_OQ));
+    return _mm256_and_pd(pass, _mm256_cmp_pd(sRight, zero, _CMP_GT_OQ));
+}
+
+// A soft edge's alpha of pixels inside a quad, before truncation: std::min(left, right) of the rail
+// distances, then the scalar coverage's steps.
+__attribute__((target("avx2"), always_inline)) inline __m256d
+softEdgeAlphas(__m256d sLeft, __m256d sRight, __m256d alpha, __m256d edgeWidth, double full) {
+    const __m256d r = _mm256_min_pd(sRight, sLeft);
+    const __m256d v =
+        _mm256_add_pd(_mm256_mul_pd(alpha, _mm256_div_pd(_mm256_min_pd(r, edgeWidth), edgeWidth)),
+                      _mm256_set1_pd(0.5));
+    return _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(full));
+}
+
 // The quads without wrapping, four rows of a quad's box in the four lanes (the layers
 // other than 8-bit RGBA): each lane walks its own
 // row's narrowed run, so the narrowing, the four exact tests and the coverage of four pixels take
@@ -983,8 +1005,8 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
     const int c0 = f.colourStart(), ai = f.hasAlpha ? f.alphaIndex() : 0;
     const std::ptrdiff_t stride = destination.pixelStride;
     const EdgeCoverage edge(edgeWidth);
-    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), fullLanes = _mm256_set1_pd(full);
-    const __m256d half = _mm256_set1_pd(0.5), edgeLanes = _mm256_set1_pd(edgeWidth);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d edgeLanes = _mm256_set1_pd(edgeWidth);
     const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
     const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
     const std::int64_t rowBytes = destination.buffer.rowBytes;
@@ -1047,12 +1069,8 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
                 const __m256d sFar = lineAt(farLanes, px, farRows);
                 const __m256d sLeft = lineAt(leftLanes, px, leftRows);
                 const __m256d sRight = lineAt(rightLanes, px, rightRows);
-                // Near rung s ≥ 0, the far rung and both rails s > 0; NaN fails every test.
-                __m256d pass = _mm256_and_pd(_mm256_cmp_pd(sNear, zero, _CMP_GE_OQ),
-                                             _mm256_cmp_pd(sFar, zero, _CMP_GT_OQ));
-                pass = _mm256_and_pd(pass, _mm256_cmp_pd(sLeft, zero, _CMP_GT_OQ));
-                pass = _mm256_and_pd(pass, _mm256_cmp_pd(sRight, zero, _CMP_GT_OQ));
-                pass = _mm256_and_pd(pass, _mm256_cmp_pd(step, countLanes, _CMP_LT_OQ));
+                const __m256d pass = _mm256_and_pd(insideQuad(sNear, sFar, sLeft, sRight),
+                                                   _mm256_cmp_pd(step, countLanes, _CMP_LT_OQ));
                 int drawn = _mm256_movemask_pd(pass);
                 if (drawn == 0)
                     continue;
@@ -1060,12 +1078,7 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
                 if (edge.hardEdge) {
                     alphas = _mm_set1_epi32(solidAlpha);
                 } else {
-                    // std::min(left, right) where both are positive; then the scalar coverage's steps.
-                    const __m256d r = _mm256_min_pd(sRight, sLeft);
-                    const __m256d v = _mm256_add_pd(
-                        _mm256_mul_pd(alphaLanes, _mm256_div_pd(_mm256_min_pd(r, edgeLanes), edgeLanes)),
-                        half);
-                    alphas = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), fullLanes));
+                    alphas = _mm256_cvttpd_epi32(softEdgeAlphas(sLeft, sRight, alphaLanes, edgeLanes, full));
                 }
                 alignas(32) std::uintptr_t pixels[4];
                 _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), at);
@@ -1122,18 +1135,13 @@ public:
     // Pixels (xi[i], yi[i]) for i < n ≤ 4; the lanes from n on are not drawn.
     __attribute__((target("avx2"), always_inline)) void draw(__m128i xi, __m128i yi, int n) {
         constexpr double full = SampleTraits<T>::full;
-        const __m256d zero = _mm256_setzero_pd();
         const __m256d px = _mm256_cvtepi32_pd(xi), py = _mm256_cvtepi32_pd(yi);
         const QuadLanes& l = *m_lines;
         const __m256d sNear = lineAt(l.nearRung, px, rowTerms(l.nearRung, py));
         const __m256d sFar = lineAt(l.farRung, px, rowTerms(l.farRung, py));
         const __m256d sLeft = lineAt(l.leftRail, px, rowTerms(l.leftRail, py));
         const __m256d sRight = lineAt(l.rightRail, px, rowTerms(l.rightRail, py));
-        // Near rung s ≥ 0, the far rung and both rails s > 0; NaN fails every test.
-        __m256d pass =
-            _mm256_and_pd(_mm256_cmp_pd(sNear, zero, _CMP_GE_OQ), _mm256_cmp_pd(sFar, zero, _CMP_GT_OQ));
-        pass = _mm256_and_pd(pass, _mm256_cmp_pd(sLeft, zero, _CMP_GT_OQ));
-        pass = _mm256_and_pd(pass, _mm256_cmp_pd(sRight, zero, _CMP_GT_OQ));
+        __m256d pass = insideQuad(sNear, sFar, sLeft, sRight);
         if (n < 4)
             pass = _mm256_and_pd(pass, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
                                            _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n)))));
@@ -1143,12 +1151,7 @@ public:
         if (m_edge.hardEdge) {
             alphas = _mm_set1_epi32(m_over8.solidAlpha);
         } else {
-            // std::min(left, right) where both are positive; then the scalar coverage's steps.
-            const __m256d r = _mm256_min_pd(sRight, sLeft);
-            const __m256d v = _mm256_add_pd(
-                _mm256_mul_pd(m_alphaLanes, _mm256_div_pd(_mm256_min_pd(r, m_edgeLanes), m_edgeLanes)),
-                _mm256_set1_pd(0.5));
-            alphas = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), _mm256_set1_pd(full)));
+            alphas = _mm256_cvttpd_epi32(softEdgeAlphas(sLeft, sRight, m_alphaLanes, m_edgeLanes, full));
         }
         const __m256i at = _mm256_add_epi64(
             _mm256_add_epi64(m_origin, _mm256_mul_epi32(_mm256_cvtepi32_epi64(yi), m_rowBytes)),
@@ -1473,32 +1476,18 @@ private:
     __attribute__((target("avx2"), always_inline)) void draw(const ListedQuad& q, __m128i xi, __m128i yi,
                                                              __m128i offsets) {
         constexpr double full = SampleTraits<T>::full;
-        const __m256d zero = _mm256_setzero_pd();
         const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), _mm256_set1_pd(double(m_clip.left)));
         const __m256d py = _mm256_add_pd(_mm256_cvtepi32_pd(yi), _mm256_set1_pd(double(m_clip.top)));
         const __m256d sNear = lineAt(q, 0, px, py);
         const __m256d sFar = lineAt(q, 1, px, py);
         const __m256d sLeft = lineAt(q, 2, px, py);
         const __m256d sRight = lineAt(q, 3, px, py);
-        // Near rung s ≥ 0, the far rung and both rails s > 0; NaN fails every test.
-        __m256d pass =
-            _mm256_and_pd(_mm256_cmp_pd(sNear, zero, _CMP_GE_OQ), _mm256_cmp_pd(sFar, zero, _CMP_GT_OQ));
-        pass = _mm256_and_pd(pass, _mm256_cmp_pd(sLeft, zero, _CMP_GT_OQ));
-        pass = _mm256_and_pd(pass, _mm256_cmp_pd(sRight, zero, _CMP_GT_OQ));
-        __m256d value;
-        if (m_edge.hardEdge) {
-            value = _mm256_set1_pd(double(q.over.solidAlpha));
-        } else {
-            // std::min(left, right) where both are positive; then the scalar coverage's steps.
-            const __m256d r = _mm256_min_pd(sRight, sLeft);
-            const __m256d v =
-                _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(q.over.alpha),
-                                            _mm256_div_pd(_mm256_min_pd(r, m_edgeLanes), m_edgeLanes)),
-                              _mm256_set1_pd(0.5));
-            value = _mm256_min_pd(_mm256_max_pd(v, zero), _mm256_set1_pd(full));
-        }
+        const __m256d value = m_edge.hardEdge ? _mm256_set1_pd(double(q.over.solidAlpha))
+                                              : softEdgeAlphas(sLeft, sRight, _mm256_set1_pd(q.over.alpha),
+                                                               m_edgeLanes, full);
         // An alpha of 0 keeps the pixel.
-        const __m128i alphas = _mm256_cvttpd_epi32(_mm256_and_pd(value, pass));
+        const __m128i alphas =
+            _mm256_cvttpd_epi32(_mm256_and_pd(value, insideQuad(sNear, sFar, sLeft, sRight)));
         alignas(16) std::int32_t offset[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(offset), offsets);
         std::uint32_t w[4];
