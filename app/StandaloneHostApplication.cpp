@@ -8,7 +8,7 @@
 #include "app/StandaloneHostAdapter.h"
 #include "filter/GeneralFilter.h"
 #include "render/Renderer.h"
-#include "renderkit/ReflectionMapServices.h"
+#include "renderkit/reflection/ReflectionMapServices.h"
 
 #include "app/ImageIO.h"
 #include "app/PreferenceKeys.h"

@@ -1,6 +1,6 @@
 #include "BenchShared.h"
 
-#include "renderkit/BevelHeightMap.h"
+#include "renderkit/shading/BevelHeightMap.h"
 
 #include <benchmark/benchmark.h>
 

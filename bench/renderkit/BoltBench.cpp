@@ -1,6 +1,6 @@
 #include "BenchShared.h"
 
-#include "renderkit/BoltGenerator.h"
+#include "renderkit/raster/BoltGenerator.h"
 
 #include <benchmark/benchmark.h>
 

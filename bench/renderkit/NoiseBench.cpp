@@ -1,6 +1,6 @@
 #include "BenchShared.h"
 
-#include "renderkit/TurbulenceField.h"
+#include "renderkit/fields/TurbulenceField.h"
 
 #include <benchmark/benchmark.h>
 

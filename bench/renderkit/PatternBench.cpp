@@ -1,8 +1,8 @@
 #include "BenchShared.h"
 
 #include "filter/FourCC.h"
-#include "renderkit/BrickField.h"
-#include "renderkit/CellNoiseField.h"
+#include "renderkit/fields/BrickField.h"
+#include "renderkit/fields/CellNoiseField.h"
 
 #include <benchmark/benchmark.h>
 

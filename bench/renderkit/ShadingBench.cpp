@@ -1,9 +1,9 @@
 #include "BenchShared.h"
 
 #include "image/ParallelParts.h"
-#include "renderkit/GlassShading.h"
-#include "renderkit/ReflectionMapCache.h"
-#include "renderkit/ReflectionMapServices.h"
+#include "renderkit/shading/GlassShading.h"
+#include "renderkit/reflection/ReflectionMapCache.h"
+#include "renderkit/reflection/ReflectionMapServices.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "BenchShared.h"
 
 #include "image/RandomGenerator.h"
-#include "renderkit/BilateralSmoother.h"
-#include "renderkit/VariableRadiusBlur.h"
+#include "renderkit/smoothing/BilateralSmoother.h"
+#include "renderkit/smoothing/VariableRadiusBlur.h"
 
 #include <benchmark/benchmark.h>
 

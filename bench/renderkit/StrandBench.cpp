@@ -1,7 +1,7 @@
 #include "BenchShared.h"
 
 #include "image/Image.h"
-#include "renderkit/PatternRasterizer.h"
+#include "renderkit/raster/PatternRasterizer.h"
 
 #include <benchmark/benchmark.h>
 

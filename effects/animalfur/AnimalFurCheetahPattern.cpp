@@ -6,8 +6,8 @@
 #include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "effects/animalfur/AnimalFurPerturber.h"
 #include "render/ParameterScaleFactor.h"
-#include "renderkit/PatternRasterizer.h"
-#include "renderkit/SpotPlacer.h"
+#include "renderkit/raster/PatternRasterizer.h"
+#include "renderkit/fields/SpotPlacer.h"
 
 #include <algorithm>
 #include <cmath>

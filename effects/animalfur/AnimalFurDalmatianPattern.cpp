@@ -3,7 +3,7 @@
 #include "effects/animalfur/AnimalFurPattern.h"
 #include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "image/RandomGenerator.h"
-#include "renderkit/FBMField.h"
+#include "renderkit/fields/FBMField.h"
 
 #include <algorithm>
 #include <cstdint>

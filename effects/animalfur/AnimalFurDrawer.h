@@ -3,7 +3,7 @@
 #include "image/Image.h"
 #include "image/Pixel.h"
 #include "image/Rect.h"
-#include "renderkit/PatternRasterizer.h"
+#include "renderkit/raster/PatternRasterizer.h"
 
 #include <algorithm>
 #include <cassert>

@@ -4,9 +4,9 @@
 #include "effects/animalfur/AnimalFurPattern.h"
 #include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "effects/animalfur/AnimalFurPerturber.h"
-#include "renderkit/CellEdge.h"
-#include "renderkit/PatternRasterizer.h"
-#include "renderkit/SpotPlacer.h"
+#include "renderkit/fields/CellEdge.h"
+#include "renderkit/raster/PatternRasterizer.h"
+#include "renderkit/fields/SpotPlacer.h"
 
 #include <vector>
 

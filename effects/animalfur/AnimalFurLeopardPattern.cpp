@@ -5,10 +5,10 @@
 #include "effects/animalfur/AnimalFurPattern.h"
 #include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "image/RandomGenerator.h"
-#include "renderkit/CellEdge.h"
-#include "renderkit/CumulativeMap.h"
-#include "renderkit/PatternRasterizer.h"
-#include "renderkit/SpotPlacer.h"
+#include "renderkit/fields/CellEdge.h"
+#include "renderkit/fields/CumulativeMap.h"
+#include "renderkit/raster/PatternRasterizer.h"
+#include "renderkit/fields/SpotPlacer.h"
 
 #include <algorithm>
 #include <cmath>

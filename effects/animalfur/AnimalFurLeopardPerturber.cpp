@@ -1,7 +1,7 @@
 #include "effects/animalfur/AnimalFurLeopardPerturber.h"
 
 #include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "renderkit/NoiseRowAccumulator.h"
+#include "renderkit/fields/NoiseRowAccumulator.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "filter/ParameterMap.h"
 #include "image/Rect.h"
-#include "renderkit/NoiseField.h"
-#include "renderkit/PatternRasterizer.h"
+#include "renderkit/fields/NoiseField.h"
+#include "renderkit/raster/PatternRasterizer.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "filter/ParameterMap.h"
 #include "image/Rect.h"
 #include "image/Vector2.h"
-#include "renderkit/NoiseField.h"
-#include "renderkit/PatternRasterizer.h"
+#include "renderkit/fields/NoiseField.h"
+#include "renderkit/raster/PatternRasterizer.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "effects/animalfur/AnimalFurRenderPipeline.h"
 
 #include "image/PixelOperations.h"
-#include "renderkit/PixelHelpers.h"
+#include "renderkit/shading/PixelHelpers.h"
 
 namespace lustrane {
 

@@ -18,9 +18,9 @@
 #include "image/ParallelParts.h"
 #include "image/PixelOperations.h"
 #include "render/ParameterScaleFactor.h"
-#include "renderkit/LightSource.h"
-#include "renderkit/LightingValue.h"
-#include "renderkit/NoiseField.h"
+#include "renderkit/shading/LightSource.h"
+#include "renderkit/shading/LightingValue.h"
+#include "renderkit/fields/NoiseField.h"
 
 #include <algorithm>
 #include <cmath>

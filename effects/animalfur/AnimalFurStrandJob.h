@@ -8,7 +8,7 @@
 #include "image/Pixel.h"
 #include "image/ProgressUpdateSink.h"
 #include "render/RenderContext.h"
-#include "renderkit/NoiseField.h"
+#include "renderkit/fields/NoiseField.h"
 
 #include <memory>
 

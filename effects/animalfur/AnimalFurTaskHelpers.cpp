@@ -3,7 +3,7 @@
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "filter/ColorConversion.h"
 #include "image/RandomGenerator.h"
-#include "renderkit/PixelOver.h"
+#include "renderkit/raster/PixelOver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "effects/animalfur/RectMapping.h"
 #include "image/RandomGenerator.h"
-#include "renderkit/FBMField.h"
-#include "renderkit/PatternRasterizer.h"
-#include "renderkit/SpotPlacer.h"
+#include "renderkit/fields/FBMField.h"
+#include "renderkit/raster/PatternRasterizer.h"
+#include "renderkit/fields/SpotPlacer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderkit/NewField.h"
+#include "renderkit/fields/NewField.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "effects/animalfur/StrandPainter.h"
 
-#include "renderkit/PixelHelpers.h"
+#include "renderkit/shading/PixelHelpers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "image/Pixel.h"
 #include "image/Rect.h"
 #include "image/Vector2.h"
-#include "renderkit/PatternRasterizer.h"
+#include "renderkit/raster/PatternRasterizer.h"
 
 #include <vector>
 

@@ -6,8 +6,8 @@
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "filter/ScaledValue.h"
-#include "renderkit/DistanceDirectionValue.h"
-#include "renderkit/LegacyParameterReaders.h"
+#include "renderkit/values/DistanceDirectionValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>

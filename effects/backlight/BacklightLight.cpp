@@ -4,7 +4,7 @@
 #include "effects/frame/SelectionMask.h"
 #include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
-#include "renderkit/NoiseField.h"
+#include "renderkit/fields/NoiseField.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "filter/ScaledValue.h"
 #include "filter/VTColorText.h"
 #include "render/ParameterScaleFactor.h"
-#include "renderkit/LegacyParameterReaders.h"
-#include "renderkit/LightingValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+#include "renderkit/shading/LightingValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,12 +10,12 @@
 #include "image/ProgressRange.h"
 #include "image/VTImageBuffer.h"
 #include "render/ParameterScaleFactor.h"
-#include "renderkit/BevelHeightMap.h"
-#include "renderkit/BevelTexture.h"
-#include "renderkit/LightSource.h"
-#include "renderkit/LightingValue.h"
-#include "renderkit/MaximumDiskTransform.h"
-#include "renderkit/ShadingHelpers.h"
+#include "renderkit/shading/BevelHeightMap.h"
+#include "renderkit/shading/BevelTexture.h"
+#include "renderkit/shading/LightSource.h"
+#include "renderkit/shading/LightingValue.h"
+#include "renderkit/shading/MaximumDiskTransform.h"
+#include "renderkit/shading/ShadingHelpers.h"
 
 #include <algorithm>
 #include <cmath>

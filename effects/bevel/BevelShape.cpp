@@ -8,8 +8,8 @@
 #include "image/ParallelParts.h"
 #include "image/RenderException.h"
 #include "render/ParameterScaleFactor.h"
-#include "renderkit/BevelHeightMap.h"
-#include "renderkit/MaximumDiskTransform.h"
+#include "renderkit/shading/BevelHeightMap.h"
+#include "renderkit/shading/MaximumDiskTransform.h"
 
 #include <algorithm>
 #include <atomic>

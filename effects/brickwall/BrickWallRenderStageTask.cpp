@@ -10,13 +10,13 @@
 #include "image/PixelOperations.h"
 #include "image/RandomGenerator.h"
 #include "render/ParameterScaleFactor.h"
-#include "renderkit/BrickField.h"
-#include "renderkit/FBMField.h"
-#include "renderkit/LightSource.h"
-#include "renderkit/LightingValue.h"
-#include "renderkit/NoiseField.h"
-#include "renderkit/NoiseRowAccumulator.h"
-#include "renderkit/ShadingHelpers.h"
+#include "renderkit/fields/BrickField.h"
+#include "renderkit/fields/FBMField.h"
+#include "renderkit/shading/LightSource.h"
+#include "renderkit/shading/LightingValue.h"
+#include "renderkit/fields/NoiseField.h"
+#include "renderkit/fields/NoiseRowAccumulator.h"
+#include "renderkit/shading/ShadingHelpers.h"
 
 #include <algorithm>
 #include <cmath>

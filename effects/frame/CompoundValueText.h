@@ -2,8 +2,8 @@
 
 #include "image/Rect.h"
 #include "image/Vector2.h"
-#include "renderkit/DistanceDirectionValue.h"
-#include "renderkit/LayerFillValue.h"
+#include "renderkit/values/DistanceDirectionValue.h"
+#include "renderkit/values/LayerFillValue.h"
 
 #include <QString>
 

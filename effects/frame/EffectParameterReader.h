@@ -6,8 +6,8 @@
 #include "filter/VTColor.h"
 #include "image/Rect.h"
 #include "render/RenderContext.h"
-#include "renderkit/DistanceDirectionValue.h"
-#include "renderkit/LayerFillValue.h"
+#include "renderkit/values/DistanceDirectionValue.h"
+#include "renderkit/values/LayerFillValue.h"
 
 #include <QString>
 

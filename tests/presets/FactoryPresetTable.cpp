@@ -14,8 +14,8 @@
 #include "filter/ParameterKeys.h"
 #include "filter/ScaledValue.h"
 #include "filter/VTColorText.h"
-#include "renderkit/DistanceDirectionValue.h"
-#include "renderkit/LightingValue.h"
+#include "renderkit/values/DistanceDirectionValue.h"
+#include "renderkit/shading/LightingValue.h"
 
 #include <cmath>
 #include <initializer_list>

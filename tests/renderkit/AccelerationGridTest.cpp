@@ -1,4 +1,4 @@
-#include "renderkit/AccelerationGrid.h"
+#include "renderkit/fields/AccelerationGrid.h"
 
 #include "image/RandomGenerator.h"
 

@@ -1,7 +1,7 @@
 #include "ShadingTestSupport.h"
 
 #include "image/ResamplingGaussian.h"
-#include "renderkit/BevelHeightMap.h"
+#include "renderkit/shading/BevelHeightMap.h"
 
 #include <gtest/gtest.h>
 

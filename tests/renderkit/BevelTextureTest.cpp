@@ -1,7 +1,7 @@
-#include "renderkit/BevelTexture.h"
+#include "renderkit/shading/BevelTexture.h"
 
 #include "filter/FourCC.h"
-#include "renderkit/TurbulenceField.h"
+#include "renderkit/fields/TurbulenceField.h"
 
 #include <gtest/gtest.h>
 

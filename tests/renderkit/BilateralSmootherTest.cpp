@@ -1,4 +1,4 @@
-#include "renderkit/BilateralSmoother.h"
+#include "renderkit/smoothing/BilateralSmoother.h"
 
 #include "image/RandomGenerator.h"
 

@@ -1,4 +1,4 @@
-#include "renderkit/BoltGenerator.h"
+#include "renderkit/raster/BoltGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "renderkit/BrickField.h"
+#include "renderkit/fields/BrickField.h"
 
 #include "filter/FourCC.h"
 #include "image/RandomGenerator.h"

@@ -1,5 +1,5 @@
-#include "renderkit/CellField.h"
-#include "renderkit/CellNoiseField.h"
+#include "renderkit/fields/CellField.h"
+#include "renderkit/fields/CellNoiseField.h"
 
 #include "image/RandomGenerator.h"
 #include "image/Rect.h"

@@ -1,4 +1,4 @@
-#include "renderkit/CumulativeMap.h"
+#include "renderkit/fields/CumulativeMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "renderkit/FixedPointSampling.h"
+#include "renderkit/smoothing/FixedPointSampling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ShadingTestSupport.h"
 
-#include "renderkit/GlassShading.h"
+#include "renderkit/shading/GlassShading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "renderkit/LegacyParameterReaders.h"
+#include "renderkit/values/LegacyParameterReaders.h"
 
 #include "filter/BevelCurve.h"
 #include "filter/ColorGradient.h"
 #include "filter/FourCC.h"
-#include "renderkit/DistanceDirectionValue.h"
-#include "renderkit/LayerFillValue.h"
-#include "renderkit/ReflectionMapValue.h"
+#include "renderkit/values/DistanceDirectionValue.h"
+#include "renderkit/values/LayerFillValue.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "filter/ColorConversion.h"
 #include "filter/FourCC.h"
 #include "filter/VTColorPixels.h"
-#include "renderkit/LegacyParameterReaders.h"
-#include "renderkit/LightSource.h"
-#include "renderkit/LightingHelpers.h"
-#include "renderkit/LightingValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+#include "renderkit/shading/LightSource.h"
+#include "renderkit/shading/LightingHelpers.h"
+#include "renderkit/shading/LightingValue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "renderkit/Line2D.h"
+#include "renderkit/raster/Line2D.h"
 
 #include <gtest/gtest.h>
 

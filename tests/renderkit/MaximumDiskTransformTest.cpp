@@ -1,4 +1,4 @@
-#include "renderkit/MaximumDiskTransform.h"
+#include "renderkit/shading/MaximumDiskTransform.h"
 
 #include <gtest/gtest.h>
 

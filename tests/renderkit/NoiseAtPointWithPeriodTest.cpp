@@ -1,4 +1,4 @@
-#include "renderkit/NoiseField.h"
+#include "renderkit/fields/NoiseField.h"
 
 #include <gtest/gtest.h>
 

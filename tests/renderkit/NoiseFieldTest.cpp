@@ -1,7 +1,7 @@
-#include "renderkit/NoiseField.h"
-#include "renderkit/FBMField.h"
-#include "renderkit/PolarNoiseField.h"
-#include "renderkit/TurbulenceField.h"
+#include "renderkit/fields/NoiseField.h"
+#include "renderkit/fields/FBMField.h"
+#include "renderkit/fields/PolarNoiseField.h"
+#include "renderkit/fields/TurbulenceField.h"
 
 #include "image/RandomGenerator.h"
 

@@ -1,6 +1,6 @@
-#include "renderkit/NoiseRowAccumulator.h"
+#include "renderkit/fields/NoiseRowAccumulator.h"
 
-#include "renderkit/NoiseField.h"
+#include "renderkit/fields/NoiseField.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "renderkit/PatternRasterizer.h"
+#include "renderkit/raster/PatternRasterizer.h"
 
-#include "renderkit/Line2D.h"
-#include "renderkit/PixelOver.h"
+#include "renderkit/raster/Line2D.h"
+#include "renderkit/raster/PixelOver.h"
 
 #include <gtest/gtest.h>
 

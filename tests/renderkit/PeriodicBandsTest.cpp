@@ -1,5 +1,5 @@
-#include "renderkit/PeriodicBands.h"
-#include "renderkit/SoftEllipseStamp.h"
+#include "renderkit/fields/PeriodicBands.h"
+#include "renderkit/raster/SoftEllipseStamp.h"
 
 #include <gtest/gtest.h>
 

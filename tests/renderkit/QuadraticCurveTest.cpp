@@ -1,5 +1,5 @@
-#include "renderkit/QuadraticCurve.h"
-#include "renderkit/QuadraticBezierConnectedCurveList.h"
+#include "renderkit/raster/QuadraticCurve.h"
+#include "renderkit/raster/QuadraticBezierConnectedCurveList.h"
 
 #include "image/RandomGenerator.h"
 

@@ -1,8 +1,8 @@
 #include "ReflectionMapTestSupport.h"
 
-#include "renderkit/MapSampling.h"
-#include "renderkit/ReflectionMapCache.h"
-#include "renderkit/ReflectionMapLoader.h"
+#include "renderkit/reflection/MapSampling.h"
+#include "renderkit/reflection/ReflectionMapCache.h"
+#include "renderkit/reflection/ReflectionMapLoader.h"
 
 #include <QFile>
 

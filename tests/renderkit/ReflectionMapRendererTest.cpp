@@ -1,7 +1,7 @@
 #include "ShadingTestSupport.h"
 
-#include "renderkit/MapSampling.h"
-#include "renderkit/ReflectionMapRenderer.h"
+#include "renderkit/reflection/MapSampling.h"
+#include "renderkit/reflection/ReflectionMapRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "image/AbortTester.h"
 #include "image/Image.h"
-#include "renderkit/ReflectionMapServices.h"
+#include "renderkit/reflection/ReflectionMapServices.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "renderkit/ReflectionMapValue.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
 
 #include <gtest/gtest.h>
 

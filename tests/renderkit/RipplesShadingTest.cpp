@@ -1,7 +1,7 @@
 #include "ShadingTestSupport.h"
 
-#include "renderkit/MapSampling.h"
-#include "renderkit/RipplesShading.h"
+#include "renderkit/reflection/MapSampling.h"
+#include "renderkit/shading/RipplesShading.h"
 
 #include <gtest/gtest.h>
 

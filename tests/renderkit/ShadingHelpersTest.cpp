@@ -1,4 +1,4 @@
-#include "renderkit/ShadingHelpers.h"
+#include "renderkit/shading/ShadingHelpers.h"
 
 #include <gtest/gtest.h>
 

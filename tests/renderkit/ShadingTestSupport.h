@@ -1,8 +1,8 @@
 #pragma once
 
 #include "image/Image.h"
-#include "renderkit/LightSource.h"
-#include "renderkit/ReflectionMapCache.h"
+#include "renderkit/shading/LightSource.h"
+#include "renderkit/reflection/ReflectionMapCache.h"
 
 #include <algorithm>
 #include <cmath>

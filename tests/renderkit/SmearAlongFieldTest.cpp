@@ -1,4 +1,4 @@
-#include "renderkit/SmearAlongField.h"
+#include "renderkit/smoothing/SmearAlongField.h"
 
 #include "image/RandomGenerator.h"
 

@@ -1,5 +1,5 @@
-#include "renderkit/SpotPlacer.h"
-#include "renderkit/CumulativeMap.h"
+#include "renderkit/fields/SpotPlacer.h"
+#include "renderkit/fields/CumulativeMap.h"
 
 #include "image/RandomGenerator.h"
 #include "image/RenderException.h"

@@ -1,4 +1,4 @@
-#include "renderkit/StripeGenerator.h"
+#include "renderkit/raster/StripeGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "renderkit/SumCompaction.h"
+#include "renderkit/fields/SumCompaction.h"
 
 #include <gtest/gtest.h>
 

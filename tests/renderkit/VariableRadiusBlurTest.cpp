@@ -1,4 +1,4 @@
-#include "renderkit/VariableRadiusBlur.h"
+#include "renderkit/smoothing/VariableRadiusBlur.h"
 
 #include "image/RandomGenerator.h"
 #include "image/RenderException.h"

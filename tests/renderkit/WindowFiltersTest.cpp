@@ -1,4 +1,4 @@
-#include "renderkit/WindowFilters.h"
+#include "renderkit/smoothing/WindowFilters.h"
 
 #include "image/RandomGenerator.h"
 

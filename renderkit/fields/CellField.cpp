@@ -1,0 +1,339 @@
+#include "renderkit/fields/CellField.h"
+
+#include "image/RandomGenerator.h"
+#include "image/Rect.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace lustrane {
+
+namespace {
+
+constexpr double kEmpty = 100000.0;
+
+std::int32_t floorInt(double v) {
+    const auto i = static_cast<std::int32_t>(v);
+    return double(i) > v ? i - 1 : i;
+}
+
+// A cell next to the one holding the point, and the squared distance from the point (fu, fv in its
+// own cell) to that cell's nearest edge: no feature there can be closer than that.
+struct NeighbourCell {
+    int dx, dy;
+    double bound;
+};
+
+inline std::array<NeighbourCell, 8> neighbourCells(double fu, double fv) {
+    const double gu = 1.0 - fu;
+    const double gv = 1.0 - fv;
+    return {{
+        {-1, -1, fu * fu + fv * fv}, {-1, 0, fu * fu},          {-1, 1, fu * fu + gv * gv},
+        {0, -1, fv * fv},            {1, -1, gu * gu + fv * fv}, {1, 0, gu * gu},
+        {1, 1, gu * gu + gv * gv},   {0, 1, gv * gv},
+    }};
+}
+
+// Folds a cell's two nearest (m1 <= m2) into the two nearest so far.
+inline void mergeTwoNearest(double m1, double m2, double& f1, double& f2) {
+    if (f1 > m1) {
+        f2 = f1 > m2 ? m2 : f1;
+        f1 = m1;
+    } else {
+        f2 = f2 > m1 ? m1 : f2;
+    }
+}
+
+} // namespace
+
+void CellField::setup(VTResult& result, std::int32_t mean, double cellWidth_, double cellHeight_,
+                      std::int32_t seed, std::int32_t /*octaves*/, double inverseScale, bool seamless_,
+                      std::int32_t distanceMode_, std::int32_t tileWidth_, std::int32_t tileHeight_) {
+    seamless = seamless_;
+    tileWidth = tileWidth_;
+    tileHeight = tileHeight_;
+    distanceMode = distanceMode_;
+    cellWidth = cellWidth_;
+    cellHeight = cellHeight_;
+    if (seamless) {
+        periodX = std::max(2, int(std::floor(tileWidth / cellWidth + 0.5)));
+        periodY = std::max(2, int(std::floor(tileHeight / cellHeight + 0.5)));
+        cellWidth = double(tileWidth) / periodX;
+        cellHeight = double(tileHeight) / periodY;
+    }
+    cellWidth /= inverseScale;
+    cellHeight /= inverseScale;
+
+    const double m = double(mean);
+    poissonTable[0] = 0.0;
+    for (int k = 1; k <= 8; ++k) {
+        double sum = 0.0;
+        double factorial = 1.0;
+        for (int i = 0; i <= k; ++i) {
+            if (i > 0)
+                factorial *= i;
+            sum += std::exp(-m) * std::pow(m, i) / factorial;
+        }
+        poissonTable[k] = sum;
+    }
+    poissonTable[9] = 1.0;
+
+    newestEntry = -1;
+    filledEntries = 0;
+    hashTables = std::make_shared<DummyField>(seed);
+    result = kResultDone;
+}
+
+const FeatureCacheEntry& CellField::cellFeatures(std::int32_t cx, std::int32_t cy, std::int32_t octave) {
+    if (seamless) {
+        cx = positiveModulo(cx, periodX << octave);
+        cy = positiveModulo(cy, periodY << octave);
+    }
+    const DummyField& t = *hashTables;
+    const std::int32_t h = t.indexTable[(cy & NewField::kTableMask) ^ t.permutation[cx & NewField::kTableMask]];
+    for (int i = 0; i < filledEntries; ++i) {
+        const FeatureCacheEntry& e = cache[(newestEntry - i + 9) % 9];
+        if (e.cellHash == h)
+            return e;
+    }
+    newestEntry = static_cast<std::int16_t>((newestEntry + 1) % 9);
+    filledEntries = static_cast<std::int16_t>(std::min(filledEntries + 1, 9));
+    FeatureCacheEntry& e = cache[newestEntry];
+    e.cellHash = h;
+    RandomGenerator g(h);
+    const double p = g.uniform();
+    int j = 3;
+    while (p > poissonTable[j])
+        ++j;
+    while (p < poissonTable[j - 1])
+        --j;
+    e.count = j;
+    for (int k = 0; k < j; ++k) {
+        e.features[k][0] = g.uniformBetween(0.0, 1.0);
+        e.features[k][1] = g.uniformBetween(0.0, 1.0);
+    }
+    return e;
+}
+
+double CellField::distance(double dx, double dy) const {
+    switch (distanceMode) {
+    case 0:
+        return dx * dx + dy * dy;
+    case 1:
+        return std::fabs(dx) + std::fabs(dy);
+    case 2:
+        return std::max(std::fabs(dx), std::fabs(dy));
+    default:
+        return 0.0;
+    }
+}
+
+void CellField::twoNearestInCell(const FeatureCacheEntry& cell, double px, double py, double& m1,
+                                 double& m2) const {
+    m1 = kEmpty;
+    m2 = kEmpty;
+    for (int k = 0; k < cell.count; ++k) {
+        const double d = distance(cell.features[k][0] - px, cell.features[k][1] - py);
+        if (d < m1) {
+            m2 = m1;
+            m1 = d;
+        } else if (d < m2) {
+            m2 = d;
+        }
+    }
+}
+
+void CellField::nearestTwo(double x, double y, std::int32_t octave, double& f1, double& f2) {
+    const double scale = double(1 << octave);
+    const double u = x / cellWidth * scale;
+    const double v = y / cellHeight * scale;
+    const std::int32_t cx = floorInt(u);
+    const std::int32_t cy = floorInt(v);
+    const double fu = u - cx;
+    const double fv = v - cy;
+    twoNearestInCell(cellFeatures(cx, cy, octave), fu, fv, f1, f2);
+
+    for (const NeighbourCell& n : neighbourCells(fu, fv)) {
+        if (!(f2 > n.bound))
+            continue;
+        double m1, m2;
+        twoNearestInCell(cellFeatures(cx + n.dx, cy + n.dy, octave), fu - n.dx, fv - n.dy, m1, m2);
+        mergeTwoNearest(m1, m2, f1, f2);
+    }
+}
+
+namespace {
+
+template <int Mode> inline double modeDistance(double dx, double dy) {
+    if (Mode == 0)
+        return dx * dx + dy * dy;
+    if (Mode == 1)
+        return std::fabs(dx) + std::fabs(dy);
+    if (Mode == 2)
+        return std::max(std::fabs(dx), std::fabs(dy));
+    return 0.0;
+}
+
+template <int Mode>
+inline void twoNearest(const FeatureCacheEntry& cell, double px, double py, double& m1, double& m2) {
+    m1 = kEmpty;
+    m2 = kEmpty;
+    for (int k = 0; k < cell.count; ++k) {
+        const double d = modeDistance<Mode>(cell.features[k][0] - px, cell.features[k][1] - py);
+        if (d < m1) {
+            m2 = m1;
+            m1 = d;
+        } else if (d < m2) {
+            m2 = d;
+        }
+    }
+}
+
+} // namespace
+
+template <int Mode>
+void CellField::rowNearestTwo(double x0, double y, std::int32_t count, double* f1out, double* f2out) {
+    // block[1 + dy][1 + dx] holds the cell (cx + dx, cy + dy); a copy, so that later cache misses
+    // cannot disturb it.
+    FeatureCacheEntry block[3][3];
+    bool loaded[3][3] = {};
+    std::int32_t blockX = 0, blockY = 0;
+    bool haveBlock = false;
+    const double v = y / cellHeight;
+    const std::int32_t cy = floorInt(v);
+    const double fv = v - cy;
+    auto cell = [&](int dx, int dy) -> const FeatureCacheEntry& {
+        if (!loaded[1 + dy][1 + dx]) {
+            block[1 + dy][1 + dx] = cellFeatures(blockX + dx, blockY + dy, 0);
+            loaded[1 + dy][1 + dx] = true;
+        }
+        return block[1 + dy][1 + dx];
+    };
+    for (std::int32_t i = 0; i < count; ++i) {
+        const double u = (x0 + i) / cellWidth;
+        const std::int32_t cx = floorInt(u);
+        if (!haveBlock || cx != blockX) {
+            blockX = cx;
+            blockY = cy;
+            haveBlock = true;
+            for (auto& row : loaded)
+                for (bool& b : row)
+                    b = false;
+        }
+        const double fu = u - cx;
+        double f1, f2;
+        twoNearest<Mode>(cell(0, 0), fu, fv, f1, f2);
+        for (const NeighbourCell& n : neighbourCells(fu, fv)) {
+            if (!(f2 > n.bound))
+                continue;
+            double m1, m2;
+            twoNearest<Mode>(cell(n.dx, n.dy), fu - n.dx, fv - n.dy, m1, m2);
+            mergeTwoNearest(m1, m2, f1, f2);
+        }
+        f1out[i] = f1;
+        f2out[i] = f2;
+    }
+}
+
+void CellField::nearestTwoAlongRow(double x0, double y, std::int32_t count, double* f1, double* f2) {
+    switch (distanceMode) {
+    case 0:
+        rowNearestTwo<0>(x0, y, count, f1, f2);
+        break;
+    case 1:
+        rowNearestTwo<1>(x0, y, count, f1, f2);
+        break;
+    case 2:
+        rowNearestTwo<2>(x0, y, count, f1, f2);
+        break;
+    default:
+        rowNearestTwo<3>(x0, y, count, f1, f2);
+        break;
+    }
+}
+
+void CellField::fourNearestInCell(const FeatureCacheEntry& cell, double px, double py, std::int32_t column,
+                                  std::int32_t row, double scale, NearbyFeature* out) const {
+    for (int i = 0; i < 4; ++i)
+        out[i] = NearbyFeature{};
+    out[3].distance = 10000.0;
+    for (int k = 0; k < cell.count; ++k) {
+        NearbyFeature f;
+        f.offsetX = px - cell.features[k][0];
+        f.offsetY = py - cell.features[k][1];
+        f.distance = f.offsetX * f.offsetX + f.offsetY * f.offsetY;
+        f.featureId = cell.cellHash + k;
+        f.positionX = (cell.features[k][0] + column) * cellWidth / scale;
+        f.positionY = (cell.features[k][1] + row) * cellHeight / scale;
+        int at = 0;
+        while (at < 4 && !(out[at].distance > f.distance))
+            ++at;
+        if (at == 4)
+            continue;
+        for (int i = 3; i > at; --i)
+            out[i] = out[i - 1];
+        out[at] = f;
+    }
+}
+
+void CellField::nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFeature& n2, NearbyFeature& n3,
+                                NearbyFeature& n4, std::int32_t octave) {
+    const double scale = double(1 << octave);
+    const double u = x / cellWidth * scale;
+    const double v = y / cellHeight * scale;
+    const std::int32_t cx = floorInt(u);
+    const std::int32_t cy = floorInt(v);
+    const double fu = u - cx;
+    const double fv = v - cy;
+    auto wrappedColumn = [&](std::int32_t c) { return seamless ? positiveModulo(c, periodX << octave) : c; };
+    auto wrappedRow = [&](std::int32_t r) { return seamless ? positiveModulo(r, periodY << octave) : r; };
+
+    NearbyFeature best[4];
+    fourNearestInCell(cellFeatures(cx, cy, octave), fu, fv, wrappedColumn(cx), wrappedRow(cy), scale, best);
+
+    for (const NeighbourCell& n : neighbourCells(fu, fv)) {
+        if (!(best[3].distance > n.bound))
+            continue;
+        NearbyFeature other[4];
+        fourNearestInCell(cellFeatures(cx + n.dx, cy + n.dy, octave), fu - n.dx, fv - n.dy,
+                          wrappedColumn(cx + n.dx), wrappedRow(cy + n.dy), scale, other);
+        NearbyFeature merged[4];
+        int a = 0, b = 0;
+        for (int i = 0; i < 4; ++i) {
+            // On equal distances the neighbour's entry goes first.
+            if (other[b].distance <= best[a].distance)
+                merged[i] = other[b++];
+            else
+                merged[i] = best[a++];
+        }
+        std::copy(merged, merged + 4, best);
+    }
+    n1 = best[0];
+    n2 = best[1];
+    n3 = best[2];
+    n4 = best[3];
+}
+
+double cellEdgeDistance(double p0x, double p0y, double p1x, double p1y, double p2x, double p2y, double p3x,
+                        double p3y) {
+    const double others[3][2] = {{p1x, p1y}, {p2x, p2y}, {p3x, p3y}};
+    double best = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        double dx = p0x - others[i][0];
+        double dy = p0y - others[i][1];
+        const double n = std::sqrt(dx * dx + dy * dy);
+        if (n < 1e-10) {
+            dx = 1.0;
+            dy = 0.0;
+        } else {
+            dx /= n;
+            dy /= n;
+        }
+        const double e = std::fabs(dx * (p0x + others[i][0]) * 0.5 + dy * (p0y + others[i][1]) * 0.5);
+        best = i == 0 ? e : std::min(best, e);
+    }
+    return best;
+}
+
+} // namespace lustrane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "renderkit/fields/NoiseField.h"
+
+#include <cstdint>
+
+namespace lustrane {
+
+// NoiseField<double>::accumulateRow and accumulatePoints four samples at a time where the
+// processor has AVX2: the same operations in the same order (no fused multiply-add), so the
+// sums are the same doubles; the plain loop does what the vector lanes leave.
+class NoiseRowAccumulator {
+public:
+    // out[n] += weight × noise (|noise| when absolute) at lattice (xs[n] × uScale + uOffset, v).
+    static void points(const NoiseField<double>& field, bool absolute, const double* xs, std::int32_t count,
+                       double uScale, double uOffset, double v, std::int32_t pu, std::int32_t pv,
+                       double weight, double* out);
+    // The same at the pixels x0 + n.
+    static void row(const NoiseField<double>& field, bool absolute, std::int32_t x0, std::int32_t count,
+                    double uScale, double uOffset, double v, std::int32_t pu, std::int32_t pv, double weight,
+                    double* out);
+
+    // For tests: 4 lets the vector lanes work where the processor allows, 1 keeps the plain loop.
+    static void setVectorLanes(int lanes);
+};
+
+} // namespace lustrane

@@ -1,0 +1,298 @@
+#include "renderkit/shading/MaximumDiskTransform.h"
+
+#include "image/IndexRanges.h"
+#include "image/ParallelParts.h"
+#include "image/ProgressRange.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace lustrane {
+namespace ResolutionIndependence {
+
+namespace {
+
+std::size_t histogramSize(float limit) {
+    return static_cast<std::size_t>(std::max(0.0f, std::ceil(limit))) + 1;
+}
+
+// The highest bin a distance below limit can reach.
+std::size_t topBin(float limit) {
+    if (!(limit > 0.0f))
+        return 0;
+    const float below = std::nextafter(limit, 0.0f);
+    return std::min(static_cast<std::size_t>(std::floor(below + 0.5f)), histogramSize(limit) - 1);
+}
+
+// Thrown by a hook once both top bins are filled; ends every band.
+struct TopBinsFilled {};
+
+// fn(row) for every row of r, strips of rows on the thread pool.
+template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
+    ParallelParts::forEachRect(splitIndexRange(r.top, r.bottom, ParallelParts::defaultPartCount()),
+                               [&](const Rect& rows) {
+                                   for (std::int32_t y = rows.left; y < rows.right; ++y)
+                                       fn(y);
+                               });
+}
+
+} // namespace
+
+template <class T>
+MaximumDiskTransform<T>::MaximumDiskTransform(float insideLimit, float outsideLimit)
+    : m_insideLimit(insideLimit), m_outsideLimit(outsideLimit), m_insideHistogram(histogramSize(insideLimit), 0),
+      m_outsideHistogram(histogramSize(outsideLimit), 0) {}
+
+template <class T> void MaximumDiskTransform<T>::setDistance(const IntPoint& pixel, const Point&, float d) {
+    std::vector<int>* insideHistogram = &m_insideHistogram;
+    std::vector<int>* outsideHistogram = &m_outsideHistogram;
+    int* insideCount = &m_insideCount;
+    int* outsideCount = &m_outsideCount;
+    if (!m_bandCounts.empty()) {
+        Counts& c = m_bandCounts[static_cast<std::size_t>(
+            m_rowBand[static_cast<std::size_t>(pixel.y - this->m_targetRect.top)])];
+        insideHistogram = &c.inside;
+        outsideHistogram = &c.outside;
+        insideCount = &c.insideCount;
+        outsideCount = &c.outsideCount;
+    }
+    if (d >= 0.0f) {
+        if (d < m_outsideLimit) {
+            const auto bin = static_cast<std::size_t>(std::floor(d + 0.5f));
+            ++(*outsideHistogram)[bin];
+            ++*outsideCount;
+            if (m_stopAtTop && bin == m_outsideTop)
+                m_outsideTopFilled.store(true, std::memory_order_relaxed);
+        } else {
+            setFarOutside(pixel);
+        }
+    } else {
+        const float a = -d;
+        if (a < m_insideLimit) {
+            const auto bin = static_cast<std::size_t>(std::floor(a + 0.5f));
+            ++(*insideHistogram)[bin];
+            ++*insideCount;
+            if (m_stopAtTop && bin == m_insideTop)
+                m_insideTopFilled.store(true, std::memory_order_relaxed);
+        } else {
+            setFarInside(pixel);
+        }
+    }
+    if (m_stopAtTop && m_insideTopFilled.load(std::memory_order_relaxed) &&
+        m_outsideTopFilled.load(std::memory_order_relaxed))
+        throw TopBinsFilled();
+}
+
+template <class T> void MaximumDiskTransform<T>::allowEarlyStop(const SingleChannelImage<T>& mask) {
+    m_stopAtTop = stopsAtTop(mask, this->m_targetRect, this->m_threshold);
+    m_insideTop = topBin(m_insideLimit);
+    m_outsideTop = topBin(m_outsideLimit);
+}
+
+template <class T>
+bool MaximumDiskTransform<T>::stopsAtTop(const SingleChannelImage<T>& mask, const Rect& target, float threshold) {
+    // A pixel counts inside only above the threshold; outside when at or below
+    // it, or above it at distance 0, which needs a corner of a crossing cell,
+    // so a neighbour at or below it. Nothing is counted outside the target.
+    const Rect inner = Rect::intersected(target, mask.bounds());
+    const auto walk = static_cast<T>(threshold);
+    const Rect& b = mask.bounds();
+    std::atomic<std::int64_t> aboveCount{0}, rim{0};
+    forRowStrips(inner, [&](std::int32_t y) {
+        // Beyond its rectangle the transform reads the mask as 0: no deep pixel on its edge.
+        const T* row = mask.rowPtr(y);
+        const T* up = y > b.top ? mask.rowPtr(y - 1) : nullptr;
+        const T* down = y + 1 < b.bottom ? mask.rowPtr(y + 1) : nullptr;
+        std::int64_t a = 0, r = 0;
+        for (std::int32_t i = inner.left - b.left; i < inner.right - b.left; ++i) {
+            if (!(walk < row[i]))
+                continue;
+            ++a;
+            const bool deep = up && down && i > 0 && i + 1 < b.width() && walk < row[i - 1] &&
+                              walk < row[i + 1] && walk < up[i - 1] && walk < up[i] && walk < up[i + 1] &&
+                              walk < down[i - 1] && walk < down[i] && walk < down[i + 1];
+            r += deep ? 0 : 1;
+        }
+        aboveCount += a;
+        rim += r;
+    });
+    const std::int64_t area = target.isEmpty() ? 0 : std::int64_t(target.width()) * target.height();
+    const std::int64_t most = std::int64_t(1) << 24;
+    return aboveCount.load() < most && area - aboveCount.load() + rim.load() < most;
+}
+
+template <class T>
+void MaximumDiskTransform<T>::computeOnAllCores(const AbortTester& abortTester, ProgressUpdateSink* sink) {
+    const RectList bands = this->bands();
+    const Rect& target = this->m_targetRect;
+    m_bandCounts.assign(bands.size(), Counts());
+    m_rowBand.assign(static_cast<std::size_t>(std::max(target.height(), 0)), 0);
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        m_bandCounts[i].inside.assign(m_insideHistogram.size(), 0);
+        m_bandCounts[i].outside.assign(m_outsideHistogram.size(), 0);
+        for (std::int32_t y = bands[i].top; y < bands[i].bottom; ++y)
+            m_rowBand[static_cast<std::size_t>(y - target.top)] = static_cast<std::int32_t>(i);
+    }
+    struct Release {
+        MaximumDiskTransform& t;
+        ~Release() {
+            t.m_bandCounts.clear();
+            t.m_rowBand.clear();
+            t.setConcurrentHooks(false);
+        }
+    } release{*this};
+    this->setConcurrentHooks(true);
+    m_insideTopFilled = false;
+    m_outsideTopFilled = false;
+    try {
+        this->compute(abortTester, sink);
+    } catch (const TopBinsFilled&) {
+        // Every band has ended; the top bins make the measures.
+    }
+    // Whole counts add up alike in any order.
+    for (const Counts& c : m_bandCounts) {
+        for (std::size_t k = 0; k < c.inside.size(); ++k)
+            m_insideHistogram[k] += c.inside[k];
+        for (std::size_t k = 0; k < c.outside.size(); ++k)
+            m_outsideHistogram[k] += c.outside[k];
+        m_insideCount += c.insideCount;
+        m_outsideCount += c.outsideCount;
+    }
+}
+
+template <class T> float MaximumDiskTransform<T>::histogramMeasure(const std::vector<int>& histogram, int count) {
+    // The first index where the running sum reaches every counted pixel: the
+    // largest rounded distance that occurred.
+    const float target = std::floor(static_cast<float>(count) + 0.5f);
+    long long sum = 0;
+    for (std::size_t i = 0; i < histogram.size(); ++i) {
+        sum += histogram[i];
+        if (static_cast<float>(sum) >= target)
+            return static_cast<float>(i);
+    }
+    return static_cast<float>(histogram.size() - 1);
+}
+
+template <class T> float MaximumDiskTransform<T>::insideMeasure() const {
+    return histogramMeasure(m_insideHistogram, m_insideCount) * 1.2f;
+}
+
+template <class T> float MaximumDiskTransform<T>::outsideMeasure() const {
+    return histogramMeasure(m_outsideHistogram, m_outsideCount);
+}
+
+template class MaximumDiskTransform<ushort>;
+
+namespace {
+
+constexpr float kThreshold = 16384.0f;
+
+// Two small patches of the search, one a little more than the inside limit
+// into the shape from the first crossing of its middle row, one as far out of
+// it, where most shapes that reach the limits have pixels in both top bins.
+RectList probePatches(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, const Rect& search,
+                      float insideLimit, float outsideLimit) {
+    const Rect row = Rect::intersected(shapeBounds, work.bounds());
+    if (row.isEmpty())
+        return {};
+    const std::int32_t y = row.top + row.height() / 2;
+    const ushort* p = work.rowPtr(y);
+    const auto walk = static_cast<ushort>(kThreshold);
+    std::int32_t x = row.left;
+    while (x < row.right && !(walk < p[x - work.bounds().left]))
+        ++x;
+    if (x == row.right)
+        return {};
+    constexpr std::int32_t kBefore = 40, kAfter = 88, kHalfRows = 32;
+    const auto in = static_cast<std::int32_t>(topBin(insideLimit));
+    const auto out = static_cast<std::int32_t>(topBin(outsideLimit));
+    RectList patches;
+    for (const Rect& r : {Rect(x + in - kBefore, y - kHalfRows, x + in + kAfter, y + kHalfRows),
+                          Rect(x - out - kAfter, y - kHalfRows, x - out + kBefore, y + kHalfRows)}) {
+        const Rect clipped = Rect::intersected(r, search);
+        if (!clipped.isEmpty())
+            patches.push_back(clipped);
+    }
+    return patches;
+}
+
+// Whether the patches hold pixels in both top bins. A pixel's distance does not
+// depend on the target around it, so a full run that stops at the top bins
+// would give the largest measures too.
+bool probeFindsTopBins(const SingleChannelImage<ushort>& work, const RectList& patches, float insideLimit,
+                       float outsideLimit, float reach, const AbortTester& abortTester) {
+    const std::size_t insideTop = topBin(insideLimit), outsideTop = topBin(outsideLimit);
+    std::atomic<bool> inside{false}, outside{false};
+    ParallelParts::forEachRect(patches, [&](const Rect& patch) {
+        DummyProgressUpdateSink quiet;
+        ProgressRange progress(&quiet, 0.0, 1.0);
+        MaximumDiskTransform<ushort> probe(insideLimit, outsideLimit);
+        probe.initialize(work, reach, patch, kThreshold);
+        probe.computeOnAllCores(abortTester, &progress);
+        if (probe.insideHistogram()[insideTop] > 0)
+            inside = true;
+        if (probe.outsideHistogram()[outsideTop] > 0)
+            outside = true;
+    });
+    return inside && outside;
+}
+
+void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, float insideLimit, float outsideLimit,
+             float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester) {
+    const float reach = std::max(insideLimit, outsideLimit);
+    const Rect search = shapeBounds.inflated(static_cast<std::int32_t>(std::ceil(reach)));
+    // The patches are tried while the counts' limit is checked.
+    const RectList patches = probePatches(work, shapeBounds, search, insideLimit, outsideLimit);
+    bool stops = false, found = false;
+    ParallelParts::forEachRect({Rect(0, 0, 1, 1), Rect(1, 0, 2, 1)}, [&](const Rect& step) {
+        if (step.left == 0)
+            stops = MaximumDiskTransform<ushort>::stopsAtTop(work, search, kThreshold);
+        else
+            found = probeFindsTopBins(work, patches, insideLimit, outsideLimit, reach, abortTester);
+    });
+    if (stops && found) {
+        largestMeasures(insideLimit, outsideLimit, insideMeasure, outsideMeasure);
+        return;
+    }
+    DummyProgressUpdateSink quiet;
+    ProgressRange progress(&quiet, 0.0, 1.0);
+    MaximumDiskTransform<ushort> transform(insideLimit, outsideLimit);
+    transform.initialize(work, reach, search, kThreshold);
+    transform.allowEarlyStop(work);
+    transform.computeOnAllCores(abortTester, &progress);
+    insideMeasure = transform.insideMeasure();
+    outsideMeasure = transform.outsideMeasure();
+}
+
+} // namespace
+
+void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds, float insideLimit,
+                            float outsideLimit, float& insideMeasure, float& outsideMeasure,
+                            const AbortTester& abortTester) {
+    // The transform copies what it reads of the mask.
+    measure(mask, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
+}
+
+void largestMeasures(float insideLimit, float outsideLimit, float& insideMeasure, float& outsideMeasure) {
+    insideMeasure = static_cast<float>(topBin(insideLimit)) * 1.2f;
+    outsideMeasure = static_cast<float>(topBin(outsideLimit));
+}
+
+void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float insideLimit,
+                           float outsideLimit, float& insideMeasure, float& outsideMeasure,
+                           const AbortTester& abortTester) {
+    SingleChannelImage<ushort> work(mask.bounds());
+    work.outsideValue = 0;
+    const Rect& r = mask.bounds();
+    forRowStrips(r, [&](std::int32_t y) {
+        const uchar* in = mask.rowPtr(y);
+        ushort* out = work.rowPtr(y);
+        for (std::int32_t i = 0; i < r.width(); ++i)
+            out[i] = static_cast<ushort>((in[i] * 32768u + 128u) / 255u);
+    });
+    measure(work, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
+}
+
+} // namespace ResolutionIndependence
+} // namespace lustrane

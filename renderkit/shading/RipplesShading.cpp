@@ -1,0 +1,146 @@
+#include "renderkit/shading/RipplesShading.h"
+
+#include "renderkit/shading/LightingHelpers.h"
+#include "renderkit/reflection/MapSampling.h"
+#include "renderkit/shading/PixelHelpers.h"
+#include "renderkit/reflection/ReflectionMapRenderer.h"
+#include "renderkit/progress/RowProgress.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace lustrane {
+
+namespace {
+
+double clamp01(double v) {
+    return std::min(std::max(v, 0.0), 1.0);
+}
+
+void fillSampled(const Image<uchar>& source, double u, double v, Pixel<double>& p) {
+    sampleBilinearToDouble(source, u, v, p);
+}
+void fillSampled(const Image<ushort>& source, double u, double v, Pixel<double>& p) {
+    sampleBilinearOrClearDouble(source, u, v, p);
+}
+
+template <class S>
+void renderRipples(const RipplesShading& r, const Image<S>& source, const SingleChannelImage<S>& mask,
+                   Image<S>& output, const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink,
+                   double from, double to) {
+    constexpr int F = SampleTraits<S>::full;
+    constexpr double full = double(F);
+    constexpr int deepInside = F == 255 ? 254 : 32767;
+    const SingleChannelImage<double>& heights = *r.heights;
+    const LightSource<double>& light = *r.light;
+    const PixelFormat& sf = source.format;
+    const PixelFormat& of = output.format;
+
+    Pixel<double> highlight(PixelFormat::make(sf.mode, sf.colourChannels, true));
+    for (int k = 0; k < std::min(sf.colourChannels, light.color.format.colourChannels); ++k)
+        highlight.colorSamples()[k] = light.color.colorSamples()[k];
+    *highlight.alphaSample() = 1.0;
+
+    std::unique_ptr<ReflectionMapRenderer<double>> renderer;
+    if (r.reflect && r.map && r.map->levelCount >= 1)
+        renderer = std::make_unique<ReflectionMapRenderer<double>>(1.0, *r.map, sf, source.bounds(),
+                                                                   source.bounds(), r.maxHeight, heights, 1.0);
+    PixelFormat withAlpha = sf;
+    if (!withAlpha.hasAlpha) {
+        withAlpha.hasAlpha = true;
+        withAlpha.alphaLast = 1;
+    }
+    withAlpha = withAlpha.normalized();
+
+    const Rect sourceBounds = source.bounds();
+    const double a = 1.0 - 0.98 * r.refraction;
+    const double pixels = double(tile.width()) * double(tile.height());
+    double done = 0.0;
+    Pixel<double> k(sf);
+    Pixel<double> lit(withAlpha);
+    int top[Pixel<S>::kMaxSamples];
+    for (std::int32_t y = tile.top; y < tile.bottom; ++y) {
+        abortTester.checkAbort();
+        for (std::int32_t x = tile.left; x < tile.right; ++x) {
+            const IntPoint at{x, y};
+            if (!output.bounds().contains(at))
+                continue;
+            S* o = output.pixelPtr(x, y);
+            const double h = heights.valueAt(at);
+            if (h < 1e-6) {
+                if (!sourceBounds.contains(at))
+                    continue;
+                const S* s = source.pixelPtr(x, y);
+                for (int c = 0; c < std::min(sf.colourChannels, of.colourChannels); ++c)
+                    o[of.colourStart() + c] = s[sf.colourStart() + c];
+                if (sf.hasAlpha && of.hasAlpha)
+                    o[of.alphaIndex()] = s[sf.alphaIndex()];
+                continue;
+            }
+            const double sx = (heights.valueAt(IntPoint{x + 1, y}) - heights.valueAt(IntPoint{x - 1, y})) * 0.5;
+            const double sy = (heights.valueAt(IntPoint{x, y + 1}) - heights.valueAt(IntPoint{x, y - 1})) * 0.5;
+            const double q = sx * sx + sy * sy;
+            double offset[2];
+            refractionOffsetDouble(offset, a, h, sx, sy, q);
+            const DoublePoint point{double(x) + offset[0], double(y) + offset[1]};
+            if (int(sampleBilinearMask(mask, point.x, point.y)) >= deepInside || sourceBounds.containsPoint(point)) {
+                fillSampled(source, point.x, point.y, k);
+            } else {
+                const DoublePoint m = sourceBounds.mirrorPoint(point);
+                fillSampled(source, m.x, m.y, k);
+            }
+            for (int c = 0; c < sf.totalChannels; ++c)
+                k.samples[c] /= full;
+
+            if (renderer) {
+                for (int c = 0; c < sf.colourChannels; ++c)
+                    lit.colorSamples()[c] = double(float(k.colorSamples()[c]));
+                *lit.alphaSample() = sf.hasAlpha ? double(float(*k.alphaSample())) : 1.0;
+                renderer->shadeAtPosition(lit, x, y, r.reflectionCoverage);
+                for (int c = 0; c < sf.colourChannels; ++c)
+                    k.colorSamples()[c] = lit.colorSamples()[c];
+                if (sf.hasAlpha)
+                    *k.alphaSample() = *lit.alphaSample();
+            }
+            addSpecularHighlight(k, highlight, sx, sy, q, light);
+
+            for (int c = 0; c < sf.colourChannels; ++c)
+                top[c] = static_cast<int>(clamp01(k.colorSamples()[c]) * full);
+            const int m = int(mask.valueAt(at));
+            if (!r.maskedOutput) {
+                for (int c = 0; c < std::min(sf.colourChannels, of.colourChannels); ++c)
+                    o[of.colourStart() + c] = static_cast<S>(top[c]);
+                if (of.hasAlpha)
+                    o[of.alphaIndex()] =
+                        static_cast<S>(sf.hasAlpha ? static_cast<int>(clamp01(*k.alphaSample()) * full) : F);
+            } else if (sf.hasAlpha && of.hasAlpha) {
+                const int topAlpha = std::min(m, static_cast<int>(clamp01(*k.alphaSample()) * full));
+                S& alpha = o[of.alphaIndex()];
+                alpha = static_cast<S>(
+                    static_cast<int>(clamp01((1.0 - double(m) / full) * double(alpha) / full) * full));
+                compositeOverInteger(o, of, top, topAlpha);
+            } else {
+                S* c = o + of.colourStart();
+                for (int ch = 0; ch < std::min(sf.colourChannels, of.colourChannels); ++ch)
+                    c[ch] = static_cast<S>(int(c[ch]) + m * (top[ch] - int(c[ch])) / F);
+            }
+        }
+        done += double(tile.width());
+        if (sink)
+            sink->update(0.05 + 0.95 * (from + (to - from) * (pixels > 0 ? done / pixels : 1.0)));
+    }
+}
+
+} // namespace
+
+void RipplesShading::render8(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink,
+                             double from, double to) const {
+    renderRipples(*this, *source8, *mask8, *output8, tile, abortTester, sink, from, to);
+}
+
+void RipplesShading::render16(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink,
+                              double from, double to) const {
+    renderRipples(*this, *source16, *mask16, *output16, tile, abortTester, sink, from, to);
+}
+
+} // namespace lustrane
