@@ -1,21 +1,44 @@
 #pragma once
 
+#include "app/TerminalProgress.h"
 #include "render/RenderAndSaveToDiskDelegate.h"
+
+#include <QElapsedTimer>
+
+#include <functional>
 
 namespace lustrane {
 
-// The render-to-disk delegate of a run without a window: failures go to
-// stderr instead of a dialog, and progress to nowhere.
+// The render-to-disk delegate of a run without a window: a line on standard
+// error for every file as it finishes (name, effect, time, and "rendered" or
+// why not), a closing count, and the terminal's progress and Cancel.
 class ConsoleRenderDelegate : public RenderAndSaveToDiskDelegate {
 public:
-    explicit ConsoleRenderDelegate(IHostAdapter* host);
+    using EffectName = std::function<QString(const ParameterMap&)>;
 
-    // A render that failed says so (the disk delegate reports only load and
-    // save failures).
+    ConsoleRenderDelegate(IHostAdapter* host, TerminalProgress* terminal, EffectName effectName,
+                          std::shared_ptr<IImageIO> imageIO = makeImageIO());
+
+    void beginImage(int index, const QString& name, const ParameterMap& parameters) override;
+    BufferPtr loadImage(QString& errors, PixelFormat& layout, Rect& imageBounds, Rect& wholeImageBounds,
+                        Rect& maskRect) override;
     void saveImage(const BufferPtr& output, VTResult result, QString& errors) override;
+    void endRendering(const QString& errors) override;
 
-protected:
-    void showErrorReport(const QString& errors) override;
+    int renderedCount() const { return m_rendered; }
+    int failedCount() const { return m_failed; }
+    int cancelledCount() const { return m_cancelled; }
+
+private:
+    void finishFile(const QString& outcome);
+
+    TerminalProgress* m_terminal;
+    EffectName m_effectName;
+    QString m_effect;
+    QElapsedTimer m_clock;
+    int m_rendered = 0;
+    int m_failed = 0;
+    int m_cancelled = 0;
 };
 
 } // namespace lustrane

@@ -3,10 +3,14 @@
 #include "app/AppImageIO.h"
 #include "app/ApplicationResources.h"
 #include "app/ConsoleRenderDelegate.h"
+#include "app/DialogRenderDelegate.h"
 #include "app/SettingLookup.h"
 #include "app/SingleInstanceHandOver.h"
 #include "app/StandaloneHostAdapter.h"
+#include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
+#include "filter/ParameterKeys.h"
+#include "platform/TerminationSignals.h"
 #include "render/Renderer.h"
 #include "renderkit/reflection/ReflectionMapServices.h"
 
@@ -32,7 +36,8 @@ void printError(const QString& text) {
 
 } // namespace
 
-StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv) : BaseGraphicsApplication(argc, argv) {
+StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
+    : BaseGraphicsApplication(argc, argv) {
     ApplicationResources::installSearchPaths();
     ApplicationResources::installTranslators(*this);
     AppImageIO::install();
@@ -67,6 +72,10 @@ void StandaloneHostApplication::start() {
         fail(2, m_commandLine.error() + "\n" + CommandLine::usage());
         return;
     }
+    // Ctrl-C or a closing terminal stops a batch between tiles; the file
+    // being rendered is left as it was.
+    if (m_commandLine.noUI() && !m_commandLine.isServer())
+        installTerminationSignalFlag();
     if (m_commandLine.isServer())
         startAsServer();
     else
@@ -74,7 +83,8 @@ void StandaloneHostApplication::start() {
 }
 
 void StandaloneHostApplication::startAsServer() {
-    fail(2, QStringLiteral("The link to a host plug-in (-server:, -clientpid:) is not available in this build."));
+    fail(2, QStringLiteral(
+                "The link to a host plug-in (-server:, -clientpid:) is not available in this build."));
 }
 
 void StandaloneHostApplication::RunUI() {
@@ -131,12 +141,28 @@ void StandaloneHostApplication::startAsStandAlone() {
     int status = RenderFilesToDisk(m_adapter->imageIDs());
     if (!m_commandLine.missingFiles().isEmpty())
         status = status ? status : 1;
+    if (const int signal = terminationSignal())
+        status = 128 + signal;
     exit(status);
 }
 
 int StandaloneHostApplication::RenderFilesToDisk(const QList<int>& imageIDs) {
-    ConsoleRenderDelegate delegate(m_adapter.get());
     Renderer renderer;
+    if (!m_commandLine.noUI()) {
+        StandAloneProgressAbort dialog(activeWindow());
+        return renderFilesBehindDialog(renderer, dialog, m_adapter.get(), imageIDs) == kResultDone ? 0 : 1;
+    }
+    TerminalProgress terminal(
+        [](const QByteArray& text) {
+            std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+            std::fflush(stderr);
+        },
+        standardErrorIsTerminal(), &terminationSignal);
+    auto* general = dynamic_cast<GeneralFilter*>(m_filter);
+    const std::shared_ptr<Filter> filter = general ? general->filter() : nullptr;
+    ConsoleRenderDelegate delegate(m_adapter.get(), &terminal, [filter](const ParameterMap& parameters) {
+        return filter ? filter->effectDisplayName(parameters.value(keys::FilterMode).toInt()) : QString();
+    });
     const VTResult result = renderer.renderToDisk(&delegate, imageIDs);
     return result == 0 ? 0 : 1;
 }

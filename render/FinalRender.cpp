@@ -10,6 +10,7 @@
 #include "render/ParallelCopy.h"
 #include "render/PoolThreadsBack.h"
 #include "render/ProcessTask.h"
+#include "render/ProgressAbortDelegate.h"
 #include "render/ReduceRenderResult.h"
 #include "render/RenderContext.h"
 #include "render/RenderRequest.h"
@@ -280,6 +281,10 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
         const bool intoOutput = rendersIntoOutput(request);
         const std::int32_t pixelBytes = static_cast<std::int32_t>(sizeof(T)) * format.totalChannels;
         for (std::size_t i = 0; i < tiles.size(); ++i) {
+            // The progress timer asks only while tasks run; a render of tiles
+            // quicker than its tick must still stop when the caller cancels.
+            if (abort.isAborted() || (request.delegate && request.delegate->isAborted()))
+                return kResultAborted;
             const Rect& tile = tiles[i];
             context.tileIndex = static_cast<int>(i);
             context.output.reset();

@@ -1,3 +1,5 @@
+#include "ProgramTestSupport.h"
+
 #include "app/ImageIO.h"
 
 #include <gtest/gtest.h>
@@ -9,52 +11,9 @@
 #include <QTemporaryDir>
 
 using namespace lustrane;
+using namespace lustrane::test;
 
 // The program itself, as a user runs it without a display.
-
-namespace {
-
-struct ProgramRun {
-    int status = -1;
-    QString errors;
-};
-
-ProgramRun runProgram(const QStringList& arguments, const QString& home) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    // Settings, user presets and shared data all inside the test's folder.
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("LUSTRANE_APPDATA", home + "/appdata");
-    // Qt's off-screen platform keeps its screen objects to the end; that is
-    // not ours to report.
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    p.setProcessEnvironment(env);
-    p.start(LUSTRANE_PROGRAM, arguments);
-    if (!p.waitForFinished(120000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
-QByteArray digest(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
-}
-
-QString copySample(const QTemporaryDir& dir, const char* name) {
-    const QString target = dir.filePath(name);
-    QFile::copy(QString(LUSTRANE_SOURCE_DIR "/resources/samples/") + name, target);
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target;
-}
-
-} // namespace
 
 TEST(ProgramTest, RendersFilesWithASettingAndWritesThemBack) {
     QTemporaryDir dir;

@@ -1,3 +1,5 @@
+#include "TestApplication.h"
+
 #include "app/SingleInstanceHandOver.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,9 @@ using namespace lustrane;
 
 namespace {
 
-QString uniqueApplicationName() { return QString("Lustrane test %1").arg(getpid()); }
+QString uniqueApplicationName() {
+    return QString("Lustrane test %1").arg(getpid());
+}
 
 } // namespace
 
@@ -36,13 +40,7 @@ TEST(SingleInstanceHandOverTest, BlockEncodingRoundTripsAndSurvivesDamage) {
 }
 
 TEST(SingleInstanceHandOverTest, ASecondLaunchHandsItsFilesToTheRunningInstance) {
-    // One application object for the rest of the process: once one has been
-    // destroyed, Qt's global thread pool is gone for every later test.
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    test::ensureApplication();
     const QString appName = uniqueApplicationName();
 
     auto running = std::make_unique<SingleInstanceHandOver>(appName);

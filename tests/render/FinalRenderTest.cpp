@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <new>
 
@@ -375,6 +377,21 @@ TEST(FinalRenderTest, DelegateAbortEndsTheRenderWithOneAtTheNextPoll) {
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_TRUE(FinalRenderingAbort().isAborted() == false); // a new render starts with the flag clear
     EXPECT_EQ(sampleAt<uchar>(*s.output, 0, 0, 0), 7);
+}
+
+// Tiles quicker than the progress tick still stop at the next tile.
+TEST(FinalRenderTest, DelegateAbortIsAskedBeforeEveryTile) {
+    RenderSetup s;
+    s.filter->pipeline8.tileSide = 16;
+    std::atomic<int> tasksRun{0};
+    s.useStage([&](RenderStageTask<uchar>&, Image<uchar>& out) {
+        fillPart(out, 1);
+        ++tasksRun;
+    });
+    RecordingDelegate delegate;
+    delegate.abortWhen = [&](int) { return tasksRun.load() >= 1; };
+    EXPECT_EQ(finalRender(s.request(false, &delegate)), kResultAborted);
+    EXPECT_EQ(tasksRun.load(), 1);
 }
 
 TEST(FinalRenderTest, ProgressOnlyRisesAndFollowsTheSlowestTask) {
