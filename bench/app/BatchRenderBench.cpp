@@ -1,0 +1,112 @@
+// A batch render to disk with the terminal's progress on, beside the same
+// batch with its progress dropped, in turns: ratio (on ÷ dropped) shows what
+// the reporting costs; the target is within 1 %.
+
+#include "app/AppImageIO.h"
+#include "app/ConsoleRenderDelegate.h"
+#include "app/ImageIO.h"
+#include "app/StandaloneHostAdapter.h"
+#include "app/TerminalProgress.h"
+#include "effects/EffectFilters.h"
+#include "filter/Filter.h"
+#include "filter/FilterFactory.h"
+#include "filter/FourCC.h"
+#include "filter/ParameterKeys.h"
+#include "render/Renderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+using namespace lustrane;
+
+namespace {
+
+constexpr int kWidth = 3000;
+constexpr int kHeight = 2000;
+constexpr int kFiles = 3;
+
+// Progress that goes nowhere: the anchor.
+class DroppedProgress : public TerminalProgress {
+public:
+    using TerminalProgress::TerminalProgress;
+    void setProgress(double) override {}
+};
+
+struct Batch {
+    QTemporaryDir dir;
+    QString original;
+    QStringList files;
+
+    Batch() {
+        static int argc = 1;
+        static char name[] = "bench_app";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        registerEffectFilters();
+        AppImageIO::install();
+        VTImageBuffer rgb(Rect(0, 0, kWidth, kHeight), 1, 3);
+        std::mt19937 rng(1);
+        for (int y = 0; y < kHeight; ++y) {
+            uchar* row = rgb.pixelAddress(0, y);
+            for (int x = 0; x < kWidth * 3; ++x)
+                row[x] = uchar(std::min(255, x / 40 + y / 30 + int(rng() % 9)));
+        }
+        original = dir.filePath("original.jpg");
+        ImageFileInfo info;
+        ImageIO::writeFile(original, rgb, PixelFormat::rgb(), info, 0.9f);
+        for (int i = 0; i < kFiles; ++i)
+            files << dir.filePath(QStringLiteral("batch%1.jpg").arg(i));
+    }
+
+    // Milliseconds of one run over fresh copies.
+    template <class Progress> double run() {
+        for (const QString& f : files) {
+            QFile::remove(f);
+            QFile::copy(original, f);
+        }
+        StandaloneHostAdapter adapter;
+        adapter.addFiles(files);
+        ParameterMap parameters = newParameterMap();
+        createFilter(0)->setDefaultParameters(parameters);
+        parameters.insert(keys::FilterMode, fourCC("lubW"));
+        for (int id : adapter.imageIDs())
+            adapter.setImageSettings(id, parameters);
+        qint64 written = 0;
+        Progress progress([&](const QByteArray& text) { written += text.size(); }, true, [] { return 0; });
+        ConsoleRenderDelegate delegate(&adapter, &progress,
+                                       [](const ParameterMap&) { return QString("Brick Wall"); });
+        Renderer renderer(&adapter, [] { return createFilter(0); });
+        const auto start = std::chrono::steady_clock::now();
+        renderer.renderToDisk(&delegate, adapter.imageIDs());
+        benchmark::DoNotOptimize(written);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+void BM_BatchRenderProgress(benchmark::State& state) {
+    static Batch batch;
+    double on = 1e300, dropped = 1e300;
+    for (auto _ : state) {
+        on = std::min(on, batch.run<TerminalProgress>());
+        state.PauseTiming();
+        dropped = std::min(dropped, batch.run<DroppedProgress>());
+        state.ResumeTiming();
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight * kFiles / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["best_ms"] = on;
+    state.counters["dropped_ms"] = dropped;
+    state.counters["ratio"] = on / dropped;
+}
+
+} // namespace
+
+BENCHMARK(BM_BatchRenderProgress)->Unit(benchmark::kMillisecond)->Iterations(7);
