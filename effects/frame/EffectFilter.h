@@ -107,7 +107,8 @@ struct ParameterSpec {
     ParameterLimits limits() const;
 };
 
-// An effect's rows, in registration order.
+// An effect's rows, in registration order. The rows are static tables: the
+// reader finds them by key long after the filter registered them.
 struct ParameterTable {
     const ParameterSpec* rows = nullptr;
     std::size_t count = 0;
