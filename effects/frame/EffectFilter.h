@@ -100,7 +100,7 @@ struct ParameterSpec {
     Range slider = {};
     // A size: the fraction of the size basis's diagonal that 100 % stands for.
     float sizeFactor = 1.0f;
-    // A size: the smallest it renders at, in render pixels.
+    // A size: the least it reads as, in the pixels the reader gives (render or full-size).
     float minimumPixels = 0.0f;
     ParameterChoices choiceList = {};
 
