@@ -49,7 +49,7 @@ const OverTable& overTable() {
     return table;
 }
 
-template <class T, class Int, int Full>
+template <class T>
 void applySelectionMaskT(const Rect& rect, const Image<T>& input, const SingleChannelImage<T>& mask,
                          Image<T>& output) {
     const Rect r = Rect::intersected(rect, mask.bounds());
@@ -57,33 +57,20 @@ void applySelectionMaskT(const Rect& rect, const Image<T>& input, const SingleCh
         return;
     const std::int32_t n = output.format.totalChannels;
     const std::int32_t w = r.width();
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        const T* in = input.pixelPtr(r.left, y);
-        T* out = output.pixelPtr(r.left, y);
-        const T* m = mask.pixelPtr(r.left, y);
-        for (std::int32_t x = 0; x < w; ++x, in += input.pixelStride, out += output.pixelStride, ++m) {
-            const Int mv = *m;
-            for (std::int32_t c = 0; c < n; ++c) {
-                const Int i = in[c];
-                out[c] = static_cast<T>(i + (static_cast<Int>(out[c]) - i) * mv / Full);
-            }
-        }
-    }
+    for (std::int32_t y = r.top; y < r.bottom; ++y)
+        applySelectionMaskRow(input.pixelPtr(r.left, y), input.pixelStride, mask.pixelPtr(r.left, y),
+                              output.pixelPtr(r.left, y), output.pixelStride, w, n);
 }
 
-template <class T, class Combine>
-void alphaLoop(const Rect& rect, const Image<T>& input, Image<T>& output, Combine combine) {
+template <class T> void multiplyAlphaT(const Rect& rect, const Image<T>& input, Image<T>& output) {
     if (rect.isEmpty())
         return;
     const std::int32_t ia = input.format.alphaIndex();
     const std::int32_t oa = output.format.alphaIndex();
     const std::int32_t w = rect.width();
-    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-        const T* in = input.pixelPtr(rect.left, y);
-        T* out = output.pixelPtr(rect.left, y);
-        for (std::int32_t x = 0; x < w; ++x, in += input.pixelStride, out += output.pixelStride)
-            out[oa] = combine(in[ia], out[oa]);
-    }
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y)
+        multiplyAlphaRow(input.pixelPtr(rect.left, y), input.pixelStride, ia, output.pixelPtr(rect.left, y),
+                         output.pixelStride, oa, w);
 }
 
 template <class T>
@@ -149,112 +136,159 @@ void copyTo8InRect(const Image<ushort>& source, Image<uchar>& destination, const
     convertRows(source, destination, rect);
 }
 
-void compositeOver8(const Rect& rect, const Image<uchar>& top, const Image<uchar>& bottom,
-                    Image<uchar>& output) {
-    if (rect.isEmpty())
-        return;
+template <>
+void compositeOverPixels<uchar>(const uchar* top, std::int32_t topStride, std::int32_t topAlpha,
+                                const uchar* bottom, std::int32_t bottomStride, std::int32_t bottomAlpha,
+                                uchar* output, std::int32_t outputStride, std::int32_t outputAlpha,
+                                std::int32_t count, std::int32_t colours) {
     const OverTable& table = overTable();
-    const std::int32_t n = output.format.colourChannels;
-    const std::int32_t ta = top.format.alphaIndex();
-    const std::int32_t ba = bottom.format.alphaIndex();
-    const std::int32_t oa = output.format.alphaIndex();
-    const bool bottomAlpha = bottom.format.hasAlpha;
-    const std::int32_t w = rect.width();
-    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-        const uchar* t = top.pixelPtr(rect.left, y);
-        const uchar* b = bottom.pixelPtr(rect.left, y);
-        uchar* o = output.pixelPtr(rect.left, y);
-        for (std::int32_t x = 0; x < w;
-             ++x, t += top.pixelStride, b += bottom.pixelStride, o += output.pixelStride) {
-            const int at = t[ta];
-            if (bottomAlpha) {
-                const int ab = b[ba];
-                if (at == 255) {
-                    for (std::int32_t c = 0; c < n; ++c)
-                        o[c] = t[c];
-                    o[oa] = 255;
-                } else if (at == 0) {
-                    if (ab > 0)
-                        for (std::int32_t c = 0; c < n; ++c)
-                            o[c] = b[c];
-                    o[oa] = static_cast<uchar>(ab);
-                } else {
-                    const OverEntry e = table[at][ab];
-                    const int wb = e.weight;
-                    const int a = e.alpha;
-                    for (std::int32_t c = 0; c < n; ++c)
-                        o[c] = static_cast<uchar>((wb * b[c] + at * t[c]) / a);
-                    o[oa] = static_cast<uchar>(a);
-                }
-            } else if (at == 255) {
+    const std::int32_t n = colours;
+    const std::int32_t ta = topAlpha, ba = bottomAlpha, oa = outputAlpha;
+    const bool bottomHasAlpha = bottomAlpha >= 0;
+    const uchar* t = top;
+    const uchar* b = bottom;
+    uchar* o = output;
+    for (std::int32_t x = 0; x < count; ++x, t += topStride, b += bottomStride, o += outputStride) {
+        const int at = t[ta];
+        if (bottomHasAlpha) {
+            const int ab = b[ba];
+            if (at == 255) {
                 for (std::int32_t c = 0; c < n; ++c)
                     o[c] = t[c];
+                o[oa] = 255;
             } else if (at == 0) {
-                for (std::int32_t c = 0; c < n; ++c)
-                    o[c] = b[c];
+                if (ab > 0)
+                    for (std::int32_t c = 0; c < n; ++c)
+                        o[c] = b[c];
+                o[oa] = static_cast<uchar>(ab);
             } else {
-                for (std::int32_t c = 0; c < n; ++c) {
-                    const int cb = b[c];
-                    o[c] = static_cast<uchar>(cb + (t[c] - cb) * at / 255);
-                }
+                const OverEntry e = table[at][ab];
+                const int wb = e.weight;
+                const int a = e.alpha;
+                for (std::int32_t c = 0; c < n; ++c)
+                    o[c] = static_cast<uchar>((wb * b[c] + at * t[c]) / a);
+                o[oa] = static_cast<uchar>(a);
+            }
+        } else if (at == 255) {
+            for (std::int32_t c = 0; c < n; ++c)
+                o[c] = t[c];
+        } else if (at == 0) {
+            for (std::int32_t c = 0; c < n; ++c)
+                o[c] = b[c];
+        } else {
+            for (std::int32_t c = 0; c < n; ++c) {
+                const int cb = b[c];
+                o[c] = static_cast<uchar>(cb + (t[c] - cb) * at / 255);
             }
         }
     }
+}
+
+template <>
+void compositeOverPixels<ushort>(const ushort* top, std::int32_t topStride, std::int32_t topAlpha,
+                                 const ushort* bottom, std::int32_t bottomStride, std::int32_t bottomAlpha,
+                                 ushort* output, std::int32_t outputStride, std::int32_t outputAlpha,
+                                 std::int32_t count, std::int32_t colours) {
+    const std::int32_t n = colours;
+    const bool bottomHasAlpha = bottomAlpha >= 0;
+    const ushort* t = top;
+    const ushort* b = bottom;
+    ushort* o = output;
+    for (std::int32_t x = 0; x < count; ++x, t += topStride, b += bottomStride, o += outputStride) {
+        const std::int64_t at = t[topAlpha];
+        if (bottomHasAlpha) {
+            const std::int64_t h = (static_cast<std::int64_t>(b[bottomAlpha]) * (32768 - at)) >> 15;
+            const std::int64_t a = at + h;
+            if (a > 0)
+                for (std::int32_t c = 0; c < n; ++c)
+                    o[c] = static_cast<ushort>((h * b[c] + at * t[c]) / a);
+            o[outputAlpha] = static_cast<ushort>(a);
+        } else {
+            for (std::int32_t c = 0; c < n; ++c) {
+                const std::int64_t cb = b[c];
+                o[c] = static_cast<ushort>(cb + (t[c] - cb) * at / 32768);
+            }
+        }
+    }
+}
+
+namespace {
+template <class T>
+void compositeOverT(const Rect& rect, const Image<T>& top, const Image<T>& bottom, Image<T>& output) {
+    if (rect.isEmpty())
+        return;
+    const std::int32_t ba = bottom.format.hasAlpha ? bottom.format.alphaIndex() : -1;
+    const std::int32_t w = rect.width();
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y)
+        compositeOverPixels(top.pixelPtr(rect.left, y), top.pixelStride, top.format.alphaIndex(),
+                            bottom.pixelPtr(rect.left, y), bottom.pixelStride, ba,
+                            output.pixelPtr(rect.left, y), output.pixelStride, output.format.alphaIndex(), w,
+                            output.format.colourChannels);
+}
+} // namespace
+
+void compositeOver8(const Rect& rect, const Image<uchar>& top, const Image<uchar>& bottom,
+                    Image<uchar>& output) {
+    compositeOverT(rect, top, bottom, output);
 }
 
 void compositeOver16(const Rect& rect, const Image<ushort>& top, const Image<ushort>& bottom,
                      Image<ushort>& output) {
-    if (rect.isEmpty())
-        return;
-    const std::int32_t n = output.format.colourChannels;
-    const std::int32_t ta = top.format.alphaIndex();
-    const std::int32_t ba = bottom.format.alphaIndex();
-    const std::int32_t oa = output.format.alphaIndex();
-    const bool bottomAlpha = bottom.format.hasAlpha;
-    const std::int32_t w = rect.width();
-    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-        const ushort* t = top.pixelPtr(rect.left, y);
-        const ushort* b = bottom.pixelPtr(rect.left, y);
-        ushort* o = output.pixelPtr(rect.left, y);
-        for (std::int32_t x = 0; x < w;
-             ++x, t += top.pixelStride, b += bottom.pixelStride, o += output.pixelStride) {
-            const std::int64_t at = t[ta];
-            if (bottomAlpha) {
-                const std::int64_t h = (static_cast<std::int64_t>(b[ba]) * (32768 - at)) >> 15;
-                const std::int64_t a = at + h;
-                if (a > 0)
-                    for (std::int32_t c = 0; c < n; ++c)
-                        o[c] = static_cast<ushort>((h * b[c] + at * t[c]) / a);
-                o[oa] = static_cast<ushort>(a);
-            } else {
-                for (std::int32_t c = 0; c < n; ++c) {
-                    const std::int64_t cb = b[c];
-                    o[c] = static_cast<ushort>(cb + (t[c] - cb) * at / 32768);
-                }
-            }
-        }
-    }
+    compositeOverT(rect, top, bottom, output);
 }
 
 void applySelectionMask8(const Rect& rect, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
                          Image<uchar>& output) {
-    applySelectionMaskT<uchar, std::int32_t, 255>(rect, input, mask, output);
+    applySelectionMaskT(rect, input, mask, output);
 }
 
 void applySelectionMask16(const Rect& rect, const Image<ushort>& input,
                           const SingleChannelImage<ushort>& mask, Image<ushort>& output) {
-    applySelectionMaskT<ushort, std::int64_t, 32768>(rect, input, mask, output);
+    applySelectionMaskT(rect, input, mask, output);
 }
 
 void multiplyAlpha8(const Rect& rect, const Image<uchar>& input, Image<uchar>& output) {
-    alphaLoop(rect, input, output,
-              [](std::uint32_t in, std::uint32_t out) { return static_cast<uchar>(out * in / 255u); });
+    multiplyAlphaT(rect, input, output);
 }
 
 void multiplyAlpha16(const Rect& rect, const Image<ushort>& input, Image<ushort>& output) {
-    alphaLoop(rect, input, output,
-              [](std::uint32_t in, std::uint32_t out) { return static_cast<ushort>((out * in) >> 15); });
+    multiplyAlphaT(rect, input, output);
 }
+
+namespace {
+void compositeOverOf(const Rect& rect, const Image<uchar>& top, const Image<uchar>& bottom,
+                     Image<uchar>& output) {
+    compositeOver8(rect, top, bottom, output);
+}
+void compositeOverOf(const Rect& rect, const Image<ushort>& top, const Image<ushort>& bottom,
+                     Image<ushort>& output) {
+    compositeOver16(rect, top, bottom, output);
+}
+} // namespace
+
+template <class T>
+void compositeOver(const Rect& rect, const Image<T>& top, const Image<T>& bottom, Image<T>& output) {
+    compositeOverOf(rect, top, bottom, output);
+}
+
+template <class T>
+void applySelectionMask(const Rect& rect, const Image<T>& input, const SingleChannelImage<T>& mask,
+                        Image<T>& output) {
+    applySelectionMaskT(rect, input, mask, output);
+}
+
+template <class T> void multiplyAlpha(const Rect& rect, const Image<T>& input, Image<T>& output) {
+    multiplyAlphaT(rect, input, output);
+}
+
+template void compositeOver<uchar>(const Rect&, const Image<uchar>&, const Image<uchar>&, Image<uchar>&);
+template void compositeOver<ushort>(const Rect&, const Image<ushort>&, const Image<ushort>&, Image<ushort>&);
+template void applySelectionMask<uchar>(const Rect&, const Image<uchar>&, const SingleChannelImage<uchar>&,
+                                        Image<uchar>&);
+template void applySelectionMask<ushort>(const Rect&, const Image<ushort>&, const SingleChannelImage<ushort>&,
+                                         Image<ushort>&);
+template void multiplyAlpha<uchar>(const Rect&, const Image<uchar>&, Image<uchar>&);
+template void multiplyAlpha<ushort>(const Rect&, const Image<ushort>&, Image<ushort>&);
 
 void alphaTimesMask8(const Rect& rect, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
                      Image<uchar>& output) {
