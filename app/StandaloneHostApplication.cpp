@@ -3,6 +3,7 @@
 #include "app/AppImageIO.h"
 #include "app/ApplicationResources.h"
 #include "app/ConsoleRenderDelegate.h"
+#include "app/RenderErrorDialog.h"
 #include "app/SettingLookup.h"
 #include "app/SingleInstanceHandOver.h"
 #include "app/StandaloneHostAdapter.h"
@@ -36,6 +37,7 @@ StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv) : B
     ApplicationResources::installSearchPaths();
     ApplicationResources::installTranslators(*this);
     AppImageIO::install();
+    RenderErrorDialog::install();
 }
 
 StandaloneHostApplication::~StandaloneHostApplication() {

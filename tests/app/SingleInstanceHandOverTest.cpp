@@ -1,8 +1,8 @@
 #include "app/SingleInstanceHandOver.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -36,13 +36,7 @@ TEST(SingleInstanceHandOverTest, BlockEncodingRoundTripsAndSurvivesDamage) {
 }
 
 TEST(SingleInstanceHandOverTest, ASecondLaunchHandsItsFilesToTheRunningInstance) {
-    // One application object for the rest of the process: once one has been
-    // destroyed, Qt's global thread pool is gone for every later test.
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    test::ensureTestApplication();
     const QString appName = uniqueApplicationName();
 
     auto running = std::make_unique<SingleInstanceHandOver>(appName);
