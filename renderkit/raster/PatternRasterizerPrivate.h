@@ -7,6 +7,7 @@
 #include "image/Pixel.h"
 #include "image/SampleTraits.h"
 #include "renderkit/raster/PatternRasterizer.h"
+#include "renderkit/raster/PixelOver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
 // The segment quads walked a row at a time in plain code, and the choice among all the walks.
 #include "renderkit/raster/PatternRasterizer.h"
 #include "renderkit/raster/PatternRasterizerPrivate.h"
-#include "renderkit/raster/PixelOver.h"
 
 #include <algorithm>
 #include <atomic>
