@@ -4,6 +4,7 @@
 #include "app/ApplicationResources.h"
 #include "app/ConsoleRenderDelegate.h"
 #include "app/DialogRenderDelegate.h"
+#include "app/RenderErrorDialog.h"
 #include "app/SettingLookup.h"
 #include "app/SingleInstanceHandOver.h"
 #include "app/StandaloneHostAdapter.h"
@@ -41,6 +42,7 @@ StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
     ApplicationResources::installSearchPaths();
     ApplicationResources::installTranslators(*this);
     AppImageIO::install();
+    RenderErrorDialog::install();
 }
 
 StandaloneHostApplication::~StandaloneHostApplication() {

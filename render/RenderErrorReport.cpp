@@ -1,30 +1,33 @@
 #include "render/RenderErrorReport.h"
 
-#include "filter/ProductNames.h"
+#include <QtGlobal>
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QDialog>
-#include <QPushButton>
-#include <QTextEdit>
-#include <QVBoxLayout>
+#include <mutex>
+#include <utility>
 
 namespace lustrane {
 
+namespace {
+std::mutex g_hookMutex;
+RenderErrorReportHook g_hook;
+} // namespace
+
+void setRenderErrorReportHook(RenderErrorReportHook hook) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_hook = std::move(hook);
+}
+
 void showRenderErrorReport(const QString& errors) {
-    QDialog dialog(QApplication::activeWindow(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
-    dialog.setWindowTitle(ProductNames::productName());
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* ok = new QPushButton(QCoreApplication::translate("QObject", "OK"), &dialog);
-    ok->setObjectName(QStringLiteral("OKButton"));
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    layout->addWidget(ok, 0, Qt::AlignRight);
-    auto* text = new QTextEdit(&dialog);
-    text->setReadOnly(true);
-    text->setPlainText(errors);
-    text->setMinimumWidth(450);
-    layout->addWidget(text);
-    dialog.exec();
+    RenderErrorReportHook hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = g_hook;
+    }
+    // Called outside the lock: the dialog runs an event loop, which may start another render.
+    if (hook)
+        hook(errors);
+    else
+        qWarning("%s", qUtf8Printable(errors));
 }
 
 } // namespace lustrane

@@ -3,8 +3,8 @@
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPattern.h"
 #include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "renderkit/fields/StripeGenerator.h"
 #include "renderkit/raster/PatternRasterizer.h"
-#include "renderkit/raster/StripeGenerator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,8 @@
-#include "TestApplication.h"
-
 #include "app/SingleInstanceHandOver.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -14,9 +12,7 @@ using namespace lustrane;
 
 namespace {
 
-QString uniqueApplicationName() {
-    return QString("Lustrane test %1").arg(getpid());
-}
+QString uniqueApplicationName() { return QString("Lustrane test %1").arg(getpid()); }
 
 } // namespace
 
@@ -40,7 +36,7 @@ TEST(SingleInstanceHandOverTest, BlockEncodingRoundTripsAndSurvivesDamage) {
 }
 
 TEST(SingleInstanceHandOverTest, ASecondLaunchHandsItsFilesToTheRunningInstance) {
-    test::ensureApplication();
+    test::ensureTestApplication();
     const QString appName = uniqueApplicationName();
 
     auto running = std::make_unique<SingleInstanceHandOver>(appName);

@@ -25,7 +25,7 @@ using namespace lustrane;
 using namespace lustrane::test;
 
 TEST(StandAloneProgressAbortTest, BarsAndCancelAnswerAsTheDelegate) {
-    ensureApplication();
+    ensureTestApplication();
     StandAloneProgressAbort dialog;
     dialog.setCurrentFile("/pictures/one.jpg", 0, 3);
     EXPECT_TRUE(dialog.fileLabel()->text().contains("one.jpg"));
@@ -46,7 +46,7 @@ TEST(StandAloneProgressAbortTest, BarsAndCancelAnswerAsTheDelegate) {
 
 // A real batch of three files behind the dialog, cancelled while the second renders.
 TEST(StandAloneProgressAbortTest, CancelDuringTheSecondFileKeepsItAndTheThirdAsTheyWere) {
-    ensureApplication();
+    ensureTestApplication();
     registerEffectFilters();
     AppImageIO::install();
     QTemporaryDir dir;

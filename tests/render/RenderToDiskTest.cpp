@@ -8,15 +8,12 @@
 #include "render/RenderErrorReport.h"
 #include "render/Renderer.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -290,20 +287,27 @@ TEST(RenderToHostTest, RendersThroughTheHostAndOnlyCounts) {
     EXPECT_DOUBLE_EQ(wrapped.overall.back(), 1.0);
 }
 
-TEST(RenderErrorReportTest, ShowsTheErrorsUntilOk) {
-    QString shown;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowTitle(), "Lustrane");
-        auto* ok = dialog->findChild<QPushButton*>("OKButton");
-        ASSERT_NE(ok, nullptr);
-        EXPECT_EQ(ok->text(), "OK");
-        shown = "yes";
-        ok->click();
-    });
+// The delegate's own report goes through the installed hook, once per run with failures; without
+// a hook a failed run still ends.
+TEST(RenderErrorReportTest, TheDefaultReportGoesToTheHook) {
+    std::vector<QString> hooked;
+    setRenderErrorReportHook([&](const QString& errors) { hooked.push_back(errors); });
+    auto run = [](const QString& content, VTResult expected) {
+        Batch b;
+        const QString path = b.add("image.tif", content);
+        RenderAndSaveToDiskDelegate delegate(nullptr, QString(), QString(), std::make_shared<FakeImageIO>());
+        EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), expected);
+        return path;
+    };
+    run("4 4 1", kResultDone);
+    EXPECT_TRUE(hooked.empty());
+    const QString bad = run("bad", kResultFailed);
+    EXPECT_EQ(hooked, (std::vector<QString>{QString("Unable to load '%1': Not a TIFF file.\n").arg(bad)}));
+
+    setRenderErrorReportHook(nullptr);
+    run("bad", kResultFailed);
     showRenderErrorReport("Unable to load 'x'.\n");
-    EXPECT_EQ(shown, "yes");
+    EXPECT_EQ(hooked.size(), 1u);
 }
 
 } // namespace

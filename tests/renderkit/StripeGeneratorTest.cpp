@@ -1,4 +1,4 @@
-#include "renderkit/raster/StripeGenerator.h"
+#include "renderkit/fields/StripeGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "AnimalFurPatternTestSupport.h"
 
-#include "renderkit/raster/StripeGenerator.h"
+#include "renderkit/fields/StripeGenerator.h"
 
 using namespace furtest;
 

@@ -1,6 +1,6 @@
 // The final render waits in local event loops, so the effect tests run inside
 // one application object.
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ public:
         static char name[] = "test_effects";
         static char* argv[] = {name, nullptr};
         // Kept until exit: the platform plug-in frees its screens only then.
-        static QApplication* app = new QApplication(argc, argv);
+        static QGuiApplication* app = new QGuiApplication(argc, argv);
         (void)app;
     }
 };

@@ -1,4 +1,4 @@
-#include "renderkit/raster/StripeGenerator.h"
+#include "renderkit/fields/StripeGenerator.h"
 
 #include "renderkit/fields/CumulativeMap.h"
 #include "renderkit/raster/Line2D.h"

@@ -1,0 +1,102 @@
+# cmake -DROOT=<source dir> -P scripts/CheckLayout.cmake
+#
+# Checks the folder layout of the product code (every top-level folder with a CMakeLists.txt except
+# tests and bench) and fails, listing every finding, when
+#  - a folder includes a folder above it in kOrder, or a test or benchmark folder;
+#  - two folders (sub-folders too, such as renderkit/raster and renderkit/fields) include each other;
+#  - a source file is longer than kMaxLines lines;
+#  - a product folder has no place in kOrder.
+cmake_minimum_required(VERSION 3.25)
+
+# Lowest first: a folder may include the ones before it, never one after it.
+set(kOrder uninstaller platform image filter render renderkit effects app presets link plugin ui upload stats program)
+set(kMaxLines 1500)
+
+if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
+  message(FATAL_ERROR "usage: cmake -DROOT=<source dir> -P CheckLayout.cmake")
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+
+set(findings)
+macro(finding text)
+  list(APPEND findings "${text}")
+endmacro()
+
+file(GLOB entries LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*")
+set(folders)
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${ROOT}/${entry}" AND EXISTS "${ROOT}/${entry}/CMakeLists.txt"
+     AND NOT entry MATCHES "^(tests|bench)$")
+    list(APPEND folders "${entry}")
+    if(NOT entry IN_LIST kOrder)
+      finding("${entry}/ is a product folder without a place in the order of folders (kOrder in scripts/CheckLayout.cmake)")
+    endif()
+  endif()
+endforeach()
+
+# Folder-to-folder include edges, "from|to", each with the first include that made it.
+set(edges)
+foreach(folder IN LISTS folders)
+  list(FIND kOrder "${folder}" rank)
+  file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.hpp"
+       "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.cc" "${ROOT}/${folder}/*.c")
+  list(SORT files)
+  foreach(file IN LISTS files)
+    file(READ "${ROOT}/${file}" text)
+    string(REGEX MATCHALL "\n" newlines "${text}")
+    list(LENGTH newlines lines)
+    if(NOT text STREQUAL "" AND NOT text MATCHES "\n$")
+      math(EXPR lines "${lines} + 1")
+    endif()
+    if(lines GREATER kMaxLines)
+      finding("${file} has ${lines} lines, more than ${kMaxLines}")
+    endif()
+
+    get_filename_component(fromDir "${file}" DIRECTORY)
+    file(STRINGS "${ROOT}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" path "${line}")
+      string(REGEX REPLACE "/.*$" "" top "${path}")
+      if(top MATCHES "^(tests|bench)$")
+        finding("${file} includes ${path}: product code never includes test or benchmark code")
+        continue()
+      endif()
+      if(NOT top IN_LIST folders)
+        continue() # beside the including file, or a library's header
+      endif()
+      list(FIND kOrder "${top}" includedRank)
+      if(rank GREATER_EQUAL 0 AND includedRank GREATER rank)
+        finding("${file} includes ${path}: ${folder}/ never includes ${top}/, which is above it")
+      endif()
+      get_filename_component(toDir "${path}" DIRECTORY)
+      if(NOT toDir STREQUAL fromDir)
+        set(edge "${fromDir}|${toDir}")
+        if(NOT edge IN_LIST edges)
+          list(APPEND edges "${edge}")
+          string(MAKE_C_IDENTIFIER "${edge}" id)
+          set(example_${id} "${file} includes ${path}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# Each pair once: from the edge whose folder sorts first.
+foreach(edge IN LISTS edges)
+  string(REPLACE "|" ";" ends "${edge}")
+  list(GET ends 0 from)
+  list(GET ends 1 to)
+  if(from STRLESS to AND "${to}|${from}" IN_LIST edges)
+    string(MAKE_C_IDENTIFIER "${edge}" there)
+    string(MAKE_C_IDENTIFIER "${to}|${from}" back)
+    finding("${from}/ and ${to}/ include each other: ${example_${there}}, and ${example_${back}}")
+  endif()
+endforeach()
+
+if(findings)
+  list(LENGTH findings count)
+  list(JOIN findings "\n  " text)
+  message(FATAL_ERROR "The folder layout has ${count} finding(s):\n  ${text}")
+endif()
+list(LENGTH folders folderCount)
+message(STATUS "Folder layout: ${folderCount} product folders, includes point one way, files within ${kMaxLines} lines")

@@ -1,0 +1,96 @@
+# cmake -DCHECK=<scripts/CheckLayout.cmake> -DWORK=<scratch folder> -P CheckLayoutTest.cmake
+#
+# Small source trees, each clean or with faults, and what the layout check must say of them.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT CHECK OR NOT WORK)
+  message(FATAL_ERROR "usage: cmake -DCHECK=<CheckLayout.cmake> -DWORK=<folder> -P CheckLayoutTest.cmake")
+endif()
+
+set(failures)
+
+# A tree with the product folders the check orders, and nothing in them yet.
+function(new_tree name)
+  set(root "${WORK}/${name}")
+  file(REMOVE_RECURSE "${root}")
+  foreach(folder IN ITEMS platform image filter render renderkit effects app presets program tests bench)
+    file(WRITE "${root}/${folder}/CMakeLists.txt" "")
+  endforeach()
+endfunction()
+
+function(put tree path text)
+  file(WRITE "${WORK}/${tree}/${path}" "${text}")
+endfunction()
+
+# Runs the check on tree; it must pass when no finding is expected, else fail and name each one.
+function(expect tree)
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-DROOT=${WORK}/${tree}" -P "${CHECK}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(said "${out}${err}")
+  if(ARGN STREQUAL "")
+    if(NOT rc EQUAL 0)
+      list(APPEND failures "${tree}: expected to pass, but the check said:\n${said}")
+    endif()
+  else()
+    if(rc EQUAL 0)
+      list(APPEND failures "${tree}: expected to fail, but the check passed")
+    endif()
+    foreach(text IN LISTS ARGN)
+      string(FIND "${said}" "${text}" at)
+      if(at EQUAL -1)
+        list(APPEND failures "${tree}: expected \"${text}\" in:\n${said}")
+      endif()
+    endforeach()
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+string(REPEAT "int x;\n" 1500 longest)
+string(APPEND longer "${longest}" "int y;\n")
+
+# Downward includes, one-way includes between sub-folders, library headers, includes beside the
+# file, a commented-out include, the longest allowed file, and tests and benchmarks that include
+# anything.
+new_tree(clean)
+put(clean image/Image.h "#pragma once\n")
+put(clean render/Render.cpp "#include \"render/Render.h\"\n#include \"image/Image.h\"\n#include <QString>\n#include \"Local.h\"\n")
+put(clean renderkit/fields/Field.h "#include \"renderkit/raster/Line.h\"\n")
+put(clean renderkit/raster/Line.h "#include \"image/Image.h\"\n")
+put(clean program/main.cpp "#include \"presets/Reader.h\"\n  #  include <app/App.h>\n")
+put(clean platform/Note.h "// #include \"program/main.h\"\n")
+put(clean app/Longest.cpp "${longest}")
+put(clean tests/app/Test.cpp "#include \"program/main.h\"\n${longer}")
+put(clean bench/app/Bench.cpp "#include \"program/main.h\"\n")
+put(clean resources/Big.h "${longer}")
+expect(clean)
+
+new_tree(upward)
+put(upward image/Bad.cpp "#include \"image/Image.h\"\n#include \"render/Render.h\"\n")
+put(upward renderkit/raster/Quads.cpp "#include \"effects/frame/Frame.h\"\n")
+expect(upward "image/Bad.cpp includes render/Render.h: image/ never includes render/"
+       "renderkit/raster/Quads.cpp includes effects/frame/Frame.h: renderkit/ never includes effects/"
+       "2 finding(s)")
+
+new_tree(mutual)
+put(mutual renderkit/fields/Cells.h "#include \"renderkit/raster/Line.h\"\n")
+put(mutual renderkit/raster/Stripes.cpp "#include \"renderkit/fields/Noise.h\"\n")
+expect(mutual "renderkit/fields/ and renderkit/raster/ include each other: renderkit/fields/Cells.h includes renderkit/raster/Line.h, and renderkit/raster/Stripes.cpp includes renderkit/fields/Noise.h"
+       "1 finding(s)")
+
+new_tree(long)
+put(long app/Long.cpp "${longer}")
+put(long effects/frame/NoNewlineAtEnd.h "${longest}int z;")
+expect(long "app/Long.cpp has 1501 lines" "effects/frame/NoNewlineAtEnd.h has 1501 lines" "2 finding(s)")
+
+new_tree(unplaced)
+put(unplaced link/CMakeLists.txt "")
+expect(unplaced "link/ is a product folder without a place in the order of folders")
+
+new_tree(testcode)
+put(testcode app/App.cpp "#include \"tests/support/Fixture.h\"\n")
+expect(testcode "app/App.cpp includes tests/support/Fixture.h: product code never includes test or benchmark code")
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
