@@ -83,8 +83,8 @@ put(long effects/frame/NoNewlineAtEnd.h "${longest}int z;")
 expect(long "app/Long.cpp has 1501 lines" "effects/frame/NoNewlineAtEnd.h has 1501 lines" "2 finding(s)")
 
 new_tree(unplaced)
-put(unplaced link/CMakeLists.txt "")
-expect(unplaced "link/ is a product folder without a place in the order of folders")
+put(unplaced elsewhere/CMakeLists.txt "")
+expect(unplaced "elsewhere/ is a product folder without a place in the order of folders")
 
 new_tree(testcode)
 put(testcode app/App.cpp "#include \"tests/support/Fixture.h\"\n")
