@@ -43,10 +43,6 @@ CellSize cell(double fx, double fy, double H, double s) {
 
 } // namespace
 
-BrickWallProfile::BrickWallProfile(const BrickWallSettings& s, double brickHeight)
-    : H(std::max(brickHeight, 1e-3)), B(s.jointHalfWidth()), depth(s.mortarDepth(H)),
-      maxHeight(0.125 * H + depth), curvature(s.jointCurvature()), R(s.cornerRadius()) {}
-
 template <class T>
 BrickWallRows<T>::BrickWallRows(const BrickWallSettings& st, const RenderContext<T>& cx,
                                 const PixelFormat& format, const Rect& area)
@@ -243,9 +239,9 @@ template <class T> void BrickWallRows<T>::writeRow(int y) {
     const double* brickLevel = m_brickLevel;
     const T* mortarSamples = m_mortar.colorSamples();
     const int ma = alpha ? m_mortar[ai] : 0, ba = alpha ? m_brick[ai] : 0;
-    float* heightRow = heightsOf(y);
+    float* heightRow = m_heightRows.data() + heightsStart(y);
     const bool inArea = y >= m_area.top && y < m_area.bottom;
-    T* colorRow = inArea ? coloursOf(y) : nullptr;
+    T* colorRow = inArea ? m_colorRows.data() + coloursStart(y) : nullptr;
     for (int i = 0; i < gw; ++i) {
         const int n = brickHashes[i];
         const double a = pitDepth[i];

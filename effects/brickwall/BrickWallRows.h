@@ -14,19 +14,6 @@
 
 namespace lustrane {
 
-// The wall's relief in render pixels: what the brick field's course height H
-// makes of the settings.
-struct BrickWallProfile {
-    double H = 1.0;         // course height
-    double B = 0.0;         // joint half-width, in brick heights
-    double depth = 0.0;     // the joint's depth in pixels
-    double maxHeight = 0.0; // the highest relief
-    double curvature = 0.0; // of the joint's floor, 0 when flat
-    double R = 0.0;         // corner rounding radius, in brick heights
-
-    BrickWallProfile(const BrickWallSettings& s, double brickHeight);
-};
-
 // The height field and the colours of a task's area, a row at a time: the
 // heights over the area grown by one pixel (the shading's slopes read the
 // neighbours), the colours over the area itself. Three rows of heights and
@@ -45,17 +32,14 @@ public:
     void heightsAndColours(int y);
 
     // Row y of the heights from grown().left, and of the colours from the area's left.
-    const float* heights(int y) const {
-        return m_heightRows.data() + static_cast<std::size_t>((y - m_grown.top) % 3) * m_gw;
-    }
-    const T* colours(int y) const {
-        return m_colorRows.data() +
-               static_cast<std::size_t>((y - m_area.top) % 2) * m_area.width() * m_channels;
-    }
+    const float* heights(int y) const { return m_heightRows.data() + heightsStart(y); }
+    const T* colours(int y) const { return m_colorRows.data() + coloursStart(y); }
 
 private:
-    float* heightsOf(int y) { return const_cast<float*>(heights(y)); }
-    T* coloursOf(int y) { return const_cast<T*>(colours(y)); }
+    std::size_t heightsStart(int y) const { return static_cast<std::size_t>((y - m_grown.top) % 3) * m_gw; }
+    std::size_t coloursStart(int y) const {
+        return static_cast<std::size_t>((y - m_area.top) % 2) * m_area.width() * m_channels;
+    }
 
     // Where each pixel of the row lies in its brick, its pits, and the edge
     // noise wherever it can reach the joints.

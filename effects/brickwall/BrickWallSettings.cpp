@@ -45,9 +45,13 @@ BrickWallSettings BrickWallSettings::read(const ParameterMap& parameters, const 
 }
 
 double BrickWallSettings::mortarDepth(double H) const {
-    // Curved joints are only as deep as they are wide, and deeper once they are wide.
+    // A curved joint is no deeper than thickness + 10, or + 110 once it is wide (30 to 60).
     return flat ? depth / 400.0 * 0.5 * H
                 : std::min<double>(depth, thickness + 10 + 100 * smoothStep(30, 60, thickness)) / 400.0 * H;
 }
+
+BrickWallProfile::BrickWallProfile(const BrickWallSettings& s, double courseHeight)
+    : H(std::max(courseHeight, 1e-3)), B(s.jointHalfWidth()), depth(s.mortarDepth(H)),
+      maxHeight(0.125 * H + depth), curvature(s.jointCurvature()), R(s.cornerRadius()) {}
 
 } // namespace lustrane

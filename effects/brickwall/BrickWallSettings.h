@@ -43,4 +43,18 @@ struct BrickWallSettings {
     double cornerRadius() const { return roughness / 100.0 * 0.14 + 0.05; }
 };
 
+// The wall's relief in render pixels: what the brick field's course height H
+// makes of the settings.
+struct BrickWallProfile {
+    double H = 1.0;         // course height
+    double B = 0.0;         // joint half-width, in brick heights
+    double depth = 0.0;     // the joint's depth in pixels
+    double maxHeight = 0.0; // the highest relief
+    double curvature = 0.0; // of the joint's floor, 0 when flat
+    double R = 0.0;         // corner rounding radius, in brick heights
+
+    // courseHeight: the brick field's brick height in render pixels.
+    BrickWallProfile(const BrickWallSettings& s, double courseHeight);
+};
+
 } // namespace lustrane
