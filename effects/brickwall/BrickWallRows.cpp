@@ -27,9 +27,6 @@ template <> ushort toSample<ushort>(double x) {
     return toUShortValue(x);
 }
 
-template <class T> TileSize seamlessTile(const RenderContext<T>& cx) {
-    return TileSize{cx.maskRect.width(), cx.maskRect.height()};
-}
 template <class T> Pixel<T> opaqueColor(const VTColor& color, const PixelFormat& format) {
     Pixel<T> pixel(format);
     fillColor(color, pixel);
@@ -47,20 +44,20 @@ template <class T>
 BrickWallRows<T>::BrickWallRows(const BrickWallSettings& st, const RenderContext<T>& cx,
                                 const PixelFormat& format, const Rect& area)
     : m_settings(st), m_area(area), m_grown(area.inflated(1)), m_gw(m_grown.width()), m_format(format),
-      m_channels(format.totalChannels),
+      m_channels(format.totalChannels), m_tile{cx.maskRect.width(), cx.maskRect.height()},
       m_field(st.aspect * st.brickHeight, st.brickHeight, st.pattern, st.seed, cx.inverseScale, st.seamless,
-              seamlessTile(cx).width, seamlessTile(cx).height),
+              m_tile.width, m_tile.height),
       m_profile(st, m_field.brickHeight),
       m_edgeNoise(cell(0.8, 0.8, m_profile.H, cx.inverseScale), st.roughness / 100.0 * 10.8, st.seed, 0.5,
-                  cx.inverseScale, st.seamless, seamlessTile(cx), false),
+                  cx.inverseScale, st.seamless, m_tile, false),
       m_grain(cell(0.005, 0.005, m_profile.H, cx.inverseScale), st.detail / 500.0, st.seed, 0.5,
-              cx.inverseScale, st.seamless, seamlessTile(cx), false),
+              cx.inverseScale, st.seamless, m_tile, false),
       m_relief(cell(0.01, 0.01, m_profile.H, cx.inverseScale), 2 * std::pow(m_profile.H, 0.4), st.seed, 0.5,
-               cx.inverseScale, st.seamless, seamlessTile(cx), false),
+               cx.inverseScale, st.seamless, m_tile, false),
       m_pits(cell(0.03, 0.01, m_profile.H, cx.inverseScale), 2 * std::pow(m_profile.H, 0.4), st.seed, 0.5,
-             cx.inverseScale, st.seamless, seamlessTile(cx), false),
-      m_tone(cell(1, 1, m_profile.H, cx.inverseScale), 1.0, st.seed, cx.inverseScale, st.seamless,
-             seamlessTile(cx), true),
+             cx.inverseScale, st.seamless, m_tile, false),
+      m_tone(cell(1, 1, m_profile.H, cx.inverseScale), 1.0, st.seed, cx.inverseScale, st.seamless, m_tile,
+             true),
       m_pitLimit(2 * std::pow(m_profile.H, 0.4) * (st.detail / 100.0 * 1.75 - 0.75)),
       m_anchorY(cx.scaledMaskRect.bottom + m_profile.B * m_profile.H),
       // The largest |e| of the edge noise: it is clamped to its amplitude.

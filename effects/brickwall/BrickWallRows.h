@@ -58,13 +58,14 @@ private:
     const int m_gw;
     const PixelFormat m_format;
     const int m_channels;
+    const TileSize m_tile; // what a seamless wall repeats over
     const BrickField m_field;
     const BrickWallProfile m_profile;
-    const FBMField<double> m_edgeNoise; // E1, read at the brick point
-    const FBMField<double> m_grain;     // E2
-    const FBMField<double> m_relief;    // E3
-    const FBMField<double> m_pits;      // E4
-    const NoiseField<double> m_tone;    // E5
+    const FBMField<double> m_edgeNoise; // rough brick edges, read at the point in the wall
+    const FBMField<double> m_grain;     // the mortar's colour grain
+    const FBMField<double> m_relief;    // the mortar's relief
+    const FBMField<double> m_pits;      // pits in the faces
+    const NoiseField<double> m_tone;    // colour change inside a brick
     const double m_pitLimit;
     const double m_anchorY;
     const double m_edgeReach;
