@@ -4,43 +4,46 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/frame/EffectParameters.h"
+#include "filter/ScaledValue.h"
+#include "render/ParameterScaleFactor.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace lustrane {
 
 namespace {
 
-// Far wider than the sliders; they only keep a preset from asking for a
-// brick larger than any image or an offset that loses the pixel's precision.
-constexpr ScaledValueRange kBrickHeightRange{0.0, 1000.0, 0.0, 100000.0};
-constexpr ScaledValueRange kOffsetRange{-1000.0, 1000.0, -100000.0, 100000.0};
-constexpr float kAnyOffset = std::numeric_limits<float>::lowest();
+// An offset in render pixels: the table's range, but no least size, since offsets may be negative.
+double offsetPixels(const EffectParameterReader& reader, std::int32_t key) {
+    return scaledValueToPixels(reader.sizeBasis(), static_cast<float>(reader.scale()),
+                               parameterScaleFactor(key), reader.scaledValue(key));
+}
 
 } // namespace
 
 BrickWallSettings BrickWallSettings::read(const ParameterMap& parameters, const Rect& sizeBasis,
                                           double scale) {
     using F = BrickWallFilter;
+    // Ranges and least sizes come from the filter's parameter table.
     const EffectParameterReader reader(parameters, sizeBasis, scale);
     BrickWallSettings s;
-    s.seed = getIntParameter(parameters, F::kSeed);
+    s.seed = reader.integer(F::kSeed);
+    // Passed through as stored: the brick field lays any other code in a bond of its own.
     s.pattern = getIntParameter(parameters, F::kPattern);
-    s.detail = reader.integer(F::kSurfaceDetail, 0, 100);
-    s.variation = reader.integer(F::kColorVariation, 0, 100);
-    s.roughness = reader.integer(F::kEdgeRoughness, 0, 100);
-    s.depth = reader.integer(F::kMortarDepth, 0, 100);
-    s.thickness = reader.integer(F::kMortarThickness, 0, 100);
-    s.highlight = reader.integer(F::kHighlight, 0, 100);
+    s.detail = reader.integer(F::kSurfaceDetail);
+    s.variation = reader.integer(F::kColorVariation);
+    s.roughness = reader.integer(F::kEdgeRoughness);
+    s.depth = reader.integer(F::kMortarDepth);
+    s.thickness = reader.integer(F::kMortarThickness);
+    s.highlight = reader.integer(F::kHighlight);
     s.flat = reader.flag(F::kFlatMortar);
     s.seamless = reader.flag(F::kSeamless);
-    s.aspect = reader.number(F::kAspectRatio, 0.1, 100.0);
+    s.aspect = reader.number(F::kAspectRatio);
     s.brickColor = reader.color(F::kBrickColor);
     s.mortarColor = reader.color(F::kMortarColor);
-    s.brickHeight = reader.fullSize(F::kBrickHeight, kBrickHeightRange, 2.0f);
-    s.offsetX = reader.size(F::kOffsetX, kOffsetRange, kAnyOffset);
-    s.offsetY = reader.size(F::kOffsetY, kOffsetRange, kAnyOffset);
+    s.brickHeight = reader.fullSize(F::kBrickHeight);
+    s.offsetX = offsetPixels(reader, F::kOffsetX);
+    s.offsetY = offsetPixels(reader, F::kOffsetY);
     return s;
 }
 

@@ -8,9 +8,10 @@
 
 namespace lustrane {
 
-// What one Brick Wall render reads of its parameters, brought into ranges
-// that keep a preset or host value from reaching a division or an empty
-// field. Read once per render and then only read by the tasks.
+// What one Brick Wall render reads of its parameters, brought into the
+// ranges of the filter's parameter table, so that no preset or host value
+// reaches a division or an empty field. Read once per render, then shared
+// by its tasks.
 struct BrickWallSettings {
     std::int32_t seed = 0;
     std::int32_t pattern = 0; // the bond's code, passed to the brick field as it stands

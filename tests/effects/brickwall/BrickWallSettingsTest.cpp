@@ -77,8 +77,9 @@ TEST(BrickWallSettings, ReadBringsEveryValueIntoItsRange) {
         {"aspect NaN", F::kAspectRatio, nan, 1, aspect, 0.1},
         {"aspect not a number", F::kAspectRatio, QStringLiteral("wide"), 1, aspect, 0.1},
         {"seed as stored", F::kSeed, -7, 1, [](const BrickWallSettings& s) { return s.seed; }, -7},
-        {"pattern passed through", F::kPattern, F::kEnglish, 1,
-         [](const BrickWallSettings& s) { return s.pattern; }, F::kEnglish},
+        // The brick field lays codes it does not know in a bond of its own.
+        {"unknown pattern passed through", F::kPattern, fourCC("BPxx"), 1,
+         [](const BrickWallSettings& s) { return s.pattern; }, fourCC("BPxx")},
         {"flat", F::kFlatMortar, true, 1, [](const BrickWallSettings& s) { return s.flat; }, 1},
         {"seamless", F::kSeamless, true, 1, [](const BrickWallSettings& s) { return s.seamless; }, 1},
         // The brick height stays at full size whatever the scale: the brick field divides by it.
