@@ -29,8 +29,7 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
         this->checkAbort();
         rows.heightsAndColours(y);
         if (y > area.top) {
-            shading.shadeRow(rows.heights(y - 2), rows.heights(y - 1), rows.heights(y), rows.colours(y - 1),
-                             area.width(), out.pixelPtr(area.left, y - 1));
+            shading.shade(rows, y - 1, out);
             finish.applyRow(out, y - 1, area.left, area.right);
         }
         this->reportProgress(double(y - grown.top + 1) / grown.height());

@@ -24,6 +24,7 @@ public:
     BrickWallRows(const BrickWallSettings& settings, const RenderContext<T>& context,
                   const PixelFormat& format, const Rect& area);
 
+    const Rect& area() const { return m_area; }
     const Rect& grown() const { return m_grown; }
     const BrickWallProfile& profile() const { return m_profile; }
 

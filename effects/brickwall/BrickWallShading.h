@@ -1,6 +1,8 @@
 #pragma once
 
+#include "effects/brickwall/BrickWallRows.h"
 #include "effects/brickwall/BrickWallSettings.h"
+#include "image/Image.h"
 #include "image/Pixel.h"
 #include "image/PixelFormat.h"
 #include "renderkit/shading/LightSource.h"
@@ -21,6 +23,11 @@ public:
     // pixel left of the first (slopes read both neighbours), the colours src,
     // the shaded samples into dst.
     void shadeRow(const float* above, const float* here, const float* below, const T* src, int count, T* dst);
+    // Row y of the rows' area into out, once the rows hold the heights of row y + 1.
+    void shade(const BrickWallRows<T>& rows, int y, Image<T>& out) {
+        shadeRow(rows.heights(y - 1), rows.heights(y), rows.heights(y + 1), rows.colours(y),
+                 rows.area().width(), out.pixelPtr(rows.area().left, y));
+    }
 
 private:
     // The same for a number of channels that is a constant where it is
