@@ -136,91 +136,105 @@ void copyTo8InRect(const Image<ushort>& source, Image<uchar>& destination, const
     convertRows(source, destination, rect);
 }
 
-void compositeOver8(const Rect& rect, const Image<uchar>& top, const Image<uchar>& bottom,
-                    Image<uchar>& output) {
-    if (rect.isEmpty())
-        return;
+template <>
+void compositeOverPixels<uchar>(const uchar* top, std::int32_t topStride, std::int32_t topAlpha,
+                                const uchar* bottom, std::int32_t bottomStride, std::int32_t bottomAlpha,
+                                uchar* output, std::int32_t outputStride, std::int32_t outputAlpha,
+                                std::int32_t count, std::int32_t colours) {
     const OverTable& table = overTable();
-    const std::int32_t n = output.format.colourChannels;
-    const std::int32_t ta = top.format.alphaIndex();
-    const std::int32_t ba = bottom.format.alphaIndex();
-    const std::int32_t oa = output.format.alphaIndex();
-    const bool bottomAlpha = bottom.format.hasAlpha;
-    const std::int32_t w = rect.width();
-    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-        const uchar* t = top.pixelPtr(rect.left, y);
-        const uchar* b = bottom.pixelPtr(rect.left, y);
-        uchar* o = output.pixelPtr(rect.left, y);
-        for (std::int32_t x = 0; x < w;
-             ++x, t += top.pixelStride, b += bottom.pixelStride, o += output.pixelStride) {
-            const int at = t[ta];
-            if (bottomAlpha) {
-                const int ab = b[ba];
-                if (at == 255) {
-                    for (std::int32_t c = 0; c < n; ++c)
-                        o[c] = t[c];
-                    o[oa] = 255;
-                } else if (at == 0) {
-                    if (ab > 0)
-                        for (std::int32_t c = 0; c < n; ++c)
-                            o[c] = b[c];
-                    o[oa] = static_cast<uchar>(ab);
-                } else {
-                    const OverEntry e = table[at][ab];
-                    const int wb = e.weight;
-                    const int a = e.alpha;
-                    for (std::int32_t c = 0; c < n; ++c)
-                        o[c] = static_cast<uchar>((wb * b[c] + at * t[c]) / a);
-                    o[oa] = static_cast<uchar>(a);
-                }
-            } else if (at == 255) {
+    const std::int32_t n = colours;
+    const std::int32_t ta = topAlpha, ba = bottomAlpha, oa = outputAlpha;
+    const bool bottomHasAlpha = bottomAlpha >= 0;
+    const uchar* t = top;
+    const uchar* b = bottom;
+    uchar* o = output;
+    for (std::int32_t x = 0; x < count; ++x, t += topStride, b += bottomStride, o += outputStride) {
+        const int at = t[ta];
+        if (bottomHasAlpha) {
+            const int ab = b[ba];
+            if (at == 255) {
                 for (std::int32_t c = 0; c < n; ++c)
                     o[c] = t[c];
+                o[oa] = 255;
             } else if (at == 0) {
-                for (std::int32_t c = 0; c < n; ++c)
-                    o[c] = b[c];
+                if (ab > 0)
+                    for (std::int32_t c = 0; c < n; ++c)
+                        o[c] = b[c];
+                o[oa] = static_cast<uchar>(ab);
             } else {
-                for (std::int32_t c = 0; c < n; ++c) {
-                    const int cb = b[c];
-                    o[c] = static_cast<uchar>(cb + (t[c] - cb) * at / 255);
-                }
+                const OverEntry e = table[at][ab];
+                const int wb = e.weight;
+                const int a = e.alpha;
+                for (std::int32_t c = 0; c < n; ++c)
+                    o[c] = static_cast<uchar>((wb * b[c] + at * t[c]) / a);
+                o[oa] = static_cast<uchar>(a);
+            }
+        } else if (at == 255) {
+            for (std::int32_t c = 0; c < n; ++c)
+                o[c] = t[c];
+        } else if (at == 0) {
+            for (std::int32_t c = 0; c < n; ++c)
+                o[c] = b[c];
+        } else {
+            for (std::int32_t c = 0; c < n; ++c) {
+                const int cb = b[c];
+                o[c] = static_cast<uchar>(cb + (t[c] - cb) * at / 255);
             }
         }
     }
 }
 
-void compositeOver16(const Rect& rect, const Image<ushort>& top, const Image<ushort>& bottom,
-                     Image<ushort>& output) {
-    if (rect.isEmpty())
-        return;
-    const std::int32_t n = output.format.colourChannels;
-    const std::int32_t ta = top.format.alphaIndex();
-    const std::int32_t ba = bottom.format.alphaIndex();
-    const std::int32_t oa = output.format.alphaIndex();
-    const bool bottomAlpha = bottom.format.hasAlpha;
-    const std::int32_t w = rect.width();
-    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-        const ushort* t = top.pixelPtr(rect.left, y);
-        const ushort* b = bottom.pixelPtr(rect.left, y);
-        ushort* o = output.pixelPtr(rect.left, y);
-        for (std::int32_t x = 0; x < w;
-             ++x, t += top.pixelStride, b += bottom.pixelStride, o += output.pixelStride) {
-            const std::int64_t at = t[ta];
-            if (bottomAlpha) {
-                const std::int64_t h = (static_cast<std::int64_t>(b[ba]) * (32768 - at)) >> 15;
-                const std::int64_t a = at + h;
-                if (a > 0)
-                    for (std::int32_t c = 0; c < n; ++c)
-                        o[c] = static_cast<ushort>((h * b[c] + at * t[c]) / a);
-                o[oa] = static_cast<ushort>(a);
-            } else {
-                for (std::int32_t c = 0; c < n; ++c) {
-                    const std::int64_t cb = b[c];
-                    o[c] = static_cast<ushort>(cb + (t[c] - cb) * at / 32768);
-                }
+template <>
+void compositeOverPixels<ushort>(const ushort* top, std::int32_t topStride, std::int32_t topAlpha,
+                                 const ushort* bottom, std::int32_t bottomStride, std::int32_t bottomAlpha,
+                                 ushort* output, std::int32_t outputStride, std::int32_t outputAlpha,
+                                 std::int32_t count, std::int32_t colours) {
+    const std::int32_t n = colours;
+    const bool bottomHasAlpha = bottomAlpha >= 0;
+    const ushort* t = top;
+    const ushort* b = bottom;
+    ushort* o = output;
+    for (std::int32_t x = 0; x < count; ++x, t += topStride, b += bottomStride, o += outputStride) {
+        const std::int64_t at = t[topAlpha];
+        if (bottomHasAlpha) {
+            const std::int64_t h = (static_cast<std::int64_t>(b[bottomAlpha]) * (32768 - at)) >> 15;
+            const std::int64_t a = at + h;
+            if (a > 0)
+                for (std::int32_t c = 0; c < n; ++c)
+                    o[c] = static_cast<ushort>((h * b[c] + at * t[c]) / a);
+            o[outputAlpha] = static_cast<ushort>(a);
+        } else {
+            for (std::int32_t c = 0; c < n; ++c) {
+                const std::int64_t cb = b[c];
+                o[c] = static_cast<ushort>(cb + (t[c] - cb) * at / 32768);
             }
         }
     }
+}
+
+namespace {
+template <class T>
+void compositeOverT(const Rect& rect, const Image<T>& top, const Image<T>& bottom, Image<T>& output) {
+    if (rect.isEmpty())
+        return;
+    const std::int32_t ba = bottom.format.hasAlpha ? bottom.format.alphaIndex() : -1;
+    const std::int32_t w = rect.width();
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y)
+        compositeOverPixels(top.pixelPtr(rect.left, y), top.pixelStride, top.format.alphaIndex(),
+                            bottom.pixelPtr(rect.left, y), bottom.pixelStride, ba,
+                            output.pixelPtr(rect.left, y), output.pixelStride, output.format.alphaIndex(), w,
+                            output.format.colourChannels);
+}
+} // namespace
+
+void compositeOver8(const Rect& rect, const Image<uchar>& top, const Image<uchar>& bottom,
+                    Image<uchar>& output) {
+    compositeOverT(rect, top, bottom, output);
+}
+
+void compositeOver16(const Rect& rect, const Image<ushort>& top, const Image<ushort>& bottom,
+                     Image<ushort>& output) {
+    compositeOverT(rect, top, bottom, output);
 }
 
 void applySelectionMask8(const Rect& rect, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,

@@ -65,6 +65,25 @@ template <class T> void multiplyAlpha(const Rect& rect, const Image<T>& input, I
 template <class T> struct MaskProduct { using Type = std::int32_t; };
 template <> struct MaskProduct<ushort> { using Type = std::int64_t; };
 
+// A run of one row of compositeOver8/16: count pixels, each image advancing by its own stride,
+// colour samples first and each alpha at its own index. bottomAlpha < 0 is a bottom without
+// alpha, whose output alpha is not written. Specialised for uchar and ushort.
+template <class T>
+void compositeOverPixels(const T* top, std::int32_t topStride, std::int32_t topAlpha, const T* bottom,
+                         std::int32_t bottomStride, std::int32_t bottomAlpha, T* output,
+                         std::int32_t outputStride, std::int32_t outputAlpha, std::int32_t count,
+                         std::int32_t colours);
+template <>
+void compositeOverPixels<uchar>(const uchar* top, std::int32_t topStride, std::int32_t topAlpha,
+                                const uchar* bottom, std::int32_t bottomStride, std::int32_t bottomAlpha,
+                                uchar* output, std::int32_t outputStride, std::int32_t outputAlpha,
+                                std::int32_t count, std::int32_t colours);
+template <>
+void compositeOverPixels<ushort>(const ushort* top, std::int32_t topStride, std::int32_t topAlpha,
+                                 const ushort* bottom, std::int32_t bottomStride, std::int32_t bottomAlpha,
+                                 ushort* output, std::int32_t outputStride, std::int32_t outputAlpha,
+                                 std::int32_t count, std::int32_t colours);
+
 // One row of applySelectionMask: count pixels of channels samples, input and output advancing by
 // their strides, the mask by one sample per pixel.
 template <class T>

@@ -43,6 +43,19 @@ public:
             multiplyAlpha(area, *m_input, output);
     }
 
+    // Over the output's bounds except finished, the rectangle that applyRow has already done.
+    void applyAround(Image<T>& output, const Rect& finished) const {
+        if (m_kind == TextureFinishKind::None)
+            return;
+        const Rect done = Rect::intersected(finished, output.bounds());
+        if (done.isEmpty()) {
+            apply(output, output.bounds());
+            return;
+        }
+        for (const Rect& rest : subtractRect(output.bounds(), done))
+            apply(output, rest);
+    }
+
     // Pixels [left, right) of row y, for a kernel that finishes each row as soon as it is written;
     // the same pixels as apply over those rows.
     void applyRow(Image<T>& output, std::int32_t y, std::int32_t left, std::int32_t right) const {

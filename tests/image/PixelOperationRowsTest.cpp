@@ -100,6 +100,53 @@ TEST(MultiplyAlphaRow, Every8BitPairAnd16BitGridAtTheirOwnAlphaIndices) {
                 << values[i] << " " << values[j];
 }
 
+TEST(CompositeOverPixels, EveryAlphaPairWithStridesAndAlphaIndicesOfTheirOwn) {
+    // Top: alpha at 3 in pixels of 5; bottom: alpha at 3 in pixels of 4; output: alpha at 4 in
+    // pixels of 6, its colour samples first as in every layout.
+    const int count = 65536;
+    std::vector<uchar> top(count * 5), bottom(count * 4), out(count * 6, 9);
+    for (int k = 0; k < count; ++k) {
+        const int at = k & 0xFF, ab = k >> 8;
+        const uchar ct[3] = {200, 0, static_cast<uchar>(k % 251)},
+                    cb[3] = {10, 255, static_cast<uchar>(k % 239)};
+        for (int c = 0; c < 3; ++c) {
+            top[k * 5 + c] = ct[c];
+            bottom[k * 4 + c] = cb[c];
+        }
+        top[k * 5 + 3] = static_cast<uchar>(at);
+        bottom[k * 4 + 3] = static_cast<uchar>(ab);
+    }
+    compositeOverPixels(top.data(), 5, 3, bottom.data(), 4, 3, out.data(), 6, 4, count, 3);
+    for (int k = 0; k < count; ++k) {
+        const int at = k & 0xFF, ab = k >> 8;
+        if (at == 0 && ab == 0) {
+            ASSERT_EQ(out[k * 6 + 4], 0);
+            ASSERT_EQ(out[k * 6], 9) << "colour left alone";
+            continue;
+        }
+        const int w = ab * (255 - at) / 255;
+        ASSERT_EQ(out[k * 6 + 4], at + w) << at << " " << ab;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(out[k * 6 + c], (w * bottom[k * 4 + c] + at * top[k * 5 + c]) / (at + w))
+                << at << " " << ab;
+        ASSERT_EQ(out[k * 6 + 3], 9) << "between colour and alpha";
+        ASSERT_EQ(out[k * 6 + 5], 9) << "after alpha";
+    }
+
+    // 16 bits, bottom without alpha: the output alpha is never written.
+    const int values[] = {0, 1, 100, 16384, 32767, 32768};
+    for (int at : values)
+        for (int t : values)
+            for (int b : values) {
+                const ushort topPixel[2] = {static_cast<ushort>(t), static_cast<ushort>(at)};
+                const ushort bottomPixel[1] = {static_cast<ushort>(b)};
+                ushort outPixel[2] = {5, 5};
+                compositeOverPixels(topPixel, 2, 1, bottomPixel, 1, -1, outPixel, 2, 1, 1, 1);
+                ASSERT_EQ(outPixel[0], b + (std::int64_t(t) - b) * at / 32768) << at << " " << t << " " << b;
+                ASSERT_EQ(outPixel[1], 5);
+            }
+}
+
 // Row by row over a mixed pair of layouts, the row forms give the whole-image forms' pixels.
 template <class T> void rowsMatchWholeImage() {
     std::mt19937 rng(11);

@@ -89,9 +89,11 @@ template <class T> void checkChoices() {
     unsigned seed = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FinishFixture<T> whole(c.inputAlpha, c.outputAlpha, seed), rows(c.inputAlpha, c.outputAlpha, seed);
+        // Three copies of one case: the whole view, its rows, and an inner area's rows plus the rest.
+        FinishFixture<T> whole(c.inputAlpha, c.outputAlpha, seed), rows(c.inputAlpha, c.outputAlpha, seed),
+            around(c.inputAlpha, c.outputAlpha, seed);
         ++seed;
-        for (FinishFixture<T>* f : {&whole, &rows}) {
+        for (FinishFixture<T>* f : {&whole, &rows, &around}) {
             f->context.transparencyIsMask = c.transparencyIsMask;
             f->context.scaledMask = c.hasMask ? &f->mask : nullptr;
             if (!c.hasInput)
@@ -113,6 +115,14 @@ template <class T> void checkChoices() {
             byRow.applyRow(*rows.output, y, 7, 7);
         }
         expectSamePixels(*rows.output, *expected, "by rows");
+
+        // Rows of an inner area as a kernel finishes them, then the rest around it.
+        const TextureFinish<T> inner(around.context, *around.output);
+        const Rect area(2, 2, 10, 4);
+        for (int y = area.top; y < area.bottom; ++y)
+            inner.applyRow(*around.output, y, area.left, area.right);
+        inner.applyAround(*around.output, area);
+        expectSamePixels(*around.output, *expected, "rows, then around them");
     }
 }
 
