@@ -18,24 +18,21 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
     const Rect area = Rect::intersected(cx.scaledMaskRect, out.bounds());
     // Each shaded row is finished while it is in cache, the rest of the part at the end.
     const TextureFinish<T> finish(cx, out);
-    if (area.isEmpty()) {
-        finish.apply(out, out.bounds());
-        return;
-    }
-    BrickWallRows<T> rows(settings(), cx, out.format, area);
-    BrickWallShading<T> shading(settings(), out.format, rows.profile().maxHeight);
-    const Rect& grown = rows.grown();
-    for (int y = grown.top; y < grown.bottom; ++y) {
-        this->checkAbort();
-        rows.heightsAndColours(y);
-        if (y > area.top) {
-            shading.shade(rows, y - 1, out);
-            finish.applyRow(out, y - 1, area.left, area.right);
+    if (!area.isEmpty()) {
+        BrickWallRows<T> rows(settings(), cx, out.format, area);
+        BrickWallShading<T> shading(settings(), out.format, rows.profile().maxHeight);
+        const Rect& grown = rows.grown();
+        for (int y = grown.top; y < grown.bottom; ++y) {
+            this->checkAbort();
+            rows.heightsAndColours(y);
+            if (y > area.top) {
+                shading.shade(rows, y - 1, out);
+                finish.applyRow(out, y - 1, area.left, area.right);
+            }
+            this->reportProgress(double(y - grown.top + 1) / grown.height());
         }
-        this->reportProgress(double(y - grown.top + 1) / grown.height());
     }
-    for (const Rect& rest : subtractRect(out.bounds(), area))
-        finish.apply(out, rest);
+    finish.applyAround(out, area);
 }
 
 template class BrickWallRenderStageTask<uchar>;

@@ -13,12 +13,6 @@ namespace lustrane {
 
 namespace {
 
-void fillColor(const VTColor& color, Pixel<uchar>& pixel) {
-    color.fillPixel8(pixel);
-}
-void fillColor(const VTColor& color, Pixel<ushort>& pixel) {
-    color.fillPixel16(pixel);
-}
 template <class T> T toSample(double x);
 template <> uchar toSample<uchar>(double x) {
     return toByteValue(x);
@@ -29,7 +23,7 @@ template <> ushort toSample<ushort>(double x) {
 
 template <class T> Pixel<T> opaqueColor(const VTColor& color, const PixelFormat& format) {
     Pixel<T> pixel(format);
-    fillColor(color, pixel);
+    color.fillPixel(pixel);
     pixel.setOpaque();
     return pixel;
 }
