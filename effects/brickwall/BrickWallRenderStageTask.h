@@ -1,16 +1,21 @@
 #pragma once
 
+#include "effects/brickwall/BrickWallSettings.h"
 #include "effects/frame/EffectRenderStageTask.h"
 
 namespace lustrane {
 
-// Bricks and mortar over the task's part: a height field and colours in one
-// pass, shading by the field's slope in the next, then the selection.
+// Bricks and mortar over the task's part: the heights and colours of a row,
+// the row above it shaded by the heights' slope as soon as they are known,
+// then the selection.
 template <class T> class BrickWallRenderStageTask : public EffectRenderStageTask<T> {
 public:
     using EffectRenderStageTask<T>::EffectRenderStageTask;
 
     void run() override;
+
+    // The render's settings, which the stage read for every task.
+    const BrickWallSettings& settings() const;
 };
 
 extern template class BrickWallRenderStageTask<uchar>;

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "effects/brickwall/BrickWallSettings.h"
+#include "image/Image.h"
+#include "image/Pixel.h"
+#include "image/Rect.h"
+#include "render/RenderContext.h"
+#include "renderkit/fields/BrickField.h"
+#include "renderkit/fields/FBMField.h"
+#include "renderkit/fields/NoiseField.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lustrane {
+
+// The height field and the colours of a task's area, a row at a time: the
+// heights over the area grown by one pixel (the shading's slopes read the
+// neighbours), the colours over the area itself. Three rows of heights and
+// two of colours are kept, so that row y can be shaded once row y + 1's
+// heights are known. The fields and the scratch are the task's own.
+template <class T> class BrickWallRows {
+public:
+    BrickWallRows(const BrickWallSettings& settings, const RenderContext<T>& context,
+                  const PixelFormat& format, const Rect& area);
+
+    const Rect& area() const { return m_area; }
+    const Rect& grown() const { return m_grown; }
+    const BrickWallProfile& profile() const { return m_profile; }
+
+    // Heights of row y of the grown area and, inside the area, its colours;
+    // rows come in order from grown().top.
+    void heightsAndColours(int y);
+
+    // Row y of the heights from grown().left, and of the colours from the area's left.
+    const float* heights(int y) const { return m_heightRows.data() + heightsStart(y); }
+    const T* colours(int y) const { return m_colorRows.data() + coloursStart(y); }
+
+private:
+    std::size_t heightsStart(int y) const { return static_cast<std::size_t>((y - m_grown.top) % 3) * m_gw; }
+    std::size_t coloursStart(int y) const {
+        return static_cast<std::size_t>((y - m_area.top) % 2) * m_area.width() * m_channels;
+    }
+
+    // Where each pixel of the row lies in its brick, its pits, and the edge
+    // noise wherever it can reach the joints.
+    void readEdges(int y, double by);
+    // Distance to the joint after wear and rounding, coverage, and the
+    // mortar's relief and grain where mortar shows.
+    void coverRow(int y);
+    // The colour change inside each brick, one lattice row per brick.
+    void toneRow(int y);
+    // The height of every pixel; inside the area, its colour.
+    void writeRow(int y);
+
+    const BrickWallSettings& m_settings;
+    const Rect m_area;
+    const Rect m_grown;
+    const int m_gw;
+    const PixelFormat m_format;
+    const int m_channels;
+    const TileSize m_tile; // what a seamless wall repeats over
+    const BrickField m_field;
+    const BrickWallProfile m_profile;
+    const FBMField<double> m_edgeNoise; // rough brick edges, read at the point in the wall
+    const FBMField<double> m_grain;     // the mortar's colour grain
+    const FBMField<double> m_relief;    // the mortar's relief
+    const FBMField<double> m_pits;      // pits in the faces
+    const NoiseField<double> m_tone;    // colour change inside a brick
+    const double m_pitLimit;
+    const double m_anchorY;
+    const double m_edgeReach;
+
+    Pixel<T> m_brick;
+    Pixel<T> m_mortar;
+    // Everything a brick's hash decides, once per task instead of once per pixel.
+    static constexpr int kHashes = 256;
+    double m_brickShift[kHashes];
+    double m_brickOffset[kHashes];
+    double m_mortarLevel[Pixel<T>::kMaxSamples];
+    double m_brickLevel[Pixel<T>::kMaxSamples];
+
+    BrickRow m_brickRow;
+    // The wall's x positions, and the same in brick widths: alike on every row.
+    std::vector<double> m_wallX, m_wallAcross;
+    // The pits as read (0 above the limit) and what they add to the edge noise's reach.
+    std::vector<double> m_pitsRead, m_pitDepth, m_pitEdges;
+    // Scratch of the pits' early exit and of the edge noise, which is read only near the joints.
+    std::vector<double> m_pitX, m_pitSums, m_jointX, m_jointNoise, m_jointDistanceX, m_edgeRow;
+    std::vector<std::int32_t> m_pitIndex, m_jointIndex, m_brickHashes;
+    // Per pixel of a row: coverage and joint distance, then the fields read where they matter
+    // (relief and grain in the mortar, the brick's tone on the bricks), each summed a row at a time.
+    std::vector<double> m_coverage, m_distance, m_mortarX, m_mortarRelief, m_mortarGrain, m_reliefRow,
+        m_grainRow, m_toneRow, m_toneX;
+    std::vector<std::int32_t> m_mortarIndex;
+
+    std::vector<float> m_heightRows;
+    std::vector<T> m_colorRows;
+};
+
+extern template class BrickWallRows<uchar>;
+extern template class BrickWallRows<ushort>;
+
+} // namespace lustrane
