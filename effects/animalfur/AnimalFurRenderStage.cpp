@@ -4,6 +4,7 @@
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurRootCache.h"
+#include "effects/animalfur/AnimalFurSettings.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/StrandWorkShare.h"
 #include "effects/frame/EffectParameters.h"
@@ -25,15 +26,15 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
     // halves of parts still being painted. A half is at least two strand reaches across, so that
     // its two sides share few strands, and a thousand roots are worth the set-up.
     const typename AnimalFurRootCache<T>::SetPtr roots = m_cache ? m_cache->find(context) : nullptr;
+    const AnimalFurSettings settings = AnimalFurSettings::read(context);
     std::shared_ptr<StrandWorkShare> share;
     if (count > 1) {
-        const double width = 0.1 * strandWidthBase(*context.parameters, context.wholeImageBounds,
-                                                   furScale(context.inverseScale));
-        const std::optional<int> reach = strandReachPixels(roots ? roots->hairLength() : 0.0, width);
+        const std::optional<int> reach =
+            strandReachPixels(roots ? roots->hairLength() : 0.0, settings.strandWidth);
         if (reach && *reach > 0)
             share = std::make_shared<StrandWorkShare>(2 * *reach, 1000);
     }
-    for (const Rect& part : parts(tile, count < 1 ? 1 : count, context, roots.get()))
+    for (const Rect& part : parts(tile, count < 1 ? 1 : count, context, settings, roots.get()))
         if (!part.isEmpty())
             tasks.push_back(
                 std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, m_cache, coat, share));
@@ -42,21 +43,21 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
 
 template <class T>
 RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const RenderContext<T>& context,
+                                        const AnimalFurSettings& settings,
                                         const AnimalFurRootSet<T>* roots) const {
-    const ParameterMap& p = *context.parameters;
     // A seamless part reaches every root of the tile, so only its area tells parts apart.
-    if (count <= 1 || !roots || !context.input || getBoolParameter(p, animalfur::SeamlessTile))
+    if (count <= 1 || !roots || !context.input || settings.seamless)
         return tile.splitIntoParts(count);
     // A part's time goes to the strands of every root within a strand's reach, each traced and
     // walked along its length, and to its pixels: the root density keeps about the same number of
     // strands over each pixel whatever the settings. Measured, a pixel costs about what five steps
     // of a strand do.
     const double length = roots->hairLength();
-    const double width = 0.1 * strandWidthBase(p, context.wholeImageBounds, furScale(context.inverseScale));
+    const double width = settings.strandWidth;
     const Rect inputBounds = context.input->bounds();
     const Rect shape = furShapeBounds(context);
     // Without fur outside the selection, strands are drawn only within the mask's bounds.
-    const Rect drawn = getBoolParameter(p, animalfur::DrawsOutsideSelection) ? tile : roots->mask().bounds();
+    const Rect drawn = settings.drawsOutside ? tile : roots->mask().bounds();
     return BalancedParts::split(tile, count, [&](const Rect& part) {
         const Rect layer = Rect::intersected(part, drawn);
         if (layer.isEmpty())
@@ -69,12 +70,10 @@ RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const Rende
 
 template <class T>
 Rect animalFurInputRect(const Rect& outputTile, const Rect& scaledMaskRect, const RenderContext<T>& context) {
-    const ParameterMap& p = *context.parameters;
+    const AnimalFurSettings s = AnimalFurSettings::read(context);
     // Full-size lengths whatever the scale: the larger reach is always enough.
-    const double length = hairLengthPixels(p, context.wholeImageBounds, 1.0);
-    const double width = 0.1 * strandWidthBase(p, context.wholeImageBounds, 1.0);
-    Rect inputRect = outputTile.inflated(workingMargin(length, width));
-    if (getBoolParameter(p, animalfur::SeamlessTile) && !inputRect.isInside(scaledMaskRect))
+    Rect inputRect = outputTile.inflated(workingMargin(s.fullHairLength, s.fullStrandWidth));
+    if (s.seamless && !inputRect.isInside(scaledMaskRect))
         inputRect = scaledMaskRect;
     return inputRect;
 }

@@ -8,6 +8,7 @@ namespace lustrane {
 template <class T> class AnimalFurRootCache;
 template <class T> class AnimalFurCoatCache;
 template <class T> class AnimalFurRootSet;
+struct AnimalFurSettings;
 
 // The input the fur of outputTile reads: the tile and as far around it as strands that reach it
 // are rooted.
@@ -36,7 +37,7 @@ private:
     // The tile cut into count parts of about equal work, as the render's roots tell it (without
     // them, by area).
     RectList parts(const Rect& tile, int count, const RenderContext<T>& context,
-                   const AnimalFurRootSet<T>* roots) const;
+                   const AnimalFurSettings& settings, const AnimalFurRootSet<T>* roots) const;
 
     AnimalFurRootCache<T>* m_cache;
     AnimalFurCoatCache<T>* m_coats;

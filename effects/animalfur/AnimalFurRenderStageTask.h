@@ -7,6 +7,9 @@
 namespace lustrane {
 
 template <class T> class AnimalFurRootCache;
+template <class T> class AnimalFurRootSet;
+template <class T> class AnimalFurStrandJob;
+struct AnimalFurSettings;
 class StrandWorkShare;
 template <class T> class AnimalFurCoatCache;
 
@@ -28,6 +31,13 @@ public:
 
 private:
     void paintPart();
+    // The coat over area: the tile's when it covers area, else drawn here; null when area is empty.
+    std::shared_ptr<const Image<T>> coatOver(const Rect& area, const SingleChannelImage<T>& mask);
+    // The strands of the roots in rootRect, set up to paint the fur layer over furRect.
+    std::shared_ptr<AnimalFurStrandJob<T>> strandJob(const AnimalFurSettings& settings, const Rect& furRect,
+                                                     const Rect& rootRect,
+                                                     const std::shared_ptr<const AnimalFurRootSet<T>>& roots,
+                                                     const std::shared_ptr<const Image<T>>& coat);
 
     AnimalFurRootCache<T>* m_cache;
     std::shared_ptr<const Image<T>> m_coat;

@@ -19,11 +19,12 @@ public:
     }
 
     // The set for context, built now unless the one held already fits.
-    SetPtr obtain(const RenderContext<T>& context, ProgressUpdateSink* sink) {
+    SetPtr obtain(const RenderContext<T>& context, const AnimalFurSettings& settings,
+                  ProgressUpdateSink* sink) {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (!m_set || !m_set->fits(context)) {
             m_set.reset();
-            m_set = std::make_shared<const AnimalFurRootSet<T>>(context, sink, 0.0, 1.0);
+            m_set = std::make_shared<const AnimalFurRootSet<T>>(context, settings, sink, 0.0, 1.0);
         } else if (sink) {
             sink->update(1.0);
         }

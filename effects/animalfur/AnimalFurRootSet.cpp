@@ -71,12 +71,10 @@ template <class T> bool AnimalFurRootSet<T>::fits(const RenderContext<T>& contex
 }
 
 template <class T>
-AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, ProgressUpdateSink* sink, double from,
-                                      double to)
+AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFurSettings& settings,
+                                      ProgressUpdateSink* sink, double from, double to)
     : m_key(keyOf(cx)) {
     constexpr double full = SampleTraits<T>::full;
-    const ParameterMap& p = *cx.parameters;
-    const double scale = furScale(cx.inverseScale);
     const DummyAbortTester never;
     const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
 
@@ -85,7 +83,7 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, ProgressUpdate
     m_edges = std::make_unique<SingleChannelImage<T>>(bounds.inflated(1));
     m_edges->outsideValue = T(0);
     copyFromOrFill(*m_edges, *m_mask, T(0));
-    m_length = hairLengthPixels(p, cx.wholeImageBounds, scale);
+    m_length = settings.hairLength;
     m_edgeSlope = full * 0.57 / m_length;
     m_bandStart.assign(1, 0);
     // A hair length of 0 (only from stored settings) grows no strand.
@@ -95,9 +93,9 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, ProgressUpdate
     const double mid = from + (to - from) * 0.5;
     throwOnRenderResult(blurMask(*m_edges, 0.2 * 3.0 * m_length, abort, sink, from, mid));
 
-    const int seed = m_key.seed;
-    const ProbabilityField field(strandRootProbability(p, cx.wholeImageBounds, scale), seed, m_key.seamless,
-                                 cx.maskRect.width(), cx.maskRect.height());
+    const int seed = settings.seed;
+    const ProbabilityField field(settings.rootProbability, seed, settings.seamless, cx.maskRect.width(),
+                                 cx.maskRect.height());
 
     // The scan runs in parallel strips; the draws below then follow the row-major order.
     const RectList strips = bounds.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 4));
@@ -131,7 +129,7 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, ProgressUpdate
     StrandRootList all;
     all.reserve(total);
     RandomGenerator colours(offsetSeed(seed, 53)), edgeChoice(offsetSeed(seed, 239));
-    const double deviation = getIntParameter(p, Speckle) * 0.01 * 0.4;
+    const double deviation = settings.speckle;
     for (auto& list : found) {
         for (const Candidate& c : list) {
             StrandRoot root;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/animalfur/AnimalFurSettings.h"
 #include "effects/animalfur/StrandRoot.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
@@ -19,7 +20,8 @@ template <class T> class AnimalFurRootSet {
 public:
     // Walks the whole mask; progress from..to goes to sink (may be null). Throws
     // RenderAbortException and std::bad_alloc.
-    AnimalFurRootSet(const RenderContext<T>& context, ProgressUpdateSink* sink, double from, double to);
+    AnimalFurRootSet(const RenderContext<T>& context, const AnimalFurSettings& settings,
+                     ProgressUpdateSink* sink, double from, double to);
     AnimalFurRootSet(const AnimalFurRootSet&) = delete;
     AnimalFurRootSet& operator=(const AnimalFurRootSet&) = delete;
 
