@@ -1,9 +1,8 @@
 #include "effects/animalfur/AnimalFurRenderStage.h"
 
-#include "effects/animalfur/AnimalFurCoatCache.h"
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "effects/animalfur/AnimalFurRootCache.h"
+#include "effects/animalfur/AnimalFurRenderSlots.h"
 #include "effects/animalfur/AnimalFurSettings.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/StrandWorkShare.h"
@@ -20,13 +19,20 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
     if (!context.output)
         return tasks;
     const Rect tile = context.output->bounds();
+    const AnimalFurSettings& settings = animalFurSettings(context);
+    RenderSlots& shared = *context.renderSlots;
     // The tasks share the tile's coat and free it when they are done.
-    const std::shared_ptr<const Image<T>> coat = m_coats ? m_coats->take(tile) : nullptr;
+    std::shared_ptr<const Image<T>> coat;
+    if (AnimalFurTileCoat<T>* drawn = shared.findMutable<AnimalFurTileCoat<T>>()) {
+        if (drawn->tile == tile)
+            coat = std::move(drawn->image);
+        shared.clear<AnimalFurTileCoat<T>>();
+    }
+    const AnimalFurRenderRoots<T>* found = shared.find<AnimalFurRenderRoots<T>>();
+    const std::shared_ptr<const AnimalFurRootSet<T>> roots = found ? found->set : nullptr;
     // Threads run at uneven speeds and parts' costs are only estimated: a task done early takes over
     // halves of parts still being painted. A half is at least two strand reaches across, so that
     // its two sides share few strands, and a thousand roots are worth the set-up.
-    const typename AnimalFurRootCache<T>::SetPtr roots = m_cache ? m_cache->find(context) : nullptr;
-    const AnimalFurSettings settings = AnimalFurSettings::read(context);
     std::shared_ptr<StrandWorkShare> share;
     if (count > 1) {
         const std::optional<int> reach =
@@ -36,8 +42,8 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
     }
     for (const Rect& part : parts(tile, count < 1 ? 1 : count, context, settings, roots.get()))
         if (!part.isEmpty())
-            tasks.push_back(
-                std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, m_cache, coat, share));
+            tasks.push_back(std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, settings,
+                                                                          roots, coat, share));
     return tasks;
 }
 
@@ -69,8 +75,15 @@ RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const Rende
 }
 
 template <class T>
+RenderStageTaskList<T> AnimalFurRootStage<T>::createTasks(int, const RenderContext<T>& context) {
+    const AnimalFurSettings& settings = animalFurSettings(context);
+    return RenderStageTaskList<T>{std::make_shared<AnimalFurRootTask<T>>(this, &context, settings),
+                                  std::make_shared<AnimalFurCoatTask<T>>(this, &context, settings)};
+}
+
+template <class T>
 Rect animalFurInputRect(const Rect& outputTile, const Rect& scaledMaskRect, const RenderContext<T>& context) {
-    const AnimalFurSettings s = AnimalFurSettings::read(context);
+    const AnimalFurSettings& s = animalFurSettings(context);
     // Full-size lengths whatever the scale: the larger reach is always enough.
     Rect inputRect = outputTile.inflated(workingMargin(s.fullHairLength, s.fullStrandWidth));
     if (s.seamless && !inputRect.isInside(scaledMaskRect))
@@ -80,6 +93,8 @@ Rect animalFurInputRect(const Rect& outputTile, const Rect& scaledMaskRect, cons
 
 template class AnimalFurRenderStage<uchar>;
 template class AnimalFurRenderStage<ushort>;
+template class AnimalFurRootStage<uchar>;
+template class AnimalFurRootStage<ushort>;
 template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<uchar>&);
 template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<ushort>&);
 

@@ -1,10 +1,9 @@
 #include "effects/animalfur/AnimalFurRenderStageTask.h"
 
-#include "effects/animalfur/AnimalFurCoatCache.h"
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPatternDispatch.h"
-#include "effects/animalfur/AnimalFurRootCache.h"
+#include "effects/animalfur/AnimalFurRenderSlots.h"
 #include "effects/animalfur/AnimalFurSettings.h"
 #include "effects/animalfur/AnimalFurStrandJob.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
@@ -104,14 +103,12 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
 }
 
 template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
-    const AnimalFurSettings s = AnimalFurSettings::read(this->renderContext());
+    const AnimalFurSettings& s = m_settings;
     const RenderContext<T>& cx = this->renderContext();
     Image<T>& out = *this->outputView;
 
     // The whole-shape part of the work, shared with every other task of the render.
-    typename AnimalFurRootCache<T>::SetPtr roots;
-    if (m_cache)
-        roots = m_cache->find(cx);
+    std::shared_ptr<const AnimalFurRootSet<T>> roots = m_roots;
     if (!roots)
         roots = std::make_shared<const AnimalFurRootSet<T>>(cx, s, nullptr, 0.0, 1.0);
 
@@ -143,7 +140,7 @@ template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
                                                   : furReach(furRect, cx.input->bounds(), furShapeBounds(cx),
                                                              s.hairLength, s.strandWidth, s.seamless)
                                                         .roots;
-    const std::shared_ptr<AnimalFurStrandJob<T>> job = strandJob(s, furRect, rootRect, roots, coat);
+    const std::shared_ptr<AnimalFurStrandJob<T>> job = strandJob(furRect, rootRect, roots, coat);
     this->reportProgress(0.4);
 
     // Without a board the part is painted alone. A seamless strand wraps across the whole tile,
@@ -180,9 +177,10 @@ std::shared_ptr<const Image<T>> AnimalFurRenderStageTask<T>::coatOver(const Rect
 
 template <class T>
 std::shared_ptr<AnimalFurStrandJob<T>>
-AnimalFurRenderStageTask<T>::strandJob(const AnimalFurSettings& s, const Rect& furRect, const Rect& rootRect,
+AnimalFurRenderStageTask<T>::strandJob(const Rect& furRect, const Rect& rootRect,
                                        const std::shared_ptr<const AnimalFurRootSet<T>>& roots,
                                        const std::shared_ptr<const Image<T>>& coat) {
+    const AnimalFurSettings& s = m_settings;
     const RenderContext<T>& cx = this->renderContext();
     const Image<T>& out = *this->outputView;
     const PixelFormat plain = PixelFormat::make(out.format.mode, out.format.colourChannels, false);
@@ -216,15 +214,21 @@ AnimalFurRenderStageTask<T>::strandJob(const AnimalFurSettings& s, const Rect& f
 }
 
 template <class T> void AnimalFurRootTask<T>::run() {
-    if (m_cache && this->context)
-        m_cache->obtain(*this->context, AnimalFurSettings::read(*this->context), this->sink.get());
+    if (!this->context)
+        return;
+    AnimalFurRenderRoots<T>& roots = this->template renderSlot<AnimalFurRenderRoots<T>>();
+    if (!roots.set)
+        roots.set = std::make_shared<const AnimalFurRootSet<T>>(*this->context, m_settings, this->sink.get(),
+                                                                0.0, 1.0);
+    else if (this->sink)
+        this->sink->update(1.0);
 }
 
 template <class T> void AnimalFurCoatTask<T>::run() {
-    if (!m_coats || !this->context)
+    if (!this->context)
         return;
     const RenderContext<T>& cx = *this->context;
-    const AnimalFurSettings s = AnimalFurSettings::read(cx);
+    const AnimalFurSettings& s = m_settings;
     if (!cx.input || !cx.output || !s.patterned || !(s.hairLength > 0.0))
         return;
     const Image<T>& input = *cx.input;
@@ -245,7 +249,9 @@ template <class T> void AnimalFurCoatTask<T>::run() {
     });
     this->reportProgress(0.8);
     animalFurCoatBlur(cx, this->sink.get(), *coat, 0.8, 1.0);
-    m_coats->put(tile, std::move(coat));
+    AnimalFurTileCoat<T>& kept = this->template renderSlot<AnimalFurTileCoat<T>>();
+    kept.tile = tile;
+    kept.image = std::move(coat);
 }
 
 template class AnimalFurRenderStageTask<uchar>;

@@ -1,11 +1,8 @@
 #include "effects/animalfur/AnimalFurRootSet.h"
 
-#include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/ProbabilityField.h"
 #include "effects/frame/EffectMath.h"
-#include "effects/frame/EffectParameters.h"
 #include "effects/frame/ImageSampling.h"
 #include "effects/frame/SelectionMask.h"
 #include "image/ParallelParts.h"
@@ -20,8 +17,6 @@
 namespace lustrane {
 
 namespace {
-
-using namespace animalfur;
 
 struct Candidate {
     int x;
@@ -47,33 +42,9 @@ VTResult blurMask(SingleChannelImage<ushort>& image, double sigma, const AbortTe
 
 } // namespace
 
-template <class T> bool AnimalFurRootSet<T>::Key::operator==(const Key& o) const {
-    return mask == o.mask && maskRect == o.maskRect && basis == o.basis && inverseScale == o.inverseScale &&
-           seed == o.seed && speckle == o.speckle && seamless == o.seamless && hairLength == o.hairLength;
-}
-
-template <class T> typename AnimalFurRootSet<T>::Key AnimalFurRootSet<T>::keyOf(const RenderContext<T>& cx) {
-    const ParameterMap& p = *cx.parameters;
-    Key key;
-    key.mask = cx.scaledMask;
-    key.maskRect = cx.scaledMaskRect;
-    key.basis = cx.wholeImageBounds;
-    key.inverseScale = cx.inverseScale;
-    key.seed = getIntParameter(p, RandomSeed);
-    key.speckle = getIntParameter(p, Speckle);
-    key.seamless = getBoolParameter(p, SeamlessTile);
-    key.hairLength = getStringParameter(p, HairLength);
-    return key;
-}
-
-template <class T> bool AnimalFurRootSet<T>::fits(const RenderContext<T>& context) const {
-    return context.parameters && keyOf(context) == m_key;
-}
-
 template <class T>
 AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFurSettings& settings,
-                                      ProgressUpdateSink* sink, double from, double to)
-    : m_key(keyOf(cx)) {
+                                      ProgressUpdateSink* sink, double from, double to) {
     constexpr double full = SampleTraits<T>::full;
     const DummyAbortTester never;
     const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;

@@ -6,6 +6,7 @@
 #include "renderkit/shading/LightingValue.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace lustrane {
 
@@ -40,5 +41,18 @@ struct AnimalFurSettings {
         return read(EffectParameterReader(context));
     }
 };
+
+// The settings of context's render, read at the first call and then kept in the render's slots.
+// Only the driver's thread calls this (stages, as they make tasks or ask for input), before the
+// tasks that read the settings start: the tasks are handed them and never see them half made.
+template <class T> const AnimalFurSettings& animalFurSettings(const RenderContext<T>& context) {
+    RenderSlots& shared = *context.renderSlots;
+    if (const AnimalFurSettings* kept = shared.find<AnimalFurSettings>())
+        return *kept;
+    AnimalFurSettings read = AnimalFurSettings::read(context);
+    AnimalFurSettings& kept = shared.slot<AnimalFurSettings>();
+    kept = std::move(read);
+    return kept;
+}
 
 } // namespace lustrane
