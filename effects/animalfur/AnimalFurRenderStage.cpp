@@ -1,12 +1,9 @@
 #include "effects/animalfur/AnimalFurRenderStage.h"
 
-#include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurRenderSlots.h"
 #include "effects/animalfur/AnimalFurSettings.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/StrandWorkShare.h"
-#include "effects/frame/EffectParameters.h"
 #include "image/BalancedParts.h"
 
 #include <optional>

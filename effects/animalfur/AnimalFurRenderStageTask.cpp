@@ -1,7 +1,5 @@
 #include "effects/animalfur/AnimalFurRenderStageTask.h"
 
-#include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPatternDispatch.h"
 #include "effects/animalfur/AnimalFurRenderSlots.h"
 #include "effects/animalfur/AnimalFurSettings.h"
@@ -9,18 +7,13 @@
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/StrandPainter.h"
 #include "effects/frame/EffectMath.h"
-#include "effects/frame/EffectParameters.h"
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
-#include "filter/ScaledValue.h"
 #include "filter/VTColor.h"
-#include "filter/VTColorText.h"
 #include "image/ParallelParts.h"
 #include "image/PixelOperations.h"
-#include "render/ParameterScaleFactor.h"
 #include "renderkit/fields/NoiseField.h"
 #include "renderkit/shading/LightSource.h"
-#include "renderkit/shading/LightingValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +22,6 @@
 namespace lustrane {
 
 namespace {
-
-using namespace animalfur;
 
 void fillColor(const VTColor& color, Pixel<uchar>& pixel) {
     color.fillPixel8(pixel);
@@ -46,13 +37,15 @@ void applyPattern(const RenderContext<ushort>& cx, Image<ushort>& target, const 
                   const Rect& rect) {
     applyPatternImage16(cx, target, pattern, rect);
 }
-void drawPattern(const RenderContext<uchar>& cx, ProgressUpdateSink* sink, const Image<uchar>& input,
-                 const SingleChannelImage<uchar>& mask, Image<uchar>& pattern) {
-    animalFurPattern8(cx, sink, input, mask, pattern, 0.03, 0.2);
+void drawPattern(const RenderContext<uchar>& cx, const AnimalFurCoatParameters& coat,
+                 ProgressUpdateSink* sink, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
+                 Image<uchar>& pattern) {
+    animalFurPattern8(cx, coat, sink, input, mask, pattern, 0.03, 0.2);
 }
-void drawPattern(const RenderContext<ushort>& cx, ProgressUpdateSink* sink, const Image<ushort>& input,
-                 const SingleChannelImage<ushort>& mask, Image<ushort>& pattern) {
-    animalFurPattern16(cx, sink, input, mask, pattern, 0.03, 0.2);
+void drawPattern(const RenderContext<ushort>& cx, const AnimalFurCoatParameters& coat,
+                 ProgressUpdateSink* sink, const Image<ushort>& input, const SingleChannelImage<ushort>& mask,
+                 Image<ushort>& pattern) {
+    animalFurPattern16(cx, coat, sink, input, mask, pattern, 0.03, 0.2);
 }
 std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const SingleChannelImage<uchar>* m, const Rect& r) {
     return makeSelectionMask8(m, r);
@@ -171,7 +164,7 @@ std::shared_ptr<const Image<T>> AnimalFurRenderStageTask<T>::coatOver(const Rect
         return m_coat;
     const RenderContext<T>& cx = this->renderContext();
     auto own = std::make_shared<Image<T>>(coatFormat(cx.input->format), area);
-    drawPattern(cx, this->sinkPointer(), *cx.input, mask, *own);
+    drawPattern(cx, m_settings.coat, this->sinkPointer(), *cx.input, mask, *own);
     return own;
 }
 
@@ -245,7 +238,7 @@ template <class T> void AnimalFurCoatTask<T>::run() {
     const RectList bands = area.coat.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 6));
     ParallelParts::forEachRect(bands, [&](const Rect& band) {
         Image<T> view(*coat, band);
-        animalFurCoatMarks(cx, input, *mask, view);
+        animalFurCoatMarks(cx, s.coat, input, *mask, view);
     });
     this->reportProgress(0.8);
     animalFurCoatBlur(cx, this->sink.get(), *coat, 0.8, 1.0);

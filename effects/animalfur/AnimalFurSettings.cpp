@@ -22,7 +22,7 @@ int storedInt(const EffectParameterReader& r, std::int32_t key) {
 
 } // namespace
 
-AnimalFurSettings AnimalFurSettings::read(const EffectParameterReader& r) {
+AnimalFurSettings AnimalFurSettings::read(const EffectParameterReader& r, const Rect& maskRect) {
     using namespace animalfur;
     const ParameterMap& p = r.map();
     const Rect& basis = r.sizeBasis();
@@ -34,8 +34,8 @@ AnimalFurSettings AnimalFurSettings::read(const EffectParameterReader& r) {
     s.fullStrandWidth = 0.1 * strandWidthBase(p, basis, 1.0);
     s.edgeSoftness = 0.1 * strandSoftnessBase(p, basis, s.scale);
     s.rootProbability = strandRootProbability(p, basis, s.scale);
-    s.pattern = storedInt(r, PatternType);
-    s.patterned = s.pattern != OriginalImage;
+    s.coat = AnimalFurCoatParameters::read(r, maskRect);
+    s.patterned = s.coat.type != OriginalImage;
     s.seamless = r.flag(SeamlessTile);
     s.drawsOutside = r.flag(DrawsOutsideSelection);
     s.seed = storedInt(r, RandomSeed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/animalfur/AnimalFurCoatSettings.h"
 #include "effects/frame/EffectParameterReader.h"
 #include "filter/VTColor.h"
 #include "render/RenderContext.h"
@@ -21,8 +22,8 @@ struct AnimalFurSettings {
     double fullStrandWidth = 0.0; // the same at full size
     double edgeSoftness = 0.0;    // rendered pixels
     double rootProbability = 0.0; // share of selected pixels that grow a strand
-    std::int32_t pattern = 0;     // "Pattern Type"
-    bool patterned = false;       // a coat is drawn under the fur
+    AnimalFurCoatParameters coat;
+    bool patterned = false; // a coat is drawn under the fur
     bool seamless = false;
     bool drawsOutside = false;
     int seed = 0;
@@ -36,9 +37,10 @@ struct AnimalFurSettings {
     LightingValue lighting;     // its highlight broadened by the light's inclination
     VTColor baseColor;
 
-    static AnimalFurSettings read(const EffectParameterReader& reader);
+    // maskRect: the selection's rectangle at full size.
+    static AnimalFurSettings read(const EffectParameterReader& reader, const Rect& maskRect);
     template <class T> static AnimalFurSettings read(const RenderContext<T>& context) {
-        return read(EffectParameterReader(context));
+        return read(EffectParameterReader(context), context.maskRect);
     }
 };
 
