@@ -36,7 +36,7 @@ template <class T> void drawCheetahPattern(const AnimalFurPatternCall<T>& call) 
     const Pixel<T> mark = animalFurPatternColor<T>(call.coat.spot, call.input.format);
     call.pattern.fillWithPixel(base);
 
-    const AnimalFurPatternSettings& s = call.coat.settings;
+    const AnimalFurPatternSettings s = call.coat.settings;
     const double spacingFull = s.spacing;
     const double spacingRender = call.coat.renderSpacing;
 

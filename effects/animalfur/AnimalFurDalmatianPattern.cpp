@@ -19,7 +19,7 @@ template <class T> void drawDalmatianPattern(const AnimalFurPatternCall<T>& call
     const Pixel<T> base = animalFurPatternColor<T>(call.coat.base, call.input.format);
     const Pixel<T> mark = animalFurPatternColor<T>(call.coat.spot, call.input.format);
 
-    const AnimalFurPatternSettings& s = call.coat.settings;
+    const AnimalFurPatternSettings s = call.coat.settings;
     const double w = s.spacing;
     const double r = s.variation * 0.01;
     double threshold = r * -0.4 + 0.8;

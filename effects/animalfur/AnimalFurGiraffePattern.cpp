@@ -33,7 +33,7 @@ template <class T> void drawGiraffePattern(const AnimalFurPatternCall<T>& call) 
     const Pixel<T> mark = animalFurPatternColor<T>(call.coat.spot, call.input.format);
     call.pattern.fillWithPixel(base);
 
-    const AnimalFurPatternSettings& s = call.coat.settings;
+    const AnimalFurPatternSettings s = call.coat.settings;
 
     SpotPlacer placer(s.seed, ctx.maskRect, s.spacing, s.tile, 1);
     const double from = call.progressFrom, to = call.progressTo;

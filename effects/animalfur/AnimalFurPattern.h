@@ -13,8 +13,10 @@ namespace lustrane {
 // (the effect's shape) it leaves alone.
 template <class T> struct AnimalFurPatternCall {
     const RenderContext<T>& context;
-    const AnimalFurCoatParameters& coat; // the render's, read once
-    ProgressUpdateSink* sink;            // may be null
+    // The render's, read once. Patterns copy what their loops read: a write through a sample
+    // pointer could otherwise be taken to change it.
+    const AnimalFurCoatParameters& coat;
+    ProgressUpdateSink* sink; // may be null
     const Image<T>& input;
     Image<T>& pattern;
     double progressFrom = 0.0;

@@ -19,7 +19,7 @@ template <class T> void drawZebraPattern(const AnimalFurPatternCall<T>& call) {
     const Pixel<T> base = animalFurPatternColor<T>(call.coat.base, call.input.format);
     const Pixel<T> spot = animalFurPatternColor<T>(call.coat.spot, call.input.format);
     const Rect& area = context.maskRect;
-    const AnimalFurPatternSettings& s = call.coat.settings;
+    const AnimalFurPatternSettings s = call.coat.settings;
 
     call.pattern.fillWithPixel(base);
     if (area.isEmpty())
