@@ -100,14 +100,15 @@ struct ParameterSpec {
     Range slider = {};
     // A size: the fraction of the size basis's diagonal that 100 % stands for.
     float sizeFactor = 1.0f;
-    // A size: the smallest it renders at, in render pixels.
+    // A size: the least it reads as, in the pixels the reader gives (render or full-size).
     float minimumPixels = 0.0f;
     ParameterChoices choiceList = {};
 
     ParameterLimits limits() const;
 };
 
-// An effect's rows, in registration order.
+// An effect's rows, in registration order. The rows are static tables: the
+// reader finds them by key long after the filter registered them.
 struct ParameterTable {
     const ParameterSpec* rows = nullptr;
     std::size_t count = 0;
