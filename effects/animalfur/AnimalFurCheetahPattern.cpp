@@ -6,8 +6,8 @@
 #include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "effects/animalfur/AnimalFurPerturber.h"
 #include "render/ParameterScaleFactor.h"
-#include "renderkit/raster/PatternRasterizer.h"
 #include "renderkit/fields/SpotPlacer.h"
+#include "renderkit/raster/PatternRasterizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,23 +30,15 @@ double farthestCorner(const Rect& rect, const Vector2<double>& p) {
 template <class T> void drawCheetahPattern(const AnimalFurPatternCall<T>& call) {
     using namespace animalfur;
     const RenderContext<T>& ctx = call.context;
-    const ParameterMap& parameters = *ctx.parameters;
     const double scale = ctx.inverseScale;
 
-    const Pixel<T> base = animalFurPatternColor<T>(parameters, BaseColor, call.input.format);
-    const Pixel<T> mark = animalFurPatternColor<T>(parameters, SpotColor, call.input.format);
+    const Pixel<T> base = animalFurPatternColor<T>(call.coat.base, call.input.format);
+    const Pixel<T> mark = animalFurPatternColor<T>(call.coat.spot, call.input.format);
     call.pattern.fillWithPixel(base);
 
-    const AnimalFurPatternSettings read = AnimalFurPatternSettings::read(parameters, ctx.wholeImageBounds);
-    const AnimalFurPatternSettings s =
-        AnimalFurCoatSettings::read(parameters, ctx.wholeImageBounds, ctx.maskRect);
+    const AnimalFurPatternSettings s = call.coat.settings;
     const double spacingFull = s.spacing;
-    // The render spacing is computed in float like the full one, unless the full one had to be clamped.
-    double spacingRender =
-        animalFurSizePixels(parameterText(parameters, PatternSpacing), ctx.wholeImageBounds, scale,
-                            parameterScaleFactor(PatternSpacing));
-    if (spacingFull != read.spacing)
-        spacingRender = spacingFull / scale;
+    const double spacingRender = call.coat.renderSpacing;
 
     SpotPlacer placer(s.seed, ctx.maskRect, spacingFull, s.tile, 1);
     const double from = call.progressFrom, to = call.progressTo;
@@ -61,8 +53,7 @@ template <class T> void drawCheetahPattern(const AnimalFurPatternCall<T>& call) 
     // spots on a small tile overlap.
     const double radius = (0.01 * s.size * 0.4 + 0.1) * spacingRender;
     const double radiusFull = (s.size * 0.01 * 0.4 + 0.1) * spacingFull;
-    const AnimalFurPerturber perturber(AnimalFurCoatSettings::withVariation(parameters, s.variation), scale,
-                                       ctx.scaledMaskRect, spacingFull, radius, radiusFull);
+    const AnimalFurPerturber perturber(s, scale, ctx.scaledMaskRect, spacingFull, radius, radiusFull);
 
     const Rect clip = call.pattern.bounds();
     const Rect& tile = ctx.scaledMaskRect;

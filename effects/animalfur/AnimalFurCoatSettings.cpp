@@ -1,5 +1,6 @@
 #include "effects/animalfur/AnimalFurCoatSettings.h"
 
+#include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "render/ParameterScaleFactor.h"
 
@@ -27,19 +28,33 @@ double AnimalFurCoatSettings::limitSpacing(double spacing, const Rect& sizeBasis
     return std::min(spacing, highest);
 }
 
-AnimalFurPatternSettings AnimalFurCoatSettings::read(const ParameterMap& parameters, const Rect& sizeBasis,
-                                                     const Rect& area) {
-    AnimalFurPatternSettings s = AnimalFurPatternSettings::read(parameters, sizeBasis);
+AnimalFurPatternSettings AnimalFurCoatSettings::limited(AnimalFurPatternSettings s, const Rect& sizeBasis,
+                                                        const Rect& area) {
     s.spacing = limitSpacing(s.spacing, sizeBasis, area);
     s.size = std::clamp(s.size, 0, 100);
     s.variation = std::clamp(s.variation, 0, 100);
     return s;
 }
 
-ParameterMap AnimalFurCoatSettings::withVariation(const ParameterMap& parameters, int variation) {
-    ParameterMap result = parameters;
-    result.insert(animalfur::PatternVariation, variation);
-    return result;
+AnimalFurPatternSettings AnimalFurCoatSettings::read(const ParameterMap& parameters, const Rect& sizeBasis,
+                                                     const Rect& area) {
+    return limited(AnimalFurPatternSettings::read(parameters, sizeBasis), sizeBasis, area);
+}
+
+AnimalFurCoatParameters AnimalFurCoatParameters::read(const EffectParameterReader& reader, const Rect& area) {
+    using namespace animalfur;
+    const AnimalFurPatternSettings stored = AnimalFurPatternSettings::read(reader);
+    AnimalFurCoatParameters c;
+    c.type = reader.integer(PatternType, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    c.settings = AnimalFurCoatSettings::limited(stored, reader.sizeBasis(), area);
+    // In single precision like the full-size spacing, unless that one had to be limited.
+    c.renderSpacing = c.settings.spacing != stored.spacing
+                          ? c.settings.spacing / reader.scale()
+                          : animalFurSizePixels(reader.text(PatternSpacing), reader.sizeBasis(),
+                                                reader.scale(), parameterScaleFactor(PatternSpacing));
+    c.base = reader.color(BaseColor);
+    c.spot = reader.color(SpotColor);
+    return c;
 }
 
 } // namespace lustrane

@@ -15,13 +15,11 @@ namespace lustrane {
 template <class T> void drawDalmatianPattern(const AnimalFurPatternCall<T>& call) {
     using namespace animalfur;
     const RenderContext<T>& ctx = call.context;
-    const ParameterMap& parameters = *ctx.parameters;
 
-    const Pixel<T> base = animalFurPatternColor<T>(parameters, BaseColor, call.input.format);
-    const Pixel<T> mark = animalFurPatternColor<T>(parameters, SpotColor, call.input.format);
+    const Pixel<T> base = animalFurPatternColor<T>(call.coat.base, call.input.format);
+    const Pixel<T> mark = animalFurPatternColor<T>(call.coat.spot, call.input.format);
 
-    const AnimalFurPatternSettings s =
-        AnimalFurCoatSettings::read(parameters, ctx.wholeImageBounds, ctx.maskRect);
+    const AnimalFurPatternSettings s = call.coat.settings;
     const double w = s.spacing;
     const double r = s.variation * 0.01;
     double threshold = r * -0.4 + 0.8;

@@ -5,8 +5,8 @@
 #include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "effects/animalfur/AnimalFurPerturber.h"
 #include "renderkit/fields/CellEdge.h"
-#include "renderkit/raster/PatternRasterizer.h"
 #include "renderkit/fields/SpotPlacer.h"
+#include "renderkit/raster/PatternRasterizer.h"
 
 #include <vector>
 
@@ -27,15 +27,13 @@ void toPolygon(const CellPolygon& cell, LustraneRasterize::Polygon& out) {
 template <class T> void drawGiraffePattern(const AnimalFurPatternCall<T>& call) {
     using namespace animalfur;
     const RenderContext<T>& ctx = call.context;
-    const ParameterMap& parameters = *ctx.parameters;
     const double scale = ctx.inverseScale;
 
-    const Pixel<T> base = animalFurPatternColor<T>(parameters, BaseColor, call.input.format);
-    const Pixel<T> mark = animalFurPatternColor<T>(parameters, SpotColor, call.input.format);
+    const Pixel<T> base = animalFurPatternColor<T>(call.coat.base, call.input.format);
+    const Pixel<T> mark = animalFurPatternColor<T>(call.coat.spot, call.input.format);
     call.pattern.fillWithPixel(base);
 
-    const AnimalFurPatternSettings s =
-        AnimalFurCoatSettings::read(parameters, ctx.wholeImageBounds, ctx.maskRect);
+    const AnimalFurPatternSettings s = call.coat.settings;
 
     SpotPlacer placer(s.seed, ctx.maskRect, s.spacing, s.tile, 1);
     const double from = call.progressFrom, to = call.progressTo;
@@ -47,8 +45,7 @@ template <class T> void drawGiraffePattern(const AnimalFurPatternCall<T>& call) 
 
     // The placer's spacing: capped to the tile when tiling.
     const double f = placer.spacing();
-    const AnimalFurGiraffePerturber perturber(parameters, scale, ctx.scaledMaskRect, 0.6 * f,
-                                              s.variation * 0.004);
+    const AnimalFurGiraffePerturber perturber(s, scale, ctx.scaledMaskRect, 0.6 * f, s.variation * 0.004);
     AnimalFurDrawer<T> drawer(call.pattern, mark, s.tile);
     const double gap = (s.size * 0.01 * -0.39 + 0.4) * f;
 

@@ -7,8 +7,8 @@
 #include "image/RandomGenerator.h"
 #include "renderkit/fields/CellEdge.h"
 #include "renderkit/fields/CumulativeMap.h"
-#include "renderkit/raster/PatternRasterizer.h"
 #include "renderkit/fields/SpotPlacer.h"
+#include "renderkit/raster/PatternRasterizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,12 +36,10 @@ void toPolygon(const CellPolygon& cell, LustraneRasterize::Polygon& out) {
 // an opening of random length.
 template <class T> void drawLeopardPattern(const AnimalFurPatternCall<T>& call) {
     const RenderContext<T>& context = call.context;
-    const ParameterMap& parameters = *context.parameters;
-    const Pixel<T> base = animalFurPatternColor<T>(parameters, animalfur::BaseColor, call.input.format);
-    const Pixel<T> spot = animalFurPatternColor<T>(parameters, animalfur::SpotColor, call.input.format);
+    const Pixel<T> base = animalFurPatternColor<T>(call.coat.base, call.input.format);
+    const Pixel<T> spot = animalFurPatternColor<T>(call.coat.spot, call.input.format);
     const Rect& area = context.maskRect;
-    const AnimalFurPatternSettings s =
-        AnimalFurCoatSettings::read(parameters, context.wholeImageBounds, area);
+    const AnimalFurPatternSettings s = call.coat.settings;
 
     call.pattern.fillWithPixel(base);
     if (area.isEmpty())
@@ -70,10 +68,8 @@ template <class T> void drawLeopardPattern(const AnimalFurPatternCall<T>& call) 
     const double scale = context.inverseScale;
     const Rect& tile = context.scaledMaskRect;
     const double gap = (0.49 - 0.39 * s.size / 100.0) * spacing;
-    AnimalFurLeopardPerturber outline(parameters, scale, tile, 3.0 * (0.5 * spacing - gap),
-                                      0.003 * s.variation);
-    AnimalFurLeopardPerturber dotEdge(parameters, scale, tile, 1.5 * 0.15 * spacing,
-                                      0.2 + 0.4 * s.variation / 100.0);
+    AnimalFurLeopardPerturber outline(s, scale, tile, 3.0 * (0.5 * spacing - gap), 0.003 * s.variation);
+    AnimalFurLeopardPerturber dotEdge(s, scale, tile, 1.5 * 0.15 * spacing, 0.2 + 0.4 * s.variation / 100.0);
     if (centres.empty())
         return;
 

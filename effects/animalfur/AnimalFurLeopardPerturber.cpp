@@ -1,18 +1,16 @@
 #include "effects/animalfur/AnimalFurLeopardPerturber.h"
 
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "renderkit/fields/NoiseRowAccumulator.h"
 
 #include <algorithm>
 
 namespace lustrane {
 
-AnimalFurLeopardPerturber::AnimalFurLeopardPerturber(const ParameterMap& parameters, double scale,
+AnimalFurLeopardPerturber::AnimalFurLeopardPerturber(const AnimalFurPatternSettings& settings, double scale,
                                                      const Rect& renderRect, double size, double amount)
     : m_maxPerturbation(amount * size / scale) {
-    m_field = std::make_unique<NoiseField<double>>(CellSize{size, size}, m_maxPerturbation,
-                                                   parameterInt(parameters, animalfur::RandomSeed), scale,
-                                                   parameterBool(parameters, animalfur::SeamlessTile),
+    m_field = std::make_unique<NoiseField<double>>(CellSize{size, size}, m_maxPerturbation, settings.seed,
+                                                   scale, settings.tile,
                                                    TileSize{renderRect.width(), renderRect.height()}, true);
 }
 

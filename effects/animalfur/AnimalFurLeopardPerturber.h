@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filter/ParameterMap.h"
+#include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "image/Rect.h"
 #include "renderkit/fields/NoiseField.h"
 #include "renderkit/raster/PatternRasterizer.h"
@@ -17,7 +17,7 @@ class AnimalFurLeopardPerturber final : public LustraneRasterize::IPerturb {
 public:
     // size: noise cell in full-resolution pixels; amount: amplitude as a fraction of size.
     // scale: full-resolution pixels per render pixel; renderRect: the tile of a seamless coat.
-    AnimalFurLeopardPerturber(const ParameterMap& parameters, double scale, const Rect& renderRect,
+    AnimalFurLeopardPerturber(const AnimalFurPatternSettings& settings, double scale, const Rect& renderRect,
                               double size, double amount);
 
     // Overlapping marks ask for the same pixels again; inside rect (when it is small enough) every

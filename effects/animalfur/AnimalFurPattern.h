@@ -1,17 +1,21 @@
 #pragma once
 
+#include "effects/animalfur/AnimalFurCoatSettings.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 #include "render/RenderContext.h"
 
 namespace lustrane {
 
-// What the dispatcher hands every coat pattern: the render context, the task's
+// What the dispatcher hands every coat pattern: the render context and coat settings, the task's
 // progress sink, the input (only its colour model and channel layout count), and
 // the pattern image, whose colour channels the pattern paints and whose alpha
 // (the effect's shape) it leaves alone.
 template <class T> struct AnimalFurPatternCall {
     const RenderContext<T>& context;
+    // The render's, read once. Patterns copy what their loops read: a write through a sample
+    // pointer could otherwise be taken to change it.
+    const AnimalFurCoatParameters& coat;
     ProgressUpdateSink* sink; // may be null
     const Image<T>& input;
     Image<T>& pattern;

@@ -2,7 +2,6 @@
 
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPattern.h"
-#include "effects/frame/EffectParameters.h"
 #include "image/AbortTester.h"
 #include "image/PixelOperations.h"
 #include "image/RecursiveGaussianBlur.h"
@@ -50,10 +49,10 @@ template <class T> void clearToMask(const SingleChannelImage<T>& mask, Image<T>&
 }
 
 template <class T>
-void drawMarks(const RenderContext<T>& context, ProgressUpdateSink* sink, const Image<T>& input,
-               const SingleChannelImage<T>& mask, Image<T>& pattern, double from, double mid) {
+void drawMarks(const RenderContext<T>& context, const AnimalFurCoatParameters& coat, ProgressUpdateSink* sink,
+               const Image<T>& input, const SingleChannelImage<T>& mask, Image<T>& pattern, double from,
+               double mid) {
     using namespace animalfur;
-    const std::int32_t key = getIntParameter(*context.parameters, PatternType);
     if (context.transparencyIsMask && input.format.hasAlpha) {
         pattern.fillRect(T(0), pattern.bounds());
         copyAlphaTo(input, pattern);
@@ -61,8 +60,8 @@ void drawMarks(const RenderContext<T>& context, ProgressUpdateSink* sink, const 
         clearToMask(mask, pattern);
     }
 
-    const AnimalFurPatternCall<T> call{context, sink, input, pattern, from, mid};
-    switch (key) {
+    const AnimalFurPatternCall<T> call{context, coat, sink, input, pattern, from, mid};
+    switch (coat.type) {
     case Cheetah:
         drawCheetahPattern(call);
         break;
@@ -87,19 +86,20 @@ void drawMarks(const RenderContext<T>& context, ProgressUpdateSink* sink, const 
 }
 
 template <class T>
-void dispatch(const RenderContext<T>& context, ProgressUpdateSink* sink, const Image<T>& input,
-              const SingleChannelImage<T>& mask, Image<T>& pattern, double from, double to) {
+void dispatch(const RenderContext<T>& context, const AnimalFurCoatParameters& coat, ProgressUpdateSink* sink,
+              const Image<T>& input, const SingleChannelImage<T>& mask, Image<T>& pattern, double from,
+              double to) {
     const double mid = from + (to - from) * 0.9;
-    drawMarks(context, sink, input, mask, pattern, from, mid);
+    drawMarks(context, coat, sink, input, mask, pattern, from, mid);
     animalFurCoatBlur(context, sink, pattern, mid, to);
 }
 
 } // namespace
 
 template <class T>
-void animalFurCoatMarks(const RenderContext<T>& context, const Image<T>& input,
-                        const SingleChannelImage<T>& mask, Image<T>& pattern) {
-    drawMarks(context, static_cast<ProgressUpdateSink*>(nullptr), input, mask, pattern, 0.0, 1.0);
+void animalFurCoatMarks(const RenderContext<T>& context, const AnimalFurCoatParameters& coat,
+                        const Image<T>& input, const SingleChannelImage<T>& mask, Image<T>& pattern) {
+    drawMarks(context, coat, static_cast<ProgressUpdateSink*>(nullptr), input, mask, pattern, 0.0, 1.0);
 }
 
 template <class T>
@@ -115,25 +115,27 @@ void animalFurCoatBlur(const RenderContext<T>& context, ProgressUpdateSink* sink
     throwOnRenderResult(result);
 }
 
-template void animalFurCoatMarks(const RenderContext<uchar>&, const Image<uchar>&,
-                                 const SingleChannelImage<uchar>&, Image<uchar>&);
-template void animalFurCoatMarks(const RenderContext<ushort>&, const Image<ushort>&,
-                                 const SingleChannelImage<ushort>&, Image<ushort>&);
+template void animalFurCoatMarks(const RenderContext<uchar>&, const AnimalFurCoatParameters&,
+                                 const Image<uchar>&, const SingleChannelImage<uchar>&, Image<uchar>&);
+template void animalFurCoatMarks(const RenderContext<ushort>&, const AnimalFurCoatParameters&,
+                                 const Image<ushort>&, const SingleChannelImage<ushort>&, Image<ushort>&);
 template void animalFurCoatBlur(const RenderContext<uchar>&, ProgressUpdateSink*, Image<uchar>&, double,
                                 double);
 template void animalFurCoatBlur(const RenderContext<ushort>&, ProgressUpdateSink*, Image<ushort>&, double,
                                 double);
 
-void animalFurPattern8(const RenderContext<uchar>& context, ProgressUpdateSink* sink,
-                       const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
-                       Image<uchar>& pattern, double progressFrom, double progressTo) {
-    dispatch(context, sink, input, mask, pattern, progressFrom, progressTo);
+void animalFurPattern8(const RenderContext<uchar>& context, const AnimalFurCoatParameters& coat,
+                       ProgressUpdateSink* sink, const Image<uchar>& input,
+                       const SingleChannelImage<uchar>& mask, Image<uchar>& pattern, double progressFrom,
+                       double progressTo) {
+    dispatch(context, coat, sink, input, mask, pattern, progressFrom, progressTo);
 }
 
-void animalFurPattern16(const RenderContext<ushort>& context, ProgressUpdateSink* sink,
-                        const Image<ushort>& input, const SingleChannelImage<ushort>& mask,
-                        Image<ushort>& pattern, double progressFrom, double progressTo) {
-    dispatch(context, sink, input, mask, pattern, progressFrom, progressTo);
+void animalFurPattern16(const RenderContext<ushort>& context, const AnimalFurCoatParameters& coat,
+                        ProgressUpdateSink* sink, const Image<ushort>& input,
+                        const SingleChannelImage<ushort>& mask, Image<ushort>& pattern, double progressFrom,
+                        double progressTo) {
+    dispatch(context, coat, sink, input, mask, pattern, progressFrom, progressTo);
 }
 
 } // namespace lustrane

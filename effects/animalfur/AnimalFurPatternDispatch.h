@@ -1,27 +1,30 @@
 #pragma once
 
+#include "effects/animalfur/AnimalFurCoatSettings.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 #include "render/RenderContext.h"
 
 namespace lustrane {
 
-// Paints the coat chosen by "Pattern Type" into pattern (colour channels plus alpha over the
+// Paints the coat chosen by coat's type into pattern (colour channels plus alpha over the
 // task's working rectangle): alpha from the shape, colour from the pattern function, then the
 // whole image softened by a small Gaussian. A code without a pattern leaves the colour black.
 // The pattern takes 90 % of the progress range, the blur the rest. Failures are exceptions.
-void animalFurPattern8(const RenderContext<uchar>& context, ProgressUpdateSink* sink,
-                       const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
-                       Image<uchar>& pattern, double progressFrom, double progressTo);
-void animalFurPattern16(const RenderContext<ushort>& context, ProgressUpdateSink* sink,
-                        const Image<ushort>& input, const SingleChannelImage<ushort>& mask,
-                        Image<ushort>& pattern, double progressFrom, double progressTo);
+void animalFurPattern8(const RenderContext<uchar>& context, const AnimalFurCoatParameters& coat,
+                       ProgressUpdateSink* sink, const Image<uchar>& input,
+                       const SingleChannelImage<uchar>& mask, Image<uchar>& pattern, double progressFrom,
+                       double progressTo);
+void animalFurPattern16(const RenderContext<ushort>& context, const AnimalFurCoatParameters& coat,
+                        ProgressUpdateSink* sink, const Image<ushort>& input,
+                        const SingleChannelImage<ushort>& mask, Image<ushort>& pattern, double progressFrom,
+                        double progressTo);
 
 // The two halves of the above, for a coat drawn in parts: the marks alone, over pattern's bounds
 // only, so that views of one image can be drawn side by side; then the blur over the whole image.
 template <class T>
-void animalFurCoatMarks(const RenderContext<T>& context, const Image<T>& input,
-                        const SingleChannelImage<T>& mask, Image<T>& pattern);
+void animalFurCoatMarks(const RenderContext<T>& context, const AnimalFurCoatParameters& coat,
+                        const Image<T>& input, const SingleChannelImage<T>& mask, Image<T>& pattern);
 template <class T>
 void animalFurCoatBlur(const RenderContext<T>& context, ProgressUpdateSink* sink, Image<T>& pattern,
                        double from, double to);

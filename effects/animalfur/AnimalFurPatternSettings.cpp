@@ -4,18 +4,24 @@
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "render/ParameterScaleFactor.h"
 
+#include <limits>
+
 namespace lustrane {
 
-AnimalFurPatternSettings AnimalFurPatternSettings::read(const ParameterMap& parameters,
-                                                        const Rect& sizeBasis) {
+namespace {
+constexpr int kAnyInt = std::numeric_limits<int>::max();
+}
+
+AnimalFurPatternSettings AnimalFurPatternSettings::read(const EffectParameterReader& reader) {
     using namespace animalfur;
     AnimalFurPatternSettings s;
-    s.spacing = animalFurSizePixels(parameterText(parameters, PatternSpacing), sizeBasis, 1.0,
+    s.spacing = animalFurSizePixels(reader.text(PatternSpacing), reader.sizeBasis(), 1.0,
                                     parameterScaleFactor(PatternSpacing));
-    s.size = parameterInt(parameters, SpotSize);
-    s.variation = parameterInt(parameters, PatternVariation);
-    s.seed = parameterInt(parameters, RandomSeed);
-    s.tile = parameterBool(parameters, SeamlessTile);
+    // As stored: the coat limits them where it must (AnimalFurCoatSettings).
+    s.size = reader.integer(SpotSize, -kAnyInt - 1, kAnyInt);
+    s.variation = reader.integer(PatternVariation, -kAnyInt - 1, kAnyInt);
+    s.seed = reader.integer(RandomSeed, -kAnyInt - 1, kAnyInt);
+    s.tile = reader.flag(SeamlessTile);
     return s;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/frame/EffectParameterReader.h"
 #include "filter/ParameterMap.h"
 #include "filter/VTColor.h"
 #include "filter/VTColorText.h"
@@ -18,16 +19,16 @@ struct AnimalFurPatternSettings {
     int seed = 0;
     bool tile = false;
 
-    // sizeBasis: the rectangle whose diagonal adaptive sizes refer to.
-    static AnimalFurPatternSettings read(const ParameterMap& parameters, const Rect& sizeBasis);
+    // The reader's size basis is the rectangle whose diagonal adaptive sizes refer to; its scale
+    // is not used.
+    static AnimalFurPatternSettings read(const EffectParameterReader& reader);
+    static AnimalFurPatternSettings read(const ParameterMap& parameters, const Rect& sizeBasis) {
+        return read(EffectParameterReader(parameters, sizeBasis, 1.0));
+    }
 };
 
-// The colour under key (a colour text; unreadable: light grey) in the colour model and
-// colour channels of format, without alpha.
-template <class T>
-Pixel<T> animalFurPatternColor(const ParameterMap& parameters, std::int32_t key, const PixelFormat& format) {
-    VTColor color;
-    colorFromString(color, parameterText(parameters, key));
+// color in the colour model and colour channels of format, without alpha.
+template <class T> Pixel<T> animalFurPatternColor(const VTColor& color, const PixelFormat& format) {
     Pixel<T> pixel(PixelFormat::make(format.mode, format.colourChannels, false));
     pixel.fill(T(0));
     if constexpr (sizeof(T) == 1)
@@ -35,6 +36,15 @@ Pixel<T> animalFurPatternColor(const ParameterMap& parameters, std::int32_t key,
     else
         color.fillPixel16(pixel);
     return pixel;
+}
+
+// The colour under key (a colour text; unreadable: light grey) in the colour model and
+// colour channels of format, without alpha.
+template <class T>
+Pixel<T> animalFurPatternColor(const ParameterMap& parameters, std::int32_t key, const PixelFormat& format) {
+    VTColor color;
+    colorFromString(color, parameterText(parameters, key));
+    return animalFurPatternColor<T>(color, format);
 }
 
 } // namespace lustrane

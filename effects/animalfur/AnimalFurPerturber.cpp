@@ -1,6 +1,5 @@
 #include "effects/animalfur/AnimalFurPerturber.h"
 
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "image/RandomGenerator.h"
 
 #include <algorithm>
@@ -14,11 +13,12 @@ TileSize tileOf(const Rect& renderRect) {
 }
 } // namespace
 
-AnimalFurPerturber::AnimalFurPerturber(const ParameterMap& parameters, double scale, const Rect& renderRect,
-                                       double spacing, double radiusRender, double radiusFull) {
-    const int variation = parameterInt(parameters, animalfur::PatternVariation);
-    const int seed = parameterInt(parameters, animalfur::RandomSeed);
-    const bool seamless = parameterBool(parameters, animalfur::SeamlessTile);
+AnimalFurPerturber::AnimalFurPerturber(const AnimalFurPatternSettings& settings, double scale,
+                                       const Rect& renderRect, double spacing, double radiusRender,
+                                       double radiusFull) {
+    const int variation = settings.variation;
+    const int seed = settings.seed;
+    const bool seamless = settings.tile;
     const TileSize tile = tileOf(renderRect);
 
     const double edgeAmplitude = radiusRender * 0.006 * std::min(60, variation);
@@ -33,13 +33,13 @@ AnimalFurPerturber::AnimalFurPerturber(const ParameterMap& parameters, double sc
     m_maxPerturbation = edgeAmplitude + broadAmplitude;
 }
 
-AnimalFurGiraffePerturber::AnimalFurGiraffePerturber(const ParameterMap& parameters, double scale,
+AnimalFurGiraffePerturber::AnimalFurGiraffePerturber(const AnimalFurPatternSettings& settings, double scale,
                                                      const Rect& renderRect, double cellSize, double amount)
     : m_maxPerturbation(amount * cellSize / scale),
       m_secondOffset(static_cast<int>(std::lround(kSecondComponentOffset / (scale > 0.0 ? scale : 1.0)))) {
-    m_field = std::make_unique<NoiseField<double>>(
-        CellSize{cellSize, cellSize}, m_maxPerturbation, parameterInt(parameters, animalfur::RandomSeed),
-        scale, parameterBool(parameters, animalfur::SeamlessTile), tileOf(renderRect), true);
+    m_field =
+        std::make_unique<NoiseField<double>>(CellSize{cellSize, cellSize}, m_maxPerturbation, settings.seed,
+                                             scale, settings.tile, tileOf(renderRect), true);
 }
 
 } // namespace lustrane

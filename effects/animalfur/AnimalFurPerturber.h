@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filter/ParameterMap.h"
+#include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "image/Rect.h"
 #include "image/Vector2.h"
 #include "renderkit/fields/NoiseField.h"
@@ -16,8 +16,8 @@ namespace lustrane {
 class AnimalFurPerturber final : public LustraneRasterize::IPerturb {
 public:
     // scale: full-resolution pixels per render pixel; renderRect: the tile of a seamless coat.
-    AnimalFurPerturber(const ParameterMap& parameters, double scale, const Rect& renderRect, double spacing,
-                       double radiusRender, double radiusFull);
+    AnimalFurPerturber(const AnimalFurPatternSettings& settings, double scale, const Rect& renderRect,
+                       double spacing, double radiusRender, double radiusFull);
 
     double perturbationAt(int x, int y) const override {
         return m_edgeNoise->valueAtPixel(x, y) + m_broadNoise->valueAtPixel(x, y);
@@ -35,7 +35,7 @@ private:
 // from one field, the second far away from the first so they are independent.
 class AnimalFurGiraffePerturber final : public LustraneRasterize::IPerturb2D {
 public:
-    AnimalFurGiraffePerturber(const ParameterMap& parameters, double scale, const Rect& renderRect,
+    AnimalFurGiraffePerturber(const AnimalFurPatternSettings& settings, double scale, const Rect& renderRect,
                               double cellSize, double amount);
 
     LustraneRasterize::Point displacementAt(int x, int y) const override {

@@ -1,12 +1,9 @@
 #include "effects/animalfur/AnimalFurRenderStage.h"
 
-#include "effects/animalfur/AnimalFurCoatCache.h"
-#include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "effects/animalfur/AnimalFurRootCache.h"
+#include "effects/animalfur/AnimalFurRenderSlots.h"
+#include "effects/animalfur/AnimalFurSettings.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/StrandWorkShare.h"
-#include "effects/frame/EffectParameters.h"
 #include "image/BalancedParts.h"
 
 #include <optional>
@@ -19,44 +16,51 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
     if (!context.output)
         return tasks;
     const Rect tile = context.output->bounds();
+    const AnimalFurSettings& settings = animalFurSettings(context);
+    RenderSlots& shared = *context.renderSlots;
     // The tasks share the tile's coat and free it when they are done.
-    const std::shared_ptr<const Image<T>> coat = m_coats ? m_coats->take(tile) : nullptr;
+    std::shared_ptr<const Image<T>> coat;
+    if (AnimalFurTileCoat<T>* drawn = shared.findMutable<AnimalFurTileCoat<T>>()) {
+        if (drawn->tile == tile)
+            coat = std::move(drawn->image);
+        shared.clear<AnimalFurTileCoat<T>>();
+    }
+    const AnimalFurRenderRoots<T>* found = shared.find<AnimalFurRenderRoots<T>>();
+    const std::shared_ptr<const AnimalFurRootSet<T>> roots = found ? found->set : nullptr;
     // Threads run at uneven speeds and parts' costs are only estimated: a task done early takes over
     // halves of parts still being painted. A half is at least two strand reaches across, so that
     // its two sides share few strands, and a thousand roots are worth the set-up.
-    const typename AnimalFurRootCache<T>::SetPtr roots = m_cache ? m_cache->find(context) : nullptr;
     std::shared_ptr<StrandWorkShare> share;
     if (count > 1) {
-        const double width = 0.1 * strandWidthBase(*context.parameters, context.wholeImageBounds,
-                                                   furScale(context.inverseScale));
-        const std::optional<int> reach = strandReachPixels(roots ? roots->hairLength() : 0.0, width);
+        const std::optional<int> reach =
+            strandReachPixels(roots ? roots->hairLength() : 0.0, settings.strandWidth);
         if (reach && *reach > 0)
             share = std::make_shared<StrandWorkShare>(2 * *reach, 1000);
     }
-    for (const Rect& part : parts(tile, count < 1 ? 1 : count, context, roots.get()))
+    for (const Rect& part : parts(tile, count < 1 ? 1 : count, context, settings, roots.get()))
         if (!part.isEmpty())
-            tasks.push_back(
-                std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, m_cache, coat, share));
+            tasks.push_back(std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, settings,
+                                                                          roots, coat, share));
     return tasks;
 }
 
 template <class T>
 RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const RenderContext<T>& context,
+                                        const AnimalFurSettings& settings,
                                         const AnimalFurRootSet<T>* roots) const {
-    const ParameterMap& p = *context.parameters;
     // A seamless part reaches every root of the tile, so only its area tells parts apart.
-    if (count <= 1 || !roots || !context.input || getBoolParameter(p, animalfur::SeamlessTile))
+    if (count <= 1 || !roots || !context.input || settings.seamless)
         return tile.splitIntoParts(count);
     // A part's time goes to the strands of every root within a strand's reach, each traced and
     // walked along its length, and to its pixels: the root density keeps about the same number of
     // strands over each pixel whatever the settings. Measured, a pixel costs about what five steps
     // of a strand do.
     const double length = roots->hairLength();
-    const double width = 0.1 * strandWidthBase(p, context.wholeImageBounds, furScale(context.inverseScale));
+    const double width = settings.strandWidth;
     const Rect inputBounds = context.input->bounds();
     const Rect shape = furShapeBounds(context);
     // Without fur outside the selection, strands are drawn only within the mask's bounds.
-    const Rect drawn = getBoolParameter(p, animalfur::DrawsOutsideSelection) ? tile : roots->mask().bounds();
+    const Rect drawn = settings.drawsOutside ? tile : roots->mask().bounds();
     return BalancedParts::split(tile, count, [&](const Rect& part) {
         const Rect layer = Rect::intersected(part, drawn);
         if (layer.isEmpty())
@@ -68,19 +72,26 @@ RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const Rende
 }
 
 template <class T>
+RenderStageTaskList<T> AnimalFurRootStage<T>::createTasks(int, const RenderContext<T>& context) {
+    const AnimalFurSettings& settings = animalFurSettings(context);
+    return RenderStageTaskList<T>{std::make_shared<AnimalFurRootTask<T>>(this, &context, settings),
+                                  std::make_shared<AnimalFurCoatTask<T>>(this, &context, settings)};
+}
+
+template <class T>
 Rect animalFurInputRect(const Rect& outputTile, const Rect& scaledMaskRect, const RenderContext<T>& context) {
-    const ParameterMap& p = *context.parameters;
+    const AnimalFurSettings& s = animalFurSettings(context);
     // Full-size lengths whatever the scale: the larger reach is always enough.
-    const double length = hairLengthPixels(p, context.wholeImageBounds, 1.0);
-    const double width = 0.1 * strandWidthBase(p, context.wholeImageBounds, 1.0);
-    Rect inputRect = outputTile.inflated(workingMargin(length, width));
-    if (getBoolParameter(p, animalfur::SeamlessTile) && !inputRect.isInside(scaledMaskRect))
+    Rect inputRect = outputTile.inflated(workingMargin(s.fullHairLength, s.fullStrandWidth));
+    if (s.seamless && !inputRect.isInside(scaledMaskRect))
         inputRect = scaledMaskRect;
     return inputRect;
 }
 
 template class AnimalFurRenderStage<uchar>;
 template class AnimalFurRenderStage<ushort>;
+template class AnimalFurRootStage<uchar>;
+template class AnimalFurRootStage<ushort>;
 template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<uchar>&);
 template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<ushort>&);
 

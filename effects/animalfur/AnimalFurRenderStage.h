@@ -5,9 +5,8 @@
 
 namespace lustrane {
 
-template <class T> class AnimalFurRootCache;
-template <class T> class AnimalFurCoatCache;
 template <class T> class AnimalFurRootSet;
+struct AnimalFurSettings;
 
 // The input the fur of outputTile reads: the tile and as far around it as strands that reach it
 // are rooted.
@@ -18,10 +17,9 @@ Rect animalFurInputRect(const Rect& outputTile, const Rect& scaledMaskRect, cons
 // reading the input around the tile as far as the strands that reach it are rooted.
 template <class T> class AnimalFurRenderStage : public RenderStage<T> {
 public:
-    // coats may be null; every task then draws the coat it needs itself.
-    AnimalFurRenderStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* cache,
-                         AnimalFurCoatCache<T>* coats)
-        : RenderStage<T>(pipeline), m_cache(cache), m_coats(coats) {}
+    // Without the set-up stage before it, every task walks the shape and draws the coat it
+    // needs itself.
+    explicit AnimalFurRenderStage(RenderPipeline<T>* pipeline) : RenderStage<T>(pipeline) {}
 
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override;
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
@@ -36,10 +34,7 @@ private:
     // The tile cut into count parts of about equal work, as the render's roots tell it (without
     // them, by area).
     RectList parts(const Rect& tile, int count, const RenderContext<T>& context,
-                   const AnimalFurRootSet<T>* roots) const;
-
-    AnimalFurRootCache<T>* m_cache;
-    AnimalFurCoatCache<T>* m_coats;
+                   const AnimalFurSettings& settings, const AnimalFurRootSet<T>* roots) const;
 };
 
 // Work shared by all the fur tasks of a tile, in two tasks side by side: the walk over the whole
@@ -47,14 +42,9 @@ private:
 // spreads its drawing over the pool. The tile is neither read nor written here.
 template <class T> class AnimalFurRootStage : public RenderStage<T> {
 public:
-    AnimalFurRootStage(RenderPipeline<T>* pipeline, AnimalFurRootCache<T>* cache,
-                       AnimalFurCoatCache<T>* coats)
-        : RenderStage<T>(pipeline), m_cache(cache), m_coats(coats) {}
+    explicit AnimalFurRootStage(RenderPipeline<T>* pipeline) : RenderStage<T>(pipeline) {}
 
-    RenderStageTaskList<T> createTasks(int, const RenderContext<T>& context) override {
-        return RenderStageTaskList<T>{std::make_shared<AnimalFurRootTask<T>>(this, &context, m_cache),
-                                      std::make_shared<AnimalFurCoatTask<T>>(this, &context, m_coats)};
-    }
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override;
     // The coat reads the input the fur reads.
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
                             const RenderContext<T>& context, const IntSize&, Rect& inputRect) override {
@@ -65,14 +55,12 @@ public:
     double progressWeight(const RenderContext<T>& context) override {
         return context.tileIndex == 0 ? 0.5 : 0.2;
     }
-
-private:
-    AnimalFurRootCache<T>* m_cache;
-    AnimalFurCoatCache<T>* m_coats;
 };
 
 extern template class AnimalFurRenderStage<uchar>;
 extern template class AnimalFurRenderStage<ushort>;
+extern template class AnimalFurRootStage<uchar>;
+extern template class AnimalFurRootStage<ushort>;
 extern template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<uchar>&);
 extern template Rect animalFurInputRect(const Rect&, const Rect&, const RenderContext<ushort>&);
 

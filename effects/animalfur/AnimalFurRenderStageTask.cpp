@@ -1,26 +1,19 @@
 #include "effects/animalfur/AnimalFurRenderStageTask.h"
 
-#include "effects/animalfur/AnimalFurCoatCache.h"
-#include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPatternDispatch.h"
-#include "effects/animalfur/AnimalFurRootCache.h"
+#include "effects/animalfur/AnimalFurRenderSlots.h"
+#include "effects/animalfur/AnimalFurSettings.h"
 #include "effects/animalfur/AnimalFurStrandJob.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/StrandPainter.h"
 #include "effects/frame/EffectMath.h"
-#include "effects/frame/EffectParameters.h"
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
-#include "filter/ScaledValue.h"
 #include "filter/VTColor.h"
-#include "filter/VTColorText.h"
 #include "image/ParallelParts.h"
 #include "image/PixelOperations.h"
-#include "render/ParameterScaleFactor.h"
-#include "renderkit/shading/LightSource.h"
-#include "renderkit/shading/LightingValue.h"
 #include "renderkit/fields/NoiseField.h"
+#include "renderkit/shading/LightSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +22,6 @@
 namespace lustrane {
 
 namespace {
-
-using namespace animalfur;
 
 void fillColor(const VTColor& color, Pixel<uchar>& pixel) {
     color.fillPixel8(pixel);
@@ -46,13 +37,15 @@ void applyPattern(const RenderContext<ushort>& cx, Image<ushort>& target, const 
                   const Rect& rect) {
     applyPatternImage16(cx, target, pattern, rect);
 }
-void drawPattern(const RenderContext<uchar>& cx, ProgressUpdateSink* sink, const Image<uchar>& input,
-                 const SingleChannelImage<uchar>& mask, Image<uchar>& pattern) {
-    animalFurPattern8(cx, sink, input, mask, pattern, 0.03, 0.2);
+void drawPattern(const RenderContext<uchar>& cx, const AnimalFurCoatParameters& coat,
+                 ProgressUpdateSink* sink, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
+                 Image<uchar>& pattern) {
+    animalFurPattern8(cx, coat, sink, input, mask, pattern, 0.03, 0.2);
 }
-void drawPattern(const RenderContext<ushort>& cx, ProgressUpdateSink* sink, const Image<ushort>& input,
-                 const SingleChannelImage<ushort>& mask, Image<ushort>& pattern) {
-    animalFurPattern16(cx, sink, input, mask, pattern, 0.03, 0.2);
+void drawPattern(const RenderContext<ushort>& cx, const AnimalFurCoatParameters& coat,
+                 ProgressUpdateSink* sink, const Image<ushort>& input, const SingleChannelImage<ushort>& mask,
+                 Image<ushort>& pattern) {
+    animalFurPattern16(cx, coat, sink, input, mask, pattern, 0.03, 0.2);
 }
 std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const SingleChannelImage<uchar>* m, const Rect& r) {
     return makeSelectionMask8(m, r);
@@ -66,6 +59,33 @@ PixelFormat withAlpha(const PixelFormat& f) {
     return f.hasAlpha ? f : PixelFormat::make(f.mode, f.colourChannels, true);
 }
 
+// The painter's settings for the strands of a render lit by light; seamless strands wrap in wrapRect.
+template <class T>
+void setUpPainter(StrandPainter<T>& painter, const AnimalFurSettings& s, const LightSource<double>& light,
+                  const PixelFormat& plain, const Rect& wrapRect) {
+    painter.wrap = s.seamless;
+    painter.tileRect = wrapRect;
+    painter.lightColour = Pixel<T>(plain);
+    for (int i = 0; i < plain.colourChannels && i < light.color.format.colourChannels; ++i)
+        painter.lightColour.colorSamples()[i] =
+            static_cast<T>(clampValue(light.color.colorSamples()[i], 0.0, 1.0) * SampleTraits<T>::full);
+    Vector2<double> toLight(light.lightVector[0], light.lightVector[1]);
+    painter.lightDirection = toLight.normalize();
+    painter.lightExponent = light.exponent;
+    painter.lightIntensity = light.intensity;
+    painter.step = 1.0;
+    painter.width = s.strandWidth;
+    painter.edgeSoftness = s.edgeSoftness;
+    const double length = s.hairLength;
+    painter.rootFadeLength = 0.3 * length;
+    painter.shadeLength = 0.7 * length;
+    painter.rootShade = s.rootShade;
+    painter.tipFadeLength = 0.2 * length;
+    painter.length = length;
+    painter.drift =
+        polarToVector(1.0, s.mainAngle) * (0.1 * painter.step * (1.0 - s.stiffness) * 55.0 / length);
+}
+
 } // namespace
 
 template <class T> void AnimalFurRenderStageTask<T>::run() {
@@ -76,134 +96,45 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
 }
 
 template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
-    constexpr int full = SampleTraits<T>::full;
+    const AnimalFurSettings& s = m_settings;
     const RenderContext<T>& cx = this->renderContext();
-    const ParameterMap& p = this->parameters();
     Image<T>& out = *this->outputView;
-    ProgressUpdateSink* sink = this->sinkPointer();
-    const double scale = furScale(cx.inverseScale);
 
     // The whole-shape part of the work, shared with every other task of the render.
-    typename AnimalFurRootCache<T>::SetPtr roots;
-    if (m_cache)
-        roots = m_cache->find(cx);
+    std::shared_ptr<const AnimalFurRootSet<T>> roots = m_roots;
     if (!roots)
-        roots = std::make_shared<const AnimalFurRootSet<T>>(cx, nullptr, 0.0, 1.0);
-    const SingleChannelImage<T>& mask = roots->mask();
+        roots = std::make_shared<const AnimalFurRootSet<T>>(cx, s, nullptr, 0.0, 1.0);
 
     this->checkAbort();
     this->reportProgress(0.03);
     if (cx.input)
         out.copyOverlapFrom(*cx.input);
-    const double length = roots->hairLength();
-    if (!cx.input || !(length > 0.0))
+    if (!cx.input || !(s.hairLength > 0.0))
         return;
-    const Image<T>& input = *cx.input;
-
-    const bool seamless = getBoolParameter(p, SeamlessTile);
-    const int seed = getIntParameter(p, RandomSeed);
-    // A cell under one pixel gives the noise nothing to interpolate.
-    const double waveSpacing =
-        std::max(1.0, double(scaledValueToPixels(cx.wholeImageBounds, 1.0f, parameterScaleFactor(WaveSpacing),
-                                                 parseScaledValue(getStringParameter(p, WaveSpacing)))));
-    const double waveAmplitude = getIntParameter(p, WaveStrength) * 0.01 * 180.0 * kDegreesToRadians;
-    auto waves = std::make_shared<const NoiseField<double>>(
-        CellSize{waveSpacing, waveSpacing}, waveAmplitude, seed, scale, seamless,
-        TileSize{cx.maskRect.width(), cx.maskRect.height()}, true);
-    const double widthBase = strandWidthBase(p, cx.wholeImageBounds, scale);
-    const double softnessBase = strandSoftnessBase(p, cx.wholeImageBounds, scale);
-    const double shade = clampValue(getIntParameter(p, ShadowStrength) * 0.01, 0.0, 1.0);
-    const double mainAngle = getIntParameter(p, MainHairDirection) * kDegreesToRadians;
-    const Vector2<double> mainDirection = polarToVector(1.0, mainAngle);
-
-    LightingValue lighting(getStringParameter(p, Lighting));
-    lighting.setHighlightSize((lighting.inclination / 90.0 * 100.0 + lighting.highlightSize) * 0.5);
-    const LightSource<double> light(lighting, out.format);
-
-    const PixelFormat plain = PixelFormat::make(out.format.mode, out.format.colourChannels, false);
 
     // Roots farther from the part than a strand reaches paint nothing here (the part's fur layer clips).
-    const FurReach area =
-        furReach(out.bounds(), input.bounds(), furShapeBounds(cx), length, 0.1 * widthBase, seamless);
-
-    const bool patterned = getIntParameter(p, PatternType) != OriginalImage;
-    std::shared_ptr<const Image<T>> coat;
-    // Without a coat rectangle nothing of the shape is near: no root is kept, no pixel coated.
-    if (patterned && !area.coat.isEmpty()) {
-        // The coat is read only at the roots that reach the part. Its blur is recursive, so the
-        // coat image extends far enough beyond them that its edge no longer shows there.
-        coat = m_coat;
-        if (!coat || !area.coat.isInside(coat->bounds())) {
-            auto own = std::make_shared<Image<T>>(coatFormat(input.format), area.coat);
-            drawPattern(cx, sink, input, mask, *own);
-            coat = std::move(own);
-        }
+    const FurReach area = furReach(out.bounds(), cx.input->bounds(), furShapeBounds(cx), s.hairLength,
+                                   s.strandWidth, s.seamless);
+    const std::shared_ptr<const Image<T>> coat = s.patterned ? coatOver(area.coat, roots->mask()) : nullptr;
+    if (coat)
         applyPattern(cx, out, *coat, cx.scaledMaskRect);
-    }
 
     // Only the part is composited, so strands are drawn onto a layer over the part alone. Unless
     // fur may lie outside the selection, the mask clears the layer beyond the mask's bounds, and
     // the layer stops there.
-    const bool drawsOutside = getBoolParameter(p, DrawsOutsideSelection);
-    const Rect furRect = drawsOutside ? out.bounds() : Rect::intersected(out.bounds(), mask.bounds());
+    const Rect furRect =
+        s.drawsOutside ? out.bounds() : Rect::intersected(out.bounds(), roots->mask().bounds());
     if (furRect.isEmpty()) {
         this->reportProgress(1.0);
         return;
     }
-    auto job = std::make_shared<AnimalFurStrandJob<T>>(furRect, withAlpha(out.format), plain);
-    job->fur.fillRect(T(0), job->fur.bounds());
-
-    StrandPainter<T>& painter = job->painter;
-    painter.wrap = seamless;
-    painter.tileRect = cx.scaledMaskRect;
-    painter.lightColour = Pixel<T>(plain);
-    for (int i = 0; i < plain.colourChannels && i < light.color.format.colourChannels; ++i)
-        painter.lightColour.colorSamples()[i] =
-            static_cast<T>(clampValue(light.color.colorSamples()[i], 0.0, 1.0) * full);
-    Vector2<double> toLight(light.lightVector[0], light.lightVector[1]);
-    painter.lightDirection = toLight.normalize();
-    painter.lightExponent = light.exponent;
-    painter.lightIntensity = light.intensity;
-    painter.step = 1.0;
-    painter.width = 0.1 * widthBase;
-    painter.edgeSoftness = 0.1 * softnessBase;
-    painter.rootFadeLength = 0.3 * length;
-    painter.shadeLength = 0.7 * length;
-    painter.rootShade = shade;
-    painter.tipFadeLength = 0.2 * length;
-    painter.length = length;
-    const double stiffness = getIntParameter(p, Stiffness) * 0.01;
-    painter.drift = mainDirection * (0.1 * painter.step * (1.0 - stiffness) * 55.0 / length);
-
     // Only roots whose strands can reach the layer paint anything on it.
-    const Rect rootRect =
-        furRect == out.bounds()
-            ? area.roots
-            : furReach(furRect, input.bounds(), furShapeBounds(cx), length, 0.1 * widthBase, seamless).roots;
-    roots->rootsIn(rootRect, job->kept);
+    const Rect rootRect = furRect == out.bounds() ? area.roots
+                                                  : furReach(furRect, cx.input->bounds(), furShapeBounds(cx),
+                                                             s.hairLength, s.strandWidth, s.seamless)
+                                                        .roots;
+    const std::shared_ptr<AnimalFurStrandJob<T>> job = strandJob(furRect, rootRect, roots, coat);
     this->reportProgress(0.4);
-
-    setGray(job->black, 0);
-    setGray(job->white, full);
-    VTColor baseColor;
-    colorFromString(baseColor, getStringParameter(p, BaseColor));
-    fillColor(baseColor, job->base);
-    job->context = &cx;
-    job->sink = this->sink;
-    job->roots = roots;
-    job->out = this->outputView;
-    job->source = coat ? coat : cx.input;
-    job->waves = std::move(waves);
-    job->patterned = patterned;
-    job->drawsOutside = drawsOutside;
-    job->seamless = seamless;
-    job->mainAngle = mainAngle;
-    job->edgeSlope = roots->edgeSlope();
-    job->edgeCover = getIntParameter(p, EdgeCover) * 0.01;
-    job->inputBounds = input.bounds();
-    job->shape = furShapeBounds(cx);
-    job->length = length;
-    job->strandWidth = 0.1 * widthBase;
 
     // Without a board the part is painted alone. A seamless strand wraps across the whole tile,
     // so its part is never halved.
@@ -215,34 +146,88 @@ template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
     }
     job->board = board;
     const StrandWorkShare::SharePtr own =
-        board->open(job, furRect, 0, job->kept.size(), m_share && !seamless);
+        board->open(job, furRect, 0, job->kept.size(), m_share && !s.seamless);
     job->ownShare = own.get();
     job->paint(own);
     this->reportProgress(1.0);
 }
 
+template <class T>
+std::shared_ptr<const Image<T>> AnimalFurRenderStageTask<T>::coatOver(const Rect& area,
+                                                                      const SingleChannelImage<T>& mask) {
+    // Without a coat rectangle nothing of the shape is near: no root is kept, no pixel coated.
+    if (area.isEmpty())
+        return nullptr;
+    // The coat is read only at the roots that reach the part. Its blur is recursive, so the
+    // coat image extends far enough beyond them that its edge no longer shows there.
+    if (m_coat && area.isInside(m_coat->bounds()))
+        return m_coat;
+    const RenderContext<T>& cx = this->renderContext();
+    auto own = std::make_shared<Image<T>>(coatFormat(cx.input->format), area);
+    drawPattern(cx, m_settings.coat, this->sinkPointer(), *cx.input, mask, *own);
+    return own;
+}
+
+template <class T>
+std::shared_ptr<AnimalFurStrandJob<T>>
+AnimalFurRenderStageTask<T>::strandJob(const Rect& furRect, const Rect& rootRect,
+                                       const std::shared_ptr<const AnimalFurRootSet<T>>& roots,
+                                       const std::shared_ptr<const Image<T>>& coat) {
+    const AnimalFurSettings& s = m_settings;
+    const RenderContext<T>& cx = this->renderContext();
+    const Image<T>& out = *this->outputView;
+    const PixelFormat plain = PixelFormat::make(out.format.mode, out.format.colourChannels, false);
+    auto job = std::make_shared<AnimalFurStrandJob<T>>(furRect, withAlpha(out.format), plain);
+    job->fur.fillRect(T(0), job->fur.bounds());
+    setUpPainter(job->painter, s, LightSource<double>(s.lighting, out.format), plain, cx.scaledMaskRect);
+    roots->rootsIn(rootRect, job->kept);
+
+    setGray(job->black, 0);
+    setGray(job->white, SampleTraits<T>::full);
+    fillColor(s.baseColor, job->base);
+    job->context = &cx;
+    job->sink = this->sink;
+    job->roots = roots;
+    job->out = this->outputView;
+    job->source = coat ? coat : cx.input;
+    job->waves = std::make_shared<const NoiseField<double>>(
+        CellSize{s.waveSpacing, s.waveSpacing}, s.waveAmplitude, s.seed, s.scale, s.seamless,
+        TileSize{cx.maskRect.width(), cx.maskRect.height()}, true);
+    job->patterned = s.patterned;
+    job->drawsOutside = s.drawsOutside;
+    job->seamless = s.seamless;
+    job->mainAngle = s.mainAngle;
+    job->edgeSlope = roots->edgeSlope();
+    job->edgeCover = s.edgeCover;
+    job->inputBounds = cx.input->bounds();
+    job->shape = furShapeBounds(cx);
+    job->length = s.hairLength;
+    job->strandWidth = s.strandWidth;
+    return job;
+}
+
 template <class T> void AnimalFurRootTask<T>::run() {
-    if (m_cache && this->context)
-        m_cache->obtain(*this->context, this->sink.get());
+    if (!this->context)
+        return;
+    AnimalFurRenderRoots<T>& roots = this->template renderSlot<AnimalFurRenderRoots<T>>();
+    if (!roots.set)
+        roots.set = std::make_shared<const AnimalFurRootSet<T>>(*this->context, m_settings, this->sink.get(),
+                                                                0.0, 1.0);
+    else if (this->sink)
+        this->sink->update(1.0);
 }
 
 template <class T> void AnimalFurCoatTask<T>::run() {
-    if (!m_coats || !this->context)
+    if (!this->context)
         return;
     const RenderContext<T>& cx = *this->context;
-    const ParameterMap& p = *cx.parameters;
-    if (!cx.input || !cx.output || getIntParameter(p, PatternType) == OriginalImage)
+    const AnimalFurSettings& s = m_settings;
+    if (!cx.input || !cx.output || !s.patterned || !(s.hairLength > 0.0))
         return;
     const Image<T>& input = *cx.input;
     const Rect tile = cx.output->bounds();
-    const double scale = furScale(cx.inverseScale);
-    // What the root set holds too, worked out here so as not to wait for it.
-    const double length = hairLengthPixels(p, cx.wholeImageBounds, scale);
-    if (!(length > 0.0))
-        return;
-    const double widthBase = strandWidthBase(p, cx.wholeImageBounds, scale);
-    const FurReach area = furReach(tile, input.bounds(), furShapeBounds(cx), length, 0.1 * widthBase,
-                                   getBoolParameter(p, SeamlessTile));
+    const FurReach area =
+        furReach(tile, input.bounds(), furShapeBounds(cx), s.hairLength, s.strandWidth, s.seamless);
     if (area.coat.isEmpty())
         return;
     const auto mask = selectionMask(cx.scaledMask, Rect::intersected(cx.scaledMaskRect, area.coat));
@@ -253,11 +238,13 @@ template <class T> void AnimalFurCoatTask<T>::run() {
     const RectList bands = area.coat.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 6));
     ParallelParts::forEachRect(bands, [&](const Rect& band) {
         Image<T> view(*coat, band);
-        animalFurCoatMarks(cx, input, *mask, view);
+        animalFurCoatMarks(cx, s.coat, input, *mask, view);
     });
     this->reportProgress(0.8);
     animalFurCoatBlur(cx, this->sink.get(), *coat, 0.8, 1.0);
-    m_coats->put(tile, std::move(coat));
+    AnimalFurTileCoat<T>& kept = this->template renderSlot<AnimalFurTileCoat<T>>();
+    kept.tile = tile;
+    kept.image = std::move(coat);
 }
 
 template class AnimalFurRenderStageTask<uchar>;

@@ -1,11 +1,8 @@
 #include "effects/animalfur/AnimalFurRootSet.h"
 
-#include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/ProbabilityField.h"
 #include "effects/frame/EffectMath.h"
-#include "effects/frame/EffectParameters.h"
 #include "effects/frame/ImageSampling.h"
 #include "effects/frame/SelectionMask.h"
 #include "image/ParallelParts.h"
@@ -20,8 +17,6 @@
 namespace lustrane {
 
 namespace {
-
-using namespace animalfur;
 
 struct Candidate {
     int x;
@@ -47,36 +42,10 @@ VTResult blurMask(SingleChannelImage<ushort>& image, double sigma, const AbortTe
 
 } // namespace
 
-template <class T> bool AnimalFurRootSet<T>::Key::operator==(const Key& o) const {
-    return mask == o.mask && maskRect == o.maskRect && basis == o.basis && inverseScale == o.inverseScale &&
-           seed == o.seed && speckle == o.speckle && seamless == o.seamless && hairLength == o.hairLength;
-}
-
-template <class T> typename AnimalFurRootSet<T>::Key AnimalFurRootSet<T>::keyOf(const RenderContext<T>& cx) {
-    const ParameterMap& p = *cx.parameters;
-    Key key;
-    key.mask = cx.scaledMask;
-    key.maskRect = cx.scaledMaskRect;
-    key.basis = cx.wholeImageBounds;
-    key.inverseScale = cx.inverseScale;
-    key.seed = getIntParameter(p, RandomSeed);
-    key.speckle = getIntParameter(p, Speckle);
-    key.seamless = getBoolParameter(p, SeamlessTile);
-    key.hairLength = getStringParameter(p, HairLength);
-    return key;
-}
-
-template <class T> bool AnimalFurRootSet<T>::fits(const RenderContext<T>& context) const {
-    return context.parameters && keyOf(context) == m_key;
-}
-
 template <class T>
-AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, ProgressUpdateSink* sink, double from,
-                                      double to)
-    : m_key(keyOf(cx)) {
+AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFurSettings& settings,
+                                      ProgressUpdateSink* sink, double from, double to) {
     constexpr double full = SampleTraits<T>::full;
-    const ParameterMap& p = *cx.parameters;
-    const double scale = furScale(cx.inverseScale);
     const DummyAbortTester never;
     const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
 
@@ -85,7 +54,7 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, ProgressUpdate
     m_edges = std::make_unique<SingleChannelImage<T>>(bounds.inflated(1));
     m_edges->outsideValue = T(0);
     copyFromOrFill(*m_edges, *m_mask, T(0));
-    m_length = hairLengthPixels(p, cx.wholeImageBounds, scale);
+    m_length = settings.hairLength;
     m_edgeSlope = full * 0.57 / m_length;
     m_bandStart.assign(1, 0);
     // A hair length of 0 (only from stored settings) grows no strand.
@@ -95,9 +64,9 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, ProgressUpdate
     const double mid = from + (to - from) * 0.5;
     throwOnRenderResult(blurMask(*m_edges, 0.2 * 3.0 * m_length, abort, sink, from, mid));
 
-    const int seed = m_key.seed;
-    const ProbabilityField field(strandRootProbability(p, cx.wholeImageBounds, scale), seed, m_key.seamless,
-                                 cx.maskRect.width(), cx.maskRect.height());
+    const int seed = settings.seed;
+    const ProbabilityField field(settings.rootProbability, seed, settings.seamless, cx.maskRect.width(),
+                                 cx.maskRect.height());
 
     // The scan runs in parallel strips; the draws below then follow the row-major order.
     const RectList strips = bounds.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 4));
@@ -131,7 +100,7 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, ProgressUpdate
     StrandRootList all;
     all.reserve(total);
     RandomGenerator colours(offsetSeed(seed, 53)), edgeChoice(offsetSeed(seed, 239));
-    const double deviation = getIntParameter(p, Speckle) * 0.01 * 0.4;
+    const double deviation = settings.speckle;
     for (auto& list : found) {
         for (const Candidate& c : list) {
             StrandRoot root;

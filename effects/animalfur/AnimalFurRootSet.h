@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/animalfur/AnimalFurSettings.h"
 #include "effects/animalfur/StrandRoot.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
@@ -19,12 +20,10 @@ template <class T> class AnimalFurRootSet {
 public:
     // Walks the whole mask; progress from..to goes to sink (may be null). Throws
     // RenderAbortException and std::bad_alloc.
-    AnimalFurRootSet(const RenderContext<T>& context, ProgressUpdateSink* sink, double from, double to);
+    AnimalFurRootSet(const RenderContext<T>& context, const AnimalFurSettings& settings,
+                     ProgressUpdateSink* sink, double from, double to);
     AnimalFurRootSet(const AnimalFurRootSet&) = delete;
     AnimalFurRootSet& operator=(const AnimalFurRootSet&) = delete;
-
-    // Whether this set was built for the same mask, sizes and parameters as context.
-    bool fits(const RenderContext<T>& context) const;
 
     const SingleChannelImage<T>& mask() const { return *m_mask; }
     const SingleChannelImage<T>& edges() const { return *m_edges; }
@@ -41,25 +40,11 @@ public:
     std::size_t rootsNear(const Rect& rect) const;
 
 private:
-    struct Key {
-        const SingleChannelImage<T>* mask = nullptr;
-        Rect maskRect;
-        Rect basis;
-        double inverseScale = 1.0;
-        int seed = 0;
-        int speckle = 0;
-        bool seamless = false;
-        QString hairLength;
-        bool operator==(const Key& o) const;
-    };
-    static Key keyOf(const RenderContext<T>& context);
-
     static constexpr int kBandRows = 64;
     static constexpr int kCountCell = 16;
 
     void countRoots();
 
-    Key m_key;
     std::shared_ptr<SingleChannelImage<T>> m_mask;
     std::unique_ptr<SingleChannelImage<T>> m_edges;
     double m_length = 0.0;

@@ -6,8 +6,8 @@
 #include "effects/animalfur/RectMapping.h"
 #include "image/RandomGenerator.h"
 #include "renderkit/fields/FBMField.h"
-#include "renderkit/raster/PatternRasterizer.h"
 #include "renderkit/fields/SpotPlacer.h"
+#include "renderkit/raster/PatternRasterizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,12 +39,10 @@ void drawQuads(LustraneRasterize::IDrawPixel& drawer, const Rect& clip,
 // and stretched back, so they lie far apart vertically, each stripe bent sideways by slow noise.
 template <class T> void drawTigerPattern(const AnimalFurPatternCall<T>& call) {
     const RenderContext<T>& context = call.context;
-    const ParameterMap& parameters = *context.parameters;
-    const Pixel<T> base = animalFurPatternColor<T>(parameters, animalfur::BaseColor, call.input.format);
-    const Pixel<T> spot = animalFurPatternColor<T>(parameters, animalfur::SpotColor, call.input.format);
+    const Pixel<T> base = animalFurPatternColor<T>(call.coat.base, call.input.format);
+    const Pixel<T> spot = animalFurPatternColor<T>(call.coat.spot, call.input.format);
     const Rect& area = context.maskRect;
-    const AnimalFurPatternSettings s =
-        AnimalFurCoatSettings::read(parameters, context.wholeImageBounds, area);
+    const AnimalFurPatternSettings s = call.coat.settings;
 
     call.pattern.fillWithPixel(base);
     if (area.isEmpty())

@@ -16,12 +16,10 @@ namespace lustrane {
 // area, then each drawn as a thick polyline in render pixels.
 template <class T> void drawZebraPattern(const AnimalFurPatternCall<T>& call) {
     const RenderContext<T>& context = call.context;
-    const ParameterMap& parameters = *context.parameters;
-    const Pixel<T> base = animalFurPatternColor<T>(parameters, animalfur::BaseColor, call.input.format);
-    const Pixel<T> spot = animalFurPatternColor<T>(parameters, animalfur::SpotColor, call.input.format);
+    const Pixel<T> base = animalFurPatternColor<T>(call.coat.base, call.input.format);
+    const Pixel<T> spot = animalFurPatternColor<T>(call.coat.spot, call.input.format);
     const Rect& area = context.maskRect;
-    const AnimalFurPatternSettings s =
-        AnimalFurCoatSettings::read(parameters, context.wholeImageBounds, area);
+    const AnimalFurPatternSettings s = call.coat.settings;
 
     call.pattern.fillWithPixel(base);
     if (area.isEmpty())

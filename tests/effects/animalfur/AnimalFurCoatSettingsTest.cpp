@@ -48,13 +48,3 @@ TEST(AnimalFurCoatSettings, ControlValuesPassAndOthersAreLimited) {
     EXPECT_EQ(s.size, 100);
     EXPECT_EQ(s.variation, 0);
 }
-
-TEST(AnimalFurCoatSettings, WithVariationReplacesOnlyTheVariationOfACopy) {
-    ParameterMap map;
-    map.insert(PatternVariation, 5000);
-    map.insert(RandomSeed, 4);
-    const ParameterMap clamped = AnimalFurCoatSettings::withVariation(map, 100);
-    EXPECT_EQ(parameterInt(clamped, PatternVariation), 100);
-    EXPECT_EQ(parameterInt(clamped, RandomSeed), 4);
-    EXPECT_EQ(parameterInt(map, PatternVariation), 5000); // the caller's map is left alone
-}

@@ -121,7 +121,8 @@ template <class T> struct CoatRender {
     }
 
     void run(typename CoatFunction<T>::type coat, double from = 0.0, double to = 1.0) {
-        coat(AnimalFurPatternCall<T>{context, &sink, *input, *pattern, from, to});
+        const AnimalFurCoatParameters read = AnimalFurCoatParameters::read(context);
+        coat(AnimalFurPatternCall<T>{context, read, &sink, *input, *pattern, from, to});
     }
 
     const T* at(int x, int y) const { return pattern->pixelPtr(x, y); }

@@ -284,9 +284,11 @@ template <class T> struct CoatScene {
     }
     void draw(Image<T>& pattern) {
         if constexpr (sizeof(T) == 1)
-            animalFurPattern8(context, nullptr, input, mask, pattern, 0.0, 1.0);
+            animalFurPattern8(context, AnimalFurCoatParameters::read(context), nullptr, input, mask, pattern,
+                              0.0, 1.0);
         else
-            animalFurPattern16(context, nullptr, input, mask, pattern, 0.0, 1.0);
+            animalFurPattern16(context, AnimalFurCoatParameters::read(context), nullptr, input, mask, pattern,
+                               0.0, 1.0);
     }
 };
 
@@ -335,7 +337,8 @@ template <class T> void expectCoatDrawnInBandsMatchesOneDraw() {
             scene.draw(whole);
             for (const Rect& band : scene.bounds.splitIntoStrips(7)) {
                 Image<T> view(banded, band);
-                animalFurCoatMarks(scene.context, scene.input, scene.mask, view);
+                animalFurCoatMarks(scene.context, AnimalFurCoatParameters::read(scene.context), scene.input,
+                                   scene.mask, view);
             }
             animalFurCoatBlur(scene.context, nullptr, banded, 0.0, 1.0);
             EXPECT_EQ(differingSamples(whole, banded, scene.bounds), 0);
@@ -362,8 +365,10 @@ template <class T> void expectMarksTakeThePartialMaskAsAlpha() {
         Image<T> stale(scene.format, scene.bounds), cleared(scene.format, scene.bounds);
         stale.fillRect(T(77), stale.bounds());
         cleared.fillRect(T(0), cleared.bounds());
-        animalFurCoatMarks(scene.context, scene.input, partial, stale);
-        animalFurCoatMarks(scene.context, scene.input, partial, cleared);
+        animalFurCoatMarks(scene.context, AnimalFurCoatParameters::read(scene.context), scene.input, partial,
+                           stale);
+        animalFurCoatMarks(scene.context, AnimalFurCoatParameters::read(scene.context), scene.input, partial,
+                           cleared);
         EXPECT_EQ(differingSamples(stale, cleared, scene.bounds), 0);
         const int a = scene.format.alphaIndex();
         for (int y = scene.bounds.top; y < scene.bounds.bottom; ++y)

@@ -12,9 +12,10 @@ TEST(AnimalFurLeopardPattern, CoatBasics) {
 }
 
 TEST(AnimalFurLeopardPerturber, AmplitudeIsAShareOfTheCellInRenderPixels) {
-    ParameterMap map = Coat{}.parameters();
+    const AnimalFurPatternSettings settings =
+        AnimalFurPatternSettings::read(Coat{}.parameters(), Rect(0, 0, 100, 80));
     for (double scale : {1.0, 4.0}) {
-        const AnimalFurLeopardPerturber p(map, scale, Rect(0, 0, 100, 80), 20.0, 0.3);
+        const AnimalFurLeopardPerturber p(settings, scale, Rect(0, 0, 100, 80), 20.0, 0.3);
         EXPECT_DOUBLE_EQ(p.maxPerturbation(), 0.3 * 20.0 / scale);
         double largest = 0.0;
         for (int y = -40; y < 120; y += 2)
@@ -23,7 +24,7 @@ TEST(AnimalFurLeopardPerturber, AmplitudeIsAShareOfTheCellInRenderPixels) {
         EXPECT_LE(largest, p.maxPerturbation());
         EXPECT_GT(largest, 0.3 * p.maxPerturbation());
     }
-    const AnimalFurLeopardPerturber none(map, 1.0, Rect(0, 0, 100, 80), 20.0, 0.0);
+    const AnimalFurLeopardPerturber none(settings, 1.0, Rect(0, 0, 100, 80), 20.0, 0.0);
     EXPECT_EQ(none.maxPerturbation(), 0.0);
     EXPECT_EQ(none.perturbationAt(13, 17), 0.0);
 }
@@ -35,12 +36,13 @@ TEST(AnimalFurLeopardPerturber, KeptValuesAreTheFieldsOwn) {
     for (bool tile : {false, true}) {
         Coat coat;
         coat.tile = tile;
-        ParameterMap map = coat.parameters();
-        const AnimalFurLeopardPerturber plain(map, 1.0, Rect(0, 0, 100, 80), 20.0, 0.3);
+        const AnimalFurPatternSettings settings =
+            AnimalFurPatternSettings::read(coat.parameters(), Rect(0, 0, 100, 80));
+        const AnimalFurLeopardPerturber plain(settings, 1.0, Rect(0, 0, 100, 80), 20.0, 0.3);
         for (const Rect& kept : {Rect(10, 5, 60, 45), Rect(-7, -3, 93, 60), Rect(0, 0, 4000, 4000)}) {
             SCOPED_TRACE(testing::Message()
                          << "tile " << tile << ", kept from " << kept.left << " wide " << kept.width());
-            AnimalFurLeopardPerturber memo(map, 1.0, Rect(0, 0, 100, 80), 20.0, 0.3);
+            AnimalFurLeopardPerturber memo(settings, 1.0, Rect(0, 0, 100, 80), 20.0, 0.3);
             memo.keepValuesIn(kept);
             for (int pass = 0; pass < 2; ++pass)
                 for (int y = -3; y < 60; ++y)

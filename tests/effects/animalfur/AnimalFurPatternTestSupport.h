@@ -107,7 +107,8 @@ template <class T> struct PatternRun {
     void run(Function f, const AbortTester* abortTester = nullptr, ProgressUpdateSink* sink = nullptr,
              double from = 0.0, double to = 1.0) {
         context.abortTester = abortTester;
-        const AnimalFurPatternCall<T> call{context, sink, input, pattern, from, to};
+        const AnimalFurCoatParameters read = AnimalFurCoatParameters::read(context);
+        const AnimalFurPatternCall<T> call{context, read, sink, input, pattern, from, to};
         f(call);
     }
 

@@ -10,12 +10,12 @@ using namespace lustrane::animalfur;
 
 namespace {
 
-ParameterMap coat(int variation, bool seamless = false, int seed = 5) {
-    ParameterMap map;
-    map.insert(PatternVariation, variation);
-    map.insert(SeamlessTile, seamless);
-    map.insert(RandomSeed, seed);
-    return map;
+AnimalFurPatternSettings coat(int variation, bool seamless = false, int seed = 5) {
+    AnimalFurPatternSettings s;
+    s.variation = variation;
+    s.tile = seamless;
+    s.seed = seed;
+    return s;
 }
 
 const Rect kRender(0, 0, 120, 80);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "effects/animalfur/AnimalFurCoatSettings.h"
+#include "effects/frame/EffectParameterReader.h"
+#include "filter/VTColor.h"
+#include "render/RenderContext.h"
+#include "renderkit/shading/LightingValue.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace lustrane {
+
+// What one Animal Fur render reads of its parameters, read once before its first task and
+// then shared by every stage and task. Values are taken as stored: the render has always
+// accepted settings outside the panel's ranges, and its pixels must not move for them.
+struct AnimalFurSettings {
+    double scale = 1.0;           // full-size pixels per rendered pixel
+    double hairLength = 0.0;      // rendered pixels
+    double fullHairLength = 0.0;  // the same at full size, for the input a tile reads
+    double strandWidth = 0.0;     // rendered pixels
+    double fullStrandWidth = 0.0; // the same at full size
+    double edgeSoftness = 0.0;    // rendered pixels
+    double rootProbability = 0.0; // share of selected pixels that grow a strand
+    AnimalFurCoatParameters coat;
+    bool patterned = false; // a coat is drawn under the fur
+    bool seamless = false;
+    bool drawsOutside = false;
+    int seed = 0;
+    double speckle = 0.0;       // deviation of a root's colour jitter
+    double waveSpacing = 1.0;   // full-size pixels, at least one
+    double waveAmplitude = 0.0; // radians
+    double rootShade = 0.0;     // 0..1
+    double mainAngle = 0.0;     // radians
+    double stiffness = 0.0;     // "Stiffness" / 100
+    double edgeCover = 0.0;     // "Edge Cover" / 100
+    LightingValue lighting;     // its highlight broadened by the light's inclination
+    VTColor baseColor;
+
+    // maskRect: the selection's rectangle at full size.
+    static AnimalFurSettings read(const EffectParameterReader& reader, const Rect& maskRect);
+    template <class T> static AnimalFurSettings read(const RenderContext<T>& context) {
+        return read(EffectParameterReader(context), context.maskRect);
+    }
+};
+
+// The settings of context's render, read at the first call and then kept in the render's slots.
+// Only the driver's thread calls this (stages, as they make tasks or ask for input), before the
+// tasks that read the settings start: the tasks are handed them and never see them half made.
+template <class T> const AnimalFurSettings& animalFurSettings(const RenderContext<T>& context) {
+    RenderSlots& shared = *context.renderSlots;
+    if (const AnimalFurSettings* kept = shared.find<AnimalFurSettings>())
+        return *kept;
+    AnimalFurSettings read = AnimalFurSettings::read(context);
+    AnimalFurSettings& kept = shared.slot<AnimalFurSettings>();
+    kept = std::move(read);
+    return kept;
+}
+
+} // namespace lustrane
