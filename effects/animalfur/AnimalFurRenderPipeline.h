@@ -11,8 +11,7 @@ namespace lustrane {
 // then the fur of each tile.
 template <class T> class AnimalFurRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit AnimalFurRenderPipeline(Filter* filter, const TileMemory& memory = TileMemory{})
-        : EffectRenderPipeline<T>(filter, memory) {}
+    explicit AnimalFurRenderPipeline(Filter* filter) : EffectRenderPipeline<T>(filter) {}
 
     void buildStages(const ParameterMap& parameters) override;
 

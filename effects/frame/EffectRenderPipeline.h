@@ -3,6 +3,7 @@
 #include "filter/RenderPipeline.h"
 #include "render/RenderStage.h"
 #include "render/RenderTileSize.h"
+#include "render/RenderTuning.h"
 
 #include <memory>
 
@@ -11,21 +12,16 @@ namespace lustrane {
 // How large an effect's render tiles may be: a 2000 × 2000 tile costs
 // referenceMiB, and the tiles of a render take between a tenth and
 // highestShare of the physical memory as the "Favor Speed Factor" rises.
-// A fixed edge, when set, replaces all of that (an effect that must see the
-// whole area at once).
 struct TileMemory {
     int referenceMiB = 100;
     float highestShare = 0.3f;
-    int fixedEdge = 0;
-
-    static TileMemory fixed(int edge) { return TileMemory{100, 0.3f, edge}; }
 };
 
 // The pipeline every effect derives from: square tiles sized for the
 // machine, and a stage list that buildStages replaces.
 template <class T> class EffectRenderPipeline : public RenderPipeline<T> {
 public:
-    EffectRenderPipeline(Filter* filter, const TileMemory& memory)
+    explicit EffectRenderPipeline(Filter* filter, const TileMemory& memory = TileMemory{})
         : RenderPipeline<T>(filter), m_memory(memory) {}
 
     // Reads the preference afresh at every call.
@@ -34,9 +30,10 @@ public:
         return area.splitIntoTiles(tileEdge());
     }
 
+    // The process-wide tile edge, when one is set, replaces the memory budget.
     int tileEdge() const {
-        return m_memory.fixedEdge > 0 ? m_memory.fixedEdge
-                                      : preferredRenderTileSize(m_memory.referenceMiB, m_memory.highestShare);
+        const int edge = tileEdgeOverride();
+        return edge > 0 ? edge : preferredRenderTileSize(m_memory.referenceMiB, m_memory.highestShare);
     }
     const TileMemory& tileMemory() const { return m_memory; }
 
