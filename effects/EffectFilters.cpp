@@ -41,7 +41,7 @@ namespace lustrane {
 
 namespace {
 template <class F> void add() {
-    registerEffectFilter(F::kCode, [] { return std::shared_ptr<Filter>(std::make_shared<F>()); });
+    registerEffectFilter(F::kIdentity, [] { return std::shared_ptr<Filter>(std::make_shared<F>()); });
 }
 } // namespace
 

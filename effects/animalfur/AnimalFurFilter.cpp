@@ -13,6 +13,9 @@
 
 namespace lustrane {
 
+const EffectIdentity AnimalFurFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Animal Fur"), 16,
+                                                   true};
+
 namespace {
 
 using namespace animalfur;

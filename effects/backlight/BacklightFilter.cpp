@@ -14,6 +14,8 @@
 
 namespace lustrane {
 
+const EffectIdentity BacklightFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Backlight"), 0, true};
+
 namespace {
 
 std::int32_t fixed(double x) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/backlight/BacklightRenderPipeline.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FourCC.h"
 
@@ -9,6 +10,7 @@ namespace lustrane {
 class BacklightFilter : public Filter {
 public:
     static constexpr std::int32_t kCode = fourCC("lubL");
+    static const EffectIdentity kIdentity;
 
     static constexpr std::int32_t kInPreview = fourCC("BLip");
     static constexpr std::int32_t kExpand = fourCC("BLdc");

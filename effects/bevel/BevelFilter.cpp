@@ -6,13 +6,15 @@
 #include "filter/ScaledValue.h"
 #include "filter/VTColorText.h"
 #include "render/ParameterScaleFactor.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 #include "renderkit/shading/LightingValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace lustrane {
+
+const EffectIdentity BevelFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Bevel"), 1, true};
 
 BevelFilter::BevelFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
@@ -67,8 +69,8 @@ Rect BevelFilter::outputRectForInput(const Rect& input, const Rect& image, doubl
     return out;
 }
 
-bool BevelFilter::readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                                     QString& log) const {
+bool BevelFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                     ParameterMap& parameters, QString& log) const {
     // The base reader takes only keys already in the map, typed as found there.
     parameters.insert(kLegacyDirection, 0.0);
     parameters.insert(kLegacyInclination, 0.0);

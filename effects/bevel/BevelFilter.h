@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/bevel/BevelRenderPipeline.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FourCC.h"
 
@@ -9,6 +10,7 @@ namespace lustrane {
 class BevelFilter : public Filter {
 public:
     static constexpr std::int32_t kCode = fourCC("lubV");
+    static const EffectIdentity kIdentity;
 
     static constexpr std::int32_t kWidth = fourCC("Wdth");
     static constexpr std::int32_t kHeight = fourCC("Cntr");

@@ -7,6 +7,9 @@
 
 namespace lustrane {
 
+const EffectIdentity BrickWallFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Brick Wall"), 17,
+                                                   true};
+
 BrickWallFilter::BrickWallFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int BrickWallFilter::outputLayerMode(int, const ParameterMap&) const {

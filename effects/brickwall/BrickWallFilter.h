@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/brickwall/BrickWallRenderPipeline.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FourCC.h"
 
@@ -9,6 +10,7 @@ namespace lustrane {
 class BrickWallFilter : public Filter {
 public:
     static constexpr std::int32_t kCode = fourCC("lubW");
+    static const EffectIdentity kIdentity;
 
     static constexpr std::int32_t kBrickHeight = fourCC("BKys");
     static constexpr std::int32_t kAspectRatio = fourCC("BKas");

@@ -2,6 +2,9 @@
 
 namespace lustrane {
 
+const EffectIdentity BrushedMetalFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Brushed Metal"),
+                                                      18, false};
+
 BrushedMetalFilter::BrushedMetalFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int BrushedMetalFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity ChromeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Chrome"), 2, false};
+
 ChromeFilter::ChromeFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int ChromeFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity CloudsFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Clouds"), 19, false};
+
 CloudsFilter::CloudsFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int CloudsFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -3,6 +3,8 @@
 
 namespace lustrane {
 
+const EffectIdentity CoronaFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Corona"), 3, false};
+
 CoronaFilter::CoronaFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int CoronaFilter::outputLayerMode(int, const ParameterMap& parameters) const {

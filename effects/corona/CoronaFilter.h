@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/corona/CoronaRenderPipeline.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FourCC.h"
 
@@ -9,6 +10,7 @@ namespace lustrane {
 class CoronaFilter : public Filter {
 public:
     static constexpr std::int32_t kCode = fourCC("lucO");
+    static const EffectIdentity kIdentity;
     static constexpr std::int32_t kMaskSelection = fourCC("COfo");
 
     CoronaFilter();

@@ -2,6 +2,9 @@
 
 namespace lustrane {
 
+const EffectIdentity DiamondPlateFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Diamond Plate"),
+                                                      20, false};
+
 DiamondPlateFilter::DiamondPlateFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int DiamondPlateFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity DripFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Drip"), 4, false};
+
 DripFilter::DripFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int DripFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -2,6 +2,9 @@
 
 namespace lustrane {
 
+const EffectIdentity ElectrifyFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Electrify"), 5,
+                                                   false};
+
 ElectrifyFilter::ElectrifyFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int ElectrifyFilter::outputLayerMode(int, const ParameterMap&) const {

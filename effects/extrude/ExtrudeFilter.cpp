@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity ExtrudeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Extrude"), 6, false};
+
 ExtrudeFilter::ExtrudeFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int ExtrudeFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity FireFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Fire"), 7, false};
+
 FireFilter::FireFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int FireFilter::outputLayerMode(int, const ParameterMap&) const {

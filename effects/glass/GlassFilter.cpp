@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity GlassFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glass"), 8, false};
+
 GlassFilter::GlassFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int GlassFilter::outputLayerMode(int, const ParameterMap&) const {

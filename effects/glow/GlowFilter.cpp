@@ -3,6 +3,8 @@
 
 namespace lustrane {
 
+const EffectIdentity GlowFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glow"), 9, false};
+
 GlowFilter::GlowFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int GlowFilter::outputLayerMode(int, const ParameterMap& parameters) const {

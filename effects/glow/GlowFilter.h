@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/glow/GlowRenderPipeline.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FourCC.h"
 
@@ -9,6 +10,7 @@ namespace lustrane {
 class GlowFilter : public Filter {
 public:
     static constexpr std::int32_t kCode = fourCC("lugL");
+    static const EffectIdentity kIdentity;
     static constexpr std::int32_t kGlowType = fourCC("GLty");
     static constexpr std::int32_t kOutsideGlow = fourCC("GLoo");
 

@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity IciclesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Icicles"), 10, false};
+
 IciclesFilter::IciclesFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int IciclesFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/icicles/IciclesRenderPipeline.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FourCC.h"
 
@@ -9,6 +10,7 @@ namespace lustrane {
 class IciclesFilter : public Filter {
 public:
     static constexpr std::int32_t kCode = fourCC("luiC");
+    static const EffectIdentity kIdentity;
 
     IciclesFilter();
 

@@ -2,6 +2,9 @@
 
 namespace lustrane {
 
+const EffectIdentity LightningFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Lightning"), 21,
+                                                   false};
+
 LightningFilter::LightningFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int LightningFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/lightning/LightningRenderPipeline.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FourCC.h"
 
@@ -9,6 +10,7 @@ namespace lustrane {
 class LightningFilter : public Filter {
 public:
     static constexpr std::int32_t kCode = fourCC("luLi");
+    static const EffectIdentity kIdentity;
 
     LightningFilter();
 

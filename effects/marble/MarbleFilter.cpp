@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity MarbleFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Marble"), 22, false};
+
 MarbleFilter::MarbleFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int MarbleFilter::outputLayerMode(int, const ParameterMap&) const {

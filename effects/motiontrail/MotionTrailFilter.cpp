@@ -2,6 +2,9 @@
 
 namespace lustrane {
 
+const EffectIdentity MotionTrailFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Motion Trail"), 11,
+                                                     false};
+
 MotionTrailFilter::MotionTrailFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int MotionTrailFilter::outputLayerMode(int, const ParameterMap&) const {

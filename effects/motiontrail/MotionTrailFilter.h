@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/motiontrail/MotionTrailRenderPipeline.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FourCC.h"
 
@@ -9,6 +10,7 @@ namespace lustrane {
 class MotionTrailFilter : public Filter {
 public:
     static constexpr std::int32_t kCode = fourCC("lumT");
+    static const EffectIdentity kIdentity;
 
     MotionTrailFilter();
 

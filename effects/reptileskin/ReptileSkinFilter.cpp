@@ -2,6 +2,9 @@
 
 namespace lustrane {
 
+const EffectIdentity ReptileSkinFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Reptile Skin"), 23,
+                                                     false};
+
 ReptileSkinFilter::ReptileSkinFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int ReptileSkinFilter::outputLayerMode(int, const ParameterMap&) const {

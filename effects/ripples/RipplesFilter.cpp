@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity RipplesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Ripples"), 24, false};
+
 RipplesFilter::RipplesFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int RipplesFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity RustFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Rust"), 12, false};
+
 RustFilter::RustFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int RustFilter::outputLayerMode(int, const ParameterMap&) const {

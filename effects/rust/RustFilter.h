@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/rust/RustRenderPipeline.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FourCC.h"
 
@@ -9,6 +10,7 @@ namespace lustrane {
 class RustFilter : public Filter {
 public:
     static constexpr std::int32_t kCode = fourCC("lurU");
+    static const EffectIdentity kIdentity;
 
     RustFilter();
 

@@ -3,6 +3,8 @@
 
 namespace lustrane {
 
+const EffectIdentity ShadowFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Shadow"), 13, false};
+
 ShadowFilter::ShadowFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int ShadowFilter::outputLayerMode(int, const ParameterMap& parameters) const {

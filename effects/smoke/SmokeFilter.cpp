@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity SmokeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Smoke"), 14, false};
+
 SmokeFilter::SmokeFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int SmokeFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity SnowDriftFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Snow"), 15, false};
+
 SnowDriftFilter::SnowDriftFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int SnowDriftFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity SquintFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Squint"), 25, false};
+
 SquintFilter::SquintFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int SquintFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity StarFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Star"), 27, false};
+
 StarFilter::StarFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int StarFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -2,6 +2,9 @@
 
 namespace lustrane {
 
+const EffectIdentity StoneWallFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Stone Wall"), 26,
+                                                   false};
+
 StoneWallFilter::StoneWallFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int StoneWallFilter::outputLayerMode(int, const ParameterMap&) const {

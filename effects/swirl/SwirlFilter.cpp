@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity SwirlFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Swirl"), 28, false};
+
 SwirlFilter::SwirlFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int SwirlFilter::outputLayerMode(int, const ParameterMap&) const {

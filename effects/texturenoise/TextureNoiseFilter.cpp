@@ -2,6 +2,9 @@
 
 namespace lustrane {
 
+const EffectIdentity TextureNoiseFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Texture Noise"),
+                                                      29, false};
+
 TextureNoiseFilter::TextureNoiseFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int TextureNoiseFilter::outputLayerMode(int, const ParameterMap&) const {

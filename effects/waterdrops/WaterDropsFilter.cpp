@@ -2,6 +2,9 @@
 
 namespace lustrane {
 
+const EffectIdentity WaterDropsFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Water Drops"), 30,
+                                                    false};
+
 WaterDropsFilter::WaterDropsFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int WaterDropsFilter::outputLayerMode(int, const ParameterMap&) const {

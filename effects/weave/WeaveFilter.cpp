@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity WeaveFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Weave"), 31, false};
+
 WeaveFilter::WeaveFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int WeaveFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -2,6 +2,8 @@
 
 namespace lustrane {
 
+const EffectIdentity WoodFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Wood"), 32, false};
+
 WoodFilter::WoodFilter() : m_pipeline8(this), m_pipeline16(this) {}
 
 int WoodFilter::outputLayerMode(int, const ParameterMap&) const {
