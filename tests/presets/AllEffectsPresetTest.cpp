@@ -45,32 +45,33 @@ class AllEffectsPresets : public ::testing::TestWithParam<EffectIdentity> {};
 TEST_P(AllEffectsPresets, RoundTripKeepsEveryParameter) {
     const std::int32_t code = GetParam().code;
     createFilter(0); // every effect's parameters registered
-    const test::SweepSetting setting = test::sweepSetting(code);
-    const ParameterMap defaults = test::sweepParameters(setting);
-    ParameterMap movedMap = defaults;
-    for (std::int32_t key : test::effectKeys(code))
-        movedMap.insert(key, movedValue(key, defaults.value(key)));
-    const ParameterMap& moved = movedMap;
+    for (const ParameterMap& defaults : test::sweepParameters(test::sweepSetting(code))) {
+        ParameterMap movedMap = defaults;
+        for (std::int32_t key : test::effectKeys(code))
+            movedMap.insert(key, movedValue(key, defaults.value(key)));
+        const ParameterMap& moved = movedMap;
 
-    for (const ParameterMap* original : {&defaults, &moved}) {
-        SCOPED_TRACE(original == &defaults ? "defaults" : "moved");
-        ParameterMap written = *original;
-        written.insert(keys::LanguageNames, QVariantMap{{QStringLiteral("en-us"), QStringLiteral("Sweep")}});
-        const QString xml = writePresetXml(written);
-        ParameterMap back = newParameterMap();
-        bool changed = false;
-        ASSERT_TRUE(readPresetXml(xml, back, changed));
-        EXPECT_EQ(back.value(keys::FilterMode).toInt(), code);
-        int saved = 0;
-        for (std::int32_t key : test::effectKeys(code)) {
-            if (!isSavedParameter(key, code))
-                continue;
-            SCOPED_TRACE(parameterDisplayName(key).toStdString());
-            EXPECT_EQ(back.value(key), original->value(key));
-            EXPECT_EQ(back.value(key).type(), original->value(key).type());
-            ++saved;
+        for (const ParameterMap* original : {&defaults, &moved}) {
+            SCOPED_TRACE(original == &defaults ? "as set" : "moved");
+            ParameterMap written = *original;
+            written.insert(keys::LanguageNames,
+                           QVariantMap{{QStringLiteral("en-us"), QStringLiteral("Sweep")}});
+            const QString xml = writePresetXml(written);
+            ParameterMap back = newParameterMap();
+            bool changed = false;
+            ASSERT_TRUE(readPresetXml(xml, back, changed));
+            EXPECT_EQ(back.value(keys::FilterMode).toInt(), code);
+            int saved = 0;
+            for (std::int32_t key : test::effectKeys(code)) {
+                if (!isSavedParameter(key, code))
+                    continue;
+                SCOPED_TRACE(parameterDisplayName(key).toStdString());
+                EXPECT_EQ(back.value(key), original->value(key));
+                EXPECT_EQ(back.value(key).type(), original->value(key).type());
+                ++saved;
+            }
+            EXPECT_GT(saved, 0);
         }
-        EXPECT_GT(saved, 0);
     }
 }
 

@@ -41,24 +41,7 @@ template <class T> class BevelRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
 TYPED_TEST_SUITE(BevelRender, SampleTypes);
 
-TYPED_TEST(BevelRender, SameSeedSamePixelsForAnyTilingAndThreads) {
-    using T = TypeParam;
-    for (int channels : {3, 4}) {
-        SCOPED_TRACE(channels);
-        const BufferPtr input = picture<T>(channels);
-        ParameterMap parameters = test::effectDefaults<BevelFilter>();
-        parameters.insert(BevelFilter::kSurface, BevelFilter::kLumps);
-        parameters.insert(BevelFilter::kDarken, 40);
-        const BufferPtr reference = test::renderTiled<T>(100000, umbrella(), input, false, parameters);
-        const BufferPtr tiled = test::renderTiled<T>(37, umbrella(), input, true, parameters);
-        EXPECT_TRUE(test::sameSamples(*reference, *tiled));
-        EXPECT_FALSE(test::sameSamples(*reference, *input));
-
-        parameters.insert(BevelFilter::kSeed, 2);
-        const BufferPtr reseeded = test::renderTiled<T>(37, umbrella(), input, true, parameters);
-        EXPECT_FALSE(test::sameSamples(*reference, *reseeded));
-    }
-}
+// Tilings, thread counts, seeds and depths are checked by the sweep over every effect.
 
 struct OnePoolThread {
     OnePoolThread() : m_count(QThreadPool::globalInstance()->maxThreadCount()) {
@@ -164,17 +147,6 @@ TYPED_TEST(BevelRender, RendersAfterOthersGiveAFreshFiltersPixels) {
             test::renderTiled<T>(100000, umbrella(), *c.picture, true, *c.parameters, *c.mask);
         EXPECT_TRUE(test::sameSamples(*fresh, *again));
     }
-}
-
-TEST(BevelRenderDepths, SixteenBitsReducedStayNearEightBits) {
-    const ParameterMap parameters = test::effectDefaults<BevelFilter>();
-    const BufferPtr out8 = test::renderTiled<uchar>(64, umbrella(), picture<uchar>(3), true, parameters);
-    const BufferPtr out16 = test::renderTiled<ushort>(64, umbrella(), picture<ushort>(3), true, parameters);
-    const test::DepthDifference d = test::depthDifference(*out8, *out16);
-    // Samples are written back truncated, so the 8-bit result may lie below the
-    // reduced 16-bit one; never above the rounding step.
-    EXPECT_LE(d.below, 3);
-    EXPECT_LE(d.above, 1);
 }
 
 } // namespace

@@ -35,31 +35,19 @@ template <class T> class BrickWallRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
 TYPED_TEST_SUITE(BrickWallRender, SampleTypes);
 
-TYPED_TEST(BrickWallRender, SameSeedSamePixelsForAnyTilingAndThreads) {
-    using T = TypeParam;
-    for (int channels : {3, 4}) {
-        SCOPED_TRACE(channels);
-        const BufferPtr input = picture<T>(channels);
-        ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
-        parameters.insert(BrickWallFilter::kSurfaceDetail, 60);
-        parameters.insert(BrickWallFilter::kHighlight, 40);
-        const BufferPtr reference = test::renderTiled<T>(100000, umbrella(), input, false, parameters);
-        const BufferPtr tiled = test::renderTiled<T>(37, umbrella(), input, true, parameters);
-        EXPECT_TRUE(test::sameSamples(*reference, *tiled));
-        EXPECT_FALSE(test::sameSamples(*reference, *input));
+// Tilings, thread counts, seeds and depths are checked by the sweep over every effect.
 
-        parameters.insert(BrickWallFilter::kSeed, 2);
-        const BufferPtr reseeded = test::renderTiled<T>(37, umbrella(), input, true, parameters);
-        EXPECT_FALSE(test::sameSamples(*reference, *reseeded));
-        if (channels == 4) {
-            // Both colours carry full alpha, and the whole picture is the working area.
-            for (int y = 0; y < kBounds.bottom; ++y)
-                for (int x = 0; x < kBounds.right; ++x) {
-                    ASSERT_EQ(reinterpret_cast<const T*>(reference->pixelAddress(x, y))[3],
-                              SampleTraits<T>::full);
-                }
+TYPED_TEST(BrickWallRender, FourChannelsComeOutOpaque) {
+    using T = TypeParam;
+    ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
+    parameters.insert(BrickWallFilter::kSurfaceDetail, 60);
+    parameters.insert(BrickWallFilter::kHighlight, 40);
+    const BufferPtr out = test::renderEffect<T>(umbrella(), picture<T>(4), true, parameters);
+    // Both colours carry full alpha, and the whole picture is the working area.
+    for (int y = 0; y < kBounds.bottom; ++y)
+        for (int x = 0; x < kBounds.right; ++x) {
+            ASSERT_EQ(reinterpret_cast<const T*>(out->pixelAddress(x, y))[3], SampleTraits<T>::full);
         }
-    }
 }
 
 TYPED_TEST(BrickWallRender, OutputStaysInsideTheSelection) {
@@ -70,17 +58,6 @@ TYPED_TEST(BrickWallRender, OutputStaysInsideTheSelection) {
         test::renderTiled<T>(50, umbrella(), input, true, test::effectDefaults<BrickWallFilter>(), mask);
     EXPECT_EQ(test::changedPixels(*out, *input, 80, kBounds.right, 3), 0);
     EXPECT_GT(test::changedPixels(*out, *input, 0, 80, 3), 80 * kBounds.bottom / 2);
-}
-
-TEST(BrickWallRenderDepths, SixteenBitsReducedStayNearEightBits) {
-    const ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
-    const BufferPtr out8 = test::renderTiled<uchar>(64, umbrella(), picture<uchar>(3), true, parameters);
-    const BufferPtr out16 = test::renderTiled<ushort>(64, umbrella(), picture<ushort>(3), true, parameters);
-    const test::DepthDifference d = test::depthDifference(*out8, *out16);
-    // The 8-bit path truncates three times (noisy colour, blend, shaded sample),
-    // so it may lie up to three levels below; never above the rounding step.
-    EXPECT_LE(d.below, 3);
-    EXPECT_LE(d.above, 1);
 }
 
 } // namespace

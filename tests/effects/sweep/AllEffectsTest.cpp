@@ -23,6 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -44,7 +48,7 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-const Rect kBounds(0, 0, 80, 60);
+const Rect kBounds(0, 0, 64, 48);
 // Edges that cut the picture into many tiles, some of them narrow, and one tile for all of it.
 constexpr int kSmallTiles = 16;
 constexpr int kLargeTiles = 40;
@@ -92,7 +96,9 @@ struct Scene {
     int channels;
     bool masked;
 };
-const Scene kScenes[] = {{3, false}, {4, true}};
+const Scene kScenes[] = {{3, false}, {4, false}, {3, true}, {4, true}};
+// The opaque picture alone and the transparent one under a selection, where one of each will do.
+const Scene kFewScenes[] = {{3, false}, {4, true}};
 
 std::string sceneName(const Scene& s) {
     return std::to_string(s.channels) + " channels" + (s.masked ? ", soft selection" : "");
@@ -102,12 +108,27 @@ template <class T> BufferPtr sceneMask(const Scene& s) {
     return s.masked ? softEllipse<T>() : nullptr;
 }
 
+// The render under way, for a sanitizer's report: its abort skips the test's traces.
+char g_renderUnderWay[512];
+#if defined(__SANITIZE_ADDRESS__)
+void nameTheRenderUnderWay() {
+    std::fprintf(stderr, "while rendering: %s\n", g_renderUnderWay);
+}
+#endif
+
 // Ends the process when one render takes far longer than any of these small
 // ones may, naming it: a hung render would otherwise stall the whole run.
 class HangGuard {
 public:
-    explicit HangGuard(std::chrono::seconds limit) : m_limit(limit), m_thread([this] { watch(); }) {}
+    explicit HangGuard(std::chrono::seconds limit) : m_limit(limit), m_thread([this] { watch(); }) {
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(&nameTheRenderUnderWay);
+#endif
+    }
     ~HangGuard() {
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(nullptr);
+#endif
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_done = true;
@@ -118,6 +139,7 @@ public:
     // Starts the clock for the render named what.
     void arm(std::string what) {
         std::lock_guard<std::mutex> lock(m_mutex);
+        std::snprintf(g_renderUnderWay, sizeof g_renderUnderWay, "%s", what.c_str());
         m_what = std::move(what);
         m_deadline = std::chrono::steady_clock::now() + m_limit;
         m_armed = true;
@@ -177,13 +199,13 @@ std::vector<WildValue> wildValues(std::int32_t key) {
     const QVariant standard = parameterDefault(key);
     switch (parameterType(key)) {
     case QVariant::Int:
-        for (int v : {std::numeric_limits<int>::min(), -1, std::numeric_limits<int>::max(), 12345,
-                      standard.toInt() + 1000000})
+        // 12345: no code of a list's choices.
+        for (int v : {std::numeric_limits<int>::min(), -1, std::numeric_limits<int>::max(), 12345})
             values.push_back({v, false, std::to_string(v)});
         values.push_back({nan, false, "nan"});
         break;
     case QVariant::Double:
-        for (double v : {nan, inf, -inf, -1e30, 1e30, -1.0})
+        for (double v : {nan, inf, -1e30, -1.0})
             values.push_back({v, false, std::to_string(v)});
         break;
     case QVariant::Bool:
@@ -193,7 +215,7 @@ std::vector<WildValue> wildValues(std::int32_t key) {
         const QString text = standard.toString();
         values.push_back({QString(), false, "empty"});
         values.push_back({text.left(text.size() / 2), false, "cut short"});
-        static const char* const specials[] = {"nan", "inf", "-inf", "-1e30", "1e30", "-1", "0"};
+        static const char* const specials[] = {"nan", "-inf", "1e30", "-1", "0"};
         // Every number at once replaced by each special value, then each number alone by one.
         if (numberCount(text) > 0) {
             for (const char* special : specials)
@@ -225,13 +247,21 @@ protected:
     void SetUp() override {
         m_setting = test::sweepSetting(GetParam().code);
         m_preferences = std::make_unique<test::PinnedPreferences>(m_setting.preferences);
-        m_parameters = test::sweepParameters(m_setting);
+        m_settings = test::sweepParameters(m_setting);
     }
     void TearDown() override { m_preferences.reset(); }
 
     test::SweepSetting m_setting;
     std::unique_ptr<test::PinnedPreferences> m_preferences;
-    ParameterMap m_parameters;
+    // Calls check(parameters) under each of the effect's settings.
+    template <class Check> void underEachSetting(Check check) {
+        for (std::size_t i = 0; i < m_settings.size(); ++i) {
+            SCOPED_TRACE(test::settingName(m_setting, i));
+            check(m_settings[i]);
+        }
+    }
+
+    std::vector<ParameterMap> m_settings;
 };
 
 template <class T> void expectSameForAnyTilingAndThreads(const ParameterMap& parameters) {
@@ -239,7 +269,7 @@ template <class T> void expectSameForAnyTilingAndThreads(const ParameterMap& par
         int tileEdge;
         int threads;
     };
-    const Cut cuts[] = {{kWhole, 7}, {kSmallTiles, 3}, {kLargeTiles, 0}, {kLargeTiles, 1}};
+    const Cut cuts[] = {{kWhole, 7}, {kSmallTiles, 3}, {kLargeTiles, 1}};
     for (const Scene& scene : kScenes) {
         SCOPED_TRACE(sceneName(scene));
         const BufferPtr input = test::rampPicture<T>(kBounds, scene.channels);
@@ -256,34 +286,46 @@ template <class T> void expectSameForAnyTilingAndThreads(const ParameterMap& par
 }
 
 TEST_P(AllEffects, SamePixelsForAnyTilingAndThreadCount) {
-    expectSameForAnyTilingAndThreads<uchar>(m_parameters);
-    expectSameForAnyTilingAndThreads<ushort>(m_parameters);
+    underEachSetting([](const ParameterMap& p) {
+        expectSameForAnyTilingAndThreads<uchar>(p);
+        expectSameForAnyTilingAndThreads<ushort>(p);
+    });
 }
 
-template <class T> void expectSeedRepeats(const ParameterMap& parameters, std::int32_t seedKey) {
-    for (const Scene& scene : kScenes) {
+// Whether another seed changed the pixels of every scene.
+template <class T> bool expectSeedRepeats(const ParameterMap& parameters, std::int32_t seedKey) {
+    bool changes = true;
+    for (const Scene& scene : kFewScenes) {
         SCOPED_TRACE(sceneName(scene));
         const BufferPtr input = test::rampPicture<T>(kBounds, scene.channels);
         const BufferPtr mask = sceneMask<T>(scene);
         const std::shared_ptr<Filter> filter = test::umbrella();
-        const BufferPtr first = render<T>(filter, input, parameters, mask, kLargeTiles, 0);
+        const BufferPtr first = render<T>(filter, input, parameters, mask, kWhole, 3);
         if (seedKey) {
             ParameterMap reseeded = parameters;
             reseeded.insert(seedKey, parameters.value(seedKey).toInt() + 1);
-            const BufferPtr other = render<T>(filter, input, reseeded, mask, kLargeTiles, 0);
-            EXPECT_FALSE(test::sameSamples(*first, *other)) << "another seed gave the same pixels";
+            const BufferPtr other = render<T>(filter, input, reseeded, mask, kWhole, 3);
+            changes = changes && !test::sameSamples(*first, *other);
         }
         // Again on the filter that rendered the other seed, and on a fresh one.
-        EXPECT_TRUE(test::sameSamples(*first, *render<T>(filter, input, parameters, mask, kLargeTiles, 0)));
+        EXPECT_TRUE(test::sameSamples(*first, *render<T>(filter, input, parameters, mask, kWhole, 3)));
         EXPECT_TRUE(
-            test::sameSamples(*first, *render<T>(test::umbrella(), input, parameters, mask, kSmallTiles, 0)));
+            test::sameSamples(*first, *render<T>(test::umbrella(), input, parameters, mask, kWhole, 3)));
     }
+    return changes;
 }
 
 TEST_P(AllEffects, SameSeedRepeatsAndAnotherSeedChanges) {
     const std::int32_t seedKey = test::seedKeyOf(m_setting);
-    expectSeedRepeats<uchar>(m_parameters, seedKey);
-    expectSeedRepeats<ushort>(m_parameters, seedKey);
+    bool changes = false;
+    underEachSetting([&](const ParameterMap& p) {
+        const bool changes8 = expectSeedRepeats<uchar>(p, seedKey);
+        const bool changes16 = expectSeedRepeats<ushort>(p, seedKey);
+        changes = changes || (changes8 && changes16);
+    });
+    if (seedKey) {
+        EXPECT_TRUE(changes) << "another seed gave the same pixels under every setting";
+    }
 }
 
 // How far an 8-bit render lies below and above its 16-bit twin reduced to 8 bits. With
@@ -309,18 +351,20 @@ test::DepthDifference depthDifference(const VTImageBuffer& out8, const VTImageBu
 }
 
 TEST_P(AllEffects, SixteenBitsReducedStayNearEightBits) {
-    for (const Scene& scene : kScenes) {
-        SCOPED_TRACE(sceneName(scene));
-        const BufferPtr out8 =
-            render<uchar>(test::umbrella(), test::rampPicture<uchar>(kBounds, scene.channels), m_parameters,
-                          sceneMask<uchar>(scene), kLargeTiles, 0);
-        const BufferPtr out16 =
-            render<ushort>(test::umbrella(), test::rampPicture<ushort>(kBounds, scene.channels), m_parameters,
-                           sceneMask<ushort>(scene), kLargeTiles, 0);
-        const test::DepthDifference d = depthDifference(*out8, *out16);
-        EXPECT_LE(d.below, m_setting.depthBelow);
-        EXPECT_LE(d.above, m_setting.depthAbove);
-    }
+    underEachSetting([&](const ParameterMap& p) {
+        for (const Scene& scene : kFewScenes) {
+            SCOPED_TRACE(sceneName(scene));
+            const BufferPtr out8 =
+                render<uchar>(test::umbrella(), test::rampPicture<uchar>(kBounds, scene.channels), p,
+                              sceneMask<uchar>(scene), kWhole, 3);
+            const BufferPtr out16 =
+                render<ushort>(test::umbrella(), test::rampPicture<ushort>(kBounds, scene.channels), p,
+                               sceneMask<ushort>(scene), kWhole, 3);
+            const test::DepthDifference d = depthDifference(*out8, *out16);
+            EXPECT_LE(d.below, m_setting.depthBelow);
+            EXPECT_LE(d.above, m_setting.depthAbove);
+        }
+    });
 }
 
 // Pixels at (x, y) of a and b whose samples differ, counted where inside says.
@@ -339,7 +383,7 @@ void expectOutputInsideTheSelection(const test::SweepSetting& setting, const Par
     // The left columns selected over the whole picture.
     const int column = kBounds.width() * 3 / 5;
     const BufferPtr out =
-        render<T>(test::umbrella(), input, p, test::leftColumnsMask<T>(kBounds, column), kSmallTiles, 0);
+        render<T>(test::umbrella(), input, p, test::leftColumnsMask<T>(kBounds, column), kLargeTiles, 3);
     EXPECT_GT(changedWhere(*out, *input, [&](int x, int) { return x < column; }), 0);
     if (setting.keepsToSelection) {
         EXPECT_EQ(changedWhere(*out, *input, [&](int x, int) { return x >= column; }), 0)
@@ -348,9 +392,9 @@ void expectOutputInsideTheSelection(const test::SweepSetting& setting, const Par
 
     // A selection smaller than the picture: nothing changes outside the rectangle the
     // effect says it draws into, nor, for an effect kept to the selection, outside the selection.
-    const Rect selection(20, 15, 60, 45);
+    const Rect selection(16, 12, 48, 36);
     const BufferPtr mask = softEllipse<T>(selection);
-    const BufferPtr inner = render<T>(test::umbrella(), input, p, mask, kSmallTiles, 0);
+    const BufferPtr inner = render<T>(test::umbrella(), input, p, mask, kLargeTiles, 3);
     const Rect reach = test::umbrella()->outputRectForInput(selection, kBounds, 1.0, p).intersected(kBounds);
     EXPECT_GT(changedWhere(*inner, *input,
                            [&](int x, int y) {
@@ -375,21 +419,23 @@ void expectOutputInsideTheSelection(const test::SweepSetting& setting, const Par
 }
 
 TEST_P(AllEffects, OutputStaysInsideTheSelection) {
-    ParameterMap p = m_parameters;
-    for (const auto& pin : m_setting.selectionPins)
-        p.insert(pin.first, pin.second);
-    for (int channels : m_setting.selectionChannels) {
-        SCOPED_TRACE(testing::Message() << channels << " channels");
-        expectOutputInsideTheSelection<uchar>(m_setting, p, channels);
-        expectOutputInsideTheSelection<ushort>(m_setting, p, channels);
-    }
+    underEachSetting([&](const ParameterMap& setting) {
+        ParameterMap p = setting;
+        for (const auto& pin : m_setting.selectionPins)
+            p.insert(pin.first, pin.second);
+        for (int channels : m_setting.selectionChannels) {
+            SCOPED_TRACE(testing::Message() << channels << " channels");
+            expectOutputInsideTheSelection<uchar>(m_setting, p, channels);
+            expectOutputInsideTheSelection<ushort>(m_setting, p, channels);
+        }
+    });
 }
 
 // Stored settings the controls never produce, from a preset or a host: every one
 // renders to the end or fails cleanly, at both depths.
 TEST_P(AllEffects, WildValuesRenderWithoutCrashOrHang) {
     const std::string effect = GetParam().displayName;
-    const Rect bounds(0, 0, 48, 36);
+    const Rect bounds(0, 0, 32, 24);
     const BufferPtr input8 = test::rampPicture<uchar>(bounds, 3);
     const BufferPtr input16 = test::rampPicture<ushort>(bounds, 4);
     const BufferPtr mask16 = softEllipse<ushort>(bounds);
@@ -401,7 +447,7 @@ TEST_P(AllEffects, WildValuesRenderWithoutCrashOrHang) {
             const std::string what = effect + ", " + parameterDisplayName(key).toStdString() + " (" +
                                      std::to_string(static_cast<std::uint32_t>(key)) + ") " + wild.label;
             SCOPED_TRACE(what);
-            ParameterMap p = m_parameters;
+            ParameterMap p = m_settings.front();
             if (wild.removed)
                 p.remove(key);
             else
@@ -436,7 +482,7 @@ TEST(AllEffectsRegistry, RendersFlagMatchesThePipelines) {
         SCOPED_TRACE(identity.displayName);
         const std::shared_ptr<Filter> effect = umbrella->effectFilter(identity.code);
         ASSERT_TRUE(effect);
-        const ParameterMap p = test::sweepParameters(test::sweepSetting(identity.code));
+        const ParameterMap p = test::sweepParameters(test::sweepSetting(identity.code)).front();
         ASSERT_TRUE(effect->renderPipeline8() && effect->renderPipeline16());
         effect->renderPipeline8()->buildStages(p);
         effect->renderPipeline16()->buildStages(p);

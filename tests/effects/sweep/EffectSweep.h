@@ -65,8 +65,9 @@ using ParameterPins = std::vector<std::pair<std::int32_t, QVariant>>;
 // needs a row only where one of those does not hold, and the row says why.
 struct SweepSetting {
     std::int32_t code = 0;
-    // Values that replace the defaults in every check.
-    ParameterPins pins;
+    // Every check runs under each of these, values over the defaults; another seed
+    // must change the pixels under at least one of them.
+    std::vector<ParameterPins> settings{ParameterPins{}};
     std::vector<PinnedPreference> preferences;
     // 0: the effect's own "Random Seed" parameter or 'RndS', when it has one.
     std::int32_t seedKey = 0;
@@ -86,7 +87,7 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         std::vector<SweepSetting> rows;
         SweepSetting animalFur;
         animalFur.code = AnimalFurFilter::kCode;
-        animalFur.pins = {{animalfur::HairLength, ScaledValue(ScaledValue::kFixed, 17).toString()}};
+        animalFur.settings = {{{animalfur::HairLength, ScaledValue(ScaledValue::kFixed, 17).toString()}}};
         animalFur.selectionPins = {{animalfur::DrawsOutsideSelection, false},
                                    {animalfur::PatternType, animalfur::OriginalImage}};
         animalFur.depthBelow = animalFur.depthAbove = 255;
@@ -100,7 +101,7 @@ inline const std::vector<SweepSetting>& sweepSettings() {
 
         SweepSetting bevel;
         bevel.code = BevelFilter::kCode;
-        bevel.pins = {{BevelFilter::kSurface, BevelFilter::kLumps}, {BevelFilter::kDarken, 40}};
+        bevel.settings = {{}, {{BevelFilter::kSurface, BevelFilter::kLumps}, {BevelFilter::kDarken, 40}}};
         bevel.selectionChannels = {3};
         bevel.depthBelow = 3;
         bevel.depthAbove = 1;
@@ -110,7 +111,7 @@ inline const std::vector<SweepSetting>& sweepSettings() {
 
         SweepSetting brickWall;
         brickWall.code = BrickWallFilter::kCode;
-        brickWall.pins = {{BrickWallFilter::kSurfaceDetail, 60}, {BrickWallFilter::kHighlight, 40}};
+        brickWall.settings = {{}, {{BrickWallFilter::kSurfaceDetail, 60}, {BrickWallFilter::kHighlight, 40}}};
         brickWall.depthBelow = 3;
         brickWall.depthAbove = 1;
         brickWall.why = "rough surfaces and a highlight put the seeded noise into every shading step; "
@@ -160,15 +161,29 @@ inline std::int32_t seedKeyOf(const SweepSetting& setting) {
     return 0;
 }
 
-// Every parameter of the effect at its default, the effect selected and the row's pins applied.
-inline ParameterMap sweepParameters(const SweepSetting& setting) {
-    ParameterMap map;
+// Every parameter of the effect at its default, the effect selected, under each of the row's settings.
+inline std::vector<ParameterMap> sweepParameters(const SweepSetting& setting) {
+    ParameterMap defaults;
     for (std::int32_t key : parameterKeysOfEffect(setting.code))
-        map.insert(key, parameterDefault(key));
-    map.insert(keys::FilterMode, setting.code);
-    for (const auto& pin : setting.pins)
-        map.insert(pin.first, pin.second);
-    return map;
+        defaults.insert(key, parameterDefault(key));
+    defaults.insert(keys::FilterMode, setting.code);
+    std::vector<ParameterMap> maps;
+    for (const ParameterPins& pins : setting.settings) {
+        ParameterMap map = defaults;
+        for (const auto& pin : pins)
+            map.insert(pin.first, pin.second);
+        maps.push_back(map);
+    }
+    return maps;
+}
+
+// What a trace names the setting by.
+inline std::string settingName(const SweepSetting& setting, std::size_t index) {
+    std::string name = "setting " + std::to_string(index);
+    for (const auto& pin : setting.settings[index])
+        name +=
+            ", " + parameterDisplayName(pin.first).toStdString() + " " + pin.second.toString().toStdString();
+    return name;
 }
 
 // text with its i-th number replaced by replacement(i, number).
