@@ -45,6 +45,7 @@ template <class F> void add() {
 }
 } // namespace
 
+// One line per effect; its identity and its parameters come with its filter class.
 void registerEffectFilters() {
     add<AnimalFurFilter>();
     add<BacklightFilter>();

@@ -5,14 +5,11 @@ namespace lustrane {
 const EffectIdentity ElectrifyFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Electrify"), 5,
                                                    false};
 
-ElectrifyFilter::ElectrifyFilter() : m_pipeline8(this), m_pipeline16(this) {}
+ElectrifyFilter::ElectrifyFilter() : EffectFilterWith(kCode) {}
 
 int ElectrifyFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void ElectrifyFilter::defineParameters() {}
 
 QString ElectrifyFilter::shortName() const {
     return QStringLiteral("Electrify");

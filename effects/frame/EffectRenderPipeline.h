@@ -12,9 +12,14 @@ namespace lustrane {
 // How large an effect's render tiles may be: a 2000 × 2000 tile costs
 // referenceMiB, and the tiles of a render take between a tenth and
 // highestShare of the physical memory as the "Favor Speed Factor" rises.
+// A fixed edge, when set, replaces all of that (an effect that must see the
+// whole area at once).
 struct TileMemory {
     int referenceMiB = 100;
     float highestShare = 0.3f;
+    int fixedEdge = 0;
+
+    static TileMemory fixed(int edge) { return TileMemory{100, 0.3f, edge}; }
 };
 
 // The pipeline every effect derives from: square tiles sized for the
@@ -30,8 +35,10 @@ public:
         return area.splitIntoTiles(tileEdge());
     }
 
-    // The process-wide tile edge, when one is set, replaces the memory budget.
+    // The process-wide tile edge, when one is set, replaces the memory budget but not a fixed edge.
     int tileEdge() const {
+        if (m_memory.fixedEdge > 0)
+            return m_memory.fixedEdge;
         const int edge = tileEdgeOverride();
         return edge > 0 ? edge : preferredRenderTileSize(m_memory.referenceMiB, m_memory.highestShare);
     }

@@ -5,14 +5,11 @@ namespace lustrane {
 const EffectIdentity LightningFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Lightning"), 21,
                                                    false};
 
-LightningFilter::LightningFilter() : m_pipeline8(this), m_pipeline16(this) {}
+LightningFilter::LightningFilter() : EffectFilterWith(kCode) {}
 
 int LightningFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void LightningFilter::defineParameters() {}
 
 QString LightningFilter::shortName() const {
     return QStringLiteral("Lightning");

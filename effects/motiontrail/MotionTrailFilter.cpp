@@ -5,14 +5,11 @@ namespace lustrane {
 const EffectIdentity MotionTrailFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Motion Trail"), 11,
                                                      false};
 
-MotionTrailFilter::MotionTrailFilter() : m_pipeline8(this), m_pipeline16(this) {}
+MotionTrailFilter::MotionTrailFilter() : EffectFilterWith(kCode) {}
 
 int MotionTrailFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void MotionTrailFilter::defineParameters() {}
 
 QString MotionTrailFilter::shortName() const {
     return QStringLiteral("MotionTrail");

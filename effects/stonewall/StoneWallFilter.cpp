@@ -5,14 +5,11 @@ namespace lustrane {
 const EffectIdentity StoneWallFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Stone Wall"), 26,
                                                    false};
 
-StoneWallFilter::StoneWallFilter() : m_pipeline8(this), m_pipeline16(this) {}
+StoneWallFilter::StoneWallFilter() : EffectFilterWith(kCode) {}
 
 int StoneWallFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void StoneWallFilter::defineParameters() {}
 
 QString StoneWallFilter::shortName() const {
     return QStringLiteral("StoneWall");

@@ -22,6 +22,9 @@ public:
         QCoreApplication::setApplicationName(QStringLiteral("effects-tests"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         registerEffectFilters();
+        // Every effect's parameters in the registry, as the application's start-up leaves them:
+        // size factors and ranges are read from there.
+        createFilter(0);
     }
 
 private:

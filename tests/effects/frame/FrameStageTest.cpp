@@ -158,4 +158,7 @@ TEST(FrameStages, PipelinesRebuildTheirStagesAndCutSquareTiles) {
     EXPECT_LE(heavy.tileEdge(), brushed.tileEdge());
     setTileEdgeOverride(100000);
     EXPECT_EQ(heavy.tileEdge(), 100000);
+    // An effect that must see the whole area keeps its one tile.
+    setTileEdgeOverride(40);
+    EXPECT_EQ(ProbePipeline<uchar>(nullptr, TileMemory::fixed(100000)).tileEdge(), 100000);
 }
