@@ -3,9 +3,11 @@
 
 #include "tests/effects/sweep/EffectSweep.h"
 
+#include "effects/frame/EffectFilter.h"
 #include "filter/FilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
+#include "filter/ScaledValue.h"
 #include "presets/PresetParameters.h"
 #include "presets/PresetReader.h"
 #include "presets/PresetWriter.h"
@@ -19,13 +21,33 @@ using namespace lustrane;
 
 namespace {
 
-// Another value of the key's type than value, that a control could show.
+// A step from value that stays inside range.
+double stepInside(const ValueRange& range, double value, double step) {
+    return value + step <= range.high || value - step < range.low ? value + step : value - step;
+}
+
+// Another value of the key's type than value, inside the range the effect takes.
 QVariant movedValue(std::int32_t key, const QVariant& value) {
+    const ParameterLimits limits = parameterLimits(key);
+    const ParameterSpec* spec = findParameterSpec(key);
+    if (spec && spec->kind == ParameterKind::Choice && spec->choiceList.count > 1) {
+        const ParameterChoices& list = spec->choiceList;
+        for (int i = 0; i < list.count; ++i)
+            if (list.codes[i] == value.toInt())
+                return list.codes[(i + 1) % list.count];
+        return list.codes[0];
+    }
+    if (spec && spec->kind == ParameterKind::Size) {
+        ScaledValue size = parseScaledValue(value.toString());
+        size.value =
+            stepInside(size.mode == ScaledValue::kFixed ? limits.fixedValue : limits.value, size.value, 1.25);
+        return size.toString();
+    }
     switch (parameterType(key)) {
     case QVariant::Int:
-        return value.toInt() + 1;
+        return static_cast<int>(stepInside(limits.value, value.toInt(), 1));
     case QVariant::Double:
-        return value.toDouble() + 0.1 + 0.2; // needs every digit to come back
+        return stepInside(limits.value, value.toDouble(), 0.1 + 0.2); // needs every digit to come back
     case QVariant::Bool:
         return !value.toBool();
     case QVariant::String: {

@@ -5,12 +5,14 @@
 #include "tests/effects/sweep/EffectSweep.h"
 
 #include "effects/EffectFilters.h"
+#include "effects/frame/EffectFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FilterFactory.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
+#include "filter/ScaledValue.h"
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
 #include "render/FinalRender.h"
@@ -238,6 +240,26 @@ std::vector<WildValue> wildValues(std::int32_t key) {
     }
     default:
         break;
+    }
+    // Each end of the range the effect renders soundly, and one past it.
+    const ParameterLimits limits = parameterLimits(key);
+    const ParameterSpec* spec = findParameterSpec(key);
+    const auto atTheEnds = [&](const ValueRange& range, const std::function<QVariant(double)>& make) {
+        for (double end : {range.low, range.high})
+            if (std::isfinite(end))
+                for (double v : {end, end < range.high ? end - 1 : end + 1})
+                    values.push_back({make(v), false, "at " + std::to_string(v)});
+    };
+    if (spec && spec->kind == ParameterKind::Size) {
+        atTheEnds(limits.value, [](double v) { return ScaledValue(ScaledValue::kAdaptive, v).toString(); });
+        atTheEnds(limits.fixedValue, [](double v) { return ScaledValue(ScaledValue::kFixed, v).toString(); });
+    } else if (parameterType(key) == QVariant::Int) {
+        atTheEnds(limits.value, [](double v) {
+            return static_cast<int>(std::clamp(v, double(std::numeric_limits<int>::min()),
+                                               double(std::numeric_limits<int>::max())));
+        });
+    } else if (parameterType(key) == QVariant::Double) {
+        atTheEnds(limits.value, [](double v) { return v; });
     }
     return values;
 }
