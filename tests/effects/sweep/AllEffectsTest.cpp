@@ -20,7 +20,7 @@
 #include "render/RenderTuning.h"
 #include "tests/support/BufferTestSupport.h"
 
-#include <QRegularExpression>
+#include <QSettings>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -73,7 +73,9 @@ template <class T> BufferPtr softEllipse(const Rect& bounds = kBounds) {
 }
 
 // A render with tiles of tileEdge and threads tasks per stage (0: the machine's count, 1:
-// single-threaded). The output starts as the input. An empty maskRect means the mask's bounds.
+// single-threaded). The output starts as the input; the selection's rectangle is the mask's
+// bounds, or the whole picture without a mask. With result, the render's answer goes there
+// instead of being expected done.
 template <class T>
 BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input,
                  const ParameterMap& parameters, const BufferPtr& mask, int tileEdge, int threads,
@@ -273,8 +275,6 @@ protected:
     }
     void TearDown() override { m_preferences.reset(); }
 
-    test::SweepSetting m_setting;
-    std::unique_ptr<test::PinnedPreferences> m_preferences;
     // Calls check(parameters) under each of the effect's settings.
     template <class Check> void underEachSetting(Check check) {
         for (std::size_t i = 0; i < m_settings.size(); ++i) {
@@ -283,6 +283,8 @@ protected:
         }
     }
 
+    test::SweepSetting m_setting;
+    std::unique_ptr<test::PinnedPreferences> m_preferences;
     std::vector<ParameterMap> m_settings;
 };
 
@@ -317,7 +319,7 @@ TEST_P(AllEffects, SamePixelsForAnyTilingAndThreadCount) {
 // Whether another seed changed the pixels of every scene.
 template <class T> bool expectSeedRepeats(const ParameterMap& parameters, std::int32_t seedKey) {
     bool changes = true;
-    for (const Scene& scene : kFewScenes) {
+    for (const Scene& scene : kScenes) {
         SCOPED_TRACE(sceneName(scene));
         const BufferPtr input = test::rampPicture<T>(kBounds, scene.channels);
         const BufferPtr mask = sceneMask<T>(scene);
@@ -524,6 +526,21 @@ TEST(AllEffectsRegistry, EverySweepSettingNamesARenderingEffect) {
         EXPECT_TRUE(identity->renders) << identity->displayName;
         EXPECT_STRNE(row.why, "") << identity->displayName;
     }
+}
+
+// A row's preferences hold for the checks and leave the earlier ones as they were.
+TEST(AllEffectsRegistry, PinnedPreferencesComeBackAfterTheChecks) {
+    QSettings settings;
+    settings.setValue(QStringLiteral("FilterDialog/Output On New Layer"), 2);
+    {
+        const test::PinnedPreferences pinned(
+            {{"FilterDialog", "Output On New Layer", 1}, {"FilterDialog", "Sweep Only", 5}});
+        EXPECT_EQ(QSettings().value(QStringLiteral("FilterDialog/Output On New Layer")).toInt(), 1);
+        EXPECT_EQ(QSettings().value(QStringLiteral("FilterDialog/Sweep Only")).toInt(), 5);
+    }
+    EXPECT_EQ(QSettings().value(QStringLiteral("FilterDialog/Output On New Layer")).toInt(), 2);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("FilterDialog/Sweep Only")));
+    settings.remove(QStringLiteral("FilterDialog/Output On New Layer"));
 }
 
 } // namespace

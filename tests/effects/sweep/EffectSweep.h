@@ -62,7 +62,8 @@ using ParameterPins = std::vector<std::pair<std::int32_t, QVariant>>;
 // looks for. An effect without a row is checked at its defaults, with the seed
 // in its "Random Seed" parameter, kept to the selection on opaque and
 // transparent pictures and within two levels between the depths. A new effect
-// needs a row only where one of those does not hold, and the row says why.
+// is swept as soon as the registry marks it as rendering; it needs a row in
+// sweepSettings() only where one of those does not hold, and the row says why.
 struct SweepSetting {
     std::int32_t code = 0;
     // Every check runs under each of these, values over the defaults; another seed
