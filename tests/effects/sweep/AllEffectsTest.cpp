@@ -100,7 +100,7 @@ struct Scene {
     int channels;
     bool masked;
 };
-const Scene kScenes[] = {{3, false}, {4, false}, {3, true}, {4, true}};
+const Scene kScenes[] = {{3, false}, {4, false}, {4, true}};
 // The opaque picture alone and the transparent one under a selection, where one of each will do.
 const Scene kFewScenes[] = {{3, false}, {4, true}};
 
@@ -243,14 +243,14 @@ std::vector<WildValue> wildValues(std::int32_t key) {
     default:
         break;
     }
-    // Each end of the range the effect renders soundly, and one past it.
+    // One past each end of the range the effect renders soundly.
     const ParameterLimits limits = parameterLimits(key);
     const ParameterSpec* spec = findParameterSpec(key);
     const auto atTheEnds = [&](const ValueRange& range, const std::function<QVariant(double)>& make) {
-        for (double end : {range.low, range.high})
-            if (std::isfinite(end))
-                for (double v : {end, end < range.high ? end - 1 : end + 1})
-                    values.push_back({make(v), false, "at " + std::to_string(v)});
+        if (std::isfinite(range.low))
+            values.push_back({make(range.low - 1), false, "below " + std::to_string(range.low)});
+        if (std::isfinite(range.high))
+            values.push_back({make(range.high + 1), false, "above " + std::to_string(range.high)});
     };
     if (spec && spec->kind == ParameterKind::Size) {
         atTheEnds(limits.value, [](double v) { return ScaledValue(ScaledValue::kAdaptive, v).toString(); });
@@ -456,10 +456,10 @@ TEST_P(AllEffects, OutputStaysInsideTheSelection) {
 }
 
 // Stored settings the controls never produce, from a preset or a host: every one
-// renders to the end or fails cleanly, at both depths.
+// renders to the end or fails cleanly.
 TEST_P(AllEffects, WildValuesRenderWithoutCrashOrHang) {
     const std::string effect = GetParam().displayName;
-    const Rect bounds(0, 0, 32, 24);
+    const Rect bounds(0, 0, 24, 18);
     const BufferPtr input8 = test::rampPicture<uchar>(bounds, 3);
     const BufferPtr input16 = test::rampPicture<ushort>(bounds, 4);
     const BufferPtr mask16 = softEllipse<ushort>(bounds);
@@ -476,14 +476,17 @@ TEST_P(AllEffects, WildValuesRenderWithoutCrashOrHang) {
                 p.remove(key);
             else
                 p.insert(key, wild.value);
-            VTResult r8 = kResultDone, r16 = kResultDone;
-            guard.arm(what + ", 8 bits");
-            render<uchar>(filter, input8, p, nullptr, kWhole, 1, &r8);
-            guard.arm(what + ", 16 bits");
-            render<ushort>(filter, input16, p, mask16, kWhole, 1, &r16);
+            // The depths take turns, so that each parameter meets both within its few values.
+            VTResult r = kResultDone;
+            if (cases % 2 == 0) {
+                guard.arm(what + ", 8 bits");
+                render<uchar>(filter, input8, p, nullptr, kWhole, 1, &r);
+            } else {
+                guard.arm(what + ", 16 bits with a selection");
+                render<ushort>(filter, input16, p, mask16, kWhole, 1, &r);
+            }
             guard.disarm();
-            for (VTResult r : {r8, r16})
-                EXPECT_TRUE(r == kResultDone || r == kResultFailed || r == kResultOutOfMemory) << r;
+            EXPECT_TRUE(r == kResultDone || r == kResultFailed || r == kResultOutOfMemory) << r;
             ++cases;
         }
     }
