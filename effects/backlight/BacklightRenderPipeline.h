@@ -42,11 +42,9 @@ private:
 
 template <class T> class BacklightRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit BacklightRenderPipeline(Filter* filter)
-        : BacklightRenderPipeline(filter, TileMemory{100, 0.3f, 0}) {}
-    BacklightRenderPipeline(Filter* filter, const TileMemory& memory,
-                            BacklightLight::BlurFunction blur = &recursiveGaussianBlur16)
-        : EffectRenderPipeline<T>(filter, memory), m_blur(blur),
+    explicit BacklightRenderPipeline(Filter* filter,
+                                     BacklightLight::BlurFunction blur = &recursiveGaussianBlur16)
+        : EffectRenderPipeline<T>(filter, TileMemory{100, 0.3f}), m_blur(blur),
           m_spare(std::make_shared<BacklightLight::Spare>()) {}
 
     // Every render gets a light of its own, which takes the image the last

@@ -48,12 +48,11 @@ class BevelRenderPipeline : public StagedRenderPipeline<T, BevelShapeStage, Beve
     using Base = StagedRenderPipeline<T, BevelShapeStage, BevelRenderStage>;
 
 public:
-    explicit BevelRenderPipeline(Filter* filter) : BevelRenderPipeline(filter, TileMemory{150, 0.3f, 0}) {}
-    BevelRenderPipeline(Filter* filter, const TileMemory& memory)
-        : Base(filter, memory), m_spares{std::make_shared<SpareImage<ushort>>(),
-                                         std::make_shared<SpareImage<float>>(),
-                                         DistanceTransform<ushort, float>::makeScratchStore(),
-                                         std::make_shared<BevelBlurSpare>()} {}
+    explicit BevelRenderPipeline(Filter* filter)
+        : Base(filter, TileMemory{150, 0.3f}), m_spares{std::make_shared<SpareImage<ushort>>(),
+                                                        std::make_shared<SpareImage<float>>(),
+                                                        DistanceTransform<ushort, float>::makeScratchStore(),
+                                                        std::make_shared<BevelBlurSpare>()} {}
 
     // A new render measures its shape afresh.
     void buildStages(const ParameterMap& parameters) override {
