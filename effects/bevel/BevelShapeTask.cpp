@@ -9,8 +9,9 @@ template <class T> void BevelShapeTask<T>::run() {
     auto* pipeline = this->stage ? dynamic_cast<BevelRenderPipeline<T>*>(this->stage->pipeline) : nullptr;
     if (!pipeline || !this->context)
         return;
+    const BevelSettings settings = BevelSettings::read(*this->context);
     const std::shared_ptr<const BevelShape<T>> made = pipeline->shape();
-    if (made && made->fits(*this->context, bevelShapeLimit(*this->context)))
+    if (made && made->fits(*this->context, settings.measureLimit))
         return;
     // The tiles cover what the filter draws into, as the render engine asks it.
     const RenderContext<T>& cx = *this->context;
@@ -20,7 +21,7 @@ template <class T> void BevelShapeTask<T>::run() {
             filter
                 ->outputRectForInput(cx.scaledMaskRect, cx.wholeImageBounds, cx.inverseScale, *cx.parameters)
                 .intersected(cx.outputRect);
-    pipeline->publishShape(makeBevelShape(cx, true, area, pipeline->spares()));
+    pipeline->publishShape(makeBevelShape(cx, settings, true, area, pipeline->spares()));
 }
 
 template class BevelShapeTask<uchar>;

@@ -1,0 +1,50 @@
+#include "effects/bevel/BevelSettings.h"
+
+#include "effects/bevel/BevelFilter.h"
+#include "effects/frame/EffectParameterReader.h"
+#include "effects/frame/EffectParameters.h"
+#include "render/ParameterScaleFactor.h"
+
+namespace lustrane {
+
+namespace {
+
+// Wider than the slider, but a preset cannot ask for cells of any size.
+constexpr ScaledValueRange kBumpSpacingRange{0.0, 1000.0, 0.0, 100000.0};
+
+} // namespace
+
+BevelSettings BevelSettings::read(const ParameterMap& parameters, const Rect& shape, const Rect& image,
+                                  const Rect& sizeBasis, double scale) {
+    using F = BevelFilter;
+    const EffectParameterReader reader(parameters, sizeBasis, scale);
+    BevelSettings b;
+    b.shape = shape;
+    b.scale = reader.scale();
+    // A whole-image render has no outside to bevel into.
+    b.placement = shape.sameSize(image) ? F::kInside : getIntParameter(parameters, F::kPlacement);
+    b.width = parseScaledValue(reader.text(F::kWidth));
+    if (b.width.mode == ScaledValue::kAdaptive)
+        b.measureLimit =
+            percentToPixels(sizeBasis, static_cast<float>(b.scale), parameterScaleFactor(F::kWidth), 100);
+    b.roundCorners = reader.integer(F::kRoundCorners, 0, 100);
+    b.smoothness = reader.number(F::kSmoothness, 0, 100);
+    b.height = static_cast<float>(reader.integer(F::kHeight, 0, 100) * 0.01);
+    b.profile.reset();
+    b.profile.fromString(reader.text(F::kProfile));
+
+    b.surface = getIntParameter(parameters, F::kSurface);
+    // In full-size pixels: the texture divides by the scale itself.
+    b.bumpSpacing = reader.fullSize(F::kBumpSpacing, kBumpSpacingRange, 1.0f);
+    b.bumpDepth = static_cast<float>(reader.integer(F::kBumpDepth, 0, 100));
+    b.seed = getIntParameter(parameters, F::kSeed);
+
+    b.lighting.setDefaults();
+    b.lighting.fromString(reader.text(F::kLighting));
+    b.shadowColor = reader.color(F::kShadowColor);
+    b.shadeInterior = reader.flag(F::kShadeInterior);
+    b.darken = static_cast<float>(reader.integer(F::kDarken, 0, 100) * 0.01);
+    return b;
+}
+
+} // namespace lustrane
