@@ -270,6 +270,8 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
         context.renderMode = request.renderMode;
         context.imageTag = request.imageTag;
         context.laminor = request.laminor;
+        // This render's own set-up data, gone when it returns.
+        context.renderSlots = std::make_shared<RenderSlots>();
         context.tileCount = static_cast<int>(tiles.size());
 
         const int count = request.multithreaded ? QThread::idealThreadCount() : 1;

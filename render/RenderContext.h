@@ -4,13 +4,15 @@
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/Rect.h"
+#include "render/RenderSlots.h"
 
 #include <memory>
 
 namespace lustrane {
 
 // Everything the stages and tasks of one render read. The driver fills it and
-// updates the tile and stage fields as it goes; tasks only read it.
+// updates the tile and stage fields as it goes; tasks only read it, except
+// for the render's slots, where set-up stages leave data for later stages.
 template <class T> struct RenderContext {
     Rect imageBounds;       // image being filtered, full size
     Rect maskRect;          // mask (selection), full size
@@ -36,6 +38,11 @@ template <class T> struct RenderContext {
     int tileIndex = 0;
     int tileCount = 0;
     bool laminor = false;
+
+    // Set-up data of this render alone (see RenderSlots for who may write when). Every context
+    // starts with an empty set; a driver makes a new context, or new slots, for every render or
+    // preview pass, never reusing one across passes.
+    std::shared_ptr<RenderSlots> renderSlots = std::make_shared<RenderSlots>();
 
     IntSize scaledSize() const { return scaledImageBounds.size(); }
     void checkAbort() const {

@@ -39,6 +39,12 @@ protected:
         if (context)
             context->checkAbort();
     }
+    // The render's D, made on first use: for the one task that prepares it (RenderSlots).
+    template <class D> D& renderSlot() const { return context->renderSlots->template slot<D>(); }
+    // The render's D as an earlier stage left it; null when none did or without a context.
+    template <class D> const D* findRenderSlot() const {
+        return context && context->renderSlots ? context->renderSlots->template find<D>() : nullptr;
+    }
 };
 
 // The base of every effect task: renders into a view of the context's output

@@ -8,7 +8,8 @@
 namespace lustrane {
 
 // The stage shapes the effects share. Stages keep no state: everything a task
-// needs is in the context or, for stages that prepare data, in the pipeline.
+// needs is in the context, and what a set-up stage prepares for the later
+// stages of the same render is in the render's slots (RenderSlots).
 
 // One task per non-empty near-square part of the tile (one part per worker
 // thread); reads the input under the tile itself; weight 1. Task is built
@@ -59,9 +60,10 @@ public:
     }
 };
 
-// A stage that prepares shared data in its pipeline before the main stage:
-// exactly one task, built from (stage, context), without an output view; it
-// reads no input and counts half a stage.
+// A stage that prepares shared data before the main stage: exactly one task,
+// built from (stage, context), without an output view, which leaves the data
+// in the render's slots (renderSlot<D>()) for the main stage's tasks
+// (findRenderSlot<D>()); it reads no input and counts half a stage.
 template <class T, class Task> class SetupRenderStage : public RenderStage<T> {
 public:
     explicit SetupRenderStage(RenderPipeline<T>* pipeline) : RenderStage<T>(pipeline) {}

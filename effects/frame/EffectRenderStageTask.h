@@ -6,7 +6,8 @@
 namespace lustrane {
 
 // The base of the effects' main-stage tasks: an output view over the task's
-// part of the tile, plus what every task asks of its context.
+// part of the tile, plus what every task asks of its context. What the
+// render's set-up stage prepared comes from findRenderSlot<D>().
 template <class T> class EffectRenderStageTask : public TileRenderStageTask<T> {
 public:
     using TileRenderStageTask<T>::TileRenderStageTask;
