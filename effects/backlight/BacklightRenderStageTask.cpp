@@ -2,11 +2,11 @@
 
 #include "effects/backlight/BacklightGlowRow.h"
 #include "effects/backlight/BacklightLight.h"
-#include "effects/backlight/BacklightRenderPipeline.h"
 #include "effects/frame/EffectMath.h"
 #include "filter/ColorGradient.h"
 #include "filter/ColorGradientEvaluator.h"
 #include "image/PixelOperations.h"
+#include "image/RecursiveGaussianBlur.h"
 
 #include <algorithm>
 #include <cmath>
@@ -350,7 +350,14 @@ void GlowProjection::compositeSlice(int i, std::int32_t y, int along) {
 template <class T> void BacklightRenderStageTask<T>::run() {
     const RenderContext<T>& cx = this->renderContext();
     Image<T>& out = *this->outputView;
-    const BacklightLight& light = static_cast<BacklightRenderStage<T>*>(this->stage)->light();
+    // The light stage built the render's light; a task run on its own builds it here.
+    const BacklightRenderLight* made = this->template findRenderSlot<BacklightRenderLight>();
+    std::unique_ptr<BacklightLight> own;
+    if (!made || !made->light || !made->light->isBuilt()) {
+        own = std::make_unique<BacklightLight>(&recursiveGaussianBlur16);
+        own->build(cx, nullptr);
+    }
+    const BacklightLight& light = own ? *own : *made->light;
     const BacklightSettings& settings = light.settings();
 
     if (cx.input)

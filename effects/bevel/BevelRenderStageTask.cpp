@@ -1,8 +1,8 @@
 #include "effects/bevel/BevelRenderStageTask.h"
 
 #include "effects/bevel/BevelFilter.h"
-#include "effects/bevel/BevelRenderPipeline.h"
 #include "effects/bevel/BevelSettings.h"
+#include "effects/bevel/BevelShape.h"
 #include "effects/frame/EffectMath.h"
 #include "image/ProgressRange.h"
 #include "image/VTImageBuffer.h"
@@ -341,27 +341,24 @@ void BevelRowShader<T>::shadeRow(int y, const SingleChannelImage<float>& heights
 
 } // namespace
 
-template <class T>
-BevelRenderStageTask<T>::BevelRenderStageTask(RenderStage<T>* stage, const RenderContext<T>* context,
-                                              const Rect& part)
-    : EffectRenderStageTask<T>(stage, context, part) {
-    if (const auto* pipeline = stage ? dynamic_cast<const BevelRenderPipeline<T>*>(stage->pipeline) : nullptr)
-        m_shape = pipeline->shape();
-}
-
 template <class T> void BevelRenderStageTask<T>::run() {
     const RenderContext<T>& cx = this->renderContext();
     Image<T>& out = *this->outputView;
     const Rect& b = out.bounds();
-    const BevelSettings settings = BevelSettings::read(cx);
     // The set-up stage made the shape for the whole render; a task run on
     // its own makes it here.
-    std::shared_ptr<const BevelShape<T>> shape = m_shape;
-    if (!shape || !shape->fits(cx, settings.measureLimit))
-        shape = makeBevelShape(cx, settings, false);
-    const BevelGeometry geometry = bevelGeometry(settings, *shape);
+    BevelRenderShape<T> own;
+    const BevelRenderShape<T>* made = this->template findRenderSlot<BevelRenderShape<T>>();
+    if (!made || !made->shape || !made->shape->fits(cx, made->settings.measureLimit)) {
+        own.settings = BevelSettings::read(cx);
+        own.shape = makeBevelShape(cx, own.settings, false);
+        made = &own;
+    }
+    const BevelSettings& settings = made->settings;
+    const BevelShape<T>& shape = *made->shape;
+    const BevelGeometry geometry = bevelGeometry(settings, shape);
 
-    BevelPartHeights<T> maps(cx, settings, *shape, geometry, b, this->sinkPointer());
+    BevelPartHeights<T> maps(cx, settings, shape, geometry, b, this->sinkPointer());
     BevelRowShader<T> shader(cx, settings, geometry, out);
     const double from = maps.shadingStart();
     for (int top = b.top; top < b.bottom; top += kStripRows) {
