@@ -4,12 +4,15 @@
 #include "filter/RenderPipeline.h"
 #include "image/AbortTester.h"
 #include "image/Image.h"
+#include "image/SampleTraits.h"
 #include "render/RenderContext.h"
 #include "render/RenderStage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -83,6 +86,37 @@ std::shared_ptr<Image<T>> driveEffectPass(RenderPipeline<T>& pipeline, const Eff
         result->copyOverlapFrom(*tile);
     }
     return result;
+}
+
+template <class T> T passSample(int v8) {
+    return static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
+}
+
+// An RGB picture of diagonal stripes, each channel shifted.
+template <class T> std::unique_ptr<Image<T>> passPicture(const Rect& bounds) {
+    auto image = std::make_unique<Image<T>>(PixelFormat::rgb(), bounds);
+    for (int y = bounds.top; y < bounds.bottom; ++y) {
+        T* p = image->rowPtr(y);
+        for (int x = bounds.left; x < bounds.right; ++x, p += 3)
+            for (int c = 0; c < 3; ++c)
+                p[c] = passSample<T>((x * 3 + y * 5 + c * 70) % 256);
+    }
+    return image;
+}
+
+// A soft-edged ellipse filling shape.
+template <class T> std::unique_ptr<SingleChannelImage<T>> passEllipse(const Rect& shape) {
+    auto mask = std::make_unique<SingleChannelImage<T>>(shape);
+    mask->outsideValue = 0;
+    const double cx = (shape.left + shape.right) * 0.5, cy = (shape.top + shape.bottom) * 0.5;
+    const double rx = shape.width() * 0.5, ry = shape.height() * 0.5;
+    for (int y = shape.top; y < shape.bottom; ++y)
+        for (int x = shape.left; x < shape.right; ++x) {
+            const double d = std::hypot((x + 0.5 - cx) / rx, (y + 0.5 - cy) / ry);
+            const double a = std::clamp((1.0 - d) * 12.0, 0.0, 1.0);
+            *mask->pixelPtr(x, y) = static_cast<T>(a * SampleTraits<T>::full + 0.5);
+        }
+    return mask;
 }
 
 // Every sample of a and b, over the same bounds, is equal.

@@ -139,36 +139,6 @@ TEST(BevelGeometryTest, WidthComesFromTheShapesMeasureOrThePixels) {
     }
 }
 
-template <class T> T sample(int v8) {
-    return static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
-}
-
-template <class T> std::unique_ptr<Image<T>> picture(const Rect& bounds) {
-    auto image = std::make_unique<Image<T>>(PixelFormat::rgb(), bounds);
-    for (int y = bounds.top; y < bounds.bottom; ++y) {
-        T* p = image->rowPtr(y);
-        for (int x = bounds.left; x < bounds.right; ++x, p += 3)
-            for (int c = 0; c < 3; ++c)
-                p[c] = sample<T>((x * 3 + y * 5 + c * 70) % 256);
-    }
-    return image;
-}
-
-// A soft-edged ellipse filling shape.
-template <class T> std::unique_ptr<SingleChannelImage<T>> ellipse(const Rect& shape) {
-    auto mask = std::make_unique<SingleChannelImage<T>>(shape);
-    mask->outsideValue = 0;
-    const double cx = (shape.left + shape.right) * 0.5, cy = (shape.top + shape.bottom) * 0.5;
-    const double rx = shape.width() * 0.5, ry = shape.height() * 0.5;
-    for (int y = shape.top; y < shape.bottom; ++y)
-        for (int x = shape.left; x < shape.right; ++x) {
-            const double d = std::hypot((x + 0.5 - cx) / rx, (y + 0.5 - cy) / ry);
-            const double a = std::clamp((1.0 - d) * 12.0, 0.0, 1.0);
-            *mask->pixelPtr(x, y) = static_cast<T>(a * SampleTraits<T>::full + 0.5);
-        }
-    return mask;
-}
-
 template <class T> class BevelRenderSlots : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
 TYPED_TEST_SUITE(BevelRenderSlots, SampleTypes);
@@ -178,9 +148,9 @@ TYPED_TEST_SUITE(BevelRenderSlots, SampleTypes);
 TYPED_TEST(BevelRenderSlots, TwoPassesOfOnePipelineAtOnceGiveThePixelsOfEachAlone) {
     using T = TypeParam;
     const Rect bounds(0, 0, 150, 110);
-    const auto image = picture<T>(bounds);
-    const auto wide = ellipse<T>(Rect(20, 15, 130, 95));
-    const auto small = ellipse<T>(Rect(50, 40, 100, 80));
+    const auto image = test::passPicture<T>(bounds);
+    const auto wide = test::passEllipse<T>(Rect(20, 15, 130, 95));
+    const auto small = test::passEllipse<T>(Rect(50, 40, 100, 80));
     ParameterMap adaptive = test::ownDefaults<F>();
     adaptive.insert(F::kWidth, percent(60));
     ParameterMap outside = test::ownDefaults<F>();
