@@ -23,6 +23,12 @@ struct VTColor {
                        static_cast<std::uint16_t>(b & 0xff), 0);
     }
 
+    // The RGB colour of a QColor's red, green and blue. A template over the colour type keeps this
+    // folder free of Qt's Gui module; anything with red(), green() and blue() will do.
+    template <class QColorType> static VTColor fromQColor(const QColorType& color) {
+        return fromRgb(color.red(), color.green(), color.blue());
+    }
+
     int componentCount() const { return space == CMYK ? 4 : space == Gray ? 1 : 3; }
 
     // Writes the colour, converted into the pixel's colour mode through the
@@ -30,6 +36,14 @@ struct VTColor {
     void fillPixel8(Pixel<uchar>& pixel) const;
     // The same with each 8-bit component scaled to the 16-bit full scale 32768.
     void fillPixel16(Pixel<ushort>& pixel) const;
+    // fillPixel8 or fillPixel16 by the pixel's sample type.
+    template <class T> void fillPixel(Pixel<T>& pixel) const {
+        static_assert(sizeof(T) <= 2, "8- or 16-bit pixels");
+        if constexpr (sizeof(T) == 1)
+            fillPixel8(pixel);
+        else
+            fillPixel16(pixel);
+    }
 
     friend bool operator==(const VTColor& a, const VTColor& b) {
         return a.space == b.space && a.components[0] == b.components[0] &&

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace lustrane {
 
@@ -161,6 +162,15 @@ public:
 
     // The sample at p, or outsideValue outside the bounds.
     T valueAt(const IntPoint& p) const { return this->bounds().contains(p) ? at(p.x, p.y) : outsideValue; }
+
+    // Central differences at p, neighbours off the bounds read as outsideValue: each difference
+    // taken in T (in int for integer samples), then widened and halved.
+    DoublePoint gradientAtDouble(const IntPoint& p) const {
+        using D = std::conditional_t<std::is_integral<T>::value, int, T>;
+        const D dx = D(valueAt(IntPoint{p.x + 1, p.y})) - D(valueAt(IntPoint{p.x - 1, p.y}));
+        const D dy = D(valueAt(IntPoint{p.x, p.y + 1})) - D(valueAt(IntPoint{p.x, p.y - 1}));
+        return DoublePoint{0.5 * static_cast<double>(dx), 0.5 * static_cast<double>(dy)};
+    }
 
     void fill(T value) { this->fillRect(value, this->bounds()); }
 };

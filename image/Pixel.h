@@ -65,6 +65,28 @@ public:
         if (format.hasAlpha)
             *alphaSample() = SampleTraits<T>::full;
     }
+
+    // Every sample, alpha included, divided by full scale into a pixel of this layout.
+    void toDouble(Pixel<double>& out) const {
+        out.format = format;
+        const double full = SampleTraits<T>::full;
+        for (int i = 0; i < format.totalChannels; ++i)
+            out.samples[i] = samples[i] / full;
+    }
+    Pixel<double> toDouble() const {
+        Pixel<double> out(format);
+        toDouble(out);
+        return out;
+    }
+
+    // out = a + w × (b − a) for every sample, alpha included; out takes a's layout and may be a
+    // or b.
+    static void lerp(Pixel& out, double w, const Pixel& a, const Pixel& b) {
+        static_assert(!SampleTraits<T>::isInteger, "a blend of real samples");
+        out.format = a.format;
+        for (int i = 0; i < a.format.totalChannels; ++i)
+            out.samples[i] = a.samples[i] + w * (b.samples[i] - a.samples[i]);
+    }
 };
 
 } // namespace lustrane

@@ -49,7 +49,7 @@ const OverTable& overTable() {
     return table;
 }
 
-template <class T, class Int, int Full>
+template <class T>
 void applySelectionMaskT(const Rect& rect, const Image<T>& input, const SingleChannelImage<T>& mask,
                          Image<T>& output) {
     const Rect r = Rect::intersected(rect, mask.bounds());
@@ -57,33 +57,20 @@ void applySelectionMaskT(const Rect& rect, const Image<T>& input, const SingleCh
         return;
     const std::int32_t n = output.format.totalChannels;
     const std::int32_t w = r.width();
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        const T* in = input.pixelPtr(r.left, y);
-        T* out = output.pixelPtr(r.left, y);
-        const T* m = mask.pixelPtr(r.left, y);
-        for (std::int32_t x = 0; x < w; ++x, in += input.pixelStride, out += output.pixelStride, ++m) {
-            const Int mv = *m;
-            for (std::int32_t c = 0; c < n; ++c) {
-                const Int i = in[c];
-                out[c] = static_cast<T>(i + (static_cast<Int>(out[c]) - i) * mv / Full);
-            }
-        }
-    }
+    for (std::int32_t y = r.top; y < r.bottom; ++y)
+        applySelectionMaskRow(input.pixelPtr(r.left, y), input.pixelStride, mask.pixelPtr(r.left, y),
+                              output.pixelPtr(r.left, y), output.pixelStride, w, n);
 }
 
-template <class T, class Combine>
-void alphaLoop(const Rect& rect, const Image<T>& input, Image<T>& output, Combine combine) {
+template <class T> void multiplyAlphaT(const Rect& rect, const Image<T>& input, Image<T>& output) {
     if (rect.isEmpty())
         return;
     const std::int32_t ia = input.format.alphaIndex();
     const std::int32_t oa = output.format.alphaIndex();
     const std::int32_t w = rect.width();
-    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-        const T* in = input.pixelPtr(rect.left, y);
-        T* out = output.pixelPtr(rect.left, y);
-        for (std::int32_t x = 0; x < w; ++x, in += input.pixelStride, out += output.pixelStride)
-            out[oa] = combine(in[ia], out[oa]);
-    }
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y)
+        multiplyAlphaRow(input.pixelPtr(rect.left, y), input.pixelStride, ia, output.pixelPtr(rect.left, y),
+                         output.pixelStride, oa, w);
 }
 
 template <class T>
@@ -238,23 +225,56 @@ void compositeOver16(const Rect& rect, const Image<ushort>& top, const Image<ush
 
 void applySelectionMask8(const Rect& rect, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
                          Image<uchar>& output) {
-    applySelectionMaskT<uchar, std::int32_t, 255>(rect, input, mask, output);
+    applySelectionMaskT(rect, input, mask, output);
 }
 
 void applySelectionMask16(const Rect& rect, const Image<ushort>& input,
                           const SingleChannelImage<ushort>& mask, Image<ushort>& output) {
-    applySelectionMaskT<ushort, std::int64_t, 32768>(rect, input, mask, output);
+    applySelectionMaskT(rect, input, mask, output);
 }
 
 void multiplyAlpha8(const Rect& rect, const Image<uchar>& input, Image<uchar>& output) {
-    alphaLoop(rect, input, output,
-              [](std::uint32_t in, std::uint32_t out) { return static_cast<uchar>(out * in / 255u); });
+    multiplyAlphaT(rect, input, output);
 }
 
 void multiplyAlpha16(const Rect& rect, const Image<ushort>& input, Image<ushort>& output) {
-    alphaLoop(rect, input, output,
-              [](std::uint32_t in, std::uint32_t out) { return static_cast<ushort>((out * in) >> 15); });
+    multiplyAlphaT(rect, input, output);
 }
+
+namespace {
+void compositeOverOf(const Rect& rect, const Image<uchar>& top, const Image<uchar>& bottom,
+                     Image<uchar>& output) {
+    compositeOver8(rect, top, bottom, output);
+}
+void compositeOverOf(const Rect& rect, const Image<ushort>& top, const Image<ushort>& bottom,
+                     Image<ushort>& output) {
+    compositeOver16(rect, top, bottom, output);
+}
+} // namespace
+
+template <class T>
+void compositeOver(const Rect& rect, const Image<T>& top, const Image<T>& bottom, Image<T>& output) {
+    compositeOverOf(rect, top, bottom, output);
+}
+
+template <class T>
+void applySelectionMask(const Rect& rect, const Image<T>& input, const SingleChannelImage<T>& mask,
+                        Image<T>& output) {
+    applySelectionMaskT(rect, input, mask, output);
+}
+
+template <class T> void multiplyAlpha(const Rect& rect, const Image<T>& input, Image<T>& output) {
+    multiplyAlphaT(rect, input, output);
+}
+
+template void compositeOver<uchar>(const Rect&, const Image<uchar>&, const Image<uchar>&, Image<uchar>&);
+template void compositeOver<ushort>(const Rect&, const Image<ushort>&, const Image<ushort>&, Image<ushort>&);
+template void applySelectionMask<uchar>(const Rect&, const Image<uchar>&, const SingleChannelImage<uchar>&,
+                                        Image<uchar>&);
+template void applySelectionMask<ushort>(const Rect&, const Image<ushort>&, const SingleChannelImage<ushort>&,
+                                         Image<ushort>&);
+template void multiplyAlpha<uchar>(const Rect&, const Image<uchar>&, Image<uchar>&);
+template void multiplyAlpha<ushort>(const Rect&, const Image<ushort>&, Image<ushort>&);
 
 void alphaTimesMask8(const Rect& rect, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
                      Image<uchar>& output) {

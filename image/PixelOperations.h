@@ -50,6 +50,55 @@ void applySelectionMask16(const Rect& rect, const Image<ushort>& input,
 void multiplyAlpha8(const Rect& rect, const Image<uchar>& input, Image<uchar>& output);
 void multiplyAlpha16(const Rect& rect, const Image<ushort>& input, Image<ushort>& output);
 
+// The same operations by sample type, for kernels templated over it.
+template <class T>
+void compositeOver(const Rect& rect, const Image<T>& top, const Image<T>& bottom, Image<T>& output);
+template <class T>
+void applySelectionMask(const Rect& rect, const Image<T>& input, const SingleChannelImage<T>& mask,
+                        Image<T>& output);
+template <class T> void multiplyAlpha(const Rect& rect, const Image<T>& input, Image<T>& output);
+
+// --- Row forms, for a kernel that finishes each row while it is still in cache. ---
+
+// The signed product of the mask blend: 16-bit differences times 32768 need more than 32 bits
+// once a sample strays above full scale.
+template <class T> struct MaskProduct { using Type = std::int32_t; };
+template <> struct MaskProduct<ushort> { using Type = std::int64_t; };
+
+// One row of applySelectionMask: count pixels of channels samples, input and output advancing by
+// their strides, the mask by one sample per pixel.
+template <class T>
+inline void applySelectionMaskRow(const T* input, std::int32_t inputStride, const T* mask, T* output,
+                                  std::int32_t outputStride, std::int32_t count, std::int32_t channels) {
+    using Int = typename MaskProduct<T>::Type;
+    constexpr Int full = SampleTraits<T>::full;
+    for (std::int32_t x = 0; x < count; ++x, input += inputStride, output += outputStride, ++mask) {
+        const Int m = *mask;
+        // A fully selected pixel stays as rendered: (out - in) * full / full is out - in exactly.
+        if (m == full)
+            continue;
+        for (std::int32_t c = 0; c < channels; ++c) {
+            const Int i = input[c];
+            output[c] = static_cast<T>(i + (static_cast<Int>(output[c]) - i) * m / full);
+        }
+    }
+}
+
+// One row of multiplyAlpha: count pixels, each image's alpha at its own index.
+template <class T>
+inline void multiplyAlphaRow(const T* input, std::int32_t inputStride, std::int32_t inputAlpha, T* output,
+                             std::int32_t outputStride, std::int32_t outputAlpha, std::int32_t count) {
+    static_assert(sizeof(T) <= 2, "integer samples only");
+    for (std::int32_t x = 0; x < count; ++x, input += inputStride, output += outputStride) {
+        const std::uint32_t a = output[outputAlpha];
+        const std::uint32_t b = input[inputAlpha];
+        if (sizeof(T) == 1)
+            output[outputAlpha] = static_cast<T>(a * b / 255u);
+        else
+            output[outputAlpha] = static_cast<T>((a * b) >> 15);
+    }
+}
+
 // output alpha = input alpha * m / full; m is the mask's outside value off its bounds.
 void alphaTimesMask8(const Rect& rect, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
                      Image<uchar>& output);

@@ -125,6 +125,10 @@ IntPoint Rect::mirrorPointInt(const IntPoint& p) const {
     return q;
 }
 
+IntPoint Rect::wrapPoint(const IntPoint& p) const {
+    return IntPoint{left + positiveModulo(p.x - left, width()), top + positiveModulo(p.y - top, height())};
+}
+
 RectList Rect::wrappedPieces(const Rect& request) const {
     RectList pieces;
     if (request.isEmpty() || isEmpty()) // an empty period has nothing to wrap into

@@ -171,6 +171,7 @@ public:
     IntPoint mirrorPointInt(const IntPoint& p) const;
 
     // Wrap-around: this Rect is one period of a repeating plane (must not be empty).
+    IntPoint wrapPoint(const IntPoint& p) const;
     RectList wrappedPieces(const Rect& request) const;
     DoublePoint wrappedOffset(const DoublePoint& a, const DoublePoint& b) const;
     double wrappedDistanceSquared(const DoublePoint& a, const DoublePoint& b) const;

@@ -84,6 +84,44 @@ void compositeOver(Pixel<float>& out, const Pixel<float>& top, const Pixel<float
     *out.alphaSample() = sum;
 }
 
+namespace {
+template <class T> void mixPixelsT(double t, const Pixel<T>& a, const Pixel<T>& b, Pixel<T>& out) {
+    const int n = out.format.colourChannels;
+    const T* ca = a.colorSamples();
+    const T* cb = b.colorSamples();
+    T* co = out.colorSamples();
+    double u = t;
+    if (out.format.hasAlpha) {
+        const int aa = *a.alphaSample();
+        const int ba = *b.alphaSample();
+        const T alpha = static_cast<T>(aa + static_cast<int>((ba - aa) * t));
+        *out.alphaSample() = alpha;
+        if (alpha == 0)
+            return;
+        u = t * ba / alpha;
+        u = u < 0.0 ? 0.0 : (u > 1.0 ? 1.0 : u);
+    }
+    for (int i = 0; i < n; ++i)
+        co[i] = static_cast<T>(ca[i] + static_cast<int>((cb[i] - ca[i]) * u));
+}
+} // namespace
+
+void mixPixels8(double t, const Pixel<uchar>& a, const Pixel<uchar>& b, Pixel<uchar>& out) {
+    mixPixelsT(t, a, b, out);
+}
+
+void mixPixels16(double t, const Pixel<ushort>& a, const Pixel<ushort>& b, Pixel<ushort>& out) {
+    mixPixelsT(t, a, b, out);
+}
+
+void mixPixelsDouble(double t, const Pixel<double>& a, const Pixel<double>& b, Pixel<double>& out) {
+    const double* ca = a.colorSamples();
+    const double* cb = b.colorSamples();
+    double* co = out.colorSamples();
+    for (int i = 0; i < out.format.colourChannels; ++i)
+        co[i] = ca[i] + (cb[i] - ca[i]) * t;
+}
+
 void multiplyBlend(Pixel<float>& pixel, const Pixel<float>& other, double amount) {
     for (int i = 0; i < pixel.format.colourChannels; ++i) {
         const float v = pixel.samples[i];

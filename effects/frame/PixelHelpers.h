@@ -22,6 +22,21 @@ void compositeOver(Pixel<float>& out, const Pixel<float>& top, const Pixel<float
 void multiplyBlend(Pixel<float>& pixel, const Pixel<float>& other, double amount);
 void multiplyBlend(Pixel<double>& pixel, const Pixel<double>& other, double amount);
 
+// out = a moved towards b by t (t outside 0..1 extrapolates); out may be a. Without alpha each
+// colour sample is a + trunc((b − a) × t). With alpha, α = a.alpha + trunc((b.alpha − a.alpha) × t)
+// in the sample type; α 0 writes only the alpha, else the colours move by clamp(t × b.alpha / α, 0, 1).
+void mixPixels8(double t, const Pixel<uchar>& a, const Pixel<uchar>& b, Pixel<uchar>& out);
+void mixPixels16(double t, const Pixel<ushort>& a, const Pixel<ushort>& b, Pixel<ushort>& out);
+template <class T> void mixPixels(double t, const Pixel<T>& a, const Pixel<T>& b, Pixel<T>& out) {
+    static_assert(sizeof(T) <= 2, "8- or 16-bit pixels");
+    if constexpr (sizeof(T) == 1)
+        mixPixels8(t, a, b, out);
+    else
+        mixPixels16(t, a, b, out);
+}
+// For every colour sample of out: a + (b − a) × t; the pixels carry no alpha.
+void mixPixelsDouble(double t, const Pixel<double>& a, const Pixel<double>& b, Pixel<double>& out);
+
 // Every sample clamped to 0..1, scaled to 255 or 32768 and truncated.
 void toUChar(const Pixel<float>& pixel, Pixel<uchar>& out);
 void toUShort(const Pixel<float>& pixel, Pixel<ushort>& out);

@@ -4,7 +4,6 @@
 
 namespace lustrane {
 
-namespace {
 template <class T>
 std::shared_ptr<SingleChannelImage<T>> makeSelectionMask(const SingleChannelImage<T>* mask,
                                                          const Rect& rect) {
@@ -23,7 +22,11 @@ std::shared_ptr<SingleChannelImage<T>> makeSelectionMask(const SingleChannelImag
     }
     return full;
 }
-} // namespace
+
+template std::shared_ptr<SingleChannelImage<uchar>> makeSelectionMask(const SingleChannelImage<uchar>*,
+                                                                      const Rect&);
+template std::shared_ptr<SingleChannelImage<ushort>> makeSelectionMask(const SingleChannelImage<ushort>*,
+                                                                       const Rect&);
 
 std::shared_ptr<SingleChannelImage<uchar>> makeSelectionMask8(const SingleChannelImage<uchar>* mask,
                                                               const Rect& rect) {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace lustrane {
 
@@ -96,6 +98,41 @@ void applyBevelCurve8(BevelHeightMapSettings& settings, float& heightScale,
                       const SingleChannelImage<float>& distances, SingleChannelImage<float>& heights);
 void applyBevelCurve16(BevelHeightMapSettings& settings, float& heightScale,
                        const SingleChannelImage<float>& distances, SingleChannelImage<float>& heights);
+
+// The 8- and 16-bit functions above by the mask's sample type, for tasks templated over it.
+inline void setBevelMask(BevelHeightMapSettings& settings, const SingleChannelImage<uchar>* mask) {
+    settings.mask8 = mask;
+}
+inline void setBevelMask(BevelHeightMapSettings& settings, const SingleChannelImage<ushort>* mask) {
+    settings.mask16 = mask;
+}
+template <class T>
+void buildBevelHeightMap(const BevelHeightMapSettings& settings, SingleChannelImage<float>& distances) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit masks");
+    if constexpr (std::is_same<T, uchar>::value)
+        buildBevelHeightMap8(settings, distances);
+    else
+        buildBevelHeightMap16(settings, distances);
+}
+template <class T>
+std::unique_ptr<SingleChannelImage<ushort>>
+prepareBevelMask(const BevelHeightMapSettings& settings,
+                 std::unique_ptr<SingleChannelImage<ushort>> into = nullptr) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit masks");
+    if constexpr (std::is_same<T, uchar>::value)
+        return prepareBevelMask8(settings, std::move(into));
+    else
+        return prepareBevelMask16(settings, std::move(into));
+}
+template <class T>
+void applyBevelCurve(BevelHeightMapSettings& settings, float& heightScale,
+                     const SingleChannelImage<float>& distances, SingleChannelImage<float>& heights) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit masks");
+    if constexpr (std::is_same<T, uchar>::value)
+        applyBevelCurve8(settings, heightScale, distances, heights);
+    else
+        applyBevelCurve16(settings, heightScale, distances, heights);
+}
 
 // Blends a blurred copy of the distances in towards the top of the bevel.
 void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma,

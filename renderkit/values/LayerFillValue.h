@@ -17,6 +17,9 @@ struct LayerFillValue {
     VTColor firstColor;
     VTColor secondColor;
     std::int32_t hasSecondColor = 1;
+
+    // Index 1 is the second colour when there is one; every other index the first.
+    const VTColor& color(int index) const { return index == 1 && hasSecondColor ? secondColor : firstColor; }
 };
 
 } // namespace lustrane

@@ -30,33 +30,14 @@ public:
 template <class S>
 std::shared_ptr<SingleChannelImage<float>> distancesFor(const SingleChannelImage<S>& mask,
                                                         std::int32_t placement, BevelHeightMapSettings& s,
-                                                        LastValue* sink = nullptr);
-
-template <>
-std::shared_ptr<SingleChannelImage<float>> distancesFor(const SingleChannelImage<uchar>& mask,
-                                                        std::int32_t placement, BevelHeightMapSettings& s,
-                                                        LastValue* sink) {
+                                                        LastValue* sink = nullptr) {
     s.width = kWidth;
-    s.mask8 = &mask;
+    setBevelMask(s, &mask);
     s.placement = placement;
     s.bounds = kMask;
     s.progress = sink;
     auto d = std::make_shared<SingleChannelImage<float>>(bevelHeightMapBounds(s));
-    buildBevelHeightMap8(s, *d);
-    return d;
-}
-
-template <>
-std::shared_ptr<SingleChannelImage<float>> distancesFor(const SingleChannelImage<ushort>& mask,
-                                                        std::int32_t placement, BevelHeightMapSettings& s,
-                                                        LastValue* sink) {
-    s.width = kWidth;
-    s.mask16 = &mask;
-    s.placement = placement;
-    s.bounds = kMask;
-    s.progress = sink;
-    auto d = std::make_shared<SingleChannelImage<float>>(bevelHeightMapBounds(s));
-    buildBevelHeightMap16(s, *d);
+    buildBevelHeightMap<S>(s, *d);
     return d;
 }
 
@@ -116,8 +97,8 @@ TEST(BevelHeightMapTest, CurvesAndDepthsAgree) {
         const auto d16 = distancesFor(*mask16, BevelHeightMapSettings::kInside, s16);
         SingleChannelImage<float> h8(d8->bounds()), h16(d16->bounds());
         float scale8 = 0, scale16 = 0;
-        applyBevelCurve8(s8, scale8, *d8, h8);
-        applyBevelCurve16(s16, scale16, *d16, h16);
+        applyBevelCurve<uchar>(s8, scale8, *d8, h8);
+        applyBevelCurve<ushort>(s16, scale16, *d16, h16);
         EXPECT_FLOAT_EQ((0.4f + 0.1f) * kWidth, scale8);
         const Rect r = h8.bounds();
         for (int y = r.top; y < r.bottom; ++y)
@@ -190,7 +171,7 @@ TEST(BevelHeightMapTest, SharedDistancesGiveEveryPartItsOwnHeights) {
             s.cornerRadius = 3.0f;
             s.edgeSmoothing = 0.5f;
             s.topSmoothing = topSmoothing;
-            const auto prepared = prepareBevelMask8(s);
+            const auto prepared = prepareBevelMask<uchar>(s);
             s.preparedMask = prepared.get();
             s.bounds = maskRect;
             const auto shared = measureBevelDistances(s);

@@ -162,7 +162,7 @@ TEST(FrameSampling, MasksAndFills) {
             EXPECT_EQ(full8->at(x, y), 255);
             EXPECT_EQ(full16->at(x, y), 32768);
         }
-    auto none = makeSelectionMask8(nullptr, Rect());
+    auto none = makeSelectionMask<uchar>(nullptr, Rect());
     EXPECT_TRUE(none->bounds().isEmpty());
 
     SingleChannelImage<uchar> mask(Rect(2, 2, 4, 4));
