@@ -18,12 +18,6 @@ public:
     void update(double) override {}
 };
 
-std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const RenderContext<uchar>& cx) {
-    return makeSelectionMask8(cx.scaledMask, cx.scaledImageBounds);
-}
-std::shared_ptr<SingleChannelImage<ushort>> selectionMask(const RenderContext<ushort>& cx) {
-    return makeSelectionMask16(cx.scaledMask, cx.scaledImageBounds);
-}
 double outlineThreshold(uchar) {
     return 127.5;
 }
@@ -113,7 +107,7 @@ template <class T> void BacklightLight::build(const RenderContext<T>& cx, Progre
 }
 
 template <class T> void BacklightLight::draw(const RenderContext<T>& cx, ProgressUpdateSink& sink) {
-    const auto mask = selectionMask(cx);
+    const auto mask = makeSelectionMask(cx.scaledMask, cx.scaledImageBounds);
     const Rect& area = m_settings.lightRect;
     static const DummyAbortTester neverAborted;
     const AbortTester& abort = cx.abortTester ? *cx.abortTester : neverAborted;

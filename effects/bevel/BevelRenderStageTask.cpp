@@ -24,28 +24,6 @@ namespace lustrane {
 
 namespace {
 
-struct Depth8 {
-    static void setMask(BevelHeightMapSettings& s, const SingleChannelImage<uchar>* m) { s.mask8 = m; }
-    static void build(const BevelHeightMapSettings& s, SingleChannelImage<float>& d) {
-        buildBevelHeightMap8(s, d);
-    }
-    static void curve(BevelHeightMapSettings& s, float& h, const SingleChannelImage<float>& d,
-                      SingleChannelImage<float>& out) {
-        applyBevelCurve8(s, h, d, out);
-    }
-    template <class... A> static void texture(A&&... a) { applyBevelTexture8(std::forward<A>(a)...); }
-};
-struct Depth16 {
-    static void setMask(BevelHeightMapSettings& s, const SingleChannelImage<ushort>* m) { s.mask16 = m; }
-    static void build(const BevelHeightMapSettings& s, SingleChannelImage<float>& d) {
-        buildBevelHeightMap16(s, d);
-    }
-    static void curve(BevelHeightMapSettings& s, float& h, const SingleChannelImage<float>& d,
-                      SingleChannelImage<float>& out) {
-        applyBevelCurve16(s, h, d, out);
-    }
-    template <class... A> static void texture(A&&... a) { applyBevelTexture16(std::forward<A>(a)...); }
-};
 // The inputs of shadowAndHighlightSteps, compared bit for bit.
 struct ShadingKey {
     std::uint32_t bits[4] = {};
@@ -71,10 +49,6 @@ struct ShadingMemo {
 // Rows of heights made at a time where no surface needs the whole map.
 constexpr int kStripRows = 32;
 
-template <class T> struct DepthOf;
-template <> struct DepthOf<uchar> { using type = Depth8; };
-template <> struct DepthOf<ushort> { using type = Depth16; };
-
 // The part's distances and heights. A surface roughens the heights of the
 // whole map; without one the heights are made strip by strip, one pixel
 // beyond each strip, as the shading goes, in a small map that stays in the
@@ -82,15 +56,13 @@ template <> struct DepthOf<ushort> { using type = Depth16; };
 // the distances is pixel by pixel: the part reads them in place, and its
 // heights reach only one pixel beyond it, for the slopes.
 template <class T> class BevelPartHeights {
-    using D8 = typename DepthOf<T>::type;
-
 public:
     BevelPartHeights(const RenderContext<T>& cx, const BevelSettings& s, const BevelShape<T>& shape,
                      const BevelGeometry& g, const Rect& part, ProgressUpdateSink* sink)
         : m_part(part) {
         BevelHeightMapSettings& m = m_map;
         m.width = g.width;
-        D8::setMask(m, shape.mask.get());
+        setBevelMask(m, shape.mask.get());
         m.preparedMask = shape.prepared.get();
         // Final shared distances are read in place below, never copied.
         m.sharedDistances = shape.unblurredDistances ? nullptr : shape.distances.get();
@@ -117,7 +89,7 @@ public:
         if (!m_distances) {
             m_ownDistances = std::make_unique<SingleChannelImage<float>>(mapBounds);
             m_ownDistances->outsideValue = 0;
-            D8::build(m, *m_ownDistances);
+            buildBevelHeightMap<T>(m, *m_ownDistances);
             m_distances = m_ownDistances.get();
         }
         m_progress.set(sink, 0.35, 0.4);
@@ -125,10 +97,11 @@ public:
         if (s.surface != BevelFilter::kNoSurface) {
             m_whole = std::make_unique<SingleChannelImage<float>>(mapBounds);
             m_whole->outsideValue = 0;
-            D8::curve(m, m_maxHeight, *m_distances, *m_whole);
+            applyBevelCurve<T>(m, m_maxHeight, *m_distances, *m_whole);
             m_progress.set(sink, 0.4, 0.5);
-            D8::texture(*cx.abortTester, *m_whole, *m_distances, s.surface, g.width, s.height, s.bumpSpacing,
-                        s.bumpDepth, s.seed, m_maxHeight, s.scale, &m_progress);
+            const auto texture = sizeof(T) == 1 ? &applyBevelTexture8 : &applyBevelTexture16;
+            texture(*cx.abortTester, *m_whole, *m_distances, s.surface, g.width, s.height, s.bumpSpacing,
+                    s.bumpDepth, s.seed, m_maxHeight, s.scale, &m_progress);
             m_from = 0.5;
         } else if (!part.isEmpty()) {
             m_stripStore = std::make_unique<SingleChannelImage<float>>(
@@ -148,7 +121,7 @@ public:
         m_strip.emplace(VTImageBuffer(store.data, store.rowBytes,
                                       Rect(m_part.left - 1, top - 1, m_part.right + 1, bottom + 1),
                                       store.elementSize, store.channels));
-        D8::curve(m_map, m_maxHeight, *m_distances, *m_strip);
+        applyBevelCurve<T>(m_map, m_maxHeight, *m_distances, *m_strip);
         return *m_strip;
     }
     float safeMaxHeight() const { return m_maxHeight > 0 ? m_maxHeight : 1.0f; }

@@ -17,14 +17,6 @@
 namespace lustrane {
 
 namespace {
-std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const SingleChannelImage<uchar>* mask,
-                                                         const Rect& rect) {
-    return makeSelectionMask8(mask, rect);
-}
-std::shared_ptr<SingleChannelImage<ushort>> selectionMask(const SingleChannelImage<ushort>* mask,
-                                                          const Rect& rect) {
-    return makeSelectionMask16(mask, rect);
-}
 void measure(const SingleChannelImage<uchar>& mask, const Rect& shape, float limit, float& inside,
              float& outside, const AbortTester& abort) {
     ResolutionIndependence::maximumDiskTransform8(mask, shape, limit, limit, inside, outside, abort);
@@ -53,21 +45,6 @@ template <class T> bool BevelShape<T>::fits(const RenderContext<T>& context, flo
     return mask && source == context.scaledMask && maskRect == context.scaledImageBounds &&
            renderRect == context.scaledMaskRect && limit == measureLimit;
 }
-
-namespace {
-std::unique_ptr<SingleChannelImage<ushort>> prepare(BevelHeightMapSettings& settings,
-                                                    const SingleChannelImage<uchar>& mask,
-                                                    std::unique_ptr<SingleChannelImage<ushort>> into) {
-    settings.mask8 = &mask;
-    return prepareBevelMask8(settings, std::move(into));
-}
-std::unique_ptr<SingleChannelImage<ushort>> prepare(BevelHeightMapSettings& settings,
-                                                    const SingleChannelImage<ushort>& mask,
-                                                    std::unique_ptr<SingleChannelImage<ushort>> into) {
-    settings.mask16 = &mask;
-    return prepareBevelMask16(settings, std::move(into));
-}
-} // namespace
 
 template <class T> BevelGeometry bevelGeometry(const BevelSettings& settings, const BevelShape<T>& shape) {
     using F = BevelFilter;
@@ -108,7 +85,7 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
     shape->maskRect = context.scaledImageBounds;
     shape->renderRect = context.scaledMaskRect;
     shape->limit = settings.measureLimit;
-    shape->mask = selectionMask(context.scaledMask, shape->maskRect);
+    shape->mask = makeSelectionMask(context.scaledMask, shape->maskRect);
     auto measureShape = [&] {
         if (shape->limit > 0.0f)
             measure(*shape->mask, shape->renderRect, shape->limit, shape->inside, shape->outside,
@@ -126,12 +103,13 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
             if (blurLock.owns_lock())
                 settings.blurScratch = &spares.blur->scratch;
         }
+        setBevelMask(settings, shape->mask.get());
         if (!spares.prepared) {
-            shape->prepared = prepare(settings, *shape->mask, nullptr);
+            shape->prepared = prepareBevelMask<T>(settings);
             return;
         }
         shape->prepared = spares.prepared->lend(
-            prepare(settings, *shape->mask, spares.prepared->take(shape->mask->bounds())));
+            prepareBevelMask<T>(settings, spares.prepared->take(shape->mask->bounds())));
     };
     auto distancesFor = [&](const BevelGeometry& g, const AbortTester& abortTester) {
         BevelHeightMapSettings settings;
