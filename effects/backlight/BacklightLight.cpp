@@ -18,12 +18,6 @@ public:
     void update(double) override {}
 };
 
-double outlineThreshold(uchar) {
-    return 127.5;
-}
-double outlineThreshold(ushort) {
-    return 16384.0;
-}
 int toMask16(uchar v) {
     return (v * 32768 + 128) / 255;
 }
@@ -117,7 +111,8 @@ template <class T> void BacklightLight::draw(const RenderContext<T>& cx, Progres
                                                 static_cast<float>(m_settings.strength));
         // Each call writes only its own pixel, so the bands may run at once.
         transform.setConcurrentHooks(true);
-        transform.initialize(*mask, BacklightDistanceTransform<T>::kMaxDistance, area, outlineThreshold(T()));
+        transform.initialize(*mask, BacklightDistanceTransform<T>::kMaxDistance, area,
+                             SampleTraits<T>::full * 0.5);
         transform.compute(abort, &progress);
         return;
     }
