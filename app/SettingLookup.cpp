@@ -1,7 +1,8 @@
 #include "app/SettingLookup.h"
 
+#include "filter/EffectFilterFactory.h"
+#include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
-#include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ProductNames.h"
 #include "filter/SettingsFolders.h"
@@ -58,7 +59,7 @@ bool applySettingByName(GeneralFilter& filter, const QString& text) {
                     return true;
         }
 
-    for (const LustraneFilter::EffectInfo& effect : LustraneFilter::kEffects) {
+    for (const EffectIdentity& effect : registeredEffects()) {
         const QString translated = QCoreApplication::translate("QObject", effect.displayName);
         if (name.compare(translated, Qt::CaseInsensitive) != 0 &&
             name.compare(QLatin1String(effect.displayName), Qt::CaseInsensitive) != 0)

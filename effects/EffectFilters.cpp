@@ -41,10 +41,11 @@ namespace lustrane {
 
 namespace {
 template <class F> void add() {
-    registerEffectFilter(F::kCode, [] { return std::shared_ptr<Filter>(std::make_shared<F>()); });
+    registerEffectFilter(F::kIdentity, [] { return std::shared_ptr<Filter>(std::make_shared<F>()); });
 }
 } // namespace
 
+// One line per effect; its identity and its parameters come with its filter class.
 void registerEffectFilters() {
     add<AnimalFurFilter>();
     add<BacklightFilter>();

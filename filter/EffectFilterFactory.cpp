@@ -2,21 +2,53 @@
 
 #include <QMap>
 
+#include <algorithm>
+
 namespace lustrane {
 
 namespace {
-QMap<std::int32_t, EffectFilterCreator>& creators() {
-    static QMap<std::int32_t, EffectFilterCreator> table;
+struct Registration {
+    EffectIdentity identity;
+    EffectFilterCreator creator;
+};
+
+QMap<std::int32_t, Registration>& registrations() {
+    static QMap<std::int32_t, Registration> table;
     return table;
 }
 } // namespace
 
+void registerEffectFilter(const EffectIdentity& identity, EffectFilterCreator creator) {
+    registrations().insert(identity.code, Registration{identity, creator});
+}
+
 void registerEffectFilter(std::int32_t code, EffectFilterCreator creator) {
-    creators().insert(code, creator);
+    auto it = registrations().find(code);
+    if (it != registrations().end())
+        it->creator = creator;
+}
+
+void unregisterEffectFilter(std::int32_t code) {
+    registrations().remove(code);
 }
 
 EffectFilterCreator effectFilterCreator(std::int32_t code) {
-    return creators().value(code, nullptr);
+    auto it = registrations().constFind(code);
+    return it == registrations().constEnd() ? nullptr : it->creator;
+}
+
+const EffectIdentity* registeredEffect(std::int32_t code) {
+    auto it = registrations().constFind(code);
+    return it == registrations().constEnd() ? nullptr : &it->identity;
+}
+
+std::vector<EffectIdentity> registeredEffects() {
+    std::vector<EffectIdentity> effects;
+    for (const Registration& registration : registrations())
+        effects.push_back(registration.identity);
+    std::stable_sort(effects.begin(), effects.end(),
+                     [](const EffectIdentity& a, const EffectIdentity& b) { return a.order < b.order; });
+    return effects;
 }
 
 } // namespace lustrane

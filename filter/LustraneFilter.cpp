@@ -27,42 +27,6 @@ QString tr(const char* text) {
 }
 } // namespace
 
-const LustraneFilter::EffectInfo LustraneFilter::kEffects[33] = {
-    {fourCC("lubL"), QT_TRANSLATE_NOOP("QObject", "Backlight")},
-    {fourCC("lubV"), QT_TRANSLATE_NOOP("QObject", "Bevel")},
-    {fourCC("lucR"), QT_TRANSLATE_NOOP("QObject", "Chrome")},
-    {fourCC("lucO"), QT_TRANSLATE_NOOP("QObject", "Corona")},
-    {fourCC("ludR"), QT_TRANSLATE_NOOP("QObject", "Drip")},
-    {fourCC("lueL"), QT_TRANSLATE_NOOP("QObject", "Electrify")},
-    {fourCC("lueX"), QT_TRANSLATE_NOOP("QObject", "Extrude")},
-    {fourCC("lufI"), QT_TRANSLATE_NOOP("QObject", "Fire")},
-    {fourCC("lugS"), QT_TRANSLATE_NOOP("QObject", "Glass")},
-    {fourCC("lugL"), QT_TRANSLATE_NOOP("QObject", "Glow")},
-    {fourCC("luiC"), QT_TRANSLATE_NOOP("QObject", "Icicles")},
-    {fourCC("lumT"), QT_TRANSLATE_NOOP("QObject", "Motion Trail")},
-    {fourCC("lurU"), QT_TRANSLATE_NOOP("QObject", "Rust")},
-    {fourCC("lusH"), QT_TRANSLATE_NOOP("QObject", "Shadow")},
-    {fourCC("lusM"), QT_TRANSLATE_NOOP("QObject", "Smoke")},
-    {fourCC("lusD"), QT_TRANSLATE_NOOP("QObject", "Snow")},
-    {fourCC("lufU"), QT_TRANSLATE_NOOP("QObject", "Animal Fur")},
-    {fourCC("lubW"), QT_TRANSLATE_NOOP("QObject", "Brick Wall")},
-    {fourCC("lubM"), QT_TRANSLATE_NOOP("QObject", "Brushed Metal")},
-    {fourCC("lucL"), QT_TRANSLATE_NOOP("QObject", "Clouds")},
-    {fourCC("lumE"), QT_TRANSLATE_NOOP("QObject", "Diamond Plate")},
-    {fourCC("luLi"), QT_TRANSLATE_NOOP("QObject", "Lightning")},
-    {fourCC("lumA"), QT_TRANSLATE_NOOP("QObject", "Marble")},
-    {fourCC("lurS"), QT_TRANSLATE_NOOP("QObject", "Reptile Skin")},
-    {fourCC("lurI"), QT_TRANSLATE_NOOP("QObject", "Ripples")},
-    {fourCC("lusQ"), QT_TRANSLATE_NOOP("QObject", "Squint")},
-    {fourCC("lusW"), QT_TRANSLATE_NOOP("QObject", "Stone Wall")},
-    {fourCC("lusT"), QT_TRANSLATE_NOOP("QObject", "Star")},
-    {fourCC("lusL"), QT_TRANSLATE_NOOP("QObject", "Swirl")},
-    {fourCC("lutN"), QT_TRANSLATE_NOOP("QObject", "Texture Noise")},
-    {fourCC("luwD"), QT_TRANSLATE_NOOP("QObject", "Water Drops")},
-    {fourCC("luwE"), QT_TRANSLATE_NOOP("QObject", "Weave")},
-    {fourCC("luwO"), QT_TRANSLATE_NOOP("QObject", "Wood")},
-};
-
 // ---- LustraneRenderPipeline
 
 template <class T>
@@ -109,11 +73,11 @@ template class LustraneRenderPipeline<ushort>;
 // ---- LustraneFilter
 
 LustraneFilter::LustraneFilter() : m_pipeline8(this), m_pipeline16(this) {
-    for (const EffectInfo& info : kEffects) {
-        EffectFilterCreator create = effectFilterCreator(info.code);
+    for (const EffectIdentity& identity : registeredEffects()) {
+        EffectFilterCreator create = effectFilterCreator(identity.code);
         if (!create)
-            throw std::runtime_error("no effect filter registered for " + std::string(info.displayName));
-        m_effects.insert(info.code, create());
+            throw std::runtime_error("no effect filter registered for " + std::string(identity.displayName));
+        m_effects.insert(identity.code, create());
     }
 }
 
@@ -344,9 +308,8 @@ QStringList LustraneFilter::shortNames() const {
 }
 
 QString LustraneFilter::effectDisplayName(int code) const {
-    for (const EffectInfo& info : kEffects)
-        if (info.code == code)
-            return tr(info.displayName);
+    if (const EffectIdentity* identity = registeredEffect(code))
+        return tr(identity->displayName);
     return QStringLiteral("Unknown");
 }
 

@@ -17,14 +17,8 @@ class IFilterHost;
 // 'luun', which stands for no effect.
 class LustraneFilter : public Filter {
 public:
-    struct EffectInfo {
-        std::int32_t code;
-        const char* displayName; // translated in the context "QObject"
-    };
-    // In building order.
-    static const EffectInfo kEffects[33];
-
-    // Throws std::runtime_error when an effect has no registered creator.
+    // One effect filter for every registered effect. Throws
+    // std::runtime_error when a registered effect has no creator.
     LustraneFilter();
     ~LustraneFilter() override;
 
@@ -54,7 +48,7 @@ public:
     QStringList legacySettingsFolders(const QString& shortName) const override;
     QStringList shortNames() const override;
     bool hasInPreviewTool() const override { return true; }
-    int effectCount() const override { return 33; }
+    int effectCount() const override { return m_effects.size(); }
     QString effectDisplayName(int code) const override;
 
     std::shared_ptr<Filter> effectFilter(int code) const;

@@ -6,17 +6,49 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <limits>
 
 namespace lustrane {
+
+// A closed interval of numbers, unbounded on a side that is not set.
+struct ValueRange {
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+
+    bool isBounded() const {
+        return low > -std::numeric_limits<double>::infinity() &&
+               high < std::numeric_limits<double>::infinity();
+    }
+    bool contains(double value) const { return value >= low && value <= high; }
+    // The nearest value inside; NaN gives low, or 0 brought inside when low is unbounded.
+    double clamp(double value) const;
+    bool operator==(const ValueRange& other) const { return low == other.low && high == other.high; }
+};
+
+// What a parameter takes beyond its type. A size has a range per scaling
+// mode: value and slider hold its adaptive percentages, the fixed ones its
+// full-size pixels.
+struct ParameterLimits {
+    // What the effect renders soundly: wider than the slider wherever stored
+    // or scripted values may go further.
+    ValueRange value;
+    // What the effect's panel offers.
+    ValueRange slider;
+    ValueRange fixedValue;
+    ValueRange fixedSlider;
+    // A size: the fraction of the size basis's diagonal that 100 % stands for.
+    float scaleFactor = 1.0f;
+};
 
 // What the registry knows about one key.
 struct ParameterDefinition {
     int type = 0; // QVariant type number: 1 bool, 2 int, 6 double, 8 map, 10 text
     QVariant defaultValue;
     QString displayName;
+    ParameterLimits limits;
 };
 
-// Definitions of every parameter key (type, default, display name), the keys
+// Definitions of every parameter key (type, default, display name, ranges), the keys
 // each owner code registered and the keys that presets do not save.
 // Registering the same key again (every umbrella filter re-runs its
 // definitions) replaces the definition and adds no second marker or owner
@@ -26,12 +58,15 @@ public:
     // The one registry of the process.
     static ParameterRegistry& instance();
 
-    void registerParameter(std::int32_t key, int type, const QVariant& defaultValue, const QString& displayName,
-                           std::int32_t owner, bool saved);
+    void registerParameter(std::int32_t key, int type, const QVariant& defaultValue,
+                           const QString& displayName, std::int32_t owner, bool saved,
+                           const ParameterLimits& limits = ParameterLimits());
 
     int parameterType(std::int32_t key) const;
     QString parameterDisplayName(std::int32_t key) const;
     QVariant parameterDefault(std::int32_t key) const;
+    // Unbounded ranges and the factor 1.0 for a key not registered.
+    ParameterLimits parameterLimits(std::int32_t key) const;
     bool isSavedParameter(std::int32_t key, std::int32_t owner) const;
     bool hasNotSavedMarker(std::int32_t key) const;
     // Most recently registered first.
@@ -50,10 +85,11 @@ private:
 
 // The same operations on the process-wide registry.
 void registerParameter(std::int32_t key, int type, const QVariant& defaultValue, const QString& displayName,
-                       std::int32_t owner, bool saved);
+                       std::int32_t owner, bool saved, const ParameterLimits& limits = ParameterLimits());
 int parameterType(std::int32_t key);
 QString parameterDisplayName(std::int32_t key);
 QVariant parameterDefault(std::int32_t key);
+ParameterLimits parameterLimits(std::int32_t key);
 bool isSavedParameter(std::int32_t key, std::int32_t owner);
 bool hasNotSavedMarker(std::int32_t key);
 QList<std::int32_t> parameterKeysOfEffect(std::int32_t owner);

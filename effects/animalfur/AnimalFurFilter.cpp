@@ -13,6 +13,9 @@
 
 namespace lustrane {
 
+const EffectIdentity AnimalFurFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Animal Fur"), 16,
+                                                   true};
+
 namespace {
 
 using namespace animalfur;
@@ -60,44 +63,45 @@ std::int32_t patternOfOlderIndex(int index) {
     return patterns[index];
 }
 
-QString scaledText(double value) {
-    return ScaledValue(ScaledValue::kAdaptive, value).toString();
+QString defaultLightingText() {
+    return lightingText(20, 45, 27, 3, VTColor::fromRgb(255, 255, 255));
 }
 
-QString colorText(int r, int g, int b) {
-    return colorToString(VTColor::fromRgb(r, g, b));
-}
+constexpr std::int32_t kPatterns[] = {OriginalImage, Cheetah, Dalmatian, Giraffe, Leopard, Tiger, Zebra};
 
 } // namespace
 
-AnimalFurFilter::AnimalFurFilter() : m_pipeline8(this), m_pipeline16(this) {}
+// Sizes: adaptive percent, then fixed full-size pixels; the upper limits keep
+// a preset from asking for hairs or cells larger than any image. Spot sizes
+// and spacings of 0 would divide by zero.
+// clang-format off
+const ParameterSpec AnimalFurFilter::kParameters[] = {
+    // key                  kind            default               name                   range                         slider             size factor, minimum, choices
+    {PatternType,           Kind::Choice,   Leopard,              "Pattern Type",        {},                           {},                1.0f, 0.0f, choices(kPatterns, OriginalImage)},
+    {BaseColor,             Kind::Colour,   Rgb{252, 208, 88},    "Base Color"},
+    {SpotColor,             Kind::Colour,   Rgb{33, 1, 1},        "Spot Color"},
+    {Speckle,               Kind::Integer,  25,                   "Speckle",             {0, 100},                     {0, 100}},
+    {PatternSpacing,        Kind::Size,     "28 FSad",            "Pattern Spacing",     {0, 1000, 0, 10000},          {5, 100, 10, 999}, 0.3f, 1.0f},
+    {SpotSize,              Kind::Integer,  70,                   "Spot Size",           {1, 100},                     {1, 100}},
+    {PatternVariation,      Kind::Integer,  50,                   "Pattern Variation",   {0, 100},                     {0, 100}},
+    {DrawsOutsideSelection, Kind::Bool,     true,                 "Draws outside selection"},
+    {SeamlessTile,          Kind::Bool,     false,                "Seamless tile"},
+    {RandomSeed,            Kind::Integer,  1,                    "Random Seed"},
+    {MainHairDirection,     Kind::Integer,  283,                  "Main Hair Direction", {-3600, 3600},                {0, 359}},
+    {HairLength,            Kind::Size,     "17 FSad",            "Hair Length",         {0, 1000, 0, kMaxHairLength}, {1, 100, 6, 300},  0.1f},
+    {WaveStrength,          Kind::Integer,  50,                   "Wave Strength",       {0, 100},                     {0, 100}},
+    {WaveSpacing,           Kind::Size,     "47 FSad",            "Wave Spacing",        {0, 1000, 0, 10000},          {5, 100, 30, 999}, 0.3f, 1.0f},
+    {Stiffness,             Kind::Integer,  50,                   "Stiffness",           {0, 100},                     {0, 100}},
+    {EdgeCover,             Kind::Integer,  85,                   "Edge Cover",          {0, 100},                     {0, 100}},
+    {Lighting,              Kind::Lighting, &defaultLightingText, "Lighting"},
+    {ShadowStrength,        Kind::Integer,  70,                   "Shadow Strength",     {0, 100},                     {20, 100}},
+};
+// clang-format on
+
+AnimalFurFilter::AnimalFurFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int AnimalFurFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
-}
-
-void AnimalFurFilter::defineParameters() {
-    const auto add = [](std::int32_t key, int type, const QVariant& value, const char* name) {
-        registerParameter(key, type, value, QString::fromLatin1(name), kCode, true);
-    };
-    add(PatternType, QVariant::Int, Leopard, "Pattern Type");
-    add(BaseColor, QVariant::String, colorText(252, 208, 88), "Base Color");
-    add(SpotColor, QVariant::String, colorText(33, 1, 1), "Spot Color");
-    add(Speckle, QVariant::Int, 25, "Speckle");
-    add(PatternSpacing, QVariant::String, scaledText(28), "Pattern Spacing");
-    add(SpotSize, QVariant::Int, 70, "Spot Size");
-    add(PatternVariation, QVariant::Int, 50, "Pattern Variation");
-    add(DrawsOutsideSelection, QVariant::Bool, true, "Draws outside selection");
-    add(SeamlessTile, QVariant::Bool, false, "Seamless tile");
-    add(RandomSeed, QVariant::Int, 1, "Random Seed");
-    add(MainHairDirection, QVariant::Int, 283, "Main Hair Direction");
-    add(HairLength, QVariant::String, scaledText(17), "Hair Length");
-    add(WaveStrength, QVariant::Int, 50, "Wave Strength");
-    add(WaveSpacing, QVariant::String, scaledText(47), "Wave Spacing");
-    add(Stiffness, QVariant::Int, 50, "Stiffness");
-    add(EdgeCover, QVariant::Int, 85, "Edge Cover");
-    add(Lighting, QVariant::String, lightingText(20, 45, 27, 3, VTColor::fromRgb(255, 255, 255)), "Lighting");
-    add(ShadowStrength, QVariant::Int, 70, "Shadow Strength");
 }
 
 QString AnimalFurFilter::shortName() const {

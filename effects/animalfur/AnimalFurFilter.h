@@ -1,14 +1,17 @@
 #pragma once
 
 #include "effects/animalfur/AnimalFurRenderPipeline.h"
-#include "filter/Filter.h"
+#include "effects/frame/EffectFilter.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
 
 namespace lustrane {
 
-class AnimalFurFilter : public Filter {
+class AnimalFurFilter : public EffectFilterWith<AnimalFurRenderPipeline> {
 public:
     static constexpr std::int32_t kCode = fourCC("lufU");
+    static const EffectIdentity kIdentity;
+    static const ParameterSpec kParameters[];
 
     AnimalFurFilter();
 
@@ -16,22 +19,12 @@ public:
     // Hairs rooted inside may end up to one hair length outside, unless the result is a seamless tile.
     Rect outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                             const ParameterMap& parameters) const override;
-    QByteArray pluginIdentifier() const override { return QByteArray(); }
-    void defineParameters() override;
     QString shortName() const override;
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
     // Lets an older setting bring its values under the older keys, with their types.
     bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
                             QString& log) const override;
     // Derives today's keys from the older ones; the older keys stay for pruning.
     void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
-    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
-    int effectCount() const override { return 1; }
-
-private:
-    AnimalFurRenderPipeline<uchar> m_pipeline8;
-    AnimalFurRenderPipeline<ushort> m_pipeline16;
 };
 
 // A size parameter in rendered pixels, in single precision: an adaptive percentage is of

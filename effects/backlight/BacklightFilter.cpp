@@ -14,15 +14,46 @@
 
 namespace lustrane {
 
+const EffectIdentity BacklightFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Backlight"), 0, true};
+
 namespace {
 
 std::int32_t fixed(double x) {
     return static_cast<std::int32_t>(std::floor(x * 65536.0 + 0.5));
 }
 
+// The light goes straight up by 1 %.
+QString defaultInPreviewText() {
+    DistanceDirectionValue towards;
+    towards.direction = 270.0;
+    towards.distance = ScaledValue(ScaledValue::kAdaptive, 1.0);
+    return distanceDirectionToString(towards);
+}
+
+constexpr std::int32_t kDrawingModes[] = {BacklightFilter::kOutline, BacklightFilter::kFill};
+
 } // namespace
 
-BacklightFilter::BacklightFilter() : m_pipeline8(this), m_pipeline16(this) {}
+// Sizes: adaptive percent, then fixed full-size pixels. Slices below 2 would
+// divide by zero; the sizes' upper limits keep a preset from asking for an
+// image of any size.
+// clang-format off
+const ParameterSpec BacklightFilter::kParameters[] = {
+    // key         kind                     default                name                    range              slider            size factor, minimum, choices
+    {kInPreview,   Kind::DistanceDirection, &defaultInPreviewText, "Backlight In-Preview", {0, 100, 0, 5000}, {0, 100, 0, 999}},
+    {kExpand,      Kind::Integer,           100,                   "Expand",               {0, 200},          {0, 200}},
+    {kDrawingMode, Kind::Choice,            kOutline,              "Drawing Mode",         {},                {},               1.0f,  0.0f, choices(kDrawingModes, kFill)},
+    {kSlices,      Kind::Integer,           100,                   "Slices",               {2, 100},          {2, 100}},
+    {kBlur,        Kind::Size,              "0 FSad",              "Blur",                 {0, 100, 0, 500},  {0, 100, 0, 250}, 0.01f},
+    {kStreaks,     Kind::Integer,           50,                    "Streaks",              {0, 100},          {3, 100}},
+    {kStreakSize,  Kind::Size,              "10 FSad",             "Streak Size",          {0, 100, 0, 5000}, {1, 100, 1, 999}, 0.05f, 1.0f},
+    {kSeed,        Kind::Integer,           1,                     "Random Seed"},
+    {kGradient,    Kind::Gradient,          &defaultGradientText,  "Gradient Editor"},
+    {kOpacity,     Kind::Integer,           25,                    "Overall Opacity",      {0, 100},          {0, 100}},
+};
+// clang-format on
+
+BacklightFilter::BacklightFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int BacklightFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -39,27 +70,6 @@ QString BacklightFilter::defaultGradientText() {
     ColorGradientRecord record;
     gradient.toRecord(record);
     return record.toString();
-}
-
-void BacklightFilter::defineParameters() {
-    const auto define = [](std::int32_t key, int type, const QVariant& value, const char* name) {
-        registerParameter(key, type, value, QString::fromLatin1(name), kCode, true);
-    };
-    const auto size = [](double value) { return ScaledValue(ScaledValue::kAdaptive, value).toString(); };
-    DistanceDirectionValue towards;
-    towards.direction = 270.0;
-    towards.distance = ScaledValue(ScaledValue::kAdaptive, 1.0);
-
-    define(kInPreview, QVariant::String, distanceDirectionToString(towards), "Backlight In-Preview");
-    define(kExpand, QVariant::Int, 100, "Expand");
-    define(kDrawingMode, QVariant::Int, kOutline, "Drawing Mode");
-    define(kSlices, QVariant::Int, 100, "Slices");
-    define(kBlur, QVariant::String, size(0), "Blur");
-    define(kStreaks, QVariant::Int, 50, "Streaks");
-    define(kStreakSize, QVariant::String, size(10), "Streak Size");
-    define(kSeed, QVariant::Int, 1, "Random Seed");
-    define(kGradient, QVariant::String, defaultGradientText(), "Gradient Editor");
-    define(kOpacity, QVariant::Int, 25, "Overall Opacity");
 }
 
 QString BacklightFilter::shortName() const {

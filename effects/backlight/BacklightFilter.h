@@ -1,14 +1,16 @@
 #pragma once
 
 #include "effects/backlight/BacklightRenderPipeline.h"
-#include "filter/Filter.h"
+#include "effects/frame/EffectFilter.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
 
 namespace lustrane {
 
-class BacklightFilter : public Filter {
+class BacklightFilter : public EffectFilterWith<BacklightRenderPipeline> {
 public:
     static constexpr std::int32_t kCode = fourCC("lubL");
+    static const EffectIdentity kIdentity;
 
     static constexpr std::int32_t kInPreview = fourCC("BLip");
     static constexpr std::int32_t kExpand = fourCC("BLdc");
@@ -31,6 +33,8 @@ public:
     static constexpr std::int32_t kLegacyOpacityStops = fourCC("GRos");
     static constexpr std::int32_t kLegacySmoothness = fourCC("GRsm");
 
+    static const ParameterSpec kParameters[];
+
     BacklightFilter();
 
     bool requiresShape() const override { return true; }
@@ -39,23 +43,13 @@ public:
     // and the blur around both it and the shape.
     Rect outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                             const ParameterMap& parameters) const override;
-    QByteArray pluginIdentifier() const override { return QByteArray(); }
-    void defineParameters() override;
     QString shortName() const override;
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
     bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
                             QString& log) const override;
     void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
-    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
-    int effectCount() const override { return 1; }
 
     // The registered default of 'BLge': red through orange to yellow, fading out.
     static QString defaultGradientText();
-
-private:
-    BacklightRenderPipeline<uchar> m_pipeline8;
-    BacklightRenderPipeline<ushort> m_pipeline16;
 };
 
 } // namespace lustrane

@@ -6,44 +6,61 @@
 #include "filter/ScaledValue.h"
 #include "filter/VTColorText.h"
 #include "render/ParameterScaleFactor.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 #include "renderkit/shading/LightingValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace lustrane {
 
-BevelFilter::BevelFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity BevelFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Bevel"), 1, true};
+
+namespace {
+QString defaultLightingText() {
+    LightingValue light;
+    light.setDefaults();
+    return light.toString();
+}
+
+QString defaultProfileText() {
+    BevelCurveRecord profile;
+    BevelCurve().toRecord(profile);
+    return profile.toString();
+}
+
+constexpr std::int32_t kPlacements[] = {BevelFilter::kInside, BevelFilter::kOutside};
+constexpr std::int32_t kSurfaces[] = {BevelFilter::kNoSurface, BevelFilter::kPits, BevelFilter::kLumps,
+                                      BevelFilter::kRough};
+} // namespace
+
+// Sizes: adaptive percent, then fixed full-size pixels. The render keeps the
+// width at 1.5 pixels or more on its own, measured on the shape; bumps closer
+// than a pixel would make no texture.
+// clang-format off
+const ParameterSpec BevelFilter::kParameters[] = {
+    // key           kind              default               name                 range                 slider            size factor, minimum, choices
+    {kWidth,         Kind::Size,       "50 FSad",            "Bevel Width",       {0, 1000, 0, 100000}, {1, 100, 1, 300}, 0.1f},
+    {kHeight,        Kind::Integer,    50,                   "Bevel Height",      {0, 100},             {1, 100}},
+    {kSmoothness,    Kind::Number,     10.0,                 "Smoothness",        {0, 100},             {0, 100}},
+    {kRoundCorners,  Kind::Integer,    0,                    "Round Corners",     {0, 100},             {0, 100}},
+    {kPlacement,     Kind::Choice,     kInside,              "Bevel Placement",   {},                   {},               1.0f, 0.0f, choices(kPlacements, kInside)},
+    {kDarken,        Kind::Integer,    0,                    "Darken Deep Areas", {0, 100},             {0, 100}},
+    {kShadeInterior, Kind::Bool,       true,                 "Shade interior"},
+    {kSurface,       Kind::Choice,     kNoSurface,           "Surface",           {},                   {},               1.0f, 0.0f, choices(kSurfaces, kNoSurface)},
+    {kBumpDepth,     Kind::Integer,    25,                   "Bump Depth",        {0, 100},             {1, 100}},
+    {kBumpSpacing,   Kind::Size,       "40 FSad",            "Bump Spacing",      {0, 1000, 0, 50000},  {1, 100, 1, 300}, 0.1f, 1.0f},
+    {kLighting,      Kind::Lighting,   &defaultLightingText, "Lighting"},
+    {kShadowColor,   Kind::Colour,     Rgb{0, 0, 0},         "Shadow Color"},
+    {kProfile,       Kind::BevelCurve, &defaultProfileText,  "Bevel Profile"},
+    {kSeed,          Kind::Integer,    1,                    "Random Seed"},
+};
+// clang-format on
+
+BevelFilter::BevelFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int BevelFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
-}
-
-void BevelFilter::defineParameters() {
-    const auto define = [](std::int32_t key, int type, const QVariant& value, const char* name) {
-        registerParameter(key, type, value, QString::fromLatin1(name), kCode, true);
-    };
-    const auto size = [](double value) { return ScaledValue(ScaledValue::kAdaptive, value).toString(); };
-    LightingValue light;
-    light.setDefaults();
-    BevelCurveRecord profile;
-    BevelCurve().toRecord(profile);
-
-    define(kWidth, QVariant::String, size(50), "Bevel Width");
-    define(kHeight, QVariant::Int, 50, "Bevel Height");
-    define(kSmoothness, QVariant::Double, 10.0, "Smoothness");
-    define(kRoundCorners, QVariant::Int, 0, "Round Corners");
-    define(kPlacement, QVariant::Int, kInside, "Bevel Placement");
-    define(kDarken, QVariant::Int, 0, "Darken Deep Areas");
-    define(kShadeInterior, QVariant::Bool, true, "Shade interior");
-    define(kSurface, QVariant::Int, kNoSurface, "Surface");
-    define(kBumpDepth, QVariant::Int, 25, "Bump Depth");
-    define(kBumpSpacing, QVariant::String, size(40), "Bump Spacing");
-    define(kLighting, QVariant::String, light.toString(), "Lighting");
-    define(kShadowColor, QVariant::String, colorToString(VTColor::fromRgb(0, 0, 0)), "Shadow Color");
-    define(kProfile, QVariant::String, profile.toString(), "Bevel Profile");
-    define(kSeed, QVariant::Int, 1, "Random Seed");
 }
 
 QString BevelFilter::shortName() const {
@@ -67,8 +84,8 @@ Rect BevelFilter::outputRectForInput(const Rect& input, const Rect& image, doubl
     return out;
 }
 
-bool BevelFilter::readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                                     QString& log) const {
+bool BevelFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                     ParameterMap& parameters, QString& log) const {
     // The base reader takes only keys already in the map, typed as found there.
     parameters.insert(kLegacyDirection, 0.0);
     parameters.insert(kLegacyInclination, 0.0);

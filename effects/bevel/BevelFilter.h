@@ -1,14 +1,16 @@
 #pragma once
 
 #include "effects/bevel/BevelRenderPipeline.h"
-#include "filter/Filter.h"
+#include "effects/frame/EffectFilter.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
 
 namespace lustrane {
 
-class BevelFilter : public Filter {
+class BevelFilter : public EffectFilterWith<BevelRenderPipeline> {
 public:
     static constexpr std::int32_t kCode = fourCC("lubV");
+    static const EffectIdentity kIdentity;
 
     static constexpr std::int32_t kWidth = fourCC("Wdth");
     static constexpr std::int32_t kHeight = fourCC("Cntr");
@@ -43,6 +45,8 @@ public:
     static constexpr std::int32_t kLegacyBuiltInProfile = fourCC("BEbt");
     static constexpr std::int32_t kLegacyFill = fourCC("Fl  ");
 
+    static const ParameterSpec kParameters[];
+
     BevelFilter();
 
     bool worksBetterWithShape() const override { return true; }
@@ -51,20 +55,10 @@ public:
     // reach of the smoothing blur.
     Rect outputRectForInput(const Rect& input, const Rect& image, double scale,
                             const ParameterMap& parameters) const override;
-    QByteArray pluginIdentifier() const override { return QByteArray(); }
-    void defineParameters() override;
     QString shortName() const override;
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
     bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
                             QString& log) const override;
     void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
-    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
-    int effectCount() const override { return 1; }
-
-private:
-    BevelRenderPipeline<uchar> m_pipeline8;
-    BevelRenderPipeline<ushort> m_pipeline16;
 };
 
 } // namespace lustrane

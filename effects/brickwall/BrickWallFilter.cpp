@@ -7,35 +7,44 @@
 
 namespace lustrane {
 
-BrickWallFilter::BrickWallFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity BrickWallFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Brick Wall"), 17,
+                                                   true};
+
+namespace {
+// Bonds, in the order of the panel's list.
+constexpr std::int32_t kBonds[] = {BrickWallFilter::kRunning, BrickWallFilter::kOneThirdRunning,
+                                   BrickWallFilter::kStack,   BrickWallFilter::kCommon,
+                                   BrickWallFilter::kEnglish, BrickWallFilter::kDutch};
+} // namespace
+
+// Sizes: adaptive percent, then fixed full-size pixels. A brick height of 0
+// would leave no course to lay; the render keeps it at two pixels or more.
+// clang-format off
+const ParameterSpec BrickWallFilter::kParameters[] = {
+    // key             kind           default             name                    range                         slider            size factor, minimum, choices
+    {kBrickHeight,     Kind::Size,    "50 FSad",          "Brick Height",         {0, 1000, 0, 50000},          {1, 100, 5, 999}, 0.1f, 2.0f},
+    {kAspectRatio,     Kind::Number,  2.75,               "Aspect Ratio",         {0.1, 100},                   {1, 8}},
+    {kPattern,         Kind::Choice,  kRunning,           "Brick Pattern",        {},                           {},               1.0f, 0.0f, choices(kBonds, kRunning)},
+    {kBrickColor,      Kind::Colour,  Rgb{200, 100, 25},  "Brick Color"},
+    {kMortarThickness, Kind::Integer, 20,                 "Mortar Thickness",     {0, 100},                     {1, 100}},
+    {kMortarDepth,     Kind::Integer, 20,                 "Mortar Depth",         {0, 100},                     {1, 100}},
+    {kMortarColor,     Kind::Colour,  Rgb{200, 200, 200}, "Mortar Color"},
+    {kFlatMortar,      Kind::Bool,    false,              "Flat mortar"},
+    {kColorVariation,  Kind::Integer, 60,                 "Color Variation",      {0, 100},                     {0, 100}},
+    {kSurfaceDetail,   Kind::Integer, 25,                 "Surface Detail",       {0, 100},                     {0, 100}},
+    {kEdgeRoughness,   Kind::Integer, 25,                 "Edge Roughness",       {0, 100},                     {0, 100}},
+    {kHighlight,       Kind::Integer, 0,                  "Highlight Brightness", {0, 100},                     {0, 100}},
+    {kSeamless,        Kind::Bool,    false,              "Seamless tile"},
+    {kOffsetX,         Kind::Size,    "0 FSad",           "Horizontal Offset",    {-1000, 1000, -50000, 50000}, {0, 100, 0, 999}, 0.2f},
+    {kOffsetY,         Kind::Size,    "0 FSad",           "Vertical Offset",      {-1000, 1000, -50000, 50000}, {0, 100, 0, 999}, 0.2f},
+    {kSeed,            Kind::Integer, 1,                  "Random Seed"},
+};
+// clang-format on
+
+BrickWallFilter::BrickWallFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int BrickWallFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
-}
-
-void BrickWallFilter::defineParameters() {
-    const auto define = [](std::int32_t key, int type, const QVariant& value, const char* name) {
-        registerParameter(key, type, value, QString::fromLatin1(name), kCode, true);
-    };
-    const auto size = [](double value) { return ScaledValue(ScaledValue::kAdaptive, value).toString(); };
-    const auto color = [](int r, int g, int b) { return colorToString(VTColor::fromRgb(r, g, b)); };
-
-    define(kBrickHeight, QVariant::String, size(50), "Brick Height");
-    define(kAspectRatio, QVariant::Double, 2.75, "Aspect Ratio");
-    define(kPattern, QVariant::Int, kRunning, "Brick Pattern");
-    define(kBrickColor, QVariant::String, color(200, 100, 25), "Brick Color");
-    define(kMortarThickness, QVariant::Int, 20, "Mortar Thickness");
-    define(kMortarDepth, QVariant::Int, 20, "Mortar Depth");
-    define(kMortarColor, QVariant::String, color(200, 200, 200), "Mortar Color");
-    define(kFlatMortar, QVariant::Bool, false, "Flat mortar");
-    define(kColorVariation, QVariant::Int, 60, "Color Variation");
-    define(kSurfaceDetail, QVariant::Int, 25, "Surface Detail");
-    define(kEdgeRoughness, QVariant::Int, 25, "Edge Roughness");
-    define(kHighlight, QVariant::Int, 0, "Highlight Brightness");
-    define(kSeamless, QVariant::Bool, false, "Seamless tile");
-    define(kOffsetX, QVariant::String, size(0), "Horizontal Offset");
-    define(kOffsetY, QVariant::String, size(0), "Vertical Offset");
-    define(kSeed, QVariant::Int, 1, "Random Seed");
 }
 
 QString BrickWallFilter::shortName() const {

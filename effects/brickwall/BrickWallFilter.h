@@ -1,14 +1,16 @@
 #pragma once
 
 #include "effects/brickwall/BrickWallRenderPipeline.h"
-#include "filter/Filter.h"
+#include "effects/frame/EffectFilter.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
 
 namespace lustrane {
 
-class BrickWallFilter : public Filter {
+class BrickWallFilter : public EffectFilterWith<BrickWallRenderPipeline> {
 public:
     static constexpr std::int32_t kCode = fourCC("lubW");
+    static const EffectIdentity kIdentity;
 
     static constexpr std::int32_t kBrickHeight = fourCC("BKys");
     static constexpr std::int32_t kAspectRatio = fourCC("BKas");
@@ -39,23 +41,15 @@ public:
     static constexpr std::int32_t kLegacyFillColor = fourCC("FlCl");
     static constexpr std::int32_t kLegacyTile = fourCC("TIle");
 
+    static const ParameterSpec kParameters[];
+
     BrickWallFilter();
 
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
-    QByteArray pluginIdentifier() const override { return QByteArray(); }
-    void defineParameters() override;
     QString shortName() const override;
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
     bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
                             QString& log) const override;
     void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
-    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
-    int effectCount() const override { return 1; }
-
-private:
-    BrickWallRenderPipeline<uchar> m_pipeline8;
-    BrickWallRenderPipeline<ushort> m_pipeline16;
 };
 
 } // namespace lustrane

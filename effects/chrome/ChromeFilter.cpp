@@ -2,14 +2,13 @@
 
 namespace lustrane {
 
-ChromeFilter::ChromeFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity ChromeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Chrome"), 2, false};
+
+ChromeFilter::ChromeFilter() : EffectFilterWith(kCode) {}
 
 int ChromeFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void ChromeFilter::defineParameters() {}
 
 QString ChromeFilter::shortName() const {
     return QStringLiteral("Chrome");

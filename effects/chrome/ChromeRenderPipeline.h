@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class ChromeRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class ChromeRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit ChromeRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit ChromeRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{150, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

@@ -1,29 +1,21 @@
 #pragma once
 
 #include "effects/clouds/CloudsRenderPipeline.h"
-#include "filter/Filter.h"
+#include "effects/frame/EffectFilter.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
 
 namespace lustrane {
 
-class CloudsFilter : public Filter {
+class CloudsFilter : public EffectFilterWith<CloudsRenderPipeline> {
 public:
     static constexpr std::int32_t kCode = fourCC("lucL");
+    static const EffectIdentity kIdentity;
 
     CloudsFilter();
 
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
-    QByteArray pluginIdentifier() const override { return QByteArray(); }
-    void defineParameters() override;
     QString shortName() const override;
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
-    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
-    int effectCount() const override { return 1; }
-
-private:
-    CloudsRenderPipeline<uchar> m_pipeline8;
-    CloudsRenderPipeline<ushort> m_pipeline16;
 };
 
 } // namespace lustrane

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class CloudsRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class CloudsRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit CloudsRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit CloudsRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{100, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

@@ -1,31 +1,23 @@
 #pragma once
 
 #include "effects/corona/CoronaRenderPipeline.h"
-#include "filter/Filter.h"
+#include "effects/frame/EffectFilter.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
 
 namespace lustrane {
 
-class CoronaFilter : public Filter {
+class CoronaFilter : public EffectFilterWith<CoronaRenderPipeline> {
 public:
     static constexpr std::int32_t kCode = fourCC("lucO");
+    static const EffectIdentity kIdentity;
     static constexpr std::int32_t kMaskSelection = fourCC("COfo");
 
     CoronaFilter();
 
     bool worksBetterWithShape() const override { return true; }
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
-    QByteArray pluginIdentifier() const override { return QByteArray(); }
-    void defineParameters() override;
     QString shortName() const override;
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
-    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
-    int effectCount() const override { return 1; }
-
-private:
-    CoronaRenderPipeline<uchar> m_pipeline8;
-    CoronaRenderPipeline<ushort> m_pipeline16;
 };
 
 } // namespace lustrane

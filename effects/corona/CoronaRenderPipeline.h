@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class CoronaRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class CoronaRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit CoronaRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit CoronaRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{200, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

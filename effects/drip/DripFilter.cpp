@@ -2,14 +2,13 @@
 
 namespace lustrane {
 
-DripFilter::DripFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity DripFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Drip"), 4, false};
+
+DripFilter::DripFilter() : EffectFilterWith(kCode) {}
 
 int DripFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void DripFilter::defineParameters() {}
 
 QString DripFilter::shortName() const {
     return QStringLiteral("Drip");

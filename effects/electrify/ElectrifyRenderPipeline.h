@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class ElectrifyRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class ElectrifyRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit ElectrifyRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit ElectrifyRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{100, 0.5f, 0}) {}
 };
 
 } // namespace lustrane

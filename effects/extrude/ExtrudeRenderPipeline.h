@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class ExtrudeRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class ExtrudeRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit ExtrudeRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit ExtrudeRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{150, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

@@ -2,14 +2,13 @@
 
 namespace lustrane {
 
-FireFilter::FireFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity FireFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Fire"), 7, false};
+
+FireFilter::FireFilter() : EffectFilterWith(kCode) {}
 
 int FireFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void FireFilter::defineParameters() {}
 
 QString FireFilter::shortName() const {
     return QStringLiteral("Fire");

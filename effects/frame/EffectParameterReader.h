@@ -15,10 +15,14 @@
 
 namespace lustrane {
 
+struct ParameterSpec;
+
 // What a render task reads of its parameters, in the units it renders in.
-// Every number comes back inside the range the caller names, and every size
-// at least minPixels, so a preset or host value of 0, a negative number or
-// NaN cannot reach a division or a loop bound.
+// Every number comes back inside its range and every size at least its
+// minimum, so a preset or host value of 0, a negative number or NaN cannot
+// reach a division or a loop bound. The overloads that take only the key
+// use the key's row of its effect's parameter table; a key without a row
+// reads unclamped, with the registered size factor and no minimum.
 class EffectParameterReader {
 public:
     // sizeBasis: the rectangle whose diagonal adaptive sizes refer to; scale:
@@ -31,6 +35,20 @@ public:
     const ParameterMap& map() const { return m_map; }
     const Rect& sizeBasis() const { return m_sizeBasis; }
     double scale() const { return m_scale; }
+
+    // NaN, or a value outside the row's range, reads as the nearest value inside.
+    int integer(std::int32_t key) const;
+    double number(std::int32_t key) const;
+    // A code of the row's list; any other value reads as the row's fallback.
+    std::int32_t choice(std::int32_t key) const;
+    // In render pixels, with the row's size factor, at least the row's minimum.
+    float size(std::int32_t key) const;
+    // The same at full size (scale 1), for fields that divide by the scale themselves.
+    float fullSize(std::int32_t key) const;
+    // The stored size, its value brought into the row's range for its mode.
+    ScaledValue scaledValue(std::int32_t key) const;
+    // The distance brought into the row's range; the direction as read (0 for NaN).
+    DistanceDirectionValue distanceDirection(std::int32_t key) const;
 
     int integer(std::int32_t key, int low, int high) const {
         return getIntParameterInRange(m_map, key, low, high);
@@ -55,6 +73,7 @@ public:
 
 private:
     float sizeAt(std::int32_t key, const ScaledValueRange& range, float minPixels, double scale) const;
+    float sizeAt(std::int32_t key, double scale) const;
 
     const ParameterMap& m_map;
     Rect m_sizeBasis;

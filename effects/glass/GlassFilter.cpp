@@ -2,14 +2,13 @@
 
 namespace lustrane {
 
-GlassFilter::GlassFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity GlassFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glass"), 8, false};
+
+GlassFilter::GlassFilter() : EffectFilterWith(kCode) {}
 
 int GlassFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void GlassFilter::defineParameters() {}
 
 QString GlassFilter::shortName() const {
     return QStringLiteral("Glass");

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class GlassRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class GlassRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit GlassRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit GlassRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{200, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

@@ -3,15 +3,14 @@
 
 namespace lustrane {
 
-GlowFilter::GlowFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity GlowFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glow"), 9, false};
+
+GlowFilter::GlowFilter() : EffectFilterWith(kCode) {}
 
 int GlowFilter::outputLayerMode(int, const ParameterMap& parameters) const {
     // 2 only for "Outside Glow".
     return parameterInt(parameters, kGlowType) == kOutsideGlow ? 2 : 1;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void GlowFilter::defineParameters() {}
 
 QString GlowFilter::shortName() const {
     return QStringLiteral("Glow");

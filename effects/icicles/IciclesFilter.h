@@ -1,30 +1,22 @@
 #pragma once
 
+#include "effects/frame/EffectFilter.h"
 #include "effects/icicles/IciclesRenderPipeline.h"
-#include "filter/Filter.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
 
 namespace lustrane {
 
-class IciclesFilter : public Filter {
+class IciclesFilter : public EffectFilterWith<IciclesRenderPipeline> {
 public:
     static constexpr std::int32_t kCode = fourCC("luiC");
+    static const EffectIdentity kIdentity;
 
     IciclesFilter();
 
     bool worksBetterWithShape() const override { return true; }
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
-    QByteArray pluginIdentifier() const override { return QByteArray(); }
-    void defineParameters() override;
     QString shortName() const override;
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
-    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
-    int effectCount() const override { return 1; }
-
-private:
-    IciclesRenderPipeline<uchar> m_pipeline8;
-    IciclesRenderPipeline<ushort> m_pipeline16;
 };
 
 } // namespace lustrane

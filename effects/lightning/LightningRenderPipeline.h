@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class LightningRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class LightningRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit LightningRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit LightningRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{100, 0.5f, 0}) {}
 };
 
 } // namespace lustrane

@@ -2,14 +2,13 @@
 
 namespace lustrane {
 
-MarbleFilter::MarbleFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity MarbleFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Marble"), 22, false};
+
+MarbleFilter::MarbleFilter() : EffectFilterWith(kCode) {}
 
 int MarbleFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void MarbleFilter::defineParameters() {}
 
 QString MarbleFilter::shortName() const {
     return QStringLiteral("Marble");

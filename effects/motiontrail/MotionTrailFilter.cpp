@@ -2,14 +2,14 @@
 
 namespace lustrane {
 
-MotionTrailFilter::MotionTrailFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity MotionTrailFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Motion Trail"), 11,
+                                                     false};
+
+MotionTrailFilter::MotionTrailFilter() : EffectFilterWith(kCode) {}
 
 int MotionTrailFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void MotionTrailFilter::defineParameters() {}
 
 QString MotionTrailFilter::shortName() const {
     return QStringLiteral("MotionTrail");

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class MotionTrailRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class MotionTrailRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit MotionTrailRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit MotionTrailRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{200, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

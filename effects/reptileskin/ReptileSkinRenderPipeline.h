@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class ReptileSkinRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class ReptileSkinRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit ReptileSkinRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit ReptileSkinRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{450, 0.5f, 0}) {}
 };
 
 } // namespace lustrane

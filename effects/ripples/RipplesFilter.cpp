@@ -2,14 +2,13 @@
 
 namespace lustrane {
 
-RipplesFilter::RipplesFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity RipplesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Ripples"), 24, false};
+
+RipplesFilter::RipplesFilter() : EffectFilterWith(kCode) {}
 
 int RipplesFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void RipplesFilter::defineParameters() {}
 
 QString RipplesFilter::shortName() const {
     return QStringLiteral("Ripples");

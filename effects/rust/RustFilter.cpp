@@ -2,14 +2,13 @@
 
 namespace lustrane {
 
-RustFilter::RustFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity RustFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Rust"), 12, false};
+
+RustFilter::RustFilter() : EffectFilterWith(kCode) {}
 
 int RustFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void RustFilter::defineParameters() {}
 
 QString RustFilter::shortName() const {
     return QStringLiteral("Rust");

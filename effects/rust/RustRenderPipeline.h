@@ -1,12 +1,13 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class RustRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class RustRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit RustRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit RustRenderPipeline(Filter* filter) : EffectRenderPipeline<T>(filter, TileMemory{100, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

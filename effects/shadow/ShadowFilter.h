@@ -1,31 +1,23 @@
 #pragma once
 
+#include "effects/frame/EffectFilter.h"
 #include "effects/shadow/ShadowRenderPipeline.h"
-#include "filter/Filter.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
 
 namespace lustrane {
 
-class ShadowFilter : public Filter {
+class ShadowFilter : public EffectFilterWith<ShadowRenderPipeline> {
 public:
     static constexpr std::int32_t kCode = fourCC("lusH");
+    static const EffectIdentity kIdentity;
     static constexpr std::int32_t kReflectSelectionColor = fourCC("PSrs");
 
     ShadowFilter();
 
     bool requiresShape() const override { return true; }
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
-    QByteArray pluginIdentifier() const override { return QByteArray(); }
-    void defineParameters() override;
     QString shortName() const override;
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
-    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
-    int effectCount() const override { return 1; }
-
-private:
-    ShadowRenderPipeline<uchar> m_pipeline8;
-    ShadowRenderPipeline<ushort> m_pipeline16;
 };
 
 } // namespace lustrane

@@ -2,14 +2,13 @@
 
 namespace lustrane {
 
-SnowDriftFilter::SnowDriftFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity SnowDriftFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Snow"), 15, false};
+
+SnowDriftFilter::SnowDriftFilter() : EffectFilterWith(kCode) {}
 
 int SnowDriftFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void SnowDriftFilter::defineParameters() {}
 
 QString SnowDriftFilter::shortName() const {
     return QStringLiteral("SnowDrift");

@@ -1,30 +1,22 @@
 #pragma once
 
+#include "effects/frame/EffectFilter.h"
 #include "effects/snowdrift/SnowDriftRenderPipeline.h"
-#include "filter/Filter.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
 
 namespace lustrane {
 
-class SnowDriftFilter : public Filter {
+class SnowDriftFilter : public EffectFilterWith<SnowDriftRenderPipeline> {
 public:
     static constexpr std::int32_t kCode = fourCC("lusD");
+    static const EffectIdentity kIdentity;
 
     SnowDriftFilter();
 
     bool worksBetterWithShape() const override { return true; }
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
-    QByteArray pluginIdentifier() const override { return QByteArray(); }
-    void defineParameters() override;
     QString shortName() const override;
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
-    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
-    int effectCount() const override { return 1; }
-
-private:
-    SnowDriftRenderPipeline<uchar> m_pipeline8;
-    SnowDriftRenderPipeline<ushort> m_pipeline16;
 };
 
 } // namespace lustrane

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class SquintRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class SquintRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit SquintRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit SquintRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory::fixed(100000)) {}
 };
 
 } // namespace lustrane

@@ -2,14 +2,13 @@
 
 namespace lustrane {
 
-StarFilter::StarFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity StarFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Star"), 27, false};
+
+StarFilter::StarFilter() : EffectFilterWith(kCode) {}
 
 int StarFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void StarFilter::defineParameters() {}
 
 QString StarFilter::shortName() const {
     return QStringLiteral("Super Star");

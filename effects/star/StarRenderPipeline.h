@@ -1,12 +1,13 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class StarRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class StarRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit StarRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit StarRenderPipeline(Filter* filter) : EffectRenderPipeline<T>(filter, TileMemory{50, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class StoneWallRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class StoneWallRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit StoneWallRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit StoneWallRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{50, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class TextureNoiseRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class TextureNoiseRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit TextureNoiseRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit TextureNoiseRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{50, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

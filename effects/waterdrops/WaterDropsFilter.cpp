@@ -2,14 +2,14 @@
 
 namespace lustrane {
 
-WaterDropsFilter::WaterDropsFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity WaterDropsFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Water Drops"), 30,
+                                                    false};
+
+WaterDropsFilter::WaterDropsFilter() : EffectFilterWith(kCode) {}
 
 int WaterDropsFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void WaterDropsFilter::defineParameters() {}
 
 QString WaterDropsFilter::shortName() const {
     return QStringLiteral("WaterDrops");

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class WaterDropsRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class WaterDropsRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit WaterDropsRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit WaterDropsRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{300, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

@@ -2,14 +2,13 @@
 
 namespace lustrane {
 
-WeaveFilter::WeaveFilter() : m_pipeline8(this), m_pipeline16(this) {}
+const EffectIdentity WeaveFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Weave"), 31, false};
+
+WeaveFilter::WeaveFilter() : EffectFilterWith(kCode) {}
 
 int WeaveFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
 }
-
-// The effect's own parameters come with its renderer; the umbrella registers the common ones.
-void WeaveFilter::defineParameters() {}
 
 QString WeaveFilter::shortName() const {
     return QStringLiteral("Weave");

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class WeaveRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class WeaveRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit WeaveRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit WeaveRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{300, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "filter/RenderPipeline.h"
+#include "effects/frame/EffectRenderPipeline.h"
 
 namespace lustrane {
 
-template <class T> class WoodRenderPipeline : public RenderPipeline<T> {
+// No stages yet: the effect renders nothing.
+template <class T> class WoodRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit WoodRenderPipeline(Filter* filter) : RenderPipeline<T>(filter) {}
+    explicit WoodRenderPipeline(Filter* filter) : EffectRenderPipeline<T>(filter, TileMemory{200, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

@@ -1,9 +1,11 @@
+#include "filter/ParameterRegistry.h"
 #include "filter/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
-#include "filter/ParameterRegistry.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace lustrane;
 
@@ -43,6 +45,50 @@ TEST(ParameterRegistry, LaterRegistrationReplacesDefinition) {
     EXPECT_EQ(r.parameterDefault(kKey1), QVariant(2.5));
     EXPECT_EQ(r.parameterDisplayName(kKey1), "Second");
     EXPECT_EQ(r.definitions().size(), 1);
+}
+
+TEST(ParameterRegistry, LimitsTravelWithTheDefinition) {
+    ParameterRegistry r;
+    EXPECT_FALSE(r.parameterLimits(kKey1).value.isBounded());
+    EXPECT_EQ(r.parameterLimits(kKey1).scaleFactor, 1.0f);
+
+    ParameterLimits limits;
+    limits.value = {0.0, 1000.0};
+    limits.slider = {1.0, 100.0};
+    limits.fixedValue = {0.0, 20000.0};
+    limits.fixedSlider = {6.0, 300.0};
+    limits.scaleFactor = 0.1f;
+    r.registerParameter(kKey1, QVariant::String, "50 1179869540", "Size", kA, true, limits);
+    const ParameterLimits read = r.parameterLimits(kKey1);
+    EXPECT_EQ(read.value, limits.value);
+    EXPECT_EQ(read.slider, limits.slider);
+    EXPECT_EQ(read.fixedValue, limits.fixedValue);
+    EXPECT_EQ(read.fixedSlider, limits.fixedSlider);
+    EXPECT_EQ(read.scaleFactor, 0.1f);
+
+    // A registration without limits drops the earlier ones.
+    r.registerParameter(kKey1, QVariant::String, "50 1179869540", "Size", kA, true);
+    EXPECT_FALSE(r.parameterLimits(kKey1).value.isBounded());
+    EXPECT_EQ(r.parameterLimits(kKey1).scaleFactor, 1.0f);
+}
+
+TEST(ParameterRegistry, ValueRangeClampsToTheNearestValueInside) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        ValueRange range;
+        double value;
+        double expected;
+    } cases[] = {
+        {{1, 100}, 50, 50},   {{1, 100}, 0, 1},      {{1, 100}, 101, 100}, {{1, 100}, -inf, 1},
+        {{1, 100}, inf, 100}, {{1, 100}, nan, 1},    {{}, nan, 0},         {{}, -7.5, -7.5},
+        {{5, inf}, nan, 5},   {{-inf, -3}, nan, -3}, {{-inf, 3}, 9, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.range.clamp(c.value), c.expected)
+            << c.range.low << ".." << c.range.high << " " << c.value;
+    EXPECT_TRUE(ValueRange({0, 1}).isBounded());
+    EXPECT_FALSE(ValueRange({0, inf}).isBounded());
 }
 
 TEST(ParameterRegistry, NotSavedMarkerIsPerKeyAcrossOwners) {

@@ -9,13 +9,14 @@
 #include "effects/frame/CompoundValueText.h"
 #include "filter/BevelCurve.h"
 #include "filter/ColorGradient.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/GeneralFilter.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ScaledValue.h"
 #include "filter/VTColorText.h"
-#include "renderkit/values/DistanceDirectionValue.h"
 #include "renderkit/shading/LightingValue.h"
+#include "renderkit/values/DistanceDirectionValue.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -291,7 +292,7 @@ std::vector<FactoryPresetDesign> makeDesigns() {
 }
 
 QString displayNameOf(std::int32_t effect) {
-    for (const LustraneFilter::EffectInfo& info : LustraneFilter::kEffects)
+    for (const EffectIdentity& info : registeredEffects())
         if (info.code == effect)
             return QString::fromLatin1(info.displayName);
     return QString();

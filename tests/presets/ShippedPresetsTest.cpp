@@ -7,6 +7,7 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
 #include "filter/GeneralFilter.h"
 #include "filter/LustraneFilter.h"
@@ -43,7 +44,7 @@ QByteArray contents(const QString& path) {
 }
 
 bool isKnownEffect(int code) {
-    for (const LustraneFilter::EffectInfo& info : LustraneFilter::kEffects)
+    for (const EffectIdentity& info : registeredEffects())
         if (info.code == code)
             return true;
     return false;

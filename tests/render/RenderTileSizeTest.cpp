@@ -3,6 +3,7 @@
 #include "render/PhysicalMemory.h"
 
 #include "filter/FourCC.h"
+#include "filter/ParameterRegistry.h"
 
 #include <QSettings>
 
@@ -78,15 +79,26 @@ TEST(RenderTileSizeTest, PreferenceIsReadAndClamped) {
     setPhysicalMemoryProvider(nullptr);
 }
 
-TEST(ParameterScaleFactorTest, LooksUpTheTable) {
-    EXPECT_FLOAT_EQ(parameterScaleFactor(fourCC("FUhl")), 0.1f);
-    EXPECT_FLOAT_EQ(parameterScaleFactor(fourCC("EXsm")), 0.003f);
-    EXPECT_FLOAT_EQ(parameterScaleFactor(fourCC("SHpe")), 1.0f);
-    EXPECT_FLOAT_EQ(parameterScaleFactor(fourCC("WObl")), 0.4f);
-    EXPECT_FLOAT_EQ(parameterScaleFactor(fourCC("FiMO")), 1.0f);
-    EXPECT_FLOAT_EQ(parameterScaleFactor(0), 1.0f);
-    EXPECT_FLOAT_EQ(parameterScaleFactor(fourCC("fuhl")), 1.0f); // keys are case-sensitive
-    EXPECT_EQ(parameterScaleFactorCount(), 79);
+// The factor is the registration's; the effects' own factors are checked against the
+// product's table where the effects are registered.
+TEST(ParameterScaleFactorTest, ReadsTheRegisteredFactor) {
+    const std::int32_t owner = fourCC("luTs");
+    ParameterLimits limits;
+    limits.scaleFactor = 0.003f;
+    registerParameter(fourCC("TSsm"), QVariant::String, QString(), QStringLiteral("Size"), owner, true,
+                      limits);
+    registerParameter(fourCC("TSno"), QVariant::Int, 1, QStringLiteral("Count"), owner, true);
+    EXPECT_EQ(parameterScaleFactor(fourCC("TSsm")), 0.003f);
+    EXPECT_EQ(parameterScaleFactor(fourCC("TSno")), 1.0f);
+    EXPECT_EQ(parameterScaleFactor(fourCC("TSxx")), 1.0f);
+    EXPECT_EQ(parameterScaleFactor(0), 1.0f);
+    EXPECT_EQ(parameterScaleFactor(fourCC("tssm")), 1.0f); // keys are case-sensitive
+
+    // Registering again replaces the factor.
+    limits.scaleFactor = 0.2f;
+    registerParameter(fourCC("TSsm"), QVariant::String, QString(), QStringLiteral("Size"), owner, true,
+                      limits);
+    EXPECT_EQ(parameterScaleFactor(fourCC("TSsm")), 0.2f);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "EffectFilterTestSupport.h"
 #include "effects/animalfur/AnimalFurFilter.h"
+#include "EffectFilterTestSupport.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
@@ -62,7 +62,11 @@ TEST(AnimalFurFilter, RegistersEveryParameterWithItsTypeAndDefault) {
         {fourCC("FULi"), 10, "20.000000 45.000000 27.000000 3.000000 RGB: 255 255 255 ", "Lighting"},
         {fourCC("FUsh"), 2, 70, "Shadow Strength"},
     };
-    const QList<std::int32_t> keys = parameterKeysOfEffect(AnimalFurFilter::kCode);
+    // The umbrella also registers the common keys under the effect's code.
+    QList<std::int32_t> keys = parameterKeysOfEffect(AnimalFurFilter::kCode);
+    for (std::int32_t common :
+         {keys::FilterMode, keys::ScalingMode, keys::SettingModified, keys::UserSetting})
+        keys.removeOne(common);
     ASSERT_EQ(keys.size(), static_cast<int>(sizeof(rows) / sizeof(rows[0])));
     for (int i = 0; i < keys.size(); ++i) {
         const Row& row = rows[i];
@@ -129,8 +133,9 @@ TEST(AnimalFurFilter, OlderPatternIndexBecomesItsKey) {
 
 TEST(AnimalFurFilter, OlderSettingCarriesItsValuesOver) {
     const ParameterMap map = importOlder(
-        test::settingParam(OldLength, scaled(12, ScaledValue::kFixed)) + test::settingParam(OldTile, "1") + test::settingParam(OldDirection, "30") +
-            test::settingParam(OldInclination, "60") + test::settingParam(OldBrightness, "140") + test::settingParam(OldSharpness, "-5") +
+        test::settingParam(OldLength, scaled(12, ScaledValue::kFixed)) + test::settingParam(OldTile, "1") +
+            test::settingParam(OldDirection, "30") + test::settingParam(OldInclination, "60") +
+            test::settingParam(OldBrightness, "140") + test::settingParam(OldSharpness, "-5") +
             test::settingParam(OldColor, "RGB: 10 20 30 ") + test::settingParam(keys::RandomSeed, "77"),
         ParameterMap{{keys::RandomSeed, 0}}); // a common key, so it is read
     EXPECT_EQ(map.value(HairLength).toString(), scaled(12, ScaledValue::kFixed));

@@ -1,4 +1,6 @@
 #include "effects/EffectFilters.h"
+#include "effects/wood/WoodFilter.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
@@ -20,6 +22,9 @@ public:
         QCoreApplication::setApplicationName(QStringLiteral("effects-tests"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         registerEffectFilters();
+        // Every effect's parameters in the registry, as the application's start-up leaves them:
+        // size factors and ranges are read from there.
+        createFilter(0);
     }
 
 private:
@@ -95,11 +100,20 @@ TEST(EffectFilters, TableOfAllThirtyThree) {
     ASSERT_TRUE(umbrella);
     ASSERT_EQ(umbrella->effects().size(), 33);
     const QList<std::int32_t> mapOrder = umbrella->effects().keys();
+    const std::vector<EffectIdentity> registry = registeredEffects();
+    ASSERT_EQ(registry.size(), 33u);
+    const QList<std::int32_t> rendering = {fourCC("lufU"), fourCC("lubL"), fourCC("lubV"), fourCC("lubW")};
     QStringList shortNames;
     for (const Row& row : kRows) {
         const std::int32_t code = codeOf(row.code);
         SCOPED_TRACE(row.code);
-        EXPECT_EQ(LustraneFilter::kEffects[row.built - 1].code, code);
+        const EffectIdentity& identity = registry[row.built - 1];
+        EXPECT_EQ(identity.code, code);
+        EXPECT_EQ(identity.order, row.built - 1);
+        EXPECT_STREQ(identity.displayName, row.displayName);
+        EXPECT_EQ(identity.renders, rendering.contains(code));
+        ASSERT_TRUE(registeredEffect(code));
+        EXPECT_EQ(registeredEffect(code)->order, identity.order);
         EXPECT_EQ(mapOrder.indexOf(code) + 1, row.mapPlace);
         std::shared_ptr<Filter> effect = umbrella->effectFilter(code);
         ASSERT_TRUE(effect);
@@ -122,9 +136,18 @@ TEST(EffectFilters, TableOfAllThirtyThree) {
         EXPECT_EQ(effect->renderPipeline8()->filter(), effect.get());
         EXPECT_EQ(effect->renderPipeline16()->filter(), effect.get());
         EXPECT_TRUE(effect->renderPipeline8()->stages().empty());
+        // Only an effect that renders builds stages, at its defaults.
+        ParameterMap defaults;
+        for (std::int32_t key : parameterKeysOfEffect(code))
+            defaults.insert(key, parameterDefault(key));
+        defaults.insert(keys::FilterMode, code);
+        effect->renderPipeline8()->buildStages(defaults);
+        EXPECT_EQ(!effect->renderPipeline8()->stages().empty(), identity.renders);
+        effect->renderPipeline8()->clearStages();
         // Tiles cover the area once, whatever edge the effect's pipeline chooses.
         long long tiled = 0;
-        for (const Rect& tile : effect->renderPipeline8()->tileRects(Rect(0, 0, 2500, 1000), ParameterMap())) {
+        for (const Rect& tile :
+             effect->renderPipeline8()->tileRects(Rect(0, 0, 2500, 1000), ParameterMap())) {
             EXPECT_TRUE(tile.isInside(Rect(0, 0, 2500, 1000)));
             tiled += static_cast<long long>(tile.width()) * tile.height();
         }
@@ -148,6 +171,34 @@ TEST(EffectFilters, TableOfAllThirtyThree) {
     EXPECT_EQ(umbrella->shortNames(), shortNames);
     EXPECT_EQ(umbrella->shortNames().first(), "Lightning");
     EXPECT_EQ(umbrella->shortNames().last(), "Wood");
+}
+
+// A new effect needs nothing but its registration to take its place in the umbrella.
+TEST(EffectFilters, ARegistrationAloneAddsAnEffect) {
+    class Extra : public WoodFilter {
+    public:
+        QString shortName() const override { return QStringLiteral("Extra"); }
+    };
+    const EffectIdentity extra{fourCC("luXX"), "Extra", 33, false};
+    struct Unregister {
+        std::int32_t code;
+        ~Unregister() { unregisterEffectFilter(code); }
+    } unregister{extra.code};
+    registerEffectFilter(extra, [] { return std::shared_ptr<Filter>(std::make_shared<Extra>()); });
+
+    EXPECT_EQ(registeredEffects().size(), 34u);
+    EXPECT_EQ(registeredEffects().back().code, extra.code);
+    auto umbrella = std::static_pointer_cast<LustraneFilter>(createFilter(0));
+    ASSERT_TRUE(umbrella);
+    EXPECT_EQ(umbrella->effects().size(), 34);
+    EXPECT_EQ(umbrella->effectCount(), 34);
+    EXPECT_EQ(umbrella->effectDisplayName(extra.code), "Extra");
+    EXPECT_EQ(umbrella->effectCodeForShortName("Extra"), extra.code);
+
+    unregisterEffectFilter(extra.code);
+    EXPECT_FALSE(registeredEffect(extra.code));
+    EXPECT_FALSE(effectFilterCreator(extra.code));
+    EXPECT_EQ(std::static_pointer_cast<LustraneFilter>(createFilter(0))->effects().size(), 33);
 }
 
 TEST(EffectFilters, ParameterRulesOfCoronaGlowAndShadow) {

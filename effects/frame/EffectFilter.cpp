@@ -1,0 +1,123 @@
+#include "effects/frame/EffectFilter.h"
+
+#include "filter/ScaledValue.h"
+#include "filter/VTColor.h"
+#include "filter/VTColorText.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <mutex>
+#include <shared_mutex>
+
+namespace lustrane {
+
+namespace {
+
+// Rows by key. Filled when filters define their parameters, read by render
+// tasks on the pool; the rows themselves are static tables.
+struct SpecIndex {
+    std::shared_mutex mutex;
+    QHash<std::int32_t, const ParameterSpec*> rows;
+};
+SpecIndex& specIndex() {
+    static SpecIndex index;
+    return index;
+}
+
+ValueRange adaptivePart(const ParameterSpec::Range& r) {
+    return ValueRange{r.low, r.high};
+}
+ValueRange fixedPart(const ParameterSpec::Range& r) {
+    return ValueRange{r.fixedLow, r.fixedHigh};
+}
+
+// "50 FSad" or "12 FSfx": the number and the mode, written as the registry stores sizes.
+QString sizeText(const char* text) {
+    const QStringList fields = QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const double value = fields.isEmpty() ? 0.0 : fields.first().toDouble();
+    const bool fixed = fields.size() > 1 && fields.at(1) == QLatin1String("FSfx");
+    return ScaledValue(fixed ? ScaledValue::kFixed : ScaledValue::kAdaptive, value).toString();
+}
+
+} // namespace
+
+int parameterTypeOf(ParameterKind kind) {
+    switch (kind) {
+    case ParameterKind::Bool:
+        return QVariant::Bool;
+    case ParameterKind::Integer:
+    case ParameterKind::Choice:
+        return QVariant::Int;
+    case ParameterKind::Number:
+        return QVariant::Double;
+    default:
+        return QVariant::String;
+    }
+}
+
+QVariant ParameterDefault::value(ParameterKind kind) const {
+    switch (m_form) {
+    case Form::Flag:
+        return m_flag;
+    case Form::Integer:
+        if (kind == ParameterKind::Number)
+            return static_cast<double>(m_integer);
+        return m_integer;
+    case Form::Number:
+        return m_number;
+    case Form::Text:
+        if (kind == ParameterKind::Size)
+            return sizeText(m_text);
+        return QString::fromLatin1(m_text);
+    case Form::Colour:
+        return colorToString(VTColor::fromRgb(m_colour.r, m_colour.g, m_colour.b));
+    case Form::Made:
+        return m_make();
+    }
+    return QVariant();
+}
+
+bool ParameterChoices::contains(std::int32_t code) const {
+    for (int i = 0; i < count; ++i)
+        if (codes[i] == code)
+            return true;
+    return false;
+}
+
+ParameterLimits ParameterSpec::limits() const {
+    ParameterLimits l;
+    l.value = adaptivePart(range);
+    l.slider = adaptivePart(slider);
+    if (kind == Kind::Size || kind == Kind::DistanceDirection) {
+        l.fixedValue = fixedPart(range);
+        l.fixedSlider = fixedPart(slider);
+        l.scaleFactor = sizeFactor;
+    }
+    return l;
+}
+
+const ParameterSpec* ParameterTable::find(std::int32_t key) const {
+    for (const ParameterSpec& row : *this)
+        if (row.key == key)
+            return &row;
+    return nullptr;
+}
+
+const ParameterSpec* findParameterSpec(std::int32_t key) {
+    SpecIndex& index = specIndex();
+    std::shared_lock<std::shared_mutex> lock(index.mutex);
+    return index.rows.value(key, nullptr);
+}
+
+void EffectFilter::defineParameters() {
+    for (const ParameterSpec& row : m_table) {
+        registerParameter(row.key, parameterTypeOf(row.kind), row.defaultValue.value(row.kind),
+                          QString::fromLatin1(row.name), m_code, true, row.limits());
+        SpecIndex& index = specIndex();
+        std::unique_lock<std::shared_mutex> lock(index.mutex);
+        index.rows.insert(row.key, &row);
+    }
+}
+
+} // namespace lustrane

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "filter/Filter.h"
+#include "filter/ParameterRegistry.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace lustrane {
+
+// What a parameter holds; it decides the registered type, how the default
+// is written and how EffectParameterReader reads the value.
+enum class ParameterKind {
+    Bool,
+    Integer,
+    Number,
+    Size, // ScaledValue text
+    Colour,
+    Choice, // one of a list of four-character codes
+    Text,
+    Gradient,
+    BevelCurve,
+    Lighting,
+    LayerFill,
+    DistanceDirection, // a size and a direction
+};
+
+// The registered type number (1 bool, 2 int, 6 double, 10 text) of a kind.
+int parameterTypeOf(ParameterKind kind);
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A row's default as it is written in the table: a number, a flag, a text
+// ("50 FSad" for a size), an RGB colour or, for a compound value, the
+// function that builds its text.
+class ParameterDefault {
+public:
+    constexpr ParameterDefault(bool flag) : m_form(Form::Flag), m_flag(flag) {}
+    constexpr ParameterDefault(int integer) : m_form(Form::Integer), m_integer(integer) {}
+    constexpr ParameterDefault(double number) : m_form(Form::Number), m_number(number) {}
+    constexpr ParameterDefault(const char* text) : m_form(Form::Text), m_text(text) {}
+    constexpr ParameterDefault(Rgb colour) : m_form(Form::Colour), m_colour(colour) {}
+    constexpr ParameterDefault(QString (*make)()) : m_form(Form::Made), m_make(make) {}
+
+    // The value registered for a parameter of the kind.
+    QVariant value(ParameterKind kind) const;
+
+private:
+    enum class Form { Flag, Integer, Number, Text, Colour, Made };
+    Form m_form;
+    bool m_flag = false;
+    int m_integer = 0;
+    double m_number = 0.0;
+    const char* m_text = nullptr;
+    Rgb m_colour{0, 0, 0};
+    QString (*m_make)() = nullptr;
+};
+
+// The codes a choice takes and the one an unknown value reads as.
+struct ParameterChoices {
+    const std::int32_t* codes = nullptr;
+    int count = 0;
+    std::int32_t fallback = 0;
+
+    bool contains(std::int32_t code) const;
+};
+template <std::size_t N>
+constexpr ParameterChoices choices(const std::int32_t (&codes)[N], std::int32_t fallback) {
+    return ParameterChoices{codes, static_cast<int>(N), fallback};
+}
+
+// One row of an effect's parameter table: everything the registry, the
+// reader and the panels know of the parameter.
+struct ParameterSpec {
+    using Kind = ParameterKind;
+
+    // Unbounded where not given. A size (and the distance of a distance and
+    // direction) gives its adaptive percentages, then its fixed full-size pixels.
+    struct Range {
+        double low = -std::numeric_limits<double>::infinity();
+        double high = std::numeric_limits<double>::infinity();
+        double fixedLow = -std::numeric_limits<double>::infinity();
+        double fixedHigh = std::numeric_limits<double>::infinity();
+    };
+
+    std::int32_t key;
+    Kind kind;
+    ParameterDefault defaultValue;
+    const char* name;
+    // What the effect renders soundly; wider than the slider wherever stored
+    // or scripted values may go further.
+    Range range = {};
+    // What the panel's slider offers.
+    Range slider = {};
+    // A size: the fraction of the size basis's diagonal that 100 % stands for.
+    float sizeFactor = 1.0f;
+    // A size: the least it reads as, in the pixels the reader gives (render or full-size).
+    float minimumPixels = 0.0f;
+    ParameterChoices choiceList = {};
+
+    ParameterLimits limits() const;
+};
+
+// An effect's rows, in registration order. The rows are static tables: the
+// reader finds them by key long after the filter registered them.
+struct ParameterTable {
+    const ParameterSpec* rows = nullptr;
+    std::size_t count = 0;
+
+    const ParameterSpec* begin() const { return rows; }
+    const ParameterSpec* end() const { return rows + count; }
+    const ParameterSpec* find(std::int32_t key) const;
+};
+
+// The row registered for a key by any effect's defineParameters; null when none.
+const ParameterSpec* findParameterSpec(std::int32_t key);
+
+// The base of every effect filter: the answers all effects share and the
+// registration of the effect's parameter table.
+class EffectFilter : public Filter {
+public:
+    using Kind = ParameterKind;
+
+    std::int32_t effectCode() const { return m_code; }
+    const ParameterTable& parameterTable() const { return m_table; }
+
+    QByteArray pluginIdentifier() const override { return QByteArray(); }
+    // Registers the table's rows, in order, owned by the effect and saved in presets.
+    void defineParameters() override;
+    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
+    int effectCount() const override { return 1; }
+
+protected:
+    explicit EffectFilter(std::int32_t code, ParameterTable table = ParameterTable())
+        : m_code(code), m_table(table) {}
+
+private:
+    std::int32_t m_code;
+    ParameterTable m_table;
+};
+
+// An effect filter with its 8-bit and 16-bit Pipeline as members, made with
+// the filter and destroyed with it (16-bit first).
+template <template <class> class Pipeline> class EffectFilterWith : public EffectFilter {
+public:
+    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
+    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
+
+protected:
+    explicit EffectFilterWith(std::int32_t code)
+        : EffectFilter(code), m_pipeline8(this), m_pipeline16(this) {}
+    template <std::size_t N>
+    EffectFilterWith(std::int32_t code, const ParameterSpec (&rows)[N])
+        : EffectFilter(code, ParameterTable{rows, N}), m_pipeline8(this), m_pipeline16(this) {}
+
+private:
+    Pipeline<uchar> m_pipeline8;
+    Pipeline<ushort> m_pipeline16;
+};
+
+} // namespace lustrane
