@@ -7,13 +7,6 @@
 
 namespace lustrane {
 
-namespace {
-
-// Wider than the slider, but a preset cannot ask for cells of any size.
-constexpr ScaledValueRange kBumpSpacingRange{0.0, 1000.0, 0.0, 100000.0};
-
-} // namespace
-
 BevelSettings BevelSettings::read(const ParameterMap& parameters, const Rect& shape, const Rect& image,
                                   const Rect& sizeBasis, double scale) {
     using F = BevelFilter;
@@ -27,23 +20,23 @@ BevelSettings BevelSettings::read(const ParameterMap& parameters, const Rect& sh
     if (b.width.mode == ScaledValue::kAdaptive)
         b.measureLimit =
             percentToPixels(sizeBasis, static_cast<float>(b.scale), parameterScaleFactor(F::kWidth), 100);
-    b.roundCorners = reader.integer(F::kRoundCorners, 0, 100);
-    b.smoothness = reader.number(F::kSmoothness, 0, 100);
-    b.height = static_cast<float>(reader.integer(F::kHeight, 0, 100) * 0.01);
+    b.roundCorners = reader.integer(F::kRoundCorners);
+    b.smoothness = reader.number(F::kSmoothness);
+    b.height = static_cast<float>(reader.integer(F::kHeight) * 0.01);
     b.profile.reset();
     b.profile.fromString(reader.text(F::kProfile));
 
     b.surface = getIntParameter(parameters, F::kSurface);
     // In full-size pixels: the texture divides by the scale itself.
-    b.bumpSpacing = reader.fullSize(F::kBumpSpacing, kBumpSpacingRange, 1.0f);
-    b.bumpDepth = static_cast<float>(reader.integer(F::kBumpDepth, 0, 100));
+    b.bumpSpacing = reader.fullSize(F::kBumpSpacing);
+    b.bumpDepth = static_cast<float>(reader.integer(F::kBumpDepth));
     b.seed = getIntParameter(parameters, F::kSeed);
 
     b.lighting.setDefaults();
     b.lighting.fromString(reader.text(F::kLighting));
     b.shadowColor = reader.color(F::kShadowColor);
     b.shadeInterior = reader.flag(F::kShadeInterior);
-    b.darken = static_cast<float>(reader.integer(F::kDarken, 0, 100) * 0.01);
+    b.darken = static_cast<float>(reader.integer(F::kDarken) * 0.01);
     return b;
 }
 

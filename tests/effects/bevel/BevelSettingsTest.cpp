@@ -54,7 +54,7 @@ TEST(BevelSettingsTest, ValuesFromPresetsAndHostsComeInsideThePanelsRanges) {
         {"spacing negative", F::kBumpSpacing, pixels(-5),
          [](const BevelSettings& b) { return b.bumpSpacing; }, 1.0},
         {"spacing huge", F::kBumpSpacing, pixels(1e9), [](const BevelSettings& b) { return b.bumpSpacing; },
-         100000.0},
+         50000.0},
         {"spacing in percent", F::kBumpSpacing, percent(40),
          [](const BevelSettings& b) { return b.bumpSpacing; }, 40 * 0.01 * 0.1 * diagonal(kImage)},
         {"interior off", F::kShadeInterior, false, [](const BevelSettings& b) { return b.shadeInterior; }, 0},
