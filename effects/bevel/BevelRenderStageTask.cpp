@@ -148,7 +148,7 @@ template <class T> class BevelRowShader {
 public:
     BevelRowShader(const RenderContext<T>& cx, const BevelSettings& s, const BevelGeometry& g, Image<T>& out)
         : m_out(out), m_light(makeLighting(s.lighting), out.format), m_highlight(shadeFormat(out.format)),
-          m_shadow(shadeFormat(out.format)), m_pixel(out.format) {
+          m_shadow(shadeFormat(out.format)) {
         const int nc = out.format.colourChannels;
         m_highlight.fill(0.0f);
         for (int k = 0; k < nc; ++k)
@@ -200,7 +200,6 @@ private:
     const LightSource<float> m_light;
     Pixel<float> m_highlight;
     Pixel<float> m_shadow;
-    Pixel<float> m_pixel;
     std::int32_t m_placement = 0;
     float m_width = 1.5f;
     float m_interior = 0.0f;
@@ -219,9 +218,10 @@ template <class T>
 void BevelRowShader<T>::shadeRow(int y, const SingleChannelImage<float>& heights,
                                  const SingleChannelImage<float>& distances, float safeMax) {
     using F = BevelFilter;
-    // Locals, so that the sample stores cannot make the compiler read them again.
+    // Copies on the stack, so that the compiler knows the sample stores leave them alone.
     Image<T>& out = m_out;
-    const Rect& b = out.bounds();
+    const Rect b = out.bounds();
+    const int count = b.width();
     const std::int32_t placement = m_placement;
     const float width = m_width;
     const float interior = m_interior;
@@ -234,9 +234,11 @@ void BevelRowShader<T>::shadeRow(int y, const SingleChannelImage<float>& heights
     const int total = out.format.totalChannels;
     // A buffer may hold more samples per pixel than the format uses.
     const int step = out.pixelStride;
-    const LightSource<float>& light = m_light;
-    const float* shadowColour = m_shadow.colorSamples();
-    const float* highlightColour = m_highlight.colorSamples();
+    const LightSource<float> light = m_light;
+    Pixel<float> highlight = m_highlight;
+    Pixel<float> shadow = m_shadow;
+    const float* shadowColour = shadow.colorSamples();
+    const float* highlightColour = highlight.colorSamples();
     const float* unit8 = m_unit8;
     auto unit = [&](T v) {
         if constexpr (sizeof(T) == 1)
@@ -244,7 +246,7 @@ void BevelRowShader<T>::shadeRow(int y, const SingleChannelImage<float>& heights
         else
             return v / kFull;
     };
-    Pixel<float>& P = m_pixel;
+    Pixel<float> P(out.format);
     ShadingMemo last = m_last;
     ShadingMemo* below = m_below.data();
 
@@ -254,7 +256,7 @@ void BevelRowShader<T>::shadeRow(int y, const SingleChannelImage<float>& heights
     const float* dRow = distances.pixelPtr(b.left, y);
     T* o = out.pixelPtr(b.left, y);
     const T* in = m_picture ? m_picture->pixelPtr(b.left, y) : o;
-    for (int i = 0; i < b.width(); ++i, o += step, in += step) {
+    for (int i = 0; i < count; ++i, o += step, in += step) {
         const float sx = (hRow[i + 1] - hRow[i - 1]) * 0.5f;
         const float sy = (hDown[i] - hUp[i]) * 0.5f;
         const float q = dRow[i];
@@ -303,7 +305,7 @@ void BevelRowShader<T>::shadeRow(int y, const SingleChannelImage<float>& heights
             }
         }
         const float kept = P[ai];
-        applyShadowAndHighlightSteps(P, m_highlight, m_shadow, steps);
+        applyShadowAndHighlightSteps(P, highlight, shadow, steps);
         if (insideFromAlpha)
             P[ai] = kept;
         for (int k = 0; k < total; ++k)
