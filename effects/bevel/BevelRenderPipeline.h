@@ -37,15 +37,17 @@ public:
 // Smaller tiles than most effects: every task keeps two float maps over its
 // part grown by the bevel width.
 template <class T> class BevelRenderPipeline : public EffectRenderPipeline<T> {
+    using Base = EffectRenderPipeline<T>;
+
 public:
     explicit BevelRenderPipeline(Filter* filter) : BevelRenderPipeline(filter, TileMemory{150, 0.3f, 0}) {}
     BevelRenderPipeline(Filter* filter, const TileMemory& memory)
-        : EffectRenderPipeline<T>(filter, memory), m_spares{
-                                                       std::make_shared<SpareImage<ushort>>(),
-                                                       std::make_shared<SpareImage<float>>(),
-                                                       DistanceTransform<ushort, float>::makeScratchStore(),
-                                                       std::make_shared<BevelBlurSpare>()} {}
+        : Base(filter, memory), m_spares{std::make_shared<SpareImage<ushort>>(),
+                                         std::make_shared<SpareImage<float>>(),
+                                         DistanceTransform<ushort, float>::makeScratchStore(),
+                                         std::make_shared<BevelBlurSpare>()} {}
 
+    // Every render makes its own shape in the render's slots.
     void buildStages(const ParameterMap& parameters) override {
         (void)parameters;
         this->m_stages.clear();
