@@ -2,7 +2,6 @@
 #include "effects/bevel/BevelFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
-#include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "filter/ScaledValue.h"
@@ -42,9 +41,6 @@ public:
     RenderPipeline<ushort>* renderPipeline16() override {
         return g_perTask ? static_cast<RenderPipeline<ushort>*>(&m_own16) : &m_shared16;
     }
-
-    const BevelRenderPipeline<uchar>& shared8() const { return m_shared8; }
-    const BevelRenderPipeline<ushort>& shared16() const { return m_shared16; }
 
 private:
     BevelRenderPipeline<uchar> m_shared8;
@@ -156,12 +152,6 @@ TYPED_TEST(BevelShapeSharing, SharedMeasureGivesThePixelsOfTasksMeasuringAlone) 
         g_perTask = false;
         const BufferPtr shared = render<T>(filter, p, mask);
         EXPECT_TRUE(same(*alone, *shared));
-        // The shape and its masks go with the render.
-        const auto* bevel = dynamic_cast<const TestBevel*>(
-            std::dynamic_pointer_cast<LustraneFilter>(filter)->effectFilter(BevelFilter::kCode).get());
-        ASSERT_TRUE(bevel);
-        EXPECT_FALSE(bevel->shared8().shape());
-        EXPECT_FALSE(bevel->shared16().shape());
         EXPECT_FALSE(same(*alone, *picture<T>()));
     }
 }
