@@ -141,7 +141,75 @@ void removeShortcutsAndServerPaths(RemovalReport& report) {
     deleteUserTree(key, "ServerPaths");
 }
 
+namespace {
+
+// Drops the companion's desktop ids from the association lines of one
+// mimeapps.list; a line left without any id goes.
+void removeFromMimeApps(const std::string& file, const std::vector<std::string>& ids) {
+    std::string text;
+    if (!readFileUnderRoot(file, text))
+        return;
+    std::string out;
+    bool changed = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        const bool lastLine = end == std::string::npos;
+        if (lastLine)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t equals = line.find('=');
+        if (!line.empty() && line[0] != '[' && line[0] != '#' && equals != std::string::npos) {
+            std::string kept;
+            bool dropped = false;
+            size_t start = equals + 1;
+            while (start <= line.size()) {
+                size_t semicolon = line.find(';', start);
+                if (semicolon == std::string::npos)
+                    semicolon = line.size();
+                const std::string id = line.substr(start, semicolon - start);
+                if (std::find(ids.begin(), ids.end(), id) != ids.end())
+                    dropped = true;
+                else if (!id.empty())
+                    kept += id + ";";
+                start = semicolon + 1;
+            }
+            if (dropped) {
+                changed = true;
+                if (kept.empty())
+                    continue;
+                line = line.substr(0, equals + 1) + kept;
+            }
+        }
+        out += line;
+        if (!lastLine)
+            out += '\n';
+    }
+    if (changed)
+        writeFileUnderRoot(file, out);
+}
+
+} // namespace
+
+std::vector<std::string> mimeAppsLists() {
+    std::vector<std::string> lists;
+    for (const std::string& folder : applicationsFolders())
+        lists.push_back(folder + "/mimeapps.list");
+    PathComponents config(uninstallEnvironment().userHive);
+    config.popBack(); // registry.ini
+    config.popBack(); // Vantroke
+    if (config.size() > 0)
+        lists.push_back(config.toString() + "/mimeapps.list");
+    return lists;
+}
+
 void removeProgIds() {
+    // The desktop's associations name the same file types by desktop id.
+    const std::vector<std::string> ids = {std::string(kImageProgId) + ".desktop",
+                                          std::string(kSidecarProgId) + ".desktop"};
+    for (const std::string& list : mimeAppsLists())
+        removeFromMimeApps(list, ids);
     deleteMachineTree("Software\\Classes", kImageProgId);
     deleteMachineTree("Software\\Classes", kSidecarProgId);
     std::vector<std::string> extensions;

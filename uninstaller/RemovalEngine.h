@@ -19,6 +19,10 @@ std::string pendingDeletionsPath();
 // The folders whose .desktop files are shortcuts we may remove.
 std::vector<std::string> applicationsFolders();
 
+// The mimeapps.list files whose association lines may name the companion
+// product's file types: in the applications folders and the user's config folder.
+std::vector<std::string> mimeAppsLists();
+
 void openWithExtensions(std::vector<std::string>& extensions);
 // The accepted lines of the log in file order; empty when it cannot be read
 // (`found` tells which).

@@ -254,6 +254,35 @@ TEST_F(RemovalEngineTest, RegistryRecordsGoAndTheInstallationKeyStays) {
     EXPECT_FALSE(exists("/usr/local/Quorvel Software"));
 }
 
+TEST_F(RemovalEngineTest, CompanionAssociationsLeaveTheMimeAppsLists) {
+    writeFile(kLog, m_log);
+    const std::string user = "[Default Applications]\n"
+                             "image/jpeg=Vantroke.Fotivo.Image.desktop\n"
+                             "image/tiff=viewer.desktop;Vantroke.Fotivo.Image.desktop;editor.desktop;\n"
+                             "# image/png=Vantroke.Fotivo.Image.desktop\n"
+                             "[Added Associations]\n"
+                             "image/x-xmp=Vantroke.Fotivo.Sidecar.desktop;\n"
+                             "text/plain=Vantroke.Fotivo.Image.desktop.old;\n"
+                             "[Removed Associations]";
+    writeFile("/home/tester/.config/mimeapps.list", user);
+    const std::string system = "[Default Applications]\nimage/jpeg=viewer.desktop\n";
+    writeFile("/usr/share/applications/mimeapps.list", system);
+
+    removeInstallation();
+
+    std::ifstream in(real("/home/tester/.config/mimeapps.list"));
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, "[Default Applications]\n"
+                     "image/tiff=viewer.desktop;editor.desktop;\n"
+                     "# image/png=Vantroke.Fotivo.Image.desktop\n"
+                     "[Added Associations]\n"
+                     "text/plain=Vantroke.Fotivo.Image.desktop.old;\n"
+                     "[Removed Associations]");
+    std::ifstream systemIn(real("/usr/share/applications/mimeapps.list"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(systemIn)), std::istreambuf_iterator<char>()),
+              system);
+}
+
 TEST_F(RemovalEngineTest, RecordedNamesChooseNothingOutsideTheirPlace) {
     writeFile(kLog, m_log);
     writeFile("/home/tester/notes.txt");
