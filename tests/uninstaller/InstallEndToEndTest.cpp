@@ -51,12 +51,13 @@ public:
         ASSERT_EQ(shell(command), 0) << readAll(m_root / "install.txt");
     }
 
+    // Answers go in through a pipe, as a script would give them.
     int uninstall(const std::string& answers) {
         std::ofstream(m_root / "answers.txt") << answers;
-        const std::string command =
-            std::string(kCleanEnvironment) + "LUSTRANE_UNINSTALL_ROOT=" + quoted(m_root.string()) + " " +
-            quoted(real(kUninstaller).string()) + " < " + quoted((m_root / "answers.txt").string()) + " 2> " +
-            quoted((m_root / "messages.txt").string());
+        const std::string command = "cat " + quoted((m_root / "answers.txt").string()) + " | " +
+                                    kCleanEnvironment + "LUSTRANE_UNINSTALL_ROOT=" + quoted(m_root.string()) +
+                                    " " + quoted(real(kUninstaller).string()) + " 2> " +
+                                    quoted((m_root / "messages.txt").string());
         return shell(command);
     }
 
