@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 seconds="${LUSTRANE_FUZZ_SECONDS:-60}"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUSTRANE_SANITIZE=ON -DLUSTRANE_BENCH=OFF -DLUSTRANE_FUZZ=ON
-cmake --build build/fuzz --target fuzz_jpeg_reader fuzz_tiff_reader fuzz_preset_reader
-for t in jpeg tiff preset; do
+cmake --build build/fuzz --target fuzz_jpeg_reader fuzz_tiff_reader fuzz_preset_reader fuzz_zip_reader
+for t in jpeg tiff preset zip; do
   mkdir -p "build/fuzz/corpus/$t"
   echo "fuzzing the $t reader for ${seconds} s"
   build/fuzz/tests/fuzz/fuzz_${t}_reader -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
