@@ -1,0 +1,229 @@
+#include "LinkTestSupport.h"
+#include "ScriptedPlugin.h"
+
+#include "app/ImageIO.h"
+#include "app/SettingLookup.h"
+#include "effects/EffectFilters.h"
+#include "filter/GeneralFilter.h"
+#include "filter/ParameterKeys.h"
+#include "link/ParameterBlock.h"
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+using namespace lustrane;
+using namespace lustrane::link;
+using linktest::ScriptedPlugin;
+using linktest::shmEntriesContaining;
+
+namespace {
+
+void ensureApplication() {
+    if (QCoreApplication::instance())
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_link";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+QProcessEnvironment programEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("LUSTRANE_APPDATA", home + "/appdata");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    return env;
+}
+
+std::string freshKey() {
+    static int n = 0;
+    return std::to_string((getpid() * 7 + ++n * 131) % 30000);
+}
+
+msgImageInfo imageInfo(const VTImageBuffer& image, bool hasMask, int mode = 0, int colourChannels = 3,
+                       bool alpha = true) {
+    msgImageInfo m{};
+    m.selector = selImageInfo;
+    m.imageID = 1;
+    m.bytesPerChannel = std::uint8_t(image.elementSize);
+    m.hasMask = hasMask;
+    const char16_t name[] = u"star";
+    std::memcpy(m.documentName, name, sizeof name);
+    const WireRect r{image.bounds.left, image.bounds.right, image.bounds.top, image.bounds.bottom};
+    m.imageBounds = m.documentBounds = m.maskBounds = r;
+    m.mode = std::uint8_t(mode);
+    m.colourChannels = std::uint8_t(colourChannels);
+    m.hasAlpha = alpha;
+    return m;
+}
+
+ParameterMap brickWallSetting() {
+    ensureApplication();
+    registerEffectFilters();
+    std::unique_ptr<IGeneralFilter, void (*)(IGeneralFilter*)> service(createGeneralFilter(nullptr, 0),
+                                                                       destroyGeneralFilter);
+    auto* general = dynamic_cast<GeneralFilter*>(service.get());
+    EXPECT_TRUE(general && applySettingByName(*general, "Brick Wall"));
+    return general ? general->currentParameters() : ParameterMap();
+}
+
+// One run of the application in server mode against the scripted plug-in.
+class ServerRun {
+public:
+    explicit ServerRun(const QString& home) : key(freshKey()), plugin(key, platform::currentProcessId()) {
+        process.setProcessEnvironment(programEnvironment(home));
+        process.start(LUSTRANE_PROGRAM, {QString::fromStdString("-server:" + key),
+                                         QString("-clientpid:%1").arg(platform::currentProcessId())});
+        started = process.waitForStarted(10000);
+        pid = int(process.processId());
+        started = started && plugin.connectTo(pid);
+    }
+    ~ServerRun() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    bool ping() {
+        return plugin.sendRequestAwaitResponse<msgPingResponse>(msgPing())->selector == selPingResponse;
+    }
+    int setParameters(const ParameterMap& map, int counter = 0) {
+        const std::vector<std::uint8_t> block = encodeParameterBlock(map);
+        IPCMemoryBuffer buffer("SetParams", std::to_string(platform::currentProcessId()) + "",
+                               int(block.size()), true);
+        for (int i = 0; i < counter; ++i)
+            buffer.grow(buffer.size() + 1);
+        std::memcpy(buffer.data(), block.data(), block.size());
+        msgSetParameters m{};
+        m.selector = selSetParameters;
+        writeNameField(m.bufferName, buffer.currentName());
+        return plugin.sendRequestAwaitResponse<msgSetParametersResponse>(m)->value;
+    }
+    // Waits for the program's end; its status, or -1.
+    int finish(int timeoutMs) {
+        if (!process.waitForFinished(timeoutMs))
+            return -1;
+        errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    std::string key;
+    ScriptedPlugin plugin;
+    QProcess process;
+    bool started = false;
+    int pid = 0;
+    QString errors;
+};
+
+// The standalone program's render of the same file with the same setting.
+std::shared_ptr<VTImageBuffer> referenceRender(const QTemporaryDir& dir, const QString& tiff) {
+    const QString copy = dir.filePath("reference.tif");
+    QFile::copy(tiff, copy);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(dir.path()));
+    p.start(LUSTRANE_PROGRAM, {"-no-ui", "-s:Brick Wall", copy});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return nullptr;
+    ImageIO io;
+    io.readImage(copy);
+    return io.currentImageBuffer();
+}
+
+bool sameRows(const VTImageBuffer& a, const VTImageBuffer& b) {
+    if (a.bounds.width() != b.bounds.width() || a.bounds.height() != b.bounds.height() ||
+        a.pixelBytes != b.pixelBytes)
+        return false;
+    for (std::int32_t y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.data + std::size_t(y) * a.rowBytes, b.data + std::size_t(y) * b.rowBytes,
+                        std::size_t(a.width() * a.pixelBytes)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+class ServerModeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensureApplication(); }
+    QTemporaryDir dir;
+};
+
+TEST_F(ServerModeTest, RendersForThePlugInExactlyAsTheProgramRendersTheFile) {
+    const QString tiff = QString(LUSTRANE_SOURCE_DIR) + "/resources/samples/star.tif";
+    ImageIO io;
+    io.readImage(tiff);
+    ASSERT_EQ(io.currentFormat().totalChannels, 4);
+    ASSERT_EQ(io.currentFormat().alphaLast, 1);
+    const auto reference = referenceRender(dir, tiff);
+    ASSERT_TRUE(reference);
+    const ParameterMap setting = brickWallSetting();
+
+    for (const bool withMask : {false, true}) {
+        SCOPED_TRACE(withMask ? "with an opaque mask" : "without a mask");
+        std::string key;
+        {
+            ServerRun run(dir.path());
+            key = run.key;
+            ASSERT_TRUE(run.started);
+            EXPECT_TRUE(run.ping());
+            auto& plugin = run.plugin;
+            plugin.image = io.currentImageBuffer();
+            plugin.output = std::make_shared<VTImageBuffer>(plugin.image->bounds, 1, 4);
+            std::memset(plugin.output->data, 0x55,
+                        std::size_t(plugin.output->rowBytes) * plugin.output->height());
+            if (withMask) {
+                plugin.mask = std::make_shared<VTImageBuffer>(plugin.image->bounds, 1, 1);
+                std::memset(plugin.mask->data, 255,
+                            std::size_t(plugin.mask->rowBytes) * plugin.mask->height());
+            }
+            msgHostInfo host{};
+            host.selector = selHostInfo;
+            host.host.maskFullyOpaque = !withMask;
+            plugin.sendMessage(host);
+            plugin.sendMessage(imageInfo(*plugin.image, withMask));
+            EXPECT_EQ(run.setParameters(setting), 0);
+            plugin.sendMessage(msgRender());
+            ASSERT_TRUE(plugin.serveUntil([&] { return plugin.finished; }, 60000)) << plugin.errors;
+            EXPECT_EQ(plugin.renderResult, 0);
+            EXPECT_EQ(plugin.inputTiles, 4) << "600 × 600 in tiles of 500";
+            EXPECT_GT(plugin.writes, 0);
+            EXPECT_TRUE(sameRows(*plugin.output, *reference));
+            EXPECT_TRUE(plugin.errors.empty()) << plugin.errors;
+
+            // The parameters read back are the setting's (pruned), plus the new-layer choice.
+            const auto size =
+                plugin.sendRequestAwaitResponse<msgGetParametersSizeResponse>(msgGetParametersSize());
+            ASSERT_GT(size->value, 13);
+            IPCMemoryBuffer get("GetParams", std::to_string(platform::currentProcessId()), size->value, true);
+            msgGetParameters request{};
+            request.selector = selGetParameters;
+            writeNameField(request.bufferName, get.currentName());
+            EXPECT_EQ(plugin.sendRequestAwaitResponse<msgGetParametersResponse>(request)->value, 0);
+            bool ok = false;
+            const ParameterMap back = decodeParameterBlock(get.data(), std::size_t(get.size()), &ok);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(back.value(keys::FilterMode), setting.value(keys::FilterMode));
+            EXPECT_EQ(back.value(fourCC("NLnl")).toInt(), 1);
+
+            plugin.sendMessage(msgExit());
+            EXPECT_EQ(run.finish(10000), 0) << run.errors.toStdString();
+        }
+        // Once both sides have let go, nothing of the run is left.
+        EXPECT_EQ(shmEntriesContaining(key), std::set<std::string>());
+    }
+}
