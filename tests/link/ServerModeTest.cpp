@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 using namespace lustrane;
 using namespace lustrane::link;
@@ -226,4 +228,164 @@ TEST_F(ServerModeTest, RendersForThePlugInExactlyAsTheProgramRendersTheFile) {
         // Once both sides have let go, nothing of the run is left.
         EXPECT_EQ(shmEntriesContaining(key), std::set<std::string>());
     }
+}
+
+namespace {
+
+std::shared_ptr<VTImageBuffer> testImage(int width, int height) {
+    auto image = std::make_shared<VTImageBuffer>(Rect(0, 0, width, height), 1, 4);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            uchar* p = image->pixelAddress(x, y);
+            p[0] = uchar(x);
+            p[1] = uchar(y);
+            p[2] = uchar(x ^ y);
+            p[3] = 255;
+        }
+    return image;
+}
+
+std::int64_t msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
+        .count();
+}
+
+} // namespace
+
+TEST_F(ServerModeTest, ExitDeadlineEndsTheRunUnlessContactCancelsIt) {
+    // A deadline alone: the program ends in order, status 0, after its seconds.
+    {
+        ServerRun run(dir.path());
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.ping());
+        const auto t = std::chrono::steady_clock::now();
+        run.plugin.sendMessage(msgSetExitDeadline{selSetExitDeadline, 2});
+        EXPECT_EQ(run.finish(6000), 0);
+        EXPECT_GE(msSince(t), 1900);
+        EXPECT_LE(msSince(t), 4000);
+    }
+    // A request after it, or a second deadline, leaves the program running.
+    for (const bool twice : {false, true}) {
+        ServerRun run(dir.path());
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.ping());
+        run.plugin.sendMessage(msgSetExitDeadline{selSetExitDeadline, 2});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (twice)
+            run.plugin.sendMessage(msgSetExitDeadline{selSetExitDeadline, 2});
+        else
+            EXPECT_TRUE(run.ping());
+        EXPECT_FALSE(run.process.waitForFinished(3500)) << (twice ? "two deadlines" : "a ping");
+        EXPECT_TRUE(run.ping());
+        run.plugin.sendMessage(msgExit());
+        EXPECT_EQ(run.finish(10000), 0);
+    }
+}
+
+TEST_F(ServerModeTest, ShowUIWithoutAWindowOrWithoutTheImageIsCancelled) {
+    for (const int status : {0, -1}) {
+        ServerRun run(dir.path());
+        ASSERT_TRUE(run.started);
+        auto& plugin = run.plugin;
+        plugin.image = testImage(64, 48);
+        plugin.inputStatus = status;
+        plugin.sendMessage(msgHostInfo{selHostInfo, {}, {}});
+        plugin.sendMessage(imageInfo(*plugin.image, false));
+        plugin.sendMessage(msgShowUI());
+        EXPECT_TRUE(plugin.serveUntil([&] { return plugin.cancelCount > 0; }, 10000)) << status;
+        EXPECT_EQ(plugin.inputTiles, 1);
+        plugin.sendMessage(msgShowUI());
+        EXPECT_TRUE(plugin.serveUntil([&] { return plugin.cancelCount > 1; }, 10000)) << status;
+        plugin.sendMessage(msgExit());
+        EXPECT_EQ(run.finish(10000), 0);
+        EXPECT_TRUE(run.errors.contains(status == 0 ? "filter window is not available" : "could not be read"))
+            << run.errors.toStdString();
+    }
+}
+
+// The plug-in in a child process that dies at a chosen moment; the program
+// must notice and end within seconds.
+TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
+    // Orphaned programs come back to us, so that we can wait for them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    enum Moment { Idle, MidFetch, MidRender };
+    const ParameterMap setting = brickWallSetting();
+    const std::vector<std::uint8_t> block = encodeParameterBlock(setting);
+    const QByteArray program = QByteArray(LUSTRANE_PROGRAM);
+    const QByteArray home = dir.path().toLocal8Bit();
+    for (const Moment moment : {Idle, MidFetch, MidRender}) {
+        SCOPED_TRACE(int(moment));
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipeFds[0]);
+            const std::string key = freshKey();
+            ScriptedPlugin plugin(key, getpid());
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("HOME", home.constData(), 1);
+            setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
+            setenv("XDG_DATA_HOME", (home + "/data").constData(), 1);
+            setenv("LUSTRANE_APPDATA", (home + "/appdata").constData(), 1);
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            const int app = platform::spawnProcess(
+                program.toStdString(), {"-server:" + key, "-clientpid:" + std::to_string(getpid())});
+            if (app <= 0 || !plugin.connectTo(app))
+                _exit(2);
+            try {
+                plugin.sendRequestAwaitResponse<msgPingResponse>(msgPing());
+                // The program is up and serving: now the parent may wait for it.
+                if (write(pipeFds[1], &app, sizeof app) != sizeof app)
+                    _exit(2);
+                plugin.image = testImage(1200, 700);
+                plugin.output = std::make_shared<VTImageBuffer>(plugin.image->bounds, 1, 4);
+                plugin.sendMessage(imageInfo(*plugin.image, false));
+                if (moment == MidFetch) {
+                    plugin.sendMessage(msgShowUI());
+                    // Let the first tile request arrive, then die without answering.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    raise(SIGKILL);
+                }
+                if (moment == MidRender) {
+                    IPCMemoryBuffer params("SetParams", std::to_string(getpid()), int(block.size()), true);
+                    std::memcpy(params.data(), block.data(), block.size());
+                    msgSetParameters m{};
+                    m.selector = selSetParameters;
+                    writeNameField(m.bufferName, params.currentName());
+                    plugin.sendRequestAwaitResponse<msgSetParametersResponse>(m);
+                    plugin.sendMessage(msgRender());
+                    plugin.serveUntil([&] { return plugin.writes > 0; }, 30000);
+                    raise(SIGKILL);
+                }
+            } catch (...) {
+                _exit(3);
+            }
+            pause();
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        int app = 0;
+        ASSERT_EQ(read(pipeFds[0], &app, sizeof app), ssize_t(sizeof app));
+        close(pipeFds[0]);
+        if (moment == Idle)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(child, SIGKILL); // a child that already killed itself is simply reaped
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the plug-in left early: " << WEXITSTATUS(status);
+        const auto t = std::chrono::steady_clock::now();
+        bool ended = false;
+        while (msSince(t) < 10000 && !ended) {
+            ended = waitpid(app, &status, WNOHANG) == app;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(ended) << "the program outlived its plug-in";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "ended by signal or status " << status;
+        if (!ended) {
+            kill(app, SIGKILL);
+            waitpid(app, nullptr, 0);
+        }
+        EXPECT_LT(msSince(t), 6000);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
