@@ -389,3 +389,88 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
+
+// A peer that sends what no plug-in of ours would: each record gets the error
+// answer where it has one, and the program goes on serving.
+TEST_F(ServerModeTest, HostilePeerRecordsAreRefusedAndTheProgramGoesOn) {
+    ServerRun run(dir.path());
+    ASSERT_TRUE(run.started);
+    auto& plugin = run.plugin;
+    const std::string pid = std::to_string(platform::currentProcessId());
+    ParameterMap setting;
+    setting.insert(keys::FilterMode, 7);
+    const std::vector<std::uint8_t> block = encodeParameterBlock(setting);
+
+    auto setParametersNamed = [&](const char* field32) {
+        msgSetParameters m{};
+        m.selector = selSetParameters;
+        std::memcpy(m.bufferName, field32, kNameFieldSize);
+        return plugin.sendRequestAwaitResponse<msgSetParametersResponse>(m)->value;
+    };
+    auto nameField = [](const std::string& name) {
+        std::string f(kNameFieldSize, '\0');
+        std::memcpy(&f[0], name.data(), std::min(name.size(), kNameFieldSize));
+        return f;
+    };
+
+    // Parameters before any image: refused, the filter's map left alone.
+    IPCMemoryBuffer good("SetParams", pid, int(block.size()), true);
+    std::memcpy(good.data(), block.data(), block.size());
+    EXPECT_EQ(setParametersNamed(nameField(good.currentName()).data()), -1);
+
+    // Images the program cannot hold are refused; parameters still find none.
+    auto image = testImage(16, 16);
+    msgImageInfo deep = imageInfo(*image, false);
+    deep.bytesPerChannel = 4;
+    plugin.sendMessage(deep);
+    msgImageInfo huge = imageInfo(*image, false);
+    huge.imageBounds = WireRect{-2147483647 - 1, 2147483647, 0, 2147483647};
+    plugin.sendMessage(huge);
+    EXPECT_EQ(setParametersNamed(nameField(good.currentName()).data()), -1);
+    plugin.sendMessage(imageInfo(*image, false));
+
+    // Records without a handler, and one longer than it says, do not stop the serving.
+    for (std::int32_t selector : {99, 26, -1})
+        plugin.sendMessage(msgBase{selector});
+    EXPECT_TRUE(run.ping());
+
+    // Buffer names: cut at 32 bytes with no zero, another process's, the wrong tag, missing, a path.
+    const std::string full32(32, 'S');
+    IPCMemoryBuffer other("SetParams", std::to_string(platform::currentProcessId() + 1), int(block.size()),
+                          true);
+    std::memcpy(other.data(), block.data(), block.size());
+    IPCMemoryBuffer wrongTag("GetParams", pid, int(block.size()), true);
+    std::memcpy(wrongTag.data(), block.data(), block.size());
+    for (const std::string& field :
+         {std::string(full32), nameField("SetParams" + pid + ".0123456789012345678901"),
+          nameField(other.currentName()), nameField(wrongTag.currentName()),
+          nameField("SetParams" + pid + ".99"), nameField("../SetParams" + pid)})
+        EXPECT_EQ(setParametersNamed(field.data()), -1) << field.c_str();
+
+    // A size word larger than the block, a block running past its end.
+    // (Each buffer under a name of its own: a held name comes back as it is.)
+    IPCMemoryBuffer liar("SetParams", pid + ".1", int(block.size()), false);
+    std::memcpy(liar.data(), block.data(), block.size());
+    const std::int32_t lie = int(block.size()) + 100000;
+    std::memcpy(liar.data() - 4, &lie, 4);
+    EXPECT_EQ(setParametersNamed(nameField(liar.currentName()).data()), -1);
+    IPCMemoryBuffer cut("SetParams", pid + ".2", int(block.size()) - 2, false);
+    std::memcpy(cut.data(), block.data(), block.size() - 2);
+    EXPECT_EQ(setParametersNamed(nameField(cut.currentName()).data()), -1);
+
+    // The good buffer still works, and a "GetParams" too small for the answer gets a failure.
+    EXPECT_EQ(setParametersNamed(nameField(good.currentName()).data()), 0);
+    IPCMemoryBuffer small("GetParams", pid, 4, true);
+    std::memset(small.data(), 0x5a, 4);
+    msgGetParameters get{};
+    get.selector = selGetParameters;
+    writeNameField(get.bufferName, small.currentName());
+    EXPECT_EQ(plugin.sendRequestAwaitResponse<msgGetParametersResponse>(get)->value, -1);
+    EXPECT_EQ(small.data()[0], 0x5a) << "nothing written";
+    writeNameField(get.bufferName, "GetParams" + std::to_string(platform::currentProcessId() + 1) + ".0");
+    EXPECT_EQ(plugin.sendRequestAwaitResponse<msgGetParametersResponse>(get)->value, -1);
+
+    EXPECT_TRUE(run.ping());
+    plugin.sendMessage(msgExit());
+    EXPECT_EQ(run.finish(10000), 0) << run.errors.toStdString();
+}

@@ -245,3 +245,26 @@ TEST(LinkNamesTest, NumbersStayApartAndOnlyOwnPatternsOpen) {
     EXPECT_EQ(field[6], 0);
     EXPECT_EQ(field[31], 0);
 }
+
+// The byte layouts of the records, worked once by hand: the plug-in's codec
+// reads the same table.
+TEST(MessagesTest, WorkedRecordBytes) {
+    msgReadScaledInputPixels m{};
+    m.selector = selReadScaledInputPixels;
+    m.rect = WireRect{10, 110, 20, 220};
+    m.scale = 1;
+    m.reopenBuffer = 1;
+    m.rowBytes = 0x1234;
+    writeNameField(m.bufferName, "In4711.0");
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&m);
+    const std::uint8_t head[] = {16, 0, 0, 0,   10, 0, 0, 0, 110, 0, 0, 0, 20,
+                                 0,  0, 0, 220, 0,  0, 0, 1, 0,   0, 0, 0, 1};
+    EXPECT_EQ(std::memcmp(b, head, sizeof head), 0);
+    EXPECT_EQ(b[28], 0x34);
+    EXPECT_EQ(b[29], 0x12);
+    EXPECT_EQ(std::memcmp(b + 43, "In4711.0", 9), 0);
+
+    msgFinishedRendering f{selFinishedRendering, 1, -108};
+    const std::uint8_t fb[] = {24, 0, 0, 0, 1, 0, 0, 0, 0x94, 0xff, 0xff, 0xff};
+    EXPECT_EQ(std::memcmp(&f, fb, sizeof fb), 0);
+}
