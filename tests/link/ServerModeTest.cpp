@@ -1,6 +1,7 @@
 #include "LinkTestSupport.h"
 #include "ScriptedPlugin.h"
 
+#include "app/ImageFileInfo.h"
 #include "app/ImageIO.h"
 #include "app/SettingLookup.h"
 #include "effects/EffectFilters.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -133,7 +135,7 @@ public:
 
 // The standalone program's render of the same file with the same setting.
 std::shared_ptr<VTImageBuffer> referenceRender(const QTemporaryDir& dir, const QString& tiff) {
-    const QString copy = dir.filePath("reference.tif");
+    const QString copy = dir.filePath("reference-" + QFileInfo(tiff).fileName());
     QFile::copy(tiff, copy);
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     QProcess p;
@@ -165,68 +167,101 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(ServerModeTest, RendersForThePlugInExactlyAsTheProgramRendersTheFile) {
-    const QString tiff = QString(LUSTRANE_SOURCE_DIR) + "/resources/samples/star.tif";
+// star.tif as a 16-bit file: samples on the 0..32768 scale.
+QString sixteenBitCopy(const QTemporaryDir& dir, const QString& tiff) {
     ImageIO io;
     io.readImage(tiff);
-    ASSERT_EQ(io.currentFormat().totalChannels, 4);
-    ASSERT_EQ(io.currentFormat().alphaLast, 1);
-    const auto reference = referenceRender(dir, tiff);
-    ASSERT_TRUE(reference);
+    const auto eight = io.currentImageBuffer();
+    VTImageBuffer sixteen(eight->bounds, 2, eight->channels);
+    for (std::int32_t y = eight->bounds.top; y < eight->bounds.bottom; ++y) {
+        const uchar* s = eight->pixelAddress(eight->bounds.left, y);
+        auto* d = reinterpret_cast<std::uint16_t*>(sixteen.pixelAddress(sixteen.bounds.left, y));
+        for (std::int32_t i = 0; i < eight->width() * eight->channels; ++i)
+            d[i] = std::uint16_t((s[i] * 32768 + 127) / 255 - (i % 7 == 3 && s[i] > 0 ? 1 : 0));
+    }
+    ImageFileInfo info = ImageIO::readInfo(tiff);
+    info.bitsPerSample = 16;
+    const QString path = dir.filePath("star16.tif");
+    ImageIO::writeFile(path, sixteen, io.currentFormat(), info, 1.0f);
+    return path;
+}
+
+TEST_F(ServerModeTest, RendersForThePlugInExactlyAsTheProgramRendersTheFile) {
     const ParameterMap setting = brickWallSetting();
+    const QString eightBit = QString(LUSTRANE_SOURCE_DIR) + "/resources/samples/star.tif";
+    for (const QString& tiff : {eightBit, sixteenBitCopy(dir, eightBit)}) {
+        ImageIO io;
+        io.readImage(tiff);
+        ASSERT_EQ(io.currentFormat().totalChannels, 4);
+        ASSERT_EQ(io.currentFormat().alphaLast, 1);
+        const auto source = io.currentImageBuffer();
+        const auto reference = referenceRender(dir, tiff);
+        ASSERT_TRUE(reference);
+        ASSERT_EQ(reference->elementSize, source->elementSize);
 
-    for (const bool withMask : {false, true}) {
-        SCOPED_TRACE(withMask ? "with an opaque mask" : "without a mask");
-        std::string key;
-        {
-            ServerRun run(dir.path());
-            key = run.key;
-            ASSERT_TRUE(run.started);
-            EXPECT_TRUE(run.ping());
-            auto& plugin = run.plugin;
-            plugin.image = io.currentImageBuffer();
-            plugin.output = std::make_shared<VTImageBuffer>(plugin.image->bounds, 1, 4);
-            std::memset(plugin.output->data, 0x55,
-                        std::size_t(plugin.output->rowBytes) * plugin.output->height());
-            if (withMask) {
-                plugin.mask = std::make_shared<VTImageBuffer>(plugin.image->bounds, 1, 1);
-                std::memset(plugin.mask->data, 255,
-                            std::size_t(plugin.mask->rowBytes) * plugin.mask->height());
+        for (const bool withMask : {false, true}) {
+            SCOPED_TRACE(std::to_string(source->elementSize * 8) +
+                         (withMask ? " bits, opaque mask" : " bits, no mask"));
+            std::string key;
+            {
+                ServerRun run(dir.path());
+                key = run.key;
+                ASSERT_TRUE(run.started);
+                EXPECT_TRUE(run.ping());
+                auto& plugin = run.plugin;
+                plugin.image = source;
+                plugin.output = std::make_shared<VTImageBuffer>(source->bounds, source->elementSize, 4);
+                std::memset(plugin.output->data, 0x55,
+                            std::size_t(plugin.output->rowBytes) * plugin.output->height());
+                if (withMask) {
+                    plugin.mask = std::make_shared<VTImageBuffer>(source->bounds, source->elementSize, 1);
+                    if (source->elementSize == 1) {
+                        std::memset(plugin.mask->data, 255,
+                                    std::size_t(plugin.mask->rowBytes) * plugin.mask->height());
+                    } else {
+                        for (std::int32_t y = 0; y < plugin.mask->height(); ++y)
+                            for (std::int32_t x = 0; x < plugin.mask->width(); ++x) {
+                                const std::uint16_t full = 32768;
+                                std::memcpy(plugin.mask->pixelAddress(x, y), &full, 2);
+                            }
+                    }
+                }
+                msgHostInfo host{};
+                host.selector = selHostInfo;
+                host.host.maskFullyOpaque = !withMask;
+                plugin.sendMessage(host);
+                plugin.sendMessage(imageInfo(*plugin.image, withMask));
+                EXPECT_EQ(run.setParameters(setting), 0);
+                plugin.sendMessage(msgRender());
+                ASSERT_TRUE(plugin.serveUntil([&] { return plugin.finished; }, 60000)) << plugin.errors;
+                EXPECT_EQ(plugin.renderResult, 0);
+                EXPECT_EQ(plugin.inputTiles, 4) << "600 × 600 in tiles of 500";
+                EXPECT_GT(plugin.writes, 0);
+                EXPECT_TRUE(sameRows(*plugin.output, *reference));
+                EXPECT_TRUE(plugin.errors.empty()) << plugin.errors;
+
+                // The parameters read back are the setting's (pruned), plus the new-layer choice.
+                const auto size =
+                    plugin.sendRequestAwaitResponse<msgGetParametersSizeResponse>(msgGetParametersSize());
+                ASSERT_GT(size->value, 13);
+                IPCMemoryBuffer get("GetParams", std::to_string(platform::currentProcessId()), size->value,
+                                    true);
+                msgGetParameters request{};
+                request.selector = selGetParameters;
+                writeNameField(request.bufferName, get.currentName());
+                EXPECT_EQ(plugin.sendRequestAwaitResponse<msgGetParametersResponse>(request)->value, 0);
+                bool ok = false;
+                const ParameterMap back = decodeParameterBlock(get.data(), std::size_t(get.size()), &ok);
+                EXPECT_TRUE(ok);
+                EXPECT_EQ(back.value(keys::FilterMode), setting.value(keys::FilterMode));
+                EXPECT_EQ(back.value(fourCC("NLnl")).toInt(), 1);
+
+                plugin.sendMessage(msgExit());
+                EXPECT_EQ(run.finish(10000), 0) << run.errors.toStdString();
             }
-            msgHostInfo host{};
-            host.selector = selHostInfo;
-            host.host.maskFullyOpaque = !withMask;
-            plugin.sendMessage(host);
-            plugin.sendMessage(imageInfo(*plugin.image, withMask));
-            EXPECT_EQ(run.setParameters(setting), 0);
-            plugin.sendMessage(msgRender());
-            ASSERT_TRUE(plugin.serveUntil([&] { return plugin.finished; }, 60000)) << plugin.errors;
-            EXPECT_EQ(plugin.renderResult, 0);
-            EXPECT_EQ(plugin.inputTiles, 4) << "600 × 600 in tiles of 500";
-            EXPECT_GT(plugin.writes, 0);
-            EXPECT_TRUE(sameRows(*plugin.output, *reference));
-            EXPECT_TRUE(plugin.errors.empty()) << plugin.errors;
-
-            // The parameters read back are the setting's (pruned), plus the new-layer choice.
-            const auto size =
-                plugin.sendRequestAwaitResponse<msgGetParametersSizeResponse>(msgGetParametersSize());
-            ASSERT_GT(size->value, 13);
-            IPCMemoryBuffer get("GetParams", std::to_string(platform::currentProcessId()), size->value, true);
-            msgGetParameters request{};
-            request.selector = selGetParameters;
-            writeNameField(request.bufferName, get.currentName());
-            EXPECT_EQ(plugin.sendRequestAwaitResponse<msgGetParametersResponse>(request)->value, 0);
-            bool ok = false;
-            const ParameterMap back = decodeParameterBlock(get.data(), std::size_t(get.size()), &ok);
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(back.value(keys::FilterMode), setting.value(keys::FilterMode));
-            EXPECT_EQ(back.value(fourCC("NLnl")).toInt(), 1);
-
-            plugin.sendMessage(msgExit());
-            EXPECT_EQ(run.finish(10000), 0) << run.errors.toStdString();
+            // Once both sides have let go, nothing of the run is left.
+            EXPECT_EQ(shmEntriesContaining(key), std::set<std::string>());
         }
-        // Once both sides have let go, nothing of the run is left.
-        EXPECT_EQ(shmEntriesContaining(key), std::set<std::string>());
     }
 }
 
