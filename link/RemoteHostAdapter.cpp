@@ -2,8 +2,8 @@
 
 #include "app/PreferenceKeys.h"
 #include "filter/Filter.h"
-#include "filter/GeneralFilter.h"
 #include "filter/FourCC.h"
+#include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "image/Image.h"
 #include "image/ImageResampler.h"
@@ -28,11 +28,10 @@ namespace lustrane::link {
 
 namespace {
 
-constexpr std::int32_t kTileSide = 500;      // pixels cross the link in tiles of this side
+constexpr std::int32_t kTileSide = 500; // pixels cross the link in tiles of this side
 constexpr std::int32_t kOutDataSize = 0x200000;
 constexpr std::int32_t kCorrectionSize = 3 * 1024 * 1024;
 constexpr int kImageTag = 10075;
-constexpr std::int64_t kMaxPixelBytes = std::int64_t(1) << 40;
 
 // Resets a flag on every way out of a scope.
 struct FlagScope {
@@ -81,56 +80,6 @@ QString formatColorComponents(const std::int16_t* c) {
 }
 
 } // namespace
-
-Rect toRect(const WireRect& r) { return Rect(r.left, r.top, r.right, r.bottom); }
-
-WireRect toWire(const Rect& r) { return WireRect{r.left, r.right, r.top, r.bottom}; }
-
-bool parseImageInfo(const std::uint8_t* record, ImageDescription& d, QString* why) {
-    msgImageInfo m;
-    std::memcpy(&m, record, sizeof m);
-    auto refuse = [why](const char* text) {
-        if (why)
-            *why = QString::fromLatin1(text);
-        return false;
-    };
-    if (m.bytesPerChannel != 1 && m.bytesPerChannel != 2)
-        return refuse("depth other than 1 or 2 bytes per channel");
-    const int total = m.colourChannels + (m.hasAlpha ? 1 : 0);
-    if (m.colourChannels < 1 || total > 5)
-        return refuse("channel count out of range");
-    for (const WireRect* r : {&m.imageBounds, &m.documentBounds, &m.maskBounds}) {
-        const std::int64_t w = std::int64_t(r->right) - r->left;
-        const std::int64_t h = std::int64_t(r->bottom) - r->top;
-        if (w < 0 || h < 0 || w > std::numeric_limits<std::int32_t>::max() ||
-            h > std::numeric_limits<std::int32_t>::max())
-            return refuse("bounds out of range");
-        // Width × height × bytes per pixel must not overflow, nor be absurd.
-        const std::int64_t rowBytes = packedRowBytes(w, m.bytesPerChannel, total);
-        if (h != 0 && rowBytes > kMaxPixelBytes / h)
-            return refuse("bounds out of range");
-    }
-    d.imageId = m.imageID;
-    d.bytesPerChannel = m.bytesPerChannel;
-    d.hasMask = m.hasMask != 0;
-    d.hasSelection = m.hasSelection != 0;
-    // UTF-16 at an odd offset: assembled bytewise, never past its field.
-    QString name;
-    for (std::size_t i = 0; i + 1 < sizeof m.documentName; i += 2) {
-        const char16_t unit = char16_t(m.documentName[i] | (m.documentName[i + 1] << 8));
-        if (unit == 0)
-            break;
-        name.append(QChar(unit));
-    }
-    d.documentName = name;
-    d.imageBounds = m.imageBounds;
-    d.wholeImageBounds = m.documentBounds;
-    d.maskBounds = m.maskBounds;
-    d.colourMode = m.mode;
-    d.colourChannels = m.colourChannels;
-    d.hasAlpha = m.hasAlpha != 0;
-    return true;
-}
 
 RemoteHostAdapter::RemoteHostAdapter(const QString& channelKey, std::int32_t hostProcessId)
     : IHostAdapter(nullptr), ClientProxy(channelKey.toStdString(), hostProcessId), m_key(channelKey),
@@ -255,7 +204,8 @@ void RemoteHostAdapter::onLaminorImageInfo(const msgBase* r) {
     emit currentImageChanged(d.imageId);
 
     const PixelFormat format = currentPixelFormat();
-    auto blank = std::make_shared<VTImageBuffer>(currentImageBounds(), d.bytesPerChannel, format.totalChannels);
+    auto blank =
+        std::make_shared<VTImageBuffer>(currentImageBounds(), d.bytesPerChannel, format.totalChannels);
     const int alphaChannel = !format.hasAlpha ? -1 : (format.alphaLast ? format.colourChannels : 0);
     for (std::int32_t y = blank->bounds.top; y < blank->bounds.bottom; ++y) {
         uchar* p = blank->pixelAddress(blank->bounds.left, y);
@@ -293,7 +243,9 @@ void RemoteHostAdapter::onShowUI(const msgBase*) {
     emit showUI();
 }
 
-void RemoteHostAdapter::onHideUI(const msgBase*) { emit hideUI(); }
+void RemoteHostAdapter::onHideUI(const msgBase*) {
+    emit hideUI();
+}
 
 void RemoteHostAdapter::onBringToFront(const msgBase*) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -305,7 +257,9 @@ void RemoteHostAdapter::onBringToFront(const msgBase*) {
         }
 }
 
-void RemoteHostAdapter::onExit(const msgBase*) { emit exitApplication(); }
+void RemoteHostAdapter::onExit(const msgBase*) {
+    emit exitApplication();
+}
 
 void RemoteHostAdapter::onSetExitDeadline(const msgBase* r) {
     msgSetExitDeadline m;
@@ -424,13 +378,19 @@ void RemoteHostAdapter::onWriteOutputPixelsResponse(const msgBase* r) {
     m_pendingWrite = false;
 }
 
-void RemoteHostAdapter::onAbortRequested(const msgBase*) { m_aborted = true; }
+void RemoteHostAdapter::onAbortRequested(const msgBase*) {
+    m_aborted = true;
+}
 
 // --- User decisions, render end, progress ---
 
-void RemoteHostAdapter::onOK() { sendMessage(msgOK()); }
+void RemoteHostAdapter::onOK() {
+    sendMessage(msgOK());
+}
 
-void RemoteHostAdapter::onCancel() { sendMessage(msgCancel()); }
+void RemoteHostAdapter::onCancel() {
+    sendMessage(msgCancel());
+}
 
 void RemoteHostAdapter::onFinishedRendering(int imageID, int result) {
     sendMessage(msgFinishedRendering{selFinishedRendering, imageID, result});
@@ -441,7 +401,9 @@ void RemoteHostAdapter::requestCancel() {
     onCancel();
 }
 
-void RemoteHostAdapter::PyramidCompleted() { emit ImagePyramidDone(); }
+void RemoteHostAdapter::PyramidCompleted() {
+    emit ImagePyramidDone();
+}
 
 void RemoteHostAdapter::postProgress(std::int32_t done) {
     msgProgress m{};
@@ -490,10 +452,13 @@ PixelFormat RemoteHostAdapter::currentPixelFormat() const {
     const ImageDescription* d = currentDescription();
     if (!d)
         return PixelFormat{PixelFormat::kModeAny, 0, false, 1, 1, 0};
-    return PixelFormat{d->colourMode, d->colourChannels, d->hasAlpha, 1, 1, d->colourChannels + (d->hasAlpha ? 1 : 0)};
+    return PixelFormat{
+        d->colourMode, d->colourChannels, d->hasAlpha, 1, 1, d->colourChannels + (d->hasAlpha ? 1 : 0)};
 }
 
-PixelFormat RemoteHostAdapter::pixelFormat(const BufferPtr&) { return currentPixelFormat(); }
+PixelFormat RemoteHostAdapter::pixelFormat(const BufferPtr&) {
+    return currentPixelFormat();
+}
 
 bool RemoteHostAdapter::currentImageHasSelection() const {
     const ImageDescription* d = currentDescription();
@@ -515,13 +480,27 @@ bool RemoteHostAdapter::currentImageHasMask() {
     return d && d->hasMask;
 }
 
-bool RemoteHostAdapter::hasTransparencyMask() const { return m_hostRecord && m_hostRecord->maskIsTransparency; }
-bool RemoteHostAdapter::isMaskFullyOpaque() const { return m_hostRecord && m_hostRecord->maskFullyOpaque; }
-bool RemoteHostAdapter::canOutputToNewLayer() { return m_hostRecord && m_hostRecord->canCreateNewLayer; }
-bool RemoteHostAdapter::isBatchCapable() { return m_hostRecord && m_hostRecord->batch; }
-bool RemoteHostAdapter::hasScriptParameters() { return m_hostRecord && m_hostRecord->hasScriptingParameters; }
-bool RemoteHostAdapter::isInSmartLayer() { return m_hostRecord && m_hostRecord->smartLayer; }
-bool RemoteHostAdapter::isPlayingAction() { return m_hostRecord && m_hostRecord->playingAction; }
+bool RemoteHostAdapter::hasTransparencyMask() const {
+    return m_hostRecord && m_hostRecord->maskIsTransparency;
+}
+bool RemoteHostAdapter::isMaskFullyOpaque() const {
+    return m_hostRecord && m_hostRecord->maskFullyOpaque;
+}
+bool RemoteHostAdapter::canOutputToNewLayer() {
+    return m_hostRecord && m_hostRecord->canCreateNewLayer;
+}
+bool RemoteHostAdapter::isBatchCapable() {
+    return m_hostRecord && m_hostRecord->batch;
+}
+bool RemoteHostAdapter::hasScriptParameters() {
+    return m_hostRecord && m_hostRecord->hasScriptingParameters;
+}
+bool RemoteHostAdapter::isInSmartLayer() {
+    return m_hostRecord && m_hostRecord->smartLayer;
+}
+bool RemoteHostAdapter::isPlayingAction() {
+    return m_hostRecord && m_hostRecord->playingAction;
+}
 
 void RemoteHostAdapter::foregroundColor(int& space, std::uint16_t* components) {
     if (!m_hostRecord)
@@ -540,7 +519,9 @@ void RemoteHostAdapter::backgroundColor(int& space, std::uint16_t* components) {
 }
 
 // Linux executables carry no version resource, so the version is never known.
-QString RemoteHostAdapter::hostNameAndVersion() { return QStringLiteral("VersionError"); }
+QString RemoteHostAdapter::hostNameAndVersion() {
+    return QStringLiteral("VersionError");
+}
 
 // --- Image list ---
 
@@ -581,7 +562,9 @@ bool RemoteHostAdapter::imageHasAlpha(int imageID) {
     return it != m_images.constEnd() && it->hasAlpha;
 }
 
-int RemoteHostAdapter::imageTag(int imageID) { return m_imageTags.value(imageID, 0); }
+int RemoteHostAdapter::imageTag(int imageID) {
+    return m_imageTags.value(imageID, 0);
+}
 
 void RemoteHostAdapter::removeImages(const QList<int>& ids) {
     if (!m_hostRecord || !m_hostRecord->canRemoveImages)
@@ -700,7 +683,8 @@ VTResult RemoteHostAdapter::readMaskPixels(const Rect& rect, VTImageBuffer& dest
     return -1;
 }
 
-VTResult RemoteHostAdapter::readScaledMaskPixels(SingleChannelImage<uchar>& destination, const IntSize& size) {
+VTResult RemoteHostAdapter::readScaledMaskPixels(SingleChannelImage<uchar>& destination,
+                                                 const IntSize& size) {
     if (destination.bounds().isEmpty())
         return 0;
     destination.fillRect(0, destination.bounds());
@@ -836,15 +820,16 @@ VTResult RemoteHostAdapter::readScaledInputPixels(VTImageBuffer& destination, co
                        Rect(0, 0, size.width, size.height), 1, QThread::idealThreadCount());
 }
 
-VTResult RemoteHostAdapter::readScaledImage(Image<uchar>& destination, const IntSize& size, bool allowPyramid) {
+VTResult RemoteHostAdapter::readScaledImage(Image<uchar>& destination, const IntSize& size,
+                                            bool allowPyramid) {
     if (destination.bounds().isEmpty())
         return 0;
     if (allowPyramid && m_pyramid.levelCount() != 0) {
         const Rect target(0, 0, size.width, size.height);
         const ImagePyramid::ImagePtr level = m_pyramid.levelFor(target);
         if (level)
-            return resizeImage(destination.buffer, level->buffer, 1, currentPixelFormat(), level->bounds(), target, 1,
-                               QThread::idealThreadCount());
+            return resizeImage(destination.buffer, level->buffer, 1, currentPixelFormat(), level->bounds(),
+                               target, 1, QThread::idealThreadCount());
     }
     return readScaledInputPixels(destination.buffer, size);
 }
@@ -910,7 +895,8 @@ VTResult RemoteHostAdapter::writeOutputPixels(const VTImageBuffer& pixels) {
 
 // --- Colour ---
 
-void RemoteHostAdapter::convertColor(int fromSpace, const std::uint16_t* from, int toSpace, std::uint16_t* to) {
+void RemoteHostAdapter::convertColor(int fromSpace, const std::uint16_t* from, int toSpace,
+                                     std::uint16_t* to) {
     if (fromSpace == toSpace) {
         std::uint16_t copy[4];
         std::memcpy(copy, from, sizeof copy);
@@ -941,11 +927,12 @@ void RemoteHostAdapter::convertColor(int fromSpace, const std::uint16_t* from, i
     colorCache().insert(key, formatColorComponents(answer->components));
 }
 
-VTResult RemoteHostAdapter::convertImageColorSpace(std::shared_ptr<Image<uchar>>& image, const PixelFormat& target) {
+VTResult RemoteHostAdapter::convertImageColorSpace(std::shared_ptr<Image<uchar>>& image,
+                                                   const PixelFormat& target) {
     if (!image)
         return -1;
-    const PixelFormat format{target.mode, target.colourChannels, false, target.straightAlpha, target.alphaLast,
-                             target.colourChannels};
+    const PixelFormat format{target.mode,          target.colourChannels, false,
+                             target.straightAlpha, target.alphaLast,      target.colourChannels};
     auto converted = std::make_shared<Image<uchar>>(format, image->bounds());
     const Image<uchar>& s = *image;
     const Rect b = s.bounds();
@@ -1000,7 +987,8 @@ VTResult RemoteHostAdapter::convertImageColorSpace(std::shared_ptr<Image<uchar>>
     return 0;
 }
 
-void RemoteHostAdapter::colorCorrectForDisplay(Image<uchar>& image, const IntPoint* position, uchar* destination) {
+void RemoteHostAdapter::colorCorrectForDisplay(Image<uchar>& image, const IntPoint* position,
+                                               uchar* destination) {
     const std::int32_t width = image.width();
     const std::int32_t height = image.height();
     const std::int64_t row = packedRowBytes(width, image.buffer.elementSize, image.buffer.channels);
@@ -1024,7 +1012,8 @@ void RemoteHostAdapter::colorCorrectForDisplay(Image<uchar>& image, const IntPoi
     m.outRecreated = outRecreated;
     const std::size_t used = std::size_t(width) * std::size_t(image.buffer.pixelBytes);
     for (std::int32_t y = 0; y < height; ++y)
-        std::memcpy(m_ccOut->data() + std::size_t(y) * std::size_t(row), image.rowPtr(image.bounds().top + y), used);
+        std::memcpy(m_ccOut->data() + std::size_t(y) * std::size_t(row), image.rowPtr(image.bounds().top + y),
+                    used);
     const std::int64_t resultBytes = std::int64_t(width) * 4 * height;
     m.writeBackInPlace = destination == nullptr;
     if (destination) {
@@ -1044,8 +1033,8 @@ void RemoteHostAdapter::colorCorrectForDisplay(Image<uchar>& image, const IntPoi
         std::memcpy(destination, m_ccIn->data(), std::size_t(resultBytes));
     } else {
         for (std::int32_t y = 0; y < height; ++y)
-            std::memcpy(image.rowPtr(image.bounds().top + y), m_ccOut->data() + std::size_t(y) * std::size_t(row),
-                        used);
+            std::memcpy(image.rowPtr(image.bounds().top + y),
+                        m_ccOut->data() + std::size_t(y) * std::size_t(row), used);
     }
 }
 

@@ -33,8 +33,9 @@ bool windowShown() {
 
 // The names of the link's own objects, as the platform layer spells them.
 bool isLinkObject(const std::string& posixName) {
-    static const char* const prefixes[] = {"vtipcreq", "vtipcrsp", "OutData", "In", "MaskBuffer", "CCOutBuffer",
-                                           "CCInBuffer", "imagecnvcolor", "SetParams", "GetParams"};
+    static const char* const prefixes[] = {"vtipcreq",   "vtipcrsp",    "OutData",    "In",
+                                           "MaskBuffer", "CCOutBuffer", "CCInBuffer", "imagecnvcolor",
+                                           "SetParams",  "GetParams"};
     for (const char* kind : {"", "lustrane-mutex.", "lustrane-event."})
         for (const char* prefix : prefixes)
             if (posixName.rfind(std::string(kind) + prefix, 0) == 0)
@@ -64,6 +65,8 @@ std::unique_ptr<IHostAdapter> makeAdapter(const QString& key, qint64 hostPid) {
 
 } // namespace
 
-void installServerStart() { StandaloneHostApplication::setServerAdapterFactory(&makeAdapter); }
+void installServerStart() {
+    StandaloneHostApplication::setServerAdapterFactory(&makeAdapter);
+}
 
 } // namespace lustrane::link
