@@ -1,9 +1,9 @@
 #include "link/ParameterBlock.h"
-#include "tests/support/RectTestSupport.h"
 #include "filter/FourCC.h"
 #include "link/HostVersion.h"
 #include "link/RemoteHostAdapter.h"
 #include "link/transport/Messages.h"
+#include "tests/support/RectTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace lustrane;
@@ -105,12 +106,10 @@ public:
     bool ping() {
         return plugin.sendRequestAwaitResponse<msgPingResponse>(msgPing())->selector == selPingResponse;
     }
-    int setParameters(const ParameterMap& map, int counter = 0) {
+    int setParameters(const ParameterMap& map) {
         const std::vector<std::uint8_t> block = encodeParameterBlock(map);
         IPCMemoryBuffer buffer("SetParams", std::to_string(platform::currentProcessId()) + "",
                                int(block.size()), true);
-        for (int i = 0; i < counter; ++i)
-            buffer.grow(buffer.size() + 1);
         std::memcpy(buffer.data(), block.data(), block.size());
         msgSetParameters m{};
         m.selector = selSetParameters;
@@ -238,6 +237,15 @@ TEST_F(ServerModeTest, RendersForThePlugInExactlyAsTheProgramRendersTheFile) {
                 EXPECT_EQ(plugin.inputTiles, 4) << "600 × 600 in tiles of 500";
                 EXPECT_GT(plugin.writes, 0);
                 EXPECT_TRUE(sameRows(*plugin.output, *reference));
+                // Every object of the run is ours and private.
+                const auto objects = shmEntriesContaining(key);
+                EXPECT_GE(objects.size(), 20u);
+                for (const std::string& object : objects) {
+                    struct stat st;
+                    ASSERT_EQ(stat(("/dev/shm/" + object).c_str(), &st), 0) << object;
+                    EXPECT_EQ(st.st_mode & 0777, 0600u) << object;
+                    EXPECT_EQ(st.st_uid, geteuid()) << object;
+                }
                 EXPECT_TRUE(plugin.errors.empty()) << plugin.errors;
 
                 // The parameters read back are the setting's (pruned), plus the new-layer choice.
@@ -288,9 +296,12 @@ std::int64_t msSince(std::chrono::steady_clock::time_point t) {
 } // namespace
 
 TEST_F(ServerModeTest, ExitDeadlineEndsTheRunUnlessContactCancelsIt) {
-    // A deadline alone: the program ends in order, status 0, after its seconds.
+    // A deadline alone: the program ends in order, status 0, after its seconds,
+    // and leaves nothing behind.
+    std::string key;
     {
         ServerRun run(dir.path());
+        key = run.key;
         ASSERT_TRUE(run.started);
         ASSERT_TRUE(run.ping());
         const auto t = std::chrono::steady_clock::now();
@@ -299,6 +310,7 @@ TEST_F(ServerModeTest, ExitDeadlineEndsTheRunUnlessContactCancelsIt) {
         EXPECT_GE(msSince(t), 1900);
         EXPECT_LE(msSince(t), 4000);
     }
+    EXPECT_EQ(shmEntriesContaining(key + "."), std::set<std::string>());
     // A request after it, or a second deadline, leaves the program running.
     for (const bool twice : {false, true}) {
         ServerRun run(dir.path());
@@ -370,7 +382,9 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
             try {
                 plugin.sendRequestAwaitResponse<msgPingResponse>(msgPing());
                 // The program is up and serving: now the parent may wait for it.
-                if (write(pipeFds[1], &app, sizeof app) != sizeof app)
+                const int keyNumber = std::stoi(key);
+                if (write(pipeFds[1], &app, sizeof app) != sizeof app ||
+                    write(pipeFds[1], &keyNumber, sizeof keyNumber) != sizeof keyNumber)
                     _exit(2);
                 plugin.image = testImage(1200, 700);
                 plugin.output = std::make_shared<VTImageBuffer>(plugin.image->bounds, 1, 4);
@@ -400,7 +414,9 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
         }
         close(pipeFds[1]);
         int app = 0;
+        int keyNumber = 0;
         ASSERT_EQ(read(pipeFds[0], &app, sizeof app), ssize_t(sizeof app));
+        ASSERT_EQ(read(pipeFds[0], &keyNumber, sizeof keyNumber), ssize_t(sizeof keyNumber));
         close(pipeFds[0]);
         if (moment == Idle)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -421,6 +437,8 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
             waitpid(app, nullptr, 0);
         }
         EXPECT_LT(msSince(t), 6000);
+        // Both holders are gone, and so is everything of the run.
+        EXPECT_EQ(shmEntriesContaining(std::to_string(keyNumber) + "."), std::set<std::string>());
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
@@ -508,4 +526,31 @@ TEST_F(ServerModeTest, HostilePeerRecordsAreRefusedAndTheProgramGoesOn) {
     EXPECT_TRUE(run.ping());
     plugin.sendMessage(msgExit());
     EXPECT_EQ(run.finish(10000), 0) << run.errors.toStdString();
+}
+
+TEST_F(ServerModeTest, TwoPlugInsAtOnceBothComplete) {
+    ServerRun first(dir.path());
+    ServerRun second(dir.path());
+    ASSERT_TRUE(first.started && second.started);
+    ASSERT_NE(first.key, second.key);
+    ParameterMap setting;
+    setting.insert(keys::FilterMode, 7);
+    for (ServerRun* run : {&first, &second}) {
+        EXPECT_TRUE(run->ping());
+        run->plugin.image = testImage(700, 300);
+        run->plugin.sendMessage(imageInfo(*run->plugin.image, false));
+    }
+    // Interleaved: each program serves its own plug-in only.
+    EXPECT_EQ(first.setParameters(setting), 0);
+    EXPECT_EQ(second.setParameters(setting), 0);
+    for (ServerRun* run : {&first, &second}) {
+        run->plugin.sendMessage(msgShowUI());
+        auto& plugin = run->plugin;
+        EXPECT_TRUE(plugin.serveUntil([&] { return plugin.cancelCount > 0; }, 10000));
+        EXPECT_EQ(plugin.inputTiles, 2);
+    }
+    for (ServerRun* run : {&first, &second}) {
+        run->plugin.sendMessage(msgExit());
+        EXPECT_EQ(run->finish(10000), 0);
+    }
 }
