@@ -177,6 +177,19 @@ void RemoteHostAdapter::onImageInfo(const msgBase* r) {
         linkDebug("Refused image record: " + why.toStdString());
         return;
     }
+    // The same image again with another geometry: what was cached for the old one must go.
+    const auto known = m_images.constFind(d.imageId);
+    if (known != m_images.constEnd() && d.imageId == m_currentImage &&
+        (std::memcmp(&known->imageBounds, &d.imageBounds, sizeof d.imageBounds) != 0 ||
+         std::memcmp(&known->maskBounds, &d.maskBounds, sizeof d.maskBounds) != 0 ||
+         known->bytesPerChannel != d.bytesPerChannel || known->colourChannels != d.colourChannels ||
+         known->hasAlpha != d.hasAlpha)) {
+        DestroyImagePyramid();
+        m_input.reset();
+        m_input8.reset();
+        m_mask.reset();
+        m_maskReadFailed = false;
+    }
     m_images[d.imageId] = d;
     m_imageSettings[d.imageId] = newParameterMap();
     m_imageTags[d.imageId] = kImageTag;
@@ -196,6 +209,7 @@ void RemoteHostAdapter::onLaminorImageInfo(const msgBase* r) {
         return;
     }
     const Rect oldMask = currentMaskRect();
+    DestroyImagePyramid();
     m_images[d.imageId] = d;
     m_imageTags[d.imageId] = kImageTag;
     m_currentImage = d.imageId;
@@ -273,7 +287,15 @@ void RemoteHostAdapter::onSetExitDeadline(const msgBase* r) {
 
 void RemoteHostAdapter::onRender(const msgBase*) {
     m_pollTimer.start(100);
-    emit RenderFiles(imageIDs());
+    // A render serves requests while it writes; a second msgRender then must not start another.
+    if (m_rendering) {
+        linkDebug("msgRender during a render ignored.");
+        return;
+    }
+    {
+        FlagScope rendering(m_rendering);
+        emit RenderFiles(imageIDs());
+    }
     m_sessionStarted = true;
 }
 
@@ -529,6 +551,8 @@ bool RemoteHostAdapter::setCurrentImage(int imageID, bool prepare) {
     if (!m_imageSettings.contains(imageID))
         return false;
     if (imageID != m_currentImage) {
+        // The pyramid's levels are made from the cache being dropped.
+        DestroyImagePyramid();
         m_currentImage = imageID;
         m_input.reset();
         m_input8.reset();

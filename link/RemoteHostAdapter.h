@@ -159,6 +159,7 @@ private:
     bool m_sessionStarted = false;
     bool m_serving = false;
     bool m_inPyramidStop = false;
+    bool m_rendering = false;
     int m_silenceMs = 3000;
 };
 

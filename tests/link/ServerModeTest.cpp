@@ -523,6 +523,16 @@ TEST_F(ServerModeTest, HostilePeerRecordsAreRefusedAndTheProgramGoesOn) {
     writeNameField(get.bufferName, "GetParams" + std::to_string(platform::currentProcessId() + 1) + ".0");
     EXPECT_EQ(plugin.sendRequestAwaitResponse<msgGetParametersResponse>(get)->value, -1);
 
+    // The same image announced again, larger, after its pixels were fetched: fetched anew.
+    plugin.image = image;
+    plugin.sendMessage(msgShowUI());
+    EXPECT_TRUE(plugin.serveUntil([&] { return plugin.cancelCount > 0; }, 10000));
+    plugin.image = testImage(640, 480);
+    plugin.sendMessage(imageInfo(*plugin.image, false));
+    plugin.sendMessage(msgShowUI());
+    EXPECT_TRUE(plugin.serveUntil([&] { return plugin.cancelCount > 1; }, 10000));
+    EXPECT_EQ(plugin.inputTiles, 1 + 2);
+
     EXPECT_TRUE(run.ping());
     plugin.sendMessage(msgExit());
     EXPECT_EQ(run.finish(10000), 0) << run.errors.toStdString();
