@@ -771,7 +771,8 @@ void RemoteHostAdapter::ensureInputImage() {
     m_inputReadFailed = false;
     m_input = std::make_shared<VTImageBuffer>(currentImageBounds(), currentImageDepth(),
                                               currentPixelFormat().totalChannels);
-    if (readInputPixelsInTiles(*m_input, 1) != 0)
+    m_inputReadResult = readInputPixelsInTiles(*m_input, 1);
+    if (m_inputReadResult != 0)
         m_inputReadFailed = true;
 }
 
@@ -799,7 +800,7 @@ VTResult RemoteHostAdapter::readInputPixels(VTImageBuffer& destination) {
         return -108;
     }
     if (m_inputReadFailed)
-        return -1; // the fetch's failure is the read's
+        return m_inputReadResult ? m_inputReadResult : -1; // the fetch's failure (or abort) is the read's
     if (destination.elementSize == m_input->elementSize) {
         if (&destination == m_input.get())
             return readInputPixelsInTiles(destination, 1);
@@ -830,7 +831,7 @@ VTResult RemoteHostAdapter::readScaledInputPixels(VTImageBuffer& destination, co
         return -108;
     }
     if (m_inputReadFailed)
-        return -1;
+        return m_inputReadResult ? m_inputReadResult : -1;
     std::shared_ptr<VTImageBuffer> source;
     if (destination.elementSize == m_input->elementSize) {
         source = m_input;

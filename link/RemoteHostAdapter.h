@@ -154,6 +154,7 @@ private:
     QElapsedTimer m_clock;
     std::atomic<bool> m_aborted{false};
     std::atomic<bool> m_inputReadFailed{false};
+    VTResult m_inputReadResult = 0;
     bool m_laminor = false;
     bool m_pendingWrite = false;
     bool m_sessionStarted = false;

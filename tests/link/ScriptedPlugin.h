@@ -10,6 +10,7 @@
 #include "link/transport/Messages.h"
 #include "link/transport/ProxyBase.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -40,7 +41,17 @@ public:
         });
         registerHandler(selOK, [this](const msgBase*) { ++okCount; });
         registerHandler(selCancel, [this](const msgBase*) { ++cancelCount; });
-        registerHandler(selProgress, [](const msgBase*) {});
+        registerHandler(selProgress, [this](const msgBase* r) {
+            msgProgress m;
+            std::memcpy(&m, r, sizeof m);
+            lastProgress = m.done;
+        });
+        registerHandler(selConverByteImageColorSpace, [this](const msgBase*) {
+            msgConverByteImageColorSpaceResponse answer{selConverByteImageColorSpaceResponse,
+                                                        conversionStatus};
+            sendResponse(&answer, sizeof answer);
+        });
+        registerHandler(selColorCorrect, [this](const msgBase* r) { onColorCorrect(r); });
     }
 
     // Waits for the application's channel, as the plug-in does after its start.
@@ -82,6 +93,10 @@ public:
     std::shared_ptr<VTImageBuffer> mask;   // null: no mask
     std::shared_ptr<VTImageBuffer> output; // assembled from the writes
     int inputStatus = 0;
+    bool maskAnswerWrong = false;
+    int conversionStatus = 0;
+    int correctionStatus = 0;
+    std::atomic<int> lastProgress{-999};
     int inputTiles = 0;
     int maskTiles = 0;
     int writes = 0;
@@ -129,8 +144,31 @@ private:
         sendResponse(&answer, sizeof answer);
     }
 
+    void onColorCorrect(const lustrane::link::msgBase* r) {
+        using namespace lustrane::link;
+        msgColorCorrect m;
+        std::memcpy(&m, r, sizeof m);
+        IPCMemoryBuffer buffer;
+        const std::string name = readNameField(m.outBufferName);
+        if (correctionStatus == 0 && m.writeBackInPlace &&
+            isLinkBufferName(name, "CCOutBuffer", m_channelKey)) {
+            buffer.reopen(name);
+            // "Correct" by inverting, so that a test sees the pixels came back.
+            const std::int64_t bytes = std::int64_t(m.rowBytes) * (m.rect.bottom - m.rect.top);
+            for (std::int64_t i = 0; i < bytes && i < buffer.size(); ++i)
+                buffer.data()[i] = std::uint8_t(255 - buffer.data()[i]);
+        }
+        msgColorCorrectResponse answer{selColorCorrectResponse, correctionStatus};
+        sendResponse(&answer, sizeof answer);
+    }
+
     void onMask(const lustrane::link::msgBase* r) {
         using namespace lustrane::link;
+        if (maskAnswerWrong) {
+            msgGetParametersResponse wrong{selGetParametersResponse, 0};
+            sendResponse(&wrong, sizeof wrong);
+            return;
+        }
         msgReadScaledMaskPixels m;
         std::memcpy(&m, r, sizeof m);
         msgReadScaledMaskPixelsResponse answer{};
