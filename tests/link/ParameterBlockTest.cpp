@@ -1,4 +1,6 @@
 #include "link/ParameterBlock.h"
+#include "LinkGoldenBytes.h"
+
 #include "filter/FourCC.h"
 #include "link/HostVersion.h"
 #include "link/RemoteHostAdapter.h"
@@ -15,44 +17,36 @@ using namespace lustrane::link;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using linktest::Bytes;
 
-// Worked bytes of the wire formats, shared with the plug-in's codec.
-struct GoldenBlock {
-    const char* what;
+ParameterMap mapOf(const linktest::GoldenEntry& e) {
     ParameterMap map;
-    Bytes bytes;
-};
-
-std::vector<GoldenBlock> goldenBlocks() {
-    ParameterMap text;
-    text.insert(fourCC("SEna"), QString("abc"));
-    ParameterMap integer;
-    integer.insert(fourCC("NLnl"), 1);
-    ParameterMap boolean;
-    boolean.insert(fourCC("NLnl"), true);
-    ParameterMap empty;
-    empty.insert(fourCC("SEna"), QString());
-    ParameterMap dbl;
-    dbl.insert(fourCC("FUrs"), 1.5);
-    return {
-        {"text", text, {0x61, 0x6E, 0x45, 0x53, 0x04, 0, 0, 0, 0, 0x61, 0x62, 0x63, 0x00}},
-        {"integer", integer, {0x6C, 0x6E, 0x4C, 0x4E, 0x04, 0, 0, 0, 2, 0x01, 0, 0, 0}},
-        {"boolean", boolean, {0x6C, 0x6E, 0x4C, 0x4E, 0x04, 0, 0, 0, 3, 0x01, 0, 0, 0}},
-        {"empty text", empty, {0x61, 0x6E, 0x45, 0x53, 0x01, 0, 0, 0, 0, 0x00}},
-        {"double", dbl, {0x73, 0x72, 0x55, 0x46, 0x08, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}},
-    };
+    switch (e.type) {
+    case 0:
+        map.insert(e.key, QString::fromUtf8(e.text));
+        break;
+    case 1:
+        map.insert(e.key, e.number);
+        break;
+    case 2:
+        map.insert(e.key, int(e.number));
+        break;
+    default:
+        map.insert(e.key, e.number != 0);
+    }
+    return map;
 }
 
 } // namespace
 
 TEST(ParameterBlockTest, GoldenBytesBothWays) {
-    for (const GoldenBlock& g : goldenBlocks()) {
-        EXPECT_EQ(encodeParameterBlock(g.map), g.bytes) << g.what;
+    for (const linktest::GoldenEntry& g : linktest::goldenEntries()) {
+        const ParameterMap map = mapOf(g);
+        EXPECT_EQ(encodeParameterBlock(map), g.bytes) << g.what;
         bool ok = false;
         const ParameterMap back = decodeParameterBlock(g.bytes, &ok);
         EXPECT_TRUE(ok) << g.what;
-        for (auto it = g.map.cbegin(); it != g.map.cend(); ++it)
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
             EXPECT_EQ(back.value(it.key()), it.value()) << g.what;
         // Decoding and encoding again reproduces the block: the fresh map's tables are skipped.
         EXPECT_EQ(encodeParameterBlock(back), g.bytes) << g.what;

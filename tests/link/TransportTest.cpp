@@ -1,3 +1,4 @@
+#include "LinkGoldenBytes.h"
 #include "LinkTestSupport.h"
 
 #include "link/transport/IPCMemoryBuffer.h"
@@ -256,15 +257,15 @@ TEST(MessagesTest, WorkedRecordBytes) {
     m.reopenBuffer = 1;
     m.rowBytes = 0x1234;
     writeNameField(m.bufferName, "In4711.0");
+    const auto& golden = linktest::goldenRecords();
     const auto* b = reinterpret_cast<const std::uint8_t*>(&m);
-    const std::uint8_t head[] = {16, 0, 0, 0,   10, 0, 0, 0, 110, 0, 0, 0, 20,
-                                 0,  0, 0, 220, 0,  0, 0, 1, 0,   0, 0, 0, 1};
-    EXPECT_EQ(std::memcmp(b, head, sizeof head), 0);
+    EXPECT_EQ(std::memcmp(b, golden[0].head.data(), golden[0].head.size()), 0);
     EXPECT_EQ(b[28], 0x34);
     EXPECT_EQ(b[29], 0x12);
     EXPECT_EQ(std::memcmp(b + 43, "In4711.0", 9), 0);
 
-    msgFinishedRendering f{selFinishedRendering, 1, -108};
-    const std::uint8_t fb[] = {24, 0, 0, 0, 1, 0, 0, 0, 0x94, 0xff, 0xff, 0xff};
-    EXPECT_EQ(std::memcmp(&f, fb, sizeof fb), 0);
+    const msgFinishedRendering f{selFinishedRendering, 1, -108};
+    EXPECT_EQ(std::memcmp(&f, golden[1].head.data(), golden[1].head.size()), 0);
+    const msgSetExitDeadline d{selSetExitDeadline, 600};
+    EXPECT_EQ(std::memcmp(&d, golden[2].head.data(), golden[2].head.size()), 0);
 }
