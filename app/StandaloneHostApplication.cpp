@@ -12,6 +12,9 @@
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "platform/TerminationSignals.h"
+#include "render/IHostAdapter.h"
+#include "render/ProgressAbortDelegate.h"
+#include "render/RemoteRenderDelegate.h"
 #include "render/Renderer.h"
 #include "renderkit/reflection/ReflectionMapServices.h"
 
@@ -35,7 +38,27 @@ void printError(const QString& text) {
     std::fputs(bytes.constData(), stderr);
 }
 
+StandaloneHostApplication::ServerAdapterFactory& serverAdapterFactory() {
+    static StandaloneHostApplication::ServerAdapterFactory factory;
+    return factory;
+}
+
+// Render threads look the map folders up; hand them fixed texts, never the
+// filter service, which belongs to the main thread.
+void installReflectionMapFolders(const GeneralFilter& general) {
+    const QString factoryFolder = general.factorySettingsFolder();
+    const QString userFolder = general.userSettingsFolder();
+    ReflectionMapServices maps;
+    maps.factorySettingsFolder = [factoryFolder] { return factoryFolder; };
+    maps.userSettingsFolder = [userFolder] { return userFolder; };
+    setReflectionMapServices(maps);
+}
+
 } // namespace
+
+void StandaloneHostApplication::setServerAdapterFactory(ServerAdapterFactory factory) {
+    serverAdapterFactory() = std::move(factory);
+}
 
 StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
     : BaseGraphicsApplication(argc, argv) {
@@ -47,6 +70,7 @@ StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
 
 StandaloneHostApplication::~StandaloneHostApplication() {
     destroyGeneralFilter(m_filter);
+    m_serverAdapter.reset();
 }
 
 QString StandaloneHostApplication::generalErrorMessage() {
@@ -85,8 +109,42 @@ void StandaloneHostApplication::start() {
 }
 
 void StandaloneHostApplication::startAsServer() {
-    fail(2, QStringLiteral(
-                "The link to a host plug-in (-server:, -clientpid:) is not available in this build."));
+    if (!serverAdapterFactory() || m_commandLine.serverName().isEmpty() || m_commandLine.clientPid() <= 0) {
+        fail(2, QStringLiteral("Server mode needs -server:KEY and -clientpid:PID from a host plug-in."));
+        return;
+    }
+    try {
+        m_serverAdapter = serverAdapterFactory()(m_commandLine.serverName(), m_commandLine.clientPid());
+    } catch (const std::exception& e) {
+        fail(1, QString("Cannot connect to the host plug-in: %1").arg(QString::fromLocal8Bit(e.what())));
+        return;
+    }
+    m_filter = createGeneralFilter(m_serverAdapter.get(), 0);
+    auto* general = dynamic_cast<GeneralFilter*>(m_filter);
+    if (!general) {
+        fail(1, generalErrorMessage());
+        return;
+    }
+    installReflectionMapFolders(*general);
+    IHostAdapter* adapter = m_serverAdapter.get();
+    connect(adapter, &IHostAdapter::exitApplication, this, [] { QCoreApplication::exit(0); });
+    // This build has no filter window: the plug-in hears Cancel at once.
+    connect(adapter, &IHostAdapter::showUI, this, [adapter] {
+        printError(QStringLiteral("The filter window is not available in this build; the filter is cancelled."));
+        adapter->onCancel();
+    });
+    connect(adapter, &IHostAdapter::RenderFiles, this, &StandaloneHostApplication::RenderFilesToHost);
+}
+
+void StandaloneHostApplication::RenderFilesToHost(const QList<int>& imageIDs) {
+    IHostAdapter* adapter = m_serverAdapter.get();
+    auto* progress = dynamic_cast<ProgressAbortDelegate*>(adapter);
+    if (!adapter || !progress)
+        return;
+    RemoteRenderDelegate delegate(progress, QString(), QString());
+    Renderer renderer(adapter);
+    const VTResult result = renderer.renderToHost(&delegate, imageIDs);
+    adapter->onFinishedRendering(adapter->currentImageIndex(), result);
 }
 
 void StandaloneHostApplication::RunUI() {
@@ -103,14 +161,7 @@ void StandaloneHostApplication::startAsStandAlone() {
         fail(1, generalErrorMessage());
         return;
     }
-    // Render threads look the map folders up; hand them fixed texts, never the
-    // filter service, which belongs to the main thread.
-    const QString factoryFolder = general->factorySettingsFolder();
-    const QString userFolder = general->userSettingsFolder();
-    ReflectionMapServices maps;
-    maps.factorySettingsFolder = [factoryFolder] { return factoryFolder; };
-    maps.userSettingsFolder = [userFolder] { return userFolder; };
-    setReflectionMapServices(maps);
+    installReflectionMapFolders(*general);
 
     for (const QString& missing : m_commandLine.missingFiles())
         printError(QString("No such file or folder: '%1'").arg(missing));

@@ -5,12 +5,14 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 namespace lustrane {
 
 class GeneralFilter;
 class IGeneralFilter;
+class IHostAdapter;
 class SingleInstanceHandOver;
 class StandaloneHostAdapter;
 
@@ -27,6 +29,11 @@ public:
 
     StandaloneHostAdapter* hostAdapter() const { return m_adapter.get(); }
 
+    // Builds the host adapter of server mode (key, host process id); may
+    // throw. The program installs it: the host link lies above this folder.
+    using ServerAdapterFactory = std::function<std::unique_ptr<IHostAdapter>(const QString&, qint64)>;
+    static void setServerAdapterFactory(ServerAdapterFactory factory);
+
     // An exception that leaves an event handler ends the program with the
     // general error message.
     bool notify(QObject* receiver, QEvent* event) override;
@@ -39,6 +46,8 @@ public slots:
     // Renders the images with their own settings and writes each back to its
     // file; returns 0 when every one was rendered and saved.
     int RenderFilesToDisk(const QList<int>& imageIDs);
+    // Renders the images for the host plug-in and reports the result to it.
+    void RenderFilesToHost(const QList<int>& imageIDs);
     void RunUI();
 
 private:
@@ -48,6 +57,7 @@ private:
     std::unique_ptr<StandaloneHostAdapter> m_adapter;
     IGeneralFilter* m_filter = nullptr;
     std::unique_ptr<SingleInstanceHandOver> m_handOver;
+    std::unique_ptr<IHostAdapter> m_serverAdapter;
 };
 
 } // namespace lustrane

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -38,7 +41,9 @@ void lockHeader(Header* h) {
         pthread_mutex_consistent(&h->lock);
 }
 
-bool alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+bool alive(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
 
 void pruneDead(Header* h) {
     std::uint32_t kept = 0;
@@ -69,8 +74,8 @@ std::string NamedSharedMemory::posixName(const std::string& name) {
     std::string clean;
     bool replaced = false;
     for (unsigned char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '_' || c == '-';
         clean += ok ? char(c) : '_';
         replaced = replaced || !ok;
     }
@@ -90,8 +95,9 @@ std::string NamedSharedMemory::posixName(const std::string& name) {
     return "/" + clean;
 }
 
-std::unique_ptr<NamedSharedMemory> NamedSharedMemory::createOrOpen(const std::string& name, std::size_t size,
-                                                                   const std::function<void(std::uint8_t*)>& init) {
+std::unique_ptr<NamedSharedMemory>
+NamedSharedMemory::createOrOpen(const std::string& name, std::size_t size,
+                                const std::function<void(std::uint8_t*)>& init) {
     return attach(name, true, size, init);
 }
 
@@ -122,6 +128,10 @@ std::unique_ptr<NamedSharedMemory> NamedSharedMemory::attach(const std::string& 
                     continue; // unlinked meanwhile: create it
                 return nullptr;
             }
+            // Only our own user's private blocks: anyone else's could be a trap.
+            struct stat st;
+            if (fstat(fd.fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0)
+                return nullptr;
         }
 
         std::unique_ptr<NamedSharedMemory> m(new NamedSharedMemory);
@@ -233,6 +243,7 @@ NamedSharedMemory::~NamedSharedMemory() {
         return;
     auto* h = static_cast<Header*>(m_mapping);
     lockHeader(h);
+    pruneDead(h);
     const pid_t self = getpid();
     for (std::uint32_t i = 0; i < h->holderCount; ++i)
         if (h->holders[i] == self) {
@@ -246,6 +257,44 @@ NamedSharedMemory::~NamedSharedMemory() {
     }
     pthread_mutex_unlock(&h->lock);
     munmap(m_mapping, m_mappingSize);
+}
+
+void NamedSharedMemory::removeAbandoned(const std::function<bool(const std::string&)>& match) {
+    DIR* dir = opendir("/dev/shm");
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != ".." && match(n))
+            names.push_back(n);
+    }
+    closedir(dir);
+    for (const std::string& n : names) {
+        // Opening prunes dead holders and removes a block that has none left;
+        // a block someone still holds only sees us come and go.
+        Fd fd;
+        fd.fd = shm_open(("/" + n).c_str(), O_RDWR, 0600);
+        if (fd.fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd.fd, &st) != 0 || st.st_uid != geteuid() || std::size_t(st.st_size) < kHeaderBytes)
+            continue;
+        void* p = mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.fd, 0);
+        if (p == MAP_FAILED)
+            continue;
+        auto* h = static_cast<Header*>(p);
+        if (h->magic.load(std::memory_order_acquire) == kMagic) {
+            lockHeader(h);
+            pruneDead(h);
+            if (h->holderCount == 0 && !h->dead) {
+                h->dead = 1;
+                shm_unlink(("/" + n).c_str());
+            }
+            pthread_mutex_unlock(&h->lock);
+        }
+        munmap(p, kHeaderBytes);
+    }
 }
 
 } // namespace lustrane::platform

@@ -23,10 +23,15 @@ public:
     // zeroed and then given to init (under the creation lock, before anyone
     // else can open it). An existing block keeps its original size. Null when
     // the system refuses.
-    static std::unique_ptr<NamedSharedMemory> createOrOpen(const std::string& name, std::size_t size,
-                                                           const std::function<void(std::uint8_t*)>& init = {});
+    static std::unique_ptr<NamedSharedMemory>
+    createOrOpen(const std::string& name, std::size_t size,
+                 const std::function<void(std::uint8_t*)>& init = {});
     // Opens an existing block; null when none of that name is held.
     static std::unique_ptr<NamedSharedMemory> open(const std::string& name);
+
+    // Removes the blocks of our own user whose POSIX name (without the "/")
+    // matches and whose holders have all died.
+    static void removeAbandoned(const std::function<bool(const std::string&)>& match);
 
     ~NamedSharedMemory();
     NamedSharedMemory(const NamedSharedMemory&) = delete;
@@ -39,7 +44,8 @@ public:
 
 private:
     NamedSharedMemory() = default;
-    static std::unique_ptr<NamedSharedMemory> attach(const std::string& name, bool mayCreate, std::size_t size,
+    static std::unique_ptr<NamedSharedMemory> attach(const std::string& name, bool mayCreate,
+                                                     std::size_t size,
                                                      const std::function<void(std::uint8_t*)>& init);
 
     std::string m_posixName;

@@ -1,5 +1,6 @@
 #include "app/AssertionHandler.h"
 #include "app/StandaloneHostApplication.h"
+#include "link/ServerStart.h"
 #include "presets/PresetReader.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     try {
         lustrane::StandaloneHostApplication app(argc, argv);
         lustrane::installPresetReaders();
+        lustrane::link::installServerStart();
         const QString folder = QCoreApplication::applicationDirPath();
         QCoreApplication::setLibraryPaths({folder, folder + "/plugins"});
         QTimer::singleShot(0, &app, &lustrane::StandaloneHostApplication::start);

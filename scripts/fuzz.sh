@@ -6,16 +6,18 @@ cd "$(dirname "$0")/.."
 seconds="${LUSTRANE_FUZZ_SECONDS:-60}"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUSTRANE_SANITIZE=ON -DLUSTRANE_BENCH=OFF -DLUSTRANE_FUZZ=ON
-cmake --build build/fuzz --target fuzz_jpeg_reader fuzz_tiff_reader fuzz_preset_reader fuzz_zip_reader
-for t in jpeg tiff preset zip; do
+cmake --build build/fuzz --target fuzz_jpeg_reader fuzz_tiff_reader fuzz_preset_reader fuzz_zip_reader fuzz_link_messages
+for target in jpeg:fuzz_jpeg_reader tiff:fuzz_tiff_reader preset:fuzz_preset_reader zip:fuzz_zip_reader link:fuzz_link_messages; do
+  t="${target%%:*}"
+  exe="${target#*:}"
   mkdir -p "build/fuzz/corpus/$t"
-  echo "fuzzing the $t reader for ${seconds} s"
-  build/fuzz/tests/fuzz/fuzz_${t}_reader -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+  echo "fuzzing ${exe} for ${seconds} s"
+  build/fuzz/tests/fuzz/${exe} -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
     "build/fuzz/corpus/$t" "tests/fuzz/seeds/$t" 2>&1 | tail -n 12
   # tail hides the fuzzer's status: take it from the pipe.
   status=${PIPESTATUS[0]}
   if [[ $status -ne 0 ]]; then
-    echo "fuzz_${t}_reader failed with status $status" >&2
+    echo "${exe} failed with status $status" >&2
     exit "$status"
   fi
 done
