@@ -6,6 +6,7 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/brushedmetal/BrushedMetalFilter.h"
 #include "effects/clouds/CloudsFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "filter/BevelCurve.h"
@@ -91,6 +92,8 @@ std::vector<FactoryPresetDesign> makeDesigns() {
     const QString backlight = QStringLiteral("Backlight");
     const QString fur = QStringLiteral("Animal Fur");
     using C = CloudsFilter;
+    using M = BrushedMetalFilter;
+    const QString metal = QStringLiteral("Brushed Metal");
     const QString clouds = QStringLiteral("Clouds");
     return {
         {brick,
@@ -351,6 +354,41 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {C::kBaseColor, color(150, 156, 164)},
           {C::kEdgeColor, color(226, 228, 232)},
           {C::kSeed, 9}}},
+        {metal,
+         "Stainless Steel",
+         "Cool grey steel with fine horizontal grain and a broad soft sheen.",
+         M::kCode,
+         {{M::kDirection, 0},
+          {M::kMetalColor, color(204, 208, 212)},
+          {M::kHighlightSharpness, 55},
+          {M::kGrainContrast, 45},
+          {M::kGrainLength, size(120)},
+          {M::kSeed, 2}}},
+        {metal,
+         "Turned Brass",
+         "Warm brass turned on a lathe: fine concentric rings with a bright cross of light.",
+         M::kCode,
+         {{M::kStyle, M::kCircular},
+          {M::kDirection, 45},
+          {M::kMetalColor, color(214, 178, 92)},
+          {M::kHighlightSharpness, 60},
+          {M::kGrainContrast, 70},
+          {M::kGrainLength, size(4)},
+          {M::kSeed, 6}}},
+        {metal,
+         "Engine Turned",
+         "Overlapping spot-turned swirls, as on a machined aluminium panel.",
+         M::kCode,
+         {{M::kStyle, M::kHandBrushed},
+          {M::kDirection, 120},
+          {M::kMetalColor, color(220, 222, 226)},
+          {M::kHighlightSharpness, 25},
+          {M::kGrainContrast, 60},
+          {M::kGrainLength, size(3)},
+          {M::kBrushSize, size(22)},
+          {M::kBrushDensity, 60},
+          {M::kBrushVariation, 70},
+          {M::kSeed, 4}}},
     };
 }
 
