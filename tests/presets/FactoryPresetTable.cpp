@@ -8,6 +8,7 @@
 #include "effects/brickwall/BrickWallFilter.h"
 #include "effects/brushedmetal/BrushedMetalFilter.h"
 #include "effects/clouds/CloudsFilter.h"
+#include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "filter/BevelCurve.h"
 #include "filter/ColorGradient.h"
@@ -17,6 +18,7 @@
 #include "filter/ParameterKeys.h"
 #include "filter/ScaledValue.h"
 #include "filter/VTColorText.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/LightingValue.h"
 #include "renderkit/values/DistanceDirectionValue.h"
 
@@ -53,6 +55,17 @@ QString profile(std::int32_t builtIn) {
     curve.builtInProfile = builtIn;
     curve.toRecord(record);
     return record.toString();
+}
+
+QString reflection(const char* file, double strength, double blur) {
+    ReflectionMapValue value;
+    value.mode = ReflectionMapValue::kModeFromFile;
+    value.factory = true;
+    value.strength = strength;
+    value.blur = blur;
+    value.fileName = QString::fromLatin1(file);
+    value.displayName = reflectionMapDisplayName(value.fileName);
+    return formatReflectionMapValue(value);
 }
 
 std::int32_t fixed(double x) {
@@ -94,6 +107,8 @@ std::vector<FactoryPresetDesign> makeDesigns() {
     using C = CloudsFilter;
     using M = BrushedMetalFilter;
     const QString metal = QStringLiteral("Brushed Metal");
+    using D = DiamondPlateFilter;
+    const QString plate = QStringLiteral("Diamond Plate");
     const QString clouds = QStringLiteral("Clouds");
     return {
         {brick,
@@ -389,6 +404,44 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {M::kBrushDensity, 60},
           {M::kBrushVariation, 70},
           {M::kSeed, 4}}},
+        {plate,
+         "Worn Steel Tread",
+         "Dull, scuffed steel tread plate with low, rounded bars.",
+         D::kCode,
+         {{D::kFeatureSize, size(35)},
+          {D::kDiamondHeight, 55},
+          {D::kSmoothness, 75},
+          {D::kRoughness, 65},
+          {D::kMetalColor, color(170, 172, 176)},
+          {D::kReflectionMap, reflection("Indoor - Office Space.jpg", 40, 30)},
+          {D::kLighting, lighting(120, 50, 70, 60, 255, 255, 255)},
+          {D::kSeed, 3}}},
+        {plate,
+         "Bright Aluminium Checker",
+         "Polished aluminium checker plate with long, crisp bars.",
+         D::kCode,
+         {{D::kFeatureSize, size(30)},
+          {D::kAspectRatio, 4.0},
+          {D::kDiamondHeight, 90},
+          {D::kBevel, 45},
+          {D::kTaper, 20},
+          {D::kSmoothness, 30},
+          {D::kRoughness, 5},
+          {D::kMetalColor, color(232, 234, 238)},
+          {D::kReflectionMap, reflection("Indoor - Office Space.jpg", 100, 0)},
+          {D::kSeed, 2}}},
+        {plate,
+         "Brass Deck Plate",
+         "Warm brass tread laid square to the edges, under a bright beach sky.",
+         D::kCode,
+         {{D::kFeatureSize, size(45)},
+          {D::kAspectRatio, 2.5},
+          {D::kOrientation, 0},
+          {D::kSmoothness, 60},
+          {D::kRoughness, 25},
+          {D::kMetalColor, color(214, 176, 96)},
+          {D::kReflectionMap, reflection("Nature - Beach.jpg", 30, 10)},
+          {D::kSeed, 8}}},
     };
 }
 
