@@ -33,10 +33,19 @@ template <class T> void DiamondPlateRenderStageTask<T>::run() {
     const Rect part = out.bounds();
     const Rect work = Rect::intersected(part, s.bounds);
     if (!work.isEmpty()) {
-        // The heights reach past the part by the smoothing inside the selection's bounds, and by a
-        // bar's width beyond them; one pixel more on each side for the slopes.
-        const Rect reach =
-            Rect::intersected(part.inflated(s.smoothingReach()), s.bounds).inflated(s.barReach());
+        // The heights reach past the part by the smoothing, inside the selection's bounds; where they
+        // meet an edge of the bounds, by a bar's width beyond it, so that the smoothing there sees the
+        // pattern go on. One pixel more on each side for the slopes.
+        Rect reach = Rect::intersected(part.inflated(s.smoothingReach()), s.bounds);
+        const int bar = s.barReach();
+        if (reach.left == s.bounds.left)
+            reach.left -= bar;
+        if (reach.top == s.bounds.top)
+            reach.top -= bar;
+        if (reach.right == s.bounds.right)
+            reach.right += bar;
+        if (reach.bottom == s.bounds.bottom)
+            reach.bottom += bar;
         SingleChannelImage<float> heights(reach.inflated(2));
         const bool mapped = s.reflection.mode == ReflectionMapValue::kModeFromFile;
         buildHeights(s, heights, mapped ? 0.15 : 0.0);

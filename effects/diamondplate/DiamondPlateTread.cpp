@@ -22,12 +22,15 @@ int DiamondPlateTread::setUp(double length, double width, double bevel, double t
 // A diamond along u from along0, across w from across0: the smaller of its two ramps, the across
 // ramp narrowed towards the tips by the taper.
 double DiamondPlateTread::diamond(double u, double w, double along0, double across0) const {
-    const double r = roundBand(along0, A + along0, P, u);
+    // Each coordinate wrapped once for the bands that share it.
+    u = wrapCoordinate(u, P);
+    w = wrapCoordinate(w, P);
+    const double r = roundBandWrapped(along0, A + along0, u);
     const double t = std::min(1.0, std::max(0.0, (1.0 - r * r) * 1.4));
     const double o = t * S * (0.5 * B - E);
     const double across =
-        linearBand(across0 + o, across0 + E + o, (B + across0) - E - o, (B + across0) - o, P, w);
-    const double along = linearBand(along0, along0 + F, (A + along0) - F, A + along0, P, u);
+        linearBandWrapped(across0 + o, across0 + E + o, (B + across0) - E - o, (B + across0) - o, w);
+    const double along = linearBandWrapped(along0, along0 + F, (A + along0) - F, A + along0, u);
     return std::min(across, along);
 }
 

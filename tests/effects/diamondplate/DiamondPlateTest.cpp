@@ -274,6 +274,10 @@ TEST_F(DiamondPlateMap, TheMapIsLoadedOncePerValueAndShadesThePlate) {
     const BufferPtr first = test::renderEffect<uchar>(filter, input, true, p);
     EXPECT_EQ(m_loads, 1);
     EXPECT_FALSE(test::sameSamples(*none, *first));
+    // The highlight takes the metal colour, whatever the lighting's own colour.
+    LightingValue light(p[F::kLighting].toString());
+    light.color.samples[1] = 0.25;
+    p.insert(F::kLighting, light.toString());
     const BufferPtr second = test::renderEffect<uchar>(filter, input, true, p);
     EXPECT_EQ(m_loads, 1);
     EXPECT_TRUE(test::sameSamples(*first, *second));
