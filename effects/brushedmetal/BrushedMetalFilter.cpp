@@ -26,7 +26,7 @@ const ParameterSpec BrushedMetalFilter::kParameters[] = {
     {kHighlightSharpness, Kind::Integer, 70,                 "Highlight Sharpness", {0, 100},             {1, 100}},
     {kGrainContrast,      Kind::Integer, 60,                 "Grain Contrast",      {0, 100},             {0, 100}},
     {kGrainLength,        Kind::Size,    "80 FSad",          "Grain Length",        {0, 1000, 0, 50000},  {1, 100, 2, 1000}, 0.1f, 1.0f},
-    {kBrushSize,          Kind::Size,    "56 FSad",          "Brush Size",          {0, 200, 0, 3000},    {5, 100, 5, 1000}, 0.3f},
+    {kBrushSize,          Kind::Size,    "56 FSad",          "Brush Size",          {0, 100, 0, 3000},    {5, 100, 5, 1000}, 0.3f},
     {kBrushDensity,       Kind::Integer, 80,                 "Brush Density",       {0, 100},             {1, 100}},
     {kBrushVariation,     Kind::Integer, 55,                 "Brush Variation",     {0, 100},             {0, 100}},
     {kSeed,               Kind::Integer, 1,                  "Random Seed"},

@@ -221,6 +221,12 @@ TYPED_TEST(DiamondPlateRenders, NoMapAndTheHighlightColour) {
     p.insert(F::kReflectionMap, mapText(ReflectionMapValue::kModeFromFile, QString()));
     EXPECT_TRUE(
         test::sameSamples(*plain, *test::renderEffect<T>(umbrella(TileMemory::fixed(40)), input, true, p)));
+    // An unreadable colour text is the default grey.
+    p.insert(F::kMetalColor, QStringLiteral("no colour at all"));
+    const BufferPtr unreadable = test::renderEffect<T>(umbrella(TileMemory::fixed(40)), input, true, p);
+    p.insert(F::kMetalColor, colorToString(VTColor::fromRgb(192, 192, 192)));
+    EXPECT_TRUE(test::sameSamples(*unreadable,
+                                  *test::renderEffect<T>(umbrella(TileMemory::fixed(40)), input, true, p)));
     // The plate is opaque.
     for (int y = 0; y < kBounds.bottom; ++y)
         for (int x = 0; x < kBounds.right; ++x)
