@@ -50,6 +50,11 @@ const std::vector<EffectCase>& effectCases() {
         {"Backlight", "Backlight", {}, 6},
         {"Animal Fur", "Animal Fur", {}, 15},
         {"Animal Fur Zebra", "Animal Fur", {{fourCC("FUpa"), fourCC("FUpz")}}, 15},
+        {"Clouds", "Clouds", {}, 10},
+        {"Brushed Metal", "Brushed Metal", {}, 10},
+        // No target: printed for comparison.
+        {"BM Hand-Brushed", "Brushed Metal", {{fourCC("BMmo"), fourCC("BMmh")}}, 0},
+        {"Diamond Plate", "Diamond Plate", {}, 10},
     };
     return cases;
 }
@@ -202,7 +207,7 @@ void printSummary() {
             }
             const double times = effect->second / blur->second;
             char target[32] = "";
-            if (bits == 8)
+            if (bits == 8 && c.blurs > 0)
                 std::snprintf(target, sizeof target, "%s %g", times <= c.blurs ? "met" : "MISSED", c.blurs);
             std::printf("%-18s %5d %9.3f %8.1f %8.2f %8s\n", c.label, bits, effect->second,
                         kMegapixels / effect->second, times, target);

@@ -12,10 +12,34 @@ public:
     static constexpr std::int32_t kCode = fourCC("lubM");
     static const EffectIdentity kIdentity;
 
+    static constexpr std::int32_t kStyle = fourCC("BMmo");
+    static constexpr std::int32_t kDirection = fourCC("BMdi");
+    static constexpr std::int32_t kMetalColor = fourCC("BMco");
+    static constexpr std::int32_t kHighlightSharpness = fourCC("BMgw");
+    static constexpr std::int32_t kGrainContrast = fourCC("BMde");
+    static constexpr std::int32_t kGrainLength = fourCC("BMsm");
+    static constexpr std::int32_t kBrushSize = fourCC("BMbs");
+    static constexpr std::int32_t kBrushDensity = fourCC("BMgd");
+    static constexpr std::int32_t kBrushVariation = fourCC("BMbv");
+    static constexpr std::int32_t kSeed = fourCC("BMrs");
+
+    // Brush styles.
+    static constexpr std::int32_t kLinear = fourCC("BMml");
+    static constexpr std::int32_t kCircular = fourCC("BMmc");
+    static constexpr std::int32_t kHandBrushed = fourCC("BMmh");
+
+    // The metal colour of older settings.
+    static constexpr std::int32_t kLegacyFillColor = fourCC("FlCl");
+
+    static const ParameterSpec kParameters[];
+
     BrushedMetalFilter();
 
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
     QString shortName() const override;
+    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
+                            QString& log) const override;
+    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 };
 
 } // namespace lustrane

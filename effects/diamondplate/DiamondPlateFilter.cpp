@@ -1,11 +1,62 @@
 #include "effects/diamondplate/DiamondPlateFilter.h"
 
+#include "filter/ParameterKeys.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
+#include "renderkit/shading/LightingValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
 namespace lustrane {
 
 const EffectIdentity DiamondPlateFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Diamond Plate"),
-                                                      20, false};
+                                                      20, true};
 
-DiamondPlateFilter::DiamondPlateFilter() : EffectFilterWith(kCode) {}
+namespace {
+
+QString defaultLightingText() {
+    LightingValue light;
+    light.setDefaults();
+    light.brightness = 80.0;
+    light.highlightSize = 80.0;
+    light.direction = 90.0;
+    light.inclination = 60.0;
+    return light.toString();
+}
+
+QString defaultReflectionText() {
+    ReflectionMapValue value;
+    value.mode = ReflectionMapValue::kModeFromFile;
+    value.factory = true;
+    value.strength = 100.0;
+    value.blur = 0.0;
+    value.fileName = QStringLiteral("Nature - Outdoor.jpg");
+    value.displayName = reflectionMapDisplayName(value.fileName);
+    return formatReflectionMapValue(value);
+}
+
+} // namespace
+
+// Sizes: adaptive percent, then fixed full-size pixels. The feature size keeps a few pixels, as
+// the bars, the noise cells and the smoothing all follow from it.
+// clang-format off
+const ParameterSpec DiamondPlateFilter::kParameters[] = {
+    // key          kind             default                  name                  range                  slider              size factor, minimum
+    {kFeatureSize,  Kind::Size,      "50 FSad",               "Feature Size",       {0, 1000, 0, 20000},   {5, 100, 16, 1000}, 0.2f, 4.0f},
+    {kAspectRatio,  Kind::Number,    3.0,                     "Aspect Ratio",       {0.25, 20},            {1, 6}},
+    {kDiamondHeight,Kind::Integer,   80,                      "Diamond Height",     {0, 100},              {1, 100}},
+    {kBevel,        Kind::Integer,   30,                      "Bevel",              {0, 100},              {0, 100}},
+    {kTaper,        Kind::Integer,   9,                       "Taper",              {0, 100},              {0, 100}},
+    {kSmoothness,   Kind::Integer,   50,                      "Smoothness",         {0, 100},              {0, 100}},
+    {kRoughness,    Kind::Integer,   20,                      "Surface Roughness",  {0, 100},              {0, 100}},
+    {kOrientation,  Kind::Integer,   45,                      "Texture Orientation",{-3600, 3600},         {-180, 180}},
+    {kSeamless,     Kind::Bool,      false,                   "Seamless tile"},
+    {kSeed,         Kind::Integer,   1,                       "Random Seed"},
+    {kMetalColor,   Kind::Colour,    Rgb{219, 219, 219},      "Metal Color"},
+    {kReflectionMap,Kind::Text,      &defaultReflectionText,  "Reflection Map"},
+    {kLighting,     Kind::Lighting,  &defaultLightingText,    "Lighting"},
+};
+// clang-format on
+
+DiamondPlateFilter::DiamondPlateFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int DiamondPlateFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -13,6 +64,47 @@ int DiamondPlateFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString DiamondPlateFilter::shortName() const {
     return QStringLiteral("DiamondPlate");
+}
+
+bool DiamondPlateFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                            ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyFillColor, QString());
+    parameters.insert(kLegacyTile, false);
+    parameters.insert(kLegacyOrientation, 0);
+    parameters.insert(kLegacyReflection, true);
+    parameters.insert(kLegacyReflectionFile, QString());
+    parameters.insert(kLegacyReflectionStrength, 0);
+    parameters.insert(kLegacyReflectionBlur, 0);
+    parameters.insert(kLegacyFactoryMap, true);
+    parameters.insert(kLegacyBrightness, 0.0);
+    parameters.insert(kLegacySharpness, 0.0);
+    parameters.insert(kLegacyDirection, 0.0);
+    parameters.insert(kLegacyInclination, 0.0);
+    parameters.insert(kLegacyLightColor, QString());
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void DiamondPlateFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+    const QVariant tile = parameters[kLegacyTile];
+    parameters.insert(kSeamless, tile);
+    const QVariant colour = parameters[kLegacyFillColor];
+    parameters.insert(kMetalColor, colour);
+    const QVariant orientation = parameters[kLegacyOrientation];
+    parameters.insert(kOrientation, orientation);
+
+    ReflectionMapValue reflection;
+    readReflectionMapKeys(parameters, kLegacyReflection, kLegacyReflectionFile, kLegacyReflectionStrength,
+                          kLegacyReflectionBlur, kLegacyFactoryMap, reflection);
+    parameters.insert(kReflectionMap, formatReflectionMapValue(reflection));
+
+    LightingValue light;
+    light.setDefaults();
+    readLegacyLighting(parameters, light);
+    parameters.insert(kLighting, light.toString());
 }
 
 } // namespace lustrane

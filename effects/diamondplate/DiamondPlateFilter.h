@@ -12,10 +12,44 @@ public:
     static constexpr std::int32_t kCode = fourCC("lumE");
     static const EffectIdentity kIdentity;
 
+    static constexpr std::int32_t kFeatureSize = fourCC("MEds");
+    static constexpr std::int32_t kAspectRatio = fourCC("MEda");
+    static constexpr std::int32_t kDiamondHeight = fourCC("MEdh");
+    static constexpr std::int32_t kBevel = fourCC("MEdb");
+    static constexpr std::int32_t kTaper = fourCC("MEdt");
+    static constexpr std::int32_t kSmoothness = fourCC("MEdm");
+    static constexpr std::int32_t kRoughness = fourCC("MEla");
+    static constexpr std::int32_t kOrientation = fourCC("MEtd");
+    static constexpr std::int32_t kSeamless = fourCC("MEst");
+    static constexpr std::int32_t kSeed = fourCC("MEra");
+    static constexpr std::int32_t kMetalColor = fourCC("MEco");
+    static constexpr std::int32_t kReflectionMap = fourCC("MErm");
+    static constexpr std::int32_t kLighting = fourCC("MEli");
+
+    // Keys of older settings that today's table lacks.
+    static constexpr std::int32_t kLegacyFillColor = fourCC("FlCl");
+    static constexpr std::int32_t kLegacyTile = fourCC("TIle");
+    static constexpr std::int32_t kLegacyOrientation = fourCC("MEdr");
+    static constexpr std::int32_t kLegacyReflection = fourCC("MErs");
+    static constexpr std::int32_t kLegacyReflectionFile = fourCC("MErf");
+    static constexpr std::int32_t kLegacyReflectionStrength = fourCC("MEta");
+    static constexpr std::int32_t kLegacyReflectionBlur = fourCC("MErb");
+    static constexpr std::int32_t kLegacyFactoryMap = fourCC("MEfr");
+    static constexpr std::int32_t kLegacyBrightness = fourCC("Brgh");
+    static constexpr std::int32_t kLegacySharpness = fourCC("Shrp");
+    static constexpr std::int32_t kLegacyDirection = fourCC("Drct");
+    static constexpr std::int32_t kLegacyInclination = fourCC("INcl");
+    static constexpr std::int32_t kLegacyLightColor = fourCC("Clr ");
+
+    static const ParameterSpec kParameters[];
+
     DiamondPlateFilter();
 
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
     QString shortName() const override;
+    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
+                            QString& log) const override;
+    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 };
 
 } // namespace lustrane

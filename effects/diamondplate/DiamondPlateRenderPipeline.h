@@ -1,14 +1,43 @@
 #pragma once
 
+#include "effects/diamondplate/DiamondPlateRenderStageTask.h"
+#include "effects/diamondplate/DiamondPlateSettings.h"
 #include "effects/frame/EffectRenderPipeline.h"
+#include "effects/frame/ReflectionMapStore.h"
+#include "effects/frame/SettingsRenderStage.h"
+#include "effects/frame/SetupReflectionMapRenderStage.h"
+#include "filter/FourCC.h"
+
+#include <memory>
 
 namespace lustrane {
 
-// No stages yet: the effect renders nothing.
+template <class T>
+class DiamondPlateRenderStage
+    : public SettingsRenderStage<T, DiamondPlateRenderStageTask<T>, DiamondPlateSettings> {
+public:
+    using SettingsRenderStage<T, DiamondPlateRenderStageTask<T>, DiamondPlateSettings>::SettingsRenderStage;
+};
+
+// The reflection map is prepared first, once a render; the plate is shaded after it.
 template <class T> class DiamondPlateRenderPipeline : public EffectRenderPipeline<T> {
 public:
     explicit DiamondPlateRenderPipeline(Filter* filter)
-        : EffectRenderPipeline<T>(filter, TileMemory{100, 0.3f, 0}) {}
+        : DiamondPlateRenderPipeline(filter, TileMemory{100, 0.3f, 0}) {}
+    DiamondPlateRenderPipeline(Filter* filter, const TileMemory& memory)
+        : EffectRenderPipeline<T>(filter, memory) {}
+
+    void buildStages(const ParameterMap& parameters) override {
+        (void)parameters;
+        this->m_stages.clear();
+        this->m_stages.push_back(std::make_shared<SetupReflectionMapRenderStage<T>>(this, m_map));
+        this->m_stages.push_back(std::make_shared<DiamondPlateRenderStage<T>>(this));
+    }
+
+    const ReflectionMapStore& reflectionMapStore() const { return m_map; }
+
+private:
+    ReflectionMapStore m_map{fourCC("MErm"), 0.5};
 };
 
 } // namespace lustrane

@@ -41,9 +41,9 @@ inline double boxBand(double a, double b, double period, double x) {
     return a <= g && g <= b - 1.0 ? 1.0 : 0.0;
 }
 
-// A rounded ridge: cos(|g - centre| / half) over [a, b), about cos 1 at its edges, 0 outside.
-inline double roundBand(double a, double b, double period, double x) {
-    const double g = wrapCoordinate(x, period);
+// A rounded ridge: cos(|g - centre| / half) over [a, b), about cos 1 at its edges, 0 outside;
+// g already wrapped into the period.
+inline double roundBandWrapped(double a, double b, double g) {
     if (!(a <= g && g < b))
         return 0.0;
     const double centre = (a + b - 1.0) / 2.0;
@@ -52,10 +52,17 @@ inline double roundBand(double a, double b, double period, double x) {
     return std::cos((off < 0 ? -off : off) / half);
 }
 
-// Rises straight from a to b, falls straight from c to d.
-inline double linearBand(double a, double b, double c, double d, double period, double x) {
-    const double g = wrapCoordinate(x, period);
+inline double roundBand(double a, double b, double period, double x) {
+    return roundBandWrapped(a, b, wrapCoordinate(x, period));
+}
+
+// Rises straight from a to b, falls straight from c to d; g already wrapped into the period.
+inline double linearBandWrapped(double a, double b, double c, double d, double g) {
     return linearRise(a, b, g) - linearRise(c, d, g);
+}
+
+inline double linearBand(double a, double b, double c, double d, double period, double x) {
+    return linearBandWrapped(a, b, c, d, wrapCoordinate(x, period));
 }
 
 } // namespace lustrane

@@ -6,6 +6,9 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/brushedmetal/BrushedMetalFilter.h"
+#include "effects/clouds/CloudsFilter.h"
+#include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "filter/BevelCurve.h"
 #include "filter/ColorGradient.h"
@@ -15,6 +18,7 @@
 #include "filter/ParameterKeys.h"
 #include "filter/ScaledValue.h"
 #include "filter/VTColorText.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/LightingValue.h"
 #include "renderkit/values/DistanceDirectionValue.h"
 
@@ -53,6 +57,17 @@ QString profile(std::int32_t builtIn) {
     return record.toString();
 }
 
+QString reflection(const char* file, double strength, double blur) {
+    ReflectionMapValue value;
+    value.mode = ReflectionMapValue::kModeFromFile;
+    value.factory = true;
+    value.strength = strength;
+    value.blur = blur;
+    value.fileName = QString::fromLatin1(file);
+    value.displayName = reflectionMapDisplayName(value.fileName);
+    return formatReflectionMapValue(value);
+}
+
 std::int32_t fixed(double x) {
     return static_cast<std::int32_t>(std::floor(x * 65536.0 + 0.5));
 }
@@ -89,6 +104,12 @@ std::vector<FactoryPresetDesign> makeDesigns() {
     const QString bevel = QStringLiteral("Bevel");
     const QString backlight = QStringLiteral("Backlight");
     const QString fur = QStringLiteral("Animal Fur");
+    using C = CloudsFilter;
+    using M = BrushedMetalFilter;
+    const QString metal = QStringLiteral("Brushed Metal");
+    using D = DiamondPlateFilter;
+    const QString plate = QStringLiteral("Diamond Plate");
+    const QString clouds = QStringLiteral("Clouds");
     return {
         {brick,
          "Old Red Brick",
@@ -288,6 +309,139 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {F::WaveStrength, 25},
           {F::Stiffness, 70},
           {F::RandomSeed, 4}}},
+        {clouds,
+         "Summer Afternoon",
+         "Scattered fair-weather clouds drifting under a deep blue sky.",
+         C::kCode,
+         {{C::kPuffSize, 160},
+          {C::kCoverage, 35},
+          {C::kEdgeSharpness, 70},
+          {C::kCloudMode, C::kFluffy},
+          {C::kBaseColor, color(200, 204, 212)},
+          {C::kViewElevation, 10},
+          {C::kCloudHeight, 50},
+          {C::kZenithColor, color(24, 88, 196)},
+          {C::kHorizonColor, color(150, 190, 226)},
+          {C::kHaze, 45},
+          {C::kSeed, 5}}},
+        {clouds,
+         "Storm Front",
+         "A low, heavy ceiling of dark, churning cloud over a leaden horizon.",
+         C::kCode,
+         {{C::kPuffSize, 200},
+          {C::kCoverage, 62},
+          {C::kEdgeSharpness, 60},
+          {C::kCloudMode, C::kPuffy},
+          {C::kBaseColor, color(48, 52, 60)},
+          {C::kEdgeColor, color(178, 182, 190)},
+          {C::kViewElevation, 4},
+          {C::kCloudHeight, 40},
+          {C::kZenithColor, color(84, 96, 116)},
+          {C::kHorizonColor, color(150, 154, 158)},
+          {C::kHaze, 50},
+          {C::kSkyGradient, 60},
+          {C::kSeed, 11}}},
+        {clouds,
+         "Sunset Wisps",
+         "Thin streaks of pink cloud high above a warm evening horizon.",
+         C::kCode,
+         {{C::kPuffSize, 220},
+          {C::kCoverage, 18},
+          {C::kEdgeSharpness, 65},
+          {C::kBaseColor, color(226, 120, 150)},
+          {C::kEdgeColor, color(255, 196, 176)},
+          {C::kFieldOfView, 60},
+          {C::kCloudHeight, 90},
+          {C::kZenithColor, color(36, 44, 110)},
+          {C::kHorizonColor, color(246, 150, 80)},
+          {C::kHaze, 35},
+          {C::kSkyGradient, 45},
+          {C::kSeed, 3}}},
+        {clouds,
+         "Seamless Overcast",
+         "A soft grey cloud pattern that tiles seamlessly, with no sky behind it.",
+         C::kCode,
+         {{C::kPuffSize, 120},
+          {C::kCoverage, 70},
+          {C::kEdgeSharpness, 25},
+          {C::kSeamless, true},
+          {C::kDrawSky, false},
+          {C::kBaseColor, color(150, 156, 164)},
+          {C::kEdgeColor, color(226, 228, 232)},
+          {C::kSeed, 9}}},
+        {metal,
+         "Stainless Steel",
+         "Cool grey steel with fine horizontal grain and a broad soft sheen.",
+         M::kCode,
+         {{M::kDirection, 0},
+          {M::kMetalColor, color(204, 208, 212)},
+          {M::kHighlightSharpness, 55},
+          {M::kGrainContrast, 45},
+          {M::kGrainLength, size(120)},
+          {M::kSeed, 2}}},
+        {metal,
+         "Turned Brass",
+         "Warm brass turned on a lathe: fine concentric rings with a bright cross of light.",
+         M::kCode,
+         {{M::kStyle, M::kCircular},
+          {M::kDirection, 45},
+          {M::kMetalColor, color(214, 178, 92)},
+          {M::kHighlightSharpness, 60},
+          {M::kGrainContrast, 70},
+          {M::kGrainLength, size(4)},
+          {M::kSeed, 6}}},
+        {metal,
+         "Engine Turned",
+         "Overlapping spot-turned swirls, as on a machined aluminium panel.",
+         M::kCode,
+         {{M::kStyle, M::kHandBrushed},
+          {M::kDirection, 120},
+          {M::kMetalColor, color(220, 222, 226)},
+          {M::kHighlightSharpness, 25},
+          {M::kGrainContrast, 60},
+          {M::kGrainLength, size(3)},
+          {M::kBrushSize, size(22)},
+          {M::kBrushDensity, 60},
+          {M::kBrushVariation, 70},
+          {M::kSeed, 4}}},
+        {plate,
+         "Worn Steel Tread",
+         "Dull, scuffed steel tread plate with low, rounded bars.",
+         D::kCode,
+         {{D::kFeatureSize, size(35)},
+          {D::kDiamondHeight, 55},
+          {D::kSmoothness, 75},
+          {D::kRoughness, 65},
+          {D::kMetalColor, color(170, 172, 176)},
+          {D::kReflectionMap, reflection("Indoor - Office Space.jpg", 40, 30)},
+          {D::kLighting, lighting(120, 50, 70, 60, 255, 255, 255)},
+          {D::kSeed, 3}}},
+        {plate,
+         "Bright Aluminium Checker",
+         "Polished aluminium checker plate with long, crisp bars.",
+         D::kCode,
+         {{D::kFeatureSize, size(30)},
+          {D::kAspectRatio, 4.0},
+          {D::kDiamondHeight, 90},
+          {D::kBevel, 45},
+          {D::kTaper, 20},
+          {D::kSmoothness, 30},
+          {D::kRoughness, 5},
+          {D::kMetalColor, color(232, 234, 238)},
+          {D::kReflectionMap, reflection("Indoor - Office Space.jpg", 100, 0)},
+          {D::kSeed, 2}}},
+        {plate,
+         "Brass Deck Plate",
+         "Warm brass tread laid square to the edges, under a bright beach sky.",
+         D::kCode,
+         {{D::kFeatureSize, size(45)},
+          {D::kAspectRatio, 2.5},
+          {D::kOrientation, 0},
+          {D::kSmoothness, 60},
+          {D::kRoughness, 25},
+          {D::kMetalColor, color(214, 176, 96)},
+          {D::kReflectionMap, reflection("Nature - Beach.jpg", 30, 10)},
+          {D::kSeed, 8}}},
     };
 }
 

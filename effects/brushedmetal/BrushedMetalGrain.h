@@ -1,0 +1,67 @@
+#pragma once
+
+#include "image/RandomGenerator.h"
+#include "image/SampleTraits.h"
+#include "renderkit/fields/NoiseField.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+// The grain and highlight arithmetic that the styles share, per pixel.
+namespace brushedmetal {
+
+constexpr double kDegrees = 0.017453292;
+
+// A metal sample (0 .. 1) raised by the noise, back in samples.
+template <class T> inline int grainSample(double metal, double noise) {
+    const double full = SampleTraits<T>::full;
+    return static_cast<int>(std::min(std::max(metal + noise, 0.0), 1.0) * full);
+}
+
+// A sample darkened by the highlight factor.
+template <class T> inline int litSample(int sample, double factor) {
+    const double full = SampleTraits<T>::full;
+    return static_cast<int>(std::min(std::max(sample / full * factor, 0.0), 1.0) * full);
+}
+
+// The sheen across straight streaks: a band through the centre, decaying over m pixels.
+inline double linearHighlight(double along, double m, double floor) {
+    return std::min(std::max(std::exp(-std::fabs(along) / m) * (1.0 - floor) + floor, 0.0), 1.0);
+}
+
+// The bow-tie sheen of rings: full along the light's axis, falling off with the angle from it.
+inline double ringHighlight(double along, double across, double k, double floor) {
+    double a = std::atan2(across, along) * 57.29577951;
+    if (a > 90.0)
+        a -= 180.0;
+    if (a < -90.0)
+        a += 180.0;
+    return std::min(std::max(std::exp(-std::fabs(a) / k) * (1.0 - floor) + floor, 0.0), 1.0);
+}
+
+inline double ringHighlightSpread(double width) {
+    return std::min(1.0, std::max(5.0, width) / 100.0) * 88.0 + 2.0;
+}
+
+// The ring noise at offset (dx, dy) from the rings' centre, clamped to the amplitude.
+inline double ringNoise(const NoiseField<double>& field, double ringScale, double dx, double dy) {
+    const double rho = std::sqrt(dx * dx + dy * dy);
+    double phi = std::atan2(dy, dx);
+    if (phi < 0.0)
+        phi += 6.283185307;
+    const double n =
+        field.noiseAtPointWithPeriod(rho * field.inverseCellWidth, phi * ringScale * field.inverseCellHeight,
+                                     field.periodX, field.periodY);
+    return field.clampValue(n);
+}
+
+// A stroke's offset of 0 .. range - 1 pixels; no draw for a range of one pixel or less.
+inline int strokeJitter(RandomGenerator& random, int range) {
+    return range > 1 ? random.between(0, range) : 0;
+}
+
+} // namespace brushedmetal
+
+} // namespace lustrane

@@ -1,0 +1,215 @@
+#include "effects/brushedmetal/BrushedMetalRenderStageTask.h"
+
+#include "effects/brushedmetal/BrushedMetalFilter.h"
+#include "effects/brushedmetal/BrushedMetalGrain.h"
+#include "effects/brushedmetal/BrushedMetalRenderPipeline.h"
+#include "effects/frame/SettingsRenderStage.h"
+#include "effects/frame/TextureFinish.h"
+#include "image/Pixel.h"
+#include "image/RandomGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace lustrane {
+
+using namespace brushedmetal;
+
+template <class T> void BrushedMetalRenderStageTask<T>::reportProgress(double fraction) const {
+    if (ProgressUpdateSink* sink = this->sinkPointer())
+        sink->update(fraction);
+}
+
+template <class T> void BrushedMetalRenderStageTask<T>::run() {
+    const RenderContext<T>& cx = this->renderContext();
+    cx.checkAbort();
+    const BrushedMetalRender<T>& render = renderSettings<BrushedMetalRender<T>>(cx);
+    Image<T>& out = *this->outputView;
+    const Rect area = Rect::intersected(render.settings.bounds, out.bounds());
+    if (!area.isEmpty()) {
+        const std::int32_t style = render.settings.style;
+        if (style == BrushedMetalFilter::kLinear || style == BrushedMetalFilter::kCircular)
+            renderLit(render, area);
+        else if (render.ring)
+            renderHandBrushed(render, area);
+    }
+    // Every alpha written is full: the ending brings in the input's alpha, once.
+    finishTextureTask(cx, out);
+}
+
+// The grain and its highlight in one pass: each pixel's grain sample is lit as it is made.
+template <class T>
+void BrushedMetalRenderStageTask<T>::renderLit(const BrushedMetalRender<T>& render, const Rect& area) {
+    const RenderContext<T>& cx = this->renderContext();
+    const BrushedMetalSettings& s = render.settings;
+    const NoiseField<double>& field = *render.field;
+    Image<T>& out = *this->outputView;
+    const PixelFormat& format = out.format;
+    const int nc = format.colourChannels;
+    const int cs = format.colourStart();
+    const double full = SampleTraits<T>::full;
+    Pixel<T> metalPixel(format);
+    s.metal.fillPixel(metalPixel);
+    double metal[Pixel<T>::kMaxSamples];
+    for (int k = 0; k < nc; ++k)
+        metal[k] = metalPixel.samples[cs + k] / full;
+
+    const bool linear = s.style == BrushedMetalFilter::kLinear;
+    const double theta = s.direction * kDegrees;
+    const double cosT = std::cos(theta);
+    const double sinT = std::sin(theta);
+    const double floor = 0.4;
+    const double selectionWidth = s.bounds.width();
+    const double width = linear ? ((1.0 - s.sharpness / 100.0) * 2.95 + 0.05) * selectionWidth
+                                : (1.0 - s.sharpness / 100.0) * 89.0 + 1.0;
+    const double m = std::max(5.0, width);
+    const double k = ringHighlightSpread(width);
+    const double cx0 = s.centreX;
+    const double cy0 = s.centreY;
+
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        cx.checkAbort();
+        T* px = out.pixelPtr(area.left, y);
+        const double dy = y - cy0;
+        for (std::int32_t x = area.left; x < area.right; ++x, px += out.pixelStride) {
+            const double dx = x - cx0;
+            const double along = cosT * dx - sinT * dy;
+            const double across = sinT * dx + cosT * dy;
+            double noise, factor;
+            if (linear) {
+                noise = field.clampValue(field.noiseAtPointWithPeriod(
+                    (along + cx0) * field.inverseCellWidth, (across + cy0) * field.inverseCellHeight,
+                    field.periodX, field.periodY));
+                factor = linearHighlight(along, m, floor);
+            } else {
+                noise = ringNoise(field, render.ringScale, dx, dy);
+                factor = ringHighlight(along, across, k, floor);
+            }
+            for (int c = 0; c < nc; ++c)
+                px[cs + c] = static_cast<T>(litSample<T>(grainSample<T>(metal[c], noise), factor));
+            if (format.hasAlpha)
+                px[format.alphaIndex()] = static_cast<T>(full);
+        }
+        reportProgress(double(y + 1 - area.top) / area.height());
+    }
+}
+
+// Strokes in a staggered grid from the right edge leftwards; each one the ring patch, re-lit with
+// its own jitter where it meets the area, blended in with a soft round edge. Every task draws the
+// whole grid's jitter in the same order, so strokes match across parts and tiles.
+template <class T>
+void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<T>& render,
+                                                       const Rect& area) {
+    const RenderContext<T>& cx = this->renderContext();
+    const BrushedMetalSettings& s = render.settings;
+    Image<T>& out = *this->outputView;
+    const PixelFormat& format = out.format;
+    const int nc = format.colourChannels;
+    const int cs = format.colourStart();
+    const double full = SampleTraits<T>::full;
+    const Image<T>& ring = *render.ring;
+    const int rc = ring.format.colourStart();
+
+    Pixel<T> metalPixel(format);
+    s.metal.fillPixel(metalPixel);
+    const std::int32_t areaWidth = area.width();
+    std::vector<int> acc(static_cast<std::size_t>(areaWidth) * area.height() * nc);
+    for (std::size_t i = 0; i < acc.size(); ++i)
+        acc[i] = metalPixel.samples[cs + static_cast<int>(i % nc)];
+
+    const int n = s.patch;
+    const double v = s.variation;
+    const double b = (0.9 - 0.4 * s.density / 100.0) * n;
+    const double e = 0.3 * b;
+    const Rect& sel = s.bounds;
+    const int columns = static_cast<int>(std::ceil(sel.width() / e)) + 6;
+    const int rows = static_cast<int>(std::ceil(sel.height() / b)) + 1;
+    const int hR = static_cast<int>(std::floor(0.5 * v * e + 0.5));
+    const int vR = static_cast<int>(std::floor(0.6 * v * b + 0.5));
+    const bool lit = s.style == BrushedMetalFilter::kHandBrushed;
+    const double p = (n - 1) * 0.5;
+    const double R = 0.5 * n;
+    const double baseWidth = (1.0 - s.sharpness / 100.0) * 89.0 + 1.0;
+
+    RandomGenerator random(s.seed);
+    for (int i = 0; i < columns; ++i) {
+        reportProgress(0.1 + 0.9 * i / columns);
+        cx.checkAbort();
+        const std::int32_t x = sel.right - static_cast<std::int32_t>(std::floor(i * e + 0.5));
+        for (int j = 0; j < rows; ++j) {
+            const std::int32_t y =
+                static_cast<std::int32_t>(std::floor((j - 1 + 0.5 * (i % 2)) * b + 0.5)) + sel.top;
+            // Every stroke makes all its draws, also one that misses the area.
+            const int dx = strokeJitter(random, hR);
+            const int dy = strokeJitter(random, vR);
+            random.uniformBetween(1.0 - v, 1.0 + v);
+            const double a1 = random.uniformBetween(-1.0, 1.0);
+            const double a2 = random.uniformBetween(-5.0, 5.0);
+            const double a3 = random.uniformBetween(-0.7, 0.7);
+            const int flip = random.between(0, 4);
+            const std::int32_t left = x + dx;
+            const std::int32_t top = y + dy;
+            const Rect stroke = Rect::intersected(Rect(left, top, left + n, top + n), area);
+            if (stroke.isEmpty())
+                continue;
+
+            const double theta = (s.direction + a1 * 10.0 * v) * kDegrees;
+            const double cosT = std::cos(theta);
+            const double sinT = std::sin(theta);
+            const double k = ringHighlightSpread(baseWidth + a2 * v);
+            const double floor = 0.4 + a3 * v;
+            for (std::int32_t py = stroke.top; py < stroke.bottom; ++py) {
+                const std::int32_t qy = py - top;
+                const std::int32_t sy = flip >= 2 ? n - 1 - qy : qy;
+                const double ddy = qy - p;
+                int* a =
+                    &acc[(static_cast<std::size_t>(py - area.top) * areaWidth + (stroke.left - area.left)) *
+                         nc];
+                for (std::int32_t px = stroke.left; px < stroke.right; ++px, a += nc) {
+                    const std::int32_t qx = px - left;
+                    const double ddx = qx - p;
+                    const double q = std::sqrt(ddx * ddx + ddy * ddy);
+                    double blend;
+                    if (q < 0.5 * R) {
+                        blend = 0.0;
+                    } else if (q > 0.95 * R) {
+                        blend = 1.0;
+                    } else {
+                        const double t = (q - 0.5 * R) / (0.45 * R);
+                        blend = t * t * (3.0 - 2.0 * t);
+                    }
+                    const double weight = std::min(std::max(1.0 - blend, 0.0), 1.0);
+                    if (weight <= 0.0)
+                        continue;
+                    const double factor =
+                        lit ? ringHighlight(cosT * ddx - sinT * ddy, sinT * ddx + cosT * ddy, k, floor) : 1.0;
+                    const std::int32_t sx = (flip & 1) ? n - 1 - qx : qx;
+                    const T* source = ring.pixelPtr(sx, sy) + rc;
+                    for (int c = 0; c < nc; ++c) {
+                        const int litValue = litSample<T>(source[c], factor);
+                        a[c] += static_cast<int>((litValue - a[c]) * weight);
+                    }
+                }
+            }
+        }
+    }
+
+    // The strokes are laid: one copy into the view, with full alpha.
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        T* px = out.pixelPtr(area.left, y);
+        const int* a = &acc[static_cast<std::size_t>(y - area.top) * areaWidth * nc];
+        for (std::int32_t x = 0; x < areaWidth; ++x, px += out.pixelStride, a += nc) {
+            for (int c = 0; c < nc; ++c)
+                px[cs + c] = static_cast<T>(a[c]);
+            if (format.hasAlpha)
+                px[format.alphaIndex()] = static_cast<T>(full);
+        }
+    }
+    reportProgress(1.0);
+}
+
+template class BrushedMetalRenderStageTask<uchar>;
+template class BrushedMetalRenderStageTask<ushort>;
+
+} // namespace lustrane

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "effects/frame/EffectRenderStage.h"
+
+namespace lustrane {
+
+// The settings of one render, in the render's slots.
+template <class Settings> struct RenderSettingsSlot {
+    bool ready = false;
+    Settings value;
+};
+
+// A main stage whose tasks share one Settings, read from the context by
+// Settings::read at the stage's first createTasks of the render: on the
+// driver thread, before any task runs, and once however many tiles follow.
+template <class T, class Task, class Settings> class SettingsRenderStage : public EffectRenderStage<T, Task> {
+public:
+    using EffectRenderStage<T, Task>::EffectRenderStage;
+
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        RenderSettingsSlot<Settings>& slot =
+            context.renderSlots->template slot<RenderSettingsSlot<Settings>>();
+        if (!slot.ready) {
+            slot.value = Settings::read(context);
+            slot.ready = true;
+        }
+        return EffectRenderStage<T, Task>::createTasks(count, context);
+    }
+};
+
+// The render's settings, for the tasks of a SettingsRenderStage; read afresh
+// when a task runs outside one (a test that builds the task by hand).
+template <class Settings, class T> const Settings& renderSettings(const RenderContext<T>& context) {
+    RenderSettingsSlot<Settings>& slot = context.renderSlots->template slot<RenderSettingsSlot<Settings>>();
+    if (!slot.ready) {
+        slot.value = Settings::read(context);
+        slot.ready = true;
+    }
+    return slot.value;
+}
+
+} // namespace lustrane

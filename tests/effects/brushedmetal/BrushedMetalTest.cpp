@@ -1,0 +1,219 @@
+#include "EffectRenderTestSupport.h"
+#include "effects/brushedmetal/BrushedMetalFilter.h"
+#include "effects/brushedmetal/BrushedMetalGrain.h"
+#include "effects/brushedmetal/BrushedMetalSettings.h"
+#include "filter/VTColorText.h"
+#include "tests/support/BufferTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+using namespace lustrane;
+
+namespace {
+
+using F = BrushedMetalFilter;
+using BufferPtr = std::shared_ptr<VTImageBuffer>;
+using RestoreBrushedMetal = test::RestoreEffect<BrushedMetalFilter>;
+
+std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
+    return test::umbrellaWithTiles<BrushedMetalFilter, BrushedMetalRenderPipeline>(memory);
+}
+
+const Rect kBounds(0, 0, 91, 67);
+
+template <class T> T sampleAt(const VTImageBuffer& b, int x, int y, int c) {
+    return reinterpret_cast<const T*>(b.pixelAddress(x, y))[c];
+}
+
+ParameterMap withStyle(std::int32_t style) {
+    ParameterMap p = test::effectDefaults<BrushedMetalFilter>();
+    p.insert(F::kStyle, style);
+    // Strokes small enough for several to cross every part of the little picture.
+    p.insert(F::kBrushSize, ScaledValue(ScaledValue::kFixed, 12).toString());
+    p.insert(F::kGrainLength, ScaledValue(ScaledValue::kFixed, 20).toString());
+    return p;
+}
+
+// A render with the layer's transparency as the mask.
+template <class T>
+BufferPtr renderTransparencyMasked(const std::shared_ptr<Filter>& filter, const BufferPtr& input,
+                                   const ParameterMap& parameters) {
+    const Rect& bounds = input->bounds;
+    auto output = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), input->channels);
+    output->copyRectFrom(bounds, *input);
+    const RenderRequest request(nullptr, nullptr, filter, 1.0, true, parameters, true, false,
+                                PixelFormat::rgb(true), bounds, bounds, bounds, 0, 0, input, output, nullptr,
+                                nullptr);
+    EXPECT_EQ(finalRender(request), kResultDone);
+    return output;
+}
+
+} // namespace
+
+TEST(BrushedMetalFilter, DefaultsAndAnswers) {
+    const ParameterMap p = test::ownDefaults<BrushedMetalFilter>();
+    EXPECT_EQ(test::ownKeyCount(F::kCode), 10);
+    EXPECT_EQ(p[F::kStyle].toInt(), F::kLinear);
+    EXPECT_EQ(p[F::kMetalColor].toString(), QStringLiteral("RGB: 226 226 226 "));
+    EXPECT_EQ(p[F::kGrainLength].toString(), QStringLiteral("80 1179869540"));
+    EXPECT_EQ(p[F::kBrushSize].toString(), QStringLiteral("56 1179869540"));
+    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
+        EXPECT_TRUE(isSavedParameter(key, F::kCode));
+    BrushedMetalFilter filter;
+    EXPECT_EQ(filter.shortName(), QStringLiteral("BrushedMetal"));
+    EXPECT_EQ(filter.outputLayerMode(0, p), 1);
+}
+
+TEST(BrushedMetalFilter, OlderSettingsTakeTheirColourAndTheCommonSeed) {
+    BrushedMetalFilter filter;
+    filter.defineParameters();
+    struct Case {
+        const char* name;
+        QString params;
+        QVariant colour;
+        QVariant seed;
+    } cases[] = {
+        {"colour and seed",
+         test::settingParam(F::kLegacyFillColor, "RGB: 10 20 30 ") +
+             test::settingParam(keys::RandomSeed, "17"),
+         QStringLiteral("RGB: 10 20 30 "), 17},
+        // No colour in the setting: the room made for it stays empty and becomes the colour.
+        {"seed only", test::settingParam(keys::RandomSeed, "17"), QString(), 17},
+        {"nothing", QString(), QString(), QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParameterMap map = test::ownDefaults<BrushedMetalFilter>();
+        map.insert(keys::RandomSeed, 0);
+        if (!c.seed.isValid())
+            map.remove(keys::RandomSeed);
+        map.insert(F::kSeed, 99);
+        QString log;
+        ASSERT_TRUE(
+            filter.readSettingElement("<setting>" + c.params + "</setting>", "BrushedMetal", map, log))
+            << qPrintable(log);
+        filter.fixUpParameters(map, "BrushedMetal");
+        EXPECT_EQ(map.value(F::kMetalColor).toString(), c.colour.toString());
+        EXPECT_TRUE(map.contains(keys::RandomSeed));
+        EXPECT_EQ(map.value(F::kSeed).isValid(), c.seed.isValid());
+        if (c.seed.isValid()) {
+            EXPECT_EQ(map.value(F::kSeed).toInt(), 17);
+        }
+    }
+    // A map without the older colour keeps its own.
+    ParameterMap kept = test::ownDefaults<BrushedMetalFilter>();
+    kept.insert(keys::RandomSeed, 4);
+    filter.fixUpParameters(kept, "BrushedMetal");
+    EXPECT_EQ(kept.value(F::kMetalColor).toString(), QStringLiteral("RGB: 226 226 226 "));
+    EXPECT_EQ(kept.value(F::kSeed).toInt(), 4);
+}
+
+TEST(BrushedMetalSettings, SizesOfThePatchAndTheGrain) {
+    ParameterMap p = test::ownDefaults<BrushedMetalFilter>();
+    const Rect whole(0, 0, 3000, 2000);
+    const BrushedMetalSettings s = BrushedMetalSettings::read(p, whole, whole, whole, 1.0);
+    EXPECT_EQ(s.patch, 1211);
+    EXPECT_NEAR(s.grainLength, 288.44, 0.01);
+    p.insert(F::kBrushSize, ScaledValue(ScaledValue::kFixed, 1).toString());
+    EXPECT_EQ(BrushedMetalSettings::read(p, whole, whole, whole, 1.0).patch, 5);
+    // Fixed grain 10: 31 angular cells on the circular rings, 16 on the hand-brushed ones.
+    p.insert(F::kGrainLength, ScaledValue(ScaledValue::kFixed, 10).toString());
+    const BrushedMetalSettings g = BrushedMetalSettings::read(p, whole, whole, whole, 1.0);
+    for (const auto& c : {std::pair<double, int>{50.0, 314}, {25.0, 157}}) {
+        std::int32_t period = 0;
+        const auto field = g.ringField(c.first, &period);
+        EXPECT_EQ(period, c.second);
+        EXPECT_EQ(field->periodY, c.second == 314 ? 31 : 16);
+    }
+}
+
+// Offsets cover the whole range, 0 .. range - 1, with one draw each.
+TEST(BrushedMetalStrokes, JitterReachesItsWholeRange) {
+    for (int range : {0, 1, 2, 10}) {
+        RandomGenerator random(5);
+        std::set<int> seen;
+        for (int i = 0; i < 400; ++i)
+            seen.insert(brushedmetal::strokeJitter(random, range));
+        EXPECT_EQ(*seen.begin(), 0);
+        EXPECT_EQ(*seen.rbegin(), std::max(0, range - 1));
+        EXPECT_EQ(static_cast<int>(seen.size()), std::max(1, range));
+    }
+}
+
+template <class T> class BrushedMetalRenders : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uchar, ushort>;
+TYPED_TEST_SUITE(BrushedMetalRenders, SampleTypes);
+
+// Linear, no grain, direction 0: the band of full light is the centre column, in the metal colour.
+TYPED_TEST(BrushedMetalRenders, TheCentreColumnIsTheMetalColour) {
+    using T = TypeParam;
+    RestoreBrushedMetal restore;
+    ParameterMap p = withStyle(F::kLinear);
+    p.insert(F::kGrainContrast, 0);
+    p.insert(F::kDirection, 0);
+    p.insert(F::kMetalColor, colorToString(VTColor::fromRgb(200, 150, 100)));
+    const BufferPtr out =
+        test::renderEffect<T>(umbrella(TileMemory::fixed(40)), test::rampPicture<T>(kBounds, 3), true, p);
+    Pixel<T> metal(PixelFormat::rgb());
+    VTColor::fromRgb(200, 150, 100).fillPixel(metal);
+    const int centre = (kBounds.width() - 1) / 2;
+    for (int y = 0; y < kBounds.bottom; ++y)
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(sampleAt<T>(*out, centre, y, c), metal.samples[c]) << y;
+            // Away from the band the metal darkens, down towards 40 %.
+            EXPECT_LT(sampleAt<T>(*out, 0, y, c), metal.samples[c]);
+            EXPECT_GE(sampleAt<T>(*out, 0, y, c), metal.samples[c] * 0.4 - 1);
+        }
+}
+
+TYPED_TEST(BrushedMetalRenders, SamePixelsForAnyTilingAndThreads) {
+    using T = TypeParam;
+    RestoreBrushedMetal restore;
+    for (std::int32_t style : {F::kLinear, F::kCircular, F::kHandBrushed, fourCC("BMxx")}) {
+        for (int channels : {3, 4}) {
+            SCOPED_TRACE(channels);
+            SCOPED_TRACE(style);
+            const BufferPtr input = test::rampPicture<T>(kBounds, channels);
+            ParameterMap p = withStyle(style);
+            const BufferPtr whole =
+                test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, p);
+            const BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(29)), input, true, p);
+            EXPECT_TRUE(test::sameSamples(*whole, *tiled));
+            EXPECT_GT(test::changedPixels(*whole, *input, 0, kBounds.right, 3),
+                      kBounds.width() * kBounds.height() / 2);
+            p.insert(F::kSeed, 8);
+            const BufferPtr reseeded = test::renderEffect<T>(umbrella(TileMemory::fixed(29)), input, true, p);
+            EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
+        }
+    }
+}
+
+TYPED_TEST(BrushedMetalRenders, OutputStaysInsideTheSelection) {
+    using T = TypeParam;
+    RestoreBrushedMetal restore;
+    for (std::int32_t style : {F::kLinear, F::kHandBrushed}) {
+        const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+        const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
+        const BufferPtr out =
+            test::renderEffect<T>(umbrella(TileMemory::fixed(30)), input, true, withStyle(style), mask);
+        EXPECT_EQ(test::changedPixels(*out, *input, 40, kBounds.right, 3), 0);
+        EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
+    }
+}
+
+// With the transparency as the mask the metal takes the layer's alpha once, not squared.
+TYPED_TEST(BrushedMetalRenders, TransparencyMaskGivesTheInputAlpha) {
+    using T = TypeParam;
+    RestoreBrushedMetal restore;
+    for (std::int32_t style : {F::kLinear, F::kHandBrushed}) {
+        const BufferPtr input = test::rampPicture<T>(kBounds, 4);
+        const BufferPtr out =
+            renderTransparencyMasked<T>(umbrella(TileMemory::fixed(30)), input, withStyle(style));
+        for (int y = 0; y < kBounds.bottom; ++y)
+            for (int x = 0; x < kBounds.right; ++x)
+                ASSERT_EQ(sampleAt<T>(*out, x, y, 3), sampleAt<T>(*input, x, y, 3)) << x << "," << y;
+    }
+}
