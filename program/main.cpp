@@ -4,6 +4,7 @@
 #include "presets/PresetReader.h"
 
 #include <QDir>
+#include <QLibraryInfo>
 #include <QTextCodec>
 #include <QTimer>
 
@@ -31,7 +32,10 @@ int main(int argc, char** argv) {
         lustrane::installPresetReaders();
         lustrane::link::installServerStart();
         const QString folder = QCoreApplication::applicationDirPath();
-        QCoreApplication::setLibraryPaths({folder, folder + "/plugins"});
+        // Beside the program first, as a packaged product ships its plug-ins; then
+        // the system's, where the image-format plug-ins that read reflection maps live.
+        QCoreApplication::setLibraryPaths(
+            {folder, folder + "/plugins", QLibraryInfo::location(QLibraryInfo::PluginsPath)});
         QTimer::singleShot(0, &app, &lustrane::StandaloneHostApplication::start);
         return app.exec();
     } catch (const std::exception&) {
