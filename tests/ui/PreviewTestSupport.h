@@ -2,6 +2,7 @@
 
 #include "UiTestSupport.h"
 
+#include "app/AssertionHandler.h"
 #include "filter/RenderPipeline.h"
 #include "image/RenderException.h"
 #include "render/RenderStage.h"
@@ -25,6 +26,7 @@ struct ProbeBehaviour {
     std::atomic<int> rowsAfterAbort{0};
     std::atomic<int> rowsRendered{0};
     std::atomic<int> stagesBuilt{0};
+    std::atomic<bool> failAssertion{false};
 };
 
 class ProbeTask : public TileRenderStageTask<uchar> {
@@ -35,6 +37,8 @@ public:
           m_grey(behaviour->grey.load()) {}
 
     void run() override {
+        if (m_behaviour->failAssertion.exchange(false))
+            AssertionHandler::fail("ProbeTask.cpp", 7, "run");
         if (m_behaviour->failure == ProbeBehaviour::OutOfMemory)
             throw std::bad_alloc();
         if (m_behaviour->failure == ProbeBehaviour::General)
