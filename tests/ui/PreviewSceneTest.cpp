@@ -241,6 +241,7 @@ TEST(PreviewSceneTest, TransparencyShowsTheCheckerboard) {
 TEST(PreviewSceneTest, AFailedPassShowsOneBoxAndAChangeRendersAgain) {
     PreviewFixture f;
     ASSERT_TRUE(f.host.ok);
+    ASSERT_TRUE(f.settle()); // the view's own first fit and its pass
     ProbeBehaviour probe;
     probe.failure = ProbeBehaviour::OutOfMemory;
     ProbePipeline pipeline(&probe);
@@ -248,7 +249,7 @@ TEST(PreviewSceneTest, AFailedPassShowsOneBoxAndAChangeRendersAgain) {
     f.scene->renderer().fullResTile().setPipelineOverride(&pipeline);
     BoxCloser boxes;
     const int counted = uiUsageCounts().value("PreviewErrorDisplayed");
-    f.view->ZoomFit();
+    f.restart();
     ASSERT_TRUE(waitFor([&] { return !boxes.texts.isEmpty(); }, 5000));
     QTest::qWait(50);
     f.scene->update();
