@@ -151,7 +151,6 @@ namespace {
 // A zoom box with the window's fixed levels and the field as its line edit.
 struct ZoomBox {
     ZoomBox() {
-        ensureUiApplication();
         box.setEditable(true);
         field = new ZoomLineEdit(nullptr);
         box.setLineEdit(field);
@@ -166,6 +165,10 @@ struct ZoomBox {
             t << box.itemText(i);
         return t;
     }
+    // Made before the widgets: a test run alone has no application yet.
+    struct ApplicationFirst {
+        ApplicationFirst() { ensureUiApplication(); }
+    } application;
     QComboBox box;
     ZoomLineEdit* field;
 };
