@@ -107,10 +107,12 @@ TEST(AssertionDialogTest, AWorkerFailingWhileTheRendererIsDestroyedEndsWithinThe
                          1.0);
         renderer.Step1();
         ASSERT_TRUE(waitFor([&] { return probe.rowsRendered > 0; }));
-        // The next task to start fails an assertion while the main thread waits for the tasks.
+        // The next row fails an assertion while the main thread waits for the tasks.
         probe.failAssertion = true;
-        renderer.Abort();
         clock.start();
     }
+    EXPECT_FALSE(probe.failAssertion) << "no task failed";
     EXPECT_LT(clock.elapsed(), kAssertionWaitMs + 2000);
+    // The worker gave up waiting; the main thread still shows its box once it is free.
+    EXPECT_TRUE(waitFor([&] { return yes.texts.size() == 1; }, 5000));
 }

@@ -320,3 +320,56 @@ TEST(StyleHelpersTest, EveryMatteHasItsBrush) {
     EXPECT_EQ(brush.textureImage().size(), QSize(8, 8));
     settings.remove("FilterDialog");
 }
+
+TEST(PreviewViewTest, ToolsSetDragModeAndCursor) {
+    PreviewFixture f;
+    ASSERT_TRUE(f.host.ok);
+    PreviewView& v = *f.view;
+    v.useHandDrag();
+    EXPECT_EQ(v.dragMode(), QGraphicsView::ScrollHandDrag);
+    EXPECT_EQ(v.viewport()->cursor().shape(), Qt::OpenHandCursor);
+    v.useZoomTool();
+    EXPECT_EQ(v.dragMode(), QGraphicsView::NoDrag);
+    const QCursor zoomIn = v.viewport()->cursor();
+    EXPECT_EQ(zoomIn.shape(), Qt::BitmapCursor);
+    EXPECT_FALSE(zoomIn.pixmap().isNull()) << "the cursor picture comes from the resources";
+    EXPECT_EQ(zoomIn.hotSpot(), QPoint(6, 5));
+    // The space bar lends the hand; Alt the zoom-out tool; both give the chosen tool back.
+    v.spacePressed();
+    EXPECT_EQ(v.currentTool(), PreviewView::HandTool);
+    v.spaceReleased();
+    EXPECT_EQ(v.currentTool(), PreviewView::ZoomInTool);
+    QTest::keyPress(&v, Qt::Key_Alt);
+    EXPECT_EQ(v.currentTool(), PreviewView::ZoomOutTool);
+    QTest::keyRelease(&v, Qt::Key_Alt);
+    EXPECT_EQ(v.currentTool(), PreviewView::ZoomInTool);
+    v.useHandDrag();
+    QTest::keyPress(&v, Qt::Key_Control);
+    EXPECT_EQ(v.currentTool(), PreviewView::ZoomInTool);
+    QTest::keyRelease(&v, Qt::Key_Control);
+    EXPECT_EQ(v.currentTool(), PreviewView::HandTool);
+    EXPECT_EQ(v.selectedTool(), PreviewView::HandTool);
+}
+
+TEST(PreviewViewTest, ZoomToolClicksStepAndDragsZoomToTheArea) {
+    PreviewFixture f;
+    ASSERT_TRUE(f.host.ok);
+    PreviewView& v = *f.view;
+    v.ZoomOneToOne();
+    ASSERT_TRUE(f.settle());
+    v.useZoomTool();
+    QSignalSpy geometry(&v, &PreviewView::geometryChanged);
+    // A press and release within 5 pixels is a click: one step in.
+    QTest::mousePress(v.viewport(), Qt::LeftButton, {}, QPoint(200, 200));
+    QTest::mouseRelease(v.viewport(), Qt::LeftButton, {}, QPoint(203, 204));
+    EXPECT_DOUBLE_EQ(f.scene->zoom(), 2.0);
+    EXPECT_GE(geometry.count(), 1);
+    // A larger drag zooms so that the dragged area fills the view.
+    QTest::mousePress(v.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(v.viewport(), QPoint(200, 150));
+    QTest::mouseRelease(v.viewport(), Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_NEAR(f.scene->zoom(), std::min(620.0 / 50, 445.0 / 25), 0.5);
+    EXPECT_FALSE(v.fitMode());
+    ASSERT_TRUE(f.settle());
+    f.grab().save(grabFolder() + "/zoom-tool-area.png");
+}

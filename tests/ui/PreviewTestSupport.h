@@ -37,14 +37,14 @@ public:
           m_grey(behaviour->grey.load()) {}
 
     void run() override {
-        if (m_behaviour->failAssertion.exchange(false))
-            AssertionHandler::fail("ProbeTask.cpp", 7, "run");
         if (m_behaviour->failure == ProbeBehaviour::OutOfMemory)
             throw std::bad_alloc();
         if (m_behaviour->failure == ProbeBehaviour::General)
             throw RenderException();
         Image<uchar>& out = *outputView;
         for (std::int32_t y = out.bounds().top; y < out.bounds().bottom; ++y) {
+            if (m_behaviour->failAssertion.exchange(false))
+                AssertionHandler::fail("ProbeTask.cpp", 7, "run");
             checkAbort();
             uchar* row = out.rowPtr(y);
             for (std::int32_t x = 0; x < out.width() * out.format.totalChannels; ++x)

@@ -2,6 +2,7 @@
 
 #include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
+#include "ui/common/UiResources.h"
 #include "ui/common/UsageMaps.h"
 #include "ui/preview/Preview.h"
 
@@ -72,6 +73,9 @@ double PreviewView::fitZoom(int viewWidth, int viewHeight, int labelHeight, doub
 
 PreviewView::PreviewView(IHostAdapter* hostAdapter, Preview* scene, QWidget* parent)
     : QGraphicsView(scene, parent), m_host(hostAdapter), m_scene(scene) {
+    ensureUiResources();
+    qRegisterMetaType<RedrawReason>("lustrane::RedrawReason");
+    qRegisterMetaType<RedrawReason>("RedrawReason");
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);

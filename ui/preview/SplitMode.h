@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 namespace lustrane {
 
 // What part of the preview shows the original beside the result.
@@ -9,3 +11,5 @@ enum SPLITMODE { NO_SPLIT = 0, HORIZONTAL = 1, VERTICAL = 2, HORIZONTAL_BA = 3, 
 using RedrawReason = int;
 
 } // namespace lustrane
+
+Q_DECLARE_METATYPE(lustrane::SPLITMODE)
