@@ -16,8 +16,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -74,13 +76,18 @@ Setup& setup() {
 
 std::map<std::string, double> g_seconds;
 
+// Waits in an event loop, as the program's main thread does, so that the pass's
+// tasks have every core.
 bool waitFor(PreviewTile& tile) {
     bool done = false;
-    const auto connection = QObject::connect(&tile, &PreviewTile::processDone, [&] { done = true; });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QEventLoop loop;
+    const auto connection = QObject::connect(&tile, &PreviewTile::processDone, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (tile.isRunning())
+        loop.exec();
     QObject::disconnect(connection);
     return done;
 }

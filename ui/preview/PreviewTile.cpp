@@ -6,6 +6,7 @@
 #include "image/PixelOperations.h"
 #include "image/RenderException.h"
 #include "render/IHostAdapter.h"
+#include "render/ParallelCopy.h"
 #include "render/ProcessTask.h"
 #include "render/ReduceRenderResult.h"
 #include "render/RenderStageTaskProgress.h"
@@ -114,7 +115,7 @@ void PreviewTile::readInput() {
     m_visibleRect.intersect(m_outputRect);
 
     const PixelFormat format = m_host->pixelFormat(nullptr);
-    if (!m_inputImage || m_inputImage->format.totalChannels != format.normalized().totalChannels)
+    if (!m_inputImage || m_inputImage->format.totalChannels != format.normalized().totalChannels || m_busy)
         m_inputImage = std::make_shared<Image<uchar>>(format, m_inputRect);
     else
         ensureImage(m_inputImage, format, m_inputRect);
@@ -337,10 +338,15 @@ void PreviewTile::launchStage(const RenderStagePtr<uchar>& stage) {
     stage->inputRectForOutput(outputArea, m_maskTileRect, context, m_inputRect.size(), stageInputRect);
     stageInputRect.intersect(Rect(0, 0, m_inputRect.width(), m_inputRect.height()));
     if (!stageInputRect.isEmpty()) {
-        ensureImage(m_stageInput, format, stageInputRect);
         if (stageInputRect.isInside(m_inputImage->bounds())) {
-            copyFromInRect(*m_stageInput, *m_inputImage, stageInputRect);
+            // A view of the input: the pass keeps that input alive, and a new
+            // input read while the pass runs goes to a fresh image.
+            m_stageInputOwner = m_inputImage;
+            m_stageInput = std::make_shared<Image<uchar>>(*m_inputImage, stageInputRect);
         } else if (hostImageReadDepth() == 0) {
+            if (m_stageInput && !m_stageInput->ownsData())
+                m_stageInput.reset();
+            ensureImage(m_stageInput, format, stageInputRect);
             HostImageReadScope scope;
             throwOnReadResult(m_host->readScaledImage(*m_stageInput, m_inputRect.size(),
                                                       m_outputRect.sameSize(m_inputRect)));
@@ -359,12 +365,13 @@ void PreviewTile::launchStage(const RenderStagePtr<uchar>& stage) {
     context.output = m_stageOutput;
     if (m_stageOutput && context.input) {
         const Rect overwritten = Rect::intersected(stage->overwrittenRect(outputArea, context), outputArea);
+        // Large copies go to the pool in strips, as the final render's do.
         if (overwritten.isEmpty()) {
-            m_stageOutput->copyOverlapFrom(*context.input);
+            copyOverlapParallel(*m_stageOutput, *context.input);
         } else {
             for (const Rect& rest : subtractRect(outputArea, overwritten)) {
                 Image<uchar> part(*m_stageOutput, rest);
-                part.copyOverlapFrom(*context.input);
+                copyOverlapParallel(part, *context.input);
             }
         }
     } else if (m_stageOutput && fresh) {

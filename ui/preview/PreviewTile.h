@@ -114,6 +114,7 @@ private:
     std::unique_ptr<RenderContext<uchar>> m_context;
     ParameterMap m_parameters;
     ImagePtr m_stageInput;
+    ImagePtr m_stageInputOwner;
     ImagePtr m_stageOutput;
     std::shared_ptr<VTImageBuffer> m_maskBuffer;
     MaskPtr m_wholeMask;
