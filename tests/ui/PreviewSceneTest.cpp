@@ -35,8 +35,10 @@ public:
         view->resize(size);
         QObject::connect(view.get(), &PreviewView::geometryChanged, scene.get(), [this] { restart(); });
         view->show();
-        // The view fits the picture 1 ms after it is made; later zooms come after that.
+        // The view fits the picture 1 ms after it is made (a resize in fit mode may
+        // fit it earlier); later zooms come after that timer.
         QTest::qWait(20);
+        waitFor([this] { return scene->zoom() > 0; }, 5000);
     }
 
     void restart() {
@@ -364,11 +366,12 @@ TEST(PreviewViewTest, ZoomToolClicksStepAndDragsZoomToTheArea) {
     QTest::mouseRelease(v.viewport(), Qt::LeftButton, {}, QPoint(203, 204));
     EXPECT_DOUBLE_EQ(f.scene->zoom(), 2.0);
     EXPECT_GE(geometry.count(), 1);
-    // A larger drag zooms so that the dragged area fills the view.
+    // A larger drag zooms so that the dragged area (100 × 50 viewport pixels) fills the view.
+    const double before = f.scene->zoom();
     QTest::mousePress(v.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
     QTest::mouseMove(v.viewport(), QPoint(200, 150));
     QTest::mouseRelease(v.viewport(), Qt::LeftButton, {}, QPoint(200, 150));
-    EXPECT_NEAR(f.scene->zoom(), std::min(620.0 / 50, 445.0 / 25), 0.5);
+    EXPECT_NEAR(f.scene->zoom(), std::min(620.0 * before / 100, 445.0 * before / 50), 0.1);
     EXPECT_FALSE(v.fitMode());
     ASSERT_TRUE(f.settle());
     f.grab().save(grabFolder() + "/zoom-tool-area.png");

@@ -78,53 +78,61 @@ QRectF wholeScene(PreviewHost& host) {
 
 } // namespace
 
-TEST(TileRendererTest, FullResolutionAtOneToOneEqualsTheFinalRender) {
+struct OracleSetting {
+    const char* effect;
+    const char* preset; // empty: the effect's defaults
+};
+
+class FullResolutionOracle : public ::testing::TestWithParam<OracleSetting> {};
+
+TEST_P(FullResolutionOracle, AtOneToOneEqualsTheFinalRender) {
+    const OracleSetting& s = GetParam();
     PreviewHost host;
     ASSERT_TRUE(host.ok);
-    struct Setting {
-        const char* effect;
-        const char* preset; // empty: the effect's defaults
-    } settings[] = {
-        {"Animal Fur", ""}, {"Animal Fur", "Animal Fur__Zebra Hide.f1s"},
-        {"Backlight", ""},  {"Backlight", "Backlight__Neon Halo.f1s"},
-        {"Bevel", ""},      {"Bevel", "Bevel__Chiselled Stone.f1s"},
-        {"Brick Wall", ""}, {"Brick Wall", "Brick Wall__Old Red Brick.f1s"},
-    };
+    if (*s.preset)
+        ASSERT_TRUE(applyFactoryPreset(*host.general, s.effect, s.preset)) << s.preset;
+    else
+        ASSERT_TRUE(applySettingByName(*host.general, s.effect)) << s.effect;
+    const auto oracle = finalRenderOf(host);
+    ASSERT_TRUE(oracle) << s.effect;
+    setProgressive(*host.general, false);
     // A 400 × 300 viewport over the corner, the middle and the right edge of the 1200 × 800 sample.
     const QRectF views[] = {QRectF(0, 0, 400, 300), QRectF(400, 250, 400, 300), QRectF(800, 500, 400, 300)};
-    for (const Setting& s : settings) {
-        if (*s.preset)
-            ASSERT_TRUE(applyFactoryPreset(*host.general, s.effect, s.preset)) << s.preset;
-        else
-            ASSERT_TRUE(applySettingByName(*host.general, s.effect)) << s.effect;
-        const auto oracle = finalRenderOf(host);
-        ASSERT_TRUE(oracle) << s.effect;
-        setProgressive(*host.general, false);
-        bool changed = false;
-        for (const QRectF& view : views) {
-            TileRenderer renderer(host.adapter.get());
-            QSignalSpy completed(&renderer, &TileRenderer::FullResCompleted);
-            QPoint offset;
-            renderer.SetView(offset, view, wholeScene(host), QRectF(0, 0, 400, 300), 1.0);
-            EXPECT_EQ(offset, QPoint(0, 0));
-            renderer.Step1();
-            ASSERT_TRUE(waitFor([&] { return completed.count() == 1; })) << s.effect;
-            const auto out = renderer.fullResTile().outputImage();
-            ASSERT_TRUE(out);
-            // The visible part and its one-pixel margin.
-            Rect expected(int(view.left()) - 1, int(view.top()) - 1, int(view.right()) + 1,
-                          int(view.bottom()) + 1);
-            expected.intersect(Rect(0, 0, 1200, 800));
-            EXPECT_EQ(out->bounds(), expected);
-            changed = changed || firstDifference(*out, *host.adapter->currentImageBuffer()) != -1;
-            EXPECT_EQ(firstDifference(*out, *oracle), -1)
-                << s.effect << " " << s.preset << " at " << view.x() << "," << view.y();
-        }
-        // The effect changed what was compared, so equality says more than a copied input would.
-        EXPECT_TRUE(changed) << s.effect << " " << s.preset;
+    bool changed = false;
+    for (const QRectF& view : views) {
+        TileRenderer renderer(host.adapter.get());
+        QSignalSpy completed(&renderer, &TileRenderer::FullResCompleted);
+        QPoint offset;
+        renderer.SetView(offset, view, wholeScene(host), QRectF(0, 0, 400, 300), 1.0);
+        EXPECT_EQ(offset, QPoint(0, 0));
+        renderer.Step1();
+        ASSERT_TRUE(waitFor([&] { return completed.count() == 1; })) << s.effect;
+        const auto out = renderer.fullResTile().outputImage();
+        ASSERT_TRUE(out);
+        // The visible part and its one-pixel margin.
+        Rect expected(int(view.left()) - 1, int(view.top()) - 1, int(view.right()) + 1,
+                      int(view.bottom()) + 1);
+        expected.intersect(Rect(0, 0, 1200, 800));
+        EXPECT_EQ(out->bounds(), expected);
+        changed = changed || firstDifference(*out, *host.adapter->currentImageBuffer()) != -1;
+        EXPECT_EQ(firstDifference(*out, *oracle), -1)
+            << s.effect << " " << s.preset << " at " << view.x() << "," << view.y();
     }
+    // The effect changed what was compared, so equality says more than a copied input would.
+    EXPECT_TRUE(changed) << s.effect << " " << s.preset;
     setProgressive(*host.general, true);
 }
+
+// The default and one factory preset of each effect that renders.
+INSTANTIATE_TEST_SUITE_P(RenderingEffects, FullResolutionOracle,
+                         ::testing::Values(OracleSetting{"Animal Fur", ""},
+                                           OracleSetting{"Animal Fur", "Animal Fur__Zebra Hide.f1s"},
+                                           OracleSetting{"Backlight", ""},
+                                           OracleSetting{"Backlight", "Backlight__Neon Halo.f1s"},
+                                           OracleSetting{"Bevel", ""},
+                                           OracleSetting{"Bevel", "Bevel__Chiselled Stone.f1s"},
+                                           OracleSetting{"Brick Wall", ""},
+                                           OracleSetting{"Brick Wall", "Brick Wall__Old Red Brick.f1s"}));
 
 TEST(TileRendererTest, TileRectanglesFollowTheZoom) {
     PreviewHost host;
