@@ -139,9 +139,13 @@ void finalBench(benchmark::State& state, const char* effect) {
     auto inputBuffer = std::make_shared<VTImageBuffer>(bounds, 1, 3);
     inputBuffer->copyRectFrom(bounds, input->buffer);
     auto output = std::make_shared<VTImageBuffer>(bounds, 1, 3);
-    const RenderRequest request(nullptr, nullptr, s.general->filter(), 1.0, true,
-                                s.general->currentParameters(), false, false, PixelFormat::rgb(), bounds,
-                                bounds, bounds, 0, 0, inputBuffer, output, nullptr, nullptr);
+    // The whole picture rendered at the preview's scale: the effect sizes its
+    // features for the full picture, as the preview pass does.
+    const Rect image(0, 0, kWidth, kHeight);
+    const double scale = 1.0 / std::max(double(kWidth) / bounds.width(), double(kHeight) / bounds.height());
+    const RenderRequest request(nullptr, nullptr, s.general->filter(), scale, true,
+                                s.general->currentParameters(), false, false, PixelFormat::rgb(), image,
+                                image, image, 0, 0, inputBuffer, output, nullptr, nullptr, bounds, bounds);
     double best = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
