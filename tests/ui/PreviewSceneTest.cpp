@@ -376,3 +376,35 @@ TEST(PreviewViewTest, ZoomToolClicksStepAndDragsZoomToTheArea) {
     ASSERT_TRUE(f.settle());
     f.grab().save(grabFolder() + "/zoom-tool-area.png");
 }
+
+TEST(PreviewSceneTest, TheProgressTimerStopsWhenThePassEnds) {
+    PreviewFixture f;
+    ASSERT_TRUE(f.host.ok);
+    ASSERT_TRUE(f.settle());
+    f.restart();
+    f.scene->RunFilterStep2();
+    EXPECT_TRUE(f.scene->progressTimerActive());
+    ASSERT_TRUE(f.settle());
+    EXPECT_FALSE(f.scene->progressTimerActive());
+}
+
+TEST(PreviewSceneTest, DestroyingSceneAndViewMidPassEndsAtOnce) {
+    ProbeBehaviour probe;
+    probe.rowDelayUs = 5000;
+    ProbePipeline pipeline(&probe);
+    QElapsedTimer clock;
+    {
+        PreviewFixture f;
+        ASSERT_TRUE(f.host.ok);
+        ASSERT_TRUE(f.settle());
+        f.scene->renderer().lowResTile().setPipelineOverride(&pipeline);
+        f.scene->renderer().fullResTile().setPipelineOverride(&pipeline);
+        f.view->ZoomOneToOne();
+        ASSERT_TRUE(waitFor([&] { return probe.rowsRendered > 0; }));
+        clock.start();
+    }
+    EXPECT_LT(clock.elapsed(), 1000);
+    const int rows = probe.rowsRendered;
+    QTest::qWait(30);
+    EXPECT_EQ(probe.rowsRendered, rows);
+}
