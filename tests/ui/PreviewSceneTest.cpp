@@ -357,8 +357,10 @@ TEST(PreviewViewTest, ZoomToolClicksStepAndDragsZoomToTheArea) {
     PreviewFixture f;
     ASSERT_TRUE(f.host.ok);
     PreviewView& v = *f.view;
+    ASSERT_TRUE(f.settle()); // the pass of the view's own fit
     v.ZoomOneToOne();
     ASSERT_TRUE(f.settle());
+    ASSERT_DOUBLE_EQ(f.scene->zoom(), 1.0);
     v.useZoomTool();
     QSignalSpy geometry(&v, &PreviewView::geometryChanged);
     // A press and release within 5 pixels is a click: one step in.

@@ -11,7 +11,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <string>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -83,6 +86,10 @@ struct OracleSetting {
     const char* preset; // empty: the effect's defaults
 };
 
+void PrintTo(const OracleSetting& s, std::ostream* os) {
+    *os << s.effect << (*s.preset ? " / " : "") << s.preset;
+}
+
 class FullResolutionOracle : public ::testing::TestWithParam<OracleSetting> {};
 
 TEST_P(FullResolutionOracle, AtOneToOneEqualsTheFinalRender) {
@@ -124,15 +131,24 @@ TEST_P(FullResolutionOracle, AtOneToOneEqualsTheFinalRender) {
 }
 
 // The default and one factory preset of each effect that renders.
-INSTANTIATE_TEST_SUITE_P(RenderingEffects, FullResolutionOracle,
-                         ::testing::Values(OracleSetting{"Animal Fur", ""},
-                                           OracleSetting{"Animal Fur", "Animal Fur__Zebra Hide.f1s"},
-                                           OracleSetting{"Backlight", ""},
-                                           OracleSetting{"Backlight", "Backlight__Neon Halo.f1s"},
-                                           OracleSetting{"Bevel", ""},
-                                           OracleSetting{"Bevel", "Bevel__Chiselled Stone.f1s"},
-                                           OracleSetting{"Brick Wall", ""},
-                                           OracleSetting{"Brick Wall", "Brick Wall__Old Red Brick.f1s"}));
+INSTANTIATE_TEST_SUITE_P(
+    RenderingEffects, FullResolutionOracle,
+    ::testing::Values(OracleSetting{"Animal Fur", ""},
+                      OracleSetting{"Animal Fur", "Animal Fur__Zebra Hide.f1s"},
+                      OracleSetting{"Backlight", ""}, OracleSetting{"Backlight", "Backlight__Neon Halo.f1s"},
+                      OracleSetting{"Bevel", ""}, OracleSetting{"Bevel", "Bevel__Chiselled Stone.f1s"},
+                      OracleSetting{"Brick Wall", ""},
+                      OracleSetting{"Brick Wall", "Brick Wall__Old Red Brick.f1s"}),
+    [](const ::testing::TestParamInfo<OracleSetting>& info) {
+        // The preset's name, or the effect's for its defaults.
+        std::string name = *info.param.preset ? info.param.preset : info.param.effect;
+        if (*info.param.preset)
+            name.resize(name.size() - 4);
+        name.erase(std::remove_if(name.begin(), name.end(),
+                                  [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
+                   name.end());
+        return name;
+    });
 
 TEST(TileRendererTest, TileRectanglesFollowTheZoom) {
     PreviewHost host;

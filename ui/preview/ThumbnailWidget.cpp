@@ -20,6 +20,21 @@
 
 namespace lustrane {
 
+namespace {
+
+// A picture over pixels that someone else holds: the picture keeps them alive
+// for as long as it (or a copy of it) exists.
+template <class Owner>
+std::shared_ptr<QImage> wrapPixels(const std::shared_ptr<Owner>& owner, uchar* data, int w, int h,
+                                   int bytesPerLine, QImage::Format format) {
+    auto* keep = new std::shared_ptr<Owner>(owner);
+    return std::make_shared<QImage>(
+        data, w, h, bytesPerLine, format, [](void* p) { delete static_cast<std::shared_ptr<Owner>*>(p); },
+        keep);
+}
+
+} // namespace
+
 ThumbnailWidget::ThumbnailWidget(IHostAdapter* hostAdapter, int side) : QFrame(nullptr), m_host(hostAdapter) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setMinimumSize(side, side);
@@ -98,11 +113,11 @@ void ThumbnailWidget::buildPicture() {
             m_displayBuffer = std::make_shared<std::vector<uchar>>(std::size_t(cw) * 4 * std::size_t(ch));
             m_host->colorCorrectForDisplay(*m_canvas, nullptr, m_displayBuffer->data());
             m_basePicture =
-                std::make_shared<QImage>(m_displayBuffer->data(), cw, ch, 4 * cw, QImage::Format_ARGB32);
+                wrapPixels(m_displayBuffer, m_displayBuffer->data(), cw, ch, 4 * cw, QImage::Format_ARGB32);
         } else {
             m_host->colorCorrectForDisplay(*m_canvas, nullptr, nullptr);
-            m_basePicture = std::make_shared<QImage>(m_canvas->buffer.data, cw, ch, m_canvas->buffer.rowBytes,
-                                                     QImage::Format_RGB888);
+            m_basePicture = wrapPixels(m_canvas, m_canvas->buffer.data, cw, ch, m_canvas->buffer.rowBytes,
+                                       QImage::Format_RGB888);
         }
     }
     m_displayedPicture = m_basePicture;
