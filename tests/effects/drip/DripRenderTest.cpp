@@ -1,0 +1,159 @@
+#include "EffectRenderTestSupport.h"
+#include "effects/drip/DripFilter.h"
+#include "filter/ParameterKeys.h"
+#include "image/VTImageBuffer.h"
+#include "tests/support/BufferTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace lustrane;
+
+namespace {
+
+using BufferPtr = std::shared_ptr<VTImageBuffer>;
+using RestoreDrip = test::RestoreEffect<DripFilter>;
+
+std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
+    return test::umbrellaWithTiles<DripFilter, DripRenderPipeline>(memory);
+}
+
+const Rect kBounds(0, 0, 120, 100);
+
+// A selection of the rectangle shape, hard edged, over bounds.
+template <class T> BufferPtr blockMask(const Rect& shape, T value = SampleTraits<T>::full) {
+    auto mask = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 1);
+    for (int y = kBounds.top; y < kBounds.bottom; ++y)
+        for (int x = kBounds.left; x < kBounds.right; ++x)
+            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = shape.contains(IntPoint{x, y}) ? value : T(0);
+    return mask;
+}
+
+// A picture whose alpha is opaque inside shape and clear outside.
+template <class T> BufferPtr layerWithShape(const Rect& shape) {
+    BufferPtr picture = test::rampPicture<T>(kBounds, 4);
+    for (int y = kBounds.top; y < kBounds.bottom; ++y)
+        for (int x = kBounds.left; x < kBounds.right; ++x)
+            reinterpret_cast<T*>(picture->pixelAddress(x, y))[3] =
+                shape.contains(IntPoint{x, y}) ? SampleTraits<T>::full : T(0);
+    return picture;
+}
+
+// Rows [top, bottom) in which some pixel differs.
+int changedRows(const VTImageBuffer& a, const VTImageBuffer& b, int top, int bottom) {
+    int rows = 0;
+    for (int y = top; y < bottom; ++y) {
+        bool changed = false;
+        for (int x = kBounds.left; x < kBounds.right && !changed; ++x)
+            changed = std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), std::size_t(a.pixelBytes)) != 0;
+        rows += changed;
+    }
+    return rows;
+}
+
+template <class T> class DripRender : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uchar, ushort>;
+TYPED_TEST_SUITE(DripRender, SampleTypes);
+
+const Rect kShape(20, 10, 100, 40);
+
+TYPED_TEST(DripRender, DripsHangBelowTheShapeWhateverTheTiles) {
+    using T = TypeParam;
+    RestoreDrip restore;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr mask = blockMask<T>(kShape);
+    for (int density : {33, 100}) {
+        SCOPED_TRACE(density);
+        ParameterMap parameters = test::effectDefaults<DripFilter>();
+        parameters.insert(DripFilter::kDensity, density);
+        const BufferPtr whole = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false,
+                                                      parameters, mask, kBounds);
+        // Tiles that cut through the shape and its drips, on several threads.
+        const BufferPtr tiled =
+            test::renderEffect<T>(umbrella(TileMemory::fixed(23)), input, true, parameters, mask, kBounds);
+        EXPECT_TRUE(test::sameSamples(*whole, *tiled));
+        // Above the shape nothing moves; below it the melt and the drips arrive.
+        EXPECT_EQ(changedRows(*whole, *input, 0, kShape.top), 0);
+        EXPECT_GT(changedRows(*whole, *input, kShape.bottom, kBounds.bottom), 5);
+    }
+}
+
+TYPED_TEST(DripRender, NoMeltAndNoDripsLeaveThePicture) {
+    using T = TypeParam;
+    RestoreDrip restore;
+    ParameterMap parameters = test::effectDefaults<DripFilter>();
+    parameters.insert(DripFilter::kMeltLength, QStringLiteral("0 1179869540"));
+    parameters.insert(DripFilter::kDripLength, QStringLiteral("0 1179870840"));
+    const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
+    EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(umbrella(TileMemory::fixed(40)), rgb, true,
+                                                         parameters, blockMask<T>(kShape), kBounds),
+                                  *rgb));
+    const BufferPtr layer = layerWithShape<T>(kShape);
+    EXPECT_TRUE(test::sameSamples(
+        *test::renderEffect<T>(umbrella(TileMemory::fixed(40)), layer, true, parameters), *layer));
+}
+
+TYPED_TEST(DripRender, NothingToDripFromLeavesThePicture) {
+    using T = TypeParam;
+    RestoreDrip restore;
+    const ParameterMap parameters = test::effectDefaults<DripFilter>();
+    // An empty selection.
+    const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
+    EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(umbrella(TileMemory::fixed(50)), rgb, true,
+                                                         parameters, blockMask<T>(Rect()), kBounds),
+                                  *rgb));
+    // A fully transparent layer.
+    const BufferPtr clear = layerWithShape<T>(Rect());
+    EXPECT_TRUE(test::sameSamples(
+        *test::renderEffect<T>(umbrella(TileMemory::fixed(50)), clear, true, parameters), *clear));
+}
+
+TYPED_TEST(DripRender, ExtremeSettingsRenderDefinedPixels) {
+    using T = TypeParam;
+    RestoreDrip restore;
+    struct Case {
+        const char* name;
+        const char* width;
+        int density;
+        int taper;
+        Rect shape;
+    };
+    const Case cases[] = {
+        {"no width, every drip", "0 1179870840", 100, 100, kShape},
+        {"wide short drips", "40 1179869540", 100, 0, kShape},
+        {"at the left border", "20 1179869540", 100, 50, Rect(0, 10, 30, 40)},
+        {"at the bottom border", "20 1179869540", 100, 50, Rect(20, 60, 100, 100)},
+    };
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParameterMap parameters = test::effectDefaults<DripFilter>();
+        parameters.insert(DripFilter::kWidth, QString::fromLatin1(c.width));
+        parameters.insert(DripFilter::kDensity, c.density);
+        parameters.insert(DripFilter::kTaper, c.taper);
+        const BufferPtr mask = blockMask<T>(c.shape);
+        const BufferPtr a = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false,
+                                                  parameters, mask, kBounds);
+        const BufferPtr b =
+            test::renderEffect<T>(umbrella(TileMemory::fixed(31)), input, true, parameters, mask, kBounds);
+        EXPECT_TRUE(test::sameSamples(*a, *b));
+    }
+}
+
+TEST(DripRenderTest, EightAndSixteenBitsDripAlike) {
+    RestoreDrip restore;
+    const ParameterMap parameters = test::effectDefaults<DripFilter>();
+    const BufferPtr out8 =
+        test::renderEffect<uchar>(umbrella(TileMemory::fixed(100000)), test::rampPicture<uchar>(kBounds, 3),
+                                  false, parameters, blockMask<uchar>(kShape), kBounds);
+    const BufferPtr out16 =
+        test::renderEffect<ushort>(umbrella(TileMemory::fixed(100000)), test::rampPicture<ushort>(kBounds, 3),
+                                   false, parameters, blockMask<ushort>(kShape), kBounds);
+    const test::DepthDifference d = test::depthDifference(*out8, *out16);
+    EXPECT_LE(d.below, 12);
+    EXPECT_LE(d.above, 12);
+}
+
+} // namespace
