@@ -38,11 +38,20 @@ void takeUnmeltedShape(const Image<T>& input, const SingleChannelImage<T>& mask,
                        SingleChannelImage<T>& melted) {
     working.fillRect(T(0), working.bounds());
     melted.fill(T(0));
+    constexpr int S = dripFullScale<T>();
     const Rect common = Rect::intersected(mask.bounds(), melted.bounds());
+    const bool alpha = input.format.hasAlpha;
+    const int ia = input.format.alphaIndex();
+    // The layer's own transparency bounds the shape as the melt's does: drips
+    // run from the lower edges of what is both selected and opaque.
     for (std::int32_t y = common.top; y < common.bottom; ++y)
-        for (std::int32_t x = common.left; x < common.right; ++x)
-            melted.at(x, y) = mask.at(x, y);
-    if (input.format.hasAlpha) {
+        for (std::int32_t x = common.left; x < common.right; ++x) {
+            int m = mask.at(x, y);
+            if (alpha)
+                m = input.bounds().contains(IntPoint{x, y}) ? m * input.pixelPtr(x, y)[ia] / S : 0;
+            melted.at(x, y) = T(m);
+        }
+    if (alpha) {
         working.copyOverlapFrom(input);
         return;
     }

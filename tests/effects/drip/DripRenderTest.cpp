@@ -80,6 +80,18 @@ TYPED_TEST(DripRender, DripsHangBelowTheShapeWhateverTheTiles) {
     }
 }
 
+TYPED_TEST(DripRender, UnmeltedLayerDripsFromItsOpaqueShape) {
+    using T = TypeParam;
+    RestoreDrip restore;
+    ParameterMap parameters = test::effectDefaults<DripFilter>();
+    parameters.insert(DripFilter::kMeltLength, QStringLiteral("0 1179869540"));
+    parameters.insert(DripFilter::kDensity, 100);
+    const BufferPtr layer = layerWithShape<T>(kShape);
+    const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(29)), layer, true, parameters);
+    EXPECT_EQ(changedRows(*out, *layer, 0, kShape.bottom - 3), 0);
+    EXPECT_GT(changedRows(*out, *layer, kShape.bottom, kBounds.bottom), 5);
+}
+
 TYPED_TEST(DripRender, NoMeltAndNoDripsLeaveThePicture) {
     using T = TypeParam;
     RestoreDrip restore;
