@@ -4,10 +4,14 @@
 #include "image/VTImageBuffer.h"
 #include "tests/support/BufferTestSupport.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace lustrane;
 
@@ -166,6 +170,58 @@ TEST(DripRenderTest, EightAndSixteenBitsDripAlike) {
     const test::DepthDifference d = test::depthDifference(*out8, *out16);
     EXPECT_LE(d.below, 12);
     EXPECT_LE(d.above, 12);
+}
+
+} // namespace
+
+namespace {
+
+// For looking at: LUSTRANE_DRIP_VIEW names a folder holding starrgb.png and
+// starmask.png (a picture and a selection of its shape); the renders of the
+// default and of a few settings land there.
+TEST(DripRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
+    RestoreDrip restore;
+    const QString folder = qEnvironmentVariable("LUSTRANE_DRIP_VIEW");
+    const QImage picture = QImage(folder + "/starrgb.png").convertToFormat(QImage::Format_RGB888);
+    const QImage selection = QImage(folder + "/starmask.png").convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(picture.size(), selection.size());
+    const Rect bounds(0, 0, picture.width(), picture.height());
+    auto input = std::make_shared<VTImageBuffer>(bounds, 1, 3);
+    auto mask = std::make_shared<VTImageBuffer>(bounds, 1, 1);
+    for (int y = 0; y < bounds.bottom; ++y) {
+        std::memcpy(input->pixelAddress(0, y), picture.constScanLine(y), std::size_t(bounds.right) * 3);
+        std::memcpy(mask->pixelAddress(0, y), selection.constScanLine(y), std::size_t(bounds.right));
+    }
+    struct View {
+        const char* name;
+        std::vector<std::pair<std::int32_t, QVariant>> values;
+    };
+    const View views[] = {
+        {"default", {}},
+        {"wet-paint",
+         {{DripFilter::kMeltLength, QStringLiteral("0 1179869540")},
+          {DripFilter::kDripLength, QStringLiteral("30 1179869540")},
+          {DripFilter::kWidth, QStringLiteral("10 1179869540")},
+          {DripFilter::kDensity, 80}}},
+        {"candle-wax",
+         {{DripFilter::kMeltLength, QStringLiteral("25 1179869540")},
+          {DripFilter::kRippleWidth, QStringLiteral("40 1179869540")},
+          {DripFilter::kPooling, 60},
+          {DripFilter::kDripLength, QStringLiteral("10 1179869540")},
+          {DripFilter::kWidth, QStringLiteral("30 1179869540")}}},
+    };
+    for (const View& view : views) {
+        ParameterMap parameters = test::effectDefaults<DripFilter>();
+        for (const auto& value : view.values)
+            parameters.insert(value.first, value.second);
+        const BufferPtr out = test::renderEffect<uchar>(umbrella(TileMemory::fixed(256)), input, true,
+                                                        parameters, mask, bounds);
+        QImage image(bounds.right, bounds.bottom, QImage::Format_RGB888);
+        for (int y = 0; y < bounds.bottom; ++y)
+            std::memcpy(image.scanLine(y), out->pixelAddress(0, y), std::size_t(bounds.right) * 3);
+        EXPECT_TRUE(image.save(folder + "/drip-mask-" + view.name + ".png"));
+    }
 }
 
 } // namespace
