@@ -3,10 +3,14 @@
 #include "image/VTImageBuffer.h"
 #include "tests/support/BufferTestSupport.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace lustrane;
 
@@ -76,6 +80,54 @@ TYPED_TEST(ElectrifyRender, NoShapeLeavesThePicture) {
     EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(umbrella(TileMemory::fixed(50)), rgb, true,
                                                          parameters, blockMask<T>(Rect()), kBounds),
                                   *rgb));
+}
+
+} // namespace
+
+namespace {
+
+// For looking at: LUSTRANE_ELECTRIFY_VIEW names a folder holding starrgb.png
+// and starmask.png (a picture and a selection of its shape); the renders of
+// the default and of a few settings land there.
+TEST(ElectrifyRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
+    RestoreElectrify restore;
+    const QString folder = qEnvironmentVariable("LUSTRANE_ELECTRIFY_VIEW");
+    const QImage picture = QImage(folder + "/starrgb.png").convertToFormat(QImage::Format_RGB888);
+    const QImage selection = QImage(folder + "/starmask.png").convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(picture.size(), selection.size());
+    const Rect bounds(0, 0, picture.width(), picture.height());
+    auto input = std::make_shared<VTImageBuffer>(bounds, 1, 3);
+    auto mask = std::make_shared<VTImageBuffer>(bounds, 1, 1);
+    for (int y = 0; y < bounds.bottom; ++y) {
+        std::memcpy(input->pixelAddress(0, y), picture.constScanLine(y), std::size_t(bounds.right) * 3);
+        std::memcpy(mask->pixelAddress(0, y), selection.constScanLine(y), std::size_t(bounds.right));
+    }
+    struct View {
+        const char* name;
+        std::vector<std::pair<std::int32_t, QVariant>> values;
+    };
+    const View views[] = {
+        {"default", {}},
+        {"radiate-off",
+         {{ElectrifyFilter::kRadiate, false}, {ElectrifyFilter::kSpacing, QStringLiteral("12 1179869540")}}},
+        {"crackle",
+         {{ElectrifyFilter::kLength, QStringLiteral("12 1179869540")},
+          {ElectrifyFilter::kJaggedness, 95},
+          {ElectrifyFilter::kBranching, 90},
+          {ElectrifyFilter::kOuterColor, QStringLiteral("RGB: 255 120 0 ")}}},
+    };
+    for (const View& view : views) {
+        ParameterMap parameters = test::effectDefaults<ElectrifyFilter>();
+        for (const auto& value : view.values)
+            parameters.insert(value.first, value.second);
+        const BufferPtr out = test::renderEffect<uchar>(umbrella(TileMemory::fixed(256)), input, true,
+                                                        parameters, mask, bounds);
+        QImage image(bounds.right, bounds.bottom, QImage::Format_RGB888);
+        for (int y = 0; y < bounds.bottom; ++y)
+            std::memcpy(image.scanLine(y), out->pixelAddress(0, y), std::size_t(bounds.right) * 3);
+        EXPECT_TRUE(image.save(folder + "/electrify-mask-" + view.name + ".png"));
+    }
 }
 
 } // namespace
