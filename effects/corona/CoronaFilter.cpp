@@ -13,7 +13,7 @@
 
 namespace lustrane {
 
-const EffectIdentity CoronaFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Corona"), 3, false};
+const EffectIdentity CoronaFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Corona"), 3, true};
 
 namespace {
 
