@@ -6,6 +6,7 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/corona/CoronaFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/frame/CompoundValueText.h"
@@ -379,6 +380,40 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {ElectrifyFilter::kInnerColor, color(255, 250, 220)},
           {ElectrifyFilter::kOuterColor, color(255, 120, 0)},
           {ElectrifyFilter::kSeed, 2}}},
+        // Corona
+        {QStringLiteral("Corona"),
+         "Solar Flare",
+         "Long, pointed streaks of orange light fanning out from the centre of the shape.",
+         CoronaFilter::kCode,
+         {{CoronaFilter::kRadius, size(60)},
+          {CoronaFilter::kFlareWidth, size(35)},
+          {CoronaFilter::kStretch, 45},
+          {CoronaFilter::kWaver, 15},
+          {CoronaFilter::kBlur, 10},
+          {CoronaFilter::kSeed, 6}}},
+        {QStringLiteral("Corona"),
+         "Ring of Fire",
+         "Fiery, turbulent wisps licking outward from every edge of the selection.",
+         CoronaFilter::kCode,
+         {{CoronaFilter::kType, CoronaFilter::kTurbulent},
+          {CoronaFilter::kRadius, size(25)},
+          {CoronaFilter::kFlareWidth, size(40)},
+          {CoronaFilter::kStretch, 30},
+          {CoronaFilter::kWaver, 40},
+          {CoronaFilter::kRadiateFromSelection, true},
+          {CoronaFilter::kSeed, 3}}},
+        {QStringLiteral("Corona"),
+         "Cold Aura",
+         "A pale blue, softly wavering halo of fine rays.",
+         CoronaFilter::kCode,
+         {{CoronaFilter::kRadius, size(35)},
+          {CoronaFilter::kFlareWidth, size(20)},
+          {CoronaFilter::kWaver, 60},
+          {CoronaFilter::kBlur, 25},
+          {CoronaFilter::kOpacity, 80},
+          {CoronaFilter::kGradient,
+           gradient({{0, 255, 255, 255}, {0.35, 140, 200, 255}, {1, 30, 60, 200}}, 0)},
+          {CoronaFilter::kSeed, 9}}},
     };
 }
 

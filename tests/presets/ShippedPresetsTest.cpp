@@ -117,10 +117,10 @@ bool effectRenders(int code, const ParameterMap& parameters) {
     return !effect->renderPipeline8()->stages().empty();
 }
 
-bool requiresShape(int code) {
+bool drawsAroundAShape(int code) {
     const auto umbrella = std::dynamic_pointer_cast<LustraneFilter>(createFilter(0));
     const std::shared_ptr<Filter> effect = umbrella ? umbrella->effectFilter(code) : nullptr;
-    return effect && effect->requiresShape();
+    return effect && (effect->requiresShape() || effect->worksBetterWithShape());
 }
 
 } // namespace
@@ -193,7 +193,7 @@ TEST(ShippedPresetsTest, EveryShippedPresetLoadsByNameAndRenders) {
         BufferPtr out8, out16;
         EXPECT_EQ(renderOnce<uchar>(loaded, true, out8), kResultDone);
         // An effect that draws around a shape has nothing to draw without one.
-        EXPECT_EQ(renderOnce<ushort>(loaded, requiresShape(effect), out16), kResultDone);
+        EXPECT_EQ(renderOnce<ushort>(loaded, drawsAroundAShape(effect), out16), kResultDone);
         ++rendered;
     }
     EXPECT_GT(rendered, 0);

@@ -168,12 +168,26 @@ TEST(CoronaRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
         const char* name;
         std::vector<std::pair<std::int32_t, QVariant>> values;
     };
+    const auto size = [](double v) { return QStringLiteral("%1 1179869540").arg(v); };
     const View views[] = {
         {"default", {}},
         {"turbulent", {{CoronaFilter::kType, CoronaFilter::kTurbulent}}},
         {"selection-streaky", {{CoronaFilter::kRadiateFromSelection, true}}},
-        {"selection-turbulent",
-         {{CoronaFilter::kRadiateFromSelection, true}, {CoronaFilter::kType, CoronaFilter::kTurbulent}}},
+        {"solar-flare",
+         {{CoronaFilter::kRadius, size(60)},
+          {CoronaFilter::kFlareWidth, size(35)},
+          {CoronaFilter::kStretch, 45},
+          {CoronaFilter::kWaver, 15},
+          {CoronaFilter::kBlur, 10},
+          {CoronaFilter::kSeed, 6}}},
+        {"ring-of-fire",
+         {{CoronaFilter::kType, CoronaFilter::kTurbulent},
+          {CoronaFilter::kRadius, size(25)},
+          {CoronaFilter::kFlareWidth, size(40)},
+          {CoronaFilter::kStretch, 30},
+          {CoronaFilter::kWaver, 40},
+          {CoronaFilter::kRadiateFromSelection, true},
+          {CoronaFilter::kSeed, 3}}},
     };
     for (const View& view : views) {
         ParameterMap parameters = test::effectDefaults<CoronaFilter>();
