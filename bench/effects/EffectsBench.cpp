@@ -50,6 +50,10 @@ const std::vector<EffectCase>& effectCases() {
         {"Backlight", "Backlight", {}, 6},
         {"Animal Fur", "Animal Fur", {}, 15},
         {"Animal Fur Zebra", "Animal Fur", {{fourCC("FUpa"), fourCC("FUpz")}}, 15},
+        {"Corona", "Corona", {}, 10},
+        {"Corona Selection", "Corona", {{fourCC("COfs"), 1}}, 10},
+        {"Drip", "Drip", {}, 10},
+        {"Electrify", "Electrify", {}, 10},
     };
     return cases;
 }
