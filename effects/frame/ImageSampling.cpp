@@ -182,6 +182,14 @@ void sampleBilinearOrClear(const Image<ushort>& image, const double p[2], Pixel<
         bilinearClamped(image, p[0], p[1], out.samples, true, truncateInto<ushort>);
 }
 
+void sampleBilinearOrClearDouble(const Image<uchar>& image, const double p[2], Pixel<double>& out) {
+    auto keep = [](double& o, double v) { o = v; };
+    if (image.format.hasAlpha)
+        bilinearWithAlpha(image, p[0], p[1], out.samples, keep);
+    else
+        bilinearClamped(image, p[0], p[1], out.samples, true, keep);
+}
+
 void sampleBilinearOrClearDouble(const Image<ushort>& image, const double p[2], Pixel<double>& out) {
     auto keep = [](double& o, double v) { o = v; };
     if (image.format.hasAlpha)
