@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include "render/RenderTuning.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,10 +21,6 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreCorona = test::RestoreEffect<CoronaFilter>;
-
-std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    return test::umbrellaWithTiles<CoronaFilter, CoronaRenderPipeline>(memory);
-}
 
 const Rect kBounds(0, 0, 140, 100);
 const Rect kShape(50, 35, 90, 65);
@@ -75,10 +73,10 @@ TYPED_TEST(CoronaRender, SamePixelsWhateverTheTilesInEveryMode) {
             ParameterMap parameters = test::effectDefaults<CoronaFilter>();
             parameters.insert(CoronaFilter::kRadiateFromSelection, radiate);
             parameters.insert(CoronaFilter::kType, type);
-            const BufferPtr whole = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false,
-                                                          parameters, mask, kShape);
+            const BufferPtr whole =
+                test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kShape);
             const BufferPtr tiled =
-                test::renderEffect<T>(umbrella(TileMemory::fixed(29)), input, true, parameters, mask, kShape);
+                test::renderTiled<T>(29, test::umbrella(), input, true, parameters, mask, kShape);
             EXPECT_TRUE(test::sameSamples(*whole, *tiled));
             EXPECT_GT(changedPixelsIn(*whole, *input, kBounds), 500);
             // Mask selection hides it inside a hard selection.
@@ -92,11 +90,9 @@ TYPED_TEST(CoronaRender, OpacityAndMaskSelection) {
     const BufferPtr input = darkPicture<T>();
     const BufferPtr mask = blockMask<T>(kShape);
     ParameterMap parameters = test::effectDefaults<CoronaFilter>();
-    const BufferPtr full =
-        test::renderEffect<T>(umbrella(TileMemory::fixed(64)), input, true, parameters, mask, kShape);
+    const BufferPtr full = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kShape);
     parameters.insert(CoronaFilter::kOpacity, 0);
-    const BufferPtr faint =
-        test::renderEffect<T>(umbrella(TileMemory::fixed(64)), input, true, parameters, mask, kShape);
+    const BufferPtr faint = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kShape);
     // Opacity 0 still draws, at 30 %.
     const double a = brightness<T>(*full, kBounds), b = brightness<T>(*faint, kBounds);
     EXPECT_GT(b, 0.2 * a);
@@ -105,7 +101,7 @@ TYPED_TEST(CoronaRender, OpacityAndMaskSelection) {
     parameters.insert(CoronaFilter::kOpacity, 100);
     parameters.insert(CoronaFilter::kMaskSelection, false);
     const BufferPtr unmasked =
-        test::renderEffect<T>(umbrella(TileMemory::fixed(64)), input, true, parameters, mask, kShape);
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kShape);
     EXPECT_GT(changedPixelsIn(*unmasked, *input, kShape), 100);
 }
 
@@ -117,8 +113,8 @@ TYPED_TEST(CoronaRender, NoSelectionLeavesThePicture) {
         SCOPED_TRACE(radiate);
         ParameterMap parameters = test::effectDefaults<CoronaFilter>();
         parameters.insert(CoronaFilter::kRadiateFromSelection, radiate);
-        EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(umbrella(TileMemory::fixed(50)), input, true,
-                                                             parameters, blockMask<T>(Rect()), kBounds),
+        EXPECT_TRUE(test::sameSamples(*test::renderTiled<T>(50, test::umbrella(), input, true, parameters,
+                                                            blockMask<T>(Rect()), kBounds),
                                       *input));
     }
 }
@@ -193,8 +189,8 @@ TEST(CoronaRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
         ParameterMap parameters = test::effectDefaults<CoronaFilter>();
         for (const auto& value : view.values)
             parameters.insert(value.first, value.second);
-        const BufferPtr out = test::renderEffect<uchar>(umbrella(TileMemory::fixed(256)), input, true,
-                                                        parameters, mask, bounds);
+        const BufferPtr out =
+            test::renderTiled<uchar>(256, test::umbrella(), input, true, parameters, mask, bounds);
         QImage image(bounds.right, bounds.bottom, QImage::Format_RGB888);
         for (int y = 0; y < bounds.bottom; ++y)
             std::memcpy(image.scanLine(y), out->pixelAddress(0, y), std::size_t(bounds.right) * 3);

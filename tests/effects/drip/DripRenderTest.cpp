@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include "render/RenderTuning.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,10 +21,6 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreDrip = test::RestoreEffect<DripFilter>;
-
-std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    return test::umbrellaWithTiles<DripFilter, DripRenderPipeline>(memory);
-}
 
 const Rect kBounds(0, 0, 120, 100);
 
@@ -72,11 +70,11 @@ TYPED_TEST(DripRender, DripsHangBelowTheShapeWhateverTheTiles) {
         SCOPED_TRACE(density);
         ParameterMap parameters = test::effectDefaults<DripFilter>();
         parameters.insert(DripFilter::kDensity, density);
-        const BufferPtr whole = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false,
-                                                      parameters, mask, kBounds);
+        const BufferPtr whole =
+            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kBounds);
         // Tiles that cut through the shape and its drips, on several threads.
         const BufferPtr tiled =
-            test::renderEffect<T>(umbrella(TileMemory::fixed(23)), input, true, parameters, mask, kBounds);
+            test::renderTiled<T>(23, test::umbrella(), input, true, parameters, mask, kBounds);
         EXPECT_TRUE(test::sameSamples(*whole, *tiled));
         // Above the shape nothing moves; below it the melt and the drips arrive.
         EXPECT_EQ(changedRows(*whole, *input, 0, kShape.top), 0);
@@ -91,7 +89,7 @@ TYPED_TEST(DripRender, UnmeltedLayerDripsFromItsOpaqueShape) {
     parameters.insert(DripFilter::kMeltLength, QStringLiteral("0 1179869540"));
     parameters.insert(DripFilter::kDensity, 100);
     const BufferPtr layer = layerWithShape<T>(kShape);
-    const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(29)), layer, true, parameters);
+    const BufferPtr out = test::renderTiled<T>(29, test::umbrella(), layer, true, parameters);
     EXPECT_EQ(changedRows(*out, *layer, 0, kShape.bottom - 3), 0);
     EXPECT_GT(changedRows(*out, *layer, kShape.bottom, kBounds.bottom), 5);
 }
@@ -103,12 +101,12 @@ TYPED_TEST(DripRender, NoMeltAndNoDripsLeaveThePicture) {
     parameters.insert(DripFilter::kMeltLength, QStringLiteral("0 1179869540"));
     parameters.insert(DripFilter::kDripLength, QStringLiteral("0 1179870840"));
     const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
-    EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(umbrella(TileMemory::fixed(40)), rgb, true,
-                                                         parameters, blockMask<T>(kShape), kBounds),
-                                  *rgb));
-    const BufferPtr layer = layerWithShape<T>(kShape);
     EXPECT_TRUE(test::sameSamples(
-        *test::renderEffect<T>(umbrella(TileMemory::fixed(40)), layer, true, parameters), *layer));
+        *test::renderTiled<T>(40, test::umbrella(), rgb, true, parameters, blockMask<T>(kShape), kBounds),
+        *rgb));
+    const BufferPtr layer = layerWithShape<T>(kShape);
+    EXPECT_TRUE(
+        test::sameSamples(*test::renderTiled<T>(40, test::umbrella(), layer, true, parameters), *layer));
 }
 
 TYPED_TEST(DripRender, NothingToDripFromLeavesThePicture) {
@@ -117,13 +115,13 @@ TYPED_TEST(DripRender, NothingToDripFromLeavesThePicture) {
     const ParameterMap parameters = test::effectDefaults<DripFilter>();
     // An empty selection.
     const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
-    EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(umbrella(TileMemory::fixed(50)), rgb, true,
-                                                         parameters, blockMask<T>(Rect()), kBounds),
-                                  *rgb));
+    EXPECT_TRUE(test::sameSamples(
+        *test::renderTiled<T>(50, test::umbrella(), rgb, true, parameters, blockMask<T>(Rect()), kBounds),
+        *rgb));
     // A fully transparent layer.
     const BufferPtr clear = layerWithShape<T>(Rect());
-    EXPECT_TRUE(test::sameSamples(
-        *test::renderEffect<T>(umbrella(TileMemory::fixed(50)), clear, true, parameters), *clear));
+    EXPECT_TRUE(
+        test::sameSamples(*test::renderTiled<T>(50, test::umbrella(), clear, true, parameters), *clear));
 }
 
 TYPED_TEST(DripRender, ExtremeSettingsRenderDefinedPixels) {
@@ -150,10 +148,10 @@ TYPED_TEST(DripRender, ExtremeSettingsRenderDefinedPixels) {
         parameters.insert(DripFilter::kDensity, c.density);
         parameters.insert(DripFilter::kTaper, c.taper);
         const BufferPtr mask = blockMask<T>(c.shape);
-        const BufferPtr a = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false,
-                                                  parameters, mask, kBounds);
+        const BufferPtr a =
+            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kBounds);
         const BufferPtr b =
-            test::renderEffect<T>(umbrella(TileMemory::fixed(31)), input, true, parameters, mask, kBounds);
+            test::renderTiled<T>(31, test::umbrella(), input, true, parameters, mask, kBounds);
         EXPECT_TRUE(test::sameSamples(*a, *b));
     }
 }
@@ -162,11 +160,11 @@ TEST(DripRenderTest, EightAndSixteenBitsDripAlike) {
     RestoreDrip restore;
     const ParameterMap parameters = test::effectDefaults<DripFilter>();
     const BufferPtr out8 =
-        test::renderEffect<uchar>(umbrella(TileMemory::fixed(100000)), test::rampPicture<uchar>(kBounds, 3),
-                                  false, parameters, blockMask<uchar>(kShape), kBounds);
+        test::renderTiled<uchar>(100000, test::umbrella(), test::rampPicture<uchar>(kBounds, 3), false,
+                                 parameters, blockMask<uchar>(kShape), kBounds);
     const BufferPtr out16 =
-        test::renderEffect<ushort>(umbrella(TileMemory::fixed(100000)), test::rampPicture<ushort>(kBounds, 3),
-                                   false, parameters, blockMask<ushort>(kShape), kBounds);
+        test::renderTiled<ushort>(100000, test::umbrella(), test::rampPicture<ushort>(kBounds, 3), false,
+                                  parameters, blockMask<ushort>(kShape), kBounds);
     const test::DepthDifference d = test::depthDifference(*out8, *out16);
     EXPECT_LE(d.below, 12);
     EXPECT_LE(d.above, 12);
@@ -215,8 +213,8 @@ TEST(DripRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
         ParameterMap parameters = test::effectDefaults<DripFilter>();
         for (const auto& value : view.values)
             parameters.insert(value.first, value.second);
-        const BufferPtr out = test::renderEffect<uchar>(umbrella(TileMemory::fixed(256)), input, true,
-                                                        parameters, mask, bounds);
+        const BufferPtr out =
+            test::renderTiled<uchar>(256, test::umbrella(), input, true, parameters, mask, bounds);
         QImage image(bounds.right, bounds.bottom, QImage::Format_RGB888);
         for (int y = 0; y < bounds.bottom; ++y)
             std::memcpy(image.scanLine(y), out->pixelAddress(0, y), std::size_t(bounds.right) * 3);

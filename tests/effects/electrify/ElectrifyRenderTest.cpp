@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include "render/RenderTuning.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,10 +20,6 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreElectrify = test::RestoreEffect<ElectrifyFilter>;
-
-std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    return test::umbrellaWithTiles<ElectrifyFilter, ElectrifyRenderPipeline>(memory);
-}
 
 const Rect kBounds(0, 0, 150, 110);
 const Rect kShape(50, 35, 100, 75);
@@ -56,10 +54,10 @@ TYPED_TEST(ElectrifyRender, ArcsAroundTheShapeWhateverTheTiles) {
         SCOPED_TRACE(radiate);
         ParameterMap parameters = test::effectDefaults<ElectrifyFilter>();
         parameters.insert(ElectrifyFilter::kRadiate, radiate);
-        const BufferPtr whole = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false,
-                                                      parameters, mask, kShape);
+        const BufferPtr whole =
+            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kShape);
         const BufferPtr tiled =
-            test::renderEffect<T>(umbrella(TileMemory::fixed(33)), input, true, parameters, mask, kShape);
+            test::renderTiled<T>(33, test::umbrella(), input, true, parameters, mask, kShape);
         EXPECT_TRUE(test::sameSamples(*whole, *tiled));
         // Deep inside the shape nothing changes; around it the arcs show.
         EXPECT_EQ(changedPixelsIn(*whole, *input, kShape.inflated(-3)), 0);
@@ -67,7 +65,7 @@ TYPED_TEST(ElectrifyRender, ArcsAroundTheShapeWhateverTheTiles) {
 
         parameters.insert(ElectrifyFilter::kSeed, 2);
         const BufferPtr reseeded =
-            test::renderEffect<T>(umbrella(TileMemory::fixed(33)), input, true, parameters, mask, kShape);
+            test::renderTiled<T>(33, test::umbrella(), input, true, parameters, mask, kShape);
         EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
     }
 }
@@ -77,9 +75,9 @@ TYPED_TEST(ElectrifyRender, NoShapeLeavesThePicture) {
     RestoreElectrify restore;
     const ParameterMap parameters = test::effectDefaults<ElectrifyFilter>();
     const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
-    EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(umbrella(TileMemory::fixed(50)), rgb, true,
-                                                         parameters, blockMask<T>(Rect()), kBounds),
-                                  *rgb));
+    EXPECT_TRUE(test::sameSamples(
+        *test::renderTiled<T>(50, test::umbrella(), rgb, true, parameters, blockMask<T>(Rect()), kBounds),
+        *rgb));
 }
 
 } // namespace
@@ -121,8 +119,8 @@ TEST(ElectrifyRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
         ParameterMap parameters = test::effectDefaults<ElectrifyFilter>();
         for (const auto& value : view.values)
             parameters.insert(value.first, value.second);
-        const BufferPtr out = test::renderEffect<uchar>(umbrella(TileMemory::fixed(256)), input, true,
-                                                        parameters, mask, bounds);
+        const BufferPtr out =
+            test::renderTiled<uchar>(256, test::umbrella(), input, true, parameters, mask, bounds);
         QImage image(bounds.right, bounds.bottom, QImage::Format_RGB888);
         for (int y = 0; y < bounds.bottom; ++y)
             std::memcpy(image.scanLine(y), out->pixelAddress(0, y), std::size_t(bounds.right) * 3);
