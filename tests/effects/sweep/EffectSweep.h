@@ -10,6 +10,9 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/corona/CoronaFilter.h"
+#include "effects/drip/DripFilter.h"
+#include "effects/electrify/ElectrifyFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
@@ -72,9 +75,14 @@ struct SweepSetting {
     std::vector<PinnedPreference> preferences;
     // 0: the effect's own "Random Seed" parameter or 'RndS', when it has one.
     std::int32_t seedKey = 0;
+    // Whether the tiling and seed checks render every picture under a soft selection, for an
+    // effect that draws around the shape: without a selection the shape is the whole picture.
+    bool drawsAroundASelection = false;
     // Whether pixels outside the selection stay as they were, under selectionPins.
     bool keepsToSelection = true;
     ParameterPins selectionPins;
+    // Whether fully selected pixels change, under selectionPins.
+    bool changesFullySelected = true;
     // The channel counts the selection check renders.
     std::vector<int> selectionChannels{3, 4};
     // How far the 8-bit render may lie below and above the 16-bit one reduced to 8 bits.
@@ -124,6 +132,35 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         backlight.keepsToSelection = false;
         backlight.why = "the light glows around the shape, outside the selection";
         rows.push_back(backlight);
+
+        SweepSetting corona;
+        corona.code = CoronaFilter::kCode;
+        corona.drawsAroundASelection = true;
+        corona.keepsToSelection = false;
+        corona.selectionPins = {{CoronaFilter::kMaskSelection, false}};
+        corona.why = "the corona glows around the selected shape and Mask selection hides it inside, so "
+                     "without a selection nothing shows; the selection check turns the mask off so that "
+                     "the corona shows inside the selection too";
+        rows.push_back(corona);
+
+        SweepSetting drip;
+        drip.code = DripFilter::kCode;
+        drip.keepsToSelection = false;
+        drip.selectionPins = {{DripFilter::kMeltLength, ScaledValue(ScaledValue::kFixed, 8).toString()}};
+        drip.why = "the shape melts and drips run down below it, outside the selection; the drips "
+                   "start only where the picture is nearly opaque, so on the transparent picture a "
+                   "longer melt shows the change inside the selection";
+        rows.push_back(drip);
+
+        SweepSetting electrify;
+        electrify.code = ElectrifyFilter::kCode;
+        electrify.drawsAroundASelection = true;
+        electrify.keepsToSelection = false;
+        electrify.changesFullySelected = false;
+        electrify.why = "the arcs start on the shape's edge and point away from it, and nothing is drawn "
+                        "where the selection is full: without a selection the edge is the picture's "
+                        "border and the arcs run out of the picture";
+        rows.push_back(electrify);
         return rows;
     }();
     return table;
