@@ -10,6 +10,7 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/brushedmetal/BrushedMetalFilter.h"
 #include "effects/corona/CoronaFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
@@ -138,18 +139,26 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         corona.drawsAroundASelection = true;
         corona.keepsToSelection = false;
         corona.selectionPins = {{CoronaFilter::kMaskSelection, false}};
+        corona.depthBelow = 4;
         corona.why = "the corona glows around the selected shape and Mask selection hides it inside, so "
                      "without a selection nothing shows; the selection check turns the mask off so that "
-                     "the corona shows inside the selection too";
+                     "the corona shows inside the selection too; the 8-bit colour table has 255 entries "
+                     "picked by a truncated index, and its alpha is truncated by the opacity and again by "
+                     "a soft mask, so 8-bit coronas come out a few levels fainter";
         rows.push_back(corona);
 
         SweepSetting drip;
         drip.code = DripFilter::kCode;
         drip.keepsToSelection = false;
+        drip.depthBelow = 16;
         drip.selectionPins = {{DripFilter::kMeltLength, ScaledValue(ScaledValue::kFixed, 8).toString()}};
         drip.why = "the shape melts and drips run down below it, outside the selection; the drips "
                    "start only where the picture is nearly opaque, so on the transparent picture a "
-                   "longer melt shows the change inside the selection";
+                   "longer melt shows the change inside the selection; the 8-bit drips truncate every "
+                   "sample, and the melted shape is kept at the picture's depth, so where a soft "
+                   "selection leaves it near the drips' 0.8 threshold the 8-bit band above a drip may "
+                   "start one row higher or lower in a column, which moves that column's blend alpha "
+                   "by up to 14 levels";
         rows.push_back(drip);
 
         SweepSetting electrify;
@@ -161,6 +170,13 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                         "where the selection is full: without a selection the edge is the picture's "
                         "border and the arcs run out of the picture";
         rows.push_back(electrify);
+
+        SweepSetting brushedMetal;
+        brushedMetal.code = BrushedMetalFilter::kCode;
+        brushedMetal.depthBelow = 3;
+        brushedMetal.why = "the grain and the highlight truncate their samples, and a soft selection's mix "
+                           "truncates once more";
+        rows.push_back(brushedMetal);
         return rows;
     }();
     return table;
