@@ -16,6 +16,7 @@
 #include "render/RenderRequest.h"
 #include "render/RenderStage.h"
 #include "render/RenderStageTaskProgress.h"
+#include "render/RenderTuning.h"
 #include "render/Uint16Proxy.h"
 #include "render/Uint8Proxy.h"
 
@@ -275,7 +276,7 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
         context.renderSlots = std::make_shared<RenderSlots>();
         context.tileCount = static_cast<int>(tiles.size());
 
-        const int count = request.multithreaded ? QThread::idealThreadCount() : 1;
+        const int count = renderThreadCount(request.multithreaded);
         const Rect scaledExtent(0, 0, scaledSize.width, scaledSize.height);
         const bool haveEventLoop = QCoreApplication::instance() != nullptr;
         PoolThreadsBack threads;

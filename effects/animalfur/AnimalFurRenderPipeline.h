@@ -10,8 +10,7 @@ namespace lustrane {
 // never here, so renders of one pipeline may run at the same time.
 template <class T> class AnimalFurRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit AnimalFurRenderPipeline(Filter* filter, const TileMemory& memory = TileMemory{})
-        : EffectRenderPipeline<T>(filter, memory) {}
+    explicit AnimalFurRenderPipeline(Filter* filter) : EffectRenderPipeline<T>(filter) {}
 
     void buildStages(const ParameterMap& parameters) override;
 };

@@ -18,18 +18,6 @@ public:
     void update(double) override {}
 };
 
-std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const RenderContext<uchar>& cx) {
-    return makeSelectionMask8(cx.scaledMask, cx.scaledImageBounds);
-}
-std::shared_ptr<SingleChannelImage<ushort>> selectionMask(const RenderContext<ushort>& cx) {
-    return makeSelectionMask16(cx.scaledMask, cx.scaledImageBounds);
-}
-double outlineThreshold(uchar) {
-    return 127.5;
-}
-double outlineThreshold(ushort) {
-    return 16384.0;
-}
 int toMask16(uchar v) {
     return (v * 32768 + 128) / 255;
 }
@@ -113,7 +101,7 @@ template <class T> void BacklightLight::build(const RenderContext<T>& cx, Progre
 }
 
 template <class T> void BacklightLight::draw(const RenderContext<T>& cx, ProgressUpdateSink& sink) {
-    const auto mask = selectionMask(cx);
+    const auto mask = makeSelectionMask(cx.scaledMask, cx.scaledImageBounds);
     const Rect& area = m_settings.lightRect;
     static const DummyAbortTester neverAborted;
     const AbortTester& abort = cx.abortTester ? *cx.abortTester : neverAborted;
@@ -123,7 +111,8 @@ template <class T> void BacklightLight::draw(const RenderContext<T>& cx, Progres
                                                 static_cast<float>(m_settings.strength));
         // Each call writes only its own pixel, so the bands may run at once.
         transform.setConcurrentHooks(true);
-        transform.initialize(*mask, BacklightDistanceTransform<T>::kMaxDistance, area, outlineThreshold(T()));
+        transform.initialize(*mask, BacklightDistanceTransform<T>::kMaxDistance, area,
+                             SampleTraits<T>::full * 0.5);
         transform.compute(abort, &progress);
         return;
     }

@@ -72,4 +72,9 @@ private:
     std::vector<Run> m_runs;
 };
 
+// Where the light stage leaves the render's light for the projection tasks.
+struct BacklightRenderLight {
+    std::unique_ptr<BacklightLight> light;
+};
+
 } // namespace lustrane

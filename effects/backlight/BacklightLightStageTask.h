@@ -4,8 +4,8 @@
 
 namespace lustrane {
 
-// Builds the render's shared light, once, before the first tile's projection
-// tasks read it.
+// Builds the render's light, once, before the first tile's projection tasks
+// read it from the render's slots.
 template <class T> class BacklightLightStageTask : public RenderStageTask<T> {
 public:
     BacklightLightStageTask(RenderStage<T>* stage, const RenderContext<T>* context)

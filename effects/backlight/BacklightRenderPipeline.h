@@ -12,22 +12,25 @@
 
 namespace lustrane {
 
-// Both stages of one render hold the same light; a new render gets a new one.
+// Builds each render's light into the render's slots, with the pipeline's
+// blur and the image the last light left.
 template <class T> class BacklightLightStage : public SetupRenderStage<T, BacklightLightStageTask<T>> {
 public:
-    BacklightLightStage(RenderPipeline<T>* pipeline, std::shared_ptr<BacklightLight> light)
-        : SetupRenderStage<T, BacklightLightStageTask<T>>(pipeline), m_light(std::move(light)) {}
-    BacklightLight& light() { return *m_light; }
+    BacklightLightStage(RenderPipeline<T>* pipeline, BacklightLight::BlurFunction blur,
+                        std::shared_ptr<BacklightLight::Spare> spare)
+        : SetupRenderStage<T, BacklightLightStageTask<T>>(pipeline), m_blur(blur), m_spare(std::move(spare)) {
+    }
+    BacklightLight::BlurFunction blur() const { return m_blur; }
+    const std::shared_ptr<BacklightLight::Spare>& spare() const { return m_spare; }
 
 private:
-    std::shared_ptr<BacklightLight> m_light;
+    BacklightLight::BlurFunction m_blur;
+    std::shared_ptr<BacklightLight::Spare> m_spare;
 };
 
 template <class T> class BacklightRenderStage : public EffectRenderStage<T, BacklightRenderStageTask<T>> {
 public:
-    BacklightRenderStage(RenderPipeline<T>* pipeline, std::shared_ptr<const BacklightLight> light)
-        : EffectRenderStage<T, BacklightRenderStageTask<T>>(pipeline), m_light(std::move(light)) {}
-    const BacklightLight& light() const { return *m_light; }
+    using EffectRenderStage<T, BacklightRenderStageTask<T>>::EffectRenderStage;
     // The light's slices crowd some parts and miss others: several parts per
     // thread let the pool even out the load.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
@@ -35,28 +38,20 @@ public:
                                                                          context);
     }
     static constexpr int kPartsPerThread = 4;
-
-private:
-    std::shared_ptr<const BacklightLight> m_light;
 };
 
 template <class T> class BacklightRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit BacklightRenderPipeline(Filter* filter)
-        : BacklightRenderPipeline(filter, TileMemory{100, 0.3f, 0}) {}
-    BacklightRenderPipeline(Filter* filter, const TileMemory& memory,
-                            BacklightLight::BlurFunction blur = &recursiveGaussianBlur16)
-        : EffectRenderPipeline<T>(filter, memory), m_blur(blur),
+    explicit BacklightRenderPipeline(Filter* filter,
+                                     BacklightLight::BlurFunction blur = &recursiveGaussianBlur16)
+        : EffectRenderPipeline<T>(filter, TileMemory{100, 0.3f}), m_blur(blur),
           m_spare(std::make_shared<BacklightLight::Spare>()) {}
 
-    // Every render gets a light of its own, which takes the image the last
-    // one left when it is built.
     void buildStages(const ParameterMap& parameters) override {
         (void)parameters;
-        auto light = std::make_shared<BacklightLight>(m_blur, m_spare);
         this->m_stages.clear();
-        this->m_stages.push_back(std::make_shared<BacklightLightStage<T>>(this, light));
-        this->m_stages.push_back(std::make_shared<BacklightRenderStage<T>>(this, light));
+        this->m_stages.push_back(std::make_shared<BacklightLightStage<T>>(this, m_blur, m_spare));
+        this->m_stages.push_back(std::make_shared<BacklightRenderStage<T>>(this));
     }
 
 private:

@@ -15,12 +15,6 @@ namespace lustrane {
 
 namespace {
 
-// The panel's ranges; the upper limits of the sizes are wider than the
-// sliders but keep a preset from asking for an image of any size.
-constexpr ScaledValueRange kBlurRange{0.0, 100.0, 0.0, 500.0};
-constexpr ScaledValueRange kStreakSizeRange{0.0, 100.0, 0.0, 5000.0};
-constexpr ScaledValueRange kDistanceRange{0.0, 100.0, 0.0, 5000.0};
-
 Rect boundingBox(const Rect& a, const Rect& b) {
     if (a.isEmpty())
         return b;
@@ -42,14 +36,13 @@ BacklightSettings BacklightSettings::read(const ParameterMap& parameters, const 
     b.step = std::max(1.5f, percentToPixels(sizeBasis, s, 0.005f, 50.0));
 
     // Slices 0 or 1 from a preset would divide by zero; an unreadable count reads as 2.
-    const int slices = reader.integer(F::kSlices, 2, 100);
+    const int slices = reader.integer(F::kSlices);
     b.continuous = slices >= 100;
-    const double blur = reader.size(F::kBlur, kBlurRange, 0.0f);
+    const double blur = reader.size(F::kBlur);
     b.blur = b.continuous && 2.1 * b.step > blur ? 2.1 * b.step : blur;
 
-    b.expand = reader.integer(F::kExpand, 0, 200) / 100.0;
-    b.offset = distanceDirectionOffset(reader.distanceDirection(F::kInPreview, kDistanceRange), sizeBasis,
-                                       reader.scale());
+    b.expand = reader.integer(F::kExpand) / 100.0;
+    b.offset = distanceDirectionOffset(reader.distanceDirection(F::kInPreview), sizeBasis, reader.scale());
     b.wholeOffset = IntPoint{roundToInt(b.offset.x), roundToInt(b.offset.y)};
 
     b.lightRect = shape.inflated(ceilToInt(3.0 + 8.0 * b.blur));
@@ -63,8 +56,8 @@ BacklightSettings BacklightSettings::read(const ParameterMap& parameters, const 
     b.spread = std::max(std::max(std::abs(x.bottom - shape.bottom), std::abs(x.top - shape.top)),
                         std::max(std::abs(x.right - shape.right), std::abs(x.left - shape.left)));
 
-    b.outline = getIntParameter(parameters, F::kDrawingMode) == F::kOutline;
-    const int opacity = reader.integer(F::kOpacity, 0, 100);
+    b.outline = reader.choice(F::kDrawingMode) == F::kOutline;
+    const int opacity = reader.integer(F::kOpacity);
     double o = b.outline ? opacity / 200.0 : opacity / 400.0;
     if (b.continuous) {
         b.sliceCount = b.spread / (0.75 * b.step) / 3.5;
@@ -76,10 +69,10 @@ BacklightSettings BacklightSettings::read(const ParameterMap& parameters, const 
     b.strength = 2.0 * clamp01(o);
     b.opacity16 = static_cast<int>(std::min(b.strength, 1.0) * 32768.0);
 
-    b.streaks = reader.integer(F::kStreaks, 0, 100);
+    b.streaks = reader.integer(F::kStreaks);
     b.seed = getIntParameter(parameters, F::kSeed);
     // In full-size pixels: the noise field divides by the scale itself.
-    b.streakSize = reader.fullSize(F::kStreakSize, kStreakSizeRange, 1.0f);
+    b.streakSize = reader.fullSize(F::kStreakSize);
     b.gradient = reader.text(F::kGradient);
     return b;
 }

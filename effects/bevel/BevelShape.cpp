@@ -17,14 +17,6 @@
 namespace lustrane {
 
 namespace {
-std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const SingleChannelImage<uchar>* mask,
-                                                         const Rect& rect) {
-    return makeSelectionMask8(mask, rect);
-}
-std::shared_ptr<SingleChannelImage<ushort>> selectionMask(const SingleChannelImage<ushort>* mask,
-                                                          const Rect& rect) {
-    return makeSelectionMask16(mask, rect);
-}
 void measure(const SingleChannelImage<uchar>& mask, const Rect& shape, float limit, float& inside,
              float& outside, const AbortTester& abort) {
     ResolutionIndependence::maximumDiskTransform8(mask, shape, limit, limit, inside, outside, abort);
@@ -54,50 +46,25 @@ template <class T> bool BevelShape<T>::fits(const RenderContext<T>& context, flo
            renderRect == context.scaledMaskRect && limit == measureLimit;
 }
 
-template <class T> float bevelShapeLimit(const RenderContext<T>& context) {
-    const ScaledValue width = parseScaledValue(getStringParameter(*context.parameters, BevelFilter::kWidth));
-    if (width.mode != ScaledValue::kAdaptive)
-        return 0.0f;
-    return percentToPixels(context.wholeImageBounds, static_cast<float>(context.inverseScale),
-                           parameterScaleFactor(BevelFilter::kWidth), 100);
-}
-
-std::unique_ptr<SingleChannelImage<ushort>> prepare(BevelHeightMapSettings& settings,
-                                                    const SingleChannelImage<uchar>& mask,
-                                                    std::unique_ptr<SingleChannelImage<ushort>> into) {
-    settings.mask8 = &mask;
-    return prepareBevelMask8(settings, std::move(into));
-}
-std::unique_ptr<SingleChannelImage<ushort>> prepare(BevelHeightMapSettings& settings,
-                                                    const SingleChannelImage<ushort>& mask,
-                                                    std::unique_ptr<SingleChannelImage<ushort>> into) {
-    settings.mask16 = &mask;
-    return prepareBevelMask16(settings, std::move(into));
-}
-
-template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, const BevelShape<T>& shape) {
+template <class T> BevelGeometry bevelGeometry(const BevelSettings& settings, const BevelShape<T>& shape) {
     using F = BevelFilter;
-    const ParameterMap& p = *context.parameters;
     BevelGeometry g;
-    g.placement = getIntParameter(p, F::kPlacement);
-    if (context.scaledMaskRect.sameSize(context.scaledImageBounds))
-        g.placement = F::kInside;
-
-    const ScaledValue widthValue = parseScaledValue(getStringParameter(p, F::kWidth));
+    g.placement = settings.placement;
+    const ScaledValue& widthValue = settings.width;
     float width = 0;
     if (widthValue.mode == ScaledValue::kAdaptive)
         width = static_cast<float>(widthValue.value) * 0.01f *
                 (g.placement == F::kInside ? shape.inside : shape.outside);
     else
-        width = static_cast<float>(widthValue.value / static_cast<float>(context.inverseScale));
+        width = static_cast<float>(widthValue.value / static_cast<float>(settings.scale));
     // NaN or a negative size from a preset falls to the least width.
     if (!(width >= 1.5f))
         width = 1.5f;
     g.width = std::min(width, 100000.0f);
 
-    g.cornerRadius = maxBevelWidth(context.scaledMaskRect, g.width) *
-                     static_cast<float>(getIntParameterInRange(p, F::kRoundCorners, 0, 100) * 0.01);
-    const double smooth = getDoubleParameterInRange(p, F::kSmoothness, 0, 100);
+    g.cornerRadius =
+        maxBevelWidth(settings.shape, g.width) * static_cast<float>(settings.roundCorners * 0.01);
+    const double smooth = settings.smoothness;
     g.edgeSmoothing = static_cast<float>(clampValue(smooth / 20.0, 0.0, 1.0));
     g.topSmoothing = 0.35f * g.width * static_cast<float>(clampValue((smooth - 20.0) / 80.0, 0.0, 1.0));
     return g;
@@ -110,14 +77,15 @@ bool unblurredTop(const BevelGeometry& g) {
 } // namespace
 
 template <class T>
-std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepareMask,
+std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context,
+                                                    const BevelSettings& settings, bool prepareMask,
                                                     const Rect& area, const BevelShapeSpares& spares) {
     auto shape = std::make_shared<BevelShape<T>>();
     shape->source = context.scaledMask;
     shape->maskRect = context.scaledImageBounds;
     shape->renderRect = context.scaledMaskRect;
-    shape->limit = bevelShapeLimit(context);
-    shape->mask = selectionMask(context.scaledMask, shape->maskRect);
+    shape->limit = settings.measureLimit;
+    shape->mask = makeSelectionMask(context.scaledMask, shape->maskRect);
     auto measureShape = [&] {
         if (shape->limit > 0.0f)
             measure(*shape->mask, shape->renderRect, shape->limit, shape->inside, shape->outside,
@@ -135,12 +103,13 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
             if (blurLock.owns_lock())
                 settings.blurScratch = &spares.blur->scratch;
         }
+        setBevelMask(settings, shape->mask.get());
         if (!spares.prepared) {
-            shape->prepared = prepare(settings, *shape->mask, nullptr);
+            shape->prepared = prepareBevelMask<T>(settings);
             return;
         }
         shape->prepared = spares.prepared->lend(
-            prepare(settings, *shape->mask, spares.prepared->take(shape->mask->bounds())));
+            prepareBevelMask<T>(settings, spares.prepared->take(shape->mask->bounds())));
     };
     auto distancesFor = [&](const BevelGeometry& g, const AbortTester& abortTester) {
         BevelHeightMapSettings settings;
@@ -169,16 +138,14 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
     // reaches both limits takes longer than the mask, so the distances for
     // those measures start once the mask is ready; they are kept only when
     // the measure agrees, and dropped as soon as it does not.
-    const bool prepareBeside =
-        prepareMask && shape->limit > 0.0f &&
-        getIntParameterInRange(*context.parameters, BevelFilter::kRoundCorners, 0, 100) == 0;
+    const bool prepareBeside = prepareMask && shape->limit > 0.0f && settings.roundCorners == 0;
     BevelShape<T> likeliest;
     std::shared_ptr<const SingleChannelImage<float>> guessed;
     auto measuredLikeliest = [&] {
         return shape->inside == likeliest.inside && shape->outside == likeliest.outside;
     };
     if (prepareBeside) {
-        const BevelGeometry unmeasured = bevelGeometry(context, *shape);
+        const BevelGeometry unmeasured = bevelGeometry(settings, *shape);
         ResolutionIndependence::largestMeasures(shape->limit, shape->limit, likeliest.inside,
                                                 likeliest.outside);
         DroppableAbortTester guessAbort(*context.abortTester);
@@ -198,7 +165,7 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
             if (area.isEmpty() || guessAbort.isAborted())
                 return;
             try {
-                guessed = distancesFor(bevelGeometry(context, likeliest), guessAbort);
+                guessed = distancesFor(bevelGeometry(settings, likeliest), guessAbort);
             } catch (const RenderAbortException&) {
                 if (context.abortTester->isAborted())
                     throw;
@@ -209,7 +176,7 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
         measureShape();
     }
     if (prepareMask) {
-        const BevelGeometry g = bevelGeometry(context, *shape);
+        const BevelGeometry g = bevelGeometry(settings, *shape);
         if (!prepareBeside)
             prepareFor(g);
         if (guessed && measuredLikeliest()) {
@@ -225,13 +192,12 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
 
 template struct BevelShape<uchar>;
 template struct BevelShape<ushort>;
-template float bevelShapeLimit(const RenderContext<uchar>&);
-template float bevelShapeLimit(const RenderContext<ushort>&);
-template BevelGeometry bevelGeometry(const RenderContext<uchar>&, const BevelShape<uchar>&);
-template BevelGeometry bevelGeometry(const RenderContext<ushort>&, const BevelShape<ushort>&);
-template std::shared_ptr<const BevelShape<uchar>> makeBevelShape(const RenderContext<uchar>&, bool,
-                                                                 const Rect&, const BevelShapeSpares&);
-template std::shared_ptr<const BevelShape<ushort>> makeBevelShape(const RenderContext<ushort>&, bool,
-                                                                  const Rect&, const BevelShapeSpares&);
+template BevelGeometry bevelGeometry(const BevelSettings&, const BevelShape<uchar>&);
+template BevelGeometry bevelGeometry(const BevelSettings&, const BevelShape<ushort>&);
+template std::shared_ptr<const BevelShape<uchar>>
+makeBevelShape(const RenderContext<uchar>&, const BevelSettings&, bool, const Rect&, const BevelShapeSpares&);
+template std::shared_ptr<const BevelShape<ushort>> makeBevelShape(const RenderContext<ushort>&,
+                                                                  const BevelSettings&, bool, const Rect&,
+                                                                  const BevelShapeSpares&);
 
 } // namespace lustrane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/bevel/BevelSettings.h"
 #include "image/DistanceTransform.h"
 #include "image/ResamplingGaussian.h"
 #include "image/SpareImage.h"
@@ -34,6 +35,13 @@ template <class T> struct BevelShape {
     bool fits(const RenderContext<T>& context, float measureLimit) const;
 };
 
+// Where the set-up stage leaves the render's settings, read once, and the
+// shape made from them for the bevel tasks.
+template <class T> struct BevelRenderShape {
+    BevelSettings settings;
+    std::shared_ptr<const BevelShape<T>> shape;
+};
+
 // The bevel's placement, width and mask smoothing, the same for every task of
 // a render.
 struct BevelGeometry {
@@ -43,11 +51,8 @@ struct BevelGeometry {
     float edgeSmoothing = 0.0f;
     float topSmoothing = 0.0f;
 };
-template <class T> BevelGeometry bevelGeometry(const RenderContext<T>& context, const BevelShape<T>& shape);
-
-// The limit of the size measures for a render (0 when the width is in pixels
-// and nothing needs measuring).
-template <class T> float bevelShapeLimit(const RenderContext<T>& context);
+// The width in pixels, from the shape's measures when it is adaptive.
+template <class T> BevelGeometry bevelGeometry(const BevelSettings& settings, const BevelShape<T>& shape);
 
 // Where a pipeline keeps the shape's large images between its renders; a null
 // member makes new ones.
@@ -70,9 +75,9 @@ struct BevelShapeSpares {
 // not depend on the tile, done once and shared. Throws BadAllocation and
 // passes RenderAbortException through.
 template <class T>
-std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& context, bool prepare,
-                                                    const Rect& area = Rect(),
-                                                    const BevelShapeSpares& spares = BevelShapeSpares());
+std::shared_ptr<const BevelShape<T>>
+makeBevelShape(const RenderContext<T>& context, const BevelSettings& settings, bool prepare,
+               const Rect& area = Rect(), const BevelShapeSpares& spares = BevelShapeSpares());
 
 extern template struct BevelShape<uchar>;
 extern template struct BevelShape<ushort>;

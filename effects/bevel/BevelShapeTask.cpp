@@ -1,26 +1,28 @@
 #include "effects/bevel/BevelShapeTask.h"
 
-#include "effects/bevel/BevelFilter.h"
 #include "effects/bevel/BevelRenderPipeline.h"
+#include "filter/Filter.h"
 
 namespace lustrane {
 
 template <class T> void BevelShapeTask<T>::run() {
-    auto* pipeline = this->stage ? dynamic_cast<BevelRenderPipeline<T>*>(this->stage->pipeline) : nullptr;
-    if (!pipeline || !this->context)
+    if (!this->context)
         return;
-    const std::shared_ptr<const BevelShape<T>> made = pipeline->shape();
-    if (made && made->fits(*this->context, bevelShapeLimit(*this->context)))
-        return;
-    // The tiles cover what the filter draws into, as the render engine asks it.
     const RenderContext<T>& cx = *this->context;
+    // Later tiles of the render find the shape made for the same context.
+    BevelRenderShape<T>& made = this->template renderSlot<BevelRenderShape<T>>();
+    if (made.shape && made.shape->fits(cx, made.settings.measureLimit))
+        return;
+    made.settings = BevelSettings::read(cx);
+    // The tiles cover what the filter draws into, as the render engine asks it.
     Rect area;
-    if (const auto* filter = dynamic_cast<const BevelFilter*>(pipeline->filter()))
+    if (const Filter* filter = this->stage->pipeline->filter())
         area =
             filter
                 ->outputRectForInput(cx.scaledMaskRect, cx.wholeImageBounds, cx.inverseScale, *cx.parameters)
                 .intersected(cx.outputRect);
-    pipeline->publishShape(makeBevelShape(cx, true, area, pipeline->spares()));
+    const auto* stage = static_cast<const BevelShapeStage<T>*>(this->stage);
+    made.shape = makeBevelShape(cx, made.settings, true, area, stage->spares());
 }
 
 template class BevelShapeTask<uchar>;

@@ -4,8 +4,8 @@
 
 namespace lustrane {
 
-// Makes the render's BevelShape once, before the first tile's bevel tasks,
-// and hands it to the pipeline for every task of the render.
+// Reads the render's settings and makes its BevelShape once, before the
+// first tile's bevel tasks, and leaves both in the render's slots.
 template <class T> class BevelShapeTask : public RenderStageTask<T> {
 public:
     using RenderStageTask<T>::RenderStageTask;

@@ -33,9 +33,7 @@ private:
 template <class T> class BrickWallRenderPipeline : public StagedRenderPipeline<T, BrickWallRenderStage> {
 public:
     explicit BrickWallRenderPipeline(Filter* filter)
-        : StagedRenderPipeline<T, BrickWallRenderStage>(filter, TileMemory{100, 0.3f, 0}) {}
-    BrickWallRenderPipeline(Filter* filter, const TileMemory& memory)
-        : StagedRenderPipeline<T, BrickWallRenderStage>(filter, memory) {}
+        : StagedRenderPipeline<T, BrickWallRenderStage>(filter, TileMemory{100, 0.3f}) {}
 };
 
 } // namespace lustrane

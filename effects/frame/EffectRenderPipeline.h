@@ -3,6 +3,7 @@
 #include "filter/RenderPipeline.h"
 #include "render/RenderStage.h"
 #include "render/RenderTileSize.h"
+#include "render/RenderTuning.h"
 
 #include <memory>
 
@@ -25,7 +26,7 @@ struct TileMemory {
 // machine, and a stage list that buildStages replaces.
 template <class T> class EffectRenderPipeline : public RenderPipeline<T> {
 public:
-    EffectRenderPipeline(Filter* filter, const TileMemory& memory)
+    explicit EffectRenderPipeline(Filter* filter, const TileMemory& memory = TileMemory{})
         : RenderPipeline<T>(filter), m_memory(memory) {}
 
     // Reads the preference afresh at every call.
@@ -34,9 +35,12 @@ public:
         return area.splitIntoTiles(tileEdge());
     }
 
+    // The process-wide tile edge, when one is set, replaces the memory budget but not a fixed edge.
     int tileEdge() const {
-        return m_memory.fixedEdge > 0 ? m_memory.fixedEdge
-                                      : preferredRenderTileSize(m_memory.referenceMiB, m_memory.highestShare);
+        if (m_memory.fixedEdge > 0)
+            return m_memory.fixedEdge;
+        const int edge = tileEdgeOverride();
+        return edge > 0 ? edge : preferredRenderTileSize(m_memory.referenceMiB, m_memory.highestShare);
     }
     const TileMemory& tileMemory() const { return m_memory; }
 

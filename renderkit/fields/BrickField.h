@@ -72,7 +72,14 @@ public:
     Rect brickGrid;
 
 private:
+    // Positions far beyond any picture (a stored setting far off, or not a number) land on a
+    // bound that leaves room for the neighbouring rows and columns, rather than overflow.
     static std::int32_t floorToInt(double v) {
+        constexpr std::int32_t kBound = std::int32_t(1) << 30;
+        if (!(v > -double(kBound)))
+            return -kBound;
+        if (v >= double(kBound))
+            return kBound;
         const auto i = static_cast<std::int32_t>(v);
         return double(i) > v ? i - 1 : i;
     }

@@ -128,7 +128,14 @@ public:
     std::unique_ptr<T[]> gradients;
 
     // floor() as an integer without a library call (baseline x86-64 has no rounding instruction).
+    // Positions far beyond any picture (a stored setting far off, or not a number) land on a
+    // bound that leaves room for the neighbouring cell, rather than overflow.
     static std::int64_t floorToInt(T v) {
+        constexpr std::int64_t kBound = std::int64_t(1) << 62;
+        if (!(v > -T(kBound)))
+            return -kBound;
+        if (v >= T(kBound))
+            return kBound;
         const std::int64_t i = static_cast<std::int64_t>(v);
         return T(i) > v ? i - 1 : i;
     }

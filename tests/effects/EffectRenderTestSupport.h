@@ -12,6 +12,7 @@
 #include "image/VTImageBuffer.h"
 #include "render/FinalRender.h"
 #include "render/RenderRequest.h"
+#include "render/RenderTuning.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,13 @@ template <class F> ParameterMap effectDefaults() {
     return map;
 }
 
-// An umbrella filter whose effect F is made by create (a test's variant of it, with its own
-// tiles or blur).
+// The umbrella filter with every effect's own filter.
+inline std::shared_ptr<Filter> umbrella() {
+    registerEffectFilters();
+    return createFilter(0);
+}
+
+// An umbrella filter whose effect F is made by create (a test's variant of it).
 template <class F> std::shared_ptr<Filter> umbrellaWith(EffectFilterCreator create) {
     registerEffectFilters();
     registerEffectFilter(F::kCode, create);
@@ -42,30 +48,6 @@ template <class F> struct RestoreEffect {
         registerEffectFilter(F::kCode, []() -> std::shared_ptr<Filter> { return std::make_shared<F>(); });
     }
 };
-
-// Effect F rendering through pipelines P<uchar> and P<ushort> with tiles cut by the memory
-// last given to umbrellaWithTiles.
-template <class F, template <class> class P> class TiledEffect : public F {
-public:
-    TiledEffect() : m_tiled8(this, memory()), m_tiled16(this, memory()) {}
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_tiled8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_tiled16; }
-
-    static TileMemory& memory() {
-        static TileMemory s_memory;
-        return s_memory;
-    }
-
-private:
-    P<uchar> m_tiled8;
-    P<ushort> m_tiled16;
-};
-
-// An umbrella filter whose effect F cuts its tiles by memory.
-template <class F, template <class> class P> std::shared_ptr<Filter> umbrellaWithTiles(const TileMemory& memory) {
-    TiledEffect<F, P>::memory() = memory;
-    return umbrellaWith<F>([]() -> std::shared_ptr<Filter> { return std::make_shared<TiledEffect<F, P>>(); });
-}
 
 // A diagonal ramp in every channel, each channel shifted, over bounds.
 template <class T> std::shared_ptr<VTImageBuffer> rampPicture(const Rect& bounds, int channels) {
@@ -94,19 +76,29 @@ template <class T> std::shared_ptr<VTImageBuffer> leftColumnsMask(const Rect& bo
 // Full-size render of parameters over input. The output starts as the input, as a host's does,
 // so that the pixels a render leaves alone are defined. An empty maskRect means the whole input.
 template <class T>
-std::shared_ptr<VTImageBuffer> renderEffect(const std::shared_ptr<Filter>& filter,
-                                            const std::shared_ptr<VTImageBuffer>& input, bool threads,
-                                            const ParameterMap& parameters,
-                                            const std::shared_ptr<VTImageBuffer>& mask = nullptr,
-                                            const Rect& maskRect = Rect()) {
+std::shared_ptr<VTImageBuffer>
+renderEffect(const std::shared_ptr<Filter>& filter, const std::shared_ptr<VTImageBuffer>& input, bool threads,
+             const ParameterMap& parameters, const std::shared_ptr<VTImageBuffer>& mask = nullptr,
+             const Rect& maskRect = Rect()) {
     const Rect& bounds = input->bounds;
     auto output = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), input->channels);
     output->copyRectFrom(bounds, *input);
     const RenderRequest request(nullptr, nullptr, filter, 1.0, threads, parameters, false, false,
                                 PixelFormat::rgb(input->channels == 4), bounds,
-                                maskRect.isEmpty() ? bounds : maskRect, bounds, 0, 0, input, output, mask, mask);
+                                maskRect.isEmpty() ? bounds : maskRect, bounds, 0, 0, input, output, mask,
+                                mask);
     EXPECT_EQ(finalRender(request), kResultDone);
     return output;
+}
+
+// renderEffect with square tiles of tileEdge pixels.
+template <class T>
+std::shared_ptr<VTImageBuffer>
+renderTiled(int tileEdge, const std::shared_ptr<Filter>& filter, const std::shared_ptr<VTImageBuffer>& input,
+            bool threads, const ParameterMap& parameters,
+            const std::shared_ptr<VTImageBuffer>& mask = nullptr, const Rect& maskRect = Rect()) {
+    const RenderTuningScope tiles(tileEdge);
+    return renderEffect<T>(filter, input, threads, parameters, mask, maskRect);
 }
 
 // Pixels in columns [fromColumn, toColumn) whose first samples differ between a and b.

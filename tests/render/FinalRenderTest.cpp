@@ -3,6 +3,7 @@
 #include "RenderTestSupport.h"
 #include "TestFilter.h"
 #include "render/FinalRenderingAbort.h"
+#include "render/RenderTuning.h"
 #include "tests/support/BufferTestSupport.h"
 
 #include <QElapsedTimer>
@@ -106,6 +107,18 @@ TEST(FinalRenderTest, TaskCountFollowsTheMultithreadedFlag) {
     EXPECT_EQ(stage->counts[0], 1);
     EXPECT_EQ(stage->taskCounts[0], 1);
 
+    ASSERT_EQ(finalRender(s.request(true)), kResultDone);
+    EXPECT_EQ(stage->counts.back(), QThread::idealThreadCount());
+
+    // A thread count set for the process replaces the machine's, but never makes a
+    // single-threaded render run on several.
+    {
+        const RenderTuningScope threads(0, 5);
+        ASSERT_EQ(finalRender(s.request(true)), kResultDone);
+        EXPECT_EQ(stage->counts.back(), 5);
+        ASSERT_EQ(finalRender(s.request(false)), kResultDone);
+        EXPECT_EQ(stage->counts.back(), 1);
+    }
     ASSERT_EQ(finalRender(s.request(true)), kResultDone);
     EXPECT_EQ(stage->counts.back(), QThread::idealThreadCount());
 }

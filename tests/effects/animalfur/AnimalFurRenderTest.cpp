@@ -25,9 +25,8 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-using RestoreAnimalFur = test::RestoreEffect<AnimalFurFilter>;
-std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    return test::umbrellaWithTiles<AnimalFurFilter, AnimalFurRenderPipeline>(memory);
+std::shared_ptr<Filter> umbrella() {
+    return test::umbrella();
 }
 
 const Rect kBounds(0, 0, 71, 53);
@@ -75,7 +74,6 @@ TYPED_TEST_SUITE(AnimalFurRender, SampleTypes);
 // Strands that cross a tile or part border are drawn whole on both sides.
 TYPED_TEST(AnimalFurRender, EveryPatternIsTheSameForAnyTilingAndThreads) {
     using T = TypeParam;
-    RestoreAnimalFur restore;
     for (std::int32_t pattern : kPatterns) {
         // Both layouts for the picture's own colours and one coat; the other coats in one.
         const bool both = pattern == fur::OriginalImage || pattern == fur::Leopard;
@@ -85,17 +83,17 @@ TYPED_TEST(AnimalFurRender, EveryPatternIsTheSameForAnyTilingAndThreads) {
             SCOPED_TRACE(testing::Message() << pattern << " " << channels);
             const BufferPtr input = picture<T>(channels);
             ParameterMap parameters = furParameters(pattern);
-            const BufferPtr whole = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
-            const BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
+            const BufferPtr whole = test::renderTiled<T>(100000, umbrella(), input, false, parameters);
+            const BufferPtr tiled = test::renderTiled<T>(37, umbrella(), input, true, parameters);
             EXPECT_TRUE(test::sameSamples(*whole, *tiled));
             if (both) {
-                const BufferPtr tiled2 = test::renderEffect<T>(umbrella(TileMemory::fixed(50)), input, true, parameters);
+                const BufferPtr tiled2 = test::renderTiled<T>(50, umbrella(), input, true, parameters);
                 EXPECT_TRUE(test::sameSamples(*whole, *tiled2));
             }
             EXPECT_GT(differingPixels(*whole, *input), kBounds.width() * kBounds.height() / 2);
 
             parameters.insert(fur::RandomSeed, 2);
-            const BufferPtr reseeded = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
+            const BufferPtr reseeded = test::renderTiled<T>(37, umbrella(), input, true, parameters);
             EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
         }
     }
@@ -103,14 +101,13 @@ TYPED_TEST(AnimalFurRender, EveryPatternIsTheSameForAnyTilingAndThreads) {
 
 TYPED_TEST(AnimalFurRender, SeamlessTileIsTheSameForAnyTiling) {
     using T = TypeParam;
-    RestoreAnimalFur restore;
     for (std::int32_t pattern : {fur::OriginalImage, fur::Leopard}) {
         SCOPED_TRACE(pattern);
         const BufferPtr input = picture<T>(3);
         ParameterMap parameters = furParameters(pattern);
         parameters.insert(fur::SeamlessTile, true);
-        const BufferPtr whole = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
-        const BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(41)), input, true, parameters);
+        const BufferPtr whole = test::renderTiled<T>(100000, umbrella(), input, false, parameters);
+        const BufferPtr tiled = test::renderTiled<T>(41, umbrella(), input, true, parameters);
         EXPECT_TRUE(test::sameSamples(*whole, *tiled));
         EXPECT_GT(differingPixels(*whole, *input), kBounds.width() * kBounds.height() / 2);
     }
@@ -120,14 +117,13 @@ TYPED_TEST(AnimalFurRender, SeamlessTileIsTheSameForAnyTiling) {
 // right; with it, fur reaches at most a hair length and half a strand beyond.
 TYPED_TEST(AnimalFurRender, FurStaysNearTheSelection) {
     using T = TypeParam;
-    RestoreAnimalFur restore;
     const BufferPtr input = picture<T>(3);
     const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
     for (bool outside : {false, true}) {
         SCOPED_TRACE(outside);
         ParameterMap parameters = furParameters(fur::OriginalImage);
         parameters.insert(fur::DrawsOutsideSelection, outside);
-        const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(40)), input, true, parameters, mask);
+        const BufferPtr out = test::renderTiled<T>(40, umbrella(), input, true, parameters, mask);
         const int limit = outside ? 40 + 11 + 1 + 3 : 40;
         EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
         EXPECT_EQ(test::changedPixels(*out, *input, limit, kBounds.right, 3), 0);
@@ -138,14 +134,12 @@ TYPED_TEST(AnimalFurRender, FurStaysNearTheSelection) {
 }
 
 TEST(AnimalFurRenderDepths, SixteenBitsReducedStayNearEightBits) {
-    RestoreAnimalFur restore;
     for (std::int32_t pattern : {fur::OriginalImage, fur::Leopard}) {
         SCOPED_TRACE(pattern);
         const ParameterMap parameters = furParameters(pattern);
-        const BufferPtr out8 =
-            test::renderEffect<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
+        const BufferPtr out8 = test::renderTiled<uchar>(64, umbrella(), picture<uchar>(3), true, parameters);
         const BufferPtr out16 =
-            test::renderEffect<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
+            test::renderTiled<ushort>(64, umbrella(), picture<ushort>(3), true, parameters);
         long total = 0;
         int far = 0, count = 0;
         for (int y = 0; y < kBounds.bottom; ++y)
@@ -168,7 +162,6 @@ TEST(AnimalFurRenderDepths, SixteenBitsReducedStayNearEightBits) {
 // Stored settings the controls never produce: each renders, none crashes or hangs.
 TYPED_TEST(AnimalFurRender, OutOfRangeSettingsStillRender) {
     using T = TypeParam;
-    RestoreAnimalFur restore;
     struct Case {
         std::int32_t key;
         QVariant value;
@@ -198,7 +191,7 @@ TYPED_TEST(AnimalFurRender, OutOfRangeSettingsStillRender) {
         parameters.insert(c.key, c.value);
         if (c.unchanged)
             parameters.insert(fur::PatternType, fur::OriginalImage);
-        const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(64)), input, true, parameters);
+        const BufferPtr out = test::renderTiled<T>(64, umbrella(), input, true, parameters);
         if (c.unchanged) {
             EXPECT_TRUE(test::sameSamples(*out, *input));
         }

@@ -30,28 +30,26 @@ namespace {
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using F = BacklightFilter;
 
-// Backlight with tiles of a chosen edge and a chosen blur, in the umbrella's place.
-TileMemory g_memory;
+// Backlight with a chosen blur, in the umbrella's place.
 BacklightLight::BlurFunction g_blur = &recursiveGaussianBlur16;
-class SizedBacklight : public BacklightFilter {
+class BlurredBacklight : public BacklightFilter {
 public:
-    SizedBacklight() : m_sized8(this, g_memory, g_blur), m_sized16(this, g_memory, g_blur) {}
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_sized8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_sized16; }
+    BlurredBacklight() : m_blurred8(this, g_blur), m_blurred16(this, g_blur) {}
+    RenderPipeline<uchar>* renderPipeline8() override { return &m_blurred8; }
+    RenderPipeline<ushort>* renderPipeline16() override { return &m_blurred16; }
 
 private:
-    BacklightRenderPipeline<uchar> m_sized8;
-    BacklightRenderPipeline<ushort> m_sized16;
+    BacklightRenderPipeline<uchar> m_blurred8;
+    BacklightRenderPipeline<ushort> m_blurred16;
 };
-std::shared_ptr<Filter> makeSized() {
-    return std::make_shared<SizedBacklight>();
+std::shared_ptr<Filter> makeBlurred() {
+    return std::make_shared<BlurredBacklight>();
 }
 struct RestoreBacklight : test::RestoreEffect<BacklightFilter> {
     ~RestoreBacklight() { g_blur = &recursiveGaussianBlur16; }
 };
-std::shared_ptr<Filter> umbrella(int tileEdge) {
-    g_memory = TileMemory::fixed(tileEdge);
-    return test::umbrellaWith<BacklightFilter>(&makeSized);
+std::shared_ptr<Filter> umbrella() {
+    return test::umbrellaWith<BacklightFilter>(&makeBlurred);
 }
 
 const Rect kBounds(0, 0, 97, 83);
@@ -101,9 +99,10 @@ BufferPtr copyOf(const VTImageBuffer& b) {
 
 // The output starts as a copy of the input: the engine writes only the output rectangle.
 template <class T>
-BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
+BufferPtr render(int tileEdge, const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
                  const ParameterMap& parameters, const BufferPtr& mask = nullptr,
                  VTResult expected = kResultDone) {
+    const RenderTuningScope tiles(tileEdge);
     BufferPtr output = copyOf(*input);
     const Rect& bounds = input->bounds;
     const Rect maskRect = mask ? mask->bounds : bounds;
@@ -285,7 +284,7 @@ TYPED_TEST(BacklightRender, MatchesAPlainPixelByPixelProjection) {
                              << v.name << ", " << channels << " channels, mask " << bool(mask));
                 const ParameterMap p = withVariant(v);
                 const BufferPtr input = picture<T>(channels);
-                const BufferPtr out = render<T>(umbrella(40), input, true, p, mask);
+                const BufferPtr out = render<T>(40, umbrella(), input, true, p, mask);
                 const BufferPtr expected = referenceRender<T>(input, p, mask);
                 EXPECT_FALSE(same(*out, *input));
                 int differ = 0;
@@ -304,13 +303,13 @@ TYPED_TEST(BacklightRender, SameSeedSamePixelsForAnyTilingAndThreads) {
             SCOPED_TRACE(testing::Message() << v.name << ", " << channels << " channels");
             const BufferPtr input = picture<T>(channels);
             ParameterMap p = withVariant(v);
-            const BufferPtr whole = render<T>(umbrella(100000), input, false, p, ellipseMask<T>());
-            const BufferPtr tiled = render<T>(umbrella(23), input, true, p, ellipseMask<T>());
-            const BufferPtr again = render<T>(umbrella(23), input, true, p, ellipseMask<T>());
+            const BufferPtr whole = render<T>(100000, umbrella(), input, false, p, ellipseMask<T>());
+            const BufferPtr tiled = render<T>(23, umbrella(), input, true, p, ellipseMask<T>());
+            const BufferPtr again = render<T>(23, umbrella(), input, true, p, ellipseMask<T>());
             EXPECT_TRUE(same(*whole, *tiled));
             EXPECT_TRUE(same(*tiled, *again));
             p.insert(F::kSeed, 7);
-            EXPECT_FALSE(same(*whole, *render<T>(umbrella(23), input, true, p, ellipseMask<T>())));
+            EXPECT_FALSE(same(*whole, *render<T>(23, umbrella(), input, true, p, ellipseMask<T>())));
         }
 }
 
@@ -325,10 +324,10 @@ TYPED_TEST(BacklightRender, LargeRenderIsTheSameForAnyTilingAndThreads) {
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.name);
         const ParameterMap p = withVariant(v);
-        const BufferPtr whole = render<T>(umbrella(100000), input, false, p, mask);
+        const BufferPtr whole = render<T>(100000, umbrella(), input, false, p, mask);
         EXPECT_FALSE(same(*whole, *input));
-        EXPECT_TRUE(same(*whole, *render<T>(umbrella(100000), input, true, p, mask)));
-        EXPECT_TRUE(same(*whole, *render<T>(umbrella(150), input, true, p, mask)));
+        EXPECT_TRUE(same(*whole, *render<T>(100000, umbrella(), input, true, p, mask)));
+        EXPECT_TRUE(same(*whole, *render<T>(150, umbrella(), input, true, p, mask)));
     }
 }
 
@@ -341,11 +340,11 @@ TYPED_TEST(BacklightRender, EachRenderOfOneFilterBuildsItsOwnLight) {
     ParameterMap filled = backlightParameters();
     filled.insert(F::kDrawingMode, F::kFill);
     const ParameterMap outline = backlightParameters();
-    const std::shared_ptr<Filter> filter = umbrella(40);
-    const BufferPtr first = render<T>(filter, input, true, filled, ellipseMask<T>());
-    const BufferPtr second = render<T>(filter, input, true, outline, ellipseMask<T>());
-    EXPECT_TRUE(same(*first, *render<T>(umbrella(40), input, true, filled, ellipseMask<T>())));
-    EXPECT_TRUE(same(*second, *render<T>(umbrella(40), input, true, outline, ellipseMask<T>())));
+    const std::shared_ptr<Filter> filter = umbrella();
+    const BufferPtr first = render<T>(40, filter, input, true, filled, ellipseMask<T>());
+    const BufferPtr second = render<T>(40, filter, input, true, outline, ellipseMask<T>());
+    EXPECT_TRUE(same(*first, *render<T>(40, umbrella(), input, true, filled, ellipseMask<T>())));
+    EXPECT_TRUE(same(*second, *render<T>(40, umbrella(), input, true, outline, ellipseMask<T>())));
     EXPECT_FALSE(same(*first, *second));
 }
 
@@ -361,7 +360,7 @@ TYPED_TEST(BacklightRender, ChangesReachBeyondTheShapeButStayInTheOutputRectangl
         BacklightFilter filter;
         const Rect reach = filter.outputRectForInput(kShape, kBounds, 1.0, p);
         EXPECT_TRUE(kShape.isInside(reach));
-        const BufferPtr out = render<T>(umbrella(31), input, true, p, mask);
+        const BufferPtr out = render<T>(31, umbrella(), input, true, p, mask);
         int outsideShape = 0;
         for (int y = 0; y < kBounds.bottom; ++y)
             for (int x = 0; x < kBounds.right; ++x) {
@@ -411,8 +410,8 @@ TYPED_TEST(BacklightRender, OutOfRangeValuesRenderAsTheNearestAllowedOnes) {
         }
         wild.insert(c.key, c.wild);
         tame.insert(c.key, c.tame);
-        EXPECT_TRUE(same(*render<T>(umbrella(40), input, true, wild, ellipseMask<T>()),
-                         *render<T>(umbrella(40), input, true, tame, ellipseMask<T>())));
+        EXPECT_TRUE(same(*render<T>(40, umbrella(), input, true, wild, ellipseMask<T>()),
+                         *render<T>(40, umbrella(), input, true, tame, ellipseMask<T>())));
     }
 }
 
@@ -422,9 +421,9 @@ TYPED_TEST(BacklightRender, NoOpacityLeavesThePicture) {
     const BufferPtr input = picture<T>(4);
     ParameterMap p = backlightParameters();
     p.insert(F::kOpacity, 0);
-    EXPECT_TRUE(same(*render<T>(umbrella(40), input, true, p, ellipseMask<T>()), *input));
+    EXPECT_TRUE(same(*render<T>(40, umbrella(), input, true, p, ellipseMask<T>()), *input));
     p.insert(F::kDrawingMode, F::kFill);
-    EXPECT_TRUE(same(*render<T>(umbrella(40), input, true, p), *input));
+    EXPECT_TRUE(same(*render<T>(40, umbrella(), input, true, p), *input));
 }
 
 VTResult failingBlur(SingleChannelImage<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*,
@@ -441,14 +440,14 @@ TYPED_TEST(BacklightRender, AFailedBlurFailsTheRender) {
     RestoreBacklight restore;
     const BufferPtr input = picture<T>(3);
     g_blur = &failingBlur;
-    render<T>(umbrella(40), input, true, backlightParameters(), ellipseMask<T>(), kResultFailed);
+    render<T>(40, umbrella(), input, true, backlightParameters(), ellipseMask<T>(), kResultFailed);
     g_blur = &abortedBlur;
-    render<T>(umbrella(40), input, true, backlightParameters(), ellipseMask<T>(), kResultAborted);
+    render<T>(40, umbrella(), input, true, backlightParameters(), ellipseMask<T>(), kResultAborted);
     // No blur asked for: nothing to fail.
     ParameterMap p = backlightParameters();
     p.insert(F::kSlices, 30);
     g_blur = &failingBlur;
-    render<T>(umbrella(40), input, true, p, ellipseMask<T>(), kResultDone);
+    render<T>(40, umbrella(), input, true, p, ellipseMask<T>(), kResultDone);
 }
 
 TEST(BacklightRenderDepths, SixteenBitsReducedStayNearEightBits) {
@@ -456,9 +455,10 @@ TEST(BacklightRenderDepths, SixteenBitsReducedStayNearEightBits) {
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.name);
         const ParameterMap p = withVariant(v);
-        const BufferPtr out8 = render<uchar>(umbrella(64), picture<uchar>(3), true, p, ellipseMask<uchar>());
+        const BufferPtr out8 =
+            render<uchar>(64, umbrella(), picture<uchar>(3), true, p, ellipseMask<uchar>());
         const BufferPtr out16 =
-            render<ushort>(umbrella(64), picture<ushort>(3), true, p, ellipseMask<ushort>());
+            render<ushort>(64, umbrella(), picture<ushort>(3), true, p, ellipseMask<ushort>());
         int worst = 0;
         for (int y = 0; y < kBounds.bottom; ++y)
             for (int x = 0; x < kBounds.right; ++x)

@@ -27,9 +27,8 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-using RestoreBevel = test::RestoreEffect<BevelFilter>;
-std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    return test::umbrellaWithTiles<BevelFilter, BevelRenderPipeline>(memory);
+std::shared_ptr<Filter> umbrella() {
+    return test::umbrella();
 }
 
 const Rect kBounds(0, 0, 173, 131);
@@ -42,25 +41,7 @@ template <class T> class BevelRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
 TYPED_TEST_SUITE(BevelRender, SampleTypes);
 
-TYPED_TEST(BevelRender, SameSeedSamePixelsForAnyTilingAndThreads) {
-    using T = TypeParam;
-    RestoreBevel restore;
-    for (int channels : {3, 4}) {
-        SCOPED_TRACE(channels);
-        const BufferPtr input = picture<T>(channels);
-        ParameterMap parameters = test::effectDefaults<BevelFilter>();
-        parameters.insert(BevelFilter::kSurface, BevelFilter::kLumps);
-        parameters.insert(BevelFilter::kDarken, 40);
-        const BufferPtr reference = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
-        const BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
-        EXPECT_TRUE(test::sameSamples(*reference, *tiled));
-        EXPECT_FALSE(test::sameSamples(*reference, *input));
-
-        parameters.insert(BevelFilter::kSeed, 2);
-        const BufferPtr reseeded = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
-        EXPECT_FALSE(test::sameSamples(*reference, *reseeded));
-    }
-}
+// Tilings, thread counts, seeds and depths are checked by the sweep over every effect.
 
 struct OnePoolThread {
     OnePoolThread() : m_count(QThreadPool::globalInstance()->maxThreadCount()) {
@@ -76,7 +57,6 @@ private:
 // once, with the width in pixels and adaptive, inside and outside.
 TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
     using T = TypeParam;
-    RestoreBevel restore;
     struct Case {
         Rect bounds;
         Rect selection;
@@ -85,13 +65,14 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
         double smoothness; // above 20 blurs the top of the bevel
     };
     const Case cases[] = {
-        {Rect(0, 0, 90, 700), Rect(8, 15, 83, 690), BevelFilter::kInside, ScaledValue(ScaledValue::kFixed, 14), 50},
-        {Rect(0, 0, 90, 700), Rect(20, 40, 70, 650), BevelFilter::kOutside, ScaledValue(ScaledValue::kFixed, 9),
-         10},
-        {Rect(0, 0, 100, 800), Rect(5, 5, 97, 790), BevelFilter::kInside, ScaledValue(ScaledValue::kAdaptive, 40),
-         10},
-        {Rect(0, 0, 61, 700), Rect(10, 30, 50, 670), BevelFilter::kOutside, ScaledValue(ScaledValue::kAdaptive, 70),
-         30},
+        {Rect(0, 0, 90, 700), Rect(8, 15, 83, 690), BevelFilter::kInside,
+         ScaledValue(ScaledValue::kFixed, 14), 50},
+        {Rect(0, 0, 90, 700), Rect(20, 40, 70, 650), BevelFilter::kOutside,
+         ScaledValue(ScaledValue::kFixed, 9), 10},
+        {Rect(0, 0, 100, 800), Rect(5, 5, 97, 790), BevelFilter::kInside,
+         ScaledValue(ScaledValue::kAdaptive, 40), 10},
+        {Rect(0, 0, 61, 700), Rect(10, 30, 50, 670), BevelFilter::kOutside,
+         ScaledValue(ScaledValue::kAdaptive, 70), 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bounds.bottom);
@@ -114,14 +95,13 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
         {
             // One pool thread: the bands and blur parts of the reference run one after another.
             OnePoolThread one;
-            reference = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters, mask,
-                                  c.selection);
+            reference = test::renderTiled<T>(100000, umbrella(), input, false, parameters, mask, c.selection);
         }
         EXPECT_FALSE(test::sameSamples(*reference, *input));
         for (int edge : {61, 256}) {
             SCOPED_TRACE(edge);
             const BufferPtr tiled =
-                test::renderEffect<T>(umbrella(TileMemory::fixed(edge)), input, true, parameters, mask, c.selection);
+                test::renderTiled<T>(edge, umbrella(), input, true, parameters, mask, c.selection);
             EXPECT_TRUE(test::sameSamples(*reference, *tiled));
         }
     }
@@ -129,10 +109,10 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
 
 TYPED_TEST(BevelRender, OutputStaysInsideTheSelection) {
     using T = TypeParam;
-    RestoreBevel restore;
     const BufferPtr input = picture<T>(3);
     const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
-    const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(50)), input, true, test::effectDefaults<BevelFilter>(), mask);
+    const BufferPtr out =
+        test::renderTiled<T>(50, umbrella(), input, true, test::effectDefaults<BevelFilter>(), mask);
     EXPECT_EQ(test::changedPixels(*out, *input, 80, kBounds.right, 3), 0);
     EXPECT_GT(test::changedPixels(*out, *input, 0, 80, 3), 80 * kBounds.bottom / 2);
 }
@@ -141,7 +121,6 @@ TYPED_TEST(BevelRender, OutputStaysInsideTheSelection) {
 // before, a render gives the pixels of a fresh filter.
 TYPED_TEST(BevelRender, RendersAfterOthersGiveAFreshFiltersPixels) {
     using T = TypeParam;
-    RestoreBevel restore;
     const BufferPtr input = picture<T>(3);
     const BufferPtr smaller = picture<T>(3, Rect(0, 0, 97, 88));
     const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
@@ -159,29 +138,15 @@ TYPED_TEST(BevelRender, RendersAfterOthersGiveAFreshFiltersPixels) {
     const Case cases[] = {{&input, &mask, &inside},          {&input, &mask, &outside},
                           {&smaller, &smallerMask, &inside}, {&input, &mask, &inside},
                           {&input, &mask, &rounded},         {&input, &mask, &inside}};
-    const std::shared_ptr<Filter> kept = umbrella(TileMemory::fixed(100000));
+    const std::shared_ptr<Filter> kept = umbrella();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         const Case& c = cases[i];
         const BufferPtr again = test::renderEffect<T>(kept, *c.picture, true, *c.parameters, *c.mask);
         const BufferPtr fresh =
-            test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), *c.picture, true, *c.parameters, *c.mask);
+            test::renderTiled<T>(100000, umbrella(), *c.picture, true, *c.parameters, *c.mask);
         EXPECT_TRUE(test::sameSamples(*fresh, *again));
     }
-}
-
-TEST(BevelRenderDepths, SixteenBitsReducedStayNearEightBits) {
-    RestoreBevel restore;
-    const ParameterMap parameters = test::effectDefaults<BevelFilter>();
-    const BufferPtr out8 =
-        test::renderEffect<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
-    const BufferPtr out16 =
-        test::renderEffect<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
-    const test::DepthDifference d = test::depthDifference(*out8, *out16);
-    // Samples are written back truncated, so the 8-bit result may lie below the
-    // reduced 16-bit one; never above the rounding step.
-    EXPECT_LE(d.below, 3);
-    EXPECT_LE(d.above, 1);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "effects/bevel/BevelFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
-#include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "filter/ScaledValue.h"
@@ -29,26 +28,19 @@ using BufferPtr = std::shared_ptr<VTImageBuffer>;
 // Without the set-up stage every task makes the shape itself, as a lone task would.
 template <class T> class PerTaskPipeline : public StagedRenderPipeline<T, BevelRenderStage> {
 public:
-    PerTaskPipeline(Filter* filter, const TileMemory& memory)
-        : StagedRenderPipeline<T, BevelRenderStage>(filter, memory) {}
+    explicit PerTaskPipeline(Filter* filter) : StagedRenderPipeline<T, BevelRenderStage>(filter) {}
 };
 
-TileMemory g_memory;
 bool g_perTask = false;
 class TestBevel : public BevelFilter {
 public:
-    TestBevel()
-        : m_shared8(this, g_memory), m_shared16(this, g_memory), m_own8(this, g_memory),
-          m_own16(this, g_memory) {}
+    TestBevel() : m_shared8(this), m_shared16(this), m_own8(this), m_own16(this) {}
     RenderPipeline<uchar>* renderPipeline8() override {
         return g_perTask ? static_cast<RenderPipeline<uchar>*>(&m_own8) : &m_shared8;
     }
     RenderPipeline<ushort>* renderPipeline16() override {
         return g_perTask ? static_cast<RenderPipeline<ushort>*>(&m_own16) : &m_shared16;
     }
-
-    const BevelRenderPipeline<uchar>& shared8() const { return m_shared8; }
-    const BevelRenderPipeline<ushort>& shared16() const { return m_shared16; }
 
 private:
     BevelRenderPipeline<uchar> m_shared8;
@@ -129,7 +121,7 @@ TYPED_TEST_SUITE(BevelShapeSharing, SampleTypes);
 TYPED_TEST(BevelShapeSharing, SharedMeasureGivesThePixelsOfTasksMeasuringAlone) {
     using T = TypeParam;
     RestoreBevel restore;
-    g_memory = TileMemory::fixed(41);
+    const RenderTuningScope tiles(41);
     const Rect selection(30, 20, 131, 97);
     // Smoothness 40 blurs the top of the bevel, 10 does not; a surface adds bumps.
     // The large ellipse reaches the measure's limits (about 20 pixels here), so
@@ -160,12 +152,6 @@ TYPED_TEST(BevelShapeSharing, SharedMeasureGivesThePixelsOfTasksMeasuringAlone) 
         g_perTask = false;
         const BufferPtr shared = render<T>(filter, p, mask);
         EXPECT_TRUE(same(*alone, *shared));
-        // The shape and its masks go with the render.
-        const auto* bevel = dynamic_cast<const TestBevel*>(
-            std::dynamic_pointer_cast<LustraneFilter>(filter)->effectFilter(BevelFilter::kCode).get());
-        ASSERT_TRUE(bevel);
-        EXPECT_FALSE(bevel->shared8().shape());
-        EXPECT_FALSE(bevel->shared16().shape());
         EXPECT_FALSE(same(*alone, *picture<T>()));
     }
 }
@@ -175,7 +161,7 @@ TYPED_TEST(BevelShapeSharing, SharedMeasureGivesThePixelsOfTasksMeasuringAlone) 
 TYPED_TEST(BevelShapeSharing, EveryRenderMeasuresItsOwnShape) {
     using T = TypeParam;
     RestoreBevel restore;
-    g_memory = TileMemory::fixed(64);
+    const RenderTuningScope tiles(64);
     g_perTask = false;
     const Rect selection(20, 10, 141, 107);
     const BufferPtr wide = ellipse<T>(selection, 60, 48);

@@ -21,9 +21,8 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-using RestoreBrickWall = test::RestoreEffect<BrickWallFilter>;
-std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    return test::umbrellaWithTiles<BrickWallFilter, BrickWallRenderPipeline>(memory);
+std::shared_ptr<Filter> umbrella() {
+    return test::umbrella();
 }
 
 const Rect kBounds(0, 0, 173, 131);
@@ -36,56 +35,29 @@ template <class T> class BrickWallRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
 TYPED_TEST_SUITE(BrickWallRender, SampleTypes);
 
-TYPED_TEST(BrickWallRender, SameSeedSamePixelsForAnyTilingAndThreads) {
-    using T = TypeParam;
-    RestoreBrickWall restore;
-    for (int channels : {3, 4}) {
-        SCOPED_TRACE(channels);
-        const BufferPtr input = picture<T>(channels);
-        ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
-        parameters.insert(BrickWallFilter::kSurfaceDetail, 60);
-        parameters.insert(BrickWallFilter::kHighlight, 40);
-        const BufferPtr reference = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, parameters);
-        const BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
-        EXPECT_TRUE(test::sameSamples(*reference, *tiled));
-        EXPECT_FALSE(test::sameSamples(*reference, *input));
+// Tilings, thread counts, seeds and depths are checked by the sweep over every effect.
 
-        parameters.insert(BrickWallFilter::kSeed, 2);
-        const BufferPtr reseeded = test::renderEffect<T>(umbrella(TileMemory::fixed(37)), input, true, parameters);
-        EXPECT_FALSE(test::sameSamples(*reference, *reseeded));
-        if (channels == 4) {
-            // Both colours carry full alpha, and the whole picture is the working area.
-            for (int y = 0; y < kBounds.bottom; ++y)
-                for (int x = 0; x < kBounds.right; ++x) {
-                    ASSERT_EQ(reinterpret_cast<const T*>(reference->pixelAddress(x, y))[3],
-                              SampleTraits<T>::full);
-                }
+TYPED_TEST(BrickWallRender, FourChannelsComeOutOpaque) {
+    using T = TypeParam;
+    ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
+    parameters.insert(BrickWallFilter::kSurfaceDetail, 60);
+    parameters.insert(BrickWallFilter::kHighlight, 40);
+    const BufferPtr out = test::renderEffect<T>(umbrella(), picture<T>(4), true, parameters);
+    // Both colours carry full alpha, and the whole picture is the working area.
+    for (int y = 0; y < kBounds.bottom; ++y)
+        for (int x = 0; x < kBounds.right; ++x) {
+            ASSERT_EQ(reinterpret_cast<const T*>(out->pixelAddress(x, y))[3], SampleTraits<T>::full);
         }
-    }
 }
 
 TYPED_TEST(BrickWallRender, OutputStaysInsideTheSelection) {
     using T = TypeParam;
-    RestoreBrickWall restore;
     const BufferPtr input = picture<T>(3);
     const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
-    const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(50)), input, true, test::effectDefaults<BrickWallFilter>(), mask);
+    const BufferPtr out =
+        test::renderTiled<T>(50, umbrella(), input, true, test::effectDefaults<BrickWallFilter>(), mask);
     EXPECT_EQ(test::changedPixels(*out, *input, 80, kBounds.right, 3), 0);
     EXPECT_GT(test::changedPixels(*out, *input, 0, 80, 3), 80 * kBounds.bottom / 2);
-}
-
-TEST(BrickWallRenderDepths, SixteenBitsReducedStayNearEightBits) {
-    RestoreBrickWall restore;
-    const ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
-    const BufferPtr out8 =
-        test::renderEffect<uchar>(umbrella(TileMemory::fixed(64)), picture<uchar>(3), true, parameters);
-    const BufferPtr out16 =
-        test::renderEffect<ushort>(umbrella(TileMemory::fixed(64)), picture<ushort>(3), true, parameters);
-    const test::DepthDifference d = test::depthDifference(*out8, *out16);
-    // The 8-bit path truncates three times (noisy colour, blend, shaded sample),
-    // so it may lie up to three levels below; never above the rounding step.
-    EXPECT_LE(d.below, 3);
-    EXPECT_LE(d.above, 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "render/FinalRender.h"
 #include "render/RenderRequest.h"
 #include "render/RenderTileSize.h"
+#include "render/RenderTuning.h"
 
 #include <QThread>
 
@@ -105,25 +106,29 @@ TYPED_TEST(FrameRender, SamePixelsForEveryTilingAndThreadCount) {
 
     // A reference this large gives the smallest tiles renderTileSize allows on any machine.
     const TileMemory small{1000000, 0.3f};
+    // The tile edge and thread count set for the process replace the pipeline's own.
     const struct {
-        TileMemory memory;
+        int tileEdge;
+        int threads;
         bool multithreaded;
-    } cases[] = {
-        {small, true}, {small, false}, {TileMemory::fixed(300), true}, {TileMemory::fixed(100000), false}};
+    } cases[] = {{0, 0, true},   {0, 0, false},      {300, 0, true},
+                 {300, 3, true}, {100000, 0, false}, {100000, 7, true}};
     for (const auto& c : cases) {
-        const std::shared_ptr<Filter> umbrella = umbrellaWithProbe(c.memory);
+        const RenderTuningScope tuning(c.tileEdge, c.threads);
+        const std::shared_ptr<Filter> umbrella = umbrellaWithProbe(small);
         auto* probe = dynamic_cast<ProbeFilter*>(
             static_cast<LustraneFilter&>(*umbrella).effectFilter(kProbeCode).get());
         ASSERT_TRUE(probe);
         const int edge = probe->m_pipeline8.tileEdge();
-        if (c.memory.fixedEdge == 0) {
+        if (c.tileEdge == 0) {
             EXPECT_EQ(edge, preferredRenderTileSize(1000000, 0.3f));
             EXPECT_EQ(edge, 512);
         } else {
-            EXPECT_EQ(edge, c.memory.fixedEdge);
+            EXPECT_EQ(edge, c.tileEdge);
         }
         const BufferPtr output = render<T>(umbrella, input, c.multithreaded, parameters);
-        EXPECT_TRUE(sameSamples(*output, expected)) << "edge " << edge << " threads " << c.multithreaded;
+        EXPECT_TRUE(sameSamples(*output, expected))
+            << "edge " << edge << " threads " << c.threads << " " << c.multithreaded;
     }
 }
 
@@ -131,7 +136,8 @@ TYPED_TEST(FrameRender, OutOfRangeParametersAreClampedNotFatal) {
     using T = TypeParam;
     const Rect bounds(0, 0, 300, 200);
     const BufferPtr input = noiseBuffer<T>(bounds, 3);
-    const std::shared_ptr<Filter> umbrella = umbrellaWithProbe(TileMemory::fixed(128));
+    const RenderTuningScope tiles(128);
+    const std::shared_ptr<Filter> umbrella = umbrellaWithProbe(TileMemory{});
     // A zero cell would divide by zero and a negative level count would break the pattern.
     const BufferPtr clamped =
         render<T>(umbrella, input, true, probeParameters(QStringLiteral("0 1179870840"), -3));

@@ -1,6 +1,7 @@
 #include "FrameProbeEffect.h"
 
 #include "render/RenderTileSize.h"
+#include "render/RenderTuning.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,8 @@ TEST(FrameStages, SetupStripAndWholeTileStages) {
 }
 
 TEST(FrameStages, PipelinesRebuildTheirStagesAndCutSquareTiles) {
-    StagedRenderPipeline<uchar, ProbeStage, ProbeStage> twoStages(nullptr, TileMemory::fixed(512));
+    const RenderTuningScope tileEdge(512);
+    StagedRenderPipeline<uchar, ProbeStage, ProbeStage> twoStages(nullptr);
     ParameterMap map;
     twoStages.buildStages(map);
     twoStages.buildStages(map);
@@ -147,11 +149,16 @@ TEST(FrameStages, PipelinesRebuildTheirStagesAndCutSquareTiles) {
 
     // Sized by renderTileSize from the speed preference: never below 512, a multiple of 16,
     // and smaller for a larger reference memory.
+    setTileEdgeOverride(0);
     ProbePipeline<uchar> brushed(nullptr, TileMemory{100, 0.3f});
     EXPECT_EQ(brushed.tileEdge(), preferredRenderTileSize(100, 0.3f));
     EXPECT_EQ(brushed.tileEdge() % 16, 0);
     EXPECT_GE(brushed.tileEdge(), 512);
     ProbePipeline<uchar> heavy(nullptr, TileMemory{400, 0.3f});
     EXPECT_LE(heavy.tileEdge(), brushed.tileEdge());
+    setTileEdgeOverride(100000);
+    EXPECT_EQ(heavy.tileEdge(), 100000);
+    // An effect that must see the whole area keeps its one tile.
+    setTileEdgeOverride(40);
     EXPECT_EQ(ProbePipeline<uchar>(nullptr, TileMemory::fixed(100000)).tileEdge(), 100000);
 }

@@ -1,0 +1,186 @@
+#include "effects/bevel/BevelSettings.h"
+#include "EffectFilterTestSupport.h"
+#include "EffectPassDriver.h"
+#include "effects/bevel/BevelFilter.h"
+#include "effects/bevel/BevelShape.h"
+#include "filter/ScaledValue.h"
+#include "filter/VTColorText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <thread>
+
+using namespace lustrane;
+
+namespace {
+
+using F = BevelFilter;
+
+const Rect kImage(0, 0, 300, 200);
+const Rect kShape(40, 30, 240, 170);
+
+QString pixels(double value) {
+    return ScaledValue(ScaledValue::kFixed, value).toString();
+}
+QString percent(double value) {
+    return ScaledValue(ScaledValue::kAdaptive, value).toString();
+}
+double diagonal(const Rect& r) {
+    return std::hypot(double(r.width()), double(r.height()));
+}
+
+TEST(BevelSettingsTest, ValuesFromPresetsAndHostsComeInsideThePanelsRanges) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::int32_t key;
+        QVariant value;
+        std::function<double(const BevelSettings&)> field;
+        double expected;
+    };
+    const Case cases[] = {
+        {"height above", F::kHeight, 150, [](const BevelSettings& b) { return b.height; }, 1.0},
+        {"height below", F::kHeight, -20, [](const BevelSettings& b) { return b.height; }, 0.0},
+        {"height inside", F::kHeight, 37, [](const BevelSettings& b) { return b.height; }, 0.37f},
+        {"darken above", F::kDarken, 250, [](const BevelSettings& b) { return b.darken; }, 1.0},
+        {"corners above", F::kRoundCorners, 300, [](const BevelSettings& b) { return b.roundCorners; }, 100},
+        {"corners below", F::kRoundCorners, -1, [](const BevelSettings& b) { return b.roundCorners; }, 0},
+        {"smoothness above", F::kSmoothness, 150.0, [](const BevelSettings& b) { return b.smoothness; }, 100},
+        {"smoothness NaN", F::kSmoothness, nan, [](const BevelSettings& b) { return b.smoothness; }, 0},
+        {"bump depth above", F::kBumpDepth, 500, [](const BevelSettings& b) { return b.bumpDepth; }, 100},
+        {"spacing negative", F::kBumpSpacing, pixels(-5),
+         [](const BevelSettings& b) { return b.bumpSpacing; }, 1.0},
+        {"spacing huge", F::kBumpSpacing, pixels(1e9), [](const BevelSettings& b) { return b.bumpSpacing; },
+         50000.0},
+        {"spacing in percent", F::kBumpSpacing, percent(40),
+         [](const BevelSettings& b) { return b.bumpSpacing; }, 40 * 0.01 * 0.1 * diagonal(kImage)},
+        {"interior off", F::kShadeInterior, false, [](const BevelSettings& b) { return b.shadeInterior; }, 0},
+        {"seed as given", F::kSeed, -7, [](const BevelSettings& b) { return b.seed; }, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParameterMap p = test::ownDefaults<F>();
+        p.insert(c.key, c.value);
+        // The spacing is in full-size pixels whatever the scale.
+        for (double scale : {1.0, 4.0}) {
+            const BevelSettings b = BevelSettings::read(p, kShape, kImage, kImage, scale);
+            EXPECT_NEAR(c.field(b), c.expected, 1e-3 * std::max(1.0, std::abs(c.expected)));
+        }
+    }
+}
+
+TEST(BevelSettingsTest, WholeImageRenderBevelsInsideAndMeasuresOnlyForAnAdaptiveWidth) {
+    ParameterMap p = test::ownDefaults<F>();
+    p.insert(F::kPlacement, F::kOutside);
+    p.insert(F::kWidth, percent(50));
+    EXPECT_EQ(BevelSettings::read(p, kShape, kImage, kImage, 1.0).placement, F::kOutside);
+    EXPECT_EQ(BevelSettings::read(p, kImage, kImage, kImage, 1.0).placement, F::kInside);
+    // A preview at a quarter of the size measures up to a quarter of the distance.
+    const BevelSettings full = BevelSettings::read(p, kShape, kImage, kImage, 1.0);
+    const BevelSettings quarter =
+        BevelSettings::read(p, Rect(10, 7, 60, 42), Rect(0, 0, 75, 50), kImage, 4.0);
+    EXPECT_NEAR(full.measureLimit, 0.1 * diagonal(kImage), 1e-3);
+    EXPECT_NEAR(quarter.measureLimit * 4.0, full.measureLimit, 1e-3);
+    p.insert(F::kWidth, pixels(12));
+    EXPECT_EQ(BevelSettings::read(p, kShape, kImage, kImage, 1.0).measureLimit, 0.0f);
+    // A scale of 0 from a broken host reads as full size rather than dividing by it.
+    EXPECT_EQ(BevelSettings::read(p, kShape, kImage, kImage, 0.0).scale, 1.0);
+}
+
+TEST(BevelSettingsTest, UnreadableShadowColourIsLightGrey) {
+    ParameterMap p = test::ownDefaults<F>();
+    p.insert(F::kShadowColor, QStringLiteral("no colour"));
+    EXPECT_EQ(BevelSettings::read(p, kShape, kImage, kImage, 1.0).shadowColor,
+              VTColor::fromRgb(192, 192, 192));
+    p.insert(F::kShadowColor, colorToString(VTColor::fromRgb(10, 20, 30)));
+    EXPECT_EQ(BevelSettings::read(p, kShape, kImage, kImage, 1.0).shadowColor, VTColor::fromRgb(10, 20, 30));
+}
+
+TEST(BevelGeometryTest, WidthComesFromTheShapesMeasureOrThePixels) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        QString width;
+        std::int32_t placement;
+        double scale;
+        int corners;
+        float expectedWidth;
+    };
+    // Measures: 30 inside, 8 outside.
+    const Case cases[] = {
+        {"inside measure", percent(50), F::kInside, 1.0, 0, 15.0f},
+        {"outside measure", percent(50), F::kOutside, 1.0, 0, 4.0f},
+        {"pixels at full size", pixels(12), F::kOutside, 1.0, 0, 12.0f},
+        {"pixels in a half-size preview", pixels(12), F::kInside, 2.0, 50, 6.0f},
+        {"below the least width", pixels(1), F::kInside, 1.0, 0, 1.5f},
+        {"not a number", pixels(nan), F::kInside, 1.0, 100, 1.5f},
+        {"corner radius bound by the shape", pixels(90), F::kInside, 1.0, 100, 90.0f},
+    };
+    BevelShape<uchar> shape;
+    shape.inside = 30.0f;
+    shape.outside = 8.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParameterMap p = test::ownDefaults<F>();
+        p.insert(F::kWidth, c.width);
+        p.insert(F::kPlacement, c.placement);
+        p.insert(F::kRoundCorners, c.corners);
+        p.insert(F::kSmoothness, 60.0);
+        const BevelSettings b = BevelSettings::read(p, kShape, kImage, kImage, c.scale);
+        const BevelGeometry g = bevelGeometry(b, shape);
+        EXPECT_FLOAT_EQ(g.width, c.expectedWidth);
+        // The radius never exceeds 0.4 of the shape's height (140 pixels).
+        EXPECT_FLOAT_EQ(g.cornerRadius, std::min(c.expectedWidth, 56.0f) * c.corners * 0.01f);
+        EXPECT_FLOAT_EQ(g.edgeSmoothing, 1.0f);
+        EXPECT_FLOAT_EQ(g.topSmoothing, 0.35f * c.expectedWidth * 0.5f);
+    }
+}
+
+template <class T> class BevelRenderSlots : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uchar, ushort>;
+TYPED_TEST_SUITE(BevelRenderSlots, SampleTypes);
+
+// Each pass finds its own settings and shape in its own slots, also while
+// another pass of the same stages runs beside it.
+TYPED_TEST(BevelRenderSlots, TwoPassesOfOnePipelineAtOnceGiveThePixelsOfEachAlone) {
+    using T = TypeParam;
+    const Rect bounds(0, 0, 150, 110);
+    const auto image = test::passPicture<T>(bounds);
+    const auto wide = test::passEllipse<T>(Rect(20, 15, 130, 95));
+    const auto small = test::passEllipse<T>(Rect(50, 40, 100, 80));
+    ParameterMap adaptive = test::ownDefaults<F>();
+    adaptive.insert(F::kWidth, percent(60));
+    ParameterMap outside = test::ownDefaults<F>();
+    outside.insert(F::kPlacement, F::kOutside);
+    outside.insert(F::kWidth, pixels(9));
+    outside.insert(F::kSmoothness, 50.0);
+    outside.insert(F::kSurface, F::kLumps);
+    const test::EffectPass<T> first{image.get(), wide.get(), wide->bounds(), &adaptive};
+    const test::EffectPass<T> second{image.get(), small.get(), small->bounds(), &outside};
+
+    BevelFilter filter;
+    RenderPipeline<T>* pipeline = nullptr;
+    if constexpr (sizeof(T) == 1)
+        pipeline = filter.renderPipeline8();
+    else
+        pipeline = filter.renderPipeline16();
+    pipeline->buildStages(adaptive);
+    const auto firstAlone = test::driveEffectPass(*pipeline, first, 48);
+    const auto secondAlone = test::driveEffectPass(*pipeline, second, 48);
+    ASSERT_FALSE(test::sameSamples(*firstAlone, *secondAlone));
+    ASSERT_FALSE(test::sameSamples(*firstAlone, *image));
+    for (int round = 0; round < 3; ++round) {
+        std::shared_ptr<Image<T>> a, b;
+        std::thread one([&] { a = test::driveEffectPass(*pipeline, first, 48); });
+        std::thread two([&] { b = test::driveEffectPass(*pipeline, second, 48); });
+        one.join();
+        two.join();
+        EXPECT_TRUE(test::sameSamples(*a, *firstAlone));
+        EXPECT_TRUE(test::sameSamples(*b, *secondAlone));
+    }
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+#pragma once
+
+// What the sweep over every rendering effect shares between the test folders:
+// which effects it visits, the settings each is checked under and the
+// parameters an effect registered.
+
+#include "effects/EffectFilters.h"
+#include "effects/animalfur/AnimalFurFilter.h"
+#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/backlight/BacklightFilter.h"
+#include "effects/bevel/BevelFilter.h"
+#include "effects/brickwall/BrickWallFilter.h"
+#include "filter/EffectFilterFactory.h"
+#include "filter/ParameterKeys.h"
+#include "filter/ParameterMap.h"
+#include "filter/ParameterRegistry.h"
+#include "filter/ScaledValue.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lustrane::test {
+
+// Every effect the registry marks as rendering, in building order.
+inline std::vector<EffectIdentity> renderingEffects() {
+    registerEffectFilters();
+    std::vector<EffectIdentity> effects;
+    for (const EffectIdentity& identity : registeredEffects())
+        if (identity.renders)
+            effects.push_back(identity);
+    return effects;
+}
+
+// The effect's display name without blanks, as a test's name.
+inline std::string effectTestName(const EffectIdentity& identity) {
+    std::string name;
+    for (const char* c = identity.displayName; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
+}
+
+// A preference the checks of one effect run under.
+struct PinnedPreference {
+    const char* group;
+    const char* key;
+    QVariant value;
+};
+
+using ParameterPins = std::vector<std::pair<std::int32_t, QVariant>>;
+
+// How the sweep checks one effect where its defaults do not show what a check
+// looks for. An effect without a row is checked at its defaults, with the seed
+// in its "Random Seed" parameter, kept to the selection on opaque and
+// transparent pictures and within two levels between the depths. A new effect
+// is swept as soon as the registry marks it as rendering; it needs a row in
+// sweepSettings() only where one of those does not hold, and the row says why.
+struct SweepSetting {
+    std::int32_t code = 0;
+    // Every check runs under each of these, values over the defaults; another seed
+    // must change the pixels under at least one of them.
+    std::vector<ParameterPins> settings{ParameterPins{}};
+    std::vector<PinnedPreference> preferences;
+    // 0: the effect's own "Random Seed" parameter or 'RndS', when it has one.
+    std::int32_t seedKey = 0;
+    // Whether pixels outside the selection stay as they were, under selectionPins.
+    bool keepsToSelection = true;
+    ParameterPins selectionPins;
+    // The channel counts the selection check renders.
+    std::vector<int> selectionChannels{3, 4};
+    // How far the 8-bit render may lie below and above the 16-bit one reduced to 8 bits.
+    int depthBelow = 2;
+    int depthAbove = 2;
+    const char* why = "";
+};
+
+inline const std::vector<SweepSetting>& sweepSettings() {
+    static const std::vector<SweepSetting> table = [] {
+        std::vector<SweepSetting> rows;
+        SweepSetting animalFur;
+        animalFur.code = AnimalFurFilter::kCode;
+        animalFur.settings = {{{animalfur::HairLength, ScaledValue(ScaledValue::kFixed, 17).toString()}}};
+        animalFur.selectionPins = {{animalfur::DrawsOutsideSelection, false},
+                                   {animalfur::PatternType, animalfur::OriginalImage}};
+        animalFur.depthBelow = animalFur.depthAbove = 255;
+        animalFur.why = "an adaptive hair length over a pattern coat does not yet give the same pixels for "
+                        "every tiling, so the length is fixed; fur drawn outside the selection is the "
+                        "default, and a pattern coat still changes unselected pixels when it is off, so "
+                        "the selection is checked over the picture's own colours; dozens of strands "
+                        "round at their own depth over every pixel, which AnimalFurRenderDepths bounds "
+                        "on average instead";
+        rows.push_back(animalFur);
+
+        SweepSetting bevel;
+        bevel.code = BevelFilter::kCode;
+        bevel.settings = {{}, {{BevelFilter::kSurface, BevelFilter::kLumps}, {BevelFilter::kDarken, 40}}};
+        bevel.selectionChannels = {3};
+        bevel.depthBelow = 3;
+        bevel.depthAbove = 1;
+        bevel.why = "the seed shapes only the Lumps surface; on a transparent layer unselected pixels "
+                    "still move by a level; samples are written back truncated";
+        rows.push_back(bevel);
+
+        SweepSetting brickWall;
+        brickWall.code = BrickWallFilter::kCode;
+        brickWall.settings = {{}, {{BrickWallFilter::kSurfaceDetail, 60}, {BrickWallFilter::kHighlight, 40}}};
+        brickWall.depthBelow = 3;
+        brickWall.depthAbove = 1;
+        brickWall.why = "rough surfaces and a highlight put the seeded noise into every shading step; "
+                        "the 8-bit path truncates three times (noisy colour, blend, shaded sample)";
+        rows.push_back(brickWall);
+
+        SweepSetting backlight;
+        backlight.code = BacklightFilter::kCode;
+        backlight.keepsToSelection = false;
+        backlight.why = "the light glows around the shape, outside the selection";
+        rows.push_back(backlight);
+        return rows;
+    }();
+    return table;
+}
+
+inline SweepSetting sweepSetting(std::int32_t code) {
+    for (const SweepSetting& row : sweepSettings())
+        if (row.code == code)
+            return row;
+    SweepSetting plain;
+    plain.code = code;
+    return plain;
+}
+
+// The keys every effect shares that only keep books or name the effect.
+inline bool isBookkeepingKey(std::int32_t key) {
+    return key == keys::FilterMode || key == keys::SettingModified || key == keys::UserSetting;
+}
+
+// The parameters the effect registered, without the bookkeeping ones.
+inline std::vector<std::int32_t> effectKeys(std::int32_t code) {
+    std::vector<std::int32_t> result;
+    for (std::int32_t key : parameterKeysOfEffect(code))
+        if (!isBookkeepingKey(key))
+            result.push_back(key);
+    return result;
+}
+
+// The effect's seed, or 0 for an effect without one.
+inline std::int32_t seedKeyOf(const SweepSetting& setting) {
+    if (setting.seedKey)
+        return setting.seedKey;
+    for (std::int32_t key : effectKeys(setting.code))
+        if (key == keys::RandomSeed || parameterDisplayName(key) == QLatin1String("Random Seed"))
+            return key;
+    return 0;
+}
+
+// Every parameter of the effect at its default, the effect selected, under each of the row's settings.
+inline std::vector<ParameterMap> sweepParameters(const SweepSetting& setting) {
+    ParameterMap defaults;
+    for (std::int32_t key : parameterKeysOfEffect(setting.code))
+        defaults.insert(key, parameterDefault(key));
+    defaults.insert(keys::FilterMode, setting.code);
+    std::vector<ParameterMap> maps;
+    for (const ParameterPins& pins : setting.settings) {
+        ParameterMap map = defaults;
+        for (const auto& pin : pins)
+            map.insert(pin.first, pin.second);
+        maps.push_back(map);
+    }
+    return maps;
+}
+
+// What a trace names the setting by.
+inline std::string settingName(const SweepSetting& setting, std::size_t index) {
+    std::string name = "setting " + std::to_string(index);
+    for (const auto& pin : setting.settings[index])
+        name +=
+            ", " + parameterDisplayName(pin.first).toStdString() + " " + pin.second.toString().toStdString();
+    return name;
+}
+
+// text with its i-th number replaced by replacement(i, number).
+inline QString withNumbers(const QString& text,
+                           const std::function<QString(int, const QString&)>& replacement) {
+    static const QRegularExpression number(QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
+    QString out;
+    int last = 0, index = 0;
+    auto it = number.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(last, m.capturedStart() - last) + replacement(index++, m.captured(0));
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
+}
+
+// The row's preferences for its lifetime, then the earlier values back.
+class PinnedPreferences {
+public:
+    explicit PinnedPreferences(const std::vector<PinnedPreference>& pins) {
+        QSettings settings;
+        for (const PinnedPreference& pin : pins) {
+            const QString path = QStringLiteral("%1/%2").arg(pin.group, pin.key);
+            m_earlier.push_back({path, settings.value(path)});
+            settings.setValue(path, pin.value);
+        }
+    }
+    ~PinnedPreferences() {
+        QSettings settings;
+        for (auto it = m_earlier.rbegin(); it != m_earlier.rend(); ++it) {
+            if (it->second.isValid())
+                settings.setValue(it->first, it->second);
+            else
+                settings.remove(it->first);
+        }
+    }
+    PinnedPreferences(const PinnedPreferences&) = delete;
+    PinnedPreferences& operator=(const PinnedPreferences&) = delete;
+
+private:
+    std::vector<std::pair<QString, QVariant>> m_earlier;
+};
+
+} // namespace lustrane::test
