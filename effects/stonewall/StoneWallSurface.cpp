@@ -57,7 +57,7 @@ StoneWallSurface<T>::StoneWallSurface(const StoneWallSettings& st, const RenderC
     : m_area(area), m_grown(area.inflated(1)), m_gw(m_grown.width()), m_channels(format.totalChannels),
       m_cells(stoneCells(st, cx.inverseScale, tileOf(cx.maskRect))), m_ch(m_cells.cellHeight),
       m_a(0.5 * m_ch + 1), m_j(0.125 * m_ch * st.mortarWidth()), m_speckle(st.speckle()),
-      m_grain(st.grainAmplitude()), m_sh(st.surfaceHeight / 100.0), m_flat(st.flat),
+      m_grain(st.grainAmplitude()), m_sh(st.surfaceHeight / 100.0), m_flat(st.flat), m_seamless(st.seamless),
       m_mortar(opaqueColor<T>(st.mortarColor, format)), m_stone(opaqueColor<T>(st.stoneColor, format)),
       m_edge(
           CellSize{0.5 * m_ch * cx.inverseScale +
@@ -74,14 +74,14 @@ StoneWallSurface<T>::StoneWallSurface(const StoneWallSettings& st, const RenderC
       m_texture(CellSize{2.5 * m_ch * cx.inverseScale, 2.5 * m_ch * cx.inverseScale}, 0.5, st.seed, 0.8,
                 cx.inverseScale, st.seamless, tileOf(cx.maskRect), true),
       m_cache(m_stone, st.variation, 10 * m_cells.cellWidth, 10 * m_ch), m_dx(m_gw), m_dy(m_gw),
-      m_edgeDistance(m_gw), m_f1(m_gw), m_f2(m_gw), m_rotX(m_gw), m_rotY(m_gw), m_ux(m_gw), m_uy(m_gw),
-      m_tex(m_gw), m_noise(std::max(1, area.width())), m_records(m_gw),
+      m_edgeDistance(m_gw), m_px(m_gw), m_py(m_gw), m_f1(m_gw), m_f2(m_gw), m_rotX(m_gw), m_rotY(m_gw),
+      m_ux(m_gw), m_uy(m_gw), m_tex(m_gw), m_noise(std::max(1, area.width())), m_records(m_gw),
       m_heights(static_cast<std::size_t>(m_gw) * m_grown.height()),
       m_colours(static_cast<std::size_t>(area.width()) * area.height() * m_channels) {}
 
 template <class T> void StoneWallSurface<T>::computeRow(int y) {
     locateRow(y);
-    textureRow(y);
+    textureRow();
     writeRow(y);
 }
 
@@ -99,25 +99,30 @@ template <class T> void StoneWallSurface<T>::locateRow(int y) {
         m_f2[i] = f[1].distance;
         const StoneRecord<T>& r = m_cache.record(f[0].featureId);
         m_records[i] = &r;
-        m_rotX[i] = r.cosine * x - r.sine * y;
-        m_rotY[i] = r.sine * x + r.cosine * y;
+        // A seamless wall reads each stone's texture from the stone's own feature, so that every copy
+        // of a stone looks alike; otherwise from the picture's origin.
+        // (The feature's place is found from its offset: its position is that of the tile's first copy.)
+        const double px = m_seamless ? f[0].offsetX * m_cells.cellWidth - m_dx[i] : x;
+        const double py = m_seamless ? f[0].offsetY * m_cells.cellHeight - m_dy[i] : y;
+        m_px[i] = px;
+        m_py[i] = py;
+        m_rotX[i] = r.cosine * px - r.sine * py;
+        m_rotY[i] = r.sine * px + r.cosine * py;
     }
 }
 
-template <class T> void StoneWallSurface<T>::textureRow(int y) {
+template <class T> void StoneWallSurface<T>::textureRow() {
     noiseVectorsAtPoints(m_warp, m_rotX.data(), m_rotY.data(), m_gw, m_ux.data(), m_uy.data());
     for (int i = 0; i < m_gw; ++i) {
         const StoneRecord<T>& r = *m_records[i];
-        const double wx = (m_grown.left + i) + r.offsetX + 10 * m_ux[i];
-        const double wy = y + r.offsetY + 10 * m_uy[i];
+        const double wx = m_px[i] + r.offsetX + 10 * m_ux[i];
+        const double wy = m_py[i] + r.offsetY + 10 * m_uy[i];
         m_tex[i] = m_texture.fbmAt(wx, wy);
     }
 }
 
 template <class T> void StoneWallSurface<T>::writeRow(int y) {
     const double a = m_a, j = m_j, sh = m_sh;
-    const double rounded = m_flat ? 0.0 : 1.0;
-    const double k = j + 0.5;
     float* heights = m_heights.data() + static_cast<std::size_t>(y - m_grown.top) * m_gw;
     const bool inArea = y >= m_area.top && y < m_area.bottom;
     if (inArea)
@@ -130,9 +135,7 @@ template <class T> void StoneWallSurface<T>::writeRow(int y) {
         const double e = m_edgeDistance[i];
         const double m = clampValue(e - j, 0.0, 1.0);
         const double hs = (m_f2[i] - m_f1[i]) * sh * a + (m_tex[i] + 0.5) * a * 0.15;
-        // A flat joint lies at 0; a rounded one runs down as a parabola to 0 on the cell border.
-        const double eh = m < 1 ? rounded * hs / (k * k) * e * e : 0.0;
-        heights[i] = static_cast<float>(eh + (hs - eh) * m);
+        heights[i] = static_cast<float>(stoneWallHeight(e, j, hs, m_flat));
         const int x = m_grown.left + i;
         if (!inArea || x < m_area.left || x >= m_area.right)
             continue;

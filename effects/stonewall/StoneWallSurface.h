@@ -13,6 +13,16 @@
 
 namespace lustrane {
 
+// The wall's height at e render pixels from the cell border, with a joint of half-width j and the
+// stone's own surface at hs: the stone's within it, 0 in a flat joint, and in a rounded one a
+// parabola from hs down to 0 on the border. A stone's edge rises over one pixel.
+inline double stoneWallHeight(double e, double j, double hs, bool flat) {
+    const double m = e - j < 0 ? 0.0 : (e - j < 1 ? e - j : 1.0);
+    const double k = j + 0.5;
+    const double eh = m < 1 ? (flat ? 0.0 : 1.0) * hs / (k * k) * e * e : 0.0;
+    return eh + (hs - eh) * m;
+}
+
 // The wall's heights over a task's area grown by one pixel (the lighting's slopes read the
 // neighbours) and its unlit colours over the area itself, a row at a time. The fields, the
 // stone cache and the scratch are the task's own.
@@ -43,7 +53,7 @@ private:
     // Where each pixel's perturbed point lies among the stones.
     void locateRow(int y);
     // The stones' texture, read along each stone's own direction.
-    void textureRow(int y);
+    void textureRow();
     void writeRow(int y);
 
     const Rect m_area;
@@ -56,6 +66,7 @@ private:
     double m_j = 0.0;  // the mortar's half-width
     double m_speckle = 0.0, m_grain = 0.0, m_sh = 0.0;
     bool m_flat = false;
+    bool m_seamless = false;
     Pixel<T> m_mortar;
     Pixel<T> m_stone;
     FBMField<double> m_edge;
@@ -65,7 +76,8 @@ private:
     StoneCache<T> m_cache;
 
     // Per pixel of a row of the grown area.
-    std::vector<double> m_dx, m_dy, m_edgeDistance, m_f1, m_f2, m_rotX, m_rotY, m_ux, m_uy, m_tex, m_noise;
+    std::vector<double> m_dx, m_dy, m_edgeDistance, m_px, m_py, m_f1, m_f2, m_rotX, m_rotY, m_ux, m_uy, m_tex,
+        m_noise;
     std::vector<const StoneRecord<T>*> m_records;
     std::vector<float> m_heights;
     std::vector<T> m_colours;
