@@ -50,6 +50,7 @@ const std::vector<EffectCase>& effectCases() {
         {"Backlight", "Backlight", {}, 6},
         {"Animal Fur", "Animal Fur", {}, 15},
         {"Animal Fur Zebra", "Animal Fur", {{fourCC("FUpa"), fourCC("FUpz")}}, 15},
+        {"Stone Wall", "Stone Wall", {}, 10},
     };
     return cases;
 }

@@ -7,6 +7,19 @@
 
 namespace lustrane {
 
+// n samples from one pixel to another. Unrolled for the usual counts: a copy loop of a run-time
+// length becomes a library call per pixel.
+template <class T> inline void copySamples(const T* from, T* to, int n) {
+    if (n == 3) {
+        to[0] = from[0], to[1] = from[1], to[2] = from[2];
+    } else if (n == 4) {
+        to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = from[3];
+    } else {
+        for (int k = 0; k < n; ++k)
+            to[k] = from[k];
+    }
+}
+
 // What a stone looks like: its varied colour, where its texture is read and which way the
 // texture runs. A function of the stone's id alone, so a stone looks the same in every part.
 template <class T> struct StoneRecord {

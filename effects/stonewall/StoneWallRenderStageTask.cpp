@@ -2,6 +2,7 @@
 
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/TextureFinish.h"
+#include "effects/stonewall/StoneRecord.h"
 #include "effects/stonewall/StoneWallRenderPipeline.h"
 #include "effects/stonewall/StoneWallSurface.h"
 #include "image/SampleTraits.h"
@@ -45,7 +46,7 @@ public:
                 toUChar(m_colour, m_lit);
             else
                 toUShort(m_colour, m_lit);
-            std::copy(m_lit.samples, m_lit.samples + channels, out + static_cast<std::size_t>(i) * stride);
+            copySamples(m_lit.samples, out + static_cast<std::size_t>(i) * stride, channels);
         }
     }
 

@@ -140,19 +140,19 @@ template <class T> void StoneWallSurface<T>::writeRow(int y) {
         if (!inArea || x < m_area.left || x >= m_area.right)
             continue;
         const double n = m_noise[x - m_area.left];
-        mortar = m_mortar;
+        copySamples(m_mortar.samples, mortar.samples, m_channels);
         shiftColours(mortar, m_speckle * n);
         const Pixel<T>* result = &mortar;
         if (m > 0) {
             // The grain changes this pixel's copy only; the cached record keeps its colour.
-            stone = m_records[i]->pixel;
+            copySamples(m_records[i]->pixel.samples, stone.samples, m_channels);
             if (m_grain > 0)
                 shiftColours(stone, n * m_grain);
             mixPixels(m, mortar, stone, mixed);
             result = &mixed;
         }
-        std::copy(result->samples, result->samples + m_channels,
-                  colours + static_cast<std::size_t>(x - m_area.left) * m_channels);
+        copySamples(result->samples, colours + static_cast<std::size_t>(x - m_area.left) * m_channels,
+                    m_channels);
     }
 }
 
