@@ -73,7 +73,8 @@ TEST(WaterDropsFilterTest, DropSizeIsAtLeastAPixel) {
         float pixels;
     };
     const Case cases[] = {
-        {"30 1179869540", Rect(0, 0, 600, 800), 60.0f}, // 30 % of a fifth of the diagonal 1000
+        {"30 1179869540", Rect(0, 0, 600, 800), 60.0f},        // 30 % of a fifth of the diagonal 1000
+        {"30 1179869540", Rect(0, 0, 1000, 1000), 84.852814f}, // the default on 1000 × 1000
         {"40 1179870840", Rect(0, 0, 600, 800), 40.0f},
         // A size of 0 would divide the layout by 0.
         {"0 1179870840", Rect(0, 0, 600, 800), 2.0f},
