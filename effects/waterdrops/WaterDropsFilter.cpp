@@ -7,7 +7,7 @@
 namespace lustrane {
 
 const EffectIdentity WaterDropsFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Water Drops"), 30,
-                                                    false};
+                                                    true};
 
 namespace {
 
