@@ -51,6 +51,7 @@ const std::vector<EffectCase>& effectCases() {
         {"Animal Fur", "Animal Fur", {}, 15},
         {"Animal Fur Zebra", "Animal Fur", {{fourCC("FUpa"), fourCC("FUpz")}}, 15},
         {"Stone Wall", "Stone Wall", {}, 10},
+        {"Water Drops", "Water Drops", {}, 10},
     };
     return cases;
 }
