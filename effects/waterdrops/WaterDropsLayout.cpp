@@ -106,6 +106,23 @@ void WaterDropsLayout<T>::placeDrops(const SingleChannelImage<T>& available, con
         transform.compute(abort, &progress);
     }
     RandomGenerator rng(m_settings.seed);
+    // Placed drops by grid cell: no drop can touch a candidate from beyond the neighbouring cells,
+    // as no radius exceeds the first, so the test need not walk every drop.
+    const int cell = static_cast<int>(std::ceil(2 * t + 3));
+    const int columns = r.width() / cell + 1, rows = r.height() / cell + 1;
+    std::vector<std::vector<int>> grid(static_cast<std::size_t>(columns) * rows);
+    const auto touchesAny = [&](int x, int y) {
+        const int cx = (x - r.left) / cell, cy = (y - r.top) / cell;
+        for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1); ++gy)
+            for (int gx = std::max(0, cx - 1); gx <= std::min(columns - 1, cx + 1); ++gx)
+                for (int k : grid[static_cast<std::size_t>(gy) * columns + gx]) {
+                    const WaterDrop& q = m_drops[k];
+                    const float dx = float(q.x - x), dy = float(q.y - y);
+                    if (q.radius / 65536.0f + t + 1 > std::sqrt(dx * dx + dy * dy))
+                        return true;
+                }
+        return false;
+    };
     float sum = 0;
     do {
         abort.checkAbort();
@@ -115,16 +132,10 @@ void WaterDropsLayout<T>::placeDrops(const SingleChannelImage<T>& available, con
             const int y = rng.between(r.top, r.bottom);
             if (1 + t > depth.valueAt(IntPoint{x, y}))
                 continue;
-            bool touches = false;
-            for (const WaterDrop& q : m_drops) {
-                const float dx = float(q.x - x), dy = float(q.y - y);
-                if (q.radius / 65536.0f + t + 1 > std::sqrt(dx * dx + dy * dy)) {
-                    touches = true;
-                    break;
-                }
-            }
-            if (touches)
+            if (touchesAny(x, y))
                 continue;
+            grid[static_cast<std::size_t>((y - r.top) / cell) * columns + (x - r.left) / cell].push_back(
+                static_cast<int>(m_drops.size()));
             m_drops.push_back(WaterDrop{x, y, static_cast<std::int32_t>(std::floor(65536 * t + 0.5))});
             sum += t * t * 3.1415927f;
             placed = true;
