@@ -165,20 +165,23 @@ template <class T> void WaterDropsLayout<T>::drawDrops(const AbortTester& abort)
 
 template <class T>
 void WaterDropsLayout<T>::coverage(SingleChannelImage<T>& out, const SingleChannelImage<T>* renderMask,
-                                   const AbortTester& abort) const {
+                                   const AbortTester& abort, const Rect& part) const {
     const double S = m_settings.dropSize;
     const double cell = 0.5 * S;
     const double amp = 0.1 * S * m_settings.clumping * 0.01;
-    const std::unique_ptr<NoiseField<double>> field = layoutNoise(m_settings.seed + 1, cell, amp);
+    // The seed after the layout's, wrapping at the top of the range.
+    const auto seed = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_settings.seed) + 1u);
+    const std::unique_ptr<NoiseField<double>> field = layoutNoise(seed, cell, amp);
     const NoiseField<double>& wobble = *field;
     const SingleChannelImage<T>& w = *m_field;
     const Rect& R = out.bounds();
     const Rect& W = w.bounds();
     const double kx = R.width() > 1 ? double(W.width() - 1) / (R.width() - 1) : 0.5;
     const double ky = R.height() > 1 ? double(W.height() - 1) / (R.height() - 1) : 0.5;
-    for (int y = R.top; y < R.bottom; ++y) {
+    const Rect todo = part.isEmpty() ? R : Rect::intersected(part, R);
+    for (int y = todo.top; y < todo.bottom; ++y) {
         abort.checkAbort();
-        for (int x = R.left; x < R.right; ++x) {
+        for (int x = todo.left; x < todo.right; ++x) {
             const double u = (x - R.left) * kx + W.left, v = (y - R.top) * ky + W.top;
             const double dx = wobble.clampValue(wobble.noiseAtPointWithPeriod(u / cell, v / cell, 1, 1));
             const double dy = wobble.clampValue(

@@ -46,8 +46,9 @@ public:
 
     // The coverage over rect at the render scale: W mapped onto rect (its first and last pixels onto
     // W's), each outline wobbled by noise, then times the render-scale selection (null: all).
+    // Only the pixels of part (all of out when empty), so that parts may run at once.
     void coverage(SingleChannelImage<T>& out, const SingleChannelImage<T>* renderMask,
-                  const AbortTester& abort) const;
+                  const AbortTester& abort, const Rect& part = Rect()) const;
 
 private:
     void drawClumps();

@@ -5,6 +5,7 @@
 #include "effects/waterdrops/WaterDropsDistanceTransforms.h"
 #include "effects/waterdrops/WaterDropsRenderPipeline.h"
 #include "effects/waterdrops/WaterDropsShading.h"
+#include "image/ParallelParts.h"
 #include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
 
@@ -30,6 +31,7 @@ void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transpare
     NoProgress progress;
     {
         WaterDropsShapeDistanceTransform<T> shape(heights, depths, transparency ? 1.0f : 0.0f);
+        shape.setConcurrentHooks(true); // each hook writes its own pixel
         shape.initialize(coverage, I, r, sizeof(T) == 1 ? 127.5f : 16384.0f);
         shape.compute(abort, &progress);
     }
@@ -72,13 +74,15 @@ template <class T> void WaterDropsRenderStageTask<T>::run() {
         SingleChannelImage<T> coverage(area);
         const std::shared_ptr<SingleChannelImage<T>> mask =
             makeSelectionMask<T>(cx.scaledMask, cx.input->bounds());
-        layout().coverage(coverage, mask.get(), abort);
+        // One task per tile: its per-pixel passes are split over the pool instead.
+        ParallelParts::forEachPart(
+            area, [&](const Rect& part) { layout().coverage(coverage, mask.get(), abort, part); });
         this->reportProgress(0.5);
         waterSurface(coverage, I, cx.transparencyIsMask, abort, heights, depths);
     }
     this->reportProgress(0.8);
     const WaterDropsShading<T> shading(s, *cx.input, heights, depths, I, cx.transparencyIsMask);
-    shading.shade(out, out.bounds(), abort);
+    ParallelParts::forEachPart(out.bounds(), [&](const Rect& part) { shading.shade(out, part, abort); });
     this->reportProgress(1.0);
 }
 
