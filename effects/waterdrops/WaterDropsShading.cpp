@@ -13,8 +13,9 @@ namespace lustrane {
 
 namespace {
 
+// NaN (from a wild lighting text) reads as 0, so that no sample conversion sees it.
 float clamp01(float v) {
-    return std::min(std::max(v, 0.0f), 1.0f);
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
 
 // The light no higher than 60 degrees, for the input's colour layout.
