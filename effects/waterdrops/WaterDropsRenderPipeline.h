@@ -3,6 +3,7 @@
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
 #include "effects/waterdrops/WaterDropsRenderStageTask.h"
+#include "image/RecursiveGaussianBlur.h"
 
 #include <memory>
 
@@ -32,18 +33,33 @@ public:
     }
     const WaterDropsSettings& settings() const { return *m_settings; }
     const WaterDropsLayout<T>& layout() const { return *m_layout; }
+    WaterDropsBlurFunction blur() const;
 
 private:
     std::unique_ptr<const WaterDropsSettings> m_settings;
     std::unique_ptr<const WaterDropsLayout<T>> m_layout;
 };
 
+template <class T> class WaterDropsRenderPipeline;
+
+template <class T> WaterDropsBlurFunction WaterDropsRenderStage<T>::blur() const {
+    // Only a Water Drops pipeline makes these stages.
+    return static_cast<const WaterDropsRenderPipeline<T>*>(this->pipeline)->blur();
+}
+
 template <class T> class WaterDropsRenderPipeline : public StagedRenderPipeline<T, WaterDropsRenderStage> {
 public:
     explicit WaterDropsRenderPipeline(Filter* filter)
         : StagedRenderPipeline<T, WaterDropsRenderStage>(filter, TileMemory{300, 0.3f, 0}) {}
-    WaterDropsRenderPipeline(Filter* filter, const TileMemory& memory)
-        : StagedRenderPipeline<T, WaterDropsRenderStage>(filter, memory) {}
+    WaterDropsRenderPipeline(Filter* filter, const TileMemory& memory,
+                             WaterDropsBlurFunction blur = &recursiveGaussianBlurFloat)
+        : StagedRenderPipeline<T, WaterDropsRenderStage>(filter, memory), m_blur(blur) {}
+
+    // The blur that smooths the water's surface.
+    WaterDropsBlurFunction blur() const { return m_blur; }
+
+private:
+    WaterDropsBlurFunction m_blur = &recursiveGaussianBlurFloat;
 };
 
 } // namespace lustrane

@@ -23,8 +23,9 @@ struct NoProgress : ProgressUpdateSink {
 // The water's height in render pixels over the coverage: a quarter circle up from each rim,
 // smoothed inside the drops, where the blurred profile takes over from the crisp one.
 template <class T>
-void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transparency, const AbortTester& abort,
-                  SingleChannelImage<float>& heights, SingleChannelImage<float>& depths) {
+void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transparency,
+                  WaterDropsBlurFunction blur, const AbortTester& abort, SingleChannelImage<float>& heights,
+                  SingleChannelImage<float>& depths) {
     const Rect& r = heights.bounds();
     heights.fillRect(0.0f, r);
     depths.fillRect(0.0f, r);
@@ -38,7 +39,8 @@ void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transpare
     SingleChannelImage<float> blurred(r);
     for (int y = r.top; y < r.bottom; ++y)
         std::copy(&heights.at(r.left, y), &heights.at(r.left, y) + r.width(), &blurred.at(r.left, y));
-    throwOnRenderResult(recursiveGaussianBlurFloat(blurred, 0.1f * I, abort, false, &progress, 0.0, 1.0));
+    // An aborted blur ends the render as aborted, a failed one as failed.
+    throwOnRenderResult(blur(blurred, 0.1f * I, abort, false, &progress, 0.0, 1.0, 0));
     BiasCurve<float> rims;
     rims.set(0.15f, 0.5f);
     for (int y = r.top; y < r.bottom; ++y)
@@ -78,7 +80,8 @@ template <class T> void WaterDropsRenderStageTask<T>::run() {
         ParallelParts::forEachPart(
             area, [&](const Rect& part) { layout().coverage(coverage, mask.get(), abort, part); });
         this->reportProgress(0.5);
-        waterSurface(coverage, I, cx.transparencyIsMask, abort, heights, depths);
+        const auto* stage = static_cast<const WaterDropsRenderStage<T>*>(this->stage);
+        waterSurface(coverage, I, cx.transparencyIsMask, stage->blur(), abort, heights, depths);
     }
     this->reportProgress(0.8);
     const WaterDropsShading<T> shading(s, *cx.input, heights, depths, I, cx.transparencyIsMask);

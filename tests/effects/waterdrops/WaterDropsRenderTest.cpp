@@ -1,5 +1,6 @@
 #include "EffectRenderTestSupport.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
+#include "effects/waterdrops/WaterDropsRenderPipeline.h"
 #include "effects/waterdrops/WaterDropsShading.h"
 #include "image/VTImageBuffer.h"
 #include "tests/support/BufferTestSupport.h"
@@ -19,14 +20,43 @@ using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
 const Rect kBounds(0, 0, 160, 120);
 
-BufferPtr render(const BufferPtr& input, const ParameterMap& parameters, bool transparency) {
-    registerEffectFilters();
+// Water Drops with a chosen blur, in the umbrella's place.
+WaterDropsBlurFunction g_blur = &recursiveGaussianBlurFloat;
+class BlurredWaterDrops : public WaterDropsFilter {
+public:
+    BlurredWaterDrops()
+        : m_blurred8(this, TileMemory::fixed(64), g_blur), m_blurred16(this, TileMemory::fixed(64), g_blur) {}
+    RenderPipeline<uchar>* renderPipeline8() override { return &m_blurred8; }
+    RenderPipeline<ushort>* renderPipeline16() override { return &m_blurred16; }
+
+private:
+    WaterDropsRenderPipeline<uchar> m_blurred8;
+    WaterDropsRenderPipeline<ushort> m_blurred16;
+};
+struct RestoreWaterDrops : test::RestoreEffect<WaterDropsFilter> {
+    ~RestoreWaterDrops() { g_blur = &recursiveGaussianBlurFloat; }
+};
+VTResult failingBlur(SingleChannelImage<float>&, double, const AbortTester&, bool, ProgressUpdateSink*,
+                     double, double, int) {
+    return kResultFailed;
+}
+VTResult abortedBlur(SingleChannelImage<float>&, double, const AbortTester&, bool, ProgressUpdateSink*,
+                     double, double, int) {
+    return kResultAborted;
+}
+
+BufferPtr render(const BufferPtr& input, const ParameterMap& parameters, bool transparency,
+                 VTResult expected = kResultDone, std::shared_ptr<Filter> filter = nullptr) {
+    if (!filter) {
+        registerEffectFilters();
+        filter = createFilter(0);
+    }
     auto output = std::make_shared<VTImageBuffer>(kBounds, 1, input->channels);
     output->copyRectFrom(kBounds, *input);
-    const RenderRequest request(nullptr, nullptr, createFilter(0), 1.0, true, parameters, transparency, false,
+    const RenderRequest request(nullptr, nullptr, filter, 1.0, true, parameters, transparency, false,
                                 PixelFormat::rgb(input->channels == 4), kBounds, kBounds, kBounds, 0, 0,
                                 input, output, nullptr, nullptr);
-    EXPECT_EQ(finalRender(request), kResultDone);
+    EXPECT_EQ(finalRender(request), expected);
     return output;
 }
 
@@ -49,6 +79,20 @@ TEST(WaterDropsRenderTest, NoCoverageLeavesThePictureAndTransparencyKeepsItsAlph
             changed += out[0] != in[0];
         }
     EXPECT_GT(changed, kBounds.width() * kBounds.height() / 5);
+}
+
+TEST(WaterDropsRenderTest, AFailedBlurFailsTheRenderAndAnAbortedOneAbortsIt) {
+    RestoreWaterDrops restore;
+    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
+    ParameterMap parameters = test::effectDefaults<F>();
+    parameters.insert(F::kDropSize, QStringLiteral("30 1179870840"));
+    for (const auto& c : {std::pair<WaterDropsBlurFunction, VTResult>{&failingBlur, kResultFailed},
+                          {&abortedBlur, kResultAborted}}) {
+        g_blur = c.first;
+        render(input, parameters, false, c.second, test::umbrellaWith<F>([]() -> std::shared_ptr<Filter> {
+                   return std::make_shared<BlurredWaterDrops>();
+               }));
+    }
 }
 
 TEST(WaterDropsShadingTest, LightNoHigherThanSixtyDegreesAndDryWhereTheSurfaceEnds) {
