@@ -59,6 +59,8 @@ const std::vector<EffectCase>& effectCases() {
         {"Corona Selection", "Corona", {{fourCC("COfs"), 1}}, 10},
         {"Drip", "Drip", {}, 10},
         {"Electrify", "Electrify", {}, 10},
+        {"Stone Wall", "Stone Wall", {}, 10},
+        {"Water Drops", "Water Drops", {}, 10},
     };
     return cases;
 }

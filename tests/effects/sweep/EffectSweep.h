@@ -10,6 +10,7 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/stonewall/StoneWallFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
@@ -118,6 +119,18 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         brickWall.why = "rough surfaces and a highlight put the seeded noise into every shading step; "
                         "the 8-bit path truncates three times (noisy colour, blend, shaded sample)";
         rows.push_back(brickWall);
+
+        SweepSetting stoneWall;
+        stoneWall.code = StoneWallFilter::kCode;
+        stoneWall.settings = {{},
+                              {{StoneWallFilter::kFlatMortar, false},
+                               {StoneWallFilter::kLighting,
+                                QStringLiteral("30.000000 40.000000 60.000000 40.000000 RGB: 255 255 255 ")}}};
+        stoneWall.depthBelow = 5;
+        stoneWall.depthAbove = 1;
+        stoneWall.why = "rounded joints and a highlight put every field into the shading; the 8-bit path "
+                        "truncates five times (stone colour, speckle or grain, blend, shaded sample)";
+        rows.push_back(stoneWall);
 
         SweepSetting backlight;
         backlight.code = BacklightFilter::kCode;
