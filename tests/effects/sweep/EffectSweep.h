@@ -10,6 +10,8 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/texturenoise/TextureNoiseFilter.h"
+#include "effects/wood/WoodFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
@@ -124,6 +126,23 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         backlight.keepsToSelection = false;
         backlight.why = "the light glows around the shape, outside the selection";
         rows.push_back(backlight);
+
+        SweepSetting textureNoise;
+        textureNoise.code = TextureNoiseFilter::kCode;
+        textureNoise.settings = {{},
+                                 {{TextureNoiseFilter::kTexture, TextureNoiseFilter::kCrinkles},
+                                  {TextureNoiseFilter::kRotation, 30},
+                                  {TextureNoiseFilter::kOpacityNoise, 30}}};
+        textureNoise.why = "a cell texture keeps a cache per worker, and a turned one is sampled point by point";
+        rows.push_back(textureNoise);
+
+        SweepSetting wood;
+        wood.code = WoodFilter::kCode;
+        wood.settings = {{}, {{WoodFilter::kPanels, true}, {WoodFilter::kKnotCount, 3}}};
+        wood.depthBelow = 3;
+        wood.why = "boards and knots take their own paths; the 8-bit path truncates the shaded sample and "
+                   "again in the selection's blend";
+        rows.push_back(wood);
         return rows;
     }();
     return table;
