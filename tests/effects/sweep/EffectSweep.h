@@ -10,6 +10,7 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/star/StarFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/wood/WoodFilter.h"
 #include "filter/EffectFilterFactory.h"
@@ -126,6 +127,16 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         backlight.keepsToSelection = false;
         backlight.why = "the light glows around the shape, outside the selection";
         rows.push_back(backlight);
+
+        SweepSetting star;
+        star.code = StarFilter::kCode;
+        star.settings = {{},
+                         {{StarFilter::kType, StarFilter::kIrregular},
+                          {StarFilter::kIrregularity, 60},
+                          {StarFilter::kSingleColor, true},
+                          {StarFilter::kOpacity, 70}}};
+        star.why = "the seed shapes only an irregular star's spikes";
+        rows.push_back(star);
 
         SweepSetting textureNoise;
         textureNoise.code = TextureNoiseFilter::kCode;
