@@ -50,6 +50,9 @@ const std::vector<EffectCase>& effectCases() {
         {"Backlight", "Backlight", {}, 6},
         {"Animal Fur", "Animal Fur", {}, 15},
         {"Animal Fur Zebra", "Animal Fur", {{fourCC("FUpa"), fourCC("FUpz")}}, 15},
+        {"Star", "Star", {}, 10},
+        {"Texture Noise", "Texture Noise", {}, 10},
+        {"Wood", "Wood", {}, 10},
     };
     return cases;
 }
