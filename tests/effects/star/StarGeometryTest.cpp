@@ -107,7 +107,8 @@ TEST(StarOutlineTest, BulgeSwellsSidesOutwardOrInward) {
             }
         }
     }
-    const QuadraticCurve& flat = buildStarOutline(5, 20, 50, 0, 0, 0, 0, 1, 0).corners[0].bulgedCurve;
+    const StarOutline straightSides = buildStarOutline(5, 20, 50, 0, 0, 0, 0, 1, 0);
+    const QuadraticCurve& flat = straightSides.corners[0].bulgedCurve;
     EXPECT_EQ(flat.p1(), (flat.p0() + flat.p2()) * 0.5);
 }
 
