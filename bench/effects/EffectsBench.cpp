@@ -61,6 +61,9 @@ const std::vector<EffectCase>& effectCases() {
         {"Electrify", "Electrify", {}, 10},
         {"Stone Wall", "Stone Wall", {}, 10},
         {"Water Drops", "Water Drops", {}, 10},
+        {"Star", "Star", {}, 10},
+        {"Texture Noise", "Texture Noise", {}, 10},
+        {"Wood", "Wood", {}, 10},
     };
     return cases;
 }

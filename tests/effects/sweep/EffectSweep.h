@@ -11,6 +11,9 @@
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
+#include "effects/star/StarFilter.h"
+#include "effects/texturenoise/TextureNoiseFilter.h"
+#include "effects/wood/WoodFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
@@ -137,6 +140,33 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         backlight.keepsToSelection = false;
         backlight.why = "the light glows around the shape, outside the selection";
         rows.push_back(backlight);
+
+        SweepSetting star;
+        star.code = StarFilter::kCode;
+        star.settings = {{},
+                         {{StarFilter::kType, StarFilter::kIrregular},
+                          {StarFilter::kIrregularity, 60},
+                          {StarFilter::kSingleColor, true},
+                          {StarFilter::kOpacity, 70}}};
+        star.why = "the seed shapes only an irregular star's spikes";
+        rows.push_back(star);
+
+        SweepSetting textureNoise;
+        textureNoise.code = TextureNoiseFilter::kCode;
+        textureNoise.settings = {{},
+                                 {{TextureNoiseFilter::kTexture, TextureNoiseFilter::kCrinkles},
+                                  {TextureNoiseFilter::kRotation, 30},
+                                  {TextureNoiseFilter::kOpacityNoise, 30}}};
+        textureNoise.why = "a cell texture keeps a cache per worker, and a turned one is sampled point by point";
+        rows.push_back(textureNoise);
+
+        SweepSetting wood;
+        wood.code = WoodFilter::kCode;
+        wood.settings = {{}, {{WoodFilter::kPanels, true}, {WoodFilter::kKnotCount, 3}}};
+        wood.depthBelow = 3;
+        wood.why = "boards and knots take their own paths; the 8-bit path truncates the shaded sample and "
+                   "again in the selection's blend";
+        rows.push_back(wood);
         return rows;
     }();
     return table;
