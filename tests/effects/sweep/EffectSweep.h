@@ -88,12 +88,10 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         std::vector<SweepSetting> rows;
         SweepSetting animalFur;
         animalFur.code = AnimalFurFilter::kCode;
-        animalFur.settings = {{{animalfur::HairLength, ScaledValue(ScaledValue::kFixed, 17).toString()}}};
         animalFur.selectionPins = {{animalfur::DrawsOutsideSelection, false},
                                    {animalfur::PatternType, animalfur::OriginalImage}};
         animalFur.depthBelow = animalFur.depthAbove = 255;
-        animalFur.why = "an adaptive hair length over a pattern coat does not yet give the same pixels for "
-                        "every tiling, so the length is fixed; fur drawn outside the selection is the "
+        animalFur.why = "fur drawn outside the selection is the "
                         "default, and a pattern coat still changes unselected pixels when it is off, so "
                         "the selection is checked over the picture's own colours; dozens of strands "
                         "round at their own depth over every pixel, which AnimalFurRenderDepths bounds "
