@@ -91,11 +91,11 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         animalFur.selectionPins = {{animalfur::DrawsOutsideSelection, false},
                                    {animalfur::PatternType, animalfur::OriginalImage}};
         animalFur.depthBelow = animalFur.depthAbove = 255;
-        animalFur.why = "fur drawn outside the selection is the "
-                        "default, and a pattern coat still changes unselected pixels when it is off, so "
-                        "the selection is checked over the picture's own colours; dozens of strands "
-                        "round at their own depth over every pixel, which AnimalFurRenderDepths bounds "
-                        "on average instead";
+        animalFur.why = "fur drawn outside the selection is the default, and the box keeps only the fur "
+                        "to the selection: a pattern coat's edge is softened like the rest of the coat and "
+                        "laid a few pixels past a hard selection edge, so the selection is checked over "
+                        "the picture's own colours; dozens of strands round at their own depth over every "
+                        "pixel, which AnimalFurRenderDepths bounds on average instead";
         rows.push_back(animalFur);
 
         SweepSetting bevel;
