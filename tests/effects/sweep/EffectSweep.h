@@ -101,11 +101,9 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         SweepSetting bevel;
         bevel.code = BevelFilter::kCode;
         bevel.settings = {{}, {{BevelFilter::kSurface, BevelFilter::kLumps}, {BevelFilter::kDarken, 40}}};
-        bevel.selectionChannels = {3};
         bevel.depthBelow = 3;
         bevel.depthAbove = 1;
-        bevel.why = "the seed shapes only the Lumps surface; on a transparent layer unselected pixels "
-                    "still move by a level; samples are written back truncated";
+        bevel.why = "the seed shapes only the Lumps surface; samples are written back truncated";
         rows.push_back(bevel);
 
         SweepSetting brickWall;
