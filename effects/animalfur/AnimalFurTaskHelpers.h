@@ -30,8 +30,8 @@ std::optional<int> strandReachPixels(double hairLength, double strandWidth);
 // How far a coat must extend beyond the pixels read from it: its recursive blur carries the
 // difference between an image edge and more coat well under one sample within this distance.
 constexpr int kCoatBlurReach = 128;
-// The least a coat extends beyond the roots that read it, however short the hair: within this
-// distance the blur already carries an image edge well under one sample.
+// However short the hair, a coat reaches at least this far beyond the roots that read it, so
+// that its blurred edge, which a whole render does not have, leaves their samples alone.
 constexpr int kCoatBlurMargin = 24;
 // How far beyond an area its coat is drawn, and so the input read for it: the working margin, or
 // the strands' reach plus the blur's least margin when that is farther. None as for the reach.
