@@ -92,26 +92,22 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         std::vector<SweepSetting> rows;
         SweepSetting animalFur;
         animalFur.code = AnimalFurFilter::kCode;
-        animalFur.settings = {{{animalfur::HairLength, ScaledValue(ScaledValue::kFixed, 17).toString()}}};
         animalFur.selectionPins = {{animalfur::DrawsOutsideSelection, false},
                                    {animalfur::PatternType, animalfur::OriginalImage}};
         animalFur.depthBelow = animalFur.depthAbove = 255;
-        animalFur.why = "an adaptive hair length over a pattern coat does not yet give the same pixels for "
-                        "every tiling, so the length is fixed; fur drawn outside the selection is the "
-                        "default, and a pattern coat still changes unselected pixels when it is off, so "
-                        "the selection is checked over the picture's own colours; dozens of strands "
-                        "round at their own depth over every pixel, which AnimalFurRenderDepths bounds "
-                        "on average instead";
+        animalFur.why = "fur drawn outside the selection is the default, and the box keeps only the fur "
+                        "to the selection: a pattern coat's edge is softened like the rest of the coat and "
+                        "laid a few pixels past a hard selection edge, so the selection is checked over "
+                        "the picture's own colours; dozens of strands round at their own depth over every "
+                        "pixel, which AnimalFurRenderDepths bounds on average instead";
         rows.push_back(animalFur);
 
         SweepSetting bevel;
         bevel.code = BevelFilter::kCode;
         bevel.settings = {{}, {{BevelFilter::kSurface, BevelFilter::kLumps}, {BevelFilter::kDarken, 40}}};
-        bevel.selectionChannels = {3};
         bevel.depthBelow = 3;
         bevel.depthAbove = 1;
-        bevel.why = "the seed shapes only the Lumps surface; on a transparent layer unselected pixels "
-                    "still move by a level; samples are written back truncated";
+        bevel.why = "the seed shapes only the Lumps surface; samples are written back truncated";
         rows.push_back(bevel);
 
         SweepSetting brickWall;
