@@ -63,8 +63,9 @@ void runSelector(std::int16_t selector, std::int16_t* result) {
     }
 }
 
-
-__attribute__((destructor)) void unloadPlugin() { state().globals.reset(); }
+__attribute__((destructor)) void unloadPlugin() {
+    state().globals.reset();
+}
 
 } // namespace
 

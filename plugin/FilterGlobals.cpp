@@ -22,8 +22,12 @@ template <class Record> Record recordFrom(const msgBase* r) {
     return m;
 }
 
-WireRect toWire(const PixelRect& r) { return WireRect{r.left, r.right, r.top, r.bottom}; }
-PixelRect fromWire(const WireRect& r) { return PixelRect{r.left, r.top, r.right, r.bottom}; }
+WireRect toWire(const PixelRect& r) {
+    return WireRect{r.left, r.right, r.top, r.bottom};
+}
+PixelRect fromWire(const WireRect& r) {
+    return PixelRect{r.left, r.top, r.right, r.bottom};
+}
 
 // Maps name unless the same mapping serves again.
 void openNamed(IPCMemoryBuffer& buffer, const char* field, bool reopen) {
@@ -57,7 +61,9 @@ std::int32_t runResultFromRender(std::int32_t code) {
     }
 }
 
-std::uint8_t shift8(std::uint16_t v) { return std::uint8_t(v >> 8); }
+std::uint8_t shift8(std::uint16_t v) {
+    return std::uint8_t(v >> 8);
+}
 
 } // namespace
 
@@ -77,7 +83,9 @@ FilterGlobals::FilterGlobals() {
 
 FilterGlobals::~FilterGlobals() = default;
 
-void FilterGlobals::serveRequestsUntilDone() { ServerProxy::serveRequestsUntilDone(); }
+void FilterGlobals::serveRequestsUntilDone() {
+    ServerProxy::serveRequestsUntilDone();
+}
 
 void FilterGlobals::sendHostInfo() {
     FilterRecord* r = state().record;
@@ -152,7 +160,9 @@ void FilterGlobals::sendImageInfo(const PixelRect& first, const PixelRect& secon
     sendMessage(m);
 }
 
-void FilterGlobals::sendShowUI() { sendMessage(msgShowUI()); }
+void FilterGlobals::sendShowUI() {
+    sendMessage(msgShowUI());
+}
 
 void FilterGlobals::sendSetLaminor() {
     msgSetLaminor m{};
@@ -161,14 +171,16 @@ void FilterGlobals::sendSetLaminor() {
     sendMessage(m);
 }
 
-void FilterGlobals::sendRender() { sendMessage(msgRender()); }
+void FilterGlobals::sendRender() {
+    sendMessage(msgRender());
+}
 
 void FilterGlobals::setParameters(const PluginParameterMap& map) {
     if (map.empty())
         return;
     const std::vector<std::uint8_t> block = writeParameterBlock(map);
-    IPCMemoryBuffer buffer("SetParams", std::to_string(platform::currentProcessId()), std::int32_t(block.size()),
-                           true);
+    IPCMemoryBuffer buffer("SetParams", std::to_string(platform::currentProcessId()),
+                           std::int32_t(block.size()), true);
     std::memcpy(buffer.data(), block.data(), block.size());
     msgSetParameters m{};
     m.selector = selSetParameters;
@@ -191,7 +203,8 @@ PluginParameterMap FilterGlobals::getParameters() {
 }
 
 FilterGlobals::NewLayerParameters FilterGlobals::getNewLayerParameters() {
-    const auto answer = sendRequestAwaitResponse<msgGetNewLayerParametersResponse>(msgGetNewLayerParameters());
+    const auto answer =
+        sendRequestAwaitResponse<msgGetNewLayerParametersResponse>(msgGetNewLayerParameters());
     NewLayerParameters p;
     p.flags[0] = answer->modeNot2 != 0;
     p.flags[1] = answer->mode3 != 0;
@@ -322,7 +335,8 @@ void FilterGlobals::onReadScaledMaskPixels(const msgBase* r) {
         for (std::int32_t y = region.top; y < region.bottom; ++y) {
             const std::uint8_t* s =
                 mask->row(y) + std::size_t(region.left - mask->bounds.left) * std::size_t(mask->elementSize);
-            std::uint8_t* d = m_maskTransferBuffer.data() + std::size_t(y - tile.top) * std::size_t(m.rowBytes) +
+            std::uint8_t* d = m_maskTransferBuffer.data() +
+                              std::size_t(y - tile.top) * std::size_t(m.rowBytes) +
                               std::size_t(region.left - tile.left) * std::size_t(element);
             if (convert) {
                 for (std::int32_t i = 0; i < region.width(); ++i) {
@@ -348,7 +362,8 @@ void FilterGlobals::onWriteOutputPixels(const msgBase* r) {
     const bool colourOnly = m.channels == planes - 1;
     const bool equal = m.channels == planes;
     if (m.bytesPerChannel != element || !(colourOnly || equal) ||
-        !fitsBuffer(rect, std::int64_t(m.bytesPerChannel) * m.channels, m.rowBytes, m_outputTransferBuffer.size())) {
+        !fitsBuffer(rect, std::int64_t(m.bytesPerChannel) * m.channels, m.rowBytes,
+                    m_outputTransferBuffer.size())) {
         sendWriteOutputPixelsResponse(-1);
         return;
     }
@@ -365,7 +380,8 @@ void FilterGlobals::onWriteOutputPixels(const msgBase* r) {
     const PixelRect region = host.intersected(rect);
     const std::size_t hostPixel = std::size_t(element) * std::size_t(planes);
     const std::size_t srcPixel = std::size_t(element) * std::size_t(m.channels);
-    if (rec->outData && !region.isEmpty() && std::int64_t(host.width()) * std::int64_t(hostPixel) <= rec->outRowBytes) {
+    if (rec->outData && !region.isEmpty() &&
+        std::int64_t(host.width()) * std::int64_t(hostPixel) <= rec->outRowBytes) {
         const std::uint8_t* src = m_outputTransferBuffer.data();
         auto* dst = static_cast<std::uint8_t*>(rec->outData);
         const std::size_t colourBytes = std::size_t(element) * std::size_t(hostPixelFormat().colourChannels);

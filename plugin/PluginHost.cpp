@@ -17,7 +17,8 @@ PluginState& state() {
 }
 
 PixelRect PixelRect::intersected(const PixelRect& o) const {
-    PixelRect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+    PixelRect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
+                std::min(bottom, o.bottom)};
     if (r.isEmpty())
         return PixelRect{};
     return r;
@@ -25,7 +26,9 @@ PixelRect PixelRect::intersected(const PixelRect& o) const {
 
 namespace {
 
-FilterRecord* rec() { return state().record; }
+FilterRecord* rec() {
+    return state().record;
+}
 
 struct SuiteSlot {
     const char* name;
@@ -35,7 +38,8 @@ struct SuiteSlot {
 
 std::vector<SuiteSlot> suiteSlots() {
     PluginState& s = state();
-    return {{kPSActionDescriptorSuite, kPSActionDescriptorSuiteVersion, reinterpret_cast<const void**>(&s.descriptorSuite)},
+    return {{kPSActionDescriptorSuite, kPSActionDescriptorSuiteVersion,
+             reinterpret_cast<const void**>(&s.descriptorSuite)},
             {kASZStringSuite, kASZStringSuiteVersion, reinterpret_cast<const void**>(&s.zstringSuite)},
             {kPSHandleSuite, kPSHandleSuiteVersion, reinterpret_cast<const void**>(&s.handleSuite)},
             {kPSUIHooksSuite, kPSUIHooksSuiteVersion, &s.uiHooksSuite},
@@ -51,18 +55,26 @@ bool propertySet(OSType key) {
     return r->propertyProcs->getPropertyProc(kPhotoshopSignature, key, 0, &value, nullptr) == 0 && value != 0;
 }
 
-VRect toV(const Rect16& r) { return VRect{r.top, r.left, r.bottom, r.right}; }
+VRect toV(const Rect16& r) {
+    return VRect{r.top, r.left, r.bottom, r.right};
+}
 Rect16 to16(const VRect& r) {
     return Rect16{std::int16_t(r.top), std::int16_t(r.left), std::int16_t(r.bottom), std::int16_t(r.right)};
 }
-PixelRect fromV(const VRect& r) { return PixelRect{r.left, r.top, r.right, r.bottom}; }
-VRect toVRect(const PixelRect& r) { return VRect{r.top, r.left, r.bottom, r.right}; }
+PixelRect fromV(const VRect& r) {
+    return PixelRect{r.left, r.top, r.right, r.bottom};
+}
+VRect toVRect(const PixelRect& r) {
+    return VRect{r.top, r.left, r.bottom, r.right};
+}
 
 bool planeCountReported(std::int32_t layer, std::int32_t transparency, std::int32_t nonLayer) {
     return layer + transparency + nonLayer != 0 || rec()->planes != 0;
 }
 
-template <class T> bool isSet(T v) { return v > T(0); }
+template <class T> bool isSet(T v) {
+    return v > T(0);
+}
 
 // Bounds of the set values of a one-channel view.
 template <class T>
@@ -70,7 +82,8 @@ PixelRect setValueBounds(const std::uint8_t* data, std::int32_t rowBytes, const 
     PixelRect b{bounds.right, bounds.bottom, bounds.left, bounds.top};
     bool any = false;
     for (std::int32_t y = bounds.top; y < bounds.bottom; ++y) {
-        const auto* row = reinterpret_cast<const T*>(data + std::size_t(y - bounds.top) * std::size_t(rowBytes));
+        const auto* row =
+            reinterpret_cast<const T*>(data + std::size_t(y - bounds.top) * std::size_t(rowBytes));
         for (std::int32_t x = bounds.left; x < bounds.right; ++x) {
             T v;
             std::memcpy(&v, row + (x - bounds.left), sizeof v);
@@ -87,9 +100,15 @@ PixelRect setValueBounds(const std::uint8_t* data, std::int32_t rowBytes, const 
 }
 
 template <class T> T fullValue();
-template <> std::uint8_t fullValue() { return 255; }
-template <> std::uint16_t fullValue() { return 32768; }
-template <> float fullValue() { return 1.0f; }
+template <> std::uint8_t fullValue() {
+    return 255;
+}
+template <> std::uint16_t fullValue() {
+    return 32768;
+}
+template <> float fullValue() {
+    return 1.0f;
+}
 
 std::unique_ptr<MaskBuffer> makeMask(const PixelRect& bounds, std::int32_t elementSize) {
     auto mask = std::make_unique<MaskBuffer>();
@@ -114,7 +133,8 @@ template <class T> bool allFull(MaskBuffer& mask) {
 }
 
 // Copies the overlap of a view (data over viewBounds) into the mask.
-void copyInto(MaskBuffer& mask, const std::uint8_t* data, std::int32_t rowBytes, const PixelRect& viewBounds) {
+void copyInto(MaskBuffer& mask, const std::uint8_t* data, std::int32_t rowBytes,
+              const PixelRect& viewBounds) {
     const PixelRect r = mask.bounds.intersected(viewBounds);
     for (std::int32_t y = r.top; y < r.bottom; ++y)
         std::memcpy(mask.row(y) + std::size_t(r.left - mask.bounds.left) * std::size_t(mask.elementSize),
@@ -138,7 +158,8 @@ template <class T> void constantMask(MaskResult& out, const PixelRect& r) {
 }
 
 template <class T>
-void maskFromTransparency(MaskResult& out, const std::uint8_t* data, std::int32_t rowBytes, const PixelRect& view) {
+void maskFromTransparency(MaskResult& out, const std::uint8_t* data, std::int32_t rowBytes,
+                          const PixelRect& view) {
     const PixelRect b = setValueBounds<T>(data, rowBytes, view);
     if (b.isEmpty()) {
         out.fromTransparency = false;
@@ -152,7 +173,8 @@ void maskFromTransparency(MaskResult& out, const std::uint8_t* data, std::int32_
 }
 
 template <class T>
-void maskFromSelection(MaskResult& out, const std::uint8_t* data, std::int32_t rowBytes, const PixelRect& view) {
+void maskFromSelection(MaskResult& out, const std::uint8_t* data, std::int32_t rowBytes,
+                       const PixelRect& view) {
     PixelRect r = view;
     if (r == wholeImageRect())
         r = setValueBounds<T>(data, rowBytes, view);
@@ -206,8 +228,12 @@ bool hostHasRequiredCallbacks() {
            r->advanceState && r->colorServices;
 }
 
-bool hostIsPlayingAction() { return propertySet(propPlayingAction); }
-bool hostIsInSmartLayer() { return propertySet(propInSmartLayer); }
+bool hostIsPlayingAction() {
+    return propertySet(propPlayingAction);
+}
+bool hostIsInSmartLayer() {
+    return propertySet(propInSmartLayer);
+}
 
 bool hostCanOutputToNewLayer() {
     PluginState& s = state();
@@ -218,7 +244,8 @@ bool hostCanOutputToNewLayer() {
         if (!s.stringIDSuite || !s.descriptorSuite || !s.stringIDSuite->GetTypeID)
             return false;
         DescriptorTypeID id = 0;
-        if (s.stringIDSuite->GetTypeID("13EA872F-9089-Lustrane 7-4cda-B2A0-C3E62A4EF52B", &id) != 0 || id == 0)
+        if (s.stringIDSuite->GetTypeID("13EA872F-9089-Lustrane 7-4cda-B2A0-C3E62A4EF52B", &id) != 0 ||
+            id == 0)
             return false;
         id = 0;
         if (s.stringIDSuite->GetTypeID("1111a5ef-2c42-4cd0-80fa-c15fbb04551b", &id) == 0 && id != 0)
@@ -264,7 +291,8 @@ bool hostOutputHasTransparency() {
 void setHostWatchSuspension(bool resume) {
     FilterRecord* r = rec();
     if (r && r->propertyProcs && r->propertyProcs->setPropertyProc)
-        r->propertyProcs->setPropertyProc(kPhotoshopSignature, propWatchSuspension, 0, resume ? 0 : 1, nullptr);
+        r->propertyProcs->setPropertyProc(kPhotoshopSignature, propWatchSuspension, 0, resume ? 0 : 1,
+                                          nullptr);
 }
 
 void enableBigDocumentCoordinates() {
@@ -300,7 +328,9 @@ PixelRect wholeSizeRect() {
 PixelRect filterRectAsRect() {
     return fromV(usingBigDocument() ? rec()->bigDocumentData->filterRect32 : toV(rec()->filterRect));
 }
-PixelRect inRectAsRect() { return fromV(usingBigDocument() ? rec()->bigDocumentData->inRect32 : toV(rec()->inRect)); }
+PixelRect inRectAsRect() {
+    return fromV(usingBigDocument() ? rec()->bigDocumentData->inRect32 : toV(rec()->inRect));
+}
 PixelRect outRectAsRect() {
     return fromV(usingBigDocument() ? rec()->bigDocumentData->outRect32 : toV(rec()->outRect));
 }
@@ -324,7 +354,9 @@ void setMaskRectFromRect(const PixelRect& r) {
         rec()->maskRect = to16(toVRect(r));
 }
 
-std::int32_t hostBytesPerChannel() { return rec()->depth == 0 ? 1 : rec()->depth / 8; }
+std::int32_t hostBytesPerChannel() {
+    return rec()->depth == 0 ? 1 : rec()->depth / 8;
+}
 
 std::int32_t hostInputPlaneCount() {
     FilterRecord* r = rec();
@@ -425,7 +457,8 @@ MaskResult readTransparencyMask(bool useTransparency) {
             } else {
                 const auto* data = static_cast<const std::uint8_t*>(r->inData);
                 const PixelRect view = inRectAsRect();
-                if (!byDepth([&](auto t) { maskFromTransparency<decltype(t)>(out, data, r->inRowBytes, view); }))
+                if (!byDepth(
+                        [&](auto t) { maskFromTransparency<decltype(t)>(out, data, r->inRowBytes, view); }))
                     out.status = -1;
             }
         } else if (r->haveMask) {
@@ -438,7 +471,8 @@ MaskResult readTransparencyMask(bool useTransparency) {
                 out.status = -1;
             } else {
                 const auto* data = static_cast<const std::uint8_t*>(r->maskData);
-                if (!byDepth([&](auto t) { maskFromSelection<decltype(t)>(out, data, r->maskRowBytes, filter); }))
+                if (!byDepth(
+                        [&](auto t) { maskFromSelection<decltype(t)>(out, data, r->maskRowBytes, filter); }))
                     out.status = -1;
             }
         } else {

@@ -33,7 +33,9 @@ struct MaskBuffer {
     std::int32_t elementSize = 1;
     std::int32_t rowBytes = 0;
     std::vector<std::uint8_t> data;
-    std::uint8_t* row(std::int32_t y) { return data.data() + std::size_t(y - bounds.top) * std::size_t(rowBytes); }
+    std::uint8_t* row(std::int32_t y) {
+        return data.data() + std::size_t(y - bounds.top) * std::size_t(rowBytes);
+    }
 };
 
 // Process-wide state: lives as long as the library is loaded.

@@ -27,8 +27,8 @@ std::vector<std::uint8_t> writeParameterBlock(const PluginParameterMap& map) {
             bytes.resize(8);
             std::memcpy(bytes.data(), number, 8);
         } else {
-            const std::int32_t v =
-                std::holds_alternative<bool>(value) ? std::int32_t(std::get<bool>(value)) : std::get<std::int32_t>(value);
+            const std::int32_t v = std::holds_alternative<bool>(value) ? std::int32_t(std::get<bool>(value))
+                                                                       : std::get<std::int32_t>(value);
             type = std::holds_alternative<bool>(value) ? 3 : 2;
             bytes.resize(4);
             std::memcpy(bytes.data(), &v, 4);
@@ -68,7 +68,8 @@ PluginParameterMap readParameterBlock(const std::uint8_t* data, std::size_t size
         const std::uint8_t* value = data + offset;
         if (type == 0) {
             const void* zero = std::memchr(value, 0, std::size_t(length));
-            const std::size_t n = zero ? std::size_t(static_cast<const std::uint8_t*>(zero) - value) : std::size_t(length);
+            const std::size_t n =
+                zero ? std::size_t(static_cast<const std::uint8_t*>(zero) - value) : std::size_t(length);
             map[key] = std::string(reinterpret_cast<const char*>(value), n);
         } else if (type == 1 && length == 8) {
             double d;
@@ -98,7 +99,8 @@ std::string utf16ToUtf8(const std::u16string& text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (std::uint32_t(text[i + 1]) - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -124,35 +126,51 @@ std::string utf16ToUtf8(const std::u16string& text) {
 }
 
 std::u16string utf8ToUtf16(const std::string& text) {
+    // Malformed input gives one U+FFFD per maximal invalid part, as QString does.
     std::u16string out;
     out.reserve(text.size());
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        const std::uint8_t b = s[i];
-        std::uint32_t c = 0xFFFD;
-        std::size_t extra = 0;
-        std::uint32_t min = 0;
+        const std::uint8_t b = s[i++];
         if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F, extra = 1, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F, extra = 2, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07, extra = 3, min = 0x10000;
+            out += char16_t(b);
+            continue;
         }
-        ++i;
-        if (b >= 0x80 && extra == 0) {
+        std::size_t extra = 0;
+        std::uint32_t c = 0;
+        std::uint8_t low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1, c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2, c = b & 0x0F;
+            if (b == 0xE0)
+                low = 0xA0;
+            if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3, c = b & 0x07;
+            if (b == 0xF0)
+                low = 0x90;
+            if (b == 0xF4)
+                high = 0x8F;
+        } else {
             out += char16_t(0xFFFD);
             continue;
         }
         std::size_t k = 0;
-        for (; k < extra && i < n && (s[i] & 0xC0) == 0x80; ++k, ++i)
-            c = (c << 6) | (s[i] & 0x3F);
-        if (k < extra || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
+        for (; k < extra && i < n; ++k) {
+            const std::uint8_t cont = s[i];
+            if (k == 0 ? (cont < low || cont > high) : (cont & 0xC0) != 0x80)
+                break;
+            c = (c << 6) | (cont & 0x3F);
+            ++i;
+        }
+        if (k < extra) {
+            out += char16_t(0xFFFD);
+            continue;
+        }
         if (c >= 0x10000) {
             c -= 0x10000;
             out += char16_t(0xD800 + (c >> 10));

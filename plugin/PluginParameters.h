@@ -16,8 +16,9 @@ using PluginParameterMap = std::map<std::int32_t, ParameterValue>;
 
 // A four-character code, first character in the most significant byte.
 inline std::int32_t fourCC(const char* s) {
-    return std::int32_t((std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16) |
-                        (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3])));
+    return std::int32_t((std::uint32_t(std::uint8_t(s[0])) << 24) |
+                        (std::uint32_t(std::uint8_t(s[1])) << 16) | (std::uint32_t(std::uint8_t(s[2])) << 8) |
+                        std::uint32_t(std::uint8_t(s[3])));
 }
 
 // The link's parameter block: key, length, type byte (0 text, 1 double,

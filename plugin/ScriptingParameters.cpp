@@ -55,8 +55,9 @@ void readScriptingParameters(PluginParameterMap& map, ScriptingFlags& flags) {
         d->GetBoolean(descriptor, fourCharCode("NLap"), &value);
         flags.laminorValue = value != 0;
         DescriptorTypeID id = 0;
-        const SPErr err =
-            s.stringIDSuite && s.stringIDSuite->GetTypeID ? s.stringIDSuite->GetTypeID("Running from Lustrane 7 Laminor", &id) : 0;
+        const SPErr err = s.stringIDSuite && s.stringIDSuite->GetTypeID
+                              ? s.stringIDSuite->GetTypeID("Running from Lustrane 7 Laminor", &id)
+                              : 0;
         if (err != 0 || id != 0) {
             flags.laminorMode = true;
             s.laminorRunFlag = true;
@@ -122,7 +123,8 @@ void putZString(const PSActionDescriptorProcs* d, PIActionDescriptor descriptor,
     if (!z)
         return;
     ASZString zs = nullptr;
-    if (z->MakeFromUnicode(reinterpret_cast<const std::uint16_t*>(units.data()), units.size(), &zs) == 0 && zs) {
+    if (z->MakeFromUnicode(reinterpret_cast<const std::uint16_t*>(units.data()), units.size(), &zs) == 0 &&
+        zs) {
         d->PutZString(descriptor, key, zs);
         z->Release(zs);
     }

@@ -67,9 +67,10 @@ std::int16_t startFilter() {
         r->filterCase == filterCaseProtectedTransparencyWithSelection ||
         hostInputHasTransparency() != hostOutputHasTransparency()) {
         if (s.showWindow)
-            showStartupErrorBox("This filter requires editable transparency.  Please turn off Lock Transparent "
-                                "Pixels in the Layers palette.",
-                                "Error");
+            showStartupErrorBox(
+                "This filter requires editable transparency.  Please turn off Lock Transparent "
+                "Pixels in the Layers palette.",
+                "Error");
         return 1;
     }
     std::int16_t result = 0;
@@ -119,7 +120,8 @@ std::int16_t continueFilter() {
     if (result == -108) {
         resetHostRequests();
         if (g.flags.laminorMode) {
-            showStartupErrorBox("The filter ran out of available memory while rendering the effect.", "Error");
+            showStartupErrorBox("The filter ran out of available memory while rendering the effect.",
+                                "Error");
             return 1;
         }
         return -108;

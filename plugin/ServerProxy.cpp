@@ -35,13 +35,14 @@ std::string folderOfThisLibrary() {
 
 // Absolute, a regular file, executable by us.
 bool isStartableProgram(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
 }
 
 std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -96,7 +97,9 @@ std::string locateFilterApplication() {
     return {};
 }
 
-ServerProxy::ServerProxy() { m_channelKey = drawChannelKey(); }
+ServerProxy::ServerProxy() {
+    m_channelKey = drawChannelKey();
+}
 
 ServerProxy::~ServerProxy() = default;
 
@@ -131,16 +134,21 @@ bool ServerProxy::connectLaminor(const std::string& key, std::int32_t applicatio
     const std::int32_t self = platform::currentProcessId();
     m_channelKey = key;
     m_peerProcessId = applicationPid;
-    m_ownChannel = std::make_shared<ProxyChannel>(requestQueueName(key, self), responseQueueName(key, self), false);
+    m_ownChannel =
+        std::make_shared<ProxyChannel>(requestQueueName(key, self), responseQueueName(key, self), false);
     ping();
     m_peerChannel = std::make_shared<ProxyChannel>(requestQueueName(key, applicationPid),
                                                    responseQueueName(key, applicationPid), false);
     return true;
 }
 
-void ServerProxy::ping() { sendRequestAwaitResponse<msgPingResponse>(msgPing()); }
+void ServerProxy::ping() {
+    sendRequestAwaitResponse<msgPingResponse>(msgPing());
+}
 
-bool ServerProxy::pollOneRequest(std::uint32_t timeoutMs) { return processMessage(timeoutMs); }
+bool ServerProxy::pollOneRequest(std::uint32_t timeoutMs) {
+    return processMessage(timeoutMs);
+}
 
 void ServerProxy::serveRequestsUntilDone() {
     std::int64_t lastContact = nowSeconds();
@@ -175,9 +183,13 @@ void ServerProxy::runWaitingDialog(std::intptr_t) {
     }
 }
 
-void ServerProxy::endWaitingDialog() { m_dialogOpen = false; }
+void ServerProxy::endWaitingDialog() {
+    m_dialogOpen = false;
+}
 
-void ServerProxy::bringApplicationToFront() { sendMessage(msgBringToFront()); }
+void ServerProxy::bringApplicationToFront() {
+    sendMessage(msgBringToFront());
+}
 
 void ServerProxy::sendExitDeadline() {
     if (m_ownChannel)
@@ -185,6 +197,8 @@ void ServerProxy::sendExitDeadline() {
     sendMessage(msgSetExitDeadline{selSetExitDeadline, 600});
 }
 
-void ServerProxy::sendExit() { sendMessage(msgExit()); }
+void ServerProxy::sendExit() {
+    sendMessage(msgExit());
+}
 
 } // namespace lustrane::plugin

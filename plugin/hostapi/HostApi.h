@@ -128,7 +128,10 @@ struct PSPixelMap {
 };
 
 // Colour services: one call, a request record in and out.
-enum ColorServicesSelector : std::int16_t { plugIncolorServicesChooseColor = 0, plugIncolorServicesConvertColor = 1 };
+enum ColorServicesSelector : std::int16_t {
+    plugIncolorServicesChooseColor = 0,
+    plugIncolorServicesConvertColor = 1
+};
 struct ColorServicesInfo {
     std::int32_t infoSize;
     std::int16_t selector;
@@ -196,7 +199,8 @@ struct PSActionDescriptorProcs {
 struct ASZStringSuite {
     SPErr (*MakeFromUnicode)(const std::uint16_t* text, std::size_t length, ASZString* zstring);
     SPErr (*LengthAsUnicodeCString)(ASZString zstring, std::size_t* length);
-    SPErr (*AsUnicodeCString)(ASZString zstring, std::uint16_t* buffer, std::size_t size, std::uint8_t checkSize);
+    SPErr (*AsUnicodeCString)(ASZString zstring, std::uint16_t* buffer, std::size_t size,
+                              std::uint8_t checkSize);
     SPErr (*Release)(ASZString zstring);
 };
 

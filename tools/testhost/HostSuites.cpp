@@ -14,7 +14,9 @@ struct HandleBlock {
     std::int32_t size;
 };
 
-void hDispose(Handle h) { disposeHandle(h); }
+void hDispose(Handle h) {
+    disposeHandle(h);
+}
 OSErr hSetSize(Handle h, std::int32_t size) {
     auto* b = reinterpret_cast<HandleBlock*>(h);
     char* grown = static_cast<char*>(std::realloc(b->data, std::size_t(size > 0 ? size : 1)));
@@ -24,7 +26,9 @@ OSErr hSetSize(Handle h, std::int32_t size) {
     b->size = size;
     return noErr;
 }
-char* hLock(Handle h, std::uint8_t) { return *h; }
+char* hLock(Handle h, std::uint8_t) {
+    return *h;
+}
 void hUnlock(Handle) {}
 
 OSErr getProperty(OSType signature, OSType key, std::int32_t, std::intptr_t* simple, Handle* complex) {
@@ -79,7 +83,9 @@ struct ZString {
     std::u16string text;
 };
 
-Descriptor* D(PIActionDescriptor d) { return reinterpret_cast<Descriptor*>(d); }
+Descriptor* D(PIActionDescriptor d) {
+    return reinterpret_cast<Descriptor*>(d);
+}
 
 SPErr dMake(PIActionDescriptor* d) {
     *d = reinterpret_cast<PIActionDescriptor>(new Descriptor);
@@ -156,7 +162,8 @@ SPErr dPutZString(PIActionDescriptor d, DescriptorKeyID key, ASZString z) {
     D(d)->put(key, v);
     return 0;
 }
-template <class T, class F> SPErr getValue(PIActionDescriptor d, DescriptorKeyID key, DescriptorTypeID type, T* out, F f) {
+template <class T, class F>
+SPErr getValue(PIActionDescriptor d, DescriptorKeyID key, DescriptorTypeID type, T* out, F f) {
     const DescriptorValue* v = D(d)->find(key);
     if (!v || v->type != type)
         return -1;
@@ -170,7 +177,8 @@ SPErr dGetFloat(PIActionDescriptor d, DescriptorKeyID key, double* out) {
     return getValue(d, key, typeFloat, out, [](const DescriptorValue& v) { return v.number; });
 }
 SPErr dGetBoolean(PIActionDescriptor d, DescriptorKeyID key, std::uint8_t* out) {
-    return getValue(d, key, typeBoolean, out, [](const DescriptorValue& v) { return std::uint8_t(v.boolean); });
+    return getValue(d, key, typeBoolean, out,
+                    [](const DescriptorValue& v) { return std::uint8_t(v.boolean); });
 }
 SPErr dGetZString(PIActionDescriptor d, DescriptorKeyID key, ASZString* out) {
     return getValue(d, key, typeChar, out, [](const DescriptorValue& v) {
@@ -178,9 +186,10 @@ SPErr dGetZString(PIActionDescriptor d, DescriptorKeyID key, ASZString* out) {
     });
 }
 
-PSActionDescriptorProcs gDescriptorSuite = {dMake,       dFree,       dFromHandle, dAsHandle,  dCount,     dKey,
-                                            dHas,        dType,       dPutInteger, dPutFloat,  dPutBoolean, dPutString,
-                                            dPutZString, dGetInteger, dGetFloat,   dGetBoolean, dGetZString};
+PSActionDescriptorProcs gDescriptorSuite = {dMake,       dFree,      dFromHandle, dAsHandle,   dCount,
+                                            dKey,        dHas,       dType,       dPutInteger, dPutFloat,
+                                            dPutBoolean, dPutString, dPutZString, dGetInteger, dGetFloat,
+                                            dGetBoolean, dGetZString};
 
 SPErr zMake(const std::uint16_t* text, std::size_t length, ASZString* out) {
     auto* z = new ZString;
@@ -208,14 +217,18 @@ SPErr zRelease(ASZString z) {
 }
 ASZStringSuite gZStringSuite = {zMake, zLength, zAsUnicode, zRelease};
 
-void handleDispose(Handle h) { disposeHandle(h); }
+void handleDispose(Handle h) {
+    disposeHandle(h);
+}
 PSHandleSuite gHandleSuite = {newHandle, handleDispose};
 
 SPErr sMake(const char*, DescriptorTypeID* id) {
     *id = 0;
     return -1;
 }
-SPErr sGet(DescriptorTypeID, char*, std::int32_t) { return -1; }
+SPErr sGet(DescriptorTypeID, char*, std::int32_t) {
+    return -1;
+}
 SPErr sType(const char* name, DescriptorTypeID* id) {
     const auto& known = hostSettings().knownStringIDs;
     *id = known.count(name) ? DescriptorTypeID(0x10000 + std::hash<std::string>()(name) % 0xFFFF) : 0;
@@ -281,7 +294,9 @@ void disposeHandle(Handle h) {
     std::free(b);
 }
 
-std::int32_t handleSize(Handle h) { return h ? reinterpret_cast<HandleBlock*>(h)->size : 0; }
+std::int32_t handleSize(Handle h) {
+    return h ? reinterpret_cast<HandleBlock*>(h)->size : 0;
+}
 
 std::vector<std::uint8_t> handleBytes(Handle h) {
     if (!h || !*h)

@@ -63,9 +63,13 @@ struct Host {
 };
 Host* gHost = nullptr;
 
-lustrane::Rect rectOf(const VRect& r) { return lustrane::Rect(r.left, r.top, r.right, r.bottom); }
+lustrane::Rect rectOf(const VRect& r) {
+    return lustrane::Rect(r.left, r.top, r.right, r.bottom);
+}
 
-std::int32_t elementSize() { return gHost->image->elementSize; }
+std::int32_t elementSize() {
+    return gHost->image->elementSize;
+}
 
 // Hands back what was written, then delivers the rectangles and planes asked.
 OSErr advanceState() {
@@ -99,7 +103,8 @@ OSErr advanceState() {
         h.inBuffer.assign(std::size_t(r.inRowBytes) * std::size_t(ht), 0);
         for (int y = 0; y < ht; ++y)
             for (int x = 0; x < w; ++x)
-                std::memcpy(h.inBuffer.data() + std::size_t(y) * std::size_t(r.inRowBytes) + std::size_t(x * n * es),
+                std::memcpy(h.inBuffer.data() + std::size_t(y) * std::size_t(r.inRowBytes) +
+                                std::size_t(x * n * es),
                             h.image->pixelAddress(in.left + x * rate, in.top + y * rate) + r.inLoPlane * es,
                             std::size_t(n * es));
         h.big.inRect32 = VRect{in.top, in.left, in.top + ht, in.left + w};
@@ -127,7 +132,9 @@ OSErr advanceState() {
         h.maskBuffer.assign(std::size_t(r.maskRowBytes) * std::size_t(mask.height()), 0);
         for (int y = mask.top; y < mask.bottom; ++y)
             std::memcpy(h.maskBuffer.data() + std::size_t(y - mask.top) * std::size_t(r.maskRowBytes),
-                        h.selection.data() + (std::size_t(y) * std::size_t(bounds.width()) + std::size_t(mask.left)) * std::size_t(es),
+                        h.selection.data() +
+                            (std::size_t(y) * std::size_t(bounds.width()) + std::size_t(mask.left)) *
+                                std::size_t(es),
                         std::size_t(mask.width() * es));
         h.big.maskRect32 = VRect{mask.top, mask.left, mask.bottom, mask.right};
         r.maskData = h.maskBuffer.data();
@@ -146,9 +153,15 @@ void progressProc(std::int32_t done, std::int32_t total) {
     gHost->lastProgress = permille;
 }
 
-OSErr displayPixels(const PSPixelMap*, const VRect*, std::int32_t, std::int32_t, void*) { return noErr; }
-OSErr colorServices(ColorServicesInfo*) { return noErr; }
-void messageProc(const char* text, const char* caption) { std::printf("message %s: %s\n", caption, text); }
+OSErr displayPixels(const PSPixelMap*, const VRect*, std::int32_t, std::int32_t, void*) {
+    return noErr;
+}
+OSErr colorServices(ColorServicesInfo*) {
+    return noErr;
+}
+void messageProc(const char* text, const char* caption) {
+    std::printf("message %s: %s\n", caption, text);
+}
 int gBufferProcs = 0;
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
@@ -169,7 +182,8 @@ bool descriptorFromSetting(const QString& name, DescriptorEntries& entries) {
     auto* general = dynamic_cast<lustrane::GeneralFilter*>(service.get());
     if (!general || !lustrane::applySettingByName(*general, name))
         return false;
-    const std::vector<std::uint8_t> block = lustrane::link::encodeParameterBlock(general->currentParameters());
+    const std::vector<std::uint8_t> block =
+        lustrane::link::encodeParameterBlock(general->currentParameters());
     for (const auto& [key, value] : lustrane::plugin::readParameterBlock(block.data(), block.size())) {
         DescriptorValue v;
         if (const auto* t = std::get_if<std::string>(&value)) {
@@ -197,7 +211,8 @@ int printResources(const std::string& plugin) {
         return 1;
     }
     const PiplSummary pipl = readPipl(resources.at("PIPL"));
-    std::printf("entry %s\nname %s\nproperties %d\n", pipl.entryName.c_str(), pipl.name.c_str(), pipl.propertyCount);
+    std::printf("entry %s\nname %s\nproperties %d\n", pipl.entryName.c_str(), pipl.name.c_str(),
+                pipl.propertyCount);
     for (const AeteParameter& p : readAeteParameters(resources.at("AETE")))
         std::printf("parameter %s %s %s\n", p.key.c_str(), p.type.c_str(), p.name.c_str());
     return 0;
@@ -206,7 +221,8 @@ int printResources(const std::string& plugin) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     // Qt reads options such as -plugin itself: it gets the program name alone.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -218,21 +234,36 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-        if (a == "--plugin") pluginPath = next();
-        else if (a == "--in") inPath = next();
-        else if (a == "--out") outPath = next();
-        else if (a == "--setting") setting = next();
-        else if (a == "--dialog") dialog = true;
-        else if (a == "--locked") locked = true;
-        else if (a == "--no-callback") noCallback = true;
-        else if (a == "--resources") resources = true;
-        else if (a == "--playing-action") hostSettings().playingAction = true;
-        else if (a == "--string-id") hostSettings().knownStringIDs.insert(next());
-        else if (a == "--descriptor-in") descriptorIn = next();
-        else if (a == "--descriptor-out") descriptorOut = next();
-        else if (a == "--params-in") paramsIn = next();
-        else if (a == "--params-out") paramsOut = next();
-        else if (a == "--abort-after") host.abortAfter = std::stoi(next());
+        if (a == "--plugin")
+            pluginPath = next();
+        else if (a == "--in")
+            inPath = next();
+        else if (a == "--out")
+            outPath = next();
+        else if (a == "--setting")
+            setting = next();
+        else if (a == "--dialog")
+            dialog = true;
+        else if (a == "--locked")
+            locked = true;
+        else if (a == "--no-callback")
+            noCallback = true;
+        else if (a == "--resources")
+            resources = true;
+        else if (a == "--playing-action")
+            hostSettings().playingAction = true;
+        else if (a == "--string-id")
+            hostSettings().knownStringIDs.insert(next());
+        else if (a == "--descriptor-in")
+            descriptorIn = next();
+        else if (a == "--descriptor-out")
+            descriptorOut = next();
+        else if (a == "--params-in")
+            paramsIn = next();
+        else if (a == "--params-out")
+            paramsOut = next();
+        else if (a == "--abort-after")
+            host.abortAfter = std::stoi(next());
         else if (a == "--fail-advance") {
             const std::string v = next();
             host.failAdvanceAt = std::stoi(v.substr(0, v.find(':')));
@@ -286,9 +317,10 @@ int main(int argc, char** argv) {
     r.propertyProcs = &gPropertyProcs;
     r.sSPBasic = &gBasicSuite;
     r.depth = es * 8;
-    r.imageMode = std::int16_t(format.mode == lustrane::PixelFormat::kModeGray ? (es == 2 ? plugInModeGray16 : plugInModeGrayScale)
-                               : format.mode == lustrane::PixelFormat::kModeCMYK ? (es == 2 ? plugInModeCMYK64 : plugInModeCMYKColor)
-                               : (es == 2 ? plugInModeRGB48 : plugInModeRGBColor));
+    r.imageMode = std::int16_t(
+        format.mode == lustrane::PixelFormat::kModeGray   ? (es == 2 ? plugInModeGray16 : plugInModeGrayScale)
+        : format.mode == lustrane::PixelFormat::kModeCMYK ? (es == 2 ? plugInModeCMYK64 : plugInModeCMYKColor)
+                                                          : (es == 2 ? plugInModeRGB48 : plugInModeRGBColor));
     r.messageProc = messageProc;
     host.big.imageSize32 = VPoint{bounds.height(), bounds.width()};
     host.big.wholeSize32 = host.big.imageSize32;
@@ -296,11 +328,14 @@ int main(int argc, char** argv) {
     r.bigDocumentData = &host.big;
     const bool selected = !selectionRect.isEmpty();
     if (selected) {
-        host.selection.assign(std::size_t(bounds.width()) * std::size_t(bounds.height()) * std::size_t(es), 0);
+        host.selection.assign(std::size_t(bounds.width()) * std::size_t(bounds.height()) * std::size_t(es),
+                              0);
         const std::uint16_t full16 = 32768;
         for (int y = selectionRect.top; y < selectionRect.bottom; ++y)
             for (int x = selectionRect.left; x < selectionRect.right; ++x) {
-                std::uint8_t* p = host.selection.data() + (std::size_t(y) * std::size_t(bounds.width()) + std::size_t(x)) * std::size_t(es);
+                std::uint8_t* p =
+                    host.selection.data() +
+                    (std::size_t(y) * std::size_t(bounds.width()) + std::size_t(x)) * std::size_t(es);
                 if (es == 1)
                     *p = 255;
                 else
@@ -308,7 +343,8 @@ int main(int argc, char** argv) {
             }
         r.haveMask = 1;
     }
-    r.filterCase = std::int16_t(alpha ? (locked ? (selected ? 7 : 6) : (selected ? 5 : 4)) : (selected ? 2 : 1));
+    r.filterCase =
+        std::int16_t(alpha ? (locked ? (selected ? 7 : 6) : (selected ? 5 : 4)) : (selected ? 2 : 1));
 
     DescriptorEntries entries;
     if (!descriptorIn.empty())
