@@ -394,3 +394,32 @@ TEST(PluginLibrary, TheHostReadsPiplAndAeteFromTheSection) {
           "parameter SEca TEXT Category", "parameter SEmo bool Modified", "parameter SEus bool User Setting"})
         EXPECT_TRUE(out.contains(line)) << line;
 }
+
+TEST_F(TestHostRun, TheWaitingDialogServesTheApplicationUntilItsOKOrCancel) {
+    struct Case {
+        const char* answer;
+        int start;
+        int result;
+    };
+    for (const Case& c : {Case{"ok", 0, 0}, Case{"cancel", 1, 1}, Case{"silent", -1, -1}}) {
+        SCOPED_TRACE(c.answer);
+        QProcess p;
+        QProcessEnvironment env = hostEnvironment(dir.path(), LUSTRANE_STANDIN);
+        env.insert("LUSTRANE_STANDIN_ANSWER", c.answer);
+        p.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
+        p.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--in", files[1], "--dialog"});
+        const qint64 pid = p.processId();
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(out.contains(QString("\nstart %1\n").arg(c.start)))
+            << out.toStdString() << err.toStdString();
+        EXPECT_TRUE(out.contains(QString("\nresult %1\n").arg(c.result))) << out.toStdString();
+        EXPECT_TRUE(out.contains("\nwatch 0\n")) << "the watch suspension is set back";
+        EXPECT_TRUE(out.contains("\nsuites 0\n"));
+        EXPECT_LT(t.elapsed(), 15000);
+        EXPECT_EQ(linkObjects(pid), std::set<std::string>());
+    }
+}
