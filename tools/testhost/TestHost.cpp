@@ -406,8 +406,8 @@ int main(int argc, char** argv) {
             final = finish;
     }
     advanceState(); // takes the last written rectangle
-    std::printf("watch %ld\nsuites %d\nprogress %d\nresult %d\n", long(hostSettings().watchSuspension),
-                hostSettings().acquired, host.lastProgress, final);
+    std::printf("watch %ld\nsuites %d\nprogress %d\naborts %d\nresult %d\n", long(hostSettings().watchSuspension),
+                hostSettings().acquired, host.lastProgress, host.abortCalls, final);
     if (!descriptorOut.empty() && r.descriptorParameters && r.descriptorParameters->descriptor)
         writeBytes(descriptorOut, handleBytes(r.descriptorParameters->descriptor));
     if (!paramsOut.empty())
