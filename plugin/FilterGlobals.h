@@ -35,6 +35,7 @@ public:
 protected:
     bool m_running = false;
     bool m_dialogOpen = false;
+    bool m_launched = false;
 
 private:
     void launchFilterApplication();

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace lustrane::plugin {
@@ -101,7 +102,13 @@ ServerProxy::ServerProxy() {
     m_channelKey = drawChannelKey();
 }
 
-ServerProxy::~ServerProxy() = default;
+ServerProxy::~ServerProxy() {
+    // The application we started is our child: give it a moment to end after
+    // its exit message, so that it is reaped and leaves no zombie in the host.
+    if (m_peerProcess && m_launched)
+        for (int i = 0; i < 50 && m_peerProcess->isAlive(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 void ServerProxy::launchFilterApplication() {
     std::ostringstream text;
@@ -118,6 +125,7 @@ void ServerProxy::launchFilterApplication() {
     }
     m_peerProcessId = child;
     m_peerProcess = platform::ProcessHandle::open(child);
+    m_launched = true;
 }
 
 void ServerProxy::connect() {
