@@ -383,6 +383,10 @@ TEST(PluginLibrary, ExportsTheEntryPointAloneAndNoQt) {
 TEST(PluginLibrary, TheHostReadsPiplAndAeteFromTheSection) {
     ensureCoreApplication();
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
     p.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--resources"});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());

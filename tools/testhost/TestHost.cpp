@@ -215,6 +215,7 @@ int printResources(const std::string& plugin) {
                 pipl.propertyCount);
     for (const AeteParameter& p : readAeteParameters(resources.at("AETE")))
         std::printf("parameter %s %s %s\n", p.key.c_str(), p.type.c_str(), p.name.c_str());
+    std::fflush(stdout);
     return 0;
 }
 
