@@ -422,6 +422,8 @@ TEST_F(TestHostRun, TheWaitingDialogServesTheApplicationUntilItsOKOrCancel) {
             << out.toStdString() << err.toStdString();
         EXPECT_TRUE(out.contains(QString("\nresult %1\n").arg(c.result))) << out.toStdString();
         EXPECT_TRUE(out.contains("\nwatch 0\n")) << "the watch suspension is set back";
+        EXPECT_TRUE(err.contains("stand-in: input tile 0")) << err.toStdString();
+        EXPECT_EQ(err.count("stand-in: refused tile -1"), 3) << err.toStdString();
         EXPECT_TRUE(out.contains("\nsuites 0\n"));
         EXPECT_LT(t.elapsed(), 15000);
         EXPECT_EQ(linkObjects(pid), std::set<std::string>());

@@ -79,6 +79,16 @@ int main(int argc, char** argv) {
             writeNameField(read.bufferName, in.currentName());
             status = proxy.sendRequestAwaitResponse<msgReadScaledInputPixelsResponse>(read)->value;
             std::fprintf(stderr, "stand-in: input tile %d\n", status);
+            // Requests that do not fit the buffer or the host's layout are refused.
+            msgReadScaledInputPixels narrow = read;
+            narrow.rowBytes = 4;
+            msgReadScaledInputPixels tall = read;
+            tall.rect.bottom = 40000;
+            msgReadScaledInputPixels planes = read;
+            planes.channels = 2;
+            for (const auto& bad : {narrow, tall, planes})
+                std::fprintf(stderr, "stand-in: refused tile %d\n",
+                             proxy.sendRequestAwaitResponse<msgReadScaledInputPixelsResponse>(bad)->value);
             if (answer == "ok")
                 proxy.sendMessage(msgOK());
             else if (answer == "cancel")
