@@ -10,6 +10,7 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/rust/RustFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
@@ -124,6 +125,16 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         backlight.keepsToSelection = false;
         backlight.why = "the light glows around the shape, outside the selection";
         rows.push_back(backlight);
+
+        SweepSetting rust;
+        rust.code = RustFilter::kCode;
+        rust.settings = {{}, {{RustFilter::kDrawStreaks, false}, {RustFilter::kCoverage, 70}},
+                         {{RustFilter::kSeamless, true}}};
+        rust.keepsToSelection = false;
+        rust.depthBelow = rust.depthAbove = 3;
+        rust.why = "softened spots spread past the selection and streaks run down from them; the 8-bit "
+                   "path truncates the varied colour, its shading, the coverage and the streak alpha";
+        rows.push_back(rust);
         return rows;
     }();
     return table;
