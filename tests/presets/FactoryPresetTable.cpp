@@ -7,6 +7,7 @@
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
 #include "effects/frame/CompoundValueText.h"
+#include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
 #include "filter/BevelCurve.h"
 #include "filter/ColorGradient.h"
@@ -16,6 +17,7 @@
 #include "filter/ParameterKeys.h"
 #include "filter/ScaledValue.h"
 #include "filter/VTColorText.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/LightingValue.h"
 #include "renderkit/values/DistanceDirectionValue.h"
 
@@ -289,6 +291,42 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {F::WaveStrength, 25},
           {F::Stiffness, 70},
           {F::RandomSeed, 4}}},
+        {QStringLiteral("Ripples"),
+         "Rain on a Pond",
+         "Rings from half a dozen raindrops spreading over calm water.",
+         RipplesFilter::kCode,
+         {{RipplesFilter::kRaindrops, 6},
+          {RipplesFilter::kWavelength, size(28)},
+          {RipplesFilter::kTime, 1.5},
+          {RipplesFilter::kWaveAmplitude, 4},
+          {RipplesFilter::kSeed, 4}}},
+        {QStringLiteral("Ripples"),
+         "Single Drop",
+         "One drop in the middle, its wide rings mirroring a beach sky.",
+         RipplesFilter::kCode,
+         {{RipplesFilter::kRaindrops, 1},
+          {RipplesFilter::kWavelength, size(45)},
+          {RipplesFilter::kTime, 12.0},
+          {RipplesFilter::kWaveAmplitude, 0},
+          {RipplesFilter::kLighting, lighting(45, 55, 60, 25, 255, 255, 255)},
+          {RipplesFilter::kReflectionMap, [] {
+               ReflectionMapValue map;
+               map.mode = ReflectionMapValue::kModeFromFile;
+               map.factory = true;
+               map.strength = 35.0;
+               map.fileName = QStringLiteral("Nature - Beach.jpg");
+               return formatReflectionMapValue(map);
+           }()}}},
+        {QStringLiteral("Ripples"),
+         "Choppy Water",
+         "No rings, only a lively surface of random waves.",
+         RipplesFilter::kCode,
+         {{RipplesFilter::kGenerator, RipplesFilter::kNoRipples},
+          {RipplesFilter::kWaveAmplitude, 30},
+          {RipplesFilter::kWaveWavelength, 2.5},
+          {RipplesFilter::kRefraction, 80},
+          {RipplesFilter::kLighting, lighting(60, 60, 20, 45, 255, 255, 255)},
+          {RipplesFilter::kSeed, 2}}},
         {QStringLiteral("Rust"),
          "Weathered Steel",
          "Scattered patches of orange rust with long rain streaks running down from them.",

@@ -10,6 +10,7 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
@@ -125,6 +126,17 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         backlight.keepsToSelection = false;
         backlight.why = "the light glows around the shape, outside the selection";
         rows.push_back(backlight);
+
+        SweepSetting ripples;
+        ripples.code = RipplesFilter::kCode;
+        ripples.settings = {{}, {{RipplesFilter::kGenerator, RipplesFilter::kNoRipples}}};
+        ripples.selectionPins = {{RipplesFilter::kDrawOutside, false},
+                                 {RipplesFilter::kGenerator, RipplesFilter::kRaindropRipples}};
+        ripples.why = "the water covers the whole picture by default, and ripples from the selection's "
+                      "edge run outside it, so the selection is checked with raindrops kept inside it; edge "
+                      "ripples need a selection to run from, which the sweep's opaque scenes lack "
+                      "(RipplesRender covers their tilings)";
+        rows.push_back(ripples);
 
         SweepSetting rust;
         rust.code = RustFilter::kCode;
