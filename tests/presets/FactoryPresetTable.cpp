@@ -7,6 +7,7 @@
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
 #include "effects/frame/CompoundValueText.h"
+#include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
 #include "filter/BevelCurve.h"
@@ -291,6 +292,53 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {F::WaveStrength, 25},
           {F::Stiffness, 70},
           {F::RandomSeed, 4}}},
+        {QStringLiteral("Reptile Skin"),
+         "Green Lizard",
+         "Rounded, separate bumps of a bright green lizard hide with dark seams.",
+         ReptileSkinFilter::kCode,
+         {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
+          {ReptileSkinFilter::kSkinColor, [] {
+               LayerFillValue fill;
+               fill.fillMode = LayerFillValue::kMode0;
+               fill.firstColor = VTColor::fromRgb(104, 158, 58);
+               return layerFillToString(fill);
+           }()},
+          {ReptileSkinFilter::kFeatureSize, size(45)},
+          {ReptileSkinFilter::kShrinkBumps, 15},
+          {ReptileSkinFilter::kFlattenBumps, 60},
+          {ReptileSkinFilter::kEdges, 6.0},
+          {ReptileSkinFilter::kEdgeBumps, 40},
+          {ReptileSkinFilter::kSeed, 3}}},
+        {QStringLiteral("Reptile Skin"),
+         "Picture Python",
+         "Overlapping snake scales that take their colours from the picture beneath.",
+         ReptileSkinFilter::kCode,
+         {{ReptileSkinFilter::kType, ReptileSkinFilter::kSnake},
+          {ReptileSkinFilter::kSkinColor, [] {
+               LayerFillValue fill;
+               fill.fillMode = LayerFillValue::kMode2;
+               return layerFillToString(fill);
+           }()},
+          {ReptileSkinFilter::kFeatureSize, size(35)},
+          {ReptileSkinFilter::kEdges, 5.0},
+          {ReptileSkinFilter::kDistortion, 50},
+          {ReptileSkinFilter::kSeed, 5}}},
+        {QStringLiteral("Reptile Skin"),
+         "Desert Snake",
+         "Large sandy scales, pointed and slanted, with pale edges.",
+         ReptileSkinFilter::kCode,
+         {{ReptileSkinFilter::kType, ReptileSkinFilter::kSnake},
+          {ReptileSkinFilter::kSkinColor, [] {
+               LayerFillValue fill;
+               fill.fillMode = LayerFillValue::kMode0;
+               fill.firstColor = VTColor::fromRgb(186, 150, 96);
+               return layerFillToString(fill);
+           }()},
+          {ReptileSkinFilter::kFeatureSize, size(70)},
+          {ReptileSkinFilter::kMakePointed, 60},
+          {ReptileSkinFilter::kOrientation, 20},
+          {ReptileSkinFilter::kEdges, -4.0},
+          {ReptileSkinFilter::kSeed, 8}}},
         {QStringLiteral("Ripples"),
          "Rain on a Pond",
          "Rings from half a dozen raindrops spreading over calm water.",

@@ -10,6 +10,8 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/frame/CompoundValueText.h"
+#include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
 #include "filter/EffectFilterFactory.h"
@@ -126,6 +128,23 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         backlight.keepsToSelection = false;
         backlight.why = "the light glows around the shape, outside the selection";
         rows.push_back(backlight);
+
+        SweepSetting reptile;
+        reptile.code = ReptileSkinFilter::kCode;
+        LayerFillValue fromPicture;
+        fromPicture.fillMode = LayerFillValue::kMode2;
+        reptile.settings = {{},
+                            {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
+                             {ReptileSkinFilter::kEdgeBumps, 40},
+                             {ReptileSkinFilter::kSkinColor, layerFillToString(fromPicture)}},
+                            {{ReptileSkinFilter::kSeamless, true}, {ReptileSkinFilter::kOrientation, 30}},
+                            {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
+                             {ReptileSkinFilter::kSeamless, true},
+                             {ReptileSkinFilter::kOrientation, 90}}};
+        reptile.depthBelow = 4;
+        reptile.why = "Lizard and Snake scales, seamless and not; the 8-bit path truncates the edge colour, "
+                      "the mix of scale and edge colours, the shaded sample and the blend";
+        rows.push_back(reptile);
 
         SweepSetting ripples;
         ripples.code = RipplesFilter::kCode;
