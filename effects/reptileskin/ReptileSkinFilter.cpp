@@ -12,7 +12,7 @@
 
 namespace lustrane {
 
-const EffectIdentity ReptileSkinFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Reptile Skin"), 25,
+const EffectIdentity ReptileSkinFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Reptile Skin"), 23,
                                                      true};
 
 namespace {

@@ -102,7 +102,8 @@ TEST(EffectFilters, TableOfAllThirtyThree) {
     const QList<std::int32_t> mapOrder = umbrella->effects().keys();
     const std::vector<EffectIdentity> registry = registeredEffects();
     ASSERT_EQ(registry.size(), 33u);
-    const QList<std::int32_t> rendering = {fourCC("lufU"), fourCC("lubL"), fourCC("lubV"), fourCC("lubW")};
+    const QList<std::int32_t> rendering = {fourCC("lufU"), fourCC("lubL"), fourCC("lubV"), fourCC("lubW"),
+                                           fourCC("lurS"), fourCC("lurI"), fourCC("lurU")};
     QStringList shortNames;
     for (const Row& row : kRows) {
         const std::int32_t code = codeOf(row.code);
