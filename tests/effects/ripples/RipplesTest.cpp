@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace lustrane;
@@ -193,6 +194,56 @@ TYPED_TEST(RipplesRender, EdgeRipplesMatchForAnyTiling) {
     // The water lies outside the selection only.
     EXPECT_EQ(test::changedPixels(*whole, *input, 0, 29, 4), 0);
     EXPECT_GT(test::changedPixels(*whole, *input, 31, 64, 4), 0);
+}
+
+// A layer whose transparency is its selection: a soft-edged disc of alpha, read as the mask too.
+template <class T> BufferPtr transparencyRender(const ParameterMap& p, BufferPtr& input) {
+    const Rect bounds(0, 0, 48, 40);
+    input = test::rampPicture<T>(bounds, 4);
+    auto mask = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 1);
+    for (int y = 0; y < bounds.bottom; ++y)
+        for (int x = 0; x < bounds.right; ++x) {
+            const double d = std::hypot(x - 24.0, y - 20.0);
+            const T a = static_cast<T>(std::clamp(16.0 - d, 0.0, 1.0) * SampleTraits<T>::full);
+            reinterpret_cast<T*>(input->pixelAddress(x, y))[3] = a;
+            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = a;
+        }
+    auto output = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 4);
+    output->copyRectFrom(bounds, *input);
+    const RenderRequest request(nullptr, nullptr, test::umbrella(), 1.0, true, p, true, false,
+                                PixelFormat::rgb(true), bounds, bounds, bounds, 0, 0, input, output, mask,
+                                mask);
+    EXPECT_EQ(finalRender(request), kResultDone);
+    return output;
+}
+
+TYPED_TEST(RipplesRender, TransparencyShapeNeverGetsMoreOpaque) {
+    using T = TypeParam;
+    struct Case {
+        bool outside;
+        std::int32_t generator;
+        bool mayGrow;
+    };
+    const Case cases[] = {{false, F::kRaindropRipples, false},
+                          {false, F::kNoRipples, false},
+                          {true, F::kRaindropRipples, true},
+                          {false, F::kSelectionEdge, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.generator);
+        ParameterMap p = plain();
+        p.insert(F::kDrawOutside, c.outside);
+        p.insert(F::kGenerator, c.generator);
+        p.insert(F::kWaveAmplitude, 30);
+        BufferPtr input;
+        const BufferPtr out = transparencyRender<T>(p, input);
+        int grown = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 48; ++x)
+                grown += reinterpret_cast<const T*>(out->pixelAddress(x, y))[3] >
+                         reinterpret_cast<const T*>(input->pixelAddress(x, y))[3];
+        if (!c.mayGrow)
+            EXPECT_EQ(grown, 0);
+    }
 }
 
 } // namespace
