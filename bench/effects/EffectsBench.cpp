@@ -50,6 +50,9 @@ const std::vector<EffectCase>& effectCases() {
         {"Backlight", "Backlight", {}, 6},
         {"Animal Fur", "Animal Fur", {}, 15},
         {"Animal Fur Zebra", "Animal Fur", {{fourCC("FUpa"), fourCC("FUpz")}}, 15},
+        {"Reptile Skin", "Reptile Skin", {}, 10},
+        {"Ripples", "Ripples", {}, 10},
+        {"Rust", "Rust", {}, 10},
     };
     return cases;
 }

@@ -111,6 +111,8 @@ private:
     double m_cx0 = 0.0, m_cy0 = 0.0, m_Lx = 0.0, m_Ly = 0.0;
     RealRect m_D1{}, m_D2{};
     Rect m_Q, m_N, m_T;
+    // How far from a cell's centre its scale can show, in pixels.
+    double m_reach = 0.0;
     std::unique_ptr<SingleChannelImage<double>> m_heights, m_coverage, m_template;
     // The cell being painted.
     double m_xc = 0.0, m_yc = 0.0;
@@ -157,9 +159,22 @@ template <class T> void ScalePainter<T>::prepare() {
     m_template = std::make_unique<SingleChannelImage<double>>(m_T);
     m_heights->fill(0.0);
     m_coverage->fill(0.0);
+    int bx = 0, by = 0;
     for (int y = m_T.top; y < m_T.bottom; ++y)
-        for (int x = m_T.left; x < m_T.right; ++x)
-            m_template->at(x, y) = std::clamp(m_lattice.bumpHeight(x, y), 0.0, 1.0) * m_I;
+        for (int x = m_T.left; x < m_T.right; ++x) {
+            const double v = std::clamp(m_lattice.bumpHeight(x, y), 0.0, 1.0) * m_I;
+            m_template->at(x, y) = v;
+            if (v > 0.0) {
+                bx = std::max(bx, std::abs(x));
+                by = std::max(by, std::abs(y));
+            }
+        }
+    // A pixel shows the scale only where its coverage is above 0: within the bump (Snake) or the
+    // hexagon (Lizard), moved by at most the distortion; beyond that it only needs no work.
+    const double sx = m_lattice.overlapping ? bx + 1.0 : m_lattice.halfWidth + 1.0;
+    const double sy = m_lattice.overlapping ? by + 1.0 : m_lattice.vertexY + 1.0;
+    const double shift = 1.5 * s.distortion / 100.0 * m_lattice.featureSize + 1.0;
+    m_reach = std::hypot(sx, sy) + shift * std::sqrt(2.0) + 2.0;
 }
 
 template <class T> void ScalePainter<T>::paint(ProgressUpdateSink* sink) {
@@ -193,6 +208,12 @@ template <class T> void ScalePainter<T>::paintCell(int col, int j) {
     Rect f0 = m_T;
     f0.translate(IntPoint{static_cast<int>(std::floor(px + 0.5)), static_cast<int>(std::floor(py + 0.5))});
     f0.inflate(1);
+    // Pixels beyond the scale's reach add nothing to its colour or its hits, and their heights
+    // are read by no pixel the scale covers.
+    const Rect near(static_cast<int>(std::floor(px - m_reach)), static_cast<int>(std::floor(py - m_reach)),
+                    static_cast<int>(std::ceil(px + m_reach)) + 1,
+                    static_cast<int>(std::ceil(py + m_reach)) + 1);
+    f0 = Rect::intersected(f0, near);
     const Rect f1 = Rect::intersected(f0, m_N);
     const Rect f2 = Rect::intersected(f0, m_Q);
     if (f2.isEmpty())
