@@ -297,7 +297,8 @@ std::vector<FactoryPresetDesign> makeDesigns() {
          "Rounded, separate bumps of a bright green lizard hide with dark seams.",
          ReptileSkinFilter::kCode,
          {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
-          {ReptileSkinFilter::kSkinColor, [] {
+          {ReptileSkinFilter::kSkinColor,
+           [] {
                LayerFillValue fill;
                fill.fillMode = LayerFillValue::kMode0;
                fill.firstColor = VTColor::fromRgb(104, 158, 58);
@@ -314,7 +315,8 @@ std::vector<FactoryPresetDesign> makeDesigns() {
          "Overlapping snake scales that take their colours from the picture beneath.",
          ReptileSkinFilter::kCode,
          {{ReptileSkinFilter::kType, ReptileSkinFilter::kSnake},
-          {ReptileSkinFilter::kSkinColor, [] {
+          {ReptileSkinFilter::kSkinColor,
+           [] {
                LayerFillValue fill;
                fill.fillMode = LayerFillValue::kMode2;
                return layerFillToString(fill);
@@ -328,7 +330,8 @@ std::vector<FactoryPresetDesign> makeDesigns() {
          "Large sandy scales, pointed and slanted, with pale edges.",
          ReptileSkinFilter::kCode,
          {{ReptileSkinFilter::kType, ReptileSkinFilter::kSnake},
-          {ReptileSkinFilter::kSkinColor, [] {
+          {ReptileSkinFilter::kSkinColor,
+           [] {
                LayerFillValue fill;
                fill.fillMode = LayerFillValue::kMode0;
                fill.firstColor = VTColor::fromRgb(186, 150, 96);
@@ -357,7 +360,8 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {RipplesFilter::kTime, 12.0},
           {RipplesFilter::kWaveAmplitude, 0},
           {RipplesFilter::kLighting, lighting(45, 55, 60, 25, 255, 255, 255)},
-          {RipplesFilter::kReflectionMap, [] {
+          {RipplesFilter::kReflectionMap,
+           [] {
                ReflectionMapValue map;
                map.mode = ReflectionMapValue::kModeFromFile;
                map.factory = true;

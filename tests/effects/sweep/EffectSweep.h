@@ -159,7 +159,8 @@ inline const std::vector<SweepSetting>& sweepSettings() {
 
         SweepSetting rust;
         rust.code = RustFilter::kCode;
-        rust.settings = {{}, {{RustFilter::kDrawStreaks, false}, {RustFilter::kCoverage, 70}},
+        rust.settings = {{},
+                         {{RustFilter::kDrawStreaks, false}, {RustFilter::kCoverage, 70}},
                          {{RustFilter::kSeamless, true}}};
         rust.keepsToSelection = false;
         rust.depthBelow = rust.depthAbove = 3;
