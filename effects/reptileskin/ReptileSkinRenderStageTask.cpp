@@ -91,6 +91,20 @@ private:
     bool firstPass(const Rect& area);
     void secondPass(const Rect& area);
     void edgeFrom(const Pixel<T>& scale, Pixel<T>& edge) const;
+    static constexpr double kTemplateLimit = 4.0 * 1024 * 1024;
+    double templateValue(int x, int y) const {
+        return m_T.contains(IntPoint{x, y}) ? std::clamp(m_lattice.bumpHeight(x, y), 0.0, 1.0) * m_I : 0.0;
+    }
+    // The bilinear sample of the template at p, from the profile itself.
+    double templateSample(const double p[2]) const {
+        const int x0 = static_cast<int>(std::floor(p[0])), y0 = static_cast<int>(std::floor(p[1]));
+        const double fx = p[0] - x0, fy = p[1] - y0;
+        const double q00 = templateValue(x0, y0), q01 = templateValue(x0, y0 + 1);
+        const double q10 = templateValue(x0 + 1, y0), q11 = templateValue(x0 + 1, y0 + 1);
+        if (q00 == q01 && q10 == q11 && q00 == q10)
+            return q00;
+        return (1.0 - fx) * (1.0 - fy) * q00 + (1.0 - fx) * fy * q01 + (1.0 - fy) * fx * q10 + fx * fy * q11;
+    }
     IntPoint lookup(int x, int y) const {
         return m_s.seamless ? m_S.wrapPoint(IntPoint{x, y}) : IntPoint{x, y};
     }
@@ -156,19 +170,24 @@ template <class T> void ScalePainter<T>::prepare() {
     m_T.rotatedBounds(m_theta, IntPoint{0, 0});
     m_heights = std::make_unique<SingleChannelImage<double>>(m_N);
     m_coverage = std::make_unique<SingleChannelImage<double>>(m_N);
-    m_template = std::make_unique<SingleChannelImage<double>>(m_T);
     m_heights->fill(0.0);
     m_coverage->fill(0.0);
-    int bx = 0, by = 0;
-    for (int y = m_T.top; y < m_T.bottom; ++y)
-        for (int x = m_T.left; x < m_T.right; ++x) {
-            const double v = std::clamp(m_lattice.bumpHeight(x, y), 0.0, 1.0) * m_I;
-            m_template->at(x, y) = v;
-            if (v > 0.0) {
-                bx = std::max(bx, std::abs(x));
-                by = std::max(by, std::abs(y));
+    int bx = std::max(std::abs(m_T.left), std::abs(m_T.right));
+    int by = std::max(std::abs(m_T.top), std::abs(m_T.bottom));
+    // A template larger than the picture could ever need is evaluated where it is sampled instead.
+    if (static_cast<double>(m_T.width()) * m_T.height() <= kTemplateLimit) {
+        m_template = std::make_unique<SingleChannelImage<double>>(m_T);
+        bx = by = 0;
+        for (int y = m_T.top; y < m_T.bottom; ++y)
+            for (int x = m_T.left; x < m_T.right; ++x) {
+                const double v = templateValue(x, y);
+                m_template->at(x, y) = v;
+                if (v > 0.0) {
+                    bx = std::max(bx, std::abs(x));
+                    by = std::max(by, std::abs(y));
+                }
             }
-        }
+    }
     // A pixel shows the scale only where its coverage is above 0: within the bump (Snake) or the
     // hexagon (Lizard), moved by at most the distortion; beyond that it only needs no work.
     const double sx = m_lattice.overlapping ? bx + 1.0 : m_lattice.halfWidth + 1.0;
@@ -236,7 +255,7 @@ template <class T> bool ScalePainter<T>::firstPass(const Rect& area) {
             const double l[2] = {
                 m_cx0 + m_cos * (x - m_cx0) - m_sin * (y - m_cy0) - n.displacementX->valueAt(at) - m_xc,
                 m_cy0 + m_sin * (x - m_cx0) + m_cos * (y - m_cy0) - n.displacementY->valueAt(at) - m_yc};
-            double m = sampleBilinear(*m_template, l);
+            double m = m_template ? sampleBilinear(*m_template, l) : templateSample(l);
             double t;
             if (m_lattice.overlapping) {
                 t = std::clamp(m / m_I * m_lattice.radius * 0.5, 0.0, 1.0);

@@ -241,8 +241,9 @@ TYPED_TEST(RipplesRender, TransparencyShapeNeverGetsMoreOpaque) {
             for (int x = 0; x < 48; ++x)
                 grown += reinterpret_cast<const T*>(out->pixelAddress(x, y))[3] >
                          reinterpret_cast<const T*>(input->pixelAddress(x, y))[3];
-        if (!c.mayGrow)
+        if (!c.mayGrow) {
             EXPECT_EQ(grown, 0);
+        }
     }
 }
 
