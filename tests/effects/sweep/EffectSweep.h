@@ -14,6 +14,10 @@
 #include "effects/star/StarFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/wood/WoodFilter.h"
+#include "effects/frame/CompoundValueText.h"
+#include "effects/reptileskin/ReptileSkinFilter.h"
+#include "effects/ripples/RipplesFilter.h"
+#include "effects/rust/RustFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
@@ -163,6 +167,44 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         wood.why = "boards and knots take their own paths; the 8-bit path truncates the shaded sample and "
                    "again in the selection's blend";
         rows.push_back(wood);
+        SweepSetting reptile;
+        reptile.code = ReptileSkinFilter::kCode;
+        LayerFillValue fromPicture;
+        fromPicture.fillMode = LayerFillValue::kMode2;
+        reptile.settings = {{},
+                            {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
+                             {ReptileSkinFilter::kEdgeBumps, 40},
+                             {ReptileSkinFilter::kSkinColor, layerFillToString(fromPicture)}},
+                            {{ReptileSkinFilter::kSeamless, true}, {ReptileSkinFilter::kOrientation, 30}},
+                            {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
+                             {ReptileSkinFilter::kSeamless, true},
+                             {ReptileSkinFilter::kOrientation, 90}}};
+        reptile.depthBelow = 4;
+        reptile.why = "Lizard and Snake scales, seamless and not; the 8-bit path truncates the edge colour, "
+                      "the mix of scale and edge colours, the shaded sample and the blend";
+        rows.push_back(reptile);
+
+        SweepSetting ripples;
+        ripples.code = RipplesFilter::kCode;
+        ripples.settings = {{}, {{RipplesFilter::kGenerator, RipplesFilter::kNoRipples}}};
+        ripples.selectionPins = {{RipplesFilter::kDrawOutside, false},
+                                 {RipplesFilter::kGenerator, RipplesFilter::kRaindropRipples}};
+        ripples.why = "the water covers the whole picture by default, and ripples from the selection's "
+                      "edge run outside it, so the selection is checked with raindrops kept inside it; edge "
+                      "ripples need a selection to run from, which the sweep's opaque scenes lack "
+                      "(RipplesRender covers their tilings)";
+        rows.push_back(ripples);
+
+        SweepSetting rust;
+        rust.code = RustFilter::kCode;
+        rust.settings = {{},
+                         {{RustFilter::kDrawStreaks, false}, {RustFilter::kCoverage, 70}},
+                         {{RustFilter::kSeamless, true}}};
+        rust.keepsToSelection = false;
+        rust.depthBelow = rust.depthAbove = 3;
+        rust.why = "softened spots spread past the selection and streaks run down from them; the 8-bit "
+                   "path truncates the varied colour, its shading, the coverage and the streak alpha";
+        rows.push_back(rust);
         return rows;
     }();
     return table;
