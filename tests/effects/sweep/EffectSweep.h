@@ -10,6 +10,7 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/chrome/ChromeFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
@@ -109,6 +110,13 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         bevel.why = "the seed shapes only the Lumps surface; on a transparent layer unselected pixels "
                     "still move by a level; samples are written back truncated";
         rows.push_back(bevel);
+
+        SweepSetting chrome;
+        chrome.code = ChromeFilter::kCode;
+        chrome.settings = {{},
+                           {{ChromeFilter::kSurface, ChromeFilter::kLumps}, {ChromeFilter::kBumpDepth, 100}}};
+        chrome.why = "the seed shapes only the bump surface, which is off by default";
+        rows.push_back(chrome);
 
         SweepSetting brickWall;
         brickWall.code = BrickWallFilter::kCode;
