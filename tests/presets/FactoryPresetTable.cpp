@@ -7,6 +7,7 @@
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
 #include "effects/brushedmetal/BrushedMetalFilter.h"
+#include "effects/chrome/ChromeFilter.h"
 #include "effects/clouds/CloudsFilter.h"
 #include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/frame/CompoundValueText.h"
@@ -110,6 +111,8 @@ std::vector<FactoryPresetDesign> makeDesigns() {
     using D = DiamondPlateFilter;
     const QString plate = QStringLiteral("Diamond Plate");
     const QString clouds = QStringLiteral("Clouds");
+    using R = ChromeFilter;
+    const QString chrome = QStringLiteral("Chrome");
     return {
         {brick,
          "Old Red Brick",
@@ -442,6 +445,39 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {D::kMetalColor, color(214, 176, 96)},
           {D::kReflectionMap, reflection("Nature - Beach.jpg", 30, 10)},
           {D::kSeed, 8}}},
+        {chrome,
+         "Mirror Finish",
+         "Deep, rounded mirror chrome with a sharp open landscape in its curve.",
+         R::kCode,
+         {{R::kWidth, size(80)},
+          {R::kHeight, 80},
+          {R::kSmoothness, 60.0},
+          {R::kReflectionMap, reflection("Nature - Outdoor.jpg", 100, 0)},
+          {R::kLighting, lighting(135, 55, 90, 40, 255, 255, 255)}}},
+        {chrome,
+         "Gold Leaf Rim",
+         "A narrow golden rim that mirrors a bright room.",
+         R::kCode,
+         {{R::kWidth, size(25)},
+          {R::kHeight, 60},
+          {R::kProfile, profile(bevel::RoundedPeak)},
+          {R::kTintAmount, 85},
+          {R::kTintColor, color(240, 196, 80)},
+          {R::kReflectionMap, reflection("Indoor - Office Space.jpg", 90, 40)}}},
+        {chrome,
+         "Hammered Steel",
+         "Dimpled blue-grey steel with a wide flat top under a soft beach light.",
+         R::kCode,
+         {{R::kWidth, size(40)},
+          {R::kHeight, 40},
+          {R::kProfile, profile(bevel::Flat)},
+          {R::kSurface, R::kPits},
+          {R::kBumpDepth, 45},
+          {R::kBumpSpacing, size(20)},
+          {R::kTintAmount, 30},
+          {R::kTintColor, color(150, 170, 190)},
+          {R::kReflectionMap, reflection("Nature - Beach.jpg", 70, 60)},
+          {R::kSeed, 4}}},
     };
 }
 
