@@ -56,6 +56,7 @@ ChromeHeights<T> buildHeights(const RenderContext<T>& cx, const ChromeSettings<T
     BevelHeightMapSettings m;
     m.width = s.width;
     setBevelMask(m, s.shape.get());
+    m.preparedMask = s.prepared.get();
     m.placement = s.placement;
     m.bounds = part;
     m.cornerRadius = s.cornerRadius;

@@ -33,6 +33,8 @@ template <class T> ChromeSettings<T> ChromeSettings<T>::read(const RenderContext
     const ParameterMap& parameters = *context.parameters;
     const EffectParameterReader reader(parameters, context.wholeImageBounds, context.inverseScale);
     ChromeSettings s;
+    const DummyAbortTester never;
+    const AbortTester& abortTester = context.abortTester ? *context.abortTester : never;
     s.scale = reader.scale();
     s.shape = makeSelectionMask(context.scaledMask, context.scaledImageBounds);
     const Rect& bounds = context.scaledMaskRect;
@@ -83,6 +85,18 @@ template <class T> ChromeSettings<T> ChromeSettings<T>::read(const RenderContext
     s.lighting.fromString(reader.text(F::kLighting));
     s.tint = reader.color(F::kTintColor);
     s.keep = clampValue(1.0 - reader.integer(F::kTintAmount) * 0.01, 0.0, 1.0);
+
+    BevelHeightMapSettings m;
+    m.width = s.width;
+    m.cornerRadius = s.cornerRadius;
+    m.edgeSmoothing = s.edgeSmoothing;
+    m.abortTester = &abortTester;
+    setBevelMask(m, s.shape.get());
+    try {
+        s.prepared = prepareBevelMask<T>(m);
+    } catch (const RenderAbortException&) {
+        // As above: the tasks end the render.
+    }
 
     s.clip = bounds;
     if (s.placement == F::kOutside)

@@ -17,8 +17,11 @@ namespace lustrane {
 // shape, and shared by every task.
 template <class T> struct ChromeSettings {
     std::shared_ptr<SingleChannelImage<T>> shape; // the selection, or all of the image
-    std::int32_t placement = 0;                   // 'beT0' for a whole-image render
-    float width = 1.5f;                           // render pixels, at least 1.5
+    // The shape as the height maps read it (widened, corners rounded, edge smoothed), made
+    // once a render; null when each task makes its own.
+    std::shared_ptr<const SingleChannelImage<ushort>> prepared;
+    std::int32_t placement = 0; // 'beT0' for a whole-image render
+    float width = 1.5f;         // render pixels, at least 1.5
     float cornerRadius = 0.0f;
     float height = 0.5f;
     float edgeSmoothing = 0.0f;
