@@ -92,15 +92,24 @@ template <class T> ChromeSettings<T> ChromeSettings<T>::read(const RenderContext
     m.edgeSmoothing = s.edgeSmoothing;
     m.abortTester = &abortTester;
     setBevelMask(m, s.shape.get());
-    try {
-        s.prepared = prepareBevelMask<T>(m);
-    } catch (const RenderAbortException&) {
-        // As above: the tasks end the render.
-    }
-
     s.clip = bounds;
     if (s.placement == F::kOutside)
         s.clip.inflate(F::outsideMargin(s.width, smoothness));
+    try {
+        s.prepared = prepareBevelMask<T>(m);
+        // The tiles cover the clip (the output beyond it keeps the picture); a part outside
+        // the measured distances measures its own.
+        const Rect area = Rect::intersected(s.clip, context.outputRect);
+        if (s.topSmoothing < 0.01f && s.surface == F::kNoSurface && !area.isEmpty()) {
+            m.preparedMask = s.prepared.get();
+            m.placement = s.placement;
+            m.topSmoothing = s.topSmoothing;
+            m.bounds = area;
+            s.distances = measureUnblurredBevelDistances(m, area.inflated(kHeightReach));
+        }
+    } catch (const RenderAbortException&) {
+        // As above: the tasks end the render.
+    }
     return s;
 }
 

@@ -20,6 +20,11 @@ template <class T> struct ChromeSettings {
     // The shape as the height maps read it (widened, corners rounded, edge smoothed), made
     // once a render; null when each task makes its own.
     std::shared_ptr<const SingleChannelImage<ushort>> prepared;
+    // Without a top blur: the final edge distances over every tile of the render, measured
+    // once on all cores, for the parts to read in place; null otherwise.
+    std::shared_ptr<const SingleChannelImage<float>> distances;
+    // How far past its part a task's heights reach, for the slopes and the reflection.
+    static constexpr int kHeightReach = 4;
     std::int32_t placement = 0; // 'beT0' for a whole-image render
     float width = 1.5f;         // render pixels, at least 1.5
     float cornerRadius = 0.0f;
