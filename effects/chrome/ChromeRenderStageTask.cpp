@@ -41,8 +41,7 @@ template <class T> void writeSamples(const Pixel<float>& from, Pixel<T>& to) {
 
 // The bevel's edge distances and heights over the part and around it.
 template <class T> struct ChromeHeights {
-    const SingleChannelImage<float>* distances = nullptr;
-    const SingleChannelImage<float>* shared = nullptr;
+    const SingleChannelImage<float>* distances = nullptr; // the render's, or own
     std::unique_ptr<SingleChannelImage<float>> own;
     std::unique_ptr<SingleChannelImage<float>> heights;
     float heightScale = 0.0f;
@@ -77,15 +76,13 @@ ChromeHeights<T> buildHeights(const RenderContext<T>& cx, const ChromeSettings<T
         // The render's final distances, read in place; the heights only as far as the part's
         // slopes and reflection look.
         mapBounds = reach;
-        h.shared = s.distances.get();
+        h.distances = s.distances.get();
     } else {
         h.own = std::make_unique<SingleChannelImage<float>>(mapBounds);
         h.own->outsideValue = 0;
         buildBevelHeightMap<T>(m, *h.own);
         h.distances = h.own.get();
     }
-    if (h.shared)
-        h.distances = h.shared;
     progress.set(sink, 0.2, 0.5);
     h.heights = std::make_unique<SingleChannelImage<float>>(mapBounds);
     h.heights->outsideValue = 0;

@@ -103,7 +103,7 @@ TEST(EffectFilters, TableOfAllThirtyThree) {
     const std::vector<EffectIdentity> registry = registeredEffects();
     ASSERT_EQ(registry.size(), 33u);
     const QList<std::int32_t> rendering = {fourCC("lufU"), fourCC("lubL"), fourCC("lubV"), fourCC("lubW"),
-                                           fourCC("lucL"), fourCC("lubM"), fourCC("lumE")};
+                                           fourCC("lucL"), fourCC("lubM"), fourCC("lumE"), fourCC("lucR")};
     QStringList shortNames;
     for (const Row& row : kRows) {
         const std::int32_t code = codeOf(row.code);
