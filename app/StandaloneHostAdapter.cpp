@@ -42,7 +42,9 @@ PixelFormat formatForChannels(int channels) { return PixelFormat::rgb(channels =
 
 } // namespace
 
-StandaloneHostAdapter::StandaloneHostAdapter(QObject* parent) : IHostAdapter(parent) {}
+StandaloneHostAdapter::StandaloneHostAdapter(QObject* parent) : IHostAdapter(parent) {
+    connect(&m_pyramid, &ImagePyramid::PyramidCompleted, this, &IHostAdapter::ImagePyramidDone);
+}
 StandaloneHostAdapter::~StandaloneHostAdapter() = default;
 
 Rect StandaloneHostAdapter::currentImageBounds() const { return m_image ? m_image->bounds : Rect(); }
@@ -85,10 +87,22 @@ VTResult StandaloneHostAdapter::readScaledMaskPixels(SingleChannelImage<uchar>&,
     return VTResult(0);
 }
 
-VTResult StandaloneHostAdapter::readScaledImage(Image<uchar>& destination, const IntSize& size, bool) {
+VTResult StandaloneHostAdapter::readScaledImage(Image<uchar>& destination, const IntSize& size, bool allowPyramid) {
     if (destination.bounds().isEmpty())
         return VTResult(0);
-    return readScaledInputPixels(destination.buffer, size);
+    const std::shared_ptr<Image<uchar>> level =
+        allowPyramid ? m_pyramid.levelFor(Rect(0, 0, size.width, size.height)) : nullptr;
+    if (!level || level->format.totalChannels != destination.format.totalChannels)
+        return readScaledInputPixels(destination.buffer, size);
+    // Only the destination's part, from the nearest level: a pan or a zoom
+    // reads a view's worth of pixels, not the whole file.
+    if (size.width == level->width() && size.height == level->height()) {
+        destination.buffer.copyRectFrom(destination.bounds(), level->buffer);
+        return VTResult(0);
+    }
+    return resizeImage(destination.buffer, level->buffer, 1, formatForChannels(level->buffer.channels),
+                       level->bounds(), Rect(0, 0, size.width, size.height), 1,
+                       std::max(1, QThread::idealThreadCount()));
 }
 
 VTResult StandaloneHostAdapter::readScaledInputPixels(VTImageBuffer& destination, const IntSize& size) {
@@ -189,6 +203,7 @@ bool StandaloneHostAdapter::setCurrentImage(int imageID, bool) {
     }
     m_output.reset();
     m_current = imageID;
+    BuildImagePyramid();
     emit currentImageChanged(imageID);
     return true;
 }
@@ -264,6 +279,7 @@ void StandaloneHostAdapter::removeImages(const QList<int>& ids) {
                 m_current = -1;
                 m_image.reset();
                 m_output.reset();
+                DestroyImagePyramid();
             }
         }
     if (!removed.isEmpty())
@@ -286,7 +302,27 @@ void StandaloneHostAdapter::onOK() { emit RenderFiles(m_order); }
 void StandaloneHostAdapter::onCancel() { emit exitApplication(); }
 void StandaloneHostAdapter::onFinishedRendering(int, int) {}
 // Scaled reads resample the whole file; there is no pyramid to wait for.
-void StandaloneHostAdapter::BuildImagePyramid() { emit ImagePyramidDone(); }
-void StandaloneHostAdapter::DestroyImagePyramid() {}
+void StandaloneHostAdapter::BuildImagePyramid() {
+    DestroyImagePyramid();
+    if (m_image) {
+        try {
+            // A 16-bit file is brought to 8 bits once here, not at every read.
+            m_image8Pixels = m_image->elementSize == 1 ? m_image : withElementSize(*m_image, 1);
+            m_image8 = std::make_shared<Image<uchar>>(formatForChannels(m_image->channels),
+                                                      VTImageBuffer(*m_image8Pixels));
+            if (m_pyramid.build(m_image8, nullptr) == VTResult(0))
+                return; // PyramidCompleted follows
+        } catch (const std::bad_alloc&) {
+        }
+        DestroyImagePyramid();
+    }
+    emit ImagePyramidDone();
+}
+
+void StandaloneHostAdapter::DestroyImagePyramid() {
+    m_pyramid.clear();
+    m_image8.reset();
+    m_image8Pixels.reset();
+}
 
 } // namespace lustrane

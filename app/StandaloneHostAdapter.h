@@ -2,6 +2,7 @@
 
 #include "app/ImageIO.h"
 #include "render/IHostAdapter.h"
+#include "render/ImagePyramid.h"
 
 #include <QMap>
 
@@ -94,6 +95,11 @@ private:
     int m_nextID = 1;
     int m_current = -1;
     BufferPtr m_image;
+    // The current image at 8 bits (a view when the file has 8 bits) and its
+    // halvings, built when the image becomes current, for the preview's reads.
+    std::shared_ptr<Image<uchar>> m_image8;
+    BufferPtr m_image8Pixels;
+    ImagePyramid m_pyramid;
     BufferPtr m_output;
     QString m_lastError;
 };

@@ -17,8 +17,13 @@ endfunction()
 
 # lustrane_test(<folder> [DEPS <targets>...])
 # One GoogleTest executable per folder under tests/, labelled with the folder.
+# TIMEOUT (seconds) bounds every test of the folder.
 function(lustrane_test folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  set(timeout)
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   string(REPLACE "/" "_" exe "test_${folder}")
@@ -28,6 +33,6 @@ function(lustrane_test folder)
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${timeout}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -56,6 +56,18 @@ const std::vector<EffectCase>& effectCases() {
         {"BM Hand-Brushed", "Brushed Metal", {{fourCC("BMmo"), fourCC("BMmh")}}, 0},
         {"Diamond Plate", "Diamond Plate", {}, 10},
         {"Chrome", "Chrome", {}, 10},
+        {"Corona", "Corona", {}, 10},
+        {"Corona Selection", "Corona", {{fourCC("COfs"), 1}}, 10},
+        {"Drip", "Drip", {}, 10},
+        {"Electrify", "Electrify", {}, 10},
+        {"Stone Wall", "Stone Wall", {}, 10},
+        {"Water Drops", "Water Drops", {}, 10},
+        {"Star", "Star", {}, 10},
+        {"Texture Noise", "Texture Noise", {}, 10},
+        {"Wood", "Wood", {}, 10},
+        {"Reptile Skin", "Reptile Skin", {}, 10},
+        {"Ripples", "Ripples", {}, 10},
+        {"Rust", "Rust", {}, 10},
     };
     return cases;
 }

@@ -1,10 +1,49 @@
 #include "effects/drip/DripFilter.h"
 
+#include "effects/frame/EffectParameterReader.h"
+#include "filter/ParameterKeys.h"
+#include "renderkit/shading/LightingValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
+#include <cmath>
+
 namespace lustrane {
 
-const EffectIdentity DripFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Drip"), 4, false};
+const EffectIdentity DripFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Drip"), 4, true};
 
-DripFilter::DripFilter() : EffectFilterWith(kCode) {}
+QString DripFilter::defaultLightingText() {
+    LightingValue light;
+    light.setDefaults();
+    light.direction = 127.0;
+    light.inclination = 63.0;
+    light.brightness = 50.0;
+    light.highlightSize = 60.0;
+    return light.toString();
+}
+
+// Sizes: adaptive percent, then fixed full-size pixels. The widths are cell
+// sizes of the noise and the drips' slots: at least a pixel. The upper limits
+// keep a preset from asking for margins of any size.
+// clang-format off
+const ParameterSpec DripFilter::kParameters[] = {
+    // key            kind              default                 name                 range                  slider              size factor, minimum
+    {kDripLength,     Kind::Size,       "20 FSad",              "Drip Length",       {0, 100, 0, 5000},     {0, 100, 0, 999},   0.4f},
+    {kWidth,          Kind::Size,       "20 FSad",              "Width",             {0.1, 100, 1, 2000},   {1, 100, 1, 500},   0.1f,  1.0f},
+    {kDensity,        Kind::Integer,    33,                     "Density",           {0, 100},              {0, 100}},
+    {kTaper,          Kind::Integer,    50,                     "Taper",             {0, 100},              {0, 100}},
+    {kDribble,        Kind::Integer,    20,                     "Dribble",           {0, 100},              {0, 100}},
+    {kSeed,           Kind::Integer,    1,                      "Random Seed"},
+    {kMeltLength,     Kind::Size,       "10 FSad",              "Melt Length",       {0, 100, 0, 5000},     {0, 100, 0, 999},   0.3f},
+    {kRippleWidth,    Kind::Size,       "30 FSad",              "Ripple Width",      {0.1, 100, 1, 2000},   {1, 100, 1, 500},   0.15f, 1.0f},
+    {kPooling,        Kind::Integer,    23,                     "Pooling",           {0, 100},              {0, 100}},
+    {kLighting,       Kind::Lighting,   &defaultLightingText,   "Lighting"},
+    {kShadowStrength, Kind::Integer,    70,                     "Shadow Strength",   {0, 100},              {0, 100}},
+    {kShadowColor,    Kind::Colour,     Rgb{0, 0, 0},           "Shadow Color"},
+    {kCoverage,       Kind::Integer,    70,                     "Lighting Coverage", {0, 100},              {0, 100}},
+};
+// clang-format on
+
+DripFilter::DripFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int DripFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -12,6 +51,46 @@ int DripFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString DripFilter::shortName() const {
     return QStringLiteral("Drip");
+}
+
+int DripFilter::bottomMargin(float melt, float ripple, float length, float width) {
+    int grow = 0;
+    if (melt > 0.0f)
+        grow += static_cast<int>(std::ceil(melt + ripple));
+    if (length > 0.0f)
+        grow += static_cast<int>(std::ceil(length + 2.0f * width));
+    return grow;
+}
+
+Rect DripFilter::outputRectForInput(const Rect& input, const Rect& bounds, double scale,
+                                    const ParameterMap& parameters) const {
+    const EffectParameterReader read(parameters, bounds, scale);
+    Rect out = input;
+    out.bottom += bottomMargin(read.size(kMeltLength), read.size(kRippleWidth), read.size(kDripLength),
+                               read.size(kWidth));
+    return out;
+}
+
+bool DripFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                    ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyBrightness, 0.0);
+    parameters.insert(kLegacySharpness, 0.0);
+    parameters.insert(kLegacyDirection, 0.0);
+    parameters.insert(kLegacyInclination, 0.0);
+    parameters.insert(kLegacyColor, QString());
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void DripFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+
+    LightingValue light;
+    light.setDefaults();
+    readLegacyLighting(parameters, light);
+    parameters.insert(kLighting, light.toString());
 }
 
 } // namespace lustrane

@@ -1,13 +1,51 @@
 #pragma once
 
+#include "effects/drip/DripRenderStageTask.h"
+#include "effects/drip/DripShape.h"
 #include "effects/frame/EffectRenderPipeline.h"
+#include "effects/frame/EffectRenderStage.h"
+
+#include <memory>
 
 namespace lustrane {
 
-// No stages yet: the effect renders nothing.
-template <class T> class DripRenderPipeline : public EffectRenderPipeline<T> {
+template <class T> class DripRenderStage : public EffectRenderStage<T, DripRenderStageTask<T>> {
 public:
-    explicit DripRenderPipeline(Filter* filter) : EffectRenderPipeline<T>(filter, TileMemory{200, 0.3f, 0}) {}
+    using EffectRenderStage<T, DripRenderStageTask<T>>::EffectRenderStage;
+
+    // Read at the first tile: a stage lives for one render.
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        if (!m_settings && context.parameters)
+            m_settings = std::make_unique<const DripSettings>(
+                DripSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale));
+        return EffectRenderStage<T, DripRenderStageTask<T>>::createTasks(count, context);
+    }
+    const DripSettings& settings() const { return *m_settings; }
+
+    // The whole shape and the room below it: a tile that cuts through the
+    // drips must still see the shape they run from.
+    void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
+                            const RenderContext<T>& context, const IntSize& scaledSize,
+                            Rect& inputRect) override {
+        (void)scaledMaskRect;
+        (void)scaledSize;
+        const DripSettings s =
+            context.parameters
+                ? DripSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale)
+                : DripSettings();
+        inputRect = Rect::united(outputTile, dripShapeArea(context, s));
+    }
+
+private:
+    std::unique_ptr<const DripSettings> m_settings;
+};
+
+template <class T> class DripRenderPipeline : public StagedRenderPipeline<T, DripRenderStage> {
+public:
+    explicit DripRenderPipeline(Filter* filter)
+        : StagedRenderPipeline<T, DripRenderStage>(filter, TileMemory{200, 0.3f, 0}) {}
+    DripRenderPipeline(Filter* filter, const TileMemory& memory)
+        : StagedRenderPipeline<T, DripRenderStage>(filter, memory) {}
 };
 
 } // namespace lustrane

@@ -1,11 +1,37 @@
 #include "effects/electrify/ElectrifyFilter.h"
 
+#include "effects/frame/EffectParameterReader.h"
+#include "filter/ParameterKeys.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace lustrane {
 
-const EffectIdentity ElectrifyFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Electrify"), 5,
-                                                   false};
+const EffectIdentity ElectrifyFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Electrify"), 5, true};
 
-ElectrifyFilter::ElectrifyFilter() : EffectFilterWith(kCode) {}
+// Sizes: adaptive percent, then fixed full-size pixels. The spacing is a grid
+// cell: at least a pixel. The upper limits keep a preset from asking for
+// margins of any size.
+// clang-format off
+const ParameterSpec ElectrifyFilter::kParameters[] = {
+    // key          kind            default          name                   range                 slider             size factor, minimum
+    {kSpacing,      Kind::Size,     "25 FSad",       "Arc Spacing",         {0.1, 100, 1, 5000},  {1, 100, 1, 999},  0.3f,  1.0f},
+    {kLength,       Kind::Size,     "35 FSad",       "Arc Length",          {0, 100, 0, 5000},    {1, 100, 1, 999},  0.8f},
+    {kThickness,    Kind::Integer,  40,              "Arc Thickness",       {1, 100},             {1, 100}},
+    {kJaggedness,   Kind::Integer,  60,              "Jaggedness",          {0, 100},             {0, 100}},
+    {kBranching,    Kind::Integer,  60,              "Branching",           {0, 100},             {0, 100}},
+    {kBranchSpread, Kind::Integer,  60,              "Branch Spread",       {0, 100},             {0, 100}},
+    {kRadiate,      Kind::Bool,     true,            "Radiate from center"},
+    {kSeed,         Kind::Integer,  1,               "Random Seed"},
+    {kGlowWidth,    Kind::Integer,  25,              "Glow Width",          {0, 100},             {0, 100}},
+    {kGlowOpacity,  Kind::Integer,  50,              "Glow Opacity",        {0, 100},             {0, 100}},
+    {kInnerColor,   Kind::Colour,   Rgb{255, 255, 255}, "Inner Color"},
+    {kOuterColor,   Kind::Colour,   Rgb{0, 0, 255},  "Outer Color"},
+};
+// clang-format on
+
+ElectrifyFilter::ElectrifyFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int ElectrifyFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -13,6 +39,28 @@ int ElectrifyFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString ElectrifyFilter::shortName() const {
     return QStringLiteral("Electrify");
+}
+
+double arcThicknessPixels(const ParameterMap& parameters, const Rect& bounds) {
+    const EffectParameterReader read(parameters, bounds, 1.0);
+    const double length = read.size(ElectrifyFilter::kLength);
+    return std::max(read.integer(ElectrifyFilter::kThickness) * 0.01 * 0.1 * length, 2.0);
+}
+
+Rect ElectrifyFilter::outputRectForInput(const Rect& input, const Rect& bounds, double scale,
+                                         const ParameterMap& parameters) const {
+    const EffectParameterReader read(parameters, bounds, scale);
+    const double length = read.size(kLength);
+    const double thickness = arcThicknessPixels(parameters, bounds);
+    const int n = static_cast<int>(std::ceil(length + read.integer(kGlowWidth) * 0.1 * thickness));
+    return input.inflated(n);
+}
+
+void ElectrifyFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    parameters[kSeed];
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
 }
 
 } // namespace lustrane

@@ -18,13 +18,15 @@ namespace lustrane {
 int sampleBilinear(const SingleChannelImage<uchar>& image, const double p[2]);
 int sampleBilinear(const SingleChannelImage<ushort>& image, const double p[2]);
 float sampleBilinear(const SingleChannelImage<float>& image, const double p[2]);
+double sampleBilinear(const SingleChannelImage<double>& image, const double p[2]);
 
 // Bilinear sample of a colour image. With alpha (stored last), neighbours off
 // the bounds are transparent and colour is averaged by alpha; a zero alpha
 // leaves out's colour alone. Without alpha the point is clamped into the bounds.
 void sampleBilinearOrClear(const Image<uchar>& image, const double p[2], Pixel<uchar>& out);
 void sampleBilinearOrClear(const Image<ushort>& image, const double p[2], Pixel<ushort>& out);
-// The 16-bit sampler without truncation, on the 0..32768 scale.
+// The samplers without truncation, on the 0..255 and 0..32768 scales.
+void sampleBilinearOrClearDouble(const Image<uchar>& image, const double p[2], Pixel<double>& out);
 void sampleBilinearOrClearDouble(const Image<ushort>& image, const double p[2], Pixel<double>& out);
 // The same walk into float samples on the 0..32768 scale.
 void sampleBilinearFloat(const Image<ushort>& image, float x, float y, Pixel<float>& out);

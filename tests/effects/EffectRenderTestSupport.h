@@ -49,31 +49,6 @@ template <class F> struct RestoreEffect {
     }
 };
 
-// Effect F rendering through pipelines P<uchar> and P<ushort> with tiles cut by the memory
-// last given to umbrellaWithTiles.
-template <class F, template <class> class P> class TiledEffect : public F {
-public:
-    TiledEffect() : m_tiled8(this, memory()), m_tiled16(this, memory()) {}
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_tiled8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_tiled16; }
-
-    static TileMemory& memory() {
-        static TileMemory s_memory;
-        return s_memory;
-    }
-
-private:
-    P<uchar> m_tiled8;
-    P<ushort> m_tiled16;
-};
-
-// An umbrella filter whose effect F cuts its tiles by memory.
-template <class F, template <class> class P>
-std::shared_ptr<Filter> umbrellaWithTiles(const TileMemory& memory) {
-    TiledEffect<F, P>::memory() = memory;
-    return umbrellaWith<F>([]() -> std::shared_ptr<Filter> { return std::make_shared<TiledEffect<F, P>>(); });
-}
-
 // A diagonal ramp in every channel, each channel shifted, over bounds.
 template <class T> std::shared_ptr<VTImageBuffer> rampPicture(const Rect& bounds, int channels) {
     auto buffer = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), channels);

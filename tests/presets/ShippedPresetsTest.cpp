@@ -117,6 +117,12 @@ bool effectRenders(int code, const ParameterMap& parameters) {
     return !effect->renderPipeline8()->stages().empty();
 }
 
+bool drawsAroundAShape(int code) {
+    const auto umbrella = std::dynamic_pointer_cast<LustraneFilter>(createFilter(0));
+    const std::shared_ptr<Filter> effect = umbrella ? umbrella->effectFilter(code) : nullptr;
+    return effect && (effect->requiresShape() || effect->worksBetterWithShape());
+}
+
 } // namespace
 
 // The files we ship are what the design table writes;
@@ -186,7 +192,8 @@ TEST(ShippedPresetsTest, EveryShippedPresetLoadsByNameAndRenders) {
             continue;
         BufferPtr out8, out16;
         EXPECT_EQ(renderOnce<uchar>(loaded, true, out8), kResultDone);
-        EXPECT_EQ(renderOnce<ushort>(loaded, false, out16), kResultDone);
+        // An effect that draws around a shape has nothing to draw without one.
+        EXPECT_EQ(renderOnce<ushort>(loaded, drawsAroundAShape(effect), out16), kResultDone);
         ++rendered;
     }
     EXPECT_GT(rendered, 0);

@@ -5,6 +5,8 @@
 #include "filter/VTColorText.h"
 #include "tests/support/BufferTestSupport.h"
 
+#include "render/RenderTuning.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,10 +19,6 @@ namespace {
 using F = BrushedMetalFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreBrushedMetal = test::RestoreEffect<BrushedMetalFilter>;
-
-std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    return test::umbrellaWithTiles<BrushedMetalFilter, BrushedMetalRenderPipeline>(memory);
-}
 
 const Rect kBounds(0, 0, 91, 67);
 
@@ -156,7 +154,7 @@ TYPED_TEST(BrushedMetalRenders, TheCentreColumnIsTheMetalColour) {
     p.insert(F::kDirection, 0);
     p.insert(F::kMetalColor, colorToString(VTColor::fromRgb(200, 150, 100)));
     const BufferPtr out =
-        test::renderEffect<T>(umbrella(TileMemory::fixed(40)), test::rampPicture<T>(kBounds, 3), true, p);
+        test::renderTiled<T>(40, test::umbrella(), test::rampPicture<T>(kBounds, 3), true, p);
     Pixel<T> metal(PixelFormat::rgb());
     VTColor::fromRgb(200, 150, 100).fillPixel(metal);
     const int centre = (kBounds.width() - 1) / 2;
@@ -178,14 +176,13 @@ TYPED_TEST(BrushedMetalRenders, SamePixelsForAnyTilingAndThreads) {
             SCOPED_TRACE(style);
             const BufferPtr input = test::rampPicture<T>(kBounds, channels);
             ParameterMap p = withStyle(style);
-            const BufferPtr whole =
-                test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, p);
-            const BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(29)), input, true, p);
+            const BufferPtr whole = test::renderTiled<T>(100000, test::umbrella(), input, false, p);
+            const BufferPtr tiled = test::renderTiled<T>(29, test::umbrella(), input, true, p);
             EXPECT_TRUE(test::sameSamples(*whole, *tiled));
             EXPECT_GT(test::changedPixels(*whole, *input, 0, kBounds.right, 3),
                       kBounds.width() * kBounds.height() / 2);
             p.insert(F::kSeed, 8);
-            const BufferPtr reseeded = test::renderEffect<T>(umbrella(TileMemory::fixed(29)), input, true, p);
+            const BufferPtr reseeded = test::renderTiled<T>(29, test::umbrella(), input, true, p);
             EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
         }
     }
@@ -197,8 +194,7 @@ TYPED_TEST(BrushedMetalRenders, OutputStaysInsideTheSelection) {
     for (std::int32_t style : {F::kLinear, F::kHandBrushed}) {
         const BufferPtr input = test::rampPicture<T>(kBounds, 3);
         const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
-        const BufferPtr out =
-            test::renderEffect<T>(umbrella(TileMemory::fixed(30)), input, true, withStyle(style), mask);
+        const BufferPtr out = test::renderTiled<T>(30, test::umbrella(), input, true, withStyle(style), mask);
         EXPECT_EQ(test::changedPixels(*out, *input, 40, kBounds.right, 3), 0);
         EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
     }
@@ -210,8 +206,8 @@ TYPED_TEST(BrushedMetalRenders, TransparencyMaskGivesTheInputAlpha) {
     RestoreBrushedMetal restore;
     for (std::int32_t style : {F::kLinear, F::kHandBrushed}) {
         const BufferPtr input = test::rampPicture<T>(kBounds, 4);
-        const BufferPtr out =
-            renderTransparencyMasked<T>(umbrella(TileMemory::fixed(30)), input, withStyle(style));
+        const RenderTuningScope tiles(30);
+        const BufferPtr out = renderTransparencyMasked<T>(test::umbrella(), input, withStyle(style));
         for (int y = 0; y < kBounds.bottom; ++y)
             for (int x = 0; x < kBounds.right; ++x)
                 ASSERT_EQ(sampleAt<T>(*out, x, y, 3), sampleAt<T>(*input, x, y, 3)) << x << "," << y;

@@ -5,6 +5,8 @@
 #include "renderkit/fields/TurbulenceField.h"
 #include "tests/support/BufferTestSupport.h"
 
+#include "render/RenderTuning.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,10 +19,6 @@ namespace {
 using F = CloudsFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreClouds = test::RestoreEffect<CloudsFilter>;
-
-std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    return test::umbrellaWithTiles<CloudsFilter, CloudsRenderPipeline>(memory);
-}
 
 const Rect kBounds(0, 0, 97, 71);
 
@@ -134,7 +132,7 @@ TYPED_TEST(CloudsRender, FlatCloudsFollowTheFormulas) {
         p.insert(F::kCloudMode, mode);
         p.insert(F::kPerspective, false);
         p.insert(F::kCoverage, 30);
-        const BufferPtr out = test::renderEffect<T>(umbrella(TileMemory::fixed(40)), input, true, p);
+        const BufferPtr out = test::renderTiled<T>(40, test::umbrella(), input, true, p);
         const CellSize cell{20, 20};
         const TileSize tile{kBounds.width(), kBounds.height()};
         std::unique_ptr<FBMField<double>> field;
@@ -170,13 +168,12 @@ TYPED_TEST(CloudsRender, SamePixelsForAnyTilingAndThreads) {
             const BufferPtr input = test::rampPicture<T>(kBounds, channels);
             ParameterMap p = smallClouds();
             p.insert(F::kSeamless, seamless);
-            const BufferPtr whole =
-                test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, p);
-            const BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(23)), input, true, p);
+            const BufferPtr whole = test::renderTiled<T>(100000, test::umbrella(), input, false, p);
+            const BufferPtr tiled = test::renderTiled<T>(23, test::umbrella(), input, true, p);
             EXPECT_TRUE(test::sameSamples(*whole, *tiled));
             EXPECT_FALSE(test::sameSamples(*whole, *input));
             p.insert(F::kSeed, 7);
-            const BufferPtr reseeded = test::renderEffect<T>(umbrella(TileMemory::fixed(23)), input, true, p);
+            const BufferPtr reseeded = test::renderTiled<T>(23, test::umbrella(), input, true, p);
             EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
         }
     }
@@ -187,8 +184,7 @@ TYPED_TEST(CloudsRender, OutputStaysInsideTheSelection) {
     RestoreClouds restore;
     const BufferPtr input = test::rampPicture<T>(kBounds, 3);
     const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
-    const BufferPtr out =
-        test::renderEffect<T>(umbrella(TileMemory::fixed(30)), input, true, smallClouds(), mask);
+    const BufferPtr out = test::renderTiled<T>(30, test::umbrella(), input, true, smallClouds(), mask);
     EXPECT_EQ(test::changedPixels(*out, *input, 40, kBounds.right, 3), 0);
     EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
 }
@@ -203,8 +199,8 @@ TEST(CloudsRenderRounding, FullOpacityKeepsTheCloudColour) {
     p.insert(F::kCloudMode, F::kFluffy);
     for (std::int32_t key : {F::kBaseColor, F::kEdgeColor, F::kZenithColor})
         p.insert(key, rgbText(210, 210, 210));
-    const BufferPtr out = test::renderEffect<uchar>(umbrella(TileMemory::fixed(64)),
-                                                    test::rampPicture<uchar>(kBounds, 3), true, p);
+    const BufferPtr out =
+        test::renderTiled<uchar>(64, test::umbrella(), test::rampPicture<uchar>(kBounds, 3), true, p);
     for (int y = 0; y < kBounds.bottom; ++y)
         for (int x = 0; x < kBounds.right; ++x)
             ASSERT_EQ(sampleAt<uchar>(*out, x, y, 0), 210) << x << "," << y;
@@ -224,7 +220,7 @@ TEST(CloudsRenderAlpha, TransparentInputTakesTheCloudOpacity) {
     p.insert(F::kCloudMode, F::kFluffy);
     for (std::int32_t key : {F::kBaseColor, F::kEdgeColor})
         p.insert(key, rgbText(100, 100, 100));
-    const BufferPtr out = test::renderEffect<uchar>(umbrella(TileMemory::fixed(64)), input, true, p);
+    const BufferPtr out = test::renderTiled<uchar>(64, test::umbrella(), input, true, p);
     int clouded = 0;
     for (int y = 0; y < kBounds.bottom; ++y)
         for (int x = 0; x < kBounds.right; ++x) {
@@ -242,7 +238,7 @@ TEST(CloudsRenderPerspective, RaysBelowTheHorizonKeepThePicture) {
     const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
     ParameterMap p = smallClouds();
     p.insert(F::kViewElevation, -30);
-    const BufferPtr out = test::renderEffect<uchar>(umbrella(TileMemory::fixed(64)), input, true, p);
+    const BufferPtr out = test::renderTiled<uchar>(64, test::umbrella(), input, true, p);
     // Elevation -30 and field of view 45: the lower rows look down.
     const int lastRow = kBounds.bottom - 1;
     for (int x = 0; x < kBounds.right; ++x)

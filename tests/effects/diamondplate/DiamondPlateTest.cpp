@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "render/RenderTuning.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,10 +28,6 @@ namespace {
 using F = DiamondPlateFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreDiamondPlate = test::RestoreEffect<DiamondPlateFilter>;
-
-std::shared_ptr<Filter> umbrella(const TileMemory& memory) {
-    return test::umbrellaWithTiles<DiamondPlateFilter, DiamondPlateRenderPipeline>(memory);
-}
 
 const Rect kBounds(0, 0, 83, 61);
 
@@ -186,21 +184,20 @@ TYPED_TEST(DiamondPlateRenders, SamePixelsForAnyTilingAndThreads) {
         ParameterMap p = smallPlate();
         // Without smoothing every height is a function of its position alone: exact.
         p.insert(F::kSmoothness, 0);
-        BufferPtr whole = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, p);
-        BufferPtr tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(23)), input, true, p);
+        BufferPtr whole = test::renderTiled<T>(100000, test::umbrella(), input, false, p);
+        BufferPtr tiled = test::renderTiled<T>(23, test::umbrella(), input, true, p);
         EXPECT_TRUE(test::sameSamples(*whole, *tiled));
         EXPECT_GT(test::changedPixels(*whole, *input, 0, kBounds.right, 3),
                   kBounds.width() * kBounds.height() / 2);
         // The smoothing of a part reaches far enough that a tile's edge does not show.
         p.insert(F::kSmoothness, 100);
-        whole = test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, p);
-        tiled = test::renderEffect<T>(umbrella(TileMemory::fixed(23)), input, true, p);
+        whole = test::renderTiled<T>(100000, test::umbrella(), input, false, p);
+        tiled = test::renderTiled<T>(23, test::umbrella(), input, true, p);
         const Difference d = difference<T>(*whole, *tiled);
         EXPECT_LE(d.largest, 1);
         EXPECT_LE(d.count, kBounds.width() * kBounds.height() / 100);
         p.insert(F::kSeed, 5);
-        const BufferPtr reseeded =
-            test::renderEffect<T>(umbrella(TileMemory::fixed(100000)), input, false, p);
+        const BufferPtr reseeded = test::renderTiled<T>(100000, test::umbrella(), input, false, p);
         EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
     }
 }
@@ -211,22 +208,19 @@ TYPED_TEST(DiamondPlateRenders, NoMapAndTheHighlightColour) {
     RestoreDiamondPlate restore;
     const BufferPtr input = test::rampPicture<T>(kBounds, 4);
     ParameterMap p = smallPlate();
-    const BufferPtr plain = test::renderEffect<T>(umbrella(TileMemory::fixed(40)), input, true, p);
+    const BufferPtr plain = test::renderTiled<T>(40, test::umbrella(), input, true, p);
     LightingValue light(p[F::kLighting].toString());
     light.color.samples[0] = 0.0;
     light.color.samples[1] = 0.5;
     p.insert(F::kLighting, light.toString());
-    EXPECT_TRUE(
-        test::sameSamples(*plain, *test::renderEffect<T>(umbrella(TileMemory::fixed(40)), input, true, p)));
+    EXPECT_TRUE(test::sameSamples(*plain, *test::renderTiled<T>(40, test::umbrella(), input, true, p)));
     p.insert(F::kReflectionMap, mapText(ReflectionMapValue::kModeFromFile, QString()));
-    EXPECT_TRUE(
-        test::sameSamples(*plain, *test::renderEffect<T>(umbrella(TileMemory::fixed(40)), input, true, p)));
+    EXPECT_TRUE(test::sameSamples(*plain, *test::renderTiled<T>(40, test::umbrella(), input, true, p)));
     // An unreadable colour text is the default grey.
     p.insert(F::kMetalColor, QStringLiteral("no colour at all"));
-    const BufferPtr unreadable = test::renderEffect<T>(umbrella(TileMemory::fixed(40)), input, true, p);
+    const BufferPtr unreadable = test::renderTiled<T>(40, test::umbrella(), input, true, p);
     p.insert(F::kMetalColor, colorToString(VTColor::fromRgb(192, 192, 192)));
-    EXPECT_TRUE(test::sameSamples(*unreadable,
-                                  *test::renderEffect<T>(umbrella(TileMemory::fixed(40)), input, true, p)));
+    EXPECT_TRUE(test::sameSamples(*unreadable, *test::renderTiled<T>(40, test::umbrella(), input, true, p)));
     // The plate is opaque.
     for (int y = 0; y < kBounds.bottom; ++y)
         for (int x = 0; x < kBounds.right; ++x)
@@ -238,8 +232,7 @@ TYPED_TEST(DiamondPlateRenders, OutputStaysInsideTheSelection) {
     RestoreDiamondPlate restore;
     const BufferPtr input = test::rampPicture<T>(kBounds, 3);
     const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
-    const BufferPtr out =
-        test::renderEffect<T>(umbrella(TileMemory::fixed(30)), input, true, smallPlate(), mask);
+    const BufferPtr out = test::renderTiled<T>(30, test::umbrella(), input, true, smallPlate(), mask);
     EXPECT_EQ(test::changedPixels(*out, *input, 40, kBounds.right, 3), 0);
     EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
 }
@@ -272,7 +265,8 @@ protected:
 
 TEST_F(DiamondPlateMap, TheMapIsLoadedOncePerValueAndShadesThePlate) {
     RestoreDiamondPlate restore;
-    const std::shared_ptr<Filter> filter = umbrella(TileMemory::fixed(30));
+    const RenderTuningScope tiles(30);
+    const std::shared_ptr<Filter> filter = test::umbrella();
     const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
     ParameterMap p = smallPlate();
     const BufferPtr none = test::renderEffect<uchar>(filter, input, true, p);

@@ -1,0 +1,248 @@
+// The preview's passes over a 6000 × 4000 picture at the zoom that fits it
+// into a 1224 × 817 view: the low- and full-resolution pass of each rendering
+// effect's defaults against a final render of the same pixels and against one
+// σ10 recursive Gaussian blur of a megapixel, and the input read after a pan.
+#include "app/ImageIO.h"
+#include "app/SettingLookup.h"
+#include "app/StandaloneHostAdapter.h"
+#include "effects/EffectFilters.h"
+#include "filter/GeneralFilter.h"
+#include "image/AbortTester.h"
+#include "image/RecursiveGaussianBlur.h"
+#include "render/FinalRender.h"
+#include "render/RenderRequest.h"
+#include "ui/preview/PreviewView.h"
+#include "ui/preview/TileRenderer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace lustrane::bench {
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+struct Setup {
+    Setup() {
+        auto pixels = std::make_shared<VTImageBuffer>(Rect(0, 0, kWidth, kHeight), 1, 3);
+        unsigned state = 12345;
+        for (int y = 0; y < kHeight; ++y) {
+            uchar* row = pixels->pixelAddress(0, y);
+            for (int x = 0; x < kWidth; ++x) {
+                state = state * 1664525u + 1013904223u;
+                const int noise = static_cast<int>(state >> 28);
+                for (int c = 0; c < 3; ++c)
+                    row[x * 3 + c] = static_cast<uchar>(
+                        std::clamp((x * 255 / kWidth + y * 255 / kHeight + c * 40) / 2 + noise, 0, 255));
+            }
+        }
+        file = dir.filePath("picture.tif");
+        ImageFileInfo info;
+        info.storedFormat = PixelFormat::rgb();
+        ImageIO::writeFile(file, *pixels, PixelFormat::rgb(), info, 1.0f);
+        adapter.addFiles({file});
+        adapter.setCurrentImage(adapter.imageIDs().first(), true);
+        adapter.BuildImagePyramid();
+        service = createGeneralFilter(&adapter, 0);
+        general = dynamic_cast<GeneralFilter*>(service);
+        zoom = PreviewView::fitZoom(1224, 817, 0, kWidth, kHeight);
+    }
+    QTemporaryDir dir;
+    QString file;
+    StandaloneHostAdapter adapter;
+    IGeneralFilter* service = nullptr;
+    GeneralFilter* general = nullptr;
+    double zoom = 0.0;
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+std::map<std::string, double> g_seconds;
+
+// Waits in an event loop, as the program's main thread does, so that the pass's
+// tasks have every core.
+bool waitFor(PreviewTile& tile) {
+    bool done = false;
+    QEventLoop loop;
+    const auto connection = QObject::connect(&tile, &PreviewTile::processDone, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (tile.isRunning())
+        loop.exec();
+    QObject::disconnect(connection);
+    return done;
+}
+
+// The view's rectangle of the whole fitted picture.
+void setView(TileRenderer& renderer, double dx = 0) {
+    QPoint offset;
+    renderer.SetView(offset, QRectF(dx, 0, kWidth, kHeight), QRectF(0, 0, kWidth, kHeight),
+                     QRectF(0, 0, 1224, 817), setup().zoom);
+}
+
+void passBench(benchmark::State& state, const char* effect, bool lowResolution) {
+    Setup& s = setup();
+    if (!applySettingByName(*s.general, effect)) {
+        state.SkipWithError("no such effect");
+        return;
+    }
+    TileRenderer renderer(&s.adapter);
+    setView(renderer);
+    PreviewTile& tile = lowResolution ? renderer.lowResTile() : renderer.fullResTile();
+    tile.updateInput();
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        tile.startProcessing();
+        if (!waitFor(tile)) {
+            state.SkipWithError("the pass did not end");
+            return;
+        }
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    g_seconds[std::string(effect) + (lowResolution ? " low" : " full")] = best;
+    state.counters["ms"] = best * 1e3;
+}
+
+// The final render of the pixels the full-resolution pass renders.
+void finalBench(benchmark::State& state, const char* effect) {
+    Setup& s = setup();
+    if (!applySettingByName(*s.general, effect)) {
+        state.SkipWithError("no such effect");
+        return;
+    }
+    TileRenderer renderer(&s.adapter);
+    setView(renderer);
+    renderer.fullResTile().updateInput();
+    const auto input = renderer.fullResTile().inputImage();
+    const Rect bounds = input->bounds();
+    auto inputBuffer = std::make_shared<VTImageBuffer>(bounds, 1, 3);
+    inputBuffer->copyRectFrom(bounds, input->buffer);
+    auto output = std::make_shared<VTImageBuffer>(bounds, 1, 3);
+    // The whole picture rendered at the preview's scale: the effect sizes its
+    // features for the full picture, as the preview pass does.
+    const Rect image(0, 0, kWidth, kHeight);
+    const double scale = 1.0 / std::max(double(kWidth) / bounds.width(), double(kHeight) / bounds.height());
+    const RenderRequest request(nullptr, nullptr, s.general->filter(), scale, true,
+                                s.general->currentParameters(), false, false, PixelFormat::rgb(), image,
+                                image, image, 0, 0, inputBuffer, output, nullptr, nullptr, bounds, bounds);
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (finalRender(request) != kResultDone) {
+            state.SkipWithError("the final render failed");
+            return;
+        }
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    g_seconds[std::string(effect) + " final"] = best;
+    state.counters["ms"] = best * 1e3;
+}
+
+void blurBench(benchmark::State& state) {
+    Image<uchar> image(PixelFormat::rgb(), Rect(0, 0, 1224, 817));
+    image.fillRect(100, image.bounds());
+    const DummyAbortTester never;
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        recursiveGaussianBlurImage8(image, 10.0, never, false, nullptr, 0.0, 1.0);
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    g_seconds["blur"] = best;
+    state.counters["ms"] = best * 1e3;
+}
+
+void panReadBench(benchmark::State& state) {
+    Setup& s = setup();
+    applySettingByName(*s.general, "Brick Wall");
+    TileRenderer renderer(&s.adapter);
+    double best = 1e30;
+    double dx = 0;
+    for (auto _ : state) {
+        setView(renderer, dx += 10);
+        const auto start = std::chrono::steady_clock::now();
+        renderer.fullResTile().updateInput();
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    g_seconds["read"] = best;
+    state.counters["ms"] = best * 1e3;
+}
+
+const char* const kEffects[] = {"Brick Wall", "Bevel", "Backlight", "Animal Fur"};
+
+void registerAll() {
+    benchmark::RegisterBenchmark("Blur/sigma10/1MP", blurBench)->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("InputRead/afterPan", panReadBench)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    for (const char* effect : kEffects) {
+        benchmark::RegisterBenchmark((std::string("LowRes/") + effect).c_str(),
+                                     [effect](benchmark::State& st) { passBench(st, effect, true); })
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("FullRes/") + effect).c_str(),
+                                     [effect](benchmark::State& st) { passBench(st, effect, false); })
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Final/") + effect).c_str(),
+                                     [effect](benchmark::State& st) { finalBench(st, effect); })
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+void printRatios() {
+    const double blur = g_seconds["blur"];
+    if (blur <= 0)
+        return;
+    std::printf("\nPreview passes at zoom %.4f (targets: full <= 1.2 x final, low < 10 blurs)\n",
+                setup().zoom);
+    std::printf("  input read after a pan: %.2f blurs\n", g_seconds["read"] / blur);
+    for (const char* effect : kEffects) {
+        const double low = g_seconds[std::string(effect) + " low"];
+        const double full = g_seconds[std::string(effect) + " full"];
+        const double final = g_seconds[std::string(effect) + " final"];
+        std::printf("  %-11s low %6.2f blurs  full %6.2f blurs  full/final %.2f\n", effect, low / blur,
+                    full / blur, final > 0 ? full / final : 0.0);
+    }
+}
+
+} // namespace
+} // namespace lustrane::bench
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("LustraneBench");
+    QCoreApplication::setApplicationName("bench_ui");
+    lustrane::registerEffectFilters();
+    benchmark::Initialize(&argc, argv);
+    lustrane::bench::registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    lustrane::bench::printRatios();
+    return 0;
+}

@@ -1,0 +1,68 @@
+#include "effects/corona/CoronaDistanceTransform.h"
+
+#include "effects/frame/EffectMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+template <class T>
+CoronaDistanceTransform<T>::CoronaDistanceTransform(const SingleChannelImage<T>& mask, bool turbulent,
+                                                    bool radiate, SingleChannelImage<float>& distance,
+                                                    SingleChannelImage<float>* nearestX,
+                                                    SingleChannelImage<float>* nearestY,
+                                                    SingleChannelImage<float>* reach)
+    : m_mask(mask), m_turbulent(turbulent), m_radiate(radiate && nearestX && nearestY && reach),
+      m_distance(distance), m_nearestX(nearestX), m_nearestY(nearestY), m_reach(reach) {}
+
+template <class T>
+void CoronaDistanceTransform<T>::setUp(const Rect& imageBounds, double maxDistance, const Rect& rect) {
+    m_imageBounds = imageBounds;
+    m_deepestInside = 0.0;
+    this->initialize(m_mask, maxDistance, rect, sizeof(T) == 1 ? 127.5 : 16384.0);
+}
+
+template <class T> void CoronaDistanceTransform<T>::setDistance(const IntPoint& p, const Point& q, double d) {
+    if (!m_distance.bounds().contains(p))
+        return;
+    const double m = this->maxDistance();
+    const double t = m > 0.0 ? d / m : 0.0;
+    float& out = m_distance.at(p.x, p.y);
+    if (!m_radiate) {
+        out = float(m_turbulent ? 1.0 - clampValue(t, 0.0, 1.0) : 1.0 - std::fabs(t));
+        return;
+    }
+    const Rect& b = m_distance.bounds();
+    m_nearestX->at(p.x, p.y) = float(q.x - b.left);
+    m_nearestY->at(p.x, p.y) = float(q.y - b.top);
+    if (d < 0.0)
+        m_deepestInside = std::max(m_deepestInside, std::fabs(t));
+    out = float(clampValue(t, -1.0, 1.0));
+    if (m_turbulent)
+        return;
+    const double g = m_imageBounds.contains(p) && m > 0.0 ? std::hypot(p.x - q.x, p.y - q.y) / m : 1.0;
+    const std::int32_t qx = static_cast<std::int32_t>(std::floor(q.x + 0.5));
+    const std::int32_t qy = static_cast<std::int32_t>(std::floor(q.y + 0.5));
+    for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+            if (m_reach->bounds().contains(IntPoint{qx + j, qy + i})) {
+                float& r = m_reach->at(qx + j, qy + i);
+                r = std::max(r, float(g));
+            }
+}
+
+template <class T> void CoronaDistanceTransform<T>::setFarInside(const IntPoint& p) {
+    if (m_distance.bounds().contains(p))
+        m_distance.at(p.x, p.y) = m_turbulent || m_radiate ? 1.0f : 0.0f;
+}
+
+template <class T> void CoronaDistanceTransform<T>::setFarOutside(const IntPoint& p) {
+    if (m_radiate && m_distance.bounds().contains(p))
+        m_distance.at(p.x, p.y) = 1.0f;
+}
+
+template class CoronaDistanceTransform<uchar>;
+template class CoronaDistanceTransform<ushort>;
+
+} // namespace lustrane

@@ -1,0 +1,372 @@
+#include "effects/corona/CoronaPasses.h"
+
+#include "effects/corona/CoronaDistanceTransform.h"
+#include "effects/frame/EffectMath.h"
+#include "effects/frame/ImageSampling.h"
+#include "effects/frame/PixelHelpers.h"
+#include "effects/frame/SelectionMask.h"
+#include "filter/ColorGradient.h"
+#include "filter/ColorGradientEvaluator.h"
+#include "image/MaskComponents.h"
+#include "image/ProgressRange.h"
+#include "image/RecursiveGaussianBlur.h"
+#include "image/VTResult.h"
+#include "renderkit/smoothing/WindowFilters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+namespace {
+
+template <class T> constexpr int kFull = sizeof(T) == 1 ? 255 : 32768;
+
+const AbortTester& abortOf(const AbortTester* tester) {
+    static const DummyAbortTester never;
+    return tester ? *tester : never;
+}
+
+void gradientPixel(const ColorGradientEvaluator& e, std::int32_t location, Pixel<uchar>& p) {
+    e.pixel8(location, p);
+}
+void gradientPixel(const ColorGradientEvaluator& e, std::int32_t location, Pixel<ushort>& p) {
+    e.pixel16(location, p);
+}
+
+void split(MaskComponents& parts, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
+           const SingleChannelImage<uchar>& mask, std::int32_t order, double scale) {
+    splitMaskToComponents8(parts, result, abort, sink, 0, mask, order, scale);
+}
+void split(MaskComponents& parts, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
+           const SingleChannelImage<ushort>& mask, std::int32_t order, double scale) {
+    splitMaskToComponents16(parts, result, abort, sink, 0, mask, order, scale);
+}
+
+// Unit length, (1, 0) for a vector too short to have a direction.
+void normalise(double& x, double& y) {
+    const double l = std::sqrt(x * x + y * y);
+    if (l < 1e-10) {
+        x = 1.0;
+        y = 0.0;
+        return;
+    }
+    x /= l;
+    y /= l;
+}
+
+void blurField(SingleChannelImage<float>& field, const CoronaSettings& s, const AbortTester& abort) {
+    if (s.blurPercent <= 0)
+        return;
+    const VTResult r = recursiveGaussianBlurFloat(field, s.blur, abort, true, nullptr, 0.0, 1.0, 1);
+    if (r != 0)
+        throwOnRenderResult(r);
+}
+
+} // namespace
+
+template <class T> void CoronaColorTable<T>::build(const CoronaSettings& s, const PixelFormat& outputFormat) {
+    format = outputFormat;
+    if (!format.hasAlpha) {
+        format.hasAlpha = true;
+        format.alphaLast = 1;
+    }
+    format = format.normalized();
+    ColorGradientRecord record;
+    record.fromString(s.gradient);
+    ColorGradient gradient;
+    gradient.fromRecord(record);
+    ColorGradientEvaluator evaluator(format);
+    evaluator.assignWithFadeOut(gradient);
+    entries = kFull<T> == 255 ? 255 : 32768;
+    const int n = format.totalChannels;
+    samples.assign(std::size_t(entries) * std::size_t(n), T(0));
+    Pixel<T> p(format);
+    for (int i = 0; i < entries; ++i) {
+        const std::int32_t location = static_cast<std::int32_t>(std::int64_t(i) * 65536 / (entries - 1));
+        gradientPixel(evaluator, location, p);
+        T& alpha = *p.alphaSample();
+        alpha = T(int(alpha * s.opacityFactor));
+        std::copy(p.samples, p.samples + n, samples.begin() + std::ptrdiff_t(entries - 1 - i) * n);
+    }
+}
+
+template <class T> const T* CoronaColorTable<T>::entry(float intensity) const {
+    const float v = clampValue(intensity, 0.0f, 1.0f);
+    return samples.data() + std::size_t(int(v * float(entries - 1))) * std::size_t(format.totalChannels);
+}
+
+CoronaNoise::CoronaNoise(const CoronaSettings& s, double inverseScale) {
+    const double g = s.flareWidth;
+    const TileSize tile{1, 1};
+    if (!s.turbulent) {
+        fractal = std::make_unique<FBMField<double>>(CellSize{g, g}, 0.5, s.seed, 0.5, inverseScale, false,
+                                                     tile, true);
+        turbulence = std::make_unique<TurbulenceField<double>>(CellSize{1, 1}, 0.5, s.seed, 0.5, inverseScale,
+                                                               false, tile, true);
+        const double c = std::max(1.0, 4.0 * g);
+        waver = std::make_unique<NoiseField<double>>(CellSize{c, c}, g * s.waver / 65.0, s.seed, inverseScale,
+                                                     false, tile, true);
+        return;
+    }
+    const double gt = (g + 2.0) * 1.5;
+    fractal =
+        std::make_unique<FBMField<double>>(CellSize{1, 1}, 0.5, s.seed, 0.5, inverseScale, false, tile, true);
+    turbulence = std::make_unique<TurbulenceField<double>>(CellSize{gt, gt}, 0.5, s.seed, 0.5, inverseScale,
+                                                           false, tile, true);
+    const double c = std::max(1.0, 3.5 * gt);
+    waver = std::make_unique<NoiseField<double>>(CellSize{c, c}, gt * s.waver / 25.0, s.seed, inverseScale,
+                                                 false, tile, true);
+}
+
+namespace {
+
+// The intensity of one part's pixels from their distances and nearest edge points.
+void selectionIntensity(SingleChannelImage<float>& distance, const SingleChannelImage<float>& nearestX,
+                        const SingleChannelImage<float>& nearestY, const SingleChannelImage<float>& reach,
+                        double deepest, const CoronaNoise& noise, const CoronaSettings& s,
+                        const AbortTester& abort, ProgressUpdateSink* sink) {
+    const Rect& rc = distance.bounds();
+    const double pull = 1.0 - (s.stretch + 50) * 0.006;
+    const double power = 1.0 - 0.008 * s.stretch;
+    for (std::int32_t y = rc.top; y < rc.bottom; ++y) {
+        abort.checkAbort();
+        if (sink)
+            sink->update(double(y - rc.top) / rc.height());
+        for (std::int32_t x = rc.left; x < rc.right; ++x) {
+            double t = distance.at(x, y);
+            const double ex = rc.left + nearestX.at(x, y), ey = rc.top + nearestY.at(x, y);
+            const double dx = x - ex, dy = y - ey;
+            double intensity;
+            if (s.turbulent) {
+                if (t < 0.0)
+                    t = deepest > 0.0 ? t / (0.7 * deepest) : -1.0;
+                double ux = t > 0.0 ? dy : -dy, uy = t > 0.0 ? -dx : dx;
+                normalise(ux, uy);
+                const double a =
+                    smoothFalloffBiased(1.0 - std::fabs(t), 0.8) * noise.waver->valueAtPixel(x, y);
+                const double px = ex + dx * pull + ux * a, py = ey + dy * pull + uy * a;
+                intensity = 1.0 - clampValue(t * t + noise.turbulence->valueAtPoint(px, py), 0.0, 1.0);
+            } else {
+                const double at[2] = {ex, ey};
+                double b = clampValue(double(sampleBilinear(reach, at)), 0.0, 1.0);
+                if (b == 0.0)
+                    b = 1.0;
+                const double l = t < 0.0 ? 0.75 * deepest : b;
+                double ux = dy, uy = -dx;
+                normalise(ux, uy);
+                const double w = noise.waver->valueAtPixel(x, y);
+                const double f =
+                    clampValue(noise.fractal->valueAtPoint(ex + ux * w, ey + uy * w) + 0.5, 0.1, 1.0);
+                const double gl = std::pow(f, power) * l;
+                intensity = gl > 0.0 ? 1.0 - clampValue(std::fabs(t / gl), 0.0, 1.0) : (t == 0.0 ? 1.0 : 0.0);
+            }
+            distance.at(x, y) = float(intensity);
+        }
+    }
+}
+
+// The field of one part of the selection over its working rectangle.
+template <class T>
+std::shared_ptr<SingleChannelImage<float>>
+partField(const RenderContext<T>& context, const CoronaSettings& s, const CoronaNoise& noise,
+          const MaskComponents& parts, const MaskComponent& part, const SingleChannelImage<T>& selection,
+          ProgressUpdateSink* sink) {
+    const AbortTester& abort = abortOf(context.abortTester);
+    const Rect rc = Rect::intersected(
+        part.bounds.inflated(static_cast<std::int32_t>(std::ceil(3.0 * s.blur + s.reach)) + 6),
+        context.scaledImageBounds);
+    if (rc.isEmpty())
+        return nullptr;
+    auto distance = std::make_shared<SingleChannelImage<float>>(rc);
+    SingleChannelImage<float> nearestX(rc), nearestY(rc), reach(rc);
+    distance->fill(0.0f);
+    nearestX.fill(0.0f);
+    nearestY.fill(0.0f);
+    reach.fill(0.0f);
+    SingleChannelImage<T> mask(rc);
+    mask.fill(T(0));
+    const Rect copy = Rect::intersected(rc, selection.bounds());
+    for (std::int32_t y = copy.top; y < copy.bottom; ++y) {
+        abort.checkAbort();
+        for (std::int32_t x = copy.left; x < copy.right; ++x)
+            if (part.bounds.contains(IntPoint{x, y}) && parts.labels &&
+                parts.labels->valueAt(IntPoint{x, y}) == ushort(part.index))
+                mask.at(x, y) = selection.at(x, y);
+    }
+    CoronaDistanceTransform<T> transform(mask, s.turbulent, true, *distance, &nearestX, &nearestY, &reach);
+    transform.setUp(context.scaledImageBounds, s.reach, rc);
+    {
+        ProgressRange range(sink, 0.1, 0.6);
+        transform.compute(abort, &range);
+    }
+    if (s.turbulent) {
+        const int k = s.waver > 0 ? 7 : 5;
+        similarNeighbourMean(nearestX, k, 9.0, abort, nullptr);
+        similarNeighbourMean(nearestY, k, 9.0, abort, nullptr);
+    } else {
+        similarNeighbourMean(nearestX, 7, 9.0, abort, nullptr);
+        similarNeighbourMean(nearestY, 9, 7.0, abort, nullptr);
+        meanAboveThreshold(reach, 7, 0.0, abort, nullptr);
+    }
+    ProgressRange range(sink, 0.8, 0.9);
+    selectionIntensity(*distance, nearestX, nearestY, reach, transform.deepestInside(), noise, s, abort,
+                       &range);
+    blurField(*distance, s, abort);
+    return distance;
+}
+
+} // namespace
+
+template <class T>
+void buildSelectionFields(CoronaShared<T>& shared, const RenderContext<T>& context, const CoronaSettings& s,
+                          ProgressUpdateSink* sink) {
+    const AbortTester& abort = abortOf(context.abortTester);
+    const auto full = makeSelectionMask<T>(context.mask, context.wholeImageBounds);
+    MaskComponents parts;
+    std::int32_t result = 0;
+    {
+        ProgressRange range(sink, 0.1, 0.2);
+        split(parts, &result, abort, &range, *full,
+              shared.behind ? MaskComponents::kOrderCountAscending : MaskComponents::kOrderCountDescending,
+              context.inverseScale);
+    }
+    // No part selected: no corona, and nothing failed.
+    if (result == -1 || parts.components.empty())
+        return;
+    if (result != 0)
+        throwOnRenderResult(result);
+    const double share = 0.7 / double(parts.components.size());
+    for (std::size_t i = 0; i < parts.components.size(); ++i) {
+        abort.checkAbort();
+        ProgressRange range(sink, 0.2 + i * share, 0.2 + (i + 1) * share);
+        auto field =
+            partField(context, s, *shared.noise, parts, parts.components[i], *shared.selection, &range);
+        if (field)
+            shared.components.push_back(CoronaComponentField{field});
+    }
+}
+
+template <class T>
+std::shared_ptr<SingleChannelImage<float>>
+buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context, const CoronaSettings& s,
+                 const Rect& part, ProgressUpdateSink* sink) {
+    const AbortTester& abort = abortOf(context.abortTester);
+    const Rect rd = Rect::intersected(part.inflated(static_cast<std::int32_t>(std::ceil(3.0 * s.blur)) + 2),
+                                      context.scaledImageBounds);
+    if (rd.isEmpty())
+        return nullptr;
+    auto field = std::make_shared<SingleChannelImage<float>>(rd);
+    field->fill(0.0f);
+    CoronaDistanceTransform<T> transform(*shared.selection, s.turbulent, false, *field, nullptr, nullptr,
+                                         nullptr);
+    transform.setUp(context.scaledImageBounds, s.reach, rd);
+    {
+        ProgressRange range(sink, 0.1, 0.5);
+        transform.compute(abort, &range);
+    }
+    const Rect& sel = context.scaledMaskRect.isEmpty() ? context.scaledImageBounds : context.scaledMaskRect;
+    // A selection a pixel thin still has a centre and a size.
+    const double w = std::max(sel.width(), 1), h = std::max(sel.height(), 1);
+    double cx = (sel.right - sel.left - 1) * 0.5 + sel.left;
+    double cy = (sel.bottom - sel.top - 1) * 0.5 + sel.top;
+    if (s.offsetCenter) {
+        cx += s.horizontalOffset;
+        cy -= s.verticalOffset;
+    }
+    const double r0 = 0.1 * std::min(w, h);
+    const double power = 1.0 - s.stretch / 100.0 * 0.8;
+    const double pull = (s.stretch + 50) * 0.006;
+    const CoronaNoise& noise = *shared.noise;
+    ProgressRange range(sink, 0.5, 0.8);
+    for (std::int32_t y = rd.top; y < rd.bottom; ++y) {
+        abort.checkAbort();
+        range.update(double(y - rd.top) / rd.height());
+        for (std::int32_t x = rd.left; x < rd.right; ++x) {
+            const double base = 1.0 - field->at(x, y);
+            double intensity;
+            if (!s.turbulent) {
+                double sx = y - cy, sy = -(x - cx);
+                normalise(sx, sy);
+                const double wv = noise.waver->valueAtPixel(x, y);
+                double ux = (x - cx) / (0.5 * w), uy = (y - cy) / (0.5 * h);
+                normalise(ux, uy);
+                const double g =
+                    std::pow(noise.fractal->valueAtPoint(ux * r0 + sx * wv, uy * r0 + sy * wv) + 0.5, power);
+                intensity = g > 0.0 ? 1.0 - clampValue(base / g, 0.0, 1.0) : 0.0;
+            } else {
+                double nx = (x - cx) / (0.5 * w), ny = (y - cy) / (0.5 * h);
+                double dx = ny, dy = -nx;
+                normalise(dx, dy);
+                const double wv = noise.waver->valueAtPixel(x, y);
+                const double r = std::sqrt(nx * nx + ny * ny);
+                if (r != 0.0) {
+                    nx /= r;
+                    ny /= r;
+                }
+                const double rr = r * (1.0 - pull) + pull;
+                const double px = nx * rr * 0.5 * w + cx + dx * wv, py = ny * rr * 0.5 * h + cy + dy * wv;
+                intensity = 1.0 - clampValue(base + noise.turbulence->valueAtPoint(px, py), 0.0, 1.0);
+            }
+            field->at(x, y) = float(intensity);
+        }
+    }
+    blurField(*field, s, abort);
+    return field;
+}
+
+template <class T>
+void compositeCorona(const CoronaShared<T>& shared, const RenderContext<T>& context, const CoronaSettings& s,
+                     const SingleChannelImage<float>& field, bool behind, Image<T>& out, const Rect& rect,
+                     ProgressUpdateSink* sink, double from, double to) {
+    constexpr int S = kFull<T>;
+    const AbortTester& abort = abortOf(context.abortTester);
+    const SingleChannelImage<T>& selection = *shared.selection;
+    const bool hide = !context.transparencyIsMask && s.maskSelection;
+    // The layer in front needs its own alpha; an opaque layer hides the corona behind it.
+    if (behind && !out.format.hasAlpha)
+        return;
+    Pixel<T> c(shared.table.format), target(out.format);
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+        abort.checkAbort();
+        if (sink)
+            sink->update(from + (to - from) * (y - rect.top) / rect.height());
+        for (std::int32_t x = rect.left; x < rect.right; ++x) {
+            const float v = field.valueAt(IntPoint{x, y});
+            const T* e = shared.table.entry(v);
+            std::copy(e, e + c.format.totalChannels, c.samples);
+            if (hide && selection.bounds().contains(IntPoint{x, y})) {
+                T& a = *c.alphaSample();
+                a = T(int(a) * (S - int(selection.at(x, y))) / S);
+            }
+            target.attach(out.pixelPtr(x, y));
+            if (behind)
+                compositeOver(target, Pixel<T>(target), c);
+            else
+                compositeOver(target, c, target);
+        }
+    }
+}
+
+template struct CoronaColorTable<uchar>;
+template struct CoronaColorTable<ushort>;
+template void buildSelectionFields(CoronaShared<uchar>&, const RenderContext<uchar>&, const CoronaSettings&,
+                                   ProgressUpdateSink*);
+template void buildSelectionFields(CoronaShared<ushort>&, const RenderContext<ushort>&, const CoronaSettings&,
+                                   ProgressUpdateSink*);
+template std::shared_ptr<SingleChannelImage<float>> buildCenterField(const CoronaShared<uchar>&,
+                                                                     const RenderContext<uchar>&,
+                                                                     const CoronaSettings&, const Rect&,
+                                                                     ProgressUpdateSink*);
+template std::shared_ptr<SingleChannelImage<float>> buildCenterField(const CoronaShared<ushort>&,
+                                                                     const RenderContext<ushort>&,
+                                                                     const CoronaSettings&, const Rect&,
+                                                                     ProgressUpdateSink*);
+template void compositeCorona(const CoronaShared<uchar>&, const RenderContext<uchar>&, const CoronaSettings&,
+                              const SingleChannelImage<float>&, bool, Image<uchar>&, const Rect&,
+                              ProgressUpdateSink*, double, double);
+template void compositeCorona(const CoronaShared<ushort>&, const RenderContext<ushort>&,
+                              const CoronaSettings&, const SingleChannelImage<float>&, bool, Image<ushort>&,
+                              const Rect&, ProgressUpdateSink*, double, double);
+
+} // namespace lustrane

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "effects/corona/CoronaSettings.h"
+#include "image/Image.h"
+#include "image/ProgressUpdateSink.h"
+#include "render/RenderContext.h"
+#include "renderkit/fields/FBMField.h"
+#include "renderkit/fields/NoiseField.h"
+#include "renderkit/fields/TurbulenceField.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lustrane {
+
+// The corona's colours by intensity: entry k holds the gradient at 1 − k / (n − 1),
+// in the output's layout with alpha, its opacity scaled by the overall opacity.
+template <class T> struct CoronaColorTable {
+    PixelFormat format;
+    std::vector<T> samples;
+    int entries = 0;
+
+    void build(const CoronaSettings& settings, const PixelFormat& outputFormat);
+    const T* entry(float intensity) const;
+};
+
+// The noise the flares are cut from.
+struct CoronaNoise {
+    std::unique_ptr<FBMField<double>> fractal;
+    std::unique_ptr<TurbulenceField<double>> turbulence;
+    std::unique_ptr<NoiseField<double>> waver;
+
+    CoronaNoise(const CoronaSettings& settings, double inverseScale);
+};
+
+// One part of the selection with its intensity field, over its working rectangle.
+struct CoronaComponentField {
+    std::shared_ptr<SingleChannelImage<float>> intensity;
+};
+
+// What every task of a render shares, built once by the first task.
+template <class T> struct CoronaShared {
+    std::mutex mutex;
+    bool ready = false;
+    CoronaColorTable<T> table;
+    std::unique_ptr<CoronaNoise> noise;
+    // Radiating from the selection: the parts' fields in compositing order.
+    std::vector<CoronaComponentField> components;
+    bool behind = false;
+    // The selection at render scale (all selected without one), over the picture.
+    std::shared_ptr<SingleChannelImage<T>> selection;
+};
+
+// Builds the fields of every part of the selection (radiating from it).
+template <class T>
+void buildSelectionFields(CoronaShared<T>& shared, const RenderContext<T>& context,
+                          const CoronaSettings& settings, ProgressUpdateSink* sink);
+
+// The field of the output part radiating from the selection's centre.
+template <class T>
+std::shared_ptr<SingleChannelImage<float>>
+buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
+                 const CoronaSettings& settings, const Rect& part, ProgressUpdateSink* sink);
+
+// Lays the corona of field over out within rect (intensity 0 outside the field).
+template <class T>
+void compositeCorona(const CoronaShared<T>& shared, const RenderContext<T>& context,
+                     const CoronaSettings& settings, const SingleChannelImage<float>& field, bool behind,
+                     Image<T>& out, const Rect& rect, ProgressUpdateSink* sink, double from, double to);
+
+} // namespace lustrane

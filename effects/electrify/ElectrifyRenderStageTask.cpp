@@ -1,0 +1,77 @@
+#include "effects/electrify/ElectrifyRenderStageTask.h"
+
+#include "effects/electrify/ElectrifyArcs.h"
+#include "effects/electrify/ElectrifyRenderPipeline.h"
+#include "effects/frame/SelectionMask.h"
+#include "image/ProgressRange.h"
+#include "renderkit/raster/BoltGenerator.h"
+
+#include <memory>
+#include <mutex>
+
+namespace lustrane {
+
+namespace {
+
+// The arcs of one render, placed once over the whole shape.
+struct ElectrifyArcSet {
+    std::mutex mutex;
+    std::shared_ptr<const BoltGenerator> arcs;
+};
+
+void render(const BoltGenerator& arcs, Image<uchar>& out, const Rect& limit, double scale,
+            const ElectrifySettings& s, const SingleChannelImage<uchar>& mask, const AbortTester& abort,
+            ProgressUpdateSink* sink) {
+    arcs.render8(out, limit, scale, s.glowOpacity, s.glowRadius, 1.0, 1.0, s.thickness, s.innerColor,
+                 s.outerColor, true, mask, abort, sink, 0.4, 1.0);
+}
+void render(const BoltGenerator& arcs, Image<ushort>& out, const Rect& limit, double scale,
+            const ElectrifySettings& s, const SingleChannelImage<ushort>& mask, const AbortTester& abort,
+            ProgressUpdateSink* sink) {
+    arcs.render16(out, limit, scale, s.glowOpacity, s.glowRadius, 1.0, 1.0, s.thickness, s.innerColor,
+                  s.outerColor, true, mask, abort, sink, 0.4, 1.0);
+}
+
+} // namespace
+
+template <class T> const ElectrifySettings& ElectrifyRenderStageTask<T>::settings() const {
+    return static_cast<const ElectrifyRenderStage<T>*>(this->stage)->settings();
+}
+
+template <class T> void ElectrifyRenderStageTask<T>::run() {
+    const RenderContext<T>& context = this->renderContext();
+    context.checkAbort();
+    if (!context.input || !this->outputView)
+        return;
+    const ElectrifySettings& s = settings();
+    const DummyAbortTester never;
+    const AbortTester& abort =
+        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    ProgressUpdateSink* sink = this->sinkPointer();
+    if (sink)
+        sink->update(0.05);
+
+    ElectrifyArcSet& set = context.renderSlots->template slot<ElectrifyArcSet>();
+    std::shared_ptr<const BoltGenerator> arcs;
+    {
+        // One task places the arcs for the render; the others wait for them.
+        std::lock_guard<std::mutex> guard(set.mutex);
+        if (!set.arcs) {
+            const auto shape = makeSelectionMask<T>(context.mask, context.wholeImageBounds);
+            auto made = std::make_shared<BoltGenerator>(context.imageBounds, s.branching, s.branchSpread,
+                                                        s.jaggedness, 3.0);
+            placeArcs(s.radiate, s.spacing, 0.5 * s.thickness, s.length, s.seed, *shape, *made, abort, sink,
+                      0.05, 0.4);
+            set.arcs = made;
+        }
+        arcs = set.arcs;
+    }
+    const auto selection = makeSelectionMask<T>(context.scaledMask, context.input->bounds());
+    render(*arcs, *this->outputView, context.scaledImageBounds, context.inverseScale, s, *selection, abort,
+           sink);
+}
+
+template class ElectrifyRenderStageTask<uchar>;
+template class ElectrifyRenderStageTask<ushort>;
+
+} // namespace lustrane

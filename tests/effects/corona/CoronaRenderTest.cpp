@@ -1,0 +1,201 @@
+#include "EffectRenderTestSupport.h"
+#include "effects/corona/CoronaFilter.h"
+#include "effects/corona/CoronaSettings.h"
+#include "image/VTImageBuffer.h"
+#include "tests/support/BufferTestSupport.h"
+
+#include <QImage>
+
+#include "render/RenderTuning.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace lustrane;
+
+namespace {
+
+using BufferPtr = std::shared_ptr<VTImageBuffer>;
+using RestoreCorona = test::RestoreEffect<CoronaFilter>;
+
+const Rect kBounds(0, 0, 140, 100);
+const Rect kShape(50, 35, 90, 65);
+
+template <class T> BufferPtr blockMask(const Rect& shape) {
+    auto mask = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 1);
+    for (int y = kBounds.top; y < kBounds.bottom; ++y)
+        for (int x = kBounds.left; x < kBounds.right; ++x)
+            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) =
+                shape.contains(IntPoint{x, y}) ? SampleTraits<T>::full : T(0);
+    return mask;
+}
+
+// A dark picture, so that the corona shows.
+template <class T> BufferPtr darkPicture() {
+    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
+    std::memset(buffer->pixelAddress(0, 0), 0, std::size_t(buffer->rowBytes) * std::size_t(kBounds.height()));
+    return buffer;
+}
+
+int changedPixelsIn(const VTImageBuffer& a, const VTImageBuffer& b, const Rect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            n += std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), std::size_t(a.pixelBytes)) != 0;
+    return n;
+}
+
+// The sum of the first samples over r: how bright the corona is there.
+template <class T> double brightness(const VTImageBuffer& a, const Rect& r) {
+    double sum = 0.0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            sum += reinterpret_cast<const T*>(a.pixelAddress(x, y))[0];
+    return sum;
+}
+
+template <class T> class CoronaRender : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uchar, ushort>;
+TYPED_TEST_SUITE(CoronaRender, SampleTypes);
+
+TYPED_TEST(CoronaRender, SamePixelsWhateverTheTilesInEveryMode) {
+    using T = TypeParam;
+    RestoreCorona restore;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr mask = blockMask<T>(kShape);
+    for (bool radiate : {false, true})
+        for (std::int32_t type : {CoronaFilter::kStreaky, CoronaFilter::kTurbulent}) {
+            SCOPED_TRACE(testing::Message() << radiate << " " << type);
+            ParameterMap parameters = test::effectDefaults<CoronaFilter>();
+            parameters.insert(CoronaFilter::kRadiateFromSelection, radiate);
+            parameters.insert(CoronaFilter::kType, type);
+            const BufferPtr whole =
+                test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kShape);
+            const BufferPtr tiled =
+                test::renderTiled<T>(29, test::umbrella(), input, true, parameters, mask, kShape);
+            EXPECT_TRUE(test::sameSamples(*whole, *tiled));
+            EXPECT_GT(changedPixelsIn(*whole, *input, kBounds), 500);
+            // Mask selection hides it inside a hard selection.
+            EXPECT_EQ(changedPixelsIn(*whole, *input, kShape), 0);
+        }
+}
+
+TYPED_TEST(CoronaRender, OpacityAndMaskSelection) {
+    using T = TypeParam;
+    RestoreCorona restore;
+    const BufferPtr input = darkPicture<T>();
+    const BufferPtr mask = blockMask<T>(kShape);
+    ParameterMap parameters = test::effectDefaults<CoronaFilter>();
+    const BufferPtr full = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kShape);
+    parameters.insert(CoronaFilter::kOpacity, 0);
+    const BufferPtr faint = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kShape);
+    // Opacity 0 still draws, at 30 %.
+    const double a = brightness<T>(*full, kBounds), b = brightness<T>(*faint, kBounds);
+    EXPECT_GT(b, 0.2 * a);
+    EXPECT_LT(b, 0.45 * a);
+
+    parameters.insert(CoronaFilter::kOpacity, 100);
+    parameters.insert(CoronaFilter::kMaskSelection, false);
+    const BufferPtr unmasked =
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kShape);
+    EXPECT_GT(changedPixelsIn(*unmasked, *input, kShape), 100);
+}
+
+TYPED_TEST(CoronaRender, NoSelectionLeavesThePicture) {
+    using T = TypeParam;
+    RestoreCorona restore;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    for (bool radiate : {false, true}) {
+        SCOPED_TRACE(radiate);
+        ParameterMap parameters = test::effectDefaults<CoronaFilter>();
+        parameters.insert(CoronaFilter::kRadiateFromSelection, radiate);
+        EXPECT_TRUE(test::sameSamples(*test::renderTiled<T>(50, test::umbrella(), input, true, parameters,
+                                                            blockMask<T>(Rect()), kBounds),
+                                      *input));
+    }
+}
+
+TEST(CoronaSettingsTest, BlurLengthAndTheNewLayerRule) {
+    ParameterMap map;
+    map.insert(CoronaFilter::kBlur, 15);
+    EXPECT_NEAR(coronaBlurPixels(map, Rect(0, 0, 300, 400), 1.0f), 0.375, 1e-6);
+    EXPECT_NEAR(coronaBlurPixels(map, Rect(0, 0, 300, 400), 0.5f), 0.75, 1e-6);
+    EXPECT_EQ(coronaBlurPixels(ParameterMap(), Rect(0, 0, 300, 400), 1.0f), 0.0);
+
+    map.insert(CoronaFilter::kMaskSelection, true);
+    struct Case {
+        bool preview, laminor;
+        int preference;
+        bool masked;
+    };
+    const Case cases[] = {
+        {false, true, 2, false}, {true, true, 2, true},    {false, true, 1, true},
+        {false, false, 2, true}, {false, true, -1, false}, {false, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.preview << c.laminor << c.preference);
+        EXPECT_EQ(CoronaSettings::read(map, Rect(0, 0, 300, 400), 1.0, c.preview, c.laminor, c.preference)
+                      .maskSelection,
+                  c.masked);
+    }
+}
+
+// For looking at: LUSTRANE_CORONA_VIEW names a folder holding starrgb.png and
+// starmask.png; renders of a few settings with that selection land there.
+TEST(CoronaRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
+    RestoreCorona restore;
+    const QString folder = qEnvironmentVariable("LUSTRANE_CORONA_VIEW");
+    const QImage picture = QImage(folder + "/starrgb.png").convertToFormat(QImage::Format_RGB888);
+    const QImage selection = QImage(folder + "/starmask.png").convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(picture.size(), selection.size());
+    const Rect bounds(0, 0, picture.width(), picture.height());
+    auto input = std::make_shared<VTImageBuffer>(bounds, 1, 3);
+    auto mask = std::make_shared<VTImageBuffer>(bounds, 1, 1);
+    for (int y = 0; y < bounds.bottom; ++y) {
+        std::memcpy(input->pixelAddress(0, y), picture.constScanLine(y), std::size_t(bounds.right) * 3);
+        std::memcpy(mask->pixelAddress(0, y), selection.constScanLine(y), std::size_t(bounds.right));
+    }
+    struct View {
+        const char* name;
+        std::vector<std::pair<std::int32_t, QVariant>> values;
+    };
+    const auto size = [](double v) { return QStringLiteral("%1 1179869540").arg(v); };
+    const View views[] = {
+        {"default", {}},
+        {"turbulent", {{CoronaFilter::kType, CoronaFilter::kTurbulent}}},
+        {"selection-streaky", {{CoronaFilter::kRadiateFromSelection, true}}},
+        {"solar-flare",
+         {{CoronaFilter::kRadius, size(60)},
+          {CoronaFilter::kFlareWidth, size(35)},
+          {CoronaFilter::kStretch, 45},
+          {CoronaFilter::kWaver, 15},
+          {CoronaFilter::kBlur, 10},
+          {CoronaFilter::kSeed, 6}}},
+        {"ring-of-fire",
+         {{CoronaFilter::kType, CoronaFilter::kTurbulent},
+          {CoronaFilter::kRadius, size(25)},
+          {CoronaFilter::kFlareWidth, size(40)},
+          {CoronaFilter::kStretch, 30},
+          {CoronaFilter::kWaver, 40},
+          {CoronaFilter::kRadiateFromSelection, true},
+          {CoronaFilter::kSeed, 3}}},
+    };
+    for (const View& view : views) {
+        ParameterMap parameters = test::effectDefaults<CoronaFilter>();
+        for (const auto& value : view.values)
+            parameters.insert(value.first, value.second);
+        const BufferPtr out =
+            test::renderTiled<uchar>(256, test::umbrella(), input, true, parameters, mask, bounds);
+        QImage image(bounds.right, bounds.bottom, QImage::Format_RGB888);
+        for (int y = 0; y < bounds.bottom; ++y)
+            std::memcpy(image.scanLine(y), out->pixelAddress(0, y), std::size_t(bounds.right) * 3);
+        EXPECT_TRUE(image.save(folder + "/corona-mask-" + view.name + ".png"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/SettingLookup.h"
+#include "app/StandaloneHostAdapter.h"
+#include "effects/EffectFilters.h"
+#include "filter/GeneralFilter.h"
+#include "filter/ParameterKeys.h"
+#include "presets/PresetReader.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace lustrane::test {
+
+// One widget application for the whole test program, on the off-screen
+// platform, with settings in a folder of its own.
+inline void ensureUiApplication() {
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("LustraneUiTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("test_ui"));
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings().clear();
+    registerEffectFilters();
+    installPresetReaders();
+}
+
+inline QString sampleFile(const char* name) {
+    return QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/samples/") + name;
+}
+
+// Processes events until done() or the time-out; true when done() held.
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The standalone adapter with one sample current and the filter service over it.
+class PreviewHost {
+public:
+    explicit PreviewHost(const char* sample = "landscape.jpg") {
+        ensureUiApplication();
+        adapter = std::make_unique<StandaloneHostAdapter>();
+        adapter->addFiles({sampleFile(sample)});
+        ok = !adapter->imageIDs().isEmpty() && adapter->setCurrentImage(adapter->imageIDs().first(), true);
+        service = createGeneralFilter(adapter.get(), 0);
+        general = dynamic_cast<GeneralFilter*>(service);
+    }
+    ~PreviewHost() { destroyGeneralFilter(service); }
+    PreviewHost(const PreviewHost&) = delete;
+    PreviewHost& operator=(const PreviewHost&) = delete;
+
+    std::unique_ptr<StandaloneHostAdapter> adapter;
+    IGeneralFilter* service = nullptr;
+    GeneralFilter* general = nullptr;
+    bool ok = false;
+};
+
+} // namespace lustrane::test

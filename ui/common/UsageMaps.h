@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+namespace lustrane {
+
+// Process-wide counts of user actions and last values of interface state, read
+// by the usage report. Main thread only.
+QMap<QString, int>& uiUsageCounts();
+QMap<QString, QString>& uiStateValues();
+
+// Adds one under name, creating the entry at 0 first.
+void countUiUsage(const QString& name);
+
+} // namespace lustrane

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "filter/ParameterMap.h"
+#include "ui/preview/PreviewErrorException.h"
+#include "ui/preview/SplitMode.h"
+#include "ui/preview/TileRenderer.h"
+
+#include <QFont>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QTimer>
+
+namespace lustrane {
+
+class IHostAdapter;
+
+// The scene the preview view shows. It holds no picture items: the background
+// paint lays the rendered result (or the original) out at the zoom, with its
+// drop shadow, the transparency backdrop, the before/after split and the
+// image's name; the foreground shows a progress bar during a slow pass.
+class Preview : public QGraphicsScene {
+    Q_OBJECT
+public:
+    Preview(QObject* parent, IHostAdapter* hostAdapter);
+    ~Preview() override;
+
+    // Clamped to [0.01, 32] and to at least 3 display pixels either way; false when unchanged.
+    bool setZoom(double z);
+    double zoom() const { return m_zoom; }
+    void ResetSceneForImage();
+    bool WaitForRenderingToStop();
+
+    QSize labelSize() const { return m_labelSize; }
+    void setGeometryDirty() { m_geometryDirty = true; }
+    bool errorLatched() const { return m_errorLatched; }
+    SPLITMODE splitMode() const { return m_splitMode; }
+    bool progressTimerActive() const { return m_progressTimer.isActive(); }
+    TileRenderer& renderer() { return m_renderer; }
+    QPoint imageOrigin() const { return m_imageOrigin; }
+
+    // The 24 × 24 blurred square whose pieces make the drop shadow.
+    static QImage shadowSource();
+
+signals:
+    void CurrentRectangleChanged(QRectF Footprint);
+    void CurrentZoomChanged(double newZoom);
+    void forcePipelineRerun();
+    void PreviewProcessingDone();
+
+public slots:
+    void GeometryHasChanged();
+    void RunFilterStep1();
+    void RunFilterStep2();
+    void abortRendering();
+    void setSplitMode(lustrane::SPLITMODE newMode);
+    void showError(lustrane::PreviewErrorException e);
+    void setShowOriginal(bool Original);
+    bool isShowOriginal() const { return m_showOriginal; }
+    void allDone();
+    void forwardRerunRequest();
+    void updateProgress();
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& exposed) override;
+    void drawForeground(QPainter* painter, const QRectF& exposed) override;
+
+private:
+    bool imagePresent() const;
+    void paintBackground(QPainter* painter, const QRectF& exposed);
+    void drawShadow(QPainter* painter, int x, int y, int w, int h) const;
+    void latchError(const PreviewErrorException& e);
+    void showNextError();
+    template <class F> void reportingFailures(F&& step);
+    void repaint() { update(QRectF()); }
+
+    IHostAdapter* m_host;
+    double m_zoom = 0.0;
+    bool m_geometryDirty = true;
+    bool m_showOriginal = false;
+    TileRenderer m_renderer;
+    QPoint m_imageOrigin;
+    bool m_backgroundPainted = false;
+    SPLITMODE m_splitMode = NO_SPLIT;
+    bool m_errorBoxShowing = false;
+    bool m_errorQueued = false;
+    PreviewErrorException m_queuedError;
+    bool m_errorLatched = false;
+    ParameterMap m_lastParameters;
+    double m_progress = 0.0;
+    QFont m_labelFont;
+    QSize m_labelSize;
+    QString m_labelText;
+    bool m_painting = false;
+    QTimer m_progressTimer;
+    bool m_progressShown = false;
+    QImage m_shadowTopLeft, m_shadowTopRight, m_shadowBottomLeft, m_shadowBottomRight;
+    QImage m_shadowTop, m_shadowBottom, m_shadowLeft, m_shadowRight;
+};
+
+} // namespace lustrane

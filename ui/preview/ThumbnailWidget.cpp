@@ -1,0 +1,237 @@
+#include "ui/preview/ThumbnailWidget.h"
+
+#include "filter/ProductNames.h"
+#include "image/Pixel.h"
+#include "image/PixelOperations.h"
+#include "render/IHostAdapter.h"
+#include "ui/common/StyleHelpers.h"
+#include "ui/common/UsageMaps.h"
+#include "ui/preview/HostImageReadDepth.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace lustrane {
+
+namespace {
+
+// A picture over pixels that someone else holds: the picture keeps them alive
+// for as long as it (or a copy of it) exists.
+template <class Owner>
+std::shared_ptr<QImage> wrapPixels(const std::shared_ptr<Owner>& owner, uchar* data, int w, int h,
+                                   int bytesPerLine, QImage::Format format) {
+    auto* keep = new std::shared_ptr<Owner>(owner);
+    return std::make_shared<QImage>(
+        data, w, h, bytesPerLine, format, [](void* p) { delete static_cast<std::shared_ptr<Owner>*>(p); },
+        keep);
+}
+
+} // namespace
+
+ThumbnailWidget::ThumbnailWidget(IHostAdapter* hostAdapter, int side) : QFrame(nullptr), m_host(hostAdapter) {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setMinimumSize(side, side);
+    setMaximumSize(side, side);
+}
+
+void ThumbnailWidget::NewImage() {
+    m_waitingForImage = false;
+    buildOrWait();
+}
+
+void ThumbnailWidget::buildOrWait() {
+    if (!m_host || m_host->imageCount() == 0 || m_host->currentImageIndex() == -1) {
+        m_waitingForImage = true;
+        return;
+    }
+    m_hasPicture = true;
+    try {
+        buildPicture();
+        m_pictureFailed = false;
+    } catch (const std::bad_alloc&) {
+        m_pictureFailed = true;
+        showMemoryError();
+    } catch (...) {
+    }
+    update();
+}
+
+void ThumbnailWidget::buildPicture() {
+    const QRect contents = contentsRect();
+    const Rect canvasRect(0, 0, contents.right() - contents.left(), contents.bottom() - contents.top());
+    m_imageBounds = m_host->currentImageBounds();
+    const int W = m_imageBounds.width();
+    const int H = m_imageBounds.height();
+    const PixelFormat format = m_host->pixelFormat(nullptr);
+    m_canvas = std::make_shared<Image<uchar>>(format, canvasRect);
+    m_sourceCanvas = std::make_shared<Image<uchar>>(format, canvasRect);
+
+    if (!m_host->imageIDs().isEmpty()) {
+        Pixel<uchar> grey(m_canvas->format);
+        grey.setColorSamples(41);
+        if (m_canvas->format.hasAlpha)
+            *grey.alphaSample() = 255;
+        m_canvas->fillWithPixel(grey);
+
+        const int cw = canvasRect.width();
+        const int ch = canvasRect.height();
+        VTResult read = kResultDone;
+        if (cw < W || ch < H) {
+            const double m = std::max(double(W) / cw, double(H) / ch);
+            const int w = std::max(1, std::min(static_cast<int>(W / m), cw));
+            const int h = std::max(1, std::min(static_cast<int>(H / m), ch));
+            m_picture = std::make_shared<Image<uchar>>(format, Rect(0, 0, w, h));
+            HostImageReadScope scope;
+            read = m_host->readScaledInputPixels(m_picture->buffer, IntSize{w, h});
+        } else {
+            m_picture = std::make_shared<Image<uchar>>(format, m_imageBounds);
+            HostImageReadScope scope;
+            read = m_host->readScaledImage(*m_picture, IntSize{W, H}, true);
+        }
+        const int pw = m_picture->width();
+        const int ph = m_picture->height();
+        Rect placed = m_picture->bounds();
+        placed.translate(IntPoint{(cw - pw) / 2 - placed.left, (ch - ph) / 2 - placed.top});
+        m_picture->buffer.bounds = placed;
+        m_pictureRect = QRect(QPoint(placed.left, placed.top), QPoint(placed.right, placed.bottom));
+        m_navigatorRect =
+            QRectF(m_pictureRect.left(), m_pictureRect.top(), m_pictureRect.width(), m_pictureRect.height());
+        // A failed read leaves the grey canvas, never what the buffer happened to hold.
+        if (read == kResultDone)
+            copyFromInRect(*m_canvas, *m_picture, placed);
+        m_sourceCanvas->copyOverlapFrom(*m_canvas);
+
+        const int mode = format.mode;
+        if (format.hasAlpha || mode == PixelFormat::kModeCMYK || mode == PixelFormat::kModeGray) {
+            m_displayBuffer = std::make_shared<std::vector<uchar>>(std::size_t(cw) * 4 * std::size_t(ch));
+            m_host->colorCorrectForDisplay(*m_canvas, nullptr, m_displayBuffer->data());
+            m_basePicture =
+                wrapPixels(m_displayBuffer, m_displayBuffer->data(), cw, ch, 4 * cw, QImage::Format_ARGB32);
+        } else {
+            m_host->colorCorrectForDisplay(*m_canvas, nullptr, nullptr);
+            m_basePicture = wrapPixels(m_canvas, m_canvas->buffer.data, cw, ch, m_canvas->buffer.rowBytes,
+                                       QImage::Format_RGB888);
+        }
+    }
+    m_displayedPicture = m_basePicture;
+}
+
+void ThumbnailWidget::showMemoryError() {
+    // Shown after the paint or slot that failed, and only once while it is up.
+    if (m_errorPending)
+        return;
+    m_errorPending = true;
+    QTimer::singleShot(0, this, [this] {
+        QMessageBox box(QMessageBox::Critical, ProductNames::productName(),
+                        tr("The filter ran out of available memory while rendering the preview image."),
+                        QMessageBox::Ok, QApplication::focusWidget());
+        box.exec();
+        m_errorPending = false;
+        update();
+    });
+}
+
+void ThumbnailWidget::setCurrentRectangle(QRectF Footprint) {
+    const double sx = double(m_pictureRect.right() - m_pictureRect.left() + 1) /
+                      std::max(1, m_imageBounds.right - m_imageBounds.left);
+    const double sy = double(m_pictureRect.bottom() - m_pictureRect.top() + 1) /
+                      std::max(1, m_imageBounds.bottom - m_imageBounds.top);
+    const QRect contents = contentsRect();
+    const double x = Footprint.x() * sx + m_pictureRect.left() + contents.left();
+    const double y = Footprint.y() * sy + m_pictureRect.top() + contents.top();
+    double w = Footprint.width() * sx;
+    double h = Footprint.height() * sy;
+    if (!(w > 0 && h > 0))
+        w = h = 0;
+    const auto same = [](double a, double b) { return a == b || qFuzzyCompare(a, b); };
+    if (same(x, m_navigatorRect.x()) && same(y, m_navigatorRect.y()) && same(w, m_navigatorRect.width()) &&
+        same(h, m_navigatorRect.height()))
+        return;
+    m_navigatorRect = QRectF(x, y, w, h);
+    QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
+}
+
+void ThumbnailWidget::mousePressEvent(QMouseEvent* event) {
+    press(event);
+}
+void ThumbnailWidget::mouseMoveEvent(QMouseEvent* event) {
+    press(event);
+}
+
+void ThumbnailWidget::press(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    event->accept();
+    if (m_pictureRect.right() < m_pictureRect.left())
+        return;
+    const int x = qRound(event->localPos().x());
+    const int y = qRound(event->localPos().y());
+    const int cx = (m_pictureRect.left() + m_pictureRect.right()) / 2;
+    const int cy = (m_pictureRect.top() + m_pictureRect.bottom()) / 2;
+    const double rx =
+        std::clamp(double(x - cx) / (m_pictureRect.right() - m_pictureRect.left() + 1) + 0.5, 0.0, 1.0);
+    const double ry =
+        std::clamp(double(y - cy) / (m_pictureRect.bottom() - m_pictureRect.top() + 1) + 0.5, 0.0, 1.0);
+    if (!(rx == m_lastRelativeX) || !(ry == m_lastRelativeY)) {
+        emit viewRecentered(rx, ry);
+        countUiUsage(QStringLiteral("NavigatorUsed"));
+    }
+    m_lastRelativeX = rx;
+    m_lastRelativeY = ry;
+}
+
+void ThumbnailWidget::paintEvent(QPaintEvent* event) {
+    if (hostImageReadDepth() != 0) {
+        QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
+        return;
+    }
+    HostImageReadScope scope;
+    if (!m_hasPicture) {
+        // The first paint builds the picture; without an image only an explicit NewImage tries again.
+        if (!m_pictureFailed && !m_waitingForImage) {
+            buildOrWait();
+            if (m_hasPicture)
+                update();
+        }
+        return;
+    }
+    if (!m_basePicture || m_basePicture->width() != m_basePicture->height())
+        return;
+    const QRect contents = contentsRect();
+    const QRectF allowed(contents.left() + 1, contents.top() + 1, contents.width() - 2,
+                         contents.height() - 2);
+    const auto clampX = [&](double v) {
+        return std::clamp(v, allowed.left(), allowed.left() + allowed.width());
+    };
+    const auto clampY = [&](double v) {
+        return std::clamp(v, allowed.top(), allowed.top() + allowed.height());
+    };
+    QRectF r;
+    r.setX(clampX(m_navigatorRect.x()));
+    r.setWidth(clampX(m_navigatorRect.x() + m_navigatorRect.width()) - r.x());
+    r.setY(clampY(m_navigatorRect.y()));
+    r.setHeight(clampY(m_navigatorRect.y() + m_navigatorRect.height()) - r.y());
+    if (!contents.contains(r.toAlignedRect()))
+        return;
+    {
+        QPainter painter(this);
+        QBrush backdrop;
+        transparencyBackgroundBrush(backdrop);
+        painter.fillRect(contents, backdrop);
+        painter.drawImage(QRectF(contents), *m_displayedPicture, QRectF(m_displayedPicture->rect()));
+        painter.setPen(QPen(QColor(0, 0, 0, 128), 1));
+        painter.drawRect(QRectF(r.x() + 1, r.y() + 1, r.width() - 2, r.height() - 2));
+        painter.setPen(QPen(QColor(255, 255, 255, 255), 1));
+        painter.drawRect(r);
+    }
+    QFrame::paintEvent(event);
+}
+
+} // namespace lustrane

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "image/Stopwatch.h"
+#include "ui/preview/PreviewErrorException.h"
+#include "ui/preview/PreviewTile.h"
+
+#include <QObject>
+#include <QPixmap>
+#include <QPoint>
+#include <QRectF>
+#include <QTimer>
+
+namespace lustrane {
+
+class IHostAdapter;
+
+// Drives the live preview with two tiles: a low-resolution pass (a third of
+// the displayed resolution) first when progressive preview is on, then the
+// full-resolution pass. A new request cancels what runs and starts once both
+// tiles have wound down; a cancelled pass is never shown.
+class TileRenderer : public QObject {
+    Q_OBJECT
+public:
+    explicit TileRenderer(IHostAdapter* host, QObject* parent = nullptr);
+
+    // Returns (and writes) where the pixmaps' top-left corner goes in the viewport.
+    QPoint SetView(QPoint& offset, const QRectF& exposedRect, const QRectF& sceneRect, const QRectF& viewport,
+                   double zoom);
+    void AbortAndWait();
+    void Abort();
+    bool IsFullResSlow() const;
+    double FullResProgress() const;
+    QPixmap* ResultPixmap(QPoint screenPos);
+    QPixmap* BeforePixmap(QPoint screenPos);
+    QPixmap* OriginalPixmap(QPoint screenPos);
+
+    PreviewTile& lowResTile() { return m_lowRes; }
+    PreviewTile& fullResTile() { return m_fullRes; }
+    bool progressive() const { return m_progressive; }
+
+    // How long AbortAndWait waits for the tiles at most.
+    static constexpr int kAbortWaitMs = 5000;
+
+signals:
+    void newPixmapAvailable();
+    void renderingError(lustrane::PreviewErrorException e);
+    void FullResCompleted();
+    void forcePipelineRerun();
+
+public slots:
+    void Step1();
+    void Step2();
+    void processError(lustrane::PreviewErrorException e);
+    void forwardRerunRequest();
+    void ProcessLowRes();
+    void ProcessFullRes();
+    void LowResProcessingDone();
+    void FullResProcessingDone();
+
+private:
+    void startLowRes();
+    void startFullRes();
+    void cancelBoth();
+    bool eitherRunning() const { return m_lowRes.isRunning() || m_fullRes.isRunning(); }
+    template <class F> void reportingFailures(F&& step);
+
+    IHostAdapter* m_host;
+    bool m_progressive = false;
+    bool m_lowResPending = false;
+    bool m_waiting = false;
+    PreviewTile m_lowRes;
+    PreviewTile m_fullRes;
+    Stopwatch m_fullResStopwatch;
+    QTimer m_retryTimer;
+    QTimer m_lowResTimer;
+};
+
+} // namespace lustrane
