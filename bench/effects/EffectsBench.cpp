@@ -55,6 +55,7 @@ const std::vector<EffectCase>& effectCases() {
         // No target: printed for comparison.
         {"BM Hand-Brushed", "Brushed Metal", {{fourCC("BMmo"), fourCC("BMmh")}}, 0},
         {"Diamond Plate", "Diamond Plate", {}, 10},
+        {"Chrome", "Chrome", {}, 10},
         {"Corona", "Corona", {}, 10},
         {"Corona Selection", "Corona", {{fourCC("COfs"), 1}}, 10},
         {"Drip", "Drip", {}, 10},

@@ -1,10 +1,73 @@
 #include "effects/chrome/ChromeFilter.h"
 
+#include "filter/BevelCurve.h"
+#include "filter/ParameterKeys.h"
+#include "filter/ScaledValue.h"
+#include "render/ParameterScaleFactor.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
+#include "renderkit/shading/LightingValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace lustrane {
 
-const EffectIdentity ChromeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Chrome"), 2, false};
+const EffectIdentity ChromeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Chrome"), 2, true};
 
-ChromeFilter::ChromeFilter() : EffectFilterWith(kCode) {}
+namespace {
+QString defaultLightingText() {
+    LightingValue light;
+    light.setDefaults();
+    return light.toString();
+}
+
+QString defaultProfileText() {
+    BevelCurveRecord profile;
+    BevelCurve().toRecord(profile);
+    return profile.toString();
+}
+
+QString defaultReflectionText() {
+    ReflectionMapValue value;
+    value.mode = ReflectionMapValue::kModeFromFile;
+    value.factory = true;
+    value.strength = 50.0;
+    value.blur = 50.0;
+    value.fileName = QStringLiteral("Indoor - Office Space.jpg");
+    value.displayName = reflectionMapDisplayName(value.fileName);
+    return formatReflectionMapValue(value);
+}
+
+constexpr std::int32_t kPlacements[] = {ChromeFilter::kInside, ChromeFilter::kOutside};
+constexpr std::int32_t kSurfaces[] = {ChromeFilter::kNoSurface, ChromeFilter::kPits, ChromeFilter::kLumps,
+                                      ChromeFilter::kRough};
+} // namespace
+
+// Sizes: adaptive percent, then fixed full-size pixels. The render keeps the
+// width at 1.5 pixels or more on its own; bumps closer than a pixel would
+// make no texture.
+// clang-format off
+const ParameterSpec ChromeFilter::kParameters[] = {
+    // key           kind              default                  name                 range                 slider            size factor, minimum, choices
+    {kWidth,         Kind::Size,       "50 FSad",               "Bevel Width",       {0, 1000, 0, 100000}, {1, 100, 1, 300}, 0.1f},
+    {kHeight,        Kind::Integer,    50,                      "Bevel Height",      {0, 100},             {1, 100}},
+    {kSmoothness,    Kind::Number,     10.0,                    "Smoothness",        {0, 100},             {0, 100}},
+    {kRoundCorners,  Kind::Integer,    0,                       "Round Corners",     {0, 100},             {0, 100}},
+    {kPlacement,     Kind::Choice,     kInside,                 "Bevel Placement",   {},                   {},               1.0f, 0.0f, choices(kPlacements, kInside)},
+    {kSurface,       Kind::Choice,     kNoSurface,              "Surface",           {},                   {},               1.0f, 0.0f, choices(kSurfaces, kNoSurface)},
+    {kBumpDepth,     Kind::Integer,    25,                      "Bump Depth",        {0, 100},             {1, 100}},
+    {kBumpSpacing,   Kind::Size,       "40 FSad",               "Bump Spacing",      {0, 1000, 0, 50000},  {1, 100, 1, 300}, 0.1f, 1.0f},
+    {kLighting,      Kind::Lighting,   &defaultLightingText,    "Lighting"},
+    {kTintAmount,    Kind::Integer,    0,                       "Tint Amount",       {0, 100},             {0, 100}},
+    {kTintColor,     Kind::Colour,     Rgb{255, 251, 126},      "Tint Color"},
+    {kReflectionMap, Kind::Text,       &defaultReflectionText,  "Reflection Map"},
+    {kProfile,       Kind::BevelCurve, &defaultProfileText,     "Bevel Profile"},
+    {kSeed,          Kind::Integer,    1,                       "Random Seed"},
+};
+// clang-format on
+
+ChromeFilter::ChromeFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int ChromeFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -12,6 +75,70 @@ int ChromeFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString ChromeFilter::shortName() const {
     return QStringLiteral("Chrome");
+}
+
+int ChromeFilter::outsideMargin(float width, double smoothness) {
+    const float g = std::clamp((static_cast<float>(smoothness) - 20.0f) / 80.0f, 0.0f, 1.0f);
+    const double extra = static_cast<double>(0.35f * width * g) * 3.0;
+    return static_cast<int>(std::ceil(width)) + static_cast<int>(std::ceil(extra)) + 1;
+}
+
+Rect ChromeFilter::outputRectForInput(const Rect& input, const Rect& image, double scale,
+                                      const ParameterMap& parameters) const {
+    Rect out = input;
+    const int placement = parameters.value(kPlacement).toInt();
+    // A whole-image input has no outside to grow into.
+    if (input.sameSize(image.scaledRounded(1.0 / scale)) || placement != kOutside)
+        return out;
+    const double smoothness = parameters.value(kSmoothness).toDouble();
+    const float width = scaledValueToPixels(image, static_cast<float>(scale), parameterScaleFactor(kWidth),
+                                            parseScaledValue(parameters.value(kWidth).toString()));
+    out.inflate(outsideMargin(width, smoothness));
+    return out;
+}
+
+bool ChromeFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                      ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyBrightness, 0.0);
+    parameters.insert(kLegacySharpness, 0.0);
+    parameters.insert(kLegacyDirection, 0.0);
+    parameters.insert(kLegacyInclination, 0.0);
+    parameters.insert(kLegacyColor, QString());
+    parameters.insert(kLegacyCurvePoints, QString());
+    parameters.insert(kLegacyCurveKind, 0);
+    parameters.insert(kLegacyBuiltInProfile, 0);
+    parameters.insert(kLegacyReflection, true);
+    parameters.insert(kLegacyReflectionFile, QString());
+    parameters.insert(kLegacyReflectionStrength, 0);
+    parameters.insert(kLegacyReflectionBlur, 0);
+    parameters.insert(kLegacyFactoryMap, true);
+    // An older setting that never wrote its smoothness had the default one.
+    parameters.insert(kLegacySmoothness, 10.0);
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void ChromeFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    LightingValue light;
+    light.setDefaults();
+    readLegacyLighting(parameters, light);
+    parameters.insert(kLighting, light.toString());
+
+    BevelCurveRecord profile;
+    profile.reset();
+    readBevelValue(parameters, profile);
+    parameters.insert(kProfile, profile.toString());
+
+    ReflectionMapValue reflection;
+    readReflectionMapKeys(parameters, kLegacyReflection, kLegacyReflectionFile, kLegacyReflectionStrength,
+                          kLegacyReflectionBlur, kLegacyFactoryMap, reflection);
+    parameters.insert(kReflectionMap, formatReflectionMapValue(reflection));
+
+    // A missing key reads as (and is left in the map as) an empty value.
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+    const QVariant smoothness = parameters[kLegacySmoothness];
+    parameters.insert(kSmoothness, smoothness);
 }
 
 } // namespace lustrane

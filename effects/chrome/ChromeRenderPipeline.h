@@ -1,14 +1,46 @@
 #pragma once
 
+#include "effects/chrome/ChromeRenderStageTask.h"
+#include "effects/chrome/ChromeSettings.h"
 #include "effects/frame/EffectRenderPipeline.h"
+#include "effects/frame/ReflectionMapStore.h"
+#include "effects/frame/SettingsRenderStage.h"
+#include "effects/frame/SetupReflectionMapRenderStage.h"
+#include "filter/FourCC.h"
+
+#include <memory>
 
 namespace lustrane {
 
-// No stages yet: the effect renders nothing.
+template <class T>
+class ChromeRenderStage : public SettingsRenderStage<T, ChromeRenderStageTask<T>, ChromeSettings<T>> {
+public:
+    using SettingsRenderStage<T, ChromeRenderStageTask<T>, ChromeSettings<T>>::SettingsRenderStage;
+
+    double progressWeight(const RenderContext<T>& context) override {
+        (void)context;
+        return 0.5;
+    }
+};
+
+// The reflection map is prepared first, once a render; the metal is shaded after it.
 template <class T> class ChromeRenderPipeline : public EffectRenderPipeline<T> {
 public:
-    explicit ChromeRenderPipeline(Filter* filter)
-        : EffectRenderPipeline<T>(filter, TileMemory{150, 0.3f, 0}) {}
+    explicit ChromeRenderPipeline(Filter* filter) : ChromeRenderPipeline(filter, TileMemory{150, 0.3f, 0}) {}
+    ChromeRenderPipeline(Filter* filter, const TileMemory& memory)
+        : EffectRenderPipeline<T>(filter, memory) {}
+
+    void buildStages(const ParameterMap& parameters) override {
+        (void)parameters;
+        this->m_stages.clear();
+        this->m_stages.push_back(std::make_shared<SetupReflectionMapRenderStage<T>>(this, m_map));
+        this->m_stages.push_back(std::make_shared<ChromeRenderStage<T>>(this));
+    }
+
+    const ReflectionMapStore& reflectionMapStore() const { return m_map; }
+
+private:
+    ReflectionMapStore m_map{fourCC("CHrm"), 0.5};
 };
 
 } // namespace lustrane

@@ -7,20 +7,21 @@
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
 #include "effects/brushedmetal/BrushedMetalFilter.h"
+#include "effects/chrome/ChromeFilter.h"
 #include "effects/clouds/CloudsFilter.h"
-#include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/corona/CoronaFilter.h"
+#include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/frame/CompoundValueText.h"
-#include "effects/stonewall/StoneWallFilter.h"
-#include "effects/waterdrops/WaterDropsFilter.h"
-#include "effects/star/StarFilter.h"
-#include "effects/texturenoise/TextureNoiseFilter.h"
-#include "effects/wood/WoodFilter.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
+#include "effects/star/StarFilter.h"
+#include "effects/stonewall/StoneWallFilter.h"
+#include "effects/texturenoise/TextureNoiseFilter.h"
+#include "effects/waterdrops/WaterDropsFilter.h"
+#include "effects/wood/WoodFilter.h"
 #include "filter/BevelCurve.h"
 #include "filter/ColorGradient.h"
 #include "filter/EffectFilterFactory.h"
@@ -121,6 +122,8 @@ std::vector<FactoryPresetDesign> makeDesigns() {
     using D = DiamondPlateFilter;
     const QString plate = QStringLiteral("Diamond Plate");
     const QString clouds = QStringLiteral("Clouds");
+    using R = ChromeFilter;
+    const QString chrome = QStringLiteral("Chrome");
     return {
         {brick,
          "Old Red Brick",
@@ -453,6 +456,39 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {D::kMetalColor, color(214, 176, 96)},
           {D::kReflectionMap, reflection("Nature - Beach.jpg", 30, 10)},
           {D::kSeed, 8}}},
+        {chrome,
+         "Mirror Finish",
+         "Deep, rounded mirror chrome with a sharp open landscape in its curve.",
+         R::kCode,
+         {{R::kWidth, size(80)},
+          {R::kHeight, 80},
+          {R::kSmoothness, 60.0},
+          {R::kReflectionMap, reflection("Nature - Outdoor.jpg", 100, 0)},
+          {R::kLighting, lighting(135, 55, 90, 40, 255, 255, 255)}}},
+        {chrome,
+         "Gold Leaf Rim",
+         "A narrow golden rim that mirrors a bright room.",
+         R::kCode,
+         {{R::kWidth, size(25)},
+          {R::kHeight, 60},
+          {R::kProfile, profile(bevel::RoundedPeak)},
+          {R::kTintAmount, 85},
+          {R::kTintColor, color(240, 196, 80)},
+          {R::kReflectionMap, reflection("Indoor - Office Space.jpg", 90, 40)}}},
+        {chrome,
+         "Hammered Steel",
+         "Dimpled blue-grey steel with a wide flat top under a soft beach light.",
+         R::kCode,
+         {{R::kWidth, size(40)},
+          {R::kHeight, 40},
+          {R::kProfile, profile(bevel::Flat)},
+          {R::kSurface, R::kPits},
+          {R::kBumpDepth, 45},
+          {R::kBumpSpacing, size(20)},
+          {R::kTintAmount, 30},
+          {R::kTintColor, color(150, 170, 190)},
+          {R::kReflectionMap, reflection("Nature - Beach.jpg", 70, 60)},
+          {R::kSeed, 4}}},
         // Drip
         {QStringLiteral("Drip"),
          "Wet Paint",
@@ -678,9 +714,9 @@ std::vector<FactoryPresetDesign> makeDesigns() {
          "Old Parchment",
          "A warm, blotchy paper colour in place of the picture.",
          TextureNoiseFilter::kCode,
-         {{TextureNoiseFilter::kColorSource, layerFillToString(LayerFillValue{LayerFillValue::kMode0,
-                                                                              VTColor::fromRgb(226, 204, 156),
-                                                                              VTColor::fromRgb(192, 192, 192), 1})},
+         {{TextureNoiseFilter::kColorSource,
+           layerFillToString(LayerFillValue{LayerFillValue::kMode0, VTColor::fromRgb(226, 204, 156),
+                                            VTColor::fromRgb(192, 192, 192), 1})},
           {TextureNoiseFilter::kHueNoise, 4},
           {TextureNoiseFilter::kSaturationNoise, 14},
           {TextureNoiseFilter::kBrightnessNoise, 22},

@@ -49,7 +49,15 @@ TEST(EffectParameterTable, RowsAreRegisteredAsTheTableSays) {
             EXPECT_EQ(parameterDefault(row.key).userType(), parameterTypeOf(row.kind));
             EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
             EXPECT_TRUE(isSavedParameter(row.key, it.key()));
-            EXPECT_EQ(findParameterSpec(row.key), &row);
+            // A key that several effects share (the bevel keys) finds one of their rows, which
+            // must then say the same as this one.
+            const ParameterSpec* indexed = findParameterSpec(row.key);
+            ASSERT_TRUE(indexed);
+            EXPECT_STREQ(indexed->name, row.name);
+            EXPECT_EQ(indexed->kind, row.kind);
+            EXPECT_EQ(indexed->defaultValue.value(indexed->kind), row.defaultValue.value(row.kind));
+            EXPECT_EQ(indexed->limits().value, row.limits().value);
+            EXPECT_EQ(indexed->limits().fixedValue, row.limits().fixedValue);
             EXPECT_EQ(table.find(row.key), &row);
 
             const ParameterLimits limits = parameterLimits(row.key);

@@ -14,6 +14,7 @@
 #include "effects/corona/CoronaFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
+#include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
@@ -122,6 +123,13 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         bevel.depthAbove = 1;
         bevel.why = "the seed shapes only the Lumps surface; samples are written back truncated";
         rows.push_back(bevel);
+
+        SweepSetting chrome;
+        chrome.code = ChromeFilter::kCode;
+        chrome.settings = {{},
+                           {{ChromeFilter::kSurface, ChromeFilter::kLumps}, {ChromeFilter::kBumpDepth, 100}}};
+        chrome.why = "the seed shapes only the bump surface, which is off by default";
+        rows.push_back(chrome);
 
         SweepSetting brickWall;
         brickWall.code = BrickWallFilter::kCode;

@@ -1,0 +1,346 @@
+#include "EffectRenderTestSupport.h"
+#include "effects/chrome/ChromeFilter.h"
+#include "effects/chrome/ChromeSettings.h"
+#include "effects/diamondplate/DiamondPlateFilter.h"
+#include "filter/BevelCurve.h"
+#include "filter/ScaledValue.h"
+#include "filter/VTColorText.h"
+#include "renderkit/reflection/ReflectionMapServices.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
+#include "renderkit/shading/LightingValue.h"
+#include "tests/support/BufferTestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace lustrane;
+
+namespace {
+
+using F = ChromeFilter;
+using BufferPtr = std::shared_ptr<VTImageBuffer>;
+
+const Rect kBounds(0, 0, 83, 61);
+
+QString mapText(int mode, const QString& file, double strength = 50.0, double blur = 0.0) {
+    ReflectionMapValue v;
+    v.mode = mode;
+    v.factory = false;
+    v.strength = strength;
+    v.blur = blur;
+    v.fileName = file;
+    return formatReflectionMapValue(v);
+}
+
+QString fixedWidth(double pixels) {
+    return ScaledValue(ScaledValue::kFixed, pixels).toString();
+}
+
+// A narrow bevel that the little picture shows whole; no map unless a test gives one.
+ParameterMap smallChrome() {
+    ParameterMap p = test::effectDefaults<ChromeFilter>();
+    p.insert(F::kWidth, fixedWidth(8));
+    p.insert(F::kReflectionMap, mapText(ReflectionMapValue::kModeNone, QString()));
+    return p;
+}
+
+BufferPtr render8(const ParameterMap& p, const BufferPtr& input, const BufferPtr& mask = nullptr) {
+    return test::renderEffect<uchar>(test::umbrella(), input, true, p, mask);
+}
+
+} // namespace
+
+TEST(ChromeFilter, DefaultsAndLayerMode) {
+    const ParameterMap d = test::ownDefaults<ChromeFilter>();
+    EXPECT_EQ(test::ownKeyCount(F::kCode), 14);
+    const ScaledValue width = parseScaledValue(d[F::kWidth].toString());
+    EXPECT_EQ(width.mode, ScaledValue::kAdaptive);
+    EXPECT_EQ(width.value, 50.0);
+    EXPECT_EQ(parseScaledValue(d[F::kBumpSpacing].toString()).value, 40.0);
+    EXPECT_EQ(d[F::kSmoothness].toDouble(), 10.0);
+    EXPECT_EQ(d[F::kPlacement].toInt(), F::kInside);
+    EXPECT_EQ(d[F::kSurface].toInt(), F::kNoSurface);
+    const ReflectionMapValue map(d[F::kReflectionMap].toString());
+    EXPECT_EQ(map.mode, ReflectionMapValue::kModeFromFile);
+    EXPECT_TRUE(map.factory);
+    EXPECT_EQ(map.strength, 50.0);
+    EXPECT_EQ(map.blur, 50.0);
+    EXPECT_EQ(map.fileName, QStringLiteral("Indoor - Office Space.jpg"));
+    EXPECT_EQ(d[F::kTintColor].toString(), colorToString(VTColor::fromRgb(255, 251, 126)));
+    LightingValue light;
+    light.setDefaults();
+    EXPECT_EQ(d[F::kLighting].toString(), light.toString());
+
+    ChromeFilter filter;
+    EXPECT_EQ(filter.shortName(), QStringLiteral("Chrome"));
+    EXPECT_EQ(filter.outputLayerMode(0, d), 1);
+    EXPECT_TRUE(filter.worksBetterWithShape());
+}
+
+TEST(ChromeFilter, OutputRectGrowsOnlyForAnOutsideBevelAroundASelection) {
+    ChromeFilter filter;
+    const Rect image(0, 0, 400, 300);
+    const Rect selection(100, 50, 200, 150);
+    const struct {
+        std::int32_t placement;
+        double width;
+        double smoothness; // below 0: no 'Smth' at all
+        Rect input;
+        int margin;
+    } cases[] = {
+        {F::kInside, 10, 10, selection, 0},    {F::kOutside, 10, 10, image, 0},
+        {F::kOutside, 10, 10, selection, 11},  {F::kOutside, 10, 60, selection, 17},
+        {F::kOutside, 10, 100, selection, 22}, {F::kOutside, 25, 40, selection, 33},
+        {F::kOutside, 10, -1, selection, 11},  {F::kOutside, 9.5, -1, selection, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " " << c.smoothness << " " << c.margin);
+        ParameterMap p;
+        p.insert(F::kPlacement, c.placement);
+        p.insert(F::kWidth, fixedWidth(c.width));
+        if (c.smoothness >= 0)
+            p.insert(F::kSmoothness, c.smoothness);
+        EXPECT_EQ(filter.outputRectForInput(c.input, image, 1.0, p), c.input.inflated(c.margin));
+    }
+}
+
+TEST(ChromeFilter, OlderSettingsConvert) {
+    ChromeFilter filter;
+    filter.defineParameters();
+    const ParameterMap d = test::ownDefaults<ChromeFilter>();
+    QString log;
+
+    // Without any older key: the seeds stay, and convert to the defaults' values.
+    ParameterMap plain = d;
+    ASSERT_TRUE(filter.readSettingElement("<setting></setting>", "Chrome", plain, log)) << qPrintable(log);
+    EXPECT_EQ(plain.value(F::kLegacyReflection).toBool(), true);
+    EXPECT_EQ(plain.value(F::kLegacyFactoryMap).toBool(), true);
+    EXPECT_EQ(plain.value(F::kLegacyCurveKind).toInt(), 0);
+    EXPECT_TRUE(plain.value(F::kLegacyReflectionFile).toString().isEmpty());
+    filter.fixUpParameters(plain, "Chrome");
+    // A setting that never wrote its smoothness had the default one.
+    EXPECT_EQ(plain.value(F::kSmoothness).toDouble(), 10.0);
+    const ReflectionMapValue seeded(plain.value(F::kReflectionMap).toString());
+    EXPECT_EQ(seeded.mode, ReflectionMapValue::kModeFromFile);
+    EXPECT_TRUE(seeded.fileName.isEmpty());
+
+    ParameterMap older = d;
+    older.insert(keys::RandomSeed, 0);
+    const QString setting =
+        "<setting>" + test::settingParam(keys::RandomSeed, "7") +
+        test::settingParam(F::kLegacySmoothness, "42") + test::settingParam(F::kLegacyDirection, "30") +
+        test::settingParam(F::kLegacyInclination, "20") + test::settingParam(F::kLegacyBrightness, "150") +
+        test::settingParam(F::kLegacySharpness, "35") +
+        test::settingParam(F::kLegacyReflectionFile, "Shiny Things.jpg") +
+        test::settingParam(F::kLegacyReflectionStrength, "70") +
+        test::settingParam(F::kLegacyReflectionBlur, "12") + test::settingParam(F::kLegacyFactoryMap, "0") +
+        test::settingParam(F::kLegacyCurveKind, QString::number(bevel::BuiltIn)) +
+        test::settingParam(F::kLegacyBuiltInProfile, QString::number(bevel::RoundedPeak)) + "</setting>";
+    ASSERT_TRUE(filter.readSettingElement(setting, "Chrome", older, log)) << qPrintable(log);
+    filter.fixUpParameters(older, "Chrome");
+    EXPECT_EQ(older.value(F::kSeed).toInt(), 7);
+    EXPECT_EQ(older.value(F::kSmoothness).toDouble(), 42.0);
+    const LightingValue light(older.value(F::kLighting).toString());
+    EXPECT_EQ(light.direction, 30.0);
+    EXPECT_EQ(light.inclination, 20.0);
+    EXPECT_EQ(light.brightness, 100.0);
+    EXPECT_EQ(light.highlightSize, 35.0);
+    const ReflectionMapValue map(older.value(F::kReflectionMap).toString());
+    EXPECT_EQ(map.mode, ReflectionMapValue::kModeFromFile);
+    EXPECT_EQ(map.fileName, QStringLiteral("Shiny Things.jpg"));
+    EXPECT_EQ(map.strength, 70.0);
+    EXPECT_EQ(map.blur, 12.0);
+    EXPECT_FALSE(map.factory);
+    BevelCurveRecord profile;
+    profile.reset();
+    profile.fromString(older.value(F::kProfile).toString());
+    EXPECT_EQ(profile.curveKind, bevel::BuiltIn);
+    EXPECT_EQ(profile.builtInProfile, bevel::RoundedPeak);
+
+    // The map switched off.
+    ParameterMap off = d;
+    ASSERT_TRUE(filter.readSettingElement(
+        "<setting>" + test::settingParam(F::kLegacyReflection, "0") + "</setting>", "Chrome", off, log));
+    filter.fixUpParameters(off, "Chrome");
+    EXPECT_EQ(ReflectionMapValue(off.value(F::kReflectionMap).toString()).mode,
+              ReflectionMapValue::kModeNone);
+}
+
+TEST(ChromeSettings, TheAdaptiveWidthFollowsTheShapesThickness) {
+    // A 20-pixel band: 1.2 × its largest inside distance (about 10) at 50 %.
+    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
+    const BufferPtr maskBuffer = test::leftColumnsMask<uchar>(kBounds, 20);
+    SingleChannelImage<uchar> mask(*maskBuffer);
+    ParameterMap p = test::effectDefaults<ChromeFilter>();
+    RenderContext<uchar> context;
+    context.parameters = &p;
+    context.scaledMask = &mask;
+    context.scaledImageBounds = kBounds;
+    context.scaledMaskRect = Rect(0, 0, 20, kBounds.bottom);
+    context.maskRect = context.scaledMaskRect;
+    context.wholeImageBounds = kBounds;
+    const ChromeSettings<uchar> s = ChromeSettings<uchar>::read(context);
+    EXPECT_GT(s.width, 4.0f);
+    EXPECT_LT(s.width, 8.0f);
+    EXPECT_EQ(s.clip, context.scaledMaskRect);
+    // Fixed: pixels at the render scale.
+    p.insert(F::kWidth, fixedWidth(12));
+    p.insert(F::kPlacement, F::kOutside);
+    context.inverseScale = 2.0;
+    const ChromeSettings<uchar> fixed = ChromeSettings<uchar>::read(context);
+    EXPECT_FLOAT_EQ(fixed.width, 6.0f);
+    EXPECT_EQ(fixed.clip, context.scaledMaskRect.inflated(7));
+}
+
+TEST(ChromePipeline, TheMapIsSetUpFirstByOneTaskThenTheMetalHalfAndHalf) {
+    ChromeFilter filter;
+    ChromeRenderPipeline<uchar> pipeline(&filter);
+    pipeline.buildStages(ParameterMap());
+    const auto stages = pipeline.stages();
+    ASSERT_EQ(stages.size(), 2u);
+    auto* setup = dynamic_cast<SetupReflectionMapRenderStage<uchar>*>(stages[0].get());
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->store().key(), F::kReflectionMap);
+    RenderContext<uchar> context;
+    EXPECT_EQ(setup->createTasks(8, context).size(), 1u);
+    EXPECT_EQ(stages[0]->progressWeight(context), 0.5);
+    EXPECT_EQ(stages[1]->progressWeight(context), 0.5);
+}
+
+template <class T> class ChromeRenders : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uchar, ushort>;
+TYPED_TEST_SUITE(ChromeRenders, SampleTypes);
+
+TYPED_TEST(ChromeRenders, PixelsAtTheEdgeKeepThePicture) {
+    using T = TypeParam;
+    const std::shared_ptr<Filter> filter = test::umbrella();
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
+    // Without a map the metal shows through a dark tint.
+    ParameterMap p = smallChrome();
+    p.insert(F::kSmoothness, 0.0);
+    p.insert(F::kTintAmount, 100);
+    p.insert(F::kTintColor, colorToString(VTColor::fromRgb(20, 30, 40)));
+    // Inside: nothing right of the selection moves; most of the bevel does.
+    BufferPtr out = test::renderEffect<T>(filter, input, true, p, mask);
+    EXPECT_EQ(test::changedPixels(*out, *input, 40, kBounds.right, 3), 0);
+    EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
+    // Outside: the bevel lies right of the selection, within its width.
+    p.insert(F::kPlacement, F::kOutside);
+    out = test::renderEffect<T>(filter, input, true, p, mask, Rect(0, 0, 40, kBounds.bottom));
+    EXPECT_EQ(test::changedPixels(*out, *input, 40 + 8 + 1, kBounds.right, 3), 0);
+    EXPECT_GT(test::changedPixels(*out, *input, 40, 48, 3), 4 * kBounds.bottom);
+}
+
+TYPED_TEST(ChromeRenders, TheTintMultipliesTheMetal) {
+    using T = TypeParam;
+    const std::shared_ptr<Filter> filter = test::umbrella();
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    ParameterMap p = smallChrome();
+    const BufferPtr plain = test::renderEffect<T>(filter, input, true, p);
+    // White leaves the colour at any amount.
+    p.insert(F::kTintAmount, 100);
+    p.insert(F::kTintColor, colorToString(VTColor::fromRgb(255, 255, 255)));
+    EXPECT_TRUE(test::sameSamples(*plain, *test::renderEffect<T>(filter, input, true, p)));
+    // Black at full amount: the metal is black where it covers the picture whole.
+    p.insert(F::kTintColor, colorToString(VTColor::fromRgb(0, 0, 0)));
+    const BufferPtr black = test::renderEffect<T>(filter, input, true, p);
+    for (int y = 20; y < 40; ++y)
+        for (int x = 20; x < 60; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(reinterpret_cast<const T*>(black->pixelAddress(x, y))[c], T(0));
+}
+
+// Texts a converted or hand-made setting may carry render with their fallbacks.
+TYPED_TEST(ChromeRenders, MissingFilesAndBrokenTextsFallBack) {
+    using T = TypeParam;
+    const std::shared_ptr<Filter> filter = test::umbrella();
+    const BufferPtr input = test::rampPicture<T>(kBounds, 4);
+    ParameterMap p = smallChrome();
+    const BufferPtr none = test::renderEffect<T>(filter, input, true, p);
+    const struct {
+        std::int32_t key;
+        QString text;
+        QString fallback;
+    } cases[] = {
+        {F::kReflectionMap, mapText(ReflectionMapValue::kModeFromFile, QString()),
+         p[F::kReflectionMap].toString()},
+        {F::kReflectionMap, QStringLiteral("1*^*broken"), p[F::kReflectionMap].toString()},
+        {F::kProfile, QStringLiteral("not a curve"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.text));
+        ParameterMap broken = p;
+        broken.insert(c.key, c.text);
+        ParameterMap fallback = p;
+        fallback.insert(c.key, c.fallback);
+        EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(filter, input, true, fallback),
+                                      *test::renderEffect<T>(filter, input, true, broken)));
+    }
+    EXPECT_TRUE(test::sameSamples(*none, *test::renderEffect<T>(filter, input, true, p)));
+    p.insert(F::kTintAmount, 60);
+    p.insert(F::kTintColor, QStringLiteral("no colour at all"));
+    const BufferPtr unreadable = test::renderEffect<T>(filter, input, true, p);
+    p.insert(F::kTintColor, colorToString(VTColor()));
+    EXPECT_TRUE(test::sameSamples(*unreadable, *test::renderEffect<T>(filter, input, true, p)));
+}
+
+// A user maps folder with one small map; loads are counted where the loader asks for the folder.
+class ChromeMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        const QString user = m_root.path() + QStringLiteral("/user");
+        QDir().mkpath(user + QStringLiteral("/ReflectionMaps"));
+        QImage sky(32, 24, QImage::Format_RGB888);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                sky.setPixel(x, y, qRgb(x * 8, 255 - y * 10, 120));
+        ASSERT_TRUE(sky.save(user + QStringLiteral("/ReflectionMaps/sky.png")));
+        ReflectionMapServices services;
+        services.userSettingsFolder = [this, user] {
+            ++m_loads;
+            return user;
+        };
+        services.factorySettingsFolder = services.userSettingsFolder;
+        setReflectionMapServices(services);
+    }
+    void TearDown() override { setReflectionMapServices(ReflectionMapServices()); }
+
+    QTemporaryDir m_root;
+    std::atomic<int> m_loads{0};
+};
+
+TEST_F(ChromeMap, TheMapIsLoadedOncePerValueAndKeptApartFromDiamondPlates) {
+    const std::shared_ptr<Filter> filter = test::umbrella();
+    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
+    const BufferPtr mask = test::leftColumnsMask<uchar>(kBounds, 50);
+    ParameterMap p = smallChrome();
+    const BufferPtr none = render8(p, input, mask);
+    const QString sky = mapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png"), 80.0, 10.0);
+    p.insert(F::kReflectionMap, sky);
+    const BufferPtr first = test::renderTiled<uchar>(20, filter, input, true, p, mask);
+    EXPECT_EQ(m_loads, 1);
+    EXPECT_FALSE(test::sameSamples(*none, *first));
+    // Every tile and thread shades with the one map.
+    EXPECT_TRUE(test::sameSamples(*first, *test::renderEffect<uchar>(filter, input, false, p, mask)));
+    EXPECT_EQ(m_loads, 1);
+    // Diamond Plate keeps its own map of the same file; Chrome's stays.
+    ParameterMap plate = test::effectDefaults<DiamondPlateFilter>();
+    plate.insert(DiamondPlateFilter::kReflectionMap, sky);
+    test::renderEffect<uchar>(filter, input, true, plate);
+    EXPECT_EQ(m_loads, 2);
+    EXPECT_TRUE(test::sameSamples(*first, *test::renderEffect<uchar>(filter, input, true, p, mask)));
+    EXPECT_EQ(m_loads, 2);
+    // Another blur is another map.
+    p.insert(F::kReflectionMap,
+             mapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png"), 80.0, 30.0));
+    test::renderEffect<uchar>(filter, input, true, p, mask);
+    EXPECT_EQ(m_loads, 3);
+}
