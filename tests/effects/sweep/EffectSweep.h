@@ -10,6 +10,7 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/marble/MarbleFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
@@ -122,10 +123,11 @@ inline const std::vector<SweepSetting>& sweepSettings() {
 
         SweepSetting stoneWall;
         stoneWall.code = StoneWallFilter::kCode;
-        stoneWall.settings = {{},
-                              {{StoneWallFilter::kFlatMortar, false},
-                               {StoneWallFilter::kLighting,
-                                QStringLiteral("30.000000 40.000000 60.000000 40.000000 RGB: 255 255 255 ")}}};
+        stoneWall.settings = {
+            {},
+            {{StoneWallFilter::kFlatMortar, false},
+             {StoneWallFilter::kLighting,
+              QStringLiteral("30.000000 40.000000 60.000000 40.000000 RGB: 255 255 255 ")}}};
         stoneWall.depthBelow = 5;
         stoneWall.depthAbove = 1;
         stoneWall.why = "rounded joints and a highlight put every field into the shading; the 8-bit path "
@@ -137,6 +139,17 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         backlight.keepsToSelection = false;
         backlight.why = "the light glows around the shape, outside the selection";
         rows.push_back(backlight);
+        SweepSetting marble;
+        marble.code = MarbleFilter::kCode;
+        marble.settings = {
+            {},
+            {{MarbleFilter::kStyle, MarbleFilter::kLayered}, {MarbleFilter::kLayerRotation, 30}},
+            {{MarbleFilter::kStyle, MarbleFilter::kFractured}},
+            {{MarbleFilter::kSeamless, true}, {MarbleFilter::kGrain, 60}}};
+        marble.depthBelow = 3;
+        marble.why = "each style draws its own pattern; Seamless tile fits every field to the picture; "
+                     "the 8-bit path truncates the mix, the grain and the selection's blend";
+        rows.push_back(marble);
         return rows;
     }();
     return table;
