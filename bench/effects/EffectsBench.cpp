@@ -61,6 +61,10 @@ const std::vector<EffectCase>& effectCases() {
         {"Electrify", "Electrify", {}, 10},
         {"Stone Wall", "Stone Wall", {}, 10},
         {"Water Drops", "Water Drops", {}, 10},
+        {"Marble", "Marble", {}, 10},
+        // No target: printed for comparison.
+        {"Marble Layered", "Marble", {{fourCC("MMmo"), fourCC("MMla")}}, 0},
+        {"Marble Fractured", "Marble", {{fourCC("MMmo"), fourCC("MMfr")}}, 0},
     };
     return cases;
 }
