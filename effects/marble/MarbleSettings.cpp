@@ -14,6 +14,11 @@ double seamlessRotation(int degrees) {
 
 namespace {
 
+// Seeds step on with wrap-around, as a 32-bit register would.
+std::int32_t seedPlus(std::int32_t seed, std::uint32_t step) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(seed) + step);
+}
+
 void readLayered(MarbleSettings& s, const Rect& image, const TileSize& tile, double inverseScale) {
     s.rotation = s.seamless ? seamlessRotation(int(s.rotation)) : s.rotation;
     const double R = 0.5 * s.featureSize;
@@ -63,7 +68,7 @@ MarbleSettings MarbleSettings::read(const ParameterMap& parameters, const Bounds
     if (s.style == F::kVeiny) {
         s.veinField = std::make_shared<FBMField<double>>(
             CellSize{fs, fs}, 1.0, s.seed, 0.25 + 0.005 * s.roughness, inverseScale, s.seamless, tile, true);
-        s.coverageField = std::make_shared<NoiseField<double>>(CellSize{fs, fs}, 1.0, s.seed + 4,
+        s.coverageField = std::make_shared<NoiseField<double>>(CellSize{fs, fs}, 1.0, seedPlus(s.seed, 4),
                                                                inverseScale, s.seamless, tile, true);
     } else if (s.style == F::kLayered) {
         readLayered(s, bounds.image, tile, inverseScale);

@@ -38,7 +38,7 @@ void MarbleVeins::build(const MarbleSettings& s, const AbortTester& abortTester,
     const double J = s.roughness / 100.0 * 75.0 + 25.0;
     const double L0 = std::max(60.0, 4.0 * s.featureSize);
     RandomGenerator g(s.seed);
-    int h = s.seed;
+    std::uint32_t h = static_cast<std::uint32_t>(s.seed);
     const double drawn = 0.55;
     for (int i = 0; i < count; ++i, ++h) {
         BoltGenerator generator(bolts, 35, 90, J, 6);
@@ -55,8 +55,8 @@ void MarbleVeins::build(const MarbleSettings& s, const AbortTester& abortTester,
         const BoltPoint start{x0, y0, w0, false};
         const BoltPoint middle{(x0 + x1) * 0.5, (y0 + y1) * 0.5, wm, false};
         const BoltPoint end{x1, y1, w1, false};
-        generator.generateBolt(start, middle, true, h);
-        generator.generateBolt(end, middle, true, h);
+        generator.generateBolt(start, middle, true, static_cast<int>(h));
+        generator.generateBolt(end, middle, true, static_cast<int>(h));
         throwOnRenderResult(generator.drawVeins(*coverage, s.inverseScale, s.seamless, s.scaledImageBounds,
                                                 abortTester, sink, drawn * (i + 1) / count));
     }
