@@ -68,6 +68,10 @@ const std::vector<EffectCase>& effectCases() {
         {"Reptile Skin", "Reptile Skin", {}, 10},
         {"Ripples", "Ripples", {}, 10},
         {"Rust", "Rust", {}, 10},
+        {"Marble", "Marble", {}, 10},
+        // No target: printed for comparison.
+        {"Marble Layered", "Marble", {{fourCC("MMmo"), fourCC("MMla")}}, 0},
+        {"Marble Fractured", "Marble", {{fourCC("MMmo"), fourCC("MMfr")}}, 0},
     };
     return cases;
 }

@@ -18,6 +18,7 @@
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
 #include "effects/star/StarFilter.h"
+#include "effects/marble/MarbleFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
@@ -960,6 +961,43 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {RustFilter::kRustColor, color(206, 98, 34)},
           {RustFilter::kDrawStreaks, false},
           {RustFilter::kSeed, 7}}},
+        {QStringLiteral("Marble"),
+         "Green Serpentine",
+         "Dark green stone crossed by fine, pale veins.",
+         MarbleFilter::kCode,
+         {{MarbleFilter::kBedrockColor, color(46, 84, 62)},
+          {MarbleFilter::kVeinColor, color(214, 226, 206)},
+          {MarbleFilter::kFeatureSize, size(70)},
+          {MarbleFilter::kVeinThickness, 15},
+          {MarbleFilter::kCoverage, 55},
+          {MarbleFilter::kRoughness, 80},
+          {MarbleFilter::kGrain, 20},
+          {MarbleFilter::kSeed, 4}}},
+        {QStringLiteral("Marble"),
+         "Sandstone Strata",
+         "Warm, slightly tilted bands of sand and rust, like a cut cliff face.",
+         MarbleFilter::kCode,
+         {{MarbleFilter::kStyle, MarbleFilter::kLayered},
+          {MarbleFilter::kBedrockColor, color(236, 210, 160)},
+          {MarbleFilter::kVeinColor, color(160, 82, 40)},
+          {MarbleFilter::kFeatureSize, size(30)},
+          {MarbleFilter::kRoughness, 40},
+          {MarbleFilter::kLayerRotation, 8},
+          {MarbleFilter::kGrain, 25},
+          {MarbleFilter::kSeed, 6}}},
+        {QStringLiteral("Marble"),
+         "Cracked Slate",
+         "Grey-blue slate split by thin dark cracks.",
+         MarbleFilter::kCode,
+         {{MarbleFilter::kStyle, MarbleFilter::kFractured},
+          {MarbleFilter::kBedrockColor, color(112, 122, 134)},
+          {MarbleFilter::kVeinColor, color(30, 32, 38)},
+          {MarbleFilter::kFeatureSize, size(60)},
+          {MarbleFilter::kVeinThickness, 40},
+          {MarbleFilter::kCoverage, 50},
+          {MarbleFilter::kRoughness, 60},
+          {MarbleFilter::kGrain, 10},
+          {MarbleFilter::kSeed, 3}}},
     };
 }
 

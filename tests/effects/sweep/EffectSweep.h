@@ -20,6 +20,7 @@
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
 #include "effects/star/StarFilter.h"
+#include "effects/marble/MarbleFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/wood/WoodFilter.h"
@@ -267,6 +268,17 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         rust.why = "softened spots spread past the selection and streaks run down from them; the 8-bit "
                    "path truncates the varied colour, its shading, the coverage and the streak alpha";
         rows.push_back(rust);
+        SweepSetting marble;
+        marble.code = MarbleFilter::kCode;
+        marble.settings = {
+            {},
+            {{MarbleFilter::kStyle, MarbleFilter::kLayered}, {MarbleFilter::kLayerRotation, 30}},
+            {{MarbleFilter::kStyle, MarbleFilter::kFractured}},
+            {{MarbleFilter::kSeamless, true}, {MarbleFilter::kGrain, 60}}};
+        marble.depthBelow = 3;
+        marble.why = "each style draws its own pattern; Seamless tile fits every field to the picture; "
+                     "the 8-bit path truncates the mix, the grain and the selection's blend";
+        rows.push_back(marble);
         return rows;
     }();
     return table;
