@@ -8,11 +8,12 @@
 #include "effects/brickwall/BrickWallFilter.h"
 #include "effects/brushedmetal/BrushedMetalFilter.h"
 #include "effects/clouds/CloudsFilter.h"
-#include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/corona/CoronaFilter.h"
+#include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/frame/CompoundValueText.h"
+#include "effects/squint/SquintFilter.h"
 #include "filter/BevelCurve.h"
 #include "filter/ColorGradient.h"
 #include "filter/EffectFilterFactory.h"
@@ -568,6 +569,16 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {CoronaFilter::kGradient,
            gradient({{0, 255, 255, 255}, {0.35, 140, 200, 255}, {1, 30, 60, 200}}, 0)},
           {CoronaFilter::kSeed, 9}}},
+        {QStringLiteral("Squint"),
+         "Soft Outlines",
+         "Broad, glowing outlines of the main shapes, as seen through half-closed eyes.",
+         SquintFilter::kCode,
+         {{SquintFilter::kGhostRadius, size(20)}, {SquintFilter::kStreakBrightness, 60}}},
+        {QStringLiteral("Squint"),
+         "Fine Edges",
+         "Crisp thin lines along every edge of the picture.",
+         SquintFilter::kCode,
+         {{SquintFilter::kGhostRadius, size(2)}, {SquintFilter::kStreakBrightness, 40}}},
     };
 }
 

@@ -10,6 +10,7 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/squint/SquintFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
@@ -72,6 +73,8 @@ struct SweepSetting {
     std::vector<PinnedPreference> preferences;
     // 0: the effect's own "Random Seed" parameter or 'RndS', when it has one.
     std::int32_t seedKey = 0;
+    // False for an effect that registers a seed but draws nothing random.
+    bool seeded = true;
     // Whether pixels outside the selection stay as they were, under selectionPins.
     bool keepsToSelection = true;
     ParameterPins selectionPins;
@@ -124,6 +127,14 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         backlight.keepsToSelection = false;
         backlight.why = "the light glows around the shape, outside the selection";
         rows.push_back(backlight);
+
+        SweepSetting squint;
+        squint.code = SquintFilter::kCode;
+        squint.seeded = false;
+        squint.keepsToSelection = false;
+        squint.why = "the seed is registered but nothing random is drawn; the edge picture covers the "
+                     "whole output, selected or not";
+        rows.push_back(squint);
         return rows;
     }();
     return table;
@@ -154,6 +165,8 @@ inline std::vector<std::int32_t> effectKeys(std::int32_t code) {
 
 // The effect's seed, or 0 for an effect without one.
 inline std::int32_t seedKeyOf(const SweepSetting& setting) {
+    if (!setting.seeded)
+        return 0;
     if (setting.seedKey)
         return setting.seedKey;
     for (std::int32_t key : effectKeys(setting.code))
