@@ -59,6 +59,7 @@ const std::vector<EffectCase>& effectCases() {
         {"Corona Selection", "Corona", {{fourCC("COfs"), 1}}, 10},
         {"Drip", "Drip", {}, 10},
         {"Electrify", "Electrify", {}, 10},
+        {"Squint", "Squint", {}, 10},
     };
     return cases;
 }
