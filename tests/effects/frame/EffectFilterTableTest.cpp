@@ -104,7 +104,7 @@ TEST(EffectFilters, TableOfAllThirtyThree) {
     ASSERT_EQ(registry.size(), 33u);
     const QList<std::int32_t> rendering = {fourCC("lufU"), fourCC("lubL"), fourCC("lubV"), fourCC("lubW"),
                                            fourCC("lucL"), fourCC("lubM"), fourCC("lumE"), fourCC("ludR"),
-                                           fourCC("lueL"), fourCC("lucO")};
+                                           fourCC("lueL"), fourCC("lucO"), fourCC("lusQ")};
     QStringList shortNames;
     for (const Row& row : kRows) {
         const std::int32_t code = codeOf(row.code);

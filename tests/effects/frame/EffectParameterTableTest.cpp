@@ -87,7 +87,7 @@ TEST(EffectParameterTable, RowsAreRegisteredAsTheTableSays) {
             owned.removeOne(common);
         EXPECT_EQ(owned, rows) << it.key();
     }
-    EXPECT_EQ(tables, 10);
+    EXPECT_EQ(tables, 11);
 }
 
 QString madeText() {
