@@ -122,6 +122,10 @@ VTResult Renderer::run(RenderDelegate* delegate, const QList<int>& imageIDs, boo
                     filter->outputSize(0, parameters, QSize(input->width(), input->height()));
                 output = std::make_shared<VTImageBuffer>(Rect(0, 0, outSize.width(), outSize.height()),
                                                          input->elementSize, input->channels);
+                // As a host's layer does, the output starts as the picture, so that an effect
+                // that draws into part of it (a star) leaves the rest as it was.
+                if (output->bounds == input->bounds)
+                    output->copyRectFrom(output->bounds, *input);
             }
         } catch (const std::bad_alloc&) {
             result = kResultOutOfMemory;

@@ -59,6 +59,14 @@ const std::vector<EffectCase>& effectCases() {
         {"Corona Selection", "Corona", {{fourCC("COfs"), 1}}, 10},
         {"Drip", "Drip", {}, 10},
         {"Electrify", "Electrify", {}, 10},
+        {"Stone Wall", "Stone Wall", {}, 10},
+        {"Water Drops", "Water Drops", {}, 10},
+        {"Star", "Star", {}, 10},
+        {"Texture Noise", "Texture Noise", {}, 10},
+        {"Wood", "Wood", {}, 10},
+        {"Reptile Skin", "Reptile Skin", {}, 10},
+        {"Ripples", "Ripples", {}, 10},
+        {"Rust", "Rust", {}, 10},
         {"Squint", "Squint", {}, 10},
     };
     return cases;

@@ -1,11 +1,50 @@
 #include "effects/stonewall/StoneWallFilter.h"
 
+#include "filter/ParameterKeys.h"
+#include "renderkit/shading/LightingValue.h"
+
 namespace lustrane {
 
 const EffectIdentity StoneWallFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Stone Wall"), 26,
-                                                   false};
+                                                   true};
 
-StoneWallFilter::StoneWallFilter() : EffectFilterWith(kCode) {}
+namespace {
+
+// A low light from the upper right without a highlight.
+QString defaultLightingText() {
+    LightingValue light;
+    light.setDefaults();
+    light.direction = 60;
+    light.inclination = 58;
+    light.setBrightness(0);
+    light.setHighlightSize(51);
+    return light.toString();
+}
+
+} // namespace
+
+// Sizes: adaptive percent, then fixed full-size pixels. Every lookup divides by the cell size, so
+// the stone size is held to the panel's range and to at least one pixel.
+// clang-format off
+const ParameterSpec StoneWallFilter::kParameters[] = {
+    // key             kind            default              name                 range                slider              size factor, minimum
+    {kStoneSize,       Kind::Size,     "65 FSad",           "Stone Size",        {3, 100, 5, 600},    {3, 100, 5, 600},   0.1f, 1.0f},
+    {kSurfaceHeight,   Kind::Integer,  50,                  "Surface Height",    {0, 100},            {0, 100}},
+    {kStoneColor,      Kind::Colour,   Rgb{206, 164, 102},  "Stone Color"},
+    {kMortarThickness, Kind::Integer,  13,                  "Mortar Thickness",  {0, 100},            {1, 100}},
+    {kMortarColor,     Kind::Colour,   Rgb{187, 187, 187},  "Mortar Color"},
+    {kColorVariation,  Kind::Integer,  50,                  "Color Variation",   {0, 100},            {0, 100}},
+    {kEdgeRoughness,   Kind::Integer,  18,                  "Edge Roughness",    {0, 100},            {0, 100}},
+    {kGrain,           Kind::Integer,  40,                  "Add Grain",         {0, 100},            {0, 100}},
+    {kFlatMortar,      Kind::Bool,     true,                "Flat mortar"},
+    {kSeamless,        Kind::Bool,     false,               "Seamless tile"},
+    {kSeed,            Kind::Integer,  1,                   "Random Seed"},
+    {kLighting,        Kind::Lighting, &defaultLightingText, "Lighting"},
+    {kLightBoost,      Kind::Integer,  50,                  "Light Boost",       {0, 100},            {0, 100}},
+};
+// clang-format on
+
+StoneWallFilter::StoneWallFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int StoneWallFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -13,6 +52,24 @@ int StoneWallFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString StoneWallFilter::shortName() const {
     return QStringLiteral("StoneWall");
+}
+
+bool StoneWallFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                         ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyFlatMortar, false);
+    parameters.insert(kLegacyTile, false);
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void StoneWallFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+    const QVariant tile = parameters[kLegacyTile];
+    parameters.insert(kSeamless, tile);
+    const QVariant flat = parameters[kLegacyFlatMortar];
+    parameters.insert(kFlatMortar, flat);
 }
 
 } // namespace lustrane

@@ -1,11 +1,55 @@
 #include "effects/texturenoise/TextureNoiseFilter.h"
 
+#include "effects/frame/CompoundValueText.h"
+#include "filter/ParameterKeys.h"
+#include "renderkit/values/LayerFillValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
 namespace lustrane {
 
 const EffectIdentity TextureNoiseFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Texture Noise"),
-                                                      29, false};
+                                                      29, true};
 
-TextureNoiseFilter::TextureNoiseFilter() : EffectFilterWith(kCode) {}
+namespace {
+
+// Textures, in the order of the panel's list.
+constexpr std::int32_t kTextures[] = {
+    TextureNoiseFilter::kSmoothLumps,     TextureNoiseFilter::kSmoothFractal,
+    TextureNoiseFilter::kWrinkledFractal, TextureNoiseFilter::kDots,
+    TextureNoiseFilter::kCrinkles,        TextureNoiseFilter::kDiamonds};
+
+// The picture's own pixels; the first colour is what a solid fill would use.
+QString defaultColorSource() {
+    LayerFillValue fill;
+    fill.fillMode = LayerFillValue::kMode2;
+    fill.firstColor = VTColor::fromRgb(180, 107, 52);
+    fill.hasSecondColor = 1;
+    return layerFillToString(fill);
+}
+
+} // namespace
+
+// A feature smaller than a pixel only aliases; the fields divide by the feature size.
+// clang-format off
+const ParameterSpec TextureNoiseFilter::kParameters[] = {
+    // key             kind            default             name                      range                      slider                size factor, minimum, choices
+    {kColorSource,     Kind::LayerFill, defaultColorSource, "Color Source"},
+    {kHueNoise,        Kind::Integer,  3,                  "Hue Noise",              {0, 100},                  {0, 100}},
+    {kSaturationNoise, Kind::Integer,  6,                  "Saturation Noise",       {0, 100},                  {0, 100}},
+    {kBrightnessNoise, Kind::Integer,  10,                 "Brightness Noise",       {0, 100},                  {0, 100}},
+    {kOpacityNoise,    Kind::Integer,  0,                  "Opacity Noise",          {0, 100},                  {0, 100}},
+    {kRotation,        Kind::Integer,  0,                  "Rotate Texture",         {-3600, 3600},             {-180, 180}},
+    {kTexture,         Kind::Choice,   kSmoothFractal,     "Texture",                {},                        {},                   1.0f, 0.0f, choices(kTextures, kSmoothFractal)},
+    {kFeatureWidth,    Kind::Size,     "5 FSad",           "Texture Feature Width",  {0.01, 1000, 1, 50000},    {0.1, 100, 1, 999},   0.1f, 1.0f},
+    {kFeatureHeight,   Kind::Size,     "5 FSad",           "Texture Feature Height", {0.01, 1000, 1, 50000},    {0.1, 100, 1, 999},   0.1f, 1.0f},
+    {kRoughness,       Kind::Integer,  50,                 "Fractal Roughness",      {0, 100},                  {0, 100}},
+    {kInvert,          Kind::Bool,     false,              "Invert texture"},
+    {kSeamless,        Kind::Bool,     false,              "Seamless tile"},
+    {kSeed,            Kind::Integer,  1,                  "Random Seed"},
+};
+// clang-format on
+
+TextureNoiseFilter::TextureNoiseFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int TextureNoiseFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -13,6 +57,32 @@ int TextureNoiseFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString TextureNoiseFilter::shortName() const {
     return QStringLiteral("TextureNoise");
+}
+
+bool TextureNoiseFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                            ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyTile, false);
+    parameters.insert(kLegacyDirection, 0);
+    parameters.insert(kLegacyFillMode, 0);
+    parameters.insert(kLegacyFillColor, QString());
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void TextureNoiseFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+    const QVariant tile = parameters[kLegacyTile];
+    parameters.insert(kSeamless, tile);
+    const QVariant direction = parameters[kLegacyDirection];
+    parameters.insert(kRotation, direction);
+    LayerFillValue fill;
+    fill.hasSecondColor = 1;
+    readLayerFillValue(parameters, fill);
+    parameters.insert(kColorSource, layerFillToString(fill));
+    const int index = parameters[kTexture].toInt();
+    parameters.insert(kTexture, index >= 0 && index <= 5 ? kTextures[index] : kSmoothFractal);
 }
 
 } // namespace lustrane

@@ -1,14 +1,59 @@
 #pragma once
 
 #include "effects/frame/EffectRenderPipeline.h"
+#include "effects/frame/EffectRenderStage.h"
+#include "effects/texturenoise/TextureNoiseFields.h"
+#include "effects/texturenoise/TextureNoiseRenderStageTask.h"
+#include "effects/texturenoise/TextureNoiseSettings.h"
+
+#include <memory>
+#include <vector>
 
 namespace lustrane {
 
-// No stages yet: the effect renders nothing.
-template <class T> class TextureNoiseRenderPipeline : public EffectRenderPipeline<T> {
+template <class T>
+class TextureNoiseRenderStage : public EffectRenderStage<T, TextureNoiseRenderStageTask<T>> {
+    using Base = EffectRenderStage<T, TextureNoiseRenderStageTask<T>>;
+
+public:
+    using Base::EffectRenderStage;
+
+    // Settings and fields are made at the first tile (a stage lives for one render): every task
+    // of the render reads the same ones. Cell fields get one set per task of a tile, since a
+    // tile's tasks run side by side and tiles one after another.
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        RenderStageTaskList<T> tasks = Base::createTasks(count, context);
+        if (!m_settings && context.parameters)
+            m_settings = std::make_unique<const TextureNoiseSettings>(TextureNoiseSettings::read(
+                *context.parameters, context.wholeImageBounds, context.inverseScale));
+        if (!m_settings)
+            return tasks;
+        const std::size_t sets = m_settings->isCellTexture() ? tasks.size() : 1;
+        const TileSize tile{context.maskRect.width(), context.maskRect.height()};
+        while (m_fields.size() < sets)
+            m_fields.push_back(
+                std::make_unique<const TextureNoiseFields>(*m_settings, context.inverseScale, tile));
+        for (std::size_t i = 0; i < tasks.size(); ++i)
+            static_cast<TextureNoiseRenderStageTask<T>&>(*tasks[i]).useRenderData(
+                m_settings.get(), m_fields[sets == 1 ? 0 : i].get());
+        return tasks;
+    }
+
+    // The tasks write every sample of the working area before the selection reads them.
+    Rect overwrittenRect(const Rect& outputTile, const RenderContext<T>& context) override {
+        return Rect::intersected(outputTile, context.scaledMaskRect);
+    }
+
+private:
+    std::unique_ptr<const TextureNoiseSettings> m_settings;
+    std::vector<std::unique_ptr<const TextureNoiseFields>> m_fields;
+};
+
+template <class T>
+class TextureNoiseRenderPipeline : public StagedRenderPipeline<T, TextureNoiseRenderStage> {
 public:
     explicit TextureNoiseRenderPipeline(Filter* filter)
-        : EffectRenderPipeline<T>(filter, TileMemory{50, 0.3f, 0}) {}
+        : StagedRenderPipeline<T, TextureNoiseRenderStage>(filter, TileMemory{50, 0.3f}) {}
 };
 
 } // namespace lustrane

@@ -1,11 +1,47 @@
 #include "effects/waterdrops/WaterDropsFilter.h"
 
+#include "filter/ParameterKeys.h"
+#include "renderkit/shading/LightingValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
 namespace lustrane {
 
 const EffectIdentity WaterDropsFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Water Drops"), 30,
-                                                    false};
+                                                    true};
 
-WaterDropsFilter::WaterDropsFilter() : EffectFilterWith(kCode) {}
+namespace {
+
+// A bright light from the upper left, with a small sharp highlight.
+QString defaultLightingText() {
+    LightingValue light;
+    light.setDefaults();
+    light.direction = 135;
+    light.inclination = 35;
+    light.setBrightness(83);
+    light.setHighlightSize(33);
+    return light.toString();
+}
+
+} // namespace
+
+// The drop size is held to the panel's range and to at least a pixel: the layout divides by it.
+// clang-format off
+const ParameterSpec WaterDropsFilter::kParameters[] = {
+    // key        kind            default               name            range              slider             size factor, minimum
+    {kDropSize,   Kind::Size,     "30 FSad",            "Drop Size",    {1, 100, 2, 500},  {1, 100, 2, 500},  0.2f, 1.0f},
+    {kCoverage,   Kind::Integer,  50,                   "Coverage",     {0, 100},          {1, 100}},
+    {kClumping,   Kind::Integer,  60,                   "Clumping",     {0, 100},          {0, 100}},
+    {kFocus,      Kind::Integer,  39,                   "Focus",        {0, 100},          {0, 100}},
+    {kRefraction, Kind::Integer,  30,                   "Refraction",   {0, 100},          {0, 100}},
+    {kOpacity,    Kind::Integer,  30,                   "Opacity",      {0, 100},          {0, 100}},
+    {kTinting,    Kind::Integer,  50,                   "Tinting",      {0, 100},          {0, 100}},
+    {kLiquidColor, Kind::Colour,  Rgb{200, 225, 255},   "Liquid Color"},
+    {kLighting,   Kind::Lighting, &defaultLightingText, "Lighting"},
+    {kSeed,       Kind::Integer,  1,                    "Random Seed"},
+};
+// clang-format on
+
+WaterDropsFilter::WaterDropsFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int WaterDropsFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -13,6 +49,33 @@ int WaterDropsFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString WaterDropsFilter::shortName() const {
     return QStringLiteral("WaterDrops");
+}
+
+bool WaterDropsFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                          ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyFocus, 0);
+    parameters.insert(kLegacyOpacity, 0);
+    parameters.insert(kLegacyBrightness, 0.0);
+    parameters.insert(kLegacySharpness, 0.0);
+    parameters.insert(kLegacyDirection, 0.0);
+    parameters.insert(kLegacyInclination, 0.0);
+    parameters.insert(kLegacyColor, QString());
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void WaterDropsFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+    const QVariant focus = parameters[kLegacyFocus];
+    parameters.insert(kFocus, focus);
+    const QVariant opacity = parameters[kLegacyOpacity];
+    parameters.insert(kOpacity, opacity);
+    LightingValue light;
+    light.setDefaults();
+    readLegacyLighting(parameters, light);
+    parameters.insert(kLighting, light.toString());
 }
 
 } // namespace lustrane

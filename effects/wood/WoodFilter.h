@@ -12,10 +12,40 @@ public:
     static constexpr std::int32_t kCode = fourCC("luwO");
     static const EffectIdentity kIdentity;
 
+    static constexpr std::int32_t kRingThickness = fourCC("WOrt");
+    static constexpr std::int32_t kCutOffset = fourCC("WOco");
+    static constexpr std::int32_t kPulpColor = fourCC("WOcl");
+    static constexpr std::int32_t kBarkColor = fourCC("WObc");
+    static constexpr std::int32_t kVariationAmount = fourCC("WOvs");
+    static constexpr std::int32_t kVariationRoughness = fourCC("WOvr");
+    static constexpr std::int32_t kContrast = fourCC("WOls");
+    static constexpr std::int32_t kOrientation = fourCC("WOdi");
+    static constexpr std::int32_t kSeamless = fourCC("WOst");
+    static constexpr std::int32_t kSeed = fourCC("WOrs");
+    static constexpr std::int32_t kKnotCount = fourCC("WOkn");
+    static constexpr std::int32_t kKnotSize = fourCC("WOks");
+    static constexpr std::int32_t kGrainSize = fourCC("WOgs");
+    static constexpr std::int32_t kGrainAspect = fourCC("WOga");
+    static constexpr std::int32_t kGrainDensity = fourCC("WOgd");
+    static constexpr std::int32_t kGrainOpacity = fourCC("WOgo");
+    static constexpr std::int32_t kPanels = fourCC("WObo");
+    static constexpr std::int32_t kBoardLength = fourCC("WObw");
+    static constexpr std::int32_t kBoardWidth = fourCC("WObl");
+    static constexpr std::int32_t kSeamDarkening = fourCC("WObd");
+    static constexpr std::int32_t kBoardVariation = fourCC("WObv");
+
+    // The key of older settings that today's table lacks.
+    static constexpr std::int32_t kLegacyTile = fourCC("TIle");
+
+    static const ParameterSpec kParameters[];
+
     WoodFilter();
 
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
     QString shortName() const override;
+    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
+                            QString& log) const override;
+    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 };
 
 } // namespace lustrane

@@ -298,16 +298,21 @@ void CellField::nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFea
         NearbyFeature other[4];
         fourNearestInCell(cellFeatures(cx + n.dx, cy + n.dy, octave), fu - n.dx, fv - n.dy,
                           wrappedColumn(cx + n.dx), wrappedRow(cy + n.dy), scale, other);
-        NearbyFeature merged[4];
-        int a = 0, b = 0;
-        for (int i = 0; i < 4; ++i) {
-            // On equal distances the neighbour's entry goes first.
-            if (other[b].distance <= best[a].distance)
-                merged[i] = other[b++];
-            else
-                merged[i] = best[a++];
+        // The merge of the two sorted lists, as insertions: most neighbours add one entry or none.
+        // On equal distances the neighbour's entry goes first.
+        int start = 0;
+        for (int b = 0; b < 4; ++b) {
+            const NearbyFeature& o = other[b];
+            int at = start;
+            while (at < 4 && !(o.distance <= best[at].distance))
+                ++at;
+            if (at == 4)
+                break;
+            for (int k = 3; k > at; --k)
+                best[k] = best[k - 1];
+            best[at] = o;
+            start = at + 1;
         }
-        std::copy(merged, merged + 4, best);
     }
     n1 = best[0];
     n2 = best[1];

@@ -137,6 +137,26 @@ TEST(RenderToDiskTest, SavesEveryImageUnderItsOutputName) {
     EXPECT_DOUBLE_EQ(progress.overall.back(), 1.0);
 }
 
+TEST(RenderToDiskTest, PixelsOutsideTheEffectsOutputRectangleKeepThePicture) {
+    Batch b;
+    b.add("photo.tif", "30 20 10");
+    QDir(b.dir.path()).mkdir("out");
+    RecordingDelegate progress;
+    TestDiskDelegate delegate(&progress, b.dir.filePath("out"), "_x");
+    Renderer renderer(&b.host, [&b] {
+        auto filter = std::make_shared<TestFilter>();
+        auto body = b.body;
+        filter->pipeline8.builder = [body](TestPipeline<uchar>& p, const ParameterMap&) {
+            p.setStages({std::make_shared<FunctionStage<uchar>>(&p, body)});
+        };
+        // An effect that draws into part of the picture only, away from its first pixel.
+        filter->outputRectHook = [](const Rect&) { return Rect(10, 10, 20, 20); };
+        return filter;
+    });
+    EXPECT_EQ(renderer.renderToDisk(&delegate, b.ids), kResultDone);
+    EXPECT_EQ(Batch::read(b.dir.filePath("out/photo_x.tif")), "30 20 10 0.8");
+}
+
 TEST(RenderToDiskTest, LoadFailuresAreListedInBatchOrderAndFailTheRun) {
     Batch b;
     const QString missing = b.dir.filePath("gone.tif");

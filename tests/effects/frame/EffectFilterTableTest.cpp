@@ -1,4 +1,5 @@
 #include "effects/EffectFilters.h"
+#include "effects/frame/EffectFilter.h"
 #include "effects/wood/WoodFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
@@ -102,9 +103,6 @@ TEST(EffectFilters, TableOfAllThirtyThree) {
     const QList<std::int32_t> mapOrder = umbrella->effects().keys();
     const std::vector<EffectIdentity> registry = registeredEffects();
     ASSERT_EQ(registry.size(), 33u);
-    const QList<std::int32_t> rendering = {fourCC("lufU"), fourCC("lubL"), fourCC("lubV"), fourCC("lubW"),
-                                           fourCC("lucL"), fourCC("lubM"), fourCC("lumE"), fourCC("ludR"),
-                                           fourCC("lueL"), fourCC("lucO"), fourCC("lusQ")};
     QStringList shortNames;
     for (const Row& row : kRows) {
         const std::int32_t code = codeOf(row.code);
@@ -113,12 +111,15 @@ TEST(EffectFilters, TableOfAllThirtyThree) {
         EXPECT_EQ(identity.code, code);
         EXPECT_EQ(identity.order, row.built - 1);
         EXPECT_STREQ(identity.displayName, row.displayName);
-        EXPECT_EQ(identity.renders, rendering.contains(code));
         ASSERT_TRUE(registeredEffect(code));
         EXPECT_EQ(registeredEffect(code)->order, identity.order);
         EXPECT_EQ(mapOrder.indexOf(code) + 1, row.mapPlace);
         std::shared_ptr<Filter> effect = umbrella->effectFilter(code);
         ASSERT_TRUE(effect);
+        // An effect gets its own parameters with its render, never before.
+        const auto* frameEffect = dynamic_cast<const EffectFilter*>(effect.get());
+        ASSERT_TRUE(frameEffect);
+        EXPECT_EQ(identity.renders, frameEffect->parameterTable().count > 0);
         EXPECT_EQ(effect->shortName(), row.shortName);
         EXPECT_EQ(umbrella->effectShortName(code), row.shortName);
         EXPECT_EQ(umbrella->effectCodeForShortName(row.shortName), code);

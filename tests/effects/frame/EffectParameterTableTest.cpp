@@ -1,6 +1,7 @@
 #include "effects/EffectFilters.h"
 #include "effects/frame/EffectFilter.h"
 #include "effects/frame/EffectParameterReader.h"
+#include "filter/EffectFilterFactory.h"
 #include "effects/wood/WoodRenderPipeline.h"
 #include "filter/FilterFactory.h"
 #include "filter/LustraneFilter.h"
@@ -87,7 +88,10 @@ TEST(EffectParameterTable, RowsAreRegisteredAsTheTableSays) {
             owned.removeOne(common);
         EXPECT_EQ(owned, rows) << it.key();
     }
-    EXPECT_EQ(tables, 11);
+    int rendering = 0;
+    for (const EffectIdentity& identity : registeredEffects())
+        rendering += identity.renders;
+    EXPECT_EQ(tables, rendering);
 }
 
 QString madeText() {

@@ -10,6 +10,14 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
+#include "effects/stonewall/StoneWallFilter.h"
+#include "effects/star/StarFilter.h"
+#include "effects/texturenoise/TextureNoiseFilter.h"
+#include "effects/wood/WoodFilter.h"
+#include "effects/frame/CompoundValueText.h"
+#include "effects/reptileskin/ReptileSkinFilter.h"
+#include "effects/ripples/RipplesFilter.h"
+#include "effects/rust/RustFilter.h"
 #include "effects/squint/SquintFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
@@ -91,26 +99,22 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         std::vector<SweepSetting> rows;
         SweepSetting animalFur;
         animalFur.code = AnimalFurFilter::kCode;
-        animalFur.settings = {{{animalfur::HairLength, ScaledValue(ScaledValue::kFixed, 17).toString()}}};
         animalFur.selectionPins = {{animalfur::DrawsOutsideSelection, false},
                                    {animalfur::PatternType, animalfur::OriginalImage}};
         animalFur.depthBelow = animalFur.depthAbove = 255;
-        animalFur.why = "an adaptive hair length over a pattern coat does not yet give the same pixels for "
-                        "every tiling, so the length is fixed; fur drawn outside the selection is the "
-                        "default, and a pattern coat still changes unselected pixels when it is off, so "
-                        "the selection is checked over the picture's own colours; dozens of strands "
-                        "round at their own depth over every pixel, which AnimalFurRenderDepths bounds "
-                        "on average instead";
+        animalFur.why = "fur drawn outside the selection is the default, and the box keeps only the fur "
+                        "to the selection: a pattern coat's edge is softened like the rest of the coat and "
+                        "laid a few pixels past a hard selection edge, so the selection is checked over "
+                        "the picture's own colours; dozens of strands round at their own depth over every "
+                        "pixel, which AnimalFurRenderDepths bounds on average instead";
         rows.push_back(animalFur);
 
         SweepSetting bevel;
         bevel.code = BevelFilter::kCode;
         bevel.settings = {{}, {{BevelFilter::kSurface, BevelFilter::kLumps}, {BevelFilter::kDarken, 40}}};
-        bevel.selectionChannels = {3};
         bevel.depthBelow = 3;
         bevel.depthAbove = 1;
-        bevel.why = "the seed shapes only the Lumps surface; on a transparent layer unselected pixels "
-                    "still move by a level; samples are written back truncated";
+        bevel.why = "the seed shapes only the Lumps surface; samples are written back truncated";
         rows.push_back(bevel);
 
         SweepSetting brickWall;
@@ -122,11 +126,88 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                         "the 8-bit path truncates three times (noisy colour, blend, shaded sample)";
         rows.push_back(brickWall);
 
+        SweepSetting stoneWall;
+        stoneWall.code = StoneWallFilter::kCode;
+        stoneWall.settings = {{},
+                              {{StoneWallFilter::kFlatMortar, false},
+                               {StoneWallFilter::kLighting,
+                                QStringLiteral("30.000000 40.000000 60.000000 40.000000 RGB: 255 255 255 ")}}};
+        stoneWall.depthBelow = 5;
+        stoneWall.depthAbove = 1;
+        stoneWall.why = "rounded joints and a highlight put every field into the shading; the 8-bit path "
+                        "truncates five times (stone colour, speckle or grain, blend, shaded sample)";
+        rows.push_back(stoneWall);
+
         SweepSetting backlight;
         backlight.code = BacklightFilter::kCode;
         backlight.keepsToSelection = false;
         backlight.why = "the light glows around the shape, outside the selection";
         rows.push_back(backlight);
+
+        SweepSetting star;
+        star.code = StarFilter::kCode;
+        star.settings = {{},
+                         {{StarFilter::kType, StarFilter::kIrregular},
+                          {StarFilter::kIrregularity, 60},
+                          {StarFilter::kSingleColor, true},
+                          {StarFilter::kOpacity, 70}}};
+        star.why = "the seed shapes only an irregular star's spikes";
+        rows.push_back(star);
+
+        SweepSetting textureNoise;
+        textureNoise.code = TextureNoiseFilter::kCode;
+        textureNoise.settings = {{},
+                                 {{TextureNoiseFilter::kTexture, TextureNoiseFilter::kCrinkles},
+                                  {TextureNoiseFilter::kRotation, 30},
+                                  {TextureNoiseFilter::kOpacityNoise, 30}}};
+        textureNoise.why = "a cell texture keeps a cache per worker, and a turned one is sampled point by point";
+        rows.push_back(textureNoise);
+
+        SweepSetting wood;
+        wood.code = WoodFilter::kCode;
+        wood.settings = {{}, {{WoodFilter::kPanels, true}, {WoodFilter::kKnotCount, 3}}};
+        wood.depthBelow = 3;
+        wood.why = "boards and knots take their own paths; the 8-bit path truncates the shaded sample and "
+                   "again in the selection's blend";
+        rows.push_back(wood);
+        SweepSetting reptile;
+        reptile.code = ReptileSkinFilter::kCode;
+        LayerFillValue fromPicture;
+        fromPicture.fillMode = LayerFillValue::kMode2;
+        reptile.settings = {{},
+                            {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
+                             {ReptileSkinFilter::kEdgeBumps, 40},
+                             {ReptileSkinFilter::kSkinColor, layerFillToString(fromPicture)}},
+                            {{ReptileSkinFilter::kSeamless, true}, {ReptileSkinFilter::kOrientation, 30}},
+                            {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
+                             {ReptileSkinFilter::kSeamless, true},
+                             {ReptileSkinFilter::kOrientation, 90}}};
+        reptile.depthBelow = 4;
+        reptile.why = "Lizard and Snake scales, seamless and not; the 8-bit path truncates the edge colour, "
+                      "the mix of scale and edge colours, the shaded sample and the blend";
+        rows.push_back(reptile);
+
+        SweepSetting ripples;
+        ripples.code = RipplesFilter::kCode;
+        ripples.settings = {{}, {{RipplesFilter::kGenerator, RipplesFilter::kNoRipples}}};
+        ripples.selectionPins = {{RipplesFilter::kDrawOutside, false},
+                                 {RipplesFilter::kGenerator, RipplesFilter::kRaindropRipples}};
+        ripples.why = "the water covers the whole picture by default, and ripples from the selection's "
+                      "edge run outside it, so the selection is checked with raindrops kept inside it; edge "
+                      "ripples need a selection to run from, which the sweep's opaque scenes lack "
+                      "(RipplesRender covers their tilings)";
+        rows.push_back(ripples);
+
+        SweepSetting rust;
+        rust.code = RustFilter::kCode;
+        rust.settings = {{},
+                         {{RustFilter::kDrawStreaks, false}, {RustFilter::kCoverage, 70}},
+                         {{RustFilter::kSeamless, true}}};
+        rust.keepsToSelection = false;
+        rust.depthBelow = rust.depthAbove = 3;
+        rust.why = "softened spots spread past the selection and streaks run down from them; the 8-bit "
+                   "path truncates the varied colour, its shading, the coverage and the streak alpha";
+        rows.push_back(rust);
 
         SweepSetting squint;
         squint.code = SquintFilter::kCode;

@@ -1,0 +1,200 @@
+#include "effects/waterdrops/WaterDropsLayout.h"
+
+#include "effects/frame/ImageSampling.h"
+#include "effects/frame/SelectionMask.h"
+#include "effects/waterdrops/WaterDropsDistanceTransforms.h"
+#include "image/ProgressUpdateSink.h"
+#include "renderkit/fields/NoiseField.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+namespace {
+
+struct NoProgress : ProgressUpdateSink {
+    void update(double) override {}
+};
+
+// Single-octave noise of cell size cell, not seamless.
+std::unique_ptr<NoiseField<double>> layoutNoise(std::int32_t seed, double cell, double amplitude) {
+    auto field = std::make_unique<NoiseField<double>>(seed, false, TileSize{0, 0});
+    field->setup(CellSize{cell, cell}, amplitude, seed, 1.0, false, TileSize{0, 0}, true);
+    return field;
+}
+
+template <class T> int scaleBy(int value, int mask) {
+    if constexpr (sizeof(T) == 1)
+        return value * mask / 255;
+    else
+        return (value * mask) >> 15;
+}
+
+} // namespace
+
+template <class T>
+WaterDropsLayout<T>::WaterDropsLayout(const WaterDropsLayoutSettings& settings,
+                                      const SingleChannelImage<T>* mask, const Rect& selection,
+                                      const Rect& image, const AbortTester& abort)
+    : m_settings(settings) {
+    const float S = settings.dropSize;
+    const int margin = static_cast<int>(std::ceil(float(S * 0.5f) * 0.5f));
+    m_field = std::make_unique<SingleChannelImage<T>>(selection.inflated(margin));
+    m_field->fillRect(0, m_field->bounds());
+    drawClumps();
+    {
+        const std::shared_ptr<SingleChannelImage<T>> selected = makeSelectionMask<T>(mask, image);
+        SingleChannelImage<T> available(m_field->bounds());
+        const double area = availability(available, *selected);
+        const double c = settings.coverage * 0.01, k = settings.clumping * 0.01;
+        m_target = static_cast<float>((c - k * c) * area);
+        placeDrops(available, selection, abort);
+    }
+    drawDrops(abort);
+}
+
+template <class T> void WaterDropsLayout<T>::drawClumps() {
+    const double S = m_settings.dropSize;
+    const double F = 1 - 2 * (m_settings.coverage * 0.01) * (m_settings.clumping * 0.01);
+    if (!(F < 1))
+        return; // no noise value lies above 1
+    const std::unique_ptr<NoiseField<double>> field = layoutNoise(m_settings.seed, S, 1.0);
+    const NoiseField<double>& noise = *field;
+    SingleChannelImage<T>& w = *m_field;
+    const Rect& r = w.bounds();
+    for (int y = r.top; y < r.bottom; ++y) {
+        T* row = &w.at(r.left, y);
+        for (int x = r.left; x < r.right; ++x) {
+            const double n = noise.clampValue(noise.noiseAtPointWithPeriod(x / S, y / S, 1, 1));
+            if (n > F) {
+                // A clump's edge ramps up over a tenth of the noise range above the threshold.
+                const double v = std::min(std::max(std::min((n - F) / ((1 - F) * 0.1), 1.0), 0.0), 1.0);
+                row[x - r.left] = static_cast<T>(v * kFull);
+            }
+        }
+    }
+}
+
+template <class T>
+double WaterDropsLayout<T>::availability(SingleChannelImage<T>& available,
+                                         const SingleChannelImage<T>& selected) const {
+    const Rect& r = available.bounds();
+    double area = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const int m = selected.valueAt(IntPoint{x, y});
+            available.at(x, y) = static_cast<T>(scaleBy<T>(kFull - m_field->at(x, y), m));
+            area += sizeof(T) == 1 ? m / 255.0 : m * (1.0 / 32768);
+        }
+    return area;
+}
+
+template <class T>
+void WaterDropsLayout<T>::placeDrops(const SingleChannelImage<T>& available, const Rect& selection,
+                                     const AbortTester& abort) {
+    if (m_target < 1)
+        return;
+    const float half = 0.5f * std::min(selection.width(), selection.height());
+    float t = std::min(half, m_settings.dropSize * 0.5f);
+    const Rect& r = available.bounds();
+    SingleChannelImage<ushort> depth(r);
+    {
+        WaterDropsMarqueeDistanceTransform<T> transform(depth);
+        transform.initialize(available, 1 + t, r, sizeof(T) == 1 ? 127.5f : 16384.0f);
+        NoProgress progress;
+        transform.compute(abort, &progress);
+    }
+    RandomGenerator rng(m_settings.seed);
+    // Placed drops by grid cell: no drop can touch a candidate from beyond the neighbouring cells,
+    // as no radius exceeds the first, so the test need not walk every drop.
+    const int cell = static_cast<int>(std::ceil(2 * t + 3));
+    const int columns = r.width() / cell + 1, rows = r.height() / cell + 1;
+    std::vector<std::vector<int>> grid(static_cast<std::size_t>(columns) * rows);
+    const auto touchesAny = [&](int x, int y) {
+        const int cx = (x - r.left) / cell, cy = (y - r.top) / cell;
+        for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1); ++gy)
+            for (int gx = std::max(0, cx - 1); gx <= std::min(columns - 1, cx + 1); ++gx)
+                for (int k : grid[static_cast<std::size_t>(gy) * columns + gx]) {
+                    const WaterDrop& q = m_drops[k];
+                    const float dx = float(q.x - x), dy = float(q.y - y);
+                    if (q.radius / 65536.0f + t + 1 > std::sqrt(dx * dx + dy * dy))
+                        return true;
+                }
+        return false;
+    };
+    float sum = 0;
+    do {
+        abort.checkAbort();
+        bool placed = false;
+        for (int attempt = 0; attempt < 500 && !placed; ++attempt) {
+            const int x = rng.between(r.left, r.right);
+            const int y = rng.between(r.top, r.bottom);
+            if (1 + t > depth.valueAt(IntPoint{x, y}))
+                continue;
+            if (touchesAny(x, y))
+                continue;
+            grid[static_cast<std::size_t>((y - r.top) / cell) * columns + (x - r.left) / cell].push_back(
+                static_cast<int>(m_drops.size()));
+            m_drops.push_back(WaterDrop{x, y, static_cast<std::int32_t>(std::floor(65536 * t + 0.5))});
+            sum += t * t * 3.1415927f;
+            placed = true;
+        }
+        if (!placed)
+            t *= 0.9f;
+    } while (t >= 2 && sum < 0.95f * m_target);
+}
+
+template <class T> void WaterDropsLayout<T>::drawDrops(const AbortTester& abort) {
+    SingleChannelImage<T>& w = *m_field;
+    for (const WaterDrop& drop : m_drops) {
+        abort.checkAbort();
+        const double J = drop.radius / 65536.0;
+        const Rect box(static_cast<int>(std::floor(drop.x - J)), static_cast<int>(std::floor(drop.y - J)),
+                       static_cast<int>(std::ceil(drop.x + J)), static_cast<int>(std::ceil(drop.y + J)));
+        const double cx = box.left + (box.width() - 1) * 0.5, cy = box.top + (box.height() - 1) * 0.5;
+        const Rect clipped = Rect::intersected(box, w.bounds());
+        for (int y = clipped.top; y < clipped.bottom; ++y)
+            for (int x = clipped.left; x < clipped.right; ++x) {
+                const double d = std::sqrt((cx - x) * (cx - x) + (cy - y) * (cy - y));
+                if (d <= J)
+                    w.at(x, y) = static_cast<T>(std::min(std::max(J - d, 0.0), 1.0) * kFull);
+            }
+    }
+}
+
+template <class T>
+void WaterDropsLayout<T>::coverage(SingleChannelImage<T>& out, const SingleChannelImage<T>* renderMask,
+                                   const AbortTester& abort, const Rect& part) const {
+    const double S = m_settings.dropSize;
+    const double cell = 0.5 * S;
+    const double amp = 0.1 * S * m_settings.clumping * 0.01;
+    // The seed after the layout's, wrapping at the top of the range.
+    const auto seed = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_settings.seed) + 1u);
+    const std::unique_ptr<NoiseField<double>> field = layoutNoise(seed, cell, amp);
+    const NoiseField<double>& wobble = *field;
+    const SingleChannelImage<T>& w = *m_field;
+    const Rect& R = out.bounds();
+    const Rect& W = w.bounds();
+    const double kx = R.width() > 1 ? double(W.width() - 1) / (R.width() - 1) : 0.5;
+    const double ky = R.height() > 1 ? double(W.height() - 1) / (R.height() - 1) : 0.5;
+    const Rect todo = part.isEmpty() ? R : Rect::intersected(part, R);
+    for (int y = todo.top; y < todo.bottom; ++y) {
+        abort.checkAbort();
+        for (int x = todo.left; x < todo.right; ++x) {
+            const double u = (x - R.left) * kx + W.left, v = (y - R.top) * ky + W.top;
+            const double dx = wobble.clampValue(wobble.noiseAtPointWithPeriod(u / cell, v / cell, 1, 1));
+            const double dy = wobble.clampValue(
+                wobble.noiseAtPointWithPeriod((u + 50000) / cell, (v + 21000) / cell, 1, 1));
+            const double p[2] = {u + dx, v + dy};
+            const int c = sampleBilinear(w, p);
+            const int m = renderMask ? renderMask->valueAt(IntPoint{x, y}) : kFull;
+            out.at(x, y) = static_cast<T>(scaleBy<T>(c, m));
+        }
+    }
+}
+
+template class WaterDropsLayout<uchar>;
+template class WaterDropsLayout<ushort>;
+
+} // namespace lustrane

@@ -1,0 +1,95 @@
+#include "effects/waterdrops/WaterDropsRenderStageTask.h"
+
+#include "effects/frame/BiasCurve.h"
+#include "effects/frame/SelectionMask.h"
+#include "effects/waterdrops/WaterDropsDistanceTransforms.h"
+#include "effects/waterdrops/WaterDropsRenderPipeline.h"
+#include "effects/waterdrops/WaterDropsShading.h"
+#include "image/ParallelParts.h"
+#include "image/RecursiveGaussianBlur.h"
+#include "image/VTResult.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+namespace {
+
+struct NoProgress : ProgressUpdateSink {
+    void update(double) override {}
+};
+
+// The water's height in render pixels over the coverage: a quarter circle up from each rim,
+// smoothed inside the drops, where the blurred profile takes over from the crisp one.
+template <class T>
+void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transparency,
+                  WaterDropsBlurFunction blur, const AbortTester& abort, SingleChannelImage<float>& heights,
+                  SingleChannelImage<float>& depths) {
+    const Rect& r = heights.bounds();
+    heights.fillRect(0.0f, r);
+    depths.fillRect(0.0f, r);
+    NoProgress progress;
+    {
+        WaterDropsShapeDistanceTransform<T> shape(heights, depths, transparency ? 1.0f : 0.0f);
+        shape.setConcurrentHooks(true); // each hook writes its own pixel
+        shape.initialize(coverage, I, r, sizeof(T) == 1 ? 127.5f : 16384.0f);
+        shape.compute(abort, &progress);
+    }
+    SingleChannelImage<float> blurred(r);
+    for (int y = r.top; y < r.bottom; ++y)
+        std::copy(&heights.at(r.left, y), &heights.at(r.left, y) + r.width(), &blurred.at(r.left, y));
+    // An aborted blur ends the render as aborted, a failed one as failed.
+    throwOnRenderResult(blur(blurred, 0.1f * I, abort, false, &progress, 0.0, 1.0, 0));
+    BiasCurve<float> rims;
+    rims.set(0.15f, 0.5f);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const float w = rims.apply(std::min(std::max(depths.at(x, y) * (1 / I), 0.0f), 1.0f));
+            float& h = heights.at(x, y);
+            h = (h + (blurred.at(x, y) - h) * w) * I;
+        }
+}
+
+} // namespace
+
+template <class T> const WaterDropsSettings& WaterDropsRenderStageTask<T>::settings() const {
+    return static_cast<const WaterDropsRenderStage<T>*>(this->stage)->settings();
+}
+
+template <class T> const WaterDropsLayout<T>& WaterDropsRenderStageTask<T>::layout() const {
+    return static_cast<const WaterDropsRenderStage<T>*>(this->stage)->layout();
+}
+
+template <class T> void WaterDropsRenderStageTask<T>::run() {
+    const RenderContext<T>& cx = this->renderContext();
+    Image<T>& out = *this->outputView;
+    if (!cx.input)
+        return;
+    const DummyAbortTester noAbort;
+    const AbortTester& abort = cx.abortTester ? *cx.abortTester : static_cast<const AbortTester&>(noAbort);
+    const WaterDropsSettings& s = settings();
+    const float I = s.riseDepth(cx.inverseScale);
+    const Rect area = cx.scaledMaskRect.inflated(static_cast<int>(std::ceil(I)));
+    SingleChannelImage<float> heights(area), depths(area);
+    {
+        SingleChannelImage<T> coverage(area);
+        const std::shared_ptr<SingleChannelImage<T>> mask =
+            makeSelectionMask<T>(cx.scaledMask, cx.input->bounds());
+        // One task per tile: its per-pixel passes are split over the pool instead.
+        ParallelParts::forEachPart(
+            area, [&](const Rect& part) { layout().coverage(coverage, mask.get(), abort, part); });
+        this->reportProgress(0.5);
+        const auto* stage = static_cast<const WaterDropsRenderStage<T>*>(this->stage);
+        waterSurface(coverage, I, cx.transparencyIsMask, stage->blur(), abort, heights, depths);
+    }
+    this->reportProgress(0.8);
+    const WaterDropsShading<T> shading(s, *cx.input, heights, depths, I, cx.transparencyIsMask);
+    ParallelParts::forEachPart(out.bounds(), [&](const Rect& part) { shading.shade(out, part, abort); });
+    this->reportProgress(1.0);
+}
+
+template class WaterDropsRenderStageTask<uchar>;
+template class WaterDropsRenderStageTask<ushort>;
+
+} // namespace lustrane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "effects/frame/EffectRenderStageTask.h"
+#include "effects/waterdrops/WaterDropsLayout.h"
+#include "effects/waterdrops/WaterDropsSettings.h"
+#include "image/ProgressUpdateSink.h"
+#include "image/VTResult.h"
+
+namespace lustrane {
+
+// recursiveGaussianBlurFloat's form: a render may be given another (a test's failing one).
+using WaterDropsBlurFunction = VTResult (*)(SingleChannelImage<float>&, double, const AbortTester&, bool,
+                                            ProgressUpdateSink*, double, double, int);
+
+// Water over the tile: the render's drop layout as a coverage field at the render's scale, the
+// water's surface over it, then every pixel shaded or, where it is dry, copied from the input.
+template <class T> class WaterDropsRenderStageTask : public EffectRenderStageTask<T> {
+public:
+    using EffectRenderStageTask<T>::EffectRenderStageTask;
+
+    void run() override;
+
+    const WaterDropsSettings& settings() const;
+    const WaterDropsLayout<T>& layout() const;
+};
+
+extern template class WaterDropsRenderStageTask<uchar>;
+extern template class WaterDropsRenderStageTask<ushort>;
+
+} // namespace lustrane

@@ -1,0 +1,98 @@
+#include "renderkit/fields/NoiseVector.h"
+
+#include "renderkit/fields/FBMField.h"
+#include "renderkit/fields/NoiseRowAccumulator.h"
+
+#include <typeinfo>
+
+namespace lustrane {
+
+namespace {
+
+// Subclasses (turbulence and the like) change valueAtPixel, so only the exact types may take
+// the row sums.
+bool isPlainNoise(const NoiseField<double>& field) {
+    return typeid(field) == typeid(NoiseField<double>);
+}
+const FBMField<double>* asPlainFractal(const NoiseField<double>& field) {
+    return typeid(field) == typeid(FBMField<double>) ? static_cast<const FBMField<double>*>(&field) : nullptr;
+}
+
+void noiseRow(const NoiseField<double>& field, std::int32_t x0, std::int32_t y, std::int32_t count,
+              double* out) {
+    for (std::int32_t n = 0; n < count; ++n)
+        out[n] = 0.0;
+    // Weight 1 added to 0 leaves each value exactly the lattice noise of noiseAt.
+    NoiseRowAccumulator::row(field, false, x0, count, field.inverseCellWidth, 0.0,
+                             double(y) * field.inverseCellHeight, field.periodX, field.periodY, 1.0, out);
+    for (std::int32_t n = 0; n < count; ++n)
+        out[n] = field.clampValue(out[n]);
+}
+
+} // namespace
+
+Vector2<double> noiseVectorAtPixel(const NoiseField<double>& field, std::int32_t x, std::int32_t y) {
+    const double vx = field.valueAtPixel(x, y);
+    const double vy = field.valueAtPixel(x + kNoiseVectorOffset, y + kNoiseVectorOffset);
+    return {vx, vy};
+}
+
+Vector2<double> noiseVectorAtPoint(const NoiseField<double>& field, double x, double y) {
+    const double vx = field.valueAtPoint(x, y);
+    const double vy = field.valueAtPoint(x + kNoiseVectorOffset, y + kNoiseVectorOffset);
+    return {vx, vy};
+}
+
+void noiseVectorsAlongRow(const NoiseField<double>& field, std::int32_t x0, std::int32_t y,
+                          std::int32_t count, double* outX, double* outY) {
+    if (count <= 0)
+        return;
+    const std::int32_t far = kNoiseVectorOffset;
+    if (const FBMField<double>* fbm = asPlainFractal(field)) {
+        fbm->fbmRow(x0, y, count, outX);
+        fbm->fbmRow(x0 + far, y + far, count, outY);
+    } else if (isPlainNoise(field)) {
+        noiseRow(field, x0, y, count, outX);
+        noiseRow(field, x0 + far, y + far, count, outY);
+    } else {
+        for (std::int32_t n = 0; n < count; ++n) {
+            const Vector2<double> v = noiseVectorAtPixel(field, x0 + n, y);
+            outX[n] = v.x;
+            outY[n] = v.y;
+        }
+    }
+}
+
+void noiseValuesAlongRow(const NoiseField<double>& field, std::int32_t x0, std::int32_t y, std::int32_t count,
+                         double* out) {
+    if (count <= 0)
+        return;
+    if (const FBMField<double>* fbm = asPlainFractal(field)) {
+        fbm->fbmRow(x0, y, count, out);
+    } else if (isPlainNoise(field)) {
+        noiseRow(field, x0, y, count, out);
+    } else {
+        for (std::int32_t n = 0; n < count; ++n)
+            out[n] = field.valueAtPixel(x0 + n, y);
+    }
+}
+
+void noiseVectorsAtPoints(const NoiseField<double>& field, const double* xs, const double* ys,
+                          std::int32_t count, double* outX, double* outY) {
+    const double far = kNoiseVectorOffset;
+    if (const FBMField<double>* fbm = asPlainFractal(field)) {
+        // The non-virtual sum, point by point.
+        for (std::int32_t n = 0; n < count; ++n) {
+            outX[n] = fbm->fbmAt(xs[n], ys[n]);
+            outY[n] = fbm->fbmAt(xs[n] + far, ys[n] + far);
+        }
+        return;
+    }
+    for (std::int32_t n = 0; n < count; ++n) {
+        const Vector2<double> v = noiseVectorAtPoint(field, xs[n], ys[n]);
+        outX[n] = v.x;
+        outY[n] = v.y;
+    }
+}
+
+} // namespace lustrane

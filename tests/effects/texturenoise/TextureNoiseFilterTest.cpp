@@ -1,0 +1,143 @@
+#include "effects/texturenoise/TextureNoiseFilter.h"
+#include "EffectFilterTestSupport.h"
+#include "effects/frame/CompoundValueText.h"
+#include "filter/FourCC.h"
+#include "filter/ParameterKeys.h"
+#include "filter/ParameterRegistry.h"
+#include "filter/VTColorText.h"
+
+#include <gtest/gtest.h>
+
+using namespace lustrane;
+
+namespace {
+
+using F = TextureNoiseFilter;
+
+ParameterMap defaults() {
+    ParameterMap map;
+    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
+        map.insert(key, parameterDefault(key));
+    return map;
+}
+
+void expectFill(const QVariant& text, std::int32_t mode, const VTColor& first) {
+    const LayerFillValue fill = layerFillFromString(text.toString(), true);
+    EXPECT_EQ(fill.fillMode, mode);
+    EXPECT_EQ(colorToString(fill.firstColor), colorToString(first));
+    EXPECT_EQ(colorToString(fill.secondColor), colorToString(VTColor::fromRgb(192, 192, 192)));
+    EXPECT_EQ(text.toString().count(QLatin1Char('|')), 2);
+}
+
+TEST(TextureNoiseFilterTest, DefinesThirteenParametersWithTheirDefaults) {
+    F filter;
+    filter.defineParameters();
+    struct Row {
+        std::int32_t key;
+        int type;
+        QVariant value;
+        const char* name;
+    };
+    const Row rows[] = {
+        {F::kHueNoise, QVariant::Int, 3, "Hue Noise"},
+        {F::kSaturationNoise, QVariant::Int, 6, "Saturation Noise"},
+        {F::kBrightnessNoise, QVariant::Int, 10, "Brightness Noise"},
+        {F::kOpacityNoise, QVariant::Int, 0, "Opacity Noise"},
+        {F::kRotation, QVariant::Int, 0, "Rotate Texture"},
+        {F::kTexture, QVariant::Int, fourCC("TNsf"), "Texture"},
+        {F::kFeatureWidth, QVariant::String, QStringLiteral("5 1179869540"), "Texture Feature Width"},
+        {F::kFeatureHeight, QVariant::String, QStringLiteral("5 1179869540"), "Texture Feature Height"},
+        {F::kRoughness, QVariant::Int, 50, "Fractal Roughness"},
+        {F::kInvert, QVariant::Bool, false, "Invert texture"},
+        {F::kSeamless, QVariant::Bool, false, "Seamless tile"},
+        {F::kSeed, QVariant::Int, 1, "Random Seed"},
+    };
+    EXPECT_EQ(test::ownKeyCount(F::kCode), 13);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(parameterType(row.key), row.type);
+        EXPECT_EQ(parameterDefault(row.key), row.value);
+        EXPECT_EQ(parameterDefault(row.key).type(), row.value.type());
+        EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
+        EXPECT_TRUE(isSavedParameter(row.key, F::kCode));
+    }
+    EXPECT_EQ(parameterDisplayName(F::kColorSource), QStringLiteral("Color Source"));
+    expectFill(parameterDefault(F::kColorSource), LayerFillValue::kMode2, VTColor::fromRgb(180, 107, 52));
+    F answer;
+    EXPECT_FALSE(answer.supportsCMYK());
+    EXPECT_EQ(answer.outputLayerMode(0, ParameterMap()), 4);
+}
+
+TEST(TextureNoiseFilterTest, UpgradesOlderSettings) {
+    F filter;
+    filter.defineParameters();
+    const QString grey = colorToString(VTColor::fromRgb(10, 20, 30));
+    struct Case {
+        const char* name;
+        QString params;
+        std::int32_t mode;
+        VTColor first;
+        std::int32_t texture;
+        bool seamless;
+        int rotation;
+    };
+    const Case cases[] = {
+        {"no older key", QString(), LayerFillValue::kMode0, VTColor::fromRgb(192, 192, 192), fourCC("TNsf"),
+         false, 0},
+        {"fill from the picture, own colour",
+         test::settingParam(F::kLegacyFillMode, "1718174258") + test::settingParam(F::kLegacyFillColor, grey),
+         LayerFillValue::kMode2, VTColor::fromRgb(10, 20, 30), fourCC("TNsf"), false, 0},
+        {"texture 2, tile, direction",
+         test::settingParam(F::kTexture, "2") + test::settingParam(F::kLegacyTile, "1") +
+             test::settingParam(F::kLegacyDirection, "45"),
+         LayerFillValue::kMode0, VTColor::fromRgb(192, 192, 192), fourCC("TNwf"), true, 45},
+        {"texture 5", test::settingParam(F::kTexture, "5"), LayerFillValue::kMode0,
+         VTColor::fromRgb(192, 192, 192), fourCC("TNc3"), false, 0},
+        {"texture 6", test::settingParam(F::kTexture, "6"), LayerFillValue::kMode0,
+         VTColor::fromRgb(192, 192, 192), fourCC("TNsf"), false, 0},
+        {"texture -1", test::settingParam(F::kTexture, "-1"), LayerFillValue::kMode0,
+         VTColor::fromRgb(192, 192, 192), fourCC("TNsf"), false, 0},
+        {"unknown fill mode", test::settingParam(F::kLegacyFillMode, "7"), LayerFillValue::kMode0,
+         VTColor::fromRgb(192, 192, 192), fourCC("TNsf"), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParameterMap map = defaults();
+        QString log;
+        ASSERT_TRUE(
+            filter.readSettingElement("<setting>" + c.params + "</setting>", "TextureNoise", map, log))
+            << qPrintable(log);
+        filter.fixUpParameters(map, "TextureNoise");
+        expectFill(map.value(F::kColorSource), c.mode, c.first);
+        EXPECT_EQ(map.value(F::kTexture).toInt(), c.texture);
+        EXPECT_EQ(map.value(F::kSeamless).toBool(), c.seamless);
+        EXPECT_EQ(map.value(F::kRotation).toInt(), c.rotation);
+        // No 'RndS' in the setting: the seed becomes the empty value the lookup left.
+        EXPECT_TRUE(map.contains(keys::RandomSeed));
+        EXPECT_FALSE(map.value(F::kSeed).isValid());
+    }
+}
+
+TEST(TextureNoiseFilterTest, SeedComesFromTheCommonKeyAndOlderKeysAreResetBeforeReading) {
+    F filter;
+    filter.defineParameters();
+    ParameterMap map = defaults();
+    map.insert(keys::RandomSeed, 0);
+    map.insert(F::kLegacyTile, QStringLiteral("left over"));
+    QString log;
+    ASSERT_TRUE(filter.readSettingElement(
+        "<setting>" + test::settingParam(keys::RandomSeed, "77") + "</setting>", "TextureNoise", map, log));
+    EXPECT_EQ(map.value(F::kLegacyTile), QVariant(false));
+    EXPECT_EQ(map.value(F::kLegacyDirection), QVariant(0));
+    EXPECT_EQ(map.value(F::kLegacyFillMode), QVariant(0));
+    EXPECT_EQ(map.value(F::kLegacyFillColor), QVariant(QString()));
+    filter.fixUpParameters(map, "TextureNoise");
+    EXPECT_EQ(map.value(F::kSeed).toInt(), 77);
+
+    ParameterMap bad = defaults();
+    EXPECT_FALSE(filter.readSettingElement("<setting><param keyid=\"x\">1</param></setting>", "TextureNoise",
+                                           bad, log));
+    EXPECT_TRUE(bad.contains(F::kLegacyFillMode));
+}
+
+} // namespace

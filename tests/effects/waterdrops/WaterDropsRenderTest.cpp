@@ -1,0 +1,130 @@
+#include "EffectRenderTestSupport.h"
+#include "effects/waterdrops/WaterDropsFilter.h"
+#include "effects/waterdrops/WaterDropsRenderPipeline.h"
+#include "effects/waterdrops/WaterDropsShading.h"
+#include "image/VTImageBuffer.h"
+#include "tests/support/BufferTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using namespace lustrane;
+
+namespace {
+
+using F = WaterDropsFilter;
+using BufferPtr = std::shared_ptr<VTImageBuffer>;
+
+const Rect kBounds(0, 0, 160, 120);
+
+// Water Drops with a chosen blur, in the umbrella's place.
+WaterDropsBlurFunction g_blur = &recursiveGaussianBlurFloat;
+class BlurredWaterDrops : public WaterDropsFilter {
+public:
+    BlurredWaterDrops()
+        : m_blurred8(this, TileMemory::fixed(64), g_blur), m_blurred16(this, TileMemory::fixed(64), g_blur) {}
+    RenderPipeline<uchar>* renderPipeline8() override { return &m_blurred8; }
+    RenderPipeline<ushort>* renderPipeline16() override { return &m_blurred16; }
+
+private:
+    WaterDropsRenderPipeline<uchar> m_blurred8;
+    WaterDropsRenderPipeline<ushort> m_blurred16;
+};
+struct RestoreWaterDrops : test::RestoreEffect<WaterDropsFilter> {
+    ~RestoreWaterDrops() { g_blur = &recursiveGaussianBlurFloat; }
+};
+VTResult failingBlur(SingleChannelImage<float>&, double, const AbortTester&, bool, ProgressUpdateSink*,
+                     double, double, int) {
+    return kResultFailed;
+}
+VTResult abortedBlur(SingleChannelImage<float>&, double, const AbortTester&, bool, ProgressUpdateSink*,
+                     double, double, int) {
+    return kResultAborted;
+}
+
+BufferPtr render(const BufferPtr& input, const ParameterMap& parameters, bool transparency,
+                 VTResult expected = kResultDone, std::shared_ptr<Filter> filter = nullptr) {
+    if (!filter) {
+        registerEffectFilters();
+        filter = createFilter(0);
+    }
+    auto output = std::make_shared<VTImageBuffer>(kBounds, 1, input->channels);
+    output->copyRectFrom(kBounds, *input);
+    const RenderRequest request(nullptr, nullptr, filter, 1.0, true, parameters, transparency, false,
+                                PixelFormat::rgb(input->channels == 4), kBounds, kBounds, kBounds, 0, 0,
+                                input, output, nullptr, nullptr);
+    EXPECT_EQ(finalRender(request), expected);
+    return output;
+}
+
+TEST(WaterDropsRenderTest, NoCoverageLeavesThePictureAndTransparencyKeepsItsAlpha) {
+    const BufferPtr input = test::rampPicture<uchar>(kBounds, 4);
+    ParameterMap parameters = test::effectDefaults<F>();
+    parameters.insert(F::kDropSize, QStringLiteral("30 1179870840"));
+    parameters.insert(F::kCoverage, 0);
+    EXPECT_TRUE(test::sameSamples(*render(input, parameters, false), *input));
+
+    parameters.insert(F::kCoverage, 70);
+    parameters.insert(F::kOpacity, 80);
+    const BufferPtr wet = render(input, parameters, true);
+    int changed = 0;
+    for (int y = 0; y < kBounds.bottom; ++y)
+        for (int x = 0; x < kBounds.right; ++x) {
+            const uchar* in = static_cast<const uchar*>(input->pixelAddress(x, y));
+            const uchar* out = static_cast<const uchar*>(wet->pixelAddress(x, y));
+            ASSERT_EQ(out[3], in[3]) << x << ", " << y;
+            changed += out[0] != in[0];
+        }
+    EXPECT_GT(changed, kBounds.width() * kBounds.height() / 5);
+}
+
+TEST(WaterDropsRenderTest, AFailedBlurFailsTheRenderAndAnAbortedOneAbortsIt) {
+    RestoreWaterDrops restore;
+    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
+    ParameterMap parameters = test::effectDefaults<F>();
+    parameters.insert(F::kDropSize, QStringLiteral("30 1179870840"));
+    for (const auto& c : {std::pair<WaterDropsBlurFunction, VTResult>{&failingBlur, kResultFailed},
+                          {&abortedBlur, kResultAborted}}) {
+        g_blur = c.first;
+        render(input, parameters, false, c.second, test::umbrellaWith<F>([]() -> std::shared_ptr<Filter> {
+                   return std::make_shared<BlurredWaterDrops>();
+               }));
+    }
+}
+
+TEST(WaterDropsShadingTest, LightNoHigherThanSixtyDegreesAndDryWhereTheSurfaceEnds) {
+    Image<uchar> input(PixelFormat::rgb(), Rect(0, 0, 12, 12));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            for (int c = 0; c < 3; ++c)
+                input.pixelPtr(x, y)[c] = static_cast<uchar>(x * 20 + c);
+    // The water covers only the middle of the picture, fully high.
+    SingleChannelImage<float> heights(Rect(2, 2, 10, 10)), depths(Rect(2, 2, 10, 10));
+    heights.fillRect(3.0f, heights.bounds());
+    depths.fillRect(3.0f, depths.bounds());
+    struct Case {
+        double elevation, expected;
+    };
+    for (const Case& c : {Case{75, 60}, Case{30, 30}}) {
+        WaterDropsSettings s = WaterDropsSettings::read(test::ownDefaults<F>(), Rect(0, 0, 12, 12));
+        s.lighting.inclination = c.elevation;
+        const WaterDropsShading<uchar> shading(s, input, heights, depths, 3.0f, false);
+        EXPECT_NEAR(std::asin(shading.light().lightVector[2]) * 180 / M_PI, c.expected, 1e-3);
+        Image<uchar> out(PixelFormat::rgb(), Rect(0, 0, 12, 12));
+        out.fillRect(0, out.bounds());
+        shading.shade(out, out.bounds(), DummyAbortTester());
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                // A pixel whose neighbours leave the surface is dry: the input, unchanged.
+                const bool inner = x >= 3 && x < 9 && y >= 3 && y < 9;
+                const bool same =
+                    std::equal(out.pixelPtr(x, y), out.pixelPtr(x, y) + 3, input.pixelPtr(x, y));
+                EXPECT_EQ(same, !inner) << x << ", " << y;
+            }
+    }
+}
+
+} // namespace
