@@ -72,6 +72,7 @@ const std::vector<EffectCase>& effectCases() {
         // No target: printed for comparison.
         {"Marble Layered", "Marble", {{fourCC("MMmo"), fourCC("MMla")}}, 0},
         {"Marble Fractured", "Marble", {{fourCC("MMmo"), fourCC("MMfr")}}, 0},
+        {"Squint", "Squint", {}, 10},
     };
     return cases;
 }

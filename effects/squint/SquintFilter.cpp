@@ -1,10 +1,50 @@
 #include "effects/squint/SquintFilter.h"
 
+#include "effects/squint/SquintSettings.h"
+#include "filter/ParameterKeys.h"
+
 namespace lustrane {
 
-const EffectIdentity SquintFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Squint"), 25, false};
+const EffectIdentity SquintFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Squint"), 25, true};
 
-SquintFilter::SquintFilter() : EffectFilterWith(kCode) {}
+// Only the ghost radius, the streak brightness and the streaks' reach are drawn with; the other
+// rows are kept and saved so that settings carry them. The seed is registered but never read.
+// clang-format off
+const ParameterSpec SquintFilter::kParameters[] = {
+    // key              kind           default   name                          range                  slider
+    {kGhostRadius,      Kind::Size,    "10 FSad", "Ghost Radius",               {0, 1000, 0, 5000},    {0, 100, 0, 500}, 0.05f},
+    {kGhostSegments,    Kind::Integer, 3,         "Ghost Segments",             {},                    {1, 12}},
+    {kGhostRotation,    Kind::Integer, 0,         "Ghost Rotation",             {},                    {-180, 180}},
+    {kDrawStreaks,      Kind::Bool,    true,      "Draw Light Streaks"},
+    {kStreakBrightness, Kind::Integer, 40,        "Streak Brightness",          {-100000, 100000},     {0, 100}},
+    {kStreakOpacity,    Kind::Integer, 85,        "Streak Opacity",             {},                    {0, 100}},
+    {kStreakThreshold,  Kind::Integer, 75,        "Streak Selection Threshold", {},                    {0, 100}},
+    {kStreakLength,     Kind::Size,    "6 FSad",  "Streak Length",              {0, 1000, 0, 5000},    {0, 100, 0, 500}, 0.2f},
+    {kStreakCount,      Kind::Integer, 2,         "Number of Streaks",          {},                    {1, 12}},
+    {kStreakVariation,  Kind::Integer, 30,        "Streak Variation",           {},                    {0, 100}},
+    {kStreakRotation,   Kind::Integer, 0,         "Streak Rotation",            {},                    {-180, 180}},
+    {kSeed,             Kind::Integer, 1,         "Random Seed"},
+};
+// clang-format on
+
+SquintFilter::SquintFilter() : EffectFilterWith(kCode, kParameters) {}
+
+void SquintFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    parameters[kSeed];
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+}
+
+Rect SquintFilter::outputRectForInput(const Rect& input, const Rect& wholeImage, double inverseScale,
+                                      const ParameterMap& parameters) const {
+    // Both growths add up; the stage's own margin takes the larger of its two instead.
+    const SquintSettings s = SquintSettings::read(parameters, wholeImage, inverseScale);
+    Rect out = input;
+    out.inflate(s.streakGrowth);
+    out.inflate(s.ghostGrowth);
+    return out;
+}
 
 int SquintFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;

@@ -23,6 +23,7 @@
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
 #include "effects/wood/WoodFilter.h"
+#include "effects/squint/SquintFilter.h"
 #include "filter/BevelCurve.h"
 #include "filter/ColorGradient.h"
 #include "filter/EffectFilterFactory.h"
@@ -998,6 +999,16 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {MarbleFilter::kRoughness, 60},
           {MarbleFilter::kGrain, 10},
           {MarbleFilter::kSeed, 3}}},
+        {QStringLiteral("Squint"),
+         "Soft Outlines",
+         "Broad, glowing outlines of the main shapes, as seen through half-closed eyes.",
+         SquintFilter::kCode,
+         {{SquintFilter::kGhostRadius, size(20)}, {SquintFilter::kStreakBrightness, 60}}},
+        {QStringLiteral("Squint"),
+         "Fine Edges",
+         "Crisp thin lines along every edge of the picture.",
+         SquintFilter::kCode,
+         {{SquintFilter::kGhostRadius, size(2)}, {SquintFilter::kStreakBrightness, 40}}},
     };
 }
 

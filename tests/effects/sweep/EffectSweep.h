@@ -24,6 +24,7 @@
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/wood/WoodFilter.h"
+#include "effects/squint/SquintFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
@@ -89,6 +90,8 @@ struct SweepSetting {
     // Whether the tiling and seed checks render every picture under a soft selection, for an
     // effect that draws around the shape: without a selection the shape is the whole picture.
     bool drawsAroundASelection = false;
+    // False for an effect that registers a seed but draws nothing random.
+    bool seeded = true;
     // Whether pixels outside the selection stay as they were, under selectionPins.
     bool keepsToSelection = true;
     ParameterPins selectionPins;
@@ -279,6 +282,14 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         marble.why = "each style draws its own pattern; Seamless tile fits every field to the picture; "
                      "the 8-bit path truncates the mix, the grain and the selection's blend";
         rows.push_back(marble);
+
+        SweepSetting squint;
+        squint.code = SquintFilter::kCode;
+        squint.seeded = false;
+        squint.keepsToSelection = false;
+        squint.why = "the seed is registered but nothing random is drawn; the edge picture covers the "
+                     "whole output, selected or not";
+        rows.push_back(squint);
         return rows;
     }();
     return table;
@@ -309,6 +320,8 @@ inline std::vector<std::int32_t> effectKeys(std::int32_t code) {
 
 // The effect's seed, or 0 for an effect without one.
 inline std::int32_t seedKeyOf(const SweepSetting& setting) {
+    if (!setting.seeded)
+        return 0;
     if (setting.seedKey)
         return setting.seedKey;
     for (std::int32_t key : effectKeys(setting.code))

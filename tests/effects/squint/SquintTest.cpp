@@ -1,0 +1,278 @@
+#include "EffectRenderTestSupport.h"
+#include "effects/squint/SquintFilter.h"
+#include "effects/squint/SquintRenderStageTask.h"
+#include "effects/squint/SquintSettings.h"
+#include "filter/ParameterKeys.h"
+#include "filter/ScaledValue.h"
+#include "image/ResamplingGaussian.h"
+#include "tests/support/BufferTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace lustrane;
+
+namespace {
+
+using F = SquintFilter;
+using BufferPtr = std::shared_ptr<VTImageBuffer>;
+
+const Rect kBounds(0, 0, 37, 29);
+
+QString fixedSize(double pixels) {
+    return ScaledValue(ScaledValue::kFixed, pixels).toString();
+}
+
+// No blur and no margin: the picture is the normalised gradient of the channel itself.
+ParameterMap unblurred() {
+    ParameterMap p = test::effectDefaults<F>();
+    p.insert(F::kGhostRadius, fixedSize(0));
+    p.insert(F::kDrawStreaks, false);
+    return p;
+}
+
+template <class T> T sampleAt(const VTImageBuffer& b, int x, int y, int c) {
+    return reinterpret_cast<const T*>(b.pixelAddress(x, y))[c];
+}
+
+// The expected gray of every pixel of bounds from the channel's samples (row-major), straight
+// from the formulas: channel × gain, central differences inside the outer ring, divided by the
+// largest magnitude, at least one level.
+template <class T>
+std::vector<int> expectedGray(const std::vector<T>& channel, const Rect& bounds, float gain) {
+    const int w = bounds.width(), h = bounds.height();
+    const float full = SampleTraits<T>::full;
+    std::vector<float> c(channel.size()), g(channel.size(), 0.0f);
+    for (std::size_t i = 0; i < channel.size(); ++i)
+        c[i] = static_cast<float>(channel[i]) / full * gain;
+    float largest = -1.0f;
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            const float gx = (c[y * w + x + 1] - c[y * w + x - 1]) * 0.5f;
+            const float gy = (c[(y + 1) * w + x] - c[(y - 1) * w + x]) * 0.5f;
+            g[y * w + x] = std::sqrt(gx * gx + gy * gy);
+            largest = std::max(largest, g[y * w + x]);
+        }
+    const float divisor = std::max(1.0f / full, largest);
+    std::vector<int> out(channel.size());
+    for (std::size_t i = 0; i < g.size(); ++i)
+        out[i] =
+            std::clamp(static_cast<int>(std::floor(g[i] * full / divisor + 0.5f)), 0, static_cast<int>(full));
+    return out;
+}
+
+TEST(SquintFilter, FixUpCopiesTheCommonSeed) {
+    const F filter;
+    ParameterMap p;
+    p.insert(keys::RandomSeed, 7);
+    filter.fixUpParameters(p, QString());
+    EXPECT_EQ(p.value(F::kSeed).toInt(), 7);
+
+    ParameterMap none;
+    filter.fixUpParameters(none, QString());
+    ASSERT_TRUE(none.contains(F::kSeed));
+    ASSERT_TRUE(none.contains(keys::RandomSeed));
+    EXPECT_FALSE(none.value(F::kSeed).isValid());
+}
+
+TEST(SquintFilter, OutputGrowsByTheBlurAndTheStreaks) {
+    const F filter;
+    const Rect whole(0, 0, 300, 400); // diagonal 500
+    struct Case {
+        const char* name;
+        QVariant radius;
+        QVariant streaks;
+        QVariant length;
+        double inverseScale;
+        int growth;
+    };
+    const Case cases[] = {
+        {"defaults: 10 % of 0.05 × 500 is 2.5, + 2; 6 % of 0.2 × 500 is 6", "10 1179869540", true,
+         "6 1179869540", 1.0, 5 + 6},
+        {"streaks off", "10 1179869540", false, "6 1179869540", 1.0, 5},
+        {"radius 0 still grows by 2", "0 1179869540", false, "6 1179869540", 1.0, 2},
+        {"fixed radius 3.5", fixedSize(3.5), false, "6 1179869540", 1.0, 6},
+        {"half size: the blur's own sigma, 1.25", "10 1179869540", false, "6 1179869540", 2.0, 4},
+        {"half size, streaks too", "10 1179869540", true, "6 1179869540", 2.0, 4 + 3},
+        {"unparsable radius reads 50 %", "x", false, "6 1179869540", 1.0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParameterMap p = test::effectDefaults<F>();
+        p.insert(F::kGhostRadius, c.radius);
+        p.insert(F::kDrawStreaks, c.streaks);
+        p.insert(F::kStreakLength, c.length);
+        const Rect in(10, 20, 40, 50);
+        EXPECT_EQ(filter.outputRectForInput(in, whole, c.inverseScale, p), in.inflated(c.growth));
+    }
+}
+
+// The margin of a small selection covers the blur it gets: the blur and both rectangles use the
+// same sigma, which no longer depends on the selection.
+TEST(SquintFilter, MarginsFollowTheBlursSigmaNotTheSelection) {
+    const Rect whole(0, 0, 3000, 4000);
+    const ParameterMap p = test::effectDefaults<F>();
+    const SquintSettings s = SquintSettings::read(p, whole, 1.0);
+    EXPECT_FLOAT_EQ(s.sigma, 25.0f);
+    EXPECT_EQ(s.stageMargin, std::max(resamplingGaussianMargin(25.0f), 60));
+    const F filter;
+    const Rect small(100, 100, 110, 110);
+    EXPECT_EQ(filter.outputRectForInput(small, whole, 1.0, p), small.inflated(27 + 60));
+}
+
+TEST(SquintRender, UnblurredIsTheNormalisedGradientOfTheSecondChannel) {
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        const BufferPtr in = test::rampPicture<uchar>(kBounds, channels);
+        // A bump in the green channel only, so that the gradient is not flat.
+        for (int y = 10; y < 16; ++y)
+            for (int x = 12; x < 20; ++x)
+                reinterpret_cast<uchar*>(in->pixelAddress(x, y))[1] = 250;
+        const BufferPtr out = test::renderEffect<uchar>(test::umbrella(), in, true, unblurred());
+        std::vector<uchar> green;
+        for (int y = 0; y < kBounds.height(); ++y)
+            for (int x = 0; x < kBounds.width(); ++x)
+                green.push_back(sampleAt<uchar>(*in, x, y, 1));
+        const std::vector<int> expected = expectedGray(green, kBounds, 4.0f);
+        int wrong = 0;
+        for (int y = 0; y < kBounds.height(); ++y)
+            for (int x = 0; x < kBounds.width(); ++x) {
+                for (int c = 0; c < 3; ++c)
+                    wrong += sampleAt<uchar>(*out, x, y, c) != expected[y * kBounds.width() + x];
+                if (channels == 4)
+                    wrong += sampleAt<uchar>(*out, x, y, 3) != 255;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+template <class T> void expectBlackOpaque(const VTImageBuffer& out) {
+    int wrong = 0;
+    for (int y = out.bounds.top; y < out.bounds.bottom; ++y)
+        for (int x = out.bounds.left; x < out.bounds.right; ++x) {
+            for (int c = 0; c < 3; ++c)
+                wrong += sampleAt<T>(out, x, y, c) != 0;
+            wrong += sampleAt<T>(out, x, y, 3) != SampleTraits<T>::full;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+template <class T> void expectBlackCases() {
+    auto uniform = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 4);
+    for (int y = 0; y < kBounds.height(); ++y)
+        for (int x = 0; x < kBounds.width(); ++x)
+            for (int c = 0; c < 4; ++c)
+                reinterpret_cast<T*>(uniform->pixelAddress(x, y))[c] =
+                    static_cast<T>(SampleTraits<T>::full / 3);
+    {
+        SCOPED_TRACE("uniform picture");
+        expectBlackOpaque<T>(
+            *test::renderEffect<T>(test::umbrella(), uniform, true, test::effectDefaults<F>()));
+    }
+    for (const QVariant& brightness : {QVariant(0), QVariant(QStringLiteral("bright"))}) {
+        SCOPED_TRACE(brightness.toString().toStdString());
+        ParameterMap p = test::effectDefaults<F>();
+        p.insert(F::kStreakBrightness, brightness);
+        expectBlackOpaque<T>(
+            *test::renderEffect<T>(test::umbrella(), test::rampPicture<T>(kBounds, 4), true, p));
+    }
+}
+
+TEST(SquintRender, UniformPictureOrNoBrightnessGivesOpaqueBlack) {
+    expectBlackCases<uchar>();
+    expectBlackCases<ushort>();
+}
+
+TEST(SquintRender, BrightnessOnlyScalesBeforeTheNormalisation) {
+    const BufferPtr in = test::rampPicture<ushort>(kBounds, 3);
+    ParameterMap p = test::effectDefaults<F>();
+    const BufferPtr base = test::renderEffect<ushort>(test::umbrella(), in, true, p);
+    p.insert(F::kStreakBrightness, -40);
+    EXPECT_TRUE(test::sameSamples(*base, *test::renderEffect<ushort>(test::umbrella(), in, true, p)));
+    EXPECT_FALSE(test::sameSamples(*base, *in));
+}
+
+// A context over an image of any mode, with the two tasks run by hand: the field once, then
+// the render over the whole output.
+template <class T> std::shared_ptr<Image<T>> runTasks(const Image<T>& input, const ParameterMap& p) {
+    RenderContext<T> context;
+    context.parameters = &p;
+    context.wholeImageBounds = input.bounds();
+    context.input = std::make_shared<Image<T>>(input.format, input.bounds());
+    context.input->copyOverlapFrom(input);
+    context.output = std::make_shared<Image<T>>(input.format, input.bounds());
+    SquintFieldTask<T>(nullptr, &context).run();
+    SquintRenderStageTask<T>(nullptr, &context, input.bounds()).run();
+    return context.output;
+}
+
+TEST(SquintRender, CmykTakesTheSecondInkAndGrayItsOnlyChannel) {
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        int channel;
+    };
+    const Case cases[] = {
+        {"CMYK", PixelFormat::make(PixelFormat::kModeCMYK, 4, false), 1},
+        {"gray", PixelFormat::make(PixelFormat::kModeGray, 1, false), 0},
+        {"gray with alpha", PixelFormat::make(PixelFormat::kModeGray, 1, true), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image<uchar> input(c.format, kBounds);
+        std::vector<uchar> read;
+        for (int y = 0; y < kBounds.height(); ++y)
+            for (int x = 0; x < kBounds.width(); ++x) {
+                uchar* px = input.pixelPtr(x, y);
+                for (int s = 0; s < c.format.totalChannels; ++s)
+                    px[s] = static_cast<uchar>((x * 7 + y * 3 + s * 90) % 256);
+                px[c.channel] = static_cast<uchar>((x * x + y * 11) % 200);
+                read.push_back(px[c.channel]);
+            }
+        const std::vector<int> expected = expectedGray(read, kBounds, 4.0f);
+        const std::shared_ptr<Image<uchar>> out = runTasks(input, unblurred());
+        int wrong = 0;
+        for (int y = 0; y < kBounds.height(); ++y)
+            for (int x = 0; x < kBounds.width(); ++x) {
+                const uchar* px = out->pixelPtr(x, y);
+                for (int s = 0; s < c.format.colourChannels; ++s)
+                    wrong += px[s] != expected[y * kBounds.width() + x];
+                if (c.format.hasAlpha)
+                    wrong += px[c.format.alphaIndex()] != 255;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The field is made once per stage input and every task only reads it: parts written one by
+// one give the picture of one task over the whole output.
+TEST(SquintRender, PartsWriteTheirShareOfOneField) {
+    Image<ushort> input(PixelFormat::rgb(true), kBounds);
+    for (int y = 0; y < kBounds.height(); ++y)
+        for (int x = 0; x < kBounds.width(); ++x)
+            for (int s = 0; s < 4; ++s)
+                input.pixelPtr(x, y)[s] = static_cast<ushort>((x * 900 + y * y * 40 + s * 3000) % 32768);
+    const ParameterMap p = test::effectDefaults<F>();
+    const std::shared_ptr<Image<ushort>> whole = runTasks(input, p);
+
+    RenderContext<ushort> context;
+    context.parameters = &p;
+    context.wholeImageBounds = kBounds;
+    context.input = std::make_shared<Image<ushort>>(input.format, kBounds);
+    context.input->copyOverlapFrom(input);
+    context.output = std::make_shared<Image<ushort>>(input.format, kBounds);
+    SquintFieldTask<ushort>(nullptr, &context).run();
+    for (const Rect& part : kBounds.splitIntoParts(5))
+        SquintRenderStageTask<ushort>(nullptr, &context, part).run();
+    int wrong = 0;
+    for (int y = 0; y < kBounds.height(); ++y)
+        for (int x = 0; x < kBounds.width(); ++x)
+            for (int s = 0; s < 4; ++s)
+                wrong += context.output->pixelPtr(x, y)[s] != whole->pixelPtr(x, y)[s];
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
