@@ -123,6 +123,16 @@ inline int changedPixels(const VTImageBuffer& a, const VTImageBuffer& b, int fro
     return n;
 }
 
+// With the columns left of 40 selected, a render of parameters (tiles of 30, on threads) changes
+// no pixel right of them and at least half of those left of them.
+template <class T> void expectOutputInsideLeftColumns(const Rect& bounds, const ParameterMap& parameters) {
+    const std::shared_ptr<VTImageBuffer> input = rampPicture<T>(bounds, 3);
+    const std::shared_ptr<VTImageBuffer> mask = leftColumnsMask<T>(bounds, 40);
+    const std::shared_ptr<VTImageBuffer> out = renderTiled<T>(30, umbrella(), input, true, parameters, mask);
+    EXPECT_EQ(changedPixels(*out, *input, 40, bounds.right, 3), 0);
+    EXPECT_GT(changedPixels(*out, *input, 0, 40, 3), 40 * bounds.bottom / 2);
+}
+
 // Pixels of r in which any sample differs between a and b.
 inline int changedPixelsIn(const VTImageBuffer& a, const VTImageBuffer& b, const Rect& r) {
     int n = 0;
