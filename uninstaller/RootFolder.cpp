@@ -59,6 +59,25 @@ Walk openParent(const std::string& recorded, FileDescriptor& parent, std::string
     return Walk::Opened;
 }
 
+// Removes what recorded names, never through a link. A folder named where a file is expected goes
+// only when it is empty; where a folder is expected, anything else is refused.
+Removal removeUnderRoot(const std::string& recorded, bool folderExpected) {
+    FileDescriptor parent;
+    std::string name;
+    const Walk walk = openParent(recorded, parent, name);
+    if (walk != Walk::Opened)
+        return walk == Walk::Missing ? Removal::Absent : Removal::Refused;
+    struct stat info;
+    if (::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Removal::Absent : Removal::Failed;
+    if (folderExpected && !S_ISDIR(info.st_mode))
+        return Removal::Refused;
+    const int flags = S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0;
+    if (::unlinkat(parent.get(), name.c_str(), flags) != 0)
+        return errno == ENOENT ? Removal::Absent : Removal::Failed;
+    return Removal::Removed;
+}
+
 } // namespace
 
 std::string recordedPathOf(const std::string& root, const std::string& realPath) {
@@ -84,35 +103,11 @@ bool isPlainAbsolutePath(const std::string& recorded) {
 }
 
 Removal removeFileUnderRoot(const std::string& recorded) {
-    FileDescriptor parent;
-    std::string name;
-    const Walk walk = openParent(recorded, parent, name);
-    if (walk != Walk::Opened)
-        return walk == Walk::Missing ? Removal::Absent : Removal::Refused;
-    struct stat info;
-    if (::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Removal::Absent : Removal::Failed;
-    // A folder named where a file is expected goes only when it is empty.
-    const int flags = S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0;
-    if (::unlinkat(parent.get(), name.c_str(), flags) != 0)
-        return errno == ENOENT ? Removal::Absent : Removal::Failed;
-    return Removal::Removed;
+    return removeUnderRoot(recorded, false);
 }
 
 Removal removeFolderUnderRoot(const std::string& recorded) {
-    FileDescriptor parent;
-    std::string name;
-    const Walk walk = openParent(recorded, parent, name);
-    if (walk != Walk::Opened)
-        return walk == Walk::Missing ? Removal::Absent : Removal::Refused;
-    struct stat info;
-    if (::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Removal::Absent : Removal::Failed;
-    if (!S_ISDIR(info.st_mode))
-        return Removal::Refused;
-    if (::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0)
-        return errno == ENOENT ? Removal::Absent : Removal::Failed;
-    return Removal::Removed;
+    return removeUnderRoot(recorded, true);
 }
 
 bool existsUnderRoot(const std::string& recorded, bool* isFolder) {

@@ -135,4 +135,30 @@ template <class T> bool sameSamples(const Image<T>& a, const Image<T>& b) {
     return true;
 }
 
+// The stage list of filter's pipeline for T, built for build, drives two differing passes at
+// once, three times over, and each gives the pixels it gives alone: a pass keeps its own slots.
+template <class T, class F>
+void expectTwoPassesAtOnceGiveThePixelsOfEachAlone(F& filter, const ParameterMap& build,
+                                                   const EffectPass<T>& first, const EffectPass<T>& second) {
+    RenderPipeline<T>* pipeline = nullptr;
+    if constexpr (sizeof(T) == 1)
+        pipeline = filter.renderPipeline8();
+    else
+        pipeline = filter.renderPipeline16();
+    pipeline->buildStages(build);
+    const auto firstAlone = driveEffectPass(*pipeline, first, 48);
+    const auto secondAlone = driveEffectPass(*pipeline, second, 48);
+    ASSERT_FALSE(sameSamples(*firstAlone, *secondAlone));
+    ASSERT_FALSE(sameSamples(*firstAlone, *first.picture));
+    for (int round = 0; round < 3; ++round) {
+        std::shared_ptr<Image<T>> a, b;
+        std::thread one([&] { a = driveEffectPass(*pipeline, first, 48); });
+        std::thread two([&] { b = driveEffectPass(*pipeline, second, 48); });
+        one.join();
+        two.join();
+        EXPECT_TRUE(sameSamples(*a, *firstAlone));
+        EXPECT_TRUE(sameSamples(*b, *secondAlone));
+    }
+}
+
 } // namespace lustrane::test

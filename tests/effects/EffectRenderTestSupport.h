@@ -73,6 +73,17 @@ template <class T> std::shared_ptr<VTImageBuffer> leftColumnsMask(const Rect& bo
     return mask;
 }
 
+// A hard-edged selection of the rectangle shape, at value inside, over bounds.
+template <class T>
+std::shared_ptr<VTImageBuffer> blockMask(const Rect& bounds, const Rect& shape,
+                                         T value = SampleTraits<T>::full) {
+    auto mask = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 1);
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x)
+            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = shape.contains(IntPoint{x, y}) ? value : T(0);
+    return mask;
+}
+
 // Full-size render of parameters over input. The output starts as the input, as a host's does,
 // so that the pixels a render leaves alone are defined. An empty maskRect means the whole input.
 template <class T>
@@ -109,6 +120,25 @@ inline int changedPixels(const VTImageBuffer& a, const VTImageBuffer& b, int fro
     for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
         for (int x = std::max(fromColumn, a.bounds.left); x < std::min(toColumn, a.bounds.right); ++x)
             n += std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), bytes) != 0;
+    return n;
+}
+
+// With the columns left of 40 selected, a render of parameters (tiles of 30, on threads) changes
+// no pixel right of them and at least half of those left of them.
+template <class T> void expectOutputInsideLeftColumns(const Rect& bounds, const ParameterMap& parameters) {
+    const std::shared_ptr<VTImageBuffer> input = rampPicture<T>(bounds, 3);
+    const std::shared_ptr<VTImageBuffer> mask = leftColumnsMask<T>(bounds, 40);
+    const std::shared_ptr<VTImageBuffer> out = renderTiled<T>(30, umbrella(), input, true, parameters, mask);
+    EXPECT_EQ(changedPixels(*out, *input, 40, bounds.right, 3), 0);
+    EXPECT_GT(changedPixels(*out, *input, 0, 40, 3), 40 * bounds.bottom / 2);
+}
+
+// Pixels of r in which any sample differs between a and b.
+inline int changedPixelsIn(const VTImageBuffer& a, const VTImageBuffer& b, const Rect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            n += std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), std::size_t(a.pixelBytes)) != 0;
     return n;
 }
 

@@ -1,6 +1,7 @@
 // The remote adapter in this process, the scripted plug-in on a thread of its
 // own: the adapter's requests block the main thread until they are answered.
 
+#include "LinkApplication.h"
 #include "LinkTestSupport.h"
 #include "ScriptedPlugin.h"
 
@@ -10,26 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include <atomic>
 #include <thread>
 
 using namespace lustrane;
 using namespace lustrane::link;
+using linktest::ensureApplication;
 using linktest::ScriptedPlugin;
 
 namespace {
-
-void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_link";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 constexpr int kLivingPeer = 1; // init: the plug-in's id here, always alive
 

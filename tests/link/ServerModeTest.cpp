@@ -1,3 +1,4 @@
+#include "LinkApplication.h"
 #include "LinkTestSupport.h"
 #include "ScriptedPlugin.h"
 
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,20 +26,11 @@
 
 using namespace lustrane;
 using namespace lustrane::link;
+using linktest::ensureApplication;
 using linktest::ScriptedPlugin;
 using linktest::shmEntriesContaining;
 
 namespace {
-
-void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_link";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 QProcessEnvironment programEnvironment(const QString& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

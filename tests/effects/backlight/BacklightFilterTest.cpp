@@ -12,14 +12,9 @@ namespace {
 
 TEST(BacklightFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
     const ParameterMap map = test::ownDefaults<BacklightFilter>();
-    struct Row {
-        std::int32_t key;
-        int type;
-        QVariant value;
-        const char* name;
-    };
-    const Row rows[] = {
-        {BacklightFilter::kInPreview, QVariant::String, QStringLiteral("270|1 1179869540"), "Backlight In-Preview"},
+    const test::ParameterRow rows[] = {
+        {BacklightFilter::kInPreview, QVariant::String, QStringLiteral("270|1 1179869540"),
+         "Backlight In-Preview"},
         {BacklightFilter::kExpand, QVariant::Int, 100, "Expand"},
         {BacklightFilter::kDrawingMode, QVariant::Int, BacklightFilter::kOutline, "Drawing Mode"},
         {BacklightFilter::kSlices, QVariant::Int, 100, "Slices"},
@@ -27,18 +22,12 @@ TEST(BacklightFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {BacklightFilter::kStreaks, QVariant::Int, 50, "Streaks"},
         {BacklightFilter::kStreakSize, QVariant::String, QStringLiteral("10 1179869540"), "Streak Size"},
         {BacklightFilter::kSeed, QVariant::Int, 1, "Random Seed"},
-        {BacklightFilter::kGradient, QVariant::String, BacklightFilter::defaultGradientText(), "Gradient Editor"},
+        {BacklightFilter::kGradient, QVariant::String, BacklightFilter::defaultGradientText(),
+         "Gradient Editor"},
         {BacklightFilter::kOpacity, QVariant::Int, 25, "Overall Opacity"},
     };
     EXPECT_EQ(test::ownKeyCount(BacklightFilter::kCode), 10);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(parameterType(row.key), row.type);
-        EXPECT_EQ(parameterDefault(row.key), row.value);
-        EXPECT_EQ(parameterDefault(row.key).type(), row.value.type());
-        EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
-        EXPECT_TRUE(isSavedParameter(row.key, BacklightFilter::kCode));
-    }
+    test::expectParameterRows(BacklightFilter::kCode, rows);
 
     // The default gradient: three colour stops, two opacity stops, nothing left of the
     // constructor's own stops.

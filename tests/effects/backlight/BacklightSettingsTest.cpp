@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <functional>
-#include <thread>
 
 using namespace lustrane;
 
@@ -143,25 +142,7 @@ TYPED_TEST(BacklightRenderSlots, TwoPassesOfOnePipelineAtOnceGiveThePixelsOfEach
     const test::EffectPass<T> second{image.get(), small.get(), small->bounds(), &fill};
 
     BacklightFilter filter;
-    RenderPipeline<T>* pipeline = nullptr;
-    if constexpr (sizeof(T) == 1)
-        pipeline = filter.renderPipeline8();
-    else
-        pipeline = filter.renderPipeline16();
-    pipeline->buildStages(outline);
-    const auto firstAlone = test::driveEffectPass(*pipeline, first, 48);
-    const auto secondAlone = test::driveEffectPass(*pipeline, second, 48);
-    ASSERT_FALSE(test::sameSamples(*firstAlone, *secondAlone));
-    ASSERT_FALSE(test::sameSamples(*firstAlone, *image));
-    for (int round = 0; round < 3; ++round) {
-        std::shared_ptr<Image<T>> a, b;
-        std::thread one([&] { a = test::driveEffectPass(*pipeline, first, 48); });
-        std::thread two([&] { b = test::driveEffectPass(*pipeline, second, 48); });
-        one.join();
-        two.join();
-        EXPECT_TRUE(test::sameSamples(*a, *firstAlone));
-        EXPECT_TRUE(test::sameSamples(*b, *secondAlone));
-    }
+    test::expectTwoPassesAtOnceGiveThePixelsOfEachAlone(filter, outline, first, second);
 }
 
 } // namespace

@@ -15,13 +15,7 @@ TEST(BevelFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
     const ParameterMap map = test::ownDefaults<BevelFilter>();
     LightingValue light;
     light.setDefaults();
-    struct Row {
-        std::int32_t key;
-        int type;
-        QVariant value;
-        const char* name;
-    };
-    const Row rows[] = {
+    const test::ParameterRow rows[] = {
         {BevelFilter::kWidth, QVariant::String, QStringLiteral("50 1179869540"), "Bevel Width"},
         {BevelFilter::kHeight, QVariant::Int, 50, "Bevel Height"},
         {BevelFilter::kSmoothness, QVariant::Double, 10.0, "Smoothness"},
@@ -37,14 +31,7 @@ TEST(BevelFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {BevelFilter::kSeed, QVariant::Int, 1, "Random Seed"},
     };
     EXPECT_EQ(test::ownKeyCount(BevelFilter::kCode), 14);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(parameterType(row.key), row.type);
-        EXPECT_EQ(parameterDefault(row.key), row.value);
-        EXPECT_EQ(parameterDefault(row.key).type(), row.value.type());
-        EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
-        EXPECT_TRUE(isSavedParameter(row.key, BevelFilter::kCode));
-    }
+    test::expectParameterRows(BevelFilter::kCode, rows);
     EXPECT_EQ(parameterDisplayName(BevelFilter::kProfile), QStringLiteral("Bevel Profile"));
     BevelCurveRecord profile;
     profile.fromString(map.value(BevelFilter::kProfile).toString());

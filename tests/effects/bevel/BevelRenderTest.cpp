@@ -27,15 +27,7 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-std::shared_ptr<Filter> umbrella() {
-    return test::umbrella();
-}
-
 const Rect kBounds(0, 0, 173, 131);
-
-template <class T> BufferPtr picture(int channels, const Rect& bounds = kBounds) {
-    return test::rampPicture<T>(bounds, channels);
-}
 
 template <class T> class BevelRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
@@ -76,7 +68,7 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bounds.bottom);
-        const BufferPtr input = picture<T>(3, c.bounds);
+        const BufferPtr input = test::rampPicture<T>(c.bounds, 3);
         auto mask = std::make_shared<VTImageBuffer>(c.selection, static_cast<int>(sizeof(T)), 1);
         const double cx = (c.selection.left + c.selection.right) / 2.0;
         const double cy = (c.selection.top + c.selection.bottom) / 2.0;
@@ -95,13 +87,14 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
         {
             // One pool thread: the bands and blur parts of the reference run one after another.
             OnePoolThread one;
-            reference = test::renderTiled<T>(100000, umbrella(), input, false, parameters, mask, c.selection);
+            reference =
+                test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, c.selection);
         }
         EXPECT_FALSE(test::sameSamples(*reference, *input));
         for (int edge : {61, 256}) {
             SCOPED_TRACE(edge);
             const BufferPtr tiled =
-                test::renderTiled<T>(edge, umbrella(), input, true, parameters, mask, c.selection);
+                test::renderTiled<T>(edge, test::umbrella(), input, true, parameters, mask, c.selection);
             EXPECT_TRUE(test::sameSamples(*reference, *tiled));
         }
     }
@@ -109,10 +102,10 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
 
 TYPED_TEST(BevelRender, OutputStaysInsideTheSelection) {
     using T = TypeParam;
-    const BufferPtr input = picture<T>(3);
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
     const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
     const BufferPtr out =
-        test::renderTiled<T>(50, umbrella(), input, true, test::effectDefaults<BevelFilter>(), mask);
+        test::renderTiled<T>(50, test::umbrella(), input, true, test::effectDefaults<BevelFilter>(), mask);
     EXPECT_EQ(test::changedPixels(*out, *input, 80, kBounds.right, 3), 0);
     EXPECT_GT(test::changedPixels(*out, *input, 0, 80, 3), 80 * kBounds.bottom / 2);
 }
@@ -121,8 +114,8 @@ TYPED_TEST(BevelRender, OutputStaysInsideTheSelection) {
 // before, a render gives the pixels of a fresh filter.
 TYPED_TEST(BevelRender, RendersAfterOthersGiveAFreshFiltersPixels) {
     using T = TypeParam;
-    const BufferPtr input = picture<T>(3);
-    const BufferPtr smaller = picture<T>(3, Rect(0, 0, 97, 88));
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr smaller = test::rampPicture<T>(Rect(0, 0, 97, 88), 3);
     const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
     const BufferPtr smallerMask = test::leftColumnsMask<T>(smaller->bounds, 60);
     ParameterMap inside = test::effectDefaults<BevelFilter>();
@@ -138,13 +131,13 @@ TYPED_TEST(BevelRender, RendersAfterOthersGiveAFreshFiltersPixels) {
     const Case cases[] = {{&input, &mask, &inside},          {&input, &mask, &outside},
                           {&smaller, &smallerMask, &inside}, {&input, &mask, &inside},
                           {&input, &mask, &rounded},         {&input, &mask, &inside}};
-    const std::shared_ptr<Filter> kept = umbrella();
+    const std::shared_ptr<Filter> kept = test::umbrella();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         const Case& c = cases[i];
         const BufferPtr again = test::renderEffect<T>(kept, *c.picture, true, *c.parameters, *c.mask);
         const BufferPtr fresh =
-            test::renderTiled<T>(100000, umbrella(), *c.picture, true, *c.parameters, *c.mask);
+            test::renderTiled<T>(100000, test::umbrella(), *c.picture, true, *c.parameters, *c.mask);
         EXPECT_TRUE(test::sameSamples(*fresh, *again));
     }
 }

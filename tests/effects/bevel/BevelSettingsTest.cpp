@@ -11,7 +11,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <thread>
 
 using namespace lustrane;
 
@@ -162,25 +161,7 @@ TYPED_TEST(BevelRenderSlots, TwoPassesOfOnePipelineAtOnceGiveThePixelsOfEachAlon
     const test::EffectPass<T> second{image.get(), small.get(), small->bounds(), &outside};
 
     BevelFilter filter;
-    RenderPipeline<T>* pipeline = nullptr;
-    if constexpr (sizeof(T) == 1)
-        pipeline = filter.renderPipeline8();
-    else
-        pipeline = filter.renderPipeline16();
-    pipeline->buildStages(adaptive);
-    const auto firstAlone = test::driveEffectPass(*pipeline, first, 48);
-    const auto secondAlone = test::driveEffectPass(*pipeline, second, 48);
-    ASSERT_FALSE(test::sameSamples(*firstAlone, *secondAlone));
-    ASSERT_FALSE(test::sameSamples(*firstAlone, *image));
-    for (int round = 0; round < 3; ++round) {
-        std::shared_ptr<Image<T>> a, b;
-        std::thread one([&] { a = test::driveEffectPass(*pipeline, first, 48); });
-        std::thread two([&] { b = test::driveEffectPass(*pipeline, second, 48); });
-        one.join();
-        two.join();
-        EXPECT_TRUE(test::sameSamples(*a, *firstAlone));
-        EXPECT_TRUE(test::sameSamples(*b, *secondAlone));
-    }
+    test::expectTwoPassesAtOnceGiveThePixelsOfEachAlone(filter, adaptive, first, second);
 }
 
 } // namespace

@@ -21,15 +21,7 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-std::shared_ptr<Filter> umbrella() {
-    return test::umbrella();
-}
-
 const Rect kBounds(0, 0, 173, 131);
-
-template <class T> BufferPtr picture(int channels, const Rect& bounds = kBounds) {
-    return test::rampPicture<T>(bounds, channels);
-}
 
 template <class T> class BrickWallRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
@@ -42,7 +34,8 @@ TYPED_TEST(BrickWallRender, FourChannelsComeOutOpaque) {
     ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
     parameters.insert(BrickWallFilter::kSurfaceDetail, 60);
     parameters.insert(BrickWallFilter::kHighlight, 40);
-    const BufferPtr out = test::renderEffect<T>(umbrella(), picture<T>(4), true, parameters);
+    const BufferPtr out =
+        test::renderEffect<T>(test::umbrella(), test::rampPicture<T>(kBounds, 4), true, parameters);
     // Both colours carry full alpha, and the whole picture is the working area.
     for (int y = 0; y < kBounds.bottom; ++y)
         for (int x = 0; x < kBounds.right; ++x) {
@@ -52,10 +45,10 @@ TYPED_TEST(BrickWallRender, FourChannelsComeOutOpaque) {
 
 TYPED_TEST(BrickWallRender, OutputStaysInsideTheSelection) {
     using T = TypeParam;
-    const BufferPtr input = picture<T>(3);
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
     const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
-    const BufferPtr out =
-        test::renderTiled<T>(50, umbrella(), input, true, test::effectDefaults<BrickWallFilter>(), mask);
+    const BufferPtr out = test::renderTiled<T>(50, test::umbrella(), input, true,
+                                               test::effectDefaults<BrickWallFilter>(), mask);
     EXPECT_EQ(test::changedPixels(*out, *input, 80, kBounds.right, 3), 0);
     EXPECT_GT(test::changedPixels(*out, *input, 0, 80, 3), 80 * kBounds.bottom / 2);
 }

@@ -182,11 +182,7 @@ TYPED_TEST(CloudsRender, SamePixelsForAnyTilingAndThreads) {
 TYPED_TEST(CloudsRender, OutputStaysInsideTheSelection) {
     using T = TypeParam;
     RestoreClouds restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
-    const BufferPtr out = test::renderTiled<T>(30, test::umbrella(), input, true, smallClouds(), mask);
-    EXPECT_EQ(test::changedPixels(*out, *input, 40, kBounds.right, 3), 0);
-    EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
+    test::expectOutputInsideLeftColumns<T>(kBounds, smallClouds());
 }
 
 // Full opacity and every colour 210: the result is 210, not one level above.

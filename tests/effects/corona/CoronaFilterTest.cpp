@@ -13,13 +13,7 @@ namespace {
 
 TEST(CoronaFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
     const ParameterMap map = test::ownDefaults<CoronaFilter>();
-    struct Row {
-        std::int32_t key;
-        int type;
-        QVariant value;
-        const char* name;
-    };
-    const Row rows[] = {
+    const test::ParameterRow rows[] = {
         {fourCC("CObn"), QVariant::Int, fourCC("COsm"), "Corona Type"},
         {fourCC("COgr"), QVariant::String, QStringLiteral("43 1179869540"), "Corona Radius"},
         {fourCC("COls"), QVariant::String, QStringLiteral("55 1179869540"), "Flare Width"},
@@ -36,13 +30,7 @@ TEST(CoronaFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {fourCC("COvo"), QVariant::String, QStringLiteral("0 1179869540"), "Vertical Offset"},
     };
     EXPECT_EQ(test::ownKeyCount(CoronaFilter::kCode), 14);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(parameterType(row.key), row.type);
-        EXPECT_EQ(parameterDefault(row.key), row.value);
-        EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
-        EXPECT_TRUE(isSavedParameter(row.key, CoronaFilter::kCode));
-    }
+    test::expectParameterRows(CoronaFilter::kCode, rows);
 
     ColorGradientRecord record;
     record.fromString(map.value(CoronaFilter::kGradient).toString());

@@ -1,4 +1,5 @@
 #include "EffectRenderTestSupport.h"
+#include "EffectViewTestSupport.h"
 #include "effects/corona/CoronaFilter.h"
 #include "effects/corona/CoronaSettings.h"
 #include "image/VTImageBuffer.h"
@@ -25,28 +26,11 @@ using RestoreCorona = test::RestoreEffect<CoronaFilter>;
 const Rect kBounds(0, 0, 140, 100);
 const Rect kShape(50, 35, 90, 65);
 
-template <class T> BufferPtr blockMask(const Rect& shape) {
-    auto mask = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 1);
-    for (int y = kBounds.top; y < kBounds.bottom; ++y)
-        for (int x = kBounds.left; x < kBounds.right; ++x)
-            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) =
-                shape.contains(IntPoint{x, y}) ? SampleTraits<T>::full : T(0);
-    return mask;
-}
-
 // A dark picture, so that the corona shows.
 template <class T> BufferPtr darkPicture() {
     auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
     std::memset(buffer->pixelAddress(0, 0), 0, std::size_t(buffer->rowBytes) * std::size_t(kBounds.height()));
     return buffer;
-}
-
-int changedPixelsIn(const VTImageBuffer& a, const VTImageBuffer& b, const Rect& r) {
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            n += std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), std::size_t(a.pixelBytes)) != 0;
-    return n;
 }
 
 // The sum of the first samples over r: how bright the corona is there.
@@ -66,7 +50,7 @@ TYPED_TEST(CoronaRender, SamePixelsWhateverTheTilesInEveryMode) {
     using T = TypeParam;
     RestoreCorona restore;
     const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = blockMask<T>(kShape);
+    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
     for (bool radiate : {false, true})
         for (std::int32_t type : {CoronaFilter::kStreaky, CoronaFilter::kTurbulent}) {
             SCOPED_TRACE(testing::Message() << radiate << " " << type);
@@ -78,9 +62,9 @@ TYPED_TEST(CoronaRender, SamePixelsWhateverTheTilesInEveryMode) {
             const BufferPtr tiled =
                 test::renderTiled<T>(29, test::umbrella(), input, true, parameters, mask, kShape);
             EXPECT_TRUE(test::sameSamples(*whole, *tiled));
-            EXPECT_GT(changedPixelsIn(*whole, *input, kBounds), 500);
+            EXPECT_GT(test::changedPixelsIn(*whole, *input, kBounds), 500);
             // Mask selection hides it inside a hard selection.
-            EXPECT_EQ(changedPixelsIn(*whole, *input, kShape), 0);
+            EXPECT_EQ(test::changedPixelsIn(*whole, *input, kShape), 0);
         }
 }
 
@@ -88,7 +72,7 @@ TYPED_TEST(CoronaRender, OpacityAndMaskSelection) {
     using T = TypeParam;
     RestoreCorona restore;
     const BufferPtr input = darkPicture<T>();
-    const BufferPtr mask = blockMask<T>(kShape);
+    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
     ParameterMap parameters = test::effectDefaults<CoronaFilter>();
     const BufferPtr full = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kShape);
     parameters.insert(CoronaFilter::kOpacity, 0);
@@ -102,7 +86,7 @@ TYPED_TEST(CoronaRender, OpacityAndMaskSelection) {
     parameters.insert(CoronaFilter::kMaskSelection, false);
     const BufferPtr unmasked =
         test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kShape);
-    EXPECT_GT(changedPixelsIn(*unmasked, *input, kShape), 100);
+    EXPECT_GT(test::changedPixelsIn(*unmasked, *input, kShape), 100);
 }
 
 TYPED_TEST(CoronaRender, NoSelectionLeavesThePicture) {
@@ -114,7 +98,7 @@ TYPED_TEST(CoronaRender, NoSelectionLeavesThePicture) {
         ParameterMap parameters = test::effectDefaults<CoronaFilter>();
         parameters.insert(CoronaFilter::kRadiateFromSelection, radiate);
         EXPECT_TRUE(test::sameSamples(*test::renderTiled<T>(50, test::umbrella(), input, true, parameters,
-                                                            blockMask<T>(Rect()), kBounds),
+                                                            test::blockMask<T>(kBounds, Rect()), kBounds),
                                       *input));
     }
 }
@@ -148,54 +132,29 @@ TEST(CoronaSettingsTest, BlurLengthAndTheNewLayerRule) {
 // starmask.png; renders of a few settings with that selection land there.
 TEST(CoronaRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
     RestoreCorona restore;
-    const QString folder = qEnvironmentVariable("LUSTRANE_CORONA_VIEW");
-    const QImage picture = QImage(folder + "/starrgb.png").convertToFormat(QImage::Format_RGB888);
-    const QImage selection = QImage(folder + "/starmask.png").convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_FALSE(picture.isNull());
-    ASSERT_EQ(picture.size(), selection.size());
-    const Rect bounds(0, 0, picture.width(), picture.height());
-    auto input = std::make_shared<VTImageBuffer>(bounds, 1, 3);
-    auto mask = std::make_shared<VTImageBuffer>(bounds, 1, 1);
-    for (int y = 0; y < bounds.bottom; ++y) {
-        std::memcpy(input->pixelAddress(0, y), picture.constScanLine(y), std::size_t(bounds.right) * 3);
-        std::memcpy(mask->pixelAddress(0, y), selection.constScanLine(y), std::size_t(bounds.right));
-    }
-    struct View {
-        const char* name;
-        std::vector<std::pair<std::int32_t, QVariant>> values;
-    };
     const auto size = [](double v) { return QStringLiteral("%1 1179869540").arg(v); };
-    const View views[] = {
-        {"default", {}},
-        {"turbulent", {{CoronaFilter::kType, CoronaFilter::kTurbulent}}},
-        {"selection-streaky", {{CoronaFilter::kRadiateFromSelection, true}}},
-        {"solar-flare",
-         {{CoronaFilter::kRadius, size(60)},
-          {CoronaFilter::kFlareWidth, size(35)},
-          {CoronaFilter::kStretch, 45},
-          {CoronaFilter::kWaver, 15},
-          {CoronaFilter::kBlur, 10},
-          {CoronaFilter::kSeed, 6}}},
-        {"ring-of-fire",
-         {{CoronaFilter::kType, CoronaFilter::kTurbulent},
-          {CoronaFilter::kRadius, size(25)},
-          {CoronaFilter::kFlareWidth, size(40)},
-          {CoronaFilter::kStretch, 30},
-          {CoronaFilter::kWaver, 40},
-          {CoronaFilter::kRadiateFromSelection, true},
-          {CoronaFilter::kSeed, 3}}},
-    };
-    for (const View& view : views) {
-        ParameterMap parameters = test::effectDefaults<CoronaFilter>();
-        for (const auto& value : view.values)
-            parameters.insert(value.first, value.second);
-        const BufferPtr out =
-            test::renderTiled<uchar>(256, test::umbrella(), input, true, parameters, mask, bounds);
-        QImage image(bounds.right, bounds.bottom, QImage::Format_RGB888);
-        for (int y = 0; y < bounds.bottom; ++y)
-            std::memcpy(image.scanLine(y), out->pixelAddress(0, y), std::size_t(bounds.right) * 3);
-        EXPECT_TRUE(image.save(folder + "/corona-mask-" + view.name + ".png"));
-    }
+    test::saveViewsWithSelection<CoronaFilter>(
+        "LUSTRANE_CORONA_VIEW", "corona-mask-",
+        {
+            {"default", {}},
+            {"turbulent", {{CoronaFilter::kType, CoronaFilter::kTurbulent}}},
+            {"selection-streaky", {{CoronaFilter::kRadiateFromSelection, true}}},
+            {"solar-flare",
+             {{CoronaFilter::kRadius, size(60)},
+              {CoronaFilter::kFlareWidth, size(35)},
+              {CoronaFilter::kStretch, 45},
+              {CoronaFilter::kWaver, 15},
+              {CoronaFilter::kBlur, 10},
+              {CoronaFilter::kSeed, 6}}},
+            {"ring-of-fire",
+             {{CoronaFilter::kType, CoronaFilter::kTurbulent},
+              {CoronaFilter::kRadius, size(25)},
+              {CoronaFilter::kFlareWidth, size(40)},
+              {CoronaFilter::kStretch, 30},
+              {CoronaFilter::kWaver, 40},
+              {CoronaFilter::kRadiateFromSelection, true},
+              {CoronaFilter::kSeed, 3}}},
+        });
 }
 
 } // namespace

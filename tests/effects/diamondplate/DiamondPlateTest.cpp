@@ -230,11 +230,7 @@ TYPED_TEST(DiamondPlateRenders, NoMapAndTheHighlightColour) {
 TYPED_TEST(DiamondPlateRenders, OutputStaysInsideTheSelection) {
     using T = TypeParam;
     RestoreDiamondPlate restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
-    const BufferPtr out = test::renderTiled<T>(30, test::umbrella(), input, true, smallPlate(), mask);
-    EXPECT_EQ(test::changedPixels(*out, *input, 40, kBounds.right, 3), 0);
-    EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
+    test::expectOutputInsideLeftColumns<T>(kBounds, smallPlate());
 }
 
 // A user maps folder with one small map; loads are counted where the loader asks for the folder.

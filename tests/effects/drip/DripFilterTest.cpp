@@ -14,13 +14,7 @@ namespace {
 
 TEST(DripFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
     const ParameterMap map = test::ownDefaults<DripFilter>();
-    struct Row {
-        std::int32_t key;
-        int type;
-        QVariant value;
-        const char* name;
-    };
-    const Row rows[] = {
+    const test::ParameterRow rows[] = {
         {fourCC("DRdl"), QVariant::String, QStringLiteral("20 1179869540"), "Drip Length"},
         {fourCC("DRdw"), QVariant::String, QStringLiteral("20 1179869540"), "Width"},
         {fourCC("DRds"), QVariant::Int, 33, "Density"},
@@ -36,13 +30,7 @@ TEST(DripFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {fourCC("DRlc"), QVariant::Int, 70, "Lighting Coverage"},
     };
     EXPECT_EQ(test::ownKeyCount(DripFilter::kCode), 13);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(parameterType(row.key), row.type);
-        EXPECT_EQ(parameterDefault(row.key), row.value);
-        EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
-        EXPECT_TRUE(isSavedParameter(row.key, DripFilter::kCode));
-    }
+    test::expectParameterRows(DripFilter::kCode, rows);
     EXPECT_EQ(EffectParameterReader(map, Rect(0, 0, 10, 10), 1.0).color(DripFilter::kShadowColor),
               VTColor::fromRgb(0, 0, 0));
     const LightingValue light(DripFilter::defaultLightingText());

@@ -1,4 +1,5 @@
 #include "EffectRenderTestSupport.h"
+#include "EffectViewTestSupport.h"
 #include "effects/drip/DripFilter.h"
 #include "filter/ParameterKeys.h"
 #include "image/VTImageBuffer.h"
@@ -23,15 +24,6 @@ using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreDrip = test::RestoreEffect<DripFilter>;
 
 const Rect kBounds(0, 0, 120, 100);
-
-// A selection of the rectangle shape, hard edged, over bounds.
-template <class T> BufferPtr blockMask(const Rect& shape, T value = SampleTraits<T>::full) {
-    auto mask = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 1);
-    for (int y = kBounds.top; y < kBounds.bottom; ++y)
-        for (int x = kBounds.left; x < kBounds.right; ++x)
-            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = shape.contains(IntPoint{x, y}) ? value : T(0);
-    return mask;
-}
 
 // A picture whose alpha is opaque inside shape and clear outside.
 template <class T> BufferPtr layerWithShape(const Rect& shape) {
@@ -65,7 +57,7 @@ TYPED_TEST(DripRender, DripsHangBelowTheShapeWhateverTheTiles) {
     using T = TypeParam;
     RestoreDrip restore;
     const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = blockMask<T>(kShape);
+    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
     for (int density : {33, 100}) {
         SCOPED_TRACE(density);
         ParameterMap parameters = test::effectDefaults<DripFilter>();
@@ -101,9 +93,9 @@ TYPED_TEST(DripRender, NoMeltAndNoDripsLeaveThePicture) {
     parameters.insert(DripFilter::kMeltLength, QStringLiteral("0 1179869540"));
     parameters.insert(DripFilter::kDripLength, QStringLiteral("0 1179870840"));
     const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
-    EXPECT_TRUE(test::sameSamples(
-        *test::renderTiled<T>(40, test::umbrella(), rgb, true, parameters, blockMask<T>(kShape), kBounds),
-        *rgb));
+    EXPECT_TRUE(test::sameSamples(*test::renderTiled<T>(40, test::umbrella(), rgb, true, parameters,
+                                                        test::blockMask<T>(kBounds, kShape), kBounds),
+                                  *rgb));
     const BufferPtr layer = layerWithShape<T>(kShape);
     EXPECT_TRUE(
         test::sameSamples(*test::renderTiled<T>(40, test::umbrella(), layer, true, parameters), *layer));
@@ -115,9 +107,9 @@ TYPED_TEST(DripRender, NothingToDripFromLeavesThePicture) {
     const ParameterMap parameters = test::effectDefaults<DripFilter>();
     // An empty selection.
     const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
-    EXPECT_TRUE(test::sameSamples(
-        *test::renderTiled<T>(50, test::umbrella(), rgb, true, parameters, blockMask<T>(Rect()), kBounds),
-        *rgb));
+    EXPECT_TRUE(test::sameSamples(*test::renderTiled<T>(50, test::umbrella(), rgb, true, parameters,
+                                                        test::blockMask<T>(kBounds, Rect()), kBounds),
+                                  *rgb));
     // A fully transparent layer.
     const BufferPtr clear = layerWithShape<T>(Rect());
     EXPECT_TRUE(
@@ -147,7 +139,7 @@ TYPED_TEST(DripRender, ExtremeSettingsRenderDefinedPixels) {
         parameters.insert(DripFilter::kWidth, QString::fromLatin1(c.width));
         parameters.insert(DripFilter::kDensity, c.density);
         parameters.insert(DripFilter::kTaper, c.taper);
-        const BufferPtr mask = blockMask<T>(c.shape);
+        const BufferPtr mask = test::blockMask<T>(kBounds, c.shape);
         const BufferPtr a =
             test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kBounds);
         const BufferPtr b =
@@ -161,10 +153,10 @@ TEST(DripRenderTest, EightAndSixteenBitsDripAlike) {
     const ParameterMap parameters = test::effectDefaults<DripFilter>();
     const BufferPtr out8 =
         test::renderTiled<uchar>(100000, test::umbrella(), test::rampPicture<uchar>(kBounds, 3), false,
-                                 parameters, blockMask<uchar>(kShape), kBounds);
+                                 parameters, test::blockMask<uchar>(kBounds, kShape), kBounds);
     const BufferPtr out16 =
         test::renderTiled<ushort>(100000, test::umbrella(), test::rampPicture<ushort>(kBounds, 3), false,
-                                  parameters, blockMask<ushort>(kShape), kBounds);
+                                  parameters, test::blockMask<ushort>(kBounds, kShape), kBounds);
     const test::DepthDifference d = test::depthDifference(*out8, *out16);
     EXPECT_LE(d.below, 12);
     EXPECT_LE(d.above, 12);
@@ -179,47 +171,22 @@ namespace {
 // default and of a few settings land there.
 TEST(DripRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
     RestoreDrip restore;
-    const QString folder = qEnvironmentVariable("LUSTRANE_DRIP_VIEW");
-    const QImage picture = QImage(folder + "/starrgb.png").convertToFormat(QImage::Format_RGB888);
-    const QImage selection = QImage(folder + "/starmask.png").convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_FALSE(picture.isNull());
-    ASSERT_EQ(picture.size(), selection.size());
-    const Rect bounds(0, 0, picture.width(), picture.height());
-    auto input = std::make_shared<VTImageBuffer>(bounds, 1, 3);
-    auto mask = std::make_shared<VTImageBuffer>(bounds, 1, 1);
-    for (int y = 0; y < bounds.bottom; ++y) {
-        std::memcpy(input->pixelAddress(0, y), picture.constScanLine(y), std::size_t(bounds.right) * 3);
-        std::memcpy(mask->pixelAddress(0, y), selection.constScanLine(y), std::size_t(bounds.right));
-    }
-    struct View {
-        const char* name;
-        std::vector<std::pair<std::int32_t, QVariant>> values;
-    };
-    const View views[] = {
-        {"default", {}},
-        {"wet-paint",
-         {{DripFilter::kMeltLength, QStringLiteral("0 1179869540")},
-          {DripFilter::kDripLength, QStringLiteral("30 1179869540")},
-          {DripFilter::kWidth, QStringLiteral("10 1179869540")},
-          {DripFilter::kDensity, 80}}},
-        {"candle-wax",
-         {{DripFilter::kMeltLength, QStringLiteral("25 1179869540")},
-          {DripFilter::kRippleWidth, QStringLiteral("40 1179869540")},
-          {DripFilter::kPooling, 60},
-          {DripFilter::kDripLength, QStringLiteral("10 1179869540")},
-          {DripFilter::kWidth, QStringLiteral("30 1179869540")}}},
-    };
-    for (const View& view : views) {
-        ParameterMap parameters = test::effectDefaults<DripFilter>();
-        for (const auto& value : view.values)
-            parameters.insert(value.first, value.second);
-        const BufferPtr out =
-            test::renderTiled<uchar>(256, test::umbrella(), input, true, parameters, mask, bounds);
-        QImage image(bounds.right, bounds.bottom, QImage::Format_RGB888);
-        for (int y = 0; y < bounds.bottom; ++y)
-            std::memcpy(image.scanLine(y), out->pixelAddress(0, y), std::size_t(bounds.right) * 3);
-        EXPECT_TRUE(image.save(folder + "/drip-mask-" + view.name + ".png"));
-    }
+    test::saveViewsWithSelection<DripFilter>(
+        "LUSTRANE_DRIP_VIEW", "drip-mask-",
+        {
+            {"default", {}},
+            {"wet-paint",
+             {{DripFilter::kMeltLength, QStringLiteral("0 1179869540")},
+              {DripFilter::kDripLength, QStringLiteral("30 1179869540")},
+              {DripFilter::kWidth, QStringLiteral("10 1179869540")},
+              {DripFilter::kDensity, 80}}},
+            {"candle-wax",
+             {{DripFilter::kMeltLength, QStringLiteral("25 1179869540")},
+              {DripFilter::kRippleWidth, QStringLiteral("40 1179869540")},
+              {DripFilter::kPooling, 60},
+              {DripFilter::kDripLength, QStringLiteral("10 1179869540")},
+              {DripFilter::kWidth, QStringLiteral("30 1179869540")}}},
+        });
 }
 
 } // namespace

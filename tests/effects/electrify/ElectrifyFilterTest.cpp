@@ -18,13 +18,7 @@ namespace {
 
 TEST(ElectrifyFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
     const ParameterMap map = test::ownDefaults<ElectrifyFilter>();
-    struct Row {
-        std::int32_t key;
-        int type;
-        QVariant value;
-        const char* name;
-    };
-    const Row rows[] = {
+    const test::ParameterRow rows[] = {
         {fourCC("ELas"), QVariant::String, QStringLiteral("25 1179869540"), "Arc Spacing"},
         {fourCC("ELal"), QVariant::String, QStringLiteral("35 1179869540"), "Arc Length"},
         {fourCC("ELth"), QVariant::Int, 40, "Arc Thickness"},
@@ -39,13 +33,7 @@ TEST(ElectrifyFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {fourCC("ELoc"), QVariant::String, map.value(fourCC("ELoc")), "Outer Color"},
     };
     EXPECT_EQ(test::ownKeyCount(ElectrifyFilter::kCode), 12);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(parameterType(row.key), row.type);
-        EXPECT_EQ(parameterDefault(row.key), row.value);
-        EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
-        EXPECT_TRUE(isSavedParameter(row.key, ElectrifyFilter::kCode));
-    }
+    test::expectParameterRows(ElectrifyFilter::kCode, rows);
     const EffectParameterReader read(map, Rect(0, 0, 10, 10), 1.0);
     EXPECT_EQ(read.color(ElectrifyFilter::kInnerColor), VTColor::fromRgb(255, 255, 255));
     EXPECT_EQ(read.color(ElectrifyFilter::kOuterColor), VTColor::fromRgb(0, 0, 255));

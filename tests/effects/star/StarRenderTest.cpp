@@ -3,11 +3,11 @@
 #include "effects/star/StarRamp.h"
 #include "effects/star/StarShape.h"
 #include "sweep/EffectSweep.h"
+#include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 using namespace lustrane;
 
@@ -16,14 +16,6 @@ namespace {
 using F = StarFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 const Rect kBounds(0, 0, 91, 77);
-
-bool samePixels(const VTImageBuffer& a, const VTImageBuffer& b) {
-    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
-        if (std::memcmp(a.pixelAddress(a.bounds.left, y), b.pixelAddress(b.bounds.left, y),
-                        static_cast<std::size_t>(a.bounds.width() * a.channels * a.elementSize)) != 0)
-            return false;
-    return true;
-}
 
 template <class T> class StarRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
@@ -78,10 +70,10 @@ TYPED_TEST(StarRender, FewerThanThreeSidesDrawATriangle) {
     ParameterMap map = test::effectDefaults<F>();
     map.insert(F::kSides, 3);
     const BufferPtr triangle = test::renderEffect<T>(filter, input, true, map);
-    EXPECT_FALSE(samePixels(*triangle, *input));
+    EXPECT_FALSE(test::sameSamples(*triangle, *input));
     for (int sides : {0, -4, 1}) {
         map.insert(F::kSides, sides);
-        EXPECT_TRUE(samePixels(*test::renderEffect<T>(filter, input, true, map), *triangle)) << sides;
+        EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(filter, input, true, map), *triangle)) << sides;
     }
 }
 

@@ -24,12 +24,7 @@ ParameterMap defaults() {
 TEST(StoneWallFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
     F filter;
     filter.defineParameters();
-    struct Row {
-        std::int32_t key;
-        QVariant value; // null: checked below
-        const char* name;
-    };
-    const Row rows[] = {
+    const test::NamedParameterRow rows[] = {
         {F::kStoneSize, QStringLiteral("65 1179869540"), "Stone Size"},
         {F::kSurfaceHeight, 50, "Surface Height"},
         {F::kStoneColor, QStringLiteral("RGB: 206 164 102 "), "Stone Color"},
@@ -46,16 +41,7 @@ TEST(StoneWallFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
     };
     const QList<std::int32_t> keys = parameterKeysOfEffect(F::kCode);
     EXPECT_EQ(test::ownKeyCount(F::kCode), 13);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_TRUE(keys.contains(row.key));
-        if (row.value.isValid()) {
-            EXPECT_EQ(parameterDefault(row.key), row.value);
-            EXPECT_EQ(parameterDefault(row.key).type(), row.value.type());
-        }
-        EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
-        EXPECT_TRUE(isSavedParameter(row.key, F::kCode));
-    }
+    test::expectNamedParameterRows(F::kCode, rows);
     // No key is one of Swirl's, which shares the prefix.
     for (std::int32_t swirl : {fourCC("SWra"), fourCC("SWde"), fourCC("SWsl"), fourCC("SWmo"), fourCC("SWcs"),
                                fourCC("SWrs"), fourCC("SWws"), fourCC("SWst"), fourCC("SWtw")})

@@ -32,13 +32,7 @@ void expectFill(const QVariant& text, std::int32_t mode, const VTColor& first) {
 TEST(TextureNoiseFilterTest, DefinesThirteenParametersWithTheirDefaults) {
     F filter;
     filter.defineParameters();
-    struct Row {
-        std::int32_t key;
-        int type;
-        QVariant value;
-        const char* name;
-    };
-    const Row rows[] = {
+    const test::ParameterRow rows[] = {
         {F::kHueNoise, QVariant::Int, 3, "Hue Noise"},
         {F::kSaturationNoise, QVariant::Int, 6, "Saturation Noise"},
         {F::kBrightnessNoise, QVariant::Int, 10, "Brightness Noise"},
@@ -53,14 +47,7 @@ TEST(TextureNoiseFilterTest, DefinesThirteenParametersWithTheirDefaults) {
         {F::kSeed, QVariant::Int, 1, "Random Seed"},
     };
     EXPECT_EQ(test::ownKeyCount(F::kCode), 13);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(parameterType(row.key), row.type);
-        EXPECT_EQ(parameterDefault(row.key), row.value);
-        EXPECT_EQ(parameterDefault(row.key).type(), row.value.type());
-        EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
-        EXPECT_TRUE(isSavedParameter(row.key, F::kCode));
-    }
+    test::expectParameterRows(F::kCode, rows);
     EXPECT_EQ(parameterDisplayName(F::kColorSource), QStringLiteral("Color Source"));
     expectFill(parameterDefault(F::kColorSource), LayerFillValue::kMode2, VTColor::fromRgb(180, 107, 52));
     F answer;

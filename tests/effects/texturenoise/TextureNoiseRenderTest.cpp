@@ -5,11 +5,11 @@
 #include "effects/texturenoise/TextureNoisePixel.h"
 #include "effects/texturenoise/TextureNoiseSettings.h"
 #include "image/ColorMath.h"
+#include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 using namespace lustrane;
@@ -19,14 +19,6 @@ namespace {
 using F = TextureNoiseFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 const Rect kBounds(0, 0, 71, 53);
-
-bool samePixels(const VTImageBuffer& a, const VTImageBuffer& b) {
-    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
-        if (std::memcmp(a.pixelAddress(a.bounds.left, y), b.pixelAddress(b.bounds.left, y),
-                        static_cast<std::size_t>(a.bounds.width() * a.channels * a.elementSize)) != 0)
-            return false;
-    return true;
-}
 
 TEST(TextureNoisePixelTest, MovesHueSaturationBrightnessAndOpacity) {
     // (r, g, b) as fractions of full scale, the shifts, and the hsv expected back.
@@ -149,7 +141,7 @@ TYPED_TEST(TextureNoiseRender, CmykPicturesPassThroughUnchanged) {
                                 false, false, PixelFormat::make(PixelFormat::kModeCMYK, 4, false), kBounds,
                                 kBounds, kBounds, 0, 0, input, output, nullptr, nullptr);
     EXPECT_EQ(finalRender(request), kResultDone);
-    EXPECT_TRUE(samePixels(*output, *input));
+    EXPECT_TRUE(test::sameSamples(*output, *input));
 }
 
 TYPED_TEST(TextureNoiseRender, UnknownTextureRendersAsSmoothFractalAndSeamlessTurnsByHalfTurns) {
@@ -160,16 +152,16 @@ TYPED_TEST(TextureNoiseRender, UnknownTextureRendersAsSmoothFractalAndSeamlessTu
     base.insert(F::kBrightnessNoise, 60);
     ParameterMap unknown = base;
     unknown.insert(F::kTexture, fourCC("zzzz"));
-    EXPECT_TRUE(samePixels(*test::renderEffect<T>(filter, input, true, unknown),
-                           *test::renderEffect<T>(filter, input, true, base)));
+    EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(filter, input, true, unknown),
+                                  *test::renderEffect<T>(filter, input, true, base)));
 
     base.insert(F::kSeamless, true);
     ParameterMap quarter = base, half = base, none = base;
     quarter.insert(F::kRotation, 90);
     half.insert(F::kRotation, 180);
     const BufferPtr q = test::renderEffect<T>(filter, input, true, quarter);
-    EXPECT_TRUE(samePixels(*q, *test::renderEffect<T>(filter, input, true, half)));
-    EXPECT_FALSE(samePixels(*q, *test::renderEffect<T>(filter, input, true, none)));
+    EXPECT_TRUE(test::sameSamples(*q, *test::renderEffect<T>(filter, input, true, half)));
+    EXPECT_FALSE(test::sameSamples(*q, *test::renderEffect<T>(filter, input, true, none)));
 }
 
 TYPED_TEST(TextureNoiseRender, WithoutNoiseASolidSourceIsTheFillColour) {

@@ -26,12 +26,7 @@ ParameterMap defaults() {
 TEST(WaterDropsFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
     F filter;
     filter.defineParameters();
-    struct Row {
-        std::int32_t key;
-        QVariant value; // null: checked below
-        const char* name;
-    };
-    const Row rows[] = {
+    const test::NamedParameterRow rows[] = {
         {F::kDropSize, QStringLiteral("30 1179869540"), "Drop Size"},
         {F::kCoverage, 50, "Coverage"},
         {F::kClumping, 60, "Clumping"},
@@ -44,17 +39,7 @@ TEST(WaterDropsFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {F::kSeed, 1, "Random Seed"},
     };
     EXPECT_EQ(test::ownKeyCount(F::kCode), 10);
-    const QList<std::int32_t> keys = parameterKeysOfEffect(F::kCode);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_TRUE(keys.contains(row.key));
-        if (row.value.isValid()) {
-            EXPECT_EQ(parameterDefault(row.key), row.value);
-            EXPECT_EQ(parameterDefault(row.key).type(), row.value.type());
-        }
-        EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
-        EXPECT_TRUE(isSavedParameter(row.key, F::kCode));
-    }
+    test::expectNamedParameterRows(F::kCode, rows);
     const LightingValue light(parameterDefault(F::kLighting).toString());
     EXPECT_EQ(light.direction, 135);
     EXPECT_EQ(light.inclination, 35);

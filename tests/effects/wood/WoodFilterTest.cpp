@@ -21,13 +21,7 @@ ParameterMap defaults() {
 TEST(WoodFilterTest, DefinesTwentyOneParametersWithTheirDefaults) {
     F filter;
     filter.defineParameters();
-    struct Row {
-        std::int32_t key;
-        int type;
-        QVariant value;
-        const char* name;
-    };
-    const Row rows[] = {
+    const test::ParameterRow rows[] = {
         {F::kRingThickness, QVariant::String, QStringLiteral("31 1179869540"), "Ring Thickness"},
         {F::kCutOffset, QVariant::Int, 100, "Cut Offset"},
         {F::kPulpColor, QVariant::String, QStringLiteral("RGB: 247 214 156 "), "Pulp Color"},
@@ -51,14 +45,7 @@ TEST(WoodFilterTest, DefinesTwentyOneParametersWithTheirDefaults) {
         {F::kBoardVariation, QVariant::Int, 55, "Board Color Variation"},
     };
     EXPECT_EQ(test::ownKeyCount(F::kCode), 21);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(parameterType(row.key), row.type);
-        EXPECT_EQ(parameterDefault(row.key), row.value);
-        EXPECT_EQ(parameterDefault(row.key).type(), row.value.type());
-        EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
-        EXPECT_TRUE(isSavedParameter(row.key, F::kCode));
-    }
+    test::expectParameterRows(F::kCode, rows);
     EXPECT_EQ(F().outputLayerMode(0, ParameterMap()), 1);
 }
 

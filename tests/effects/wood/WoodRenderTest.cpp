@@ -3,11 +3,11 @@
 #include "effects/wood/WoodPattern.h"
 #include "effects/wood/WoodSettings.h"
 #include "effects/wood/WoodShading.h"
+#include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 using namespace lustrane;
@@ -23,14 +23,6 @@ WoodSettings settingsWith(std::initializer_list<std::pair<std::int32_t, QVariant
     for (const auto& v : values)
         map.insert(v.first, v.second);
     return WoodSettings::read(map, Rect(0, 0, 400, 300));
-}
-
-bool samePixels(const VTImageBuffer& a, const VTImageBuffer& b) {
-    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
-        if (std::memcmp(a.pixelAddress(a.bounds.left, y), b.pixelAddress(b.bounds.left, y),
-                        static_cast<std::size_t>(a.bounds.width() * a.channels * a.elementSize)) != 0)
-            return false;
-    return true;
 }
 
 TEST(WoodPatternTest, FitsRingsAndBoardsToTheSelection) {
@@ -167,7 +159,7 @@ TYPED_TEST(WoodRender, BoardsTakeAnySeedWithoutOverflow) {
     const BufferPtr input = test::rampPicture<T>(kBounds, 3);
     const BufferPtr a = test::renderEffect<T>(filter, input, true, map);
     map.insert(F::kSeed, std::numeric_limits<int>::min());
-    EXPECT_FALSE(samePixels(*a, *test::renderEffect<T>(filter, input, true, map)));
+    EXPECT_FALSE(test::sameSamples(*a, *test::renderEffect<T>(filter, input, true, map)));
 }
 
 } // namespace
