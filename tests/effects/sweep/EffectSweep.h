@@ -12,6 +12,7 @@
 #include "effects/brickwall/BrickWallFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/star/StarFilter.h"
+#include "effects/swirl/SwirlFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/wood/WoodFilter.h"
 #include "filter/EffectFilterFactory.h"
@@ -167,6 +168,12 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         wood.why = "boards and knots take their own paths; the 8-bit path truncates the shaded sample and "
                    "again in the selection's blend";
         rows.push_back(wood);
+        SweepSetting swirl;
+        swirl.code = SwirlFilter::kCode;
+        swirl.depthBelow = 3;
+        swirl.why = "the streak image is truncated before the smear, the smear's bilinear samples truncate "
+                    "again, and a transparent layer's colours are divided by alpha afterwards";
+        rows.push_back(swirl);
         return rows;
     }();
     return table;
