@@ -23,15 +23,12 @@ template <class T> void SwirlSetupRenderStageTask<T>::run() {
     DummyAbortTester never;
     const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
     auto span = [&](double from, double to) {
-        return [this, &abort, from, to](double f) {
-            abort.checkAbort();
-            this->reportProgress(from + (to - from) * f);
-        };
+        return [this, from, to](double f) { this->reportProgress(from + (to - from) * f); };
     };
 
     auto field = std::make_shared<FlowField>(area);
     if (s.randomField)
-        buildRandomSwirlField(*field, s.featureSizeFull, s.twist, s.seamless, area, s.seed, s.scale,
+        buildRandomSwirlField(*field, s.featureSizeFull, s.twist, s.seamless, area, s.seed, s.scale, abort,
                               span(0.0, 0.5));
     else if (cx.input)
         buildImageSwirlField(*cx.input, *field, s.featureSizeRender, s.twist, s.seamless, area, abort,
@@ -41,7 +38,7 @@ template <class T> void SwirlSetupRenderStageTask<T>::run() {
     auto streak = std::make_shared<Image<T>>(format, area);
     const Image<T> none(format, Rect(0, 0, 1, 1));
     buildStreakImage(cx.input ? *cx.input : none, *streak, s.streakAmplitude(), s.colorSource, s.seamless,
-                     s.seed, span(0.5, 1.0));
+                     s.seed, abort, span(0.5, 1.0));
     if (streak->format.hasAlpha)
         premultiply(*streak);
 

@@ -1,5 +1,6 @@
 #include "effects/swirl/SwirlSetup.h"
 
+#include "image/ParallelParts.h"
 #include "image/ResamplingGaussian.h"
 #include "image/SampleTraits.h"
 #include "renderkit/fields/DoubleField.h"
@@ -15,19 +16,29 @@ namespace {
 // Close to π / 200: 100 is a quarter turn.
 constexpr double kTwistUnit = 0.0157079628;
 
+// rowFn(y) for every row of rect, in strips on all cores.
+template <class Fn> void forEachRow(const Rect& rect, const AbortTester& abortTester, const Fn& rowFn) {
+    ParallelParts::forEachRect(rect.splitIntoStrips(ParallelParts::defaultPartCount()),
+                               [&](const Rect& strip) {
+                                   for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
+                                       abortTester.checkAbort();
+                                       rowFn(y);
+                                   }
+                               });
+}
+
 // Central differences over area of a landscape over area grown by one pixel, or, when seamless,
 // over area itself with the neighbours wrapped around it. D is the landscape's sample type, in
 // which the differences are taken.
 template <class D>
 void gradientPass(const SingleChannelImage<D>& landscape, FlowField& field, double twist, bool seamless,
-                  const Rect& area, const RowProgress& progress) {
+                  const Rect& area, const AbortTester& abortTester) {
     const double theta = twist * kTwistUnit;
     const float s = static_cast<float>(std::sin(theta));
     const float c = static_cast<float>(std::cos(theta));
     const std::int32_t w = area.width();
     const std::int32_t h = area.height();
-    for (std::int32_t y = area.top; y < area.bottom; ++y) {
-        progress(double(y - area.top) / h);
+    forEachRow(area, abortTester, [&](std::int32_t y) {
         std::int32_t up = y - 1, down = y + 1;
         if (seamless) {
             up = area.top + positiveModulo(y - area.top - 1, h);
@@ -52,8 +63,7 @@ void gradientPass(const SingleChannelImage<D>& landscape, FlowField& field, doub
             }
             out[x - area.left] = swirlFlow(double(gx), double(gy), s, c);
         }
-    }
-    progress(1.0);
+    });
 }
 
 } // namespace
@@ -71,7 +81,8 @@ Vector2<float> swirlFlow(double gx, double gy, float s, float c) {
 }
 
 void buildRandomSwirlField(FlowField& field, double sizeFull, double twist, bool seamless, const Rect& area,
-                           std::int32_t seed, double scale, const RowProgress& progress) {
+                           std::int32_t seed, double scale, const AbortTester& abortTester,
+                           const RowProgress& progress) {
     if (area.isEmpty())
         return;
     // The tile is the output area in full-size pixels, so a seamless preview fits the final cells.
@@ -80,13 +91,15 @@ void buildRandomSwirlField(FlowField& field, double sizeFull, double twist, bool
     const NoiseField<double> noise(CellSize{sizeFull, sizeFull}, 1.0, seed, scale, seamless, tile, true);
     const Rect grown = seamless ? area : area.inflated(1);
     SingleChannelImage<double> landscape(grown);
-    for (std::int32_t y = grown.top; y < grown.bottom; ++y) {
-        progress(0.5 * (y - grown.top) / grown.height());
+    abortTester.checkAbort();
+    forEachRow(grown, abortTester, [&](std::int32_t y) {
         double* row = landscape.rowPtr(y);
         for (std::int32_t x = grown.left; x < grown.right; ++x)
             row[x - grown.left] = noise.noiseAtPixel(x, y);
-    }
-    gradientPass(landscape, field, twist, seamless, area, [&](double f) { progress(0.5 + 0.5 * f); });
+    });
+    progress(0.5);
+    gradientPass(landscape, field, twist, seamless, area, abortTester);
+    progress(1.0);
 }
 
 template <class T>
@@ -101,8 +114,7 @@ void buildImageSwirlField(const Image<T>& input, FlowField& field, double sizeRe
     const int channels = std::max(1, input.format.colourChannels);
     constexpr std::int64_t wrap = sizeof(T) == 1 ? 256 : 65536;
     const float full = static_cast<float>(SampleTraits<T>::full);
-    for (std::int32_t y = grown.top; y < grown.bottom; ++y) {
-        abortTester.checkAbort();
+    forEachRow(grown, abortTester, [&](std::int32_t y) {
         float* row = landscape.rowPtr(y);
         for (std::int32_t x = grown.left; x < grown.right; ++x) {
             float v = 0.0f; // outside the picture is black
@@ -115,7 +127,7 @@ void buildImageSwirlField(const Image<T>& input, FlowField& field, double sizeRe
             }
             row[x - grown.left] = v;
         }
-    }
+    });
     const float sigma = static_cast<float>(0.3 * sizeRender);
     if (sigma >= 0.01f) {
         ResamplingGaussian blur;
@@ -123,12 +135,15 @@ void buildImageSwirlField(const Image<T>& input, FlowField& field, double sizeRe
         resamplingGaussianBlur(blur, landscape, abortTester, nullptr, 0.0, 1.0);
     }
     abortTester.checkAbort();
-    gradientPass(landscape, field, twist, seamless, area, progress);
+    progress(0.5);
+    gradientPass(landscape, field, twist, seamless, area, abortTester);
+    progress(1.0);
 }
 
 template <class T>
 void buildStreakImage(const Image<T>& input, Image<T>& streak, double amplitude, const LayerFillValue& source,
-                      bool seamless, std::int32_t seed, const RowProgress& progress) {
+                      bool seamless, std::int32_t seed, const AbortTester& abortTester,
+                      const RowProgress& progress) {
     const double spread = 0.0075 * amplitude;
     const DoubleField noise = DoubleField::evenlySpread(seed, seamless, 256, -spread, spread);
     const bool solid = source.fillMode != LayerFillValue::kMode2;
@@ -141,8 +156,7 @@ void buildStreakImage(const Image<T>& input, Image<T>& streak, double amplitude,
     const int start = streak.format.colourStart();
     const int alpha = streak.format.hasAlpha ? streak.format.alphaIndex() : -1;
     const double full = SampleTraits<T>::full;
-    for (std::int32_t y = area.top; y < area.bottom; ++y) {
-        progress(double(y - area.top) / area.height());
+    forEachRow(area, abortTester, [&](std::int32_t y) {
         for (std::int32_t x = area.left; x < area.right; ++x) {
             const double d = noise.valueAtPixel(x, y);
             const T* in = solid ? colour.samples
@@ -154,7 +168,7 @@ void buildStreakImage(const Image<T>& input, Image<T>& streak, double amplitude,
             if (alpha >= 0)
                 out[alpha] = solid ? static_cast<T>(full) : in[alpha];
         }
-    }
+    });
     progress(1.0);
 }
 
@@ -163,8 +177,8 @@ template void buildImageSwirlField<uchar>(const Image<uchar>&, FlowField&, doubl
 template void buildImageSwirlField<ushort>(const Image<ushort>&, FlowField&, double, double, bool,
                                            const Rect&, const AbortTester&, const RowProgress&);
 template void buildStreakImage<uchar>(const Image<uchar>&, Image<uchar>&, double, const LayerFillValue&, bool,
-                                      std::int32_t, const RowProgress&);
+                                      std::int32_t, const AbortTester&, const RowProgress&);
 template void buildStreakImage<ushort>(const Image<ushort>&, Image<ushort>&, double, const LayerFillValue&,
-                                       bool, std::int32_t, const RowProgress&);
+                                       bool, std::int32_t, const AbortTester&, const RowProgress&);
 
 } // namespace lustrane

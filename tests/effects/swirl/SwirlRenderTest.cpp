@@ -18,6 +18,7 @@ using F = SwirlFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
 const RowProgress kNoProgress = [](double) {};
+const DummyAbortTester kNever;
 
 TEST(SwirlFlowTest, TwistTurnsTheUnitGradient) {
     struct Case {
@@ -42,7 +43,7 @@ TEST(SwirlFlowTest, TwistTurnsTheUnitGradient) {
 TEST(SwirlFlowTest, SeamlessRandomFieldWrapsAroundTheOutputArea) {
     const Rect area(10, 20, 90, 80);
     FlowField field(area);
-    buildRandomSwirlField(field, 20, 0, true, area, 3, 1.0, kNoProgress);
+    buildRandomSwirlField(field, 20, 0, true, area, 3, 1.0, kNever, kNoProgress);
     // The same noise over the area, its neighbours taken across the opposite edge.
     const NoiseField<double> noise(CellSize{20, 20}, 1.0, 3, 1.0, true, TileSize{80, 60}, true);
     for (int y : {area.top, area.top + 7, area.bottom - 1})
@@ -73,7 +74,7 @@ template <class T> void expectStreakOfOriginalWithoutDetailIsTheInput() {
     Image<T> streak(input.format, Rect(-2, 0, 11, 9)); // reaches past the input: clamped reads
     LayerFillValue original;
     original.fillMode = LayerFillValue::kMode2;
-    buildStreakImage(input, streak, 0.0, original, false, 1, kNoProgress);
+    buildStreakImage(input, streak, 0.0, original, false, 1, kNever, kNoProgress);
     for (int y = 0; y < 9; ++y)
         for (int x = -2; x < 11; ++x)
             for (int c = 0; c < 4; ++c)
@@ -83,7 +84,7 @@ template <class T> void expectStreakOfOriginalWithoutDetailIsTheInput() {
     LayerFillValue solid;
     solid.fillMode = LayerFillValue::kMode0;
     solid.firstColor = VTColor::fromRgb(128, 128, 128);
-    buildStreakImage(input, streak, 10.0, solid, false, 1, kNoProgress);
+    buildStreakImage(input, streak, 10.0, solid, false, 1, kNever, kNoProgress);
     const double full = SampleTraits<T>::full;
     int varied = 0;
     for (int y = 0; y < 9; ++y)
