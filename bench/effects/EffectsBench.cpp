@@ -64,6 +64,9 @@ const std::vector<EffectCase>& effectCases() {
         {"Star", "Star", {}, 10},
         {"Texture Noise", "Texture Noise", {}, 10},
         {"Wood", "Wood", {}, 10},
+        {"Reptile Skin", "Reptile Skin", {}, 10},
+        {"Ripples", "Ripples", {}, 10},
+        {"Rust", "Rust", {}, 10},
     };
     return cases;
 }

@@ -6,6 +6,7 @@
 #include "effects/animalfur/StrandWorkShare.h"
 #include "image/BalancedParts.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace lustrane {
@@ -82,7 +83,11 @@ template <class T>
 Rect animalFurInputRect(const Rect& outputTile, const Rect& scaledMaskRect, const RenderContext<T>& context) {
     const AnimalFurSettings& s = animalFurSettings(context);
     // Full-size lengths whatever the scale: the larger reach is always enough.
-    Rect inputRect = outputTile.inflated(workingMargin(s.fullHairLength, s.fullStrandWidth));
+    int margin = workingMargin(s.fullHairLength, s.fullStrandWidth);
+    // A coat is drawn beyond the strands' reach, and reads the input's alpha there.
+    if (s.patterned && !s.seamless)
+        margin = std::max(margin, coatMargin(s.fullHairLength, s.fullStrandWidth).value_or(margin));
+    Rect inputRect = outputTile.inflated(margin);
     if (s.seamless && !inputRect.isInside(scaledMaskRect))
         inputRect = scaledMaskRect;
     return inputRect;

@@ -93,6 +93,13 @@ std::optional<int> strandReachPixels(double hairLength, double strandWidth) {
     return static_cast<int>(std::ceil(reach)) + 2;
 }
 
+std::optional<int> coatMargin(double hairLength, double strandWidth) {
+    const std::optional<int> reach = strandReachPixels(hairLength, strandWidth);
+    if (!reach)
+        return std::nullopt;
+    return std::max(workingMargin(hairLength, strandWidth), *reach + kCoatBlurMargin);
+}
+
 FurReach furReach(const Rect& area, const Rect& inputBounds, const Rect& shape, double hairLength,
                   double strandWidth, bool seamless) {
     FurReach r;
@@ -106,8 +113,10 @@ FurReach furReach(const Rect& area, const Rect& inputBounds, const Rect& shape, 
     if (!pixels)
         return r;
     r.roots = area.inflated(*pixels).intersected(r.working);
-    r.coat = area.inflated(*pixels + kCoatBlurReach)
-                 .intersected(r.working)
+    // The coat is not cut at the working rectangle: with short hair that would bring its blurred
+    // edge, which a whole render does not have, to the roots.
+    r.coat = area.inflated(std::min(*pixels + kCoatBlurReach, *coatMargin(hairLength, strandWidth)))
+                 .intersected(inputBounds)
                  .intersected(shape.inflated(kCoatBlurReach));
     return r;
 }

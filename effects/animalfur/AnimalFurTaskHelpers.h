@@ -30,6 +30,12 @@ std::optional<int> strandReachPixels(double hairLength, double strandWidth);
 // How far a coat must extend beyond the pixels read from it: its recursive blur carries the
 // difference between an image edge and more coat well under one sample within this distance.
 constexpr int kCoatBlurReach = 128;
+// However short the hair, a coat reaches at least this far beyond the roots that read it, so
+// that its blurred edge, which a whole render does not have, leaves their samples alone.
+constexpr int kCoatBlurMargin = 24;
+// How far beyond an area its coat is drawn, and so the input read for it: the working margin, or
+// the strands' reach plus the blur's least margin when that is farther. None as for the reach.
+std::optional<int> coatMargin(double hairLength, double strandWidth);
 
 // Where roots grow and the coat is read: the shape's mask and the selection's rectangle.
 template <class T> Rect furShapeBounds(const RenderContext<T>& context) {

@@ -4,10 +4,6 @@
 
 namespace lustrane {
 
-// No stages yet: the effect renders nothing.
-template <class T> class FireRenderPipeline : public EffectRenderPipeline<T> {
-public:
-    explicit FireRenderPipeline(Filter* filter) : EffectRenderPipeline<T>(filter, TileMemory{100, 0.3f, 0}) {}
-};
+template <class T> using FireRenderPipeline = StagelessRenderPipeline<T, 100>;
 
 } // namespace lustrane

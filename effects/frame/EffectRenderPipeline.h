@@ -65,4 +65,13 @@ public:
     }
 };
 
+// The pipeline of an effect whose render is not built yet: its tile memory and
+// no stages, so a render of it fails and leaves the picture as it was.
+template <class T, int ReferenceMiB, int HighestSharePercent = 30>
+class StagelessRenderPipeline : public EffectRenderPipeline<T> {
+public:
+    explicit StagelessRenderPipeline(Filter* filter)
+        : EffectRenderPipeline<T>(filter, TileMemory{ReferenceMiB, HighestSharePercent / 100.0f, 0}) {}
+};
+
 } // namespace lustrane

@@ -168,6 +168,10 @@ float sampleBilinear(const SingleChannelImage<float>& image, const double p[2]) 
     return static_cast<float>(oneChannelBilinear(image, p));
 }
 
+double sampleBilinear(const SingleChannelImage<double>& image, const double p[2]) {
+    return oneChannelBilinear(image, p);
+}
+
 void sampleBilinearOrClear(const Image<uchar>& image, const double p[2], Pixel<uchar>& out) {
     if (image.format.hasAlpha)
         bilinearWithAlpha(image, p[0], p[1], out.samples, truncateInto<uchar>);

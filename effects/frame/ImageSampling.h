@@ -18,6 +18,7 @@ namespace lustrane {
 int sampleBilinear(const SingleChannelImage<uchar>& image, const double p[2]);
 int sampleBilinear(const SingleChannelImage<ushort>& image, const double p[2]);
 float sampleBilinear(const SingleChannelImage<float>& image, const double p[2]);
+double sampleBilinear(const SingleChannelImage<double>& image, const double p[2]);
 
 // Bilinear sample of a colour image. With alpha (stored last), neighbours off
 // the bounds are transparent and colour is averaged by alpha; a zero alpha

@@ -4,11 +4,6 @@
 
 namespace lustrane {
 
-// No stages yet: the effect renders nothing.
-template <class T> class GlassRenderPipeline : public EffectRenderPipeline<T> {
-public:
-    explicit GlassRenderPipeline(Filter* filter)
-        : EffectRenderPipeline<T>(filter, TileMemory{200, 0.3f, 0}) {}
-};
+template <class T> using GlassRenderPipeline = StagelessRenderPipeline<T, 200>;
 
 } // namespace lustrane

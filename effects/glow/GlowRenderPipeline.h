@@ -4,10 +4,6 @@
 
 namespace lustrane {
 
-// No stages yet: the effect renders nothing.
-template <class T> class GlowRenderPipeline : public EffectRenderPipeline<T> {
-public:
-    explicit GlowRenderPipeline(Filter* filter) : EffectRenderPipeline<T>(filter, TileMemory{100, 0.3f, 0}) {}
-};
+template <class T> using GlowRenderPipeline = StagelessRenderPipeline<T, 100>;
 
 } // namespace lustrane

@@ -4,11 +4,6 @@
 
 namespace lustrane {
 
-// No stages yet: the effect renders nothing.
-template <class T> class LightningRenderPipeline : public EffectRenderPipeline<T> {
-public:
-    explicit LightningRenderPipeline(Filter* filter)
-        : EffectRenderPipeline<T>(filter, TileMemory{100, 0.5f, 0}) {}
-};
+template <class T> using LightningRenderPipeline = StagelessRenderPipeline<T, 100, 50>;
 
 } // namespace lustrane

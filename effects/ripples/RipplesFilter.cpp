@@ -1,10 +1,72 @@
 #include "effects/ripples/RipplesFilter.h"
 
+#include "effects/frame/EffectParameters.h"
+#include "filter/ParameterKeys.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
+#include "renderkit/shading/LightingValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
 namespace lustrane {
 
-const EffectIdentity RipplesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Ripples"), 24, false};
+const EffectIdentity RipplesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Ripples"), 24, true};
 
-RipplesFilter::RipplesFilter() : EffectFilterWith(kCode) {}
+namespace {
+
+QString defaultLightingText() {
+    LightingValue light;
+    light.setDefaults();
+    light.direction = 60.0;
+    light.inclination = 60.0;
+    light.brightness = 50.0;
+    light.highlightSize = 30.0;
+    return light.toString();
+}
+
+QString defaultReflectionMapText() {
+    ReflectionMapValue map;
+    map.mode = ReflectionMapValue::kModeFromFile;
+    map.factory = true;
+    map.strength = 25.0;
+    map.fileName = QStringLiteral("Nature - Beach.jpg");
+    map.displayName = reflectionMapDisplayName(map.fileName);
+    return formatReflectionMapValue(map);
+}
+
+constexpr std::int32_t kGenerators[] = {RipplesFilter::kRaindropRipples, RipplesFilter::kSelectionEdge,
+                                        RipplesFilter::kNoRipples};
+
+} // namespace
+
+// Wavelengths of 0 would divide the waves by zero: both stay above it. A
+// negative count of drops reads as none.
+// clang-format off
+const ParameterSpec RipplesFilter::kParameters[] = {
+    // key             kind            default                     name                      range                  slider              size factor, minimum, choices
+    {kGenerator,       Kind::Choice,   kRaindropRipples,           "Ripple Generator",       {},                    {},                 1.0f, 0.0f, choices(kGenerators, kNoRipples)},
+    {kRaindrops,       Kind::Integer,  3,                          "Number of Raindrops",    {0, 100},              {0, 10}},
+    {kWavelength,      Kind::Size,     "34 FSad",                  "Ripple Wavelength",      {0.1, 1000, 1, 50000}, {1, 100, 1, 999},   0.07f, 0.1f},
+    {kTime,            Kind::Number,   1.0,                        "Time",                   {-1000, 1000},         {0, 20}},
+    {kWaveAmplitude,   Kind::Integer,  6,                          "Random Wave Amplitude",  {0, 100},              {0, 100}},
+    {kWaveWavelength,  Kind::Number,   1.5,                        "Random Wave Wavelength", {0.1, 100},            {0.1, 5}},
+    {kRefraction,      Kind::Integer,  100,                        "Refraction",             {0, 100},              {0, 100}},
+    {kDrawOutside,     Kind::Bool,     true,                       "Draw outside selection"},
+    {kSeed,            Kind::Integer,  1,                          "Random Seed"},
+    {kLighting,        Kind::Lighting, &defaultLightingText,       "Lighting"},
+    {kReflectionMap,   Kind::Text,     &defaultReflectionMapText,  "Reflection Map"},
+};
+// clang-format on
+
+RipplesFilter::RipplesFilter() : EffectFilterWith(kCode, kParameters) {}
+
+Rect RipplesFilter::outputRectForInput(const Rect& input, const Rect&, double,
+                                       const ParameterMap& parameters) const {
+    // The caller clips the grown rectangle to the picture.
+    constexpr int kEverywhere = 1000000;
+    if (getBoolParameter(parameters, kDrawOutside) ||
+        getIntParameter(parameters, kGenerator) == kSelectionEdge)
+        return input.inflated(kEverywhere);
+    return input;
+}
 
 int RipplesFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -12,6 +74,39 @@ int RipplesFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString RipplesFilter::shortName() const {
     return QStringLiteral("Ripples");
+}
+
+bool RipplesFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                       ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyBrightness, 0.0);
+    parameters.insert(kLegacyHighlight, 0.0);
+    parameters.insert(kLegacyDirection, 0.0);
+    parameters.insert(kLegacyElevation, 0.0);
+    parameters.insert(kLegacyColor, QString());
+    parameters.insert(kLegacyMapUsed, true);
+    parameters.insert(kLegacyMapFile, QString());
+    parameters.insert(kLegacyMapStrength, 0);
+    parameters.insert(kLegacyMapBlur, 0);
+    parameters.insert(kLegacyFactoryMap, true);
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void RipplesFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing seed reads as (and is left in the map as) an empty value.
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+
+    LightingValue light;
+    light.setDefaults();
+    readLegacyLighting(parameters, light);
+    parameters.insert(kLighting, light.toString());
+
+    ReflectionMapValue map;
+    readReflectionMapKeys(parameters, kLegacyMapUsed, kLegacyMapFile, kLegacyMapStrength, kLegacyMapBlur,
+                          kLegacyFactoryMap, map);
+    map.strength *= 0.5;
+    parameters.insert(kReflectionMap, formatReflectionMapValue(map));
 }
 
 } // namespace lustrane

@@ -1,10 +1,49 @@
 #include "effects/rust/RustFilter.h"
 
+#include "effects/rust/RustSettings.h"
+
 namespace lustrane {
 
-const EffectIdentity RustFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Rust"), 12, false};
+const EffectIdentity RustFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Rust"), 12, true};
 
-RustFilter::RustFilter() : EffectFilterWith(kCode) {}
+// A feature size below a pixel would leave the noise without cells; a streak
+// length of 0 draws only a soft fringe.
+// clang-format off
+const ParameterSpec RustFilter::kParameters[] = {
+    // key               kind           default            name                  range                    slider            size factor, minimum
+    {kFeatureSize,       Kind::Size,    "42 FSad",         "Feature Size",       {0.1, 1000, 1, 50000},   {1, 100, 1, 999}, 0.2f, 1.0f},
+    {kCoverage,          Kind::Integer, 40,                "Coverage",           {0, 100},                {0, 100}},
+    {kEdgeRoughness,     Kind::Integer, 50,                "Edge Roughness",     {0, 100},                {0, 100}},
+    {kSoftenSpots,       Kind::Integer, 10,                "Soften Spots",       {0, 100},                {0, 100}},
+    {kTextureVariation,  Kind::Integer, 50,                "Texture Variation",  {0, 100},                {0, 100}},
+    {kRustColor,         Kind::Colour,  Rgb{193, 72, 7},   "Rust Color"},
+    {kDrawStreaks,       Kind::Bool,    true,              "Draw water streaks"},
+    {kStreakLength,      Kind::Size,    "23 FSad",         "Streak Length",      {0, 1000, 0, 50000},     {0, 100, 0, 999}, 0.2f, 0.0f},
+    {kStreakOpacity,     Kind::Integer, 50,                "Streak Opacity",     {0, 100},                {0, 100}},
+    {kSeamless,          Kind::Bool,    false,             "Seamless tile"},
+    {kSeed,              Kind::Integer, 1,                 "Random Seed"},
+};
+// clang-format on
+
+RustMargins rustMargins(const ParameterMap& parameters, const Rect& wholeImageBounds) {
+    const RustSettings s = RustSettings::read(parameters, wholeImageBounds, 1.0);
+    return RustMargins{s.streakMargin, s.softMargin};
+}
+
+RustFilter::RustFilter() : EffectFilterWith(kCode, kParameters) {}
+
+Rect RustFilter::outputRectForInput(const Rect& input, const Rect& wholeImageBounds, double,
+                                    const ParameterMap& parameters) const {
+    const RustSettings s = RustSettings::read(parameters, wholeImageBounds, 1.0);
+    if (s.seamless)
+        return input;
+    Rect r = input.inflated(s.softMargin);
+    if (s.drawStreaks) {
+        r.bottom += s.streakMargin;
+        r.inflate(3);
+    }
+    return r;
+}
 
 int RustFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -12,6 +51,22 @@ int RustFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString RustFilter::shortName() const {
     return QStringLiteral("Rust");
+}
+
+bool RustFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                    ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there;
+    // older settings without them read seed 0 and no tiling.
+    parameters.insert(kLegacySeed, 0);
+    parameters.insert(kLegacyTile, false);
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void RustFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    const QVariant seed = parameters[kLegacySeed];
+    parameters.insert(kSeed, seed);
+    const QVariant tile = parameters[kLegacyTile];
+    parameters.insert(kSeamless, tile);
 }
 
 } // namespace lustrane

@@ -1,13 +1,27 @@
 #pragma once
 
 #include "effects/frame/EffectRenderPipeline.h"
+#include "effects/frame/EffectRenderStage.h"
+#include "effects/rust/RustRenderStageTask.h"
 
 namespace lustrane {
 
-// No stages yet: the effect renders nothing.
-template <class T> class RustRenderPipeline : public EffectRenderPipeline<T> {
+// The rust of the whole selection, made once per render.
+template <class T> class RustSetupRenderStage : public SetupRenderStage<T, RustSetupRenderStageTask<T>> {
 public:
-    explicit RustRenderPipeline(Filter* filter) : EffectRenderPipeline<T>(filter, TileMemory{100, 0.3f, 0}) {}
+    using SetupRenderStage<T, RustSetupRenderStageTask<T>>::SetupRenderStage;
+};
+
+template <class T> class RustRenderStage : public EffectRenderStage<T, RustRenderStageTask<T>> {
+public:
+    using EffectRenderStage<T, RustRenderStageTask<T>>::EffectRenderStage;
+};
+
+template <class T>
+class RustRenderPipeline : public StagedRenderPipeline<T, RustSetupRenderStage, RustRenderStage> {
+public:
+    explicit RustRenderPipeline(Filter* filter)
+        : StagedRenderPipeline<T, RustSetupRenderStage, RustRenderStage>(filter, TileMemory{100, 0.3f}) {}
 };
 
 } // namespace lustrane

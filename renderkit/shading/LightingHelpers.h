@@ -9,8 +9,7 @@ namespace lustrane {
 
 // Lays layer (its colour samples) with opacity alpha over p, samples 0..1: without alpha
 // each colour moves towards the layer's by alpha; with alpha the straight "over".
-template <class T>
-inline void layOver(Pixel<T>& p, const Pixel<T>& layer, T alpha) {
+template <class T> inline void layOver(Pixel<T>& p, const Pixel<T>& layer, T alpha) {
     T* c = p.colorSamples();
     const T* s = layer.colorSamples();
     const int n = p.format.colourChannels;
@@ -19,6 +18,9 @@ inline void layOver(Pixel<T>& p, const Pixel<T>& layer, T alpha) {
             c[k] = c[k] + (s[k] - c[k]) * alpha;
         return;
     }
+    // A clear layer changes nothing, which the division below would not keep exactly.
+    if (alpha == T(0))
+        return;
     T& pa = *p.alphaSample();
     const T w = (T(1) - alpha) * pa;
     const T out = alpha + w;
@@ -29,8 +31,7 @@ inline void layOver(Pixel<T>& p, const Pixel<T>& layer, T alpha) {
 }
 
 // The layer's own alpha is written to alpha first, as the shading helpers do.
-template <class T>
-inline void layOverWithAlpha(Pixel<T>& p, Pixel<T>& layer, T alpha) {
+template <class T> inline void layOverWithAlpha(Pixel<T>& p, Pixel<T>& layer, T alpha) {
     if (layer.format.hasAlpha)
         *layer.alphaSample() = alpha;
     layOver(p, layer, alpha);
@@ -50,8 +51,7 @@ inline void refractionOffsetDouble(double out[2], double a, double t, double sx,
 
 // Light mirrored about the surface normal towards the viewer, r = 2b ÷ (1 + q) - Lz, for
 // b = -sx Lx - sy Ly + Lz; false where the surface faces away (b <= 0) or r <= 0.
-template <class T>
-inline bool highlightReflection(T sx, T sy, T q, const LightSource<T>& light, T& r) {
+template <class T> inline bool highlightReflection(T sx, T sy, T q, const LightSource<T>& light, T& r) {
     const T b = -sx * light.lightVector[0] - sy * light.lightVector[1] + light.lightVector[2];
     if (!(b > T(0)))
         return false;
@@ -61,7 +61,8 @@ inline bool highlightReflection(T sx, T sy, T q, const LightSource<T>& light, T&
 
 // Highlight of opacity intensity × r^exponent (unclamped) over p.
 template <class T>
-inline void addSpecularHighlight(Pixel<T>& p, Pixel<T>& highlight, T sx, T sy, T q, const LightSource<T>& light) {
+inline void addSpecularHighlight(Pixel<T>& p, Pixel<T>& highlight, T sx, T sy, T q,
+                                 const LightSource<T>& light) {
     T r;
     if (!highlightReflection(sx, sy, q, light, r))
         return;
@@ -75,8 +76,8 @@ inline void addSpecularHighlightFloat(Pixel<float>& p, Pixel<float>& highlight, 
 // Highlight whose opacity is k × intensity × a smoothed step of r^exponent around 0.72;
 // sharpness 1 makes the step hard, 0 widens it to 0.54 .. 0.90.
 template <class T>
-inline void addThresholdHighlight(Pixel<T>& p, Pixel<T>& highlight, T sx, T sy, T q, const LightSource<T>& light,
-                                  T sharpness, T k) {
+inline void addThresholdHighlight(Pixel<T>& p, Pixel<T>& highlight, T sx, T sy, T q,
+                                  const LightSource<T>& light, T sharpness, T k) {
     T r;
     if (!highlightReflection(sx, sy, q, light, r))
         return;

@@ -2,6 +2,7 @@
 #include "link/ParameterBlock.h"
 #include "link/transport/LinkNames.h"
 #include "link/transport/Messages.h"
+#include "plugin/PluginParameters.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(block, data + kMaxRecordSize, n);
         bool ok = false;
         decodeParameterBlock(block, n, &ok);
+        // The plug-in's reader of the same block, and its writer on what it read.
+        const auto map = lustrane::plugin::readParameterBlock(block, n, &ok);
+        const auto again = lustrane::plugin::writeParameterBlock(map);
+        const auto third = lustrane::plugin::writeParameterBlock(
+            lustrane::plugin::readParameterBlock(again.data(), again.size()));
+        if (third != again)
+            __builtin_trap();
         delete[] block;
     }
     // The block alone, from the start, too.
     bool ok = false;
     decodeParameterBlock(data, size, &ok);
+    lustrane::plugin::readParameterBlock(data, size, &ok);
     return 0;
 }

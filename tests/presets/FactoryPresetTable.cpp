@@ -19,6 +19,9 @@
 #include "effects/swirl/SwirlFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/wood/WoodFilter.h"
+#include "effects/reptileskin/ReptileSkinFilter.h"
+#include "effects/ripples/RipplesFilter.h"
+#include "effects/rust/RustFilter.h"
 #include "filter/BevelCurve.h"
 #include "filter/ColorGradient.h"
 #include "filter/EffectFilterFactory.h"
@@ -836,6 +839,130 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {StarFilter::kGap, 40},
           {StarFilter::kSingleColor, true},
           {StarFilter::kColor, color(96, 118, 142)}}},
+        {QStringLiteral("Reptile Skin"),
+         "Green Lizard",
+         "Rounded, separate bumps of a bright green lizard hide with dark seams.",
+         ReptileSkinFilter::kCode,
+         {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
+          {ReptileSkinFilter::kSkinColor,
+           [] {
+               LayerFillValue fill;
+               fill.fillMode = LayerFillValue::kMode0;
+               fill.firstColor = VTColor::fromRgb(104, 158, 58);
+               return layerFillToString(fill);
+           }()},
+          {ReptileSkinFilter::kFeatureSize, size(45)},
+          {ReptileSkinFilter::kShrinkBumps, 15},
+          {ReptileSkinFilter::kFlattenBumps, 60},
+          {ReptileSkinFilter::kEdges, 6.0},
+          {ReptileSkinFilter::kEdgeBumps, 40},
+          {ReptileSkinFilter::kSeed, 3}}},
+        {QStringLiteral("Reptile Skin"),
+         "Picture Python",
+         "Overlapping snake scales that take their colours from the picture beneath.",
+         ReptileSkinFilter::kCode,
+         {{ReptileSkinFilter::kType, ReptileSkinFilter::kSnake},
+          {ReptileSkinFilter::kSkinColor,
+           [] {
+               LayerFillValue fill;
+               fill.fillMode = LayerFillValue::kMode2;
+               return layerFillToString(fill);
+           }()},
+          {ReptileSkinFilter::kFeatureSize, size(35)},
+          {ReptileSkinFilter::kEdges, 5.0},
+          {ReptileSkinFilter::kDistortion, 50},
+          {ReptileSkinFilter::kSeed, 5}}},
+        {QStringLiteral("Reptile Skin"),
+         "Desert Snake",
+         "Large sandy scales, pointed and slanted, with pale edges.",
+         ReptileSkinFilter::kCode,
+         {{ReptileSkinFilter::kType, ReptileSkinFilter::kSnake},
+          {ReptileSkinFilter::kSkinColor,
+           [] {
+               LayerFillValue fill;
+               fill.fillMode = LayerFillValue::kMode0;
+               fill.firstColor = VTColor::fromRgb(186, 150, 96);
+               return layerFillToString(fill);
+           }()},
+          {ReptileSkinFilter::kFeatureSize, size(70)},
+          {ReptileSkinFilter::kMakePointed, 60},
+          {ReptileSkinFilter::kOrientation, 20},
+          {ReptileSkinFilter::kEdges, -4.0},
+          {ReptileSkinFilter::kSeed, 8}}},
+        {QStringLiteral("Ripples"),
+         "Rain on a Pond",
+         "Rings from half a dozen raindrops spreading over calm water.",
+         RipplesFilter::kCode,
+         {{RipplesFilter::kRaindrops, 6},
+          {RipplesFilter::kWavelength, size(28)},
+          {RipplesFilter::kTime, 1.5},
+          {RipplesFilter::kWaveAmplitude, 4},
+          {RipplesFilter::kSeed, 4}}},
+        {QStringLiteral("Ripples"),
+         "Single Drop",
+         "One drop in the middle, its wide rings mirroring a beach sky.",
+         RipplesFilter::kCode,
+         {{RipplesFilter::kRaindrops, 1},
+          {RipplesFilter::kWavelength, size(45)},
+          {RipplesFilter::kTime, 12.0},
+          {RipplesFilter::kWaveAmplitude, 0},
+          {RipplesFilter::kLighting, lighting(45, 55, 60, 25, 255, 255, 255)},
+          {RipplesFilter::kReflectionMap,
+           [] {
+               ReflectionMapValue map;
+               map.mode = ReflectionMapValue::kModeFromFile;
+               map.factory = true;
+               map.strength = 35.0;
+               map.fileName = QStringLiteral("Nature - Beach.jpg");
+               return formatReflectionMapValue(map);
+           }()}}},
+        {QStringLiteral("Ripples"),
+         "Choppy Water",
+         "No rings, only a lively surface of random waves.",
+         RipplesFilter::kCode,
+         {{RipplesFilter::kGenerator, RipplesFilter::kNoRipples},
+          {RipplesFilter::kWaveAmplitude, 30},
+          {RipplesFilter::kWaveWavelength, 2.5},
+          {RipplesFilter::kRefraction, 80},
+          {RipplesFilter::kLighting, lighting(60, 60, 20, 45, 255, 255, 255)},
+          {RipplesFilter::kSeed, 2}}},
+        {QStringLiteral("Rust"),
+         "Weathered Steel",
+         "Scattered patches of orange rust with long rain streaks running down from them.",
+         RustFilter::kCode,
+         {{RustFilter::kFeatureSize, size(35)},
+          {RustFilter::kCoverage, 35},
+          {RustFilter::kEdgeRoughness, 60},
+          {RustFilter::kSoftenSpots, 15},
+          {RustFilter::kRustColor, color(176, 78, 22)},
+          {RustFilter::kStreakLength, size(40)},
+          {RustFilter::kStreakOpacity, 65},
+          {RustFilter::kSeed, 3}}},
+        {QStringLiteral("Rust"),
+         "Heavy Corrosion",
+         "Dark, deeply pitted rust that eats up most of the surface.",
+         RustFilter::kCode,
+         {{RustFilter::kFeatureSize, size(55)},
+          {RustFilter::kCoverage, 62},
+          {RustFilter::kEdgeRoughness, 80},
+          {RustFilter::kSoftenSpots, 8},
+          {RustFilter::kTextureVariation, 85},
+          {RustFilter::kRustColor, color(132, 52, 18)},
+          {RustFilter::kStreakLength, size(25)},
+          {RustFilter::kStreakOpacity, 45},
+          {RustFilter::kSeed, 5}}},
+        {QStringLiteral("Rust"),
+         "Rust Freckles",
+         "Small soft-edged spots of bright rust, without streaks.",
+         RustFilter::kCode,
+         {{RustFilter::kFeatureSize, size(14)},
+          {RustFilter::kCoverage, 30},
+          {RustFilter::kEdgeRoughness, 40},
+          {RustFilter::kSoftenSpots, 35},
+          {RustFilter::kTextureVariation, 30},
+          {RustFilter::kRustColor, color(206, 98, 34)},
+          {RustFilter::kDrawStreaks, false},
+          {RustFilter::kSeed, 7}}},
     };
 }
 

@@ -1,10 +1,11 @@
 #include "filter/ColorConversion.h"
 #include "filter/FourCC.h"
 #include "filter/VTColorPixels.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 #include "renderkit/shading/LightSource.h"
 #include "renderkit/shading/LightingHelpers.h"
 #include "renderkit/shading/LightingValue.h"
+#include "renderkit/shading/ShadingHelpers.h"
+#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,8 @@ TEST_F(Lighting, LightSourceVectorExponentAndColour) {
     for (const Case& c : sizes) {
         v.highlightSize = c.size;
         EXPECT_NEAR(c.exponent, LightSource<double>(v, PixelFormat::rgb()).exponent, 1e-6) << c.size;
-        EXPECT_NEAR(c.exponent, LightSource<float>(makeLighting(v), PixelFormat::rgb()).exponent, 1e-3) << c.size;
+        EXPECT_NEAR(c.exponent, LightSource<float>(makeLighting(v), PixelFormat::rgb()).exponent, 1e-3)
+            << c.size;
     }
     // A CMYK layout with alpha gets its four colour samples converted.
     const LightSource<float> cmyk(makeLighting(v), PixelFormat::make(PixelFormat::kModeCMYK, 4, true));
@@ -147,7 +149,8 @@ TEST_F(Lighting, HighlightsAndRefraction) {
     // Facing away: unchanged.
     Pixel<double> away(PixelFormat::rgb());
     away.setColorSamples(0.2);
-    addSpecularHighlight(away, h, 5.0, 0.0, 25.0, LightSource<double>(LightingValue(kDefaultText), PixelFormat::rgb()));
+    addSpecularHighlight(away, h, 5.0, 0.0, 25.0,
+                         LightSource<double>(LightingValue(kDefaultText), PixelFormat::rgb()));
     EXPECT_EQ(0.2, away[0]);
 
     // Threshold step with sharpness 0.5: 0.63 .. 0.81 around 0.72. Overhead light, slope s
@@ -184,6 +187,25 @@ TEST_F(Lighting, HighlightsAndRefraction) {
     layOver(clear, layer, 0.5f);
     EXPECT_FLOAT_EQ(0.8f, clear[0]);
     EXPECT_FLOAT_EQ(0.5f, clear[3]);
+}
+
+// A clear layer, as a shading step of strength 0 lays, leaves every 8-bit colour over every alpha
+// exactly as it was, so that it survives the truncating write back.
+TEST_F(Lighting, ClearLayerLeavesEveryPixelExactly) {
+    Pixel<float> shadow(PixelFormat::rgb(true));
+    shadow.setColorSamples(0.25f);
+    ShadowAndHighlightSteps<float> none;
+    none.count = 3;
+    int moved = 0;
+    for (int a = 1; a < 256; ++a)
+        for (int c = 0; c < 256; ++c) {
+            Pixel<float> p(PixelFormat::rgb(true));
+            p.setColorSamples(c / 255.0f);
+            *p.alphaSample() = a / 255.0f;
+            applyShadowAndHighlightSteps(p, shadow, shadow, none);
+            moved += static_cast<int>(p[0] * 255.0f) != c || static_cast<int>(*p.alphaSample() * 255.0f) != a;
+        }
+    EXPECT_EQ(0, moved);
 }
 
 TEST_F(Lighting, LegacyLightingKeepsDefaultsForMissingKeys) {

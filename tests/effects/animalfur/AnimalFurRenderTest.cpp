@@ -99,6 +99,22 @@ TYPED_TEST(AnimalFurRender, EveryPatternIsTheSameForAnyTilingAndThreads) {
     }
 }
 
+// Hairs far shorter than the coat's blur still read the coat as a whole render draws it.
+TYPED_TEST(AnimalFurRender, ShortHairOverACoatIsTheSameForAnyTiling) {
+    using T = TypeParam;
+    for (double length : {0.4, 1.4, 4.3}) {
+        SCOPED_TRACE(length);
+        const BufferPtr input = picture<T>(4);
+        ParameterMap parameters = furParameters(fur::Leopard);
+        parameters.insert(fur::HairLength, fixedPixels(length));
+        const BufferPtr whole = test::renderTiled<T>(100000, umbrella(), input, false, parameters);
+        for (int tile : {16, 37})
+            EXPECT_EQ(
+                differingPixels(*whole, *test::renderTiled<T>(tile, umbrella(), input, true, parameters)), 0)
+                << tile;
+    }
+}
+
 TYPED_TEST(AnimalFurRender, SeamlessTileIsTheSameForAnyTiling) {
     using T = TypeParam;
     for (std::int32_t pattern : {fur::OriginalImage, fur::Leopard}) {

@@ -48,6 +48,7 @@ BrickWallSettings readWith(std::int32_t key, const QVariant& value, double scale
 
 TEST(BrickWallSettings, ReadBringsEveryValueIntoItsRange) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* what;
         std::int32_t key;
@@ -94,6 +95,12 @@ TEST(BrickWallSettings, ReadBringsEveryValueIntoItsRange) {
         {"offset y negative", F::kOffsetY, adaptive(-10), 2, offsetY, -5},
         {"offset y fixed", F::kOffsetY, fixedPixels(-40), 2, offsetY, -20},
         {"offset above range", F::kOffsetX, adaptive(5000), 1, offsetX, 1000},
+        // Stored values no control writes come back as the nearest end of the range.
+        {"offset -inf", F::kOffsetX, adaptive(-inf), 1, offsetX, -1000},
+        {"offset inf fixed", F::kOffsetX, fixedPixels(inf), 1, offsetX, 50000},
+        {"offset -inf fixed", F::kOffsetY, fixedPixels(-inf), 2, offsetY, -25000},
+        {"offset huge fixed", F::kOffsetY, fixedPixels(1e30), 1, offsetY, 50000},
+        {"offset NaN", F::kOffsetX, fixedPixels(nan), 1, offsetX, -50000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

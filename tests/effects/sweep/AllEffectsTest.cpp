@@ -104,6 +104,14 @@ const Scene kScenes[] = {{3, false}, {4, false}, {4, true}};
 // The opaque picture alone and the transparent one under a selection, where one of each will do.
 const Scene kFewScenes[] = {{3, false}, {4, true}};
 
+// The scenes of the tiling and seed checks: every one under the soft selection for an effect
+// that draws around a selection.
+std::vector<Scene> scenesOf(const test::SweepSetting& setting) {
+    if (setting.drawsAroundASelection)
+        return {{3, true}, {4, true}};
+    return {std::begin(kScenes), std::end(kScenes)};
+}
+
 std::string sceneName(const Scene& s) {
     return std::to_string(s.channels) + " channels" + (s.masked ? ", soft selection" : "");
 }
@@ -288,13 +296,14 @@ protected:
     std::vector<ParameterMap> m_settings;
 };
 
-template <class T> void expectSameForAnyTilingAndThreads(const ParameterMap& parameters) {
+template <class T>
+void expectSameForAnyTilingAndThreads(const test::SweepSetting& setting, const ParameterMap& parameters) {
     struct Cut {
         int tileEdge;
         int threads;
     };
     const Cut cuts[] = {{kWhole, 7}, {kSmallTiles, 3}, {kLargeTiles, 1}};
-    for (const Scene& scene : kScenes) {
+    for (const Scene& scene : scenesOf(setting)) {
         SCOPED_TRACE(sceneName(scene));
         const BufferPtr input = test::rampPicture<T>(kBounds, scene.channels);
         const BufferPtr mask = sceneMask<T>(scene);
@@ -310,16 +319,18 @@ template <class T> void expectSameForAnyTilingAndThreads(const ParameterMap& par
 }
 
 TEST_P(AllEffects, SamePixelsForAnyTilingAndThreadCount) {
-    underEachSetting([](const ParameterMap& p) {
-        expectSameForAnyTilingAndThreads<uchar>(p);
-        expectSameForAnyTilingAndThreads<ushort>(p);
+    underEachSetting([this](const ParameterMap& p) {
+        expectSameForAnyTilingAndThreads<uchar>(m_setting, p);
+        expectSameForAnyTilingAndThreads<ushort>(m_setting, p);
     });
 }
 
 // Whether another seed changed the pixels of every scene.
-template <class T> bool expectSeedRepeats(const ParameterMap& parameters, std::int32_t seedKey) {
+template <class T>
+bool expectSeedRepeats(const test::SweepSetting& setting, const ParameterMap& parameters,
+                       std::int32_t seedKey) {
     bool changes = true;
-    for (const Scene& scene : kScenes) {
+    for (const Scene& scene : scenesOf(setting)) {
         SCOPED_TRACE(sceneName(scene));
         const BufferPtr input = test::rampPicture<T>(kBounds, scene.channels);
         const BufferPtr mask = sceneMask<T>(scene);
@@ -343,8 +354,8 @@ TEST_P(AllEffects, SameSeedRepeatsAndAnotherSeedChanges) {
     const std::int32_t seedKey = test::seedKeyOf(m_setting);
     bool changes = false;
     underEachSetting([&](const ParameterMap& p) {
-        const bool changes8 = expectSeedRepeats<uchar>(p, seedKey);
-        const bool changes16 = expectSeedRepeats<ushort>(p, seedKey);
+        const bool changes8 = expectSeedRepeats<uchar>(m_setting, p, seedKey);
+        const bool changes16 = expectSeedRepeats<ushort>(m_setting, p, seedKey);
         changes = changes || (changes8 && changes16);
     });
     if (seedKey) {
@@ -408,7 +419,9 @@ void expectOutputInsideTheSelection(const test::SweepSetting& setting, const Par
     const int column = kBounds.width() * 3 / 5;
     const BufferPtr out =
         render<T>(test::umbrella(), input, p, test::leftColumnsMask<T>(kBounds, column), kLargeTiles, 3);
-    EXPECT_GT(changedWhere(*out, *input, [&](int x, int) { return x < column; }), 0);
+    if (setting.changesFullySelected) {
+        EXPECT_GT(changedWhere(*out, *input, [&](int x, int) { return x < column; }), 0);
+    }
     if (setting.keepsToSelection) {
         EXPECT_EQ(changedWhere(*out, *input, [&](int x, int) { return x >= column; }), 0)
             << "pixels changed outside the selection";

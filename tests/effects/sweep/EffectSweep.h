@@ -10,8 +10,16 @@
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
-#include "effects/stonewall/StoneWallFilter.h"
+#include "effects/brushedmetal/BrushedMetalFilter.h"
+#include "effects/corona/CoronaFilter.h"
+#include "effects/drip/DripFilter.h"
+#include "effects/electrify/ElectrifyFilter.h"
+#include "effects/frame/CompoundValueText.h"
+#include "effects/reptileskin/ReptileSkinFilter.h"
+#include "effects/ripples/RipplesFilter.h"
+#include "effects/rust/RustFilter.h"
 #include "effects/star/StarFilter.h"
+#include "effects/stonewall/StoneWallFilter.h"
 #include "effects/swirl/SwirlFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/wood/WoodFilter.h"
@@ -77,9 +85,14 @@ struct SweepSetting {
     std::vector<PinnedPreference> preferences;
     // 0: the effect's own "Random Seed" parameter or 'RndS', when it has one.
     std::int32_t seedKey = 0;
+    // Whether the tiling and seed checks render every picture under a soft selection, for an
+    // effect that draws around the shape: without a selection the shape is the whole picture.
+    bool drawsAroundASelection = false;
     // Whether pixels outside the selection stay as they were, under selectionPins.
     bool keepsToSelection = true;
     ParameterPins selectionPins;
+    // Whether fully selected pixels change, under selectionPins.
+    bool changesFullySelected = true;
     // The channel counts the selection check renders.
     std::vector<int> selectionChannels{3, 4};
     // How far the 8-bit render may lie below and above the 16-bit one reduced to 8 bits.
@@ -93,26 +106,22 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         std::vector<SweepSetting> rows;
         SweepSetting animalFur;
         animalFur.code = AnimalFurFilter::kCode;
-        animalFur.settings = {{{animalfur::HairLength, ScaledValue(ScaledValue::kFixed, 17).toString()}}};
         animalFur.selectionPins = {{animalfur::DrawsOutsideSelection, false},
                                    {animalfur::PatternType, animalfur::OriginalImage}};
         animalFur.depthBelow = animalFur.depthAbove = 255;
-        animalFur.why = "an adaptive hair length over a pattern coat does not yet give the same pixels for "
-                        "every tiling, so the length is fixed; fur drawn outside the selection is the "
-                        "default, and a pattern coat still changes unselected pixels when it is off, so "
-                        "the selection is checked over the picture's own colours; dozens of strands "
-                        "round at their own depth over every pixel, which AnimalFurRenderDepths bounds "
-                        "on average instead";
+        animalFur.why = "fur drawn outside the selection is the default, and the box keeps only the fur "
+                        "to the selection: a pattern coat's edge is softened like the rest of the coat and "
+                        "laid a few pixels past a hard selection edge, so the selection is checked over "
+                        "the picture's own colours; dozens of strands round at their own depth over every "
+                        "pixel, which AnimalFurRenderDepths bounds on average instead";
         rows.push_back(animalFur);
 
         SweepSetting bevel;
         bevel.code = BevelFilter::kCode;
         bevel.settings = {{}, {{BevelFilter::kSurface, BevelFilter::kLumps}, {BevelFilter::kDarken, 40}}};
-        bevel.selectionChannels = {3};
         bevel.depthBelow = 3;
         bevel.depthAbove = 1;
-        bevel.why = "the seed shapes only the Lumps surface; on a transparent layer unselected pixels "
-                    "still move by a level; samples are written back truncated";
+        bevel.why = "the seed shapes only the Lumps surface; samples are written back truncated";
         rows.push_back(bevel);
 
         SweepSetting brickWall;
@@ -126,10 +135,11 @@ inline const std::vector<SweepSetting>& sweepSettings() {
 
         SweepSetting stoneWall;
         stoneWall.code = StoneWallFilter::kCode;
-        stoneWall.settings = {{},
-                              {{StoneWallFilter::kFlatMortar, false},
-                               {StoneWallFilter::kLighting,
-                                QStringLiteral("30.000000 40.000000 60.000000 40.000000 RGB: 255 255 255 ")}}};
+        stoneWall.settings = {
+            {},
+            {{StoneWallFilter::kFlatMortar, false},
+             {StoneWallFilter::kLighting,
+              QStringLiteral("30.000000 40.000000 60.000000 40.000000 RGB: 255 255 255 ")}}};
         stoneWall.depthBelow = 5;
         stoneWall.depthAbove = 1;
         stoneWall.why = "rounded joints and a highlight put every field into the shading; the 8-bit path "
@@ -142,6 +152,49 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         backlight.why = "the light glows around the shape, outside the selection";
         rows.push_back(backlight);
 
+        SweepSetting corona;
+        corona.code = CoronaFilter::kCode;
+        corona.drawsAroundASelection = true;
+        corona.keepsToSelection = false;
+        corona.selectionPins = {{CoronaFilter::kMaskSelection, false}};
+        corona.depthBelow = 4;
+        corona.why = "the corona glows around the selected shape and Mask selection hides it inside, so "
+                     "without a selection nothing shows; the selection check turns the mask off so that "
+                     "the corona shows inside the selection too; the 8-bit colour table has 255 entries "
+                     "picked by a truncated index, and its alpha is truncated by the opacity and again by "
+                     "a soft mask, so 8-bit coronas come out a few levels fainter";
+        rows.push_back(corona);
+
+        SweepSetting drip;
+        drip.code = DripFilter::kCode;
+        drip.keepsToSelection = false;
+        drip.depthBelow = 16;
+        drip.selectionPins = {{DripFilter::kMeltLength, ScaledValue(ScaledValue::kFixed, 8).toString()}};
+        drip.why = "the shape melts and drips run down below it, outside the selection; the drips "
+                   "start only where the picture is nearly opaque, so on the transparent picture a "
+                   "longer melt shows the change inside the selection; the 8-bit drips truncate every "
+                   "sample, and the melted shape is kept at the picture's depth, so where a soft "
+                   "selection leaves it near the drips' 0.8 threshold the 8-bit band above a drip may "
+                   "start one row higher or lower in a column, which moves that column's blend alpha "
+                   "by up to 14 levels";
+        rows.push_back(drip);
+
+        SweepSetting electrify;
+        electrify.code = ElectrifyFilter::kCode;
+        electrify.drawsAroundASelection = true;
+        electrify.keepsToSelection = false;
+        electrify.changesFullySelected = false;
+        electrify.why = "the arcs start on the shape's edge and point away from it, and nothing is drawn "
+                        "where the selection is full: without a selection the edge is the picture's "
+                        "border and the arcs run out of the picture";
+        rows.push_back(electrify);
+
+        SweepSetting brushedMetal;
+        brushedMetal.code = BrushedMetalFilter::kCode;
+        brushedMetal.depthBelow = 3;
+        brushedMetal.why = "the grain and the highlight truncate their samples, and a soft selection's mix "
+                           "truncates once more";
+        rows.push_back(brushedMetal);
         SweepSetting star;
         star.code = StarFilter::kCode;
         star.settings = {{},
@@ -158,7 +211,8 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                                  {{TextureNoiseFilter::kTexture, TextureNoiseFilter::kCrinkles},
                                   {TextureNoiseFilter::kRotation, 30},
                                   {TextureNoiseFilter::kOpacityNoise, 30}}};
-        textureNoise.why = "a cell texture keeps a cache per worker, and a turned one is sampled point by point";
+        textureNoise.why =
+            "a cell texture keeps a cache per worker, and a turned one is sampled point by point";
         rows.push_back(textureNoise);
 
         SweepSetting wood;
@@ -168,6 +222,45 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         wood.why = "boards and knots take their own paths; the 8-bit path truncates the shaded sample and "
                    "again in the selection's blend";
         rows.push_back(wood);
+        SweepSetting reptile;
+        reptile.code = ReptileSkinFilter::kCode;
+        LayerFillValue fromPicture;
+        fromPicture.fillMode = LayerFillValue::kMode2;
+        reptile.settings = {{},
+                            {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
+                             {ReptileSkinFilter::kEdgeBumps, 40},
+                             {ReptileSkinFilter::kSkinColor, layerFillToString(fromPicture)}},
+                            {{ReptileSkinFilter::kSeamless, true}, {ReptileSkinFilter::kOrientation, 30}},
+                            {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
+                             {ReptileSkinFilter::kSeamless, true},
+                             {ReptileSkinFilter::kOrientation, 90}}};
+        reptile.depthBelow = 4;
+        reptile.why = "Lizard and Snake scales, seamless and not; the 8-bit path truncates the edge colour, "
+                      "the mix of scale and edge colours, the shaded sample and the blend";
+        rows.push_back(reptile);
+
+        SweepSetting ripples;
+        ripples.code = RipplesFilter::kCode;
+        ripples.settings = {{}, {{RipplesFilter::kGenerator, RipplesFilter::kNoRipples}}};
+        ripples.selectionPins = {{RipplesFilter::kDrawOutside, false},
+                                 {RipplesFilter::kGenerator, RipplesFilter::kRaindropRipples}};
+        ripples.why = "the water covers the whole picture by default, and ripples from the selection's "
+                      "edge run outside it, so the selection is checked with raindrops kept inside it; edge "
+                      "ripples need a selection to run from, which the sweep's opaque scenes lack "
+                      "(RipplesRender covers their tilings)";
+        rows.push_back(ripples);
+
+        SweepSetting rust;
+        rust.code = RustFilter::kCode;
+        rust.settings = {{},
+                         {{RustFilter::kDrawStreaks, false}, {RustFilter::kCoverage, 70}},
+                         {{RustFilter::kSeamless, true}}};
+        rust.keepsToSelection = false;
+        rust.depthBelow = rust.depthAbove = 3;
+        rust.why = "softened spots spread past the selection and streaks run down from them; the 8-bit "
+                   "path truncates the varied colour, its shading, the coverage and the streak alpha";
+        rows.push_back(rust);
+
         SweepSetting swirl;
         swirl.code = SwirlFilter::kCode;
         swirl.depthBelow = 3;

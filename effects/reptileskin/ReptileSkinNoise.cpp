@@ -1,0 +1,73 @@
+#include "effects/reptileskin/ReptileSkinNoise.h"
+
+#include "image/ParallelParts.h"
+#include "image/ParallelProgress.h"
+#include "renderkit/fields/FBMField.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace lustrane {
+
+Rect reptileSkinNoiseRect(const ReptileSkinSettings& s, const Rect& scaledMaskRect,
+                          const Rect& scaledImageBounds) {
+    if (s.seamless)
+        return scaledMaskRect.inflated(1);
+    Rect g = scaledMaskRect;
+    const double F1 = s.featureSizeFull;
+    if (s.drawOutside)
+        g.inflateXY(static_cast<int>(std::ceil(2.0 * F1 * s.aspect)) + 1,
+                    static_cast<int>(std::ceil(2.0 * F1)) + 1);
+    g.inflateXY(static_cast<int>(std::ceil(4.0 * F1 * s.aspect)) + 1,
+                static_cast<int>(std::ceil(4.0 * F1)) + 1);
+    return Rect::intersected(g, scaledImageBounds).inflated(1);
+}
+
+void fillReptileSkinNoise(ReptileSkinNoise& noise, const ReptileSkinSettings& s, double inverseScale,
+                          const ReptileSkinLattice& lattice, const TileSize& tile, const AbortTester& abort,
+                          ProgressUpdateSink* sink) {
+    const double F = lattice.featureSize, F1 = lattice.featureSizeFull;
+    const double H = s.surfaceHeight, Ro = s.roughness, D = s.distortion, B = s.edgeBumps;
+    const bool seamless = s.seamless;
+    const NoiseField<double> distortion(CellSize{10.0 * F1, 10.0 * F1}, 1.5 * D / 100.0 * F, s.seed,
+                                        inverseScale, seamless, tile, true);
+    const double roughCell = (1.0 - 0.5 * Ro / 100.0) * F1;
+    const FBMField<double> roughness(CellSize{roughCell, roughCell}, (H / 5.0) * (Ro / 100.0) * F / 30.0,
+                                     s.seed, 0.5, inverseScale, seamless, tile, false);
+    const NoiseField<double> swell(CellSize{8.0 * F1, 8.0 * F1}, (H / 5.0) * (D / 100.0) * F / 20.0, s.seed,
+                                   inverseScale, seamless, tile, true);
+    const NoiseField<double> bumps(CellSize{0.1 * F1, 0.1 * F1}, H * (0.25 * B / 100.0) * F / 20.0, s.seed,
+                                   inverseScale, seamless, tile, false);
+    // One octave at (x / cell, y / cell), wrapped at the field's period, within ± its amplitude.
+    const auto single = [](const NoiseField<double>& f, int x, int y) {
+        const double n = f.noiseAtPointWithPeriod(x / f.cellWidth, y / f.cellHeight, f.periodX, f.periodY);
+        return std::clamp(n, -f.amplitude, f.amplitude);
+    };
+    const Rect b = noise.surface->bounds();
+    ParallelProgress progress(sink);
+    std::atomic<int> done{0};
+    ParallelParts::forEachRect(
+        b.splitIntoStrips(4 * ParallelParts::defaultPartCount()), [&](const Rect& strip) {
+            std::vector<double> rough(b.width());
+            for (int y = strip.top; y < strip.bottom; ++y) {
+                abort.checkAbort();
+                roughness.fbmRow(b.left, y, b.width(), rough.data());
+                float* surface = noise.surface->rowPtr(y);
+                float* dx = noise.displacementX->rowPtr(y);
+                float* dy = noise.displacementY->rowPtr(y);
+                float* edge = noise.edgeBumps->rowPtr(y);
+                for (int i = 0; i < b.width(); ++i) {
+                    const int x = b.left + i;
+                    surface[i] = static_cast<float>(rough[i] + single(swell, x, y));
+                    dx[i] = static_cast<float>(distortion.valueAtPixel(x, y));
+                    dy[i] = static_cast<float>(distortion.valueAtPixel(x + 30000, y + 30000));
+                    edge[i] = static_cast<float>(single(bumps, x, y));
+                }
+                progress.report(double(++done) / b.height());
+            }
+        });
+}
+
+} // namespace lustrane

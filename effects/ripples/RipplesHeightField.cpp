@@ -1,0 +1,186 @@
+#include "effects/ripples/RipplesHeightField.h"
+
+#include "effects/ripples/RipplesFilter.h"
+#include "filter/ScaledValue.h"
+#include "image/RandomGenerator.h"
+#include "image/SampleTraits.h"
+#include "renderkit/fields/NoiseField.h"
+#include "renderkit/progress/RowProgress.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+double ripplesSurfaceConstant(const Rect& wholeImageBounds) {
+    static const float percent = pixelsToPercent(Rect(0, 0, 500, 500), 1.0f, 0.01f, 5.0);
+    return percentToPixels(wholeImageBounds, 1.0f, 0.01f, percent);
+}
+
+double rippleWaveAtDistance(double r, double a, double time, double lambda, double delay, double g) {
+    const double T = (time + delay) * 1.65;
+    const double k = 6.283185308 / lambda;
+    const double omega = std::sqrt(g * k);
+    const double phase = k * lambda * std::pow(r / lambda, 0.8) - omega * T;
+    const double ring = r - T * (omega / k) * 0.5;
+    const double packet = std::exp(-(ring * ring) / (2.0 * a * a));
+    const double decay = std::exp(-(r * r) / (2.0 * (5.0 * a) * (5.0 * a)));
+    return std::cos(phase) * decay * packet;
+}
+
+double rippleWave(int px, int py, double cx, double cy, double a, double time, double lambda, double delay,
+                  const Rect& wholeImageBounds) {
+    const double r = std::hypot(double(px) - cx, double(py) - cy);
+    return rippleWaveAtDistance(r, a, time, lambda, delay, ripplesSurfaceConstant(wholeImageBounds));
+}
+
+std::vector<RippleDrop> placeRaindrops(int count, int seed, const Rect& m, double L) {
+    std::vector<RippleDrop> drops;
+    if (count == 1) {
+        drops.push_back(
+            RippleDrop{(m.right - m.left - 1) * 0.5 + m.left, (m.bottom - m.top - 1) * 0.5 + m.top, L, 0.0});
+        return drops;
+    }
+    RandomGenerator random(seed);
+    for (int i = 0; i < count; ++i) {
+        RippleDrop d;
+        d.cx = random.uniformBetween(m.left, m.right);
+        d.cy = random.uniformBetween(m.top, m.bottom);
+        d.lambda = random.uniformBetween(0.7, 1.3) * L;
+        d.delay = i == 0 ? 0.0 : random.uniformBetween(0.0, 75.0);
+        drops.push_back(d);
+    }
+    return drops;
+}
+
+template <class T>
+void RipplesDistanceTransform<T>::setDistance(const IntPoint& pixel, const Point&, double d) {
+    if (!m_heights.bounds().contains(pixel))
+        return;
+    const double a = 1.5 * m_s.L;
+    m_heights.at(pixel.x, pixel.y) =
+        d <= -1.0
+            ? 0.5 * m_s.I
+            : rippleHeight(rippleWaveAtDistance(std::fabs(d) * m_s.N, a, m_s.time, m_s.L, 0.0, m_s.g), m_s.I);
+}
+
+template <class T> void RipplesDistanceTransform<T>::rest(const IntPoint& pixel) {
+    if (m_heights.bounds().contains(pixel))
+        m_heights.at(pixel.x, pixel.y) = 0.5 * m_s.I;
+}
+
+template <class T>
+void fillRipplesCoverage(const RipplesSettings& s, const SingleChannelImage<T>& mask,
+                         SingleChannelImage<T>& coverage) {
+    constexpr T kFull = SampleTraits<T>::full;
+    const Rect overlap = Rect::intersected(mask.bounds(), coverage.bounds());
+    if (s.generator == RipplesFilter::kSelectionEdge) {
+        // Outside the selection only.
+        coverage.fill(kFull);
+        for (int y = overlap.top; y < overlap.bottom; ++y)
+            for (int x = overlap.left; x < overlap.right; ++x)
+                coverage.at(x, y) = static_cast<T>(kFull - mask.at(x, y));
+    } else if (s.drawOutside) {
+        coverage.fill(kFull);
+    } else {
+        coverage.fill(0);
+        coverage.copyOverlapFrom(mask);
+    }
+}
+
+namespace {
+
+// Every height from fn(x, y), rows of the field in turn.
+template <class Fn>
+void forEachHeight(SingleChannelImage<double>& heights, const AbortTester& abort, ProgressUpdateSink* sink,
+                   double to, Fn fn) {
+    const Rect& b = heights.bounds();
+    for (int y = b.top; y < b.bottom; ++y) {
+        abort.checkAbort();
+        double* row = heights.rowPtr(y);
+        for (int x = b.left; x < b.right; ++x)
+            row[x - b.left] = fn(x, y);
+        if (sink)
+            sink->update(to * (y - b.top + 1) / b.height());
+    }
+}
+
+template <class T>
+void edgeRipples(const RipplesSettings& s, const SingleChannelImage<T>& mask,
+                 SingleChannelImage<double>& heights, const AbortTester& abort, ProgressUpdateSink* sink) {
+    heights.fill(s.maxHeight() * 0.5);
+    RipplesDistanceTransform<T> transform(heights, s);
+    const double threshold = sizeof(T) == 1 ? 127.5 : 16384.0;
+    transform.initialize(mask, 15.0 * 1.5 * s.L * s.N, heights.bounds(), threshold);
+    ProgressSubRange range(sink, 0.0, 0.4);
+    transform.compute(abort, &range);
+}
+
+} // namespace
+
+template <class T>
+void buildRipplesHeights(const RipplesSettings& s, const Rect& maskRect, const SingleChannelImage<T>& mask,
+                         SingleChannelImage<double>& heights, const AbortTester& abort,
+                         ProgressUpdateSink* sink) {
+    const int N = s.N;
+    if (s.generator == RipplesFilter::kRaindropRipples) {
+        const std::vector<RippleDrop> drops = placeRaindrops(s.raindrops, s.seed, maskRect, s.L);
+        forEachHeight(heights, abort, sink, 0.4, [&](int x, int y) {
+            double sum = 0.0;
+            for (const RippleDrop& d : drops) {
+                const double r = std::hypot(double(x * N) - d.cx, double(y * N) - d.cy);
+                sum += rippleWaveAtDistance(r, 1.5 * d.lambda, s.time, d.lambda, d.delay, s.g);
+            }
+            return rippleHeight(sum, s.I);
+        });
+    } else if (s.generator == RipplesFilter::kSelectionEdge) {
+        edgeRipples(s, mask, heights, abort, sink);
+    } else {
+        heights.fill(0.0);
+    }
+    if (s.waveAmplitude <= 0)
+        return;
+    const double cell = s.H * s.waveWavelength;
+    const NoiseField<double> noise(CellSize{cell, cell}, 0.5, s.seed, 1.0, false, TileSize{}, true);
+    const Rect& b = heights.bounds();
+    for (int y = b.top; y < b.bottom; ++y) {
+        abort.checkAbort();
+        double* row = heights.rowPtr(y);
+        for (int x = b.left; x < b.right; ++x) {
+            const double n = std::clamp(
+                noise.noiseAtPointWithPeriod(x / cell, y / cell, noise.periodX, noise.periodY), -0.5, 0.5);
+            row[x - b.left] += (n + 0.5) * s.J;
+        }
+    }
+}
+
+template class RipplesDistanceTransform<uchar>;
+template class RipplesDistanceTransform<ushort>;
+template void fillRipplesCoverage<uchar>(const RipplesSettings&, const SingleChannelImage<uchar>&,
+                                         SingleChannelImage<uchar>&);
+template void fillRipplesCoverage<ushort>(const RipplesSettings&, const SingleChannelImage<ushort>&,
+                                          SingleChannelImage<ushort>&);
+template void buildRipplesHeights<uchar>(const RipplesSettings&, const Rect&,
+                                         const SingleChannelImage<uchar>&, SingleChannelImage<double>&,
+                                         const AbortTester&, ProgressUpdateSink*);
+template void buildRipplesHeights<ushort>(const RipplesSettings&, const Rect&,
+                                          const SingleChannelImage<ushort>&, SingleChannelImage<double>&,
+                                          const AbortTester&, ProgressUpdateSink*);
+
+double ripplesLargestShift(const SingleChannelImage<double>& heights, const Rect& R, double refraction) {
+    const double a = 1.0 - 0.98 * refraction;
+    double largest = 0.0;
+    for (int y = R.top; y < R.bottom; ++y)
+        for (int x = R.left; x < R.right; ++x) {
+            const double h = heights.at(x, y);
+            if (h < 1e-6)
+                continue;
+            const double sx = (heights.at(x + 1, y) - heights.at(x - 1, y)) * 0.5;
+            const double sy = (heights.at(x, y + 1) - heights.at(x, y - 1)) * 0.5;
+            const double f = (1.0 - a) * h / (1.0 + a * (sx * sx + sy * sy));
+            largest = std::max({largest, std::fabs(sx * f), std::fabs(sy * f)});
+        }
+    return largest;
+}
+
+} // namespace lustrane

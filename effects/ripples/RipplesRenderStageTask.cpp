@@ -1,0 +1,93 @@
+#include "effects/ripples/RipplesRenderStageTask.h"
+
+#include "effects/frame/ReflectionMapStore.h"
+#include "effects/frame/SelectionMask.h"
+#include "effects/ripples/RipplesFilter.h"
+#include "effects/ripples/RipplesHeightField.h"
+#include "effects/ripples/RipplesRenderPipeline.h"
+#include "renderkit/shading/LightSource.h"
+#include "renderkit/shading/RipplesShading.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lustrane {
+
+template <class T> const RipplesSettings& RipplesRenderStageTask<T>::settings() const {
+    // Only a Ripples stage makes these tasks.
+    return static_cast<const RipplesRenderStage<T>*>(this->stage)->settings();
+}
+
+namespace {
+
+void setImages(RipplesShading& r, const Image<uchar>& source, const SingleChannelImage<uchar>& coverage,
+               Image<uchar>& out) {
+    r.source8 = &source;
+    r.mask8 = &coverage;
+    r.output8 = &out;
+}
+void setImages(RipplesShading& r, const Image<ushort>& source, const SingleChannelImage<ushort>& coverage,
+               Image<ushort>& out) {
+    r.source16 = &source;
+    r.mask16 = &coverage;
+    r.output16 = &out;
+}
+
+// On a layer whose transparency is the selection, no pixel gets more opaque than the picture.
+template <class T> void clipAlpha(Image<T>& out, const Image<T>& source, const Rect& R) {
+    if (!out.format.hasAlpha || !source.format.hasAlpha)
+        return;
+    const Rect r = Rect::intersected(R, source.bounds());
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            T& a = out.pixelPtr(x, y)[out.format.alphaIndex()];
+            a = std::min(a, source.pixelPtr(x, y)[source.format.alphaIndex()]);
+        }
+}
+
+} // namespace
+
+template <class T> void RipplesRenderStageTask<T>::run() {
+    const RenderContext<T>& cx = this->renderContext();
+    const RipplesSettings& s = settings();
+    Image<T>& out = *this->outputView;
+    if (!cx.input)
+        return;
+    const Image<T>& source = *cx.input;
+    const Rect R = Rect::intersected(s.coversEverything() ? out.bounds() : cx.scaledMaskRect, out.bounds());
+    if (R.isEmpty())
+        return;
+    const std::shared_ptr<SingleChannelImage<T>> mask = makeSelectionMask<T>(cx.scaledMask, source.bounds());
+    SingleChannelImage<double> heights(R.inflated(2));
+    const DummyAbortTester never;
+    const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
+    buildRipplesHeights(s, cx.maskRect, *mask, heights, abort, this->sinkPointer());
+    // A shifted sample point reads the coverage where it lands, which may lie in a neighbour's part.
+    const int reach = static_cast<int>(std::ceil(ripplesLargestShift(heights, R, s.refraction))) + 2;
+    SingleChannelImage<T> coverage(Rect::united(Rect::intersected(R.inflated(reach), source.bounds()), R));
+    fillRipplesCoverage(s, *mask, coverage);
+
+    const LightSource<double> light(s.lighting, source.format);
+    const PreparedReflectionMapPtr map = renderReflectionMap(cx, RipplesRenderPipeline<T>::kMapKey);
+    RipplesShading shading;
+    setImages(shading, source, coverage, out);
+    shading.heights = &heights;
+    shading.light = &light;
+    shading.maxHeight = s.maxHeight();
+    shading.refraction = s.refraction;
+    shading.maskedOutput = !cx.transparencyIsMask || s.generator == RipplesFilter::kSelectionEdge;
+    shading.reflect = map->levelCount > 0;
+    shading.reflectionCoverage = s.map.strength / 100.0;
+    shading.map = map.get();
+    if constexpr (sizeof(T) == 1)
+        shading.render8(R, abort, this->sinkPointer(), 0.4, 1.0);
+    else
+        shading.render16(R, abort, this->sinkPointer(), 0.4, 1.0);
+    if (s.generator != RipplesFilter::kSelectionEdge && cx.transparencyIsMask && !s.drawOutside)
+        clipAlpha(out, source, R);
+}
+
+template class RipplesRenderStageTask<uchar>;
+template class RipplesRenderStageTask<ushort>;
+
+} // namespace lustrane

@@ -1,0 +1,212 @@
+#include "plugin/FilterGlobals.h"
+
+#include "link/transport/LinkNames.h"
+#include "link/transport/MessageQueue.h"
+#include "platform/Process.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace lustrane::plugin {
+
+using namespace link;
+
+namespace {
+
+std::string folderOfThisLibrary() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&locateFilterApplication), &info) == 0 || !info.dli_fname)
+        return {};
+    const std::string path = info.dli_fname;
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return {};
+    return path.substr(0, slash);
+}
+
+// Absolute, a regular file, executable by us.
+bool isStartableProgram(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+std::string drawChannelKey() {
+    static std::mt19937 generator(std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                                  std::uint32_t(platform::currentProcessId()) * 2654435761u);
+    return std::to_string(std::uniform_int_distribution<int>(0, 32767)(generator));
+}
+
+bool isChannelKey(const std::string& text) {
+    if (text.empty() || text.size() > 5 || (text.size() > 1 && text[0] == '0'))
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return std::stoi(text) <= 32767;
+}
+
+bool isWaitingApplication(std::int32_t pid) {
+    if (pid <= 0)
+        return false;
+    auto handle = platform::ProcessHandle::open(pid);
+    if (!handle || !handle->isAlive())
+        return false;
+    char running[PATH_MAX];
+    char expected[PATH_MAX];
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = ::readlink(exe.c_str(), running, sizeof running - 1);
+    if (n <= 0)
+        return false;
+    running[n] = 0;
+    const std::string located = locateFilterApplication();
+    return !located.empty() && ::realpath(located.c_str(), expected) && std::string(running) == expected;
+}
+
+std::string locateFilterApplication() {
+    const std::string folder = folderOfThisLibrary();
+    if (!folder.empty()) {
+        const std::string link = folder + "/Vantroke Lustrane 7.lnk";
+        char resolved[PATH_MAX];
+        if (::realpath(link.c_str(), resolved))
+            return resolved;
+        std::ifstream conf(folder + "/lustrane7.conf");
+        std::string line;
+        if (conf && std::getline(conf, line) && !line.empty())
+            return line;
+    }
+    if (const char* env = std::getenv("LUSTRANE_SERVER_PATH"))
+        return env;
+    return {};
+}
+
+ServerProxy::ServerProxy() {
+    m_channelKey = drawChannelKey();
+}
+
+ServerProxy::~ServerProxy() {
+    // The application we started is our child: give it a moment to end after
+    // its exit message, so that it is reaped and leaves no zombie in the host.
+    if (m_peerProcess && m_launched)
+        for (int i = 0; i < 50 && m_peerProcess->isAlive(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void ServerProxy::launchFilterApplication() {
+    std::ostringstream text;
+    const std::string key = m_channelKey;
+    const std::string pid = std::to_string(platform::currentProcessId());
+    text << " -server:" << key << " -clientpid:" << pid;
+    const std::string path = locateFilterApplication();
+    int child = -1;
+    if (isStartableProgram(path))
+        child = platform::spawnProcess(path, {"-server:" + key, "-clientpid:" + pid});
+    if (child <= 0) {
+        text << " Unable to launch server at " << path << "\nError : " << (child <= 0 ? 2 : 0);
+        throw std::runtime_error(text.str());
+    }
+    m_peerProcessId = child;
+    m_peerProcess = platform::ProcessHandle::open(child);
+    m_launched = true;
+}
+
+void ServerProxy::connect() {
+    const std::int32_t self = platform::currentProcessId();
+    m_ownChannel = std::make_shared<ProxyChannel>(requestQueueName(m_channelKey, self),
+                                                  responseQueueName(m_channelKey, self), true);
+    launchFilterApplication();
+    ping();
+    m_peerChannel = std::make_shared<ProxyChannel>(requestQueueName(m_channelKey, m_peerProcessId),
+                                                   responseQueueName(m_channelKey, m_peerProcessId), false);
+}
+
+bool ServerProxy::connectLaminor(const std::string& key, std::int32_t applicationPid) {
+    const std::int32_t self = platform::currentProcessId();
+    m_channelKey = key;
+    m_peerProcessId = applicationPid;
+    m_ownChannel =
+        std::make_shared<ProxyChannel>(requestQueueName(key, self), responseQueueName(key, self), false);
+    ping();
+    m_peerChannel = std::make_shared<ProxyChannel>(requestQueueName(key, applicationPid),
+                                                   responseQueueName(key, applicationPid), false);
+    return true;
+}
+
+void ServerProxy::ping() {
+    sendRequestAwaitResponse<msgPingResponse>(msgPing());
+}
+
+bool ServerProxy::pollOneRequest(std::uint32_t timeoutMs) {
+    return processMessage(timeoutMs);
+}
+
+void ServerProxy::serveRequestsUntilDone() {
+    std::int64_t lastContact = nowSeconds();
+    m_running = true;
+    while (m_running) {
+        if (pollOneRequest(250)) {
+            lastContact = nowSeconds();
+        } else if (nowSeconds() - lastContact > 2) {
+            lastContact = nowSeconds();
+            if (!isRemoteAlive())
+                throw std::runtime_error("The remote process is not running.");
+        }
+    }
+}
+
+void ServerProxy::runWaitingDialog(std::intptr_t) {
+    m_dialogOpen = true;
+    std::int64_t lastContact = nowSeconds();
+    while (m_dialogOpen) {
+        try {
+            if (pollOneRequest(10)) {
+                lastContact = nowSeconds();
+            } else if (nowSeconds() - lastContact >= 2) {
+                lastContact = nowSeconds();
+                if (!isRemoteAlive())
+                    throw std::runtime_error("The remote process is not running.");
+            }
+        } catch (...) {
+            m_dialogOpen = false;
+            throw;
+        }
+    }
+}
+
+void ServerProxy::endWaitingDialog() {
+    m_dialogOpen = false;
+}
+
+void ServerProxy::bringApplicationToFront() {
+    sendMessage(msgBringToFront());
+}
+
+void ServerProxy::sendExitDeadline() {
+    if (m_ownChannel)
+        m_ownChannel->setCreator(false);
+    sendMessage(msgSetExitDeadline{selSetExitDeadline, 600});
+}
+
+void ServerProxy::sendExit() {
+    sendMessage(msgExit());
+}
+
+} // namespace lustrane::plugin

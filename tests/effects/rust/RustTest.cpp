@@ -1,0 +1,185 @@
+#include "EffectFilterTestSupport.h"
+#include "EffectRenderTestSupport.h"
+#include "effects/rust/RustFilter.h"
+#include "effects/rust/RustStreaks.h"
+#include "filter/ParameterRegistry.h"
+#include "filter/ScaledValue.h"
+#include "image/SampleTraits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace lustrane;
+
+namespace {
+
+using BufferPtr = std::shared_ptr<VTImageBuffer>;
+using F = RustFilter;
+
+ParameterMap defaults() {
+    ParameterMap map;
+    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
+        map.insert(key, parameterDefault(key));
+    return map;
+}
+
+Rect outputRect(const ParameterMap& map, const Rect& input = Rect(0, 0, 1000, 1000)) {
+    F filter;
+    filter.defineParameters();
+    return filter.outputRectForInput(input, Rect(0, 0, 1000, 1000), 1.0, map);
+}
+
+TEST(RustFilter, OutputRectangleGrowsBySoftAndStreakMargins) {
+    F filter;
+    filter.defineParameters();
+    struct Case {
+        const char* name;
+        ParameterMap changes;
+        Rect expected;
+    };
+    const Case cases[] = {
+        // F = 0.084 × diagonal = 118.8: soft margin 2 + 1; streak length 65.05: margin 98.
+        {"defaults", {}, Rect(-6, -6, 1006, 1104)},
+        {"seamless", {{F::kSeamless, true}, {F::kSoftenSpots, 100}}, Rect(0, 0, 1000, 1000)},
+        {"no streaks", {{F::kDrawStreaks, false}}, Rect(-3, -3, 1003, 1003)},
+        {"streak length 0",
+         {{F::kStreakLength, ScaledValue(ScaledValue::kAdaptive, 0).toString()}},
+         Rect(-6, -6, 1006, 1006)},
+        // Soften 0: no blur, but a pixel of margin all the same.
+        {"no softening, no streaks",
+         {{F::kSoftenSpots, 0}, {F::kDrawStreaks, false}},
+         Rect(-1, -1, 1001, 1001)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParameterMap map = defaults();
+        for (auto it = c.changes.begin(); it != c.changes.end(); ++it)
+            map.insert(it.key(), it.value());
+        EXPECT_EQ(outputRect(map), c.expected);
+    }
+    const RustMargins m = rustMargins(defaults(), Rect(0, 0, 1000, 1000));
+    EXPECT_EQ(m.soft, 3);
+    EXPECT_EQ(m.streak, 98);
+}
+
+TEST(RustFilter, OlderSettingsReadSeedAndTiling) {
+    F filter;
+    filter.defineParameters();
+    struct Case {
+        const char* name;
+        QString params;
+        int seed;
+        bool seamless;
+    };
+    const Case cases[] = {
+        {"neither key", QString(), 0, false},
+        {"seed 7, tiled", test::settingParam(F::kLegacySeed, "7") + test::settingParam(F::kLegacyTile, "1"),
+         7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParameterMap map = defaults();
+        QString log;
+        ASSERT_TRUE(filter.readSettingElement("<setting>" + c.params + "</setting>", "Rust", map, log))
+            << qPrintable(log);
+        filter.fixUpParameters(map, "Rust");
+        EXPECT_EQ(map.value(F::kSeed).toInt(), c.seed);
+        EXPECT_EQ(map.value(F::kSeamless).toBool(), c.seamless);
+        EXPECT_TRUE(map.contains(F::kLegacySeed));
+    }
+}
+
+VTResult smear(Image<uchar>& image, double length, const AbortTester& abort) {
+    return smearStreaks8(image, length, abort, nullptr, 0.0, 1.0);
+}
+VTResult smear(Image<ushort>& image, double length, const AbortTester& abort) {
+    return smearStreaks16(image, length, abort, nullptr, 0.0, 1.0);
+}
+
+template <class T> class RustSmear : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uchar, ushort>;
+TYPED_TEST_SUITE(RustSmear, SampleTypes);
+
+// One column: an opaque pixel on top, transparent ones below, which the trail fills.
+TYPED_TEST(RustSmear, OpaquePixelTrailsAndFades) {
+    using T = TypeParam;
+    const int full = SampleTraits<T>::full;
+    Image<T> column(PixelFormat::rgb(true), Rect(0, 0, 1, 4));
+    column.fillRect(0, column.bounds());
+    T* top = column.pixelPtr(0, 0);
+    top[0] = static_cast<T>(full);
+    top[3] = static_cast<T>(full);
+    const DummyAbortTester never;
+    ASSERT_EQ(kResultDone, smear(column, 2.0, never));
+    // exp(-1/H²), then exp(-3/H²), exp(-6/H²) with H = 2.
+    const double alphas[] = {1.0, std::exp(-0.25), std::exp(-0.75), std::exp(-1.5)};
+    for (int y = 0; y < 4; ++y) {
+        SCOPED_TRACE(y);
+        const T* p = column.pixelPtr(0, y);
+        EXPECT_EQ(p[3], static_cast<int>(static_cast<float>(alphas[y]) * full));
+        EXPECT_EQ(p[0], full);
+        EXPECT_EQ(p[1], 0);
+    }
+}
+
+template <class T> class RustRender : public ::testing::Test {};
+TYPED_TEST_SUITE(RustRender, SampleTypes);
+
+// A transparent picture shows the rust alone.
+template <class T> BufferPtr clearPicture(const Rect& bounds) {
+    BufferPtr b = test::rampPicture<T>(bounds, 4);
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x)
+            reinterpret_cast<T*>(b->pixelAddress(x, y))[3] = 0;
+    return b;
+}
+
+template <class T> int alphaAt(const VTImageBuffer& b, int x, int y) {
+    return reinterpret_cast<const T*>(b.pixelAddress(x, y))[3];
+}
+
+TYPED_TEST(RustRender, FullCoverageCoversTheSelectionAndNothingElse) {
+    using T = TypeParam;
+    const Rect bounds(0, 0, 60, 40);
+    const Rect selection(10, 8, 40, 30);
+    ParameterMap p = test::effectDefaults<F>();
+    p.insert(F::kCoverage, 100);
+    p.insert(F::kSoftenSpots, 0);
+    p.insert(F::kDrawStreaks, false);
+    const BufferPtr out =
+        test::renderEffect<T>(test::umbrella(), clearPicture<T>(bounds), true, p, nullptr, selection);
+    for (int y = 0; y < bounds.bottom; ++y)
+        for (int x = 0; x < bounds.right; ++x) {
+            const bool inside = selection.contains(IntPoint{x, y});
+            ASSERT_EQ(alphaAt<T>(*out, x, y), inside ? SampleTraits<T>::full : 0) << x << ", " << y;
+        }
+}
+
+TYPED_TEST(RustRender, StreaksRunDownAndVanishAtOpacityZero) {
+    using T = TypeParam;
+    const Rect bounds(0, 0, 60, 80);
+    const Rect selection(10, 15, 50, 35);
+    ParameterMap p = test::effectDefaults<F>();
+    p.insert(F::kCoverage, 100);
+    p.insert(F::kStreakLength, ScaledValue(ScaledValue::kFixed, 20).toString());
+    const BufferPtr input = clearPicture<T>(bounds);
+    const BufferPtr streaked = test::renderEffect<T>(test::umbrella(), input, true, p, nullptr, selection);
+    // Below the rust and its soft edge, only streaks can show.
+    int below = 0;
+    for (int y = 40; y < bounds.bottom; ++y)
+        for (int x = 0; x < bounds.right; ++x)
+            below += alphaAt<T>(*streaked, x, y) > 0;
+    EXPECT_GT(below, 0);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < bounds.right; ++x)
+            ASSERT_EQ(alphaAt<T>(*streaked, x, y), 0) << "streaks run downwards only";
+
+    p.insert(F::kStreakOpacity, 0);
+    const BufferPtr clear = test::renderEffect<T>(test::umbrella(), input, true, p, nullptr, selection);
+    p.insert(F::kDrawStreaks, false);
+    const BufferPtr none = test::renderEffect<T>(test::umbrella(), input, true, p, nullptr, selection);
+    EXPECT_EQ(test::changedPixels(*clear, *none, 0, bounds.right, 4), 0);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "plugin/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace lustrane::plugin;
+using namespace lustrane::hostapi;
+
+namespace {
+
+// A layer of one plane served by advanceState, for the mask readers.
+struct FakeHost {
+    FilterRecord record{};
+    BigDocumentStruct big{};
+    std::vector<std::uint8_t> plane; // width × height, 8 bits
+    std::vector<std::uint8_t> delivered;
+    int width = 40, height = 30;
+    static FakeHost* current;
+
+    FakeHost() {
+        current = this;
+        plane.assign(std::size_t(width * height), 0);
+        record.imageSize = Point16{std::int16_t(height), std::int16_t(width)};
+        record.filterRect = Rect16{0, 0, std::int16_t(height), std::int16_t(width)};
+        record.depth = 8;
+        record.inLayerPlanes = 3;
+        record.inTransparencyMask = 1;
+        record.outLayerPlanes = 3;
+        record.outTransparencyMask = 1;
+        record.filterCase = filterCaseEditableTransparencyNoSelection;
+        record.advanceState = [] { return current->advance(); };
+        state().record = &record;
+    }
+    ~FakeHost() { state().record = nullptr; }
+
+    OSErr advance() {
+        record.inData = record.maskData = nullptr;
+        const Rect16 r = record.inRect;
+        const Rect16 m = record.maskRect;
+        const bool in = r.right > r.left && r.bottom > r.top;
+        const Rect16 a = in ? r : m;
+        if (!(a.right > a.left && a.bottom > a.top))
+            return noErr;
+        delivered.clear();
+        for (int y = a.top; y < a.bottom; ++y)
+            delivered.insert(delivered.end(), plane.begin() + y * width + a.left,
+                             plane.begin() + y * width + a.right);
+        (in ? record.inData : record.maskData) = delivered.data();
+        (in ? record.inRowBytes : record.maskRowBytes) = a.right - a.left;
+        return noErr;
+    }
+};
+FakeHost* FakeHost::current = nullptr;
+
+} // namespace
+
+TEST(PluginHostChecks, EveryRequiredCallbackCountsAndTheFilterCaseDecides) {
+    FakeHost host;
+    FilterRecord& r = host.record;
+    HandleProcs handles{};
+    int buffer = 0;
+    r.handleProcs = &handles;
+    r.abortProc = [] { return std::uint8_t(0); };
+    r.progressProc = [](std::int32_t, std::int32_t) {};
+    r.bufferProcs = &buffer;
+    r.displayPixels = [](const PSPixelMap*, const VRect*, std::int32_t, std::int32_t, void*) {
+        return OSErr(0);
+    };
+    r.colorServices = [](ColorServicesInfo*) { return OSErr(0); };
+    EXPECT_TRUE(hostHasRequiredCallbacks());
+    r.colorServices = nullptr;
+    EXPECT_FALSE(hostHasRequiredCallbacks());
+
+    EXPECT_TRUE(shouldShowDialog()) << "no descriptor parameters";
+    PIDescriptorParameters parameters{};
+    r.descriptorParameters = &parameters;
+    for (std::int16_t play : {0, 1, 2}) {
+        parameters.playInfo = play;
+        EXPECT_EQ(shouldShowDialog(), play == 1) << play;
+    }
+    for (std::int16_t c = 1; c <= 7; ++c) {
+        r.filterCase = c;
+        EXPECT_EQ(hostHasSelection(), c == 2 || c == 5 || c == 7) << c;
+        EXPECT_EQ(hostHasTransparencyNoSelection(), c == 4 || c == 6) << c;
+    }
+    r.inLayerPlanes = r.inTransparencyMask = r.inNonLayerPlanes = r.planes = 0;
+    EXPECT_FALSE(hostInputHasTransparency()) << "no plane count reported";
+    r.depth = 0;
+    EXPECT_EQ(hostBytesPerChannel(), 1);
+    r.depth = 16;
+    EXPECT_EQ(hostBytesPerChannel(), 2);
+}
+
+TEST(PluginHostChecks, HostCodesMapToResults) {
+    const std::pair<int, int> table[] = {{0, 0},    {1, 1},         {-1, -1}, {-108, -108},
+                                         {-128, 1}, {-12100, -108}, {-50, -1}};
+    for (const auto& [code, result] : table)
+        EXPECT_EQ(mapHostCode(code), result) << code;
+}
+
+TEST(PluginHostChecks, BigDocumentCoordinatesAreUsedOnceEnabled) {
+    FakeHost host;
+    host.record.bigDocumentData = &host.big;
+    enableBigDocumentCoordinates();
+    EXPECT_EQ(host.big.PluginUsing32BitCoordinates, 1);
+    host.big.imageSize32 = VPoint{70000, 50000};
+    EXPECT_EQ(wholeImageRect().right, 50000);
+    EXPECT_EQ(wholeImageRect().bottom, 70000);
+    setInRectFromRect(PixelRect{1, 2, 3, 4});
+    EXPECT_EQ(host.big.inRect32.left, 1);
+    EXPECT_EQ(host.big.inRect32.top, 2);
+    EXPECT_EQ(host.record.inRect.left, 0) << "the 16-bit field is left alone";
+}
+
+TEST(PluginTransparencyMask, FollowsTheLayersSetValues) {
+    {
+        FakeHost host; // fully transparent layer
+        const MaskResult m = readTransparencyMask(true);
+        EXPECT_EQ(m.status, 0);
+        EXPECT_FALSE(m.mask);
+        EXPECT_FALSE(m.fromTransparency);
+        EXPECT_TRUE(m.fullyOpaque);
+    }
+    {
+        FakeHost host; // a 10 × 10 opaque square at 5, 7
+        for (int y = 7; y < 17; ++y)
+            for (int x = 5; x < 15; ++x)
+                host.plane[std::size_t(y * host.width + x)] = 255;
+        MaskResult m = readTransparencyMask(true);
+        ASSERT_TRUE(m.mask);
+        EXPECT_EQ(m.mask->bounds, (PixelRect{5, 7, 15, 17}));
+        EXPECT_TRUE(m.fromTransparency);
+        EXPECT_TRUE(m.fullyOpaque);
+        host.plane[std::size_t(8 * host.width + 6)] = 128;
+        m = readTransparencyMask(true);
+        ASSERT_TRUE(m.mask);
+        EXPECT_FALSE(m.fullyOpaque);
+        EXPECT_EQ(m.mask->row(8)[1], 128);
+    }
+    {
+        FakeHost host; // a flat image whose filter rect is a part of it
+        host.record.filterCase = filterCaseFlatImageNoSelection;
+        host.record.filterRect = Rect16{2, 3, 12, 23};
+        const MaskResult m = readTransparencyMask(true);
+        ASSERT_TRUE(m.mask);
+        EXPECT_EQ(m.mask->bounds, (PixelRect{3, 2, 23, 12}));
+        EXPECT_TRUE(m.fullyOpaque);
+        EXPECT_EQ(m.mask->row(11)[19], 255);
+    }
+    {
+        FakeHost host; // a host that refuses the read
+        host.record.advanceState = [] { return OSErr(-128); };
+        const MaskResult m = readTransparencyMask(true);
+        EXPECT_EQ(m.status, 1);
+        EXPECT_FALSE(m.mask);
+    }
+}

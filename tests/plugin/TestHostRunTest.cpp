@@ -1,0 +1,431 @@
+#include "app/ImageFileInfo.h"
+#include "app/ImageIO.h"
+#include "plugin/PluginParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <set>
+#include <string>
+
+using namespace lustrane;
+
+namespace {
+
+void ensureCoreApplication() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "test_plugin";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+QProcessEnvironment hostEnvironment(const QString& home, const QString& server = LUSTRANE_PROGRAM) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("LUSTRANE_APPDATA", home + "/appdata");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("LUSTRANE_DEBUG", "1");
+    if (server.isEmpty())
+        env.remove("LUSTRANE_SERVER_PATH");
+    else
+        env.insert("LUSTRANE_SERVER_PATH", server);
+    return env;
+}
+
+struct HostRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    qint64 ms = 0;
+    qint64 pid = 0;
+    int value(const QString& name) const {
+        for (const QString& line : out.split('\n'))
+            if (line.startsWith(name + ' '))
+                return line.section(' ', 1, 1).toInt();
+        return -9999;
+    }
+};
+
+HostRun runHost(const QString& home, const QStringList& arguments, const QString& server = LUSTRANE_PROGRAM) {
+    QProcess p;
+    p.setProcessEnvironment(hostEnvironment(home, server));
+    QElapsedTimer t;
+    t.start();
+    p.start(LUSTRANE_TESTHOST, QStringList{"--plugin", LUSTRANE_PLUGIN} + arguments);
+    HostRun run;
+    run.pid = p.processId();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    run.ms = t.elapsed();
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return run;
+}
+
+std::shared_ptr<VTImageBuffer> readTiff(const QString& path) {
+    ImageIO io;
+    io.readImage(path);
+    return io.currentImageBuffer();
+}
+
+bool samePixels(const VTImageBuffer& a, const VTImageBuffer& b, const Rect& only = Rect(),
+                bool inside = true) {
+    if (a.bounds != b.bounds || a.pixelBytes != b.pixelBytes)
+        return false;
+    for (std::int32_t y = a.bounds.top; y < a.bounds.bottom; ++y)
+        for (std::int32_t x = a.bounds.left; x < a.bounds.right; ++x) {
+            const bool in =
+                only.isEmpty() || (x >= only.left && x < only.right && y >= only.top && y < only.bottom);
+            if (in == inside &&
+                std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), std::size_t(a.pixelBytes)))
+                return false;
+        }
+    return true;
+}
+
+// The link objects named with a host's process id (its own channel), once the
+// application has had a moment to end.
+std::set<std::string> linkObjects(qint64 hostPid) {
+    std::set<std::string> names;
+    const std::string tag = "." + std::to_string(hostPid);
+    for (int wait = 0; wait < 50; ++wait) {
+        names.clear();
+        if (DIR* d = opendir("/dev/shm")) {
+            while (dirent* e = readdir(d)) {
+                const std::string n = e->d_name;
+                const auto at = n.find(tag);
+                if (at != std::string::npos &&
+                    (at + tag.size() == n.size() || n[at + tag.size()] == '_' || n[at + tag.size()] == '.'))
+                    names.insert(n);
+            }
+            closedir(d);
+        }
+        if (names.empty())
+            break;
+        QThread::msleep(100);
+    }
+    return names;
+}
+
+// Small files: RGB 8 and 16 bits, and RGBA with a fully opaque layer, from the sample.
+class TestHostRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureCoreApplication();
+        ASSERT_TRUE(dir.isValid());
+        for (const char* sub : {"config", "data", "appdata"})
+            QDir(dir.path()).mkpath(sub);
+        ImageIO io;
+        io.readImage(QString(LUSTRANE_SOURCE_DIR) + "/resources/samples/star.tif");
+        const auto star = io.currentImageBuffer();
+        const Rect r(0, 0, 160, 120);
+        for (int bytes : {1, 2})
+            for (int channels : {3, 4}) {
+                VTImageBuffer b(r, bytes, channels);
+                for (std::int32_t y = 0; y < r.bottom; ++y)
+                    for (std::int32_t x = 0; x < r.right; ++x)
+                        for (int c = 0; c < channels; ++c) {
+                            const uchar s = c == 3 ? 255 : star->pixelAddress(x * 3, y * 4)[c];
+                            if (bytes == 1)
+                                b.pixelAddress(x, y)[c] = s;
+                            else {
+                                const std::uint16_t v = std::uint16_t((s * 32768 + 127) / 255);
+                                std::memcpy(b.pixelAddress(x, y) + 2 * c, &v, 2);
+                            }
+                        }
+                PixelFormat f = io.currentFormat();
+                f.hasAlpha = channels == 4;
+                f.totalChannels = channels;
+                ImageFileInfo info =
+                    ImageIO::readInfo(QString(LUSTRANE_SOURCE_DIR) + "/resources/samples/star.tif");
+                info.bitsPerSample = bytes * 8;
+                const QString name = dir.filePath(QString("in%1-%2.tif").arg(bytes * 8).arg(channels));
+                ImageIO::writeFile(name, b, f, info, 1.0f);
+                files << name;
+            }
+    }
+
+    // lustrane7 -no-ui -s:setting on a copy of file.
+    std::shared_ptr<VTImageBuffer> standalone(const QString& file, const QString& setting) {
+        const QString copy = file + ".ref.tif";
+        QFile::remove(copy);
+        QFile::copy(file, copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        QProcess p;
+        p.setProcessEnvironment(hostEnvironment(dir.path()));
+        p.start(LUSTRANE_PROGRAM, {"-no-ui", "-s:" + setting, copy});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            return nullptr;
+        return readTiff(copy);
+    }
+
+    QTemporaryDir dir;
+    QStringList files;
+};
+
+} // namespace
+
+TEST_F(TestHostRun, PlaysARecordedSettingExactlyAsTheProgramRendersTheFile) {
+    for (const QString& setting : {QString("Brick Wall")})
+        for (const QString& file : files) {
+            SCOPED_TRACE((setting + " " + file).toStdString());
+            const auto reference = standalone(file, setting);
+            ASSERT_TRUE(reference);
+            const QString out = file + ".out.tif";
+            const HostRun run =
+                runHost(dir.path(), {"--in", file, "--out", out, "--setting", setting, "--descriptor-out",
+                                     out + ".desc", "--params-out", out + ".par"});
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_EQ(linkObjects(run.pid), std::set<std::string>());
+            EXPECT_EQ(run.value("about"), 0x7777) << "about leaves the result alone";
+            EXPECT_EQ(run.value("prepare"), 0);
+            EXPECT_EQ(run.value("start"), 0) << run.err.toStdString();
+            EXPECT_EQ(run.value("result"), 0) << run.out.toStdString() << run.err.toStdString();
+            EXPECT_EQ(run.value("suites"), 0) << "every suite released";
+            const auto rendered = readTiff(out);
+            ASSERT_TRUE(rendered);
+            EXPECT_TRUE(samePixels(*rendered, *reference));
+
+            // The recorded parameters hold the setting and replay to the same pixels.
+            QFile par(out + ".par");
+            ASSERT_TRUE(par.open(QIODevice::ReadOnly));
+            const QByteArray block = par.readAll();
+            const auto map = plugin::readParameterBlock(
+                reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size()));
+            EXPECT_TRUE(map.count(plugin::fourCC("FiMO")));
+            EXPECT_FALSE(map.count(plugin::fourCC("NLrt")));
+            if (file.contains("in8-3")) {
+                for (const QStringList& replay : {QStringList{"--descriptor-in", out + ".desc"},
+                                                  QStringList{"--params-in", out + ".par", "--dialog"}}) {
+                    if (replay.contains("--dialog"))
+                        continue; // a dialog run ends at today's window refusal
+                    const HostRun again =
+                        runHost(dir.path(), QStringList{"--in", file, "--out", out + ".2.tif"} + replay);
+                    EXPECT_EQ(again.value("result"), 0) << again.out.toStdString();
+                    const auto second = readTiff(out + ".2.tif");
+                    ASSERT_TRUE(second);
+                    EXPECT_TRUE(samePixels(*second, *reference));
+                }
+            }
+        }
+}
+
+TEST_F(TestHostRun, ASelectionLeavesTheOutsideUnchanged) {
+    const QString file = files[0];
+    const Rect inside(30, 20, 110, 90);
+    const QString out = file + ".sel.tif";
+    const HostRun run = runHost(
+        dir.path(), {"--in", file, "--out", out, "--setting", "Brick Wall", "--selection", "30,20,110,90"});
+    ASSERT_EQ(run.value("result"), 0) << run.out.toStdString() << run.err.toStdString();
+    const auto source = readTiff(file);
+    const auto rendered = readTiff(out);
+    ASSERT_TRUE(source && rendered);
+    EXPECT_TRUE(samePixels(*rendered, *source, inside, false)) << "outside the selection";
+    EXPECT_FALSE(samePixels(*rendered, *source, inside, true)) << "inside it the effect is drawn";
+}
+
+TEST_F(TestHostRun, FailuresGiveTheHostsCodesWithoutHanging) {
+    const QString file = files[1]; // RGBA 8 bits
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QString server;
+        int start;
+        int result;
+        const char* text;
+    };
+    const QString notExecutable = dir.filePath("plain-file");
+    {
+        QFile f(notExecutable);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n");
+    }
+    const std::vector<Case> cases = {
+        {"a callback missing", {"--no-callback"}, LUSTRANE_PROGRAM, 1, 1, nullptr},
+        {"locked transparency, silent", {"--locked"}, LUSTRANE_PROGRAM, 1, 1, nullptr},
+        {"locked transparency, dialog",
+         {"--locked", "--dialog"},
+         LUSTRANE_PROGRAM,
+         1,
+         1,
+         "Lock Transparent Pixels"},
+        {"application missing", {}, "", -1, -1, "Unable to launch server at"},
+        {"application not executable", {}, notExecutable, -1, -1, "Unable to launch server at"},
+        {"a relative path", {}, "lustrane7", -1, -1, "Unable to launch server at"},
+        {"the host cancels a read", {"--fail-advance", "3:-128"}, LUSTRANE_PROGRAM, 0, 1, nullptr},
+        {"today's window refuses the dialog", {"--dialog"}, LUSTRANE_PROGRAM, 1, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HostRun run =
+            runHost(dir.path(), QStringList{"--in", file, "--setting", "Brick Wall"} + c.arguments, c.server);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.value("start"), c.start) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.value("result"), c.result) << run.out.toStdString();
+        EXPECT_EQ(run.value("suites"), 0);
+        if (c.text)
+            EXPECT_TRUE(run.out.contains(c.text) || run.err.contains(c.text)) << run.out.toStdString();
+        else
+            EXPECT_FALSE(run.out.contains("message ")) << run.out.toStdString();
+        EXPECT_LT(run.ms, 30000);
+        EXPECT_EQ(linkObjects(run.pid), std::set<std::string>());
+    }
+}
+
+TEST_F(TestHostRun, AnApplicationKilledMidRenderEndsTheRunWithinSeconds) {
+    // A launcher that becomes the application and tells us its process id.
+    const QString launcher = dir.filePath("launcher");
+    const QString pidFile = dir.filePath("application.pid");
+    {
+        QFile f(launcher);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            QString("#!/bin/sh\necho $$ > '%1'\nexec '%2' \"$@\"\n").arg(pidFile, LUSTRANE_PROGRAM).toUtf8());
+    }
+    QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A layer large enough that the render is still running when the kill comes.
+    const QString big = dir.filePath("big.tif");
+    {
+        VTImageBuffer b(Rect(0, 0, 3200, 2400), 1, 3);
+        for (std::int32_t y = 0; y < b.height(); ++y)
+            for (std::int32_t x = 0; x < b.width(); ++x) {
+                uchar* p = b.pixelAddress(x, y);
+                p[0] = uchar(x), p[1] = uchar(y), p[2] = uchar(x ^ y);
+            }
+        ImageFileInfo info = ImageIO::readInfo(files[0]);
+        ImageIO::writeFile(big, b, PixelFormat(), info, 1.0f);
+    }
+    QProcess host;
+    host.setProcessEnvironment(hostEnvironment(dir.path(), launcher));
+    host.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--in", big, "--setting", "Brick Wall"});
+    const qint64 hostPid = host.processId();
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(pidFile) && t.elapsed() < 20000)
+        QThread::msleep(10);
+    QThread::msleep(400);
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const int pid = f.readAll().trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    QElapsedTimer after;
+    after.start();
+    ASSERT_TRUE(host.waitForFinished(20000));
+    const QString out = QString::fromLocal8Bit(host.readAllStandardOutput());
+    EXPECT_LT(after.elapsed(), 4000);
+    EXPECT_TRUE(out.contains("\ncontinue -1\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("\nresult -1\n")) << out.toStdString();
+    EXPECT_EQ(linkObjects(hostPid), std::set<std::string>());
+}
+
+TEST_F(TestHostRun, TwoHostsAtOnceBothCompleteAndLeaveNothing) {
+    QProcess a, b;
+    for (QProcess* p : {&a, &b}) {
+        p->setProcessEnvironment(hostEnvironment(dir.path()));
+        p->start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--in", files[0], "--out",
+                                     files[0] + (p == &a ? ".a.tif" : ".b.tif"), "--setting", "Brick Wall"});
+    }
+    const qint64 pids[] = {a.processId(), b.processId()};
+    for (QProcess* p : {&a, &b}) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(p->readAllStandardOutput());
+        EXPECT_TRUE(out.contains("\nresult 0")) << out.toStdString();
+    }
+    const auto one = readTiff(files[0] + ".a.tif");
+    const auto two = readTiff(files[0] + ".b.tif");
+    ASSERT_TRUE(one && two);
+    EXPECT_TRUE(samePixels(*one, *two));
+    for (qint64 pid : pids)
+        EXPECT_EQ(linkObjects(pid), std::set<std::string>());
+}
+
+TEST(PluginLibrary, ExportsTheEntryPointAloneAndNoQt) {
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(30000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    };
+    const QString symbols = run("nm", {"-D", "--defined-only", LUSTRANE_PLUGIN});
+    QStringList names;
+    for (const QString& line : symbols.split('\n', Qt::SkipEmptyParts))
+        names << line.section(' ', 2);
+    EXPECT_EQ(names, QStringList{"LustraneEntryPoint"}) << symbols.toStdString();
+    const QString dynamic = run("readelf", {"-d", LUSTRANE_PLUGIN});
+    EXPECT_TRUE(dynamic.contains("NEEDED"));
+    EXPECT_FALSE(dynamic.contains("libQt5")) << dynamic.toStdString();
+    const QString sections = run("readelf", {"-S", "-W", LUSTRANE_PLUGIN});
+    EXPECT_TRUE(sections.contains(".lustrane_resources"));
+}
+
+TEST(PluginLibrary, TheHostReadsPiplAndAeteFromTheSection) {
+    ensureCoreApplication();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--resources"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(out.contains("entry LustraneEntryPoint\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("properties 12\n"));
+    for (const char* line :
+         {"parameter NLnl bool Create New Layer", "parameter SEna TEXT Setting",
+          "parameter SEca TEXT Category", "parameter SEmo bool Modified", "parameter SEus bool User Setting"})
+        EXPECT_TRUE(out.contains(line)) << line;
+}
+
+TEST_F(TestHostRun, TheWaitingDialogServesTheApplicationUntilItsOKOrCancel) {
+    struct Case {
+        const char* answer;
+        int start;
+        int result;
+    };
+    for (const Case& c : {Case{"ok", 0, 0}, Case{"cancel", 1, 1}, Case{"silent", -1, -1}}) {
+        SCOPED_TRACE(c.answer);
+        QProcess p;
+        QProcessEnvironment env = hostEnvironment(dir.path(), LUSTRANE_STANDIN);
+        env.insert("LUSTRANE_STANDIN_ANSWER", c.answer);
+        p.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
+        p.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--in", files[1], "--dialog"});
+        const qint64 pid = p.processId();
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(out.contains(QString("\nstart %1\n").arg(c.start)))
+            << out.toStdString() << err.toStdString();
+        EXPECT_TRUE(out.contains(QString("\nresult %1\n").arg(c.result))) << out.toStdString();
+        EXPECT_TRUE(out.contains("\nwatch 0\n")) << "the watch suspension is set back";
+        EXPECT_TRUE(err.contains("stand-in: input tile 0")) << err.toStdString();
+        EXPECT_EQ(err.count("stand-in: refused tile -1"), 3) << err.toStdString();
+        EXPECT_TRUE(out.contains("\nsuites 0\n"));
+        EXPECT_LT(t.elapsed(), 15000);
+        EXPECT_EQ(linkObjects(pid), std::set<std::string>());
+    }
+}

@@ -1,0 +1,423 @@
+// testhost: loads lustrane7-plugin.so and plays the filter selectors on a TIFF
+// file as an image editor would, then writes the layer.
+//
+//   testhost --plugin SO --in IN.tif --out OUT.tif [--setting NAME] [options]
+//   testhost --plugin SO --resources
+//
+// Options: --dialog (no descriptor: the dialog is shown), --selection L,T,R,B
+// (a selection of full value inside), --locked (protected transparency),
+// --no-callback (no colour services), --fail-advance N:CODE (the Nth
+// advanceState answers CODE), --abort-after N (abortProc true from its Nth
+// call), --descriptor-out F / --descriptor-in F, --params-out F / --params-in F,
+// --playing-action, --string-id TEXT.
+
+#include "app/ImageFileInfo.h"
+#include "app/ImageIO.h"
+#include "app/SettingLookup.h"
+#include "effects/EffectFilters.h"
+#include "filter/GeneralFilter.h"
+#include "link/ParameterBlock.h"
+#include "plugin/PluginParameters.h"
+#include "tools/testhost/HostSuites.h"
+#include "tools/testhost/ResourceReader.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace testhost;
+using lustrane::VTImageBuffer;
+
+namespace {
+
+using EntryPoint = void (*)(std::int16_t, FilterRecord*, std::intptr_t*, std::int16_t*);
+
+struct Host {
+    FilterRecord record{};
+    BigDocumentStruct big{};
+    PIDescriptorParameters descriptor{};
+    PlatformData platform{};
+    std::shared_ptr<VTImageBuffer> image;  // the layer, every plane
+    std::shared_ptr<VTImageBuffer> output; // what the filter wrote
+    std::vector<std::uint8_t> selection;   // one plane, image size
+    std::vector<std::uint8_t> inBuffer;
+    std::vector<std::uint8_t> outBuffer;
+    std::vector<std::uint8_t> maskBuffer;
+    lustrane::Rect pendingOut;
+    int pendingLo = 0;
+    int pendingHi = -1;
+    int advanceCalls = 0;
+    int failAdvanceAt = -1;
+    int failAdvanceCode = 0;
+    int abortCalls = 0;
+    int abortAfter = -1;
+    int lastProgress = -1;
+};
+Host* gHost = nullptr;
+
+lustrane::Rect rectOf(const VRect& r) {
+    return lustrane::Rect(r.left, r.top, r.right, r.bottom);
+}
+
+std::int32_t elementSize() {
+    return gHost->image->elementSize;
+}
+
+// Hands back what was written, then delivers the rectangles and planes asked.
+OSErr advanceState() {
+    Host& h = *gHost;
+    FilterRecord& r = h.record;
+    ++h.advanceCalls;
+    if (h.advanceCalls == h.failAdvanceAt)
+        return OSErr(h.failAdvanceCode);
+    const std::int32_t es = elementSize();
+    const std::int32_t planes = h.image->channels;
+    if (!h.pendingOut.isEmpty() && h.pendingHi >= h.pendingLo) {
+        const int n = h.pendingHi - h.pendingLo + 1;
+        for (int y = h.pendingOut.top; y < h.pendingOut.bottom; ++y)
+            for (int x = h.pendingOut.left; x < h.pendingOut.right; ++x)
+                std::memcpy(h.output->pixelAddress(x, y) + h.pendingLo * es,
+                            h.outBuffer.data() +
+                                (std::size_t(y - h.pendingOut.top) * std::size_t(r.outRowBytes) +
+                                 std::size_t(x - h.pendingOut.left) * std::size_t(n * es)),
+                            std::size_t(n * es));
+    }
+    h.pendingOut = lustrane::Rect();
+    r.inData = r.outData = r.maskData = nullptr;
+    const lustrane::Rect bounds = h.image->bounds;
+    const lustrane::Rect in = rectOf(h.big.inRect32).intersected(bounds);
+    if (!in.isEmpty() && r.inHiPlane >= r.inLoPlane && r.inHiPlane < planes) {
+        const int n = r.inHiPlane - r.inLoPlane + 1;
+        const int rate = std::max(1, r.inputRate / 65536);
+        const int w = (in.width() + rate - 1) / rate;
+        const int ht = (in.height() + rate - 1) / rate;
+        r.inRowBytes = w * n * es;
+        h.inBuffer.assign(std::size_t(r.inRowBytes) * std::size_t(ht), 0);
+        for (int y = 0; y < ht; ++y)
+            for (int x = 0; x < w; ++x)
+                std::memcpy(h.inBuffer.data() + std::size_t(y) * std::size_t(r.inRowBytes) +
+                                std::size_t(x * n * es),
+                            h.image->pixelAddress(in.left + x * rate, in.top + y * rate) + r.inLoPlane * es,
+                            std::size_t(n * es));
+        h.big.inRect32 = VRect{in.top, in.left, in.top + ht, in.left + w};
+        r.inData = h.inBuffer.data();
+    }
+    const lustrane::Rect out = rectOf(h.big.outRect32).intersected(bounds);
+    if (!out.isEmpty() && r.outHiPlane >= r.outLoPlane && r.outHiPlane < planes) {
+        const int n = r.outHiPlane - r.outLoPlane + 1;
+        r.outRowBytes = out.width() * n * es;
+        h.outBuffer.assign(std::size_t(r.outRowBytes) * std::size_t(out.height()), 0);
+        for (int y = out.top; y < out.bottom; ++y)
+            for (int x = out.left; x < out.right; ++x)
+                std::memcpy(h.outBuffer.data() + std::size_t(y - out.top) * std::size_t(r.outRowBytes) +
+                                std::size_t((x - out.left) * n * es),
+                            h.output->pixelAddress(x, y) + r.outLoPlane * es, std::size_t(n * es));
+        h.big.outRect32 = VRect{out.top, out.left, out.bottom, out.right};
+        h.pendingOut = out;
+        h.pendingLo = r.outLoPlane;
+        h.pendingHi = r.outHiPlane;
+        r.outData = h.outBuffer.data();
+    }
+    const lustrane::Rect mask = rectOf(h.big.maskRect32).intersected(bounds);
+    if (!mask.isEmpty() && !h.selection.empty()) {
+        r.maskRowBytes = mask.width() * es;
+        h.maskBuffer.assign(std::size_t(r.maskRowBytes) * std::size_t(mask.height()), 0);
+        for (int y = mask.top; y < mask.bottom; ++y)
+            std::memcpy(h.maskBuffer.data() + std::size_t(y - mask.top) * std::size_t(r.maskRowBytes),
+                        h.selection.data() +
+                            (std::size_t(y) * std::size_t(bounds.width()) + std::size_t(mask.left)) *
+                                std::size_t(es),
+                        std::size_t(mask.width() * es));
+        h.big.maskRect32 = VRect{mask.top, mask.left, mask.bottom, mask.right};
+        r.maskData = h.maskBuffer.data();
+    }
+    return noErr;
+}
+
+std::uint8_t abortProc() {
+    Host& h = *gHost;
+    ++h.abortCalls;
+    return h.abortAfter >= 0 && h.abortCalls >= h.abortAfter;
+}
+
+void progressProc(std::int32_t done, std::int32_t total) {
+    const int permille = total > 0 ? int(std::int64_t(done) * 1000 / total) : 0;
+    gHost->lastProgress = permille;
+}
+
+OSErr displayPixels(const PSPixelMap*, const VRect*, std::int32_t, std::int32_t, void*) {
+    return noErr;
+}
+OSErr colorServices(ColorServicesInfo*) {
+    return noErr;
+}
+void messageProc(const char* text, const char* caption) {
+    std::printf("message %s: %s\n", caption, text);
+}
+int gBufferProcs = 0;
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The setting's parameters as a recorded descriptor.
+bool descriptorFromSetting(const QString& name, DescriptorEntries& entries) {
+    lustrane::registerEffectFilters();
+    std::unique_ptr<lustrane::IGeneralFilter, void (*)(lustrane::IGeneralFilter*)> service(
+        lustrane::createGeneralFilter(nullptr, 0), lustrane::destroyGeneralFilter);
+    auto* general = dynamic_cast<lustrane::GeneralFilter*>(service.get());
+    if (!general || !lustrane::applySettingByName(*general, name))
+        return false;
+    const std::vector<std::uint8_t> block =
+        lustrane::link::encodeParameterBlock(general->currentParameters());
+    for (const auto& [key, value] : lustrane::plugin::readParameterBlock(block.data(), block.size())) {
+        DescriptorValue v;
+        if (const auto* t = std::get_if<std::string>(&value)) {
+            v.type = typeChar;
+            v.text = lustrane::plugin::utf8ToUtf16(*t);
+        } else if (const auto* i = std::get_if<std::int32_t>(&value)) {
+            v.type = typeInteger;
+            v.integer = *i;
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            v.type = typeFloat;
+            v.number = *d;
+        } else {
+            v.type = typeBoolean;
+            v.boolean = std::get<bool>(value);
+        }
+        entries.emplace_back(DescriptorKeyID(key), v);
+    }
+    return true;
+}
+
+int printResources(const std::string& plugin) {
+    const auto resources = splitResources(readElfSection(plugin, ".lustrane_resources"));
+    if (!resources.count("PIPL") || !resources.count("AETE")) {
+        std::printf("no resources\n");
+        return 1;
+    }
+    const PiplSummary pipl = readPipl(resources.at("PIPL"));
+    std::printf("entry %s\nname %s\nproperties %d\n", pipl.entryName.c_str(), pipl.name.c_str(),
+                pipl.propertyCount);
+    for (const AeteParameter& p : readAeteParameters(resources.at("AETE")))
+        std::printf("parameter %s %s %s\n", p.key.c_str(), p.type.c_str(), p.name.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Qt reads options such as -plugin itself: it gets the program name alone.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    std::string pluginPath, inPath, outPath, setting, descriptorIn, descriptorOut, paramsIn, paramsOut;
+    bool dialog = false, locked = false, noCallback = false, resources = false;
+    lustrane::Rect selectionRect;
+    Host host;
+    gHost = &host;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        if (a == "--plugin")
+            pluginPath = next();
+        else if (a == "--in")
+            inPath = next();
+        else if (a == "--out")
+            outPath = next();
+        else if (a == "--setting")
+            setting = next();
+        else if (a == "--dialog")
+            dialog = true;
+        else if (a == "--locked")
+            locked = true;
+        else if (a == "--no-callback")
+            noCallback = true;
+        else if (a == "--resources")
+            resources = true;
+        else if (a == "--playing-action")
+            hostSettings().playingAction = true;
+        else if (a == "--string-id")
+            hostSettings().knownStringIDs.insert(next());
+        else if (a == "--descriptor-in")
+            descriptorIn = next();
+        else if (a == "--descriptor-out")
+            descriptorOut = next();
+        else if (a == "--params-in")
+            paramsIn = next();
+        else if (a == "--params-out")
+            paramsOut = next();
+        else if (a == "--abort-after")
+            host.abortAfter = std::stoi(next());
+        else if (a == "--fail-advance") {
+            const std::string v = next();
+            host.failAdvanceAt = std::stoi(v.substr(0, v.find(':')));
+            host.failAdvanceCode = std::stoi(v.substr(v.find(':') + 1));
+        } else if (a == "--selection") {
+            int l, t, r, b;
+            if (std::sscanf(next().c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4)
+                selectionRect = lustrane::Rect(l, t, r, b);
+        } else {
+            std::fprintf(stderr, "testhost: unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (resources)
+        return printResources(pluginPath);
+
+    lustrane::ImageIO io;
+    try {
+        io.readImage(QString::fromStdString(inPath));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "testhost: cannot read %s: %s\n", inPath.c_str(), e.what());
+        return 2;
+    }
+    host.image = io.currentImageBuffer();
+    const lustrane::PixelFormat format = io.currentFormat();
+    host.output = std::make_shared<VTImageBuffer>(*host.image);
+    const lustrane::Rect bounds = host.image->bounds;
+    const int es = host.image->elementSize;
+    const bool alpha = format.hasAlpha;
+
+    FilterRecord& r = host.record;
+    r.abortProc = abortProc;
+    r.progressProc = progressProc;
+    r.imageSize = Point16{std::int16_t(bounds.height()), std::int16_t(bounds.width())};
+    r.planes = std::int16_t(host.image->channels);
+    r.filterRect = Rect16{0, 0, std::int16_t(bounds.height()), std::int16_t(bounds.width())};
+    r.background = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+    r.foreground = RGBColor{0, 0, 0};
+    r.maxSpace = 100000000;
+    r.wholeSize = r.imageSize;
+    r.platformData = &host.platform;
+    r.bufferProcs = &gBufferProcs;
+    r.displayPixels = displayPixels;
+    r.handleProcs = &gHandleProcs;
+    r.advanceState = advanceState;
+    r.colorServices = noCallback ? nullptr : colorServices;
+    r.inLayerPlanes = r.outLayerPlanes = std::int16_t(format.colourChannels);
+    r.inTransparencyMask = r.outTransparencyMask = alpha ? 1 : 0;
+    r.inColumnBytes = r.outColumnBytes = host.image->pixelBytes;
+    r.inPlaneBytes = r.outPlaneBytes = es;
+    r.propertyProcs = &gPropertyProcs;
+    r.sSPBasic = &gBasicSuite;
+    r.depth = es * 8;
+    r.imageMode = std::int16_t(
+        format.mode == lustrane::PixelFormat::kModeGray   ? (es == 2 ? plugInModeGray16 : plugInModeGrayScale)
+        : format.mode == lustrane::PixelFormat::kModeCMYK ? (es == 2 ? plugInModeCMYK64 : plugInModeCMYKColor)
+                                                          : (es == 2 ? plugInModeRGB48 : plugInModeRGBColor));
+    r.messageProc = messageProc;
+    host.big.imageSize32 = VPoint{bounds.height(), bounds.width()};
+    host.big.wholeSize32 = host.big.imageSize32;
+    host.big.filterRect32 = VRect{0, 0, bounds.height(), bounds.width()};
+    r.bigDocumentData = &host.big;
+    const bool selected = !selectionRect.isEmpty();
+    if (selected) {
+        host.selection.assign(std::size_t(bounds.width()) * std::size_t(bounds.height()) * std::size_t(es),
+                              0);
+        const std::uint16_t full16 = 32768;
+        for (int y = selectionRect.top; y < selectionRect.bottom; ++y)
+            for (int x = selectionRect.left; x < selectionRect.right; ++x) {
+                std::uint8_t* p =
+                    host.selection.data() +
+                    (std::size_t(y) * std::size_t(bounds.width()) + std::size_t(x)) * std::size_t(es);
+                if (es == 1)
+                    *p = 255;
+                else
+                    std::memcpy(p, &full16, 2);
+            }
+        r.haveMask = 1;
+    }
+    r.filterCase =
+        std::int16_t(alpha ? (locked ? (selected ? 7 : 6) : (selected ? 5 : 4)) : (selected ? 2 : 1));
+
+    DescriptorEntries entries;
+    if (!descriptorIn.empty())
+        entries = deserialiseDescriptor(readFile(descriptorIn));
+    else if (!setting.empty() && !descriptorFromSetting(QString::fromStdString(setting), entries)) {
+        std::fprintf(stderr, "testhost: no setting named %s\n", setting.c_str());
+        return 2;
+    }
+    if (!dialog) {
+        host.descriptor.playInfo = plugInDialogDontDisplay;
+        host.descriptor.descriptor = entries.empty() ? nullptr : handleFrom(serialiseDescriptor(entries));
+        r.descriptorParameters = &host.descriptor;
+    }
+    if (!paramsIn.empty())
+        r.parameters = handleFrom(readFile(paramsIn));
+
+    void* library = dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "testhost: %s\n", dlerror());
+        return 2;
+    }
+    auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "LustraneEntryPoint"));
+    if (!entry) {
+        std::fprintf(stderr, "testhost: no LustraneEntryPoint\n");
+        return 2;
+    }
+    std::intptr_t data = 0;
+    std::int16_t result = 0x7777;
+    entry(filterSelectorAbout, &r, &data, &result);
+    std::printf("about %d\n", result);
+    result = 0;
+    entry(filterSelectorParameters, &r, &data, &result);
+    std::printf("parameters %d\n", result);
+    entry(filterSelectorPrepare, &r, &data, &result);
+    std::printf("prepare %d maxSpace %d\n", result, r.maxSpace);
+    result = 0;
+    entry(filterSelectorStart, &r, &data, &result);
+    std::printf("start %d\n", result);
+    int final = result;
+    if (result == 0) {
+        // Continue while a rectangle is asked.
+        int rounds = 0;
+        do {
+            entry(filterSelectorContinue, &r, &data, &result);
+            std::printf("continue %d\n", result);
+            final = result;
+            ++rounds;
+        } while (result == 0 && rounds < 100 &&
+                 !(lustrane::Rect(host.big.inRect32.left, host.big.inRect32.top, host.big.inRect32.right,
+                                  host.big.inRect32.bottom)
+                       .isEmpty() &&
+                   lustrane::Rect(host.big.outRect32.left, host.big.outRect32.top, host.big.outRect32.right,
+                                  host.big.outRect32.bottom)
+                       .isEmpty()));
+        std::int16_t finish = 0;
+        entry(filterSelectorFinish, &r, &data, &finish);
+        std::printf("finish %d\n", finish);
+        if (final == 0)
+            final = finish;
+    }
+    advanceState(); // takes the last written rectangle
+    std::printf("watch %ld\nsuites %d\nprogress %d\naborts %d\nresult %d\n", long(hostSettings().watchSuspension),
+                hostSettings().acquired, host.lastProgress, host.abortCalls, final);
+    if (!descriptorOut.empty() && r.descriptorParameters && r.descriptorParameters->descriptor)
+        writeBytes(descriptorOut, handleBytes(r.descriptorParameters->descriptor));
+    if (!paramsOut.empty())
+        writeBytes(paramsOut, handleBytes(r.parameters));
+    if (!outPath.empty()) {
+        lustrane::ImageFileInfo info = lustrane::ImageIO::readInfo(QString::fromStdString(inPath));
+        lustrane::ImageIO::writeFile(QString::fromStdString(outPath), *host.output, format, info, 1.0f);
+    }
+    std::fflush(stdout);
+    dlclose(library);
+    return 0;
+}
