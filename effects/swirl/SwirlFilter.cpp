@@ -1,10 +1,46 @@
 #include "effects/swirl/SwirlFilter.h"
 
+#include "effects/frame/CompoundValueText.h"
+#include "filter/ParameterKeys.h"
+#include "renderkit/values/LayerFillValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
 namespace lustrane {
 
-const EffectIdentity SwirlFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Swirl"), 28, false};
+const EffectIdentity SwirlFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Swirl"), 28, true};
 
-SwirlFilter::SwirlFilter() : EffectFilterWith(kCode) {}
+namespace {
+
+// An unknown pattern keeps its value: it renders the image-features field.
+constexpr std::int32_t kPatterns[] = {SwirlFilter::kRandom, SwirlFilter::kImageFeatures};
+
+// A light green solid colour.
+QString defaultColorSource() {
+    LayerFillValue fill;
+    fill.fillMode = LayerFillValue::kMode0;
+    fill.firstColor = VTColor::fromRgb(198, 233, 118);
+    fill.hasSecondColor = 1;
+    return layerFillToString(fill);
+}
+
+} // namespace
+
+// The flow field and the streak noise divide by the feature size: at least one pixel.
+// clang-format off
+const ParameterSpec SwirlFilter::kParameters[] = {
+    // key          kind             default             name              range                  slider              size factor, minimum, choices
+    {kColorSource,  Kind::LayerFill, defaultColorSource, "Color Source"},
+    {kPattern,      Kind::Choice,    kRandom,            "Swirl Pattern",  {},                    {},                 1.0f, 0.0f, choices(kPatterns, kRandom)},
+    {kFeatureSize,  Kind::Size,      "40 FSad",          "Feature Size",   {0.1, 100, 1, 5000},   {1, 100, 1, 1000},  0.2f, 1.0f},
+    {kSmearLength,  Kind::Size,      "60 FSad",          "Smear Length",   {0, 100, 0, 5000},     {0, 100, 0, 1000},  0.05f, 0.0f},
+    {kTwist,        Kind::Integer,   100,                "Twist",          {-200, 200},           {-200, 200}},
+    {kStreakDetail, Kind::Integer,   75,                 "Streak Detail",  {0, 100},              {0, 100}},
+    {kSeamless,     Kind::Bool,      false,              "Seamless tile"},
+    {kSeed,         Kind::Integer,   1,                  "Random Seed"},
+};
+// clang-format on
+
+SwirlFilter::SwirlFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int SwirlFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -12,6 +48,27 @@ int SwirlFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString SwirlFilter::shortName() const {
     return QStringLiteral("Swirl");
+}
+
+bool SwirlFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                     ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyTile, false);
+    parameters.insert(kLegacyFillMode, 0);
+    parameters.insert(kLegacyFillColor, QString());
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void SwirlFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+    const QVariant tile = parameters[kLegacyTile];
+    parameters.insert(kSeamless, tile);
+    LayerFillValue fill;
+    fill.hasSecondColor = 1;
+    readLayerFillValue(parameters, fill);
+    parameters.insert(kColorSource, layerFillToString(fill));
 }
 
 } // namespace lustrane

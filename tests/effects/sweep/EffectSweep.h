@@ -22,6 +22,7 @@
 #include "effects/star/StarFilter.h"
 #include "effects/marble/MarbleFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
+#include "effects/swirl/SwirlFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/wood/WoodFilter.h"
 #include "effects/squint/SquintFilter.h"
@@ -290,6 +291,13 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         squint.why = "the seed is registered but nothing random is drawn; the edge picture covers the "
                      "whole output, selected or not";
         rows.push_back(squint);
+
+        SweepSetting swirl;
+        swirl.code = SwirlFilter::kCode;
+        swirl.depthBelow = 3;
+        swirl.why = "the streak image is truncated before the smear, the smear's bilinear samples truncate "
+                    "again, and a transparent layer's colours are divided by alpha afterwards";
+        rows.push_back(swirl);
         return rows;
     }();
     return table;
