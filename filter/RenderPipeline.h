@@ -4,6 +4,7 @@
 #include "image/Rect.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace lustrane {
@@ -38,11 +39,22 @@ public:
     void setStages(StageList stages) { m_stages = std::move(stages); }
     void clearStages() { m_stages.clear(); }
 
+    // Builds the list and hands back this render's own copy. Renders of one
+    // filter may start on several threads at once; without the lock one would
+    // free the list another is still copying.
+    StageList buildStagesFor(const ParameterMap& parameters, bool finalRender) {
+        std::lock_guard<std::mutex> lock(m_buildMutex);
+        setFinalRender(finalRender);
+        buildStages(parameters);
+        return m_stages;
+    }
+
 protected:
     StageList m_stages;
 
 private:
     Filter* m_filter;
+    std::mutex m_buildMutex;
 };
 
 } // namespace lustrane

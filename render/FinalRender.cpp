@@ -210,11 +210,10 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
                                                         1.0 / request.scale, request.parameters)
                                     .intersected(outputBounds);
 
-        pipeline->setFinalRender(true);
-        pipeline->buildStages(request.parameters);
+        const typename RenderPipeline<T>::StageList stages = pipeline->buildStagesFor(request.parameters, true);
         // An effect without stages would hand back the unwritten tile buffers
         // as its result; fail instead, so nothing overwrites the input.
-        if (pipeline->stages().empty())
+        if (stages.empty())
             return kResultFailed;
         const RectList tiles = pipeline->tileRects(outputRect, request.parameters);
 
@@ -299,11 +298,10 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
                 tileImage = imagePool.obtain(tile);
 
             double sum = 0.0;
-            for (const auto& stage : typename RenderPipeline<T>::StageList(pipeline->stages()))
+            for (const auto& stage : stages)
                 sum += stage->progressWeight(context);
             double from = 0.0;
 
-            const typename RenderPipeline<T>::StageList stages = pipeline->stages();
             for (const auto& stage : stages) {
                 const double to = sum > 0.0 ? from + stage->progressWeight(context) / sum : 1.0;
                 auto range = std::make_shared<ProgressRange>(&progress, from, to);

@@ -16,9 +16,3 @@ void ensureTestApplication() {
 }
 
 } // namespace lustrane::test
-
-// The offscreen platform's font set-up keeps a few blocks until exit; they
-// are not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}

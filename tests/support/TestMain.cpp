@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps what it loaded for widgets' text until exit, by design;
+// the leak checker would fail every widget test on it.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 // Qt 5 can deadlock when the first threads of the global pool all look up the
 // locale codec at once (they name themselves on start). Without an application
 // object nobody has done it on the main thread yet, so do it here.

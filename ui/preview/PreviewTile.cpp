@@ -232,9 +232,7 @@ bool PreviewTile::startProcessing() {
     RenderPipeline<uchar>* pipeline = m_pipelineOverride ? m_pipelineOverride : filter->renderPipeline8();
     if (!pipeline)
         throw RenderException();
-    pipeline->setFinalRender(false);
-    pipeline->buildStages(m_parameters);
-    m_stages = pipeline->stages();
+    m_stages = pipeline->buildStagesFor(m_parameters, false);
     m_context = std::move(context);
     m_stageOutput.reset();
 

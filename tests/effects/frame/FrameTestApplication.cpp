@@ -23,8 +23,3 @@ public:
 [[maybe_unused]] ::testing::Environment* const g_application =
     ::testing::AddGlobalTestEnvironment(new FrameApplication);
 } // namespace
-
-// The offscreen platform's font set-up keeps a few blocks until exit.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
