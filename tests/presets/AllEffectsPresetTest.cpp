@@ -29,15 +29,15 @@ double stepInside(const ValueRange& range, double value, double step) {
 // Another value of the key's type than value, inside the range the effect takes.
 QVariant movedValue(std::int32_t key, const QVariant& value) {
     const ParameterLimits limits = parameterLimits(key);
-    const ParameterSpec* spec = findParameterSpec(key);
-    if (spec && spec->kind == ParameterKind::Choice && spec->choiceList.count > 1) {
-        const ParameterChoices& list = spec->choiceList;
+    const ParameterSpec* tableRow = findParameterSpec(key);
+    if (tableRow && tableRow->kind == ParameterKind::Choice && tableRow->choiceList.count > 1) {
+        const ParameterChoices& list = tableRow->choiceList;
         for (int i = 0; i < list.count; ++i)
             if (list.codes[i] == value.toInt())
                 return list.codes[(i + 1) % list.count];
         return list.codes[0];
     }
-    if (spec && spec->kind == ParameterKind::Size) {
+    if (tableRow && tableRow->kind == ParameterKind::Size) {
         ScaledValue size = parseScaledValue(value.toString());
         size.value =
             stepInside(size.mode == ScaledValue::kFixed ? limits.fixedValue : limits.value, size.value, 1.25);

@@ -253,14 +253,14 @@ std::vector<WildValue> wildValues(std::int32_t key) {
     }
     // One past each end of the range the effect renders soundly.
     const ParameterLimits limits = parameterLimits(key);
-    const ParameterSpec* spec = findParameterSpec(key);
+    const ParameterSpec* tableRow = findParameterSpec(key);
     const auto atTheEnds = [&](const ValueRange& range, const std::function<QVariant(double)>& make) {
         if (std::isfinite(range.low))
             values.push_back({make(range.low - 1), false, "below " + std::to_string(range.low)});
         if (std::isfinite(range.high))
             values.push_back({make(range.high + 1), false, "above " + std::to_string(range.high)});
     };
-    if (spec && spec->kind == ParameterKind::Size) {
+    if (tableRow && tableRow->kind == ParameterKind::Size) {
         atTheEnds(limits.value, [](double v) { return ScaledValue(ScaledValue::kAdaptive, v).toString(); });
         atTheEnds(limits.fixedValue, [](double v) { return ScaledValue(ScaledValue::kFixed, v).toString(); });
     } else if (parameterType(key) == QVariant::Int) {
