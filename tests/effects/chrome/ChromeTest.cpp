@@ -1,4 +1,5 @@
 #include "EffectRenderTestSupport.h"
+#include "ReflectionMapTestSupport.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/chrome/ChromeSettings.h"
 #include "effects/diamondplate/DiamondPlateFilter.h"
@@ -10,13 +11,9 @@
 #include "renderkit/shading/LightingValue.h"
 #include "tests/support/BufferTestSupport.h"
 
-#include <QDir>
-#include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 
 using namespace lustrane;
@@ -291,31 +288,7 @@ TYPED_TEST(ChromeRenders, MissingFilesAndBrokenTextsFallBack) {
     EXPECT_TRUE(test::sameSamples(*unreadable, *test::renderEffect<T>(filter, input, true, p)));
 }
 
-// A user maps folder with one small map; loads are counted where the loader asks for the folder.
-class ChromeMap : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        const QString user = m_root.path() + QStringLiteral("/user");
-        QDir().mkpath(user + QStringLiteral("/ReflectionMaps"));
-        QImage sky(32, 24, QImage::Format_RGB888);
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 32; ++x)
-                sky.setPixel(x, y, qRgb(x * 8, 255 - y * 10, 120));
-        ASSERT_TRUE(sky.save(user + QStringLiteral("/ReflectionMaps/sky.png")));
-        ReflectionMapServices services;
-        services.userSettingsFolder = [this, user] {
-            ++m_loads;
-            return user;
-        };
-        services.factorySettingsFolder = services.userSettingsFolder;
-        setReflectionMapServices(services);
-    }
-    void TearDown() override { setReflectionMapServices(ReflectionMapServices()); }
-
-    QTemporaryDir m_root;
-    std::atomic<int> m_loads{0};
-};
+class ChromeMap : public test::CountedReflectionMapFolder {};
 
 TEST_F(ChromeMap, TheMapIsLoadedOncePerValueAndKeptApartFromDiamondPlates) {
     const std::shared_ptr<Filter> filter = test::umbrella();

@@ -1,4 +1,5 @@
 #include "EffectRenderTestSupport.h"
+#include "ReflectionMapTestSupport.h"
 #include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/diamondplate/DiamondPlateSettings.h"
 #include "effects/diamondplate/DiamondPlateTread.h"
@@ -8,15 +9,11 @@
 #include "renderkit/shading/LightingValue.h"
 #include "tests/support/BufferTestSupport.h"
 
-#include <QDir>
-#include <QImage>
-#include <QTemporaryDir>
 
 #include "render/RenderTuning.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -233,31 +230,7 @@ TYPED_TEST(DiamondPlateRenders, OutputStaysInsideTheSelection) {
     test::expectOutputInsideLeftColumns<T>(kBounds, smallPlate());
 }
 
-// A user maps folder with one small map; loads are counted where the loader asks for the folder.
-class DiamondPlateMap : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        const QString user = m_root.path() + QStringLiteral("/user");
-        QDir().mkpath(user + QStringLiteral("/ReflectionMaps"));
-        QImage sky(32, 24, QImage::Format_RGB888);
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 32; ++x)
-                sky.setPixel(x, y, qRgb(x * 8, 255 - y * 10, 120));
-        ASSERT_TRUE(sky.save(user + QStringLiteral("/ReflectionMaps/sky.png")));
-        ReflectionMapServices services;
-        services.userSettingsFolder = [this, user] {
-            ++m_loads;
-            return user;
-        };
-        services.factorySettingsFolder = services.userSettingsFolder;
-        setReflectionMapServices(services);
-    }
-    void TearDown() override { setReflectionMapServices(ReflectionMapServices()); }
-
-    QTemporaryDir m_root;
-    std::atomic<int> m_loads{0};
-};
+class DiamondPlateMap : public test::CountedReflectionMapFolder {};
 
 TEST_F(DiamondPlateMap, TheMapIsLoadedOncePerValueAndShadesThePlate) {
     RestoreDiamondPlate restore;
