@@ -13,13 +13,7 @@ const EffectIdentity DiamondPlateFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("
 namespace {
 
 QString defaultLightingText() {
-    LightingValue light;
-    light.setDefaults();
-    light.brightness = 80.0;
-    light.highlightSize = 80.0;
-    light.direction = 90.0;
-    light.inclination = 60.0;
-    return light.toString();
+    return LightingValue::whiteLightText(90.0, 60.0, 80.0, 80.0);
 }
 
 QString defaultReflectionText() {

@@ -12,13 +12,7 @@ namespace lustrane {
 const EffectIdentity DripFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Drip"), 4, true};
 
 QString DripFilter::defaultLightingText() {
-    LightingValue light;
-    light.setDefaults();
-    light.direction = 127.0;
-    light.inclination = 63.0;
-    light.brightness = 50.0;
-    light.highlightSize = 60.0;
-    return light.toString();
+    return LightingValue::whiteLightText(127.0, 63.0, 50.0, 60.0);
 }
 
 // Sizes: adaptive percent, then fixed full-size pixels. The widths are cell

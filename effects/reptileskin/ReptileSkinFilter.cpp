@@ -27,13 +27,7 @@ QString defaultSkinText() {
 }
 
 QString defaultLightingText() {
-    LightingValue light;
-    light.setDefaults();
-    light.direction = 86.0;
-    light.inclination = 67.0;
-    light.brightness = 50.0;
-    light.highlightSize = 10.0;
-    return light.toString();
+    return LightingValue::whiteLightText(86.0, 67.0, 50.0, 10.0);
 }
 
 constexpr std::int32_t kTypes[] = {ReptileSkinFilter::kLizard, ReptileSkinFilter::kSnake};

@@ -13,13 +13,7 @@ const EffectIdentity RipplesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObje
 namespace {
 
 QString defaultLightingText() {
-    LightingValue light;
-    light.setDefaults();
-    light.direction = 60.0;
-    light.inclination = 60.0;
-    light.brightness = 50.0;
-    light.highlightSize = 30.0;
-    return light.toString();
+    return LightingValue::whiteLightText(60.0, 60.0, 50.0, 30.0);
 }
 
 QString defaultReflectionMapText() {

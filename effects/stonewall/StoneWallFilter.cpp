@@ -12,13 +12,7 @@ namespace {
 
 // A low light from the upper right without a highlight.
 QString defaultLightingText() {
-    LightingValue light;
-    light.setDefaults();
-    light.direction = 60;
-    light.inclination = 58;
-    light.setBrightness(0);
-    light.setHighlightSize(51);
-    return light.toString();
+    return LightingValue::whiteLightText(60, 58, 0, 51);
 }
 
 } // namespace

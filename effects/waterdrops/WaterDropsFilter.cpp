@@ -13,13 +13,7 @@ namespace {
 
 // A bright light from the upper left, with a small sharp highlight.
 QString defaultLightingText() {
-    LightingValue light;
-    light.setDefaults();
-    light.direction = 135;
-    light.inclination = 35;
-    light.setBrightness(83);
-    light.setHighlightSize(33);
-    return light.toString();
+    return LightingValue::whiteLightText(135, 35, 83, 33);
 }
 
 } // namespace

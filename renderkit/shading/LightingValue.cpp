@@ -65,6 +65,17 @@ void LightingValue::setDefaults() {
     color.setColorSamples(255.0);
 }
 
+QString LightingValue::whiteLightText(double direction, double inclination, double brightness,
+                                      double highlightSize) {
+    LightingValue light;
+    light.setDefaults();
+    light.direction = direction;
+    light.inclination = inclination;
+    light.setBrightness(brightness);
+    light.setHighlightSize(highlightSize);
+    return light.toString();
+}
+
 QString LightingValue::toString() const {
     VTColor c;
     c.space = color.format.mode;

@@ -22,6 +22,8 @@ struct LightingValue {
 
     // brightness 80, size 50, direction 135, inclination 45, white.
     void setDefaults();
+    // The text of a white light with these settings: an effect's default "Lighting".
+    static QString whiteLightText(double direction, double inclination, double brightness, double highlightSize);
     QString toString() const;
     // Unreadable numbers read as 0; a missing or unknown colour part gives light grey.
     void fromString(const QString& text);
