@@ -209,3 +209,51 @@ TYPED_TEST(ShadowRender, SetupReadsThePictureOnlyForAReflectionUntilItIsBuilt) {
         EXPECT_EQ(input, Rect(0, 8, 30, 45));
     }
 }
+
+TYPED_TEST(ShadowRender, ReadsOnlyWhatItsModeUsesAndKeepsOpacityInRange) {
+    using T = TypeParam;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kShape, kShape);
+    ParameterMap drop = dropBy(4, 3);
+    drop.insert(F::kOverallBlur, fixedSize(2));
+    drop.insert(F::kOpacity, 80);
+    const BufferPtr plain = test::renderTiled<T>(16, test::umbrella(), input, true, drop, mask, kShape);
+    EXPECT_FALSE(test::sameSamples(*plain, *input));
+
+    // Drop-shadow mode has no fade, perspective blur or reflection.
+    ParameterMap ignored = drop;
+    ignored.insert(F::kFadeOut, 100);
+    ignored.insert(F::kPerspectiveBlur, fixedSize(40));
+    ignored.insert(F::kReflectSelectionColor, true);
+    EXPECT_TRUE(test::sameSamples(
+        *plain, *test::renderTiled<T>(16, test::umbrella(), input, true, ignored, mask, kShape)));
+
+    // A stored opacity above 100 draws as 100, not past full scale.
+    ParameterMap full = drop, over = drop;
+    full.insert(F::kOpacity, 100);
+    over.insert(F::kOpacity, 150);
+    EXPECT_TRUE(
+        test::sameSamples(*test::renderTiled<T>(16, test::umbrella(), input, true, full, mask, kShape),
+                          *test::renderTiled<T>(16, test::umbrella(), input, true, over, mask, kShape)));
+}
+
+TYPED_TEST(ShadowRender, FadeOutThinsTheShadowTowardItsFarEnd) {
+    using T = TypeParam;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kShape, kShape);
+    ParameterMap p = mirroredBelow(false);
+    p.insert(F::kFadeOut, 100);
+    const BufferPtr out = test::renderTiled<T>(16, test::umbrella(), input, true, p, mask, kShape);
+    const auto darkening = [&](int y) {
+        return int(at<T>(*input, 20, y)[0]) - int(at<T>(*out, 20, y)[0]) + int(at<T>(*input, 20, y)[1]) -
+               int(at<T>(*out, 20, y)[1]);
+    };
+    // The mirror's near end shows the shape's bottom rows, its far end the top rows, faded out.
+    const int nearEnd = darkening(kShape.bottom + 1), farEnd = darkening(kShape.bottom + kShape.height() - 1);
+    EXPECT_GT(nearEnd, 0);
+    EXPECT_GE(farEnd, 0);
+    EXPECT_GT(nearEnd, 5 * farEnd);
+    p.insert(F::kFadeOut, 0);
+    const BufferPtr unfaded = test::renderTiled<T>(16, test::umbrella(), input, true, p, mask, kShape);
+    EXPECT_EQ(at<T>(*unfaded, 20, kShape.bottom + kShape.height() - 1)[0], 0);
+}
