@@ -90,6 +90,15 @@ struct UniformSum {
     }
 };
 
+// Whether every row of a batch holds one value in its first cols columns.
+bool sameAcross(const double* batch, std::int32_t rows, std::int32_t cols) {
+    for (std::int32_t y = 0; y < rows; ++y, batch += kColumnBatch)
+        for (std::int32_t i = 1; i < cols; ++i)
+            if (batch[i] != batch[0])
+                return false;
+    return true;
+}
+
 bool allZero(const double* v) {
     for (std::int32_t i = 0; i < kColumnBatch; ++i)
         if (v[i] != 0.0)
@@ -177,9 +186,25 @@ void blurChannels(Image<T>& image, double startRadius, double endRadius, int ste
                         d[i] = p[std::ptrdiff_t(i) * pixelStride];
                 }
                 std::fill(out.begin(), out.end(), 0.0);
+                // Columns that hold the same samples in every row come out the same: the first
+                // is spread alone, in the same order, and copied.
+                const std::int32_t spread = sameAcross(in.data(), height, cols) ? 1 : kColumnBatch;
                 // Each inner row spreads itself with its own kernel; rows within h of an end add
                 // nothing. Every output sums its sources in row order, as a column at a time would.
-                for (std::int32_t s = h; s < height - h; ++s) {
+                for (std::int32_t s = h; s < height - h && spread == 1; ++s) {
+                    const double v = in[std::size_t(s) * kColumnBatch];
+                    if (v == 0.0)
+                        continue;
+                    const double* k = kernels.level(s - h);
+                    const std::int32_t n = kernels.used[std::size_t(s - h)];
+                    double* o = out.data() + std::size_t(s) * kColumnBatch;
+                    o[0] += k[0] * v;
+                    for (std::int32_t t = 1; t < n; ++t) {
+                        o[-std::ptrdiff_t(t) * kColumnBatch] += k[t] * v;
+                        o[std::ptrdiff_t(t) * kColumnBatch] += k[t] * v;
+                    }
+                }
+                for (std::int32_t s = h; s < height - h && spread > 1; ++s) {
                     const double* k = kernels.level(s - h);
                     const std::int32_t n = kernels.used[std::size_t(s - h)];
                     const double* v = in.data() + std::size_t(s) * kColumnBatch;
@@ -203,7 +228,7 @@ void blurChannels(Image<T>& image, double startRadius, double endRadius, int ste
                     T* p = image.rowPtr(bounds.top + y) + std::ptrdiff_t(x0 - bounds.left) * pixelStride + c;
                     const double* d = out.data() + std::size_t(y) * kColumnBatch;
                     for (std::int32_t i = 0; i < cols; ++i)
-                        p[std::ptrdiff_t(i) * pixelStride] = storeSample<T>(d[i]);
+                        p[std::ptrdiff_t(i) * pixelStride] = storeSample<T>(d[spread == 1 ? 0 : i]);
                 }
             }
         });
