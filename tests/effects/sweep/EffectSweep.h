@@ -298,6 +298,30 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         swirl.why = "the streak image is truncated before the smear, the smear's bilinear samples truncate "
                     "again, and a transparent layer's colours are divided by alpha afterwards";
         rows.push_back(swirl);
+        SweepSetting shadow;
+        shadow.code = fourCC("lusH");
+        const QString behind =
+            QStringLiteral("0|2 1179869540|1 1179869540|2 1179869540|1 1179869540|2 1179869540|"
+                           "1 1179869540|2 1179869540|1 1179869540|0.3|-0.4|0.35|-0.4|0|0|0|0");
+        shadow.settings = {
+            {{fourCC("SHip"), QStringLiteral("1|6 1179870840|4 1179870840|6 1179870840|4 1179870840|"
+                                             "6 1179870840|4 1179870840|6 1179870840|4 1179870840|"
+                                             "0|0|0|0|0|0|0|0")},
+             {fourCC("PSob"), QStringLiteral("3 1179870840")}},
+            {{fourCC("SHip"), behind}},
+            {{fourCC("SHip"), behind}, {fourCC("PSrs"), true}}};
+        shadow.drawsAroundASelection = true;
+        shadow.seeded = false;
+        shadow.keepsToSelection = false;
+        shadow.changesFullySelected = false;
+        shadow.depthBelow = 4;
+        shadow.why =
+            "drop, perspective and reflected shadows, thrown where the small pictures show them (the "
+            "default perspective shadow falls below the picture); the shadow falls outside the "
+            "selection and the selected shape covers it, and nothing random is drawn; the 8-bit "
+            "path truncates the fade, the bilinear sample, the knock-out by the selection and by "
+            "the picture's alpha, and the composite";
+        rows.push_back(shadow);
         return rows;
     }();
     return table;
