@@ -14,6 +14,7 @@
 #include "effects/corona/CoronaFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
+#include "effects/icicles/IciclesFilter.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
@@ -190,6 +191,16 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                    "start one row higher or lower in a column, which moves that column's blend alpha "
                    "by up to 14 levels";
         rows.push_back(drip);
+
+        SweepSetting icicles;
+        icicles.code = IciclesFilter::kCode;
+        icicles.settings = {{}, {{IciclesFilter::kEntireSelection, true}}};
+        icicles.keepsToSelection = false;
+        icicles.depthBelow = 4;
+        icicles.why = "icicles hang below the shape's lower edges, outside the selection; the 8-bit ice "
+                      "truncates the refracted sample, the tint, the shaded sample and its alpha, and "
+                      "on a transparent picture the refraction copy is premultiplied at 8 bits first";
+        rows.push_back(icicles);
 
         SweepSetting electrify;
         electrify.code = ElectrifyFilter::kCode;
