@@ -14,6 +14,7 @@
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/frame/CompoundValueText.h"
+#include "effects/icicles/IciclesFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
 #include "effects/star/StarFilter.h"
@@ -540,6 +541,41 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {DripFilter::kShadowColor, color(60, 30, 0)},
           {DripFilter::kCoverage, 90},
           {DripFilter::kSeed, 11}}},
+        // Icicles
+        {QStringLiteral("Icicles"),
+         "Frozen Eaves",
+         "A dense row of long, sharp icicles under every lower edge.",
+         IciclesFilter::kCode,
+         {{IciclesFilter::kMaximumLength, size(50)},
+          {IciclesFilter::kWidth, size(30)},
+          {IciclesFilter::kDensity, 85},
+          {IciclesFilter::kPointedness, 90},
+          {IciclesFilter::kRegularity, 25},
+          {IciclesFilter::kSeed, 2}}},
+        {QStringLiteral("Icicles"),
+         "Hoarfrost",
+         "A frosted coat over the whole selection with short, fine icicles below it.",
+         IciclesFilter::kCode,
+         {{IciclesFilter::kMaximumLength, size(12)},
+          {IciclesFilter::kWidth, size(18)},
+          {IciclesFilter::kDensity, 70},
+          {IciclesFilter::kEntireSelection, true},
+          {IciclesFilter::kOpacity, 40},
+          {IciclesFilter::kIceColor, color(225, 235, 245)},
+          {IciclesFilter::kSeed, 4}}},
+        {QStringLiteral("Icicles"),
+         "Meltwater",
+         "A few thick, blunt icicles of clear ice that bend the picture behind them strongly.",
+         IciclesFilter::kCode,
+         {{IciclesFilter::kMaximumLength, size(30)},
+          {IciclesFilter::kWidth, size(70)},
+          {IciclesFilter::kDensity, 25},
+          {IciclesFilter::kPointedness, 30},
+          {IciclesFilter::kRefraction, 100},
+          {IciclesFilter::kOpacity, 10},
+          {IciclesFilter::kShadowStrength, 60},
+          {IciclesFilter::kIceColor, color(180, 210, 235)},
+          {IciclesFilter::kSeed, 7}}},
         // Electrify
         {QStringLiteral("Electrify"),
          "Storm Sparks",

@@ -241,6 +241,22 @@ TEST(IciclesRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
              {{IciclesFilter::kDensity, 90},
               {IciclesFilter::kMaximumLength, QStringLiteral("15 1179869540")},
               {IciclesFilter::kWidth, QStringLiteral("20 1179869540")}}},
+            {"frozen-eaves",
+             {{IciclesFilter::kMaximumLength, QStringLiteral("50 1179869540")},
+              {IciclesFilter::kWidth, QStringLiteral("30 1179869540")},
+              {IciclesFilter::kDensity, 85},
+              {IciclesFilter::kPointedness, 90},
+              {IciclesFilter::kRegularity, 25},
+              {IciclesFilter::kSeed, 2}}},
+            {"meltwater",
+             {{IciclesFilter::kMaximumLength, QStringLiteral("30 1179869540")},
+              {IciclesFilter::kWidth, QStringLiteral("70 1179869540")},
+              {IciclesFilter::kDensity, 25},
+              {IciclesFilter::kPointedness, 30},
+              {IciclesFilter::kRefraction, 100},
+              {IciclesFilter::kOpacity, 10},
+              {IciclesFilter::kShadowStrength, 60},
+              {IciclesFilter::kSeed, 7}}},
         });
 }
 
