@@ -60,6 +60,8 @@ const std::vector<EffectCase>& effectCases() {
         {"Corona Selection", "Corona", {{fourCC("COfs"), 1}}, 10},
         {"Drip", "Drip", {}, 10},
         {"Electrify", "Electrify", {}, 10},
+        {"Icicles", "Icicles", {}, 10},
+        {"Icicles Entire", "Icicles", {{fourCC("ICes"), 1}}, 0},
         {"Stone Wall", "Stone Wall", {}, 10},
         {"Water Drops", "Water Drops", {}, 10},
         {"Star", "Star", {}, 10},
