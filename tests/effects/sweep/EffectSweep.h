@@ -20,6 +20,7 @@
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
+#include "effects/snowdrift/SnowDriftFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/marble/MarbleFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
@@ -201,6 +202,17 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                       "truncates the refracted sample, the tint, the shaded sample and its alpha, and "
                       "on a transparent picture the refraction copy is premultiplied at 8 bits first";
         rows.push_back(icicles);
+
+        SweepSetting snowDrift;
+        snowDrift.code = SnowDriftFilter::kCode;
+        snowDrift.settings = {{}, {{SnowDriftFilter::kFromBottom, true}, {SnowDriftFilter::kDustAll, 0}}};
+        snowDrift.drawsAroundASelection = true;
+        snowDrift.keepsToSelection = false;
+        snowDrift.depthBelow = 4;
+        snowDrift.why = "the snow piles up above the shape's upper edges (or its bottom edges), outside the "
+                        "selection; without a selection the shape is the whole picture and only the dust shows; "
+                        "dust, snow and speckles are three layers, each truncated to 8 bits before the next";
+        rows.push_back(snowDrift);
 
         SweepSetting electrify;
         electrify.code = ElectrifyFilter::kCode;
