@@ -3,6 +3,7 @@
 #include "effects/frame/SelectionMask.h"
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
+#include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
 
 #include <algorithm>
@@ -61,7 +62,40 @@ void placeSnowClumps(SnowDriftPreparation& p, const AbortTester& abort) {
     }
 }
 
+double snowSpeckleSigma(int roughness, double heightPixels) {
+    const double E = std::max(1.0, roughness * std::sqrt(heightPixels) * 0.0015);
+    return 0.45 * E + 0.5;
+}
+
 namespace {
+
+// Speckles wherever the snow may come to lie: the clumps, the box mean's two columns and
+// the clean edge's ramp around them, inside the picture.
+void makeSpeckles(SnowDriftPreparation& p, const Rect& picture, const AbortTester& abort) {
+    const SnowDriftSettings& s = p.settings;
+    Rect area;
+    for (const SnowClump& clump : p.clumps)
+        area = Rect::united(area, clump.rect.inflated(5));
+    const double sigma = snowSpeckleSigma(s.roughness, p.heightPixels);
+    const std::int32_t margin = static_cast<std::int32_t>(std::ceil(3.0 * sigma)) + 2;
+    area = Rect::intersected(area.inflated(margin), picture.inflated(margin));
+    if (area.isEmpty())
+        return;
+    p.speckles = std::make_shared<SingleChannelImage<float>>(area);
+    p.speckles->outsideValue = 0.0f;
+    const double R = s.roughness;
+    const double sq = R == 0.0 ? 0.0 : std::sqrt(R * 0.0002) + 0.4;
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        abort.checkAbort();
+        for (std::int32_t x = area.left; x < area.right; ++x) {
+            const double nD = p.speckleMask.at(x, y) + 0.5;
+            const double nE = p.speckleValue.at(x, y) + 0.5;
+            p.speckles->at(x, y) =
+                nD > 1.0 - sq ? float(std::min(std::max(nE * (1.0 - sq / 120.0) + sq / 120.0, 0.0), 1.0)) : 0.0f;
+        }
+    }
+    throwOnRenderResult(recursiveGaussianBlurFloat(*p.speckles, sigma, abort, true, nullptr, 0.0, 1.0));
+}
 
 void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
                const Rect& region, const SingleChannelImage<uchar>& mask, bool fromBottom, double scale) {
@@ -119,6 +153,7 @@ void prepareSnowDrift(SnowDriftPreparation& p, const RenderContext<T>& context, 
         makeNoise(p.roughness, r, r, 0.5, s.seed, scale);
         makeNoise(p.speckleMask, 0.5 * r, r, 0.5, s.seed, scale);
         makeNoise(p.speckleValue, 50.0 * r, 30.0 * r, 0.5, s.seed, scale);
+        makeSpeckles(p, context.scaledImageBounds, abort);
     }
     if (sink)
         sink->update(1.0);

@@ -45,7 +45,14 @@ struct SnowDriftPreparation {
     std::vector<SnowClump> clumps;
     SnowNoise driftShape, lump, roughness, speckleMask, speckleValue;
     SnowNoise grain, patch;
+    // The blurred surface speckles over every pixel that snow can reach. They
+    // read no input, so the render makes them once: a recursive blur per part
+    // would differ in its last bits from part to part.
+    std::shared_ptr<SingleChannelImage<float>> speckles;
 };
+
+// The speckle blur's σ for a roughness and a drift height in render pixels.
+double snowSpeckleSigma(int roughness, double heightPixels);
 
 // Fills clumps from edges, widest and the heights, drawing from the seed.
 void placeSnowClumps(SnowDriftPreparation& p, const AbortTester& abort);

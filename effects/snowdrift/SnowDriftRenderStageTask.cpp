@@ -90,11 +90,6 @@ template <class T> VTResult blurFloat(SingleChannelImage<float>& image, double s
     return recursiveGaussianBlurFloat(image, sigma, abort, true, nullptr, 0.0, 1.0);
 }
 
-// A recursive Gaussian's response falls by about e per σ: 15σ is beyond float precision.
-std::int32_t speckleMargin(double sigma) {
-    return static_cast<std::int32_t>(std::ceil(15.0 * sigma)) + 2;
-}
-
 // One part's working data and passes.
 template <class T> class SnowDriftPart {
 public:
@@ -124,8 +119,7 @@ private:
     }
     void dustMap(SingleChannelImage<float>& map, double end);
     void drawClumps(SingleChannelImage<float>& heights, double from, double share);
-    void roughen(SingleChannelImage<float>& heights, SingleChannelImage<float>& speckles, double from,
-                 double to);
+    void roughen(SingleChannelImage<float>& heights, double from, double to);
     void compositeSnow(const SingleChannelImage<float>& heights, const SingleChannelImage<float>& speckles,
                        double from);
     // The white layer shaded by slope (sx, sy) at strength, as samples of T, with the given alpha.
@@ -268,31 +262,18 @@ template <class T> void SnowDriftPart<T>::drawClumps(SingleChannelImage<float>& 
     }
 }
 
-template <class T>
-void SnowDriftPart<T>::roughen(SingleChannelImage<float>& heights, SingleChannelImage<float>& speckles,
-                               double from, double to) {
+template <class T> void SnowDriftPart<T>::roughen(SingleChannelImage<float>& heights, double from, double to) {
     const double R = m_s.roughness, Hp = m_p.heightPixels, o = m_p.opacityHeight;
     const double A = 0.002 * R * std::sqrt(Hp);
-    const double sq = R == 0.0 ? 0.0 : std::sqrt(R * 0.0002) + 0.4;
     // Bumps over the whole field, so that the clean edge sees the same heights from every part.
     const Rect& f = heights.bounds();
     for (std::int32_t y = f.top; y < f.bottom; ++y) {
         m_context.checkAbort();
+        report(from + (to - from) * (y - f.top) / f.height());
         for (std::int32_t x = f.left; x < f.right; ++x) {
             float& h = heights.at(x, y);
             if (h > 0.5 * o)
                 h += float((m_p.roughness.at(x, y) + 0.5) * A);
-        }
-    }
-    const Rect& r = speckles.bounds();
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        m_context.checkAbort();
-        report(from + (to - from) * (y - r.top) / r.height());
-        for (std::int32_t x = r.left; x < r.right; ++x) {
-            const double nD = m_p.speckleMask.at(x, y) + 0.5;
-            const double nE = m_p.speckleValue.at(x, y) + 0.5;
-            speckles.at(x, y) = nD > 1.0 - sq ? float(clampValue(nE * (1.0 - sq / 120.0) + sq / 120.0, 0.0, 1.0))
-                                              : 0.0f;
         }
     }
 }
@@ -315,8 +296,9 @@ void SnowDriftPart<T>::compositeSnow(const SingleChannelImage<float>& heights,
             shadedWhite(top, g.x, g.y, k, h > o ? T(S) : toSample<T>(h / o));
             layOver(x, y, top);
             const DoublePoint gs = speckles.gradientAtDouble(IntPoint{x, y});
+            const float speckle = speckles.valueAt(IntPoint{x, y});
             const double m = lightFacing(g.x, g.y, m_light) > 0.0 ? 0.2 + 0.8 * R * 0.01 : 0.2;
-            shadedWhite(top, 0.1 * gs.x, 0.1 * gs.y, 2.0 * k, toSample<T>(2.0 * speckles.at(x, y) * m));
+            shadedWhite(top, 0.1 * gs.x, 0.1 * gs.y, 2.0 * k, toSample<T>(2.0 * speckle * m));
             layOver(x, y, top);
         }
     }
@@ -332,21 +314,14 @@ template <class T> void SnowDriftPart<T>::snow(double from, double share) {
     drawClumps(heights, from + 0.3 * share, 0.4 * share);
     double P = from + 0.7 * share;
     horizontalBoxMean(heights, Hp > 20.0 ? 5 : 3, m_abort, nullptr);
-    const double E = std::max(1.0, m_s.roughness * std::sqrt(Hp) * 0.0015);
-    const double sigma = 0.45 * E + 0.5;
-    // The speckles read no input, so the map may reach past the stage input: far
-    // enough that what the recursive blur carries in from the map's edge has died
-    // out below float precision, and every part's edge gets the same blur.
-    SingleChannelImage<float> speckles(m_out.bounds().inflated(speckleMargin(sigma)));
-    roughen(heights, speckles, P + 0.05 * share, P + 0.15 * share);
-    throwOnRenderResult(blurFloat<T>(speckles, sigma, m_abort));
+    roughen(heights, P + 0.05 * share, P + 0.15 * share);
 
     const double ramp = Hp < 100.0 ? 1.0 + Hp / 100.0 : 2.0;
     SnowDriftDistanceTransform edge(heights);
     edge.setUp(reach, o, ramp);
     ProgressRange range(m_sink, P + 0.15 * share, P + 0.2 * share);
     edge.compute(m_abort, &range);
-    compositeSnow(heights, speckles, P + 0.2 * share);
+    compositeSnow(heights, *m_p.speckles, P + 0.2 * share);
 }
 
 template <class T> void copyInput(Image<T>& out, const Image<T>& input) {
@@ -376,7 +351,8 @@ template <class T> void SnowDriftRenderStageTask<T>::run() {
         g = s.drifts() ? 0.65 : 0.0;
         part.dust(h);
     }
-    if (s.drifts() && !p->clumps.empty())
+    // Without speckles no clump reaches the picture.
+    if (s.drifts() && p->speckles)
         part.snow(h, g);
     this->reportProgress(1.0);
 }
