@@ -24,6 +24,22 @@ TEST(SnowDriftRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
             {"bottom", {{SnowDriftFilter::kFromBottom, true}}},
             {"deep", {{SnowDriftFilter::kDriftHeight, QStringLiteral("60 1179869540")}, {SnowDriftFilter::kClumping, 90}}},
             {"dust", {{SnowDriftFilter::kDustAll, 60}, {SnowDriftFilter::kDustBright, 70}}},
+            {"deep-drifts",
+             {{SnowDriftFilter::kDriftHeight, QStringLiteral("60 1179869540")},
+              {SnowDriftFilter::kClumping, 85},
+              {SnowDriftFilter::kRoughness, 70},
+              {SnowDriftFilter::kDroop, 60},
+              {SnowDriftFilter::kDustAll, 0},
+              {SnowDriftFilter::kDustBright, 0},
+              {SnowDriftFilter::kLightDirection, 150},
+              {SnowDriftFilter::kShadowStrength, 70},
+              {SnowDriftFilter::kSeed, 8}}},
+            {"hard-frost",
+             {{SnowDriftFilter::kDriftHeight, QStringLiteral("12 1179869540")},
+              {SnowDriftFilter::kDustAll, 35},
+              {SnowDriftFilter::kDustBright, 70},
+              {SnowDriftFilter::kBrightThreshold, 55},
+              {SnowDriftFilter::kSeed, 2}}},
         });
 }
 
