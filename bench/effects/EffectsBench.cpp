@@ -62,6 +62,8 @@ const std::vector<EffectCase>& effectCases() {
         {"Electrify", "Electrify", {}, 10},
         {"Icicles", "Icicles", {}, 10},
         {"Icicles Entire", "Icicles", {{fourCC("ICes"), 1}}, 0},
+        {"Snow Drift", "Snow", {}, 10},
+        {"Snow From Bottom", "Snow", {{fourCC("SDbo"), 1}}, 0},
         {"Stone Wall", "Stone Wall", {}, 10},
         {"Water Drops", "Water Drops", {}, 10},
         {"Star", "Star", {}, 10},

@@ -98,7 +98,8 @@ namespace {
 
 void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
                const Rect& region, const SingleChannelImage<uchar>& mask, double scale) {
-    e.build8(result, abort, sink, 0, region, mask, 127, true, EdgeProfiles::kOrderBottomDescending, 0.0, scale);
+    e.build8(result, abort, sink, 0, region, mask, 127, true, EdgeProfiles::kOrderBottomDescending, 0.0,
+             scale);
 }
 void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
                const Rect& region, const SingleChannelImage<ushort>& mask, double scale) {
@@ -106,11 +107,11 @@ void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, 
               scale);
 }
 
-void makeNoise(IcicleNoise& noise, double cellWidth, double cellHeight, bool quintic, const IciclesSettings& s,
-               double scale, const Rect& maskRect) {
-    noise.field = std::make_unique<NoiseField<double>>(CellSize{cellWidth, cellHeight}, 0.5, s.seed, scale,
-                                                       false, TileSize{maskRect.width(), maskRect.height()},
-                                                       quintic);
+void makeNoise(IcicleNoise& noise, double cellWidth, double cellHeight, bool quintic,
+               const IciclesSettings& s, double scale, const Rect& maskRect) {
+    noise.field =
+        std::make_unique<NoiseField<double>>(CellSize{cellWidth, cellHeight}, 0.5, s.seed, scale, false,
+                                             TileSize{maskRect.width(), maskRect.height()}, quintic);
 }
 
 } // namespace
@@ -118,7 +119,8 @@ void makeNoise(IcicleNoise& noise, double cellWidth, double cellHeight, bool qui
 template <class T>
 void prepareIcicles(IciclesPreparation& p, const RenderContext<T>& context, ProgressUpdateSink* sink) {
     const DummyAbortTester never;
-    const AbortTester& abort = context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort =
+        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
     p.settings = IciclesSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale);
     const IciclesSettings& s = p.settings;
     {

@@ -28,9 +28,7 @@ struct IcicleNoise {
     double atPixel(std::int32_t x, std::int32_t y) const {
         return field ? field->clampValue(field->noiseAt(double(x), double(y))) : 0.0;
     }
-    double atPoint(double x, double y) const {
-        return field ? field->clampValue(field->noiseAt(x, y)) : 0.0;
-    }
+    double atPoint(double x, double y) const { return field ? field->clampValue(field->noiseAt(x, y)) : 0.0; }
 };
 
 // Everything of an Icicles render that does not depend on the strip: the

@@ -19,8 +19,9 @@ public:
     using StripRenderStage<T, IciclesRenderStageTask<T>>::StripRenderStage;
 
     // The working margin, then the refraction blur's reach and two pixels more.
-    void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect, const RenderContext<T>& context,
-                            const IntSize& scaledSize, Rect& inputRect) override {
+    void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
+                            const RenderContext<T>& context, const IntSize& scaledSize,
+                            Rect& inputRect) override {
         (void)scaledMaskRect;
         (void)scaledSize;
         IciclesSettings s;

@@ -101,7 +101,8 @@ private:
 };
 
 // The run's edge height in each column of clip: e(x, y) = profile(x) − y.
-template <class T> void IciclesStrip<T>::drawIcicle(const IcicleShape& ic, const Rect& c, ProgressRange& range) {
+template <class T>
+void IciclesStrip<T>::drawIcicle(const IcicleShape& ic, const Rect& c, ProgressRange& range) {
     const EdgeRun& run = m_p.edges.runs[ic.run];
     m_profile.resize(std::size_t(c.width()));
     for (std::int32_t x = c.left; x < c.right; ++x) {
@@ -298,7 +299,8 @@ template <class T> void IciclesStrip<T>::shade() {
                     g = maskCurve.apply(1.0 - 0.7 * m / S) * gIn;
             }
             const double at[2] = {x + gx * kd * g, y + gy * kd * g};
-            if (containsPointHalfOpen(copy.bounds(), at) && (!copyAlpha || copy.pixelPtr(x, y)[copyAlphaIndex] != 0)) {
+            if (containsPointHalfOpen(copy.bounds(), at) &&
+                (!copyAlpha || copy.pixelPtr(x, y)[copyAlphaIndex] != 0)) {
                 // A clear neighbourhood leaves the colour alone: start it from black.
                 for (int i = 0; i < layout.totalChannels; ++i)
                     sample.samples[i] = 0;

@@ -52,7 +52,8 @@ Rect SnowDriftFilter::outputRectForInput(const Rect& input, const Rect& bounds, 
     const double h = snowDriftHeight(parameters, bounds, scale);
     Rect out = input;
     out.top -= static_cast<std::int32_t>(std::ceil(h + 0.13 * h));
-    const std::int32_t below = static_cast<std::int32_t>(std::ceil(0.13 * h + read.integer(kDroop) * 0.005 * h));
+    const std::int32_t below =
+        static_cast<std::int32_t>(std::ceil(0.13 * h + read.integer(kDroop) * 0.005 * h));
     out.bottom += below;
     const std::int32_t side = static_cast<std::int32_t>(std::ceil((input.right - input.left) * 0.1));
     out.left -= side;

@@ -43,7 +43,8 @@ void placeSnowClumps(SnowDriftPreparation& p, const AbortTester& abort) {
                 cw *= random.uniformBetween(1.0 - c * 0.005, 1.0 + c * 0.005);
             if (q < 0.2)
                 ch *= 0.2;
-            const std::int32_t cl = r.left + static_cast<std::int32_t>(std::floor((2.0 * j + 1.0) * w / (2.0 * n))) -
+            const std::int32_t cl = r.left +
+                                    static_cast<std::int32_t>(std::floor((2.0 * j + 1.0) * w / (2.0 * n))) -
                                     static_cast<std::int32_t>(std::floor(0.5 * cw));
             const double m = std::min(0.05 * cw, 0.25 * Hp);
             SnowClump clump;
@@ -91,7 +92,8 @@ void makeSpeckles(SnowDriftPreparation& p, const Rect& picture, const AbortTeste
             const double nD = p.speckleMask.at(x, y) + 0.5;
             const double nE = p.speckleValue.at(x, y) + 0.5;
             p.speckles->at(x, y) =
-                nD > 1.0 - sq ? float(std::min(std::max(nE * (1.0 - sq / 120.0) + sq / 120.0, 0.0), 1.0)) : 0.0f;
+                nD > 1.0 - sq ? float(std::min(std::max(nE * (1.0 - sq / 120.0) + sq / 120.0, 0.0), 1.0))
+                              : 0.0f;
         }
     }
     throwOnRenderResult(recursiveGaussianBlurFloat(*p.speckles, sigma, abort, true, nullptr, 0.0, 1.0));
@@ -99,8 +101,8 @@ void makeSpeckles(SnowDriftPreparation& p, const Rect& picture, const AbortTeste
 
 void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
                const Rect& region, const SingleChannelImage<uchar>& mask, bool fromBottom, double scale) {
-    e.build8(result, abort, sink, 0, region, mask, 127, fromBottom, EdgeProfiles::kOrderBottomDescending, 0.15,
-             scale);
+    e.build8(result, abort, sink, 0, region, mask, 127, fromBottom, EdgeProfiles::kOrderBottomDescending,
+             0.15, scale);
 }
 void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
                const Rect& region, const SingleChannelImage<ushort>& mask, bool fromBottom, double scale) {
@@ -118,23 +120,27 @@ void makeNoise(SnowNoise& noise, double width, double height, double amplitude, 
 template <class T>
 void prepareSnowDrift(SnowDriftPreparation& p, const RenderContext<T>& context, ProgressUpdateSink* sink) {
     const DummyAbortTester never;
-    const AbortTester& abort = context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort =
+        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
     const double scale = context.inverseScale;
     p.settings = SnowDriftSettings::read(*context.parameters, context.wholeImageBounds, scale);
     const SnowDriftSettings& s = p.settings;
     if (s.dusts()) {
-        const double D = std::max(50.0, 0.15 * std::min(context.imageBounds.width(), context.maskRect.height()));
+        // The patch cell takes the image's width but the selection's height, as the
+        // stored settings were made with.
+        const double D =
+            std::max(50.0, 0.15 * std::min(context.imageBounds.width(), context.maskRect.height()));
         makeNoise(p.grain, 1.0, 0.75, 0.5, s.seed, scale);
         makeNoise(p.patch, D, 0.5 * D, 0.5, s.seed, scale);
     }
     if (s.drifts()) {
         {
-            const std::shared_ptr<SingleChannelImage<T>> shape =
-                makeSelectionMask<T>(context.mask, context.mask ? context.maskRect : context.wholeImageBounds);
+            const std::shared_ptr<SingleChannelImage<T>> shape = makeSelectionMask<T>(
+                context.mask, context.mask ? context.maskRect : context.wholeImageBounds);
             std::int32_t result = 0;
             ProgressRange range(sink, 0.1, 0.8);
-            buildRuns(p.edges, &result, abort, sink ? &range : nullptr, context.maskRect, *shape, s.fromBottom,
-                      scale);
+            buildRuns(p.edges, &result, abort, sink ? &range : nullptr, context.maskRect, *shape,
+                      s.fromBottom, scale);
             throwOnRenderResult(result);
         }
         p.widest = 0;

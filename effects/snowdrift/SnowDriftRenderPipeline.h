@@ -19,8 +19,9 @@ template <class T> class SnowDriftRenderStage : public EffectRenderStage<T, Snow
 public:
     using EffectRenderStage<T, SnowDriftRenderStageTask<T>>::EffectRenderStage;
     // The dust reads the picture around each part, for its blur.
-    void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect, const RenderContext<T>& context,
-                            const IntSize& scaledSize, Rect& inputRect) override {
+    void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
+                            const RenderContext<T>& context, const IntSize& scaledSize,
+                            Rect& inputRect) override {
         (void)scaledMaskRect;
         (void)context;
         (void)scaledSize;
@@ -32,7 +33,8 @@ template <class T>
 class SnowDriftRenderPipeline : public StagedRenderPipeline<T, SnowDriftSetupStage, SnowDriftRenderStage> {
 public:
     explicit SnowDriftRenderPipeline(Filter* filter)
-        : StagedRenderPipeline<T, SnowDriftSetupStage, SnowDriftRenderStage>(filter, TileMemory{100, 0.3f, 0}) {}
+        : StagedRenderPipeline<T, SnowDriftSetupStage, SnowDriftRenderStage>(filter,
+                                                                             TileMemory{100, 0.3f, 0}) {}
 };
 
 } // namespace lustrane

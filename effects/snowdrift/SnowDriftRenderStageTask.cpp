@@ -86,7 +86,8 @@ template <class T> std::int64_t brightness(const PixelFormat& f, const T* p) {
     }
 }
 
-template <class T> VTResult blurFloat(SingleChannelImage<float>& image, double sigma, const AbortTester& abort) {
+template <class T>
+VTResult blurFloat(SingleChannelImage<float>& image, double sigma, const AbortTester& abort) {
     return recursiveGaussianBlurFloat(image, sigma, abort, true, nullptr, 0.0, 1.0);
 }
 
@@ -157,7 +158,8 @@ private:
 template <class T> void SnowDriftPart<T>::dustMap(SingleChannelImage<float>& map, double end) {
     const double du = m_s.dustAll, di = m_s.dustBright, dt = m_s.brightThreshold;
     // The selection at render scale, or the image without one.
-    const Rect& q = m_context.scaledMaskRect.isEmpty() ? m_context.scaledImageBounds : m_context.scaledMaskRect;
+    const Rect& q =
+        m_context.scaledMaskRect.isEmpty() ? m_context.scaledImageBounds : m_context.scaledMaskRect;
     const double A = std::sqrt(du * 0.01), floorEven = du * 0.005, a = 1.0 - du * 0.005, v = 1.0 - du / 130.0;
     const double w = 1.0 - di * 0.009, floorBright = di * 0.003;
     const double t0 = 1.0 - dt * 0.01, lo = 0.9 * t0, hi = t0 + 0.001;
@@ -204,7 +206,8 @@ template <class T> void SnowDriftPart<T>::dustMap(SingleChannelImage<float>& map
 }
 
 template <class T> void SnowDriftPart<T>::dust(double end) {
-    SingleChannelImage<float> map(Rect::intersected(m_out.bounds().inflated(kSnowDriftInputMargin), m_input.bounds()));
+    SingleChannelImage<float> map(
+        Rect::intersected(m_out.bounds().inflated(kSnowDriftInputMargin), m_input.bounds()));
     map.fill(0.0f);
     dustMap(map, end);
     throwOnRenderResult(blurFloat<T>(map, 0.8, m_abort));
@@ -226,7 +229,8 @@ template <class T> void SnowDriftPart<T>::dust(double end) {
     }
 }
 
-template <class T> void SnowDriftPart<T>::drawClumps(SingleChannelImage<float>& heights, double from, double share) {
+template <class T>
+void SnowDriftPart<T>::drawClumps(SingleChannelImage<float>& heights, double from, double share) {
     const std::size_t runs = std::max<std::size_t>(m_p.edges.runs.size(), 1);
     for (const SnowClump& clump : m_p.clumps) {
         const Rect c = Rect::intersected(clump.rect, heights.bounds());
@@ -262,7 +266,8 @@ template <class T> void SnowDriftPart<T>::drawClumps(SingleChannelImage<float>& 
     }
 }
 
-template <class T> void SnowDriftPart<T>::roughen(SingleChannelImage<float>& heights, double from, double to) {
+template <class T>
+void SnowDriftPart<T>::roughen(SingleChannelImage<float>& heights, double from, double to) {
     const double R = m_s.roughness, Hp = m_p.heightPixels, o = m_p.opacityHeight;
     const double A = 0.002 * R * std::sqrt(Hp);
     // Bumps over the whole field, so that the clean edge sees the same heights from every part.
@@ -309,7 +314,8 @@ template <class T> void SnowDriftPart<T>::snow(double from, double share) {
     const double reach = std::max(0.2 * Hp, 10.0);
     // The clean edge of a part's pixels looks as far as reach for the contour, through the
     // box mean's two columns: the field covers all of that, so parts and tiles agree.
-    SingleChannelImage<float> heights(m_out.bounds().inflated(static_cast<std::int32_t>(std::ceil(reach)) + 4));
+    SingleChannelImage<float> heights(
+        m_out.bounds().inflated(static_cast<std::int32_t>(std::ceil(reach)) + 4));
     heights.fill(0.0f);
     drawClumps(heights, from + 0.3 * share, 0.4 * share);
     double P = from + 0.7 * share;

@@ -5,7 +5,8 @@
 
 namespace lustrane {
 
-SnowDriftSettings SnowDriftSettings::read(const ParameterMap& parameters, const Rect& sizeBasis, double scale) {
+SnowDriftSettings SnowDriftSettings::read(const ParameterMap& parameters, const Rect& sizeBasis,
+                                          double scale) {
     const EffectParameterReader read(parameters, sizeBasis, scale);
     SnowDriftSettings s;
     s.heightValue = read.scaledValue(SnowDriftFilter::kDriftHeight).value;

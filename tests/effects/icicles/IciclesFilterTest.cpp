@@ -81,10 +81,10 @@ TEST(IciclesFilterTest, UpgradesOlderSettings) {
     };
     const Case cases[] = {
         // Without the older keys the Icicles keys take empty values; no 'Clr ' leaves light grey.
-        {"none of the older keys", QString(), QVariant(), QVariant(), QVariant(), 0, 0,
-         192, 192},
+        {"none of the older keys", QString(), QVariant(), QVariant(), QVariant(), 0, 0, 192, 192},
         {"older shading, seed and light",
-         test::settingParam(keys::RandomSeed, "7") + test::settingParam(IciclesFilter::kLegacyShadowStrength, "33") +
+         test::settingParam(keys::RandomSeed, "7") +
+             test::settingParam(IciclesFilter::kLegacyShadowStrength, "33") +
              test::settingParam(IciclesFilter::kLegacyShadowColor, "RGB: 10 20 30 ") +
              test::settingParam(IciclesFilter::kLegacyDirection, "45") +
              test::settingParam(IciclesFilter::kLegacyBrightness, "150") +
@@ -129,7 +129,8 @@ TEST(IciclesFilterTest, DerivedValues) {
     };
     for (const Case& c : {Case{0, 0.0}, Case{1, 0.109}, Case{48, 0.532}, Case{100, 1.0}}) {
         map.insert(IciclesFilter::kDensity, c.density);
-        EXPECT_NEAR(IciclesSettings::read(map, Rect(0, 0, 100, 100), 1.0).probability(), c.p, 1e-12) << c.density;
+        EXPECT_NEAR(IciclesSettings::read(map, Rect(0, 0, 100, 100), 1.0).probability(), c.p, 1e-12)
+            << c.density;
     }
     // Refraction 75: σ 2.5, the copy reaches 8 further.
     const IciclesSettings s = IciclesSettings::read(map, Rect(0, 0, 100, 100), 1.0);

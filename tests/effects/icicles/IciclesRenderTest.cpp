@@ -3,8 +3,8 @@
 #include "effects/icicles/IciclesFilter.h"
 #include "effects/icicles/IciclesPreparation.h"
 #include "filter/ScaledValue.h"
-#include "renderkit/shading/LightingValue.h"
 #include "image/VTImageBuffer.h"
+#include "renderkit/shading/LightingValue.h"
 #include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -162,9 +162,11 @@ TYPED_TEST(IciclesRender, IciclesHangBelowTheShapeWhateverTheStrips) {
         SCOPED_TRACE(entire);
         ParameterMap parameters = fixedSizes();
         parameters.insert(IciclesFilter::kEntireSelection, entire);
-        const BufferPtr whole = test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kBounds);
+        const BufferPtr whole =
+            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kBounds);
         // Strips of a few rows and tiles that cut through the icicles.
-        const BufferPtr tiled = test::renderTiled<T>(37, test::umbrella(), input, true, parameters, mask, kBounds);
+        const BufferPtr tiled =
+            test::renderTiled<T>(37, test::umbrella(), input, true, parameters, mask, kBounds);
         EXPECT_TRUE(test::sameSamples(*whole, *tiled));
         EXPECT_EQ(changedRows(*whole, *input, 0, kShape.top - 10), 0);
         EXPECT_GT(changedRows(*whole, *input, kShape.bottom + 5, kBounds.bottom), 10);
@@ -189,7 +191,8 @@ TYPED_TEST(IciclesRender, NoIcicleSettingsKeepTheCoatAlone) {
         SCOPED_TRACE(c.name);
         ParameterMap parameters = fixedSizes();
         parameters.insert(c.key, c.value);
-        const BufferPtr out = test::renderTiled<T>(50, test::umbrella(), input, true, parameters, mask, kBounds);
+        const BufferPtr out =
+            test::renderTiled<T>(50, test::umbrella(), input, true, parameters, mask, kBounds);
         // The coat along the lower edge, nothing below it.
         EXPECT_GT(changedRows(*out, *input, kShape.bottom - 8, kShape.bottom), 4);
         EXPECT_EQ(changedRows(*out, *input, kShape.bottom + 1, kBounds.bottom), 0);
@@ -224,7 +227,8 @@ TYPED_TEST(IciclesRender, LightFromBelowTheHorizonMirrorsUp) {
     const BufferPtr down = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kBounds);
     EXPECT_TRUE(test::sameSamples(*up, *down));
     parameters.insert(IciclesFilter::kLighting, LightingValue::whiteLightText(30, 60, 50, 80));
-    const BufferPtr other = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kBounds);
+    const BufferPtr other =
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kBounds);
     EXPECT_FALSE(test::sameSamples(*up, *other));
 }
 

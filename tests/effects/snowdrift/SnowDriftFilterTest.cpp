@@ -50,7 +50,8 @@ TEST(SnowDriftFilterTest, OutputRectMakesRoomAboveBelowAndBeside) {
         // H = 0.27 × 0.1 × 1414.2 = 38.18: up by ceil(43.15), down by ceil(4.96 + 5.73).
         {"default", square, QVariant(), false, Rect(-100, -44, 1100, 1011)},
         {"from the bottom", square, QVariant(), true, Rect(-100, -44, 1100, 1022)},
-        {"no drift", square, ScaledValue(ScaledValue::kAdaptive, 0).toString(), true, Rect(-100, 0, 1100, 1000)},
+        {"no drift", square, ScaledValue(ScaledValue::kAdaptive, 0).toString(), true,
+         Rect(-100, 0, 1100, 1000)},
         // A diagonal of 100: H = 2.7, up by ceil(3.051), down by ceil(0.756).
         {"small reference", Rect(0, 0, 60, 80), QVariant(), false, Rect(-6, -4, 66, 81)},
         {"small reference from the bottom", Rect(0, 0, 60, 80), QVariant(), true, Rect(-6, -4, 66, 82)},

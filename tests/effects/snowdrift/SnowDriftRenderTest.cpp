@@ -22,7 +22,9 @@ TEST(SnowDriftRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
         {
             {"default", {}},
             {"bottom", {{SnowDriftFilter::kFromBottom, true}}},
-            {"deep", {{SnowDriftFilter::kDriftHeight, QStringLiteral("60 1179869540")}, {SnowDriftFilter::kClumping, 90}}},
+            {"deep",
+             {{SnowDriftFilter::kDriftHeight, QStringLiteral("60 1179869540")},
+              {SnowDriftFilter::kClumping, 90}}},
             {"dust", {{SnowDriftFilter::kDustAll, 60}, {SnowDriftFilter::kDustBright, 70}}},
             {"deep-drifts",
              {{SnowDriftFilter::kDriftHeight, QStringLiteral("60 1179869540")},
@@ -84,7 +86,8 @@ TYPED_TEST(SnowDriftRender, SnowPilesOnTheUpperOrTheBottomEdge) {
     EXPECT_EQ(changedRows(*top, *input, kShape.top + 14, kBounds.bottom), 0);
 
     parameters.insert(SnowDriftFilter::kFromBottom, true);
-    const BufferPtr bottom = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kBounds);
+    const BufferPtr bottom =
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kBounds);
     EXPECT_EQ(changedRows(*bottom, *input, 0, kShape.top), 0);
     EXPECT_GT(changedRows(*bottom, *input, kShape.bottom - 30, kShape.bottom), 10);
 }
@@ -100,7 +103,8 @@ TYPED_TEST(SnowDriftRender, NoDriftHeightDrawsNoSnow) {
         *test::renderTiled<T>(50, test::umbrella(), input, true, parameters, mask, kBounds), *input));
     // With dust, only the selection changes.
     parameters.insert(SnowDriftFilter::kDustAll, 40);
-    const BufferPtr dusted = test::renderTiled<T>(50, test::umbrella(), input, true, parameters, mask, kBounds);
+    const BufferPtr dusted =
+        test::renderTiled<T>(50, test::umbrella(), input, true, parameters, mask, kBounds);
     EXPECT_EQ(changedRows(*dusted, *input, 0, kShape.top), 0);
     EXPECT_GT(changedRows(*dusted, *input, kShape.top, kShape.bottom), 10);
 }
@@ -116,8 +120,10 @@ TYPED_TEST(SnowDriftRender, DeepRoughSnowIsTheSameForAnyTiling) {
     parameters.insert(SnowDriftFilter::kDriftHeight, ScaledValue(ScaledValue::kFixed, 120).toString());
     parameters.insert(SnowDriftFilter::kRoughness, 100);
     parameters.insert(SnowDriftFilter::kDustAll, 50);
-    const BufferPtr whole = test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kBounds);
-    const BufferPtr tiled = test::renderTiled<T>(23, test::umbrella(), input, true, parameters, mask, kBounds);
+    const BufferPtr whole =
+        test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kBounds);
+    const BufferPtr tiled =
+        test::renderTiled<T>(23, test::umbrella(), input, true, parameters, mask, kBounds);
     EXPECT_TRUE(test::sameSamples(*whole, *tiled));
     EXPECT_GT(changedRows(*whole, *input, 20, kShape.top), 40);
 }
