@@ -14,11 +14,13 @@
 #include "effects/corona/CoronaFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
+#include "effects/icicles/IciclesFilter.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
+#include "effects/snowdrift/SnowDriftFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/marble/MarbleFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
@@ -190,6 +192,27 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                    "start one row higher or lower in a column, which moves that column's blend alpha "
                    "by up to 14 levels";
         rows.push_back(drip);
+
+        SweepSetting icicles;
+        icicles.code = IciclesFilter::kCode;
+        icicles.settings = {{}, {{IciclesFilter::kEntireSelection, true}}};
+        icicles.keepsToSelection = false;
+        icicles.depthBelow = 4;
+        icicles.why = "icicles hang below the shape's lower edges, outside the selection; the 8-bit ice "
+                      "truncates the refracted sample, the tint, the shaded sample and its alpha, and "
+                      "on a transparent picture the refraction copy is premultiplied at 8 bits first";
+        rows.push_back(icicles);
+
+        SweepSetting snowDrift;
+        snowDrift.code = SnowDriftFilter::kCode;
+        snowDrift.settings = {{}, {{SnowDriftFilter::kFromBottom, true}, {SnowDriftFilter::kDustAll, 0}}};
+        snowDrift.drawsAroundASelection = true;
+        snowDrift.keepsToSelection = false;
+        snowDrift.depthBelow = 4;
+        snowDrift.why = "the snow piles up above the shape's upper edges (or its bottom edges), outside the "
+                        "selection; without a selection the shape is the whole picture and only the dust shows; "
+                        "dust, snow and speckles are three layers, each truncated to 8 bits before the next";
+        rows.push_back(snowDrift);
 
         SweepSetting electrify;
         electrify.code = ElectrifyFilter::kCode;
