@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -134,6 +136,18 @@ inline void drag(QWidget* widget, QPoint from, QPoint to, int steps = 4) {
     for (int i = 1; i <= steps; ++i)
         sendMouse(widget, QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton);
     sendMouse(widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+// Processes events until done() or the time-out; true when done() held.
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 inline void click(QWidget* widget, QPoint at) {
