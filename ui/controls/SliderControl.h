@@ -80,6 +80,9 @@ public:
     void applySettings(const SliderSettings& settings);
     // The edit box's accepted range (the validator's bottom and top).
     QPair<double, double> editRange() const;
+    // The same two under the names some callers know them by.
+    void setSettings(const SliderSettings& settings) { applySettings(settings); }
+    QPair<double, double> valueRange() const { return editRange(); }
 
     int key() const { return m_key; }
     CustomSlider* slider() const { return m_slider; }

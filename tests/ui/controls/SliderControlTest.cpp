@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace lustrane {
 namespace {
 
@@ -136,10 +138,10 @@ TEST(SliderControlTest, EveryDragThatMovedRecordsOneUndoStepAndAStillClickNone) 
     const int end = slider->value();
     log.clear();
     test::drag(slider, QPoint(w * 3 / 5, y), QPoint(w * 3 / 5 + 2, y));
-    if (slider->value() != end) {
-        EXPECT_EQ(QStringLiteral("U"), log.events.last());
-        EXPECT_EQ(1, log.events.count(QStringLiteral("U")));
-    }
+    ASSERT_NE(end, slider->value());
+    EXPECT_LT(std::abs(end - slider->value()), 20) << "within 2 % of the last step";
+    EXPECT_EQ(QStringLiteral("U"), log.events.last());
+    EXPECT_EQ(1, log.events.count(QStringLiteral("U")));
     // Pressing and releasing the handle where it stands changes nothing.
     log.clear();
     const int at = slider->value();
