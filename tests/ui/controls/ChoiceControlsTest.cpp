@@ -76,7 +76,6 @@ TEST(CheckboxControlTest, PushesDoNotEchoAndAClickReportsOnce) {
 
 struct SeedFixture {
     SeedFixture() {
-        test::ensureControlsApplication();
         window.resize(200, 40);
         control = new RandomSeedControl(kKey);
         other = new QLineEdit;
@@ -86,6 +85,9 @@ struct SeedFixture {
         window.show();
         QApplication::setActiveWindow(&window);
     }
+    struct Application {
+        Application() { test::ensureControlsApplication(); }
+    } application;
     QWidget window;
     RandomSeedControl* control;
     QLineEdit* other;

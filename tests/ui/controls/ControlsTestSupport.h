@@ -41,6 +41,10 @@ inline void ensureControlsApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("LustraneControlsTest"));
     QCoreApplication::setApplicationName(QStringLiteral("test_ui_controls"));
     QStandardPaths::setTestModeEnabled(true);
+    // Settings (the colour history, the dialog's component) in a folder of this run only.
+    static QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
     QSettings().clear();
     registerEffectFilters();
 }
