@@ -21,6 +21,7 @@
 #include "effects/rust/RustFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/marble/MarbleFilter.h"
+#include "effects/motiontrail/MotionTrailFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/swirl/SwirlFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
@@ -298,6 +299,20 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         swirl.why = "the streak image is truncated before the smear, the smear's bilinear samples truncate "
                     "again, and a transparent layer's colours are divided by alpha afterwards";
         rows.push_back(swirl);
+        SweepSetting motionTrail;
+        motionTrail.code = MotionTrailFilter::kCode;
+        motionTrail.settings = {{},
+                                {{MotionTrailFilter::kInPreview, QStringLiteral("200|30 1179870840|0.2|0.4")},
+                                 {MotionTrailFilter::kTaper, 100},
+                                 {MotionTrailFilter::kOpacity, 80},
+                                 {MotionTrailFilter::kMaskSelection, 0}}};
+        motionTrail.drawsAroundASelection = true;
+        motionTrail.seeded = false;
+        motionTrail.keepsToSelection = false;
+        motionTrail.why = "the trail runs from the selected shape out of the selection, and nothing is "
+                          "random; without a selection the shape is the whole picture and the trail hides "
+                          "under it; a bent, fully tapered trail takes every level";
+        rows.push_back(motionTrail);
         return rows;
     }();
     return table;
