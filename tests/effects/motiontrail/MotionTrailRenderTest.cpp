@@ -8,8 +8,11 @@
 #include "renderkit/smoothing/FixedPointSampling.h"
 #include "tests/support/BufferTestSupport.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -275,6 +278,57 @@ TEST(MotionTrailRender, FailingLevelBlurEndsTheRender) {
                                     false, PixelFormat::rgb(), kBounds, kShape, kBounds, 0, 0, input, output,
                                     mask, mask);
         EXPECT_EQ(finalRender(request), failure);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// With LUSTRANE_SAVE_TRAILS naming a folder that holds landscape.jpg, renders it
+// under a soft ellipse with the default and the factory presets' trails and
+// saves each beside it, for a person to look at.
+TEST(MotionTrailRender, SaveForViewing) {
+    const QString folder = QString::fromLocal8Bit(qgetenv("LUSTRANE_SAVE_TRAILS"));
+    if (folder.isEmpty())
+        GTEST_SKIP() << "LUSTRANE_SAVE_TRAILS names no folder";
+    const QImage picture = QImage(folder + "/landscape.jpg").convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(picture.isNull());
+    const Rect bounds(0, 0, picture.width(), picture.height());
+    auto input = std::make_shared<VTImageBuffer>(bounds, 1, 3);
+    for (int y = 0; y < bounds.bottom; ++y)
+        std::memcpy(input->pixelAddress(0, y), picture.constScanLine(y), std::size_t(bounds.right) * 3);
+    // A soft ellipse a little left of the middle, as a selected figure would be.
+    const Rect shape(bounds.right * 3 / 10, bounds.bottom / 4, bounds.right * 6 / 10, bounds.bottom * 3 / 4);
+    auto mask = std::make_shared<VTImageBuffer>(shape, 1, 1);
+    const double cx = (shape.left + shape.right - 1) * 0.5, cy = (shape.top + shape.bottom - 1) * 0.5;
+    for (int y = shape.top; y < shape.bottom; ++y)
+        for (int x = shape.left; x < shape.right; ++x) {
+            const double d = std::hypot((x - cx) / (shape.width() * 0.5), (y - cy) / (shape.height() * 0.5));
+            *mask->pixelAddress(x, y) = static_cast<uchar>(std::clamp((1.0 - d) * 12.0, 0.0, 1.0) * 255.0);
+        }
+    const struct {
+        const char* name;
+        const char* trail;
+        int taper, compress, opacity, maskSelection;
+    } settings[] = {
+        {"default", "60|20 1179869540|0.5|0", 61, 50, 35, 50},
+        {"speed-streak", "180|35 1179869540|0.5|0", 25, 20, 70, 100},
+        {"comet-tail", "40|40 1179869540|0.5|0", 95, 70, 55, 100},
+        {"swooping-arc", "0|30 1179869540|0.5|-0.35", 70, 40, 40, 80},
+    };
+    for (const auto& s : settings) {
+        ParameterMap p = test::effectDefaults<F>();
+        p.insert(F::kInPreview, QString::fromLatin1(s.trail));
+        p.insert(F::kTaper, s.taper);
+        p.insert(F::kCompressSides, s.compress);
+        p.insert(F::kOpacity, s.opacity);
+        p.insert(F::kMaskSelection, s.maskSelection);
+        const BufferPtr out = test::renderTiled<uchar>(256, test::umbrella(), input, true, p, mask, shape);
+        QImage image(bounds.right, bounds.bottom, QImage::Format_RGB888);
+        for (int y = 0; y < bounds.bottom; ++y)
+            std::memcpy(image.scanLine(y), out->pixelAddress(0, y), std::size_t(bounds.right) * 3);
+        EXPECT_TRUE(image.save(folder + "/trail-" + s.name + ".png"));
     }
 }
 
