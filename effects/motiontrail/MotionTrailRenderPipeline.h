@@ -6,6 +6,8 @@
 #include "effects/motiontrail/MotionTrailRenderStageTask.h"
 #include "image/RecursiveGaussianBlur.h"
 
+#include <algorithm>
+
 namespace lustrane {
 
 // The levels depend only on the shape, the mask and the input over it: the
@@ -40,6 +42,13 @@ private:
 template <class T> class MotionTrailRenderStage : public EffectRenderStage<T, MotionTrailRenderStageTask<T>> {
 public:
     using EffectRenderStage<T, MotionTrailRenderStageTask<T>>::EffectRenderStage;
+    // Parts on the trail take far longer than parts off it: several parts per
+    // thread let the pool even out the load.
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        return this->template makePartTasks<MotionTrailRenderStageTask<T>>(std::max(count, 1) * kPartsPerThread,
+                                                                           context);
+    }
+    static constexpr int kPartsPerThread = 4;
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
                             const RenderContext<T>& context, const IntSize& scaledSize,
                             Rect& inputRect) override {

@@ -31,6 +31,12 @@ std::int64_t fixedPoint(float destination, float position, float step, float cen
     return v > -2147483648.0f ? (v < 2147483647.0f ? static_cast<std::int64_t>(v) : 2147483647) : -2147483647;
 }
 
+// A sample of the two levels blended by r16 and weighted by j16 (both out of 32768).
+inline std::uint32_t weighted(ushort a, ushort b, std::int64_t r16, std::int64_t j16) {
+    const auto mix = static_cast<ushort>(a + (std::int64_t(b) - a) * r16 / 32768);
+    return static_cast<std::uint32_t>((j16 * mix) >> 15);
+}
+
 // Every copy's plan, with the index of the level pair it samples.
 std::vector<TrailCopyPlan> planCopies(MotionTrailPath& path, const MotionTrailSettings& s, int& levelCount) {
     std::vector<TrailCopyPlan> plans;
@@ -102,7 +108,6 @@ void drawTrailRow(const MotionTrailShared& shared, const std::vector<const Trail
     const int n = accumulator.format.totalChannels;
     const int alpha = n - 1;
     ushort* row = accumulator.rowPtr(y);
-    Pixel<ushort> a(accumulator.format), b(accumulator.format);
     for (const TrailCopyPlan* copy : copies) {
         const Rect& k = copy->rect;
         if (y < k.top || y >= k.bottom)
@@ -121,24 +126,24 @@ void drawTrailRow(const MotionTrailShared& shared, const std::vector<const Trail
         const int x0 = std::max(k.left, part.left), x1 = std::min(k.right, part.right);
         std::int64_t uc = uc0 + duc * (x0 - k.left), un = un0 + dun * (x0 - k.left);
         ushort* acc = row + static_cast<std::ptrdiff_t>(x0 - part.left) * n;
+        const FixedBilinearRow currentRow(current, vc), nextRow(next, vn);
         const std::int64_t r16 = copy->blend, j16 = copy->weight;
         for (int x = x0; x < x1; ++x, uc += duc, un += dun, acc += n) {
             // Under an opaque pixel a copy changes nothing.
             const std::uint32_t accAlpha = acc[alpha];
             if (accAlpha >= 32768u)
                 continue;
-            sampleBilinearFixed(current, static_cast<std::int32_t>(uc), vc, a);
-            sampleBilinearFixed(next, static_cast<std::int32_t>(un), vn, b);
-            std::uint32_t c[Pixel<ushort>::kMaxSamples];
-            for (int j = 0; j < n; ++j) {
-                const std::int64_t av = a.samples[j];
-                const auto mix = static_cast<ushort>(av + (std::int64_t(b.samples[j]) - av) * r16 / 32768);
-                c[j] = static_cast<std::uint32_t>((j16 * mix) >> 15);
-            }
-            if (c[alpha] <= 65)
+            const FixedBilinearTap ta = currentRow.at(uc);
+            const FixedBilinearTap tb = nextRow.at(un);
+            // The alpha first: most faint samples end there.
+            const std::uint32_t ca = weighted(ta(alpha), tb(alpha), r16, j16);
+            if (ca <= 65)
                 continue;
-            for (int j = 0; j < n; ++j)
-                acc[j] = static_cast<ushort>(acc[j] + c[j] - accAlpha * c[j] / 32768u);
+            for (int j = 0; j < alpha; ++j) {
+                const std::uint32_t c = weighted(ta(j), tb(j), r16, j16);
+                acc[j] = static_cast<ushort>(acc[j] + c - accAlpha * c / 32768u);
+            }
+            acc[alpha] = static_cast<ushort>(accAlpha + ca - accAlpha * ca / 32768u);
         }
     }
 }
@@ -174,8 +179,9 @@ void MotionTrailRenderStageTask<T>::renderTrail(const MotionTrailShared& shared,
 
     const Rect& part = out.bounds();
     std::vector<const TrailCopyPlan*> copies;
+    // A copy whose weight is at most 65 leaves no sample above the threshold.
     for (const TrailCopyPlan& copy : shared.copies)
-        if (!Rect::intersected(copy.rect, part).isEmpty())
+        if (copy.weight > 65 && !Rect::intersected(copy.rect, part).isEmpty())
             copies.push_back(&copy);
     for (int y = part.top; y < part.bottom; ++y) {
         context.checkAbort();
