@@ -45,8 +45,8 @@ public:
     // Parts on the trail take far longer than parts off it: several parts per
     // thread let the pool even out the load.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        return this->template makePartTasks<MotionTrailRenderStageTask<T>>(std::max(count, 1) * kPartsPerThread,
-                                                                           context);
+        return this->template makePartTasks<MotionTrailRenderStageTask<T>>(
+            std::max(count, 1) * kPartsPerThread, context);
     }
     static constexpr int kPartsPerThread = 4;
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,

@@ -32,9 +32,10 @@ std::int64_t fixedPoint(float destination, float position, float step, float cen
 }
 
 // A sample of the two levels blended by r16 and weighted by j16 (both out of 32768).
-inline std::uint32_t weighted(ushort a, ushort b, std::int64_t r16, std::int64_t j16) {
-    const auto mix = static_cast<ushort>(a + (std::int64_t(b) - a) * r16 / 32768);
-    return static_cast<std::uint32_t>((j16 * mix) >> 15);
+// Both products stay below 2^31.
+inline std::uint32_t weighted(ushort a, ushort b, std::int32_t r16, std::uint32_t j16) {
+    const auto mix = static_cast<ushort>(a + (std::int32_t(b) - a) * r16 / 32768);
+    return (j16 * mix) >> 15;
 }
 
 // Every copy's plan, with the index of the level pair it samples.
@@ -102,12 +103,36 @@ template <class T> void MotionTrailLevelsRenderStageTask<T>::run() {
     this->reportProgress(1.0);
 }
 
+namespace {
+
+// The first pixel at or after i (offsets in the row) that is not yet opaque;
+// opaque ones point past themselves, and the walk shortens the chains it takes.
+inline int firstOpen(std::vector<int>& open, int i) {
+    int j = i;
+    while (open[j] != j)
+        j = open[j];
+    while (open[i] != j) {
+        const int k = open[i];
+        open[i] = j;
+        i = k;
+    }
+    return j;
+}
+
+} // namespace
+
 void drawTrailRow(const MotionTrailShared& shared, const std::vector<const TrailCopyPlan*>& copies, int y,
-                  Image<ushort>& accumulator) {
+                  Image<ushort>& accumulator, std::vector<int>& open) {
     const Rect& part = accumulator.bounds();
     const int n = accumulator.format.totalChannels;
     const int alpha = n - 1;
     ushort* row = accumulator.rowPtr(y);
+    // Under an opaque pixel a copy changes nothing: such pixels are stepped over.
+    const int width = part.width();
+    open.resize(static_cast<std::size_t>(width) + 1);
+    for (int i = 0; i < width; ++i)
+        open[i] = row[static_cast<std::ptrdiff_t>(i) * n + alpha] >= 32768u ? i + 1 : i;
+    open[width] = width;
     for (const TrailCopyPlan* copy : copies) {
         const Rect& k = copy->rect;
         if (y < k.top || y >= k.bottom)
@@ -123,18 +148,17 @@ void drawTrailRow(const MotionTrailShared& shared, const std::vector<const Trail
         const auto vn = static_cast<std::int32_t>(fixedPoint(float(y), tn.position.y, tn.stepY, tn.centre.y));
         const auto duc = static_cast<std::int64_t>(std::floor(tc.stepX * 65536.0f + 0.5f));
         const auto dun = static_cast<std::int64_t>(std::floor(tn.stepX * 65536.0f + 0.5f));
-        const int x0 = std::max(k.left, part.left), x1 = std::min(k.right, part.right);
-        std::int64_t uc = uc0 + duc * (x0 - k.left), un = un0 + dun * (x0 - k.left);
-        ushort* acc = row + static_cast<std::ptrdiff_t>(x0 - part.left) * n;
+        const int x0 = std::max(k.left, part.left) - part.left,
+                  x1 = std::min(k.right, part.right) - part.left;
+        const int skip = k.left - part.left;
         const FixedBilinearRow currentRow(current, vc), nextRow(next, vn);
-        const std::int64_t r16 = copy->blend, j16 = copy->weight;
-        for (int x = x0; x < x1; ++x, uc += duc, un += dun, acc += n) {
-            // Under an opaque pixel a copy changes nothing.
+        const auto r16 = static_cast<std::int32_t>(copy->blend);
+        const std::uint32_t j16 = copy->weight;
+        for (int x = firstOpen(open, x0); x < x1; x = firstOpen(open, x + 1)) {
+            ushort* acc = row + static_cast<std::ptrdiff_t>(x) * n;
             const std::uint32_t accAlpha = acc[alpha];
-            if (accAlpha >= 32768u)
-                continue;
-            const FixedBilinearTap ta = currentRow.at(uc);
-            const FixedBilinearTap tb = nextRow.at(un);
+            const FixedBilinearTap ta = currentRow.at(uc0 + duc * (x - skip));
+            const FixedBilinearTap tb = nextRow.at(un0 + dun * (x - skip));
             // The alpha first: most faint samples end there.
             const std::uint32_t ca = weighted(ta(alpha), tb(alpha), r16, j16);
             if (ca <= 65)
@@ -144,6 +168,8 @@ void drawTrailRow(const MotionTrailShared& shared, const std::vector<const Trail
                 acc[j] = static_cast<ushort>(acc[j] + c - accAlpha * c / 32768u);
             }
             acc[alpha] = static_cast<ushort>(accAlpha + ca - accAlpha * ca / 32768u);
+            if (acc[alpha] >= 32768u)
+                open[x] = x + 1;
         }
     }
 }
@@ -183,9 +209,10 @@ void MotionTrailRenderStageTask<T>::renderTrail(const MotionTrailShared& shared,
     for (const TrailCopyPlan& copy : shared.copies)
         if (copy.weight > 65 && !Rect::intersected(copy.rect, part).isEmpty())
             copies.push_back(&copy);
+    std::vector<int> open;
     for (int y = part.top; y < part.bottom; ++y) {
         context.checkAbort();
-        drawTrailRow(shared, copies, y, *accumulator);
+        drawTrailRow(shared, copies, y, *accumulator, open);
         this->reportProgress(0.1 + 0.85 * (y + 1 - part.top) / part.height());
     }
     unpremultiply(*accumulator);

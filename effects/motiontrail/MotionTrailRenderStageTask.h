@@ -60,9 +60,10 @@ private:
 };
 
 // The copies of one row of the accumulator, in path order; the pixels each
-// leaves as they were when the accumulator is opaque there are skipped.
+// leaves as they were when the accumulator is opaque there are skipped; open
+// is the caller's scratch, kept between rows.
 void drawTrailRow(const MotionTrailShared& shared, const std::vector<const TrailCopyPlan*>& copies, int y,
-                  Image<ushort>& accumulator);
+                  Image<ushort>& accumulator, std::vector<int>& open);
 
 extern template class MotionTrailLevelsRenderStageTask<uchar>;
 extern template class MotionTrailLevelsRenderStageTask<ushort>;

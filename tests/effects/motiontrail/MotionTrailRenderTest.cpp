@@ -200,8 +200,9 @@ TEST(MotionTrailRender, RowsEqualCopyByCopy) {
         std::vector<const TrailCopyPlan*> copies;
         for (const TrailCopyPlan& copy : shared.copies)
             copies.push_back(&copy);
+        std::vector<int> open;
         for (int y = rows.bounds().top; y < rows.bounds().bottom; ++y)
-            drawTrailRow(shared, copies, y, rows);
+            drawTrailRow(shared, copies, y, rows, open);
         int differ = 0, drawn = 0;
         for (int y = rows.bounds().top; y < rows.bounds().bottom; ++y)
             for (int x = rows.bounds().left; x < rows.bounds().right; ++x) {
