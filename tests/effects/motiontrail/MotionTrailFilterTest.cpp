@@ -59,6 +59,30 @@ TEST(MotionTrailValue, ReadsAndWritesItsText) {
     EXPECT_EQ(F::defaultTrailText(), "60|20 1179869540|0.5|0");
 }
 
+// The handles the in-preview control draws: the bend lies to the right of the travel by its offset.
+TEST(MotionTrailValue, PointsOfTheTrail) {
+    const struct {
+        const char* text;
+        double scale;
+        Vector2<float> bend, end; // from the start
+    } cases[] = {
+        {"90|100 1179870840|0.5|0.2", 1.0, {20, -50}, {0, -100}},
+        {"0|100 1179870840|0.25|-0.5", 2.0, {12.5f, -25}, {50, 0}},
+        {"180|20 1179869540|1|0", 1.0, {-100, 0}, {-100, 0}}, // 20 % of a diagonal of 500
+    };
+    const Rect shape(10, 20, 31, 41);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const MotionTrailPoints p = motionTrailPoints(motionTrailFromString(QString::fromLatin1(c.text)),
+                                                      Rect(0, 0, 300, 400), shape, c.scale);
+        EXPECT_EQ(p.start, Vector2<float>(20, 30));
+        EXPECT_NEAR(p.bend.x - p.start.x, c.bend.x, 1e-3);
+        EXPECT_NEAR(p.bend.y - p.start.y, c.bend.y, 1e-3);
+        EXPECT_NEAR(p.end.x - p.start.x, c.end.x, 1e-3);
+        EXPECT_NEAR(p.end.y - p.start.y, c.end.y, 1e-3);
+    }
+}
+
 TEST(MotionTrailFilter, RegistersItsTable) {
     const test::ParameterRow rows[] = {
         {F::kInPreview, 10, QStringLiteral("60|20 1179869540|0.5|0"), "Motion Trail In Preview"},
