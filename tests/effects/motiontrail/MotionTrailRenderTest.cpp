@@ -247,27 +247,55 @@ TEST(MotionTrailRender, ShapeStaysInFrontInsideTheSelection) {
     expectShapeInFrontAndPartsOffTheTrailKept<ushort>();
 }
 
-// A level blur that fails ends the render with its failure.
+// Motion Trail with a chosen level blur, in the umbrella's place.
 VTResult g_blurResult = kResultFailed;
 VTResult failingBlur(Image<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*, double, double,
                      int) {
     return g_blurResult;
 }
-class FailingMotionTrail : public MotionTrailFilter {
+TrailLevelBlur g_blur = &failingBlur;
+class BlurredMotionTrail : public MotionTrailFilter {
 public:
-    FailingMotionTrail() : m_failing8(this, &failingBlur), m_failing16(this, &failingBlur) {}
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_failing8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_failing16; }
+    BlurredMotionTrail() : m_blurred8(this, g_blur), m_blurred16(this, g_blur) {}
+    RenderPipeline<uchar>* renderPipeline8() override { return &m_blurred8; }
+    RenderPipeline<ushort>* renderPipeline16() override { return &m_blurred16; }
 
 private:
-    MotionTrailRenderPipeline<uchar> m_failing8;
-    MotionTrailRenderPipeline<ushort> m_failing16;
+    MotionTrailRenderPipeline<uchar> m_blurred8;
+    MotionTrailRenderPipeline<ushort> m_blurred16;
 };
+std::shared_ptr<Filter> blurredUmbrella(TrailLevelBlur blur) {
+    g_blur = blur;
+    return test::umbrellaWith<F>(
+        []() -> std::shared_ptr<Filter> { return std::make_shared<BlurredMotionTrail>(); });
+}
 
+// Without length or taper the one copy is the shape at its own place: unblurred and fully
+// opaque over the picture it gives back every pixel, so its samples sit exactly on the pixels.
+template <class T> void expectUnblurredCopyIsThePicture() {
+    const test::RestoreEffect<F> restore;
+    ParameterMap p = trailParameters("0|0 1179869540|0.5|0", 0);
+    p.insert(F::kTaper, 0);
+    p.insert(F::kOpacity, 100);
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr out = test::renderTiled<T>(16, blurredUmbrella(&unblurred), input, true, p,
+                                               test::blockMask<T>(kShape, kShape), kShape);
+    EXPECT_TRUE(test::sameSamples(*out, *input));
+    // The same with the render's blur softens the shape's edge.
+    const BufferPtr soft = test::renderTiled<T>(16, test::umbrella(), input, true, p,
+                                                test::blockMask<T>(kShape, kShape), kShape);
+    EXPECT_GT(test::changedPixelsIn(*soft, *input, kShape.inflated(3)), 0);
+}
+
+TEST(MotionTrailRender, OneUnblurredCopyIsThePicture) {
+    expectUnblurredCopyIsThePicture<uchar>();
+    expectUnblurredCopyIsThePicture<ushort>();
+}
+
+// A level blur that fails ends the render with its failure.
 TEST(MotionTrailRender, FailingLevelBlurEndsTheRender) {
     const test::RestoreEffect<F> restore;
-    const auto filter = test::umbrellaWith<F>(
-        []() -> std::shared_ptr<Filter> { return std::make_shared<FailingMotionTrail>(); });
+    const auto filter = blurredUmbrella(&failingBlur);
     const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
     const BufferPtr mask = test::blockMask<uchar>(kShape, kShape);
     for (VTResult failure : {kResultFailed, kResultOutOfMemory, kResultAborted}) {
