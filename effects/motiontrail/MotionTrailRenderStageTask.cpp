@@ -191,8 +191,6 @@ template <class T> void MotionTrailRenderStageTask<T>::run() {
 template <class T>
 void MotionTrailRenderStageTask<T>::renderTrail(const MotionTrailShared& shared, Image<T>& out) {
     const RenderContext<T>& context = this->renderContext();
-    const std::shared_ptr<SingleChannelImage<T>> mask =
-        makeSelectionMask<T>(context.scaledMask, context.scaledMaskRect);
     const PixelFormat& f = out.format;
     const PixelFormat accFormat{f.mode, f.colourChannels, true, 0, 1, f.colourChannels + 1};
     std::unique_ptr<Image<ushort>> accumulator;
@@ -216,12 +214,11 @@ void MotionTrailRenderStageTask<T>::renderTrail(const MotionTrailShared& shared,
         this->reportProgress(0.1 + 0.85 * (y + 1 - part.top) / part.height());
     }
     unpremultiply(*accumulator);
-    compositeTrail(shared, *mask, out, *accumulator);
+    compositeTrail(shared, out, *accumulator);
 }
 
 template <class T>
-void MotionTrailRenderStageTask<T>::compositeTrail(const MotionTrailShared& shared,
-                                                   const SingleChannelImage<T>& mask, Image<T>& out,
+void MotionTrailRenderStageTask<T>::compositeTrail(const MotionTrailShared& shared, Image<T>& out,
                                                    Image<ushort>& accumulator) {
     constexpr int full = SampleTraits<T>::full;
     const RenderContext<T>& context = this->renderContext();
@@ -231,6 +228,14 @@ void MotionTrailRenderStageTask<T>::compositeTrail(const MotionTrailShared& shar
     PixelFormat trailFormat = accumulator.format;
     trailFormat.straightAlpha = 1;
     Pixel<T> trail(trailFormat), x(out.format), y(out.format), output(out.format);
+    // Without a mask the whole shape's rectangle is selected, and nothing beyond it.
+    const SingleChannelImage<T>* mask = context.scaledMask;
+    const Rect& shape = context.scaledMaskRect;
+    const auto selection = [&](int col, int row) -> int {
+        if (mask)
+            return mask->bounds().contains(IntPoint{col, row}) ? mask->at(col, row) : 0;
+        return shape.contains(IntPoint{col, row}) ? full : 0;
+    };
     const bool alpha = out.format.hasAlpha;
     for (int row = part.top; row < part.bottom; ++row) {
         context.checkAbort();
@@ -244,7 +249,7 @@ void MotionTrailRenderStageTask<T>::compositeTrail(const MotionTrailShared& shar
             output.attach(o);
             float f = s.maskSelection;
             if (!context.transparencyIsMask)
-                f *= float(mask.valueAt(IntPoint{col, row})) / float(full);
+                f *= float(selection(col, row)) / float(full);
             if (!alpha) {
                 T& ta = trail.samples[n - 1];
                 ta = static_cast<T>(std::clamp(float(ta) * (1.0f - f) + 0.5f, 0.0f, float(full)));

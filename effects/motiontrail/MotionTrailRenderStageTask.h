@@ -55,8 +55,7 @@ public:
 
 private:
     void renderTrail(const MotionTrailShared& shared, Image<T>& out);
-    void compositeTrail(const MotionTrailShared& shared, const SingleChannelImage<T>& mask, Image<T>& out,
-                        Image<ushort>& accumulator);
+    void compositeTrail(const MotionTrailShared& shared, Image<T>& out, Image<ushort>& accumulator);
 };
 
 // The copies of one row of the accumulator, in path order; the pixels each
