@@ -78,6 +78,7 @@ const std::vector<EffectCase>& effectCases() {
         {"Marble Fractured", "Marble", {{fourCC("MMmo"), fourCC("MMfr")}}, 0},
         {"Squint", "Squint", {}, 10},
         {"Shadow", "Shadow", {}, 10},
+        {"Motion Trail", "Motion Trail", {}, 20},
     };
     return cases;
 }

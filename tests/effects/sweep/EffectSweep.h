@@ -23,6 +23,7 @@
 #include "effects/snowdrift/SnowDriftFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/marble/MarbleFilter.h"
+#include "effects/motiontrail/MotionTrailFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/swirl/SwirlFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
@@ -345,6 +346,20 @@ inline const std::vector<SweepSetting>& sweepSettings() {
             "path truncates the fade, the bilinear sample, the knock-out by the selection and by "
             "the picture's alpha, and the composite";
         rows.push_back(shadow);
+        SweepSetting motionTrail;
+        motionTrail.code = MotionTrailFilter::kCode;
+        motionTrail.settings = {{},
+                                {{MotionTrailFilter::kInPreview, QStringLiteral("200|30 1179870840|0.2|0.4")},
+                                 {MotionTrailFilter::kTaper, 100},
+                                 {MotionTrailFilter::kOpacity, 80},
+                                 {MotionTrailFilter::kMaskSelection, 0}}};
+        motionTrail.drawsAroundASelection = true;
+        motionTrail.seeded = false;
+        motionTrail.keepsToSelection = false;
+        motionTrail.why = "the trail runs from the selected shape out of the selection, and nothing is "
+                          "random; without a selection the shape is the whole picture and the trail hides "
+                          "under it; a bent, fully tapered trail takes every level";
+        rows.push_back(motionTrail);
         return rows;
     }();
     return table;
