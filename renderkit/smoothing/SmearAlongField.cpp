@@ -44,13 +44,13 @@ template <class T> void sampleWrapped(const Rect& w, const Image<T>& image, doub
 
 struct Walker {
     const SmearDirection& direction;
-    const SingleChannelImage<Vector2<float>>& field;
+    const SingleChannelImage<Vector2<float>>* field; // null with a constant direction
     const Rect& bounds;
     bool wrap;
     const Rect& wrapRect;
 
     bool step(double& x, double& y, std::int32_t& px, std::int32_t& py, int sign) const {
-        const Vector2<float> v = direction.useConstant ? direction.constant : field.at(px, py);
+        const Vector2<float> v = direction.useConstant ? direction.constant : field->at(px, py);
         if (sign > 0) {
             x += v.x;
             y += v.y;
@@ -72,9 +72,10 @@ struct Walker {
 
 template <class T>
 void smear(const SmearDirection& direction, VTResult& result, const Image<T>& source,
-           const SingleChannelImage<T>& mask, const SingleChannelImage<Vector2<float>>& field, Image<T>& destination,
-           const Rect& area, std::int32_t length, bool wrap, const Rect& wrapRect, const AbortTester& abortTester,
-           ProgressUpdateSink* progress, double from, double to) {
+           const SingleChannelImage<T>& mask, const SingleChannelImage<Vector2<float>>* field,
+           const Rect& walkBounds, Image<T>& destination, const Rect& area, std::int32_t length, bool wrap,
+           const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress, double from,
+           double to) {
     result = kResultDone;
     if (area.isEmpty())
         return;
@@ -83,7 +84,7 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
         const T threshold = full == 255 ? T(127) : T(16384);
         const int halfLength = std::max(1, length / 2);
         const bool wrapping = wrap && !wrapRect.isEmpty();
-        const Walker walker{direction, field, field.bounds(), wrapping, wrapRect};
+        const Walker walker{direction, field, walkBounds, wrapping, wrapRect};
         const PixelFormat& sf = source.format;
         const int c0 = sf.colourStart();
         const int nc = sf.colourChannels;
@@ -163,35 +164,59 @@ void smearAlongField8(const SmearDirection& direction, VTResult& result, const I
                       Image<uchar>& destination, const Rect& area, std::int32_t length, bool wrap,
                       const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
                       double progressFrom, double progressTo) {
-    smear(direction, result, source, mask, field, destination, area, length, wrap, wrapRect, abortTester, progress,
-          progressFrom, progressTo);
+    smear(direction, result, source, mask, &field, field.bounds(), destination, area, length, wrap, wrapRect,
+          abortTester, progress, progressFrom, progressTo);
 }
 
 void smearAlongField16(const SmearDirection& direction, VTResult& result, const Image<ushort>& source,
-                       const SingleChannelImage<ushort>& mask, const SingleChannelImage<Vector2<float>>& field,
-                       Image<ushort>& destination, const Rect& area, std::int32_t length, bool wrap,
-                       const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
-                       double progressFrom, double progressTo) {
-    smear(direction, result, source, mask, field, destination, area, length, wrap, wrapRect, abortTester, progress,
-          progressFrom, progressTo);
+                       const SingleChannelImage<ushort>& mask,
+                       const SingleChannelImage<Vector2<float>>& field, Image<ushort>& destination,
+                       const Rect& area, std::int32_t length, bool wrap, const Rect& wrapRect,
+                       const AbortTester& abortTester, ProgressUpdateSink* progress, double progressFrom,
+                       double progressTo) {
+    smear(direction, result, source, mask, &field, field.bounds(), destination, area, length, wrap, wrapRect,
+          abortTester, progress, progressFrom, progressTo);
 }
 
-bool smearStep(double& x, double& y, std::int32_t& px, std::int32_t& py, std::int32_t direction, bool useConstant,
-               const Vector2<float>& constant, const SingleChannelImage<Vector2<float>>& field, const Rect& bounds,
-               bool wrap, const Rect& wrapRect) {
+void smearAlongVector8(VTResult& result, const Image<uchar>& source, const SingleChannelImage<uchar>& mask,
+                       const Vector2<float>& direction, Image<uchar>& destination, const Rect& area,
+                       std::int32_t steps, bool wrap, const Rect& wrapRect, const AbortTester& abortTester,
+                       ProgressUpdateSink* progress, double progressFrom, double progressTo) {
+    const SmearDirection d{true, direction};
+    smear(d, result, source, mask, nullptr, mask.bounds(), destination, area, steps, wrap, wrapRect,
+          abortTester, progress, progressFrom, progressTo);
+}
+
+void smearAlongVector16(VTResult& result, const Image<ushort>& source, const SingleChannelImage<ushort>& mask,
+                        const Vector2<float>& direction, Image<ushort>& destination, const Rect& area,
+                        std::int32_t steps, bool wrap, const Rect& wrapRect, const AbortTester& abortTester,
+                        ProgressUpdateSink* progress, double progressFrom, double progressTo) {
+    const SmearDirection d{true, direction};
+    smear(d, result, source, mask, nullptr, mask.bounds(), destination, area, steps, wrap, wrapRect,
+          abortTester, progress, progressFrom, progressTo);
+}
+
+bool smearStep(double& x, double& y, std::int32_t& px, std::int32_t& py, std::int32_t direction,
+               bool useConstant, const Vector2<float>& constant,
+               const SingleChannelImage<Vector2<float>>& field, const Rect& bounds, bool wrap,
+               const Rect& wrapRect) {
     const SmearDirection d{useConstant, constant};
-    const Walker walker{d, field, bounds, wrap && !wrapRect.isEmpty(), wrapRect};
+    const Walker walker{d, &field, bounds, wrap && !wrapRect.isEmpty(), wrapRect};
     return walker.step(x, y, px, py, direction > 0 ? 1 : -1);
 }
 
-void sampleBilinear8(const Image<uchar>& image, double x, double y, uchar* out) { sampleClamped(image, x, y, out); }
+void sampleBilinear8(const Image<uchar>& image, double x, double y, uchar* out) {
+    sampleClamped(image, x, y, out);
+}
 void sampleBilinear16(const Image<ushort>& image, double x, double y, ushort* out) {
     sampleClamped(image, x, y, out);
 }
-void sampleBilinearWrapped8(const Rect& wrapRect, const Image<uchar>& source, double x, double y, uchar* out) {
+void sampleBilinearWrapped8(const Rect& wrapRect, const Image<uchar>& source, double x, double y,
+                            uchar* out) {
     sampleWrapped(wrapRect, source, x, y, out);
 }
-void sampleBilinearWrapped16(const Rect& wrapRect, const Image<ushort>& source, double x, double y, ushort* out) {
+void sampleBilinearWrapped16(const Rect& wrapRect, const Image<ushort>& source, double x, double y,
+                             ushort* out) {
     sampleWrapped(wrapRect, source, x, y, out);
 }
 

@@ -23,6 +23,7 @@
 #include "effects/marble/MarbleFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/swirl/SwirlFilter.h"
+#include "effects/weave/WeaveFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/wood/WoodFilter.h"
 #include "effects/squint/SquintFilter.h"
@@ -298,6 +299,19 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         swirl.why = "the streak image is truncated before the smear, the smear's bilinear samples truncate "
                     "again, and a transparent layer's colours are divided by alpha afterwards";
         rows.push_back(swirl);
+
+        SweepSetting weave;
+        weave.code = WeaveFilter::kCode;
+        weave.settings = {{},
+                          {{WeaveFilter::kRibbonColor, QStringLiteral("1718174258|RGB: 0 0 0 |RGB: 0 0 0 ")},
+                           {WeaveFilter::kSmearOriginal, true},
+                           {WeaveFilter::kSeamless, true},
+                           {WeaveFilter::kDistortion, 40},
+                           {WeaveFilter::kRoughness, 40}}};
+        weave.depthBelow = 3;
+        weave.why = "the original's colours smeared along seamless, wobbling ribbons are a path of their own; "
+                    "the thread texture and the smear's samples truncate, and so do the shading's mixes";
+        rows.push_back(weave);
         return rows;
     }();
     return table;
