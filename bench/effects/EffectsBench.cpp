@@ -73,6 +73,8 @@ const std::vector<EffectCase>& effectCases() {
         {"Marble Layered", "Marble", {{fourCC("MMmo"), fourCC("MMla")}}, 0},
         {"Marble Fractured", "Marble", {{fourCC("MMmo"), fourCC("MMfr")}}, 0},
         {"Squint", "Squint", {}, 10},
+        {"Swirl", "Swirl", {}, 40},
+        {"Weave", "Weave", {}, 40},
     };
     return cases;
 }
