@@ -123,14 +123,18 @@ void buildRibbons(const WeaveSetupData<T>& data, const Image<T>& input, const We
         return;
     const Vector2<float> along = weaveRibbonDirection(angle);
     const Vector2<float> across(along.y, -along.x);
+    // The texture first: the smear leaves pixels it does not write (unselected ones, or where
+    // nothing around is opaque) as they were, and they must not be left unset. The ribbons take
+    // the textures' alpha kind with their samples; a smear's ribbon is made straight below.
+    A.format.straightAlpha = data.textureA->format.straightAlpha;
+    B.format.straightAlpha = data.textureB->format.straightAlpha;
+    A.copyOverlapFrom(*data.textureA);
+    B.copyOverlapFrom(*data.textureB);
     if (s.smears()) {
         const double middle = (from + to) / 2;
         smearOrThrow(*data.textureA, *data.mask, along, A, part, s, area, abortTester, progress, from,
                      middle);
         smearOrThrow(*data.textureB, *data.mask, across, B, part, s, area, abortTester, progress, middle, to);
-    } else {
-        A.copyOverlapFrom(*data.textureA);
-        B.copyOverlapFrom(*data.textureB);
     }
     if (s.fromOriginal && !s.smearOriginal) {
         addRelief(input, A, abortTester);

@@ -1,5 +1,6 @@
 #include "EffectRenderTestSupport.h"
 #include "effects/frame/CompoundValueText.h"
+#include "effects/frame/ImageSampling.h"
 #include "effects/weave/WeaveFilter.h"
 #include "effects/weave/WeavePattern.h"
 #include "effects/weave/WeaveRibbonTextures.h"
@@ -348,6 +349,52 @@ TEST(WeaveRenderTest, PreviewAtScaleFourPutsTheWeaveWhereTheFinalRenderDoes) {
             gaps += finalRender->pixelPtr(x, y)[2] == 200 && finalRender->pixelPtr(x, y)[0] == 20;
     EXPECT_GT(gaps, 100);
     EXPECT_LT(gaps, 160 * 120 / 2);
+}
+
+} // namespace
+
+namespace {
+
+// Pixels the smear leaves alone (unselected, or with nothing opaque around) hold the texture, not
+// whatever the ribbon images held before.
+TEST(WeaveTextureTest, RibbonPixelsTheSmearSkipsHoldTheTexture) {
+    const Rect area(0, 0, 24, 12);
+    Image<uchar> input(PixelFormat::rgb(true), area);
+    SingleChannelImage<uchar> mask(area);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x) {
+            uchar* p = input.pixelPtr(x, y);
+            p[0] = uchar(x * 9);
+            p[1] = uchar(y * 20);
+            p[2] = 90;
+            p[3] = x >= 16 ? 0 : 255; // a transparent band on the right
+            mask.at(x, y) = x < 6 ? 0 : 255;
+        }
+    WeaveSettings s;
+    s.ribbonFill.fillMode = LayerFillValue::kMode2;
+    s.fromOriginal = true;
+    s.smearOriginal = true;
+    s.detail = 20;
+    s.steps = 6;
+    s.seed = 2;
+    const WeaveSetupData<uchar> data = makeWeaveTextures<uchar>(input, &mask, s, area, kNever);
+    Image<uchar> A(input.format, area), B(input.format, area);
+    A.fillRect(77, area);
+    B.fillRect(77, area);
+    buildRibbonTextures8(data, input, s, area, area, A, B, 0.0, kNever, nullptr, 0.0, 0.7);
+    Image<uchar> straight(data.textureA->format, area);
+    straight.copyOverlapFrom(*data.textureA);
+    unpremultiply(straight);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x) {
+            if (x < 6) {
+                EXPECT_EQ(std::memcmp(A.pixelPtr(x, y), straight.pixelPtr(x, y), 4), 0) << x << ", " << y;
+                EXPECT_EQ(std::memcmp(B.pixelPtr(x, y), straight.pixelPtr(x, y), 4), 0) << x << ", " << y;
+            }
+            if (x >= 18) { // nothing opaque within the walks: black, fully transparent
+                EXPECT_EQ(A.pixelPtr(x, y)[0] + A.pixelPtr(x, y)[3], 0) << x << ", " << y;
+            }
+        }
 }
 
 } // namespace
