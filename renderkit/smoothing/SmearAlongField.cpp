@@ -244,6 +244,12 @@ void addOneSample(const SmearJob<T>& job, double x, double y, std::int64_t* sums
     ++count;
 }
 
+// One walk of four lanes: the positions and the pixels they lie in.
+struct WalkLanes {
+    __m256d px, py;
+    __m128i qx, qy;
+};
+
 // The walks of the pixels x … x + 3 of row y: NC colour samples, then alpha when Alpha.
 template <class T, int NC, bool Alpha, bool Wrap, bool Constant>
 __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const LaneSetup& setup,
@@ -275,19 +281,17 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
     const __m128i walkLow = _mm_setr_epi32(s.walkLeft - 1, s.walkLeft - 1, s.walkLeft - 1, s.walkLeft - 1);
     const __m128i walkHigh = _mm_set1_epi32(s.walkRight);
     const __m128i walkTop = _mm_set1_epi32(s.walkTop - 1), walkBottom = _mm_set1_epi32(s.walkBottom);
-    __m256d px, py;
-    __m128i qx, qy;
 
-    auto step = [&](int sign, int active) __attribute__((always_inline)) {
+    auto step = [&](WalkLanes & w, int sign, int active) __attribute__((always_inline)) {
         __m256d vx, vy;
         if (Constant) {
             vx = _mm256_set1_pd(s.stepX);
             vy = _mm256_set1_pd(s.stepY);
         } else {
             const __m128i offset =
-                _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(qy, _mm_set1_epi32(s.fieldTop)),
+                _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(w.qy, _mm_set1_epi32(s.fieldTop)),
                                               _mm_set1_epi32(s.fieldRowBytes)),
-                              _mm_slli_epi32(_mm_sub_epi32(qx, _mm_set1_epi32(s.fieldLeft)), 3));
+                              _mm_slli_epi32(_mm_sub_epi32(w.qx, _mm_set1_epi32(s.fieldLeft)), 3));
             const __m256i g = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(),
                                                           reinterpret_cast<const long long*>(s.field), offset,
                                                           _mm256_cvtepi32_epi64(laneMaskEpi32(active)), 1);
@@ -297,57 +301,57 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
             vy = _mm256_cvtps_pd(_mm_castsi128_ps(fy));
         }
         if (sign > 0) {
-            px = _mm256_add_pd(px, vx);
-            py = _mm256_add_pd(py, vy);
+            w.px = _mm256_add_pd(w.px, vx);
+            w.py = _mm256_add_pd(w.py, vy);
         } else {
-            px = _mm256_sub_pd(px, vx);
-            py = _mm256_sub_pd(py, vy);
+            w.px = _mm256_sub_pd(w.px, vx);
+            w.py = _mm256_sub_pd(w.py, vy);
         }
         if (Wrap) {
             int odd = 0;
-            const __m256d wx = wrapLanes(px, s.wrapLeft, s.wrapWidth, odd);
-            const __m256d wy = wrapLanes(py, s.wrapTop, s.wrapHeight, odd);
+            const __m256d wx = wrapLanes(w.px, s.wrapLeft, s.wrapWidth, odd);
+            const __m256d wy = wrapLanes(w.py, s.wrapTop, s.wrapHeight, odd);
             if (odd & active) {
                 alignas(32) double xs[4], ys[4];
-                _mm256_store_pd(xs, px);
-                _mm256_store_pd(ys, py);
+                _mm256_store_pd(xs, w.px);
+                _mm256_store_pd(ys, w.py);
                 for (int k = 0; k < 4; ++k) {
                     xs[k] = s.wrapLeft + wrapCoordinate(xs[k] - s.wrapLeft, s.wrapWidth);
                     ys[k] = s.wrapTop + wrapCoordinate(ys[k] - s.wrapTop, s.wrapHeight);
                 }
-                px = _mm256_load_pd(xs);
-                py = _mm256_load_pd(ys);
+                w.px = _mm256_load_pd(xs);
+                w.py = _mm256_load_pd(ys);
             } else {
-                px = wx;
-                py = wy;
+                w.px = wx;
+                w.py = wy;
             }
         }
-        const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(signBit, px), far, _CMP_LT_OQ),
-                                           _mm256_cmp_pd(_mm256_andnot_pd(signBit, py), far, _CMP_LT_OQ));
-        qx = _mm256_cvttpd_epi32(px);
-        qy = _mm256_cvttpd_epi32(py);
+        const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(signBit, w.px), far, _CMP_LT_OQ),
+                                           _mm256_cmp_pd(_mm256_andnot_pd(signBit, w.py), far, _CMP_LT_OQ));
+        w.qx = _mm256_cvttpd_epi32(w.px);
+        w.qy = _mm256_cvttpd_epi32(w.py);
         const __m128i inside =
-            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(qx, walkLow), _mm_cmplt_epi32(qx, walkHigh)),
-                          _mm_and_si128(_mm_cmpgt_epi32(qy, walkTop), _mm_cmplt_epi32(qy, walkBottom)));
+            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(w.qx, walkLow), _mm_cmplt_epi32(w.qx, walkHigh)),
+                          _mm_and_si128(_mm_cmpgt_epi32(w.qy, walkTop), _mm_cmplt_epi32(w.qy, walkBottom)));
         return active & _mm256_movemask_pd(near) & _mm_movemask_ps(_mm_castsi128_ps(inside));
     };
 
-    auto oneByOne = [&](int contrib) {
+    auto oneByOne = [&](const WalkLanes& w, int contrib) {
         alignas(32) double xs[4], ys[4];
-        _mm256_store_pd(xs, px);
-        _mm256_store_pd(ys, py);
+        _mm256_store_pd(xs, w.px);
+        _mm256_store_pd(ys, w.py);
         for (int k = 0; k < 4; ++k)
             if (contrib & (1 << k))
                 addOneSample(job, xs[k], ys[k], sums[k], alphaSum[k], counts[k]);
     };
 
-    auto sample = [&](int contrib) __attribute__((always_inline)) {
+    auto sample = [&](const WalkLanes& w, int contrib) __attribute__((always_inline)) {
         __m256d fx, fy;
         __m128i i0, i1, j0, j1;
         if (Wrap) {
-            const __m256d x0 = _mm256_floor_pd(px), y0 = _mm256_floor_pd(py);
-            fx = _mm256_sub_pd(px, x0);
-            fy = _mm256_sub_pd(py, y0);
+            const __m256d x0 = _mm256_floor_pd(w.px), y0 = _mm256_floor_pd(w.py);
+            fx = _mm256_sub_pd(w.px, x0);
+            fy = _mm256_sub_pd(w.py, y0);
             i0 = _mm256_cvttpd_epi32(x0);
             j0 = _mm256_cvttpd_epi32(y0);
             // The far neighbour one past the last column or row of the wrap rectangle is its first.
@@ -361,7 +365,7 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
                 _mm_and_si128(_mm_cmpgt_epi32(tx, zero), _mm_cmpgt_epi32(_mm_add_epi32(ww, oneI), tx)),
                 _mm_and_si128(_mm_cmpgt_epi32(ty, zero), _mm_cmpgt_epi32(_mm_add_epi32(wh, oneI), ty)));
             if (~_mm_movemask_ps(_mm_castsi128_ps(plain)) & contrib) {
-                oneByOne(contrib);
+                oneByOne(w, contrib);
                 return;
             }
             i1 = _mm_add_epi32(_mm_set1_epi32(s.wrapLeftI), _mm_andnot_si128(_mm_cmpeq_epi32(tx, ww), tx));
@@ -377,9 +381,9 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
             // std::clamp: the low bound below it, the high bound above it.
             const __m256d lx = _mm256_set1_pd(double(s.left)), hx = _mm256_set1_pd(s.right - 0.01);
             const __m256d ly = _mm256_set1_pd(double(s.top)), hy = _mm256_set1_pd(s.bottom - 0.01);
-            __m256d cx = _mm256_blendv_pd(px, lx, _mm256_cmp_pd(px, lx, _CMP_LT_OQ));
+            __m256d cx = _mm256_blendv_pd(w.px, lx, _mm256_cmp_pd(w.px, lx, _CMP_LT_OQ));
             cx = _mm256_blendv_pd(cx, hx, _mm256_cmp_pd(hx, cx, _CMP_LT_OQ));
-            __m256d cy = _mm256_blendv_pd(py, ly, _mm256_cmp_pd(py, ly, _CMP_LT_OQ));
+            __m256d cy = _mm256_blendv_pd(w.py, ly, _mm256_cmp_pd(w.py, ly, _CMP_LT_OQ));
             cy = _mm256_blendv_pd(cy, hy, _mm256_cmp_pd(hy, cy, _CMP_LT_OQ));
             const __m256d x0 = _mm256_floor_pd(cx), y0 = _mm256_floor_pd(cy);
             fx = _mm256_sub_pd(cx, x0);
@@ -409,7 +413,7 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
             _mm_or_si128(_mm_cmpgt_epi32(offsets[0], lastStart), _mm_cmpgt_epi32(offsets[1], lastStart)),
             _mm_or_si128(_mm_cmpgt_epi32(offsets[2], lastStart), _mm_cmpgt_epi32(offsets[3], lastStart)));
         if (_mm_movemask_ps(_mm_castsi128_ps(pastEnd)) & contrib) {
-            oneByOne(contrib);
+            oneByOne(w, contrib);
             return;
         }
         const __m256d ofx = _mm256_sub_pd(one, fx), ofy = _mm256_sub_pd(one, fy);
@@ -465,26 +469,40 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
         count = _mm256_add_pd(count, _mm256_and_pd(lanes, one));
     };
 
-    for (int sign : {1, -1}) {
-        px = _mm256_setr_pd(x, x + 1, x + 2, x + 3);
-        py = _mm256_set1_pd(y);
-        qx = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
-        qy = _mm_set1_epi32(y);
-        int active = step(sign, live);
-        for (int n = 0; n < s.halfLength && active; ++n) {
-            int contrib = active;
-            if (!s.allSelected) {
-                alignas(16) std::int32_t xs[4], ys[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(xs), qx);
-                _mm_store_si128(reinterpret_cast<__m128i*>(ys), qy);
-                for (int k = 0; k < 4; ++k)
-                    if ((active & (1 << k)) && !(job.mask.valueAt({xs[k], ys[k]}) > job.threshold))
-                        contrib &= ~(1 << k);
-            }
-            if (contrib)
-                sample(contrib);
-            active = step(sign, active);
-        }
+    // The forward and the backward walks of the four pixels step side by side, so that one's field
+    // reads wait while the other samples; the sums are whole numbers, the same in any order.
+    WalkLanes ahead, back;
+    for (WalkLanes* w : {&ahead, &back}) {
+        w->px = _mm256_setr_pd(x, x + 1, x + 2, x + 3);
+        w->py = _mm256_set1_pd(y);
+        w->qx = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
+        w->qy = _mm_set1_epi32(y);
+    }
+    auto selected = [&](const WalkLanes& w, int active) {
+        if (s.allSelected || !active)
+            return active;
+        alignas(16) std::int32_t xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), w.qx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), w.qy);
+        int contrib = active;
+        for (int k = 0; k < 4; ++k)
+            if ((active & (1 << k)) && !(job.mask.valueAt({xs[k], ys[k]}) > job.threshold))
+                contrib &= ~(1 << k);
+        return contrib;
+    };
+    int activeAhead = step(ahead, 1, live);
+    int activeBack = step(back, -1, live);
+    for (int n = 0; n < s.halfLength && (activeAhead | activeBack); ++n) {
+        const int contribAhead = selected(ahead, activeAhead);
+        const int contribBack = selected(back, activeBack);
+        if (contribAhead)
+            sample(ahead, contribAhead);
+        if (contribBack)
+            sample(back, contribBack);
+        if (activeAhead)
+            activeAhead = step(ahead, 1, activeAhead);
+        if (activeBack)
+            activeBack = step(back, -1, activeBack);
     }
     alignas(32) double colours[4][4], alphas[4], countsD[4];
     for (int c = 0; c < NC; ++c)
