@@ -70,7 +70,8 @@ template <class T> void expectSameAsReference(const Case& c) {
             field.at(x, y) = v;
         }
     const SmearDirection direction{c.field == FieldKind::Constant, c.constant};
-    const Rect area = c.partOnly ? Rect(7, 4, 31, 29) : bounds;
+    // The smeared pixels themselves lie in the source; its walks may leave it and read its edge.
+    const Rect area = c.smallerSource ? sourceBounds : c.partOnly ? Rect(7, 4, 31, 29) : bounds;
     const Rect wrapRect(6, 4, 46, 31);
     const DummyAbortTester never;
     Image<T> want(format, bounds), got(format, bounds), viaVector(format, bounds);
