@@ -79,6 +79,8 @@ const std::vector<EffectCase>& effectCases() {
         {"Squint", "Squint", {}, 10},
         {"Shadow", "Shadow", {}, 10},
         {"Motion Trail", "Motion Trail", {}, 20},
+        {"Swirl", "Swirl", {}, 40},
+        {"Weave", "Weave", {}, 40},
     };
     return cases;
 }

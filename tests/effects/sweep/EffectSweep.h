@@ -26,6 +26,7 @@
 #include "effects/motiontrail/MotionTrailFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/swirl/SwirlFilter.h"
+#include "effects/weave/WeaveFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/wood/WoodFilter.h"
 #include "effects/squint/SquintFilter.h"
@@ -360,6 +361,19 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                           "random; without a selection the shape is the whole picture and the trail hides "
                           "under it; a bent, fully tapered trail takes every level";
         rows.push_back(motionTrail);
+
+        SweepSetting weave;
+        weave.code = WeaveFilter::kCode;
+        weave.settings = {{},
+                          {{WeaveFilter::kRibbonColor, QStringLiteral("1718174258|RGB: 0 0 0 |RGB: 0 0 0 ")},
+                           {WeaveFilter::kSmearOriginal, true},
+                           {WeaveFilter::kSeamless, true},
+                           {WeaveFilter::kDistortion, 40},
+                           {WeaveFilter::kRoughness, 40}}};
+        weave.depthBelow = 3;
+        weave.why = "the original's colours smeared along seamless, wobbling ribbons are a path of their own; "
+                    "the thread texture and the smear's samples truncate, and so do the shading's mixes";
+        rows.push_back(weave);
         return rows;
     }();
     return table;
