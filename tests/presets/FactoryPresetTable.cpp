@@ -13,6 +13,7 @@
 #include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
+#include "effects/extrude/ExtrudeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
@@ -75,6 +76,21 @@ QString profile(std::int32_t builtIn) {
     curve.builtInProfile = builtIn;
     curve.toRecord(record);
     return record.toString();
+}
+
+// Extrude: the back face's direction in degrees and its distance in percent of the diagonal.
+QString extrusion(double direction, double distance) {
+    DistanceDirectionValue value;
+    value.direction = direction;
+    value.distance = ScaledValue(ScaledValue::kAdaptive, distance);
+    return distanceDirectionToString(value);
+}
+QString layerFill(std::int32_t mode, int r, int g, int b) {
+    LayerFillValue value;
+    value.fillMode = mode;
+    value.firstColor = VTColor::fromRgb(r, g, b);
+    value.hasSecondColor = 1;
+    return layerFillToString(value);
 }
 
 QString reflection(const char* file, double strength, double blur) {
@@ -1053,6 +1069,34 @@ std::vector<FactoryPresetDesign> makeDesigns() {
          "Crisp thin lines along every edge of the picture.",
          SquintFilter::kCode,
          {{SquintFilter::kGhostRadius, size(2)}, {SquintFilter::kStreakBrightness, 40}}},
+        // Extrude
+        {QStringLiteral("Extrude"),
+         "Deep Block",
+         "A thick block in the picture's own colours, seen straight on, with soft shaded sides.",
+         ExtrudeFilter::kCode,
+         {{ExtrudeFilter::kInPreview, extrusion(30, 5)},
+          {ExtrudeFilter::kTaper, 0},
+          {ExtrudeFilter::kSmoothness, size(20)},
+          {ExtrudeFilter::kShadowing, 60},
+          {ExtrudeFilter::kHighlightBrightness, 40}}},
+        {QStringLiteral("Extrude"),
+         "Slate Slab",
+         "Slate-grey sides falling away to the lower left, lit brightly along the edges.",
+         ExtrudeFilter::kCode,
+         {{ExtrudeFilter::kInPreview, extrusion(225, 5)},
+          {ExtrudeFilter::kTaper, 20},
+          {ExtrudeFilter::kSideColor, layerFill(LayerFillValue::kMode0, 70, 90, 110)},
+          {ExtrudeFilter::kLightDirection, 135},
+          {ExtrudeFilter::kShadowing, 30},
+          {ExtrudeFilter::kHighlightBrightness, 70}}},
+        {QStringLiteral("Extrude"),
+         "Vanishing Point",
+         "Long sides that narrow towards a far point, as a title standing out of the picture.",
+         ExtrudeFilter::kCode,
+         {{ExtrudeFilter::kInPreview, extrusion(60, 12)},
+          {ExtrudeFilter::kTaper, 60},
+          {ExtrudeFilter::kShadowing, 80},
+          {ExtrudeFilter::kHighlightBrightness, 30}}},
     };
 }
 

@@ -14,6 +14,7 @@
 #include "effects/corona/CoronaFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
+#include "effects/extrude/ExtrudeFilter.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
@@ -298,6 +299,19 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         swirl.why = "the streak image is truncated before the smear, the smear's bilinear samples truncate "
                     "again, and a transparent layer's colours are divided by alpha afterwards";
         rows.push_back(swirl);
+
+        SweepSetting extrude;
+        extrude.code = ExtrudeFilter::kCode;
+        extrude.drawsAroundASelection = true;
+        extrude.keepsToSelection = false;
+        extrude.changesFullySelected = false;
+        extrude.depthBelow = 8;
+        extrude.depthAbove = 4;
+        extrude.why = "the side faces run from the selected shape out towards the back face, so without a "
+                      "selection they lie off the picture and with one they lie outside it, the shape itself "
+                      "staying as it was; under a soft "
+                      "edge the 8-bit sweep turns opaque a copy or two sooner and keeps that copy's colour";
+        rows.push_back(extrude);
         return rows;
     }();
     return table;
