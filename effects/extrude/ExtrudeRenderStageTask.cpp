@@ -20,14 +20,37 @@ const AbortTester& abortTesterOf(const AbortTester* tester) {
     return tester ? *tester : never;
 }
 
+// Where the shape is opaque the front face hides the side faces.
 template <class T>
-void smoothSideFaces(const ExtrudeSettings& s, Image<T>& sideFaces, const Rect& pass,
-                     const AbortTester& abortTester, ProgressUpdateSink* sink) {
+std::unique_ptr<SingleChannelImage<uchar>> hiddenByTheFrontFace(const ExtrudeSideColors<T>& side,
+                                                                const Image<T>& input, const Rect& rect) {
+    auto hidden = std::make_unique<SingleChannelImage<uchar>>(rect);
+    const SingleChannelImage<T>& mask = *side.mask;
+    const bool alpha = input.format.hasAlpha;
+    const int ia = input.format.alphaIndex();
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+        uchar* row = hidden->rowPtr(y);
+        for (std::int32_t x = rect.left; x < rect.right; ++x) {
+            const bool opaque = mask.bounds().contains(IntPoint{x, y}) &&
+                                mask.at(x, y) == SampleTraits<T>::full &&
+                                (!alpha || input.pixelPtr(x, y)[ia] == SampleTraits<T>::full);
+            row[x - rect.left] = opaque ? 1 : 0;
+        }
+    }
+    return hidden;
+}
+
+template <class T>
+void smoothSideFaces(const ExtrudeSettings& s, const ExtrudeSideColors<T>& side, const Image<T>& input,
+                     Image<T>& sideFaces, const Rect& pass, const AbortTester& abortTester,
+                     ProgressUpdateSink* sink) {
     constexpr bool eight = sizeof(T) == 1;
     BilateralSmoother smoother = BilateralSmoother::withSigmas(s.sigma, eight ? 25.0 : 3276.0);
     // A one-pixel window leaves every pixel as it is.
     if (smoother.window <= 1)
         return;
+    const std::unique_ptr<SingleChannelImage<uchar>> hidden = hiddenByTheFrontFace(side, input, pass);
+    smoother.keep = hidden.get();
     Image<T> copy(sideFaces.format, sideFaces.bounds());
     copy.copyOverlapFrom(sideFaces);
     if constexpr (eight) {
@@ -77,7 +100,7 @@ template <class T> void ExtrudeRenderStageTask<T>::run() {
     std::unique_ptr<Image<T>> sideFaces = extrudeSideFaces(s, *shared, swept, abortTester, &progress);
     if (s.smooth) {
         progress.set(this->sinkPointer(), 0.6, 0.9);
-        smoothSideFaces(s, *sideFaces, part, abortTester, &progress);
+        smoothSideFaces(s, *shared, *cx.input, *sideFaces, part, abortTester, &progress);
     }
     composite(*shared, *sideFaces, part);
     if (this->sinkPointer())
