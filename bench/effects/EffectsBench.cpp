@@ -74,6 +74,7 @@ const std::vector<EffectCase>& effectCases() {
         {"Marble Fractured", "Marble", {{fourCC("MMmo"), fourCC("MMfr")}}, 0},
         {"Squint", "Squint", {}, 10},
         {"Extrude", "Extrude", {}, 20},
+        {"Glass", "Glass", {}, 25},
     };
     return cases;
 }

@@ -14,6 +14,7 @@
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/extrude/ExtrudeFilter.h"
+#include "effects/glass/GlassFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
@@ -1097,6 +1098,36 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {ExtrudeFilter::kTaper, 60},
           {ExtrudeFilter::kShadowing, 80},
           {ExtrudeFilter::kHighlightBrightness, 30}}},
+        // Glass
+        {QStringLiteral("Glass"),
+         "Frosted Pane",
+         "Milky, nearly white glass that blurs little and lets a soft shadow through.",
+         GlassFilter::kCode,
+         {{GlassFilter::kGlassColor, color(235, 240, 245)},
+          {GlassFilter::kOpacity, 55},
+          {GlassFilter::kTinting, 10},
+          {GlassFilter::kRefraction, 40},
+          {GlassFilter::kSmoothness, 60.0},
+          {GlassFilter::kDropShadow, 40}}},
+        {QStringLiteral("Glass"),
+         "Amber Bottle",
+         "Deep amber glass with a thick bevel that bends the picture and catches warm reflections.",
+         GlassFilter::kCode,
+         {{GlassFilter::kWidth, size(70)},
+          {GlassFilter::kGlassColor, color(230, 150, 40)},
+          {GlassFilter::kOpacity, 25},
+          {GlassFilter::kTinting, 70},
+          {GlassFilter::kReflectionMap, reflection("Abstract - Penny.jpg", 20, 40)}}},
+        {QStringLiteral("Glass"),
+         "Sea Glass",
+         "Worn green glass with rounded corners, a soft top and a glowing shadow.",
+         GlassFilter::kCode,
+         {{GlassFilter::kGlassColor, color(120, 200, 170)},
+          {GlassFilter::kOpacity, 45},
+          {GlassFilter::kRoundCorners, 60},
+          {GlassFilter::kSmoothness, 80.0},
+          {GlassFilter::kShadowGlow, 40},
+          {GlassFilter::kReflectionMap, reflection("Nature - Beach.jpg", 30, 40)}}},
     };
 }
 

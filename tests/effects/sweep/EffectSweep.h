@@ -15,6 +15,7 @@
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/extrude/ExtrudeFilter.h"
+#include "effects/glass/GlassFilter.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
@@ -312,6 +313,16 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                       "staying as it was; under a soft "
                       "edge the 8-bit sweep turns opaque a copy or two sooner and keeps that copy's colour";
         rows.push_back(extrude);
+
+        SweepSetting glass;
+        glass.code = GlassFilter::kCode;
+        glass.keepsToSelection = false;
+        glass.depthBelow = 4;
+        glass.depthAbove = 3;
+        glass.why = "the drop shadow falls outside the selected shape; the 8-bit shading truncates the "
+                    "refracted picture, each shading layer's float result and the final composite, and its "
+                    "refraction takes the picture only where the coverage is above 253";
+        rows.push_back(glass);
         return rows;
     }();
     return table;
