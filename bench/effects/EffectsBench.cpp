@@ -60,6 +60,10 @@ const std::vector<EffectCase>& effectCases() {
         {"Corona Selection", "Corona", {{fourCC("COfs"), 1}}, 10},
         {"Drip", "Drip", {}, 10},
         {"Electrify", "Electrify", {}, 10},
+        {"Icicles", "Icicles", {}, 10},
+        {"Icicles Entire", "Icicles", {{fourCC("ICes"), 1}}, 0},
+        {"Snow Drift", "Snow", {}, 10},
+        {"Snow From Bottom", "Snow", {{fourCC("SDbo"), 1}}, 0},
         {"Stone Wall", "Stone Wall", {}, 10},
         {"Water Drops", "Water Drops", {}, 10},
         {"Star", "Star", {}, 10},
@@ -73,6 +77,7 @@ const std::vector<EffectCase>& effectCases() {
         {"Marble Layered", "Marble", {{fourCC("MMmo"), fourCC("MMla")}}, 0},
         {"Marble Fractured", "Marble", {{fourCC("MMmo"), fourCC("MMfr")}}, 0},
         {"Squint", "Squint", {}, 10},
+        {"Shadow", "Shadow", {}, 10},
         {"Extrude", "Extrude", {}, 20},
         {"Glass", "Glass", {}, 25},
     };
