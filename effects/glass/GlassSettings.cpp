@@ -8,6 +8,7 @@
 #include "filter/ScaledValue.h"
 #include "filter/VTColorText.h"
 #include "image/RenderException.h"
+#include "image/ResamplingGaussian.h"
 #include "image/SampleTraits.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
@@ -135,7 +136,14 @@ template <class T> GlassSettings<T> GlassSettings<T>::read(const RenderContext<T
         m.curve.fromRecord(profile);
         m.abortTester = &abortTester;
 
-        const Rect mapRect = bevelHeightMapBounds(m);
+        // The maps are built only as far past the output as its pixels read: the slope's
+        // neighbours, the drop shadow's offset and blur, the top smoothing's reach. A bevel
+        // far wider than the picture then no longer asks for a map of its whole width.
+        const Rect read = context.outputRect.inflated(F::dropShadowMargin(shadowOffset) + 2 +
+                                                      resamplingGaussianMargin(m.topSmoothing));
+        const Rect whole = bevelHeightMapBounds(m);
+        const Rect clipped = Rect::intersected(whole, read);
+        const Rect mapRect = clipped.isEmpty() ? read : clipped;
         SingleChannelImage<float> distances(mapRect);
         buildBevelHeightMap<T>(m, distances);
         auto heights = std::make_shared<SingleChannelImage<float>>(mapRect);

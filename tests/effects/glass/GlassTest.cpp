@@ -185,6 +185,28 @@ TEST(GlassRenderTest, AFixedWidthOfOnePixelIsAPixelAndAHalf) {
     EXPECT_FLOAT_EQ(s.shadowSpread, 3.0f / 5.0f + 1.0f);
 }
 
+// A stored bevel far wider than the picture builds its surface only where the output reads it.
+TEST(GlassRenderTest, AHugeBevelBuildsItsSurfaceOnlyAroundTheOutput) {
+    ParameterMap p = smallGlass();
+    p.insert(F::kWidth, fixed(100000));
+    p.insert(F::kPlacement, F::kOutside);
+    RenderContext<uchar> context;
+    context.imageBounds = context.wholeImageBounds = context.scaledImageBounds = context.outputRect = kBounds;
+    context.maskRect = context.scaledMaskRect = Rect(20, 15, 60, 45);
+    context.parameters = &p;
+    context.output = std::make_shared<Image<uchar>>(PixelFormat::rgb(), kBounds);
+    const GlassSettings<uchar> s = GlassSettings<uchar>::read(context);
+    ASSERT_TRUE(s.ready());
+    const Rect reach = kBounds.inflated(F::dropShadowMargin(3) + 2);
+    EXPECT_EQ(Rect::intersected(s.heights->bounds(), reach), s.heights->bounds());
+    EXPECT_EQ(Rect::intersected(s.heights->bounds(), kBounds), kBounds);
+    // The picture under the huge glass is still shaded, in one piece or in tiles.
+    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
+    const BufferPtr whole = render<uchar>(p, input);
+    EXPECT_FALSE(test::sameSamples(*whole, *input));
+    EXPECT_TRUE(test::sameSamples(*whole, *render<uchar>(p, input, 16)));
+}
+
 // The surface and its shadows are made at the first tile and shared by every later tile.
 TEST(GlassRenderTest, TheSurfaceIsMadeOncePerRender) {
     F filter;
