@@ -81,6 +81,8 @@ const std::vector<EffectCase>& effectCases() {
         {"Motion Trail", "Motion Trail", {}, 20},
         {"Swirl", "Swirl", {}, 40},
         {"Weave", "Weave", {}, 40},
+        {"Extrude", "Extrude", {}, 20},
+        {"Glass", "Glass", {}, 25},
     };
     return cases;
 }

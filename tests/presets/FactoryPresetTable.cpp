@@ -13,6 +13,8 @@
 #include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
+#include "effects/extrude/ExtrudeFilter.h"
+#include "effects/glass/GlassFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/icicles/IciclesFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
@@ -79,6 +81,21 @@ QString profile(std::int32_t builtIn) {
     curve.builtInProfile = builtIn;
     curve.toRecord(record);
     return record.toString();
+}
+
+// Extrude: the back face's direction in degrees and its distance in percent of the diagonal.
+QString extrusion(double direction, double distance) {
+    DistanceDirectionValue value;
+    value.direction = direction;
+    value.distance = ScaledValue(ScaledValue::kAdaptive, distance);
+    return distanceDirectionToString(value);
+}
+QString layerFill(std::int32_t mode, int r, int g, int b) {
+    LayerFillValue value;
+    value.fillMode = mode;
+    value.firstColor = VTColor::fromRgb(r, g, b);
+    value.hasSecondColor = 1;
+    return layerFillToString(value);
 }
 
 QString reflection(const char* file, double strength, double blur) {
@@ -1240,6 +1257,64 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {fourCC("PSpb"), size(15)},
           {fourCC("PSfo"), 60},
           {fourCC("sdwO"), 50}}},
+        // Extrude
+        {QStringLiteral("Extrude"),
+         "Deep Block",
+         "A thick block in the picture's own colours, seen straight on, with soft shaded sides.",
+         ExtrudeFilter::kCode,
+         {{ExtrudeFilter::kInPreview, extrusion(30, 5)},
+          {ExtrudeFilter::kTaper, 0},
+          {ExtrudeFilter::kSmoothness, size(20)},
+          {ExtrudeFilter::kShadowing, 60},
+          {ExtrudeFilter::kHighlightBrightness, 40}}},
+        {QStringLiteral("Extrude"),
+         "Slate Slab",
+         "Slate-grey sides falling away to the lower left, lit brightly along the edges.",
+         ExtrudeFilter::kCode,
+         {{ExtrudeFilter::kInPreview, extrusion(225, 5)},
+          {ExtrudeFilter::kTaper, 20},
+          {ExtrudeFilter::kSideColor, layerFill(LayerFillValue::kMode0, 70, 90, 110)},
+          {ExtrudeFilter::kLightDirection, 135},
+          {ExtrudeFilter::kShadowing, 30},
+          {ExtrudeFilter::kHighlightBrightness, 70}}},
+        {QStringLiteral("Extrude"),
+         "Vanishing Point",
+         "Long sides that narrow towards a far point, as a title standing out of the picture.",
+         ExtrudeFilter::kCode,
+         {{ExtrudeFilter::kInPreview, extrusion(60, 12)},
+          {ExtrudeFilter::kTaper, 60},
+          {ExtrudeFilter::kShadowing, 80},
+          {ExtrudeFilter::kHighlightBrightness, 30}}},
+        // Glass
+        {QStringLiteral("Glass"),
+         "Frosted Pane",
+         "Milky, nearly white glass that blurs little and lets a soft shadow through.",
+         GlassFilter::kCode,
+         {{GlassFilter::kGlassColor, color(235, 240, 245)},
+          {GlassFilter::kOpacity, 55},
+          {GlassFilter::kTinting, 10},
+          {GlassFilter::kRefraction, 40},
+          {GlassFilter::kSmoothness, 60.0},
+          {GlassFilter::kDropShadow, 40}}},
+        {QStringLiteral("Glass"),
+         "Amber Bottle",
+         "Deep amber glass with a thick bevel that bends the picture and catches warm reflections.",
+         GlassFilter::kCode,
+         {{GlassFilter::kWidth, size(70)},
+          {GlassFilter::kGlassColor, color(230, 150, 40)},
+          {GlassFilter::kOpacity, 25},
+          {GlassFilter::kTinting, 70},
+          {GlassFilter::kReflectionMap, reflection("Abstract - Penny.jpg", 20, 40)}}},
+        {QStringLiteral("Glass"),
+         "Sea Glass",
+         "Worn green glass with rounded corners, a soft top and a glowing shadow.",
+         GlassFilter::kCode,
+         {{GlassFilter::kGlassColor, color(120, 200, 170)},
+          {GlassFilter::kOpacity, 45},
+          {GlassFilter::kRoundCorners, 60},
+          {GlassFilter::kSmoothness, 80.0},
+          {GlassFilter::kShadowGlow, 40},
+          {GlassFilter::kReflectionMap, reflection("Nature - Beach.jpg", 30, 40)}}},
     };
 }
 

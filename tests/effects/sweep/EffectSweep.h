@@ -15,6 +15,8 @@
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/icicles/IciclesFilter.h"
+#include "effects/extrude/ExtrudeFilter.h"
+#include "effects/glass/GlassFilter.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
@@ -374,6 +376,29 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         weave.why = "the original's colours smeared along seamless, wobbling ribbons are a path of their own; "
                     "the thread texture and the smear's samples truncate, and so do the shading's mixes";
         rows.push_back(weave);
+
+        SweepSetting extrude;
+        extrude.code = ExtrudeFilter::kCode;
+        extrude.drawsAroundASelection = true;
+        extrude.keepsToSelection = false;
+        extrude.changesFullySelected = false;
+        extrude.depthBelow = 8;
+        extrude.depthAbove = 4;
+        extrude.why = "the side faces run from the selected shape out towards the back face, so without a "
+                      "selection they lie off the picture and with one they lie outside it, the shape itself "
+                      "staying as it was; under a soft "
+                      "edge the 8-bit sweep turns opaque a copy or two sooner and keeps that copy's colour";
+        rows.push_back(extrude);
+
+        SweepSetting glass;
+        glass.code = GlassFilter::kCode;
+        glass.keepsToSelection = false;
+        glass.depthBelow = 4;
+        glass.depthAbove = 3;
+        glass.why = "the drop shadow falls outside the selected shape; the 8-bit shading truncates the "
+                    "refracted picture, each shading layer's float result and the final composite, and its "
+                    "refraction takes the picture only where the coverage is above 253";
+        rows.push_back(glass);
         return rows;
     }();
     return table;
