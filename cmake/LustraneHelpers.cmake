@@ -35,6 +35,11 @@ function(lustrane_test folder)
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} lustrane_test_main GTest::gtest GTest::gmock)
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+  if(LUSTRANE_SANITIZE)
+    # Test sources are large tables of cases: unoptimised they compile in about
+    # half the time, and the code they test keeps its own level.
+    target_compile_options(${exe} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${timeout}
