@@ -324,21 +324,30 @@ double EdgeProfiles::sampleProfile(const std::vector<float>& profile, double x) 
     return v0;
 }
 
-bool EdgeProfiles::flameCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
-                                    Vector2<double>& offset) const {
-    if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= runs.size())
-        return false;
-    const EdgeRun& run = runs[static_cast<std::size_t>(runIndex)];
-    const double taper = run.perspective;
+bool EdgeProfiles::projectOntoRun(const EdgeRun& run, double taper, const Vector2<double>& p, double& d,
+                                  double& column) {
     if (taper == 0.0)
         return false;
     const Rect& b = run.bounds;
     const double t = (static_cast<double>(b.bottom) - p.y + taper) / taper;
-    const double c = b.left + 0.5 * (b.right - b.left - 1);
-    const double d = (p.x - c) / t;
-    if (!(run.firstOffset < d && d < run.lastOffset) || t == 0.0)
+    if (t == 0.0)
         return false;
-    const double col = c + d - b.left;
+    const double c = b.left + 0.5 * (b.right - b.left - 1);
+    d = (p.x - c) / t;
+    if (!(run.firstOffset < d && d < run.lastOffset))
+        return false;
+    column = c + d - b.left;
+    return true;
+}
+
+bool EdgeProfiles::coordinatesThrough(std::int32_t runIndex, double EdgeRun::*taper, const Vector2<double>& p,
+                                      Vector2<double>& uv, Vector2<double>& offset) const {
+    if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= runs.size())
+        return false;
+    const EdgeRun& run = runs[static_cast<std::size_t>(runIndex)];
+    double d = 0.0, col = 0.0;
+    if (!projectOntoRun(run, run.*taper, p, d, col))
+        return false;
     const double yE = sampleProfile(run.depthProfile, col);
     const double xE = sampleProfile(run.columnProfile, col);
     if (yE == EdgeRun::kUnset || xE == EdgeRun::kUnset)
@@ -353,6 +362,58 @@ bool EdgeProfiles::flameCoordinates(std::int32_t runIndex, const Vector2<double>
     // A zero column length leaves only the edge point itself at the top.
     const double v = h > 0.0 ? -(r - h) / h : (r == 0.0 ? 1.0 : -1.0);
     uv = {clampUnit(u), clampUnit(v)};
+    return true;
+}
+
+bool EdgeProfiles::flameCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
+                                    Vector2<double>& offset) const {
+    return coordinatesThrough(runIndex, &EdgeRun::perspective, p, uv, offset);
+}
+
+bool EdgeProfiles::columnCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
+                                     Vector2<double>& offset) const {
+    return coordinatesThrough(runIndex, &EdgeRun::effectTaper, p, uv, offset);
+}
+
+void EdgeProfiles::reset(const Transform& rotation) {
+    clear();
+    built = false;
+    length = 0.0;
+    frame = Rect();
+    transform = rotation;
+}
+
+void EdgeProfiles::clear() {
+    std::vector<EdgeRun>().swap(runs);
+    runCount = 0;
+}
+
+std::int32_t EdgeProfiles::widestRun() const {
+    std::int32_t widest = 0;
+    for (const EdgeRun& run : runs)
+        widest = std::max(widest, run.bounds.width());
+    return widest;
+}
+
+void EdgeProfiles::setSpread(std::int32_t runIndex, double length, double growth) {
+    if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= runs.size())
+        return;
+    EdgeRun& run = runs[static_cast<std::size_t>(runIndex)];
+    run.effectTaper = growth > 0.0 ? run.bounds.width() * 0.4 * length / growth : 1e9;
+}
+
+bool EdgeProfiles::edgeOffset(std::int32_t runIndex, const Vector2<double>& p, double& offset) const {
+    if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= runs.size())
+        return false;
+    const EdgeRun& run = runs[static_cast<std::size_t>(runIndex)];
+    double d = 0.0, col = 0.0;
+    if (!projectOntoRun(run, run.effectTaper, p, d, col))
+        return false;
+    const double yE = sampleProfile(run.depthProfile, col);
+    const double xE = sampleProfile(run.columnProfile, col);
+    if (yE == EdgeRun::kUnset || xE == EdgeRun::kUnset)
+        return false;
+    offset = yE - p.y;
     return true;
 }
 

@@ -106,8 +106,31 @@ public:
     // or its column has no edge point.
     bool flameCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
                           Vector2<double>& offset) const;
+    // flameCoordinates seen through the run's effectTaper instead of its taper.
+    bool columnCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
+                           Vector2<double>& offset) const;
+
+    // Drops every run and takes rotation as the transform: an empty, unbuilt record.
+    void reset(const Transform& rotation);
+    // Frees every run and empties the list; the transform stays.
+    void clear();
+    // The largest run width, 0 without runs.
+    std::int32_t widestRun() const;
+    // The run's effectTaper: width × 0.4 × length ÷ growth, or 1e9 (none) when growth ≤ 0.
+    void setSpread(std::int32_t runIndex, double length, double growth);
+    // How far the edge lies above p (edge y − p.y) in the column that p projects onto through the
+    // run's effectTaper. False when p projects outside the run's span, the column's edge point is
+    // unset, or the spread leaves no projection.
+    bool edgeOffset(std::int32_t runIndex, const Vector2<double>& p, double& offset) const;
 
 private:
+    // p projected onto the run's bottom row along the line from (centre column, bottom + taper):
+    // the offset d from the centre column and the profile column. False outside the run's span.
+    static bool projectOntoRun(const EdgeRun& run, double taper, const Vector2<double>& p, double& d,
+                               double& column);
+    bool coordinatesThrough(std::int32_t runIndex, double EdgeRun::*taper, const Vector2<double>& p,
+                            Vector2<double>& uv, Vector2<double>& offset) const;
+
     template <class T>
     void labelEdgeRuns(std::int32_t* result, const SingleChannelImage<T>& working, bool lowerEdges,
                        T threshold, double slope, const AbortTester& abortTester, ProgressUpdateSink* sink);

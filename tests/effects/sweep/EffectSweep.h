@@ -14,6 +14,7 @@
 #include "effects/corona/CoronaFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
+#include "effects/fire/FireFilter.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
@@ -200,6 +201,19 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                         "where the selection is full: without a selection the edge is the picture's "
                         "border and the arcs run out of the picture";
         rows.push_back(electrify);
+
+        SweepSetting fire;
+        fire.code = FireFilter::kCode;
+        fire.drawsAroundASelection = true;
+        fire.keepsToSelection = false;
+        fire.selectionPins = {{FireFilter::kMaskSelection, false}};
+        fire.depthBelow = 4;
+        fire.why = "the flames rise from the selected shape's edge, outside the selection, and Mask "
+                   "selection hides them inside it, so without a selection nothing shows; the selection "
+                   "check turns the mask off so that the flames show inside the selection too; the 8-bit "
+                   "colour table has 255 entries picked by a truncated index, and its alpha is truncated "
+                   "by the fade-in and again by a soft mask, so 8-bit flames come out a few levels fainter";
+        rows.push_back(fire);
 
         SweepSetting brushedMetal;
         brushedMetal.code = BrushedMetalFilter::kCode;
