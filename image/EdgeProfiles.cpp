@@ -340,13 +340,13 @@ bool EdgeProfiles::projectOntoRun(const EdgeRun& run, double taper, const Vector
     return true;
 }
 
-bool EdgeProfiles::coordinatesThrough(std::int32_t runIndex, double EdgeRun::*taper, const Vector2<double>& p,
-                                      Vector2<double>& uv, Vector2<double>& offset) const {
+bool EdgeProfiles::flameCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
+                                    Vector2<double>& offset) const {
     if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= runs.size())
         return false;
     const EdgeRun& run = runs[static_cast<std::size_t>(runIndex)];
     double d = 0.0, col = 0.0;
-    if (!projectOntoRun(run, run.*taper, p, d, col))
+    if (!projectOntoRun(run, run.perspective, p, d, col))
         return false;
     const double yE = sampleProfile(run.depthProfile, col);
     const double xE = sampleProfile(run.columnProfile, col);
@@ -365,14 +365,9 @@ bool EdgeProfiles::coordinatesThrough(std::int32_t runIndex, double EdgeRun::*ta
     return true;
 }
 
-bool EdgeProfiles::flameCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
-                                    Vector2<double>& offset) const {
-    return coordinatesThrough(runIndex, &EdgeRun::perspective, p, uv, offset);
-}
-
 bool EdgeProfiles::columnCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
                                      Vector2<double>& offset) const {
-    return coordinatesThrough(runIndex, &EdgeRun::effectTaper, p, uv, offset);
+    return flameCoordinates(runIndex, p, uv, offset);
 }
 
 void EdgeProfiles::reset(const Transform& rotation) {

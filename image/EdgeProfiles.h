@@ -106,7 +106,7 @@ public:
     // or its column has no edge point.
     bool flameCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
                           Vector2<double>& offset) const;
-    // flameCoordinates seen through the run's effectTaper instead of its taper.
+    // The same walk under the name the smoke effects use.
     bool columnCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
                            Vector2<double>& offset) const;
 
@@ -128,8 +128,6 @@ private:
     // the offset d from the centre column and the profile column. False outside the run's span.
     static bool projectOntoRun(const EdgeRun& run, double taper, const Vector2<double>& p, double& d,
                                double& column);
-    bool coordinatesThrough(std::int32_t runIndex, double EdgeRun::*taper, const Vector2<double>& p,
-                            Vector2<double>& uv, Vector2<double>& offset) const;
 
     template <class T>
     void labelEdgeRuns(std::int32_t* result, const SingleChannelImage<T>& working, bool lowerEdges,

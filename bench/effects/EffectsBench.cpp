@@ -60,6 +60,7 @@ const std::vector<EffectCase>& effectCases() {
         {"Corona Selection", "Corona", {{fourCC("COfs"), 1}}, 10},
         {"Drip", "Drip", {}, 10},
         {"Electrify", "Electrify", {}, 10},
+        {"Fire", "Fire", {}, 10},
         {"Stone Wall", "Stone Wall", {}, 10},
         {"Water Drops", "Water Drops", {}, 10},
         {"Star", "Star", {}, 10},

@@ -108,28 +108,15 @@ TEST(EdgeProfilesSpreadTest, EdgeOffsetLooksThroughTheSpread) {
     EXPECT_FALSE(e.edgeOffset(1, Vector2<double>{15.0, 10.0}, offset));
 }
 
-TEST(EdgeProfilesSpreadTest, ColumnCoordinatesAreFlameCoordinatesThroughTheSpread) {
+TEST(EdgeProfilesSpreadTest, ColumnCoordinatesLookThroughTheRunsOwnTaper) {
     EdgeProfiles e;
     e.length = 20;
     e.runs.push_back(flatRun());
-    const Vector2<double> points[] = {{12.0, 20.0}, {15.0, 10.0}, {13.2, 0.0}, {17.0, 10.0}, {11.0, 14.0}};
-    for (double taper : {1e9, 40.0, 12.0}) {
-        e.runs[0].perspective = taper;
-        e.runs[0].effectTaper = taper;
-        for (const Vector2<double>& p : points) {
-            Vector2<double> uv1{7, 7}, uv2{7, 7}, d1{7, 7}, d2{7, 7};
-            EXPECT_EQ(e.flameCoordinates(0, p, uv1, d1), e.columnCoordinates(0, p, uv2, d2));
-            EXPECT_EQ(uv1.x, uv2.x);
-            EXPECT_EQ(uv1.y, uv2.y);
-            EXPECT_EQ(d1.x, d2.x);
-            EXPECT_EQ(d1.y, d2.y);
-        }
-    }
-    // The edge point itself: across at column 2 of 10, closeness 1.
+    // The effect's spread serves edgeOffset only.
+    e.runs[0].effectTaper = 5.0;
     Vector2<double> uv, d;
-    e.runs[0].effectTaper = 1e9;
-    e.runs[0].perspective = 5.0;
     ASSERT_TRUE(e.columnCoordinates(0, Vector2<double>{12.0, 20.0}, uv, d));
+    // The edge point itself: at column 2 of 10, half a span left of the middle; closeness 1.
     EXPECT_NEAR(uv.x, -2.5 / 5.0, 1e-6);
     EXPECT_EQ(uv.y, 1.0);
     EXPECT_EQ(d.x, 0.0);
@@ -139,9 +126,18 @@ TEST(EdgeProfilesSpreadTest, ColumnCoordinatesAreFlameCoordinatesThroughTheSprea
     EXPECT_NEAR(uv.y, 0.0, 1e-9);
     ASSERT_TRUE(e.columnCoordinates(0, Vector2<double>{12.0, -5.0}, uv, d));
     EXPECT_EQ(uv.y, -1.0);
-    // Near the run's own eye its lines fan out past the span; the spread of 1e9 keeps them upright.
-    EXPECT_FALSE(e.flameCoordinates(0, Vector2<double>{13.5, 25.0}, uv, d));
-    EXPECT_TRUE(e.columnCoordinates(0, Vector2<double>{13.5, 25.0}, uv, d));
+    // Near the run's own eye its lines fan out past the span, though edgeOffset's upright ones do not.
+    e.runs[0].perspective = 5.0;
+    e.runs[0].effectTaper = 1e9;
+    double offset = 0.0;
+    EXPECT_FALSE(e.columnCoordinates(0, Vector2<double>{13.5, 25.0}, uv, d));
+    EXPECT_TRUE(e.edgeOffset(0, Vector2<double>{13.5, 25.0}, offset));
+    EXPECT_EQ(offset, -5.0);
+    // Nothing is written when it fails.
+    uv = {7, 7};
+    EXPECT_FALSE(e.columnCoordinates(0, Vector2<double>{17.6, 20.0}, uv, d));
+    EXPECT_FALSE(e.columnCoordinates(3, Vector2<double>{12.0, 20.0}, uv, d));
+    EXPECT_EQ(uv.x, 7.0);
 }
 
 } // namespace
