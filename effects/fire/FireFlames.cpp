@@ -4,6 +4,7 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/frame/ShapeComposite.h"
 #include "filter/ColorGradient.h"
 #include "filter/ColorGradientEvaluator.h"
 #include "image/ProgressRange.h"
@@ -234,7 +235,6 @@ void compositeFlames(const FireFlames<T>& flames, const FireSettings& s, const R
                      const SingleChannelImage<float>& values, Image<T>& out, ProgressUpdateSink* sink) {
     constexpr int full = SampleTraits<T>::full;
     const int last = flames.tableEntries - 1;
-    const SingleChannelImage<T>* mask = context.scaledMask;
     const Rect& part = out.bounds();
     Pixel<T> flame(flames.tableFormat);
     Pixel<T> target(out.format);
@@ -253,26 +253,9 @@ void compositeFlames(const FireFlames<T>& flames, const FireSettings& s, const R
             std::copy(flames.entry(i), flames.entry(i) + channels, flame.samples);
             double a = flame.samples[alpha] * (1.0 - std::max(0.0, 0.05 - c) / 0.05) + 0.5;
             a = std::floor(clampValue(a, 0.0, double(full)));
+            flame.samples[alpha] = static_cast<T>(a);
             target.attach(out.pixelPtr(x, y));
-            if (!context.transparencyIsMask) {
-                if (s.maskSelection) {
-                    int m = -1;
-                    if (mask)
-                        m = mask->bounds().contains(IntPoint{x, y}) ? mask->at(x, y) : -1;
-                    else if (context.scaledImageBounds.contains(IntPoint{x, y}))
-                        m = full;
-                    if (m >= 0)
-                        a = std::floor(a * (full - m) / full);
-                }
-                flame.samples[alpha] = static_cast<T>(a);
-                compositeOver(target, flame, target);
-            } else {
-                flame.samples[alpha] = static_cast<T>(a);
-                if (s.maskSelection)
-                    compositeOver(target, target, flame);
-                else
-                    compositeOver(target, flame, target);
-            }
+            compositeAroundShape(context, s.maskSelection, flame, target, x, y);
         }
         if (sink)
             sink->update(double(y - part.top + 1) / part.height());

@@ -53,29 +53,6 @@ template <class T> BufferPtr ellipseMask(const Rect& bounds, const Rect& shape) 
     return mask;
 }
 
-// The picture with the mask as its alpha, rendered with its transparency as the shape.
-template <class T>
-BufferPtr renderWithTransparency(const BufferPtr& rgb, const BufferPtr& alpha,
-                                 const ParameterMap& parameters) {
-    const Rect& bounds = rgb->bounds;
-    auto input = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 4);
-    for (int y = bounds.top; y < bounds.bottom; ++y)
-        for (int x = bounds.left; x < bounds.right; ++x) {
-            T* d = reinterpret_cast<T*>(input->pixelAddress(x, y));
-            const T* s = reinterpret_cast<const T*>(rgb->pixelAddress(x, y));
-            for (int c = 0; c < 3; ++c)
-                d[c] = s[c];
-            d[3] = *reinterpret_cast<const T*>(alpha->pixelAddress(x, y));
-        }
-    auto output = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 4);
-    output->copyRectFrom(bounds, *input);
-    const RenderRequest request(nullptr, nullptr, test::umbrella(), 1.0, true, parameters, true, false,
-                                PixelFormat::rgb(true), bounds, bounds, bounds, 0, 0, input, output, alpha,
-                                alpha);
-    EXPECT_EQ(finalRender(request), kResultDone);
-    return output;
-}
-
 TYPED_TEST(FireRender, AnEmptyShapeLeavesThePicture) {
     using T = TypeParam;
     for (int channels : {3, 4}) {
@@ -165,7 +142,7 @@ TYPED_TEST(FireRender, ShapeFromTransparencyBurnsBehindTheOpaquePixels) {
     using T = TypeParam;
     const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
     const BufferPtr alpha = test::blockMask<T>(kBounds, kShape, full<T>());
-    const BufferPtr out = renderWithTransparency<T>(rgb, alpha, fireParameters());
+    const BufferPtr out = test::renderWithTransparency<T>(test::umbrella(), rgb, alpha, fireParameters());
     int changedAbove = 0;
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 90; ++x) {

@@ -20,6 +20,7 @@
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
+#include "effects/smoke/SmokeFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/marble/MarbleFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
@@ -297,6 +298,20 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         marble.why = "each style draws its own pattern; Seamless tile fits every field to the picture; "
                      "the 8-bit path truncates the mix, the grain and the selection's blend";
         rows.push_back(marble);
+
+        SweepSetting smoke;
+        smoke.code = SmokeFilter::kCode;
+        smoke.settings = {{}, {{SmokeFilter::kType, SmokeFilter::kBillowing}}};
+        smoke.drawsAroundASelection = true;
+        smoke.keepsToSelection = false;
+        smoke.selectionPins = {{SmokeFilter::kMaskSelection, false}};
+        smoke.depthBelow = 3;
+        smoke.why = "the smoke rises from the selected shape's edge, outside the selection, and Mask "
+                    "selection hides it inside, so without a selection nothing shows; the selection check "
+                    "turns the mask off so that the smoke shows inside the selection too; Billowing is "
+                    "checked beside the default Wispy; the 8-bit smoke truncates its colour, its alpha, "
+                    "the soft mask's share of it and the composite";
+        rows.push_back(smoke);
 
         SweepSetting squint;
         squint.code = SquintFilter::kCode;
