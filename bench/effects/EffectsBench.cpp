@@ -74,6 +74,8 @@ const std::vector<EffectCase>& effectCases() {
         {"Marble Layered", "Marble", {{fourCC("MMmo"), fourCC("MMla")}}, 0},
         {"Marble Fractured", "Marble", {{fourCC("MMmo"), fourCC("MMfr")}}, 0},
         {"Squint", "Squint", {}, 10},
+        {"Smoke", "Smoke", {}, 10},
+        {"Smoke Billowing", "Smoke", {{fourCC("SMsm"), fourCC("SMbm")}}, 10},
     };
     return cases;
 }

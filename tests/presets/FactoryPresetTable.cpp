@@ -14,6 +14,7 @@
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/fire/FireFilter.h"
+#include "effects/smoke/SmokeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
@@ -657,6 +658,40 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {FireFilter::kNaturalColors, false},
           {FireFilter::kGradient, gradient({{0, 235, 245, 255}, {0.4, 60, 120, 255}, {1, 10, 10, 60}}, 0)},
           {FireFilter::kSeed, 8}}},
+        // Smoke
+        {QStringLiteral("Smoke"),
+         "Chimney Smoke",
+         "Thick grey billows that widen and drift as they climb.",
+         SmokeFilter::kCode,
+         {{SmokeFilter::kType, SmokeFilter::kBillowing},
+          {SmokeFilter::kColumnLength, size(40)},
+          {SmokeFilter::kPuffSize, size(40)},
+          {SmokeFilter::kExpansion, 40},
+          {SmokeFilter::kWaver, 70},
+          {SmokeFilter::kSmokeColor, color(170, 168, 165)},
+          {SmokeFilter::kSoot, 50},
+          {SmokeFilter::kSeed, 3}}},
+        {QStringLiteral("Smoke"),
+         "Incense Wisps",
+         "Thin, pale curls of smoke rising in slow ribbons.",
+         SmokeFilter::kCode,
+         {{SmokeFilter::kColumnLength, size(45)},
+          {SmokeFilter::kPuffSize, size(20)},
+          {SmokeFilter::kExpansion, 10},
+          {SmokeFilter::kWaver, 60},
+          {SmokeFilter::kRoughness, 40},
+          {SmokeFilter::kOpacity, 70},
+          {SmokeFilter::kSoot, 20},
+          {SmokeFilter::kSeed, 5}}},
+        {QStringLiteral("Smoke"),
+         "Black Smoke",
+         "Dark, sooty billows lit warm on one side, as from burning oil.",
+         SmokeFilter::kCode,
+         {{SmokeFilter::kType, SmokeFilter::kBillowing},
+          {SmokeFilter::kSmokeColor, color(60, 56, 52)},
+          {SmokeFilter::kSoot, 90},
+          {SmokeFilter::kLightStrength, 60},
+          {SmokeFilter::kSeed, 7}}},
         // Stone Wall
         {QStringLiteral("Stone Wall"),
          "Field Stone",

@@ -118,22 +118,33 @@ TYPED_TEST(SmokeRender, ShapeFromTransparencyStaysInFrontOfItsSmoke) {
 
 TEST(SmokeRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
     const auto size = [](double v) { return QStringLiteral("%1 1179869540").arg(v); };
-    test::saveViewsWithSelection<F>(
-        "LUSTRANE_SMOKE_VIEW", "smoke-mask-",
-        {
-            {"default", {}},
-            {"unmasked", {{F::kMaskSelection, false}}},
-            {"billowing", {{F::kType, F::kBillowing}}},
-            {"billowing-short",
-             {{F::kType, F::kBillowing}, {F::kColumnLength, size(25)}, {F::kPuffSize, size(30)}}},
-            {"wisps",
-             {{F::kColumnLength, size(30)}, {F::kPuffSize, size(25)}, {F::kWaver, 60}, {F::kSoot, 20}}},
-            {"dark",
-             {{F::kType, F::kBillowing},
-              {F::kSmokeColor, QStringLiteral("RGB: 60 56 52 ")},
-              {F::kSoot, 90},
-              {F::kLightStrength, 60}}},
-        });
+    test::saveViewsWithSelection<F>("LUSTRANE_SMOKE_VIEW", "smoke-mask-",
+                                    {
+                                        {"default", {}},
+                                        {"unmasked", {{F::kMaskSelection, false}}},
+                                        {"billowing", {{F::kType, F::kBillowing}}},
+                                        {"chimney",
+                                         {{F::kType, F::kBillowing},
+                                          {F::kColumnLength, size(40)},
+                                          {F::kPuffSize, size(40)},
+                                          {F::kExpansion, 40},
+                                          {F::kWaver, 70},
+                                          {F::kSmokeColor, QStringLiteral("RGB: 170 168 165 ")},
+                                          {F::kSoot, 50}}},
+                                        {"incense",
+                                         {{F::kColumnLength, size(45)},
+                                          {F::kPuffSize, size(20)},
+                                          {F::kExpansion, 10},
+                                          {F::kWaver, 60},
+                                          {F::kRoughness, 40},
+                                          {F::kOpacity, 70},
+                                          {F::kSoot, 20}}},
+                                        {"dark",
+                                         {{F::kType, F::kBillowing},
+                                          {F::kSmokeColor, QStringLiteral("RGB: 60 56 52 ")},
+                                          {F::kSoot, 90},
+                                          {F::kLightStrength, 60}}},
+                                    });
 }
 
 } // namespace
