@@ -155,20 +155,46 @@ double squared(double v) {
     return v * v;
 }
 
+// The fractal fields of run i's layers move a point sideways by at most this times the waver.
+template <class T> double fractalReach(const SmokePlumes<T>& plumes, std::size_t i) {
+    return std::max(std::fabs(plumes.fractal[i % 10]->amplitude),
+                    std::fabs(plumes.fractal[(i + 1) % 10]->amplitude));
+}
+
+// Whether p, moved sideways by at most reach, may still fall inside the run's span as the
+// column walk sees it (through the run's own taper); false only where it surely cannot.
+bool mayReachSpan(const EdgeRun& run, const Vector2<double>& p, double reach) {
+    const double T = run.perspective;
+    if (T == 0.0)
+        return false;
+    const double t = (run.bounds.bottom - p.y + T) / T;
+    if (!(t > 0.0))
+        return true;
+    const double c = run.bounds.left + 0.5 * (run.bounds.right - run.bounds.left - 1);
+    // A pixel's room for rounding.
+    const double slack = std::fabs(reach) + 1.0;
+    return p.x + slack > c + run.firstOffset * t && p.x - slack < c + run.lastOffset * t;
+}
+
 template <class T>
 void wispyRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t i, int y, int left, int right,
               float* density, float* light) {
     const SmokeRun& run = plumes.runs[i];
     const auto index = static_cast<std::int32_t>(i);
     const double H = plumes.tip, L = s.length, B = s.baseMargin;
+    const double amplitude = fractalReach(plumes, i);
     for (int x = left; x < right; ++x) {
+        // Every layer starts from the same point and its edge offset.
+        Vector2<double> p0;
+        plumes.rotation.forward(x, y, p0.x, p0.y);
+        double o = 0.0;
+        if (!inside(run.reach, p0) || !plumes.edges.edgeOffset(index, p0, o))
+            continue;
+        const double t = clampTo(o / L, 0.0, 1.0);
+        if (!mayReachSpan(plumes.edges.runs[i], p0, amplitude * run.waver * t))
+            continue;
         for (int k = 0; k < s.layers(); ++k) {
-            Vector2<double> p;
-            plumes.rotation.forward(x, y, p.x, p.y);
-            double o = 0.0;
-            if (!inside(run.reach, p) || !plumes.edges.edgeOffset(index, p, o))
-                continue;
-            const double t = clampTo(o / L, 0.0, 1.0);
+            Vector2<double> p = p0;
             const std::size_t j = (i + static_cast<std::size_t>(k)) % 10;
             p.x += plumes.fractal[j]->fbmAt(p.x, p.y) * run.waver * t;
             Vector2<double> ac, d;
@@ -181,6 +207,9 @@ void wispyRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t 
                 hf = 1 - squared(clampTo(std::fabs(d.y - H) / (B + H), 0.0, 1.0));
             else
                 hf = plumes.height[k % 2].apply(1 - clampTo((d.y - H) / (L - H), 0.0, 1.0));
+            // No density leaves both accumulators as they are.
+            if (run.weight * hf * wf == 0.0)
+                continue;
             const double n = plumes.noise[j]->valueAtPoint(a * run.width, c * L);
             const double dv = plumes.density.apply(clampTo(n + 0.6, 0.0, 1.0)) * run.weight * hf * wf;
             float& D = density[x];
@@ -199,16 +228,21 @@ void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::siz
     const SmokeRun& run = plumes.runs[i];
     const auto index = static_cast<std::int32_t>(i);
     const double H = plumes.tip, L = s.length, B = s.baseMargin, Q = plumes.core;
+    const double amplitude = fractalReach(plumes, i);
     for (int x = left; x < right; ++x) {
+        // Every layer starts from the same point and its edge offset.
+        Vector2<double> p0;
+        plumes.rotation.forward(x, y, p0.x, p0.y);
+        double o = 0.0;
+        if (!inside(run.reach, p0) || !plumes.edges.edgeOffset(index, p0, o))
+            continue;
+        const double rise = plumes.waverCurve.apply(clampTo(o / L, 0.0, 1.0));
+        if (!mayReachSpan(plumes.edges.runs[i], p0, amplitude * run.waver * rise))
+            continue;
         for (int k = 0; k < s.layers(); ++k) {
-            Vector2<double> p;
-            plumes.rotation.forward(x, y, p.x, p.y);
-            double o = 0.0;
-            if (!inside(run.reach, p) || !plumes.edges.edgeOffset(index, p, o))
-                continue;
-            const double t = clampTo(o / L, 0.0, 1.0);
+            Vector2<double> p = p0;
             const std::size_t j = (i + static_cast<std::size_t>(k)) % 10;
-            p.x += plumes.fractal[j]->fbmAt(p.x, p.y) * run.waver * plumes.waverCurve.apply(t);
+            p.x += plumes.fractal[j]->fbmAt(p.x, p.y) * run.waver * rise;
             Vector2<double> ac, d;
             if (!plumes.edges.columnCoordinates(index, p, ac, d) || d.y < -B)
                 continue;
@@ -219,6 +253,9 @@ void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::siz
                 hf = 1 - squared((d.y - H) / (B + H));
             else
                 hf = plumes.height[0].apply(1 - clampTo((d.y - 0.2 * L) / (0.8 * L), 0.0, 1.0));
+            // No density leaves both accumulators as they are.
+            if (wf * run.weight * hf == 0.0)
+                continue;
             const double nv = plumes.density.apply(
                 clampTo(plumes.noise[j]->valueAtPoint(a * run.width, c * L) + 0.4, 0.0, 1.0));
             const double tv = plumes.turbulenceCurve.apply(
@@ -315,12 +352,17 @@ void compositeSmoke(const SmokeSettings& s, const RenderContext<T>& context,
     const int colours = format.colourChannels;
     Pixel<T> smoke(format);
     Pixel<T> target(out.format);
+    // The alpha depends on the density alone: where no smoke reached it is this.
+    T clearAlpha = 0;
+    setSample(clearAlpha, s.billowing ? alphaCurve.apply(densityCurve.apply(0.0)) : opacityCurve.apply(0.0));
     const Rect& part = out.bounds();
     for (int y = part.top; y < part.bottom; ++y) {
         context.checkAbort();
         const float* D = density.rowPtr(y) - part.left;
         const float* Lm = light.rowPtr(y) - part.left;
         for (int x = part.left; x < part.right; ++x) {
+            if (D[x] == 0.0f && clearAlpha == 0)
+                continue;
             double dens = 0.0, lit = 0.0, sootAmount = 0.0, alpha = 0.0;
             if (s.billowing) {
                 dens = densityCurve.apply(clampTo(D[x], 0.0, 1.0));
