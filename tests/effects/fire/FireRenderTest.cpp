@@ -122,6 +122,23 @@ TYPED_TEST(FireRender, StartFromBottomFlamesRiseFromTheLowerEdge) {
     EXPECT_EQ(test::changedPixelsIn(*masked, *input, Rect(30, 10, 60, 40)), 0);
 }
 
+TYPED_TEST(FireRender, EachRenderOfOneFilterBuildsItsOwnFlames) {
+    using T = TypeParam;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    ParameterMap map = fireParameters();
+    map.insert(F::kMaskSelection, false);
+    const BufferPtr low = ellipseMask<T>(kBounds, kShape);
+    const BufferPtr high = ellipseMask<T>(kBounds, Rect(20, 30, 70, 50));
+    const std::shared_ptr<Filter> filter = test::umbrella();
+    const BufferPtr first = test::renderTiled<T>(40, filter, input, true, map, low);
+    const BufferPtr second = test::renderTiled<T>(40, filter, input, true, map, high);
+    EXPECT_TRUE(
+        test::sameSamples(*first, *test::renderTiled<T>(40, test::umbrella(), input, true, map, low)));
+    EXPECT_TRUE(
+        test::sameSamples(*second, *test::renderTiled<T>(40, test::umbrella(), input, true, map, high)));
+    EXPECT_FALSE(test::sameSamples(*first, *second));
+}
+
 TYPED_TEST(FireRender, NaturalColoursAreTheDefaultGradient) {
     using T = TypeParam;
     const BufferPtr input = test::rampPicture<T>(kBounds, 3);

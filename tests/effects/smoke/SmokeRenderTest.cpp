@@ -63,6 +63,25 @@ TYPED_TEST(SmokeRender, MaskSelectionKeepsSmokeOffTheSelection) {
     }
 }
 
+TYPED_TEST(SmokeRender, EachRenderOfOneFilterBuildsItsOwnSmoke) {
+    using T = TypeParam;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr low = test::blockMask<T>(kBounds, kShape, full<T>());
+    const BufferPtr high = test::blockMask<T>(kBounds, Rect(20, 30, 70, 50), full<T>());
+    for (std::int32_t type : kTypes) {
+        ParameterMap map = smokeParameters(type);
+        map.insert(F::kMaskSelection, false);
+        const std::shared_ptr<Filter> filter = test::umbrella();
+        const BufferPtr first = test::renderTiled<T>(40, filter, input, true, map, low);
+        const BufferPtr second = test::renderTiled<T>(40, filter, input, true, map, high);
+        EXPECT_TRUE(
+            test::sameSamples(*first, *test::renderTiled<T>(40, test::umbrella(), input, true, map, low)));
+        EXPECT_TRUE(
+            test::sameSamples(*second, *test::renderTiled<T>(40, test::umbrella(), input, true, map, high)));
+        EXPECT_FALSE(test::sameSamples(*first, *second));
+    }
+}
+
 TYPED_TEST(SmokeRender, NoColumnLengthOrPuffDrawsNoSmoke) {
     using T = TypeParam;
     const BufferPtr input = test::rampPicture<T>(kBounds, 3);
