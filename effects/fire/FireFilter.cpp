@@ -14,14 +14,13 @@ namespace lustrane {
 
 const EffectIdentity FireFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Fire"), 7, true};
 
-// Sizes: adaptive percent, then fixed full-size pixels. 'SMps' keeps the
-// size factor of the older puff size stored under the same key.
+// Sizes: adaptive percent, then fixed full-size pixels.
 // clang-format off
 const ParameterSpec FireFilter::kParameters[] = {
     // key              kind            default                 name                     range                 slider                size factor
     {kDirection,        Kind::Integer,  94,                     "Fire Direction",        {},                   {0, 360}},
     {kColumnLength,     Kind::Size,     "30 FSad",              "Column Length",         {5, 100, 20, 5000},   {5, 100, 20, 5000},   0.7f},
-    {kFlameWidth,       Kind::Integer,  34,                     "Flame Width",           {0, 100},             {0, 100},             0.05f},
+    {kFlameWidth,       Kind::Integer,  34,                     "Flame Width",           {0, 100},             {0, 100}},
     {kExpansion,        Kind::Integer,  30,                     "Expansion",             {-10, 100},           {-10, 100}},
     {kWaver,            Kind::Integer,  32,                     "Waver",                 {0, 100},             {0, 100}},
     {kTurbulence,       Kind::Integer,  53,                     "Turbulence",            {0, 100},             {0, 100}},
