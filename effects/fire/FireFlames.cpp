@@ -157,8 +157,9 @@ void buildFireFlames(FireFlames<T>& flames, const RenderContext<T>& context, con
     for (int i = 0; i < 10; ++i) {
         const double a = random.uniformBetween(0.8, 1.2);
         const double b = random.uniformBetween(0.8, 1.2);
-        flames.waver.push_back(std::make_unique<NoiseField<double>>(
-            CellSize{a * s.waverCell, b * s.waverCell}, 1.0, s.seed + i, scale, false, TileSize{}, true));
+        flames.waver.push_back(
+            std::make_unique<NoiseField<double>>(CellSize{a * s.waverCell, b * s.waverCell}, 1.0,
+                                                 offsetSeed(s.seed, i), scale, false, TileSize{}, true));
     }
     flames.brightnessCurve[0] = BiasCurve<double>(0.4);
     flames.brightnessCurve[1] = BiasCurve<double>(0.7);
@@ -167,8 +168,8 @@ void buildFireFlames(FireFlames<T>& flames, const RenderContext<T>& context, con
     const CellSize cell{s.flameCell, std::max(2.0 * s.flameCell, 0.25 * s.lengthFull)};
     for (int i = 0; i < 10; ++i) {
         const double amplitude = static_cast<double>(i % 2 == 0 ? 0.9f : 1.1f);
-        flames.brightness.push_back(std::make_unique<NoiseField<double>>(cell, amplitude, s.seed + i, scale,
-                                                                         false, TileSize{}, true));
+        flames.brightness.push_back(std::make_unique<NoiseField<double>>(
+            cell, amplitude, offsetSeed(s.seed, i), scale, false, TileSize{}, true));
     }
     if (sink)
         sink->update(1.0);

@@ -54,8 +54,9 @@ void wispyRuns(SmokePlumes<T>& plumes, const SmokeSettings& s, double scale, Ran
     for (std::int32_t i = 0; i < 10; ++i) {
         const double sx = random.uniformBetween(0.8, 1.2) * K;
         const double sy = random.uniformBetween(0.8, 1.2) * K;
-        plumes.fractal.push_back(std::make_unique<FBMField<double>>(
-            CellSize{sx, sy}, 0.5, s.seed + i, 0.005 * s.roughness, scale, false, TileSize{}, true));
+        plumes.fractal.push_back(
+            std::make_unique<FBMField<double>>(CellSize{sx, sy}, 0.5, offsetSeed(s.seed, i),
+                                               0.005 * s.roughness, scale, false, TileSize{}, true));
     }
     plumes.density = BiasCurve<double>(0.6);
     plumes.height[0] = BiasCurve<double>(0.6);
@@ -66,7 +67,7 @@ void wispyRuns(SmokePlumes<T>& plumes, const SmokeSettings& s, double scale, Ran
         const double sx = random.uniformBetween(0.8, 1.2) * (odd ? 1.2 : 3.0) * s.puffFull;
         const double sy = random.uniformBetween(0.8, 1.2) * (odd ? 0.7 : 1.0) * J;
         plumes.noise.push_back(std::make_unique<NoiseField<double>>(
-            CellSize{sx, sy}, odd ? 0.4 : 0.5, s.seed + i, scale, false, TileSize{}, false));
+            CellSize{sx, sy}, odd ? 0.4 : 0.5, offsetSeed(s.seed, i), scale, false, TileSize{}, false));
     }
     plumes.tip = std::min(0.25 * s.length, 1.5 * s.puff);
     const double Q = s.expansion >= 0 ? 0.25 : 0.25 + 0.025 * s.expansion;
@@ -99,20 +100,20 @@ void billowingRuns(SmokePlumes<T>& plumes, const SmokeSettings& s, double scale,
     for (std::int32_t i = 0; i < 10; ++i) {
         const double u = random.uniformBetween(0.75, 1.25);
         plumes.turbulence.push_back(std::make_unique<TurbulenceField<double>>(
-            CellSize{1.3 * u * s.puffFull, u * s.puffFull}, 1.0, s.seed + i, 0.5 + 0.002 * s.roughness, scale,
-            false, TileSize{}, true));
+            CellSize{1.3 * u * s.puffFull, u * s.puffFull}, 1.0, offsetSeed(s.seed, i),
+            0.5 + 0.002 * s.roughness, scale, false, TileSize{}, true));
     }
     for (std::int32_t i = 0; i < 10; ++i) {
         const double u = random.uniformBetween(0.75, 1.25);
         plumes.fractal.push_back(std::make_unique<FBMField<double>>(
-            CellSize{13 * u * s.puffFull, 13 * u * s.puffFull}, 0.5, s.seed + i, 0.25 + 0.005 * s.roughness,
-            scale, false, TileSize{}, true));
+            CellSize{13 * u * s.puffFull, 13 * u * s.puffFull}, 0.5, offsetSeed(s.seed, i),
+            0.25 + 0.005 * s.roughness, scale, false, TileSize{}, true));
     }
     for (std::int32_t i = 0; i < 10; ++i) {
         const double u = random.uniformBetween(0.6, 1.4);
         plumes.noise.push_back(std::make_unique<NoiseField<double>>(
-            CellSize{4 * u * s.puffFull, u * std::max(5 * s.puffFull, s.lengthFull)}, 0.75, s.seed + i, scale,
-            false, TileSize{}, false));
+            CellSize{4 * u * s.puffFull, u * std::max(5 * s.puffFull, s.lengthFull)}, 0.75,
+            offsetSeed(s.seed, i), scale, false, TileSize{}, false));
     }
     plumes.tip = std::min(2 * s.puff, 0.1 * s.length);
     plumes.core = s.expansion >= 0 ? 0.1 : 0.5 + 0.05 * s.expansion;
@@ -258,6 +259,8 @@ void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::siz
                 continue;
             const double nv = plumes.density.apply(
                 clampTo(plumes.noise[j]->valueAtPoint(a * run.width, c * L) + 0.4, 0.0, 1.0));
+            if (nv == 0.0)
+                continue;
             const double tv = plumes.turbulenceCurve.apply(
                 clampTo(plumes.turbulence[j]->turbulenceAt(x, y) * 0.8 + 0.2, 0.0, 1.0));
             const double dv = wf * run.weight * hf * s.opacityFactor * tv * nv;

@@ -35,7 +35,7 @@ SmokeSettings SmokeSettings::read(const ParameterMap& parameters, const Rect& si
 
     // The light's direction turned into the smoke frame like the points are.
     constexpr double kRadians = 0.017453292;
-    const double light = -read.integer(F::kLightDirection) * kRadians;
+    const double light = -static_cast<double>(read.integer(F::kLightDirection)) * kRadians;
     const double x = std::cos(light) * 0.93969262434253, y = std::sin(light) * 0.93969262434253;
     const double phi = -(90.0 - s.direction) * kRadians;
     s.lightX = x * std::cos(phi) - y * std::sin(phi);
