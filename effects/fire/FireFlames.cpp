@@ -212,13 +212,16 @@ void accumulateFlames(const FireFlames<T>& flames, const FireSettings& s, const 
                     double u = uv.x;
                     if (s.expansion < 0)
                         u *= 1.0 - f * s.taperGain;
+                    const double hx = std::max(0.0, std::fabs(u) - run.soft) / (1.0 - run.soft);
+                    const double horiz = 1.0 - hx * hx;
+                    const double vert = fireVerticalFalloff(d.y, run, flames.heightCurve[k]);
+                    // Nothing to add: the brightness cannot matter.
+                    if (!(vert * horiz > 0.0))
+                        continue;
                     const double bright =
                         flames.brightnessCurve[k].apply(
                             clamp01(flames.brightness[i]->valueAtPoint(p.x, p.y) + s.intensityBias)) *
                         run.intensity;
-                    const double hx = std::max(0.0, std::fabs(u) - run.soft) / (1.0 - run.soft);
-                    const double horiz = 1.0 - hx * hx;
-                    const double vert = fireVerticalFalloff(d.y, run, flames.heightCurve[k]);
                     const double val = clamp01(bright * vert * horiz);
                     acc = clamp01(val + (1.0 - val) * acc);
                 }
