@@ -304,56 +304,36 @@ void EdgeProfiles::resampleProfile(std::vector<float>& profile, double scale, st
     profile.swap(out);
 }
 
-double EdgeProfiles::sampleProfile(const std::vector<float>& profile, double x) {
-    const auto n = static_cast<std::int64_t>(profile.size());
-    // Also keeps NaN and huge x away from the integer conversion.
-    if (!(x >= -1.0 && x < static_cast<double>(n)))
-        return EdgeRun::kUnset;
-    const auto i0 = static_cast<std::int64_t>(std::floor(x));
-    const auto i1 = static_cast<std::int64_t>(std::floor(x + 1.0));
-    auto at = [&](std::int64_t i) {
-        return i >= 0 && i < n ? profile[static_cast<std::size_t>(i)] : EdgeRun::kUnset;
-    };
-    const float v0 = at(i0), v1 = at(i1);
-    if (v0 == EdgeRun::kUnset)
-        return v1;
-    if (v1 == EdgeRun::kUnset)
-        return v0;
-    if (i1 < n - 1)
-        return v0 + static_cast<float>(static_cast<double>(v1 - v0) * (x - static_cast<double>(i0)));
-    return v0;
+bool EdgeProfiles::columnCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
+                                     Vector2<double>& offset) const {
+    return flameCoordinates(runIndex, p, uv, offset);
 }
 
-bool EdgeProfiles::flameCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
-                                    Vector2<double>& offset) const {
-    if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= runs.size())
-        return false;
-    const EdgeRun& run = runs[static_cast<std::size_t>(runIndex)];
-    const double taper = run.perspective;
-    if (taper == 0.0)
-        return false;
-    const Rect& b = run.bounds;
-    const double t = (static_cast<double>(b.bottom) - p.y + taper) / taper;
-    const double c = b.left + 0.5 * (b.right - b.left - 1);
-    const double d = (p.x - c) / t;
-    if (!(run.firstOffset < d && d < run.lastOffset) || t == 0.0)
-        return false;
-    const double col = c + d - b.left;
-    const double yE = sampleProfile(run.depthProfile, col);
-    const double xE = sampleProfile(run.columnProfile, col);
-    if (yE == EdgeRun::kUnset || xE == EdgeRun::kUnset)
-        return false;
+void EdgeProfiles::reset(const Transform& rotation) {
+    clear();
+    built = false;
+    length = 0.0;
+    frame = Rect();
+    transform = rotation;
+}
 
-    const auto clampUnit = [](double v) { return v < -1.0 ? -1.0 : std::min(1.0, v); };
-    const double dx = xE - p.x, dy = yE - p.y;
-    offset = {dx, dy};
-    const double u = run.halfSpan > 0.0 ? (d - run.middle) / run.halfSpan : 0.0;
-    const double h = 0.5 * length;
-    const double r = std::sqrt(dx * dx + dy * dy);
-    // A zero column length leaves only the edge point itself at the top.
-    const double v = h > 0.0 ? -(r - h) / h : (r == 0.0 ? 1.0 : -1.0);
-    uv = {clampUnit(u), clampUnit(v)};
-    return true;
+void EdgeProfiles::clear() {
+    std::vector<EdgeRun>().swap(runs);
+    runCount = 0;
+}
+
+std::int32_t EdgeProfiles::widestRun() const {
+    std::int32_t widest = 0;
+    for (const EdgeRun& run : runs)
+        widest = std::max(widest, run.bounds.width());
+    return widest;
+}
+
+void EdgeProfiles::setSpread(std::int32_t runIndex, double length, double growth) {
+    if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= runs.size())
+        return;
+    EdgeRun& run = runs[static_cast<std::size_t>(runIndex)];
+    run.effectTaper = growth > 0.0 ? run.bounds.width() * 0.4 * length / growth : 1e9;
 }
 
 template <class T>

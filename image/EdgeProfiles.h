@@ -7,6 +7,8 @@
 #include "image/Rect.h"
 #include "image/Vector2.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -106,8 +108,29 @@ public:
     // or its column has no edge point.
     bool flameCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
                           Vector2<double>& offset) const;
+    // The same walk under the name the smoke effects use.
+    bool columnCoordinates(std::int32_t runIndex, const Vector2<double>& p, Vector2<double>& uv,
+                           Vector2<double>& offset) const;
+
+    // Drops every run and takes rotation as the transform: an empty, unbuilt record.
+    void reset(const Transform& rotation);
+    // Frees every run and empties the list; the transform stays.
+    void clear();
+    // The largest run width, 0 without runs.
+    std::int32_t widestRun() const;
+    // The run's effectTaper: width × 0.4 × length ÷ growth, or 1e9 (none) when growth ≤ 0.
+    void setSpread(std::int32_t runIndex, double length, double growth);
+    // How far the edge lies above p (edge y − p.y) in the column that p projects onto through the
+    // run's effectTaper. False when p projects outside the run's span, the column's edge point is
+    // unset, or the spread leaves no projection.
+    bool edgeOffset(std::int32_t runIndex, const Vector2<double>& p, double& offset) const;
 
 private:
+    // p projected onto the run's bottom row along the line from (centre column, bottom + taper):
+    // the offset d from the centre column and the profile column. False outside the run's span.
+    static bool projectOntoRun(const EdgeRun& run, double taper, const Vector2<double>& p, double& d,
+                               double& column);
+
     template <class T>
     void labelEdgeRuns(std::int32_t* result, const SingleChannelImage<T>& working, bool lowerEdges,
                        T threshold, double slope, const AbortTester& abortTester, ProgressUpdateSink* sink);
@@ -120,6 +143,84 @@ private:
                       const Rect& region, const SingleChannelImage<T>& mask, double expansion, double length,
                       bool lowerEdges, double scale, double slope);
 };
+
+// Inline: the effects call these per pixel and run.
+
+inline double EdgeProfiles::sampleProfile(const std::vector<float>& profile, double x) {
+    const auto n = static_cast<std::int64_t>(profile.size());
+    // Also keeps NaN and huge x away from the integer conversion.
+    if (!(x >= -1.0 && x < static_cast<double>(n)))
+        return EdgeRun::kUnset;
+    const auto i0 = static_cast<std::int64_t>(std::floor(x));
+    const auto i1 = static_cast<std::int64_t>(std::floor(x + 1.0));
+    auto at = [&](std::int64_t i) {
+        return i >= 0 && i < n ? profile[static_cast<std::size_t>(i)] : EdgeRun::kUnset;
+    };
+    const float v0 = at(i0), v1 = at(i1);
+    if (v0 == EdgeRun::kUnset)
+        return v1;
+    if (v1 == EdgeRun::kUnset)
+        return v0;
+    if (i1 < n - 1)
+        return v0 + static_cast<float>(static_cast<double>(v1 - v0) * (x - static_cast<double>(i0)));
+    return v0;
+}
+
+inline bool EdgeProfiles::projectOntoRun(const EdgeRun& run, double taper, const Vector2<double>& p,
+                                         double& d, double& column) {
+    if (taper == 0.0)
+        return false;
+    const Rect& b = run.bounds;
+    const double t = (static_cast<double>(b.bottom) - p.y + taper) / taper;
+    if (t == 0.0)
+        return false;
+    const double c = b.left + 0.5 * (b.right - b.left - 1);
+    d = (p.x - c) / t;
+    if (!(run.firstOffset < d && d < run.lastOffset))
+        return false;
+    column = c + d - b.left;
+    return true;
+}
+
+inline bool EdgeProfiles::flameCoordinates(std::int32_t runIndex, const Vector2<double>& p,
+                                           Vector2<double>& uv, Vector2<double>& offset) const {
+    if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= runs.size())
+        return false;
+    const EdgeRun& run = runs[static_cast<std::size_t>(runIndex)];
+    double d = 0.0, col = 0.0;
+    if (!projectOntoRun(run, run.perspective, p, d, col))
+        return false;
+    const double yE = sampleProfile(run.depthProfile, col);
+    const double xE = sampleProfile(run.columnProfile, col);
+    if (yE == EdgeRun::kUnset || xE == EdgeRun::kUnset)
+        return false;
+
+    const auto clampUnit = [](double v) { return v < -1.0 ? -1.0 : std::min(1.0, v); };
+    const double dx = xE - p.x, dy = yE - p.y;
+    offset = {dx, dy};
+    const double u = run.halfSpan > 0.0 ? (d - run.middle) / run.halfSpan : 0.0;
+    const double h = 0.5 * length;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    // A zero column length leaves only the edge point itself at the top.
+    const double v = h > 0.0 ? -(r - h) / h : (r == 0.0 ? 1.0 : -1.0);
+    uv = {clampUnit(u), clampUnit(v)};
+    return true;
+}
+
+inline bool EdgeProfiles::edgeOffset(std::int32_t runIndex, const Vector2<double>& p, double& offset) const {
+    if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= runs.size())
+        return false;
+    const EdgeRun& run = runs[static_cast<std::size_t>(runIndex)];
+    double d = 0.0, col = 0.0;
+    if (!projectOntoRun(run, run.effectTaper, p, d, col))
+        return false;
+    const double yE = sampleProfile(run.depthProfile, col);
+    const double xE = sampleProfile(run.columnProfile, col);
+    if (yE == EdgeRun::kUnset || xE == EdgeRun::kUnset)
+        return false;
+    offset = yE - p.y;
+    return true;
+}
 
 // The mask over region mapped by m (bilinear, read through the inverse),
 // grown by 3 on every side; outside value 0.

@@ -64,6 +64,7 @@ const std::vector<EffectCase>& effectCases() {
         {"Icicles Entire", "Icicles", {{fourCC("ICes"), 1}}, 0},
         {"Snow Drift", "Snow", {}, 10},
         {"Snow From Bottom", "Snow", {{fourCC("SDbo"), 1}}, 0},
+        {"Fire", "Fire", {}, 10},
         {"Stone Wall", "Stone Wall", {}, 10},
         {"Water Drops", "Water Drops", {}, 10},
         {"Star", "Star", {}, 10},
@@ -83,6 +84,8 @@ const std::vector<EffectCase>& effectCases() {
         {"Weave", "Weave", {}, 40},
         {"Extrude", "Extrude", {}, 20},
         {"Glass", "Glass", {}, 25},
+        {"Smoke", "Smoke", {}, 10},
+        {"Smoke Billowing", "Smoke", {{fourCC("SMsm"), fourCC("SMbm")}}, 10},
     };
     return cases;
 }

@@ -1,10 +1,51 @@
 #include "effects/fire/FireFilter.h"
 
+#include "effects/frame/EffectParameterReader.h"
+#include "effects/frame/RotationTransform.h"
+#include "filter/ColorGradient.h"
+#include "filter/ParameterKeys.h"
+#include "filter/ParameterMap.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace lustrane {
 
-const EffectIdentity FireFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Fire"), 7, false};
+const EffectIdentity FireFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Fire"), 7, true};
 
-FireFilter::FireFilter() : EffectFilterWith(kCode) {}
+// Sizes: adaptive percent, then fixed full-size pixels.
+// clang-format off
+const ParameterSpec FireFilter::kParameters[] = {
+    // key              kind            default                 name                     range                 slider                size factor
+    {kDirection,        Kind::Integer,  94,                     "Fire Direction",        {},                   {0, 360}},
+    {kColumnLength,     Kind::Size,     "30 FSad",              "Column Length",         {5, 100, 20, 5000},   {5, 100, 20, 5000},   0.7f},
+    {kFlameWidth,       Kind::Integer,  34,                     "Flame Width",           {0, 100},             {0, 100}},
+    {kExpansion,        Kind::Integer,  30,                     "Expansion",             {-10, 100},           {-10, 100}},
+    {kWaver,            Kind::Integer,  32,                     "Waver",                 {0, 100},             {0, 100}},
+    {kTurbulence,       Kind::Integer,  53,                     "Turbulence",            {0, 100},             {0, 100}},
+    {kIntensity,        Kind::Integer,  100,                    "Flame Intensity",       {0, 100},             {0, 100}},
+    {kSoftenEdges,      Kind::Integer,  25,                     "Soften Edges",          {0, 50},              {0, 50}},
+    {kStartFromBottom,  Kind::Bool,     false,                  "Start from bottom"},
+    {kMaskSelection,    Kind::Bool,     true,                   "Mask selection"},
+    {kSeed,             Kind::Integer,  1,                      "Random Seed",           {},                   {1, 9999}},
+    {kNaturalColors,    Kind::Bool,     true,                   "Natural flame colors"},
+    {kGradient,         Kind::Gradient, &naturalGradientText,   "Gradient Editor"},
+};
+// clang-format on
+
+FireFilter::FireFilter() : EffectFilterWith(kCode, kParameters) {}
+
+QString FireFilter::naturalGradientText() {
+    ColorGradientRecord record;
+    record.parseColorStops(
+        QStringLiteral("ColorStops: 4 0 32768 0 253 252 252 0 0 18688 32768 0 254 240 38 0 0 "
+                       "42111 48600 0 239 116 8 0 0 65280 32768 0 1 1 1 0 0"));
+    record.parseOpacityStops(
+        QStringLiteral("OpacityStops: 3 0 40329 65536 43427 39321 65536 55535 32768 31457"));
+    record.smoothness = 19661;
+    return record.toString();
+}
 
 int FireFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -12,6 +53,81 @@ int FireFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString FireFilter::shortName() const {
     return QStringLiteral("Fire");
+}
+
+double FireFilter::columnLength(const ParameterMap& parameters, const Rect& bounds, double scale) {
+    return EffectParameterReader(parameters, bounds, scale).size(kColumnLength);
+}
+
+double FireFilter::baseMargin(const ParameterMap& parameters, const Rect& bounds, double scale) {
+    const EffectParameterReader read(parameters, bounds, scale);
+    const double s = read.integer(kSoftenEdges);
+    const double length = read.size(kColumnLength);
+    return std::ceil((s * 0.6 * 0.02 + 0.8) * (s + 5) / 100 * 0.5 * length);
+}
+
+double FireFilter::waverAmplitude(const ParameterMap& parameters, const Rect& bounds, double scale) {
+    const EffectParameterReader read(parameters, bounds, scale);
+    const double length = read.size(kColumnLength);
+    return length * (read.integer(kFlameWidth) * 0.001 + 0.035) * 12 * (read.integer(kWaver) * 0.009 + 0.1);
+}
+
+Rect FireFilter::flameRect(const ParameterMap& parameters, const Rect& input, const Rect& bounds,
+                           double scale) {
+    const EffectParameterReader read(parameters, bounds, scale);
+    RotationTransform rotation;
+    rotation.setAngle(90.0 - read.integer(kDirection));
+    const double length = read.size(kColumnLength);
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    const double xs[2] = {double(input.left), double(input.right)};
+    const double ys[2] = {double(input.top), double(input.bottom)};
+    for (int i = 0; i < 4; ++i) {
+        double x = 0, y = 0;
+        rotation.forward(xs[i & 1], ys[i >> 1], x, y);
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+        maxY = i == 0 ? y : std::max(maxY, y);
+    }
+    Rect r(static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
+           static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY)));
+    r.bottom += static_cast<int>(baseMargin(parameters, bounds, scale));
+    r.top -= static_cast<int>(std::ceil(length));
+    const double side = std::max(0.0, 0.5 * length * (read.integer(kExpansion) / 100.0) +
+                                          waverAmplitude(parameters, bounds, scale));
+    r.left -= static_cast<int>(std::ceil(side));
+    r.right += static_cast<int>(std::ceil(side));
+    return r;
+}
+
+Rect FireFilter::outputRectForInput(const Rect& input, const Rect& bounds, double scale,
+                                    const ParameterMap& parameters) const {
+    RotationTransform rotation;
+    rotation.setAngle(90.0 - EffectParameterReader(parameters, bounds, scale).integer(kDirection));
+    Rect out;
+    rotation.transformedBounds(out, flameRect(parameters, input, bounds, scale));
+    return out;
+}
+
+bool FireFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                    ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyColorStops, QString());
+    parameters.insert(kLegacyOpacityStops, QString());
+    parameters.insert(kLegacySmoothness, 0);
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void FireFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    parameters[kSeed];
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+
+    ColorGradientRecord gradient;
+    gradient.clear();
+    readGradientValue(parameters, gradient);
+    parameters.insert(kGradient, gradient.toString());
 }
 
 } // namespace lustrane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/EdgeProfiles.h"
 #include "image/Rect.h"
 
 namespace lustrane {
@@ -23,6 +24,11 @@ struct RotationTransform {
 
     // destination = the whole-pixel bounds of source's corners mapped by the inverse.
     void transformedBounds(Rect& destination, const Rect& source) const;
+
+    // Both matrices, as the edge-run builders turn their masks by.
+    EdgeProfiles::Transform edgeTransform() const {
+        return EdgeProfiles::Transform{f00, f01, f10, f11, r00, r01, r10, r11};
+    }
 };
 
 } // namespace lustrane

@@ -162,4 +162,29 @@ inline DepthDifference depthDifference(const VTImageBuffer& out8, const VTImageB
     return d;
 }
 
+// Full-size render of parameters over rgb (three channels) given alpha (one channel) as its
+// transparency, with the transparency as the shape, as a host renders a layer without a selection.
+template <class T>
+std::shared_ptr<VTImageBuffer>
+renderWithTransparency(const std::shared_ptr<Filter>& filter, const std::shared_ptr<VTImageBuffer>& rgb,
+                       const std::shared_ptr<VTImageBuffer>& alpha, const ParameterMap& parameters) {
+    const Rect& bounds = rgb->bounds;
+    auto input = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 4);
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x) {
+            T* d = reinterpret_cast<T*>(input->pixelAddress(x, y));
+            const T* s = reinterpret_cast<const T*>(rgb->pixelAddress(x, y));
+            for (int c = 0; c < 3; ++c)
+                d[c] = s[c];
+            d[3] = *reinterpret_cast<const T*>(alpha->pixelAddress(x, y));
+        }
+    auto output = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 4);
+    output->copyRectFrom(bounds, *input);
+    const RenderRequest request(nullptr, nullptr, filter, 1.0, true, parameters, true, false,
+                                PixelFormat::rgb(true), bounds, bounds, bounds, 0, 0, input, output, alpha,
+                                alpha);
+    EXPECT_EQ(finalRender(request), kResultDone);
+    return output;
+}
+
 } // namespace lustrane::test

@@ -52,10 +52,13 @@ TEST(ParameterScaleFactorTable, EveryRegisteredFactorIsTheTables) {
 
     // Keys registered so far say what the table says; the rest wait for their effect's
     // parameters and read 1.0 until then.
+    // 'SMps' is also Fire's Flame Width, an integer: its factor is that of Smoke's older puff
+    // size, which is read from settings but never registered.
     for (const auto& [text, factor] : kFactors) {
         const std::int32_t key = keyOf(text);
         SCOPED_TRACE(text);
-        EXPECT_EQ(parameterScaleFactor(key), parameterType(key) == 0 ? 1.0f : factor);
+        const bool size = parameterType(key) != 0 && parameterType(key) != QMetaType::Int;
+        EXPECT_EQ(parameterScaleFactor(key), size ? factor : 1.0f);
     }
     // Animal Fur's three sizes, Backlight's two, Bevel's two and Brick Wall's three.
     for (const char* key : {"FUhl", "FUps", "FUws", "BLbl", "BLds", "Wdth", "Spcn", "BKys", "BKox", "BKoy"}) {

@@ -17,12 +17,14 @@
 #include "effects/icicles/IciclesFilter.h"
 #include "effects/extrude/ExtrudeFilter.h"
 #include "effects/glass/GlassFilter.h"
+#include "effects/fire/FireFilter.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
 #include "effects/snowdrift/SnowDriftFilter.h"
+#include "effects/smoke/SmokeFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/marble/MarbleFilter.h"
 #include "effects/motiontrail/MotionTrailFilter.h"
@@ -228,6 +230,19 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                         "border and the arcs run out of the picture";
         rows.push_back(electrify);
 
+        SweepSetting fire;
+        fire.code = FireFilter::kCode;
+        fire.drawsAroundASelection = true;
+        fire.keepsToSelection = false;
+        fire.selectionPins = {{FireFilter::kMaskSelection, false}};
+        fire.depthBelow = 4;
+        fire.why = "the flames rise from the selected shape's edge, outside the selection, and Mask "
+                   "selection hides them inside it, so without a selection nothing shows; the selection "
+                   "check turns the mask off so that the flames show inside the selection too; the 8-bit "
+                   "colour table has 255 entries picked by a truncated index, and its alpha is truncated "
+                   "by the fade-in and again by a soft mask, so 8-bit flames come out a few levels fainter";
+        rows.push_back(fire);
+
         SweepSetting brushedMetal;
         brushedMetal.code = BrushedMetalFilter::kCode;
         brushedMetal.depthBelow = 3;
@@ -310,6 +325,20 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         marble.why = "each style draws its own pattern; Seamless tile fits every field to the picture; "
                      "the 8-bit path truncates the mix, the grain and the selection's blend";
         rows.push_back(marble);
+
+        SweepSetting smoke;
+        smoke.code = SmokeFilter::kCode;
+        smoke.settings = {{}, {{SmokeFilter::kType, SmokeFilter::kBillowing}}};
+        smoke.drawsAroundASelection = true;
+        smoke.keepsToSelection = false;
+        smoke.selectionPins = {{SmokeFilter::kMaskSelection, false}};
+        smoke.depthBelow = 3;
+        smoke.why = "the smoke rises from the selected shape's edge, outside the selection, and Mask "
+                    "selection hides it inside, so without a selection nothing shows; the selection check "
+                    "turns the mask off so that the smoke shows inside the selection too; Billowing is "
+                    "checked beside the default Wispy; the 8-bit smoke truncates its colour, its alpha, "
+                    "the soft mask's share of it and the composite";
+        rows.push_back(smoke);
 
         SweepSetting squint;
         squint.code = SquintFilter::kCode;

@@ -1,0 +1,216 @@
+#include "EffectRenderTestSupport.h"
+#include "EffectViewTestSupport.h"
+#include "effects/fire/FireFilter.h"
+#include "filter/ParameterMap.h"
+#include "image/VTImageBuffer.h"
+#include "render/FinalRender.h"
+#include "render/RenderRequest.h"
+#include "tests/support/BufferTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+using namespace lustrane;
+
+namespace {
+
+using BufferPtr = std::shared_ptr<VTImageBuffer>;
+using F = FireFilter;
+
+const Rect kBounds(0, 0, 90, 80);
+const Rect kShape(30, 40, 60, 70);
+
+template <class T> class FireRender : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uchar, ushort>;
+TYPED_TEST_SUITE(FireRender, SampleTypes);
+
+// Straight up, a fixed column length the small pictures hold.
+ParameterMap fireParameters() {
+    ParameterMap map = test::effectDefaults<F>();
+    map.insert(F::kDirection, 90);
+    map.insert(F::kColumnLength, QStringLiteral("30 1179870840"));
+    return map;
+}
+
+template <class T> T full() {
+    return static_cast<T>(SampleTraits<T>::full);
+}
+
+// A soft-edged ellipse filling shape, over bounds.
+template <class T> BufferPtr ellipseMask(const Rect& bounds, const Rect& shape) {
+    auto mask = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 1);
+    const double cx = (shape.left + shape.right - 1) * 0.5, cy = (shape.top + shape.bottom - 1) * 0.5;
+    const double rx = shape.width() * 0.5, ry = shape.height() * 0.5;
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x) {
+            const double d = std::hypot((x - cx) / rx, (y - cy) / ry);
+            const double v = std::min(1.0, std::max(0.0, (1.0 - d) * 4.0));
+            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = static_cast<T>(v * SampleTraits<T>::full);
+        }
+    return mask;
+}
+
+TYPED_TEST(FireRender, AnEmptyShapeLeavesThePicture) {
+    using T = TypeParam;
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        const BufferPtr input = test::rampPicture<T>(kBounds, channels);
+        const BufferPtr empty = test::blockMask<T>(kBounds, Rect(), T(0));
+        for (bool mask : {true, false}) {
+            ParameterMap map = fireParameters();
+            map.insert(F::kMaskSelection, mask);
+            EXPECT_TRUE(
+                test::sameSamples(*test::renderEffect<T>(test::umbrella(), input, true, map, empty), *input));
+        }
+    }
+}
+
+TYPED_TEST(FireRender, WithoutAMaskFlamesRiseOnlyFromTheImagesTop) {
+    using T = TypeParam;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    ParameterMap map = fireParameters();
+    map.insert(F::kMaskSelection, false);
+    const BufferPtr whole = test::renderEffect<T>(test::umbrella(), input, true, map);
+    // Tiles once each took their own top as the shape's edge.
+    EXPECT_TRUE(test::sameSamples(*test::renderTiled<T>(32, test::umbrella(), input, true, map), *whole));
+    // Only the flames' base reaches into the picture, at most its margin below the top.
+    const int margin = static_cast<int>(F::baseMargin(map, kBounds, 1.0));
+    EXPECT_GT(test::changedPixelsIn(*whole, *input, Rect(0, 0, 90, margin)), 0);
+    EXPECT_EQ(test::changedPixelsIn(*whole, *input, Rect(0, margin, 90, 80)), 0);
+    // With the mask the default masks out the whole picture.
+    EXPECT_TRUE(
+        test::sameSamples(*test::renderEffect<T>(test::umbrella(), input, true, fireParameters()), *input));
+}
+
+TYPED_TEST(FireRender, MaskSelectionKeepsFlamesOffTheSelection) {
+    using T = TypeParam;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 4);
+    const BufferPtr block = test::blockMask<T>(kBounds, kShape, full<T>());
+    const BufferPtr masked = test::renderEffect<T>(test::umbrella(), input, true, fireParameters(), block);
+    EXPECT_EQ(test::changedPixelsIn(*masked, *input, kShape), 0);
+    // Above the shape the flames rise, within the column length.
+    EXPECT_GT(test::changedPixelsIn(*masked, *input, Rect(30, 20, 60, 40)), 300);
+    EXPECT_EQ(test::changedPixelsIn(*masked, *input, Rect(0, 0, 90, 5)), 0);
+
+    ParameterMap unmasked = fireParameters();
+    unmasked.insert(F::kMaskSelection, false);
+    const BufferPtr over = test::renderEffect<T>(test::umbrella(), input, true, unmasked, block);
+    EXPECT_GT(test::changedPixelsIn(*over, *input, Rect(30, 40, 60, 44)), 0);
+    // Outside the selection both draw the same flames.
+    EXPECT_EQ(test::changedPixelsIn(*over, *masked, Rect(0, 0, 90, 39)), 0);
+}
+
+TYPED_TEST(FireRender, StartFromBottomFlamesRiseFromTheLowerEdge) {
+    using T = TypeParam;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr block = test::blockMask<T>(kBounds, Rect(30, 10, 60, 40), full<T>());
+    ParameterMap map = fireParameters();
+    map.insert(F::kMaskSelection, false);
+    // The lower half of the shape: far below the top edge's flames, just above the lower edge.
+    const Rect lowerHalf(30, 25, 60, 40);
+    const BufferPtr fromTop = test::renderEffect<T>(test::umbrella(), input, true, map, block);
+    EXPECT_EQ(test::changedPixelsIn(*fromTop, *input, lowerHalf), 0);
+    map.insert(F::kStartFromBottom, true);
+    const BufferPtr fromBottom = test::renderEffect<T>(test::umbrella(), input, true, map, block);
+    EXPECT_GT(test::changedPixelsIn(*fromBottom, *input, lowerHalf), 300);
+    // Masked, those flames stay hidden in the shape.
+    map.insert(F::kMaskSelection, true);
+    const BufferPtr masked = test::renderEffect<T>(test::umbrella(), input, true, map, block);
+    EXPECT_EQ(test::changedPixelsIn(*masked, *input, Rect(30, 10, 60, 40)), 0);
+}
+
+TYPED_TEST(FireRender, EachRenderOfOneFilterBuildsItsOwnFlames) {
+    using T = TypeParam;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    ParameterMap map = fireParameters();
+    map.insert(F::kMaskSelection, false);
+    const BufferPtr low = ellipseMask<T>(kBounds, kShape);
+    const BufferPtr high = ellipseMask<T>(kBounds, Rect(20, 30, 70, 50));
+    const std::shared_ptr<Filter> filter = test::umbrella();
+    const BufferPtr first = test::renderTiled<T>(40, filter, input, true, map, low);
+    const BufferPtr second = test::renderTiled<T>(40, filter, input, true, map, high);
+    EXPECT_TRUE(
+        test::sameSamples(*first, *test::renderTiled<T>(40, test::umbrella(), input, true, map, low)));
+    EXPECT_TRUE(
+        test::sameSamples(*second, *test::renderTiled<T>(40, test::umbrella(), input, true, map, high)));
+    EXPECT_FALSE(test::sameSamples(*first, *second));
+}
+
+TYPED_TEST(FireRender, NaturalColoursAreTheDefaultGradient) {
+    using T = TypeParam;
+    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr mask = ellipseMask<T>(kBounds, kShape);
+    ParameterMap natural = fireParameters();
+    natural.insert(F::kMaskSelection, false);
+    ParameterMap own = natural;
+    own.insert(F::kNaturalColors, false);
+    const BufferPtr a = test::renderEffect<T>(test::umbrella(), input, true, natural, mask);
+    EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(test::umbrella(), input, true, own, mask), *a));
+    // Another gradient gives other colours.
+    own.insert(F::kGradient, QStringLiteral("ColorStops: 2 0 32768 0 0 0 255 0 0 65536 32768 0 0 255 0 0 0 "
+                                            "|OpacityStops: 2 0 32768 65536 65536 32768 65536 |0"));
+    EXPECT_FALSE(test::sameSamples(*test::renderEffect<T>(test::umbrella(), input, true, own, mask), *a));
+}
+
+TYPED_TEST(FireRender, ShapeFromTransparencyBurnsBehindTheOpaquePixels) {
+    using T = TypeParam;
+    const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr alpha = test::blockMask<T>(kBounds, kShape, full<T>());
+    const BufferPtr out = test::renderWithTransparency<T>(test::umbrella(), rgb, alpha, fireParameters());
+    int changedAbove = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const T a = reinterpret_cast<const T*>(out->pixelAddress(x, y))[3];
+            if (kShape.contains(IntPoint{x, y})) {
+                // Opaque pixels stay in front of their flames.
+                EXPECT_EQ(reinterpret_cast<const T*>(out->pixelAddress(x, y))[0],
+                          reinterpret_cast<const T*>(rgb->pixelAddress(x, y))[0]);
+                EXPECT_EQ(a, full<T>());
+            } else if (y < kShape.top && a > 0) {
+                ++changedAbove;
+            }
+        }
+    EXPECT_GT(changedAbove, 300);
+}
+
+TEST(FireRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
+    const auto size = [](double v) { return QStringLiteral("%1 1179869540").arg(v); };
+    test::saveViewsWithSelection<F>(
+        "LUSTRANE_FIRE_VIEW", "fire-mask-",
+        {
+            {"default", {}},
+            {"unmasked", {{F::kMaskSelection, false}}},
+            {"campfire",
+             {{F::kDirection, 90},
+              {F::kColumnLength, size(40)},
+              {F::kFlameWidth, 50},
+              {F::kExpansion, 45},
+              {F::kWaver, 55},
+              {F::kTurbulence, 70},
+              {F::kSoftenEdges, 20}}},
+            {"candle",
+             {{F::kDirection, 90},
+              {F::kColumnLength, size(15)},
+              {F::kFlameWidth, 10},
+              {F::kExpansion, -10},
+              {F::kWaver, 12},
+              {F::kTurbulence, 20},
+              {F::kSoftenEdges, 40}}},
+            {"gas",
+             {{F::kColumnLength, size(20)},
+              {F::kFlameWidth, 20},
+              {F::kExpansion, 10},
+              {F::kWaver, 20},
+              {F::kNaturalColors, false},
+              {F::kGradient, QStringLiteral("ColorStops: 3 0 32768 0 235 245 255 0 0 "
+                                            "26000 32768 0 60 120 255 0 0 65536 32768 "
+                                            "0 10 10 60 0 0 |OpacityStops: 3 0 32768 "
+                                            "65536 40000 32768 52000 65536 32768 0 |0.3")}}},
+            {"bottom", {{F::kStartFromBottom, true}, {F::kMaskSelection, false}}},
+        });
+}
+
+} // namespace
