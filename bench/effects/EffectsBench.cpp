@@ -73,6 +73,7 @@ const std::vector<EffectCase>& effectCases() {
         {"Marble Layered", "Marble", {{fourCC("MMmo"), fourCC("MMla")}}, 0},
         {"Marble Fractured", "Marble", {{fourCC("MMmo"), fourCC("MMfr")}}, 0},
         {"Squint", "Squint", {}, 10},
+        {"Glow", "Glow", {}, 10},
     };
     return cases;
 }

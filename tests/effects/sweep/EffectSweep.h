@@ -16,6 +16,7 @@
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
+#include "effects/glow/GlowFilter.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
@@ -298,6 +299,24 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         swirl.why = "the streak image is truncated before the smear, the smear's bilinear samples truncate "
                     "again, and a transparent layer's colours are divided by alpha afterwards";
         rows.push_back(swirl);
+        // Glow
+        SweepSetting glow;
+        glow.code = GlowFilter::kCode;
+        glow.settings = {{},
+                         {{GlowFilter::kDistortionAmount, 80},
+                          {GlowFilter::kLumpSize, 30},
+                          {GlowFilter::kGlowType, GlowFilter::kBothWays}}};
+        glow.drawsAroundASelection = true;
+        glow.keepsToSelection = false;
+        glow.selectionPins = {{GlowFilter::kGlowType, GlowFilter::kBothWays}};
+        glow.depthBelow = 3;
+        glow.why = "the glow is a band around the selected shape, outside it by default, and without a "
+                   "selection an outside glow is cut out of the whole picture; the seed moves only the "
+                   "distortion, which is off by default; the selection check glows both ways, so that a "
+                   "selection as large as the picture shows its inward band too; the 8-bit table's alpha is "
+                   "truncated by the opacity and again by a soft mask";
+        rows.push_back(glow);
+
         return rows;
     }();
     return table;
