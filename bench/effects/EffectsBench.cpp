@@ -74,6 +74,7 @@ const std::vector<EffectCase>& effectCases() {
         {"Marble Fractured", "Marble", {{fourCC("MMmo"), fourCC("MMfr")}}, 0},
         {"Squint", "Squint", {}, 10},
         {"Glow", "Glow", {}, 10},
+        {"Lightning", "Lightning", {}, 10},
     };
     return cases;
 }

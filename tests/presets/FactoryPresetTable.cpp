@@ -15,6 +15,7 @@
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/glow/GlowFilter.h"
+#include "effects/lightning/LightningFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
 #include "effects/star/StarFilter.h"
@@ -1085,6 +1086,46 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {GlowFilter::kOpacity, 50},
           {GlowFilter::kGradient,
            gradient({{0, 235, 240, 255}, {0.5, 150, 170, 220}, {1, 70, 80, 140}}, 1)}}},
+        // Lightning
+        {QStringLiteral("Lightning"),
+         "Summer Storm",
+         "A long, forked white bolt striking down from the top left, with a pale blue glow.",
+         LightningFilter::kCode,
+         {{LightningFilter::kPoints,
+           QStringLiteral("15 1179869540|0 1179869540|70 1179869540|100 1179869540")},
+          {LightningFilter::kThickness, 12},
+          {LightningFilter::kBranching, 100},
+          {LightningFilter::kBranchSpread, 45},
+          {LightningFilter::kGlowWidth, 35},
+          {LightningFilter::kOuterColor, color(150, 190, 255)},
+          {LightningFilter::kSeed, 4}}},
+        {QStringLiteral("Lightning"),
+         "Violet Spark",
+         "A short, thick violet arc with a large flash and few branches.",
+         LightningFilter::kCode,
+         {{LightningFilter::kPoints,
+           QStringLiteral("30 1179869540|40 1179869540|70 1179869540|60 1179869540")},
+          {LightningFilter::kThickness, 40},
+          {LightningFilter::kJaggedness, 70},
+          {LightningFilter::kBranching, 30},
+          {LightningFilter::kFlashSize, 90},
+          {LightningFilter::kGlowWidth, 50},
+          {LightningFilter::kOuterColor, color(190, 90, 255)},
+          {LightningFilter::kSeed, 7}}},
+        {QStringLiteral("Lightning"),
+         "Red Discharge",
+         "A wild, untapered red streak across the picture, with a hot glow.",
+         LightningFilter::kCode,
+         {{LightningFilter::kPoints,
+           QStringLiteral("0 1179869540|50 1179869540|100 1179869540|45 1179869540")},
+          {LightningFilter::kTaper, false},
+          {LightningFilter::kThickness, 8},
+          {LightningFilter::kJaggedness, 100},
+          {LightningFilter::kBranching, 60},
+          {LightningFilter::kGlowOpacity, 90},
+          {LightningFilter::kInnerColor, color(255, 235, 220)},
+          {LightningFilter::kOuterColor, color(255, 40, 20)},
+          {LightningFilter::kSeed, 12}}},
     };
 }
 

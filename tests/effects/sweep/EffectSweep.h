@@ -17,6 +17,7 @@
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/glow/GlowFilter.h"
+#include "effects/lightning/LightningFilter.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
@@ -316,6 +317,15 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                    "selection as large as the picture shows its inward band too; the 8-bit table's alpha is "
                    "truncated by the opacity and again by a soft mask";
         rows.push_back(glow);
+
+        // Lightning
+        SweepSetting lightning;
+        lightning.code = LightningFilter::kCode;
+        lightning.keepsToSelection = false;
+        lightning.depthBelow = 3;
+        lightning.why = "the bolt is drawn over the selection's rectangle, selected or not; the 8-bit "
+                        "glow and core levels truncate before the colours are mixed and laid over";
+        rows.push_back(lightning);
 
         return rows;
     }();
