@@ -60,6 +60,10 @@ const std::vector<EffectCase>& effectCases() {
         {"Corona Selection", "Corona", {{fourCC("COfs"), 1}}, 10},
         {"Drip", "Drip", {}, 10},
         {"Electrify", "Electrify", {}, 10},
+        {"Icicles", "Icicles", {}, 10},
+        {"Icicles Entire", "Icicles", {{fourCC("ICes"), 1}}, 0},
+        {"Snow Drift", "Snow", {}, 10},
+        {"Snow From Bottom", "Snow", {{fourCC("SDbo"), 1}}, 0},
         {"Stone Wall", "Stone Wall", {}, 10},
         {"Water Drops", "Water Drops", {}, 10},
         {"Star", "Star", {}, 10},
@@ -75,6 +79,7 @@ const std::vector<EffectCase>& effectCases() {
         {"Squint", "Squint", {}, 10},
         {"Glow", "Glow", {}, 10},
         {"Lightning", "Lightning", {}, 10},
+        {"Shadow", "Shadow", {}, 10},
     };
     return cases;
 }

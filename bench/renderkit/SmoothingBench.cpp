@@ -1,11 +1,14 @@
 #include "BenchShared.h"
 
 #include "image/RandomGenerator.h"
+#include "image/RecursiveGaussianBlur.h"
 #include "renderkit/smoothing/BilateralSmoother.h"
 #include "renderkit/smoothing/VariableRadiusBlur.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace lustrane;
@@ -50,6 +53,50 @@ void BM_VariableRadiusBlurMask16(benchmark::State& state) {
     reportMegapixels(state, double(kWidth) * kHeight);
 }
 BENCHMARK(BM_VariableRadiusBlurMask16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Shadow's mask over its blur rectangle at the effects bench's shape (3600 × 2400, grown by 147):
+// a rounded rectangle with a soft edge, faded 40 % toward the top, zeros around it.
+std::unique_ptr<SingleChannelImage<uchar>> shadowMask() {
+    const Rect bounds(0, 0, 3600 + 2 * 147, 2400 + 2 * 147);
+    auto mask = std::make_unique<SingleChannelImage<uchar>>(bounds);
+    const double cx = bounds.width() / 2.0, cy = bounds.height() / 2.0, hx = 1760, hy = 1160, radius = 400;
+    for (int y = 0; y < bounds.bottom; ++y) {
+        const double fade = 0.6 + 0.4 * y / bounds.height();
+        for (int x = 0; x < bounds.right; ++x) {
+            const double qx = std::max(std::abs(x + 0.5 - cx) - (hx - radius), 0.0);
+            const double qy = std::max(std::abs(y + 0.5 - cy) - (hy - radius), 0.0);
+            const double alpha = std::clamp(0.5 - (std::sqrt(qx * qx + qy * qy) - radius) / 40.0, 0.0, 1.0);
+            mask->at(x, y) = uchar(int(alpha * 255 + 0.5) * int(fade * 255) / 255);
+        }
+    }
+    return mask;
+}
+
+double g_anchorSeconds = 0.0;
+
+// The anchor: one recursive Gaussian blur of sigma 10 over the same mask.
+void BM_ShadowMaskAnchorBlur8(benchmark::State& state) {
+    const auto source = shadowMask();
+    SingleChannelImage<uchar> mask(source->bounds());
+    g_anchorSeconds = bestSeconds(state, [&] {
+        mask.copyOverlapFrom(*source);
+        recursiveGaussianBlur8(mask, 10.0, kNoAbort, true, nullptr, 0, 1);
+    });
+}
+BENCHMARK(BM_ShadowMaskAnchorBlur8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Shadow's default perspective blur of that mask: radius 146 on the top row of the shape down to 0.
+void BM_ShadowMaskPerspectiveBlur8(benchmark::State& state) {
+    const auto source = shadowMask();
+    SingleChannelImage<uchar> mask(source->bounds());
+    const double seconds = bestSeconds(state, [&] {
+        mask.copyOverlapFrom(*source);
+        variableRadiusBlurMask8(mask, 146.2, 0.0, 2400, kNoAbort, nullptr);
+    });
+    if (g_anchorSeconds > 0)
+        state.counters["x anchor"] = seconds / g_anchorSeconds;
+}
+BENCHMARK(BM_ShadowMaskPerspectiveBlur8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Extrude's smoothing at a smoothness of 2 pixels (a 5 × 5 window), RGB 8-bit and 16-bit.
 void BM_BilateralSmootherRgb8(benchmark::State& state) {

@@ -1,10 +1,43 @@
 #include "effects/icicles/IciclesFilter.h"
 
+#include "effects/frame/EffectParameterReader.h"
+#include "filter/ParameterKeys.h"
+#include "renderkit/shading/LightingValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
+#include <cmath>
+
 namespace lustrane {
 
-const EffectIdentity IciclesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Icicles"), 10, false};
+const EffectIdentity IciclesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Icicles"), 10, true};
 
-IciclesFilter::IciclesFilter() : EffectFilterWith(kCode) {}
+QString IciclesFilter::defaultLightingText() {
+    return LightingValue::whiteLightText(160.0, 60.0, 50.0, 80.0);
+}
+
+// Sizes: adaptive percent, then fixed full-size pixels. A Width under a pixel
+// draws no icicles (the render checks it), so it has no minimum here.
+// clang-format off
+const ParameterSpec IciclesFilter::kParameters[] = {
+    // key              kind              default                 name                       range                slider             size factor
+    {kMaximumLength,    Kind::Size,       "39 FSad",              "Maximum Length",          {0, 100, 0, 5000},   {0, 100, 0, 999},  0.8f},
+    {kWidth,            Kind::Size,       "41 FSad",              "Width",                   {0, 100, 0, 2000},   {1, 100, 1, 500},  0.1f},
+    {kDensity,          Kind::Integer,    48,                     "Density",                 {0, 100},            {0, 100}},
+    {kPointedness,      Kind::Integer,    75,                     "Pointedness",             {0, 100},            {0, 100}},
+    {kRegularity,       Kind::Integer,    12,                     "Icicle Regularity",       {0, 100},            {0, 100}},
+    {kIceHeight,        Kind::Size,       "16 FSad",              "Ice Height",              {0, 100, 0, 2000},   {0, 100, 0, 500},  0.3f},
+    {kEntireSelection,  Kind::Bool,       false,                  "Ice on entire selection"},
+    {kIceColor,         Kind::Colour,     Rgb{203, 217, 227},     "Ice Color"},
+    {kOpacity,          Kind::Integer,    20,                     "Opacity",                 {0, 100},            {0, 100}},
+    {kRefraction,       Kind::Integer,    75,                     "Refraction",              {0, 100},            {0, 100}},
+    {kSeed,             Kind::Integer,    1,                      "Random Seed"},
+    {kLighting,         Kind::Lighting,   &defaultLightingText,   "Lighting"},
+    {kShadowStrength,   Kind::Integer,    100,                    "Shadow Strength",         {0, 100},            {0, 100}},
+    {kShadowColor,      Kind::Colour,     Rgb{9, 46, 101},        "Shadow Color"},
+};
+// clang-format on
+
+IciclesFilter::IciclesFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int IciclesFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -12,6 +45,40 @@ int IciclesFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString IciclesFilter::shortName() const {
     return QStringLiteral("Icicles");
+}
+
+Rect IciclesFilter::outputRectForInput(const Rect& input, const Rect& bounds, double scale,
+                                       const ParameterMap& parameters) const {
+    const EffectParameterReader read(parameters, bounds, scale);
+    Rect out = input;
+    out.bottom += static_cast<std::int32_t>(std::ceil(double(read.size(kMaximumLength))));
+    return out;
+}
+
+bool IciclesFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                       ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyBrightness, 0.0);
+    parameters.insert(kLegacySharpness, 0.0);
+    parameters.insert(kLegacyDirection, 0.0);
+    parameters.insert(kLegacyInclination, 0.0);
+    parameters.insert(kLegacyColor, QString());
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void IciclesFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+    const QVariant strength = parameters[kLegacyShadowStrength];
+    parameters.insert(kShadowStrength, strength);
+    const QVariant colour = parameters[kLegacyShadowColor];
+    parameters.insert(kShadowColor, colour);
+
+    LightingValue light;
+    light.setDefaults();
+    readLegacyLighting(parameters, light);
+    parameters.insert(kLighting, light.toString());
 }
 
 } // namespace lustrane

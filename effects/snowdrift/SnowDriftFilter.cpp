@@ -1,10 +1,34 @@
 #include "effects/snowdrift/SnowDriftFilter.h"
 
+#include "effects/frame/EffectParameterReader.h"
+#include "filter/ParameterKeys.h"
+
+#include <cmath>
+
 namespace lustrane {
 
-const EffectIdentity SnowDriftFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Snow"), 15, false};
+const EffectIdentity SnowDriftFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Snow"), 15, true};
 
-SnowDriftFilter::SnowDriftFilter() : EffectFilterWith(kCode) {}
+// clang-format off
+const ParameterSpec SnowDriftFilter::kParameters[] = {
+    // key              kind            default            name                            range                slider             size factor
+    {kDriftHeight,      Kind::Size,     "27 FSad",         "Drift Height",                 {0, 100, 0, 2000},   {0, 100, 0, 500},  0.1f},
+    // Clumping above 100 would turn the opacity height negative.
+    {kClumping,         Kind::Integer,  50,                "Clumping",                     {0, 100},            {0, 100}},
+    {kRoughness,        Kind::Integer,  50,                "Surface Roughness",            {0, 100},            {0, 100}},
+    {kDroop,            Kind::Integer,  30,                "Droop",                        {0, 100},            {0, 100}},
+    {kFromBottom,       Kind::Bool,     false,             "Start from selection bottom"},
+    {kDustAll,          Kind::Integer,  10,                "Dust on All Features",         {0, 100},            {0, 100}},
+    {kDustBright,       Kind::Integer,  20,                "Dust on Bright Features",      {0, 100},            {0, 100}},
+    {kBrightThreshold,  Kind::Integer,  70,                "Bright Features Threshold",    {0, 100},            {0, 100}},
+    {kSeed,             Kind::Integer,  1,                 "Random Seed"},
+    {kLightDirection,   Kind::Integer,  126,               "Light Direction",              {-360, 360},         {0, 360}},
+    {kShadowStrength,   Kind::Integer,  50,                "Shadow Strength",              {0, 100},            {0, 100}},
+    {kShadowColor,      Kind::Colour,   Rgb{9, 46, 101},   "Shadow Color"},
+};
+// clang-format on
+
+SnowDriftFilter::SnowDriftFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int SnowDriftFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -12,6 +36,53 @@ int SnowDriftFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString SnowDriftFilter::shortName() const {
     return QStringLiteral("SnowDrift");
+}
+
+double snowDriftHeight(const ParameterMap& parameters, const Rect& bounds, double scale) {
+    return double(EffectParameterReader(parameters, bounds, scale).size(SnowDriftFilter::kDriftHeight));
+}
+
+double snowDriftHeadroom(const ParameterMap& parameters, const Rect& bounds, double scale) {
+    return 0.13 * snowDriftHeight(parameters, bounds, scale);
+}
+
+Rect SnowDriftFilter::outputRectForInput(const Rect& input, const Rect& bounds, double scale,
+                                         const ParameterMap& parameters) const {
+    const EffectParameterReader read(parameters, bounds, scale);
+    const double h = snowDriftHeight(parameters, bounds, scale);
+    Rect out = input;
+    out.top -= static_cast<std::int32_t>(std::ceil(h + 0.13 * h));
+    const std::int32_t below =
+        static_cast<std::int32_t>(std::ceil(0.13 * h + read.integer(kDroop) * 0.005 * h));
+    out.bottom += below;
+    const std::int32_t side = static_cast<std::int32_t>(std::ceil((input.right - input.left) * 0.1));
+    out.left -= side;
+    out.right += side;
+    if (read.flag(kFromBottom))
+        out.bottom += below;
+    return out;
+}
+
+bool SnowDriftFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                         ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(keys::RandomSeed, 0);
+    parameters.insert(kLegacyShadowStrength, 0);
+    parameters.insert(kLegacyShadowColor, QString());
+    parameters.insert(kLegacyFromBottom, false);
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void SnowDriftFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+    const QVariant bottom = parameters[kLegacyFromBottom];
+    parameters.insert(kFromBottom, bottom);
+    const QVariant strength = parameters[kLegacyShadowStrength];
+    parameters.insert(kShadowStrength, strength);
+    const QVariant colour = parameters[kLegacyShadowColor];
+    parameters.insert(kShadowColor, colour);
 }
 
 } // namespace lustrane

@@ -63,6 +63,49 @@ template <class T> T storeSample(double v) {
     return static_cast<T>(c);
 }
 
+// Marks, for every index of the padded line, where its run of equal samples ends.
+void markRuns(const double* line, std::int32_t* runEnd, std::size_t size, std::int32_t offset) {
+    auto last = static_cast<std::int32_t>(size) - 1 - offset;
+    runEnd[size - 1] = last;
+    for (std::size_t i = size - 1; i-- > 0;) {
+        if (line[i] != line[i + 1])
+            last = static_cast<std::int32_t>(i) - offset;
+        runEnd[i] = last;
+    }
+}
+
+// The horizontal sum of a window holding one value, formed as the general sum forms it.
+struct UniformSum {
+    double value = -1.0;
+    double sum = 0.0;
+
+    template <class T> T sample(double v, const double* k, std::int32_t n) {
+        if (v != value) {
+            value = v;
+            sum = k[0] * v;
+            for (std::int32_t t = 1; t < n; ++t)
+                sum += k[t] * (v + v);
+        }
+        return storeSample<T>(sum);
+    }
+};
+
+// Whether every row of a batch holds one value in its first cols columns.
+bool sameAcross(const double* batch, std::int32_t rows, std::int32_t cols) {
+    for (std::int32_t y = 0; y < rows; ++y, batch += kColumnBatch)
+        for (std::int32_t i = 1; i < cols; ++i)
+            if (batch[i] != batch[0])
+                return false;
+    return true;
+}
+
+bool allZero(const double* v) {
+    for (std::int32_t i = 0; i < kColumnBatch; ++i)
+        if (v[i] != 0.0)
+            return false;
+    return true;
+}
+
 template <class T>
 void blurChannels(Image<T>& image, double startRadius, double endRadius, int steps,
                   const AbortTester& abortTester, ProgressUpdateSink* sink) {
@@ -91,8 +134,12 @@ void blurChannels(Image<T>& image, double startRadius, double endRadius, int ste
         PartProgress rowProgress(sink, base, base + share, height);
         ParallelParts::forEachRect(rowBands, [&](const Rect& band) {
             // Zero padding of L on both sides makes every tap valid; adding the zeros is exact.
-            std::vector<double> line(std::size_t(width) + 2 * std::size_t(length), 0.0);
+            const std::size_t padded = std::size_t(width) + 2 * std::size_t(length);
+            std::vector<double> line(padded, 0.0);
             double* in = line.data() + length;
+            // runEnd[i]: the last index of the run of equal samples that starts at i, padding included.
+            std::vector<std::int32_t> runEndLine(padded);
+            const std::int32_t* runEnd = runEndLine.data() + length;
             std::vector<T> row(static_cast<std::size_t>(width));
             for (std::int32_t y = band.top; y < band.bottom; ++y) {
                 abortTester.checkAbort();
@@ -100,9 +147,17 @@ void blurChannels(Image<T>& image, double startRadius, double endRadius, int ste
                 T* p = image.rowPtr(y) + c;
                 for (std::int32_t x = 0; x < width; ++x)
                     in[x] = p[std::ptrdiff_t(x) * pixelStride];
+                markRuns(line.data(), runEndLine.data(), padded, length);
                 const double* k = kernels.level(y - innerTop);
                 const std::int32_t n = kernels.used[std::size_t(y - innerTop)];
+                // A window of one value sums exactly as any other window of that value, so it is
+                // summed once per value in the same order and reused.
+                UniformSum uniform;
                 for (std::int32_t x = 0; x < width; ++x) {
+                    if (runEnd[x - (n - 1)] >= x + (n - 1)) {
+                        row[std::size_t(x)] = uniform.sample<T>(in[x], k, n);
+                        continue;
+                    }
                     double v = k[0] * in[x];
                     for (std::int32_t t = 1; t < n; ++t)
                         v += k[t] * (in[x - t] + in[x + t]);
@@ -131,12 +186,31 @@ void blurChannels(Image<T>& image, double startRadius, double endRadius, int ste
                         d[i] = p[std::ptrdiff_t(i) * pixelStride];
                 }
                 std::fill(out.begin(), out.end(), 0.0);
+                // Columns that hold the same samples in every row come out the same: the first
+                // is spread alone, in the same order, and copied.
+                const std::int32_t spread = sameAcross(in.data(), height, cols) ? 1 : kColumnBatch;
                 // Each inner row spreads itself with its own kernel; rows within h of an end add
                 // nothing. Every output sums its sources in row order, as a column at a time would.
-                for (std::int32_t s = h; s < height - h; ++s) {
+                for (std::int32_t s = h; s < height - h && spread == 1; ++s) {
+                    const double v = in[std::size_t(s) * kColumnBatch];
+                    if (v == 0.0)
+                        continue;
+                    const double* k = kernels.level(s - h);
+                    const std::int32_t n = kernels.used[std::size_t(s - h)];
+                    double* o = out.data() + std::size_t(s) * kColumnBatch;
+                    o[0] += k[0] * v;
+                    for (std::int32_t t = 1; t < n; ++t) {
+                        o[-std::ptrdiff_t(t) * kColumnBatch] += k[t] * v;
+                        o[std::ptrdiff_t(t) * kColumnBatch] += k[t] * v;
+                    }
+                }
+                for (std::int32_t s = h; s < height - h && spread > 1; ++s) {
                     const double* k = kernels.level(s - h);
                     const std::int32_t n = kernels.used[std::size_t(s - h)];
                     const double* v = in.data() + std::size_t(s) * kColumnBatch;
+                    // A row of zeros would add exact zeros to every output: nothing changes without it.
+                    if (allZero(v))
+                        continue;
                     double* o = out.data() + std::size_t(s) * kColumnBatch;
                     for (std::int32_t i = 0; i < kColumnBatch; ++i)
                         o[i] += k[0] * v[i];
@@ -154,7 +228,7 @@ void blurChannels(Image<T>& image, double startRadius, double endRadius, int ste
                     T* p = image.rowPtr(bounds.top + y) + std::ptrdiff_t(x0 - bounds.left) * pixelStride + c;
                     const double* d = out.data() + std::size_t(y) * kColumnBatch;
                     for (std::int32_t i = 0; i < cols; ++i)
-                        p[std::ptrdiff_t(i) * pixelStride] = storeSample<T>(d[i]);
+                        p[std::ptrdiff_t(i) * pixelStride] = storeSample<T>(d[spread == 1 ? 0 : i]);
                 }
             }
         });

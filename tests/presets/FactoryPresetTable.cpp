@@ -16,6 +16,7 @@
 #include "effects/frame/CompoundValueText.h"
 #include "effects/glow/GlowFilter.h"
 #include "effects/lightning/LightningFilter.h"
+#include "effects/icicles/IciclesFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
 #include "effects/star/StarFilter.h"
@@ -25,6 +26,7 @@
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
+#include "effects/snowdrift/SnowDriftFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/marble/MarbleFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
@@ -542,6 +544,75 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {DripFilter::kShadowColor, color(60, 30, 0)},
           {DripFilter::kCoverage, 90},
           {DripFilter::kSeed, 11}}},
+        // Icicles
+        {QStringLiteral("Icicles"),
+         "Frozen Eaves",
+         "A dense row of long, sharp icicles under every lower edge.",
+         IciclesFilter::kCode,
+         {{IciclesFilter::kMaximumLength, size(50)},
+          {IciclesFilter::kWidth, size(30)},
+          {IciclesFilter::kDensity, 85},
+          {IciclesFilter::kPointedness, 90},
+          {IciclesFilter::kRegularity, 25},
+          {IciclesFilter::kSeed, 2}}},
+        {QStringLiteral("Icicles"),
+         "Hoarfrost",
+         "A frosted coat over the whole selection with short, fine icicles below it.",
+         IciclesFilter::kCode,
+         {{IciclesFilter::kMaximumLength, size(12)},
+          {IciclesFilter::kWidth, size(18)},
+          {IciclesFilter::kDensity, 70},
+          {IciclesFilter::kEntireSelection, true},
+          {IciclesFilter::kOpacity, 40},
+          {IciclesFilter::kIceColor, color(225, 235, 245)},
+          {IciclesFilter::kSeed, 4}}},
+        {QStringLiteral("Icicles"),
+         "Meltwater",
+         "A few thick, blunt icicles of clear ice that bend the picture behind them strongly.",
+         IciclesFilter::kCode,
+         {{IciclesFilter::kMaximumLength, size(30)},
+          {IciclesFilter::kWidth, size(70)},
+          {IciclesFilter::kDensity, 25},
+          {IciclesFilter::kPointedness, 30},
+          {IciclesFilter::kRefraction, 100},
+          {IciclesFilter::kOpacity, 10},
+          {IciclesFilter::kShadowStrength, 60},
+          {IciclesFilter::kIceColor, color(180, 210, 235)},
+          {IciclesFilter::kSeed, 7}}},
+        // Snow Drift
+        {QStringLiteral("Snow"),
+         "Fresh Powder",
+         "A smooth, even layer of new snow on every upper edge, with a light dusting.",
+         SnowDriftFilter::kCode,
+         {{SnowDriftFilter::kDriftHeight, size(35)},
+          {SnowDriftFilter::kClumping, 20},
+          {SnowDriftFilter::kRoughness, 25},
+          {SnowDriftFilter::kDustAll, 5},
+          {SnowDriftFilter::kDustBright, 10},
+          {SnowDriftFilter::kSeed, 3}}},
+        {QStringLiteral("Snow"),
+         "Deep Drifts",
+         "Heavy, lumpy drifts that hang a little over the edges, shaded from the left.",
+         SnowDriftFilter::kCode,
+         {{SnowDriftFilter::kDriftHeight, size(60)},
+          {SnowDriftFilter::kClumping, 85},
+          {SnowDriftFilter::kRoughness, 70},
+          {SnowDriftFilter::kDroop, 60},
+          {SnowDriftFilter::kDustAll, 0},
+          {SnowDriftFilter::kDustBright, 0},
+          {SnowDriftFilter::kLightDirection, 150},
+          {SnowDriftFilter::kShadowStrength, 70},
+          {SnowDriftFilter::kSeed, 8}}},
+        {QStringLiteral("Snow"),
+         "Hard Frost",
+         "Thin snow on the edges and a thick frost over the bright parts of the picture.",
+         SnowDriftFilter::kCode,
+         {{SnowDriftFilter::kDriftHeight, size(12)},
+          {SnowDriftFilter::kDustAll, 35},
+          {SnowDriftFilter::kDustBright, 70},
+          {SnowDriftFilter::kBrightThreshold, 55},
+          {SnowDriftFilter::kShadowColor, color(60, 80, 120)},
+          {SnowDriftFilter::kSeed, 2}}},
         // Electrify
         {QStringLiteral("Electrify"),
          "Storm Sparks",
@@ -1126,6 +1197,34 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {LightningFilter::kInnerColor, color(255, 235, 220)},
           {LightningFilter::kOuterColor, color(255, 40, 20)},
           {LightningFilter::kSeed, 12}}},
+        {QStringLiteral("Shadow"),
+         "Soft Drop Shadow",
+         "The shape lifted a little off the picture, with a soft shadow below and to the right.",
+         fourCC("lusH"),
+         {{fourCC("SHip"), QStringLiteral("1|1.5 1179869540|1.5 1179869540|1.5 1179869540|1.5 1179869540|"
+                                          "1.5 1179869540|1.5 1179869540|1.5 1179869540|1.5 1179869540|"
+                                          "0.0848329|1.86|0.12987|1.86441|0|0|0|0")},
+          {fourCC("PSob"), size(12)},
+          {fourCC("sdwO"), 70}}},
+        {QStringLiteral("Shadow"),
+         "Long Evening Shadow",
+         "A long shadow thrown behind the shape and to the right, fading and blurring with distance.",
+         fourCC("lusH"),
+         {{fourCC("SHip"), QStringLiteral("0|2 1179869540|1 1179869540|2 1179869540|1 1179869540|2 1179869540|"
+                                          "1 1179869540|2 1179869540|1 1179869540|0.55|-0.45|0.6|-0.45|0|0|0|0")},
+          {fourCC("PSpb"), size(25)},
+          {fourCC("PSfo"), 70},
+          {fourCC("sdwO"), 75}}},
+        {QStringLiteral("Shadow"),
+         "Colour Echo",
+         "A faded echo of the shape's own colours thrown behind it and to the left.",
+         fourCC("lusH"),
+         {{fourCC("SHip"), QStringLiteral("0|2 1179869540|1 1179869540|2 1179869540|1 1179869540|2 1179869540|"
+                                          "1 1179869540|2 1179869540|1 1179869540|-0.25|-0.35|-0.2|-0.35|0|0|0|0")},
+          {fourCC("PSrs"), true},
+          {fourCC("PSpb"), size(15)},
+          {fourCC("PSfo"), 60},
+          {fourCC("sdwO"), 50}}},
     };
 }
 

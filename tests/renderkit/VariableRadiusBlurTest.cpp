@@ -178,3 +178,39 @@ TEST(VariableRadiusBlurTest, ProgressRisesAndAbortStopsTheBlur) {
     const CountingAbort abortTester(100);
     EXPECT_THROW(variableRadiusBlurImage8(image, 2.0, 5.0, 48, abortTester, nullptr), RenderAbortException);
 }
+
+TEST(VariableRadiusBlurTest, FlatAndEmptyStretchesMatchTheReference) {
+    // A shape's mask: zeros around it, a flat inside, rows faded to their own levels, hard and
+    // soft edges, one lone pixel; and the same in colour with a flat colour patch.
+    const Rect bounds(0, 0, 90, 70);
+    SingleChannelImage<uchar> mask(bounds), expected(bounds);
+    Image<ushort> colour(PixelFormat::rgb(true), bounds), colourExpected(PixelFormat::rgb(true), bounds);
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const bool inside = x >= 15 && x < 70 && y >= 12 && y < 55;
+            const int faded = y < 30 ? 255 : 255 - (y - 30) * 4;
+            const int soft = x >= 70 && x < 76 && y >= 12 && y < 55 ? 255 - (x - 69) * 40 : 0;
+            mask.at(x, y) = uchar(inside ? faded : soft);
+            ushort* p = colour.pixelPtr(x, y);
+            for (int c = 0; c < 4; ++c)
+                p[c] = inside ? ushort(c == 3 ? 32768 : 9000 * (c + 1)) : ushort(0);
+        }
+    mask.at(5, 5) = 200;
+    expected.copyOverlapFrom(mask);
+    colourExpected.copyOverlapFrom(colour);
+    for (const double r : {3.0, 12.0}) {
+        SingleChannelImage<uchar> m(bounds);
+        m.copyOverlapFrom(mask);
+        SingleChannelImage<uchar> e(bounds);
+        e.copyOverlapFrom(expected);
+        variableRadiusBlurMask8(m, r, 1.0, 70 - 2 * int(std::ceil(r)), kNoAbort, nullptr);
+        referenceBlur<uchar>(e, r, 1.0, 70 - 2 * int(std::ceil(r)));
+        EXPECT_TRUE(samePixels<uchar>(m, e)) << r;
+        Image<ushort> a(PixelFormat::rgb(true), bounds), b(PixelFormat::rgb(true), bounds);
+        a.copyOverlapFrom(colour);
+        b.copyOverlapFrom(colourExpected);
+        variableRadiusBlurImage16(a, r, 2.0, 70, kNoAbort, nullptr);
+        referenceBlur(b, r, 2.0, 70);
+        EXPECT_TRUE(samePixels(a, b)) << r;
+    }
+}

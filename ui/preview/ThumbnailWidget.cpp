@@ -1,9 +1,15 @@
 #include "ui/preview/ThumbnailWidget.h"
 
+#include "filter/FilterFactory.h"
+#include "filter/GeneralFilter.h"
+#include "filter/PresetReaders.h"
 #include "filter/ProductNames.h"
 #include "image/Pixel.h"
 #include "image/PixelOperations.h"
+#include "render/FinalRender.h"
 #include "render/IHostAdapter.h"
+#include "render/ProgressAbortDelegate.h"
+#include "render/RenderRequest.h"
 #include "ui/common/StyleHelpers.h"
 #include "ui/common/UsageMaps.h"
 #include "ui/preview/HostImageReadDepth.h"
@@ -15,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -33,7 +40,45 @@ std::shared_ptr<QImage> wrapPixels(const std::shared_ptr<Owner>& owner, uchar* d
         keep);
 }
 
+// Shared by every navigator: the preset paths waiting for a preview, served
+// from the front, and whether a run serves them now. Main thread only.
+QStringList g_renderQueue;
+bool g_renderingPresets = false;
+// Read by the render threads of the preview under way.
+std::atomic<bool> g_abortPreview{false};
+
+class PreviewAbort : public ProgressAbortDelegate {
+public:
+    bool isAborted() override { return g_abortPreview.load(); }
+    void setProgress(double) override {}
+    void setOverallProgress(double) override {}
+};
+
+std::shared_ptr<VTImageBuffer> viewOf(VTImageBuffer& buffer) {
+    return std::shared_ptr<VTImageBuffer>(&buffer, [](VTImageBuffer*) {});
+}
+
 } // namespace
+
+QStringList ThumbnailWidget::renderQueue() {
+    return g_renderQueue;
+}
+
+bool ThumbnailWidget::renderingPresets() {
+    return g_renderingPresets;
+}
+
+bool ThumbnailWidget::ClearRenderQueue() {
+    g_renderQueue.clear();
+    if (g_renderingPresets)
+        g_abortPreview = true;
+    return g_renderingPresets;
+}
+
+const QImage* ThumbnailWidget::preview(const QString& path) const {
+    const auto it = m_previewCache.constFind(path);
+    return it == m_previewCache.constEnd() ? nullptr : it->get();
+}
 
 ThumbnailWidget::ThumbnailWidget(IHostAdapter* hostAdapter, int side) : QFrame(nullptr), m_host(hostAdapter) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -43,6 +88,13 @@ ThumbnailWidget::ThumbnailWidget(IHostAdapter* hostAdapter, int side) : QFrame(n
 
 void ThumbnailWidget::NewImage() {
     m_waitingForImage = false;
+    g_renderQueue.clear();
+    m_previewCache.clear();
+    m_previewFailures.clear();
+    ++m_pictureGeneration;
+    // The preview under way belongs to the old picture: stop it.
+    if (g_renderingPresets)
+        g_abortPreview = true;
     buildOrWait();
 }
 
@@ -121,6 +173,184 @@ void ThumbnailWidget::buildPicture() {
         }
     }
     m_displayedPicture = m_basePicture;
+    if (!m_shownPath.isEmpty())
+        setToolTip(QString());
+    m_shownPath.clear();
+}
+
+std::shared_ptr<QImage> ThumbnailWidget::displayForm(Image<uchar>& canvas) {
+    const int cw = canvas.width();
+    const int ch = canvas.height();
+    const PixelFormat& format = canvas.format;
+    std::shared_ptr<QImage> picture;
+    if (format.hasAlpha || format.mode == PixelFormat::kModeCMYK || format.mode == PixelFormat::kModeGray) {
+        auto buffer = std::make_shared<std::vector<uchar>>(std::size_t(cw) * 4 * std::size_t(ch));
+        m_host->colorCorrectForDisplay(canvas, nullptr, buffer->data());
+        picture = wrapPixels(buffer, buffer->data(), cw, ch, 4 * cw, QImage::Format_ARGB32);
+    } else {
+        m_host->colorCorrectForDisplay(canvas, nullptr, nullptr);
+        picture = std::make_shared<QImage>(canvas.buffer.data, cw, ch, canvas.buffer.rowBytes,
+                                           QImage::Format_RGB888);
+    }
+    // A copy of its own, no longer tied to the canvas or the buffer.
+    return std::make_shared<QImage>(picture->copy());
+}
+
+void ThumbnailWidget::showPicture(const std::shared_ptr<QImage>& picture) {
+    m_displayedPicture = picture ? picture : m_basePicture;
+    setToolTip(m_previewFailures.value(m_shownPath));
+    update();
+}
+
+void ThumbnailWidget::RevertToNeutral() {
+    m_shownPath.clear();
+    showPicture(m_basePicture);
+}
+
+void ThumbnailWidget::ShowThisSetting(QString path) {
+    if (path == m_shownPath)
+        return;
+    m_shownPath = path;
+    if (path.isEmpty()) {
+        showPicture(m_basePicture);
+        return;
+    }
+    const auto cached = m_previewCache.constFind(path);
+    if (cached != m_previewCache.constEnd()) {
+        showPicture(*cached);
+        return;
+    }
+    if (m_previewFailures.contains(path)) {
+        showPicture(m_basePicture);
+        return;
+    }
+    g_renderQueue.prepend(path);
+    scheduleRun();
+}
+
+void ThumbnailWidget::PreRenderTheseSettings(QStringList path) {
+    g_renderQueue.append(path);
+    scheduleRun();
+}
+
+void ThumbnailWidget::ReRenderTheseSettings(QStringList path) {
+    g_renderQueue.clear();
+    for (const QString& p : path) {
+        m_previewCache.remove(p);
+        m_previewFailures.remove(p);
+    }
+    if (path.isEmpty())
+        return;
+    g_renderQueue.append(path);
+    scheduleRun();
+}
+
+void ThumbnailWidget::ReRenderCachedSettings() {
+    QStringList collected;
+    for (auto it = m_previewCache.constBegin(); it != m_previewCache.constEnd(); ++it)
+        if (!g_renderQueue.contains(it.key(), Qt::CaseSensitive))
+            collected << it.key();
+    if (collected.isEmpty())
+        return;
+    m_previewCache.clear();
+    g_renderQueue.append(collected);
+    scheduleRun();
+}
+
+void ThumbnailWidget::scheduleRun() {
+    if (!g_renderingPresets)
+        QTimer::singleShot(0, this, &ThumbnailWidget::RunRendering);
+}
+
+void ThumbnailWidget::RunRendering() {
+    if (!m_picture || !m_sourceCanvas || g_renderingPresets)
+        return;
+    g_renderingPresets = true;
+    try {
+        serveQueue();
+    } catch (const std::bad_alloc&) {
+        // No preview then, and the queue waits for the next request.
+    } catch (...) {
+    }
+    g_renderingPresets = false;
+    g_abortPreview = false;
+}
+
+void ThumbnailWidget::serveQueue() {
+    const std::shared_ptr<Filter> filter = createFilter(0);
+    if (!filter)
+        return;
+    const PixelFormat format = m_host->pixelFormat(nullptr);
+    // The picture in its own coordinates, from (0, 0).
+    const Rect placed = m_picture->bounds();
+    Image<uchar> source(format, placed);
+    copyFromInRect(source, *m_sourceCanvas, placed);
+    Image<uchar> output(format, placed);
+    const IntPoint toOrigin{-placed.left, -placed.top};
+    source.buffer.bounds.translate(toOrigin);
+    output.buffer.bounds.translate(toOrigin);
+
+    while (!g_renderQueue.isEmpty()) {
+        const QString path = g_renderQueue.takeFirst();
+        if (m_previewCache.contains(path) || m_previewFailures.contains(path))
+            continue;
+        const int generation = m_pictureGeneration;
+        QString failure;
+        std::shared_ptr<QImage> picture = renderPreview(path, filter, source, output, failure);
+        // A new picture came while it rendered: the preview is of the old one.
+        if (generation != m_pictureGeneration)
+            return;
+        if (!failure.isEmpty()) {
+            m_previewFailures.insert(path, failure);
+            if (path == m_shownPath)
+                showPicture(m_basePicture);
+            continue;
+        }
+        if (!picture)
+            continue;
+        m_previewCache.insert(path, picture);
+        if (path == m_shownPath)
+            showPicture(picture);
+    }
+}
+
+std::shared_ptr<QImage> ThumbnailWidget::renderPreview(const QString& path,
+                                                       const std::shared_ptr<Filter>& filter,
+                                                       const Image<uchar>& source, Image<uchar>& output,
+                                                       QString& failure) {
+    GeneralFilter* general = currentGeneralFilter();
+    ParameterMap parameters = general ? general->currentParameters() : ParameterMap();
+    bool changed = false;
+    if (!readPresetFileHook(path, parameters, changed)) {
+        failure = tr("The preset \"%1\" cannot be read, so it has no preview.").arg(path);
+        return nullptr;
+    }
+    output.copyOverlapFrom(source);
+    const Rect bounds = source.bounds();
+    const Rect imageBounds = m_host->currentImageBounds();
+    const double scale = double(bounds.width()) / std::max(1, imageBounds.width());
+    Image<uchar>& input = const_cast<Image<uchar>&>(source);
+    PreviewAbort abort;
+    g_abortPreview = false;
+    const RenderRequest request(nullptr, &abort, filter, scale, true, parameters,
+                                m_host->hasTransparencyMask(), m_host->isBatchCapable(), source.format,
+                                imageBounds, m_host->currentMaskRect(), m_host->currentWholeImageBounds(), 0,
+                                3, viewOf(input.buffer), viewOf(output.buffer), nullptr, nullptr, bounds,
+                                bounds);
+    if (finalRender(request) != kResultDone || !m_sourceCanvas)
+        return nullptr;
+
+    Pixel<uchar> grey(source.format);
+    grey.setColorSamples(41);
+    if (source.format.hasAlpha)
+        *grey.alphaSample() = 255;
+    Image<uchar> canvas(m_host->pixelFormat(nullptr), m_sourceCanvas->bounds());
+    canvas.fillWithPixel(grey);
+    const Rect placed = m_picture->bounds();
+    output.buffer.bounds.translate(IntPoint{placed.left, placed.top});
+    canvas.copyOverlapFrom(output);
+    output.buffer.bounds.translate(IntPoint{-placed.left, -placed.top});
+    return displayForm(canvas);
 }
 
 void ThumbnailWidget::showMemoryError() {
@@ -230,6 +460,18 @@ void ThumbnailWidget::paintEvent(QPaintEvent* event) {
         painter.drawRect(QRectF(r.x() + 1, r.y() + 1, r.width() - 2, r.height() - 2));
         painter.setPen(QPen(QColor(255, 255, 255, 255), 1));
         painter.drawRect(r);
+        if (m_previewFailures.contains(m_shownPath)) {
+            // The preset has no preview: a warning mark, the reason in the tooltip.
+            const QRectF mark(contents.right() - 22, contents.top() + 6, 16, 16);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(200, 40, 30));
+            painter.drawEllipse(mark);
+            painter.setPen(QPen(Qt::white, 2));
+            painter.drawLine(QPointF(mark.center().x(), mark.top() + 3),
+                             QPointF(mark.center().x(), mark.top() + 10));
+            painter.drawPoint(QPointF(mark.center().x(), mark.bottom() - 3));
+        }
     }
     QFrame::paintEvent(event);
 }

@@ -5,13 +5,16 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QMap>
 #include <QRectF>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
 
 namespace lustrane {
 
+class Filter;
 class IHostAdapter;
 
 // The navigator: the whole current image, unfiltered, in a small square, with
@@ -29,6 +32,20 @@ public:
     bool hasPicture() const { return m_hasPicture; }
     bool waitingForImage() const { return m_waitingForImage; }
     const QImage* displayedPicture() const { return m_displayedPicture.get(); }
+    const QImage* basePicture() const { return m_basePicture.get(); }
+
+    // Preset previews: each finished one stays cached for the current picture.
+    QString shownPath() const { return m_shownPath; }
+    bool hasPreview(const QString& path) const { return m_previewCache.contains(path); }
+    const QImage* preview(const QString& path) const;
+    // Why the preview of path could not be made, or empty.
+    QString previewFailure(const QString& path) const { return m_previewFailures.value(path); }
+    static QStringList renderQueue();
+    static bool renderingPresets();
+
+    // Empties the queue of every navigator and aborts the preview under way;
+    // true while that preview is still winding down.
+    static bool ClearRenderQueue();
 
 signals:
     void viewRecentered(double RelativeX, double RelativeY);
@@ -36,6 +53,13 @@ signals:
 public slots:
     void setCurrentRectangle(QRectF Footprint);
     void NewImage();
+
+    void RevertToNeutral();
+    void ShowThisSetting(QString path);
+    void RunRendering();
+    void PreRenderTheseSettings(QStringList path);
+    void ReRenderTheseSettings(QStringList path);
+    void ReRenderCachedSettings();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -47,6 +71,14 @@ private:
     void buildOrWait();
     void buildPicture();
     void showMemoryError();
+    void scheduleRun();
+    void showPicture(const std::shared_ptr<QImage>& picture);
+    void serveQueue();
+    // The preview of one preset over the picture, or null when the render did
+    // not finish; failure says why.
+    std::shared_ptr<QImage> renderPreview(const QString& path, const std::shared_ptr<Filter>& filter,
+                                          const Image<uchar>& source, Image<uchar>& output, QString& failure);
+    std::shared_ptr<QImage> displayForm(Image<uchar>& canvas);
 
     IHostAdapter* m_host;
     std::shared_ptr<Image<uchar>> m_canvas;
@@ -64,6 +96,13 @@ private:
     bool m_waitingForImage = false;
     double m_lastRelativeX = -1.0;
     double m_lastRelativeY = -1.0;
+
+    QMap<QString, std::shared_ptr<QImage>> m_previewCache;
+    QMap<QString, QString> m_previewFailures;
+    QString m_shownPath;
+    // Bumped by every new picture, so that a preview rendered for the old one
+    // is dropped.
+    int m_pictureGeneration = 0;
 };
 
 } // namespace lustrane

@@ -14,6 +14,7 @@
 #include "effects/corona/CoronaFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
+#include "effects/icicles/IciclesFilter.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/glow/GlowFilter.h"
@@ -21,6 +22,7 @@
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
+#include "effects/snowdrift/SnowDriftFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/marble/MarbleFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
@@ -193,6 +195,27 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                    "by up to 14 levels";
         rows.push_back(drip);
 
+        SweepSetting icicles;
+        icicles.code = IciclesFilter::kCode;
+        icicles.settings = {{}, {{IciclesFilter::kEntireSelection, true}}};
+        icicles.keepsToSelection = false;
+        icicles.depthBelow = 4;
+        icicles.why = "icicles hang below the shape's lower edges, outside the selection; the 8-bit ice "
+                      "truncates the refracted sample, the tint, the shaded sample and its alpha, and "
+                      "on a transparent picture the refraction copy is premultiplied at 8 bits first";
+        rows.push_back(icicles);
+
+        SweepSetting snowDrift;
+        snowDrift.code = SnowDriftFilter::kCode;
+        snowDrift.settings = {{}, {{SnowDriftFilter::kFromBottom, true}, {SnowDriftFilter::kDustAll, 0}}};
+        snowDrift.drawsAroundASelection = true;
+        snowDrift.keepsToSelection = false;
+        snowDrift.depthBelow = 4;
+        snowDrift.why = "the snow piles up above the shape's upper edges (or its bottom edges), outside the "
+                        "selection; without a selection the shape is the whole picture and only the dust shows; "
+                        "dust, snow and speckles are three layers, each truncated to 8 bits before the next";
+        rows.push_back(snowDrift);
+
         SweepSetting electrify;
         electrify.code = ElectrifyFilter::kCode;
         electrify.drawsAroundASelection = true;
@@ -300,6 +323,7 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         swirl.why = "the streak image is truncated before the smear, the smear's bilinear samples truncate "
                     "again, and a transparent layer's colours are divided by alpha afterwards";
         rows.push_back(swirl);
+
         // Glow
         SweepSetting glow;
         glow.code = GlowFilter::kCode;
@@ -327,6 +351,30 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                         "glow and core levels truncate before the colours are mixed and laid over";
         rows.push_back(lightning);
 
+        SweepSetting shadow;
+        shadow.code = fourCC("lusH");
+        const QString behind =
+            QStringLiteral("0|2 1179869540|1 1179869540|2 1179869540|1 1179869540|2 1179869540|"
+                           "1 1179869540|2 1179869540|1 1179869540|0.3|-0.4|0.35|-0.4|0|0|0|0");
+        shadow.settings = {
+            {{fourCC("SHip"), QStringLiteral("1|6 1179870840|4 1179870840|6 1179870840|4 1179870840|"
+                                             "6 1179870840|4 1179870840|6 1179870840|4 1179870840|"
+                                             "0|0|0|0|0|0|0|0")},
+             {fourCC("PSob"), QStringLiteral("3 1179870840")}},
+            {{fourCC("SHip"), behind}},
+            {{fourCC("SHip"), behind}, {fourCC("PSrs"), true}}};
+        shadow.drawsAroundASelection = true;
+        shadow.seeded = false;
+        shadow.keepsToSelection = false;
+        shadow.changesFullySelected = false;
+        shadow.depthBelow = 4;
+        shadow.why =
+            "drop, perspective and reflected shadows, thrown where the small pictures show them (the "
+            "default perspective shadow falls below the picture); the shadow falls outside the "
+            "selection and the selected shape covers it, and nothing random is drawn; the 8-bit "
+            "path truncates the fade, the bilinear sample, the knock-out by the selection and by "
+            "the picture's alpha, and the composite";
+        rows.push_back(shadow);
         return rows;
     }();
     return table;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "effects/icicles/IciclesSettings.h"
+#include "image/EdgeProfiles.h"
+#include "image/ProgressUpdateSink.h"
+#include "render/RenderContext.h"
+#include "renderkit/fields/NoiseField.h"
+
+#include <memory>
+#include <vector>
+
+namespace lustrane {
+
+// One icicle as placed on its run, before any strip clips it.
+struct IcicleShape {
+    std::size_t run = 0;
+    Rect rect;
+    double lengthCap = 0.0; // Lc
+    double tipShare = 0.0;  // t
+    double taper = 1.0;     // T
+    double rootHeight = 0.0;
+};
+
+// A noise field that reads 0 everywhere when it was not made (a Width under a pixel).
+struct IcicleNoise {
+    std::unique_ptr<NoiseField<double>> field;
+
+    double atPixel(std::int32_t x, std::int32_t y) const {
+        return field ? field->clampValue(field->noiseAt(double(x), double(y))) : 0.0;
+    }
+    double atPoint(double x, double y) const { return field ? field->clampValue(field->noiseAt(x, y)) : 0.0; }
+};
+
+// Everything of an Icicles render that does not depend on the strip: the
+// settings, the whole shape's lower edge runs, the icicles with all their
+// random draws and the five noise fields. Built once per render by the set-up
+// stage; the strips only read it.
+struct IciclesPreparation {
+    bool ready = false;
+    IciclesSettings settings;
+    EdgeProfiles edges;
+    // The largest run width (0 without runs).
+    std::int32_t widest = 0;
+    std::vector<IcicleShape> icicles;
+    IcicleNoise wobbleA, wobbleB, texture, border, coat; // N1 .. N5
+};
+
+// Sorts the runs by bottom (lowest first), then left, then top, then right,
+// so that equal bottoms take the same turn on every build.
+void sortIcicleRuns(std::vector<EdgeRun>& runs);
+
+// Places the icicles of p.edges into p.icicles, drawing from the seed.
+void placeIcicles(IciclesPreparation& p, const AbortTester& abort);
+
+// Fills p from the context: settings, runs, icicles and noise.
+template <class T>
+void prepareIcicles(IciclesPreparation& p, const RenderContext<T>& context, ProgressUpdateSink* sink);
+
+} // namespace lustrane

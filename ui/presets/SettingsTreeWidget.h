@@ -1,0 +1,110 @@
+#pragma once
+
+#include "presets/PresetCatalog.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QVariant>
+
+#include <memory>
+
+namespace lustrane {
+
+class PresetCacheThread;
+
+// One presets tree: the factory presets by category (kind 0), or the user's
+// "Recently Used" and "User Presets" (kind 1). It fills from the preset cache
+// on a thread of its own; choosing a preset loads it into the filter service.
+class SettingsTreeWidget : public QTreeWidget {
+    Q_OBJECT
+public:
+    enum Kind { FactoryPresets = 0, UserPresets = 1 };
+    // Item data: the preset's file path under Qt::UserRole.
+    static constexpr int kPathRole = Qt::UserRole;
+    static const char* const kMimeType; // "vantroke/setting"
+
+    SettingsTreeWidget(int kind, bool option);
+    ~SettingsTreeWidget() override;
+
+    int kind() const { return m_kind; }
+    // The folder the presets are read from, and the cache file.
+    QString presetFolder() const;
+    QString cachePath() const;
+    const PresetCatalog& catalog() const { return m_catalog; }
+    bool isFilling() const { return m_thread != nullptr; }
+
+    // Points the tree at the presets sub-folder of that name and fills it.
+    void LoadSettingsFolder(const QString& folderName);
+    bool HasSetting(const QString& category, const QString& name) const;
+    // Selects that preset's item (without loading it) and emits
+    // SettingSelected(); while the tree fills, once the fill has ended.
+    void SelectSetting(const QString& category, const QString& name, bool emitSignal = true,
+                       bool scroll = true, bool expand = true);
+    void movetoNextSetting();
+    void movetoPreviousSetting();
+    // Deletes the selected user preset after asking; true when one went.
+    bool onDeleteSetting();
+    // With the flag, saves the current parameters as the newest Recently Used entry.
+    void SaveCurrentSetting(bool recentlyUsed);
+    // The selected preset's properties; editable for user presets.
+    void showProperties();
+    void exportSelected();
+    // Imports preset files into the user folder (user tree only).
+    void importFiles(const QStringList& files);
+
+    QString selectedPath() const;
+    QTreeWidgetItem* itemForPath(const QString& path) const;
+
+public slots:
+    void onSaveCurrentSetting();
+    void PopulateList();
+    void SettingsPathChanged();
+    void ApplyFilter(const QString& text);
+    void setModeFilter(int key, QVariant value);
+
+signals:
+    void SettingSelected();
+    void SelectionUpdated(SettingsTreeWidget* tree, bool hasSelection);
+    void AddUndoStep();
+    void HoveringOverSetting(QString path);
+    void RequestingRenderingOfSettings(QStringList paths);
+    void SettingsChanged(QStringList paths);
+    // A fill has ended (the catalogue and the items are current).
+    void filled();
+
+protected:
+    void leaveEvent(QEvent* event) override;
+    QMimeData* mimeData(const QList<QTreeWidgetItem*> items) const override;
+    QStringList mimeTypes() const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void fillFinished();
+    void rebuildItems();
+    void applyVisibility();
+    bool choose(QTreeWidgetItem* item);
+    void stepSelection(int step);
+    QList<QTreeWidgetItem*> presetItems(bool visibleOnly) const;
+    QString userFolder() const;
+    QString language() const;
+    void presetsWritten(const QStringList& paths);
+    bool acceptsDrop(const QMimeData* mime) const;
+
+    const int m_kind;
+    QString m_folderName;
+    PresetCatalog m_catalog;
+    PresetCacheThread* m_thread = nullptr;
+    bool m_refillWanted = false;
+    QString m_pendingCategory;
+    QString m_pendingName;
+    bool m_pending = false;
+    int m_modeKey = 0;
+    QVariant m_modeValue;
+    QString m_textFilter;
+    QString m_hovered;
+};
+
+} // namespace lustrane
