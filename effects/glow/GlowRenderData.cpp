@@ -70,28 +70,6 @@ GlowFieldRects GlowFieldRects::of(const Rect& area, const Rect& shape, const Glo
     return r;
 }
 
-namespace {
-
-// The decimating blur mistakes rows and columns left of or above 0 for others, so a field
-// reaching beyond the picture's top or left is blurred in a copy moved to the origin.
-void softenField(SingleChannelImage<float>& field, float sigma, const AbortTester& abort,
-                 ProgressUpdateSink* sink) {
-    const Rect& b = field.bounds();
-    if (b.left >= 0 && b.top >= 0) {
-        resamplingGaussianBlurXY(field, b, sigma, sigma, 1, abort, sink, 0.8, 1.0);
-        return;
-    }
-    const IntPoint shift{-std::min(b.left, 0), -std::min(b.top, 0)};
-    SingleChannelImage<float> moved(b.translated(shift));
-    for (std::int32_t y = b.top; y < b.bottom; ++y)
-        std::copy(field.rowPtr(y), field.rowPtr(y) + b.width(), moved.rowPtr(y + shift.y));
-    resamplingGaussianBlurXY(moved, moved.bounds(), sigma, sigma, 1, abort, sink, 0.8, 1.0);
-    for (std::int32_t y = b.top; y < b.bottom; ++y)
-        std::copy(moved.rowPtr(y + shift.y), moved.rowPtr(y + shift.y) + b.width(), field.rowPtr(y));
-}
-
-} // namespace
-
 template <class T>
 void buildGlowField(const RenderContext<T>& context, GlowField& field, ProgressUpdateSink* sink) {
     if (field.ready)
@@ -121,7 +99,8 @@ void buildGlowField(const RenderContext<T>& context, GlowField& field, ProgressU
     }
     // A NaN sigma counts as a blur to run; the blur itself skips one too small to matter.
     if (s.lengths.sigma != 0.0 || std::isnan(s.lengths.sigma)) {
-        softenField(*distance, static_cast<float>(s.lengths.sigma), abort, sink);
+        const float sigma = static_cast<float>(s.lengths.sigma);
+        resamplingGaussianBlurXY(*distance, distance->bounds(), sigma, sigma, 1, abort, sink, 0.8, 1.0);
     }
     field.distance = std::move(distance);
     field.damped = rects.field.inflated(-5);
