@@ -1,6 +1,7 @@
 #include "app/StandaloneHostAdapter.h"
 
 #include "app/ImageIOException.h"
+#include "app/LocalColorConversion.h"
 #include "app/SampleScaling.h"
 #include "filter/ProductNames.h"
 #include "render/ImageResize.h"
@@ -54,25 +55,16 @@ PixelFormat StandaloneHostAdapter::currentPixelFormat() const {
 }
 
 void StandaloneHostAdapter::convertColor(int fromSpace, const std::uint16_t* from, int toSpace, std::uint16_t* to) {
-    enum { kRGB = 0, kCMYK = 2, kGray = 4 };
+    std::uint16_t in[4];
+    std::memcpy(in, from, sizeof in);
     if (fromSpace == toSpace) {
-        std::uint16_t copy[4];
-        std::memcpy(copy, from, sizeof copy);
-        std::memcpy(to, copy, sizeof copy);
-    } else if (fromSpace == kRGB && toSpace == kGray) {
-        const std::uint16_t grey = std::uint16_t((int(from[0]) + int(from[1]) + int(from[2]) + 1) / 3);
-        to[0] = to[1] = to[2] = to[3] = grey;
-    } else if (fromSpace == kCMYK && toSpace == kRGB) {
-        const double k = (255.0 - from[3]) / 255.0;
-        std::uint16_t rgb[3];
-        for (int i = 0; i < 3; ++i)
-            rgb[i] = std::uint16_t(std::max(0.0, (255.0 - from[i]) / 255.0 * k * 255.0));
-        to[0] = rgb[0];
-        to[1] = rgb[1];
-        to[2] = rgb[2];
-        to[3] = 255;
+        std::memcpy(to, in, sizeof in);
+        return;
     }
-    // Every other pair is left to the host; a file has none.
+    // Every pair goes through RGB, so all four outputs are always written.
+    std::uint16_t rgb[4];
+    if (!localColorToRgb(fromSpace, in, rgb) || !localColorFromRgb(toSpace, rgb, to))
+        std::memcpy(to, in, sizeof in);
 }
 
 int StandaloneHostAdapter::currentImageDepth() { return m_image ? m_image->elementSize : 1; }

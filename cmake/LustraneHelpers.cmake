@@ -17,20 +17,29 @@ endfunction()
 
 # lustrane_test(<folder> [DEPS <targets>...])
 # One GoogleTest executable per folder under tests/, labelled with the folder.
-# TIMEOUT (seconds) bounds every test of the folder.
+# TIMEOUT (seconds) bounds every test of the folder; EXCLUDE drops sources matching
+# a pattern (a sub-folder with an executable of its own).
 function(lustrane_test folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;EXCLUDE" ${ARGN})
   set(timeout)
   if(ARG_TIMEOUT)
     set(timeout TIMEOUT ${ARG_TIMEOUT})
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   string(REPLACE "/" "_" exe "test_${folder}")
   add_executable(${exe} ${sources})
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} lustrane_test_main GTest::gtest GTest::gmock)
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+  if(LUSTRANE_SANITIZE)
+    # Test sources are large tables of cases: unoptimised they compile in about
+    # half the time, and the code they test keeps its own level.
+    target_compile_options(${exe} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${timeout}

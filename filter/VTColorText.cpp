@@ -30,11 +30,13 @@ public:
             negative = m_text[p] == QLatin1Char('-');
             ++p;
         }
-        std::uint64_t magnitude = 0;
+        // A number beyond the 16-bit range saturates there: keeping its low bits would turn
+        // 65535 into -1 and 65792 into 256, a plausible colour from a garbled one.
+        constexpr std::int64_t kLimit = 32768;
+        std::int64_t magnitude = 0;
         int digits = 0;
         while (p < m_text.size() && m_text[p] >= QLatin1Char('0') && m_text[p] <= QLatin1Char('9')) {
-            // Only the low 16 bits are kept, so the magnitude may wrap modulo 2^64 harmlessly.
-            magnitude = magnitude * 10u + static_cast<std::uint64_t>(m_text[p].unicode() - '0');
+            magnitude = std::min<std::int64_t>(kLimit, magnitude * 10 + (m_text[p].unicode() - '0'));
             ++p;
             ++digits;
         }
@@ -43,8 +45,8 @@ public:
             return 0;
         }
         m_pos = p;
-        const std::uint64_t bits = negative ? (~magnitude + 1u) : magnitude;
-        return static_cast<std::uint16_t>(bits & 0xffffu);
+        const std::int64_t value = negative ? -magnitude : std::min<std::int64_t>(magnitude, kLimit - 1);
+        return static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
     }
 
 private:

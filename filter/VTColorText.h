@@ -16,7 +16,8 @@ QString colorToString(const VTColor& color);
 
 // Reads a colour text into color. An empty text or a first word other than "RGB:",
 // "HSB:", "CMYK:", "Lab:" or "Gray:" leaves it unchanged; a missing or unreadable number
-// stores 0 there and in every later component; components beyond the count stay.
+// stores 0 there and in every later component; a number beyond -32768..32767 is held at
+// the nearer end; components beyond the count stay.
 void colorFromString(VTColor& color, const QString& text);
 
 // The space's ranges (hue 0..359, all else 0..255); unused components become 0; an

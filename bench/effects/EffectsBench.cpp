@@ -80,6 +80,11 @@ const std::vector<EffectCase>& effectCases() {
         {"Glow", "Glow", {}, 10},
         {"Lightning", "Lightning", {}, 10},
         {"Shadow", "Shadow", {}, 10},
+        {"Motion Trail", "Motion Trail", {}, 20},
+        {"Swirl", "Swirl", {}, 40},
+        {"Weave", "Weave", {}, 40},
+        {"Extrude", "Extrude", {}, 20},
+        {"Glass", "Glass", {}, 25},
     };
     return cases;
 }

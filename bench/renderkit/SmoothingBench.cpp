@@ -3,6 +3,7 @@
 #include "image/RandomGenerator.h"
 #include "image/RecursiveGaussianBlur.h"
 #include "renderkit/smoothing/BilateralSmoother.h"
+#include "renderkit/smoothing/FixedPointSampling.h"
 #include "renderkit/smoothing/VariableRadiusBlur.h"
 
 #include <benchmark/benchmark.h>
@@ -124,5 +125,41 @@ void BM_BilateralSmootherRgb16(benchmark::State& state) {
     reportMegapixels(state, double(kWidth) * kHeight);
 }
 BENCHMARK(BM_BilateralSmootherRgb16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Motion Trail's sampler: every point of a 16-bit RGBA picture read at a scale of 0.73, one point
+// at a time and along rows (the row form does the row's part once); compare the two MP/s.
+void fixedBilinearSweep(benchmark::State& state, bool rows) {
+    const auto source = noiseImage<ushort>(PixelFormat::rgb(true), 5);
+    const std::int32_t step = std::int32_t(0.73 * 65536);
+    Pixel<ushort> out(source->format);
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            const std::int32_t v = y * step;
+            if (rows) {
+                const FixedBilinearRow row(*source, v);
+                for (int x = 0; x < kWidth; ++x) {
+                    const FixedBilinearTap tap = row.at(std::int64_t(x) * step);
+                    sum += tap(0) + tap(1) + tap(2) + tap(3);
+                }
+            } else {
+                for (int x = 0; x < kWidth; ++x) {
+                    sampleBilinearFixed(*source, x * step, v, out);
+                    sum += out[0] + out[1] + out[2] + out[3];
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    reportMegapixels(state, double(kWidth) * kHeight);
+}
+void BM_FixedBilinearPoints16(benchmark::State& state) {
+    fixedBilinearSweep(state, false);
+}
+BENCHMARK(BM_FixedBilinearPoints16)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_FixedBilinearRows16(benchmark::State& state) {
+    fixedBilinearSweep(state, true);
+}
+BENCHMARK(BM_FixedBilinearRows16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

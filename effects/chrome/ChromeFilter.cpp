@@ -5,6 +5,7 @@
 #include "filter/ScaledValue.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
+#include "renderkit/shading/BevelHeightMap.h"
 #include "renderkit/shading/LightingValue.h"
 #include "renderkit/values/LegacyParameterReaders.h"
 
@@ -78,9 +79,7 @@ QString ChromeFilter::shortName() const {
 }
 
 int ChromeFilter::outsideMargin(float width, double smoothness) {
-    const float g = std::clamp((static_cast<float>(smoothness) - 20.0f) / 80.0f, 0.0f, 1.0f);
-    const double extra = static_cast<double>(0.35f * width * g) * 3.0;
-    return static_cast<int>(std::ceil(width)) + static_cast<int>(std::ceil(extra)) + 1;
+    return bevelOutsideMargin(width, smoothness);
 }
 
 Rect ChromeFilter::outputRectForInput(const Rect& input, const Rect& image, double scale,

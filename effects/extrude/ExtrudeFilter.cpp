@@ -1,10 +1,54 @@
 #include "effects/extrude/ExtrudeFilter.h"
 
+#include "effects/extrude/ExtrudeSettings.h"
+#include "effects/frame/CompoundValueText.h"
+#include "filter/ParameterRegistry.h"
+#include "renderkit/values/DistanceDirectionValue.h"
+#include "renderkit/values/LayerFillValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
 namespace lustrane {
 
-const EffectIdentity ExtrudeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Extrude"), 6, false};
+const EffectIdentity ExtrudeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Extrude"), 6, true};
 
-ExtrudeFilter::ExtrudeFilter() : EffectFilterWith(kCode) {}
+namespace {
+
+// Up and to the right by 3 % of the diagonal.
+QString defaultInPreviewText() {
+    DistanceDirectionValue towards;
+    towards.direction = 45.0;
+    towards.distance = ScaledValue(ScaledValue::kAdaptive, 3.0);
+    return distanceDirectionToString(towards);
+}
+
+// The picture's own colours; the first colour a dark cyan for the solid fill.
+QString defaultSideColorText() {
+    LayerFillValue fill;
+    fill.fillMode = LayerFillValue::kMode2;
+    fill.firstColor = VTColor::fromRgb(0, 200, 200);
+    fill.hasSecondColor = 1;
+    return layerFillToString(fill);
+}
+
+} // namespace
+
+// Shadowing 200 turns the sides black; the panel stops at 100. A taper of 100
+// shrinks the back face to a point.
+// clang-format off
+const ParameterSpec ExtrudeFilter::kParameters[] = {
+    // key                  kind                     default                 name                    range              slider            size factor
+    {kInPreview,            Kind::DistanceDirection, &defaultInPreviewText,  "Extrude In-Preview",   {0, 100, 0, 5000}, {0, 100, 0, 999}},
+    {kTaper,                Kind::Integer,           10,                     "Taper",                {0, 100},          {0, 100}},
+    {kSmoothness,           Kind::Size,              "50 FSad",              "Smoothness",           {0, 100, 0, 500},  {0, 100, 0, 100}, 0.003f},
+    {kSideColor,            Kind::LayerFill,         &defaultSideColorText,  "Color of Side Faces"},
+    {kLightDirection,       Kind::Integer,           45,                     "Light Direction",      {-360, 360},       {0, 360}},
+    {kHighlightBrightness,  Kind::Integer,           50,                     "Highlight Brightness", {0, 100},          {0, 100}},
+    {kHighlightColor,       Kind::Colour,            Rgb{255, 255, 255},     "Highlight Color"},
+    {kShadowing,            Kind::Integer,           50,                     "Shadowing",            {0, 200},          {0, 100}},
+};
+// clang-format on
+
+ExtrudeFilter::ExtrudeFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int ExtrudeFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -12,6 +56,44 @@ int ExtrudeFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString ExtrudeFilter::shortName() const {
     return QStringLiteral("Extrude");
+}
+
+Rect ExtrudeFilter::outputRectForInput(const Rect& input, const Rect& bounds, double scale,
+                                       const ParameterMap& parameters) const {
+    return ExtrudeSettings::outputRect(parameters, input, bounds, scale);
+}
+
+bool ExtrudeFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                       ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there:
+    // the directions and the brightness are numbers.
+    parameters.insert(kLegacyDirection, 0.0);
+    parameters.insert(kLegacyBrightness, 0.0);
+    parameters.insert(kLegacyHighlightColor, QString());
+    parameters.insert(kLegacyFillMode, 0);
+    parameters.insert(kLegacyFillColor, QString());
+    parameters.insert(kLegacyExtrudeDirection, 0.0);
+    parameters.insert(kLegacyExtrudeDistance, QString());
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void ExtrudeFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    const QVariant direction = parameters[kLegacyDirection];
+    parameters.insert(kLightDirection, direction);
+    const QVariant brightness = parameters[kLegacyBrightness];
+    parameters.insert(kHighlightBrightness, brightness);
+    const QVariant highlight = parameters[kLegacyHighlightColor];
+    parameters.insert(kHighlightColor, highlight);
+
+    LayerFillValue fill;
+    fill.hasSecondColor = 1;
+    readLayerFillValue(parameters, fill);
+    parameters.insert(kSideColor, layerFillToString(fill));
+
+    DistanceDirectionValue towards;
+    readDistanceDirectionValue(parameters, towards);
+    parameters.insert(kInPreview, distanceDirectionToString(towards));
 }
 
 } // namespace lustrane

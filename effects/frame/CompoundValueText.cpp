@@ -36,6 +36,65 @@ Vector2<double> distanceDirectionOffset(const DistanceDirectionValue& value, con
     return Vector2<double>(length * std::cos(theta), -length * std::sin(theta));
 }
 
+QString motionTrailToString(const MotionTrailValue& value) {
+    // Written as the in-preview control leaves it: whole degrees, cut toward zero.
+    const double direction = std::isfinite(value.direction) ? std::trunc(value.direction) : 0.0;
+    const QString degrees = std::fabs(direction) < 1e18 ? QString::number(static_cast<qlonglong>(direction))
+                                                        : QString::number(direction, 'f', 0);
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(degrees, value.distance.toString())
+        .arg(value.third, 0, 'g', 6)
+        .arg(value.fourth, 0, 'g', 6);
+}
+
+namespace {
+
+// A number field: 0 when it is none, the default when it is not finite.
+double trailField(const QString& field, double fallback) {
+    bool ok = false;
+    const double v = field.toDouble(&ok);
+    if (!ok)
+        return 0.0;
+    return std::isfinite(v) ? v : fallback;
+}
+
+} // namespace
+
+MotionTrailValue motionTrailFromString(const QString& text) {
+    MotionTrailValue value;
+    const QStringList parts = text.split(QLatin1Char('|'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    if (parts.size() < 4)
+        return value;
+    const MotionTrailValue defaults;
+    value.direction = trailField(parts.at(0), defaults.direction);
+    value.distance = parseScaledValue(parts.at(1));
+    if (!std::isfinite(value.distance.value))
+        value.distance = defaults.distance;
+    value.third = trailField(parts.at(2), defaults.third);
+    value.fourth = trailField(parts.at(3), defaults.fourth);
+    return value;
+}
+
+MotionTrailPoints motionTrailPoints(const MotionTrailValue& value, const Rect& sizeBasis, const Rect& shape,
+                                    double scale) {
+    MotionTrailPoints p;
+    p.length = value.distance.mode == ScaledValue::kAdaptive
+                   ? percentToPixels(sizeBasis, static_cast<float>(scale), 1.0f, value.distance.value)
+                   : static_cast<float>(value.distance.value / scale);
+    const double theta = value.direction * kDegreesToRadians;
+    const double dx = p.length * std::cos(theta), dy = -p.length * std::sin(theta);
+    // The side vector: the direction turned a quarter clockwise on screen.
+    const double nx = p.length * std::sin(theta), ny = p.length * std::cos(theta);
+    const double sx = (shape.right - shape.left - 1) * 0.5 + shape.left;
+    const double sy = (shape.bottom - shape.top - 1) * 0.5 + shape.top;
+    p.start = Vector2<float>(float(sx), float(sy));
+    const double sxf = p.start.x, syf = p.start.y;
+    p.bend = Vector2<float>(float(sxf + value.third * dx + value.fourth * nx),
+                            float(syf + value.third * dy + value.fourth * ny));
+    p.end = Vector2<float>(float(sxf + dx), float(syf + dy));
+    return p;
+}
+
 QString layerFillToString(const LayerFillValue& value) {
     QString text = QString::number(value.fillMode, 10) + QLatin1Char('|') + colorToString(value.firstColor);
     if (value.hasSecondColor)

@@ -1,10 +1,78 @@
 #include "effects/glass/GlassFilter.h"
 
+#include "effects/frame/EffectParameterReader.h"
+#include "filter/BevelCurve.h"
+#include "filter/ScaledValue.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
+#include "renderkit/shading/BevelHeightMap.h"
+#include "renderkit/shading/LightingValue.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace lustrane {
 
-const EffectIdentity GlassFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glass"), 8, false};
+const EffectIdentity GlassFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glass"), 8, true};
 
-GlassFilter::GlassFilter() : EffectFilterWith(kCode) {}
+namespace {
+
+QString defaultLightingText() {
+    LightingValue light;
+    light.setDefaults();
+    light.direction = 90;
+    light.inclination = 50;
+    light.brightness = 75;
+    light.highlightSize = 75;
+    return light.toString();
+}
+
+QString defaultProfileText() {
+    BevelCurveRecord profile;
+    BevelCurve().toRecord(profile);
+    return profile.toString();
+}
+
+QString defaultReflectionText() {
+    ReflectionMapValue value;
+    value.mode = ReflectionMapValue::kModeNone;
+    value.factory = true;
+    value.strength = 47.0;
+    value.blur = 0.0;
+    value.fileName = QStringLiteral("Abstract - Penny.jpg");
+    value.displayName = reflectionMapDisplayName(value.fileName);
+    return formatReflectionMapValue(value);
+}
+
+constexpr std::int32_t kPlacements[] = {GlassFilter::kInside, GlassFilter::kOutside};
+
+} // namespace
+
+// Sizes: adaptive percent, then fixed full-size pixels. The render keeps the
+// bevel at 1.5 pixels or more on its own; the upper limits keep a preset
+// from asking for maps of any size.
+// clang-format off
+const ParameterSpec GlassFilter::kParameters[] = {
+    // key           kind              default                  name                    range                 slider            size factor, minimum, choices
+    {kWidth,         Kind::Size,       "50 FSad",               "Bevel Width",          {0, 1000, 0, 100000}, {1, 100, 1, 300}, 0.1f},
+    {kSmoothness,    Kind::Number,     10.0,                    "Smoothness",           {0, 100},             {0, 100}},
+    {kRoundCorners,  Kind::Integer,    0,                       "Round Corners",        {0, 100},             {0, 100}},
+    {kPlacement,     Kind::Choice,     kInside,                 "Bevel Placement",      {},                   {},               1.0f, 0.0f, choices(kPlacements, kInside)},
+    {kGlassColor,    Kind::Colour,     Rgb{94, 240, 242},       "Glass Color"},
+    {kOpacity,       Kind::Integer,    10,                      "Opacity",              {0, 100},             {0, 100}},
+    {kTinting,       Kind::Integer,    30,                      "Tinting",              {0, 100},             {0, 100}},
+    {kRefraction,    Kind::Integer,    100,                     "Refraction",           {0, 100},             {0, 100}},
+    {kInnerShadow,   Kind::Integer,    75,                      "Inner Shadow Opacity", {0, 100},             {0, 100}},
+    {kDropShadow,    Kind::Integer,    75,                      "Drop Shadow Opacity",  {0, 100},             {0, 100}},
+    {kShadowOffset,  Kind::Size,       "30 FSad",               "Shadow Offset",        {0, 1000, 0, 5000},   {0, 100, 0, 300}, 0.1f},
+    {kShadowGlow,    Kind::Integer,    0,                       "Shadow Glow",          {0, 100},             {0, 100}},
+    {kLighting,      Kind::Lighting,   &defaultLightingText,    "Lighting"},
+    {kReflectionMap, Kind::Text,       &defaultReflectionText,  "Reflection Map"},
+    {kProfile,       Kind::BevelCurve, &defaultProfileText,     "Bevel Profile"},
+};
+// clang-format on
+
+GlassFilter::GlassFilter() : EffectFilterWith(kCode, kParameters) {}
 
 int GlassFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -12,6 +80,58 @@ int GlassFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString GlassFilter::shortName() const {
     return QStringLiteral("Glass");
+}
+
+int GlassFilter::dropShadowMargin(double d) {
+    return static_cast<int>(std::ceil(d + 3.0 * (d / 5.0 + 1.0) + 2.0));
+}
+
+Rect GlassFilter::outputRectForInput(const Rect& input, const Rect& bounds, double scale,
+                                     const ParameterMap& parameters) const {
+    const EffectParameterReader reader(parameters, bounds, scale);
+    Rect out = input;
+    // A whole-image input has no outside to grow into.
+    if (!input.sameSize(bounds.scaledRounded(1.0 / reader.scale())) && reader.choice(kPlacement) == kOutside)
+        out.inflate(bevelOutsideMargin(std::max(reader.size(kWidth), 1.5f), reader.number(kSmoothness)));
+    if (reader.integer(kDropShadow) >= 1)
+        out.inflate(dropShadowMargin(reader.size(kShadowOffset)));
+    return out;
+}
+
+bool GlassFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                     ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyBrightness, 0.0);
+    parameters.insert(kLegacySharpness, 0.0);
+    parameters.insert(kLegacyDirection, 0.0);
+    parameters.insert(kLegacyInclination, 0.0);
+    parameters.insert(kLegacyColor, QString());
+    parameters.insert(kLegacyCurvePoints, QString());
+    parameters.insert(kLegacyCurveKind, 0);
+    parameters.insert(kLegacyBuiltInProfile, 0);
+    parameters.insert(kLegacyReflection, false);
+    parameters.insert(kLegacyReflectionFile, QString());
+    parameters.insert(kLegacyReflectionStrength, 0);
+    parameters.insert(kLegacyReflectionBlur, 0);
+    parameters.insert(kLegacyFactoryMap, false);
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void GlassFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    LightingValue light;
+    light.setDefaults();
+    readLegacyLighting(parameters, light);
+    parameters.insert(kLighting, light.toString());
+
+    BevelCurveRecord profile;
+    profile.reset();
+    readBevelValue(parameters, profile);
+    parameters.insert(kProfile, profile.toString());
+
+    ReflectionMapValue reflection;
+    readReflectionMapKeys(parameters, kLegacyReflection, kLegacyReflectionFile, kLegacyReflectionStrength,
+                          kLegacyReflectionBlur, kLegacyFactoryMap, reflection);
+    parameters.insert(kReflectionMap, formatReflectionMapValue(reflection));
 }
 
 } // namespace lustrane

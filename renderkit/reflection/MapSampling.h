@@ -10,8 +10,8 @@ namespace lustrane {
 // Every channel of the four pixels (i or i1, j or j1) mixed with the fractions fx, fy, each sum
 // converted to O.
 template <class W, class S, class O>
-void blendNeighbours(const Image<S>& image, std::int32_t i, std::int32_t j, std::int32_t i1, std::int32_t j1, W fx,
-                     W fy, O* out) {
+void blendNeighbours(const Image<S>& image, std::int32_t i, std::int32_t j, std::int32_t i1, std::int32_t j1,
+                     W fx, W fy, O* out) {
     const S* p00 = image.pixelPtr(i, j);
     const S* p01 = image.pixelPtr(i, j1);
     const S* p10 = image.pixelPtr(i1, j);
@@ -31,8 +31,7 @@ void blendNeighbours(const Image<S>& image, std::int32_t i, std::int32_t j, std:
 // - with alpha nothing is clamped, a neighbour outside the bounds is all zeros, and the
 //   colour is weighted by the neighbours' alphas (0 where the mixed alpha is 0).
 // An empty image gives zeros.
-template <class W, class S>
-void sampleBilinearSamples(const Image<S>& image, W u, W v, W* out) {
+template <class W, class S> void sampleBilinearSamples(const Image<S>& image, W u, W v, W* out) {
     const PixelFormat& f = image.format;
     const int n = f.totalChannels;
     const Rect& b = image.bounds();
@@ -62,6 +61,24 @@ void sampleBilinearSamples(const Image<S>& image, W u, W v, W* out) {
     const std::int32_t ys[4] = {j, j + 1, j, j + 1};
     const int a = f.alphaIndex();
     const int c0 = f.colourStart();
+    // Three colours and alpha last, all four neighbours inside: the common case, unrolled.
+    if (f.colourChannels == 3 && c0 == 0 && a == 3 && i >= b.left && j >= b.top && i + 1 < b.right &&
+        j + 1 < b.bottom) {
+        W al = 0, r = 0, g = 0, bl = 0;
+        for (int k = 0; k < 4; ++k) {
+            const S* p = image.pixelPtr(xs[k], ys[k]);
+            const W pa = W(p[3]);
+            al += weights[k] * pa;
+            r += weights[k] * pa * W(p[0]);
+            g += weights[k] * pa * W(p[1]);
+            bl += weights[k] * pa * W(p[2]);
+        }
+        out[3] = al;
+        out[0] = al != W(0) ? r / al : W(0);
+        out[1] = al != W(0) ? g / al : W(0);
+        out[2] = al != W(0) ? bl / al : W(0);
+        return;
+    }
     W alpha = 0;
     W colour[Pixel<S>::kMaxSamples] = {};
     for (int k = 0; k < 4; ++k) {
@@ -79,8 +96,7 @@ void sampleBilinearSamples(const Image<S>& image, W u, W v, W* out) {
 }
 
 // The same written into a pixel; the image's channels go to the pixel's channels in order.
-template <class W, class S>
-void sampleBilinearToPixel(const Image<S>& image, W u, W v, Pixel<W>& out) {
+template <class W, class S> void sampleBilinearToPixel(const Image<S>& image, W u, W v, Pixel<W>& out) {
     W samples[Pixel<S>::kMaxSamples];
     sampleBilinearSamples<W>(image, u, v, samples);
     const int n = std::min(image.format.totalChannels, out.format.totalChannels);

@@ -21,8 +21,7 @@ float sphereRadiusFor(const Rect& object, double depth) {
 }
 
 // 2^k, in the renderer's precision (float: powf, with 2^2 taken directly).
-template <class T>
-T powerOfTwo(int k) {
+template <class T> T powerOfTwo(int k) {
     if (k == 2)
         return T(4);
     return T(std::pow(T(2), T(k)));
@@ -51,8 +50,7 @@ ReflectionMapRenderer<T>::ReflectionMapRenderer(T strength_, const ReflectionMap
     offsetY = tileCentreY - centreOf(objectRect.top, objectRect.height());
 }
 
-template <class T>
-void ReflectionMapRenderer<T>::normalAt(std::int32_t x, std::int32_t y, T n[3]) const {
+template <class T> void ReflectionMapRenderer<T>::normalAt(std::int32_t x, std::int32_t y, T n[3]) const {
     T gx, gy;
     gradientAt(heights, x, y, gx, gy);
     const T length = std::sqrt(gx * gx + gy * gy + normalZ * normalZ);
@@ -73,8 +71,8 @@ typename ReflectionMapRenderer<T>::MapPoint ReflectionMapRenderer<T>::mapPoint(T
 }
 
 template <class T>
-typename ReflectionMapRenderer<T>::MapPoint ReflectionMapRenderer<T>::mapPointAtPosition(std::int32_t x,
-                                                                                         std::int32_t y) const {
+typename ReflectionMapRenderer<T>::MapPoint
+ReflectionMapRenderer<T>::mapPointAtPosition(std::int32_t x, std::int32_t y) const {
     T n[3];
     normalAt(x, y, n);
     const T px = T(x) - T(tileCentreX) + T(offsetX);
@@ -83,29 +81,28 @@ typename ReflectionMapRenderer<T>::MapPoint ReflectionMapRenderer<T>::mapPointAt
 }
 
 template <class T>
-const typename ReflectionMapRenderer<T>::MapPoint* ReflectionMapRenderer<T>::cachedRow(std::int32_t y) const {
-    // A map point depends only on its pixel, so caching keeps the values bit for bit.
-    const int slot = static_cast<int>(((y % 3) + 3) % 3);
-    std::vector<MapPoint>& row = m_rows[slot];
-    if (m_rowY[slot] != y || row.empty()) {
-        row.resize(static_cast<std::size_t>(m_cacheRect.width()));
-        for (std::int32_t x = m_cacheRect.left; x < m_cacheRect.right; ++x)
-            row[static_cast<std::size_t>(x - m_cacheRect.left)] = mapPointAtPosition(x, y);
-        m_rowY[slot] = y;
-    }
-    return row.data();
-}
-
-template <class T>
 typename ReflectionMapRenderer<T>::MapPoint ReflectionMapRenderer<T>::cachedMapPoint(std::int32_t x,
                                                                                      std::int32_t y) const {
     if (!m_cacheRect.contains(IntPoint{x, y}))
         return mapPointAtPosition(x, y);
-    return cachedRow(y)[x - m_cacheRect.left];
+    // A map point depends only on its pixel, so caching keeps the values bit for bit.
+    const int slot = static_cast<int>(((y % 3) + 3) % 3);
+    std::vector<MapPoint>& row = m_rows[slot];
+    std::vector<unsigned char>& known = m_known[slot];
+    if (m_rowY[slot] != y || row.empty()) {
+        row.resize(static_cast<std::size_t>(m_cacheRect.width()));
+        known.assign(row.size(), 0);
+        m_rowY[slot] = y;
+    }
+    const std::size_t i = static_cast<std::size_t>(x - m_cacheRect.left);
+    if (!known[i]) {
+        row[i] = mapPointAtPosition(x, y);
+        known[i] = 1;
+    }
+    return row[i];
 }
 
-template <class T>
-T ReflectionMapRenderer<T>::levelOfDetail(std::int32_t x, std::int32_t y) const {
+template <class T> T ReflectionMapRenderer<T>::levelOfDetail(std::int32_t x, std::int32_t y) const {
     const MapPoint own = cachedMapPoint(x, y);
     const MapPoint around[4] = {cachedMapPoint(x - 1, y), cachedMapPoint(x + 1, y), cachedMapPoint(x, y - 1),
                                 cachedMapPoint(x, y + 1)};
@@ -161,7 +158,8 @@ void ReflectionMapRenderer<T>::shade(Pixel<T>& pixel, std::int32_t x, std::int32
 }
 
 template <class T>
-void ReflectionMapRenderer<T>::shadeAtPosition(Pixel<T>& pixel, std::int32_t x, std::int32_t y, T coverage) const {
+void ReflectionMapRenderer<T>::shadeAtPosition(Pixel<T>& pixel, std::int32_t x, std::int32_t y,
+                                               T coverage) const {
     shade(pixel, x, y, coverage, cachedMapPoint(x, y));
 }
 

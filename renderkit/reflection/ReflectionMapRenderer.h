@@ -25,8 +25,7 @@ inline void gradientAt(const SingleChannelImage<T>& heights, std::int32_t x, std
 // map and the heights must outlive the renderer. Pixels hold 0..1 samples. A renderer
 // keeps the map points of three rows of its tile between calls, so one renderer serves one
 // thread (each task builds its own).
-template <class T>
-class ReflectionMapRenderer {
+template <class T> class ReflectionMapRenderer {
 public:
     ReflectionMapRenderer(T strength, const ReflectionMapCache& map, const PixelFormat& format,
                           const Rect& objectRect, const Rect& tileRect, T depth,
@@ -66,10 +65,11 @@ private:
     MapPoint mapPointAtPosition(std::int32_t x, std::int32_t y) const;
     // The map point of (x, y), from the row cache when (x, y) lies in the tile grown by one.
     MapPoint cachedMapPoint(std::int32_t x, std::int32_t y) const;
-    const MapPoint* cachedRow(std::int32_t y) const;
 
     Rect m_cacheRect;
     mutable std::vector<MapPoint> m_rows[3];
+    // Which points of each cached row are computed: only those a shaded pixel asks for.
+    mutable std::vector<unsigned char> m_known[3];
     mutable std::int32_t m_rowY[3];
     void shade(Pixel<T>& pixel, std::int32_t x, std::int32_t y, T coverage, const MapPoint& point) const;
 };

@@ -242,6 +242,12 @@ void applyCurve(BevelHeightMapSettings& settings, float& heightScale,
 
 } // namespace
 
+int bevelOutsideMargin(float width, double smoothness) {
+    const float g = std::clamp((static_cast<float>(smoothness) - 20.0f) / 80.0f, 0.0f, 1.0f);
+    const double extra = static_cast<double>(0.35f * width * g) * 3.0;
+    return static_cast<int>(std::ceil(width)) + static_cast<int>(std::ceil(extra)) + 1;
+}
+
 float maxBevelWidth(const Rect& shapeBounds, float width) {
     return std::min({width, 0.4f * float(shapeBounds.right - shapeBounds.left),
                      0.4f * float(shapeBounds.bottom - shapeBounds.top)});

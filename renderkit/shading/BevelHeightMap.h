@@ -54,6 +54,10 @@ struct BevelHeightMapSettings {
 // The smallest of width and 0.4 × each extent of the shape.
 float maxBevelWidth(const Rect& shapeBounds, float width);
 
+// How far a bevel of width laid outside the shape reaches past it, its top softened
+// by the smoothness (0 … 100) above 20.
+int bevelOutsideMargin(float width, double smoothness);
+
 // settings.bounds grown by ceil(margin of the top blur + width + 2).
 Rect bevelHeightMapBounds(const BevelHeightMapSettings& settings);
 

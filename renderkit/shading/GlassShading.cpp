@@ -1,14 +1,15 @@
 #include "renderkit/shading/GlassShading.h"
 
 #include "filter/VTColorPixels.h"
+#include "image/ParallelParts.h"
 #include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
 #include "image/Vector2.h"
-#include "renderkit/shading/LightingHelpers.h"
-#include "renderkit/reflection/MapSampling.h"
-#include "renderkit/shading/PixelHelpers.h"
-#include "renderkit/reflection/ReflectionMapRenderer.h"
 #include "renderkit/progress/RowProgress.h"
+#include "renderkit/reflection/MapSampling.h"
+#include "renderkit/reflection/ReflectionMapRenderer.h"
+#include "renderkit/shading/LightingHelpers.h"
+#include "renderkit/shading/PixelHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,28 +43,31 @@ GlassShadowMaps buildShadowMaps(const SingleChannelImage<S>& mask, const LightSo
     GlassShadowMaps maps;
     maps.dropShadow = std::make_shared<SingleChannelImage<float>>(b);
     maps.innerShadow = std::make_shared<SingleChannelImage<float>>(b);
-    maps.dropShadow->fill(0.0f);
-    maps.innerShadow->fill(0.0f);
     const float lx = light.lightVector[0];
     const float ly = light.lightVector[1];
     const Vector2<float> n = Vector2<float>(lx, ly).normalized();
     const double third = (to - from) / 3.0;
     RowProgress progress(sink, from, from + third, b.height());
-    for (std::int32_t y = b.top; y < b.bottom; ++y) {
-        abortTester.checkAbort();
-        float* drop = maps.dropShadow->rowPtr(y);
-        float* inner = maps.innerShadow->rowPtr(y);
-        for (std::int32_t x = b.left; x < b.right; ++x) {
-            const float du = float(x) + n.x * shadowDistance;
-            const float dv = float(y) + n.y * shadowDistance;
-            drop[x - b.left] = b.containsPointFloat(du, dv) ? float(sampleBilinearTruncated(mask, du, dv)) / full : 0.0f;
-            const float iu = float(x) + lx * shadowDistance;
-            const float iv = float(y) + ly * shadowDistance;
-            inner[x - b.left] =
-                b.containsPointFloat(iu, iv) ? 1.0f - float(sampleBilinearTruncated(mask, iu, iv)) / full : 1.0f;
+    // Every sample of both maps is written, row by row on the pool.
+    ParallelParts::forEachPart(Rect(0, b.top, 1, b.bottom), [&](const Rect& rows) {
+        for (std::int32_t y = rows.top; y < rows.bottom; ++y) {
+            abortTester.checkAbort();
+            float* drop = maps.dropShadow->rowPtr(y);
+            float* inner = maps.innerShadow->rowPtr(y);
+            for (std::int32_t x = b.left; x < b.right; ++x) {
+                const float du = float(x) + n.x * shadowDistance;
+                const float dv = float(y) + n.y * shadowDistance;
+                drop[x - b.left] =
+                    b.containsPointFloat(du, dv) ? float(sampleBilinearTruncated(mask, du, dv)) / full : 0.0f;
+                const float iu = float(x) + lx * shadowDistance;
+                const float iv = float(y) + ly * shadowDistance;
+                inner[x - b.left] = b.containsPointFloat(iu, iv)
+                                        ? 1.0f - float(sampleBilinearTruncated(mask, iu, iv)) / full
+                                        : 1.0f;
+            }
+            progress.rowDone();
         }
-        progress.rowDone();
-    }
+    });
     // Beyond the mask's bounds lies no shape: the maps continue with their edge values.
     throwOnRenderResult(recursiveGaussianBlurFloat(*maps.dropShadow, shadowBlur, abortTester, true, sink,
                                                    from + third, from + 2 * third));
@@ -72,8 +76,7 @@ GlassShadowMaps buildShadowMaps(const SingleChannelImage<S>& mask, const LightSo
     return maps;
 }
 
-template <class S>
-struct GlassImages {
+template <class S> struct GlassImages {
     const Image<S>& source;
     const SingleChannelImage<S>& mask;
     Image<S>& output;
@@ -87,8 +90,8 @@ void fillSampled(const Image<ushort>& source, float u, float v, Pixel<float>& p)
 }
 
 template <class S>
-void renderGlass(const GlassShading& g, const GlassImages<S>& im, const Rect& tile, const AbortTester& abortTester,
-                 ProgressUpdateSink* sink) {
+void renderGlass(const GlassShading& g, const GlassImages<S>& im, const Rect& tile,
+                 const AbortTester& abortTester, ProgressUpdateSink* sink) {
     constexpr int F = SampleTraits<S>::full;
     constexpr float full = float(F);
     // A refracted sample is taken only well inside the shape (8 bits: 254, 16 bits: 32767).
@@ -124,8 +127,8 @@ void renderGlass(const GlassShading& g, const GlassImages<S>& im, const Rect& ti
 
     std::unique_ptr<ReflectionMapRenderer<float>> renderer;
     if (g.map && g.map->levelCount >= 1)
-        renderer = std::make_unique<ReflectionMapRenderer<float>>(g.reflectionStrength, *g.map, source.format,
-                                                                  g.objectRect, tile, g.maxHeight, heights, 0.5f);
+        renderer = std::make_unique<ReflectionMapRenderer<float>>(
+            g.reflectionStrength, *g.map, source.format, g.objectRect, tile, g.maxHeight, heights, 0.5f);
 
     GlassShadowMaps own;
     const GlassShadowMaps* maps = g.shadowMaps;
@@ -144,16 +147,64 @@ void renderGlass(const GlassShading& g, const GlassImages<S>& im, const Rect& ti
     RowProgress progress(sink, 0.4, 1.0, tile.height());
     Pixel<float> p(wf);
     int top[Pixel<S>::kMaxSamples];
+
+    // The output's alpha reduced by the glass, then the shaded pixel laid over it.
+    const auto finish = [&](S* o, float c) {
+        if (of.hasAlpha) {
+            S& alpha = o[of.alphaIndex()];
+            float av = float(alpha);
+            if (g.transparencyIsShape)
+                av = float(static_cast<int>(clamp01(av / full * c) * full));
+            alpha = static_cast<S>(static_cast<int>(clamp01((1.0f - c) * av / full) * full));
+        }
+        for (int k = 0; k < of.colourChannels; ++k)
+            top[k] = k < wf.colourChannels ? static_cast<int>(clamp01(p.colorSamples()[k]) * full) : 0;
+        compositeOverInteger(o, of, top, static_cast<int>(clamp01(*p.alphaSample()) * full));
+    };
+
+    // Where no glass covers the pixel, every layer but the drop shadow and its glow is laid
+    // with opacity 0 over a clear pixel and leaves it as it is, and the picture under the
+    // glass never shows through it: those layers need not be computed. The map's layer
+    // still divides the colours by the alpha it keeps, as it does everywhere.
+    const int mapColours = renderer && !g.map->levels.empty()
+                               ? std::min(wf.colourChannels, g.map->levels.front()->format.colourChannels)
+                               : 0;
+    const bool plainOutside = std::isfinite(g.reflectionStrength);
+    const auto shadeOutside = [&](Pixel<float>& q, const IntPoint& at) {
+        q.fill(0.0f);
+        if (g.dropShadow > 0.0f) {
+            const float dropValue = dropMap.bounds().contains(at) ? dropMap.at(at.x, at.y) : 0.0f;
+            const float d = g.dropShadow * dropValue * (1.0f - 0.0f);
+            layOverWithAlpha(q, shadow, d);
+            if (g.shadowGlow > 0.0f)
+                layOverWithAlpha(q, glass, g.shadowGlow * d * opacityTint);
+        }
+        const float pa = *q.alphaSample();
+        if (renderer && pa > 0.0f && g.objectRect.contains(at)) {
+            float* cs = q.colorSamples();
+            for (int k = 0; k < mapColours; ++k)
+                cs[k] = (0.0f + pa * cs[k]) / pa;
+        }
+    };
     for (std::int32_t y = tile.top; y < tile.bottom; ++y) {
         abortTester.checkAbort();
         for (std::int32_t x = tile.left; x < tile.right; ++x) {
             const IntPoint at{x, y};
+            const float c = maskBounds.contains(at) ? float(mask.at(x, y)) / full : 0.0f;
+            if (c == 0.0f && plainOutside) {
+                if (!output.bounds().contains(at))
+                    continue;
+                shadeOutside(p, at);
+                finish(output.pixelPtr(x, y), c);
+                continue;
+            }
             const float h = heights.valueAt(at);
             const float height = h < 0.0f ? 0.0f : std::min(h, g.maxHeight);
-            const float c = maskBounds.contains(at) ? float(mask.at(x, y)) / full : 0.0f;
             p.fill(0.0f);
-            const float sx = (heights.valueAt(IntPoint{x + 1, y}) - heights.valueAt(IntPoint{x - 1, y})) * 0.5f;
-            const float sy = (heights.valueAt(IntPoint{x, y + 1}) - heights.valueAt(IntPoint{x, y - 1})) * 0.5f;
+            const float sx =
+                (heights.valueAt(IntPoint{x + 1, y}) - heights.valueAt(IntPoint{x - 1, y})) * 0.5f;
+            const float sy =
+                (heights.valueAt(IntPoint{x, y + 1}) - heights.valueAt(IntPoint{x, y - 1})) * 0.5f;
             const float q = sx * sx + sy * sy;
             float offset[2];
             refractionOffset(offset, a, height, sx, sy, q);
@@ -204,17 +255,7 @@ void renderGlass(const GlassShading& g, const GlassImages<S>& im, const Rect& ti
 
             if (!output.bounds().contains(at))
                 continue;
-            S* o = output.pixelPtr(x, y);
-            if (of.hasAlpha) {
-                S& alpha = o[of.alphaIndex()];
-                float av = float(alpha);
-                if (g.transparencyIsShape)
-                    av = float(static_cast<int>(clamp01(av / full * c) * full));
-                alpha = static_cast<S>(static_cast<int>(clamp01((1.0f - c) * av / full) * full));
-            }
-            for (int k = 0; k < of.colourChannels; ++k)
-                top[k] = k < wf.colourChannels ? static_cast<int>(clamp01(p.colorSamples()[k]) * full) : 0;
-            compositeOverInteger(o, of, top, static_cast<int>(clamp01(*p.alphaSample()) * full));
+            finish(output.pixelPtr(x, y), c);
         }
         progress.rowDone();
     }
@@ -228,8 +269,9 @@ GlassShadowMaps buildGlassShadowMaps8(const SingleChannelImage<uchar>& mask, con
     return buildShadowMaps(mask, light, shadowDistance, shadowBlur, abortTester, sink, from, to);
 }
 
-GlassShadowMaps buildGlassShadowMaps16(const SingleChannelImage<ushort>& mask, const LightSource<float>& light,
-                                       float shadowDistance, float shadowBlur, const AbortTester& abortTester,
+GlassShadowMaps buildGlassShadowMaps16(const SingleChannelImage<ushort>& mask,
+                                       const LightSource<float>& light, float shadowDistance,
+                                       float shadowBlur, const AbortTester& abortTester,
                                        ProgressUpdateSink* sink, double from, double to) {
     return buildShadowMaps(mask, light, shadowDistance, shadowBlur, abortTester, sink, from, to);
 }
@@ -238,7 +280,8 @@ void GlassShading::render8(const Rect& tile, const AbortTester& abortTester, Pro
     renderGlass(*this, GlassImages<uchar>{*source8, *mask8, *output8}, tile, abortTester, sink);
 }
 
-void GlassShading::render16(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink) const {
+void GlassShading::render16(const Rect& tile, const AbortTester& abortTester,
+                            ProgressUpdateSink* sink) const {
     renderGlass(*this, GlassImages<ushort>{*source16, *mask16, *output16}, tile, abortTester, sink);
 }
 

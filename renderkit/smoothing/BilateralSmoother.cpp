@@ -93,6 +93,7 @@ template <class T> struct PassContext {
     const std::ptrdiff_t* workOffsets;
     const std::ptrdiff_t* guideOffsets;
     int taps;
+    const SingleChannelImage<uchar>* keep;
     int colourStart;
     int colours;
     int alpha;
@@ -104,13 +105,18 @@ void smoothBand(const PassContext<T>& p, const Rect& band, double* combined) {
     constexpr int kMaxColours = 8;
     const int colours = Colours > 0 ? Colours : p.colours;
     const int destinationAlpha = p.destination.format.hasAlpha ? p.destination.format.alphaIndex() : -1;
+    const Rect keepBounds = p.keep ? Rect::intersected(p.keep->bounds(), band) : Rect();
     for (std::int32_t y = band.top; y < band.bottom; ++y) {
         const T* centre = p.work.pixelPtr(band.left, y);
         const T* gc = &p.guide.at(band.left, y);
         T* out = p.destination.pixelPtr(band.left, y);
+        const bool keepRow = y >= keepBounds.top && y < keepBounds.bottom;
+        const uchar* keep = keepRow ? &p.keep->at(keepBounds.left, y) : nullptr;
         for (std::int32_t x = band.left; x < band.right;
              ++x, centre += p.work.pixelStride, ++gc, out += p.destination.pixelStride) {
             if (UseAlpha && centre[p.alpha] == 0)
+                continue;
+            if (keep && x >= keepBounds.left && x < keepBounds.right && keep[x - keepBounds.left])
                 continue;
             const int c = *gc;
             double total = 0.0;
@@ -193,6 +199,7 @@ void smoothImpl(BilateralSmoother& s, Image<T>& destination, const Image<T>& sou
                                  offsets.work.data(),
                                  offsets.guide.data(),
                                  s.taps,
+                                 s.keep,
                                  format.colourStart(),
                                  format.colourChannels,
                                  format.alphaIndex()};

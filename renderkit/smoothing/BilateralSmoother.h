@@ -24,6 +24,9 @@ struct BilateralSmoother {
     std::shared_ptr<const std::vector<double>> rangeTable;
     double rangeFactor = 1.0 / (2.0 * 25.0 * 25.0);
     double spatialFactor = 0.5;
+    // Pixels where this is not 0 are left as they are: a caller that will cover them
+    // opaquely spares their windows. Only read inside its bounds; null for none.
+    const SingleChannelImage<uchar>* keep = nullptr;
 
     // The record for a spatial and a range sigma: window ceil(3 σs), made odd by taking one off
     // an even one; the factors 1 / (2σ²). The table is left to makeGaussianTable8/16.

@@ -24,23 +24,10 @@ ushort blend(std::uint32_t p00, std::uint32_t p01, std::uint32_t p10, std::uint3
 } // namespace
 
 void sampleBilinearFixed(const Image<ushort>& image, std::int32_t x, std::int32_t y, Pixel<ushort>& out) {
-    const Rect& b = image.bounds();
-    const std::int64_t cx =
-        std::min(std::max<std::int64_t>(x, std::int64_t(b.left) * 65536), std::int64_t(b.right) * 65536 - 50);
-    const std::int64_t cy =
-        std::min(std::max<std::int64_t>(y, std::int64_t(b.top) * 65536), std::int64_t(b.bottom) * 65536 - 50);
-    const auto ix = std::int32_t(cx >> 16);
-    const auto iy = std::int32_t(cy >> 16);
-    const Weights w = weightsOf(cx - std::int64_t(ix) * 65536, cy - std::int64_t(iy) * 65536);
-    const std::int32_t ix1 = std::min(ix + 1, b.right - 1);
-    const std::int32_t iy1 = std::min(iy + 1, b.bottom - 1);
-    const ushort* p00 = image.pixelPtr(ix, iy);
-    const ushort* p10 = image.pixelPtr(ix1, iy);
-    const ushort* p01 = image.pixelPtr(ix, iy1);
-    const ushort* p11 = image.pixelPtr(ix1, iy1);
+    const FixedBilinearTap tap = fixedBilinearTap(image, x, y);
     const int n = std::min(image.format.totalChannels, out.format.totalChannels);
     for (int c = 0; c < n; ++c)
-        out.samples[c] = blend(p00[c], p01[c], p10[c], p11[c], w);
+        out.samples[c] = tap(c);
 }
 
 ushort sampleBilinearFixed(const SingleChannelImage<ushort>& mask, std::int32_t x, std::int32_t y) {

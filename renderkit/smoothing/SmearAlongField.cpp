@@ -4,8 +4,15 @@
 #include "renderkit/reflection/MapSampling.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <new>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define LUSTRANE_SMEAR_LANES 1
+#endif
 
 namespace lustrane {
 
@@ -44,13 +51,13 @@ template <class T> void sampleWrapped(const Rect& w, const Image<T>& image, doub
 
 struct Walker {
     const SmearDirection& direction;
-    const SingleChannelImage<Vector2<float>>& field;
+    const SingleChannelImage<Vector2<float>>* field; // null with a constant direction
     const Rect& bounds;
     bool wrap;
     const Rect& wrapRect;
 
     bool step(double& x, double& y, std::int32_t& px, std::int32_t& py, int sign) const {
-        const Vector2<float> v = direction.useConstant ? direction.constant : field.at(px, py);
+        const Vector2<float> v = direction.useConstant ? direction.constant : field->at(px, py);
         if (sign > 0) {
             x += v.x;
             y += v.y;
@@ -70,84 +77,591 @@ struct Walker {
     }
 };
 
+// Everything one smear call reads, for the scalar walk and the side-by-side walks alike.
+template <class T> struct SmearJob {
+    const Image<T>& source;
+    const SingleChannelImage<T>& mask;
+    Image<T>& destination;
+    Walker walker;
+    T threshold;
+    int halfLength;
+    int c0, nc, ai;
+    bool alpha;
+    int dc0, dai, dnc;
+};
+
+// Writes the averaged pixel from the walks' sums; a zero divisor leaves the colours as they were.
+template <class T>
+void writeSmeared(const SmearJob<T>& job, std::int32_t x, std::int32_t y, const std::int64_t* sums,
+                  std::int64_t alphaSum, std::int64_t count) {
+    constexpr std::int64_t full = SampleTraits<T>::full;
+    T* d = job.destination.pixelPtr(x, y);
+    const std::int64_t divisor = job.alpha ? alphaSum : count;
+    if (job.alpha)
+        d[job.dai] = job.source.pixelPtr(x, y)[job.ai];
+    if (divisor != 0) {
+        for (int c = 0; c < job.dnc; ++c) {
+            const double v = double(sums[c]) / double(divisor) + 0.5;
+            d[job.dc0 + c] = static_cast<T>(std::clamp(v, 0.0, double(full)));
+        }
+    }
+}
+
+// One pixel's two walks, one bilinear sample per step.
+template <class T> void smearPixel(const SmearJob<T>& job, std::int32_t x, std::int32_t y) {
+    if (job.mask.valueAt({x, y}) == 0)
+        return;
+    const bool wrapping = job.walker.wrap;
+    // Colour sums weighted by alpha when there is alpha, so a semi-transparent pixel keeps
+    // its colour instead of being divided by its own alpha.
+    std::int64_t sums[Pixel<T>::kMaxSamples] = {};
+    std::int64_t alphaSum = 0;
+    std::int64_t count = 1;
+    auto add = [&](const T* s) {
+        if (job.alpha) {
+            const std::int64_t a = s[job.ai];
+            alphaSum += a;
+            for (int c = 0; c < job.nc; ++c)
+                sums[c] += std::int64_t(s[job.c0 + c]) * a;
+        } else {
+            for (int c = 0; c < job.nc; ++c)
+                sums[c] += s[job.c0 + c];
+        }
+    };
+    add(job.source.pixelPtr(x, y));
+    T sample[Pixel<T>::kMaxSamples];
+    for (int sign : {1, -1}) {
+        double px = x, py = y;
+        std::int32_t qx = x, qy = y;
+        if (!job.walker.step(px, py, qx, qy, sign))
+            continue;
+        for (int n = 0; n < job.halfLength; ++n) {
+            if (job.mask.valueAt({qx, qy}) > job.threshold) {
+                if (wrapping)
+                    sampleWrapped(job.walker.wrapRect, job.source, px, py, sample);
+                else
+                    sampleClamped(job.source, px, py, sample);
+                add(sample);
+                ++count;
+            }
+            if (!job.walker.step(px, py, qx, qy, sign))
+                break;
+        }
+    }
+    writeSmeared(job, x, y, sums, alphaSum, count);
+}
+
+#ifdef LUSTRANE_SMEAR_LANES
+
+// Four neighbouring pixels' walks side by side in the lanes of AVX2 registers. Every lane does the
+// scalar walk's arithmetic in the same order, in doubles, so the pixels are the scalar walk's: the
+// positions step by the same float vectors, wrap by the same rules, sample the same four
+// neighbours with the same weights and truncate the same way; the sums are whole numbers, exact in
+// doubles. A lane whose wrap or neighbours fall outside the simple cases is done by the scalar code.
+
+// What the lanes read of a smear call, as plain values the kernel copies into its registers.
+struct LaneSetup {
+    std::int32_t walkLeft, walkTop, walkRight, walkBottom;
+    double stepX, stepY; // the constant direction
+    const uchar* field;
+    std::int32_t fieldRowBytes, fieldLeft, fieldTop;
+    double wrapLeft, wrapTop, wrapWidth, wrapHeight;
+    std::int32_t wrapLeftI, wrapTopI, wrapWidthI, wrapHeightI;
+    const uchar* data;
+    std::int32_t rowBytes, pixelBytes, left, top, right, bottom, endOfLastPixel;
+    int halfLength;
+    bool allSelected;
+};
+
+// The kernels below use AVX2 throughout, their lambdas included; only SmearLanes, which checks the
+// processor first, calls them.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+__attribute__((target("avx2"), always_inline)) inline __m256d laneMaskPd(int bits) {
+    const __m256i lanes = _mm256_setr_epi64x(1, 2, 4, 8);
+    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(bits), lanes), lanes));
+}
+__attribute__((target("avx2"), always_inline)) inline __m128i laneMaskEpi32(int bits) {
+    const __m128i lanes = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lanes), lanes);
+}
+
+// v wrapped into [left, left + width) as wrapCoordinate does, for positions less than one width
+// outside; other lanes are marked in odd.
+__attribute__((target("avx2"), always_inline)) inline __m256d wrapLanes(__m256d v, double left, double width,
+                                                                        int& odd) {
+    const __m256d w = _mm256_set1_pd(width);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d t = _mm256_sub_pd(v, _mm256_set1_pd(left));
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(t, zero, _CMP_GE_OQ), _mm256_cmp_pd(t, w, _CMP_LT_OQ));
+    const __m256d above =
+        _mm256_and_pd(_mm256_cmp_pd(t, w, _CMP_GE_OQ), _mm256_cmp_pd(t, _mm256_add_pd(w, w), _CMP_LT_OQ));
+    const __m256d below = _mm256_and_pd(_mm256_cmp_pd(t, zero, _CMP_LT_OQ),
+                                        _mm256_cmp_pd(t, _mm256_sub_pd(zero, w), _CMP_GT_OQ));
+    __m256d r = t;
+    r = _mm256_blendv_pd(r, _mm256_sub_pd(t, w), above);
+    r = _mm256_blendv_pd(r, _mm256_add_pd(t, w), below);
+    odd |= ~_mm256_movemask_pd(_mm256_or_pd(inside, _mm256_or_pd(above, below))) & 15;
+    // std::min(r, width - 1e-6) keeps r unless the bound is smaller.
+    r = _mm256_min_pd(_mm256_set1_pd(width - 1e-6), r);
+    return _mm256_add_pd(_mm256_set1_pd(left), r);
+}
+
+// Bits [at, at + width) of each lane's 64-bit word, split into its low and high halves.
+template <class T>
+__attribute__((target("avx2"), always_inline)) inline __m256d bitsAt(__m128i low, __m128i high, int at) {
+    const __m128i keep = _mm_set1_epi32(sizeof(T) == 1 ? 0xFF : 0xFFFF);
+    const __m128i word = at < 32 ? low : high;
+    return _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(word, _mm_cvtsi32_si128(at & 31)), keep));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void splitWords(__m256i g, __m128i& low,
+                                                                      __m128i& high) {
+    const __m256i split = _mm256_permutevar8x32_epi32(g, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    low = _mm256_castsi256_si128(split);
+    high = _mm256_extracti128_si256(split, 1);
+}
+
+// One sample of a lane the vector code does not take, added as the scalar walk adds it.
+template <class T>
+void addOneSample(const SmearJob<T>& job, double x, double y, std::int64_t* sums, std::int64_t& alphaSum,
+                  std::int64_t& count) {
+    T s[Pixel<T>::kMaxSamples];
+    if (job.walker.wrap)
+        sampleWrapped(job.walker.wrapRect, job.source, x, y, s);
+    else
+        sampleClamped(job.source, x, y, s);
+    if (job.alpha) {
+        const std::int64_t a = s[job.ai];
+        alphaSum += a;
+        for (int c = 0; c < job.nc; ++c)
+            sums[c] += std::int64_t(s[job.c0 + c]) * a;
+    } else {
+        for (int c = 0; c < job.nc; ++c)
+            sums[c] += s[job.c0 + c];
+    }
+    ++count;
+}
+
+// One walk of four lanes: the positions and the pixels they lie in.
+struct WalkLanes {
+    __m256d px, py;
+    __m128i qx, qy;
+};
+
+// The walks of the pixels x … x + 3 of row y: NC colour samples, then alpha when Alpha.
+template <class T, int NC, bool Alpha, bool Wrap, bool Constant>
+__attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const LaneSetup& setup,
+                                                std::int32_t x, std::int32_t y) {
+    const LaneSetup s = setup;
+    int live = 0;
+    for (int k = 0; k < 4; ++k)
+        live |= job.mask.valueAt({x + k, y}) != 0 ? 1 << k : 0;
+    if (!live)
+        return;
+    std::int64_t sums[4][4] = {};
+    std::int64_t alphaSum[4] = {};
+    std::int64_t counts[4] = {1, 1, 1, 1};
+    for (int k = 0; k < 4; ++k) {
+        if (!(live & (1 << k)))
+            continue;
+        const T* p = job.source.pixelPtr(x + k, y);
+        for (int c = 0; c < NC; ++c)
+            sums[k][c] = Alpha ? std::int64_t(p[c]) * p[NC] : std::int64_t(p[c]);
+        if (Alpha)
+            alphaSum[k] = p[NC];
+    }
+    __m256d colour[NC];
+    for (__m256d& c : colour)
+        c = _mm256_setzero_pd();
+    __m256d alpha = _mm256_setzero_pd(), count = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d signBit = _mm256_set1_pd(-0.0), far = _mm256_set1_pd(kFarAway);
+    const __m128i walkLow = _mm_setr_epi32(s.walkLeft - 1, s.walkLeft - 1, s.walkLeft - 1, s.walkLeft - 1);
+    const __m128i walkHigh = _mm_set1_epi32(s.walkRight);
+    const __m128i walkTop = _mm_set1_epi32(s.walkTop - 1), walkBottom = _mm_set1_epi32(s.walkBottom);
+
+    auto step = [&](WalkLanes & w, int sign, int active) __attribute__((always_inline)) {
+        __m256d vx, vy;
+        if (Constant) {
+            vx = _mm256_set1_pd(s.stepX);
+            vy = _mm256_set1_pd(s.stepY);
+        } else {
+            const __m128i offset =
+                _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(w.qy, _mm_set1_epi32(s.fieldTop)),
+                                              _mm_set1_epi32(s.fieldRowBytes)),
+                              _mm_slli_epi32(_mm_sub_epi32(w.qx, _mm_set1_epi32(s.fieldLeft)), 3));
+            const __m256i g = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(),
+                                                          reinterpret_cast<const long long*>(s.field), offset,
+                                                          _mm256_cvtepi32_epi64(laneMaskEpi32(active)), 1);
+            __m128i fx, fy;
+            splitWords(g, fx, fy);
+            vx = _mm256_cvtps_pd(_mm_castsi128_ps(fx));
+            vy = _mm256_cvtps_pd(_mm_castsi128_ps(fy));
+        }
+        if (sign > 0) {
+            w.px = _mm256_add_pd(w.px, vx);
+            w.py = _mm256_add_pd(w.py, vy);
+        } else {
+            w.px = _mm256_sub_pd(w.px, vx);
+            w.py = _mm256_sub_pd(w.py, vy);
+        }
+        if (Wrap) {
+            int odd = 0;
+            const __m256d wx = wrapLanes(w.px, s.wrapLeft, s.wrapWidth, odd);
+            const __m256d wy = wrapLanes(w.py, s.wrapTop, s.wrapHeight, odd);
+            if (odd & active) {
+                alignas(32) double xs[4], ys[4];
+                _mm256_store_pd(xs, w.px);
+                _mm256_store_pd(ys, w.py);
+                for (int k = 0; k < 4; ++k) {
+                    xs[k] = s.wrapLeft + wrapCoordinate(xs[k] - s.wrapLeft, s.wrapWidth);
+                    ys[k] = s.wrapTop + wrapCoordinate(ys[k] - s.wrapTop, s.wrapHeight);
+                }
+                w.px = _mm256_load_pd(xs);
+                w.py = _mm256_load_pd(ys);
+            } else {
+                w.px = wx;
+                w.py = wy;
+            }
+        }
+        const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(signBit, w.px), far, _CMP_LT_OQ),
+                                           _mm256_cmp_pd(_mm256_andnot_pd(signBit, w.py), far, _CMP_LT_OQ));
+        w.qx = _mm256_cvttpd_epi32(w.px);
+        w.qy = _mm256_cvttpd_epi32(w.py);
+        const __m128i inside =
+            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(w.qx, walkLow), _mm_cmplt_epi32(w.qx, walkHigh)),
+                          _mm_and_si128(_mm_cmpgt_epi32(w.qy, walkTop), _mm_cmplt_epi32(w.qy, walkBottom)));
+        return active & _mm256_movemask_pd(near) & _mm_movemask_ps(_mm_castsi128_ps(inside));
+    };
+
+    auto oneByOne = [&](const WalkLanes& w, int contrib) {
+        alignas(32) double xs[4], ys[4];
+        _mm256_store_pd(xs, w.px);
+        _mm256_store_pd(ys, w.py);
+        for (int k = 0; k < 4; ++k)
+            if (contrib & (1 << k))
+                addOneSample(job, xs[k], ys[k], sums[k], alphaSum[k], counts[k]);
+    };
+
+    auto sample = [&](const WalkLanes& w, int contrib) __attribute__((always_inline)) {
+        __m256d fx, fy;
+        __m128i i0, i1, j0, j1;
+        if (Wrap) {
+            const __m256d x0 = _mm256_floor_pd(w.px), y0 = _mm256_floor_pd(w.py);
+            fx = _mm256_sub_pd(w.px, x0);
+            fy = _mm256_sub_pd(w.py, y0);
+            i0 = _mm256_cvttpd_epi32(x0);
+            j0 = _mm256_cvttpd_epi32(y0);
+            // The far neighbour one past the last column or row of the wrap rectangle is its first.
+            const __m128i tx =
+                _mm_sub_epi32(_mm_add_epi32(i0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapLeftI));
+            const __m128i ty =
+                _mm_sub_epi32(_mm_add_epi32(j0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapTopI));
+            const __m128i ww = _mm_set1_epi32(s.wrapWidthI), wh = _mm_set1_epi32(s.wrapHeightI);
+            const __m128i zero = _mm_setzero_si128(), oneI = _mm_set1_epi32(1);
+            const __m128i plain = _mm_and_si128(
+                _mm_and_si128(_mm_cmpgt_epi32(tx, zero), _mm_cmpgt_epi32(_mm_add_epi32(ww, oneI), tx)),
+                _mm_and_si128(_mm_cmpgt_epi32(ty, zero), _mm_cmpgt_epi32(_mm_add_epi32(wh, oneI), ty)));
+            if (~_mm_movemask_ps(_mm_castsi128_ps(plain)) & contrib) {
+                oneByOne(w, contrib);
+                return;
+            }
+            i1 = _mm_add_epi32(_mm_set1_epi32(s.wrapLeftI), _mm_andnot_si128(_mm_cmpeq_epi32(tx, ww), tx));
+            j1 = _mm_add_epi32(_mm_set1_epi32(s.wrapTopI), _mm_andnot_si128(_mm_cmpeq_epi32(ty, wh), ty));
+            // A source smaller than the wrap rectangle is read at its edge.
+            const __m128i l0 = _mm_set1_epi32(s.left), r1 = _mm_set1_epi32(s.right - 1);
+            const __m128i t0 = _mm_set1_epi32(s.top), b1 = _mm_set1_epi32(s.bottom - 1);
+            i0 = _mm_min_epi32(_mm_max_epi32(i0, l0), r1);
+            i1 = _mm_min_epi32(_mm_max_epi32(i1, l0), r1);
+            j0 = _mm_min_epi32(_mm_max_epi32(j0, t0), b1);
+            j1 = _mm_min_epi32(_mm_max_epi32(j1, t0), b1);
+        } else {
+            // std::clamp: the low bound below it, the high bound above it.
+            const __m256d lx = _mm256_set1_pd(double(s.left)), hx = _mm256_set1_pd(s.right - 0.01);
+            const __m256d ly = _mm256_set1_pd(double(s.top)), hy = _mm256_set1_pd(s.bottom - 0.01);
+            __m256d cx = _mm256_blendv_pd(w.px, lx, _mm256_cmp_pd(w.px, lx, _CMP_LT_OQ));
+            cx = _mm256_blendv_pd(cx, hx, _mm256_cmp_pd(hx, cx, _CMP_LT_OQ));
+            __m256d cy = _mm256_blendv_pd(w.py, ly, _mm256_cmp_pd(w.py, ly, _CMP_LT_OQ));
+            cy = _mm256_blendv_pd(cy, hy, _mm256_cmp_pd(hy, cy, _CMP_LT_OQ));
+            const __m256d x0 = _mm256_floor_pd(cx), y0 = _mm256_floor_pd(cy);
+            fx = _mm256_sub_pd(cx, x0);
+            fy = _mm256_sub_pd(cy, y0);
+            i0 = _mm256_cvttpd_epi32(x0);
+            j0 = _mm256_cvttpd_epi32(y0);
+            i1 = _mm_min_epi32(_mm_add_epi32(i0, _mm_set1_epi32(1)), _mm_set1_epi32(s.right - 1));
+            j1 = _mm_min_epi32(_mm_add_epi32(j0, _mm_set1_epi32(1)), _mm_set1_epi32(s.bottom - 1));
+        }
+        const __m128i pixelBytes = _mm_set1_epi32(s.pixelBytes), rowBytes = _mm_set1_epi32(s.rowBytes);
+        const __m128i ci0 = _mm_mullo_epi32(_mm_sub_epi32(i0, _mm_set1_epi32(s.left)), pixelBytes);
+        const __m128i ci1 = _mm_mullo_epi32(_mm_sub_epi32(i1, _mm_set1_epi32(s.left)), pixelBytes);
+        const __m128i rj0 = _mm_mullo_epi32(_mm_sub_epi32(j0, _mm_set1_epi32(s.top)), rowBytes);
+        const __m128i rj1 = _mm_mullo_epi32(_mm_sub_epi32(j1, _mm_set1_epi32(s.top)), rowBytes);
+        // blendNeighbours' order: (i, j), (i, j1), (i1, j), (i1, j1).
+        const __m128i offsets[4] = {_mm_add_epi32(rj0, ci0), _mm_add_epi32(rj1, ci0), _mm_add_epi32(rj0, ci1),
+                                    _mm_add_epi32(rj1, ci1)};
+        // 8-bit neighbours side by side come in one 64-bit word: two gathers instead of four.
+        const bool pairs =
+            sizeof(T) == 1 &&
+            !(~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(i1, _mm_add_epi32(i0, _mm_set1_epi32(1))))) &
+              contrib);
+        const int readBytes = sizeof(T) == 1 && !pairs ? 4 : 8;
+        // A gather reads whole words: a word that would reach past the last pixel is read one by one.
+        const __m128i lastStart = _mm_set1_epi32(s.endOfLastPixel - readBytes);
+        const __m128i pastEnd = _mm_or_si128(
+            _mm_or_si128(_mm_cmpgt_epi32(offsets[0], lastStart), _mm_cmpgt_epi32(offsets[1], lastStart)),
+            _mm_or_si128(_mm_cmpgt_epi32(offsets[2], lastStart), _mm_cmpgt_epi32(offsets[3], lastStart)));
+        if (_mm_movemask_ps(_mm_castsi128_ps(pastEnd)) & contrib) {
+            oneByOne(w, contrib);
+            return;
+        }
+        const __m256d ofx = _mm256_sub_pd(one, fx), ofy = _mm256_sub_pd(one, fy);
+        const __m256d w00 = _mm256_mul_pd(ofx, ofy), w01 = _mm256_mul_pd(ofx, fy);
+        const __m256d w10 = _mm256_mul_pd(fx, ofy), w11 = _mm256_mul_pd(fx, fy);
+        const __m128i laneMask = laneMaskEpi32(contrib);
+        const __m256i wideMask = _mm256_cvtepi32_epi64(laneMask);
+        __m128i low[4], high[4];
+        int base[4] = {0, 0, 0, 0};
+        if (pairs) {
+            for (int n = 0; n < 2; ++n) {
+                const __m256i g = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(),
+                                                              reinterpret_cast<const long long*>(s.data),
+                                                              offsets[n], wideMask, 1);
+                splitWords(g, low[n], high[n]);
+                low[n + 2] = low[n];
+                high[n + 2] = high[n];
+                base[n + 2] = s.pixelBytes * 8;
+            }
+        } else {
+            for (int n = 0; n < 4; ++n) {
+                if constexpr (sizeof(T) == 1) {
+                    low[n] = _mm_mask_i32gather_epi32(
+                        _mm_setzero_si128(), reinterpret_cast<const int*>(s.data), offsets[n], laneMask, 1);
+                    high[n] = low[n];
+                } else {
+                    const __m256i g = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(),
+                                                                  reinterpret_cast<const long long*>(s.data),
+                                                                  offsets[n], wideMask, 1);
+                    splitWords(g, low[n], high[n]);
+                }
+            }
+        }
+        // Lanes that do not contribute may hold any position, NaN included: their sums add nothing.
+        const __m256d lanes = laneMaskPd(contrib);
+        auto value = [&](int c) __attribute__((always_inline)) {
+            constexpr int bits = int(sizeof(T)) * 8;
+            __m256d v = _mm256_mul_pd(w00, bitsAt<T>(low[0], high[0], base[0] + bits * c));
+            v = _mm256_add_pd(v, _mm256_mul_pd(w01, bitsAt<T>(low[1], high[1], base[1] + bits * c)));
+            v = _mm256_add_pd(v, _mm256_mul_pd(w10, bitsAt<T>(low[2], high[2], base[2] + bits * c)));
+            v = _mm256_add_pd(v, _mm256_mul_pd(w11, bitsAt<T>(low[3], high[3], base[3] + bits * c)));
+            return _mm256_and_pd(lanes, _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        };
+        if (Alpha) {
+            const __m256d a = value(NC);
+            alpha = _mm256_add_pd(alpha, a);
+            for (int c = 0; c < NC; ++c)
+                colour[c] = _mm256_add_pd(colour[c], _mm256_mul_pd(value(c), a));
+        } else {
+            for (int c = 0; c < NC; ++c)
+                colour[c] = _mm256_add_pd(colour[c], value(c));
+        }
+        count = _mm256_add_pd(count, _mm256_and_pd(lanes, one));
+    };
+
+    // The forward and the backward walks of the four pixels step side by side, so that one's field
+    // reads wait while the other samples; the sums are whole numbers, the same in any order.
+    WalkLanes ahead, back;
+    for (WalkLanes* w : {&ahead, &back}) {
+        w->px = _mm256_setr_pd(x, x + 1, x + 2, x + 3);
+        w->py = _mm256_set1_pd(y);
+        w->qx = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
+        w->qy = _mm_set1_epi32(y);
+    }
+    auto selected = [&](const WalkLanes& w, int active) {
+        if (s.allSelected || !active)
+            return active;
+        alignas(16) std::int32_t xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), w.qx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), w.qy);
+        int contrib = active;
+        for (int k = 0; k < 4; ++k)
+            if ((active & (1 << k)) && !(job.mask.valueAt({xs[k], ys[k]}) > job.threshold))
+                contrib &= ~(1 << k);
+        return contrib;
+    };
+    int activeAhead = step(ahead, 1, live);
+    int activeBack = step(back, -1, live);
+    for (int n = 0; n < s.halfLength && (activeAhead | activeBack); ++n) {
+        const int contribAhead = selected(ahead, activeAhead);
+        const int contribBack = selected(back, activeBack);
+        if (contribAhead)
+            sample(ahead, contribAhead);
+        if (contribBack)
+            sample(back, contribBack);
+        if (activeAhead)
+            activeAhead = step(ahead, 1, activeAhead);
+        if (activeBack)
+            activeBack = step(back, -1, activeBack);
+    }
+    alignas(32) double colours[4][4], alphas[4], countsD[4];
+    for (int c = 0; c < NC; ++c)
+        _mm256_store_pd(colours[c], colour[c]);
+    _mm256_store_pd(alphas, alpha);
+    _mm256_store_pd(countsD, count);
+    for (int k = 0; k < 4; ++k) {
+        if (!(live & (1 << k)))
+            continue;
+        for (int c = 0; c < NC; ++c)
+            sums[k][c] += static_cast<std::int64_t>(colours[c][k]);
+        alphaSum[k] += static_cast<std::int64_t>(alphas[k]);
+        counts[k] += static_cast<std::int64_t>(countsD[k]);
+        writeSmeared(job, x + k, y, sums[k], alphaSum[k], counts[k]);
+    }
+}
+
+#pragma GCC pop_options
+
+template <class T> class SmearLanes {
+public:
+    using Group = void (*)(const SmearJob<T>&, const LaneSetup&, std::int32_t, std::int32_t);
+
+    explicit SmearLanes(const SmearJob<T>& job) : m_job(job) {
+        const Image<T>& source = job.source;
+        const PixelFormat& f = source.format;
+        const Rect& b = source.bounds();
+        const Walker& w = job.walker;
+        const Rect& walk = w.bounds;
+        const std::int64_t sourceBytes = std::int64_t(source.buffer.rowBytes) * std::max(b.height(), 0);
+        const SingleChannelImage<Vector2<float>>* field = w.field;
+        const bool constant = w.direction.useConstant;
+        const std::int64_t fieldBytes =
+            field ? std::int64_t(field->buffer.rowBytes) * std::max(field->bounds().height(), 0) : 0;
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        // Colours first and alpha last, as every image here is laid out; anything else walks one by one.
+        const bool layout = f.colourStart() == 0 && (!job.alpha || f.alphaIndex() == job.nc) &&
+                            (job.nc == 1 || job.nc == 3) && f.totalChannels <= 4;
+        const bool sizes = !b.isEmpty() && !walk.isEmpty() && sourceBytes < INT_MAX &&
+                           (constant || (field && fieldBytes < INT_MAX && walk == field->bounds()));
+        if (!avx2 || !layout || !sizes)
+            return;
+        m_group = pick(job.nc, job.alpha, w.wrap, constant);
+        LaneSetup& s = m_setup;
+        s.walkLeft = walk.left;
+        s.walkTop = walk.top;
+        s.walkRight = walk.right;
+        s.walkBottom = walk.bottom;
+        s.stepX = w.direction.constant.x;
+        s.stepY = w.direction.constant.y;
+        s.field = field ? field->buffer.data : nullptr;
+        s.fieldRowBytes = field ? field->buffer.rowBytes : 0;
+        s.fieldLeft = field ? field->bounds().left : 0;
+        s.fieldTop = field ? field->bounds().top : 0;
+        s.wrapLeft = w.wrapRect.left;
+        s.wrapTop = w.wrapRect.top;
+        s.wrapWidth = w.wrapRect.width();
+        s.wrapHeight = w.wrapRect.height();
+        s.wrapLeftI = w.wrapRect.left;
+        s.wrapTopI = w.wrapRect.top;
+        s.wrapWidthI = w.wrapRect.width();
+        s.wrapHeightI = w.wrapRect.height();
+        s.data = source.buffer.data;
+        s.rowBytes = source.buffer.rowBytes;
+        s.pixelBytes = source.buffer.pixelBytes;
+        s.left = b.left;
+        s.top = b.top;
+        s.right = b.right;
+        s.bottom = b.bottom;
+        s.endOfLastPixel = (b.height() - 1) * source.buffer.rowBytes + b.width() * source.buffer.pixelBytes;
+        s.halfLength = job.halfLength;
+        // Where every walk position reads as selected, the lanes skip the mask.
+        const SingleChannelImage<T>& mask = job.mask;
+        s.allSelected = walk.isInside(mask.bounds());
+        for (std::int32_t y = walk.top; s.allSelected && y < walk.bottom; ++y) {
+            const T* row = mask.pixelPtr(walk.left, y);
+            for (std::int32_t x = 0; x < walk.width(); ++x)
+                if (!(row[x] > job.threshold)) {
+                    s.allSelected = false;
+                    break;
+                }
+        }
+    }
+
+    // Smears the pixels of row y from x on in groups of four while a whole group fits before right;
+    // returns the first pixel left for the scalar walk.
+    std::int32_t row(std::int32_t y, std::int32_t x, std::int32_t right) const {
+        if (!m_group)
+            return x;
+        for (; right - x >= 4; x += 4)
+            m_group(m_job, m_setup, x, y);
+        return x;
+    }
+
+private:
+    template <int NC, bool Alpha> static Group pickWalk(bool wrap, bool constant) {
+        if (wrap)
+            return constant ? &smearGroup<T, NC, Alpha, true, true> : &smearGroup<T, NC, Alpha, true, false>;
+        return constant ? &smearGroup<T, NC, Alpha, false, true> : &smearGroup<T, NC, Alpha, false, false>;
+    }
+    static Group pick(int nc, bool alpha, bool wrap, bool constant) {
+        if (nc == 1)
+            return alpha ? pickWalk<1, true>(wrap, constant) : pickWalk<1, false>(wrap, constant);
+        return alpha ? pickWalk<3, true>(wrap, constant) : pickWalk<3, false>(wrap, constant);
+    }
+
+    const SmearJob<T>& m_job;
+    LaneSetup m_setup{};
+    Group m_group = nullptr;
+};
+
+#else
+
+// Without AVX2 lanes every pixel walks on its own.
+template <class T> class SmearLanes {
+public:
+    explicit SmearLanes(const SmearJob<T>&) {}
+    std::int32_t row(std::int32_t, std::int32_t x, std::int32_t) const { return x; }
+};
+
+#endif
+
 template <class T>
 void smear(const SmearDirection& direction, VTResult& result, const Image<T>& source,
-           const SingleChannelImage<T>& mask, const SingleChannelImage<Vector2<float>>& field, Image<T>& destination,
-           const Rect& area, std::int32_t length, bool wrap, const Rect& wrapRect, const AbortTester& abortTester,
-           ProgressUpdateSink* progress, double from, double to) {
+           const SingleChannelImage<T>& mask, const SingleChannelImage<Vector2<float>>* field,
+           const Rect& walkBounds, Image<T>& destination, const Rect& area, std::int32_t length, bool wrap,
+           const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress, double from,
+           double to) {
     result = kResultDone;
     if (area.isEmpty())
         return;
     try {
         constexpr std::int64_t full = SampleTraits<T>::full;
-        const T threshold = full == 255 ? T(127) : T(16384);
-        const int halfLength = std::max(1, length / 2);
-        const bool wrapping = wrap && !wrapRect.isEmpty();
-        const Walker walker{direction, field, field.bounds(), wrapping, wrapRect};
         const PixelFormat& sf = source.format;
-        const int c0 = sf.colourStart();
-        const int nc = sf.colourChannels;
-        const int ai = sf.alphaIndex();
-        const bool alpha = sf.hasAlpha && destination.format.hasAlpha;
-        const int dc0 = destination.format.colourStart();
-        const int dai = destination.format.alphaIndex();
+        const bool wrapping = wrap && !wrapRect.isEmpty();
+        const SmearJob<T> job{source,
+                              mask,
+                              destination,
+                              Walker{direction, field, walkBounds, wrapping, wrapRect},
+                              full == 255 ? T(127) : T(16384),
+                              std::max(1, length / 2),
+                              sf.colourStart(),
+                              sf.colourChannels,
+                              sf.alphaIndex(),
+                              sf.hasAlpha && destination.format.hasAlpha,
+                              destination.format.colourStart(),
+                              destination.format.alphaIndex(),
+                              std::min(sf.colourChannels, destination.format.colourChannels)};
+        const SmearLanes<T> lanes(job);
         const double pixels = double(area.width()) * area.height();
         for (int y = area.top; y < area.bottom; ++y) {
             if (abortTester.isAborted()) {
                 result = kResultAborted;
                 return;
             }
-            for (int x = area.left; x < area.right; ++x) {
-                if (mask.valueAt({x, y}) == 0)
-                    continue;
-                // Colour sums weighted by alpha when there is alpha, so a semi-transparent pixel keeps
-                // its colour instead of being divided by its own alpha.
-                std::int64_t sums[Pixel<T>::kMaxSamples] = {};
-                std::int64_t alphaSum = 0;
-                std::int64_t count = 1;
-                auto add = [&](const T* s) {
-                    if (alpha) {
-                        const std::int64_t a = s[ai];
-                        alphaSum += a;
-                        for (int c = 0; c < nc; ++c)
-                            sums[c] += std::int64_t(s[c0 + c]) * a;
-                    } else {
-                        for (int c = 0; c < nc; ++c)
-                            sums[c] += s[c0 + c];
-                    }
-                };
-                add(source.pixelPtr(x, y));
-                T sample[Pixel<T>::kMaxSamples];
-                for (int sign : {1, -1}) {
-                    double px = x, py = y;
-                    std::int32_t qx = x, qy = y;
-                    if (!walker.step(px, py, qx, qy, sign))
-                        continue;
-                    for (int n = 0; n < halfLength; ++n) {
-                        if (mask.valueAt({qx, qy}) > threshold) {
-                            if (wrapping)
-                                sampleWrapped(wrapRect, source, px, py, sample);
-                            else
-                                sampleClamped(source, px, py, sample);
-                            add(sample);
-                            ++count;
-                        }
-                        if (!walker.step(px, py, qx, qy, sign))
-                            break;
-                    }
-                }
-                T* d = destination.pixelPtr(x, y);
-                const std::int64_t divisor = alpha ? alphaSum : count;
-                if (alpha)
-                    d[dai] = source.pixelPtr(x, y)[ai];
-                if (divisor != 0) {
-                    const int n = std::min(nc, destination.format.colourChannels);
-                    for (int c = 0; c < n; ++c) {
-                        const double v = double(sums[c]) / double(divisor) + 0.5;
-                        d[dc0 + c] = static_cast<T>(std::clamp(v, 0.0, double(full)));
-                    }
-                }
-            }
+            // Four neighbouring walks side by side where the machine can; the rest one by one.
+            std::int32_t x = lanes.row(y, area.left, area.right);
+            for (; x < area.right; ++x)
+                smearPixel(job, x, y);
             if (progress)
                 progress->update(from + (to - from) * (double(y + 1 - area.top) * area.width() / pixels));
         }
@@ -163,35 +677,59 @@ void smearAlongField8(const SmearDirection& direction, VTResult& result, const I
                       Image<uchar>& destination, const Rect& area, std::int32_t length, bool wrap,
                       const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
                       double progressFrom, double progressTo) {
-    smear(direction, result, source, mask, field, destination, area, length, wrap, wrapRect, abortTester, progress,
-          progressFrom, progressTo);
+    smear(direction, result, source, mask, &field, field.bounds(), destination, area, length, wrap, wrapRect,
+          abortTester, progress, progressFrom, progressTo);
 }
 
 void smearAlongField16(const SmearDirection& direction, VTResult& result, const Image<ushort>& source,
-                       const SingleChannelImage<ushort>& mask, const SingleChannelImage<Vector2<float>>& field,
-                       Image<ushort>& destination, const Rect& area, std::int32_t length, bool wrap,
-                       const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
-                       double progressFrom, double progressTo) {
-    smear(direction, result, source, mask, field, destination, area, length, wrap, wrapRect, abortTester, progress,
-          progressFrom, progressTo);
+                       const SingleChannelImage<ushort>& mask,
+                       const SingleChannelImage<Vector2<float>>& field, Image<ushort>& destination,
+                       const Rect& area, std::int32_t length, bool wrap, const Rect& wrapRect,
+                       const AbortTester& abortTester, ProgressUpdateSink* progress, double progressFrom,
+                       double progressTo) {
+    smear(direction, result, source, mask, &field, field.bounds(), destination, area, length, wrap, wrapRect,
+          abortTester, progress, progressFrom, progressTo);
 }
 
-bool smearStep(double& x, double& y, std::int32_t& px, std::int32_t& py, std::int32_t direction, bool useConstant,
-               const Vector2<float>& constant, const SingleChannelImage<Vector2<float>>& field, const Rect& bounds,
-               bool wrap, const Rect& wrapRect) {
+void smearAlongVector8(VTResult& result, const Image<uchar>& source, const SingleChannelImage<uchar>& mask,
+                       const Vector2<float>& direction, Image<uchar>& destination, const Rect& area,
+                       std::int32_t steps, bool wrap, const Rect& wrapRect, const AbortTester& abortTester,
+                       ProgressUpdateSink* progress, double progressFrom, double progressTo) {
+    const SmearDirection d{true, direction};
+    smear(d, result, source, mask, nullptr, mask.bounds(), destination, area, steps, wrap, wrapRect,
+          abortTester, progress, progressFrom, progressTo);
+}
+
+void smearAlongVector16(VTResult& result, const Image<ushort>& source, const SingleChannelImage<ushort>& mask,
+                        const Vector2<float>& direction, Image<ushort>& destination, const Rect& area,
+                        std::int32_t steps, bool wrap, const Rect& wrapRect, const AbortTester& abortTester,
+                        ProgressUpdateSink* progress, double progressFrom, double progressTo) {
+    const SmearDirection d{true, direction};
+    smear(d, result, source, mask, nullptr, mask.bounds(), destination, area, steps, wrap, wrapRect,
+          abortTester, progress, progressFrom, progressTo);
+}
+
+bool smearStep(double& x, double& y, std::int32_t& px, std::int32_t& py, std::int32_t direction,
+               bool useConstant, const Vector2<float>& constant,
+               const SingleChannelImage<Vector2<float>>& field, const Rect& bounds, bool wrap,
+               const Rect& wrapRect) {
     const SmearDirection d{useConstant, constant};
-    const Walker walker{d, field, bounds, wrap && !wrapRect.isEmpty(), wrapRect};
+    const Walker walker{d, &field, bounds, wrap && !wrapRect.isEmpty(), wrapRect};
     return walker.step(x, y, px, py, direction > 0 ? 1 : -1);
 }
 
-void sampleBilinear8(const Image<uchar>& image, double x, double y, uchar* out) { sampleClamped(image, x, y, out); }
+void sampleBilinear8(const Image<uchar>& image, double x, double y, uchar* out) {
+    sampleClamped(image, x, y, out);
+}
 void sampleBilinear16(const Image<ushort>& image, double x, double y, ushort* out) {
     sampleClamped(image, x, y, out);
 }
-void sampleBilinearWrapped8(const Rect& wrapRect, const Image<uchar>& source, double x, double y, uchar* out) {
+void sampleBilinearWrapped8(const Rect& wrapRect, const Image<uchar>& source, double x, double y,
+                            uchar* out) {
     sampleWrapped(wrapRect, source, x, y, out);
 }
-void sampleBilinearWrapped16(const Rect& wrapRect, const Image<ushort>& source, double x, double y, ushort* out) {
+void sampleBilinearWrapped16(const Rect& wrapRect, const Image<ushort>& source, double x, double y,
+                             ushort* out) {
     sampleWrapped(wrapRect, source, x, y, out);
 }
 

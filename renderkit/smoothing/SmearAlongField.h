@@ -26,16 +26,29 @@ void smearAlongField8(const SmearDirection& direction, VTResult& result, const I
                       const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
                       double progressFrom, double progressTo);
 void smearAlongField16(const SmearDirection& direction, VTResult& result, const Image<ushort>& source,
-                       const SingleChannelImage<ushort>& mask, const SingleChannelImage<Vector2<float>>& field,
-                       Image<ushort>& destination, const Rect& area, std::int32_t length, bool wrap,
-                       const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
-                       double progressFrom, double progressTo);
+                       const SingleChannelImage<ushort>& mask,
+                       const SingleChannelImage<Vector2<float>>& field, Image<ushort>& destination,
+                       const Rect& area, std::int32_t length, bool wrap, const Rect& wrapRect,
+                       const AbortTester& abortTester, ProgressUpdateSink* progress, double progressFrom,
+                       double progressTo);
+
+// smearAlongField with every step moved by direction; the walks end where they leave the mask's
+// bounds. No field image is needed.
+void smearAlongVector8(VTResult& result, const Image<uchar>& source, const SingleChannelImage<uchar>& mask,
+                       const Vector2<float>& direction, Image<uchar>& destination, const Rect& area,
+                       std::int32_t steps, bool wrap, const Rect& wrapRect, const AbortTester& abortTester,
+                       ProgressUpdateSink* progress, double progressFrom, double progressTo);
+void smearAlongVector16(VTResult& result, const Image<ushort>& source, const SingleChannelImage<ushort>& mask,
+                        const Vector2<float>& direction, Image<ushort>& destination, const Rect& area,
+                        std::int32_t steps, bool wrap, const Rect& wrapRect, const AbortTester& abortTester,
+                        ProgressUpdateSink* progress, double progressFrom, double progressTo);
 
 // One step of a walk: position ± v(pixel), wrapped into wrapRect when wrap is set; pixel becomes the
 // position truncated toward zero. True while the pixel lies inside bounds.
-bool smearStep(double& x, double& y, std::int32_t& px, std::int32_t& py, std::int32_t direction, bool useConstant,
-               const Vector2<float>& constant, const SingleChannelImage<Vector2<float>>& field, const Rect& bounds,
-               bool wrap, const Rect& wrapRect);
+bool smearStep(double& x, double& y, std::int32_t& px, std::int32_t& py, std::int32_t direction,
+               bool useConstant, const Vector2<float>& constant,
+               const SingleChannelImage<Vector2<float>>& field, const Rect& bounds, bool wrap,
+               const Rect& wrapRect);
 
 // Bilinear samples, every channel truncated. The clamped form holds the position inside the bounds
 // (the far neighbours repeat the edge); the wrapped form takes the far neighbours from the opposite
@@ -43,6 +56,7 @@ bool smearStep(double& x, double& y, std::int32_t& px, std::int32_t& py, std::in
 void sampleBilinear8(const Image<uchar>& image, double x, double y, uchar* out);
 void sampleBilinear16(const Image<ushort>& image, double x, double y, ushort* out);
 void sampleBilinearWrapped8(const Rect& wrapRect, const Image<uchar>& source, double x, double y, uchar* out);
-void sampleBilinearWrapped16(const Rect& wrapRect, const Image<ushort>& source, double x, double y, ushort* out);
+void sampleBilinearWrapped16(const Rect& wrapRect, const Image<ushort>& source, double x, double y,
+                             ushort* out);
 
 } // namespace lustrane

@@ -2,7 +2,7 @@
 """Generates the factory reflection maps shipped with the product.
 
 The maps are plain synthetic environments (no photographs): a sky over open ground, a
-beach, and an office lit by window panels. Each is drawn as a PPM in memory and encoded
+beach, an office lit by window panels, and an abstract field of copper coins. Each is drawn as a PPM in memory and encoded
 with libjpeg-turbo's cjpeg, so the output is the same on every run.
 
 Usage: generate_reflection_maps.py [output folder]   (default: the folder of this script)
@@ -85,10 +85,28 @@ def office(x, y):
     return mix(base, (252, 252, 248), glow)
 
 
+def penny(x, y):
+    # Warm copper with rows of round coins, each rimmed and lit from above, on a dark ground.
+    ground = mix((60, 30, 18), (110, 60, 35), 0.5 + 0.5 * ripple(x, y, 5.0))
+    cell = 64.0
+    row = math.floor(y / cell)
+    cx = (math.floor(x / cell + 0.5 * (row % 2)) - 0.5 * (row % 2) + 0.5) * cell
+    cy = (row + 0.5) * cell
+    d = math.hypot(x - cx, y - cy) / (cell * 0.46)
+    if d >= 1.0:
+        return ground
+    # Lighter towards the top of each coin, a bright rim and fine concentric rings.
+    light = 0.55 + 0.35 * (cy - y) / cell + 0.1 * math.sin(d * 40.0)
+    copper = mix((150, 75, 40), (250, 185, 120), light)
+    copper = mix(copper, (255, 225, 180), smooth((d - 0.82) / 0.1) * (1.0 - smooth((d - 0.93) / 0.07)))
+    return mix(copper, ground, smooth((d - 0.96) / 0.04))
+
+
 MAPS = {
     "Nature - Outdoor.jpg": outdoor,
     "Nature - Beach.jpg": beach,
     "Indoor - Office Space.jpg": office,
+    "Abstract - Penny.jpg": penny,
 }
 
 

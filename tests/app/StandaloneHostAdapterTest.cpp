@@ -19,20 +19,49 @@ TEST(StandaloneHostAdapterTest, ConvertsColoursWithItsOwnFormulas) {
         int to;
         std::uint16_t out[4];
     } cases[] = {
-        {0, {10, 20, 30, 40}, 0, {10, 20, 30, 40}},     // same space: copied
-        {0, {10, 20, 31, 0}, 4, {20, 20, 20, 20}},      // (r + g + b + 1) / 3
+        {0, {10, 20, 30, 40}, 0, {10, 20, 30, 40}}, // same space: copied
+        {0, {10, 20, 31, 0}, 4, {20, 20, 20, 20}},  // (r + g + b + 1) / 3
         {0, {255, 255, 254, 0}, 4, {255, 255, 255, 255}},
-        {2, {0, 0, 0, 0}, 0, {255, 255, 255, 255}},     // no ink: white
+        {2, {0, 0, 0, 0}, 0, {255, 255, 255, 255}}, // no ink: white
         {2, {255, 0, 0, 0}, 0, {0, 255, 255, 255}},
-        {2, {0, 128, 0, 51}, 0, {204, 101, 204, 255}},  // truncated
-        {0, {1, 2, 3, 4}, 2, {9, 9, 9, 9}},             // left as it was
-        {3, {1, 2, 3, 4}, 0, {9, 9, 9, 9}},
+        {2, {0, 128, 0, 51}, 0, {204, 101, 204, 255}}, // truncated
+        {0, {1, 2, 3, 4}, 2, {170, 85, 0, 252}},       // the inverse of the CMYK formula
+        {0, {0, 0, 0, 4}, 2, {0, 0, 0, 255}},
+        {1, {180, 255, 255, 9}, 0, {0, 255, 255, 0}}, // HSB cyan
+        {1, {0, 0, 77, 9}, 0, {77, 77, 77, 0}},
+        {0, {0, 255, 255, 9}, 1, {180, 255, 255, 0}},
+        {0, {50, 50, 50, 9}, 1, {0, 0, 50, 0}}, // a grey has hue 0
+        {4, {100, 7, 7, 7}, 0, {100, 100, 100, 0}},
+        {1, {0, 255, 255, 9}, 4, {85, 85, 85, 85}}, // through RGB
+        {7, {1, 2, 3, 4}, 0, {1, 2, 3, 4}},         // no such space: copied
     };
     for (const auto& c : cases) {
         std::uint16_t out[4] = {9, 9, 9, 9};
         a.convertColor(c.from, c.in, c.to, out);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(out[i], c.out[i]) << c.from << "->" << c.to << " component " << i;
+    }
+    // Lab through LittleCMS: sRGB colours land where Lab puts them and come back within the
+    // rounding of 8-bit Lab (coarse for saturated colours).
+    const struct {
+        std::uint16_t rgb[4];
+        int lightness, a, b; // 8-bit Lab form: L 0..255, a and b offset by 128
+        int roundTrip;
+    } labCases[] = {{{255, 255, 255, 0}, 255, 128, 128, 1},
+                    {{0, 0, 0, 0}, 0, 128, 128, 1},
+                    {{128, 128, 128, 0}, 137, 128, 128, 2},
+                    {{255, 0, 0, 0}, 137, 208, 195, 6},
+                    {{0, 0, 255, 0}, 75, 196, 16, 25}};
+    for (const auto& c : labCases) {
+        std::uint16_t lab[4] = {9, 9, 9, 9}, back[4] = {9, 9, 9, 9};
+        a.convertColor(0, c.rgb, 3, lab);
+        EXPECT_NEAR(lab[0], c.lightness, 3);
+        EXPECT_NEAR(lab[1], c.a, 3);
+        EXPECT_NEAR(lab[2], c.b, 3);
+        EXPECT_EQ(lab[3], 0);
+        a.convertColor(3, lab, 0, back);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(back[i], c.rgb[i], c.roundTrip) << "round trip component " << i;
     }
     // Input and output may be the same array.
     std::uint16_t same[4] = {10, 20, 31, 0};

@@ -23,7 +23,7 @@ TEST(VTColorTextTest, ReadsTheFiveSpacesAndStopsAtTheFirstUnreadableNumber) {
         {"RGB: 10 x 30", 0, {10, 0, 0, 40}},            {"  HSB: 400 100 100", 1, {400, 100, 100, 40}},
         {"CMYK: 1 2 3 4", 2, {1, 2, 3, 4}},             {"Lab: 5 6 7", 3, {5, 6, 7, 40}},
         {"Gray: 128", 4, {128, 20, 30, 40}},            {"RGB: 300 -5 20", 0, {300, -5, 20, 40}},
-        {"RGB: 65537 -32769 7", 0, {1, 32767, 7, 40}},
+        {"RGB: 65537 -32769 7", 0, {32767, -32768, 7, 40}}, {"RGB: 99999999999999999999 1 2", 0, {32767, 1, 2, 40}},
     };
     for (const Case& c : cases) {
         VTColor color(VTColor::CMYK, 10, 20, 30, 40);

@@ -13,12 +13,15 @@
 #include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
+#include "effects/extrude/ExtrudeFilter.h"
+#include "effects/glass/GlassFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/glow/GlowFilter.h"
 #include "effects/lightning/LightningFilter.h"
 #include "effects/icicles/IciclesFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
+#include "effects/weave/WeaveFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/swirl/SwirlFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
@@ -29,6 +32,7 @@
 #include "effects/snowdrift/SnowDriftFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/marble/MarbleFilter.h"
+#include "effects/motiontrail/MotionTrailFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
@@ -79,6 +83,21 @@ QString profile(std::int32_t builtIn) {
     curve.builtInProfile = builtIn;
     curve.toRecord(record);
     return record.toString();
+}
+
+// Extrude: the back face's direction in degrees and its distance in percent of the diagonal.
+QString extrusion(double direction, double distance) {
+    DistanceDirectionValue value;
+    value.direction = direction;
+    value.distance = ScaledValue(ScaledValue::kAdaptive, distance);
+    return distanceDirectionToString(value);
+}
+QString layerFill(std::int32_t mode, int r, int g, int b) {
+    LayerFillValue value;
+    value.fillMode = mode;
+    value.firstColor = VTColor::fromRgb(r, g, b);
+    value.hasSecondColor = 1;
+    return layerFillToString(value);
 }
 
 QString reflection(const char* file, double strength, double blur) {
@@ -866,6 +885,64 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {TextureNoiseFilter::kFeatureHeight, size(35)},
           {TextureNoiseFilter::kRotation, 30},
           {TextureNoiseFilter::kSeed, 9}}},
+        // Weave
+        {QStringLiteral("Weave"),
+         "Wicker Basket",
+         "Broad tan and honey strips woven in pairs over dark gaps, with deep shadows.",
+         WeaveFilter::kCode,
+         {{WeaveFilter::kPattern, WeaveFilter::kBasket},
+          {WeaveFilter::kRibbonWidth, size(70)},
+          {WeaveFilter::kRibbonColor, layerFillToString(LayerFillValue{LayerFillValue::kMode0,
+                                                                       VTColor::fromRgb(214, 170, 104),
+                                                                       VTColor::fromRgb(190, 142, 80), 1})},
+          {WeaveFilter::kGapWidth, 12},
+          {WeaveFilter::kGapFill, layerFillToString(LayerFillValue{LayerFillValue::kMode0,
+                                                                   VTColor::fromRgb(46, 30, 18),
+                                                                   VTColor::fromRgb(192, 192, 192), 1})},
+          {WeaveFilter::kShadowStrength, 75},
+          {WeaveFilter::kThreadDetail, 45},
+          {WeaveFilter::kSmearLength, size(30)},
+          {WeaveFilter::kRoughness, 20},
+          {WeaveFilter::kSeed, 3}}},
+        {QStringLiteral("Weave"),
+         "Woven Picture",
+         "The picture itself cut into narrow ribbons and woven in a twill, its colours drawn along the threads.",
+         WeaveFilter::kCode,
+         {{WeaveFilter::kPattern, WeaveFilter::kTwill},
+          {WeaveFilter::kRibbonWidth, size(30)},
+          {WeaveFilter::kRibbonColor, layerFillToString(LayerFillValue{LayerFillValue::kMode2,
+                                                                       VTColor::fromRgb(249, 253, 137),
+                                                                       VTColor::fromRgb(133, 221, 152), 1})},
+          {WeaveFilter::kGapWidth, 10},
+          {WeaveFilter::kGapFill, layerFillToString(LayerFillValue{LayerFillValue::kMode0,
+                                                                   VTColor::fromRgb(20, 20, 20),
+                                                                   VTColor::fromRgb(192, 192, 192), 1})},
+          {WeaveFilter::kShadowStrength, 50},
+          {WeaveFilter::kThreadDetail, 30},
+          {WeaveFilter::kSmearLength, size(25)},
+          {WeaveFilter::kSmearOriginal, true},
+          {WeaveFilter::kSeed, 5}}},
+        {QStringLiteral("Weave"),
+         "Frayed Satin Ribbons",
+         "Silver and deep blue satin ribbons on the diagonal, frayed and wavering, tiling without a seam.",
+         WeaveFilter::kCode,
+         {{WeaveFilter::kPattern, WeaveFilter::kSatin},
+          {WeaveFilter::kOrientation, 45},
+          {WeaveFilter::kRibbonWidth, size(25)},
+          {WeaveFilter::kRibbonColor, layerFillToString(LayerFillValue{LayerFillValue::kMode0,
+                                                                       VTColor::fromRgb(206, 210, 222),
+                                                                       VTColor::fromRgb(38, 60, 130), 1})},
+          {WeaveFilter::kGapWidth, 30},
+          {WeaveFilter::kGapFill, layerFillToString(LayerFillValue{LayerFillValue::kMode0,
+                                                                   VTColor::fromRgb(12, 16, 36),
+                                                                   VTColor::fromRgb(192, 192, 192), 1})},
+          {WeaveFilter::kShadowStrength, 45},
+          {WeaveFilter::kSeamless, true},
+          {WeaveFilter::kThreadDetail, 20},
+          {WeaveFilter::kSmearLength, size(40)},
+          {WeaveFilter::kDistortion, 35},
+          {WeaveFilter::kRoughness, 45},
+          {WeaveFilter::kSeed, 8}}},
         // Wood
         {QStringLiteral("Wood"),
          "Oak Floor",
@@ -1116,6 +1193,34 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {MarbleFilter::kRoughness, 60},
           {MarbleFilter::kGrain, 10},
           {MarbleFilter::kSeed, 3}}},
+        // Motion Trail
+        {QStringLiteral("Motion Trail"),
+         "Speed Streak",
+         "A long, straight, solid streak behind a shape rushing to the right.",
+         MotionTrailFilter::kCode,
+         {{MotionTrailFilter::kInPreview, QStringLiteral("180|35 1179869540|0.5|0")},
+          {MotionTrailFilter::kTaper, 25},
+          {MotionTrailFilter::kCompressSides, 20},
+          {MotionTrailFilter::kOpacity, 70},
+          {MotionTrailFilter::kMaskSelection, 100}}},
+        {QStringLiteral("Motion Trail"),
+         "Comet Tail",
+         "A tail that narrows to a point behind a shape falling down to the left.",
+         MotionTrailFilter::kCode,
+         {{MotionTrailFilter::kInPreview, QStringLiteral("40|40 1179869540|0.5|0")},
+          {MotionTrailFilter::kTaper, 95},
+          {MotionTrailFilter::kCompressSides, 70},
+          {MotionTrailFilter::kOpacity, 55},
+          {MotionTrailFilter::kMaskSelection, 100}}},
+        {QStringLiteral("Motion Trail"),
+         "Swooping Arc",
+         "A faint trail curving up and away, as if the shape had swung in from the side.",
+         MotionTrailFilter::kCode,
+         {{MotionTrailFilter::kInPreview, QStringLiteral("0|30 1179869540|0.5|-0.35")},
+          {MotionTrailFilter::kTaper, 70},
+          {MotionTrailFilter::kCompressSides, 40},
+          {MotionTrailFilter::kOpacity, 40},
+          {MotionTrailFilter::kMaskSelection, 80}}},
         {QStringLiteral("Squint"),
          "Soft Outlines",
          "Broad, glowing outlines of the main shapes, as seen through half-closed eyes.",
@@ -1225,6 +1330,64 @@ std::vector<FactoryPresetDesign> makeDesigns() {
           {fourCC("PSpb"), size(15)},
           {fourCC("PSfo"), 60},
           {fourCC("sdwO"), 50}}},
+        // Extrude
+        {QStringLiteral("Extrude"),
+         "Deep Block",
+         "A thick block in the picture's own colours, seen straight on, with soft shaded sides.",
+         ExtrudeFilter::kCode,
+         {{ExtrudeFilter::kInPreview, extrusion(30, 5)},
+          {ExtrudeFilter::kTaper, 0},
+          {ExtrudeFilter::kSmoothness, size(20)},
+          {ExtrudeFilter::kShadowing, 60},
+          {ExtrudeFilter::kHighlightBrightness, 40}}},
+        {QStringLiteral("Extrude"),
+         "Slate Slab",
+         "Slate-grey sides falling away to the lower left, lit brightly along the edges.",
+         ExtrudeFilter::kCode,
+         {{ExtrudeFilter::kInPreview, extrusion(225, 5)},
+          {ExtrudeFilter::kTaper, 20},
+          {ExtrudeFilter::kSideColor, layerFill(LayerFillValue::kMode0, 70, 90, 110)},
+          {ExtrudeFilter::kLightDirection, 135},
+          {ExtrudeFilter::kShadowing, 30},
+          {ExtrudeFilter::kHighlightBrightness, 70}}},
+        {QStringLiteral("Extrude"),
+         "Vanishing Point",
+         "Long sides that narrow towards a far point, as a title standing out of the picture.",
+         ExtrudeFilter::kCode,
+         {{ExtrudeFilter::kInPreview, extrusion(60, 12)},
+          {ExtrudeFilter::kTaper, 60},
+          {ExtrudeFilter::kShadowing, 80},
+          {ExtrudeFilter::kHighlightBrightness, 30}}},
+        // Glass
+        {QStringLiteral("Glass"),
+         "Frosted Pane",
+         "Milky, nearly white glass that blurs little and lets a soft shadow through.",
+         GlassFilter::kCode,
+         {{GlassFilter::kGlassColor, color(235, 240, 245)},
+          {GlassFilter::kOpacity, 55},
+          {GlassFilter::kTinting, 10},
+          {GlassFilter::kRefraction, 40},
+          {GlassFilter::kSmoothness, 60.0},
+          {GlassFilter::kDropShadow, 40}}},
+        {QStringLiteral("Glass"),
+         "Amber Bottle",
+         "Deep amber glass with a thick bevel that bends the picture and catches warm reflections.",
+         GlassFilter::kCode,
+         {{GlassFilter::kWidth, size(70)},
+          {GlassFilter::kGlassColor, color(230, 150, 40)},
+          {GlassFilter::kOpacity, 25},
+          {GlassFilter::kTinting, 70},
+          {GlassFilter::kReflectionMap, reflection("Abstract - Penny.jpg", 20, 40)}}},
+        {QStringLiteral("Glass"),
+         "Sea Glass",
+         "Worn green glass with rounded corners, a soft top and a glowing shadow.",
+         GlassFilter::kCode,
+         {{GlassFilter::kGlassColor, color(120, 200, 170)},
+          {GlassFilter::kOpacity, 45},
+          {GlassFilter::kRoundCorners, 60},
+          {GlassFilter::kSmoothness, 80.0},
+          {GlassFilter::kShadowGlow, 40},
+          {GlassFilter::kReflectionMap, reflection("Nature - Beach.jpg", 30, 40)}}},
     };
 }
 

@@ -197,3 +197,29 @@ TEST(BilateralSmootherTest, EdgeCases) {
     EXPECT_GE(d.pixelPtr(11, 10)[0], 99);
     EXPECT_EQ(d.pixelPtr(11, 10)[3], 255);
 }
+
+TEST(BilateralSmootherTest, KeptPixelsStayAndTheRestSmoothAsWithout) {
+    const Rect bounds(0, 0, 40, 30);
+    Image<uchar> src(PixelFormat::rgb(true), bounds), plain(PixelFormat::rgb(true), bounds),
+        kept(PixelFormat::rgb(true), bounds);
+    fillRandom(src, 4, 256);
+    BilateralSmoother s = BilateralSmoother::withSigmas(2.0, 25.0);
+    s.makeGaussianTable8();
+    plain.fillRect(3, bounds);
+    kept.fillRect(3, bounds);
+    s.smooth8(plain, src, bounds, kNoAbort, nullptr, 0, 1);
+    // A keep mask over part of the pass only: outside it every pixel is smoothed.
+    SingleChannelImage<uchar> keep(Rect(5, 5, 60, 20));
+    for (int y = 5; y < 20; ++y)
+        for (int x = 5; x < 60; ++x)
+            keep.at(x, y) = (x + y) % 3 == 0;
+    s.keep = &keep;
+    s.smooth8(kept, src, bounds, kNoAbort, nullptr, 0, 1);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool stays = keep.bounds().contains(IntPoint{x, y}) && keep.at(x, y);
+            const Image<uchar>& want = stays ? kept : plain;
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(kept.pixelPtr(x, y)[c], stays ? 3 : want.pixelPtr(x, y)[c]) << x << "," << y;
+        }
+}

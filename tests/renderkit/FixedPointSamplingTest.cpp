@@ -48,3 +48,22 @@ TEST(FixedPointSamplingTest, MaskSamplesReadTheOutsideValue) {
     mask.at(4, 4) = 0;
     EXPECT_NEAR(sampleBilinearFixed(mask, fixed(3.5), fixed(3.5)), 32768 * 3 / 4, 1);
 }
+
+// The row form gives every point the taps of the point form, inside, at the edges and far outside.
+TEST(FixedPointSamplingTest, RowTapsMatchThePointSamples) {
+    Image<ushort> image(PixelFormat::rgb(true), Rect(-3, 2, 9, 8));
+    for (int y = 2; y < 8; ++y)
+        for (int x = -3; x < 9; ++x)
+            for (int c = 0; c < 4; ++c)
+                image.pixelPtr(x, y)[c] = ushort((x + 3) * 2111 + y * 733 + c * 5000);
+    Pixel<ushort> point(image.format);
+    for (std::int32_t y : {fixed(-1.0), fixed(2.0), fixed(4.3), fixed(7.999), fixed(9.0)}) {
+        const FixedBilinearRow row(image, y);
+        for (std::int32_t x = fixed(-6.0); x < fixed(12.0); x += 9973) {
+            sampleBilinearFixed(image, x, y, point);
+            const FixedBilinearTap tap = row.at(x);
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(tap(c), point[c]) << x << " " << y << " " << c;
+        }
+    }
+}

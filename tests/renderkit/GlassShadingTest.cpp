@@ -11,8 +11,7 @@ namespace {
 
 const Rect kImage(0, 0, 64, 48);
 
-template <class S>
-struct GlassScene {
+template <class S> struct GlassScene {
     std::shared_ptr<Image<S>> source = makePicture<S>(PixelFormat::rgb(true), kImage);
     std::shared_ptr<SingleChannelImage<S>> mask = makeDisc<S>(kImage, 30, 22, 18);
     std::shared_ptr<SingleChannelImage<float>> heights = makeDome<float>(kImage.inflated(1), 30, 22, 18, 9);
@@ -41,24 +40,20 @@ struct GlassScene {
     void render(const GlassShading& g, const Rect& tile) const;
 };
 
-template <>
-void GlassScene<uchar>::bind(GlassShading& g, Image<uchar>& output) const {
+template <> void GlassScene<uchar>::bind(GlassShading& g, Image<uchar>& output) const {
     g.source8 = source.get();
     g.mask8 = mask.get();
     g.output8 = &output;
 }
-template <>
-void GlassScene<ushort>::bind(GlassShading& g, Image<ushort>& output) const {
+template <> void GlassScene<ushort>::bind(GlassShading& g, Image<ushort>& output) const {
     g.source16 = source.get();
     g.mask16 = mask.get();
     g.output16 = &output;
 }
-template <>
-void GlassScene<uchar>::render(const GlassShading& g, const Rect& tile) const {
+template <> void GlassScene<uchar>::render(const GlassShading& g, const Rect& tile) const {
     g.render8(tile, DummyAbortTester(), nullptr);
 }
-template <>
-void GlassScene<ushort>::render(const GlassShading& g, const Rect& tile) const {
+template <> void GlassScene<ushort>::render(const GlassShading& g, const Rect& tile) const {
     g.render16(tile, DummyAbortTester(), nullptr);
 }
 
@@ -69,8 +64,7 @@ GlassShadowMaps buildMaps(const SingleChannelImage<ushort>& mask, const LightSou
     return buildGlassShadowMaps16(mask, light, 2.2f, 2.2f, DummyAbortTester(), nullptr, 0, 1);
 }
 
-template <class S>
-void expectTilesEqualWhole() {
+template <class S> void expectTilesEqualWhole() {
     GlassScene<S> scene;
     auto whole = copyOf(*scene.source);
     GlassShading g = scene.shading();
@@ -152,7 +146,8 @@ TEST(GlassShadingTest, RefractionDisplacesOnlyWhenAsked) {
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
             for (int c = 0; c < 3; ++c)
-                maxDiff = std::max(maxDiff, std::abs(still->pixelPtr(x, y)[c] - scene.source->pixelPtr(x, y)[c]));
+                maxDiff =
+                    std::max(maxDiff, std::abs(still->pixelPtr(x, y)[c] - scene.source->pixelPtr(x, y)[c]));
     EXPECT_LE(maxDiff, 1); // only the truncation of ÷ 255 × 255
 
     g.refraction = 1.0f;
@@ -176,4 +171,72 @@ TEST(GlassShadingTest, AbortStopsAtARow) {
         bool isAborted() const override { return true; }
     } aborted;
     EXPECT_THROW(g.render8(kImage, aborted, nullptr), RenderAbortException);
+}
+
+namespace {
+
+template <class S> std::uint64_t samplesHash(const Image<S>& image) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (int y = image.bounds().top; y < image.bounds().bottom; ++y)
+        for (int x = image.bounds().left; x < image.bounds().right; ++x)
+            for (int c = 0; c < image.format.totalChannels; ++c) {
+                h ^= std::uint64_t(image.pixelPtr(x, y)[c]);
+                h *= 1099511628211ull;
+            }
+    return h;
+}
+
+struct ReferenceCase {
+    const char* name;
+    bool alpha;        // the picture has alpha
+    bool transparency; // the shape comes from it
+    bool map;
+    float glow;
+    float refraction;
+    bool mapEverywhere; // the map's rectangle reaches past the glass and its shadow
+    std::uint64_t hash8;
+    std::uint64_t hash16;
+};
+
+template <class S> std::uint64_t referenceRender(const ReferenceCase& c) {
+    GlassScene<S> scene;
+    const PixelFormat f = PixelFormat::rgb(c.alpha);
+    scene.source = makePicture<S>(f, kImage);
+    scene.light = makeLight<float>(135, 45, f);
+    GlassShading g = scene.shading();
+    g.transparencyIsShape = c.transparency;
+    g.map = c.map ? &scene.map : nullptr;
+    g.shadowGlow = c.glow;
+    g.refraction = c.refraction;
+    if (c.mapEverywhere)
+        g.objectRect = kImage;
+    auto out = copyOf(*scene.source);
+    scene.bind(g, *out);
+    for (const Rect& tile : kImage.splitIntoTiles(24))
+        scene.render(g, tile);
+    return samplesHash(*out);
+}
+
+} // namespace
+
+// The shading's pixels as they were before it was made faster: every layer, both depths,
+// with and without alpha, map, glow and refraction.
+TEST(GlassShadingTest, KeepsItsReferencePixels) {
+    const ReferenceCase cases[] = {
+        {"alpha, map, glow", true, false, true, 0.4f, 0.4f, false, 0x5d08a21fceef79ecull,
+         0x4e68d674e768a365ull},
+        {"no alpha", false, false, true, 0.4f, 0.4f, false, 0x5a34505c81447b23ull, 0xf6e787f077167642ull},
+        {"shape from transparency", true, true, true, 0.0f, 1.0f, false, 0x5752d0b4a2f0122bull,
+         0xac59ff35e81fa822ull},
+        {"no map, full refraction", true, false, false, 0.9f, 1.0f, false, 0x575089804111bd74ull,
+         0x733efed53043ef9aull},
+        {"map everywhere", true, false, true, 0.4f, 0.4f, true, 0x6de2081447aa90a5ull, 0x95a784c0601a9967ull},
+        {"map everywhere, no alpha", false, false, true, 0.0f, 0.4f, true, 0x7a7630b0bf674dacull,
+         0xf3ff92c509cd54b7ull},
+    };
+    for (const ReferenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(referenceRender<uchar>(c), c.hash8) << std::hex << referenceRender<uchar>(c);
+        EXPECT_EQ(referenceRender<ushort>(c), c.hash16) << std::hex << referenceRender<ushort>(c);
+    }
 }

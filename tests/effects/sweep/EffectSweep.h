@@ -15,6 +15,8 @@
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/icicles/IciclesFilter.h"
+#include "effects/extrude/ExtrudeFilter.h"
+#include "effects/glass/GlassFilter.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/glow/GlowFilter.h"
@@ -25,8 +27,10 @@
 #include "effects/snowdrift/SnowDriftFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/marble/MarbleFilter.h"
+#include "effects/motiontrail/MotionTrailFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/swirl/SwirlFilter.h"
+#include "effects/weave/WeaveFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/wood/WoodFilter.h"
 #include "effects/squint/SquintFilter.h"
@@ -375,6 +379,56 @@ inline const std::vector<SweepSetting>& sweepSettings() {
             "path truncates the fade, the bilinear sample, the knock-out by the selection and by "
             "the picture's alpha, and the composite";
         rows.push_back(shadow);
+        SweepSetting motionTrail;
+        motionTrail.code = MotionTrailFilter::kCode;
+        motionTrail.settings = {{},
+                                {{MotionTrailFilter::kInPreview, QStringLiteral("200|30 1179870840|0.2|0.4")},
+                                 {MotionTrailFilter::kTaper, 100},
+                                 {MotionTrailFilter::kOpacity, 80},
+                                 {MotionTrailFilter::kMaskSelection, 0}}};
+        motionTrail.drawsAroundASelection = true;
+        motionTrail.seeded = false;
+        motionTrail.keepsToSelection = false;
+        motionTrail.why = "the trail runs from the selected shape out of the selection, and nothing is "
+                          "random; without a selection the shape is the whole picture and the trail hides "
+                          "under it; a bent, fully tapered trail takes every level";
+        rows.push_back(motionTrail);
+
+        SweepSetting weave;
+        weave.code = WeaveFilter::kCode;
+        weave.settings = {{},
+                          {{WeaveFilter::kRibbonColor, QStringLiteral("1718174258|RGB: 0 0 0 |RGB: 0 0 0 ")},
+                           {WeaveFilter::kSmearOriginal, true},
+                           {WeaveFilter::kSeamless, true},
+                           {WeaveFilter::kDistortion, 40},
+                           {WeaveFilter::kRoughness, 40}}};
+        weave.depthBelow = 3;
+        weave.why = "the original's colours smeared along seamless, wobbling ribbons are a path of their own; "
+                    "the thread texture and the smear's samples truncate, and so do the shading's mixes";
+        rows.push_back(weave);
+
+        SweepSetting extrude;
+        extrude.code = ExtrudeFilter::kCode;
+        extrude.drawsAroundASelection = true;
+        extrude.keepsToSelection = false;
+        extrude.changesFullySelected = false;
+        extrude.depthBelow = 8;
+        extrude.depthAbove = 4;
+        extrude.why = "the side faces run from the selected shape out towards the back face, so without a "
+                      "selection they lie off the picture and with one they lie outside it, the shape itself "
+                      "staying as it was; under a soft "
+                      "edge the 8-bit sweep turns opaque a copy or two sooner and keeps that copy's colour";
+        rows.push_back(extrude);
+
+        SweepSetting glass;
+        glass.code = GlassFilter::kCode;
+        glass.keepsToSelection = false;
+        glass.depthBelow = 4;
+        glass.depthAbove = 3;
+        glass.why = "the drop shadow falls outside the selected shape; the 8-bit shading truncates the "
+                    "refracted picture, each shading layer's float result and the final composite, and its "
+                    "refraction takes the picture only where the coverage is above 253";
+        rows.push_back(glass);
         return rows;
     }();
     return table;

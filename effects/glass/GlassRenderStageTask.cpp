@@ -1,0 +1,66 @@
+#include "effects/glass/GlassRenderStageTask.h"
+
+#include "effects/frame/ReflectionMapStore.h"
+#include "effects/frame/SettingsRenderStage.h"
+#include "effects/glass/GlassFilter.h"
+#include "effects/glass/GlassSettings.h"
+#include "renderkit/shading/GlassShading.h"
+
+namespace lustrane {
+
+namespace {
+
+void bind(GlassShading& g, const Image<uchar>& input, const SingleChannelImage<uchar>& coverage,
+          Image<uchar>& output) {
+    g.source8 = &input;
+    g.mask8 = &coverage;
+    g.output8 = &output;
+}
+void bind(GlassShading& g, const Image<ushort>& input, const SingleChannelImage<ushort>& coverage,
+          Image<ushort>& output) {
+    g.source16 = &input;
+    g.mask16 = &coverage;
+    g.output16 = &output;
+}
+
+} // namespace
+
+template <class T> void GlassRenderStageTask<T>::run() {
+    const RenderContext<T>& cx = this->renderContext();
+    cx.checkAbort();
+    const GlassSettings<T>& s = renderSettings<GlassSettings<T>>(cx);
+    if (!s.ready() || !cx.input)
+        return;
+    const PreparedReflectionMapPtr map = renderReflectionMap(cx, GlassFilter::kReflectionMap);
+    GlassShading g;
+    bind(g, *cx.input, *s.coverage, *this->outputView);
+    g.heights = s.heights.get();
+    g.light = &s.light;
+    g.objectRect = s.glassRect;
+    g.transparencyIsShape = s.transparencyIsShape;
+    g.glassColour = s.glassColor;
+    g.maxHeight = s.maxHeight;
+    g.refraction = s.refraction;
+    g.opacity = s.opacity;
+    g.tinting = s.tinting;
+    g.innerShadow = s.innerShadow;
+    g.highlightSharpness = 0.5f;
+    g.map = map.get();
+    g.reflectionStrength = s.reflectionStrength;
+    g.dropShadow = s.dropShadow;
+    g.shadowBlur = s.shadowSpread;
+    g.shadowDistance = s.shadowSpread;
+    g.shadowGlow = s.shadowGlow;
+    g.shadowMaps = &s.shadows;
+    const DummyAbortTester never;
+    const AbortTester& abortTester = cx.abortTester ? *cx.abortTester : never;
+    if constexpr (sizeof(T) == 1)
+        g.render8(this->outputView->bounds(), abortTester, this->sinkPointer());
+    else
+        g.render16(this->outputView->bounds(), abortTester, this->sinkPointer());
+}
+
+template class GlassRenderStageTask<uchar>;
+template class GlassRenderStageTask<ushort>;
+
+} // namespace lustrane

@@ -1,0 +1,177 @@
+#include "SmearReference.h"
+#include "image/RandomGenerator.h"
+#include "renderkit/smoothing/SmearAlongField.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace lustrane;
+
+namespace {
+
+enum class FieldKind { Swirl, Constant, Broken };
+enum class MaskKind { Full, Holes, Smaller, Soft };
+
+struct Case {
+    const char* name;
+    FieldKind field;
+    Vector2<float> constant;
+    bool wrap;
+    MaskKind mask;
+    bool alpha;
+    int length;
+    bool smallerSource = false;
+    bool partOnly = false;
+};
+
+// The fast smear against the reference walk on one scene, every sample of the destination.
+template <class T> void expectSameAsReference(const Case& c) {
+    const Rect bounds(5, 3, 48, 33);
+    const Rect sourceBounds = c.smallerSource ? Rect(9, 6, 40, 30) : bounds;
+    const PixelFormat format = PixelFormat::rgb(c.alpha);
+    const int full = SampleTraits<T>::full;
+    RandomGenerator rng(7);
+    Image<T> source(format, sourceBounds);
+    for (int y = sourceBounds.top; y < sourceBounds.bottom; ++y)
+        for (int x = sourceBounds.left; x < sourceBounds.right; ++x)
+            for (int ch = 0; ch < format.totalChannels; ++ch)
+                source.pixelPtr(x, y)[ch] = static_cast<T>(rng.below(full + 1));
+    const Rect maskBounds = c.mask == MaskKind::Smaller ? Rect(12, 8, 40, 27) : bounds;
+    SingleChannelImage<T> mask(maskBounds);
+    for (int y = maskBounds.top; y < maskBounds.bottom; ++y)
+        for (int x = maskBounds.left; x < maskBounds.right; ++x) {
+            T v = static_cast<T>(full);
+            if (c.mask == MaskKind::Holes && ((x / 4 + y / 3) % 3 == 0))
+                v = 0;
+            if (c.mask == MaskKind::Soft)
+                v = static_cast<T>(rng.below(full + 1));
+            mask.at(x, y) = v;
+        }
+    SingleChannelImage<Vector2<float>> field(bounds);
+    const float cx = 26.3f, cy = 17.7f;
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x) {
+            const float dx = x - cx, dy = y - cy;
+            const float r = std::sqrt(dx * dx + dy * dy) + 1.0f;
+            Vector2<float> v(-dy / r, dx / r);
+            if (c.field == FieldKind::Broken) {
+                // Long steps, a still spot, and values no walk can follow.
+                v = Vector2<float>(v.x * 3.5f, v.y * 2.5f);
+                if ((x + y) % 17 == 0)
+                    v = Vector2<float>(0.0f, 0.0f);
+                if ((x * 7 + y) % 41 == 0)
+                    v = Vector2<float>(std::numeric_limits<float>::quiet_NaN(), 1.0f);
+                if ((x * 3 + y * 5) % 53 == 0)
+                    v = Vector2<float>(3e9f, 0.0f);
+            }
+            field.at(x, y) = v;
+        }
+    const SmearDirection direction{c.field == FieldKind::Constant, c.constant};
+    // The smeared pixels themselves lie in the source; its walks may leave it and read its edge.
+    const Rect area = c.smallerSource ? sourceBounds : c.partOnly ? Rect(7, 4, 31, 29) : bounds;
+    const Rect wrapRect(6, 4, 46, 31);
+    const DummyAbortTester never;
+    Image<T> want(format, bounds), got(format, bounds), viaVector(format, bounds);
+    for (Image<T>* image : {&want, &got, &viaVector})
+        image->fillRect(T(3), bounds);
+    VTResult wantResult = -1, gotResult = -1;
+    reference::referenceSmear(direction, wantResult, source, mask, &field, field.bounds(), want, area,
+                              c.length, c.wrap, wrapRect, never, nullptr, 0, 1);
+    if constexpr (sizeof(T) == 1)
+        smearAlongField8(direction, gotResult, source, mask, field, got, area, c.length, c.wrap, wrapRect,
+                         never, nullptr, 0, 1);
+    else
+        smearAlongField16(direction, gotResult, source, mask, field, got, area, c.length, c.wrap, wrapRect,
+                          never, nullptr, 0, 1);
+    ASSERT_EQ(wantResult, kResultDone);
+    ASSERT_EQ(gotResult, kResultDone);
+    int differing = 0, changed = 0;
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x) {
+            const bool same =
+                std::memcmp(want.pixelPtr(x, y), got.pixelPtr(x, y), sizeof(T) * format.totalChannels) == 0;
+            differing += !same;
+            changed += want.pixelPtr(x, y)[0] != T(3);
+            if (!same && differing < 4)
+                ADD_FAILURE() << "pixel " << x << ", " << y;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(changed, area.width() * area.height() / 3);
+    // A constant direction walks within the mask's bounds without a field.
+    if (c.field == FieldKind::Constant && c.mask != MaskKind::Smaller) {
+        VTResult vectorResult = -1;
+        if constexpr (sizeof(T) == 1)
+            smearAlongVector8(vectorResult, source, mask, c.constant, viaVector, area, c.length, c.wrap,
+                              wrapRect, never, nullptr, 0, 1);
+        else
+            smearAlongVector16(vectorResult, source, mask, c.constant, viaVector, area, c.length, c.wrap,
+                               wrapRect, never, nullptr, 0, 1);
+        ASSERT_EQ(vectorResult, kResultDone);
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            ASSERT_EQ(std::memcmp(want.rowPtr(y), viaVector.rowPtr(y), sizeof(T) * format.totalChannels * 43),
+                      0)
+                << "row " << y;
+    }
+}
+
+TEST(SmearMatchesReference, EveryCaseGivesTheReferencePixels) {
+    const Vector2<float> weave(std::cos(-1.91986f), std::sin(-1.91986f)); // a weave turned by 20 degrees
+    const Case cases[] = {
+        {"swirl", FieldKind::Swirl, {}, false, MaskKind::Full, false, 9},
+        {"swirl, length 0 walks one step", FieldKind::Swirl, {}, false, MaskKind::Full, false, 0},
+        {"swirl, long walks", FieldKind::Swirl, {}, false, MaskKind::Full, false, 50},
+        {"swirl wrapped", FieldKind::Swirl, {}, true, MaskKind::Full, false, 20},
+        {"swirl, mask with holes", FieldKind::Swirl, {}, false, MaskKind::Holes, false, 12},
+        {"swirl, mask smaller than the field", FieldKind::Swirl, {}, false, MaskKind::Smaller, false, 12},
+        {"swirl, alpha, all selected", FieldKind::Swirl, {}, false, MaskKind::Full, true, 18},
+        {"swirl, soft mask, alpha", FieldKind::Swirl, {}, false, MaskKind::Soft, true, 10},
+        {"swirl, alpha, wrapped, part", FieldKind::Swirl, {}, true, MaskKind::Holes, true, 15, false, true},
+        {"swirl, smaller source", FieldKind::Swirl, {}, false, MaskKind::Full, false, 14, true},
+        {"broken field", FieldKind::Broken, {}, false, MaskKind::Full, false, 16},
+        {"broken field wrapped, alpha", FieldKind::Broken, {}, true, MaskKind::Holes, true, 16},
+        {"constant along a weave", FieldKind::Constant, weave, false, MaskKind::Full, false, 8},
+        {"constant across, wrapped",
+         FieldKind::Constant,
+         {weave.y, -weave.x},
+         true,
+         MaskKind::Full,
+         false,
+         30},
+        {"constant, alpha, all selected", FieldKind::Constant, weave, false, MaskKind::Full, true, 9},
+        {"constant, alpha, holes", FieldKind::Constant, {0.0f, -1.0f}, false, MaskKind::Holes, true, 6},
+        {"constant, smaller mask", FieldKind::Constant, {-1.0f, 0.0f}, true, MaskKind::Smaller, false, 11},
+        {"constant, part, soft mask",
+         FieldKind::Constant,
+         {0.6f, 0.8f},
+         false,
+         MaskKind::Soft,
+         true,
+         7,
+         false,
+         true},
+        {"constant, smaller source",
+         FieldKind::Constant,
+         {0.3f, -0.9f},
+         true,
+         MaskKind::Full,
+         false,
+         13,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SCOPED_TRACE("8 bits");
+            expectSameAsReference<uchar>(c);
+        }
+        {
+            SCOPED_TRACE("16 bits");
+            expectSameAsReference<ushort>(c);
+        }
+    }
+}
+
+} // namespace

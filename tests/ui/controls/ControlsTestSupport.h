@@ -1,0 +1,161 @@
+#pragma once
+
+#include "app/StandaloneHostAdapter.h"
+#include "effects/EffectFilters.h"
+#include "filter/GeneralFilter.h"
+#include "ui/controls/ParameterControl.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// QString in test messages and failure output.
+inline std::ostream& operator<<(std::ostream& os, const QString& text) {
+    return os << text.toStdString();
+}
+
+namespace lustrane::test {
+
+inline void ensureControlsApplication() {
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_ui_controls";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("LustraneControlsTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("test_ui_controls"));
+    QStandardPaths::setTestModeEnabled(true);
+    // Settings (the colour history, the dialog's component) in a folder of this run only.
+    static QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings().clear();
+    registerEffectFilters();
+}
+
+// The standalone adapter with one generated image of the given size current (or none)
+// and the filter service object over it.
+class ControlsHost {
+public:
+    explicit ControlsHost(int width = 300, int height = 400,
+                          std::unique_ptr<StandaloneHostAdapter> custom = nullptr) {
+        ensureControlsApplication();
+        adapter = custom ? std::move(custom) : std::make_unique<StandaloneHostAdapter>();
+        if (width > 0 && height > 0)
+            addImage(width, height);
+        service = createGeneralFilter(adapter.get(), 0);
+        general = dynamic_cast<GeneralFilter*>(service);
+    }
+    ~ControlsHost() { destroyGeneralFilter(service); }
+    ControlsHost(const ControlsHost&) = delete;
+    ControlsHost& operator=(const ControlsHost&) = delete;
+
+    // Adds a grey JPEG of that size and makes it current.
+    bool addImage(int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(120, 130, 140));
+        const QString path = dir.filePath(QStringLiteral("image%1.jpg").arg(++files));
+        if (!image.save(path, "JPEG"))
+            return false;
+        const QList<int> before = adapter->imageIDs();
+        adapter->addFiles({path});
+        const QList<int> ids = adapter->imageIDs();
+        for (int id : ids)
+            if (!before.contains(id))
+                return adapter->setCurrentImage(id, true);
+        return false;
+    }
+
+    QTemporaryDir dir;
+    int files = 0;
+    std::unique_ptr<StandaloneHostAdapter> adapter;
+    IGeneralFilter* service = nullptr;
+    GeneralFilter* general = nullptr;
+};
+
+// The protocol signals a control emitted, in order: "V" for ValueChanged, "U" for
+// AddUndoStep, with the last value and the unreadable pushes it reported.
+class ProtocolLog : public QObject {
+    Q_OBJECT
+public:
+    explicit ProtocolLog(ParameterControl* control) {
+        connect(control, &ParameterControl::ValueChanged, this, [this](int key, const QVariant& value) {
+            events << QStringLiteral("V");
+            lastKey = key;
+            last = value;
+        });
+        connect(control, &ParameterControl::UnreadableValuePushed, this,
+                [this](int key, const QString& text) {
+                    unreadable << QStringLiteral("%1:%2").arg(key).arg(text);
+                });
+        hasUndo = connect(control, SIGNAL(AddUndoStep()), this, SLOT(undo()));
+    }
+    QString sequence() const { return events.join(QString()); }
+    void clear() {
+        events.clear();
+        unreadable.clear();
+        last = QVariant();
+    }
+
+    QStringList events;
+    QStringList unreadable;
+    QVariant last;
+    int lastKey = 0;
+    bool hasUndo = false;
+
+public slots:
+    void undo() { events << QStringLiteral("U"); }
+};
+
+} // namespace lustrane::test
+
+namespace lustrane::test {
+
+// A mouse event sent straight to the widget, with the buttons held as given.
+inline void sendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                      Qt::MouseButtons held) {
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Press at from, move through the points between to to, release there.
+inline void drag(QWidget* widget, QPoint from, QPoint to, int steps = 4) {
+    sendMouse(widget, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= steps; ++i)
+        sendMouse(widget, QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+// Processes events until done() or the time-out; true when done() held.
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+inline void click(QWidget* widget, QPoint at) {
+    drag(widget, at, at, 0);
+}
+
+} // namespace lustrane::test

@@ -1,0 +1,170 @@
+#include "ControlsTestSupport.h"
+
+#include "filter/FourCC.h"
+#include "filter/ParameterKeys.h"
+#include "ui/controls/FilterSwitchControl.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace lustrane {
+namespace {
+
+using test::ControlsHost;
+using test::ProtocolLog;
+
+constexpr int kFiMO = keys::FilterMode;
+
+std::vector<int> codesOf(QListWidget* list) {
+    std::vector<int> codes;
+    for (int i = 0; i < list->count(); ++i)
+        codes.push_back(list->item(i)->data(Qt::UserRole).toInt());
+    return codes;
+}
+
+QListWidgetItem* itemOf(FilterSwitchPopup* popup, int code) {
+    for (QListWidget* list : popup->lists())
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toInt() == code)
+                return list->item(i);
+    return nullptr;
+}
+
+void clickItem(QListWidgetItem* item) {
+    QListWidget* list = item->listWidget();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+struct Switcher {
+    explicit Switcher(std::unique_ptr<StandaloneHostAdapter> adapter = nullptr)
+        : host(300, 400, std::move(adapter)) {
+        window.resize(300, 100);
+        control = new FilterSwitchControl(kFiMO, "Effect", "Choose the effect you would like to use");
+        control->setParent(&window);
+        control->resize(280, 70);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        exposed = QTest::qWaitForWindowExposed(&window);
+        // A new popup counts as just hidden; these tests press at once.
+        control->popup()->ageHide(1000);
+    }
+    void press() {
+        test::sendMouse(control, QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton, Qt::LeftButton);
+    }
+    ControlsHost host;
+    QWidget window;
+    FilterSwitchControl* control;
+    bool exposed = false;
+};
+
+TEST(FilterSwitchTest, ShowsTheEffectItIsGivenSilently) {
+    Switcher s;
+    EXPECT_EQ(codes::BrickWall, s.control->currentEffect()) << "Brick Wall before the window says more";
+    EXPECT_EQ(QStringLiteral("Brick Wall"), s.control->nameLabel()->text());
+    ProtocolLog log(s.control);
+    s.control->SetValueWithKey(kFiMO, fourCC("lusQ"));
+    EXPECT_EQ(QStringLiteral("Squint"), s.control->nameLabel()->text());
+    EXPECT_EQ(QSize(50, 50), s.control->iconLabel()->pixmap(Qt::ReturnByValue).size());
+    s.control->SetValueWithKey(kFiMO, fourCC("lusQ"));
+    s.control->SetValueWithKey(kFiMO + 1, fourCC("luwO"));
+    s.control->SetValueWithKey(kFiMO, QStringLiteral("Wood"));
+    EXPECT_EQ(fourCC("lusQ"), s.control->currentEffect());
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_EQ(1, log.unreadable.size());
+    s.control->SetValueWithKey(kFiMO, codes::Umbrella);
+    EXPECT_EQ(QStringLiteral("Unknown"), s.control->nameLabel()->text());
+}
+
+TEST(FilterSwitchTest, ThePopupListsTheShapeAndTextureEffectsWithTheirIcons) {
+    Switcher s;
+    s.press();
+    FilterSwitchPopup* popup = s.control->popup();
+    ASSERT_TRUE(popup->isShown());
+    ASSERT_EQ(2u, popup->lists().size());
+    EXPECT_EQ(shapeEffectCodes(), codesOf(popup->lists()[0]));
+    EXPECT_EQ(textureEffectCodes(), codesOf(popup->lists()[1]));
+    EXPECT_EQ(16u, shapeEffectCodes().size());
+    EXPECT_EQ(16u, textureEffectCodes().size());
+    EXPECT_EQ(nullptr, itemOf(popup, fourCC("lusQ")));
+    EXPECT_EQ(QStringLiteral("Snow"), itemOf(popup, fourCC("lusD"))->text());
+    for (int code : shapeEffectCodes())
+        EXPECT_TRUE(itemOf(popup, code)->flags() & Qt::ItemIsEnabled);
+    // Every effect, Squint too, has its 50 × 50 picture.
+    for (const auto* group : {&shapeEffectCodes(), &textureEffectCodes()})
+        for (int code : *group)
+            EXPECT_EQ(QSize(50, 50), QPixmap(effectIconPath(code)).size()) << effectIconPath(code);
+    EXPECT_EQ(QSize(50, 50), QPixmap(effectIconPath(fourCC("lusQ"))).size());
+    popup->hide();
+}
+
+TEST(FilterSwitchTest, ClickingAnotherEffectReportsItOnceAndTheSameOneNothing) {
+    Switcher s;
+    ProtocolLog log(s.control);
+    s.press();
+    FilterSwitchPopup* popup = s.control->popup();
+    ASSERT_TRUE(popup->isShown());
+    clickItem(itemOf(popup, fourCC("lubW")));
+    EXPECT_TRUE(log.events.isEmpty()) << "the effect already shown";
+    popup->hide();
+    EXPECT_TRUE(log.events.isEmpty());
+
+    popup->ageHide(1000);
+    s.press();
+    ASSERT_TRUE(popup->isShown());
+    clickItem(itemOf(popup, fourCC("luwO")));
+    EXPECT_EQ(QStringLiteral("VU"), log.sequence());
+    EXPECT_EQ(kFiMO, log.lastKey);
+    EXPECT_EQ(QVariant(fourCC("luwO")), log.last);
+    EXPECT_EQ(QStringLiteral("Wood"), s.control->nameLabel()->text());
+    EXPECT_TRUE(popup->isShown()) << "it fades out first";
+    ASSERT_TRUE(test::waitFor([&] { return !popup->isShown(); }, 5000));
+    EXPECT_EQ(QStringLiteral("VU"), log.sequence()) << "the hide only repaints";
+}
+
+TEST(FilterSwitchTest, APressRightAfterAHideDoesNotReopen) {
+    Switcher s;
+    FilterSwitchPopup* popup = s.control->popup();
+    s.press();
+    ASSERT_TRUE(popup->isShown());
+    s.press();
+    EXPECT_TRUE(popup->isShown());
+    popup->hide();
+    s.press();
+    EXPECT_FALSE(popup->isShown()) << "within 300 ms of the hide";
+    popup->ageHide(299);
+    s.press();
+    EXPECT_FALSE(popup->isShown());
+    popup->ageHide(2);
+    s.press();
+    EXPECT_TRUE(popup->isShown());
+    popup->hide();
+}
+
+class CmykHost : public StandaloneHostAdapter {
+public:
+    PixelFormat pixelFormat(const BufferPtr&) override {
+        return PixelFormat::make(PixelFormat::kModeCMYK, 4, false);
+    }
+};
+
+TEST(FilterSwitchTest, TextureNoiseIsUnavailableOnACmykImage) {
+    Switcher s(std::make_unique<CmykHost>());
+    ProtocolLog log(s.control);
+    s.press();
+    FilterSwitchPopup* popup = s.control->popup();
+    QListWidgetItem* noise = itemOf(popup, fourCC("lutN"));
+    ASSERT_TRUE(noise);
+    EXPECT_FALSE(noise->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(QStringLiteral("This filter is unavailable in CMYK mode."), noise->toolTip());
+    popup->OnItemClicked(noise);
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_TRUE(popup->isShown());
+    EXPECT_TRUE(itemOf(popup, fourCC("luwO"))->flags() & Qt::ItemIsEnabled);
+    popup->hide();
+}
+
+} // namespace
+} // namespace lustrane

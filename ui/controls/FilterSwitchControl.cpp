@@ -1,0 +1,348 @@
+#include "ui/controls/FilterSwitchControl.h"
+
+#include "filter/Filter.h"
+#include "filter/FourCC.h"
+#include "filter/GeneralFilter.h"
+#include "filter/ParameterKeys.h"
+#include "image/PixelFormat.h"
+#include "render/IHostAdapter.h"
+#include "ui/common/StyleHelpers.h"
+#include "ui/controls/ControlResources.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+namespace lustrane {
+
+namespace {
+
+const std::map<int, const char*>& iconNames() {
+    static const std::map<int, const char*> names = {
+        {fourCC("lubL"), "Backlight"},    {fourCC("lubV"), "Bevel"},        {fourCC("lucR"), "Chrome"},
+        {fourCC("lucO"), "Corona"},       {fourCC("ludR"), "Drip"},         {fourCC("lueL"), "Electrify"},
+        {fourCC("lueX"), "Extrude"},      {fourCC("lufI"), "Fire"},         {fourCC("lugS"), "Glass"},
+        {fourCC("lugL"), "Glow"},         {fourCC("luiC"), "Icicles"},      {fourCC("lumT"), "MotionTrail"},
+        {fourCC("lurU"), "Rust"},         {fourCC("lusH"), "Shadow"},       {fourCC("lusM"), "Smoke"},
+        {fourCC("lusD"), "Snow"},         {fourCC("lufU"), "AnimalFur"},    {fourCC("lubW"), "BrickWall"},
+        {fourCC("lubM"), "BrushedMetal"}, {fourCC("lucL"), "Clouds"},       {fourCC("lumE"), "DiamondPlate"},
+        {fourCC("luLi"), "Lightning"},    {fourCC("lumA"), "Marble"},       {fourCC("lurS"), "ReptileSkin"},
+        {fourCC("lurI"), "Ripples"},      {fourCC("lusT"), "Star"},         {fourCC("lusW"), "StoneWall"},
+        {fourCC("lusL"), "Swirl"},        {fourCC("lutN"), "TextureNoise"}, {fourCC("luwD"), "WaterDrops"},
+        {fourCC("luwE"), "Weave"},        {fourCC("luwO"), "Wood"},         {fourCC("lusQ"), "Squint"},
+    };
+    return names;
+}
+
+const int kTextureNoise = fourCC("lutN");
+
+bool hostImageIsCmyk() {
+    IHostAdapter* host = currentHostAdapter();
+    return host && host->pixelFormat(nullptr).mode == PixelFormat::kModeCMYK;
+}
+
+QString nameStyle(const QString& extra = QString()) {
+    return fontSizeStyleSheet(QStringLiteral("*"), 18, extra);
+}
+
+} // namespace
+
+const std::vector<int>& shapeEffectCodes() {
+    static const std::vector<int> codes = {fourCC("lubL"), fourCC("lubV"), fourCC("lucR"), fourCC("lucO"),
+                                           fourCC("ludR"), fourCC("lueL"), fourCC("lueX"), fourCC("lufI"),
+                                           fourCC("lugS"), fourCC("lugL"), fourCC("luiC"), fourCC("lumT"),
+                                           fourCC("lurU"), fourCC("lusH"), fourCC("lusM"), fourCC("lusD")};
+    return codes;
+}
+
+const std::vector<int>& textureEffectCodes() {
+    static const std::vector<int> codes = {fourCC("lufU"), fourCC("lubW"), fourCC("lubM"), fourCC("lucL"),
+                                           fourCC("lumE"), fourCC("luLi"), fourCC("lumA"), fourCC("lurS"),
+                                           fourCC("lurI"), fourCC("lusT"), fourCC("lusW"), fourCC("lusL"),
+                                           fourCC("lutN"), fourCC("luwD"), fourCC("luwE"), fourCC("luwO")};
+    return codes;
+}
+
+QString effectIconPath(int code) {
+    const auto found = iconNames().find(code);
+    if (found == iconNames().end())
+        return QString();
+    return QStringLiteral(":/icons/filter_icons/%1.png").arg(QLatin1String(found->second));
+}
+
+void effectNameAndIcon(int code, QString& name, QPixmap& icon) {
+    ensureControlResources();
+    GeneralFilter* general = currentGeneralFilter();
+    name = general && general->filter() ? general->filter()->effectDisplayName(code) : QString();
+    const QString path = effectIconPath(code);
+    icon = path.isEmpty() ? QPixmap() : QPixmap(path);
+}
+
+// --- FilterSwitchPopup ---
+
+FilterSwitchPopup::FilterSwitchPopup(QWidget* parent) : QDialog(parent, Qt::Popup) {
+    ensureControlResources();
+    m_iconSize = QPixmap(effectIconPath(fourCC("lufU"))).size();
+    if (m_iconSize.isEmpty())
+        m_iconSize = QSize(50, 50);
+    m_fade = std::make_shared<QPropertyAnimation>(this, "windowOpacity");
+    connect(m_fade.get(), &QPropertyAnimation::finished, this,
+            &FilterSwitchPopup::OnShowHideAnimationFinished);
+    m_hiddenAt.start();
+}
+
+void FilterSwitchPopup::restartHiddenClock() {
+    m_hiddenAt.restart();
+    m_hiddenAge = 0;
+}
+
+void FilterSwitchPopup::addGroup(const QString& title, const std::vector<int>& codes, int widestName,
+                                 int tallestName) {
+    auto* column = new QWidget;
+    auto* box = new QVBoxLayout(column);
+    auto* label = new QLabel(title);
+    label->setStyleSheet(nameStyle());
+    box->addWidget(label, 0, Qt::AlignHCenter);
+    auto* list = new QListWidget;
+    list->setObjectName(QStringLiteral("filterSwitchIconList"));
+    const int cell = std::max({m_iconSize.width(), widestName, m_iconSize.height() + tallestName}) + 20;
+    list->setGridSize(QSize(cell, cell));
+    list->setMinimumSize(int(4.2 * cell), int(4.1 * cell));
+    list->setViewMode(QListView::IconMode);
+    list->setResizeMode(QListView::Fixed);
+    list->setMovement(QListView::Static);
+    list->setIconSize(m_iconSize);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFocusPolicy(Qt::NoFocus);
+    connect(list, &QListWidget::itemClicked, this, &FilterSwitchPopup::OnItemClicked);
+    const bool cmyk = hostImageIsCmyk();
+    for (int code : codes) {
+        QString name;
+        QPixmap icon;
+        effectNameAndIcon(code, name, icon);
+        auto* item = new QListWidgetItem(QIcon(icon), name, list);
+        item->setData(Qt::UserRole, code);
+        if (code == kTextureNoise && cmyk) {
+            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+            item->setToolTip(tr("This filter is unavailable in CMYK mode."));
+        }
+    }
+    box->addWidget(list);
+    layout()->addWidget(column);
+    m_lists.push_back(list);
+}
+
+void FilterSwitchPopup::showAt(const QPoint& topLeft, const QPoint& bottomRight) {
+    if (!m_built) {
+        setLayout(new QHBoxLayout);
+        const QFontMetrics metrics(font());
+        int widest = 0, tallest = 0;
+        for (const auto* group : {&shapeEffectCodes(), &textureEffectCodes()}) {
+            for (int code : *group) {
+                QString name;
+                QPixmap icon;
+                effectNameAndIcon(code, name, icon);
+                const QRect r = metrics.boundingRect(name);
+                widest = std::max(widest, r.width());
+                tallest = std::max(tallest, r.height());
+            }
+        }
+        addGroup(tr("Shape"), shapeEffectCodes(), widest, tallest);
+        addGroup(tr("Texture"), textureEffectCodes(), widest, tallest);
+        m_built = true;
+    }
+    for (QListWidget* list : m_lists)
+        list->clearSelection();
+    setWindowOpacity(0.0);
+    show();
+    QScreen* screen = QGuiApplication::screenAt(topLeft);
+    if (!screen)
+        screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
+    int x = topLeft.x(), y = bottomRight.y();
+    const int w = width(), h = height();
+    if (x + w >= area.right()) {
+        const int c = bottomRight.x() - w;
+        if (c > area.left())
+            x = c;
+    }
+    if (y + h >= area.bottom()) {
+        const int c = topLeft.y() - h;
+        if (c > area.top())
+            y = c;
+    }
+    move(x, y);
+    m_fade->stop();
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->setDuration(150);
+    m_fade->start();
+}
+
+void FilterSwitchPopup::OnItemClicked(QListWidgetItem* item) {
+    if (!item)
+        return;
+    const int code = item->data(Qt::UserRole).toInt();
+    if (code == kTextureNoise && hostImageIsCmyk())
+        return;
+    emit FilterModeChanged(code);
+    m_fade->stop();
+    m_fade->setStartValue(1.0);
+    m_fade->setEndValue(0.0);
+    m_fade->setDuration(150);
+    m_fade->start();
+}
+
+void FilterSwitchPopup::OnShowHideAnimationFinished() {
+    if (windowOpacity() < 0.05)
+        hide();
+}
+
+void FilterSwitchPopup::showEvent(QShowEvent* event) {
+    if (!m_filterInstalled) {
+        if (QWidget* window = QApplication::activeWindow()) {
+            window->installEventFilter(this);
+            m_filterInstalled = true;
+        }
+    }
+    m_visible = true;
+    QDialog::showEvent(event);
+}
+
+void FilterSwitchPopup::hideEvent(QHideEvent* event) {
+    emit FilterModeChanged(-1);
+    m_visible = false;
+    restartHiddenClock();
+    QDialog::hideEvent(event);
+}
+
+void FilterSwitchPopup::closeEvent(QCloseEvent* event) {
+    m_visible = false;
+    restartHiddenClock();
+    QDialog::closeEvent(event);
+}
+
+bool FilterSwitchPopup::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::DragMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+        if (m_visible)
+            hide();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- FilterSwitchControl ---
+
+FilterSwitchControl::FilterSwitchControl(int key, const QString&, const QString& toolTip)
+    : m_key(key), m_currentEffect(codes::Umbrella) {
+    ensureControlResources();
+    setObjectName(QStringLiteral("filterSwitchControl"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_button = new QWidget;
+    m_button->setObjectName(QStringLiteral("filterSwitchButton"));
+    m_button->setContentsMargins(0, 0, 0, 0);
+    m_button->setToolTip(toolTip);
+    auto* row = new QHBoxLayout(m_button);
+    row->setContentsMargins(5, 5, 5, 5);
+    m_iconLabel = new QLabel;
+    m_iconLabel->setObjectName(QStringLiteral("filterSwitchIcon"));
+    m_iconLabel->setFixedSize(50, 50);
+    m_nameLabel = new QLabel;
+    m_nameLabel->setObjectName(QStringLiteral("filterSwitchName"));
+    m_nameLabel->setStyleSheet(nameStyle());
+    m_handleLabel = new QLabel;
+    m_handleLabel->setObjectName(QStringLiteral("filterSwitchHandle"));
+    m_handleLabel->setFixedSize(17, 9);
+    m_handleLabel->setPixmap(QPixmap(QStringLiteral(":/icons/DropDown-Handle-Passive")));
+    row->addWidget(m_iconLabel, 0, Qt::AlignLeft);
+    row->addStretch(1);
+    row->addWidget(m_nameLabel, 2);
+    row->addStretch(1);
+    row->addWidget(m_handleLabel, 0, Qt::AlignRight | Qt::AlignBottom);
+    outer->addWidget(m_button);
+    m_popup = new FilterSwitchPopup(this);
+    m_popup->hide();
+    connect(m_popup, &FilterSwitchPopup::FilterModeChanged, this, &FilterSwitchControl::OnFilterModeChanged);
+    SetValueWithKey(m_key, codes::BrickWall);
+}
+
+void FilterSwitchControl::setAlpha(int alpha) {
+    m_alpha = alpha;
+    m_button->setStyleSheet(
+        QStringLiteral("background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 "
+                       "rgba(98, 98, 98, %1), stop: 1 rgba(67, 67, 67, %1))")
+            .arg(alpha));
+}
+
+void FilterSwitchControl::SetValueWithKey(int key, QVariant value) {
+    if (key != m_key)
+        return;
+    int code = 0;
+    if (!readPushedInt(value, code)) {
+        reportUnreadable(key, value);
+        return;
+    }
+    if (code == m_currentEffect)
+        return;
+    m_currentEffect = code;
+    QString name;
+    QPixmap icon;
+    effectNameAndIcon(code, name, icon);
+    m_nameLabel->setText(name);
+    m_iconLabel->setPixmap(icon);
+}
+
+void FilterSwitchControl::OnChangeFilterModeClicked() {
+    if (m_popup->isShown() || m_popup->msSinceHidden() <= 300)
+        return;
+    m_popup->showAt(m_button->mapToGlobal(QPoint(0, 0)),
+                    m_button->mapToGlobal(QPoint(m_button->width() - 1, m_button->height() - 1)));
+}
+
+void FilterSwitchControl::mousePressEvent(QMouseEvent*) {
+    OnChangeFilterModeClicked();
+}
+
+void FilterSwitchControl::OnFilterModeChanged(int code) {
+    if (code == -1)
+        code = m_currentEffect;
+    if (code == m_currentEffect) {
+        m_button->update();
+        return;
+    }
+    SetValueWithKey(m_key, code);
+    emit ValueChanged(m_key, QVariant(code));
+    emit AddUndoStep();
+}
+
+void FilterSwitchControl::enterEvent(QEvent* event) {
+    m_handleLabel->setPixmap(QPixmap(QStringLiteral(":/icons/DropDown-Handle-Hover")));
+    m_nameLabel->setStyleSheet(nameStyle(QStringLiteral("color: #ffffff;")));
+    ParameterControl::enterEvent(event);
+}
+
+void FilterSwitchControl::leaveEvent(QEvent* event) {
+    m_handleLabel->setPixmap(QPixmap(QStringLiteral(":/icons/DropDown-Handle-Passive")));
+    m_nameLabel->setStyleSheet(nameStyle(QStringLiteral("color: #c6c6c6;")));
+    ParameterControl::leaveEvent(event);
+}
+
+} // namespace lustrane
