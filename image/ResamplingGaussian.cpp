@@ -21,8 +21,9 @@ int floorDiv(int a, int f) {
 
 // One past the last small sample of a decimated range ending (exclusive) at end.
 int smallEnd(int end, int f) {
+    // ceil(last / f) + 1, rounding up below 0 too.
     const int last = end - 1;
-    return last / f + (last % f != 0 ? 1 : 0) + 1;
+    return -floorDiv(-last, f) + 1;
 }
 
 // ceil(k × s), or 0 for sigmas below 0.01.
@@ -107,13 +108,17 @@ void fillPadded(float* buf, int start, int end, const T* row, int left, int righ
         *buf++ = last;
 }
 
-// The row of src that position y reads (clamped with edge mode 1), or -1 for zero.
-int sourceRow(int y, const Rect& bounds, int edgeMode) {
-    if (y >= bounds.top && y < bounds.bottom)
-        return y;
+// The row of src that position y reads (clamped with edge mode 1); false when it reads zero.
+// Rows above 0 are rows like any other, so the answer is no sentinel row number.
+bool sourceRow(int y, const Rect& bounds, int edgeMode, int& row) {
+    if (y >= bounds.top && y < bounds.bottom) {
+        row = y;
+        return true;
+    }
     if (edgeMode != 1)
-        return -1;
-    return std::clamp(y, bounds.top, bounds.bottom - 1);
+        return false;
+    row = std::clamp(y, bounds.top, bounds.bottom - 1);
+    return true;
 }
 
 // dst row y (columns [x0, x1)) = Σ_k weights[k] × src row (firstRow(y) + k),
@@ -134,8 +139,8 @@ void convolveRowsVertically(const SingleChannelImage<S>& src, SingleChannelImage
             const float* w = rowWeights(y, top);
             std::fill(acc.begin(), acc.end(), 0.0f);
             for (int k = 0; k < taps; ++k) {
-                const int sy = sourceRow(top + k, sb, edgeMode);
-                if (sy < 0)
+                int sy = 0;
+                if (!sourceRow(top + k, sb, edgeMode, sy))
                     continue;
                 const S* s = src.rowPtr(sy) + (x0 - sb.left);
                 const float wk = w[k];

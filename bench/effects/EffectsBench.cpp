@@ -78,6 +78,8 @@ const std::vector<EffectCase>& effectCases() {
         {"Marble Layered", "Marble", {{fourCC("MMmo"), fourCC("MMla")}}, 0},
         {"Marble Fractured", "Marble", {{fourCC("MMmo"), fourCC("MMfr")}}, 0},
         {"Squint", "Squint", {}, 10},
+        {"Glow", "Glow", {}, 10},
+        {"Lightning", "Lightning", {}, 10},
         {"Shadow", "Shadow", {}, 10},
         {"Motion Trail", "Motion Trail", {}, 20},
         {"Swirl", "Swirl", {}, 40},

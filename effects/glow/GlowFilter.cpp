@@ -1,11 +1,53 @@
 #include "effects/glow/GlowFilter.h"
+
+#include "effects/frame/EffectParameterReader.h"
+#include "effects/glow/GlowSettings.h"
+#include "filter/ColorGradient.h"
+#include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
+#include "renderkit/values/LegacyParameterReaders.h"
+
+#include <QColor>
 
 namespace lustrane {
 
-const EffectIdentity GlowFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glow"), 9, false};
+const EffectIdentity GlowFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glow"), 9, true};
 
-GlowFilter::GlowFilter() : EffectFilterWith(kCode) {}
+namespace {
+
+constexpr std::int32_t kTypes[] = {GlowFilter::kInsideGlow, GlowFilter::kOutsideGlow, GlowFilter::kBothWays};
+
+} // namespace
+
+// An unknown glow type draws both ways, as any value but inside or outside
+// always did. Overall Opacity above 100 would overflow the glow's alpha.
+// clang-format off
+const ParameterSpec GlowFilter::kParameters[] = {
+    // key              kind            default               name                    range               slider              size factor, minimum, choices
+    {kGlowType,         Kind::Choice,   kOutsideGlow,         "Glow Type",            {},                 {},                 1.0f, 0.0f, choices(kTypes, kBothWays)},
+    {kRadius,           Kind::Size,     "10 FSad",            "Glow Radius",          {1, 100, 5, 4000},  {1, 100, 5, 4000},  0.4f, 0.5f},
+    {kSoftenCorners,    Kind::Integer,  40,                   "Soften Corners",       {0, 100},           {0, 100}},
+    {kOpacity,          Kind::Integer,  90,                   "Overall Opacity",      {0, 100},           {0, 100}},
+    {kDistortionAmount, Kind::Integer,  0,                    "Distortion Amount",    {0, 100},           {0, 100}},
+    {kLumpSize,         Kind::Integer,  0,                    "Distortion Lump Size", {0, 100},           {0, 100}},
+    {kGradient,         Kind::Gradient, &defaultGradientText, "Gradient Editor"},
+    {kSeed,             Kind::Integer,  1,                    "Random Seed",          {},                 {1, 9999}},
+};
+// clang-format on
+
+GlowFilter::GlowFilter() : EffectFilterWith(kCode, kParameters) {}
+
+QString GlowFilter::defaultGradientText() {
+    ColorGradient gradient;
+    gradient.smoothness = 48497;
+    gradient.setColorStop(0, {VTColor::fromQColor(QColor(255, 255, 255)), 34614});
+    gradient.setColorStop(32888, {VTColor::fromQColor(QColor(255, 230, 0)), 32768});
+    gradient.setColorStop(64095, {VTColor::fromQColor(QColor(255, 190, 50)), 32768});
+    gradient.setOpacityStop(0, {65536, 35528});
+    ColorGradientRecord record;
+    gradient.toRecord(record);
+    return record.toString();
+}
 
 int GlowFilter::outputLayerMode(int, const ParameterMap& parameters) const {
     // 2 only for "Outside Glow".
@@ -14,6 +56,42 @@ int GlowFilter::outputLayerMode(int, const ParameterMap& parameters) const {
 
 QString GlowFilter::shortName() const {
     return QStringLiteral("Glow");
+}
+
+Rect GlowFilter::outputRectForInput(const Rect& input, const Rect& bounds, double scale,
+                                    const ParameterMap& parameters) const {
+    const GlowLengths lengths = GlowLengths::read(parameters, bounds, scale);
+    return input.inflated(lengths.outputGrowth());
+}
+
+bool GlowFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                    ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    parameters.insert(kLegacyColorStops, QString());
+    parameters.insert(kLegacyOpacityStops, QString());
+    parameters.insert(kLegacySmoothness, 0.0);
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void GlowFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    parameters[kSeed];
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
+
+    ColorGradientRecord gradient;
+    gradient.clear();
+    readGradientValue(parameters, gradient);
+    parameters.insert(kGradient, gradient.toString());
+}
+
+float glowRadiusInPixels(const ParameterMap& parameters, const Rect& bounds, double scale) {
+    return EffectParameterReader(parameters, bounds, scale).size(GlowFilter::kRadius);
+}
+
+double glowLumpSizeInPixels(const ParameterMap& parameters, const Rect& bounds, double scale) {
+    const EffectParameterReader read(parameters, bounds, scale);
+    return double(read.size(GlowFilter::kRadius)) * (0.009 * read.integer(GlowFilter::kLumpSize) + 0.1);
 }
 
 } // namespace lustrane

@@ -1,14 +1,54 @@
 #include "effects/lightning/LightningFilter.h"
 
+#include "effects/lightning/LightningPointsValue.h"
+#include "filter/ParameterKeys.h"
+
 namespace lustrane {
 
 const EffectIdentity LightningFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Lightning"), 21,
-                                                   false};
+                                                   true};
 
-LightningFilter::LightningFilter() : EffectFilterWith(kCode) {}
+// The render reads every number through these ranges: a stored Jaggedness of
+// 0 or an Arc Thickness of 1000 from a preset draws as the panel's nearest.
+// clang-format off
+const ParameterSpec LightningFilter::kParameters[] = {
+    // key              kind            default              name                  range       slider
+    {kPoints,           Kind::Text,     &defaultPointsText,  "Start/End Points"},
+    {kTaper,            Kind::Bool,     true,                "Taper main arc"},
+    {kThickness,        Kind::Integer,  16,                  "Arc Thickness",      {1, 100},   {1, 100}},
+    {kJaggedness,       Kind::Integer,  92,                  "Jaggedness",         {40, 100},  {40, 100}},
+    {kBranching,        Kind::Integer,  90,                  "Branching",          {0, 100},   {0, 100}},
+    {kBranchSpread,     Kind::Integer,  36,                  "Branch Spread",      {0, 100},   {0, 100}},
+    {kSeed,             Kind::Integer,  1,                   "Random Seed",        {},         {1, 9999}},
+    {kFlashSize,        Kind::Integer,  50,                  "Flash Size",         {0, 100},   {0, 100}},
+    {kFlashPerspective, Kind::Integer,  20,                  "Flash Perspective",  {0, 100},   {0, 100}},
+    {kGlowWidth,        Kind::Integer,  25,                  "Glow Width",         {0, 100},   {0, 100}},
+    {kGlowOpacity,      Kind::Integer,  73,                  "Glow Opacity",       {0, 100},   {0, 100}},
+    {kInnerColor,       Kind::Colour,   Rgb{255, 255, 255},  "Inner Color"},
+    {kOuterColor,       Kind::Colour,   Rgb{211, 251, 255},  "Outer Color"},
+};
+// clang-format on
+
+LightningFilter::LightningFilter() : EffectFilterWith(kCode, kParameters) {}
+
+QString LightningFilter::defaultPointsText() {
+    return LightningPointsValue::defaults().toString();
+}
 
 int LightningFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
+}
+
+Rect LightningFilter::outputRectForInput(const Rect&, const Rect& wholeImage, double,
+                                         const ParameterMap&) const {
+    return wholeImage.inflated(1000000);
+}
+
+void LightningFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    // A missing key reads as (and is left in the map as) an empty value.
+    parameters[kSeed];
+    const QVariant seed = parameters[keys::RandomSeed];
+    parameters.insert(kSeed, seed);
 }
 
 QString LightningFilter::shortName() const {

@@ -12,10 +12,33 @@ public:
     static constexpr std::int32_t kCode = fourCC("luLi");
     static const EffectIdentity kIdentity;
 
+    static constexpr std::int32_t kPoints = fourCC("LIip");
+    static constexpr std::int32_t kTaper = fourCC("LItm");
+    static constexpr std::int32_t kThickness = fourCC("LIth");
+    static constexpr std::int32_t kJaggedness = fourCC("LIja");
+    static constexpr std::int32_t kBranching = fourCC("LIbr");
+    static constexpr std::int32_t kBranchSpread = fourCC("LIbs");
+    static constexpr std::int32_t kSeed = fourCC("LIrs");
+    static constexpr std::int32_t kFlashSize = fourCC("LIfs");
+    static constexpr std::int32_t kFlashPerspective = fourCC("LIfp");
+    static constexpr std::int32_t kGlowWidth = fourCC("LIgw");
+    static constexpr std::int32_t kGlowOpacity = fourCC("LIop");
+    static constexpr std::int32_t kInnerColor = fourCC("LIic");
+    static constexpr std::int32_t kOuterColor = fourCC("LIoc");
+
+    static const ParameterSpec kParameters[];
+
     LightningFilter();
 
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
+    // The bolt may cross the whole image, selected or not.
+    Rect outputRectForInput(const Rect& input, const Rect& wholeImage, double inverseScale,
+                            const ParameterMap& parameters) const override;
+    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
     QString shortName() const override;
+
+    // The registered default of 'LIip'.
+    static QString defaultPointsText();
 };
 
 } // namespace lustrane

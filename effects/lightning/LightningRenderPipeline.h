@@ -1,9 +1,27 @@
 #pragma once
 
 #include "effects/frame/EffectRenderPipeline.h"
+#include "effects/frame/EffectRenderStage.h"
+#include "effects/lightning/LightningRenderStageTask.h"
 
 namespace lustrane {
 
-template <class T> using LightningRenderPipeline = StagelessRenderPipeline<T, 100, 50>;
+template <class T> class LightningRenderStage : public EffectRenderStage<T, LightningRenderStageTask<T>> {
+public:
+    using EffectRenderStage<T, LightningRenderStageTask<T>>::EffectRenderStage;
+
+    // The settings and the bolt, once per render, on the driving thread, before any task runs.
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        if (context.parameters)
+            lightningBolt(context);
+        return EffectRenderStage<T, LightningRenderStageTask<T>>::createTasks(count, context);
+    }
+};
+
+template <class T> class LightningRenderPipeline : public StagedRenderPipeline<T, LightningRenderStage> {
+public:
+    explicit LightningRenderPipeline(Filter* filter)
+        : StagedRenderPipeline<T, LightningRenderStage>(filter, TileMemory{100, 0.5f, 0}) {}
+};
 
 } // namespace lustrane

@@ -196,6 +196,28 @@ TEST(ResamplingGaussian, ConstantStaysConstantWithRepeatedEdges) {
     }
 }
 
+// Rows and columns left of or above 0 blur like any others: a picture moved by a multiple of
+// every factor gives the same samples.
+TEST(ResamplingGaussian, NegativeCoordinatesBlurAsTheSamePictureMoved) {
+    DummyAbortTester never;
+    const Rect at(0, 0, 120, 90);
+    const IntPoint move{-64, -128};
+    const Rect moved = at.translated(move);
+    for (float sigma : {0.0f, 3.0f, 6.8f, 20.0f})
+        for (int edgeMode : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << sigma << " " << edgeMode);
+            SingleChannelImage<float> a(at), b(moved);
+            for (int y = 0; y < at.bottom; ++y)
+                for (int x = 0; x < at.right; ++x)
+                    a.at(x, y) = b.at(x + move.x, y + move.y) = (x / 7 + y / 5) % 3 == 0 ? 1.0f : 0.25f;
+            resamplingGaussianBlurXY(a, at, 6.8f, sigma, edgeMode, never, nullptr, 0, 1, 1);
+            resamplingGaussianBlurXY(b, moved, 6.8f, sigma, edgeMode, never, nullptr, 0, 1, 1);
+            for (int y = 0; y < at.bottom; ++y)
+                for (int x = 0; x < at.right; ++x)
+                    ASSERT_EQ(a.at(x, y), b.at(x + move.x, y + move.y)) << x << " " << y;
+        }
+}
+
 // The 16-bit and double runs are the float run with other reads and writes.
 TEST(ResamplingGaussian, SampleTypesShareOneRun) {
     const Rect bounds(5, -3, 120, 90);

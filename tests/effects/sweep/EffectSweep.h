@@ -20,6 +20,8 @@
 #include "effects/fire/FireFilter.h"
 #include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
+#include "effects/glow/GlowFilter.h"
+#include "effects/lightning/LightningFilter.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
@@ -354,6 +356,34 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         swirl.why = "the streak image is truncated before the smear, the smear's bilinear samples truncate "
                     "again, and a transparent layer's colours are divided by alpha afterwards";
         rows.push_back(swirl);
+
+        // Glow
+        SweepSetting glow;
+        glow.code = GlowFilter::kCode;
+        glow.settings = {{},
+                         {{GlowFilter::kDistortionAmount, 80},
+                          {GlowFilter::kLumpSize, 30},
+                          {GlowFilter::kGlowType, GlowFilter::kBothWays}}};
+        glow.drawsAroundASelection = true;
+        glow.keepsToSelection = false;
+        glow.selectionPins = {{GlowFilter::kGlowType, GlowFilter::kBothWays}};
+        glow.depthBelow = 3;
+        glow.why = "the glow is a band around the selected shape, outside it by default, and without a "
+                   "selection an outside glow is cut out of the whole picture; the seed moves only the "
+                   "distortion, which is off by default; the selection check glows both ways, so that a "
+                   "selection as large as the picture shows its inward band too; the 8-bit table's alpha is "
+                   "truncated by the opacity and again by a soft mask";
+        rows.push_back(glow);
+
+        // Lightning
+        SweepSetting lightning;
+        lightning.code = LightningFilter::kCode;
+        lightning.keepsToSelection = false;
+        lightning.depthBelow = 3;
+        lightning.why = "the bolt is drawn over the selection's rectangle, selected or not; the 8-bit "
+                        "glow and core levels truncate before the colours are mixed and laid over";
+        rows.push_back(lightning);
+
         SweepSetting shadow;
         shadow.code = fourCC("lusH");
         const QString behind =

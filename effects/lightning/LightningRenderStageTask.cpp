@@ -1,0 +1,55 @@
+#include "effects/lightning/LightningRenderStageTask.h"
+
+namespace lustrane {
+
+namespace {
+
+// The drawing ignores the selection (mode 0), so the mask it is handed is never read.
+void draw(const BoltGenerator& bolt, Image<uchar>& out, const Rect& limit, double scale,
+          const LightningSettings& s, const AbortTester& abort, ProgressUpdateSink* sink) {
+    const SingleChannelImage<uchar> unread{Rect()};
+    bolt.render8(out, limit, scale, s.glowOpacity, s.glowWidth, s.flashSize, s.flashPerspective, s.thickness,
+                 s.innerColor, s.outerColor, false, unread, abort, sink, 0.1, 1.0);
+}
+void draw(const BoltGenerator& bolt, Image<ushort>& out, const Rect& limit, double scale,
+          const LightningSettings& s, const AbortTester& abort, ProgressUpdateSink* sink) {
+    const SingleChannelImage<ushort> unread{Rect()};
+    bolt.render16(out, limit, scale, s.glowOpacity, s.glowWidth, s.flashSize, s.flashPerspective, s.thickness,
+                  s.innerColor, s.outerColor, false, unread, abort, sink, 0.1, 1.0);
+}
+
+} // namespace
+
+template <class T> const LightningBolt& lightningBolt(const RenderContext<T>& context) {
+    LightningBolt& b = context.renderSlots->template slot<LightningBolt>();
+    if (!b.ready) {
+        b.settings = LightningSettings::read(context);
+        const LightningSettings& s = b.settings;
+        auto bolt = std::make_shared<BoltGenerator>(context.wholeImageBounds, s.branching, s.branchSpread,
+                                                    s.jaggedness, 4.0);
+        bolt->generateBolt(s.start, s.end, s.taper, s.seed);
+        b.bolt = std::move(bolt);
+        b.ready = true;
+    }
+    return b;
+}
+
+template <class T> void LightningRenderStageTask<T>::run() {
+    const RenderContext<T>& context = this->renderContext();
+    if (!this->outputView)
+        return;
+    const LightningBolt& b = lightningBolt(context);
+    static const DummyAbortTester never;
+    const AbortTester& abort = context.abortTester ? *context.abortTester : never;
+    this->reportProgress(0.1);
+    // The drivers have already put the input under the tile.
+    draw(*b.bolt, *this->outputView, context.scaledImageBounds, context.inverseScale, b.settings, abort,
+         this->sinkPointer());
+}
+
+template const LightningBolt& lightningBolt(const RenderContext<uchar>&);
+template const LightningBolt& lightningBolt(const RenderContext<ushort>&);
+template class LightningRenderStageTask<uchar>;
+template class LightningRenderStageTask<ushort>;
+
+} // namespace lustrane
