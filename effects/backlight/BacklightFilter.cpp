@@ -88,9 +88,7 @@ bool BacklightFilter::readSettingElement(const QString& setting, const QString& 
     // back as 0 or 1 whatever the setting held.
     parameters.insert(kLegacyDirection, 0.0);
     parameters.insert(kLegacyDistance, QString());
-    parameters.insert(kLegacyColorStops, QString());
-    parameters.insert(kLegacyOpacityStops, QString());
-    parameters.insert(kLegacySmoothness, 0.0);
+    seedLegacyGradientKeys(parameters);
     return Filter::readSettingElement(setting, shortName, parameters, log);
 }
 
@@ -99,10 +97,7 @@ void BacklightFilter::fixUpParameters(ParameterMap& parameters, const QString&) 
     readDistanceDirectionValue(parameters, towards);
     parameters.insert(kInPreview, distanceDirectionToString(towards));
 
-    ColorGradientRecord gradient;
-    gradient.clear();
-    readGradientValue(parameters, gradient);
-    parameters.insert(kGradient, gradient.toString());
+    upgradeLegacyGradient(parameters, kGradient);
 
     // A missing key reads as (and is left in the map as) an empty value.
     const QVariant seed = parameters[keys::RandomSeed];

@@ -79,9 +79,7 @@ Rect CoronaFilter::outputRectForInput(const Rect& input, const Rect& bounds, dou
 bool CoronaFilter::readSettingElement(const QString& setting, const QString& shortName,
                                       ParameterMap& parameters, QString& log) const {
     // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyColorStops, QString());
-    parameters.insert(kLegacyOpacityStops, QString());
-    parameters.insert(kLegacySmoothness, 0.0);
+    seedLegacyGradientKeys(parameters);
     return Filter::readSettingElement(setting, shortName, parameters, log);
 }
 
@@ -91,10 +89,7 @@ void CoronaFilter::fixUpParameters(ParameterMap& parameters, const QString&) con
     const QVariant seed = parameters[keys::RandomSeed];
     parameters.insert(kSeed, seed);
 
-    ColorGradientRecord gradient;
-    gradient.clear();
-    readGradientValue(parameters, gradient);
-    parameters.insert(kGradient, gradient.toString());
+    upgradeLegacyGradient(parameters, kGradient);
 }
 
 } // namespace lustrane

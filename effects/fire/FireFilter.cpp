@@ -112,9 +112,7 @@ Rect FireFilter::outputRectForInput(const Rect& input, const Rect& bounds, doubl
 bool FireFilter::readSettingElement(const QString& setting, const QString& shortName,
                                     ParameterMap& parameters, QString& log) const {
     // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyColorStops, QString());
-    parameters.insert(kLegacyOpacityStops, QString());
-    parameters.insert(kLegacySmoothness, 0);
+    seedLegacyGradientKeys(parameters);
     return Filter::readSettingElement(setting, shortName, parameters, log);
 }
 
@@ -124,10 +122,7 @@ void FireFilter::fixUpParameters(ParameterMap& parameters, const QString&) const
     const QVariant seed = parameters[keys::RandomSeed];
     parameters.insert(kSeed, seed);
 
-    ColorGradientRecord gradient;
-    gradient.clear();
-    readGradientValue(parameters, gradient);
-    parameters.insert(kGradient, gradient.toString());
+    upgradeLegacyGradient(parameters, kGradient);
 }
 
 } // namespace lustrane

@@ -67,9 +67,7 @@ Rect GlowFilter::outputRectForInput(const Rect& input, const Rect& bounds, doubl
 bool GlowFilter::readSettingElement(const QString& setting, const QString& shortName,
                                     ParameterMap& parameters, QString& log) const {
     // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyColorStops, QString());
-    parameters.insert(kLegacyOpacityStops, QString());
-    parameters.insert(kLegacySmoothness, 0.0);
+    seedLegacyGradientKeys(parameters);
     return Filter::readSettingElement(setting, shortName, parameters, log);
 }
 
@@ -79,10 +77,7 @@ void GlowFilter::fixUpParameters(ParameterMap& parameters, const QString&) const
     const QVariant seed = parameters[keys::RandomSeed];
     parameters.insert(kSeed, seed);
 
-    ColorGradientRecord gradient;
-    gradient.clear();
-    readGradientValue(parameters, gradient);
-    parameters.insert(kGradient, gradient.toString());
+    upgradeLegacyGradient(parameters, kGradient);
 }
 
 float glowRadiusInPixels(const ParameterMap& parameters, const Rect& bounds, double scale) {

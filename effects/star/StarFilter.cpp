@@ -111,9 +111,7 @@ bool StarFilter::readSettingElement(const QString& setting, const QString& short
     parameters.insert(kLegacyOrientation, 0.0);
     parameters.insert(kLegacyDistance, QString());
     parameters.insert(kLegacyRadius, QString());
-    parameters.insert(fourCC("GRcs"), QString());
-    parameters.insert(fourCC("GRos"), QString());
-    parameters.insert(fourCC("GRsm"), 0.0);
+    seedLegacyGradientKeys(parameters);
     return Filter::readSettingElement(setting, shortName, parameters, log);
 }
 

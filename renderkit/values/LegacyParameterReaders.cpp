@@ -4,9 +4,9 @@
 #include "filter/ColorGradient.h"
 #include "filter/FourCC.h"
 #include "filter/VTColorText.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/values/DistanceDirectionValue.h"
 #include "renderkit/values/LayerFillValue.h"
-#include "renderkit/reflection/ReflectionMapValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +44,19 @@ void readGradientValue(const ParameterMap& map, ColorGradientRecord& value) {
     value.smoothness = static_cast<std::int32_t>(std::floor(number(map, fourCC("GRsm")) * 65536.0 + 0.5));
 }
 
+void seedLegacyGradientKeys(ParameterMap& map) {
+    map.insert(fourCC("GRcs"), QString());
+    map.insert(fourCC("GRos"), QString());
+    map.insert(fourCC("GRsm"), 0.0);
+}
+
+void upgradeLegacyGradient(ParameterMap& map, std::int32_t gradientKey) {
+    ColorGradientRecord gradient;
+    gradient.clear();
+    readGradientValue(map, gradient);
+    map.insert(gradientKey, gradient.toString());
+}
+
 void readLayerFillValue(const ParameterMap& map, LayerFillValue& value) {
     value = LayerFillValue();
     value.fillMode = integer(map, fourCC("Fl  "));
@@ -72,7 +85,8 @@ void readBevelValue(const ParameterMap& map, BevelCurveRecord& value) {
 void readReflectionMapKeys(const ParameterMap& map, std::int32_t enabledKey, std::int32_t fileKey,
                            std::int32_t amountKey, std::int32_t blurKey, std::int32_t factoryKey,
                            ReflectionMapValue& value) {
-    value.mode = integer(map, enabledKey) != 0 ? ReflectionMapValue::kModeFromFile : ReflectionMapValue::kModeNone;
+    value.mode =
+        integer(map, enabledKey) != 0 ? ReflectionMapValue::kModeFromFile : ReflectionMapValue::kModeNone;
     value.fileName = text(map, fileKey);
     value.displayName = reflectionMapDisplayName(value.fileName);
     value.strength = number(map, amountKey);

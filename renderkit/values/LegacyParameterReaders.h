@@ -23,6 +23,12 @@ struct ReflectionMapValue;
 void readLegacyLighting(const ParameterMap& map, LightingValue& value);
 // 'GRcs', 'GRos' and 'GRsm' (0..1 as 16.16 fixed point).
 void readGradientValue(const ParameterMap& map, ColorGradientRecord& value);
+// Puts 'GRcs' and 'GRos' (texts) and 'GRsm' (a number) into the map, empty: the base
+// setting reader takes only keys already in the map, typed as found there, and a
+// smoothness seeded as an integer would lose its fraction.
+void seedLegacyGradientKeys(ParameterMap& map);
+// The gradient those keys hold, from an empty record, as text under gradientKey.
+void upgradeLegacyGradient(ParameterMap& map, std::int32_t gradientKey);
 // 'Fl  ' (mode, unknown codes become 'fiB0') and 'FlCl' (first colour).
 void readLayerFillValue(const ParameterMap& map, LayerFillValue& value);
 // 'EXdr' (0..360) and 'EXdk' (a scaled value, 0..100 % or 0..5000 px).

@@ -105,7 +105,8 @@ TEST(FireFilterTest, UpgradesOlderSettings) {
         ASSERT_TRUE(filter.readSettingElement("<setting>" + params + "</setting>", "Fire", map, log));
         EXPECT_TRUE(map.contains(F::kLegacyColorStops));
         EXPECT_TRUE(map.contains(F::kLegacyOpacityStops));
-        EXPECT_EQ(map.value(F::kLegacySmoothness).type(), QVariant::Int);
+        // A real, as for every gradient effect: an integer would drop an older 0.5.
+        EXPECT_EQ(map.value(F::kLegacySmoothness).type(), QVariant::Double);
         filter.fixUpParameters(map, "Fire");
         // A missing 'RndS' leaves an empty seed, which the render reads as 0.
         EXPECT_EQ(map.value(F::kSeed).toString(), withSeed ? QStringLiteral("7") : QString());
