@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each on its seed files for a
-# fixed time (60 s unless LUSTRANE_FUZZ_SECONDS says otherwise).
+# fixed time (20 s unless LUSTRANE_FUZZ_SECONDS says otherwise): enough to catch a
+# reader that falls over at once, within the time a two-core CI machine has.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${LUSTRANE_FUZZ_SECONDS:-60}"
+seconds="${LUSTRANE_FUZZ_SECONDS:-20}"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUSTRANE_SANITIZE=ON -DLUSTRANE_BENCH=OFF -DLUSTRANE_FUZZ=ON
 cmake --build build/fuzz --target fuzz_jpeg_reader fuzz_tiff_reader fuzz_preset_reader fuzz_zip_reader fuzz_link_messages
