@@ -123,7 +123,7 @@ TEST(MotionTrailLevels, EachLevelHalvesTheShape) {
     EXPECT_EQ(level2->pixelPtr(3, 2)[0], level0.pixelPtr(12, 8)[0]);
 }
 
-// The spec's way of drawing: one copy after another, each over its own rectangle, in rows.
+// The plain way of drawing: one copy after another, each over its own rectangle, in rows.
 void drawCopyByCopy(const MotionTrailShared& shared, Image<ushort>& acc) {
     const int n = acc.format.totalChannels;
     Pixel<ushort> a(acc.format), b(acc.format);
