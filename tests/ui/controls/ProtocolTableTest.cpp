@@ -7,6 +7,7 @@
 #include "ui/controls/FilterSwitchControl.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RadioGroupControl.h"
+#include "ui/controls/RotationControl.h"
 #include "ui/controls/SliderControl.h"
 #include "ui/controls/SliderEditBox.h"
 #include "ui/controls/SliderScaler.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -130,6 +132,20 @@ const std::vector<Row>& rows() {
              QListWidgetItem* wood = list->item(list->count() - 1);
              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(wood).center());
              test::waitFor([&] { return !control->popup()->isShown(); }, 5000);
+         }},
+        {"rotation dial, drag", [] { return new RotationControl(kKey, "Angle", "tip", false); }, 30,
+         [](ParameterControl* c, QWidget*) {
+             QWidget* dial = static_cast<RotationControl*>(c)->dial();
+             auto send = [&](QWidget* to, QEvent::Type type, QPoint global, Qt::MouseButton b,
+                             Qt::MouseButtons held) {
+                 QCursor::setPos(global);
+                 QMouseEvent event(type, to->mapFromGlobal(global), global, b, held, Qt::NoModifier);
+                 QApplication::sendEvent(to, &event);
+             };
+             const QPoint pivot = dial->mapToGlobal(QPoint(27, 27));
+             send(dial, QEvent::MouseButtonPress, pivot + QPoint(10, 0), Qt::LeftButton, Qt::LeftButton);
+             send(c, QEvent::MouseMove, pivot + QPoint(0, -10), Qt::NoButton, Qt::LeftButton);
+             send(c, QEvent::MouseButtonRelease, pivot + QPoint(-10, 0), Qt::LeftButton, Qt::NoButton);
          }},
     };
     return table;
