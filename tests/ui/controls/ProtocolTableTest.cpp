@@ -5,6 +5,7 @@
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/FilterSwitchControl.h"
+#include "ui/controls/LightingControl.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RadioGroupControl.h"
 #include "ui/controls/RotationControl.h"
@@ -146,6 +147,11 @@ const std::vector<Row>& rows() {
              send(dial, QEvent::MouseButtonPress, pivot + QPoint(10, 0), Qt::LeftButton, Qt::LeftButton);
              send(c, QEvent::MouseMove, pivot + QPoint(0, -10), Qt::NoButton, Qt::LeftButton);
              send(c, QEvent::MouseButtonRelease, pivot + QPoint(-10, 0), Qt::LeftButton, Qt::NoButton);
+         }},
+        {"lighting ball, drag", [] { return new LightingControl(kKey, true, 0.0); },
+         QStringLiteral("135 45 80 50 RGB: 255 255 255 "),
+         [](ParameterControl* c, QWidget*) {
+             test::drag(static_cast<LightingControl*>(c)->ball(), QPoint(20, 20), QPoint(40, 30));
          }},
     };
     return table;
