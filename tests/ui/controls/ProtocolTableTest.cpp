@@ -4,6 +4,7 @@
 #include "filter/ParameterKeys.h"
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/ColorControl.h"
+#include "ui/controls/ColorGradientControl.h"
 #include "ui/controls/FilterSwitchControl.h"
 #include "ui/controls/LightingControl.h"
 #include "ui/controls/MultiModeSliderControl.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QGraphicsView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -152,6 +154,14 @@ const std::vector<Row>& rows() {
          QStringLiteral("135 45 80 50 RGB: 255 255 255 "),
          [](ParameterControl* c, QWidget*) {
              test::drag(static_cast<LightingControl*>(c)->ball(), QPoint(20, 20), QPoint(40, 30));
+         }},
+        {"gradient strip, new stop", [] { return new ColorGradientControl(kKey); },
+         QStringLiteral("ColorStops: 1 0 32768 0 0 0 255 0 0 |OpacityStops: 1 0 32768 65536 |0"),
+         [](ParameterControl* c, QWidget*) {
+             auto* view = static_cast<ColorGradientControl*>(c)->view();
+             const QPoint at = view->mapFromScene(QPointF(100, 50));
+             test::sendMouse(view->viewport(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+             test::drag(view->viewport(), at, at + QPoint(20, 0));
          }},
     };
     return table;
