@@ -2,6 +2,7 @@
 
 #include "filter/FourCC.h"
 #include "filter/ParameterKeys.h"
+#include "ui/controls/BevelEditorControl.h"
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/ColorGradientControl.h"
@@ -162,6 +163,13 @@ const std::vector<Row>& rows() {
              const QPoint at = view->mapFromScene(QPointF(100, 50));
              test::sendMouse(view->viewport(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
              test::drag(view->viewport(), at, at + QPoint(20, 0));
+         }},
+        {"bevel canvas, click", [] { return new BevelEditorControl(kKey); },
+         QStringLiteral("CustomCurve: 3 0 1 0 0.5 0.66 0 1 0 0 1650676785 1650611504"),
+         [](ParameterControl* c, QWidget*) {
+             QWidget* canvas = static_cast<BevelEditorControl*>(c)->canvas();
+             const QPoint at(canvas->width() / 4, canvas->height() / 2);
+             test::drag(canvas, at, at + QPoint(10, -10));
          }},
     };
     return table;
