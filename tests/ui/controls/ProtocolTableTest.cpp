@@ -15,6 +15,7 @@
 #include "ui/controls/SliderEditBox.h"
 #include "ui/controls/SliderScaler.h"
 #include "ui/controls/VTColorDialog.h"
+#include "ui/inpreview/ExtrudeInPreviewControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,6 +171,22 @@ const std::vector<Row>& rows() {
              QWidget* canvas = static_cast<BevelEditorControl*>(c)->canvas();
              const QPoint at(canvas->width() / 4, canvas->height() / 2);
              test::drag(canvas, at, at + QPoint(10, -10));
+         }},
+        {"backlight handle's page, dial drag",
+         [] { return new ExtrudeInPreviewControl(nullptr, kKey, fourCC("lubL")); },
+         QStringLiteral("90|10 1179869540"),
+         [](ParameterControl* c, QWidget*) {
+             QWidget* dial = static_cast<ExtrudeInPreviewControl*>(c)->rotationControl()->dial();
+             auto send = [&](QWidget* to, QEvent::Type type, QPoint global, Qt::MouseButtons held) {
+                 QCursor::setPos(global);
+                 QMouseEvent event(type, to->mapFromGlobal(global), global, Qt::LeftButton, held,
+                                   Qt::NoModifier);
+                 QApplication::sendEvent(to, &event);
+             };
+             const QPoint pivot = dial->mapToGlobal(QPoint(27, 27));
+             send(dial, QEvent::MouseButtonPress, pivot + QPoint(10, 0), Qt::LeftButton);
+             send(c, QEvent::MouseMove, pivot + QPoint(0, 10), Qt::LeftButton);
+             send(c, QEvent::MouseButtonRelease, pivot + QPoint(-10, 0), Qt::NoButton);
          }},
     };
     return table;
