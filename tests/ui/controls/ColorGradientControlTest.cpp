@@ -9,6 +9,7 @@
 #include <QGraphicsView>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -206,6 +207,34 @@ TEST(ColorGradientControlTest, AWindowThatPushesEachValueStraightBackIsSafe) {
     w.dragPath({{60 + 4, 50}, {60 + 4, 90}});
     EXPECT_EQ(QStringLiteral("VUVUVVUVU"), log.sequence()) << "the new stop is still dragged after the echo";
     EXPECT_EQ(2u, w.control->model().colorStops().size());
+}
+
+TEST(ColorGradientControlTest, TheWheelStepsTheSelectedOpacityStopOnly) {
+    test::ControlsHost host;
+    GradientWindow w;
+    w.push(gradientText({{0, kBlue}}, {{0, 65536}, {32636, 3000}}));
+    ProtocolLog log(w.control);
+    auto wheel = [&](QPointF scene, int delta) {
+        QWidget* viewport = w.control->view()->viewport();
+        const QPoint at = w.control->view()->mapFromScene(scene);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const QPointF onStop(strip::stopX(32636) + 5, 4);
+    wheel(onStop, -120);
+    EXPECT_TRUE(log.events.isEmpty()) << "not selected";
+    w.dragPath({onStop});
+    log.clear();
+    wheel(onStop, -120);
+    EXPECT_EQ(QStringLiteral("VU"), log.sequence());
+    EXPECT_EQ(0, w.lastValue(log).opacityStops().at(32636).opacity);
+    EXPECT_EQ(QStringLiteral("0"), w.control->opacitySlider()->editBox()->text());
+    const QPointF onFirst(5, 4);
+    w.dragPath({onFirst});
+    log.clear();
+    wheel(onFirst, 120);
+    EXPECT_EQ(65536, w.lastValue(log).opacityStops().at(0).opacity);
 }
 
 TEST(ColorGradientControlTest, DeleteSlidersAndTheStopLimit) {
