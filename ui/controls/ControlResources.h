@@ -3,7 +3,8 @@
 namespace lustrane {
 
 // Registers the controls' compiled-in pictures: the effect icons, the colour menu and
-// eyedropper icons and the switcher's drop-down handles. Safe to call more than once.
+// eyedropper icons, the switcher's drop-down handles, the bevel profile pictures and the
+// grab-point cursor. Safe to call more than once.
 void ensureControlResources();
 
 } // namespace lustrane

@@ -2,18 +2,25 @@
 
 #include "filter/FourCC.h"
 #include "filter/ParameterKeys.h"
+#include "ui/controls/BevelEditorControl.h"
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/ColorControl.h"
+#include "ui/controls/ColorGradientControl.h"
 #include "ui/controls/FilterSwitchControl.h"
+#include "ui/controls/LightingControl.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RadioGroupControl.h"
+#include "ui/controls/RotationControl.h"
 #include "ui/controls/SliderControl.h"
 #include "ui/controls/SliderEditBox.h"
 #include "ui/controls/SliderScaler.h"
 #include "ui/controls/VTColorDialog.h"
+#include "ui/inpreview/ExtrudeInPreviewControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QGraphicsView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -130,6 +137,56 @@ const std::vector<Row>& rows() {
              QListWidgetItem* wood = list->item(list->count() - 1);
              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(wood).center());
              test::waitFor([&] { return !control->popup()->isShown(); }, 5000);
+         }},
+        {"rotation dial, drag", [] { return new RotationControl(kKey, "Angle", "tip", false); }, 30,
+         [](ParameterControl* c, QWidget*) {
+             QWidget* dial = static_cast<RotationControl*>(c)->dial();
+             auto send = [&](QWidget* to, QEvent::Type type, QPoint global, Qt::MouseButton b,
+                             Qt::MouseButtons held) {
+                 QCursor::setPos(global);
+                 QMouseEvent event(type, to->mapFromGlobal(global), global, b, held, Qt::NoModifier);
+                 QApplication::sendEvent(to, &event);
+             };
+             const QPoint pivot = dial->mapToGlobal(QPoint(27, 27));
+             send(dial, QEvent::MouseButtonPress, pivot + QPoint(10, 0), Qt::LeftButton, Qt::LeftButton);
+             send(c, QEvent::MouseMove, pivot + QPoint(0, -10), Qt::NoButton, Qt::LeftButton);
+             send(c, QEvent::MouseButtonRelease, pivot + QPoint(-10, 0), Qt::LeftButton, Qt::NoButton);
+         }},
+        {"lighting ball, drag", [] { return new LightingControl(kKey, true, 0.0); },
+         QStringLiteral("135 45 80 50 RGB: 255 255 255 "),
+         [](ParameterControl* c, QWidget*) {
+             test::drag(static_cast<LightingControl*>(c)->ball(), QPoint(20, 20), QPoint(40, 30));
+         }},
+        {"gradient strip, new stop", [] { return new ColorGradientControl(kKey); },
+         QStringLiteral("ColorStops: 1 0 32768 0 0 0 255 0 0 |OpacityStops: 1 0 32768 65536 |0"),
+         [](ParameterControl* c, QWidget*) {
+             auto* view = static_cast<ColorGradientControl*>(c)->view();
+             const QPoint at = view->mapFromScene(QPointF(100, 50));
+             test::sendMouse(view->viewport(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+             test::drag(view->viewport(), at, at + QPoint(20, 0));
+         }},
+        {"bevel canvas, click", [] { return new BevelEditorControl(kKey); },
+         QStringLiteral("CustomCurve: 3 0 1 0 0.5 0.66 0 1 0 0 1650676785 1650611504"),
+         [](ParameterControl* c, QWidget*) {
+             QWidget* canvas = static_cast<BevelEditorControl*>(c)->canvas();
+             const QPoint at(canvas->width() / 4, canvas->height() / 2);
+             test::drag(canvas, at, at + QPoint(10, -10));
+         }},
+        {"backlight handle's page, dial drag",
+         [] { return new ExtrudeInPreviewControl(nullptr, kKey, fourCC("lubL")); },
+         QStringLiteral("90|10 1179869540"),
+         [](ParameterControl* c, QWidget*) {
+             QWidget* dial = static_cast<ExtrudeInPreviewControl*>(c)->rotationControl()->dial();
+             auto send = [&](QWidget* to, QEvent::Type type, QPoint global, Qt::MouseButtons held) {
+                 QCursor::setPos(global);
+                 QMouseEvent event(type, to->mapFromGlobal(global), global, Qt::LeftButton, held,
+                                   Qt::NoModifier);
+                 QApplication::sendEvent(to, &event);
+             };
+             const QPoint pivot = dial->mapToGlobal(QPoint(27, 27));
+             send(dial, QEvent::MouseButtonPress, pivot + QPoint(10, 0), Qt::LeftButton);
+             send(c, QEvent::MouseMove, pivot + QPoint(0, 10), Qt::LeftButton);
+             send(c, QEvent::MouseButtonRelease, pivot + QPoint(-10, 0), Qt::NoButton);
          }},
     };
     return table;
