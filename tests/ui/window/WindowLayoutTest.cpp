@@ -17,8 +17,8 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include <algorithm>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -84,12 +84,13 @@ TEST_F(WindowLayout, ObjectNamesTextsAndShortcuts) {
     QStringList levels;
     for (int i = 0; i < zoom->count(); ++i)
         levels << zoom->itemText(i) + "=" + QString::number(zoom->itemData(i).toDouble());
-    const QStringList fixed{"12.5%=0.125", "25%=0.25", "50%=0.5",  "75%=0.75",   "100%=1",
-                            "200%=2",      "400%=4",   "800%=8",   "1600%=16",   "3200%=32"};
+    const QStringList fixed{"12.5%=0.125", "25%=0.25", "50%=0.5", "75%=0.75", "100%=1",
+                            "200%=2",      "400%=4",   "800%=8",  "1600%=16", "3200%=32"};
     // The zoom field adds one item of its own for the zoom shown now.
     QStringList preset = levels;
-    preset.erase(std::remove_if(preset.begin(), preset.end(), [&](const QString& l) { return !fixed.contains(l); }),
-                 preset.end());
+    preset.erase(
+        std::remove_if(preset.begin(), preset.end(), [&](const QString& l) { return !fixed.contains(l); }),
+        preset.end());
     EXPECT_EQ(preset, fixed);
     EXPECT_LE(levels.size(), fixed.size() + 1);
     EXPECT_EQ(window->splitModeBox()->count(), 5);
