@@ -6,6 +6,7 @@
 #include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
+#include "filter/ParameterRegistry.h"
 #include "render/IHostAdapter.h"
 #include "ui/common/StyleHelpers.h"
 #include "ui/common/UiResources.h"
@@ -713,6 +714,7 @@ TabWidget* FilterWindow::AddTabPage(const QString& title, ControlLayoutWidget* p
 void FilterWindow::ConnectControl(ParameterControl* control, bool replaceExisting) {
     connect(this, &FilterWindow::CurrentParametersChanged, control, &ParameterControl::SetValueWithKey);
     connect(control, &ParameterControl::ValueChanged, this, &FilterWindow::OnUIParameterChanged);
+    connect(control, &ParameterControl::UnreadableValuePushed, this, &FilterWindow::ReportUnreadableValue);
     // Every concrete control declares its own AddUndoStep().
     if (control->metaObject()->indexOfSignal("AddUndoStep()") >= 0)
         connect(control, SIGNAL(AddUndoStep()), this, SLOT(AddStepToUndoStack()));
@@ -1393,6 +1395,19 @@ bool FilterWindow::UpdateForNewImageSelected(int oldFileIndex, int newFileIndex)
     m_step1Sent = m_step2Sent = m_previewDone = false;
     m_changeClock.restart();
     return switched;
+}
+
+void FilterWindow::ReportUnreadableValue(int key, const QString& text) {
+    QString name = parameterDisplayName(key);
+    if (name.isEmpty()) {
+        const char text4[] = {char((key >> 24) & 0xff), char((key >> 16) & 0xff), char((key >> 8) & 0xff),
+                              char(key & 0xff), 0};
+        name = QStringLiteral("'%1'").arg(QString::fromLatin1(text4));
+    }
+    ShowNotifyPanel(NotifyWarning,
+                    tr("The value \"%1\" of %2 cannot be read; the control shows its default until "
+                       "you change it.")
+                        .arg(text.toHtmlEscaped(), name.toHtmlEscaped()));
 }
 
 void FilterWindow::MoveNext() {

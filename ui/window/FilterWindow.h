@@ -177,6 +177,8 @@ public slots:
     void MoveNext();
     void MovePrevious();
     void SelectAllNone();
+    // A value a control cannot read (a damaged preset, a host's text): say what and where.
+    void ReportUnreadableValue(int key, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "tests/filter/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
+#include "app/AppImageIO.h"
 #include "app/ConsoleRenderDelegate.h"
 #include "app/TerminalProgress.h"
 #include "filter/EffectFilterFactory.h"
@@ -56,6 +57,8 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureUiApplication();
+        // The program's file writers, as its application object installs them.
+        AppImageIO::install();
         QSettings().clear();
         m_scope.environment.common = m_dir.path() + "/common";
         m_scope.environment.user = m_dir.path() + "/user";
@@ -116,7 +119,9 @@ protected:
     }
     // Renders the files as the program does after OK: each with its stored setting.
     int renderAccepted() {
-        TerminalProgress terminal([](const QByteArray&) {}, false, [] { return 0; });
+        renderLog.clear();
+        TerminalProgress terminal([this](const QByteArray& text) { renderLog += text; }, false,
+                                  [] { return 0; });
         const std::shared_ptr<Filter> filter = general->filter();
         ConsoleRenderDelegate delegate(adapter.get(), &terminal, [filter](const ParameterMap& p) {
             return filter->effectDisplayName(p.value(keys::FilterMode).toInt());
@@ -132,6 +137,7 @@ protected:
     IGeneralFilter* service = nullptr;
     GeneralFilter* general = nullptr;
     std::unique_ptr<LustraneUI> window;
+    QByteArray renderLog;
 };
 
 } // namespace lustrane::test
