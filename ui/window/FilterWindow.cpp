@@ -4,10 +4,13 @@
 #include "app/ImageIO.h"
 #include "app/ImageIOException.h"
 #include "filter/Filter.h"
+#include "filter/FilterFactory.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
+#include "render/FinalRender.h"
 #include "render/IHostAdapter.h"
+#include "render/RenderRequest.h"
 #include "ui/common/StyleHelpers.h"
 #include "ui/common/UiResources.h"
 #include "ui/common/UsageMaps.h"
@@ -72,13 +75,19 @@ bool sameMaps(const ParameterMap& a, const ParameterMap& b) {
     return true;
 }
 
+std::shared_ptr<VTImageBuffer> viewOf(VTImageBuffer& buffer) {
+    return std::shared_ptr<VTImageBuffer>(&buffer, [](VTImageBuffer*) {});
+}
+
 // Off the GUI thread: the file's picture, read as the render reads it, scaled into
-// the strip's box. Null when the file cannot be read.
-QImage readStripPicture(const QString& path, int box) {
+// the strip's box and rendered with the file's own setting. Null when the file cannot
+// be read; the plain picture when the render fails or is aborted (aborted is then set).
+QImage renderStripPicture(const StripJob& job, bool& aborted) {
+    aborted = false;
     std::shared_ptr<VTImageBuffer> buffer;
     try {
         ImageIO io;
-        io.readImage(path);
+        io.readImage(job.path);
         buffer = io.currentImageBuffer();
     } catch (...) {
         return QImage();
@@ -87,14 +96,16 @@ QImage readStripPicture(const QString& path, int box) {
         return QImage();
     const int w = buffer->bounds.width();
     const int h = buffer->bounds.height();
-    const double f = std::min(1.0, std::min(0.9 * box / w, 0.9 * box / h));
+    const double f = std::min(1.0, std::min(0.9 * job.box / w, 0.9 * job.box / h));
     const int outW = std::max(1, int(w * f + 0.5));
     const int outH = std::max(1, int(h * f + 0.5));
-    QImage picture(outW, outH, QImage::Format_RGB888);
+    PixelFormat format;
+    const Rect small(0, 0, outW, outH);
+    Image<uchar> source(format, small);
     const int channels = buffer->channels;
     for (int y = 0; y < outH; ++y) {
         const int sy = std::min(h - 1, int((y + 0.5) / f));
-        uchar* out = picture.scanLine(y);
+        uchar* out = source.buffer.data + static_cast<std::ptrdiff_t>(y) * source.buffer.rowBytes;
         const uchar* row = buffer->data + static_cast<std::ptrdiff_t>(sy) * buffer->rowBytes;
         for (int x = 0; x < outW; ++x) {
             const int sx = std::min(w - 1, int((x + 0.5) / f));
@@ -109,6 +120,27 @@ QImage readStripPicture(const QString& path, int box) {
             }
         }
     }
+    buffer.reset();
+    Image<uchar> output(format, small);
+    output.copyOverlapFrom(source);
+    if (job.filter && !job.abort->isAborted()) {
+        const Rect whole(0, 0, w, h);
+        try {
+            const RenderRequest request(nullptr, job.abort.get(), job.filter, f, false, job.settings, false,
+                                        true, format, whole, whole, whole, job.tag, 3, viewOf(source.buffer),
+                                        viewOf(output.buffer), nullptr, nullptr, small, small);
+            if (finalRender(request) != kResultDone)
+                output.copyOverlapFrom(source);
+        } catch (...) {
+            output.copyOverlapFrom(source);
+        }
+    }
+    aborted = job.abort->isAborted();
+    QImage picture(outW, outH, QImage::Format_RGB888);
+    for (int y = 0; y < outH; ++y)
+        std::memcpy(picture.scanLine(y),
+                    output.buffer.data + static_cast<std::ptrdiff_t>(y) * output.buffer.rowBytes,
+                    static_cast<std::size_t>(outW) * 3);
     return picture;
 }
 
@@ -138,13 +170,16 @@ FilterWindow::FilterWindow(QWidget* parent) : QMainWindow(parent) {
     if (m_host)
         connect(m_host, &IHostAdapter::ImagePyramidDone, this, &FilterWindow::ForceReloadOfImages);
     connect(&m_redrawTimer, &QTimer::timeout, this, &FilterWindow::RedrawTimerTimeout);
-    connect(&m_thumbnailWatcher, &QFutureWatcher<QImage>::finished, this, &FilterWindow::thumbnailLoaded);
+    connect(&m_thumbnailWatcher, &QFutureWatcher<StripResult>::finished, this,
+            &FilterWindow::thumbnailLoaded);
     m_redrawTimer.start(10);
     qApp->installEventFilter(this);
 }
 
 FilterWindow::~FilterWindow() {
     qApp->removeEventFilter(this);
+    if (m_thumbnailJobAbort)
+        m_thumbnailJobAbort->setAborted();
     m_thumbnailWatcher.waitForFinished();
 }
 
@@ -830,9 +865,9 @@ void FilterWindow::ApplySettingToSelectedImages(const ParameterMap& setting) {
     m_strip->QueueSelectedThumbnails(selected);
     m_host->setImageSettings(m_host->currentImageIndex(), currentMap());
     for (int id : selected) {
-        if (id == m_host->currentImageIndex())
-            continue;
-        m_host->setImageSettings(id, setting);
+        if (id != m_host->currentImageIndex())
+            m_host->setImageSettings(id, setting);
+        requestThumbnail(id);
     }
 }
 
@@ -1242,6 +1277,8 @@ void FilterWindow::closeEvent(QCloseEvent* event) {
     }
     m_closing = true;
     m_thumbnailAbort.setAborted();
+    if (m_thumbnailJobAbort)
+        m_thumbnailJobAbort->setAborted();
     m_thumbnailQueue.clear();
     m_redrawTimer.stop();
     if (m_scene)
@@ -1329,31 +1366,51 @@ void FilterWindow::markUnreadable(int id, const QString& why) {
 }
 
 void FilterWindow::requestThumbnail(int id) {
-    if (m_closing || m_thumbnailQueue.contains(id) || id == m_thumbnailLoading)
+    if (m_closing || m_unreadable.contains(id) || !m_strip || !m_host)
         return;
-    m_thumbnailQueue.append(id);
-    if (m_thumbnailLoading >= 0 || !m_strip)
+    if (!m_thumbnailQueue.contains(id))
+        m_thumbnailQueue.append(id);
+    // A thumbnail that renders with an older setting of this file starts again.
+    if (id == m_thumbnailLoading && m_thumbnailJobAbort)
+        m_thumbnailJobAbort->setAborted();
+    startNextThumbnail();
+}
+
+void FilterWindow::startNextThumbnail() {
+    if (m_closing || m_thumbnailLoading >= 0 || m_thumbnailQueue.isEmpty() || !m_strip || !m_host)
         return;
     m_thumbnailLoading = m_thumbnailQueue.takeFirst();
-    const QString path = m_host->imageName(m_thumbnailLoading);
-    const int box = std::max(16, m_strip->maximumItemSize());
-    m_thumbnailWatcher.setFuture(QtConcurrent::run([path, box] { return readStripPicture(path, box); }));
+    if (!m_thumbnailFilter)
+        m_thumbnailFilter = createFilter(0);
+    StripJob job;
+    job.path = m_host->imageName(m_thumbnailLoading);
+    job.box = std::max(16, m_strip->maximumItemSize());
+    job.settings = m_host->imageSettings(m_thumbnailLoading);
+    job.filter = m_thumbnailFilter;
+    job.abort = std::make_shared<LowPriorityAbort>();
+    job.tag = m_host->imageTag(m_thumbnailLoading);
+    m_thumbnailJobAbort = job.abort;
+    m_thumbnailWatcher.setFuture(QtConcurrent::run([job] {
+        StripResult result;
+        result.picture = renderStripPicture(job, result.aborted);
+        return result;
+    }));
 }
 
 void FilterWindow::thumbnailLoaded() {
     const int id = m_thumbnailLoading;
     m_thumbnailLoading = -1;
+    m_thumbnailJobAbort.reset();
     if (m_closing || id < 0)
         return;
-    const QImage picture = m_thumbnailWatcher.result();
-    if (picture.isNull())
+    const StripResult result = m_thumbnailWatcher.result();
+    if (result.picture.isNull())
         markUnreadable(id, QString());
     else if (m_strip)
-        m_strip->UpdateThumbnail(id, *toStripImage(picture), true);
-    if (!m_thumbnailQueue.isEmpty()) {
-        const int next = m_thumbnailQueue.takeFirst();
-        requestThumbnail(next);
-    }
+        m_strip->UpdateThumbnail(id, *toStripImage(result.picture), true);
+    if (result.aborted && !m_thumbnailQueue.contains(id))
+        m_thumbnailQueue.prepend(id);
+    startNextThumbnail();
 }
 
 bool FilterWindow::UpdateForNewImageSelected(int oldFileIndex, int newFileIndex) {
@@ -1369,6 +1426,9 @@ bool FilterWindow::UpdateForNewImageSelected(int oldFileIndex, int newFileIndex)
     if (newFileIndex == m_host->currentImageIndex())
         return true;
     bool switched = true;
+    // The strip's render gives way to the new image's preview; it starts again afterwards.
+    if (m_thumbnailJobAbort)
+        m_thumbnailJobAbort->setAborted();
     if (m_host->imageIDs().contains(newFileIndex)) {
         if (m_scene)
             m_scene->WaitForRenderingToStop();

@@ -46,6 +46,22 @@ class ThumbnailWidget;
 class VTRollUpControl;
 class ZoomLineEdit;
 
+class Filter;
+
+// One strip thumbnail to render off the GUI thread, and what came of it.
+struct StripJob {
+    QString path;
+    int box = 0;
+    ParameterMap settings;
+    std::shared_ptr<Filter> filter;
+    std::shared_ptr<LowPriorityAbort> abort;
+    int tag = 0;
+};
+struct StripResult {
+    QImage picture;
+    bool aborted = false;
+};
+
 // A tool button that also reports double clicks.
 class CustomButton : public QToolButton {
     Q_OBJECT
@@ -118,6 +134,8 @@ public:
     // Files whose picture could not be read: they stay in the strip, marked, and are left untouched.
     const QSet<int>& unreadableFiles() const { return m_unreadable; }
     bool isPreviewDone() const { return m_previewDone; }
+    // No strip thumbnail is waiting or rendering.
+    bool thumbnailsIdle() const { return m_thumbnailLoading < 0 && m_thumbnailQueue.isEmpty(); }
     // Whether the watched object is this window or lies inside it.
     bool isOwnObject(QObject* watched) const;
 
@@ -223,6 +241,7 @@ private:
     void RedrawTimerTimeout() { TriggerRedraw(1); }
     void requestThumbnail(int id);
     void thumbnailLoaded();
+    void startNextThumbnail();
     void updateOkButton();
     void markUnreadable(int id, const QString& why);
 
@@ -278,10 +297,13 @@ private:
     LowPriorityAbort m_thumbnailAbort;
     QElapsedTimer m_filesAddedClock;
     bool m_filesAddedOnce = false;
-    // Strip pictures load off the GUI thread, one file at a time.
+    // Strip thumbnails render off the GUI thread, one file at a time; a new setting
+    // of that file aborts the render and queues it again.
     QList<int> m_thumbnailQueue;
     int m_thumbnailLoading = -1;
-    QFutureWatcher<QImage> m_thumbnailWatcher;
+    QFutureWatcher<StripResult> m_thumbnailWatcher;
+    std::shared_ptr<LowPriorityAbort> m_thumbnailJobAbort;
+    std::shared_ptr<Filter> m_thumbnailFilter;
     QSet<int> m_unreadable;
 };
 

@@ -103,6 +103,10 @@ TEST_F(WindowLayout, ObjectNamesTextsAndShortcuts) {
     EXPECT_TRUE(window->handButton()->isChecked());
     EXPECT_FALSE(window->zoomButton()->isChecked());
     EXPECT_EQ(window->toolMode(), 0);
+    // The progressive-preview preference is the user's: building the window stores nothing there.
+    QSettings settings;
+    for (const QString& key : settings.allKeys())
+        EXPECT_FALSE(key.contains("Use Progressive Preview")) << key.toStdString();
     // Opening builds nothing the user did.
     EXPECT_FALSE(uiUsageCounts().contains(QStringLiteral("HandDragSet")));
     // 800 × 600 asked for at (100, 100); the layout may need more room.

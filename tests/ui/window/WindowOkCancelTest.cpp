@@ -190,3 +190,38 @@ TEST(WindowProcess, NoDisplayWithoutNoUiExitsWithTwo) {
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_TRUE(QString::fromLocal8Bit(program.readAllStandardError()).contains("-no-ui"));
 }
+
+namespace {
+
+QImage stripPicture(MultipleThumbnailsWidget* strip, int row) {
+    const int size = strip->maximumItemSize();
+    return strip->item(row)->icon().pixmap(size, size).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Mean red minus mean blue over the middle of the picture.
+double redOverBlue(const QImage& image) {
+    double sum = 0;
+    int n = 0;
+    for (int y = image.height() / 3; y < 2 * image.height() / 3; ++y)
+        for (int x = image.width() / 3; x < 2 * image.width() / 3; ++x, ++n)
+            sum += qRed(image.pixel(x, y)) - qBlue(image.pixel(x, y));
+    return n ? sum / n : 0;
+}
+
+} // namespace
+
+TEST_F(WindowOkCancel, StripThumbnailsRenderEachFilesSettingAndFollowChanges) {
+    open({copySample("landscape.jpg"), copySample("landscape.jpg", "second.jpg")}, "Brick Wall");
+    ASSERT_TRUE(waitFor([&] { return window->thumbnailsIdle(); }));
+    // The sky and lake are blue; the bricks are not.
+    const QImage bricks = stripPicture(window->batchStrip(), 1);
+    EXPECT_GT(redOverBlue(bricks), 20.0);
+    // A change (all images selected) renders again; one made while a render runs aborts it.
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("luwO"));
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("lubW"));
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("luwO"));
+    ASSERT_TRUE(waitFor([&] { return window->thumbnailsIdle(); }));
+    EXPECT_NE(stripPicture(window->batchStrip(), 1), bricks);
+    EXPECT_EQ(adapter->imageSettings(adapter->imageIDs().at(1)).value(keys::FilterMode).toInt(),
+              fourCC("luwO"));
+}
