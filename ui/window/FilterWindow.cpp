@@ -99,23 +99,29 @@ QImage renderStripPicture(const StripJob& job, bool& aborted) {
     const double f = std::min(1.0, std::min(0.9 * job.box / w, 0.9 * job.box / h));
     const int outW = std::max(1, int(w * f + 0.5));
     const int outH = std::max(1, int(h * f + 0.5));
+    // Transparency stays with the picture: some effects draw around its shape.
+    const int channels = buffer->channels;
+    const bool alpha = channels == 4 || channels == 2;
     PixelFormat format;
+    format.hasAlpha = alpha;
+    format.totalChannels = alpha ? 4 : 3;
+    const int outChannels = format.totalChannels;
     const Rect small(0, 0, outW, outH);
     Image<uchar> source(format, small);
-    const int channels = buffer->channels;
+    const int colourChannels = alpha ? channels - 1 : channels;
     for (int y = 0; y < outH; ++y) {
         const int sy = std::min(h - 1, int((y + 0.5) / f));
         uchar* out = source.buffer.data + static_cast<std::ptrdiff_t>(y) * source.buffer.rowBytes;
         const uchar* row = buffer->data + static_cast<std::ptrdiff_t>(sy) * buffer->rowBytes;
         for (int x = 0; x < outW; ++x) {
             const int sx = std::min(w - 1, int((x + 0.5) / f));
-            for (int c = 0; c < 3; ++c) {
-                const int channel = std::min(c, channels - 1);
+            for (int c = 0; c < outChannels; ++c) {
+                const int channel = c == 3 ? channels - 1 : std::min(c, colourChannels - 1);
                 if (buffer->elementSize == 2) {
                     const auto* p = reinterpret_cast<const std::uint16_t*>(row) + sx * channels + channel;
-                    out[x * 3 + c] = uchar(std::min(255, (int(*p) * 255 + 16384) >> 15));
+                    out[x * outChannels + c] = uchar(std::min(255, (int(*p) * 255 + 16384) >> 15));
                 } else {
-                    out[x * 3 + c] = row[sx * channels + channel];
+                    out[x * outChannels + c] = row[sx * channels + channel];
                 }
             }
         }
@@ -136,11 +142,17 @@ QImage renderStripPicture(const StripJob& job, bool& aborted) {
         }
     }
     aborted = job.abort->isAborted();
+    // Over the strip's light grey, as the preview shows transparency.
     QImage picture(outW, outH, QImage::Format_RGB888);
-    for (int y = 0; y < outH; ++y)
-        std::memcpy(picture.scanLine(y),
-                    output.buffer.data + static_cast<std::ptrdiff_t>(y) * output.buffer.rowBytes,
-                    static_cast<std::size_t>(outW) * 3);
+    for (int y = 0; y < outH; ++y) {
+        const uchar* in = output.buffer.data + static_cast<std::ptrdiff_t>(y) * output.buffer.rowBytes;
+        uchar* out = picture.scanLine(y);
+        for (int x = 0; x < outW; ++x) {
+            const int a = alpha ? in[x * outChannels + 3] : 255;
+            for (int c = 0; c < 3; ++c)
+                out[x * 3 + c] = uchar((in[x * outChannels + c] * a + 0xf0 * (255 - a) + 127) / 255);
+        }
+    }
     return picture;
 }
 
