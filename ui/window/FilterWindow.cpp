@@ -611,7 +611,9 @@ void FilterWindow::BuildUI() {
     connect(m_navigator, &ThumbnailWidget::viewRecentered, m_view, &PreviewView::recenterView);
     connect(m_zoomButton, &CustomButton::doubleClicked, m_view, &PreviewView::ZoomOneToOne);
     connect(m_zoomField, &ZoomLineEdit::NewZoomLevelTypedIn, m_view, &PreviewView::setZoomLevel);
-    if (m_inPreviewButton && m_inPreviewButton->isEnabled() && false)
+    // The in-preview tool waits for an effect with handles in the preview (ManageinPreviewModeButtonStates).
+    ManageinPreviewModeButtonStates();
+    if (m_inPreviewButton && m_inPreviewButton->isEnabled())
         setInPreviewTool();
     else
         setHandDrag();

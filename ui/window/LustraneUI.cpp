@@ -247,6 +247,15 @@ void LustraneUI::LoadNeutralSettings() {
     ActivateFactorySettingTab();
 }
 
+void LustraneUI::ManageinPreviewModeButtonStates() {
+    // No effect places handles in the preview yet, so the tool stays off and the hand
+    // tool takes over from it.
+    const bool enabled = false;
+    setInPreviewEnabled(enabled);
+    if (!enabled && m_toolMode == 1)
+        setHandDrag();
+}
+
 void LustraneUI::LoadStartSetting() {
     FilterWindow::LoadStartSetting();
     const QVariant scaling = currentMap().value(keys::ScalingMode);

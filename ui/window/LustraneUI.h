@@ -40,6 +40,7 @@ protected:
     void BuildSettingsPane() override;
     void HandleParameterChange(int key, const QVariant& value) override;
     void LoadStartSetting() override;
+    void ManageinPreviewModeButtonStates() override;
 
 private:
     void showEffectNotice(int code);

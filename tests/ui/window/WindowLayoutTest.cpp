@@ -189,8 +189,10 @@ TEST_F(WindowLayout, KeysActOnlyInsideTheWindow) {
     EXPECT_EQ(window->toolMode(), 2);
     QTest::keyClick(target, Qt::Key_H);
     EXPECT_EQ(window->toolMode(), 0);
+    // A: no effect has handles in the preview yet, so the key is taken and changes nothing.
+    EXPECT_FALSE(window->inPreviewButton()->isEnabled());
     QTest::keyClick(target, Qt::Key_A);
-    EXPECT_EQ(window->toolMode(), window->inPreviewButton()->isEnabled() ? 1 : 0);
+    EXPECT_EQ(window->toolMode(), 0);
     QTest::keyClick(target, Qt::Key_H);
 
     // Space held shows the unfiltered picture; auto-repeat is swallowed; release restores.

@@ -43,6 +43,9 @@ int renderWithProgram(const QString& file, const QString& setting, const QString
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LUSTRANE_APPDATA", appData);
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Qt's off-screen platform keeps its screen objects to the end; in a sanitizer build
+    // that report would change the exit status the test reads.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(LUSTRANE_PROGRAM), {"-no-ui", "-s:" + setting, file});
     if (!program.waitForFinished(60000))
@@ -183,6 +186,7 @@ TEST(WindowProcess, NoDisplayWithoutNoUiExitsWithTwo) {
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(LUSTRANE_PROGRAM),
                   {QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/samples/star.tif")});
