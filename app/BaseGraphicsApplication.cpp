@@ -3,13 +3,49 @@
 #include "app/AppFilterEnvironment.h"
 #include "effects/EffectFilters.h"
 
+#include <QMainWindow>
+
 namespace lustrane {
+
+namespace {
+
+BaseGraphicsApplication::MainWindowFactory& windowFactory() {
+    static BaseGraphicsApplication::MainWindowFactory factory;
+    return factory;
+}
+
+bool& spaceHeld() {
+    static bool held = false;
+    return held;
+}
+
+} // namespace
 
 BaseGraphicsApplication::BaseGraphicsApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(AppPaths::formerCompanyName());
     setApplicationName(AppPaths::applicationTitle());
     AppFilterEnvironment::install();
     registerEffectFilters();
+}
+
+void BaseGraphicsApplication::setMainWindowFactory(MainWindowFactory factory) {
+    windowFactory() = std::move(factory);
+}
+
+bool BaseGraphicsApplication::hasMainWindowFactory() {
+    return static_cast<bool>(windowFactory());
+}
+
+std::shared_ptr<QMainWindow> BaseGraphicsApplication::createMainWindow(QWidget* parent, int kind) {
+    return windowFactory() ? windowFactory()(parent, kind) : nullptr;
+}
+
+bool BaseGraphicsApplication::spaceKeyHeld() {
+    return spaceHeld();
+}
+
+void BaseGraphicsApplication::setSpaceKeyHeld(bool held) {
+    spaceHeld() = held;
 }
 
 } // namespace lustrane

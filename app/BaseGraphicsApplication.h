@@ -5,6 +5,11 @@
 #include <QApplication>
 #include <QDir>
 
+#include <functional>
+#include <memory>
+
+class QMainWindow;
+
 namespace lustrane {
 
 // The application object of the filter program. Its name and folder queries
@@ -33,6 +38,18 @@ public:
     static QString normalizedLanguageName(const QString& locale) {
         return locale.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
     }
+
+    // The filter window lives above this folder: the program installs the
+    // factory that makes it (kind 0 the product's window, any other a plain one).
+    using MainWindowFactory = std::function<std::shared_ptr<QMainWindow>(QWidget* parent, int kind)>;
+    static void setMainWindowFactory(MainWindowFactory factory);
+    static bool hasMainWindowFactory();
+    // Null when no factory is installed.
+    static std::shared_ptr<QMainWindow> createMainWindow(QWidget* parent, int kind);
+
+    // Set by the window while the space bar is held down.
+    static bool spaceKeyHeld();
+    static void setSpaceKeyHeld(bool held);
 };
 
 // The roaming application-data folder.

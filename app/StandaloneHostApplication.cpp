@@ -22,6 +22,7 @@
 #include "app/PreferenceKeys.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QSettings>
 #include <QTimer>
 
@@ -130,7 +131,8 @@ void StandaloneHostApplication::startAsServer() {
     connect(adapter, &IHostAdapter::exitApplication, this, [] { QCoreApplication::exit(0); });
     // This build has no filter window: the plug-in hears Cancel at once.
     connect(adapter, &IHostAdapter::showUI, this, [adapter] {
-        printError(QStringLiteral("The filter window is not available in this build; the filter is cancelled."));
+        printError(
+            QStringLiteral("The filter window is not available in this build; the filter is cancelled."));
         adapter->onCancel();
     });
     connect(adapter, &IHostAdapter::RenderFiles, this, &StandaloneHostApplication::RenderFilesToHost);
@@ -148,8 +150,56 @@ void StandaloneHostApplication::RenderFilesToHost(const QList<int>& imageIDs) {
 }
 
 void StandaloneHostApplication::RunUI() {
-    fail(2, QStringLiteral("The filter window is not available in this build; render files with "
-                           "lustrane7 -no-ui -s:SETTING FILE..."));
+    if (!hasMainWindowFactory()) {
+        fail(2, QStringLiteral("The filter window is not available in this build; render files with "
+                               "lustrane7 -no-ui -s:SETTING FILE..."));
+        return;
+    }
+    // Without a display the window would be drawn where nobody sees it.
+    const QString platform = platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        fail(2, QStringLiteral("No display to show the filter window on; render files without one with "
+                               "lustrane7 -no-ui -s:SETTING FILE..."));
+        return;
+    }
+    auto* general = dynamic_cast<GeneralFilter*>(m_filter);
+    if (!general || !m_adapter) {
+        fail(1, generalErrorMessage());
+        return;
+    }
+    if (m_commandLine.hasSetting() && !applySettingByName(*general, m_commandLine.settingName())) {
+        fail(3, QString("No setting named '%1': give a preset as \"Category, Name\" or \"Name\", "
+                        "or an effect's name.")
+                    .arg(m_commandLine.settingName()));
+        return;
+    }
+    StandaloneHostAdapter* adapter = m_adapter.get();
+    connect(this, &StandaloneHostApplication::filterDialogAccepted, adapter, &StandaloneHostAdapter::onOK);
+    connect(this, &StandaloneHostApplication::filterDialogCanceled, adapter,
+            &StandaloneHostAdapter::onCancel);
+    connect(adapter, &IHostAdapter::exitApplication, this, [this] { exit(0); });
+    connect(adapter, &IHostAdapter::RenderFiles, this, [this](const QList<int>& ids) {
+        int status = RenderFilesToDisk(ids);
+        if (!m_commandLine.missingFiles().isEmpty())
+            status = status ? status : 1;
+        exit(status);
+    });
+    m_window = createMainWindow(nullptr, 0);
+    if (!m_window) {
+        fail(1, generalErrorMessage());
+        return;
+    }
+    connect(m_window.get(), SIGNAL(mainWindowClosed()), this, SLOT(onMainWindowClose()));
+    QMetaObject::invokeMethod(m_window.get(), "InitializeUI");
+    m_window->show();
+}
+
+void StandaloneHostApplication::onMainWindowClose() {
+    const bool accepted = m_window && m_window->property("closedAsCancel").toInt() == 0;
+    if (accepted)
+        emit filterDialogAccepted();
+    else
+        emit filterDialogCanceled();
 }
 
 void StandaloneHostApplication::startAsStandAlone() {

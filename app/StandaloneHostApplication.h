@@ -49,6 +49,12 @@ public slots:
     // Renders the images for the host plug-in and reports the result to it.
     void RenderFilesToHost(const QList<int>& imageIDs);
     void RunUI();
+    // The filter window closed: OK renders the files, anything else cancels.
+    void onMainWindowClose();
+
+signals:
+    void filterDialogAccepted();
+    void filterDialogCanceled();
 
 private:
     void fail(int status, const QString& message);
@@ -58,6 +64,7 @@ private:
     IGeneralFilter* m_filter = nullptr;
     std::unique_ptr<SingleInstanceHandOver> m_handOver;
     std::unique_ptr<IHostAdapter> m_serverAdapter;
+    std::shared_ptr<QMainWindow> m_window;
 };
 
 } // namespace lustrane

@@ -2,6 +2,7 @@
 #include "app/StandaloneHostApplication.h"
 #include "link/ServerStart.h"
 #include "presets/PresetReader.h"
+#include "ui/window/FilterWindow.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         lustrane::StandaloneHostApplication app(argc, argv);
         lustrane::installPresetReaders();
         lustrane::link::installServerStart();
+        lustrane::installFilterWindowFactory();
         const QString folder = QCoreApplication::applicationDirPath();
         // Beside the program first, as a packaged product ships its plug-ins; then
         // the system's, where the image-format plug-ins that read reflection maps live.

@@ -1,0 +1,70 @@
+#include "WindowTestSupport.h"
+
+#include "ui/controls/FilterSwitchControl.h"
+#include "ui/preview/MultipleThumbnailsWidget.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+// Pictures of the window for a person to look at; only with a folder to write them to
+// (the xvfb-labelled test gives one).
+class WindowLook : public WindowFixture {
+protected:
+    void SetUp() override {
+        m_out = qEnvironmentVariable("LUSTRANE_LOOK_DIR");
+        if (m_out.isEmpty())
+            GTEST_SKIP() << "set LUSTRANE_LOOK_DIR to write the pictures";
+        QDir().mkpath(m_out);
+        WindowFixture::SetUp();
+    }
+    void shoot(const QString& name) {
+        QCoreApplication::processEvents();
+        QTest::qWait(200);
+        // The whole screen where there is one, so popups show too.
+        QPixmap picture = QGuiApplication::platformName() == "offscreen"
+                              ? window->grab()
+                              : QGuiApplication::primaryScreen()->grabWindow(0);
+        ASSERT_TRUE(picture.save(m_out + "/" + name + ".png")) << name.toStdString();
+    }
+    void settle() {
+        waitFor([&] { return window->isPreviewDone(); }, 20000);
+    }
+    QString m_out;
+};
+
+} // namespace
+
+TEST_F(WindowLook, PlaceholderSplitSwitcherAndBatch) {
+    open({copySample("landscape.jpg"), copySample("star.tif")}, "Brick Wall");
+    window->move(10, 10);
+    window->resize(1250, 900);
+    settle();
+    shoot("batch-of-two-placeholder");
+
+    window->splitModeBox()->setCurrentIndex(2);
+    settle();
+    shoot("split-view");
+    window->splitModeBox()->setCurrentIndex(0);
+
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("lubL"));
+    settle();
+    shoot("backlight-notice");
+
+    QMetaObject::invokeMethod(window->effectSwitch(), "OnChangeFilterModeClicked");
+    QTest::qWait(400);
+    shoot("switcher-popup");
+    if (window->effectSwitch()->popup())
+        window->effectSwitch()->popup()->hide();
+
+    window->batchStrip()->GotoIndex(1, QItemSelectionModel::ClearAndSelect, true, false, false);
+    settle();
+    shoot("batch-second-image");
+}

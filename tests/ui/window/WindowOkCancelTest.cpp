@@ -1,0 +1,231 @@
+#include "WindowTestSupport.h"
+
+#include "app/ImageIO.h"
+#include "presets/PresetWriter.h"
+#include "ui/controls/SliderControl.h"
+#include "ui/controls/SliderEditBox.h"
+#include "ui/panels/ControlLayoutWidget.h"
+#include "ui/preview/MultipleThumbnailsWidget.h"
+#include "ui/window/NotificationPanel.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+using WindowOkCancel = WindowFixture;
+
+// The decoded pixels of an image file, row by row.
+QByteArray decoded(const QString& path) {
+    ImageIO io;
+    io.readImage(path);
+    const auto buffer = io.currentImageBuffer();
+    QByteArray bytes;
+    const int rowBytes = buffer->bounds.width() * buffer->pixelBytes;
+    for (int y = 0; y < buffer->bounds.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(buffer->data) +
+                         static_cast<qptrdiff>(y) * buffer->rowBytes,
+                     rowBytes);
+    return bytes;
+}
+
+// lustrane7 -no-ui "-s:<setting>" over the file, with the presets under appData.
+int renderWithProgram(const QString& file, const QString& setting, const QString& appData,
+                      QString* err = nullptr) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LUSTRANE_APPDATA", appData);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Qt's off-screen platform keeps its screen objects to the end; in a sanitizer build
+    // that report would change the exit status the test reads.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(LUSTRANE_PROGRAM), {"-no-ui", "-s:" + setting, file});
+    if (!program.waitForFinished(60000))
+        return -1;
+    if (err)
+        *err = QString::fromLocal8Bit(program.readAllStandardError());
+    return program.exitCode();
+}
+
+} // namespace
+
+TEST_F(WindowOkCancel, BatchOfTwoRendersAsTheProgramWithEachImagesSetting) {
+    const QString first = copySample("landscape.jpg");
+    const QString second = copySample("landscape.jpg", "second.jpg");
+    open({first, second}, "Brick Wall");
+    EXPECT_EQ(window->okButton()->text(), "Finish Batch");
+    const ParameterMap opening = general->currentParameters();
+
+    // The second image alone selected, then changed: only it carries the change.
+    const int key = intKeyOfEffect();
+    ASSERT_NE(key, 0);
+    window->batchStrip()->GotoIndex(1, QItemSelectionModel::ClearAndSelect, true, false, false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(adapter->currentImageIndex(), adapter->imageIDs().at(1));
+    const int changed = opening.value(key).toInt() + 3;
+    window->OnUIParameterChanged(key, changed);
+    EXPECT_EQ(adapter->imageSettings(adapter->imageIDs().at(0)).value(key), opening.value(key));
+    EXPECT_EQ(adapter->imageSettings(adapter->imageIDs().at(1)).value(key).toInt(), changed);
+
+    // The changed setting as a preset, so the program can be given it by name.
+    const QString appData = folder() + "/common";
+    ParameterMap preset = general->savableParameters();
+    preset.insert(keys::LanguageNames, QVariantMap{{"en-us", "Changed"}});
+    preset.insert(keys::LanguageCategories, QVariantMap{{"en-us", "Stuff"}});
+    preset.insert(keys::LanguageDescriptions, QVariantMap{{"en-us", QString()}});
+    ASSERT_TRUE(
+        writePresetFile(appData + "/Vantroke/Lustrane 7/Lustrane/Stuff__Changed.f1s", preset, "Lustrane"));
+
+    QSignalSpy closed(window.get(), SIGNAL(mainWindowClosed()));
+    window->OnOk();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(window->closedAsCancel(), 0);
+    ASSERT_EQ(renderAccepted(), 0) << renderLog.toStdString();
+
+    const QString firstReference = copySample("landscape.jpg", "reference1.jpg");
+    const QString secondReference = copySample("landscape.jpg", "reference2.jpg");
+    QString err;
+    ASSERT_EQ(renderWithProgram(firstReference, "Brick Wall", appData, &err), 0) << err.toStdString();
+    ASSERT_EQ(renderWithProgram(secondReference, "Stuff, Changed", appData, &err), 0) << err.toStdString();
+    EXPECT_EQ(decoded(first), decoded(firstReference));
+    EXPECT_EQ(decoded(second), decoded(secondReference));
+    EXPECT_NE(decoded(first), decoded(second));
+}
+
+TEST_F(WindowOkCancel, ReturnCommitsTheValueTypedIntoABox) {
+    const QString file = copySample("landscape.jpg");
+    open({file}, "Brick Wall");
+    const int key = intKeyOfEffect();
+    const ParameterLimits limits = parameterLimits(key);
+    const int low = int(std::max(-1000.0, limits.slider.low));
+    const int high = int(std::min(1000.0, limits.slider.high));
+    auto* slider = new IntSliderControl(key, "Test", QString(), low, high, 80);
+    window->AddControl(slider, window->AddTabPage("Test", nullptr), true);
+    window->CopyCurrentParametersToControls();
+    const int typed = general->currentParameters().value(key).toInt() == low + 1 ? low + 2 : low + 1;
+    QApplication::setActiveWindow(window.get());
+    QLineEdit* box = slider->editBox();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(typed));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(window->closedAsCancel(), 0) << "Return is OK";
+    EXPECT_EQ(adapter->imageSettings(adapter->currentImageIndex()).value(key).toInt(), typed);
+}
+
+TEST_F(WindowOkCancel, CancelEscapeAndCloseLeaveEveryFileAsItWas) {
+    const QString a = copySample("landscape.jpg");
+    const QString b = copySample("star.tif");
+    const QByteArray hashA = fileHash(a), hashB = fileHash(b);
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        open({a, b}, "Brick Wall");
+        window->OnUIParameterChanged(intKeyOfEffect(), 7);
+        QSignalSpy closed(window.get(), SIGNAL(mainWindowClosed()));
+        QApplication::setActiveWindow(window.get());
+        if (way == 0)
+            QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+        else if (way == 1)
+            QTest::keyClick(window->previewView(), Qt::Key_Escape);
+        else
+            window->close();
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_EQ(window->closedAsCancel(), 1);
+        window.reset();
+        destroyGeneralFilter(service);
+        service = nullptr;
+        EXPECT_EQ(fileHash(a), hashA);
+        EXPECT_EQ(fileHash(b), hashB);
+    }
+}
+
+TEST_F(WindowOkCancel, AnUnreadableFileStaysMarkedAndIsLeftUntouched) {
+    const QString good = copySample("landscape.jpg");
+    const QString bad = folder() + "/files/broken.jpg";
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture at all");
+    file.close();
+    const QByteArray badHash = fileHash(bad), goodHash = fileHash(good);
+    open({good, bad}, "Brick Wall");
+    ASSERT_TRUE(waitFor([&] { return window->unreadableFiles().size() == 1; }));
+    EXPECT_EQ(window->batchStrip()->count(), 2) << "it stays in the strip";
+    EXPECT_TRUE(window->notificationPanel()->isVisible());
+    EXPECT_TRUE(window->notificationPanel()->message().contains("broken.jpg"));
+    window->OnOk();
+    EXPECT_EQ(renderAccepted(), 1) << "as -no-ui: a file that failed";
+    EXPECT_TRUE(renderLog.contains("rendered")) << renderLog.toStdString();
+    EXPECT_EQ(fileHash(bad), badHash);
+    EXPECT_NE(fileHash(good), goodHash);
+}
+
+TEST_F(WindowOkCancel, UnreadableHostTextsGetANotice) {
+    open({copySample("landscape.jpg")}, "Brick Wall");
+    const ParameterMap before = general->currentParameters();
+    for (const char* text : {"RGB: x", "abc 1179870840"}) {
+        SCOPED_TRACE(text);
+        window->HideNotifyPanel();
+        emit window->CurrentParametersChanged(keys::FilterMode, QString::fromLatin1(text));
+        ASSERT_TRUE(window->notificationPanel()->isVisible());
+        EXPECT_TRUE(window->notificationPanel()->message().contains(QString(text).toHtmlEscaped()));
+        EXPECT_EQ(general->currentParameters(), before) << "the map stays until the user changes it";
+    }
+}
+
+TEST(WindowProcess, NoDisplayWithoutNoUiExitsWithTwo) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(LUSTRANE_PROGRAM),
+                  {QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/samples/star.tif")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_TRUE(QString::fromLocal8Bit(program.readAllStandardError()).contains("-no-ui"));
+}
+
+namespace {
+
+QImage stripPicture(MultipleThumbnailsWidget* strip, int row) {
+    const int size = strip->maximumItemSize();
+    return strip->item(row)->icon().pixmap(size, size).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Mean red minus mean blue over the middle of the picture.
+double redOverBlue(const QImage& image) {
+    double sum = 0;
+    int n = 0;
+    for (int y = image.height() / 3; y < 2 * image.height() / 3; ++y)
+        for (int x = image.width() / 3; x < 2 * image.width() / 3; ++x, ++n)
+            sum += qRed(image.pixel(x, y)) - qBlue(image.pixel(x, y));
+    return n ? sum / n : 0;
+}
+
+} // namespace
+
+TEST_F(WindowOkCancel, StripThumbnailsRenderEachFilesSettingAndFollowChanges) {
+    open({copySample("landscape.jpg"), copySample("landscape.jpg", "second.jpg")}, "Brick Wall");
+    ASSERT_TRUE(waitFor([&] { return window->thumbnailsIdle(); }));
+    // The sky and lake are blue; the bricks are not.
+    const QImage bricks = stripPicture(window->batchStrip(), 1);
+    EXPECT_GT(redOverBlue(bricks), 20.0);
+    // A change (all images selected) renders again; one made while a render runs aborts it.
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("luwO"));
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("lubW"));
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("luwO"));
+    ASSERT_TRUE(waitFor([&] { return window->thumbnailsIdle(); }));
+    EXPECT_NE(stripPicture(window->batchStrip(), 1), bricks);
+    EXPECT_EQ(adapter->imageSettings(adapter->imageIDs().at(1)).value(keys::FilterMode).toInt(),
+              fourCC("luwO"));
+}

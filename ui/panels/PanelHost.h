@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+
+namespace lustrane {
+
+class ControlLayoutWidget;
+class ParameterControl;
+class TabWidget;
+class VTRollUpControl;
+
+// What an effect panel asks of the window it lives in: pages, and controls
+// placed on them and wired into the window's parameter flow.
+class PanelHost {
+public:
+    virtual ~PanelHost() = default;
+
+    // A new page in pane (null: the window's current pane).
+    virtual TabWidget* AddTabPage(const QString& title, ControlLayoutWidget* pane) = 0;
+    virtual ParameterControl* AddControl(ParameterControl* control, TabWidget* page,
+                                         bool replaceExisting) = 0;
+    // A size control that follows the scaling mode.
+    virtual ParameterControl* AddScalingControl(ParameterControl* control, TabWidget* page,
+                                                bool replaceExisting) = 0;
+    virtual ParameterControl* AddControlToRollUp(ParameterControl* control, VTRollUpControl* section,
+                                                 bool replaceExisting) = 0;
+    // The window as an object, for connections to its slots and signals.
+    virtual QObject* hostObject() = 0;
+};
+
+} // namespace lustrane

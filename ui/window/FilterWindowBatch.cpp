@@ -1,0 +1,323 @@
+#include "ui/window/FilterWindow.h"
+
+#include "app/ImageIO.h"
+#include "filter/FilterFactory.h"
+#include "filter/GeneralFilter.h"
+#include "filter/ParameterKeys.h"
+#include "filter/ParameterRegistry.h"
+#include "image/Image.h"
+#include "render/FinalRender.h"
+#include "render/IHostAdapter.h"
+#include "render/RenderRequest.h"
+#include "ui/preview/MultipleThumbnailsWidget.h"
+#include "ui/preview/Preview.h"
+#include "ui/preview/PreviewView.h"
+#include "ui/preview/ThumbnailWidget.h"
+#include "ui/window/NotificationPanel.h"
+
+#include <QFileInfo>
+#include <QListWidgetItem>
+#include <QToolButton>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cstring>
+
+// The batch: the strip of input images, their thumbnails and the switch between them.
+namespace lustrane {
+
+namespace {
+
+std::shared_ptr<VTImageBuffer> viewOf(VTImageBuffer& buffer) {
+    return std::shared_ptr<VTImageBuffer>(&buffer, [](VTImageBuffer*) {});
+}
+
+// Off the GUI thread: the file's picture, read as the render reads it, scaled into
+// the strip's box and rendered with the file's own setting. Null when the file cannot
+// be read; the plain picture when the render fails or is aborted (aborted is then set).
+QImage renderStripPicture(const StripJob& job, bool& aborted) {
+    aborted = false;
+    std::shared_ptr<VTImageBuffer> buffer;
+    try {
+        ImageIO io;
+        io.readImage(job.path);
+        buffer = io.currentImageBuffer();
+    } catch (...) {
+        return QImage();
+    }
+    if (!buffer || buffer->bounds.width() <= 0 || buffer->bounds.height() <= 0)
+        return QImage();
+    const int w = buffer->bounds.width();
+    const int h = buffer->bounds.height();
+    const double f = std::min(1.0, std::min(0.9 * job.box / w, 0.9 * job.box / h));
+    const int outW = std::max(1, int(w * f + 0.5));
+    const int outH = std::max(1, int(h * f + 0.5));
+    // Transparency stays with the picture: some effects draw around its shape.
+    const int channels = buffer->channels;
+    const bool alpha = channels == 4 || channels == 2;
+    PixelFormat format;
+    format.hasAlpha = alpha;
+    format.totalChannels = alpha ? 4 : 3;
+    const int outChannels = format.totalChannels;
+    const Rect small(0, 0, outW, outH);
+    Image<uchar> source(format, small);
+    const int colourChannels = alpha ? channels - 1 : channels;
+    for (int y = 0; y < outH; ++y) {
+        const int sy = std::min(h - 1, int((y + 0.5) / f));
+        uchar* out = source.buffer.data + static_cast<std::ptrdiff_t>(y) * source.buffer.rowBytes;
+        const uchar* row = buffer->data + static_cast<std::ptrdiff_t>(sy) * buffer->rowBytes;
+        for (int x = 0; x < outW; ++x) {
+            const int sx = std::min(w - 1, int((x + 0.5) / f));
+            for (int c = 0; c < outChannels; ++c) {
+                const int channel = c == 3 ? channels - 1 : std::min(c, colourChannels - 1);
+                if (buffer->elementSize == 2) {
+                    const auto* p = reinterpret_cast<const std::uint16_t*>(row) + sx * channels + channel;
+                    out[x * outChannels + c] = uchar(std::min(255, (int(*p) * 255 + 16384) >> 15));
+                } else {
+                    out[x * outChannels + c] = row[sx * channels + channel];
+                }
+            }
+        }
+    }
+    buffer.reset();
+    Image<uchar> output(format, small);
+    output.copyOverlapFrom(source);
+    if (job.filter && !job.abort->isAborted()) {
+        const Rect whole(0, 0, w, h);
+        try {
+            const RenderRequest request(nullptr, job.abort.get(), job.filter, f, false, job.settings, false,
+                                        true, format, whole, whole, whole, job.tag, 3, viewOf(source.buffer),
+                                        viewOf(output.buffer), nullptr, nullptr, small, small);
+            if (finalRender(request) != kResultDone)
+                output.copyOverlapFrom(source);
+        } catch (...) {
+            output.copyOverlapFrom(source);
+        }
+    }
+    aborted = job.abort->isAborted();
+    // Over the strip's light grey, as the preview shows transparency.
+    QImage picture(outW, outH, QImage::Format_RGB888);
+    for (int y = 0; y < outH; ++y) {
+        const uchar* in = output.buffer.data + static_cast<std::ptrdiff_t>(y) * output.buffer.rowBytes;
+        uchar* out = picture.scanLine(y);
+        for (int x = 0; x < outW; ++x) {
+            const int a = alpha ? in[x * outChannels + 3] : 255;
+            for (int c = 0; c < 3; ++c)
+                out[x * 3 + c] = uchar((in[x * outChannels + c] * a + 0xf0 * (255 - a) + 127) / 255);
+        }
+    }
+    return picture;
+}
+
+std::shared_ptr<Image<uchar>> toStripImage(const QImage& picture) {
+    PixelFormat format;
+    format.colourChannels = 3;
+    format.totalChannels = 3;
+    format.hasAlpha = false;
+    auto image = std::make_shared<Image<uchar>>(format, Rect(0, 0, picture.width(), picture.height()));
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(image->buffer.data + y * image->buffer.rowBytes, picture.constScanLine(y),
+                    static_cast<std::size_t>(picture.width()) * 3);
+    return image;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- batch
+
+void FilterWindow::InitialImageSettings(ParameterMap& settings) {
+    settings = currentMap();
+}
+
+void FilterWindow::updateImagesFromHost() {
+    if (!m_host)
+        return;
+    filesAdded(m_host->imageIDs());
+    if (m_navigator)
+        m_navigator->NewImage();
+    connect(m_host, &IHostAdapter::FilesAdded, this, &FilterWindow::filesAdded, Qt::UniqueConnection);
+    if (m_strip)
+        connect(m_host, &IHostAdapter::FilesRemoved, m_strip, &MultipleThumbnailsWidget::filesRemoved,
+                Qt::UniqueConnection);
+}
+
+void FilterWindow::filesAdded(const QList<int>& ids) {
+    if (!m_strip || !m_host)
+        return;
+    const int box = std::max(16, m_strip->maximumItemSize());
+    const QImage placeholder =
+        m_placeholderThumbnail
+            .scaled(box * 9 / 10, box * 9 / 10, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_RGB888);
+    const auto placeholderImage = toStripImage(placeholder);
+    const int firstRow = m_strip->count();
+    for (int id : ids) {
+        if (m_host->imageSettings(id).isEmpty() || !m_host->imageSettings(id).contains(keys::FilterMode)) {
+            ParameterMap settings = newParameterMap();
+            InitialImageSettings(settings);
+            m_host->setImageSettings(id, settings);
+        }
+        const QString name = m_host->imageName(id);
+        m_strip->AddThumbnail(id, *placeholderImage, QFileInfo(name).fileName(), name);
+        requestThumbnail(id);
+    }
+    if (!ids.isEmpty() && (!m_filesAddedOnce || m_filesAddedClock.elapsed() > 3000)) {
+        m_filesAddedOnce = true;
+        m_filesAddedClock.restart();
+        if (m_host->currentImageIndex() < 0 || !m_host->imageIDs().contains(m_host->currentImageIndex())) {
+            // The first file that loads becomes current; those that do not stay listed, marked.
+            for (int id : ids) {
+                if (UpdateForNewImageSelected(-1, id) && m_host->currentImageIndex() == id)
+                    break;
+                markUnreadable(id, QString());
+            }
+        }
+        m_strip->GotoIndex(firstRow, QItemSelectionModel::ClearAndSelect, false, false, false);
+    }
+    const bool multiple = m_host->hasMultipleImages();
+    SetBatchControlsVisible(multiple);
+    m_strip->SetAllSelected(true);
+    updateOkButton();
+}
+
+void FilterWindow::markUnreadable(int id, const QString& why) {
+    if (!m_host || m_unreadable.contains(id))
+        return;
+    m_unreadable.insert(id);
+    const QString name = QFileInfo(m_host->imageName(id)).fileName();
+    for (int row = 0; row < m_strip->count(); ++row) {
+        if (m_strip->fileIndexAt(row) != id)
+            continue;
+        QListWidgetItem* item = m_strip->item(row);
+        item->setText(tr("%1 (cannot be read)").arg(name));
+        item->setToolTip(tr("%1 cannot be read; it is left as it is.").arg(m_host->imageName(id)));
+        item->setForeground(QColor(170, 30, 30));
+    }
+    QString message = tr("%1 cannot be read and will be left as it is.").arg(m_host->imageName(id));
+    if (!why.isEmpty())
+        message += QStringLiteral(" ") + why;
+    ShowNotifyPanel(NotifyWarning, message);
+}
+
+void FilterWindow::requestThumbnail(int id) {
+    if (m_closing || m_unreadable.contains(id) || !m_strip || !m_host)
+        return;
+    if (!m_thumbnailQueue.contains(id))
+        m_thumbnailQueue.append(id);
+    // A thumbnail that renders with an older setting of this file starts again.
+    if (id == m_thumbnailLoading && m_thumbnailJobAbort)
+        m_thumbnailJobAbort->setAborted();
+    startNextThumbnail();
+}
+
+void FilterWindow::startNextThumbnail() {
+    if (m_closing || m_thumbnailLoading >= 0 || m_thumbnailQueue.isEmpty() || !m_strip || !m_host)
+        return;
+    m_thumbnailLoading = m_thumbnailQueue.takeFirst();
+    if (!m_thumbnailFilter)
+        m_thumbnailFilter = createFilter(0);
+    StripJob job;
+    job.path = m_host->imageName(m_thumbnailLoading);
+    job.box = std::max(16, m_strip->maximumItemSize());
+    job.settings = m_host->imageSettings(m_thumbnailLoading);
+    job.filter = m_thumbnailFilter;
+    job.abort = std::make_shared<LowPriorityAbort>();
+    job.tag = m_host->imageTag(m_thumbnailLoading);
+    m_thumbnailJobAbort = job.abort;
+    m_thumbnailWatcher.setFuture(QtConcurrent::run([job] {
+        StripResult result;
+        result.picture = renderStripPicture(job, result.aborted);
+        return result;
+    }));
+}
+
+void FilterWindow::thumbnailLoaded() {
+    const int id = m_thumbnailLoading;
+    m_thumbnailLoading = -1;
+    m_thumbnailJobAbort.reset();
+    if (m_closing || id < 0)
+        return;
+    const StripResult result = m_thumbnailWatcher.result();
+    if (result.picture.isNull())
+        markUnreadable(id, QString());
+    else if (m_strip)
+        m_strip->UpdateThumbnail(id, *toStripImage(result.picture), true);
+    if (result.aborted && !m_thumbnailQueue.contains(id))
+        m_thumbnailQueue.prepend(id);
+    startNextThumbnail();
+}
+
+bool FilterWindow::UpdateForNewImageSelected(int oldFileIndex, int newFileIndex) {
+    if (newFileIndex == -1 || !m_host)
+        return false;
+    if (m_strip) {
+        const int row = m_strip->currentRow();
+        if (m_nextButton)
+            m_nextButton->setEnabled(row < m_strip->count() - 1);
+        if (m_previousButton)
+            m_previousButton->setEnabled(row > 0);
+    }
+    if (newFileIndex == m_host->currentImageIndex())
+        return true;
+    bool switched = true;
+    // The strip's render gives way to the new image's preview; it starts again afterwards.
+    if (m_thumbnailJobAbort)
+        m_thumbnailJobAbort->setAborted();
+    if (m_host->imageIDs().contains(newFileIndex)) {
+        if (m_scene)
+            m_scene->WaitForRenderingToStop();
+        if (m_host->setCurrentImage(newFileIndex, true)) {
+            if (m_general) {
+                m_general->loadNamedSetting(m_host->imageSettings(m_host->currentImageIndex()));
+                CopyCurrentParametersToControls();
+            }
+            UpdateWindowTitle();
+        } else {
+            switched = false;
+            markUnreadable(newFileIndex, QString());
+            if (oldFileIndex >= 0 && oldFileIndex != newFileIndex)
+                m_host->setCurrentImage(oldFileIndex, true);
+        }
+    }
+    if (m_view)
+        m_view->ResetForNewImage();
+    if (m_navigator)
+        m_navigator->NewImage();
+    UpdateSelectedSettingInTree();
+    if (m_changeClock.isValid() && m_changeClock.elapsed() > 10)
+        emit rerunFilterComingSoon();
+    m_step1Sent = m_step2Sent = m_previewDone = false;
+    m_changeClock.restart();
+    return switched;
+}
+
+void FilterWindow::ReportUnreadableValue(int key, const QString& text) {
+    QString name = parameterDisplayName(key);
+    if (name.isEmpty()) {
+        const char text4[] = {char((key >> 24) & 0xff), char((key >> 16) & 0xff), char((key >> 8) & 0xff),
+                              char(key & 0xff), 0};
+        name = QStringLiteral("'%1'").arg(QString::fromLatin1(text4));
+    }
+    ShowNotifyPanel(NotifyWarning,
+                    tr("The value \"%1\" of %2 cannot be read; the control shows its default until "
+                       "you change it.")
+                        .arg(text.toHtmlEscaped(), name.toHtmlEscaped()));
+}
+
+void FilterWindow::MoveNext() {
+    if (m_strip)
+        m_strip->GotoNextImage();
+}
+
+void FilterWindow::MovePrevious() {
+    if (m_strip)
+        m_strip->GotoPreviousImage();
+}
+
+void FilterWindow::SelectAllNone() {
+    if (!m_strip)
+        return;
+    m_strip->SetAllSelected(m_strip->SelectedFileIndices().size() < m_strip->count());
+}
+
+} // namespace lustrane

@@ -1,0 +1,276 @@
+#include "ui/window/LustraneUI.h"
+
+#include "app/BaseGraphicsApplication.h"
+#include "filter/EffectFilterFactory.h"
+#include "filter/GeneralFilter.h"
+#include "filter/LustraneFilter.h"
+#include "filter/ParameterKeys.h"
+#include "filter/ParameterRegistry.h"
+#include "render/IHostAdapter.h"
+#include "ui/controls/FilterSwitchControl.h"
+#include "ui/controls/VTRollUpControl.h"
+#include "ui/panels/ControlLayoutWidget.h"
+#include "ui/panels/SubFilterUI.h"
+#include "ui/presets/SettingsTreeWidget.h"
+#include "ui/window/NotificationPanel.h"
+#include "ui/window/WindowIcons.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace lustrane {
+
+LustraneUI::LustraneUI(QWidget* parent) : FilterWindow(parent) {
+    for (std::int32_t code : effectPanelCodes())
+        m_effectPanels[code] = createEffectPanel(this, code);
+    // "Use Progressive Preview" is left to the user's preference: nothing is stored here.
+}
+
+LustraneUI::~LustraneUI() {
+    m_effectPanels.clear();
+}
+
+QString LustraneUI::cannotRenderText(const QString& effectName) {
+    return tr("%1 cannot render in this build yet.").arg(effectName);
+}
+
+QString LustraneUI::fixedScalingTip() {
+    return tr("In Fixed Scaling Mode, the size of this effect will not change, even when it is applied to a "
+              "different image.");
+}
+
+void LustraneUI::BuildEffectPanels() {
+    for (auto& entry : m_effectPanels) {
+        entry.second->pageOwner = CreateParameterPane();
+        entry.second->PrepareControls();
+        entry.second->BuildControls();
+    }
+    const int code = currentMap().value(keys::FilterMode).toInt();
+    const auto it = m_effectPanels.find(code);
+    if (it != m_effectPanels.end())
+        SetParameterPane(it->second->pageOwner);
+}
+
+void LustraneUI::BuildSettingsPane() {
+    if (!m_settingsWidget)
+        return;
+    auto* layout = new QVBoxLayout(m_settingsWidget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* effectSection = new VTRollUpControl(tr("Effect"), 18, 0, this);
+    effectSection->setObjectName(QStringLiteral("effectFrame"));
+    m_effectSwitch =
+        new FilterSwitchControl(keys::FilterMode, QString(), tr("Choose the effect you would like to use"));
+    ConnectControl(m_effectSwitch, true);
+    connect(this, &LustraneUI::FilterModeChanged, m_effectSwitch, [this](int code) {
+        QMetaObject::invokeMethod(m_effectSwitch, "OnFilterModeChanged", Q_ARG(int, code));
+    });
+    effectSection->AddWidget(m_effectSwitch);
+    layout->addWidget(effectSection, 0, Qt::AlignTop);
+
+    auto* tabs = new ButtonTabWidget;
+    tabs->setObjectName(QStringLiteral("miniTab"));
+    tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar { font-size:10.5pt; }"));
+    tabs->setUsesScrollButtons(false);
+    m_settingsTabs = tabs;
+    auto* presets = new VTRollUpControl(tr("Presets"), 18, 0, this);
+    presets->setObjectName(QStringLiteral("presetsFrame"));
+    presets->AddWidget(tabs);
+    presets->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    const auto action = [this](const QString& text, const QString& icon, const QString& tip) {
+        auto* a = new QAction(drawnIcon(icon), text, this);
+        a->setToolTip(tip);
+        return a;
+    };
+    m_deletePresetAction = action(tr("Delete Preset"), QStringLiteral("minus"), tr("Delete Selected Preset"));
+    connect(m_deletePresetAction, &QAction::triggered, this, &FilterWindow::DeleteSelectedUserPreset);
+    m_savePresetAction =
+        action(tr("Save Preset"), QStringLiteral("plus"), tr("Save current settings to User Presets"));
+    connect(m_savePresetAction, &QAction::triggered, this, &FilterWindow::onSaveCurrentSettings);
+    m_resetSettingsAction =
+        action(tr("Reset Settings"), QStringLiteral("reset"), tr("Reset controls to their default values"));
+    connect(m_resetSettingsAction, &QAction::triggered, this, &LustraneUI::LoadNeutralSettings);
+    presets->AddToolBarAction(m_deletePresetAction);
+    presets->AddToolBarAction(m_savePresetAction);
+    auto* gap = new QWidget;
+    gap->setFixedWidth(8);
+    presets->AddToolBarWidget(gap);
+    presets->AddToolBarAction(m_resetSettingsAction);
+    m_deletePresetAction->setVisible(false);
+    layout->addWidget(presets, 2);
+    layout->setContentsMargins(3, 0, 3, 0);
+
+    const QString folder = filterService() && filterService()->filter()
+                               ? filterService()->filter()->shortName()
+                               : BaseGraphicsApplication::productName();
+    m_factoryTree = new SettingsTreeWidget(SettingsTreeWidget::FactoryPresets, false);
+    m_userTree = new SettingsTreeWidget(SettingsTreeWidget::UserPresets, false);
+    for (SettingsTreeWidget* tree : {m_factoryTree, m_userTree}) {
+        tree->LoadSettingsFolder(folder);
+        tree->setHeaderHidden(true);
+    }
+    connect(this, &FilterWindow::SaveCurrentSettings, m_userTree, &SettingsTreeWidget::onSaveCurrentSetting);
+    connect(m_userTree, &SettingsTreeWidget::AddUndoStep, this, &FilterWindow::AddStepToUndoStack);
+    connect(m_factoryTree, &SettingsTreeWidget::AddUndoStep, this, &FilterWindow::AddStepToUndoStack);
+    const auto page = [tabs](SettingsTreeWidget* tree, const QString& title, int minimumHeight) {
+        auto* p = new TabWidget;
+        p->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        p->setMinimumHeight(minimumHeight);
+        p->setWidgetResizable(true);
+        auto* holder = new QWidget;
+        auto* box = new QVBoxLayout(holder);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(tree);
+        p->setWidget(holder);
+        tabs->addTab(p, title);
+    };
+    page(m_factoryTree, tr("Factory"), 100);
+    page(m_userTree, tr("User"), 0);
+    connect(m_factoryTree, &SettingsTreeWidget::SettingSelected, this,
+            &FilterWindow::ActivateFactorySettingTab);
+    connect(m_factoryTree, &SettingsTreeWidget::SelectionUpdated, this, &FilterWindow::PresetClick);
+    connect(m_userTree, &SettingsTreeWidget::SettingSelected, this, &FilterWindow::ActivateUserSettingTab);
+    connect(m_userTree, &SettingsTreeWidget::SelectionUpdated, this, &FilterWindow::PresetClick);
+}
+
+void LustraneUI::showEffectNotice(int code) {
+    const EffectIdentity* identity = registeredEffect(code);
+    m_cannotRender = identity && !identity->renders;
+    if (okButton())
+        okButton()->setEnabled(!m_cannotRender);
+    if (m_cannotRender) {
+        ShowNotifyPanel(NotifyCritical,
+                        cannotRenderText(QCoreApplication::translate("QObject", identity->displayName)));
+        return;
+    }
+    auto* umbrella =
+        filterService() ? dynamic_cast<LustraneFilter*>(filterService()->filter().get()) : nullptr;
+    if (!umbrella || !host()) {
+        HideNotifyPanel();
+        return;
+    }
+    const EffectNoticeList notices = umbrella->effectNotices(code, *host(), currentMap());
+    if (notices.isEmpty()) {
+        HideNotifyPanel();
+        return;
+    }
+    const EffectNotice& first = notices.first();
+    ShowNotifyPanel(first.type, first.message, first.infoType, first.infoUrl);
+}
+
+void LustraneUI::HandleParameterChange(int key, const QVariant& value) {
+    FilterWindow::HandleParameterChange(key, value);
+    if (key == keys::FilterMode) {
+        const int code = value.toInt();
+        const auto it = m_effectPanels.find(code);
+        if (it != m_effectPanels.end())
+            SetParameterPane(it->second->pageOwner);
+        for (SettingsTreeWidget* tree : {m_factoryTree, m_userTree})
+            if (tree)
+                tree->setModeFilter(keys::FilterMode, code);
+        showEffectNotice(code);
+        auto* filter = filterService() ? filterService()->filter().get() : nullptr;
+        if (!copyingParameters() && filter) {
+            const QString name = filter->settingName(code);
+            const QString category = filter->category(code);
+            const bool modified = filter->isModified(code);
+            const bool user = filter->isUserSetting(code);
+            if (!modified) {
+                SettingsTreeWidget* tree = user ? m_userTree : m_factoryTree;
+                if (tree && !category.isEmpty() && (tree->isFilling() || tree->HasSetting(category, name)))
+                    tree->SelectSetting(category, name, false);
+            }
+            ParameterMap& map = currentMap();
+            const QString language = BaseGraphicsApplication::uiLanguage();
+            QVariantMap names = map.value(keys::LanguageNames).toMap();
+            names.insert(language, name);
+            if (name == BaseGraphicsApplication::factoryDefaultName())
+                names.insert(QStringLiteral("en-us"), QStringLiteral("Factory Default"));
+            map.insert(keys::LanguageNames, names);
+            map.insert(keys::SettingName, name);
+            QVariantMap categories = map.value(keys::LanguageCategories).toMap();
+            categories.insert(language, category);
+            map.insert(keys::LanguageCategories, categories);
+            map.insert(keys::SettingCategory, category);
+            map.insert(keys::SettingModified, modified);
+            map.insert(keys::UserSetting, user);
+            UpdateWindowTitle();
+        }
+        emit FilterModeChanged(code);
+        ManageinPreviewModeButtonStates();
+        ManageinPreviewControlVisibility();
+    } else if (key == keys::ScalingMode) {
+        emit ScalingModeChanged(value.toInt());
+    }
+    for (auto& entry : m_effectPanels)
+        entry.second->OnParameterChanged(key, value);
+}
+
+void LustraneUI::LoadNeutralSettings() {
+    if (!filterService())
+        return;
+    int code = m_effectSwitch ? m_effectSwitch->currentEffect() : 0;
+    if (!registeredEffect(code))
+        code = currentMap().value(keys::FilterMode).toInt();
+    if (!registeredEffect(code)) {
+        const std::vector<EffectIdentity> effects = registeredEffects();
+        if (effects.empty())
+            return;
+        code = effects.front().code;
+    }
+    ParameterMap map = newParameterMap();
+    for (std::int32_t key : parameterKeysOfEffect(code))
+        map.insert(key, parameterDefault(key));
+    map.insert(keys::FilterMode, code);
+    const QString name = parameterDefault(keys::SettingName).toString();
+    const QString category = parameterDefault(keys::SettingCategory).toString();
+    map.insert(keys::SettingName, name);
+    map.insert(keys::SettingCategory, category);
+    map.insert(keys::UserSetting, false);
+    map.insert(keys::SettingModified, false);
+    const QString language = BaseGraphicsApplication::uiLanguage();
+    QVariantMap names;
+    names.insert(language, name);
+    names.insert(QStringLiteral("en-us"), QStringLiteral("Factory Default"));
+    map.insert(keys::LanguageNames, names);
+    QVariantMap categories;
+    categories.insert(language, category);
+    categories.insert(QStringLiteral("en-us"), QString());
+    map.insert(keys::LanguageCategories, categories);
+    filterService()->loadSetting(map);
+    if (m_factoryTree)
+        m_factoryTree->setCurrentItem(nullptr);
+    if (m_userTree)
+        m_userTree->setCurrentItem(nullptr);
+    ActivateFactorySettingTab();
+}
+
+void LustraneUI::ManageinPreviewModeButtonStates() {
+    // No effect places handles in the preview yet, so the tool stays off and the hand
+    // tool takes over from it.
+    const bool enabled = false;
+    setInPreviewEnabled(enabled);
+    if (!enabled && m_toolMode == 1)
+        setHandDrag();
+}
+
+void LustraneUI::LoadStartSetting() {
+    FilterWindow::LoadStartSetting();
+    const QVariant scaling = currentMap().value(keys::ScalingMode);
+    if (scaling.type() == QVariant::Int && scaling.toInt() == codes::FixedScaling)
+        emit ScalingModeChanged(codes::FixedScaling);
+}
+
+void LustraneUI::ShowFixedAdaptiveTipPanel(int key, QVariant value) {
+    if (key != keys::ScalingMode || value.type() != QVariant::Int)
+        return;
+    if (value.toInt() == codes::FixedScaling)
+        ShowNotifyPanel(NotifyTip, fixedScalingTip(), NotifyInfoScalingMode,
+                        QStringLiteral("https://www.vantroke.com/docs/lustrane7/scaling-mode"));
+    else
+        HideNotifyPanel();
+}
+
+} // namespace lustrane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/window/FilterWindow.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace lustrane {
+
+class FilterSwitchControl;
+class SubFilterUI;
+
+// The product's window: the effect switch, both presets trees and one panel per effect.
+class LustraneUI : public FilterWindow {
+    Q_OBJECT
+public:
+    explicit LustraneUI(QWidget* parent = nullptr);
+    ~LustraneUI() override;
+
+    FilterSwitchControl* effectSwitch() const { return m_effectSwitch; }
+    const std::map<std::int32_t, std::shared_ptr<SubFilterUI>>& effectPanels() const {
+        return m_effectPanels;
+    }
+    // The effect of the current map cannot render in this build: OK is off.
+    bool effectCannotRender() const { return m_cannotRender; }
+    static QString cannotRenderText(const QString& effectName);
+    static QString fixedScalingTip();
+
+signals:
+    void ScalingModeChanged(int newScaling);
+    void FilterModeChanged(int newMode);
+
+public slots:
+    void ShowFixedAdaptiveTipPanel(int key, QVariant value);
+    void LoadNeutralSettings() override;
+
+protected:
+    void BuildEffectPanels() override;
+    void BuildSettingsPane() override;
+    void HandleParameterChange(int key, const QVariant& value) override;
+    void LoadStartSetting() override;
+    void ManageinPreviewModeButtonStates() override;
+
+private:
+    void showEffectNotice(int code);
+
+    std::map<std::int32_t, std::shared_ptr<SubFilterUI>> m_effectPanels;
+    FilterSwitchControl* m_effectSwitch = nullptr;
+    bool m_cannotRender = false;
+};
+
+} // namespace lustrane
