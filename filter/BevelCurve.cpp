@@ -270,4 +270,10 @@ void BevelCurveRecord::fromString(const QString& text) {
     }
 }
 
+QString defaultBevelCurveText() {
+    BevelCurveRecord profile;
+    BevelCurve().toRecord(profile);
+    return profile.toString();
+}
+
 } // namespace lustrane

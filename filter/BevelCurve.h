@@ -111,4 +111,7 @@ public:
     std::int32_t builtInProfile;
 };
 
+// The text of the default curve's record: a bevelled effect's default profile.
+QString defaultBevelCurveText();
+
 } // namespace lustrane

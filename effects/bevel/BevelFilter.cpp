@@ -23,12 +23,6 @@ QString defaultLightingText() {
     return light.toString();
 }
 
-QString defaultProfileText() {
-    BevelCurveRecord profile;
-    BevelCurve().toRecord(profile);
-    return profile.toString();
-}
-
 constexpr std::int32_t kPlacements[] = {BevelFilter::kInside, BevelFilter::kOutside};
 constexpr std::int32_t kSurfaces[] = {BevelFilter::kNoSurface, BevelFilter::kPits, BevelFilter::kLumps,
                                       BevelFilter::kRough};
@@ -52,7 +46,7 @@ const ParameterSpec BevelFilter::kParameters[] = {
     {kBumpSpacing,   Kind::Size,       "40 FSad",            "Bump Spacing",      {0, 1000, 0, 50000},  {1, 100, 1, 300}, 0.1f, 1.0f},
     {kLighting,      Kind::Lighting,   &defaultLightingText, "Lighting"},
     {kShadowColor,   Kind::Colour,     Rgb{0, 0, 0},         "Shadow Color"},
-    {kProfile,       Kind::BevelCurve, &defaultProfileText,  "Bevel Profile"},
+    {kProfile,       Kind::BevelCurve, &defaultBevelCurveText, "Bevel Profile"},
     {kSeed,          Kind::Integer,    1,                    "Random Seed"},
 };
 // clang-format on

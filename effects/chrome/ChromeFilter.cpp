@@ -23,21 +23,9 @@ QString defaultLightingText() {
     return light.toString();
 }
 
-QString defaultProfileText() {
-    BevelCurveRecord profile;
-    BevelCurve().toRecord(profile);
-    return profile.toString();
-}
-
 QString defaultReflectionText() {
-    ReflectionMapValue value;
-    value.mode = ReflectionMapValue::kModeFromFile;
-    value.factory = true;
-    value.strength = 50.0;
-    value.blur = 50.0;
-    value.fileName = QStringLiteral("Indoor - Office Space.jpg");
-    value.displayName = reflectionMapDisplayName(value.fileName);
-    return formatReflectionMapValue(value);
+    return factoryReflectionMapText(ReflectionMapValue::kModeFromFile, 50.0, 50.0,
+                                    QStringLiteral("Indoor - Office Space.jpg"));
 }
 
 constexpr std::int32_t kPlacements[] = {ChromeFilter::kInside, ChromeFilter::kOutside};
@@ -63,7 +51,7 @@ const ParameterSpec ChromeFilter::kParameters[] = {
     {kTintAmount,    Kind::Integer,    0,                       "Tint Amount",       {0, 100},             {0, 100}},
     {kTintColor,     Kind::Colour,     Rgb{255, 251, 126},      "Tint Color"},
     {kReflectionMap, Kind::Text,       &defaultReflectionText,  "Reflection Map"},
-    {kProfile,       Kind::BevelCurve, &defaultProfileText,     "Bevel Profile"},
+    {kProfile,       Kind::BevelCurve, &defaultBevelCurveText,  "Bevel Profile"},
     {kSeed,          Kind::Integer,    1,                       "Random Seed"},
 };
 // clang-format on

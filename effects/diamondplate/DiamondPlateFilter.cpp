@@ -17,14 +17,8 @@ QString defaultLightingText() {
 }
 
 QString defaultReflectionText() {
-    ReflectionMapValue value;
-    value.mode = ReflectionMapValue::kModeFromFile;
-    value.factory = true;
-    value.strength = 100.0;
-    value.blur = 0.0;
-    value.fileName = QStringLiteral("Nature - Outdoor.jpg");
-    value.displayName = reflectionMapDisplayName(value.fileName);
-    return formatReflectionMapValue(value);
+    return factoryReflectionMapText(ReflectionMapValue::kModeFromFile, 100.0, 0.0,
+                                    QStringLiteral("Nature - Outdoor.jpg"));
 }
 
 } // namespace

@@ -27,21 +27,9 @@ QString defaultLightingText() {
     return light.toString();
 }
 
-QString defaultProfileText() {
-    BevelCurveRecord profile;
-    BevelCurve().toRecord(profile);
-    return profile.toString();
-}
-
 QString defaultReflectionText() {
-    ReflectionMapValue value;
-    value.mode = ReflectionMapValue::kModeNone;
-    value.factory = true;
-    value.strength = 47.0;
-    value.blur = 0.0;
-    value.fileName = QStringLiteral("Abstract - Penny.jpg");
-    value.displayName = reflectionMapDisplayName(value.fileName);
-    return formatReflectionMapValue(value);
+    return factoryReflectionMapText(ReflectionMapValue::kModeNone, 47.0, 0.0,
+                                    QStringLiteral("Abstract - Penny.jpg"));
 }
 
 constexpr std::int32_t kPlacements[] = {GlassFilter::kInside, GlassFilter::kOutside};
@@ -68,7 +56,7 @@ const ParameterSpec GlassFilter::kParameters[] = {
     {kShadowGlow,    Kind::Integer,    0,                       "Shadow Glow",          {0, 100},             {0, 100}},
     {kLighting,      Kind::Lighting,   &defaultLightingText,    "Lighting"},
     {kReflectionMap, Kind::Text,       &defaultReflectionText,  "Reflection Map"},
-    {kProfile,       Kind::BevelCurve, &defaultProfileText,     "Bevel Profile"},
+    {kProfile,       Kind::BevelCurve, &defaultBevelCurveText,  "Bevel Profile"},
 };
 // clang-format on
 

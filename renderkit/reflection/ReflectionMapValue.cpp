@@ -53,4 +53,15 @@ QString reflectionMapDisplayName(const QString& fileName) {
     return dot >= 1 ? fileName.left(dot) : fileName;
 }
 
+QString factoryReflectionMapText(int mode, double strength, double blur, const QString& fileName) {
+    ReflectionMapValue value;
+    value.mode = mode;
+    value.factory = true;
+    value.strength = strength;
+    value.blur = blur;
+    value.fileName = fileName;
+    value.displayName = reflectionMapDisplayName(fileName);
+    return formatReflectionMapValue(value);
+}
+
 } // namespace lustrane

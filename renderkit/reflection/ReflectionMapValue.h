@@ -39,4 +39,7 @@ void parseReflectionMapValue(const QString& text, ReflectionMapValue& value);
 // The file name up to its last "." when that "." is not the first character, else the whole name.
 QString reflectionMapDisplayName(const QString& fileName);
 
+// The text of a factory map's value: an effect's default.
+QString factoryReflectionMapText(int mode, double strength, double blur, const QString& fileName);
+
 } // namespace lustrane

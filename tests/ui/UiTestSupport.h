@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,10 @@ inline void ensureUiApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("LustraneUiTest"));
     QCoreApplication::setApplicationName(QStringLiteral("test_ui"));
     QStandardPaths::setTestModeEnabled(true);
+    // Settings in a folder of this process only: ctest runs many of these side by side.
+    static QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
     QSettings().clear();
     registerEffectFilters();
     installPresetReaders();
