@@ -21,6 +21,8 @@ public:
 
     ScaledValue scaledValue() const { return m_current; }
     void setDefaultScaledValue(const ScaledValue& value) { m_defaultValue = value; }
+    const std::map<int, SliderSettings>& settingsByMode() const { return m_settingsByMode; }
+    SliderScaler* scaler() const { return m_scaler.get(); }
 
 public slots:
     void SetValueWithKey(int key, QVariant value) override;

@@ -40,6 +40,7 @@ void RadioGroupControl::AddButton(int value, const QString& text, const QString&
             if (!tooltip.isEmpty())
                 button->setToolTip(tooltip);
             m_buttons[value] = button;
+            m_order.push_back(value);
             m_grid->addWidget(button, row, column, Qt::AlignLeft | Qt::AlignVCenter);
             connect(button, &QRadioButton::toggled, this, &RadioGroupControl::selectionChanged);
             return;

@@ -3,6 +3,7 @@
 #include "ui/controls/ParameterControl.h"
 
 #include <map>
+#include <vector>
 
 class QGridLayout;
 class QRadioButton;
@@ -23,6 +24,8 @@ public:
     // A full-width line below the buttons.
     void AddWidget(QWidget* widget);
     QRadioButton* button(int value) const;
+    // The values of the buttons in the order they were added.
+    const std::vector<int>& buttonValues() const { return m_order; }
     VTRollUpControl* section() const { return m_section; }
 
 signals:
@@ -37,6 +40,7 @@ protected slots:
 private:
     int m_key;
     std::map<int, QRadioButton*> m_buttons;
+    std::vector<int> m_order;
     int m_columns;
     int m_rows;
     QGridLayout* m_grid;

@@ -127,6 +127,7 @@ SliderControl::SliderControl(int key, const SliderSettings& settings) : m_key(ke
 }
 
 void SliderControl::applySettings(const SliderSettings& settings) {
+    m_settings = settings;
     m_integer = settings.integer;
     if (m_integer) {
         m_valueMinimum = roundHalfUp(settings.minimum);

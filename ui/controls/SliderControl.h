@@ -83,6 +83,8 @@ public:
     // The same two under the names some callers know them by.
     void setSettings(const SliderSettings& settings) { applySettings(settings); }
     QPair<double, double> valueRange() const { return editRange(); }
+    // The settings last applied.
+    const SliderSettings& settings() const { return m_settings; }
 
     int key() const { return m_key; }
     CustomSlider* slider() const { return m_slider; }
@@ -130,6 +132,7 @@ private:
     bool m_integer = true;
     double m_fallbackDefault = 0.0;
     int m_lastUndoPosition = 65535;
+    SliderSettings m_settings;
     // A value left the handle since the last undo step; the end of the gesture records one.
     bool m_changedSinceUndo = false;
 };

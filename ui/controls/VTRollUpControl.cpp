@@ -11,7 +11,8 @@
 
 namespace lustrane {
 
-VTRollUpControl::VTRollUpControl(const QString& title, int titleSize, QWidget* parent) : QWidget(parent) {
+VTRollUpControl::VTRollUpControl(const QString& title, int titleSize, QWidget* parent)
+    : QWidget(parent), m_title(title) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setContentsMargins(0, 0, 0, 0);
     m_outer = new QVBoxLayout;

@@ -29,8 +29,10 @@ public:
     QToolBar* titleToolBar() const { return m_toolBar; }
     QFrame* frame() const { return m_frame; }
     QVBoxLayout* contentLayout() const { return m_contentLayout; }
+    const QString& title() const { return m_title; }
 
 private:
+    QString m_title;
     QToolBar* m_toolBar;
     QFrame* m_frame;
     QVBoxLayout* m_contentLayout;

@@ -7,6 +7,7 @@ class QObject;
 namespace lustrane {
 
 class ControlLayoutWidget;
+class InPreviewParameterControl;
 class ParameterControl;
 class TabWidget;
 class VTRollUpControl;
@@ -26,6 +27,10 @@ public:
                                                 bool replaceExisting) = 0;
     virtual ParameterControl* AddControlToRollUp(ParameterControl* control, VTRollUpControl* section,
                                                  bool replaceExisting) = 0;
+    virtual ParameterControl* AddScalingControlToRollUp(ParameterControl* control, VTRollUpControl* section,
+                                                        bool replaceExisting) = 0;
+    // A control with handles: its widget on the page (unique), its item in the preview.
+    virtual ParameterControl* AddInPreviewControl(InPreviewParameterControl* control, TabWidget* page) = 0;
     // The window as an object, for connections to its slots and signals.
     virtual QObject* hostObject() = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/controls/SliderControl.h"
 #include "ui/panels/PanelHost.h"
 
 #include <QObject>
@@ -7,6 +8,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -15,26 +17,54 @@ class QLabel;
 namespace lustrane {
 
 class ControlLayoutWidget;
+class MultiModeSliderControl;
+class RadioGroupControl;
+class SliderScaler;
+class TabWidget;
+class VTRollUpControl;
 
-// The base of the effect panels: builds one effect's controls into its pane
-// through the owner window.
+// A size slider's settings by scaling mode ('FSfx' pixels, 'FSad' percent).
+using ScalingModeSettings = std::map<int, SliderSettings>;
+
+// The base of the effect panels: builds one effect's controls into its pane through
+// the window, and enables or disables them as the window hands it every change.
+// A panel never holds parameter values itself.
 class SubFilterUI : public QObject {
     Q_OBJECT
 public:
-    explicit SubFilterUI(PanelHost* owner) : m_owner(owner) {}
+    explicit SubFilterUI(PanelHost* window) : m_window(window) {}
 
-    PanelHost* owner() const { return m_owner; }
-    ControlLayoutWidget* pageOwner = nullptr;
+    PanelHost* window() const { return m_window; }
+    // The pane that takes the pages; the window sets it just before PrepareControls.
+    ControlLayoutWidget* container = nullptr;
+    // Per-mode settings of the size sliders, registered ahead of building.
+    std::map<int, ScalingModeSettings> scaledSliderSettings;
 
-    virtual void PrepareControls() {}
     virtual void BuildControls() = 0;
-    virtual void OnParameterChanged(int key, const QVariant& value) {
-        Q_UNUSED(key);
-        Q_UNUSED(value);
-    }
+    // Every change of every effect arrives here; a panel ignores keys not its own.
+    virtual void OnParameterChanged(int key, const QVariant& value);
+    virtual void PrepareControls() {}
+
+    // The labels get their unit and the tooltips the mode sentence in bold above them.
+    static ScalingModeSettings MakeScalingModeSettings(SliderSettings fixed, SliderSettings adaptive);
+    // The "Scaling Mode" radio pair, always for 'FSmo'; the panel places it itself.
+    RadioGroupControl* AddScalingModeControl(int key);
+    // A key already registered keeps its first settings.
+    void UpdateScaledSliderSettings(int key, SliderSettings fixed, SliderSettings adaptive);
+
+protected:
+    // The standard size slider on a page (unique): a key never registered gets the
+    // default settings in both modes.
+    MultiModeSliderControl* AddSizeSlider(TabWidget* page, int key, const ScalingModeSettings& settings,
+                                          std::shared_ptr<SliderScaler> scaler);
+    MultiModeSliderControl* AddRegisteredSizeSlider(TabWidget* page, int key,
+                                                    std::shared_ptr<SliderScaler> scaler);
+    // A titled section appended to the page's column.
+    VTRollUpControl* AddSection(TabWidget* page, const QString& title);
+    TabWidget* AddPage(const QString& title);
 
 private:
-    PanelHost* m_owner;
+    PanelHost* m_window;
 };
 
 // The page of an effect whose controls are not built yet: a line that sends

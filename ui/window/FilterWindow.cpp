@@ -17,6 +17,7 @@
 #include "ui/controls/ParameterControl.h"
 #include "ui/controls/SliderEditBox.h"
 #include "ui/controls/VTRollUpControl.h"
+#include "ui/inpreview/InPreviewFramework.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/presets/SettingsTreeWidget.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
@@ -712,6 +713,21 @@ ParameterControl* FilterWindow::AddControlToRollUp(ParameterControl* control, VT
     return control;
 }
 
+ParameterControl* FilterWindow::AddScalingControlToRollUp(ParameterControl* control, VTRollUpControl* section,
+                                                          bool replaceExisting) {
+    AddControlToRollUp(control, section, replaceExisting);
+    if (control->metaObject()->indexOfSlot("OnScalingChanged(int)") >= 0)
+        connect(this, SIGNAL(ScalingModeChanged(int)), control, SLOT(OnScalingChanged(int)));
+    return control;
+}
+
+ParameterControl* FilterWindow::AddInPreviewControl(InPreviewParameterControl* control, TabWidget* page) {
+    AddControl(control, page, true);
+    if (m_scene)
+        m_scene->addItem(control);
+    return control;
+}
+
 // ---------------------------------------------------------------- parameter flow
 
 void FilterWindow::OnUIParameterChanged(int key, QVariant value) {
@@ -1061,7 +1077,13 @@ void FilterWindow::originalReleased() {
     ManageinPreviewControlVisibility();
 }
 
-void FilterWindow::ManageinPreviewControlVisibility() {}
+void FilterWindow::ManageinPreviewControlVisibility() {
+    if (!m_scene)
+        return;
+    for (QGraphicsItem* item : m_scene->items())
+        if (auto* control = dynamic_cast<InPreviewParameterControl*>(item))
+            static_cast<QGraphicsItem*>(control)->setVisible(m_toolMode == 1);
+}
 
 bool FilterWindow::isOwnObject(QObject* watched) const {
     auto* widget = qobject_cast<QWidget*>(watched);

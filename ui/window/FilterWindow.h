@@ -99,6 +99,9 @@ public:
                                         bool replaceExisting) override;
     ParameterControl* AddControlToRollUp(ParameterControl* control, VTRollUpControl* section,
                                          bool replaceExisting) override;
+    ParameterControl* AddScalingControlToRollUp(ParameterControl* control, VTRollUpControl* section,
+                                                bool replaceExisting) override;
+    ParameterControl* AddInPreviewControl(InPreviewParameterControl* control, TabWidget* page) override;
     QObject* hostObject() override { return this; }
     void ConnectControl(ParameterControl* control, bool replaceExisting);
     void SetParameterPane(ControlLayoutWidget* pane);

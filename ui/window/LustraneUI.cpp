@@ -9,9 +9,11 @@
 #include "render/IHostAdapter.h"
 #include "ui/controls/FilterSwitchControl.h"
 #include "ui/controls/VTRollUpControl.h"
+#include "ui/inpreview/InPreviewFramework.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/panels/SubFilterUI.h"
 #include "ui/presets/SettingsTreeWidget.h"
+#include "ui/preview/Preview.h"
 #include "ui/window/NotificationPanel.h"
 #include "ui/window/WindowIcons.h"
 
@@ -43,14 +45,14 @@ QString LustraneUI::fixedScalingTip() {
 
 void LustraneUI::BuildEffectPanels() {
     for (auto& entry : m_effectPanels) {
-        entry.second->pageOwner = CreateParameterPane();
+        entry.second->container = CreateParameterPane();
         entry.second->PrepareControls();
         entry.second->BuildControls();
     }
     const int code = currentMap().value(keys::FilterMode).toInt();
     const auto it = m_effectPanels.find(code);
     if (it != m_effectPanels.end())
-        SetParameterPane(it->second->pageOwner);
+        SetParameterPane(it->second->container);
 }
 
 void LustraneUI::BuildSettingsPane() {
@@ -166,7 +168,7 @@ void LustraneUI::HandleParameterChange(int key, const QVariant& value) {
         const int code = value.toInt();
         const auto it = m_effectPanels.find(code);
         if (it != m_effectPanels.end())
-            SetParameterPane(it->second->pageOwner);
+            SetParameterPane(it->second->container);
         for (SettingsTreeWidget* tree : {m_factoryTree, m_userTree})
             if (tree)
                 tree->setModeFilter(keys::FilterMode, code);
@@ -247,13 +249,42 @@ void LustraneUI::LoadNeutralSettings() {
     ActivateFactorySettingTab();
 }
 
+// The effect's handles are in the scene when some in-preview control is active in it.
+static bool isActiveIn(QGraphicsItem* item, int code, InPreviewParameterControl** control) {
+    auto* c = dynamic_cast<InPreviewParameterControl*>(item);
+    auto* owner = dynamic_cast<ObjectWithActiveMode*>(c);
+    if (control)
+        *control = c;
+    return owner && owner->ActiveMode() == code;
+}
+
 void LustraneUI::ManageinPreviewModeButtonStates() {
-    // No effect places handles in the preview yet, so the tool stays off and the hand
-    // tool takes over from it.
-    const bool enabled = false;
+    bool enabled = false;
+    const int code = currentMap().value(keys::FilterMode).toInt();
+    if (Preview* scene = previewScene())
+        for (QGraphicsItem* item : scene->items())
+            if ((enabled = isActiveIn(item, code, nullptr)))
+                break;
     setInPreviewEnabled(enabled);
+    // An effect with handles selects the tool at once; leaving it gives back the hand.
+    if (enabled && m_toolMode != 1 && !copyingParameters())
+        setInPreviewTool();
     if (!enabled && m_toolMode == 1)
         setHandDrag();
+}
+
+void LustraneUI::ManageinPreviewControlVisibility() {
+    Preview* scene = previewScene();
+    if (!scene)
+        return;
+    const int code = currentMap().value(keys::FilterMode).toInt();
+    const bool shown = m_toolMode == 1 && !scene->isShowOriginal();
+    for (QGraphicsItem* item : scene->items()) {
+        InPreviewParameterControl* control = nullptr;
+        const bool active = isActiveIn(item, code, &control);
+        if (control)
+            item->setVisible(shown && active);
+    }
 }
 
 void LustraneUI::LoadStartSetting() {

@@ -41,6 +41,7 @@ protected:
     void HandleParameterChange(int key, const QVariant& value) override;
     void LoadStartSetting() override;
     void ManageinPreviewModeButtonStates() override;
+    void ManageinPreviewControlVisibility() override;
 
 private:
     void showEffectNotice(int code);

@@ -44,9 +44,9 @@ TEST_F(WindowSwitch, EveryEffectShowsItsPageAndPresets) {
         SCOPED_TRACE(effectName(code).toStdString());
         window->OnUIParameterChanged(keys::FilterMode, code); // as the switcher reports a choice
         const auto& panel = window->effectPanels().at(code);
-        ASSERT_EQ(window->parameterPane(), panel->pageOwner);
-        EXPECT_TRUE(panel->pageOwner->isVisible());
-        ASSERT_GT(panel->pageOwner->tabs()->count(), 0) << "never a blank pane";
+        ASSERT_EQ(window->parameterPane(), panel->container);
+        EXPECT_TRUE(panel->container->isVisible());
+        ASSERT_GT(panel->container->tabs()->count(), 0) << "never a blank pane";
         auto* placeholder = dynamic_cast<PlaceholderUI*>(panel.get());
         if (placeholder) {
             EXPECT_EQ(
@@ -111,7 +111,7 @@ TEST_F(WindowSwitch, APresetSwitchesTheEffectAndItsPreviewRenders) {
         QCoreApplication::processEvents();
         EXPECT_EQ(window->undoSteps().size(), stepsBefore + 1);
         EXPECT_EQ(effect(), c.code);
-        EXPECT_EQ(window->parameterPane(), window->effectPanels().at(c.code)->pageOwner);
+        EXPECT_EQ(window->parameterPane(), window->effectPanels().at(c.code)->container);
         EXPECT_EQ(visibleCategories(window->factoryTree()).value(0).left(4), QString(c.category).left(4));
         EXPECT_TRUE(waitFor([&] { return window->isPreviewDone(); }, 30000)) << "the preview renders";
     }

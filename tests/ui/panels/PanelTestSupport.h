@@ -1,0 +1,42 @@
+#pragma once
+
+#include "tests/ui/panels/PanelDump.h"
+#include "tests/ui/window/WindowTestSupport.h"
+
+#include "ui/panels/SubFilterUI.h"
+
+namespace lustrane::test {
+
+// The window over a copy of the landscape sample, its panels built.
+class PanelFixture : public WindowFixture {
+protected:
+    void openWith(const QString& setting) { open({copySample("landscape.jpg")}, setting); }
+    SubFilterUI* panel(std::int32_t code) { return window->effectPanels().at(code).get(); }
+    ControlLayoutWidget* pane(std::int32_t code) { return panel(code)->container; }
+    // The window's controls of the key (several for shared keys such as 'FSmo').
+    template <typename T>
+    T* control(std::int32_t code, std::int32_t key) {
+        for (T* c : pane(code)->findChildren<T*>())
+            if (c->GetKeys().contains(key))
+                return c;
+        return nullptr;
+    }
+    // As a control reports an edit.
+    void change(std::int32_t key, const QVariant& value) { window->OnUIParameterChanged(key, value); }
+};
+
+// Compares a pane's dump with its golden file; LUSTRANE_WRITE_GOLDEN=1 rewrites the file.
+inline ::testing::AssertionResult matchesGolden(ControlLayoutWidget* pane, const QString& name) {
+    const QString dump = dumpPanel(pane);
+    if (qEnvironmentVariableIntValue("LUSTRANE_WRITE_GOLDEN") == 1) {
+        QFile file(goldenPath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Text))
+            file.write(dump.toUtf8());
+    }
+    const QString golden = readGolden(name);
+    if (golden == dump)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "dump of " << name.toStdString() << ":\n" << dump.toStdString();
+}
+
+} // namespace lustrane::test
