@@ -33,9 +33,10 @@ ScalingModeSettings SubFilterUI::MakeScalingModeSettings(SliderSettings fixed, S
         QCoreApplication::translate("SubFilterUI", "Fixed Mode: Size of the effect is expressed in pixels"),
         fixed.tooltip);
     adaptive.label += QCoreApplication::translate("SubFilterUI", " (%)");
-    adaptive.tooltip = explained(QCoreApplication::translate(
-                                     "SubFilterUI", "Adaptive Mode: Size of the effect is relative to the image size"),
-                                 adaptive.tooltip);
+    adaptive.tooltip =
+        explained(QCoreApplication::translate(
+                      "SubFilterUI", "Adaptive Mode: Size of the effect is relative to the image size"),
+                  adaptive.tooltip);
     ScalingModeSettings settings;
     settings[codes::FixedScaling] = fixed;
     settings[codes::AdaptiveScaling] = adaptive;
@@ -46,15 +47,18 @@ RadioGroupControl* SubFilterUI::AddScalingModeControl(int key) {
     Q_UNUSED(key); // every panel's control edits the one shared scaling mode
     auto* control = new RadioGroupControl(
         keys::ScalingMode, QCoreApplication::translate("SubFilterUI", "Scaling Mode"),
-        QCoreApplication::translate("SubFilterUI", "Specify the effect size based on the image size or in pixels"),
+        QCoreApplication::translate("SubFilterUI",
+                                    "Specify the effect size based on the image size or in pixels"),
         2, 1);
+    control->AddButton(codes::AdaptiveScaling, QCoreApplication::translate("SubFilterUI", "Adaptive"),
+                       QCoreApplication::translate(
+                           "SubFilterUI", "Adaptive Mode: Size of the effect is relative to the image size"));
     control->AddButton(
-        codes::AdaptiveScaling, QCoreApplication::translate("SubFilterUI", "Adaptive"),
-        QCoreApplication::translate("SubFilterUI", "Adaptive Mode: Size of the effect is relative to the image size"));
-    control->AddButton(codes::FixedScaling, QCoreApplication::translate("SubFilterUI", "Fixed"),
-                       QCoreApplication::translate("SubFilterUI", "Fixed Mode: Size of the effect is expressed in pixels"));
+        codes::FixedScaling, QCoreApplication::translate("SubFilterUI", "Fixed"),
+        QCoreApplication::translate("SubFilterUI", "Fixed Mode: Size of the effect is expressed in pixels"));
     if (QObject* host = m_window ? m_window->hostObject() : nullptr)
-        connect(control, SIGNAL(ValueChanged(int, QVariant)), host, SLOT(ShowFixedAdaptiveTipPanel(int, QVariant)));
+        connect(control, SIGNAL(ValueChanged(int, QVariant)), host,
+                SLOT(ShowFixedAdaptiveTipPanel(int, QVariant)));
     return control;
 }
 
@@ -62,7 +66,8 @@ void SubFilterUI::UpdateScaledSliderSettings(int key, SliderSettings fixed, Slid
     scaledSliderSettings.emplace(key, MakeScalingModeSettings(std::move(fixed), std::move(adaptive)));
 }
 
-MultiModeSliderControl* SubFilterUI::AddSizeSlider(TabWidget* page, int key, const ScalingModeSettings& settings,
+MultiModeSliderControl* SubFilterUI::AddSizeSlider(TabWidget* page, int key,
+                                                   const ScalingModeSettings& settings,
                                                    std::shared_ptr<SliderScaler> scaler) {
     auto* slider = new MultiModeSliderControl(key, settings, std::move(scaler));
     m_window->AddScalingControl(slider, page, true);
@@ -120,11 +125,16 @@ const std::vector<std::int32_t>& effectPanelCodes() {
 std::shared_ptr<SubFilterUI> createEffectPanel(PanelHost* owner, std::int32_t code) {
     // The real panels replace the placeholder one effect at a time.
     switch (code) {
-    case fourCC("lufU"): return std::make_shared<AnimalFurUI>(owner);
-    case fourCC("lubL"): return std::make_shared<BacklightUI>(owner);
-    case fourCC("lubV"): return std::make_shared<BevelUI>(owner);
-    case fourCC("lubW"): return std::make_shared<BrickWallUI>(owner);
-    default: return std::make_shared<PlaceholderUI>(owner, code);
+    case fourCC("lufU"):
+        return std::make_shared<AnimalFurUI>(owner);
+    case fourCC("lubL"):
+        return std::make_shared<BacklightUI>(owner);
+    case fourCC("lubV"):
+        return std::make_shared<BevelUI>(owner);
+    case fourCC("lubW"):
+        return std::make_shared<BrickWallUI>(owner);
+    default:
+        return std::make_shared<PlaceholderUI>(owner, code);
     }
 }
 

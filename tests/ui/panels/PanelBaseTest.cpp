@@ -25,12 +25,13 @@ SliderSettings record(const QString& label, const QString& tip, double lo, doubl
 
 TEST(PanelBase, ScalingModeSettingsDecorateOnceAndKeepTheFirstRegistration) {
     ensureUiApplication();
-    const ScalingModeSettings s =
-        SubFilterUI::MakeScalingModeSettings(record("Hair Length", "", 6, 300), record("Hair Length", "Long", 1, 100));
+    const ScalingModeSettings s = SubFilterUI::MakeScalingModeSettings(record("Hair Length", "", 6, 300),
+                                                                       record("Hair Length", "Long", 1, 100));
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s.at(codes::FixedScaling).label, "Hair Length (pixels)");
     EXPECT_EQ(s.at(codes::AdaptiveScaling).label, "Hair Length (%)");
-    EXPECT_EQ(s.at(codes::FixedScaling).tooltip, "<b>Fixed Mode: Size of the effect is expressed in pixels.</b><br>");
+    EXPECT_EQ(s.at(codes::FixedScaling).tooltip,
+              "<b>Fixed Mode: Size of the effect is expressed in pixels.</b><br>");
     EXPECT_EQ(s.at(codes::AdaptiveScaling).tooltip,
               "<b>Adaptive Mode: Size of the effect is relative to the image size.</b><br>Long");
 
@@ -48,8 +49,8 @@ TEST_F(PanelWindow, AnUnregisteredSizeSliderShowsTheDefaultRecordInBothModes) {
     BarePanel bare(window.get());
     bare.container = pane(fourCC("lubW"));
     TabWidget* page = window->AddTabPage("Extra", bare.container);
-    MultiModeSliderControl* slider =
-        bare.AddRegisteredSizeSlider(page, fourCC("XXzz"), std::make_shared<ModeBasedSliderScaler>(fourCC("XXzz")));
+    MultiModeSliderControl* slider = bare.AddRegisteredSizeSlider(
+        page, fourCC("XXzz"), std::make_shared<ModeBasedSliderScaler>(fourCC("XXzz")));
     for (int mode : {codes::FixedScaling, codes::AdaptiveScaling}) {
         emit window->ScalingModeChanged(mode);
         EXPECT_EQ(slider->valueRange(), qMakePair(0.0, 100.0));

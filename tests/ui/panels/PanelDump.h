@@ -30,8 +30,10 @@ inline QString quoted(const QString& text) {
 }
 
 inline QString sliderText(const SliderSettings& s) {
-    QString text = QStringLiteral("label=%1 tip=%2 range=%3..%4").arg(quoted(s.label), quoted(s.tooltip))
-                       .arg(s.minimum).arg(s.maximum);
+    QString text = QStringLiteral("label=%1 tip=%2 range=%3..%4")
+                       .arg(quoted(s.label), quoted(s.tooltip))
+                       .arg(s.minimum)
+                       .arg(s.maximum);
     if (s.midpointPosition > 0.0 && s.midpointPosition < 1.0)
         text += QStringLiteral(" midpoint=%1@%2").arg(s.midpointValue).arg(s.midpointPosition);
     text += QStringLiteral(" step=%1 %2 labelWidth=%3")
@@ -68,8 +70,8 @@ inline void dumpControl(ParameterControl* control, const QString& indent, QStrin
             lines << in + QStringLiteral("title=") + quoted(radio->section()->title());
         for (int value : radio->buttonValues()) {
             QRadioButton* b = radio->button(value);
-            lines << in + QStringLiteral("button %1 %2 tip=%3").arg(codeText(value), quoted(b->text()),
-                                                                    quoted(b->toolTip()));
+            lines << in + QStringLiteral("button %1 %2 tip=%3")
+                              .arg(codeText(value), quoted(b->text()), quoted(b->toolTip()));
         }
         return;
     }
@@ -78,8 +80,9 @@ inline void dumpControl(ParameterControl* control, const QString& indent, QStrin
             lines << in + QStringLiteral("text=") + quoted(label->text());
     if (auto* list = qobject_cast<ListBoxControl*>(control)) {
         for (int i = 0; i < list->comboBox()->count(); ++i)
-            lines << in + QStringLiteral("item %1 %2").arg(codeText(list->comboBox()->itemData(i).toInt()),
-                                                           quoted(list->comboBox()->itemText(i)));
+            lines << in + QStringLiteral("item %1 %2")
+                              .arg(codeText(list->comboBox()->itemData(i).toInt()),
+                                   quoted(list->comboBox()->itemText(i)));
     }
     if (auto* check = qobject_cast<CheckboxControl*>(control))
         lines << in + QStringLiteral("check=") + quoted(check->checkBox()->text());

@@ -14,8 +14,7 @@ protected:
     SubFilterUI* panel(std::int32_t code) { return window->effectPanels().at(code).get(); }
     ControlLayoutWidget* pane(std::int32_t code) { return panel(code)->container; }
     // The window's controls of the key (several for shared keys such as 'FSmo').
-    template <typename T>
-    T* control(std::int32_t code, std::int32_t key) {
+    template <typename T> T* control(std::int32_t code, std::int32_t key) {
         for (T* c : pane(code)->findChildren<T*>())
             if (c->GetKeys().contains(key))
                 return c;
