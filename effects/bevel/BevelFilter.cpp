@@ -81,28 +81,16 @@ Rect BevelFilter::outputRectForInput(const Rect& input, const Rect& image, doubl
 bool BevelFilter::readSettingElement(const QString& setting, const QString& shortName,
                                      ParameterMap& parameters, QString& log) const {
     // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyDirection, 0.0);
-    parameters.insert(kLegacyInclination, 0.0);
-    parameters.insert(kLegacyBrightness, 0.0);
-    parameters.insert(kLegacySharpness, 0.0);
-    parameters.insert(kLegacyColor, QString());
-    parameters.insert(kLegacyCurvePoints, QString());
-    parameters.insert(kLegacyCurveKind, 0);
-    parameters.insert(kLegacyBuiltInProfile, 0);
+    seedLegacyLightingKeys(parameters);
+    seedLegacyBevelKeys(parameters);
     parameters.insert(kLegacyFill, true);
     return Filter::readSettingElement(setting, shortName, parameters, log);
 }
 
 void BevelFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    LightingValue light;
-    light.setDefaults();
-    readLegacyLighting(parameters, light);
-    parameters.insert(kLighting, light.toString());
+    upgradeLegacyLighting(parameters, kLighting);
 
-    BevelCurveRecord profile;
-    profile.reset();
-    readBevelValue(parameters, profile);
-    parameters.insert(kProfile, profile.toString());
+    upgradeLegacyBevel(parameters, kProfile);
 
     // A missing key reads as (and is left in the map as) an empty value.
     const QVariant seed = parameters[keys::RandomSeed];

@@ -87,14 +87,8 @@ Rect ChromeFilter::outputRectForInput(const Rect& input, const Rect& image, doub
 bool ChromeFilter::readSettingElement(const QString& setting, const QString& shortName,
                                       ParameterMap& parameters, QString& log) const {
     // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyBrightness, 0.0);
-    parameters.insert(kLegacySharpness, 0.0);
-    parameters.insert(kLegacyDirection, 0.0);
-    parameters.insert(kLegacyInclination, 0.0);
-    parameters.insert(kLegacyColor, QString());
-    parameters.insert(kLegacyCurvePoints, QString());
-    parameters.insert(kLegacyCurveKind, 0);
-    parameters.insert(kLegacyBuiltInProfile, 0);
+    seedLegacyLightingKeys(parameters);
+    seedLegacyBevelKeys(parameters);
     parameters.insert(kLegacyReflection, true);
     parameters.insert(kLegacyReflectionFile, QString());
     parameters.insert(kLegacyReflectionStrength, 0);
@@ -106,15 +100,9 @@ bool ChromeFilter::readSettingElement(const QString& setting, const QString& sho
 }
 
 void ChromeFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    LightingValue light;
-    light.setDefaults();
-    readLegacyLighting(parameters, light);
-    parameters.insert(kLighting, light.toString());
+    upgradeLegacyLighting(parameters, kLighting);
 
-    BevelCurveRecord profile;
-    profile.reset();
-    readBevelValue(parameters, profile);
-    parameters.insert(kProfile, profile.toString());
+    upgradeLegacyBevel(parameters, kProfile);
 
     ReflectionMapValue reflection;
     readReflectionMapKeys(parameters, kLegacyReflection, kLegacyReflectionFile, kLegacyReflectionStrength,

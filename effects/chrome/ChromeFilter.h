@@ -40,8 +40,6 @@ public:
     static constexpr std::int32_t kLegacySharpness = fourCC("Shrp");
     static constexpr std::int32_t kLegacyDirection = fourCC("Drct");
     static constexpr std::int32_t kLegacyInclination = fourCC("INcl");
-    static constexpr std::int32_t kLegacyColor = fourCC("Clr ");
-    static constexpr std::int32_t kLegacyCurvePoints = fourCC("BEcc");
     static constexpr std::int32_t kLegacyCurveKind = fourCC("BEct");
     static constexpr std::int32_t kLegacyBuiltInProfile = fourCC("BEbt");
     static constexpr std::int32_t kLegacyReflection = fourCC("BErs");

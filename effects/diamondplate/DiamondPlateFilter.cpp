@@ -65,11 +65,7 @@ bool DiamondPlateFilter::readSettingElement(const QString& setting, const QStrin
     parameters.insert(kLegacyReflectionStrength, 0);
     parameters.insert(kLegacyReflectionBlur, 0);
     parameters.insert(kLegacyFactoryMap, true);
-    parameters.insert(kLegacyBrightness, 0.0);
-    parameters.insert(kLegacySharpness, 0.0);
-    parameters.insert(kLegacyDirection, 0.0);
-    parameters.insert(kLegacyInclination, 0.0);
-    parameters.insert(kLegacyLightColor, QString());
+    seedLegacyLightingKeys(parameters);
     return Filter::readSettingElement(setting, shortName, parameters, log);
 }
 
@@ -89,10 +85,7 @@ void DiamondPlateFilter::fixUpParameters(ParameterMap& parameters, const QString
                           kLegacyReflectionBlur, kLegacyFactoryMap, reflection);
     parameters.insert(kReflectionMap, formatReflectionMapValue(reflection));
 
-    LightingValue light;
-    light.setDefaults();
-    readLegacyLighting(parameters, light);
-    parameters.insert(kLighting, light.toString());
+    upgradeLegacyLighting(parameters, kLighting);
 }
 
 } // namespace lustrane

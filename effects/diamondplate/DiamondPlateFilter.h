@@ -35,11 +35,6 @@ public:
     static constexpr std::int32_t kLegacyReflectionStrength = fourCC("MEta");
     static constexpr std::int32_t kLegacyReflectionBlur = fourCC("MErb");
     static constexpr std::int32_t kLegacyFactoryMap = fourCC("MEfr");
-    static constexpr std::int32_t kLegacyBrightness = fourCC("Brgh");
-    static constexpr std::int32_t kLegacySharpness = fourCC("Shrp");
-    static constexpr std::int32_t kLegacyDirection = fourCC("Drct");
-    static constexpr std::int32_t kLegacyInclination = fourCC("INcl");
-    static constexpr std::int32_t kLegacyLightColor = fourCC("Clr ");
 
     static const ParameterSpec kParameters[];
 

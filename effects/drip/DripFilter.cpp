@@ -68,11 +68,7 @@ Rect DripFilter::outputRectForInput(const Rect& input, const Rect& bounds, doubl
 bool DripFilter::readSettingElement(const QString& setting, const QString& shortName,
                                     ParameterMap& parameters, QString& log) const {
     // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyBrightness, 0.0);
-    parameters.insert(kLegacySharpness, 0.0);
-    parameters.insert(kLegacyDirection, 0.0);
-    parameters.insert(kLegacyInclination, 0.0);
-    parameters.insert(kLegacyColor, QString());
+    seedLegacyLightingKeys(parameters);
     return Filter::readSettingElement(setting, shortName, parameters, log);
 }
 
@@ -81,10 +77,7 @@ void DripFilter::fixUpParameters(ParameterMap& parameters, const QString&) const
     const QVariant seed = parameters[keys::RandomSeed];
     parameters.insert(kSeed, seed);
 
-    LightingValue light;
-    light.setDefaults();
-    readLegacyLighting(parameters, light);
-    parameters.insert(kLighting, light.toString());
+    upgradeLegacyLighting(parameters, kLighting);
 }
 
 } // namespace lustrane

@@ -32,7 +32,6 @@ public:
     static constexpr std::int32_t kLegacySharpness = fourCC("Shrp");
     static constexpr std::int32_t kLegacyDirection = fourCC("Drct");
     static constexpr std::int32_t kLegacyInclination = fourCC("INcl");
-    static constexpr std::int32_t kLegacyColor = fourCC("Clr ");
 
     static const ParameterSpec kParameters[];
 

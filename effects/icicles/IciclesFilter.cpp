@@ -58,11 +58,7 @@ Rect IciclesFilter::outputRectForInput(const Rect& input, const Rect& bounds, do
 bool IciclesFilter::readSettingElement(const QString& setting, const QString& shortName,
                                        ParameterMap& parameters, QString& log) const {
     // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyBrightness, 0.0);
-    parameters.insert(kLegacySharpness, 0.0);
-    parameters.insert(kLegacyDirection, 0.0);
-    parameters.insert(kLegacyInclination, 0.0);
-    parameters.insert(kLegacyColor, QString());
+    seedLegacyLightingKeys(parameters);
     return Filter::readSettingElement(setting, shortName, parameters, log);
 }
 
@@ -75,10 +71,7 @@ void IciclesFilter::fixUpParameters(ParameterMap& parameters, const QString&) co
     const QVariant colour = parameters[kLegacyShadowColor];
     parameters.insert(kShadowColor, colour);
 
-    LightingValue light;
-    light.setDefaults();
-    readLegacyLighting(parameters, light);
-    parameters.insert(kLighting, light.toString());
+    upgradeLegacyLighting(parameters, kLighting);
 }
 
 } // namespace lustrane

@@ -31,9 +31,7 @@ public:
     static constexpr std::int32_t kLegacyShadowStrength = fourCC("ICdl");
     static constexpr std::int32_t kLegacyShadowColor = fourCC("ICdc");
     static constexpr std::int32_t kLegacyBrightness = fourCC("Brgh");
-    static constexpr std::int32_t kLegacySharpness = fourCC("Shrp");
     static constexpr std::int32_t kLegacyDirection = fourCC("Drct");
-    static constexpr std::int32_t kLegacyInclination = fourCC("INcl");
     static constexpr std::int32_t kLegacyColor = fourCC("Clr ");
 
     static const ParameterSpec kParameters[];

@@ -87,11 +87,7 @@ bool ReptileSkinFilter::readSettingElement(const QString& setting, const QString
     parameters.insert(kLegacyTile, false);
     parameters.insert(kLegacyFill, 0);
     parameters.insert(kLegacyFillColor, QString());
-    parameters.insert(kLegacyBrightness, 0.0);
-    parameters.insert(kLegacyHighlight, 0.0);
-    parameters.insert(kLegacyDirection, 0.0);
-    parameters.insert(kLegacyElevation, 0.0);
-    parameters.insert(kLegacyColor, QString());
+    seedLegacyLightingKeys(parameters);
     return Filter::readSettingElement(setting, shortName, parameters, log);
 }
 
@@ -110,10 +106,7 @@ void ReptileSkinFilter::fixUpParameters(ParameterMap& parameters, const QString&
     readLayerFillValue(parameters, fill);
     parameters.insert(kSkinColor, layerFillToString(fill));
 
-    LightingValue light;
-    light.setDefaults();
-    readLegacyLighting(parameters, light);
-    parameters.insert(kLighting, light.toString());
+    upgradeLegacyLighting(parameters, kLighting);
 }
 
 } // namespace lustrane

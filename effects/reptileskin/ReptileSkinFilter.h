@@ -39,11 +39,6 @@ public:
     static constexpr std::int32_t kLegacyTile = fourCC("TIle");
     static constexpr std::int32_t kLegacyFill = fourCC("Fl  ");
     static constexpr std::int32_t kLegacyFillColor = fourCC("FlCl");
-    static constexpr std::int32_t kLegacyBrightness = fourCC("Brgh");
-    static constexpr std::int32_t kLegacyHighlight = fourCC("Shrp");
-    static constexpr std::int32_t kLegacyDirection = fourCC("Drct");
-    static constexpr std::int32_t kLegacyElevation = fourCC("INcl");
-    static constexpr std::int32_t kLegacyColor = fourCC("Clr ");
 
     static const ParameterSpec kParameters[];
 

@@ -73,11 +73,7 @@ QString RipplesFilter::shortName() const {
 bool RipplesFilter::readSettingElement(const QString& setting, const QString& shortName,
                                        ParameterMap& parameters, QString& log) const {
     // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyBrightness, 0.0);
-    parameters.insert(kLegacyHighlight, 0.0);
-    parameters.insert(kLegacyDirection, 0.0);
-    parameters.insert(kLegacyElevation, 0.0);
-    parameters.insert(kLegacyColor, QString());
+    seedLegacyLightingKeys(parameters);
     parameters.insert(kLegacyMapUsed, true);
     parameters.insert(kLegacyMapFile, QString());
     parameters.insert(kLegacyMapStrength, 0);
@@ -91,10 +87,7 @@ void RipplesFilter::fixUpParameters(ParameterMap& parameters, const QString&) co
     const QVariant seed = parameters[keys::RandomSeed];
     parameters.insert(kSeed, seed);
 
-    LightingValue light;
-    light.setDefaults();
-    readLegacyLighting(parameters, light);
-    parameters.insert(kLighting, light.toString());
+    upgradeLegacyLighting(parameters, kLighting);
 
     ReflectionMapValue map;
     readReflectionMapKeys(parameters, kLegacyMapUsed, kLegacyMapFile, kLegacyMapStrength, kLegacyMapBlur,

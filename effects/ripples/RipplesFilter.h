@@ -31,10 +31,6 @@ public:
 
     // Keys of older settings that today's table lacks.
     static constexpr std::int32_t kLegacyBrightness = fourCC("Brgh");
-    static constexpr std::int32_t kLegacyHighlight = fourCC("Shrp");
-    static constexpr std::int32_t kLegacyDirection = fourCC("Drct");
-    static constexpr std::int32_t kLegacyElevation = fourCC("INcl");
-    static constexpr std::int32_t kLegacyColor = fourCC("Clr ");
     static constexpr std::int32_t kLegacyMapUsed = fourCC("RIru");
     static constexpr std::int32_t kLegacyMapFile = fourCC("RIrf");
     static constexpr std::int32_t kLegacyMapStrength = fourCC("RIrs");

@@ -50,11 +50,7 @@ bool WaterDropsFilter::readSettingElement(const QString& setting, const QString&
     // The base reader takes only keys already in the map, typed as found there.
     parameters.insert(kLegacyFocus, 0);
     parameters.insert(kLegacyOpacity, 0);
-    parameters.insert(kLegacyBrightness, 0.0);
-    parameters.insert(kLegacySharpness, 0.0);
-    parameters.insert(kLegacyDirection, 0.0);
-    parameters.insert(kLegacyInclination, 0.0);
-    parameters.insert(kLegacyColor, QString());
+    seedLegacyLightingKeys(parameters);
     return Filter::readSettingElement(setting, shortName, parameters, log);
 }
 
@@ -66,10 +62,7 @@ void WaterDropsFilter::fixUpParameters(ParameterMap& parameters, const QString&)
     parameters.insert(kFocus, focus);
     const QVariant opacity = parameters[kLegacyOpacity];
     parameters.insert(kOpacity, opacity);
-    LightingValue light;
-    light.setDefaults();
-    readLegacyLighting(parameters, light);
-    parameters.insert(kLighting, light.toString());
+    upgradeLegacyLighting(parameters, kLighting);
 }
 
 } // namespace lustrane

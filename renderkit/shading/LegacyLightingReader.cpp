@@ -4,7 +4,6 @@
 #include "filter/VTColorText.h"
 #include "renderkit/shading/LightingValue.h"
 
-
 namespace lustrane {
 
 void readLegacyLighting(const ParameterMap& map, LightingValue& value) {
@@ -25,6 +24,19 @@ void readLegacyLighting(const ParameterMap& map, LightingValue& value) {
     const int count = color.componentCount();
     for (int k = 0; k < 3; ++k)
         value.color.colorSamples()[k] = colorComponent(color, count == 1 ? 0 : k);
+}
+
+void seedLegacyLightingKeys(ParameterMap& map) {
+    for (const std::int32_t key : {fourCC("Brgh"), fourCC("Shrp"), fourCC("Drct"), fourCC("INcl")})
+        map.insert(key, 0.0);
+    map.insert(fourCC("Clr "), QString());
+}
+
+void upgradeLegacyLighting(ParameterMap& map, std::int32_t lightingKey) {
+    LightingValue light;
+    light.setDefaults();
+    readLegacyLighting(map, light);
+    map.insert(lightingKey, light.toString());
 }
 
 } // namespace lustrane

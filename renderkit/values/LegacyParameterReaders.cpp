@@ -82,6 +82,19 @@ void readBevelValue(const ParameterMap& map, BevelCurveRecord& value) {
     value.builtInProfile = integer(map, fourCC("BEbt"));
 }
 
+void seedLegacyBevelKeys(ParameterMap& map) {
+    map.insert(fourCC("BEcc"), QString());
+    map.insert(fourCC("BEct"), 0);
+    map.insert(fourCC("BEbt"), 0);
+}
+
+void upgradeLegacyBevel(ParameterMap& map, std::int32_t profileKey) {
+    BevelCurveRecord profile;
+    profile.reset();
+    readBevelValue(map, profile);
+    map.insert(profileKey, profile.toString());
+}
+
 void readReflectionMapKeys(const ParameterMap& map, std::int32_t enabledKey, std::int32_t fileKey,
                            std::int32_t amountKey, std::int32_t blurKey, std::int32_t factoryKey,
                            ReflectionMapValue& value) {

@@ -21,6 +21,10 @@ struct ReflectionMapValue;
 // 'Drct', 'INcl', 'Brgh' (0..100), 'Shrp' (0..100) and 'Clr '. A missing key keeps the
 // record's default (135, 45, 80, 50, white); a colour text that is not one keeps light grey.
 void readLegacyLighting(const ParameterMap& map, LightingValue& value);
+// Puts those five into the map, empty (numbers, and a text for the colour), for the base
+// setting reader; and the lighting they hold, as text under lightingKey.
+void seedLegacyLightingKeys(ParameterMap& map);
+void upgradeLegacyLighting(ParameterMap& map, std::int32_t lightingKey);
 // 'GRcs', 'GRos' and 'GRsm' (0..1 as 16.16 fixed point).
 void readGradientValue(const ParameterMap& map, ColorGradientRecord& value);
 // Puts 'GRcs' and 'GRos' (texts) and 'GRsm' (a number) into the map, empty: the base
@@ -35,6 +39,9 @@ void readLayerFillValue(const ParameterMap& map, LayerFillValue& value);
 void readDistanceDirectionValue(const ParameterMap& map, DistanceDirectionValue& value);
 // 'BEcc' (the points), 'BEct' (curve kind) and 'BEbt' (built-in profile).
 void readBevelValue(const ParameterMap& map, BevelCurveRecord& value);
+// Puts those three into the map, empty; and the curve they hold, as text under profileKey.
+void seedLegacyBevelKeys(ParameterMap& map);
+void upgradeLegacyBevel(ParameterMap& map, std::int32_t profileKey);
 void readReflectionMapKeys(const ParameterMap& map, std::int32_t enabledKey, std::int32_t fileKey,
                            std::int32_t amountKey, std::int32_t blurKey, std::int32_t factoryKey,
                            ReflectionMapValue& value);
