@@ -21,26 +21,30 @@
 namespace lustrane::test {
 
 // One widget application for the whole test program, on the off-screen
-// platform, with settings in a folder of its own.
-inline void ensureUiApplication() {
+// platform, with settings in a folder of this process only: ctest runs many of
+// these side by side.
+inline void ensureTestApplication(const char* organisation, const char* application) {
     if (QCoreApplication::instance())
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
+    static QByteArray name(application);
+    static char* argv[] = {name.data(), nullptr};
     new QApplication(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("LustraneUiTest"));
-    QCoreApplication::setApplicationName(QStringLiteral("test_ui"));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(organisation));
+    QCoreApplication::setApplicationName(QString::fromLatin1(application));
     QStandardPaths::setTestModeEnabled(true);
-    // Settings in a folder of this process only: ctest runs many of these side by side.
     static QTemporaryDir settingsFolder;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
     QSettings().clear();
     registerEffectFilters();
     installPresetReaders();
+}
+
+inline void ensureUiApplication() {
+    ensureTestApplication("LustraneUiTest", "test_ui");
 }
 
 inline QString sampleFile(const char* name) {

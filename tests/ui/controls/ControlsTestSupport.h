@@ -3,6 +3,7 @@
 #include "app/StandaloneHostAdapter.h"
 #include "effects/EffectFilters.h"
 #include "filter/GeneralFilter.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/controls/ParameterControl.h"
 
 #include <QApplication>
@@ -30,23 +31,7 @@ inline std::ostream& operator<<(std::ostream& os, const QString& text) {
 namespace lustrane::test {
 
 inline void ensureControlsApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_ui_controls";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("LustraneControlsTest"));
-    QCoreApplication::setApplicationName(QStringLiteral("test_ui_controls"));
-    QStandardPaths::setTestModeEnabled(true);
-    // Settings (the colour history, the dialog's component) in a folder of this run only.
-    static QTemporaryDir settingsFolder;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
-    QSettings().clear();
-    registerEffectFilters();
+    ensureTestApplication("LustraneControlsTest", "test_ui_controls");
 }
 
 // The standalone adapter with one generated image of the given size current (or none)
@@ -140,18 +125,6 @@ inline void drag(QWidget* widget, QPoint from, QPoint to, int steps = 4) {
     for (int i = 1; i <= steps; ++i)
         sendMouse(widget, QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton);
     sendMouse(widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-}
-
-// Processes events until done() or the time-out; true when done() held.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 inline void click(QWidget* widget, QPoint at) {
