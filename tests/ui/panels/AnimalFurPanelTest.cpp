@@ -172,18 +172,18 @@ TEST_F(AnimalFurPanel, EnableRulesFollowUndoRedoPresetsAndNeutral) {
     }
 }
 
-TEST_F(AnimalFurPanel, KeysOfOtherEffectsChangeNoState) {
+TEST_F(AnimalFurPanel, OnlyThePatternAndTileKeysChangeStates) {
     openWith("Animal Fur");
     choosePattern(fur::OriginalImage);
     clickSeamless();
     ASSERT_TRUE(statesAre(false, false));
-    // Values that would flip a rule had the key been the panel's own.
-    const std::pair<std::int32_t, QVariant> foreign[] = {
+    // Keys of other effects and the panel's other keys, with values that would flip a rule.
+    const std::pair<std::int32_t, QVariant> others[] = {
         {keys::ScalingMode, codes::FixedScaling}, {fourCC("BKST"), false},
         {fourCC("BPmo"), fur::Leopard},           {fourCC("BEbs"), fur::Leopard},
         {fur::DrawsOutsideSelection, false},      {fur::EdgeCover, 50},
         {fur::SpotColor, QString("RGB: 1 2 3 ")}};
-    for (const auto& f : foreign) {
+    for (const auto& f : others) {
         for (const auto& entry : window->effectPanels())
             entry.second->OnParameterChanged(f.first, f.second);
         EXPECT_TRUE(statesAre(false, false)) << codeText(f.first).toStdString();
