@@ -1,6 +1,8 @@
 #include "WindowTestSupport.h"
 
+#include "ui/controls/ChoiceControls.h"
 #include "ui/controls/FilterSwitchControl.h"
+#include "ui/panels/ControlLayoutWidget.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
 
 #include <QComboBox>
@@ -67,4 +69,27 @@ TEST_F(WindowLook, PlaceholderSplitSwitcherAndBatch) {
     window->batchStrip()->GotoIndex(1, QItemSelectionModel::ClearAndSelect, true, false, false);
     settle();
     shoot("batch-second-image");
+}
+
+TEST_F(WindowLook, AnimalFurAndBrickWallPages) {
+    open({copySample("landscape.jpg")}, "Brick Wall");
+    window->move(10, 10);
+    window->resize(1250, 900);
+    for (const auto& effect : {std::make_pair(fourCC("lufU"), QString("animal-fur")),
+                               std::make_pair(fourCC("lubW"), QString("brick-wall"))}) {
+        window->OnUIParameterChanged(keys::FilterMode, effect.first);
+        QTabWidget* tabs = window->parameterPane()->tabs();
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            settle();
+            shoot(effect.second + "-page-" + QString::number(page + 1));
+        }
+    }
+    // The pattern controls greyed out for the picture's own colours.
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("lufU"));
+    window->parameterPane()->tabs()->setCurrentIndex(0);
+    for (auto* list : window->parameterPane()->findChildren<ListBoxControl*>())
+        list->comboBox()->setCurrentIndex(0);
+    settle();
+    shoot("animal-fur-original-image");
 }
