@@ -71,6 +71,9 @@ void expectShown(const Shown& s, bool on, const char* when) {
 TEST_F(BacklightPanel, PagesAndControlsMatchTheGoldenDump) {
     openWith("Backlight");
     EXPECT_TRUE(matchesGolden(pane(kBacklight), "backlight"));
+    // The dump leaves out the tip of the choice.
+    EXPECT_EQ(control<RadioGroupControl>(kBacklight, fourCC("BLmo"))->section()->toolTip(),
+              "Choose how light is projected");
 }
 
 // The ranges the panel offers, against what the effect's table says it renders. Where the panel
