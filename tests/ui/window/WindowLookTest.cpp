@@ -1,6 +1,8 @@
 #include "WindowTestSupport.h"
 
 #include "ui/controls/FilterSwitchControl.h"
+#include "ui/panels/ControlLayoutWidget.h"
+#include "ui/panels/SubFilterUI.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
 
 #include <QComboBox>
@@ -67,4 +69,20 @@ TEST_F(WindowLook, PlaceholderSplitSwitcherAndBatch) {
     window->batchStrip()->GotoIndex(1, QItemSelectionModel::ClearAndSelect, true, false, false);
     settle();
     shoot("batch-second-image");
+}
+
+TEST_F(WindowLook, BacklightAndBevelPages) {
+    open({copySample("landscape.jpg")}, "Backlight");
+    window->move(10, 10);
+    window->resize(1250, 900);
+    for (const auto& effect :
+         {std::make_pair(fourCC("lubL"), "backlight"), std::make_pair(fourCC("lubV"), "bevel")}) {
+        window->OnUIParameterChanged(keys::FilterMode, effect.first);
+        ButtonTabWidget* pages = window->effectPanels().at(effect.first)->container->tabs();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            settle();
+            shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
+        }
+    }
 }
