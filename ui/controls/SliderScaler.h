@@ -53,6 +53,7 @@ public:
     explicit DistanceTransFormSliderScaler(int key) : SliderScaler(key) {}
     double convert(double value, int from, int to) override;
     void setInsideSelection(bool inside) { m_insideSelection = inside; }
+    bool insideSelection() const { return m_insideSelection; }
 
     // Number of measurements taken so far in this process, for tests.
     static int measurementCount();

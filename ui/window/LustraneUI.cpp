@@ -266,8 +266,11 @@ void LustraneUI::ManageinPreviewModeButtonStates() {
             if ((enabled = isActiveIn(item, code, nullptr)))
                 break;
     setInPreviewEnabled(enabled);
-    // An effect with handles selects the tool at once; leaving it gives back the hand.
-    if (enabled && m_toolMode != 1 && !copyingParameters())
+    // An effect with handles selects the tool at once, also when a preset or undo brings it;
+    // leaving it gives back the hand. Copying the same effect again keeps the user's tool.
+    const bool entered = code != m_toolEffect;
+    m_toolEffect = code;
+    if (enabled && m_toolMode != 1 && (entered || !copyingParameters()))
         setInPreviewTool();
     if (!enabled && m_toolMode == 1)
         setHandDrag();

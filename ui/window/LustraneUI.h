@@ -49,6 +49,8 @@ private:
     std::map<std::int32_t, std::shared_ptr<SubFilterUI>> m_effectPanels;
     FilterSwitchControl* m_effectSwitch = nullptr;
     bool m_cannotRender = false;
+    // The effect the in-preview tool was last set up for: entering another one selects the tool.
+    int m_toolEffect = 0;
 };
 
 } // namespace lustrane

@@ -3,6 +3,7 @@
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/FilterSwitchControl.h"
 #include "ui/panels/ControlLayoutWidget.h"
+#include "ui/panels/SubFilterUI.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
 
 #include <QComboBox>
@@ -45,7 +46,7 @@ protected:
 } // namespace
 
 TEST_F(WindowLook, PlaceholderSplitSwitcherAndBatch) {
-    open({copySample("landscape.jpg"), copySample("star.tif")}, "Brick Wall");
+    open({copySample("landscape.jpg"), copySample("star.tif")}, "Chrome");
     window->move(10, 10);
     window->resize(1250, 900);
     settle();
@@ -92,4 +93,20 @@ TEST_F(WindowLook, AnimalFurAndBrickWallPages) {
         list->comboBox()->setCurrentIndex(0);
     settle();
     shoot("animal-fur-original-image");
+}
+
+TEST_F(WindowLook, BacklightAndBevelPages) {
+    open({copySample("landscape.jpg")}, "Backlight");
+    window->move(10, 10);
+    window->resize(1250, 900);
+    for (const auto& effect :
+         {std::make_pair(fourCC("lubL"), "backlight"), std::make_pair(fourCC("lubV"), "bevel")}) {
+        window->OnUIParameterChanged(keys::FilterMode, effect.first);
+        ButtonTabWidget* pages = window->effectPanels().at(effect.first)->container->tabs();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            settle();
+            shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
+        }
+    }
 }
