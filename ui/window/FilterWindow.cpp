@@ -998,52 +998,39 @@ void FilterWindow::PresetClick(SettingsTreeWidget* sender, bool isPreset) {
 
 // ---------------------------------------------------------------- tools
 
-void FilterWindow::setHandDrag() {
-    if (m_zoomButton)
-        m_zoomButton->setChecked(false);
-    if (m_inPreviewButton)
-        m_inPreviewButton->setChecked(false);
+void FilterWindow::selectTool(int mode) {
     if (m_handButton)
-        m_handButton->setChecked(true);
-    m_toolMode = 0;
+        m_handButton->setChecked(mode == 0);
+    if (m_inPreviewButton)
+        m_inPreviewButton->setChecked(mode == 1);
+    if (m_zoomButton)
+        m_zoomButton->setChecked(mode == 2);
+    m_toolMode = mode;
     ManageinPreviewControlVisibility();
-    if (m_view) {
+    if (m_view)
         QMetaObject::invokeMethod(m_view, "_q_unsetViewportCursor");
+}
+
+void FilterWindow::setHandDrag() {
+    selectTool(0);
+    if (m_view)
         m_view->useHandDrag();
-    }
     countUiUsage(QStringLiteral("HandDragSet"));
 }
 
 void FilterWindow::setZoomTool() {
-    if (m_zoomButton)
-        m_zoomButton->setChecked(true);
-    if (m_handButton)
-        m_handButton->setChecked(false);
-    if (m_inPreviewButton)
-        m_inPreviewButton->setChecked(false);
-    m_toolMode = 2;
-    ManageinPreviewControlVisibility();
-    if (m_view) {
-        QMetaObject::invokeMethod(m_view, "_q_unsetViewportCursor");
+    selectTool(2);
+    if (m_view)
         m_view->useZoomTool();
-    }
     countUiUsage(QStringLiteral("ZoomToolSet"));
 }
 
 void FilterWindow::setInPreviewTool() {
     if (!m_inPreviewButton || !m_inPreviewButton->isEnabled())
         return;
-    m_inPreviewButton->setChecked(true);
-    if (m_handButton)
-        m_handButton->setChecked(false);
-    if (m_zoomButton)
-        m_zoomButton->setChecked(false);
-    m_toolMode = 1;
-    ManageinPreviewControlVisibility();
-    if (m_view) {
-        QMetaObject::invokeMethod(m_view, "_q_unsetViewportCursor");
+    selectTool(1);
+    if (m_view)
         m_view->useInPreviewTool();
-    }
     emit InPreviewToolSelected();
     countUiUsage(QStringLiteral("InPreviewModeSet"));
 }

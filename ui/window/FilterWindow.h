@@ -238,6 +238,8 @@ protected:
 
 private:
     void CreateActions();
+    // Checks the mode's button alone and hands the view back its own cursor.
+    void selectTool(int mode);
     QToolBar* CreateToolBar();
     void CreatePreview();
     QWidget* CreateNavigator();
