@@ -66,8 +66,11 @@ inline void dumpControl(ParameterControl* control, const QString& indent, QStrin
         return;
     }
     if (auto* radio = qobject_cast<RadioGroupControl*>(control)) {
-        if (radio->section())
+        if (radio->section()) {
             lines << in + QStringLiteral("title=") + quoted(radio->section()->title());
+            if (!radio->section()->toolTip().isEmpty())
+                lines << in + QStringLiteral("tip=") + quoted(radio->section()->toolTip());
+        }
         for (int value : radio->buttonValues()) {
             QRadioButton* b = radio->button(value);
             lines << in + QStringLiteral("button %1 %2 tip=%3")
@@ -79,6 +82,8 @@ inline void dumpControl(ParameterControl* control, const QString& indent, QStrin
         if (!label->text().isEmpty())
             lines << in + QStringLiteral("text=") + quoted(label->text());
     if (auto* list = qobject_cast<ListBoxControl*>(control)) {
+        if (!list->comboBox()->toolTip().isEmpty())
+            lines << in + QStringLiteral("tip=") + quoted(list->comboBox()->toolTip());
         for (int i = 0; i < list->comboBox()->count(); ++i)
             lines << in + QStringLiteral("item %1 %2")
                               .arg(codeText(list->comboBox()->itemData(i).toInt()),
