@@ -24,11 +24,12 @@ QString defaultReflectionText() {
 } // namespace
 
 // Sizes: adaptive percent, then fixed full-size pixels. The feature size keeps a few pixels, as
-// the bars, the noise cells and the smoothing all follow from it.
+// the bars, the noise cells and the smoothing all follow from it; it stops at 4000 pixels, as the
+// heights reach a bar's width past the selection and 20000 took seconds for a thumbnail.
 // clang-format off
 const ParameterSpec DiamondPlateFilter::kParameters[] = {
     // key          kind             default                  name                  range                  slider              size factor, minimum
-    {kFeatureSize,  Kind::Size,      "50 FSad",               "Feature Size",       {0, 1000, 0, 20000},   {5, 100, 16, 1000}, 0.2f, 4.0f},
+    {kFeatureSize,  Kind::Size,      "50 FSad",               "Feature Size",       {0, 1000, 0, 4000},    {5, 100, 16, 1000}, 0.2f, 4.0f},
     {kAspectRatio,  Kind::Number,    3.0,                     "Aspect Ratio",       {0.25, 20},            {1, 6}},
     {kDiamondHeight,Kind::Integer,   80,                      "Diamond Height",     {0, 100},              {1, 100}},
     {kBevel,        Kind::Integer,   30,                      "Bevel",              {0, 100},              {0, 100}},

@@ -38,7 +38,10 @@ constexpr std::int32_t kPlacements[] = {GlassFilter::kInside, GlassFilter::kOuts
 
 // Sizes: adaptive percent, then fixed full-size pixels. The render keeps the
 // bevel at 1.5 pixels or more on its own; the upper limits keep a preset
-// from asking for maps of any size.
+// from asking for maps of any size. The shadow maps reach about eight
+// spreads (a fifth of the offset each) past the output, so the offset stops
+// at 1000 pixels: 5000 asked for maps of 16000 pixels square even for a
+// thumbnail.
 // clang-format off
 const ParameterSpec GlassFilter::kParameters[] = {
     // key           kind              default                  name                    range                 slider            size factor, minimum, choices
@@ -52,7 +55,7 @@ const ParameterSpec GlassFilter::kParameters[] = {
     {kRefraction,    Kind::Integer,    100,                     "Refraction",           {0, 100},             {0, 100}},
     {kInnerShadow,   Kind::Integer,    75,                      "Inner Shadow Opacity", {0, 100},             {0, 100}},
     {kDropShadow,    Kind::Integer,    75,                      "Drop Shadow Opacity",  {0, 100},             {0, 100}},
-    {kShadowOffset,  Kind::Size,       "30 FSad",               "Shadow Offset",        {0, 1000, 0, 5000},   {0, 100, 0, 300}, 0.1f},
+    {kShadowOffset,  Kind::Size,       "30 FSad",               "Shadow Offset",        {0, 1000, 0, 1000},   {0, 100, 0, 300}, 0.1f},
     {kShadowGlow,    Kind::Integer,    0,                       "Shadow Glow",          {0, 100},             {0, 100}},
     {kLighting,      Kind::Lighting,   &defaultLightingText,    "Lighting"},
     {kReflectionMap, Kind::Text,       &defaultReflectionText,  "Reflection Map"},
