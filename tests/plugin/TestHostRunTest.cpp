@@ -320,11 +320,16 @@ TEST_F(TestHostRun, AnApplicationKilledMidRenderEndsTheRunWithinSeconds) {
     host.setProcessEnvironment(hostEnvironment(dir.path(), launcher));
     host.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--in", big, "--setting", "Brick Wall"});
     const qint64 hostPid = host.processId();
+    // The kill comes once the render is under way (start answered), however slow the machine.
+    QByteArray early;
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(pidFile) && t.elapsed() < 20000)
-        QThread::msleep(10);
-    QThread::msleep(400);
+    while (!early.contains("\nstart ") && t.elapsed() < 60000) {
+        host.waitForReadyRead(100);
+        early += host.readAllStandardOutput();
+    }
+    ASSERT_TRUE(early.contains("\nstart 0\n")) << early.toStdString();
+    QThread::msleep(100);
     QFile f(pidFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const int pid = f.readAll().trimmed().toInt();
@@ -333,7 +338,7 @@ TEST_F(TestHostRun, AnApplicationKilledMidRenderEndsTheRunWithinSeconds) {
     QElapsedTimer after;
     after.start();
     ASSERT_TRUE(host.waitForFinished(20000));
-    const QString out = QString::fromLocal8Bit(host.readAllStandardOutput());
+    const QString out = QString::fromLocal8Bit(early + host.readAllStandardOutput());
     EXPECT_LT(after.elapsed(), 4000);
     EXPECT_TRUE(out.contains("\ncontinue -1\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("\nresult -1\n")) << out.toStdString();

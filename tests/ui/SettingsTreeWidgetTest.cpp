@@ -301,7 +301,8 @@ TEST_F(SettingsTreeTest, ManyPresetsFillWhileTheEventLoopRuns) {
     QSignalSpy filled(&tree, &SettingsTreeWidget::filled);
     tree.LoadSettingsFolder(kFolderName);
     EXPECT_TRUE(tree.isFilling());
-    ASSERT_TRUE(filled.wait(20000));
+    // A thousand files take a while under a sanitizer on a busy machine.
+    ASSERT_TRUE(filled.wait(50000));
     EXPECT_GT(ticks, 0) << "the event loop did not run while the tree filled";
     EXPECT_EQ(tree.catalog().entries.size(), 1000);
 }

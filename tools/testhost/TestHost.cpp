@@ -222,6 +222,8 @@ int printResources(const std::string& plugin) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Each call's line goes out as it returns, so a watcher can act in the middle of a run.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     // Qt reads options such as -plugin itself: it gets the program name alone.
