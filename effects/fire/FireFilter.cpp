@@ -78,19 +78,8 @@ Rect FireFilter::flameRect(const ParameterMap& parameters, const Rect& input, co
     RotationTransform rotation;
     rotation.setAngle(90.0 - read.integer(kDirection));
     const double length = read.size(kColumnLength);
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    const double xs[2] = {double(input.left), double(input.right)};
-    const double ys[2] = {double(input.top), double(input.bottom)};
-    for (int i = 0; i < 4; ++i) {
-        double x = 0, y = 0;
-        rotation.forward(xs[i & 1], ys[i >> 1], x, y);
-        minX = i == 0 ? x : std::min(minX, x);
-        maxX = i == 0 ? x : std::max(maxX, x);
-        minY = i == 0 ? y : std::min(minY, y);
-        maxY = i == 0 ? y : std::max(maxY, y);
-    }
-    Rect r(static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
-           static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY)));
+    Rect r;
+    rotation.forwardBounds(r, input);
     r.bottom += static_cast<int>(baseMargin(parameters, bounds, scale));
     r.top -= static_cast<int>(std::ceil(length));
     const double side = std::max(0.0, 0.5 * length * (read.integer(kExpansion) / 100.0) +

@@ -8,17 +8,8 @@
 
 namespace lustrane {
 
-template <class T> class FireSetupRenderStage : public SetupRenderStage<T, FireSetupRenderStageTask<T>> {
-public:
-    using SetupRenderStage<T, FireSetupRenderStageTask<T>>::SetupRenderStage;
-
-    // The settings are read here, on the driving thread, before any task runs.
-    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        if (context.parameters)
-            renderSettings<FireSettings>(context);
-        return SetupRenderStage<T, FireSetupRenderStageTask<T>>::createTasks(count, context);
-    }
-};
+template <class T>
+using FireSetupRenderStage = SettingsSetupRenderStage<T, FireSetupRenderStageTask<T>, FireSettings>;
 
 template <class T> using FireRenderStage = EffectRenderStage<T, FireRenderStageTask<T>>;
 

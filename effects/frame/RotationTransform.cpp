@@ -19,7 +19,9 @@ void RotationTransform::setAngle(double degrees) {
     r11 = std::cos(-alpha);
 }
 
-void RotationTransform::transformedBounds(Rect& destination, const Rect& source) const {
+namespace {
+
+template <class Map> void cornerBounds(Rect& destination, const Rect& source, Map map) {
     const double xs[4] = {double(source.left), double(source.right), double(source.left),
                           double(source.right)};
     const double ys[4] = {double(source.top), double(source.top), double(source.bottom),
@@ -27,7 +29,7 @@ void RotationTransform::transformedBounds(Rect& destination, const Rect& source)
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
         double x, y;
-        inverse(xs[i], ys[i], x, y);
+        map(xs[i], ys[i], x, y);
         if (i == 0) {
             minX = maxX = x;
             minY = maxY = y;
@@ -40,6 +42,18 @@ void RotationTransform::transformedBounds(Rect& destination, const Rect& source)
     }
     destination.set(static_cast<std::int32_t>(std::floor(minX)), static_cast<std::int32_t>(std::floor(minY)),
                     static_cast<std::int32_t>(std::ceil(maxX)), static_cast<std::int32_t>(std::ceil(maxY)));
+}
+
+} // namespace
+
+void RotationTransform::transformedBounds(Rect& destination, const Rect& source) const {
+    cornerBounds(destination, source,
+                 [this](double x, double y, double& outX, double& outY) { inverse(x, y, outX, outY); });
+}
+
+void RotationTransform::forwardBounds(Rect& destination, const Rect& source) const {
+    cornerBounds(destination, source,
+                 [this](double x, double y, double& outX, double& outY) { forward(x, y, outX, outY); });
 }
 
 } // namespace lustrane

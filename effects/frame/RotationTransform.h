@@ -24,6 +24,8 @@ struct RotationTransform {
 
     // destination = the whole-pixel bounds of source's corners mapped by the inverse.
     void transformedBounds(Rect& destination, const Rect& source) const;
+    // destination = the whole-pixel bounds of source's corners mapped by the forward matrix.
+    void forwardBounds(Rect& destination, const Rect& source) const;
 
     // Both matrices, as the edge-run builders turn their masks by.
     EdgeProfiles::Transform edgeTransform() const {

@@ -28,6 +28,16 @@ public:
     }
 };
 
+// A set-up stage whose task and the main stage's tasks share one Settings,
+// read on the driving thread before the set-up task runs.
+template <class T, class Task, class Settings>
+class SettingsSetupRenderStage : public SetupRenderStage<T, Task> {
+public:
+    using SetupRenderStage<T, Task>::SetupRenderStage;
+
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override;
+};
+
 // The render's settings, for the tasks of a SettingsRenderStage; read afresh
 // when a task runs outside one (a test that builds the task by hand).
 template <class Settings, class T> const Settings& renderSettings(const RenderContext<T>& context) {
@@ -37,6 +47,14 @@ template <class Settings, class T> const Settings& renderSettings(const RenderCo
         slot.ready = true;
     }
     return slot.value;
+}
+
+template <class T, class Task, class Settings>
+RenderStageTaskList<T> SettingsSetupRenderStage<T, Task, Settings>::createTasks(int count,
+                                                                               const RenderContext<T>& context) {
+    if (context.parameters)
+        renderSettings<Settings>(context);
+    return SetupRenderStage<T, Task>::createTasks(count, context);
 }
 
 } // namespace lustrane

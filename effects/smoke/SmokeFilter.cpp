@@ -81,19 +81,8 @@ Rect SmokeFilter::outputRectForInput(const Rect& input, const Rect& bounds, doub
     const EffectParameterReader read(parameters, bounds, scale);
     RotationTransform rotation;
     rotation.setAngle(90.0 - read.integer(kDirection));
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    const double xs[2] = {double(input.left), double(input.right)};
-    const double ys[2] = {double(input.top), double(input.bottom)};
-    for (int i = 0; i < 4; ++i) {
-        double x = 0, y = 0;
-        rotation.forward(xs[i & 1], ys[i >> 1], x, y);
-        minX = i == 0 ? x : std::min(minX, x);
-        maxX = i == 0 ? x : std::max(maxX, x);
-        minY = i == 0 ? y : std::min(minY, y);
-        maxY = i == 0 ? y : std::max(maxY, y);
-    }
-    Rect r(static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
-           static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY)));
+    Rect r;
+    rotation.forwardBounds(r, input);
     r.bottom += static_cast<int>(std::ceil(baseMargin(parameters)));
     r.top -= static_cast<int>(std::ceil(double(read.size(kColumnLength))));
     const int side = static_cast<int>(

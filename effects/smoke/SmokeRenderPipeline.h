@@ -8,17 +8,8 @@
 
 namespace lustrane {
 
-template <class T> class SmokeSetupRenderStage : public SetupRenderStage<T, SmokeSetupRenderStageTask<T>> {
-public:
-    using SetupRenderStage<T, SmokeSetupRenderStageTask<T>>::SetupRenderStage;
-
-    // The settings are read here, on the driving thread, before any task runs.
-    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        if (context.parameters)
-            renderSettings<SmokeSettings>(context);
-        return SetupRenderStage<T, SmokeSetupRenderStageTask<T>>::createTasks(count, context);
-    }
-};
+template <class T>
+using SmokeSetupRenderStage = SettingsSetupRenderStage<T, SmokeSetupRenderStageTask<T>, SmokeSettings>;
 
 template <class T> using SmokeRenderStage = EffectRenderStage<T, SmokeRenderStageTask<T>>;
 

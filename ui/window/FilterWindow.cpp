@@ -924,18 +924,7 @@ void FilterWindow::Undo() {
         m_stepsUndone = u + 1;
     }
     countUiUsage(QStringLiteral("UnDo"));
-    m_undoInProgress = true;
-    const ParameterMap step = m_undoSteps.at(target);
-    const bool wasModified = readBool(step, keys::SettingModified);
-    m_general->loadSetting(step);
-    currentMap().insert(keys::SettingModified, wasModified);
-    if (m_general->filter())
-        m_general->filter()->setModified(wasModified, readInt(currentMap(), keys::FilterMode));
-    if (m_host)
-        m_host->setImageSettings(m_host->currentImageIndex(), currentMap());
-    UpdateWindowTitle();
-    selectInTree(step, wasModified);
-    m_undoInProgress = false;
+    applyUndoStep(m_undoSteps.at(target));
     emit UndoOccured();
 }
 
@@ -948,8 +937,12 @@ void FilterWindow::Redo() {
     }
     countUiUsage(QStringLiteral("ReDo"));
     m_stepsUndone = u - 1;
+    applyUndoStep(m_undoSteps.at(n - u));
+    emit RedoOccured();
+}
+
+void FilterWindow::applyUndoStep(const ParameterMap step) {
     m_undoInProgress = true;
-    const ParameterMap step = m_undoSteps.at(n - u);
     const bool wasModified = readBool(step, keys::SettingModified);
     m_general->loadSetting(step);
     currentMap().insert(keys::SettingModified, wasModified);
@@ -960,7 +953,6 @@ void FilterWindow::Redo() {
     UpdateWindowTitle();
     selectInTree(step, wasModified);
     m_undoInProgress = false;
-    emit RedoOccured();
 }
 
 void FilterWindow::LoadNeutralSettings() {}

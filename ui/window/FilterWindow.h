@@ -225,6 +225,8 @@ protected:
     static bool readFilterDialogFlag(const QString& key);
     bool copyingParameters() const { return m_copyingParameters; }
     void selectInTree(const ParameterMap& map, bool modified);
+    // Takes a copy: loading the step may change the undo list.
+    void applyUndoStep(ParameterMap step);
 
     QWidget* m_settingsWidget = nullptr;
     SettingsTreeWidget* m_factoryTree = nullptr;
