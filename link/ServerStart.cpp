@@ -2,6 +2,7 @@
 
 #include "app/StandaloneHostApplication.h"
 #include "link/RemoteHostAdapter.h"
+#include "link/transport/LinkNames.h"
 #include "link/transport/ProxyBase.h"
 #include "platform/NamedSharedMemory.h"
 
@@ -31,21 +32,9 @@ bool windowShown() {
     return false;
 }
 
-// The names of the link's own objects, as the platform layer spells them.
-bool isLinkObject(const std::string& posixName) {
-    static const char* const prefixes[] = {"vtipcreq",   "vtipcrsp",    "OutData",    "In",
-                                           "MaskBuffer", "CCOutBuffer", "CCInBuffer", "imagecnvcolor",
-                                           "SetParams",  "GetParams"};
-    for (const char* kind : {"", "lustrane-mutex.", "lustrane-event."})
-        for (const char* prefix : prefixes)
-            if (posixName.rfind(std::string(kind) + prefix, 0) == 0)
-                return true;
-    return false;
-}
-
 std::unique_ptr<IHostAdapter> makeAdapter(const QString& key, qint64 hostPid) {
     // Objects whose holders have all died (a crashed run) would otherwise stay.
-    platform::NamedSharedMemory::removeAbandoned(isLinkObject);
+    platform::NamedSharedMemory::removeAbandoned([](const std::string& name) { return isLinkObjectName(name); });
     setLinkDebugOutput([](const std::string& text) { qCDebug(linkLog) << text.c_str(); });
 
     auto adapter = std::make_unique<RemoteHostAdapter>(key, std::int32_t(hostPid));

@@ -26,6 +26,22 @@ void writeNameField(char* field, const std::string& name) {
     std::memcpy(field, name.data(), name.size() < kNameFieldSize ? name.size() : kNameFieldSize);
 }
 
+bool isLinkObjectName(const std::string& posixName, std::string* rest) {
+    static const char* const prefixes[] = {"vtipcreq",   "vtipcrsp",    "OutData",    "In",
+                                           "MaskBuffer", "CCOutBuffer", "CCInBuffer", "imagecnvcolor",
+                                           "SetParams",  "GetParams"};
+    for (const char* kind : {"", "lustrane-mutex.", "lustrane-event."})
+        for (const char* prefix : prefixes) {
+            const std::string stem = std::string(kind) + prefix;
+            if (posixName.compare(0, stem.size(), stem) == 0) {
+                if (rest)
+                    *rest = posixName.substr(stem.size());
+                return true;
+            }
+        }
+    return false;
+}
+
 bool isLinkNumber(const std::string& text) {
     if (text.empty() || text.size() > 10)
         return false;

@@ -20,6 +20,12 @@ void writeNameField(char* field, const std::string& name);
 // "." + a counter of digits. Anything else a peer sends is refused.
 bool isLinkBufferName(const std::string& name, const std::string& tag, const std::string& id);
 
+// Whether a POSIX shared-object name (without the "/") is one of the link's
+// own, as the platform layer spells blocks, mutexes and events; when it is
+// and `rest` is given, *rest is what follows the object's kind, starting with
+// the channel key or id.
+bool isLinkObjectName(const std::string& posixName, std::string* rest = nullptr);
+
 // A channel key or process id as the link writes them: 1 to 10 decimal digits.
 bool isLinkNumber(const std::string& text);
 

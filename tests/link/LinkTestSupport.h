@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/transport/LinkNames.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +24,23 @@ inline std::set<std::string> shmEntriesContaining(const std::string& part) {
         while (dirent* e = readdir(d))
             if (std::string(e->d_name).find(part) != std::string::npos)
                 names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// The link's objects in /dev/shm made for channel key: a plain substring
+// would also catch another test process's names that hold the same digits.
+inline std::set<std::string> linkObjectsOfKey(const std::string& key) {
+    std::set<std::string> names;
+    if (DIR* d = opendir("/dev/shm")) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            std::string rest;
+            if (lustrane::link::isLinkObjectName(name, &rest) && rest.compare(0, key.size(), key) == 0 &&
+                (rest.size() == key.size() || rest[key.size()] < '0' || rest[key.size()] > '9'))
+                names.insert(name);
+        }
         closedir(d);
     }
     return names;

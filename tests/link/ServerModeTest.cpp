@@ -28,7 +28,7 @@ using namespace lustrane;
 using namespace lustrane::link;
 using linktest::ensureApplication;
 using linktest::ScriptedPlugin;
-using linktest::shmEntriesContaining;
+using linktest::linkObjectsOfKey;
 
 namespace {
 
@@ -229,7 +229,7 @@ TEST_F(ServerModeTest, RendersForThePlugInExactlyAsTheProgramRendersTheFile) {
                 EXPECT_GT(plugin.writes, 0);
                 EXPECT_TRUE(sameRows(*plugin.output, *reference));
                 // Every object of the run is ours and private.
-                const auto objects = shmEntriesContaining(key);
+                const auto objects = linkObjectsOfKey(key);
                 EXPECT_GE(objects.size(), 20u);
                 for (const std::string& object : objects) {
                     struct stat st;
@@ -259,7 +259,7 @@ TEST_F(ServerModeTest, RendersForThePlugInExactlyAsTheProgramRendersTheFile) {
                 EXPECT_EQ(run.finish(10000), 0) << run.errors.toStdString();
             }
             // Once both sides have let go, nothing of the run is left.
-            EXPECT_EQ(shmEntriesContaining(key), std::set<std::string>());
+            EXPECT_EQ(linkObjectsOfKey(key), std::set<std::string>());
         }
     }
 }
@@ -301,7 +301,7 @@ TEST_F(ServerModeTest, ExitDeadlineEndsTheRunUnlessContactCancelsIt) {
         EXPECT_GE(msSince(t), 1900);
         EXPECT_LE(msSince(t), 4000);
     }
-    EXPECT_EQ(shmEntriesContaining(key + "."), std::set<std::string>());
+    EXPECT_EQ(linkObjectsOfKey(key), std::set<std::string>());
     // A request after it, or a second deadline, leaves the program running.
     for (const bool twice : {false, true}) {
         ServerRun run(dir.path());
@@ -429,7 +429,7 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
         }
         EXPECT_LT(msSince(t), 6000);
         // Both holders are gone, and so is everything of the run.
-        EXPECT_EQ(shmEntriesContaining(std::to_string(keyNumber) + "."), std::set<std::string>());
+        EXPECT_EQ(linkObjectsOfKey(std::to_string(keyNumber)), std::set<std::string>());
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

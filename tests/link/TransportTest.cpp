@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace lustrane::link;
+using linktest::linkObjectsOfKey;
 using linktest::shmEntriesContaining;
 using linktest::uniqueKey;
 
@@ -102,14 +103,14 @@ TEST(IPCMemoryBufferTest, ObjectsArePrivateAndGoneAfterRelease) {
     const std::string key = uniqueKey();
     {
         IPCMemoryBuffer b("CCInBuffer", key, 128, true);
-        const auto names = shmEntriesContaining("CCInBuffer" + key);
+        const auto names = linkObjectsOfKey(key);
         ASSERT_EQ(names.size(), 1u);
         struct stat st;
         ASSERT_EQ(stat(("/dev/shm/" + *names.begin()).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(st.st_uid, geteuid());
     }
-    EXPECT_TRUE(shmEntriesContaining("CCInBuffer" + key).empty());
+    EXPECT_TRUE(linkObjectsOfKey(key).empty());
 }
 
 TEST(NamedConditionTest, NotifyWithoutWaiterLeavesNothingAndCrossProcessNotifyWakes) {
@@ -245,6 +246,32 @@ TEST(LinkNamesTest, NumbersStayApartAndOnlyOwnPatternsOpen) {
     EXPECT_EQ(readNameField(field), "In12.0");
     EXPECT_EQ(field[6], 0);
     EXPECT_EQ(field[31], 0);
+}
+
+// Which shared objects a crashed run's clean-up may remove: the link's own
+// blocks, mutexes and events, and nothing else of ours.
+TEST(LinkNamesTest, OnlyTheLinksOwnObjectsCount) {
+    const struct {
+        const char* name;
+        bool ok;
+        const char* rest;
+    } cases[] = {
+        {"vtipcreq12.345", true, "12.345"},
+        {"lustrane-mutex.vtipcrsp12.345_mutex", true, "12.345_mutex"},
+        {"lustrane-event.OutData7.0_cond", true, "7.0_cond"},
+        {"In4711.0", true, "4711.0"},
+        {"lustrane-mutex.lustrane-test_mutex_25583.4febeb06a2253fce", false, ""},
+        {"lustrane-settings", false, ""},
+        {"xvtipcreq12.345", false, ""},
+        {"lustrane-mutex.", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string rest;
+        EXPECT_EQ(isLinkObjectName(c.name, &rest), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(rest, c.rest) << c.name;
+        }
+    }
 }
 
 // The byte layouts of the records, worked once by hand: the plug-in's codec
