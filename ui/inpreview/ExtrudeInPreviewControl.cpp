@@ -71,38 +71,32 @@ ExtrudeInPreviewControl::ExtrudeInPreviewControl(QObject* window, int key, int f
 }
 
 void ExtrudeInPreviewControl::fillLabels(int filterMode) {
-    auto tr = [](const char* text) { return QCoreApplication::translate("ExtrudeInPreviewControl", text); };
-    if (filterMode == fourCC("lubL")) {
-        m_labels["Distance fixed"] = tr("Backlight Distance (pixels)");
-        m_labels["Distance fixed tooltip"] = tr("Distance in pixels the light rays travel");
-        m_labels["Distance adaptive"] = tr("Backlight Distance (%)");
-        m_labels["Distance adaptive tooltip"] =
-            tr("Distance the light rays travel as a percentage of image size");
-        m_labels["Direction"] = tr("Backlight Direction");
-        m_labels["Direction tooltip"] = tr("Direction in which the light rays travel");
-        m_labels["Endpoint tooltip"] =
-            tr("Drag this point to change the direction and distance the light rays travel");
-    } else if (filterMode == fourCC("lueX")) {
-        m_labels["Distance fixed"] = tr("Extrude Distance (pixels)");
-        m_labels["Distance fixed tooltip"] = tr("Distance in pixels the extrude travels");
-        m_labels["Distance adaptive"] = tr("Extrude Distance (%)");
-        m_labels["Distance adaptive tooltip"] =
-            tr("Distance in the extrude travels as a percentage of image size");
-        m_labels["Direction"] = tr("Extrude Direction");
-        m_labels["Direction tooltip"] = tr("Direction in which the extrude travels");
-        m_labels["Endpoint tooltip"] =
-            tr("Drag this point to change the direction and distance of the extrusion");
-    } else {
-        m_labels["Distance fixed"] = tr("Distance (pixels)");
-        m_labels["Distance fixed tooltip"] = tr("Distance in pixels the effect extends");
-        m_labels["Distance adaptive"] = tr("Distance (%)");
-        m_labels["Distance adaptive tooltip"] =
-            tr("Distance the effect extends as a percentage of image size");
-        m_labels["Direction"] = tr("Direction");
-        m_labels["Direction tooltip"] = tr("Direction in which the effect extends");
-        m_labels["Endpoint tooltip"] =
-            tr("Drag this point to change the direction and distance the effect extends");
-    }
+    // Label key, then the texts of Backlight, of Extrude and of any other effect.
+    static const char* const table[][4] = {
+        {"Distance fixed", QT_TR_NOOP("Backlight Distance (pixels)"), QT_TR_NOOP("Extrude Distance (pixels)"),
+         QT_TR_NOOP("Distance (pixels)")},
+        {"Distance fixed tooltip", QT_TR_NOOP("Distance in pixels the light rays travel"),
+         QT_TR_NOOP("Distance in pixels the extrude travels"),
+         QT_TR_NOOP("Distance in pixels the effect extends")},
+        {"Distance adaptive", QT_TR_NOOP("Backlight Distance (%)"), QT_TR_NOOP("Extrude Distance (%)"),
+         QT_TR_NOOP("Distance (%)")},
+        {"Distance adaptive tooltip",
+         QT_TR_NOOP("Distance the light rays travel as a percentage of image size"),
+         QT_TR_NOOP("Distance in the extrude travels as a percentage of image size"),
+         QT_TR_NOOP("Distance the effect extends as a percentage of image size")},
+        {"Direction", QT_TR_NOOP("Backlight Direction"), QT_TR_NOOP("Extrude Direction"),
+         QT_TR_NOOP("Direction")},
+        {"Direction tooltip", QT_TR_NOOP("Direction in which the light rays travel"),
+         QT_TR_NOOP("Direction in which the extrude travels"),
+         QT_TR_NOOP("Direction in which the effect extends")},
+        {"Endpoint tooltip",
+         QT_TR_NOOP("Drag this point to change the direction and distance the light rays travel"),
+         QT_TR_NOOP("Drag this point to change the direction and distance of the extrusion"),
+         QT_TR_NOOP("Drag this point to change the direction and distance the effect extends")},
+    };
+    const int column = filterMode == fourCC("lubL") ? 1 : filterMode == fourCC("lueX") ? 2 : 3;
+    for (const auto& row : table)
+        m_labels[row[0]] = QCoreApplication::translate("ExtrudeInPreviewControl", row[column]);
 }
 
 QPointF ExtrudeInPreviewControl::handlePoint() const {
