@@ -28,13 +28,10 @@ float diagonal(const Rect& r) {
     return std::sqrt(w * w + h * h);
 }
 
-double toPixels(double value, float factor, float length) {
-    return double(float(value) * 0.01f * factor * length);
-}
-
-double toPercent(double value, float factor, float length) {
+// The inverse of percentOfLengthToPixels at full size.
+double percentOfLength(double pixels, float factor, float length) {
     const float divisor = factor * length * 0.01f;
-    return double(float(value / double(divisor)));
+    return double(float(pixels / double(divisor)));
 }
 
 class NeverAbort : public AbortTester {
@@ -92,11 +89,10 @@ double ModeBasedSliderScaler::convert(double value, int from, int to) {
     if (bounds.isEmpty())
         return value;
     const float factor = parameterScaleFactor(m_key);
-    const float d = diagonal(bounds);
     if (to == kFixed)
-        return from == kFixed ? value : toPixels(value, factor, d);
+        return from == kFixed ? value : double(percentToPixels(bounds, 1.0f, factor, value));
     if (to == kAdaptive)
-        return from == kAdaptive ? value : toPercent(value, factor, d);
+        return from == kAdaptive ? value : double(pixelsToPercent(bounds, 1.0f, factor, value));
     return value;
 }
 
@@ -108,16 +104,10 @@ double SelectionBasedSliderScaler::convert(double value, int from, int to) {
     if (r.isEmpty())
         r = host->currentWholeImageBounds();
     const float factor = parameterScaleFactor(m_key);
-    const float d = diagonal(r);
     if (to == kFixed)
-        return from == kFixed ? value : toPixels(value, factor, d);
-    if (to == kAdaptive) {
-        if (from == kAdaptive)
-            return value;
-        if (r.isEmpty())
-            return 50.0;
-        return toPercent(value, factor, d);
-    }
+        return from == kFixed ? value : double(percentToPixels(r, 1.0f, factor, value));
+    if (to == kAdaptive)
+        return from == kAdaptive ? value : double(pixelsToPercent(r, 1.0f, factor, value));
     return value;
 }
 
@@ -131,9 +121,9 @@ double ModeAndSelectionDimensionBasedSliderScaler::convert(double value, int fro
     const float length = float(m_dimension == 0 ? r.right - r.left : r.bottom - r.top);
     const float factor = parameterScaleFactor(m_key);
     if (to == kFixed && from != kFixed)
-        return toPixels(value, factor, length);
+        return double(percentOfLengthToPixels(length, 1.0f, factor, value));
     if (to == kAdaptive && from != kAdaptive)
-        return toPercent(value, factor, length);
+        return percentOfLength(value, factor, length);
     return value;
 }
 
