@@ -283,10 +283,7 @@ void SliderControl::partialChange(const QString& text) {
 }
 
 void SliderControl::onSpinBoxChanged(int value) {
-    EmitValueChanged(value);
-    EmitUndoStep();
-    const QSignalBlocker block(m_slider);
-    m_slider->setValue(positionOfValue(value));
+    onSpinBoxChanged(double(value));
 }
 
 void SliderControl::onSpinBoxChanged(double value) {
@@ -308,14 +305,9 @@ void SliderControl::setToDefault() {
 }
 
 void SliderControl::SliderMouseUp() {
-    int position;
-    {
-        const QSignalBlocker blockBox(m_editBox);
-        const QSignalBlocker blockSlider(m_slider);
-        position = m_slider->value();
-    }
     // Every gesture that moved the value is one undo step, however short the move: skipping
     // short ones would make a later undo jump over the value before them.
+    const int position = m_slider->value();
     if (m_changedSinceUndo) {
         EmitUndoStep();
         m_lastUndoPosition = position;
