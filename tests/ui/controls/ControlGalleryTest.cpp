@@ -34,7 +34,7 @@ TEST(ControlGalleryTest, WritesPicturesWhenAskedTo) {
     test::ControlsHost host;
     QWidget page;
     auto* layout = new QVBoxLayout(&page);
-    std::vector<std::pair<QString, ParameterControl*>> controls;
+    test::NamedControls controls;
     controls.emplace_back("int-slider", new IntSliderControl(1, "Brick Height", "tip", -50, 50, 0));
     controls.emplace_back("double-slider",
                           new DoubleSliderControl(2, "Roughness", "tip", 0, 100, 0.5, 10, 0.01, 90));
@@ -58,10 +58,7 @@ TEST(ControlGalleryTest, WritesPicturesWhenAskedTo) {
     controls.emplace_back("effect-switcher", new FilterSwitchControl(keys::FilterMode, "Effect", "tip"));
     const QVariant values[] = {20,   42.5,           QStringLiteral("12.5 1179869540"), fourCC("bbbb"), true,
                                1234, fourCC("FSfx"), QStringLiteral("RGB: 200 80 40 "), fourCC("luwO")};
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        layout->addWidget(controls[i].second);
-        controls[i].second->SetValueWithKey(controls[i].second->GetKeys().first(), values[i]);
-    }
+    test::addShowingValues(layout, controls, values);
     auto* section = new VTRollUpControl("Highlights", 14, nullptr);
     section->AddWidget(new CheckboxControl(9, "Inside a section", "tip"));
     layout->addWidget(section);
@@ -72,8 +69,7 @@ TEST(ControlGalleryTest, WritesPicturesWhenAskedTo) {
     for (bool enabled : {true, false}) {
         page.setEnabled(enabled);
         QApplication::processEvents();
-        for (const auto& [name, control] : controls)
-            control->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, enabled ? "on" : "off"));
+        test::savePictures(folder, controls, enabled);
         section->grab().save(QStringLiteral("%1/section-%2.png").arg(folder, enabled ? "on" : "off"));
         page.grab().save(QStringLiteral("%1/page-%2.png").arg(folder, enabled ? "on" : "off"));
     }

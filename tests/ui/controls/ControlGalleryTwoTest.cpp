@@ -34,7 +34,7 @@ TEST(ControlGalleryTest, WritesThePicturesOfTheShapedControlsWhenAskedTo) {
 
     QWidget page;
     auto* layout = new QVBoxLayout(&page);
-    std::vector<std::pair<QString, ParameterControl*>> controls;
+    test::NamedControls controls;
     controls.emplace_back("rotation", new RotationControl(1, "Direction", "tip", false));
     controls.emplace_back("inclination", new RotationControl(2, "Inclination", "tip", true));
     controls.emplace_back("lighting", new LightingControl(3, true, 0.0));
@@ -46,10 +46,7 @@ TEST(ControlGalleryTest, WritesThePicturesOfTheShapedControlsWhenAskedTo) {
             "ColorStops: 3 0 32768 0 20 40 200 0 0 30000 32768 0 250 200 40 0 0 65536 32768 0 200 30 "
             "20 0 0 |OpacityStops: 2 0 32768 65536 50000 32768 20000 |0.2"),
         QStringLiteral("CustomCurve: 4 0 1 0 0.3 0.8 1 0.7 0.3 0 1 0 0 1650676785 1650611504")};
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        layout->addWidget(controls[i].second);
-        controls[i].second->SetValueWithKey(controls[i].second->GetKeys().first(), values[i]);
-    }
+    test::addShowingValues(layout, controls, values);
     page.resize(340, page.sizeHint().height());
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -57,8 +54,7 @@ TEST(ControlGalleryTest, WritesThePicturesOfTheShapedControlsWhenAskedTo) {
     for (bool enabled : {true, false}) {
         page.setEnabled(enabled);
         QApplication::processEvents();
-        for (const auto& [name, control] : controls)
-            control->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, enabled ? "on" : "off"));
+        test::savePictures(folder, controls, enabled);
     }
 
     // The handle over the image: the picture at the zoom, then the items drawn over it with

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLayout>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QSettings>
@@ -22,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 // QString in test messages and failure output.
 inline std::ostream& operator<<(std::ostream& os, const QString& text) {
@@ -129,6 +132,23 @@ inline void drag(QWidget* widget, QPoint from, QPoint to, int steps = 4) {
 
 inline void click(QWidget* widget, QPoint at) {
     drag(widget, at, at, 0);
+}
+
+// The gallery tests' controls, each with the name of its pictures.
+using NamedControls = std::vector<std::pair<QString, ParameterControl*>>;
+
+// Lays the controls out one under another, each showing its value (values[i] for controls[i]).
+inline void addShowingValues(QLayout* layout, const NamedControls& controls, const QVariant* values) {
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        layout->addWidget(controls[i].second);
+        controls[i].second->SetValueWithKey(controls[i].second->GetKeys().first(), values[i]);
+    }
+}
+
+// Saves each control's picture as <folder>/<name>-on.png or <name>-off.png.
+inline void savePictures(const QString& folder, const NamedControls& controls, bool enabled) {
+    for (const auto& [name, control] : controls)
+        control->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, enabled ? "on" : "off"));
 }
 
 } // namespace lustrane::test
