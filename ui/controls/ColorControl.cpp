@@ -212,6 +212,7 @@ void ColorControl::refreshHistoryIcons() {
 }
 
 void ColorControl::pick(const VTColor& color) {
+    m_swatch->setColor(color);
     emit valueChanged(color);
     emit ValueChanged(m_key, QVariant(colorToString(color)));
     emit AddUndoStep();
@@ -235,22 +236,18 @@ void ColorControl::SwatchColorPicked(VTColor c) {
 }
 
 void ColorControl::ForegroundSelected() {
-    m_swatch->setColor(m_foreground);
     pick(m_foreground);
 }
 
 void ColorControl::BackgroundSelected() {
-    m_swatch->setColor(m_background);
     pick(m_background);
 }
 
 void ColorControl::WhiteSelected() {
-    m_swatch->setColor(m_white);
     pick(m_white);
 }
 
 void ColorControl::BlackSelected() {
-    m_swatch->setColor(m_black);
     pick(m_black);
 }
 
@@ -259,13 +256,11 @@ void ColorControl::ColorHistorySelected() {
     if (!action)
         return;
     const VTColor c = history()->at(std::clamp(action->data().toInt(), 0, 5));
-    m_swatch->setColor(c);
     pick(c);
 }
 
 void ColorControl::EyeDropperColorSelected(QRgb color) {
     const VTColor c = VTColor::fromQColor(QColor(color));
-    m_swatch->setColor(c);
     pick(c);
 }
 

@@ -98,6 +98,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the colour on the swatch and reports it as one edit.
     void pick(const VTColor& color);
     void refreshHistoryIcons();
     void endEyedropper(bool keep, const QPoint& globalPos);
