@@ -98,11 +98,9 @@ void ColorGradientControl::SetValueWithKey(int key, QVariant value) {
     const QString text = value.toString();
     ColorGradientRecord record;
     record.fromString(text);
-    ColorGradientRecord shown;
-    m_model->toRecord(shown);
     // The window may push the value just published straight back, while the press that
     // made a new stop still drags it: that value is already on the strip.
-    if (m_scene->items().size() > 0 && text == shown.toString())
+    if (m_scene->items().size() > 0 && text == valueText())
         return;
     if (gradientTextReadable(text, record)) {
         m_model->fromRecord(record);
@@ -255,10 +253,18 @@ void ColorGradientControl::repaintPreview() {
         m_preview->invalidate();
 }
 
-void ColorGradientControl::publish() {
+QString ColorGradientControl::valueText() const {
     ColorGradientRecord record;
     m_model->toRecord(record);
-    emit ValueChanged(m_key, QVariant(record.toString()));
+    return record.toString();
+}
+
+void ColorGradientControl::emitValue() {
+    emit ValueChanged(m_key, QVariant(valueText()));
+}
+
+void ColorGradientControl::publish() {
+    emitValue();
     emit AddUndoStep();
 }
 
@@ -303,9 +309,7 @@ void ColorGradientControl::newStop(StopType type, QPointF xPos) {
     // the one undo step of the gesture.
     stop->setMoved(true);
     repaintPreview();
-    ColorGradientRecord record;
-    m_model->toRecord(record);
-    emit ValueChanged(m_key, QVariant(record.toString()));
+    emitValue();
 }
 
 void ColorGradientControl::onNewColorStopRequest(QPointF xPos) {
@@ -474,9 +478,7 @@ void ColorGradientControl::onSliderOpacChanged(int, QVariant value) {
         m_model->setOpacityStop(stop->location(), OpacityStopValue{opacity, found->second.midpoint});
     stop->update();
     emit stop->ValueChanged();
-    ColorGradientRecord record;
-    m_model->toRecord(record);
-    emit ValueChanged(m_key, QVariant(record.toString()));
+    emitValue();
 }
 
 void ColorGradientControl::ColorChanged(VTColor color) {
@@ -516,9 +518,7 @@ void ColorGradientControl::onSliderSmoothChanged(int, QVariant value) {
         return;
     m_model->smoothness = percentToFixdec(value.toInt());
     repaintPreview();
-    ColorGradientRecord record;
-    m_model->toRecord(record);
-    emit ValueChanged(m_key, QVariant(record.toString()));
+    emitValue();
 }
 
 } // namespace lustrane

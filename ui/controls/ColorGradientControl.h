@@ -82,6 +82,10 @@ private:
     void removeStop(GradientStopItem* item);
     void disableEditors();
     void repaintPreview();
+    // The gradient as its parameter text.
+    QString valueText() const;
+    void emitValue();
+    // The value and the end of the gesture.
     void publish();
 
     int m_key;
