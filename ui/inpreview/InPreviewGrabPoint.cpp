@@ -1,8 +1,6 @@
 #include "ui/inpreview/InPreviewGrabPoint.h"
 
-#include "render/IHostAdapter.h"
 #include "ui/controls/ControlResources.h"
-#include "ui/preview/Preview.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -50,13 +48,7 @@ QPainterPath InPreviewGrabPoint::shape() const {
 }
 
 void InPreviewGrabPoint::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
-    if (!m_activateHelper.isActive())
-        return;
-    const Preview* preview = previewOf(m_window);
-    if (!preview || preview->zoom() < 0.0000001)
-        return;
-    IHostAdapter* host = currentHostAdapter();
-    if (!host || host->currentWholeImageBounds().top == host->currentWholeImageBounds().bottom)
+    if (!m_activateHelper.isActive() || !previewHasImage(m_window))
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     if (!m_dragHandler.hovered)
@@ -98,9 +90,7 @@ void InPreviewGrabPoint::StartDrag(QPointF mouse) {
 
 void InPreviewGrabPoint::DragTo(QPointF mouse) {
     prepareGeometryChange();
-    const QPointF centre = mouse + m_dragOffset;
-    prepareGeometryChange();
-    m_point = centre;
+    m_point = mouse + m_dragOffset;
     if (m_parent)
         m_parent->GrabPointMoved(m_id, m_point);
 }
