@@ -266,11 +266,15 @@ void LightingControl::emitValue() {
     emit ValueChanged(m_key, QVariant(m_value.toString()));
 }
 
-void LightingControl::directionChanged(double x) {
-    m_value.direction = x;
+void LightingControl::showAndEmitValue() {
     m_value.inclination = shownInclination(m_value.inclination);
     m_ball->setValue(m_value);
     emitValue();
+}
+
+void LightingControl::directionChanged(double x) {
+    m_value.direction = x;
+    showAndEmitValue();
     emit AddUndoStep();
 }
 
@@ -283,16 +287,12 @@ void LightingControl::inclinationChanged(double x) {
 
 void LightingControl::highlightBrightnessChanged(int, QVariant val) {
     m_value.brightness = clampPercent(val.toDouble());
-    m_value.inclination = shownInclination(m_value.inclination);
-    m_ball->setValue(m_value);
-    emitValue();
+    showAndEmitValue();
 }
 
 void LightingControl::highlightSizeChanged(int, QVariant val) {
     m_value.highlightSize = clampPercent(val.toDouble());
-    m_value.inclination = shownInclination(m_value.inclination);
-    m_ball->setValue(m_value);
-    emitValue();
+    showAndEmitValue();
 }
 
 void LightingControl::highlightColorChanged(VTColor c) {
@@ -300,9 +300,7 @@ void LightingControl::highlightColorChanged(VTColor c) {
     fillPixelRawDouble(c, converted);
     for (int k = 0; k < m_value.color.format.colourChannels; ++k)
         m_value.color.colorSamples()[k] = converted.colorSamples()[k];
-    m_value.inclination = shownInclination(m_value.inclination);
-    m_ball->setValue(m_value);
-    emitValue();
+    showAndEmitValue();
     emit AddUndoStep();
 }
 

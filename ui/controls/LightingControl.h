@@ -87,6 +87,8 @@ public slots:
 
 private:
     void emitValue();
+    // The ball shows the value, at an inclination it can reach, and the value is emitted.
+    void showAndEmitValue();
     double shownInclination(double inclination) const;
 
     int m_key;
