@@ -331,8 +331,7 @@ void BevelEditorControl::report() {
 }
 
 void BevelEditorControl::updatePointButtons() {
-    const BevelCurve::Point selected =
-        m_canvas->selectedX() < 0 ? m_curve->noPoint() : m_curve->pointNear(m_canvas->selectedX());
+    const BevelCurve::Point selected = m_canvas->selectedPoint();
     const bool have = selected != m_curve->noPoint();
     const bool custom = m_curve->curveKind == bevel::Custom;
     m_sharpCornerCheckbox->setEnabled(custom && have);
@@ -352,8 +351,7 @@ void BevelEditorControl::curveTypeChanged(int id) {
 }
 
 void BevelEditorControl::sharpCornerCheckboxClicked(bool checked) {
-    const BevelCurve::Point p =
-        m_canvas->selectedX() < 0 ? m_curve->noPoint() : m_curve->pointNear(m_canvas->selectedX());
+    const BevelCurve::Point p = m_canvas->selectedPoint();
     if (p == m_curve->noPoint())
         return;
     m_curve->setPoint(p->first, BevelPointValue{p->second.y, checked});
@@ -362,8 +360,7 @@ void BevelEditorControl::sharpCornerCheckboxClicked(bool checked) {
 }
 
 void BevelEditorControl::deleteControlPointButtonClicked() {
-    const BevelCurve::Point p =
-        m_canvas->selectedX() < 0 ? m_curve->noPoint() : m_curve->pointNear(m_canvas->selectedX());
+    const BevelCurve::Point p = m_canvas->selectedPoint();
     if (p == m_curve->noPoint() || !(p->first > 0.0f && p->first < 1.0f))
         return;
     const BevelCurve::Point before = m_curve->pointBefore(p);

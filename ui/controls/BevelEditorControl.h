@@ -29,6 +29,8 @@ public:
     int dragState() const { return m_dragState; }
     float selectedX() const { return m_selected; }
     void setSelectedX(float x) { m_selected = x; }
+    // The selected point of the model, or its noPoint.
+    BevelCurve::Point selectedPoint() { return find(m_selected); }
     float draggedX() const { return m_dragged; }
     float beforeDraggedX() const { return m_beforeDragged; }
     // After the model was reloaded: each remembered point is found again by its x.
