@@ -11,7 +11,6 @@
 #include <QCryptographicHash>
 
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <new>
 #include <tuple>
