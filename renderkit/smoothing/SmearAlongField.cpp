@@ -172,8 +172,7 @@ struct LaneSetup {
     double stepX, stepY; // the constant direction
     const uchar* field;
     std::int32_t fieldRowBytes, fieldLeft, fieldTop;
-    double wrapLeft, wrapTop, wrapWidth, wrapHeight;
-    std::int32_t wrapLeftI, wrapTopI, wrapWidthI, wrapHeightI;
+    std::int32_t wrapLeft, wrapTop, wrapWidth, wrapHeight;
     const uchar* data;
     std::int32_t rowBytes, pixelBytes, left, top, right, bottom, endOfLastPixel;
     int halfLength;
@@ -336,10 +335,9 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
             j0 = _mm256_cvttpd_epi32(y0);
             // The far neighbour one past the last column or row of the wrap rectangle is its first.
             const __m128i tx =
-                _mm_sub_epi32(_mm_add_epi32(i0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapLeftI));
-            const __m128i ty =
-                _mm_sub_epi32(_mm_add_epi32(j0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapTopI));
-            const __m128i ww = _mm_set1_epi32(s.wrapWidthI), wh = _mm_set1_epi32(s.wrapHeightI);
+                _mm_sub_epi32(_mm_add_epi32(i0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapLeft));
+            const __m128i ty = _mm_sub_epi32(_mm_add_epi32(j0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapTop));
+            const __m128i ww = _mm_set1_epi32(s.wrapWidth), wh = _mm_set1_epi32(s.wrapHeight);
             const __m128i zero = _mm_setzero_si128(), oneI = _mm_set1_epi32(1);
             const __m128i plain = _mm_and_si128(
                 _mm_and_si128(_mm_cmpgt_epi32(tx, zero), _mm_cmpgt_epi32(_mm_add_epi32(ww, oneI), tx)),
@@ -348,8 +346,8 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
                 oneByOne(w, contrib);
                 return;
             }
-            i1 = _mm_add_epi32(_mm_set1_epi32(s.wrapLeftI), _mm_andnot_si128(_mm_cmpeq_epi32(tx, ww), tx));
-            j1 = _mm_add_epi32(_mm_set1_epi32(s.wrapTopI), _mm_andnot_si128(_mm_cmpeq_epi32(ty, wh), ty));
+            i1 = _mm_add_epi32(_mm_set1_epi32(s.wrapLeft), _mm_andnot_si128(_mm_cmpeq_epi32(tx, ww), tx));
+            j1 = _mm_add_epi32(_mm_set1_epi32(s.wrapTop), _mm_andnot_si128(_mm_cmpeq_epi32(ty, wh), ty));
             // A source smaller than the wrap rectangle is read at its edge.
             const __m128i l0 = _mm_set1_epi32(s.left), r1 = _mm_set1_epi32(s.right - 1);
             const __m128i t0 = _mm_set1_epi32(s.top), b1 = _mm_set1_epi32(s.bottom - 1);
@@ -541,10 +539,6 @@ public:
         s.wrapTop = w.wrapRect.top;
         s.wrapWidth = w.wrapRect.width();
         s.wrapHeight = w.wrapRect.height();
-        s.wrapLeftI = w.wrapRect.left;
-        s.wrapTopI = w.wrapRect.top;
-        s.wrapWidthI = w.wrapRect.width();
-        s.wrapHeightI = w.wrapRect.height();
         s.data = source.buffer.data;
         s.rowBytes = source.buffer.rowBytes;
         s.pixelBytes = source.buffer.pixelBytes;
