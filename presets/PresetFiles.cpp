@@ -7,7 +7,6 @@
 #include "presets/PresetReader.h"
 #include "presets/PresetWriter.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
