@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <algorithm>
-
 namespace lustrane {
 
 namespace {
