@@ -96,9 +96,8 @@ bool localColorToRgb(int space, const std::uint16_t* in, std::uint16_t* rgb) {
     case 3:
         if (labTransforms().run(true, in, rgb))
             return true;
-        rgb[0] = rgb[1] = rgb[2] = std::uint16_t(clamp8(signedComponent(in[0])));
-        rgb[3] = 0;
-        return true;
+        // Where the transforms could not be made, the lightness is read as a grey.
+        [[fallthrough]];
     case 4:
         rgb[0] = rgb[1] = rgb[2] = std::uint16_t(clamp8(signedComponent(in[0])));
         rgb[3] = 0;

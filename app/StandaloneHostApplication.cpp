@@ -167,23 +167,15 @@ void StandaloneHostApplication::RunUI() {
         fail(1, generalErrorMessage());
         return;
     }
-    if (m_commandLine.hasSetting() && !applySettingByName(*general, m_commandLine.settingName())) {
-        fail(3, QString("No setting named '%1': give a preset as \"Category, Name\" or \"Name\", "
-                        "or an effect's name.")
-                    .arg(m_commandLine.settingName()));
+    if (m_commandLine.hasSetting() && !applyCommandLineSetting(*general))
         return;
-    }
     StandaloneHostAdapter* adapter = m_adapter.get();
     connect(this, &StandaloneHostApplication::filterDialogAccepted, adapter, &StandaloneHostAdapter::onOK);
     connect(this, &StandaloneHostApplication::filterDialogCanceled, adapter,
             &StandaloneHostAdapter::onCancel);
     connect(adapter, &IHostAdapter::exitApplication, this, [this] { exit(0); });
-    connect(adapter, &IHostAdapter::RenderFiles, this, [this](const QList<int>& ids) {
-        int status = RenderFilesToDisk(ids);
-        if (!m_commandLine.missingFiles().isEmpty())
-            status = status ? status : 1;
-        exit(status);
-    });
+    connect(adapter, &IHostAdapter::RenderFiles, this,
+            [this](const QList<int>& ids) { exit(statusWithMissingFiles(RenderFilesToDisk(ids))); });
     m_window = createMainWindow(nullptr, 0);
     if (!m_window) {
         fail(1, generalErrorMessage());
@@ -232,21 +224,28 @@ void StandaloneHostApplication::startAsStandAlone() {
         return;
     }
 
-    if (!applySettingByName(*general, m_commandLine.settingName())) {
-        fail(3, QString("No setting named '%1': give a preset as \"Category, Name\" or \"Name\", "
-                        "or an effect's name.")
-                    .arg(m_commandLine.settingName()));
+    if (!applyCommandLineSetting(*general))
         return;
-    }
     m_adapter->addFiles(m_commandLine.files());
     for (int id : m_adapter->imageIDs())
         m_adapter->setImageSettings(id, general->currentParameters());
-    int status = RenderFilesToDisk(m_adapter->imageIDs());
-    if (!m_commandLine.missingFiles().isEmpty())
-        status = status ? status : 1;
+    int status = statusWithMissingFiles(RenderFilesToDisk(m_adapter->imageIDs()));
     if (const int signal = terminationSignal())
         status = 128 + signal;
     exit(status);
+}
+
+bool StandaloneHostApplication::applyCommandLineSetting(GeneralFilter& general) {
+    if (applySettingByName(general, m_commandLine.settingName()))
+        return true;
+    fail(3, QString("No setting named '%1': give a preset as \"Category, Name\" or \"Name\", "
+                    "or an effect's name.")
+                .arg(m_commandLine.settingName()));
+    return false;
+}
+
+int StandaloneHostApplication::statusWithMissingFiles(int status) const {
+    return status == 0 && !m_commandLine.missingFiles().isEmpty() ? 1 : status;
 }
 
 int StandaloneHostApplication::RenderFilesToDisk(const QList<int>& imageIDs) {

@@ -58,6 +58,10 @@ signals:
 
 private:
     void fail(int status, const QString& message);
+    // Applies the command line's setting; when there is none by that name, fails with status 3.
+    bool applyCommandLineSetting(GeneralFilter& general);
+    // A render's exit status, 1 at least when a file named on the command line was missing.
+    int statusWithMissingFiles(int status) const;
 
     CommandLine m_commandLine;
     std::unique_ptr<StandaloneHostAdapter> m_adapter;

@@ -127,9 +127,10 @@ public:
 
 private:
     // p projected onto the run's bottom row along the line from (centre column, bottom + taper):
-    // the offset d from the centre column and the profile column. False outside the run's span.
-    static bool projectOntoRun(const EdgeRun& run, double taper, const Vector2<double>& p, double& d,
-                               double& column);
+    // the offset d from the centre column and the edge point (xE, yE) in that column. False
+    // outside the run's span or where the column's edge point is unset.
+    static bool edgePointThrough(const EdgeRun& run, double taper, const Vector2<double>& p, double& d,
+                                 double& xE, double& yE);
 
     template <class T>
     void labelEdgeRuns(std::int32_t* result, const SingleChannelImage<T>& working, bool lowerEdges,
@@ -166,8 +167,8 @@ inline double EdgeProfiles::sampleProfile(const std::vector<float>& profile, dou
     return v0;
 }
 
-inline bool EdgeProfiles::projectOntoRun(const EdgeRun& run, double taper, const Vector2<double>& p,
-                                         double& d, double& column) {
+inline bool EdgeProfiles::edgePointThrough(const EdgeRun& run, double taper, const Vector2<double>& p,
+                                           double& d, double& xE, double& yE) {
     if (taper == 0.0)
         return false;
     const Rect& b = run.bounds;
@@ -178,8 +179,10 @@ inline bool EdgeProfiles::projectOntoRun(const EdgeRun& run, double taper, const
     d = (p.x - c) / t;
     if (!(run.firstOffset < d && d < run.lastOffset))
         return false;
-    column = c + d - b.left;
-    return true;
+    const double column = c + d - b.left;
+    yE = sampleProfile(run.depthProfile, column);
+    xE = sampleProfile(run.columnProfile, column);
+    return yE != EdgeRun::kUnset && xE != EdgeRun::kUnset;
 }
 
 inline bool EdgeProfiles::flameCoordinates(std::int32_t runIndex, const Vector2<double>& p,
@@ -187,12 +190,8 @@ inline bool EdgeProfiles::flameCoordinates(std::int32_t runIndex, const Vector2<
     if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= runs.size())
         return false;
     const EdgeRun& run = runs[static_cast<std::size_t>(runIndex)];
-    double d = 0.0, col = 0.0;
-    if (!projectOntoRun(run, run.perspective, p, d, col))
-        return false;
-    const double yE = sampleProfile(run.depthProfile, col);
-    const double xE = sampleProfile(run.columnProfile, col);
-    if (yE == EdgeRun::kUnset || xE == EdgeRun::kUnset)
+    double d = 0.0, xE = 0.0, yE = 0.0;
+    if (!edgePointThrough(run, run.perspective, p, d, xE, yE))
         return false;
 
     const auto clampUnit = [](double v) { return v < -1.0 ? -1.0 : std::min(1.0, v); };
@@ -211,12 +210,8 @@ inline bool EdgeProfiles::edgeOffset(std::int32_t runIndex, const Vector2<double
     if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= runs.size())
         return false;
     const EdgeRun& run = runs[static_cast<std::size_t>(runIndex)];
-    double d = 0.0, col = 0.0;
-    if (!projectOntoRun(run, run.effectTaper, p, d, col))
-        return false;
-    const double yE = sampleProfile(run.depthProfile, col);
-    const double xE = sampleProfile(run.columnProfile, col);
-    if (yE == EdgeRun::kUnset || xE == EdgeRun::kUnset)
+    double d = 0.0, xE = 0.0, yE = 0.0;
+    if (!edgePointThrough(run, run.effectTaper, p, d, xE, yE))
         return false;
     offset = yE - p.y;
     return true;

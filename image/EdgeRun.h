@@ -32,7 +32,7 @@ struct EdgeRun {
     double firstOffset = 0.0;
     double lastOffset = 0.0;
     // The effect's own spread distance (EdgeProfiles::setSpread): the eye below the run that
-    // edgeOffset and columnCoordinates look through; 1e9 is no spread.
+    // edgeOffset looks through; 1e9 is no spread.
     double effectTaper = 1e9;
 };
 

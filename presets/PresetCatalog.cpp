@@ -6,7 +6,6 @@
 #include "presets/PresetFiles.h"
 #include "presets/PresetReader.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -7,13 +7,10 @@
 #include "presets/PresetReader.h"
 #include "presets/PresetWriter.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <algorithm>
 
 namespace lustrane {
 

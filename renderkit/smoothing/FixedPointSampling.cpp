@@ -24,7 +24,7 @@ ushort blend(std::uint32_t p00, std::uint32_t p01, std::uint32_t p10, std::uint3
 } // namespace
 
 void sampleBilinearFixed(const Image<ushort>& image, std::int32_t x, std::int32_t y, Pixel<ushort>& out) {
-    const FixedBilinearTap tap = fixedBilinearTap(image, x, y);
+    const FixedBilinearTap tap = FixedBilinearRow(image, y).at(x);
     const int n = std::min(image.format.totalChannels, out.format.totalChannels);
     for (int c = 0; c < n; ++c)
         out.samples[c] = tap(c);

@@ -25,25 +25,8 @@ struct FixedBilinearTap {
     }
 };
 
-inline FixedBilinearTap fixedBilinearTap(const Image<ushort>& image, std::int32_t x, std::int32_t y) {
-    const Rect& b = image.bounds();
-    const std::int64_t cx =
-        std::min(std::max<std::int64_t>(x, std::int64_t(b.left) * 65536), std::int64_t(b.right) * 65536 - 50);
-    const std::int64_t cy =
-        std::min(std::max<std::int64_t>(y, std::int64_t(b.top) * 65536), std::int64_t(b.bottom) * 65536 - 50);
-    const auto ix = std::int32_t(cx >> 16);
-    const auto iy = std::int32_t(cy >> 16);
-    const std::int64_t fx = cx - std::int64_t(ix) * 65536, fy = cy - std::int64_t(iy) * 65536;
-    const std::int64_t gx = 65536 - fx, gy = 65536 - fy;
-    const std::int32_t ix1 = std::min(ix + 1, b.right - 1);
-    const std::int32_t iy1 = std::min(iy + 1, b.bottom - 1);
-    return {image.pixelPtr(ix, iy),         image.pixelPtr(ix1, iy),        image.pixelPtr(ix, iy1),
-            image.pixelPtr(ix1, iy1),       std::uint32_t((gx * gy) >> 16), std::uint32_t((gx * fy) >> 16),
-            std::uint32_t((fx * gy) >> 16), std::uint32_t((fx * fy) >> 16)};
-}
-
-// fixedBilinearTap along one row: the row's part of the work done once, for a
-// kernel that samples many points of one y.
+// The taps of the points of one row (y in 16.16): the row's part of the work done
+// once, for a kernel that samples many points of one y.
 class FixedBilinearRow {
 public:
     FixedBilinearRow(const Image<ushort>& image, std::int32_t y) {

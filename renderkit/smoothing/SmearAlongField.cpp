@@ -107,43 +107,50 @@ void writeSmeared(const SmearJob<T>& job, std::int32_t x, std::int32_t y, const 
     }
 }
 
+// Adds one source sample to a pixel's sums. Colours are weighted by alpha when there is alpha, so
+// a semi-transparent pixel keeps its colour instead of being divided by its own alpha.
+template <class T>
+void addSample(const SmearJob<T>& job, const T* s, std::int64_t* sums, std::int64_t& alphaSum) {
+    if (job.alpha) {
+        const std::int64_t a = s[job.ai];
+        alphaSum += a;
+        for (int c = 0; c < job.nc; ++c)
+            sums[c] += std::int64_t(s[job.c0 + c]) * a;
+    } else {
+        for (int c = 0; c < job.nc; ++c)
+            sums[c] += s[job.c0 + c];
+    }
+}
+
+// The bilinear sample of one walk step at (x, y), added and counted.
+template <class T>
+void addStepSample(const SmearJob<T>& job, double x, double y, std::int64_t* sums, std::int64_t& alphaSum,
+                   std::int64_t& count) {
+    T s[Pixel<T>::kMaxSamples];
+    if (job.walker.wrap)
+        sampleWrapped(job.walker.wrapRect, job.source, x, y, s);
+    else
+        sampleClamped(job.source, x, y, s);
+    addSample(job, s, sums, alphaSum);
+    ++count;
+}
+
 // One pixel's two walks, one bilinear sample per step.
 template <class T> void smearPixel(const SmearJob<T>& job, std::int32_t x, std::int32_t y) {
     if (job.mask.valueAt({x, y}) == 0)
         return;
-    const bool wrapping = job.walker.wrap;
-    // Colour sums weighted by alpha when there is alpha, so a semi-transparent pixel keeps
-    // its colour instead of being divided by its own alpha.
     std::int64_t sums[Pixel<T>::kMaxSamples] = {};
     std::int64_t alphaSum = 0;
     std::int64_t count = 1;
-    auto add = [&](const T* s) {
-        if (job.alpha) {
-            const std::int64_t a = s[job.ai];
-            alphaSum += a;
-            for (int c = 0; c < job.nc; ++c)
-                sums[c] += std::int64_t(s[job.c0 + c]) * a;
-        } else {
-            for (int c = 0; c < job.nc; ++c)
-                sums[c] += s[job.c0 + c];
-        }
-    };
-    add(job.source.pixelPtr(x, y));
-    T sample[Pixel<T>::kMaxSamples];
+    addSample(job, job.source.pixelPtr(x, y), sums, alphaSum);
     for (int sign : {1, -1}) {
         double px = x, py = y;
         std::int32_t qx = x, qy = y;
         if (!job.walker.step(px, py, qx, qy, sign))
             continue;
         for (int n = 0; n < job.halfLength; ++n) {
-            if (job.mask.valueAt({qx, qy}) > job.threshold) {
-                if (wrapping)
-                    sampleWrapped(job.walker.wrapRect, job.source, px, py, sample);
-                else
-                    sampleClamped(job.source, px, py, sample);
-                add(sample);
-                ++count;
-            }
+            if (job.mask.valueAt({qx, qy}) > job.threshold)
+                addStepSample(job, px, py, sums, alphaSum, count);
             if (!job.walker.step(px, py, qx, qy, sign))
                 break;
         }
@@ -165,8 +172,7 @@ struct LaneSetup {
     double stepX, stepY; // the constant direction
     const uchar* field;
     std::int32_t fieldRowBytes, fieldLeft, fieldTop;
-    double wrapLeft, wrapTop, wrapWidth, wrapHeight;
-    std::int32_t wrapLeftI, wrapTopI, wrapWidthI, wrapHeightI;
+    std::int32_t wrapLeft, wrapTop, wrapWidth, wrapHeight;
     const uchar* data;
     std::int32_t rowBytes, pixelBytes, left, top, right, bottom, endOfLastPixel;
     int halfLength;
@@ -223,27 +229,6 @@ __attribute__((target("avx2"), always_inline)) inline void splitWords(__m256i g,
     high = _mm256_extracti128_si256(split, 1);
 }
 
-// One sample of a lane the vector code does not take, added as the scalar walk adds it.
-template <class T>
-void addOneSample(const SmearJob<T>& job, double x, double y, std::int64_t* sums, std::int64_t& alphaSum,
-                  std::int64_t& count) {
-    T s[Pixel<T>::kMaxSamples];
-    if (job.walker.wrap)
-        sampleWrapped(job.walker.wrapRect, job.source, x, y, s);
-    else
-        sampleClamped(job.source, x, y, s);
-    if (job.alpha) {
-        const std::int64_t a = s[job.ai];
-        alphaSum += a;
-        for (int c = 0; c < job.nc; ++c)
-            sums[c] += std::int64_t(s[job.c0 + c]) * a;
-    } else {
-        for (int c = 0; c < job.nc; ++c)
-            sums[c] += s[job.c0 + c];
-    }
-    ++count;
-}
-
 // One walk of four lanes: the positions and the pixels they lie in.
 struct WalkLanes {
     __m256d px, py;
@@ -263,15 +248,9 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
     std::int64_t sums[4][4] = {};
     std::int64_t alphaSum[4] = {};
     std::int64_t counts[4] = {1, 1, 1, 1};
-    for (int k = 0; k < 4; ++k) {
-        if (!(live & (1 << k)))
-            continue;
-        const T* p = job.source.pixelPtr(x + k, y);
-        for (int c = 0; c < NC; ++c)
-            sums[k][c] = Alpha ? std::int64_t(p[c]) * p[NC] : std::int64_t(p[c]);
-        if (Alpha)
-            alphaSum[k] = p[NC];
-    }
+    for (int k = 0; k < 4; ++k)
+        if (live & (1 << k))
+            addSample(job, job.source.pixelPtr(x + k, y), sums[k], alphaSum[k]);
     __m256d colour[NC];
     for (__m256d& c : colour)
         c = _mm256_setzero_pd();
@@ -342,7 +321,7 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
         _mm256_store_pd(ys, w.py);
         for (int k = 0; k < 4; ++k)
             if (contrib & (1 << k))
-                addOneSample(job, xs[k], ys[k], sums[k], alphaSum[k], counts[k]);
+                addStepSample(job, xs[k], ys[k], sums[k], alphaSum[k], counts[k]);
     };
 
     auto sample = [&](const WalkLanes& w, int contrib) __attribute__((always_inline)) {
@@ -356,10 +335,9 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
             j0 = _mm256_cvttpd_epi32(y0);
             // The far neighbour one past the last column or row of the wrap rectangle is its first.
             const __m128i tx =
-                _mm_sub_epi32(_mm_add_epi32(i0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapLeftI));
-            const __m128i ty =
-                _mm_sub_epi32(_mm_add_epi32(j0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapTopI));
-            const __m128i ww = _mm_set1_epi32(s.wrapWidthI), wh = _mm_set1_epi32(s.wrapHeightI);
+                _mm_sub_epi32(_mm_add_epi32(i0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapLeft));
+            const __m128i ty = _mm_sub_epi32(_mm_add_epi32(j0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapTop));
+            const __m128i ww = _mm_set1_epi32(s.wrapWidth), wh = _mm_set1_epi32(s.wrapHeight);
             const __m128i zero = _mm_setzero_si128(), oneI = _mm_set1_epi32(1);
             const __m128i plain = _mm_and_si128(
                 _mm_and_si128(_mm_cmpgt_epi32(tx, zero), _mm_cmpgt_epi32(_mm_add_epi32(ww, oneI), tx)),
@@ -368,8 +346,8 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
                 oneByOne(w, contrib);
                 return;
             }
-            i1 = _mm_add_epi32(_mm_set1_epi32(s.wrapLeftI), _mm_andnot_si128(_mm_cmpeq_epi32(tx, ww), tx));
-            j1 = _mm_add_epi32(_mm_set1_epi32(s.wrapTopI), _mm_andnot_si128(_mm_cmpeq_epi32(ty, wh), ty));
+            i1 = _mm_add_epi32(_mm_set1_epi32(s.wrapLeft), _mm_andnot_si128(_mm_cmpeq_epi32(tx, ww), tx));
+            j1 = _mm_add_epi32(_mm_set1_epi32(s.wrapTop), _mm_andnot_si128(_mm_cmpeq_epi32(ty, wh), ty));
             // A source smaller than the wrap rectangle is read at its edge.
             const __m128i l0 = _mm_set1_epi32(s.left), r1 = _mm_set1_epi32(s.right - 1);
             const __m128i t0 = _mm_set1_epi32(s.top), b1 = _mm_set1_epi32(s.bottom - 1);
@@ -561,10 +539,6 @@ public:
         s.wrapTop = w.wrapRect.top;
         s.wrapWidth = w.wrapRect.width();
         s.wrapHeight = w.wrapRect.height();
-        s.wrapLeftI = w.wrapRect.left;
-        s.wrapTopI = w.wrapRect.top;
-        s.wrapWidthI = w.wrapRect.width();
-        s.wrapHeightI = w.wrapRect.height();
         s.data = source.buffer.data;
         s.rowBytes = source.buffer.rowBytes;
         s.pixelBytes = source.buffer.pixelBytes;
