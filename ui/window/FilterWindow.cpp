@@ -783,11 +783,15 @@ void FilterWindow::ApplySettingToSelectedImages(const ParameterMap& setting) {
 }
 
 void FilterWindow::selectInTree(const ParameterMap& map, bool modified) {
-    SettingsTreeWidget* tree = parameterBool(map, keys::UserSetting) ? m_userTree : m_factoryTree;
-    const QString category = map.value(keys::SettingCategory).toString();
-    const QString name = map.value(keys::SettingName).toString();
+    if (!modified)
+        selectInTree(parameterBool(map, keys::UserSetting), map.value(keys::SettingCategory).toString(),
+                     map.value(keys::SettingName).toString());
+}
+
+void FilterWindow::selectInTree(bool user, const QString& category, const QString& name) {
+    SettingsTreeWidget* tree = user ? m_userTree : m_factoryTree;
     // A setting that is no preset (the neutral one) selects nothing.
-    if (tree && !modified && !category.isEmpty() && (tree->isFilling() || tree->HasSetting(category, name)))
+    if (tree && !category.isEmpty() && (tree->isFilling() || tree->HasSetting(category, name)))
         tree->SelectSetting(category, name, false);
 }
 

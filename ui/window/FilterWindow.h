@@ -225,6 +225,7 @@ protected:
     static bool readFilterDialogFlag(const QString& key);
     bool copyingParameters() const { return m_copyingParameters; }
     void selectInTree(const ParameterMap& map, bool modified);
+    void selectInTree(bool user, const QString& category, const QString& name);
     // Takes a copy: loading the step may change the undo list.
     void applyUndoStep(ParameterMap step);
 
