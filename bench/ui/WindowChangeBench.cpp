@@ -32,6 +32,13 @@
 namespace lustrane::bench {
 namespace {
 
+double blurSeconds(Image<uchar>& picture) {
+    const DummyAbortTester never;
+    const auto start = std::chrono::steady_clock::now();
+    recursiveGaussianBlurImage8(picture, 10.0, never, false, nullptr, 0.0, 1.0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void windowParameterChange(benchmark::State& state) {
     installPresetReaders();
     QTemporaryDir dir;
@@ -54,16 +61,12 @@ void windowParameterChange(benchmark::State& state) {
         const int key = fourCC("BKgr"); // mortar thickness, a plain slider
         Image<uchar> picture(PixelFormat::rgb(), Rect(0, 0, 1224, 817));
         picture.fillRect(100, picture.bounds());
-        const DummyAbortTester never;
         double blur = 1e30, change = 1e30;
         int value = general->currentParameters().value(key).toInt();
         for (auto _ : state) {
-            auto start = std::chrono::steady_clock::now();
-            recursiveGaussianBlurImage8(picture, 10.0, never, false, nullptr, 0.0, 1.0);
-            blur = std::min(blur,
-                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            blur = std::min(blur, blurSeconds(picture));
             value = value == 10 ? 11 : 10;
-            start = std::chrono::steady_clock::now();
+            const auto start = std::chrono::steady_clock::now();
             window.OnUIParameterChanged(key, value);
             window.AddStepToUndoStack();
             change = std::min(
@@ -74,13 +77,6 @@ void windowParameterChange(benchmark::State& state) {
         window.close();
     }
     destroyGeneralFilter(service);
-}
-
-double blurSeconds(Image<uchar>& picture) {
-    const DummyAbortTester never;
-    const auto start = std::chrono::steady_clock::now();
-    recursiveGaussianBlurImage8(picture, 10.0, never, false, nullptr, 0.0, 1.0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void changeUntilLowResolutionPicture(benchmark::State& state) {

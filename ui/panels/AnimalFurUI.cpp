@@ -9,27 +9,12 @@
 #include "ui/controls/RadioGroupControl.h"
 #include "ui/controls/RotationControl.h"
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/SliderScaler.h"
 
 #include <QCoreApplication>
 
 namespace lustrane {
 
 using namespace animalfur;
-
-namespace {
-
-// Both modes of a size slider carry one label and tooltip; the unit and the mode
-// sentence come from MakeScalingModeSettings.
-ScalingModeSettings sizeSettings(const QString& label, const QString& tooltip, double fixedMin,
-                                 double fixedMax, double fixedMidpoint, double adaptiveMin,
-                                 double adaptiveMax) {
-    return SubFilterUI::MakeScalingModeSettings(
-        SliderSettings(label, tooltip, fixedMin, fixedMax, 0.8, fixedMidpoint, 1.0, false, 0),
-        SliderSettings(label, tooltip, adaptiveMin, adaptiveMax, 0.0, 0.0, 1.0, false, 0));
-}
-
-} // namespace
 
 void AnimalFurUI::BuildControls() {
     BuildPatternPage();
@@ -67,12 +52,12 @@ void AnimalFurUI::BuildPatternPage() {
         QCoreApplication::translate("AnimalFurUI", "Randomly tweak the color of some hairs"), 0, 100, 0);
     window()->AddControl(m_speckle, page, true);
 
-    m_patternSpacing = AddSizeSlider(
-        page, PatternSpacing,
-        sizeSettings(QCoreApplication::translate("QObject", "Pattern Spacing"),
-                     QCoreApplication::translate("AnimalFurUI", "Average distance between spots or stripes"),
-                     10, 999, 200, 5, 100),
-        std::make_shared<ModeBasedSliderScaler>(PatternSpacing));
+    m_patternSpacing =
+        AddSizeSlider(page, PatternSpacing,
+                      MakeSizeSettings(QCoreApplication::translate("QObject", "Pattern Spacing"),
+                                       QCoreApplication::translate(
+                                           "AnimalFurUI", "Average distance between spots or stripes"),
+                                       {10, 999, 0.8, 200}, {5, 100}));
 
     m_spotSize = new IntSliderControl(
         SpotSize, QCoreApplication::translate("QObject", "Spot Size"),
@@ -106,11 +91,11 @@ void AnimalFurUI::BuildHairsPage() {
             MainHairDirection, QCoreApplication::translate("QObject", "Main Hair Direction"),
             QCoreApplication::translate("AnimalFurUI", "General direction in which the hairs grow"), false),
         page, true);
-    AddSizeSlider(page, HairLength,
-                  sizeSettings(QCoreApplication::translate("QObject", "Hair Length"),
-                               QCoreApplication::translate("AnimalFurUI", "Length of each individual hair"),
-                               6, 300, 30, 1, 100),
-                  std::make_shared<ModeBasedSliderScaler>(HairLength));
+    AddSizeSlider(
+        page, HairLength,
+        MakeSizeSettings(QCoreApplication::translate("QObject", "Hair Length"),
+                         QCoreApplication::translate("AnimalFurUI", "Length of each individual hair"),
+                         {6, 300, 0.8, 30}, {1, 100}));
     window()->AddControl(
         new IntSliderControl(WaveStrength, QCoreApplication::translate("QObject", "Wave Strength"),
                              QCoreApplication::translate(
@@ -118,11 +103,10 @@ void AnimalFurUI::BuildHairsPage() {
                              0, 100, 0),
         page, true);
     AddSizeSlider(page, WaveSpacing,
-                  sizeSettings(QCoreApplication::translate("QObject", "Wave Spacing"),
-                               QCoreApplication::translate(
-                                   "AnimalFurUI", "Average curl size in the broad curves in the coat"),
-                               30, 999, 300, 5, 100),
-                  std::make_shared<ModeBasedSliderScaler>(WaveSpacing));
+                  MakeSizeSettings(QCoreApplication::translate("QObject", "Wave Spacing"),
+                                   QCoreApplication::translate(
+                                       "AnimalFurUI", "Average curl size in the broad curves in the coat"),
+                                   {30, 999, 0.8, 300}, {5, 100}));
     window()->AddControl(
         new IntSliderControl(Stiffness, QCoreApplication::translate("QObject", "Stiffness"),
                              QCoreApplication::translate(

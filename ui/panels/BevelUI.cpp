@@ -37,9 +37,7 @@ QString tip(const char* text) {
 void BevelUI::PrepareControls() {
     // Both sizes: 80 pixels at four fifths of the travel, percent linear.
     const auto sizes = [this](int key, const char* text, const char* tooltip) {
-        UpdateScaledSliderSettings(key,
-                                   SliderSettings(label(text), tip(tooltip), 3, 1000, 0.8, 80, 1, false, 0),
-                                   SliderSettings(label(text), tip(tooltip), 1, 100, 0, 0, 1, false, 0));
+        RegisterSizeSettings(key, label(text), tip(tooltip), {3, 1000, 0.8, 80}, {1, 100});
     };
     sizes(kWidth, "Bevel Width", "Width of the bevel at the selection edge");
     sizes(kBumpSpacing, "Bump Spacing", "Spacing between the surface bumps");
@@ -86,8 +84,7 @@ void BevelUI::BuildControls() {
     m_bumpDepth = window()->AddControl(new IntSliderControl(fourCC("BmpA"), label("Bump Depth"),
                                                             tip("Depth of the surface bumps"), 1, 100, 0),
                                        basic, true);
-    m_bumpSpacing =
-        AddRegisteredSizeSlider(basic, kBumpSpacing, std::make_shared<ModeBasedSliderScaler>(kBumpSpacing));
+    m_bumpSpacing = AddRegisteredSizeSlider(basic, kBumpSpacing);
     m_randomSeed = window()->AddControl(new RandomSeedControl(fourCC("BErS")), basic, false);
 
     TabWidget* lighting = AddPage(tip("Lighting"));

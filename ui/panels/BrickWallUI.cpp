@@ -7,7 +7,6 @@
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RadioGroupControl.h"
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/SliderScaler.h"
 
 #include <QCoreApplication>
 
@@ -16,32 +15,24 @@ namespace lustrane {
 using F = BrickWallFilter;
 
 void BrickWallUI::PrepareControls() {
-    const auto linear = [](const QString& label, const QString& tooltip, double low, double high) {
-        return SliderSettings(label, tooltip, low, high, 0.0, 0.0, 1.0, false, 0);
-    };
-    const QString height = QCoreApplication::translate("QObject", "Brick Height");
-    const QString heightTip = QCoreApplication::translate("BrickWallUI", "Vertical spacing of brick pattern");
-    UpdateScaledSliderSettings(F::kBrickHeight,
-                               SliderSettings(height, heightTip, 4, 600, 0.8, 100, 1.0, false, 0),
-                               linear(height, heightTip, 3, 100));
-
-    const QString horizontal = QCoreApplication::translate("QObject", "Horizontal Offset");
-    const QString horizontalTip = QCoreApplication::translate(
-        "BrickWallUI", "Offset the bricks horizontally from the left side of the selection");
-    UpdateScaledSliderSettings(F::kOffsetX, linear(horizontal, horizontalTip, -100, 100),
-                               linear(horizontal, horizontalTip, -100, 100));
-
-    const QString vertical = QCoreApplication::translate("QObject", "Vertical Offset");
-    const QString verticalTip = QCoreApplication::translate(
-        "BrickWallUI", "Offset the bricks vertically from the bottom of the selection");
-    UpdateScaledSliderSettings(F::kOffsetY, linear(vertical, verticalTip, -100, 100),
-                               linear(vertical, verticalTip, -100, 100));
+    RegisterSizeSettings(F::kBrickHeight, QCoreApplication::translate("QObject", "Brick Height"),
+                         QCoreApplication::translate("BrickWallUI", "Vertical spacing of brick pattern"),
+                         {4, 600, 0.8, 100}, {3, 100});
+    RegisterSizeSettings(
+        F::kOffsetX, QCoreApplication::translate("QObject", "Horizontal Offset"),
+        QCoreApplication::translate("BrickWallUI",
+                                    "Offset the bricks horizontally from the left side of the selection"),
+        {-100, 100}, {-100, 100});
+    RegisterSizeSettings(F::kOffsetY, QCoreApplication::translate("QObject", "Vertical Offset"),
+                         QCoreApplication::translate(
+                             "BrickWallUI", "Offset the bricks vertically from the bottom of the selection"),
+                         {-100, 100}, {-100, 100});
 }
 
 void BrickWallUI::BuildControls() {
     TabWidget* page = AddPage(QCoreApplication::translate("BrickWallUI", "Basic"));
     window()->AddControl(AddScalingModeControl(keys::ScalingMode), page, false);
-    AddRegisteredSizeSlider(page, F::kBrickHeight, std::make_shared<ModeBasedSliderScaler>(F::kBrickHeight));
+    AddRegisteredSizeSlider(page, F::kBrickHeight);
     window()->AddControl(
         new DoubleSliderControl(
             F::kAspectRatio, QCoreApplication::translate("QObject", "Aspect Ratio"),
@@ -114,8 +105,8 @@ void BrickWallUI::BuildControls() {
     window()->AddControl(new RandomSeedControl(F::kSeed), page, false);
 
     TabWidget* offsets = AddPage(QCoreApplication::translate("BrickWallUI", "Texture Offset"));
-    AddRegisteredSizeSlider(offsets, F::kOffsetX, std::make_shared<ModeBasedSliderScaler>(F::kOffsetX));
-    AddRegisteredSizeSlider(offsets, F::kOffsetY, std::make_shared<ModeBasedSliderScaler>(F::kOffsetY));
+    AddRegisteredSizeSlider(offsets, F::kOffsetX);
+    AddRegisteredSizeSlider(offsets, F::kOffsetY);
 }
 
 } // namespace lustrane

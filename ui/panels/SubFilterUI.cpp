@@ -66,9 +66,30 @@ void SubFilterUI::UpdateScaledSliderSettings(int key, SliderSettings fixed, Slid
     scaledSliderSettings.emplace(key, MakeScalingModeSettings(std::move(fixed), std::move(adaptive)));
 }
 
+namespace {
+
+SliderSettings sizeRecord(const QString& label, const QString& tooltip, const SizeRange& range) {
+    return SliderSettings(label, tooltip, range.minimum, range.maximum, range.midpointPosition,
+                          range.midpointValue, range.step, false, 0);
+}
+
+} // namespace
+
+ScalingModeSettings SubFilterUI::MakeSizeSettings(const QString& label, const QString& tooltip,
+                                                  const SizeRange& fixed, const SizeRange& adaptive) {
+    return MakeScalingModeSettings(sizeRecord(label, tooltip, fixed), sizeRecord(label, tooltip, adaptive));
+}
+
+void SubFilterUI::RegisterSizeSettings(int key, const QString& label, const QString& tooltip,
+                                       const SizeRange& fixed, const SizeRange& adaptive) {
+    UpdateScaledSliderSettings(key, sizeRecord(label, tooltip, fixed), sizeRecord(label, tooltip, adaptive));
+}
+
 MultiModeSliderControl* SubFilterUI::AddSizeSlider(TabWidget* page, int key,
                                                    const ScalingModeSettings& settings,
                                                    std::shared_ptr<SliderScaler> scaler) {
+    if (!scaler)
+        scaler = std::make_shared<ModeBasedSliderScaler>(key);
     auto* slider = new MultiModeSliderControl(key, settings, std::move(scaler));
     m_window->AddScalingControl(slider, page, true);
     return slider;

@@ -26,6 +26,15 @@ class VTRollUpControl;
 // A size slider's settings by scaling mode ('FSfx' pixels, 'FSad' percent).
 using ScalingModeSettings = std::map<int, SliderSettings>;
 
+// One mode's range of a size slider: midpointValue sits at midpointPosition of the travel.
+struct SizeRange {
+    double minimum = 0.0;
+    double maximum = 100.0;
+    double midpointPosition = 0.0;
+    double midpointValue = 0.0;
+    double step = 1.0;
+};
+
 // The base of the effect panels: builds one effect's controls into its pane through
 // the window, and enables or disables them as the window hands it every change.
 // A panel never holds parameter values itself.
@@ -51,14 +60,19 @@ public:
     RadioGroupControl* AddScalingModeControl(int key);
     // A key already registered keeps its first settings.
     void UpdateScaledSliderSettings(int key, SliderSettings fixed, SliderSettings adaptive);
+    // Both modes of a size slider share label and tooltip and show doubles, label above.
+    static ScalingModeSettings MakeSizeSettings(const QString& label, const QString& tooltip,
+                                                const SizeRange& fixed, const SizeRange& adaptive);
+    void RegisterSizeSettings(int key, const QString& label, const QString& tooltip, const SizeRange& fixed,
+                              const SizeRange& adaptive);
 
 protected:
-    // The standard size slider on a page (unique): a key never registered gets the
-    // default settings in both modes.
+    // The standard size slider on a page (unique), converting through the image diagonal
+    // unless given another scaler. A key never registered gets the default settings in both modes.
     MultiModeSliderControl* AddSizeSlider(TabWidget* page, int key, const ScalingModeSettings& settings,
-                                          std::shared_ptr<SliderScaler> scaler);
+                                          std::shared_ptr<SliderScaler> scaler = nullptr);
     MultiModeSliderControl* AddRegisteredSizeSlider(TabWidget* page, int key,
-                                                    std::shared_ptr<SliderScaler> scaler);
+                                                    std::shared_ptr<SliderScaler> scaler = nullptr);
     // A titled section appended to the page's column.
     VTRollUpControl* AddSection(TabWidget* page, const QString& title);
     TabWidget* AddPage(const QString& title);

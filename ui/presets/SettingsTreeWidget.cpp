@@ -481,18 +481,22 @@ void SettingsTreeWidget::exportSelected() {
                                            .arg((report.invalid + report.failed).join(QLatin1Char('\n'))));
 }
 
-void SettingsTreeWidget::importFiles(const QStringList& files) {
-    const QString folder = userFolder();
-    if (folder.isEmpty() || files.isEmpty())
-        return;
+PresetFileReport SettingsTreeWidget::importIntoUserFolder(const QStringList& files) {
     const PresetFileReport report =
-        importPresetFiles(files, folder, language(), [this](const QString& existing) {
+        importPresetFiles(files, userFolder(), language(), [this](const QString& existing) {
             return presetQuestions().askClash(this, existing);
         });
     if (!report.invalid.isEmpty())
         presetQuestions().notice(this,
                                  tr("These files are no presets of this program and were not imported:\n%1")
                                      .arg(report.invalid.join(QLatin1Char('\n'))));
+    return report;
+}
+
+void SettingsTreeWidget::importFiles(const QStringList& files) {
+    if (userFolder().isEmpty() || files.isEmpty())
+        return;
+    const PresetFileReport report = importIntoUserFolder(files);
     if (!report.failed.isEmpty())
         presetQuestions().notice(this, tr("These presets could not be written to the user folder:\n%1")
                                            .arg(report.failed.join(QLatin1Char('\n'))));
@@ -603,13 +607,7 @@ void SettingsTreeWidget::dropEvent(QDropEvent* event) {
             presetQuestions().notice(this, error);
     }
     if (!imports.isEmpty()) {
-        const PresetFileReport report =
-            importPresetFiles(imports, folder, language(),
-                              [this](const QString& e) { return presetQuestions().askClash(this, e); });
-        if (!report.invalid.isEmpty())
-            presetQuestions().notice(
-                this, tr("These files are no presets of this program and were not imported:\n%1")
-                          .arg(report.invalid.join(QLatin1Char('\n'))));
+        const PresetFileReport report = importIntoUserFolder(imports);
         for (const QString& path : report.written) {
             PresetProperties p;
             QString newPath = path, error;

@@ -12,6 +12,7 @@
 namespace lustrane {
 
 class PresetCacheThread;
+struct PresetFileReport;
 
 // One presets tree: the factory presets by category (kind 0), or the user's
 // "Recently Used" and "User Presets" (kind 1). It fills from the preset cache
@@ -91,6 +92,8 @@ private:
     QString userFolder() const;
     QString language() const;
     void presetsWritten(const QStringList& paths);
+    // Copies the files in, asking on clashes and naming the files that are no presets.
+    PresetFileReport importIntoUserFolder(const QStringList& files);
     bool acceptsDrop(const QMimeData* mime) const;
 
     const int m_kind;

@@ -52,32 +52,6 @@
 
 namespace lustrane {
 
-namespace {
-
-bool readBool(const ParameterMap& map, int key) {
-    QVariant v = map.value(key);
-    if (v.type() == QVariant::Bool)
-        return v.toBool();
-    return v.convert(QVariant::Bool) && v.toBool();
-}
-
-int readInt(const ParameterMap& map, int key) {
-    bool ok = false;
-    const int value = map.value(key).toInt(&ok);
-    return ok ? value : 0;
-}
-
-bool sameMaps(const ParameterMap& a, const ParameterMap& b) {
-    if (a.size() != b.size())
-        return false;
-    for (auto i = a.constBegin(), j = b.constBegin(); i != a.constEnd(); ++i, ++j)
-        if (i.key() != j.key() || !(i.value() == j.value()))
-            return false;
-    return true;
-}
-
-} // namespace
-
 FilterWindow::FilterWindow(QWidget* parent) : QMainWindow(parent) {
     ensureUiResources();
     m_general = currentGeneralFilter();
@@ -732,13 +706,13 @@ ParameterControl* FilterWindow::AddInPreviewControl(InPreviewParameterControl* c
 
 void FilterWindow::OnUIParameterChanged(int key, QVariant value) {
     ParameterMap& map = currentMap();
-    if (!readBool(map, keys::SettingModified)) {
+    if (!parameterBool(map, keys::SettingModified)) {
         if (!m_copyingParameters) {
             if (key != keys::FilterMode) {
                 countUiUsage(QStringLiteral("ParamModified"));
                 map.insert(keys::SettingModified, true);
                 if (m_general && m_general->filter())
-                    m_general->filter()->setModified(true, readInt(map, keys::FilterMode));
+                    m_general->filter()->setModified(true, effectCodeOf(map));
             }
             if (m_factoryTree)
                 m_factoryTree->setCurrentItem(nullptr);
@@ -772,7 +746,7 @@ void FilterWindow::OnNewSettingLoaded() {
     ParameterMap& map = currentMap();
     map.insert(keys::SettingModified, false);
     if (m_general && m_general->filter())
-        m_general->filter()->setModified(false, readInt(map, keys::FilterMode));
+        m_general->filter()->setModified(false, effectCodeOf(map));
     UpdateWindowTitle();
     ApplySettingToSelectedImages(map);
 }
@@ -809,17 +783,21 @@ void FilterWindow::ApplySettingToSelectedImages(const ParameterMap& setting) {
 }
 
 void FilterWindow::selectInTree(const ParameterMap& map, bool modified) {
-    SettingsTreeWidget* tree = readBool(map, keys::UserSetting) ? m_userTree : m_factoryTree;
-    const QString category = map.value(keys::SettingCategory).toString();
-    const QString name = map.value(keys::SettingName).toString();
+    if (!modified)
+        selectInTree(parameterBool(map, keys::UserSetting), map.value(keys::SettingCategory).toString(),
+                     map.value(keys::SettingName).toString());
+}
+
+void FilterWindow::selectInTree(bool user, const QString& category, const QString& name) {
+    SettingsTreeWidget* tree = user ? m_userTree : m_factoryTree;
     // A setting that is no preset (the neutral one) selects nothing.
-    if (tree && !modified && !category.isEmpty() && (tree->isFilling() || tree->HasSetting(category, name)))
+    if (tree && !category.isEmpty() && (tree->isFilling() || tree->HasSetting(category, name)))
         tree->SelectSetting(category, name, false);
 }
 
 void FilterWindow::UpdateSelectedSettingInTree() {
     const ParameterMap& map = currentMap();
-    selectInTree(map, readBool(map, keys::SettingModified));
+    selectInTree(map, parameterBool(map, keys::SettingModified));
 }
 
 void FilterWindow::UpdatePreview() {
@@ -869,7 +847,7 @@ void FilterWindow::UpdateWindowTitle() {
         const QString setting = m_general->title();
         if (!setting.isEmpty())
             title += QStringLiteral(" - ") + setting;
-        if (readBool(currentMap(), keys::SettingModified))
+        if (parameterBool(currentMap(), keys::SettingModified))
             title += QStringLiteral(" *");
     }
     if (m_host && !m_host->currentImageName().isEmpty())
@@ -897,7 +875,7 @@ void FilterWindow::AddStepToUndoStack() {
             m_undoSteps.append(map);
             return;
         }
-        if (sameMaps(map, m_undoSteps.at(n - u - 1)))
+        if (map == m_undoSteps.at(n - u - 1))
             return;
     }
     for (int dropped = 0; dropped < u && m_undoSteps.size() > 1; ++dropped)
@@ -915,7 +893,7 @@ void FilterWindow::Undo() {
     }
     // A change made since the current step is undone first: back to that step.
     int target = n - u - 2;
-    if (u >= 0 && !sameMaps(currentMap(), m_undoSteps.at(n - u - 1)))
+    if (u >= 0 && currentMap() != m_undoSteps.at(n - u - 1))
         target = n - u - 1;
     else if (u + 1 >= n) {
         QApplication::beep();
@@ -943,11 +921,11 @@ void FilterWindow::Redo() {
 
 void FilterWindow::applyUndoStep(const ParameterMap step) {
     m_undoInProgress = true;
-    const bool wasModified = readBool(step, keys::SettingModified);
+    const bool wasModified = parameterBool(step, keys::SettingModified);
     m_general->loadSetting(step);
     currentMap().insert(keys::SettingModified, wasModified);
     if (m_general->filter())
-        m_general->filter()->setModified(wasModified, readInt(currentMap(), keys::FilterMode));
+        m_general->filter()->setModified(wasModified, effectCodeOf(currentMap()));
     if (m_host)
         m_host->setImageSettings(m_host->currentImageIndex(), currentMap());
     UpdateWindowTitle();

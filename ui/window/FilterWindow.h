@@ -48,6 +48,8 @@ class ZoomLineEdit;
 
 class Filter;
 
+struct StripSource;
+
 // One strip thumbnail to render off the GUI thread, and what came of it.
 struct StripJob {
     QString path;
@@ -56,10 +58,12 @@ struct StripJob {
     std::shared_ptr<Filter> filter;
     std::shared_ptr<LowPriorityAbort> abort;
     int tag = 0;
+    std::shared_ptr<StripSource> source; // null: read from the file first
 };
 struct StripResult {
     QImage picture;
     bool aborted = false;
+    std::shared_ptr<StripSource> source; // null when the file cannot be read
 };
 
 // A tool button that also reports double clicks.
@@ -225,6 +229,7 @@ protected:
     static bool readFilterDialogFlag(const QString& key);
     bool copyingParameters() const { return m_copyingParameters; }
     void selectInTree(const ParameterMap& map, bool modified);
+    void selectInTree(bool user, const QString& category, const QString& name);
     // Takes a copy: loading the step may change the undo list.
     void applyUndoStep(ParameterMap step);
 
@@ -311,6 +316,8 @@ private:
     QFutureWatcher<StripResult> m_thumbnailWatcher;
     std::shared_ptr<LowPriorityAbort> m_thumbnailJobAbort;
     std::shared_ptr<Filter> m_thumbnailFilter;
+    // Each file's scaled picture, read once instead of at every change of its setting.
+    QMap<int, std::shared_ptr<StripSource>> m_stripSources;
     QSet<int> m_unreadable;
 };
 

@@ -32,24 +32,39 @@ std::shared_ptr<VTImageBuffer> viewOf(VTImageBuffer& buffer) {
     return std::shared_ptr<VTImageBuffer>(&buffer, [](VTImageBuffer*) {});
 }
 
-// Off the GUI thread: the file's picture, read as the render reads it, scaled into
-// the strip's box and rendered with the file's own setting. Null when the file cannot
-// be read; the plain picture when the render fails or is aborted (aborted is then set).
-QImage renderStripPicture(const StripJob& job, bool& aborted) {
-    aborted = false;
+} // namespace
+
+// A file's picture, read as the render reads it and scaled into the strip's box. It is
+// read once per file and box; every later thumbnail of the file renders from it and only
+// reads it.
+struct StripSource {
+    StripSource(int box_, int width_, int height_, double scale_, const PixelFormat& format_,
+                const Rect& rect)
+        : box(box_), width(width_), height(height_), scale(scale_), format(format_), picture(format_, rect) {}
+    int box;
+    int width, height; // the file's own size
+    double scale;
+    PixelFormat format; // as the render is asked for it
+    Image<uchar> picture;
+};
+
+namespace {
+
+// Off the GUI thread: null when the file cannot be read.
+std::shared_ptr<StripSource> readStripSource(const QString& path, int box) {
     std::shared_ptr<VTImageBuffer> buffer;
     try {
         ImageIO io;
-        io.readImage(job.path);
+        io.readImage(path);
         buffer = io.currentImageBuffer();
     } catch (...) {
-        return QImage();
+        return nullptr;
     }
     if (!buffer || buffer->bounds.width() <= 0 || buffer->bounds.height() <= 0)
-        return QImage();
+        return nullptr;
     const int w = buffer->bounds.width();
     const int h = buffer->bounds.height();
-    const double f = std::min(1.0, std::min(0.9 * job.box / w, 0.9 * job.box / h));
+    const double f = std::min(1.0, std::min(0.9 * box / w, 0.9 * box / h));
     const int outW = std::max(1, int(w * f + 0.5));
     const int outH = std::max(1, int(h * f + 0.5));
     // Transparency stays with the picture: some effects draw around its shape.
@@ -59,8 +74,8 @@ QImage renderStripPicture(const StripJob& job, bool& aborted) {
     format.hasAlpha = alpha;
     format.totalChannels = alpha ? 4 : 3;
     const int outChannels = format.totalChannels;
-    const Rect small(0, 0, outW, outH);
-    Image<uchar> source(format, small);
+    auto result = std::make_shared<StripSource>(box, w, h, f, format, Rect(0, 0, outW, outH));
+    Image<uchar>& source = result->picture;
     const int colourChannels = alpha ? channels - 1 : channels;
     for (int y = 0; y < outH; ++y) {
         const int sy = std::min(h - 1, int((y + 0.5) / f));
@@ -79,15 +94,29 @@ QImage renderStripPicture(const StripJob& job, bool& aborted) {
             }
         }
     }
-    buffer.reset();
+    return result;
+}
+
+// Off the GUI thread: the source rendered with the file's own setting; the plain
+// source when the render fails or is aborted (aborted is then set).
+QImage renderStripPicture(const StripJob& job, StripSource& strip, bool& aborted) {
+    aborted = false;
+    Image<uchar>& source = strip.picture;
+    const PixelFormat& format = strip.format;
+    const bool alpha = format.hasAlpha;
+    const int outChannels = format.totalChannels;
+    const Rect small = source.buffer.bounds;
+    const int outW = small.width();
+    const int outH = small.height();
     Image<uchar> output(format, small);
     output.copyOverlapFrom(source);
     if (job.filter && !job.abort->isAborted()) {
-        const Rect whole(0, 0, w, h);
+        const Rect whole(0, 0, strip.width, strip.height);
         try {
-            const RenderRequest request(nullptr, job.abort.get(), job.filter, f, false, job.settings, false,
-                                        true, format, whole, whole, whole, job.tag, 3, viewOf(source.buffer),
-                                        viewOf(output.buffer), nullptr, nullptr, small, small);
+            const RenderRequest request(nullptr, job.abort.get(), job.filter, strip.scale, false,
+                                        job.settings, false, true, format, whole, whole, whole, job.tag, 3,
+                                        viewOf(source.buffer), viewOf(output.buffer), nullptr, nullptr, small,
+                                        small);
             if (finalRender(request) != kResultDone)
                 output.copyOverlapFrom(source);
         } catch (...) {
@@ -152,6 +181,7 @@ void FilterWindow::filesAdded(const QList<int>& ids) {
     const auto placeholderImage = toStripImage(placeholder);
     const int firstRow = m_strip->count();
     for (int id : ids) {
+        m_stripSources.remove(id);
         if (m_host->imageSettings(id).isEmpty() || !m_host->imageSettings(id).contains(keys::FilterMode)) {
             ParameterMap settings = newParameterMap();
             InitialImageSettings(settings);
@@ -223,10 +253,15 @@ void FilterWindow::startNextThumbnail() {
     job.filter = m_thumbnailFilter;
     job.abort = std::make_shared<LowPriorityAbort>();
     job.tag = m_host->imageTag(m_thumbnailLoading);
+    const auto cached = m_stripSources.find(m_thumbnailLoading);
+    if (cached != m_stripSources.end() && cached.value()->box == job.box)
+        job.source = cached.value();
     m_thumbnailJobAbort = job.abort;
     m_thumbnailWatcher.setFuture(QtConcurrent::run([job] {
         StripResult result;
-        result.picture = renderStripPicture(job, result.aborted);
+        result.source = job.source ? job.source : readStripSource(job.path, job.box);
+        if (result.source)
+            result.picture = renderStripPicture(job, *result.source, result.aborted);
         return result;
     }));
 }
@@ -238,6 +273,8 @@ void FilterWindow::thumbnailLoaded() {
     if (m_closing || id < 0)
         return;
     const StripResult result = m_thumbnailWatcher.result();
+    if (result.source)
+        m_stripSources.insert(id, result.source);
     if (result.picture.isNull())
         markUnreadable(id, QString());
     else if (m_strip)

@@ -179,11 +179,8 @@ void LustraneUI::HandleParameterChange(int key, const QVariant& value) {
             const QString category = filter->category(code);
             const bool modified = filter->isModified(code);
             const bool user = filter->isUserSetting(code);
-            if (!modified) {
-                SettingsTreeWidget* tree = user ? m_userTree : m_factoryTree;
-                if (tree && !category.isEmpty() && (tree->isFilling() || tree->HasSetting(category, name)))
-                    tree->SelectSetting(category, name, false);
-            }
+            if (!modified)
+                selectInTree(user, category, name);
             ParameterMap& map = currentMap();
             const QString language = BaseGraphicsApplication::uiLanguage();
             QVariantMap names = map.value(keys::LanguageNames).toMap();

@@ -229,3 +229,19 @@ TEST_F(WindowOkCancel, StripThumbnailsRenderEachFilesSettingAndFollowChanges) {
     EXPECT_EQ(adapter->imageSettings(adapter->imageIDs().at(1)).value(keys::FilterMode).toInt(),
               fourCC("luwO"));
 }
+
+TEST_F(WindowOkCancel, StripThumbnailsReadEachFileOnce) {
+    const QString second = copySample("landscape.jpg", "second.jpg");
+    open({copySample("landscape.jpg"), second}, "Brick Wall");
+    ASSERT_TRUE(waitFor([&] { return window->thumbnailsIdle(); }));
+    const QImage bricks = stripPicture(window->batchStrip(), 1);
+    // A change renders from the picture read before: the file is not opened again.
+    QFile file(second);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not a picture any more");
+    file.close();
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("luwO"));
+    ASSERT_TRUE(waitFor([&] { return window->thumbnailsIdle(); }));
+    EXPECT_TRUE(window->unreadableFiles().isEmpty());
+    EXPECT_NE(stripPicture(window->batchStrip(), 1), bricks);
+}
