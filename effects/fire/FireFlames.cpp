@@ -18,11 +18,6 @@ namespace lustrane {
 
 namespace {
 
-const AbortTester& abortOf(const AbortTester* tester) {
-    static const DummyAbortTester never;
-    return tester ? *tester : never;
-}
-
 void buildEdges(EdgeProfiles& edges, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
                 const Rect& region, const SingleChannelImage<uchar>& shape, const FireSettings& s) {
     edges.buildBlurred8(result, abort, sink, 0, region, shape, s.side, s.length, s.startFromBottom, 1.0,
@@ -133,7 +128,7 @@ template <class T> std::shared_ptr<SingleChannelImage<T>> fireShape(const Render
 template <class T>
 void buildFireFlames(FireFlames<T>& flames, const RenderContext<T>& context, const FireSettings& s,
                      ProgressUpdateSink* sink) {
-    const AbortTester& abort = abortOf(context.abortTester);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     abort.checkAbort();
     RandomGenerator random(s.seed);
     buildTable(flames, context.output ? context.output->format : PixelFormat::rgb(), s);

@@ -118,9 +118,7 @@ void makeNoise(IcicleNoise& noise, double cellWidth, double cellHeight, bool qui
 
 template <class T>
 void prepareIcicles(IciclesPreparation& p, const RenderContext<T>& context, ProgressUpdateSink* sink) {
-    const DummyAbortTester never;
-    const AbortTester& abort =
-        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     p.settings = IciclesSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale);
     const IciclesSettings& s = p.settings;
     {

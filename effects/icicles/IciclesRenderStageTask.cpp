@@ -240,9 +240,7 @@ template <class T> void IciclesStrip<T>::drawEntireSelection() {
 // The refracted picture behind the ice, tinted, shaded and laid over the input.
 template <class T> void IciclesStrip<T>::shade() {
     const Image<T>& input = *m_context.input;
-    const DummyAbortTester never;
-    const AbortTester& abort =
-        m_context.abortTester ? *m_context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort = abortTesterOrNever(m_context.abortTester);
     m_out.copyOverlapFrom(input);
     if (m_out.bounds().isEmpty())
         return;

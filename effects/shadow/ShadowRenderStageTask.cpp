@@ -187,8 +187,7 @@ template <class T> void ShadowShapeTask<T>::run() {
     const ShadowSettings& s = renderSettings<ShadowSettings>(context);
     // An empty shape has no placement: the render leaves the picture.
     if (!s.shape.isEmpty()) {
-        const DummyAbortTester never;
-        const AbortTester& abort = context.abortTester ? *context.abortTester : never;
+        const AbortTester& abort = abortTesterOrNever(context.abortTester);
         const std::shared_ptr<SingleChannelImage<T>> selection =
             makeSelectionMask(context.scaledMask, s.shape);
         ProgressRange blurProgress(this->sink.get(), 0.1, 1.0);

@@ -18,11 +18,6 @@ namespace {
 constexpr double kHalfPi = 1.570796327;
 constexpr double kPi = 3.141592654;
 
-const AbortTester& abortOf(const AbortTester* tester) {
-    static const DummyAbortTester never;
-    return tester ? *tester : never;
-}
-
 double clampTo(double v, double low, double high) {
     return clampValue(v, low, high);
 }
@@ -285,7 +280,7 @@ template <class T> void setSample(T& sample, double v) {
 template <class T>
 void buildSmokePlumes(SmokePlumes<T>& plumes, const RenderContext<T>& context, const SmokeSettings& s,
                       ProgressUpdateSink* sink) {
-    const AbortTester& abort = abortOf(context.abortTester);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     abort.checkAbort();
     RandomGenerator random(s.seed);
     plumes.rotation.setAngle(90.0 - s.direction);

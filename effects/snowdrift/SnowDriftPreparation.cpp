@@ -119,9 +119,7 @@ void makeNoise(SnowNoise& noise, double width, double height, double amplitude, 
 
 template <class T>
 void prepareSnowDrift(SnowDriftPreparation& p, const RenderContext<T>& context, ProgressUpdateSink* sink) {
-    const DummyAbortTester never;
-    const AbortTester& abort =
-        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     const double scale = context.inverseScale;
     p.settings = SnowDriftSettings::read(*context.parameters, context.wholeImageBounds, scale);
     const SnowDriftSettings& s = p.settings;

@@ -99,8 +99,8 @@ public:
     SnowDriftPart(const SnowDriftPreparation& p, const RenderContext<T>& context, Image<T>& out,
                   ProgressUpdateSink* sink)
         : m_p(p), m_s(p.settings), m_context(context), m_input(*context.input), m_out(out), m_sink(sink),
-          m_abort(context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(m_never)),
-          m_layout(withAlpha(context.input->format)), m_shadow(m_layout) {
+          m_abort(abortTesterOrNever(context.abortTester)), m_layout(withAlpha(context.input->format)),
+          m_shadow(m_layout) {
         m_mask = makeSelectionMask<T>(context.scaledMask, m_input.bounds());
         LightingValue light;
         light.direction = m_s.lightDirection;
@@ -147,7 +147,6 @@ private:
     const Image<T>& m_input;
     Image<T>& m_out;
     ProgressUpdateSink* m_sink;
-    const DummyAbortTester m_never;
     const AbortTester& m_abort;
     PixelFormat m_layout;
     std::shared_ptr<SingleChannelImage<T>> m_mask;
