@@ -33,11 +33,7 @@ template <class T> int scaleRounded(int x, int q) {
 
 // The fade's factor q of row y: 1 − fade on J's top row, rising toward full scale at its bottom.
 template <class T> int fadeFactor(const Rect& j, std::int32_t y, double fade) {
-    const double factor = (double(y - j.top) / double(j.bottom - j.top) - 1.0) * fade + 1.0;
-    if constexpr (sizeof(T) == 1)
-        return toByteValue(factor);
-    else
-        return toUShortValue(factor);
+    return toSampleValue<T>((double(y - j.top) / double(j.bottom - j.top) - 1.0) * fade + 1.0);
 }
 
 template <class T>
@@ -218,7 +214,7 @@ template <class T> void ShadowRenderStageTask<T>::run() {
     shadowFormat = shadowFormat.normalized();
     Pixel<T> shadow(shadowFormat);
     s.color.fillPixel(shadow);
-    const int opacity = sizeof(T) == 1 ? toByteValue(s.opacity) : toUShortValue(s.opacity);
+    const int opacity = toSampleValue<T>(s.opacity);
 
     const ShadowInverseMap map(s.corners, s.shape);
     const SingleChannelImage<T>* selection = context.scaledMask;

@@ -42,20 +42,6 @@ template <class T> void SnowDriftSetupStageTask<T>::run() {
 
 namespace {
 
-PixelFormat withAlpha(const PixelFormat& input) {
-    PixelFormat f = input;
-    f.hasAlpha = true;
-    f.alphaLast = 1;
-    return f.normalized();
-}
-
-template <class T> T toSample(double x) {
-    if constexpr (sizeof(T) == 1)
-        return toByteValue(x);
-    else
-        return toUShortValue(x);
-}
-
 // The bright-dust curve: 0 to 0, 1 to 1, steep near 1.
 double dustCurve(double t) {
     return clamp01(0.14062499999999997 / (1.0 - t + 0.12499999999999997) - 0.12499999999999997);
@@ -99,7 +85,7 @@ public:
     SnowDriftPart(const SnowDriftPreparation& p, const RenderContext<T>& context, Image<T>& out,
                   ProgressUpdateSink* sink)
         : m_p(p), m_s(p.settings), m_context(context), m_input(*context.input), m_out(out), m_sink(sink),
-          m_abort(abortTesterOrNever(context.abortTester)), m_layout(withAlpha(context.input->format)),
+          m_abort(abortTesterOrNever(context.abortTester)), m_layout(withAlphaLast(context.input->format)),
           m_shadow(m_layout) {
         m_mask = makeSelectionMask<T>(context.scaledMask, m_input.bounds());
         LightingValue light;
@@ -132,7 +118,7 @@ private:
         Pixel<double> shadow = m_shadow;
         applyDiffuseShadow(white, shadow, 1.0, sx, sy, &q, m_light, strength);
         for (int i = 0; i < m_layout.colourChannels; ++i)
-            out.colorSamples()[i] = toSample<T>(white.colorSamples()[i]);
+            out.colorSamples()[i] = toSampleValue<T>(white.colorSamples()[i]);
         *out.alphaSample() = alpha;
     }
     void layOver(std::int32_t x, std::int32_t y, const Pixel<T>& top) {
@@ -297,12 +283,12 @@ void SnowDriftPart<T>::compositeSnow(const SingleChannelImage<float>& heights,
             if (!(h > 0.0))
                 continue;
             const DoublePoint g = heights.gradientAtDouble(IntPoint{x, y});
-            shadedWhite(top, g.x, g.y, k, h > o ? T(S) : toSample<T>(h / o));
+            shadedWhite(top, g.x, g.y, k, h > o ? T(S) : toSampleValue<T>(h / o));
             layOver(x, y, top);
             const DoublePoint gs = speckles.gradientAtDouble(IntPoint{x, y});
             const float speckle = speckles.valueAt(IntPoint{x, y});
             const double m = lightFacing(g.x, g.y, m_light) > 0.0 ? 0.2 + 0.8 * R * 0.01 : 0.2;
-            shadedWhite(top, 0.1 * gs.x, 0.1 * gs.y, 2.0 * k, toSample<T>(2.0 * speckle * m));
+            shadedWhite(top, 0.1 * gs.x, 0.1 * gs.y, 2.0 * k, toSampleValue<T>(2.0 * speckle * m));
             layOver(x, y, top);
         }
     }
