@@ -107,7 +107,7 @@ void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, 
               scale);
 }
 
-void makeNoise(IcicleNoise& noise, double cellWidth, double cellHeight, bool quintic,
+void makeNoise(OptionalNoise& noise, double cellWidth, double cellHeight, bool quintic,
                const IciclesSettings& s, double scale, const Rect& maskRect) {
     noise.field =
         std::make_unique<NoiseField<double>>(CellSize{cellWidth, cellHeight}, 0.5, s.seed, scale, false,

@@ -89,8 +89,8 @@ void makeSpeckles(SnowDriftPreparation& p, const Rect& picture, const AbortTeste
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         abort.checkAbort();
         for (std::int32_t x = area.left; x < area.right; ++x) {
-            const double nD = p.speckleMask.at(x, y) + 0.5;
-            const double nE = p.speckleValue.at(x, y) + 0.5;
+            const double nD = p.speckleMask.atPixel(x, y) + 0.5;
+            const double nE = p.speckleValue.atPixel(x, y) + 0.5;
             p.speckles->at(x, y) =
                 nD > 1.0 - sq ? float(std::min(std::max(nE * (1.0 - sq / 120.0) + sq / 120.0, 0.0), 1.0))
                               : 0.0f;
@@ -110,7 +110,7 @@ void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, 
               0.15, scale);
 }
 
-void makeNoise(SnowNoise& noise, double width, double height, double amplitude, int seed, double scale) {
+void makeNoise(OptionalNoise& noise, double width, double height, double amplitude, int seed, double scale) {
     noise.field = std::make_unique<NoiseField<double>>(CellSize{width, height}, amplitude, seed, scale, false,
                                                        TileSize{}, false);
 }

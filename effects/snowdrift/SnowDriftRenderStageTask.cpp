@@ -160,9 +160,9 @@ template <class T> void SnowDriftPart<T>::dustMap(SingleChannelImage<float>& map
         const double F = rr >= 1.0 ? 0.0 : rr < 0.5 ? 1.0 - 2.0 * rr * rr : 2.0 - 4.0 * rr + 2.0 * rr * rr;
         for (std::int32_t x = r.left; x < r.right; ++x) {
             float& value = map.at(x, y);
-            const double nF = m_p.grain.at(x, y) + 0.5;
+            const double nF = m_p.grain.atPixel(x, y) + 0.5;
             if (du > 0.0) {
-                const double nP = m_p.patch.at(x, y) + 0.5;
+                const double nP = m_p.patch.atPixel(x, y) + 0.5;
                 const double amount = (nP * (1.0 - floorEven) + floorEven) * A;
                 if (nF > (1.0 - 0.4 * F) * a && y >= y0)
                     value = float(clamp01(value + amount));
@@ -230,7 +230,7 @@ void SnowDriftPart<T>::drawClumps(SingleChannelImage<float>& heights, double fro
             for (std::int32_t x = c.left; x < c.right; ++x) {
                 const double at0[2] = {double(x), double(y)};
                 const double d0 = interpolateRowProfile(run, at0);
-                const double nA = m_p.driftShape.at(x, y);
+                const double nA = m_p.driftShape.atPixel(x, y);
                 const double at[2] = {x + 0.2 * nA * d0, y - 0.25 * nA * d0};
                 const double d = interpolateRowProfile(run, at);
                 const double t = std::min(std::fabs(d / (d < 0.0 ? clump.droop : clump.height)), 1.0);
@@ -243,7 +243,7 @@ void SnowDriftPart<T>::drawClumps(SingleChannelImage<float>& heights, double fro
                     f = 1.0 - std::pow(std::min(u, 1.0), 3);
                 else
                     f = u < 0.5 ? 1.0 - 2.0 * u * u : u < 1.0 ? 2.0 * (1.0 - u) * (1.0 - u) : 0.0;
-                const double add = (1.0 + m_p.lump.at(x, y)) * clump.height * f * (1.0 - t * t * t) *
+                const double add = (1.0 + m_p.lump.atPixel(x, y)) * clump.height * f * (1.0 - t * t * t) *
                                    std::sqrt((d + clump.droop) / (clump.droop + clump.height));
                 heights.at(x, y) += float(add);
             }
@@ -263,7 +263,7 @@ void SnowDriftPart<T>::roughen(SingleChannelImage<float>& heights, double from, 
         for (std::int32_t x = f.left; x < f.right; ++x) {
             float& h = heights.at(x, y);
             if (h > 0.5 * o)
-                h += float((m_p.roughness.at(x, y) + 0.5) * A);
+                h += float((m_p.roughness.atPixel(x, y) + 0.5) * A);
         }
     }
 }
