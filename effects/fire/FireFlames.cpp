@@ -18,17 +18,6 @@ namespace lustrane {
 
 namespace {
 
-void buildEdges(EdgeProfiles& edges, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-                const Rect& region, const SingleChannelImage<uchar>& shape, const FireSettings& s) {
-    edges.buildBlurred8(result, abort, sink, 0, region, shape, s.side, s.length, s.startFromBottom, 1.0,
-                        0.05);
-}
-void buildEdges(EdgeProfiles& edges, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-                const Rect& region, const SingleChannelImage<ushort>& shape, const FireSettings& s) {
-    edges.buildBlurred16(result, abort, sink, 0, region, shape, s.side, s.length, s.startFromBottom, 1.0,
-                         0.05);
-}
-
 void gradientPixel(const ColorGradientEvaluator& e, std::int32_t location, Pixel<uchar>& p) {
     e.pixel8(location, p);
 }
@@ -141,7 +130,8 @@ void buildFireFlames(FireFlames<T>& flames, const RenderContext<T>& context, con
                                                                                     : shape->bounds();
         ProgressRange range(sink, 0.1, 0.9);
         std::int32_t result = 0;
-        buildEdges(flames.edges, &result, abort, sink ? &range : nullptr, region, *shape, s);
+        flames.edges.buildBlurred(&result, abort, sink ? &range : nullptr, 0, region, *shape, s.side,
+                                  s.length, s.startFromBottom, 1.0, 0.05);
         throwOnRenderResult(result);
     }
     measureRuns(flames, s);
