@@ -21,4 +21,10 @@ public:
     bool isAborted() const override { return false; }
 };
 
+// tester, or one that is never aborted when there is none.
+inline const AbortTester& abortTesterOrNever(const AbortTester* tester) {
+    static const DummyAbortTester never;
+    return tester ? *tester : never;
+}
+
 } // namespace lustrane

@@ -73,6 +73,30 @@ public:
                         std::int32_t unused, const Rect& region, const SingleChannelImage<ushort>& mask,
                         double expansion, double length, bool lowerEdges, double scale, double slope);
 
+    // build8 or build16, buildBlurred8 or buildBlurred16, by the mask's sample type.
+    template <class T>
+    void build(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
+               std::int32_t unused, const Rect& region, const SingleChannelImage<T>& mask, T threshold,
+               bool lowerEdges, std::int32_t order, double slope, double scale) {
+        if constexpr (sizeof(T) == 1)
+            build8(result, abortTester, sink, unused, region, mask, threshold, lowerEdges, order, slope,
+                   scale);
+        else
+            build16(result, abortTester, sink, unused, region, mask, threshold, lowerEdges, order, slope,
+                    scale);
+    }
+    template <class T>
+    void buildBlurred(std::int32_t* result, const AbortTester& abortTester, ProgressUpdateSink* sink,
+                      std::int32_t unused, const Rect& region, const SingleChannelImage<T>& mask,
+                      double expansion, double length, bool lowerEdges, double scale, double slope) {
+        if constexpr (sizeof(T) == 1)
+            buildBlurred8(result, abortTester, sink, unused, region, mask, expansion, length, lowerEdges,
+                          scale, slope);
+        else
+            buildBlurred16(result, abortTester, sink, unused, region, mask, expansion, length, lowerEdges,
+                           scale, slope);
+    }
+
     // Fills runs, runCount and each run's points, bounds and extreme points
     // from a working image; expects a freshly constructed record.
     void labelEdgeRuns8(std::int32_t* result, const SingleChannelImage<uchar>& working, bool lowerEdges,

@@ -5,15 +5,14 @@
 namespace lustrane {
 
 // The side faces' bevel: 0 outside the shape, rising linearly from 0 on the
-// contour to the inside value at the ramp width inside, the inside value
-// deeper in; just outside the contour it dips slightly below 0.
+// contour to 1 at the ramp width inside, 1 deeper in; just outside the
+// contour it dips slightly below 0.
 template <class T> class ExtrudeDistanceTransform : public DistanceTransform<T, double> {
 public:
     using Point = typename DistanceTransform<T, double>::Point;
 
-    ExtrudeDistanceTransform(SingleChannelImage<float>& heightField, double rampWidth,
-                             double insideValue = 1.0)
-        : m_heightField(heightField), m_insideValue(insideValue), m_rampWidth(rampWidth) {}
+    ExtrudeDistanceTransform(SingleChannelImage<float>& heightField, double rampWidth)
+        : m_heightField(heightField), m_rampWidth(rampWidth) {}
 
     void setDistance(const IntPoint& pixel, const Point& nearest, double signedDistance) override;
     void setFarInside(const IntPoint& pixel) override;
@@ -21,7 +20,6 @@ public:
 
 private:
     SingleChannelImage<float>& m_heightField;
-    double m_insideValue;
     double m_rampWidth;
 };
 

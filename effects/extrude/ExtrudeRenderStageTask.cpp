@@ -15,11 +15,6 @@ namespace lustrane {
 
 namespace {
 
-const AbortTester& abortTesterOf(const AbortTester* tester) {
-    static const DummyAbortTester never;
-    return tester ? *tester : never;
-}
-
 // Where the shape is opaque the front face hides the side faces.
 template <class T>
 std::unique_ptr<SingleChannelImage<uchar>> hiddenByTheFrontFace(const ExtrudeSideColors<T>& side,
@@ -73,7 +68,7 @@ template <class T> void ExtrudeSideColorsTask<T>::run() {
     if (s.shape.isEmpty() || slot.readyFor(s.shapeArea(cx.input->bounds())))
         return;
     ProgressRange progress(this->sink.get(), 0.0, 1.0);
-    slot = makeExtrudeSideColors(s, *cx.input, cx.scaledMask, abortTesterOf(cx.abortTester), &progress);
+    slot = makeExtrudeSideColors(s, *cx.input, cx.scaledMask, abortTesterOrNever(cx.abortTester), &progress);
 }
 
 template <class T> void ExtrudeRenderStageTask<T>::run() {
@@ -82,7 +77,7 @@ template <class T> void ExtrudeRenderStageTask<T>::run() {
     // Without a shape there is nothing to extrude: the output keeps the input.
     if (s.shape.isEmpty() || !cx.input)
         return;
-    const AbortTester& abortTester = abortTesterOf(cx.abortTester);
+    const AbortTester& abortTester = abortTesterOrNever(cx.abortTester);
     const Rect shapeArea = s.shapeArea(cx.input->bounds());
     const ExtrudeSideColors<T>* shared = cx.renderSlots->template find<ExtrudeSideColors<T>>();
     ExtrudeSideColors<T> own;

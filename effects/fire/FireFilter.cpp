@@ -55,10 +55,6 @@ QString FireFilter::shortName() const {
     return QStringLiteral("Fire");
 }
 
-double FireFilter::columnLength(const ParameterMap& parameters, const Rect& bounds, double scale) {
-    return EffectParameterReader(parameters, bounds, scale).size(kColumnLength);
-}
-
 double FireFilter::baseMargin(const ParameterMap& parameters, const Rect& bounds, double scale) {
     const EffectParameterReader read(parameters, bounds, scale);
     const double s = read.integer(kSoftenEdges);
@@ -107,7 +103,6 @@ bool FireFilter::readSettingElement(const QString& setting, const QString& short
 
 void FireFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
     // A missing key reads as (and is left in the map as) an empty value.
-    parameters[kSeed];
     const QVariant seed = parameters[keys::RandomSeed];
     parameters.insert(kSeed, seed);
 

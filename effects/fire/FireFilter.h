@@ -50,8 +50,6 @@ public:
     // The natural flame colours, also the registered default of 'FIge'.
     static QString naturalGradientText();
 
-    // Column length in pixels at the scale divisor (the row's range and size factor).
-    static double columnLength(const ParameterMap& parameters, const Rect& bounds, double scale);
     // How far below the edge the flames' base reaches.
     static double baseMargin(const ParameterMap& parameters, const Rect& bounds, double scale);
     // The largest sideways drift of a flame.

@@ -18,22 +18,6 @@ namespace lustrane {
 
 namespace {
 
-const AbortTester& abortOf(const AbortTester* tester) {
-    static const DummyAbortTester never;
-    return tester ? *tester : never;
-}
-
-void buildEdges(EdgeProfiles& edges, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-                const Rect& region, const SingleChannelImage<uchar>& shape, const FireSettings& s) {
-    edges.buildBlurred8(result, abort, sink, 0, region, shape, s.side, s.length, s.startFromBottom, 1.0,
-                        0.05);
-}
-void buildEdges(EdgeProfiles& edges, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-                const Rect& region, const SingleChannelImage<ushort>& shape, const FireSettings& s) {
-    edges.buildBlurred16(result, abort, sink, 0, region, shape, s.side, s.length, s.startFromBottom, 1.0,
-                         0.05);
-}
-
 void gradientPixel(const ColorGradientEvaluator& e, std::int32_t location, Pixel<uchar>& p) {
     e.pixel8(location, p);
 }
@@ -133,7 +117,7 @@ template <class T> std::shared_ptr<SingleChannelImage<T>> fireShape(const Render
 template <class T>
 void buildFireFlames(FireFlames<T>& flames, const RenderContext<T>& context, const FireSettings& s,
                      ProgressUpdateSink* sink) {
-    const AbortTester& abort = abortOf(context.abortTester);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     abort.checkAbort();
     RandomGenerator random(s.seed);
     buildTable(flames, context.output ? context.output->format : PixelFormat::rgb(), s);
@@ -146,7 +130,8 @@ void buildFireFlames(FireFlames<T>& flames, const RenderContext<T>& context, con
                                                                                     : shape->bounds();
         ProgressRange range(sink, 0.1, 0.9);
         std::int32_t result = 0;
-        buildEdges(flames.edges, &result, abort, sink ? &range : nullptr, region, *shape, s);
+        flames.edges.buildBlurred(&result, abort, sink ? &range : nullptr, 0, region, *shape, s.side,
+                                  s.length, s.startFromBottom, 1.0, 0.05);
         throwOnRenderResult(result);
     }
     measureRuns(flames, s);

@@ -69,6 +69,14 @@ inline uchar toByteValue(double x) {
 inline ushort toUShortValue(double x) {
     return static_cast<ushort>(clampValue(x, 0.0, 1.0) * 32768.0);
 }
+// toByteValue or toUShortValue, by T's sample range.
+template <class T> T toSampleValue(double x) {
+    static_assert(sizeof(T) <= 2, "8- or 16-bit samples");
+    if constexpr (sizeof(T) == 1)
+        return toByteValue(x);
+    else
+        return toUShortValue(x);
+}
 
 // Screen direction of an angle in radians: y grows downward, so positive
 // angles turn counter-clockwise on screen.

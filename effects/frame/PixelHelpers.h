@@ -63,6 +63,14 @@ template <class T> void copyColorSamples(Pixel<T>& pixel, const Pixel<T>& other)
         d[i] = s[i];
 }
 
+// format with an alpha channel, kept or added after the colours.
+inline PixelFormat withAlphaLast(const PixelFormat& format) {
+    PixelFormat f = format;
+    f.hasAlpha = true;
+    f.alphaLast = 1;
+    return f.normalized();
+}
+
 // Every sample divided by count.
 inline void divideBy(Pixel<double>& pixel, const int& count) {
     for (int i = 0; i < pixel.format.totalChannels; ++i)

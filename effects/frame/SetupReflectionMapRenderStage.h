@@ -54,8 +54,7 @@ template <class T> void SetupReflectionMapRenderStageTask<T>::run() {
         maps.maps.emplace_back(store.key(), noReflectionMap());
         return;
     }
-    const DummyAbortTester never;
-    const AbortTester& abortTester = cx->abortTester ? *cx->abortTester : never;
+    const AbortTester& abortTester = abortTesterOrNever(cx->abortTester);
     maps.maps.emplace_back(store.key(),
                            store.obtain(value, cx->output->format, abortTester, this->sink.get()));
 }

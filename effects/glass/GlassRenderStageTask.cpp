@@ -52,8 +52,7 @@ template <class T> void GlassRenderStageTask<T>::run() {
     g.shadowDistance = s.shadowSpread;
     g.shadowGlow = s.shadowGlow;
     g.shadowMaps = &s.shadows;
-    const DummyAbortTester never;
-    const AbortTester& abortTester = cx.abortTester ? *cx.abortTester : never;
+    const AbortTester& abortTester = abortTesterOrNever(cx.abortTester);
     if constexpr (sizeof(T) == 1)
         g.render8(this->outputView->bounds(), abortTester, this->sinkPointer());
     else

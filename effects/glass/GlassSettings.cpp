@@ -81,8 +81,7 @@ std::shared_ptr<SingleChannelImage<T>> coverageOf(const SingleChannelImage<float
 template <class T> GlassSettings<T> GlassSettings<T>::read(const RenderContext<T>& context) {
     using F = GlassFilter;
     const EffectParameterReader reader(context);
-    const DummyAbortTester never;
-    const AbortTester& abortTester = context.abortTester ? *context.abortTester : never;
+    const AbortTester& abortTester = abortTesterOrNever(context.abortTester);
     GlassSettings s;
     const Rect& shape = context.scaledMaskRect;
     const std::int32_t placement =

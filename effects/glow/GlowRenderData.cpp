@@ -76,8 +76,7 @@ void buildGlowField(const RenderContext<T>& context, GlowField& field, ProgressU
         return;
     const GlowRenderData<T>& data = glowRenderData(context);
     const GlowSettings& s = data.settings;
-    static const DummyAbortTester never;
-    const AbortTester& abort = context.abortTester ? *context.abortTester : never;
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     // A render of one tile (a preview) needs the field under that tile alone; the tiles of
     // a larger render all take it over the whole output, so that the tiling does not show.
     const Rect area = context.tileCount <= 1 ? context.output->bounds() : context.outputRect;

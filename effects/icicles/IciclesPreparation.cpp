@@ -5,6 +5,7 @@
 #include "effects/frame/SelectionMask.h"
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
+#include "image/SampleTraits.h"
 #include "image/VTResult.h"
 
 #include <algorithm>
@@ -96,18 +97,7 @@ void placeIcicles(IciclesPreparation& p, const AbortTester& abort) {
 
 namespace {
 
-void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-               const Rect& region, const SingleChannelImage<uchar>& mask, double scale) {
-    e.build8(result, abort, sink, 0, region, mask, 127, true, EdgeProfiles::kOrderBottomDescending, 0.0,
-             scale);
-}
-void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-               const Rect& region, const SingleChannelImage<ushort>& mask, double scale) {
-    e.build16(result, abort, sink, 0, region, mask, 16384, true, EdgeProfiles::kOrderBottomDescending, 0.0,
-              scale);
-}
-
-void makeNoise(IcicleNoise& noise, double cellWidth, double cellHeight, bool quintic,
+void makeNoise(OptionalNoise& noise, double cellWidth, double cellHeight, bool quintic,
                const IciclesSettings& s, double scale, const Rect& maskRect) {
     noise.field =
         std::make_unique<NoiseField<double>>(CellSize{cellWidth, cellHeight}, 0.5, s.seed, scale, false,
@@ -118,9 +108,7 @@ void makeNoise(IcicleNoise& noise, double cellWidth, double cellHeight, bool qui
 
 template <class T>
 void prepareIcicles(IciclesPreparation& p, const RenderContext<T>& context, ProgressUpdateSink* sink) {
-    const DummyAbortTester never;
-    const AbortTester& abort =
-        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     p.settings = IciclesSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale);
     const IciclesSettings& s = p.settings;
     {
@@ -128,14 +116,13 @@ void prepareIcicles(IciclesPreparation& p, const RenderContext<T>& context, Prog
             makeSelectionMask<T>(context.mask, context.mask ? context.maskRect : context.wholeImageBounds);
         std::int32_t result = 0;
         ProgressRange range(sink, 0.1, 0.8);
-        buildRuns(p.edges, &result, abort, sink ? &range : nullptr, context.maskRect, *shape,
-                  context.inverseScale);
+        const T half = SampleTraits<T>::full / 2;
+        p.edges.build(&result, abort, sink ? &range : nullptr, 0, context.maskRect, *shape, half, true,
+                      EdgeProfiles::kOrderBottomDescending, 0.0, context.inverseScale);
         throwOnRenderResult(result);
     }
     sortIcicleRuns(p.edges.runs);
-    p.widest = 0;
-    for (const EdgeRun& run : p.edges.runs)
-        p.widest = std::max(p.widest, run.bounds.right - run.bounds.left);
+    p.widest = p.edges.widestRun();
     placeIcicles(p, abort);
     if (s.hasNoise()) {
         const double wf = s.widthFull;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/frame/OptionalNoise.h"
 #include "effects/icicles/IciclesSettings.h"
 #include "image/EdgeProfiles.h"
 #include "image/ProgressUpdateSink.h"
@@ -21,16 +22,6 @@ struct IcicleShape {
     double rootHeight = 0.0;
 };
 
-// A noise field that reads 0 everywhere when it was not made (a Width under a pixel).
-struct IcicleNoise {
-    std::unique_ptr<NoiseField<double>> field;
-
-    double atPixel(std::int32_t x, std::int32_t y) const {
-        return field ? field->clampValue(field->noiseAt(double(x), double(y))) : 0.0;
-    }
-    double atPoint(double x, double y) const { return field ? field->clampValue(field->noiseAt(x, y)) : 0.0; }
-};
-
 // Everything of an Icicles render that does not depend on the strip: the
 // settings, the whole shape's lower edge runs, the icicles with all their
 // random draws and the five noise fields. Built once per render by the set-up
@@ -42,7 +33,8 @@ struct IciclesPreparation {
     // The largest run width (0 without runs).
     std::int32_t widest = 0;
     std::vector<IcicleShape> icicles;
-    IcicleNoise wobbleA, wobbleB, texture, border, coat; // N1 .. N5
+    // Each reads 0 when not made (a Width under a pixel).
+    OptionalNoise wobbleA, wobbleB, texture, border, coat; // N1 .. N5
 };
 
 // Sorts the runs by bottom (lowest first), then left, then top, then right,

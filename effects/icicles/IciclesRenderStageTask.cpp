@@ -28,13 +28,6 @@ template <class T> void IciclesSetupStageTask<T>::run() {
 
 namespace {
 
-template <class T> PixelFormat withAlpha(const PixelFormat& input) {
-    PixelFormat f = input;
-    f.hasAlpha = true;
-    f.alphaLast = 1;
-    return f.normalized();
-}
-
 VTResult blurCopy(Image<uchar>& image, double sigma, const AbortTester& abort) {
     return recursiveGaussianBlurImage8(image, sigma, abort, true, nullptr, 0.0, 1.0);
 }
@@ -47,13 +40,6 @@ void fillIceColour(const VTColor& c, Pixel<uchar>& p) {
 }
 void fillIceColour(const VTColor& c, Pixel<ushort>& p) {
     fillPixel16(c, p);
-}
-
-template <class T> T toSample(double x) {
-    if constexpr (sizeof(T) == 1)
-        return toByteValue(x);
-    else
-        return toUShortValue(x);
 }
 
 // One strip's working data and passes.
@@ -240,14 +226,12 @@ template <class T> void IciclesStrip<T>::drawEntireSelection() {
 // The refracted picture behind the ice, tinted, shaded and laid over the input.
 template <class T> void IciclesStrip<T>::shade() {
     const Image<T>& input = *m_context.input;
-    const DummyAbortTester never;
-    const AbortTester& abort =
-        m_context.abortTester ? *m_context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort = abortTesterOrNever(m_context.abortTester);
     m_out.copyOverlapFrom(input);
     if (m_out.bounds().isEmpty())
         return;
 
-    const PixelFormat layout = withAlpha<T>(input.format);
+    const PixelFormat layout = withAlphaLast(input.format);
     LightingValue lighting(m_s.lighting);
     if (lighting.direction > 180.0)
         lighting.direction = 360.0 - lighting.direction;
@@ -260,7 +244,7 @@ template <class T> void IciclesStrip<T>::shade() {
     *highlight.alphaSample() = 1.0;
     Pixel<T> ice(layout);
     fillIceColour(m_s.iceColor, ice);
-    *ice.alphaSample() = toSample<T>(m_s.opacity / 120.0);
+    *ice.alphaSample() = toSampleValue<T>(m_s.opacity / 120.0);
     const double strength = m_s.shadowStrength * 0.01;
 
     Image<T> copy(input.format, m_work.inflated(m_s.blurMargin()));
@@ -318,7 +302,7 @@ template <class T> void IciclesStrip<T>::shade() {
             applyDiffuseShadow(colour, shadow, 1.0, sx, sy, &q, light, strength);
             addThresholdHighlight(colour, highlight, sx, sy, q, light, 0.0, 1.0);
             for (int i = 0; i < layout.totalChannels; ++i)
-                sample.samples[i] = toSample<T>(colour.samples[i]);
+                sample.samples[i] = toSampleValue<T>(colour.samples[i]);
             T& alpha = *sample.alphaSample();
             alpha = T(alpha * clampValue(double(k) / 0.2, 0.0, 1.0));
             target.attach(m_out.pixelPtr(x, y));

@@ -39,8 +39,7 @@ template <class T> void LightningRenderStageTask<T>::run() {
     if (!this->outputView)
         return;
     const LightningBolt& b = lightningBolt(context);
-    static const DummyAbortTester never;
-    const AbortTester& abort = context.abortTester ? *context.abortTester : never;
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     this->reportProgress(0.1);
     // The drivers have already put the input under the tile.
     draw(*b.bolt, *this->outputView, context.scaledImageBounds, context.inverseScale, b.settings, abort,

@@ -65,8 +65,7 @@ std::shared_ptr<Image<ushort>> makeTrailShapeLevel(const RenderContext<T>& conte
             d[colours] = static_cast<ushort>(a16);
         }
     }
-    const DummyAbortTester never;
-    blurLevel(*level, sigma, context.abortTester ? *context.abortTester : never, blur, sink, 0.0, 0.1);
+    blurLevel(*level, sigma, abortTesterOrNever(context.abortTester), blur, sink, 0.0, 0.1);
     return level;
 }
 

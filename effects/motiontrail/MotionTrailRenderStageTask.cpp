@@ -78,8 +78,7 @@ void prepareMotionTrail(const RenderContext<T>& context, const Image<T>& input, 
     shared.levels.clear();
     shared.levels.push_back(makeTrailShapeLevel<T>(context, *mask, input, shape, MotionTrailPath::kLevelSigma,
                                                    path.shapeLevelRect(), blur, sink));
-    const DummyAbortTester never;
-    const AbortTester& abort = context.abortTester ? *context.abortTester : never;
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     int factor = 1;
     for (int i = 1; i < levelCount; ++i) {
         shared.levels.push_back(makeNextTrailLevel(abort, *shared.levels.back(), shape, factor,

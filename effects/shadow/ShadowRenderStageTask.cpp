@@ -33,11 +33,7 @@ template <class T> int scaleRounded(int x, int q) {
 
 // The fade's factor q of row y: 1 − fade on J's top row, rising toward full scale at its bottom.
 template <class T> int fadeFactor(const Rect& j, std::int32_t y, double fade) {
-    const double factor = (double(y - j.top) / double(j.bottom - j.top) - 1.0) * fade + 1.0;
-    if constexpr (sizeof(T) == 1)
-        return toByteValue(factor);
-    else
-        return toUShortValue(factor);
+    return toSampleValue<T>((double(y - j.top) / double(j.bottom - j.top) - 1.0) * fade + 1.0);
 }
 
 template <class T>
@@ -187,8 +183,7 @@ template <class T> void ShadowShapeTask<T>::run() {
     const ShadowSettings& s = renderSettings<ShadowSettings>(context);
     // An empty shape has no placement: the render leaves the picture.
     if (!s.shape.isEmpty()) {
-        const DummyAbortTester never;
-        const AbortTester& abort = context.abortTester ? *context.abortTester : never;
+        const AbortTester& abort = abortTesterOrNever(context.abortTester);
         const std::shared_ptr<SingleChannelImage<T>> selection =
             makeSelectionMask(context.scaledMask, s.shape);
         ProgressRange blurProgress(this->sink.get(), 0.1, 1.0);
@@ -219,7 +214,7 @@ template <class T> void ShadowRenderStageTask<T>::run() {
     shadowFormat = shadowFormat.normalized();
     Pixel<T> shadow(shadowFormat);
     s.color.fillPixel(shadow);
-    const int opacity = sizeof(T) == 1 ? toByteValue(s.opacity) : toUShortValue(s.opacity);
+    const int opacity = toSampleValue<T>(s.opacity);
 
     const ShadowInverseMap map(s.corners, s.shape);
     const SingleChannelImage<T>* selection = context.scaledMask;

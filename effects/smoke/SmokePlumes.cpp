@@ -18,24 +18,8 @@ namespace {
 constexpr double kHalfPi = 1.570796327;
 constexpr double kPi = 3.141592654;
 
-const AbortTester& abortOf(const AbortTester* tester) {
-    static const DummyAbortTester never;
-    return tester ? *tester : never;
-}
-
 double clampTo(double v, double low, double high) {
     return clampValue(v, low, high);
-}
-
-void buildEdges(EdgeProfiles& edges, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-                std::int32_t seed, const Rect& region, const SingleChannelImage<uchar>& shape,
-                double halfWidth, double length, bool bottom, double scale, double slope) {
-    edges.buildBlurred8(result, abort, sink, seed, region, shape, halfWidth, length, bottom, scale, slope);
-}
-void buildEdges(EdgeProfiles& edges, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-                std::int32_t seed, const Rect& region, const SingleChannelImage<ushort>& shape,
-                double halfWidth, double length, bool bottom, double scale, double slope) {
-    edges.buildBlurred16(result, abort, sink, seed, region, shape, halfWidth, length, bottom, scale, slope);
 }
 
 // The run's bounds grown by growth to the sides, the column length up and the base margin down.
@@ -285,7 +269,7 @@ template <class T> void setSample(T& sample, double v) {
 template <class T>
 void buildSmokePlumes(SmokePlumes<T>& plumes, const RenderContext<T>& context, const SmokeSettings& s,
                       ProgressUpdateSink* sink) {
-    const AbortTester& abort = abortOf(context.abortTester);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     abort.checkAbort();
     RandomGenerator random(s.seed);
     plumes.rotation.setAngle(90.0 - s.direction);
@@ -300,9 +284,9 @@ void buildSmokePlumes(SmokePlumes<T>& plumes, const RenderContext<T>& context, c
             context.mask && !context.maskRect.isEmpty() ? context.maskRect : context.imageBounds;
         ProgressRange range(sink, 0.1, 0.9);
         std::int32_t result = 0;
-        buildEdges(plumes.edges, &result, abort, sink ? &range : nullptr, s.seed, region, *shape,
-                   s.billowing ? s.halfWidthFull : s.halfWidth, s.lengthFull, s.startFromBottom,
-                   context.inverseScale, s.billowing ? 0.05 : 0.0);
+        plumes.edges.buildBlurred(&result, abort, sink ? &range : nullptr, s.seed, region, *shape,
+                                  s.billowing ? s.halfWidthFull : s.halfWidth, s.lengthFull,
+                                  s.startFromBottom, context.inverseScale, s.billowing ? 0.05 : 0.0);
         throwOnRenderResult(result);
     }
     if (s.billowing)

@@ -4,6 +4,7 @@
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
 #include "image/RecursiveGaussianBlur.h"
+#include "image/SampleTraits.h"
 #include "image/VTResult.h"
 
 #include <algorithm>
@@ -89,8 +90,8 @@ void makeSpeckles(SnowDriftPreparation& p, const Rect& picture, const AbortTeste
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         abort.checkAbort();
         for (std::int32_t x = area.left; x < area.right; ++x) {
-            const double nD = p.speckleMask.at(x, y) + 0.5;
-            const double nE = p.speckleValue.at(x, y) + 0.5;
+            const double nD = p.speckleMask.atPixel(x, y) + 0.5;
+            const double nE = p.speckleValue.atPixel(x, y) + 0.5;
             p.speckles->at(x, y) =
                 nD > 1.0 - sq ? float(std::min(std::max(nE * (1.0 - sq / 120.0) + sq / 120.0, 0.0), 1.0))
                               : 0.0f;
@@ -99,18 +100,7 @@ void makeSpeckles(SnowDriftPreparation& p, const Rect& picture, const AbortTeste
     throwOnRenderResult(recursiveGaussianBlurFloat(*p.speckles, sigma, abort, true, nullptr, 0.0, 1.0));
 }
 
-void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-               const Rect& region, const SingleChannelImage<uchar>& mask, bool fromBottom, double scale) {
-    e.build8(result, abort, sink, 0, region, mask, 127, fromBottom, EdgeProfiles::kOrderBottomDescending,
-             0.15, scale);
-}
-void buildRuns(EdgeProfiles& e, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-               const Rect& region, const SingleChannelImage<ushort>& mask, bool fromBottom, double scale) {
-    e.build16(result, abort, sink, 0, region, mask, 16384, fromBottom, EdgeProfiles::kOrderBottomDescending,
-              0.15, scale);
-}
-
-void makeNoise(SnowNoise& noise, double width, double height, double amplitude, int seed, double scale) {
+void makeNoise(OptionalNoise& noise, double width, double height, double amplitude, int seed, double scale) {
     noise.field = std::make_unique<NoiseField<double>>(CellSize{width, height}, amplitude, seed, scale, false,
                                                        TileSize{}, false);
 }
@@ -119,9 +109,7 @@ void makeNoise(SnowNoise& noise, double width, double height, double amplitude, 
 
 template <class T>
 void prepareSnowDrift(SnowDriftPreparation& p, const RenderContext<T>& context, ProgressUpdateSink* sink) {
-    const DummyAbortTester never;
-    const AbortTester& abort =
-        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     const double scale = context.inverseScale;
     p.settings = SnowDriftSettings::read(*context.parameters, context.wholeImageBounds, scale);
     const SnowDriftSettings& s = p.settings;
@@ -139,13 +127,12 @@ void prepareSnowDrift(SnowDriftPreparation& p, const RenderContext<T>& context, 
                 context.mask, context.mask ? context.maskRect : context.wholeImageBounds);
             std::int32_t result = 0;
             ProgressRange range(sink, 0.1, 0.8);
-            buildRuns(p.edges, &result, abort, sink ? &range : nullptr, context.maskRect, *shape,
-                      s.fromBottom, scale);
+            const T half = SampleTraits<T>::full / 2;
+            p.edges.build(&result, abort, sink ? &range : nullptr, 0, context.maskRect, *shape, half,
+                          s.fromBottom, EdgeProfiles::kOrderBottomDescending, 0.15, scale);
             throwOnRenderResult(result);
         }
-        p.widest = 0;
-        for (const EdgeRun& run : p.edges.runs)
-            p.widest = std::max(p.widest, run.bounds.right - run.bounds.left);
+        p.widest = p.edges.widestRun();
         p.heightPixels = std::max(1.0, std::min(s.height, 0.75 * p.widest));
         p.heightFull = std::max(1.0, std::min(s.heightFull, 0.75 * p.widest * scale));
         p.opacityHeight = (1.0 - s.clumping * 0.005) * p.heightPixels * 0.005;

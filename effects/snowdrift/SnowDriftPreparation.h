@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/frame/OptionalNoise.h"
 #include "effects/snowdrift/SnowDriftSettings.h"
 #include "image/EdgeProfiles.h"
 #include "image/ProgressUpdateSink.h"
@@ -22,14 +23,6 @@ struct SnowClump {
     bool single = false; // the run's only clump
 };
 
-// A noise field read at integer pixels, clamped to its amplitude.
-struct SnowNoise {
-    std::unique_ptr<NoiseField<double>> field;
-    double at(std::int32_t x, std::int32_t y) const {
-        return field ? field->clampValue(field->noiseAt(double(x), double(y))) : 0.0;
-    }
-};
-
 // Everything of a Snow Drift render that no part changes: settings, the whole
 // shape's edge runs, the heights, every clump with its random draws and the
 // noise fields. Built once per render by the set-up stage; parts only read it.
@@ -43,8 +36,8 @@ struct SnowDriftPreparation {
     double heightFull = 1.0;
     double opacityHeight = 0.0;
     std::vector<SnowClump> clumps;
-    SnowNoise driftShape, lump, roughness, speckleMask, speckleValue;
-    SnowNoise grain, patch;
+    OptionalNoise driftShape, lump, roughness, speckleMask, speckleValue;
+    OptionalNoise grain, patch;
     // The blurred surface speckles over every pixel that snow can reach. They
     // read no input, so the render makes them once: a recursive blur per part
     // would differ in its last bits from part to part.

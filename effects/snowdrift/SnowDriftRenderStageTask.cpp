@@ -42,20 +42,6 @@ template <class T> void SnowDriftSetupStageTask<T>::run() {
 
 namespace {
 
-PixelFormat withAlpha(const PixelFormat& input) {
-    PixelFormat f = input;
-    f.hasAlpha = true;
-    f.alphaLast = 1;
-    return f.normalized();
-}
-
-template <class T> T toSample(double x) {
-    if constexpr (sizeof(T) == 1)
-        return toByteValue(x);
-    else
-        return toUShortValue(x);
-}
-
 // The bright-dust curve: 0 to 0, 1 to 1, steep near 1.
 double dustCurve(double t) {
     return clamp01(0.14062499999999997 / (1.0 - t + 0.12499999999999997) - 0.12499999999999997);
@@ -99,8 +85,8 @@ public:
     SnowDriftPart(const SnowDriftPreparation& p, const RenderContext<T>& context, Image<T>& out,
                   ProgressUpdateSink* sink)
         : m_p(p), m_s(p.settings), m_context(context), m_input(*context.input), m_out(out), m_sink(sink),
-          m_abort(context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(m_never)),
-          m_layout(withAlpha(context.input->format)), m_shadow(m_layout) {
+          m_abort(abortTesterOrNever(context.abortTester)), m_layout(withAlphaLast(context.input->format)),
+          m_shadow(m_layout) {
         m_mask = makeSelectionMask<T>(context.scaledMask, m_input.bounds());
         LightingValue light;
         light.direction = m_s.lightDirection;
@@ -132,7 +118,7 @@ private:
         Pixel<double> shadow = m_shadow;
         applyDiffuseShadow(white, shadow, 1.0, sx, sy, &q, m_light, strength);
         for (int i = 0; i < m_layout.colourChannels; ++i)
-            out.colorSamples()[i] = toSample<T>(white.colorSamples()[i]);
+            out.colorSamples()[i] = toSampleValue<T>(white.colorSamples()[i]);
         *out.alphaSample() = alpha;
     }
     void layOver(std::int32_t x, std::int32_t y, const Pixel<T>& top) {
@@ -147,7 +133,6 @@ private:
     const Image<T>& m_input;
     Image<T>& m_out;
     ProgressUpdateSink* m_sink;
-    const DummyAbortTester m_never;
     const AbortTester& m_abort;
     PixelFormat m_layout;
     std::shared_ptr<SingleChannelImage<T>> m_mask;
@@ -175,9 +160,9 @@ template <class T> void SnowDriftPart<T>::dustMap(SingleChannelImage<float>& map
         const double F = rr >= 1.0 ? 0.0 : rr < 0.5 ? 1.0 - 2.0 * rr * rr : 2.0 - 4.0 * rr + 2.0 * rr * rr;
         for (std::int32_t x = r.left; x < r.right; ++x) {
             float& value = map.at(x, y);
-            const double nF = m_p.grain.at(x, y) + 0.5;
+            const double nF = m_p.grain.atPixel(x, y) + 0.5;
             if (du > 0.0) {
-                const double nP = m_p.patch.at(x, y) + 0.5;
+                const double nP = m_p.patch.atPixel(x, y) + 0.5;
                 const double amount = (nP * (1.0 - floorEven) + floorEven) * A;
                 if (nF > (1.0 - 0.4 * F) * a && y >= y0)
                     value = float(clamp01(value + amount));
@@ -245,7 +230,7 @@ void SnowDriftPart<T>::drawClumps(SingleChannelImage<float>& heights, double fro
             for (std::int32_t x = c.left; x < c.right; ++x) {
                 const double at0[2] = {double(x), double(y)};
                 const double d0 = interpolateRowProfile(run, at0);
-                const double nA = m_p.driftShape.at(x, y);
+                const double nA = m_p.driftShape.atPixel(x, y);
                 const double at[2] = {x + 0.2 * nA * d0, y - 0.25 * nA * d0};
                 const double d = interpolateRowProfile(run, at);
                 const double t = std::min(std::fabs(d / (d < 0.0 ? clump.droop : clump.height)), 1.0);
@@ -258,7 +243,7 @@ void SnowDriftPart<T>::drawClumps(SingleChannelImage<float>& heights, double fro
                     f = 1.0 - std::pow(std::min(u, 1.0), 3);
                 else
                     f = u < 0.5 ? 1.0 - 2.0 * u * u : u < 1.0 ? 2.0 * (1.0 - u) * (1.0 - u) : 0.0;
-                const double add = (1.0 + m_p.lump.at(x, y)) * clump.height * f * (1.0 - t * t * t) *
+                const double add = (1.0 + m_p.lump.atPixel(x, y)) * clump.height * f * (1.0 - t * t * t) *
                                    std::sqrt((d + clump.droop) / (clump.droop + clump.height));
                 heights.at(x, y) += float(add);
             }
@@ -278,7 +263,7 @@ void SnowDriftPart<T>::roughen(SingleChannelImage<float>& heights, double from, 
         for (std::int32_t x = f.left; x < f.right; ++x) {
             float& h = heights.at(x, y);
             if (h > 0.5 * o)
-                h += float((m_p.roughness.at(x, y) + 0.5) * A);
+                h += float((m_p.roughness.atPixel(x, y) + 0.5) * A);
         }
     }
 }
@@ -298,12 +283,12 @@ void SnowDriftPart<T>::compositeSnow(const SingleChannelImage<float>& heights,
             if (!(h > 0.0))
                 continue;
             const DoublePoint g = heights.gradientAtDouble(IntPoint{x, y});
-            shadedWhite(top, g.x, g.y, k, h > o ? T(S) : toSample<T>(h / o));
+            shadedWhite(top, g.x, g.y, k, h > o ? T(S) : toSampleValue<T>(h / o));
             layOver(x, y, top);
             const DoublePoint gs = speckles.gradientAtDouble(IntPoint{x, y});
             const float speckle = speckles.valueAt(IntPoint{x, y});
             const double m = lightFacing(g.x, g.y, m_light) > 0.0 ? 0.2 + 0.8 * R * 0.01 : 0.2;
-            shadedWhite(top, 0.1 * gs.x, 0.1 * gs.y, 2.0 * k, toSample<T>(2.0 * speckle * m));
+            shadedWhite(top, 0.1 * gs.x, 0.1 * gs.y, 2.0 * k, toSampleValue<T>(2.0 * speckle * m));
             layOver(x, y, top);
         }
     }

@@ -145,8 +145,7 @@ template <class T> void WeaveSetupRenderStageTask<T>::run() {
     if (this->template findRenderSlot<WeaveSetupData<T>>() || !cx.parameters || !cx.input)
         return;
     const WeaveSettings& s = renderSettings<WeaveSettings>(cx);
-    DummyAbortTester never;
-    const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
+    const AbortTester& abort = abortTesterOrNever(cx.abortTester);
     WeaveSetupData<T> made = makeWeaveTextures<T>(*cx.input, cx.scaledMask, s, cx.scaledMaskRect, abort);
     this->template renderSlot<WeaveSetupData<T>>() = std::move(made);
 }
@@ -164,8 +163,7 @@ template <class T> void WeaveRenderStageTask<T>::run() {
     }
     const WeaveSettings& s = renderSettings<WeaveSettings>(cx);
     const Image<T>& input = *cx.input;
-    DummyAbortTester never;
-    const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
+    const AbortTester& abort = abortTesterOrNever(cx.abortTester);
     abort.checkAbort();
 
     // The ribbons' look over this task's part only.
