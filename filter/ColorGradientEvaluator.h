@@ -25,6 +25,9 @@ public:
 
     void pixel8(std::int32_t location, Pixel<uchar>& pixel) const;
     void pixel16(std::int32_t location, Pixel<ushort>& pixel) const;
+    // The one of the two that fits the pixel's type, for code written once for both.
+    void pixel(std::int32_t location, Pixel<uchar>& p) const { pixel8(location, p); }
+    void pixel(std::int32_t location, Pixel<ushort>& p) const { pixel16(location, p); }
 
     const std::map<std::int32_t, GradientColorStop>& colorStops() const { return m_colorStops; }
     const std::map<std::int32_t, GradientOpacityStop>& opacityStops() const { return m_opacityStops; }

@@ -17,15 +17,6 @@
 namespace lustrane {
 
 namespace {
-void measure(const SingleChannelImage<uchar>& mask, const Rect& shape, float limit, float& inside,
-             float& outside, const AbortTester& abort) {
-    ResolutionIndependence::maximumDiskTransform8(mask, shape, limit, limit, inside, outside, abort);
-}
-void measure(const SingleChannelImage<ushort>& mask, const Rect& shape, float limit, float& inside,
-             float& outside, const AbortTester& abort) {
-    ResolutionIndependence::maximumDiskTransform16(mask, shape, limit, limit, inside, outside, abort);
-}
-
 // The render's abort, or an early end of work that turned out not to be needed.
 class DroppableAbortTester : public AbortTester {
 public:
@@ -88,8 +79,8 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
     shape->mask = makeSelectionMask(context.scaledMask, shape->maskRect);
     auto measureShape = [&] {
         if (shape->limit > 0.0f)
-            measure(*shape->mask, shape->renderRect, shape->limit, shape->inside, shape->outside,
-                    *context.abortTester);
+            ResolutionIndependence::measureShape(*shape->mask, shape->renderRect, shape->limit, shape->inside,
+                                                 shape->outside, *context.abortTester);
     };
     auto prepareFor = [&](const BevelGeometry& g) {
         BevelHeightMapSettings settings;

@@ -17,17 +17,6 @@
 
 namespace lustrane {
 
-namespace {
-void measure(const SingleChannelImage<uchar>& mask, const Rect& shape, float limit, float& inside,
-             float& outside, const AbortTester& abort) {
-    ResolutionIndependence::maximumDiskTransform8(mask, shape, limit, limit, inside, outside, abort);
-}
-void measure(const SingleChannelImage<ushort>& mask, const Rect& shape, float limit, float& inside,
-             float& outside, const AbortTester& abort) {
-    ResolutionIndependence::maximumDiskTransform16(mask, shape, limit, limit, inside, outside, abort);
-}
-} // namespace
-
 template <class T> ChromeSettings<T> ChromeSettings<T>::read(const RenderContext<T>& context) {
     using F = ChromeFilter;
     const ParameterMap& parameters = *context.parameters;
@@ -51,8 +40,8 @@ template <class T> ChromeSettings<T> ChromeSettings<T>::read(const RenderContext
         float outside = 1.0f;
         const DummyAbortTester never;
         try {
-            measure(*s.shape, bounds, limit, inside, outside,
-                    context.abortTester ? *context.abortTester : never);
+            ResolutionIndependence::measureShape(*s.shape, bounds, limit, inside, outside,
+                                                 context.abortTester ? *context.abortTester : never);
         } catch (const RenderAbortException&) {
             // The tasks see the abort at their first row and end the render with it.
         }

@@ -27,13 +27,6 @@ const AbortTester& abortOf(const AbortTester* tester) {
     return tester ? *tester : never;
 }
 
-void gradientPixel(const ColorGradientEvaluator& e, std::int32_t location, Pixel<uchar>& p) {
-    e.pixel8(location, p);
-}
-void gradientPixel(const ColorGradientEvaluator& e, std::int32_t location, Pixel<ushort>& p) {
-    e.pixel16(location, p);
-}
-
 void split(MaskComponents& parts, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
            const SingleChannelImage<uchar>& mask, std::int32_t order, double scale) {
     splitMaskToComponents8(parts, result, abort, sink, 0, mask, order, scale);
@@ -84,7 +77,7 @@ template <class T> void CoronaColorTable<T>::build(const CoronaSettings& s, cons
     Pixel<T> p(format);
     for (int i = 0; i < entries; ++i) {
         const std::int32_t location = static_cast<std::int32_t>(std::int64_t(i) * 65536 / (entries - 1));
-        gradientPixel(evaluator, location, p);
+        evaluator.pixel(location, p);
         T& alpha = *p.alphaSample();
         alpha = T(int(alpha * s.opacityFactor));
         std::copy(p.samples, p.samples + n, samples.begin() + std::ptrdiff_t(entries - 1 - i) * n);

@@ -18,13 +18,6 @@ namespace lustrane {
 
 namespace {
 
-void gradientPixel(const ColorGradientEvaluator& e, std::int32_t location, Pixel<uchar>& p) {
-    e.pixel8(location, p);
-}
-void gradientPixel(const ColorGradientEvaluator& e, std::int32_t location, Pixel<ushort>& p) {
-    e.pixel16(location, p);
-}
-
 // The last entry holds the gradient's start (the flame's core), entry 0 its end.
 template <class T>
 void buildTable(FireFlames<T>& flames, const PixelFormat& outputFormat, const FireSettings& s) {
@@ -45,7 +38,7 @@ void buildTable(FireFlames<T>& flames, const PixelFormat& outputFormat, const Fi
     Pixel<T> pixel(flames.tableFormat);
     for (int i = 0; i <= last; ++i) {
         const auto location = static_cast<std::int32_t>(std::int64_t(i) * 65536 / last);
-        gradientPixel(evaluator, location, pixel);
+        evaluator.pixel(location, pixel);
         std::copy(pixel.samples, pixel.samples + channels,
                   flames.table.begin() + static_cast<std::ptrdiff_t>(last - i) * channels);
     }

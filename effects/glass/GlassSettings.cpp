@@ -23,15 +23,6 @@ namespace lustrane {
 
 namespace {
 
-void measure(const SingleChannelImage<uchar>& mask, const Rect& shape, float limit, float& inside,
-             float& outside, const AbortTester& abort) {
-    ResolutionIndependence::maximumDiskTransform8(mask, shape, limit, limit, inside, outside, abort);
-}
-void measure(const SingleChannelImage<ushort>& mask, const Rect& shape, float limit, float& inside,
-             float& outside, const AbortTester& abort) {
-    ResolutionIndependence::maximumDiskTransform16(mask, shape, limit, limit, inside, outside, abort);
-}
-
 GlassShadowMaps shadowMaps(const SingleChannelImage<uchar>& coverage, const LightSource<float>& light,
                            float spread, const AbortTester& abortTester) {
     return buildGlassShadowMaps8(coverage, light, spread, spread, abortTester, nullptr, 0.0, 1.0);
@@ -52,7 +43,7 @@ float surfaceWidth(const EffectParameterReader& reader, const RenderContext<T>& 
                                             parameterScaleFactor(GlassFilter::kWidth), 100.0);
         float in = 1.0f;
         float out = 1.0f;
-        measure(mask, context.scaledMaskRect, limit, in, out, abortTester);
+        ResolutionIndependence::measureShape(mask, context.scaledMaskRect, limit, in, out, abortTester);
         width = static_cast<float>(value.value) * 0.01f * (inside ? in : out);
     } else {
         width = static_cast<float>(value.value / reader.scale());

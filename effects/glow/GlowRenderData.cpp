@@ -15,17 +15,6 @@
 
 namespace lustrane {
 
-namespace {
-
-void gradientPixel(const ColorGradientEvaluator& e, std::int32_t location, Pixel<uchar>& p) {
-    e.pixel8(location, p);
-}
-void gradientPixel(const ColorGradientEvaluator& e, std::int32_t location, Pixel<ushort>& p) {
-    e.pixel16(location, p);
-}
-
-} // namespace
-
 template <class T>
 void GlowTable<T>::build(const QString& gradientText, double opacityFactor, const PixelFormat& outputFormat) {
     format = outputFormat;
@@ -43,7 +32,7 @@ void GlowTable<T>::build(const QString& gradientText, double opacityFactor, cons
     Pixel<T> pixel(format);
     for (int i = 0; i < kEntries; ++i) {
         const auto location = static_cast<std::int32_t>(std::floor(i / 65535.0 * 65536.0 + 0.5));
-        gradientPixel(evaluator, location, pixel);
+        evaluator.pixel(location, pixel);
         T& a = *pixel.alphaSample();
         a = static_cast<T>(static_cast<int>(a * opacityFactor));
         std::copy(pixel.samples, pixel.samples + n, samples.begin() + std::ptrdiff_t(i) * n);

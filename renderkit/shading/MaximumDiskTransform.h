@@ -86,9 +86,9 @@ public:
 // limits, searched over the shape bounds grown by the larger limit. The mask is
 // read, not changed. Throws BadAllocation (the measures keep what the caller
 // put there) and passes RenderAbortException through.
-void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds, float insideLimit,
-                            float outsideLimit, float& insideMeasure, float& outsideMeasure,
-                            const AbortTester& abortTester);
+void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds,
+                            float insideLimit, float outsideLimit, float& insideMeasure,
+                            float& outsideMeasure, const AbortTester& abortTester);
 // The measures of a shape whose inside and outside distances both reach the
 // highest bins below the limits, as most shapes larger than the limits do.
 void largestMeasures(float insideLimit, float outsideLimit, float& insideMeasure, float& outsideMeasure);
@@ -96,6 +96,16 @@ void largestMeasures(float insideLimit, float outsideLimit, float& insideMeasure
 void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float insideLimit,
                            float outsideLimit, float& insideMeasure, float& outsideMeasure,
                            const AbortTester& abortTester);
+
+// Both limits at once, picked by the mask's type.
+inline void measureShape(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float limit,
+                         float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester) {
+    maximumDiskTransform8(mask, shapeBounds, limit, limit, insideMeasure, outsideMeasure, abortTester);
+}
+inline void measureShape(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds, float limit,
+                         float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester) {
+    maximumDiskTransform16(mask, shapeBounds, limit, limit, insideMeasure, outsideMeasure, abortTester);
+}
 
 } // namespace ResolutionIndependence
 } // namespace lustrane
