@@ -3,6 +3,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cstring>
 
 namespace lustrane {
 
@@ -48,6 +49,17 @@ std::vector<EffectIdentity> registeredEffects() {
         effects.push_back(registration.identity);
     std::stable_sort(effects.begin(), effects.end(),
                      [](const EffectIdentity& a, const EffectIdentity& b) { return a.order < b.order; });
+    return effects;
+}
+
+std::vector<EffectIdentity> registeredEffects(EffectGroup group) {
+    std::vector<EffectIdentity> effects;
+    for (const Registration& registration : registrations())
+        if (registration.identity.group == group)
+            effects.push_back(registration.identity);
+    std::sort(effects.begin(), effects.end(), [](const EffectIdentity& a, const EffectIdentity& b) {
+        return std::strcmp(a.displayName, b.displayName) < 0;
+    });
     return effects;
 }
 

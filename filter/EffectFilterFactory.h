@@ -8,14 +8,21 @@ namespace lustrane {
 
 class Filter;
 
+// The switcher's two groups; an effect in none is reached only by presets and undo.
+enum class EffectGroup { Shape, Texture, None };
+
 // Who an effect is: its code, its display name (untranslated, translated in
-// the context "QObject"), its place in the building order and whether it has
-// a renderer with stages yet.
+// the context "QObject"), its place in the building order, whether it has
+// a renderer with stages yet, the base name of its icon, its switcher group
+// and whether it works on CMYK images.
 struct EffectIdentity {
     std::int32_t code;
     const char* displayName;
     int order;
     bool renders;
+    const char* iconName = nullptr;
+    EffectGroup group = EffectGroup::None;
+    bool cmyk = true;
 };
 
 // The umbrella filter creates its effect filters through this table, which
@@ -35,5 +42,7 @@ EffectFilterCreator effectFilterCreator(std::int32_t code);
 const EffectIdentity* registeredEffect(std::int32_t code);
 // In building order.
 std::vector<EffectIdentity> registeredEffects();
+// The group's effects in the order the switcher lists them: by display name.
+std::vector<EffectIdentity> registeredEffects(EffectGroup group);
 
 } // namespace lustrane

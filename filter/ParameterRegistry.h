@@ -32,10 +32,7 @@ struct ParameterLimits {
     // What the effect renders soundly: wider than the slider wherever stored
     // or scripted values may go further.
     ValueRange value;
-    // What the effect's panel offers.
-    ValueRange slider;
     ValueRange fixedValue;
-    ValueRange fixedSlider;
     // A size: the fraction of the size basis's diagonal that 100 % stands for.
     float scaleFactor = 1.0f;
 };

@@ -5,7 +5,9 @@
 #  - a folder includes a folder above it in kOrder, or a test or benchmark folder;
 #  - two folders (sub-folders too, such as renderkit/raster and renderkit/fields) include each other;
 #  - a source file is longer than kMaxLines lines;
-#  - a product folder has no place in kOrder.
+#  - a product folder has no place in kOrder;
+#  - a file of the window's folder (ui/) writes a four-character code: keys and effect codes
+#    come from the effects' headers, so the window holds no list of its own.
 cmake_minimum_required(VERSION 3.25)
 
 # Lowest first: a folder may include the ones before it, never one after it.
@@ -50,6 +52,9 @@ foreach(folder IN LISTS folders)
     endif()
     if(lines GREATER kMaxLines)
       finding("${file} has ${lines} lines, more than ${kMaxLines}")
+    endif()
+    if(folder STREQUAL "ui" AND text MATCHES "fourCC\\(\"")
+      finding("${file} writes a four-character code; take it from the effect's header")
     endif()
 
     get_filename_component(fromDir "${file}" DIRECTORY)

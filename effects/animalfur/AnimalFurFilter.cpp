@@ -14,7 +14,7 @@
 namespace lustrane {
 
 const EffectIdentity AnimalFurFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Animal Fur"), 16,
-                                                   true};
+                                                   true, "AnimalFur", EffectGroup::Texture};
 
 namespace {
 
@@ -67,7 +67,15 @@ QString defaultLightingText() {
     return lightingText(20, 45, 27, 3, VTColor::fromRgb(255, 255, 255));
 }
 
-constexpr std::int32_t kPatterns[] = {OriginalImage, Cheetah, Dalmatian, Giraffe, Leopard, Tiger, Zebra};
+constexpr ParameterChoice kPatterns[] = {
+    {OriginalImage, QT_TRANSLATE_NOOP("QObject", "Original Image")},
+    {Cheetah, QT_TRANSLATE_NOOP("QObject", "Cheetah")},
+    {Dalmatian, QT_TRANSLATE_NOOP("QObject", "Dalmatian")},
+    {Giraffe, QT_TRANSLATE_NOOP("QObject", "Giraffe")},
+    {Leopard, QT_TRANSLATE_NOOP("QObject", "Leopard")},
+    {Tiger, QT_TRANSLATE_NOOP("QObject", "Tiger")},
+    {Zebra, QT_TRANSLATE_NOOP("QObject", "Zebra")},
+};
 
 } // namespace
 
@@ -76,25 +84,38 @@ constexpr std::int32_t kPatterns[] = {OriginalImage, Cheetah, Dalmatian, Giraffe
 // and spacings of 0 would divide by zero.
 // clang-format off
 const ParameterSpec AnimalFurFilter::kParameters[] = {
-    // key                  kind            default               name                   range                         slider             size factor, minimum, choices
-    {PatternType,           Kind::Choice,   Leopard,              "Pattern Type",        {},                           {},                1.0f, 0.0f, choices(kPatterns, OriginalImage)},
-    {BaseColor,             Kind::Colour,   Rgb{252, 208, 88},    "Base Color"},
-    {SpotColor,             Kind::Colour,   Rgb{33, 1, 1},        "Spot Color"},
-    {Speckle,               Kind::Integer,  25,                   "Speckle",             {0, 100},                     {0, 100}},
-    {PatternSpacing,        Kind::Size,     "28 FSad",            "Pattern Spacing",     {0, 1000, 0, 10000},          {5, 100, 10, 999}, 0.3f, 1.0f},
-    {SpotSize,              Kind::Integer,  70,                   "Spot Size",           {1, 100},                     {1, 100}},
-    {PatternVariation,      Kind::Integer,  50,                   "Pattern Variation",   {0, 100},                     {0, 100}},
-    {DrawsOutsideSelection, Kind::Bool,     true,                 "Draws outside selection"},
-    {SeamlessTile,          Kind::Bool,     false,                "Seamless tile"},
+    // key                  kind            default               name, tooltip
+    //                      range                         slider                                               size factor, minimum, choices
+    {PatternType,           Kind::Choice,   Leopard,              "Pattern Type", QT_TRANSLATE_NOOP("AnimalFurUI", "The pattern can come from the original image or spots can be generated"),
+                            {},                           {},                                                  1.0f, 0.0f, choices(kPatterns, OriginalImage)},
+    {BaseColor,             Kind::Colour,   Rgb{252, 208, 88},    "Base Color", QT_TRANSLATE_NOOP("AnimalFurUI", "Color of the fur in between spots")},
+    {SpotColor,             Kind::Colour,   Rgb{33, 1, 1},        "Spot Color", QT_TRANSLATE_NOOP("AnimalFurUI", "Color of the spots")},
+    {Speckle,               Kind::Integer,  25,                   "Speckle", QT_TRANSLATE_NOOP("AnimalFurUI", "Randomly tweak the color of some hairs"),
+                            {0, 100},                     {0, 100}},
+    {PatternSpacing,        Kind::Size,     "28 FSad",            "Pattern Spacing", QT_TRANSLATE_NOOP("AnimalFurUI", "Average distance between spots or stripes"),
+                            {0, 1000, 0, 10000},          Slider{5, 100, 10, 999}.withFixedMidpoint(200, 0.8), 0.3f, 1.0f},
+    {SpotSize,              Kind::Integer,  70,                   "Spot Size", QT_TRANSLATE_NOOP("AnimalFurUI", "Spot or stripe width relative to the pattern spacing"),
+                            {1, 100},                     {1, 100}},
+    {PatternVariation,      Kind::Integer,  50,                   "Pattern Variation", QT_TRANSLATE_NOOP("AnimalFurUI", "Amount spots or stripes vary in shape and size"),
+                            {0, 100},                     {0, 100}},
+    {DrawsOutsideSelection, Kind::Bool,     true,                 "Draws outside selection", QT_TRANSLATE_NOOP("AnimalFurUI", "Allow hairs to extend a little outside of the selection")},
+    {SeamlessTile,          Kind::Bool,     false,                "Seamless tile", QT_TRANSLATE_NOOP("AnimalFurUI", "Check this box to create a smoothly repeating pattern")},
     {RandomSeed,            Kind::Integer,  1,                    "Random Seed"},
-    {MainHairDirection,     Kind::Integer,  283,                  "Main Hair Direction", {-3600, 3600},                {0, 359}},
-    {HairLength,            Kind::Size,     "17 FSad",            "Hair Length",         {0, 1000, 0, kMaxHairLength}, {1, 100, 6, 300},  0.1f},
-    {WaveStrength,          Kind::Integer,  50,                   "Wave Strength",       {0, 100},                     {0, 100}},
-    {WaveSpacing,           Kind::Size,     "47 FSad",            "Wave Spacing",        {0, 1000, 0, 10000},          {5, 100, 30, 999}, 0.3f, 1.0f},
-    {Stiffness,             Kind::Integer,  50,                   "Stiffness",           {0, 100},                     {0, 100}},
-    {EdgeCover,             Kind::Integer,  85,                   "Edge Cover",          {0, 100},                     {0, 100}},
+    {MainHairDirection,     Kind::Integer,  283,                  "Main Hair Direction", QT_TRANSLATE_NOOP("AnimalFurUI", "General direction in which the hairs grow"),
+                            {-3600, 3600},                {0, 359}},
+    {HairLength,            Kind::Size,     "17 FSad",            "Hair Length", QT_TRANSLATE_NOOP("AnimalFurUI", "Length of each individual hair"),
+                            {0, 1000, 0, kMaxHairLength}, Slider{1, 100, 6, 300}.withFixedMidpoint(30, 0.8),   0.1f},
+    {WaveStrength,          Kind::Integer,  50,                   "Wave Strength", QT_TRANSLATE_NOOP("AnimalFurUI", "Degree to which broad curves are noticeable in the coat"),
+                            {0, 100},                     {0, 100}},
+    {WaveSpacing,           Kind::Size,     "47 FSad",            "Wave Spacing", QT_TRANSLATE_NOOP("AnimalFurUI", "Average curl size in the broad curves in the coat"),
+                            {0, 1000, 0, 10000},          Slider{5, 100, 30, 999}.withFixedMidpoint(300, 0.8), 0.3f, 1.0f},
+    {Stiffness,             Kind::Integer,  50,                   "Stiffness", QT_TRANSLATE_NOOP("AnimalFurUI", "Low values let most hair curve in the main direction.  High values cause bed head."),
+                            {0, 100},                     {0, 100}},
+    {EdgeCover,             Kind::Integer,  85,                   "Edge Cover", QT_TRANSLATE_NOOP("AnimalFurUI", "Degree to which hairs stick out over all the selection edges"),
+                            {0, 100},                     {0, 100}},
     {Lighting,              Kind::Lighting, &defaultLightingText, "Lighting"},
-    {ShadowStrength,        Kind::Integer,  70,                   "Shadow Strength",     {0, 100},                     {20, 100}},
+    {ShadowStrength,        Kind::Integer,  70,                   "Shadow Strength", QT_TRANSLATE_NOOP("AnimalFurUI", "Darkness of the shadow at the base of each hair"),
+                            {0, 100},                     {20, 100}},
 };
 // clang-format on
 

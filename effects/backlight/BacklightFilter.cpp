@@ -14,7 +14,7 @@
 
 namespace lustrane {
 
-const EffectIdentity BacklightFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Backlight"), 0, true};
+const EffectIdentity BacklightFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Backlight"), 0, true, "Backlight", EffectGroup::Shape};
 
 namespace {
 
@@ -30,7 +30,12 @@ QString defaultInPreviewText() {
     return distanceDirectionToString(towards);
 }
 
-constexpr std::int32_t kDrawingModes[] = {BacklightFilter::kOutline, BacklightFilter::kFill};
+constexpr ParameterChoice kDrawingModes[] = {
+    {BacklightFilter::kOutline, QT_TRANSLATE_NOOP("QObject", "Outline"),
+     QT_TRANSLATE_NOOP("BacklightUI", "Projects light through the selection outline")},
+    {BacklightFilter::kFill, QT_TRANSLATE_NOOP("QObject", "Fill"),
+     QT_TRANSLATE_NOOP("BacklightUI", "Projects light through the full selection")},
+};
 
 } // namespace
 
@@ -39,17 +44,26 @@ constexpr std::int32_t kDrawingModes[] = {BacklightFilter::kOutline, BacklightFi
 // image of any size.
 // clang-format off
 const ParameterSpec BacklightFilter::kParameters[] = {
-    // key         kind                     default                name                    range              slider            size factor, minimum, choices
-    {kInPreview,   Kind::DistanceDirection, &defaultInPreviewText, "Backlight In-Preview", {0, 100, 0, 5000}, {0, 100, 0, 999}},
-    {kExpand,      Kind::Integer,           100,                   "Expand",               {0, 200},          {0, 200}},
-    {kDrawingMode, Kind::Choice,            kOutline,              "Drawing Mode",         {},                {},               1.0f,  0.0f, choices(kDrawingModes, kFill)},
-    {kSlices,      Kind::Integer,           100,                   "Slices",               {2, 100},          {2, 100}},
-    {kBlur,        Kind::Size,              "0 FSad",              "Blur",                 {0, 100, 0, 500},  {0, 100, 0, 250}, 0.01f},
-    {kStreaks,     Kind::Integer,           50,                    "Streaks",              {0, 100},          {3, 100}},
-    {kStreakSize,  Kind::Size,              "10 FSad",             "Streak Size",          {0, 100, 0, 5000}, {1, 100, 1, 999}, 0.05f, 1.0f},
+    // key         kind                     default                name, tooltip
+    //             range              slider                                   size factor, minimum, choices
+    {kInPreview,   Kind::DistanceDirection, &defaultInPreviewText, "Backlight In-Preview", nullptr,
+                   {0, 100, 0, 5000}, {0, 100, 0, 999}},
+    {kExpand,      Kind::Integer,           100,                   "Expand", QT_TRANSLATE_NOOP("BacklightUI", "Perspective expansion"),
+                   {0, 200},          {0, 200}},
+    {kDrawingMode, Kind::Choice,            kOutline,              "Drawing Mode", QT_TRANSLATE_NOOP("BacklightUI", "Choose how light is projected"),
+                   {},                {},                                      1.0f,  0.0f, choices(kDrawingModes, kFill)},
+    {kSlices,      Kind::Integer,           100,                   "Slices", QT_TRANSLATE_NOOP("BacklightUI", "Number of discrete slices to draw; 100 gives full coverage"),
+                   {2, 100},          {2, 100}},
+    {kBlur,        Kind::Size,              "0 FSad",              "Blur", QT_TRANSLATE_NOOP("BacklightUI", "Blurs the projected colors"),
+                   {0, 100, 0, 500},  Slider{0, 100, 0, 10}.withFixedStep(0.5), 0.01f},
+    {kStreaks,     Kind::Integer,           50,                    "Streaks", QT_TRANSLATE_NOOP("BacklightUI", "Varies the opacity of the projected light to make streaks"),
+                   {0, 100},          {3, 100}},
+    {kStreakSize,  Kind::Size,              "10 FSad",             "Streak Size", QT_TRANSLATE_NOOP("BacklightUI", "Controls the scale of the random streaks"),
+                   {0, 100, 0, 5000}, {3, 100, 2, 50},                         0.05f, 1.0f},
     {kSeed,        Kind::Integer,           1,                     "Random Seed"},
     {kGradient,    Kind::Gradient,          &defaultGradientText,  "Gradient Editor"},
-    {kOpacity,     Kind::Integer,           25,                    "Overall Opacity",      {0, 100},          {0, 100}},
+    {kOpacity,     Kind::Integer,           25,                    "Overall Opacity", QT_TRANSLATE_NOOP("BacklightUI", "Opacity of the projected colors"),
+                   {0, 100},          {0, 100}},
 };
 // clang-format on
 

@@ -14,7 +14,7 @@
 
 namespace lustrane {
 
-const EffectIdentity BevelFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Bevel"), 1, true};
+const EffectIdentity BevelFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Bevel"), 1, true, "Bevel", EffectGroup::Shape};
 
 namespace {
 QString defaultLightingText() {
@@ -23,9 +23,18 @@ QString defaultLightingText() {
     return light.toString();
 }
 
-constexpr std::int32_t kPlacements[] = {BevelFilter::kInside, BevelFilter::kOutside};
-constexpr std::int32_t kSurfaces[] = {BevelFilter::kNoSurface, BevelFilter::kPits, BevelFilter::kLumps,
-                                      BevelFilter::kRough};
+constexpr ParameterChoice kPlacements[] = {
+    {BevelFilter::kInside, QT_TRANSLATE_NOOP("QObject", "Inside Selection"),
+     QT_TRANSLATE_NOOP("BevelUI", "Draws bevel inside selection edge")},
+    {BevelFilter::kOutside, QT_TRANSLATE_NOOP("QObject", "Outside Selection"),
+     QT_TRANSLATE_NOOP("BevelUI", "Draws bevel outside selection edge")},
+};
+constexpr ParameterChoice kSurfaces[] = {
+    {BevelFilter::kNoSurface, QT_TRANSLATE_NOOP("QObject", "None")},
+    {BevelFilter::kPits, QT_TRANSLATE_NOOP("QObject", "Pits")},
+    {BevelFilter::kLumps, QT_TRANSLATE_NOOP("QObject", "Lumps")},
+    {BevelFilter::kRough, QT_TRANSLATE_NOOP("QObject", "Rough")},
+};
 } // namespace
 
 // Sizes: adaptive percent, then fixed full-size pixels. The render keeps the
@@ -33,19 +42,29 @@ constexpr std::int32_t kSurfaces[] = {BevelFilter::kNoSurface, BevelFilter::kPit
 // than a pixel would make no texture.
 // clang-format off
 const ParameterSpec BevelFilter::kParameters[] = {
-    // key           kind              default               name                 range                 slider            size factor, minimum, choices
-    {kWidth,         Kind::Size,       "50 FSad",            "Bevel Width",       {0, 1000, 0, 100000}, {1, 100, 1, 300}, 0.1f},
-    {kHeight,        Kind::Integer,    50,                   "Bevel Height",      {0, 100},             {1, 100}},
-    {kSmoothness,    Kind::Number,     10.0,                 "Smoothness",        {0, 100},             {0, 100}},
-    {kRoundCorners,  Kind::Integer,    0,                    "Round Corners",     {0, 100},             {0, 100}},
-    {kPlacement,     Kind::Choice,     kInside,              "Bevel Placement",   {},                   {},               1.0f, 0.0f, choices(kPlacements, kInside)},
-    {kDarken,        Kind::Integer,    0,                    "Darken Deep Areas", {0, 100},             {0, 100}},
-    {kShadeInterior, Kind::Bool,       true,                 "Shade interior"},
-    {kSurface,       Kind::Choice,     kNoSurface,           "Surface",           {},                   {},               1.0f, 0.0f, choices(kSurfaces, kNoSurface)},
-    {kBumpDepth,     Kind::Integer,    25,                   "Bump Depth",        {0, 100},             {1, 100}},
-    {kBumpSpacing,   Kind::Size,       "40 FSad",            "Bump Spacing",      {0, 1000, 0, 50000},  {1, 100, 1, 300}, 0.1f, 1.0f},
+    // key           kind              default               name, tooltip
+    //               range                 slider                                              size factor, minimum, choices
+    {kWidth,         Kind::Size,       "50 FSad",            "Bevel Width", QT_TRANSLATE_NOOP("BevelUI", "Width of the bevel at the selection edge"),
+                     {0, 1000, 0, 100000}, Slider{1, 100, 3, 1000}.withFixedMidpoint(80, 0.8), 0.1f},
+    {kHeight,        Kind::Integer,    50,                   "Bevel Height", QT_TRANSLATE_NOOP("BevelUI", "Amount the selection appears to swell out of the screen"),
+                     {0, 100},             {1, 100}},
+    {kSmoothness,    Kind::Number,     10.0,                 "Smoothness", QT_TRANSLATE_NOOP("BevelUI", "Smoothes away wrinkles and ridges"),
+                     {0, 100},             {0, 100}},
+    {kRoundCorners,  Kind::Integer,    0,                    "Round Corners", QT_TRANSLATE_NOOP("BevelUI", "Rounds the corners of the original selection or object"),
+                     {0, 100},             {0, 100}},
+    {kPlacement,     Kind::Choice,     kInside,              "Bevel Placement", QT_TRANSLATE_NOOP("BevelUI", "Draws bevel inside or outside the selection edge"),
+                     {},                   {},                                                 1.0f, 0.0f, choices(kPlacements, kInside)},
+    {kDarken,        Kind::Integer,    0,                    "Darken Deep Areas", QT_TRANSLATE_NOOP("BevelUI", "Darkens low-lying areas of the bevel, useful for carve effects"),
+                     {0, 100},             {0, 100}},
+    {kShadeInterior, Kind::Bool,       true,                 "Shade interior", QT_TRANSLATE_NOOP("BevelUI", "Darkens the non-bevelled part of the selection")},
+    {kSurface,       Kind::Choice,     kNoSurface,           "Surface", QT_TRANSLATE_NOOP("BevelUI", "Specified the type of bumpy texture to add to the surface"),
+                     {},                   {},                                                 1.0f, 0.0f, choices(kSurfaces, kNoSurface)},
+    {kBumpDepth,     Kind::Integer,    25,                   "Bump Depth", QT_TRANSLATE_NOOP("BevelUI", "Depth of the surface bumps"),
+                     {0, 100},             {1, 100}},
+    {kBumpSpacing,   Kind::Size,       "40 FSad",            "Bump Spacing", QT_TRANSLATE_NOOP("BevelUI", "Spacing between the surface bumps"),
+                     {0, 1000, 0, 50000},  Slider{1, 100, 3, 1000}.withFixedMidpoint(80, 0.8), 0.1f, 1.0f},
     {kLighting,      Kind::Lighting,   &defaultLightingText, "Lighting"},
-    {kShadowColor,   Kind::Colour,     Rgb{0, 0, 0},         "Shadow Color"},
+    {kShadowColor,   Kind::Colour,     Rgb{0, 0, 0},         "Shadow Color", QT_TRANSLATE_NOOP("BevelUI", "Color of the shadow")},
     {kProfile,       Kind::BevelCurve, &defaultBevelCurveText, "Bevel Profile"},
     {kSeed,          Kind::Integer,    1,                    "Random Seed"},
 };

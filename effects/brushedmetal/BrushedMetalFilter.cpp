@@ -5,7 +5,7 @@
 namespace lustrane {
 
 const EffectIdentity BrushedMetalFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Brushed Metal"),
-                                                      18, true};
+                                                      18, true, "BrushedMetal", EffectGroup::Texture};
 
 namespace {
 // The panel's list. The render reads the stored code itself: any other code takes the hand-brushed
@@ -19,16 +19,16 @@ constexpr std::int32_t kStyles[] = {BrushedMetalFilter::kLinear, BrushedMetalFil
 // patch of twice its radius.
 // clang-format off
 const ParameterSpec BrushedMetalFilter::kParameters[] = {
-    // key                kind           default             name                   range                 slider             size factor, minimum
-    {kStyle,              Kind::Choice,  kLinear,            "Brush Style",         {},                   {},                1.0f, 0.0f, choices(kStyles, kHandBrushed)},
-    {kDirection,          Kind::Integer, 30,                 "Direction",           {-3600, 3600},        {-180, 180}},
+    // key                kind           default             name, tooltip                   range                 slider             size factor, minimum
+    {kStyle,              Kind::Choice,  kLinear,            "Brush Style", nullptr,         {},                   {},                1.0f, 0.0f, choices(kStyles, kHandBrushed)},
+    {kDirection,          Kind::Integer, 30,                 "Direction", nullptr,           {-3600, 3600},        {-180, 180}},
     {kMetalColor,         Kind::Colour,  Rgb{226, 226, 226}, "Metal Color"},
-    {kHighlightSharpness, Kind::Integer, 70,                 "Highlight Sharpness", {0, 100},             {1, 100}},
-    {kGrainContrast,      Kind::Integer, 60,                 "Grain Contrast",      {0, 100},             {0, 100}},
-    {kGrainLength,        Kind::Size,    "80 FSad",          "Grain Length",        {0, 1000, 0, 50000},  {1, 100, 2, 1000}, 0.1f, 1.0f},
-    {kBrushSize,          Kind::Size,    "56 FSad",          "Brush Size",          {0, 100, 0, 3000},    {5, 100, 5, 1000}, 0.3f},
-    {kBrushDensity,       Kind::Integer, 80,                 "Brush Density",       {0, 100},             {1, 100}},
-    {kBrushVariation,     Kind::Integer, 55,                 "Brush Variation",     {0, 100},             {0, 100}},
+    {kHighlightSharpness, Kind::Integer, 70,                 "Highlight Sharpness", nullptr, {0, 100},             {1, 100}},
+    {kGrainContrast,      Kind::Integer, 60,                 "Grain Contrast", nullptr,      {0, 100},             {0, 100}},
+    {kGrainLength,        Kind::Size,    "80 FSad",          "Grain Length", nullptr,        {0, 1000, 0, 50000},  {1, 100, 2, 1000}, 0.1f, 1.0f},
+    {kBrushSize,          Kind::Size,    "56 FSad",          "Brush Size", nullptr,          {0, 100, 0, 3000},    {5, 100, 5, 1000}, 0.3f},
+    {kBrushDensity,       Kind::Integer, 80,                 "Brush Density", nullptr,       {0, 100},             {1, 100}},
+    {kBrushVariation,     Kind::Integer, 55,                 "Brush Variation", nullptr,     {0, 100},             {0, 100}},
     {kSeed,               Kind::Integer, 1,                  "Random Seed"},
 };
 // clang-format on

@@ -14,7 +14,7 @@
 
 namespace lustrane {
 
-const EffectIdentity ChromeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Chrome"), 2, true};
+const EffectIdentity ChromeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Chrome"), 2, true, "Chrome", EffectGroup::Shape};
 
 namespace {
 QString defaultLightingText() {
@@ -38,17 +38,17 @@ constexpr std::int32_t kSurfaces[] = {ChromeFilter::kNoSurface, ChromeFilter::kP
 // make no texture.
 // clang-format off
 const ParameterSpec ChromeFilter::kParameters[] = {
-    // key           kind              default                  name                 range                 slider            size factor, minimum, choices
-    {kWidth,         Kind::Size,       "50 FSad",               "Bevel Width",       {0, 1000, 0, 100000}, {1, 100, 1, 300}, 0.1f},
-    {kHeight,        Kind::Integer,    50,                      "Bevel Height",      {0, 100},             {1, 100}},
-    {kSmoothness,    Kind::Number,     10.0,                    "Smoothness",        {0, 100},             {0, 100}},
-    {kRoundCorners,  Kind::Integer,    0,                       "Round Corners",     {0, 100},             {0, 100}},
-    {kPlacement,     Kind::Choice,     kInside,                 "Bevel Placement",   {},                   {},               1.0f, 0.0f, choices(kPlacements, kInside)},
-    {kSurface,       Kind::Choice,     kNoSurface,              "Surface",           {},                   {},               1.0f, 0.0f, choices(kSurfaces, kNoSurface)},
-    {kBumpDepth,     Kind::Integer,    25,                      "Bump Depth",        {0, 100},             {1, 100}},
-    {kBumpSpacing,   Kind::Size,       "40 FSad",               "Bump Spacing",      {0, 1000, 0, 50000},  {1, 100, 1, 300}, 0.1f, 1.0f},
+    // key           kind              default                  name, tooltip                 range                 slider            size factor, minimum, choices
+    {kWidth,         Kind::Size,       "50 FSad",               "Bevel Width", nullptr,       {0, 1000, 0, 100000}, {1, 100, 1, 300}, 0.1f},
+    {kHeight,        Kind::Integer,    50,                      "Bevel Height", nullptr,      {0, 100},             {1, 100}},
+    {kSmoothness,    Kind::Number,     10.0,                    "Smoothness", nullptr,        {0, 100},             {0, 100}},
+    {kRoundCorners,  Kind::Integer,    0,                       "Round Corners", nullptr,     {0, 100},             {0, 100}},
+    {kPlacement,     Kind::Choice,     kInside,                 "Bevel Placement", nullptr,   {},                   {},               1.0f, 0.0f, choices(kPlacements, kInside)},
+    {kSurface,       Kind::Choice,     kNoSurface,              "Surface", nullptr,           {},                   {},               1.0f, 0.0f, choices(kSurfaces, kNoSurface)},
+    {kBumpDepth,     Kind::Integer,    25,                      "Bump Depth", nullptr,        {0, 100},             {1, 100}},
+    {kBumpSpacing,   Kind::Size,       "40 FSad",               "Bump Spacing", nullptr,      {0, 1000, 0, 50000},  {1, 100, 1, 300}, 0.1f, 1.0f},
     {kLighting,      Kind::Lighting,   &defaultLightingText,    "Lighting"},
-    {kTintAmount,    Kind::Integer,    0,                       "Tint Amount",       {0, 100},             {0, 100}},
+    {kTintAmount,    Kind::Integer,    0,                       "Tint Amount", nullptr,       {0, 100},             {0, 100}},
     {kTintColor,     Kind::Colour,     Rgb{255, 251, 126},      "Tint Color"},
     {kReflectionMap, Kind::Text,       &defaultReflectionText,  "Reflection Map"},
     {kProfile,       Kind::BevelCurve, &defaultBevelCurveText,  "Bevel Profile"},

@@ -13,7 +13,7 @@
 
 namespace lustrane {
 
-const EffectIdentity CoronaFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Corona"), 3, true};
+const EffectIdentity CoronaFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Corona"), 3, true, "Corona", EffectGroup::Shape};
 
 namespace {
 
@@ -25,21 +25,21 @@ constexpr std::int32_t kTypes[] = {CoronaFilter::kStreaky, CoronaFilter::kTurbul
 // 100 would overflow the corona's alpha.
 // clang-format off
 const ParameterSpec CoronaFilter::kParameters[] = {
-    // key                  kind            default                 name                      range                    slider                  size factor, minimum, choices
-    {kType,                 Kind::Choice,   kStreaky,               "Corona Type",            {},                      {},                     1.0f,  0.0f, choices(kTypes, kStreaky)},
-    {kRadius,               Kind::Size,     "43 FSad",              "Corona Radius",          {1, 100, 5, 3000},       {1, 100, 5, 3000},      0.5f,  1.0f},
-    {kFlareWidth,           Kind::Size,     "55 FSad",              "Flare Width",            {1, 100, 2, 500},        {1, 100, 2, 500},       0.02f, 1.0f},
-    {kStretch,              Kind::Integer,  0,                      "Stretch",                {0, 100},                {0, 100}},
-    {kWaver,                Kind::Integer,  29,                     "Waver",                  {0, 100},                {0, 100}},
-    {kBlur,                 Kind::Integer,  15,                     "Blur",                   {0, 100},                {0, 100}},
-    {kOpacity,              Kind::Integer,  100,                    "Overall Opacity",        {0, 100},                {0, 100}},
+    // key                  kind            default                 name, tooltip                      range                    slider                  size factor, minimum, choices
+    {kType,                 Kind::Choice,   kStreaky,               "Corona Type", nullptr,            {},                      {},                     1.0f,  0.0f, choices(kTypes, kStreaky)},
+    {kRadius,               Kind::Size,     "43 FSad",              "Corona Radius", nullptr,          {1, 100, 5, 3000},       {1, 100, 5, 3000},      0.5f,  1.0f},
+    {kFlareWidth,           Kind::Size,     "55 FSad",              "Flare Width", nullptr,            {1, 100, 2, 500},        {1, 100, 2, 500},       0.02f, 1.0f},
+    {kStretch,              Kind::Integer,  0,                      "Stretch", nullptr,                {0, 100},                {0, 100}},
+    {kWaver,                Kind::Integer,  29,                     "Waver", nullptr,                  {0, 100},                {0, 100}},
+    {kBlur,                 Kind::Integer,  15,                     "Blur", nullptr,                   {0, 100},                {0, 100}},
+    {kOpacity,              Kind::Integer,  100,                    "Overall Opacity", nullptr,        {0, 100},                {0, 100}},
     {kGradient,             Kind::Gradient, &defaultGradientText,   "Gradient Editor"},
     {kRadiateFromSelection, Kind::Bool,     false,                  "Radiate from selection"},
     {kMaskSelection,        Kind::Bool,     true,                   "Mask selection"},
-    {kSeed,                 Kind::Integer,  1,                      "Random Seed",            {},                      {1, 9999}},
+    {kSeed,                 Kind::Integer,  1,                      "Random Seed", nullptr,            {},                      {1, 9999}},
     {kOffsetCenter,         Kind::Bool,     false,                  "Offset Corona center"},
-    {kHorizontalOffset,     Kind::Size,     "0 FSad",               "Horizontal Offset",      {-100, 100, -200, 200},  {-100, 100, -200, 200}, 0.4f},
-    {kVerticalOffset,       Kind::Size,     "0 FSad",               "Vertical Offset",        {-100, 100, -200, 200},  {-100, 100, -200, 200}, 0.4f},
+    {kHorizontalOffset,     Kind::Size,     "0 FSad",               "Horizontal Offset", nullptr,      {-100, 100, -200, 200},  {-100, 100, -200, 200}, 0.4f},
+    {kVerticalOffset,       Kind::Size,     "0 FSad",               "Vertical Offset", nullptr,        {-100, 100, -200, 200},  {-100, 100, -200, 200}, 0.4f},
 };
 // clang-format on
 

@@ -8,7 +8,7 @@
 namespace lustrane {
 
 const EffectIdentity DiamondPlateFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Diamond Plate"),
-                                                      20, true};
+                                                      20, true, "DiamondPlate", EffectGroup::Texture};
 
 namespace {
 
@@ -28,15 +28,15 @@ QString defaultReflectionText() {
 // heights reach a bar's width past the selection and 20000 took seconds for a thumbnail.
 // clang-format off
 const ParameterSpec DiamondPlateFilter::kParameters[] = {
-    // key          kind             default                  name                  range                  slider              size factor, minimum
-    {kFeatureSize,  Kind::Size,      "50 FSad",               "Feature Size",       {0, 1000, 0, 4000},    {5, 100, 16, 1000}, 0.2f, 4.0f},
-    {kAspectRatio,  Kind::Number,    3.0,                     "Aspect Ratio",       {0.25, 20},            {1, 6}},
-    {kDiamondHeight,Kind::Integer,   80,                      "Diamond Height",     {0, 100},              {1, 100}},
-    {kBevel,        Kind::Integer,   30,                      "Bevel",              {0, 100},              {0, 100}},
-    {kTaper,        Kind::Integer,   9,                       "Taper",              {0, 100},              {0, 100}},
-    {kSmoothness,   Kind::Integer,   50,                      "Smoothness",         {0, 100},              {0, 100}},
-    {kRoughness,    Kind::Integer,   20,                      "Surface Roughness",  {0, 100},              {0, 100}},
-    {kOrientation,  Kind::Integer,   45,                      "Texture Orientation",{-3600, 3600},         {-180, 180}},
+    // key          kind             default                  name, tooltip                  range                  slider              size factor, minimum
+    {kFeatureSize,  Kind::Size,      "50 FSad",               "Feature Size", nullptr,       {0, 1000, 0, 4000},    {5, 100, 16, 1000}, 0.2f, 4.0f},
+    {kAspectRatio,  Kind::Number,    3.0,                     "Aspect Ratio", nullptr,       {0.25, 20},            {1, 6}},
+    {kDiamondHeight,Kind::Integer,   80,                      "Diamond Height", nullptr,     {0, 100},              {1, 100}},
+    {kBevel,        Kind::Integer,   30,                      "Bevel", nullptr,              {0, 100},              {0, 100}},
+    {kTaper,        Kind::Integer,   9,                       "Taper", nullptr,              {0, 100},              {0, 100}},
+    {kSmoothness,   Kind::Integer,   50,                      "Smoothness", nullptr,         {0, 100},              {0, 100}},
+    {kRoughness,    Kind::Integer,   20,                      "Surface Roughness", nullptr,  {0, 100},              {0, 100}},
+    {kOrientation,  Kind::Integer,   45,                      "Texture Orientation", nullptr,{-3600, 3600},         {-180, 180}},
     {kSeamless,     Kind::Bool,      false,                   "Seamless tile"},
     {kSeed,         Kind::Integer,   1,                       "Random Seed"},
     {kMetalColor,   Kind::Colour,    Rgb{219, 219, 219},      "Metal Color"},

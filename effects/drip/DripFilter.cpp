@@ -9,7 +9,7 @@
 
 namespace lustrane {
 
-const EffectIdentity DripFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Drip"), 4, true};
+const EffectIdentity DripFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Drip"), 4, true, "Drip", EffectGroup::Shape};
 
 QString DripFilter::defaultLightingText() {
     return LightingValue::whiteLightText(127.0, 63.0, 50.0, 60.0);
@@ -20,20 +20,20 @@ QString DripFilter::defaultLightingText() {
 // keep a preset from asking for margins of any size.
 // clang-format off
 const ParameterSpec DripFilter::kParameters[] = {
-    // key            kind              default                 name                 range                  slider              size factor, minimum
-    {kDripLength,     Kind::Size,       "20 FSad",              "Drip Length",       {0, 100, 0, 5000},     {0, 100, 0, 999},   0.4f},
-    {kWidth,          Kind::Size,       "20 FSad",              "Width",             {0.1, 100, 1, 2000},   {1, 100, 1, 500},   0.1f,  1.0f},
-    {kDensity,        Kind::Integer,    33,                     "Density",           {0, 100},              {0, 100}},
-    {kTaper,          Kind::Integer,    50,                     "Taper",             {0, 100},              {0, 100}},
-    {kDribble,        Kind::Integer,    20,                     "Dribble",           {0, 100},              {0, 100}},
+    // key            kind              default                 name, tooltip                 range                  slider              size factor, minimum
+    {kDripLength,     Kind::Size,       "20 FSad",              "Drip Length", nullptr,       {0, 100, 0, 5000},     {0, 100, 0, 999},   0.4f},
+    {kWidth,          Kind::Size,       "20 FSad",              "Width", nullptr,             {0.1, 100, 1, 2000},   {1, 100, 1, 500},   0.1f,  1.0f},
+    {kDensity,        Kind::Integer,    33,                     "Density", nullptr,           {0, 100},              {0, 100}},
+    {kTaper,          Kind::Integer,    50,                     "Taper", nullptr,             {0, 100},              {0, 100}},
+    {kDribble,        Kind::Integer,    20,                     "Dribble", nullptr,           {0, 100},              {0, 100}},
     {kSeed,           Kind::Integer,    1,                      "Random Seed"},
-    {kMeltLength,     Kind::Size,       "10 FSad",              "Melt Length",       {0, 100, 0, 5000},     {0, 100, 0, 999},   0.3f},
-    {kRippleWidth,    Kind::Size,       "30 FSad",              "Ripple Width",      {0.1, 100, 1, 2000},   {1, 100, 1, 500},   0.15f, 1.0f},
-    {kPooling,        Kind::Integer,    23,                     "Pooling",           {0, 100},              {0, 100}},
+    {kMeltLength,     Kind::Size,       "10 FSad",              "Melt Length", nullptr,       {0, 100, 0, 5000},     {0, 100, 0, 999},   0.3f},
+    {kRippleWidth,    Kind::Size,       "30 FSad",              "Ripple Width", nullptr,      {0.1, 100, 1, 2000},   {1, 100, 1, 500},   0.15f, 1.0f},
+    {kPooling,        Kind::Integer,    23,                     "Pooling", nullptr,           {0, 100},              {0, 100}},
     {kLighting,       Kind::Lighting,   &defaultLightingText,   "Lighting"},
-    {kShadowStrength, Kind::Integer,    70,                     "Shadow Strength",   {0, 100},              {0, 100}},
+    {kShadowStrength, Kind::Integer,    70,                     "Shadow Strength", nullptr,   {0, 100},              {0, 100}},
     {kShadowColor,    Kind::Colour,     Rgb{0, 0, 0},           "Shadow Color"},
-    {kCoverage,       Kind::Integer,    70,                     "Lighting Coverage", {0, 100},              {0, 100}},
+    {kCoverage,       Kind::Integer,    70,                     "Lighting Coverage", nullptr, {0, 100},              {0, 100}},
 };
 // clang-format on
 

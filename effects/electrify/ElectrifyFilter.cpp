@@ -8,24 +8,24 @@
 
 namespace lustrane {
 
-const EffectIdentity ElectrifyFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Electrify"), 5, true};
+const EffectIdentity ElectrifyFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Electrify"), 5, true, "Electrify", EffectGroup::Shape};
 
 // Sizes: adaptive percent, then fixed full-size pixels. The spacing is a grid
 // cell: at least a pixel. The upper limits keep a preset from asking for
 // margins of any size.
 // clang-format off
 const ParameterSpec ElectrifyFilter::kParameters[] = {
-    // key          kind            default          name                   range                 slider             size factor, minimum
-    {kSpacing,      Kind::Size,     "25 FSad",       "Arc Spacing",         {0.1, 100, 1, 5000},  {1, 100, 1, 999},  0.3f,  1.0f},
-    {kLength,       Kind::Size,     "35 FSad",       "Arc Length",          {0, 100, 0, 5000},    {1, 100, 1, 999},  0.8f},
-    {kThickness,    Kind::Integer,  40,              "Arc Thickness",       {1, 100},             {1, 100}},
-    {kJaggedness,   Kind::Integer,  60,              "Jaggedness",          {0, 100},             {0, 100}},
-    {kBranching,    Kind::Integer,  60,              "Branching",           {0, 100},             {0, 100}},
-    {kBranchSpread, Kind::Integer,  60,              "Branch Spread",       {0, 100},             {0, 100}},
+    // key          kind            default          name, tooltip                   range                 slider             size factor, minimum
+    {kSpacing,      Kind::Size,     "25 FSad",       "Arc Spacing", nullptr,         {0.1, 100, 1, 5000},  {1, 100, 1, 999},  0.3f,  1.0f},
+    {kLength,       Kind::Size,     "35 FSad",       "Arc Length", nullptr,          {0, 100, 0, 5000},    {1, 100, 1, 999},  0.8f},
+    {kThickness,    Kind::Integer,  40,              "Arc Thickness", nullptr,       {1, 100},             {1, 100}},
+    {kJaggedness,   Kind::Integer,  60,              "Jaggedness", nullptr,          {0, 100},             {0, 100}},
+    {kBranching,    Kind::Integer,  60,              "Branching", nullptr,           {0, 100},             {0, 100}},
+    {kBranchSpread, Kind::Integer,  60,              "Branch Spread", nullptr,       {0, 100},             {0, 100}},
     {kRadiate,      Kind::Bool,     true,            "Radiate from center"},
     {kSeed,         Kind::Integer,  1,               "Random Seed"},
-    {kGlowWidth,    Kind::Integer,  25,              "Glow Width",          {0, 100},             {0, 100}},
-    {kGlowOpacity,  Kind::Integer,  50,              "Glow Opacity",        {0, 100},             {0, 100}},
+    {kGlowWidth,    Kind::Integer,  25,              "Glow Width", nullptr,          {0, 100},             {0, 100}},
+    {kGlowOpacity,  Kind::Integer,  50,              "Glow Opacity", nullptr,        {0, 100},             {0, 100}},
     {kInnerColor,   Kind::Colour,   Rgb{255, 255, 255}, "Inner Color"},
     {kOuterColor,   Kind::Colour,   Rgb{0, 0, 255},  "Outer Color"},
 };

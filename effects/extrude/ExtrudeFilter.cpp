@@ -9,7 +9,7 @@
 
 namespace lustrane {
 
-const EffectIdentity ExtrudeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Extrude"), 6, true};
+const EffectIdentity ExtrudeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Extrude"), 6, true, "Extrude", EffectGroup::Shape};
 
 namespace {
 
@@ -36,15 +36,15 @@ QString defaultSideColorText() {
 // shrinks the back face to a point.
 // clang-format off
 const ParameterSpec ExtrudeFilter::kParameters[] = {
-    // key                  kind                     default                 name                    range              slider            size factor
-    {kInPreview,            Kind::DistanceDirection, &defaultInPreviewText,  "Extrude In-Preview",   {0, 100, 0, 5000}, {0, 100, 0, 999}},
-    {kTaper,                Kind::Integer,           10,                     "Taper",                {0, 100},          {0, 100}},
-    {kSmoothness,           Kind::Size,              "50 FSad",              "Smoothness",           {0, 100, 0, 500},  {0, 100, 0, 100}, 0.003f},
+    // key                  kind                     default                 name, tooltip                    range              slider            size factor
+    {kInPreview,            Kind::DistanceDirection, &defaultInPreviewText,  "Extrude In-Preview", nullptr,   {0, 100, 0, 5000}, {0, 100, 0, 999}},
+    {kTaper,                Kind::Integer,           10,                     "Taper", nullptr,                {0, 100},          {0, 100}},
+    {kSmoothness,           Kind::Size,              "50 FSad",              "Smoothness", nullptr,           {0, 100, 0, 500},  {0, 100, 0, 100}, 0.003f},
     {kSideColor,            Kind::LayerFill,         &defaultSideColorText,  "Color of Side Faces"},
-    {kLightDirection,       Kind::Integer,           45,                     "Light Direction",      {-360, 360},       {0, 360}},
-    {kHighlightBrightness,  Kind::Integer,           50,                     "Highlight Brightness", {0, 100},          {0, 100}},
+    {kLightDirection,       Kind::Integer,           45,                     "Light Direction", nullptr,      {-360, 360},       {0, 360}},
+    {kHighlightBrightness,  Kind::Integer,           50,                     "Highlight Brightness", nullptr, {0, 100},          {0, 100}},
     {kHighlightColor,       Kind::Colour,            Rgb{255, 255, 255},     "Highlight Color"},
-    {kShadowing,            Kind::Integer,           50,                     "Shadowing",            {0, 200},          {0, 100}},
+    {kShadowing,            Kind::Integer,           50,                     "Shadowing", nullptr,            {0, 200},          {0, 100}},
 };
 // clang-format on
 

@@ -12,23 +12,23 @@
 
 namespace lustrane {
 
-const EffectIdentity FireFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Fire"), 7, true};
+const EffectIdentity FireFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Fire"), 7, true, "Fire", EffectGroup::Shape};
 
 // Sizes: adaptive percent, then fixed full-size pixels.
 // clang-format off
 const ParameterSpec FireFilter::kParameters[] = {
-    // key              kind            default                 name                     range                 slider                size factor
-    {kDirection,        Kind::Integer,  94,                     "Fire Direction",        {},                   {0, 360}},
-    {kColumnLength,     Kind::Size,     "30 FSad",              "Column Length",         {5, 100, 20, 5000},   {5, 100, 20, 5000},   0.7f},
-    {kFlameWidth,       Kind::Integer,  34,                     "Flame Width",           {0, 100},             {0, 100}},
-    {kExpansion,        Kind::Integer,  30,                     "Expansion",             {-10, 100},           {-10, 100}},
-    {kWaver,            Kind::Integer,  32,                     "Waver",                 {0, 100},             {0, 100}},
-    {kTurbulence,       Kind::Integer,  53,                     "Turbulence",            {0, 100},             {0, 100}},
-    {kIntensity,        Kind::Integer,  100,                    "Flame Intensity",       {0, 100},             {0, 100}},
-    {kSoftenEdges,      Kind::Integer,  25,                     "Soften Edges",          {0, 50},              {0, 50}},
+    // key              kind            default                 name, tooltip                     range                 slider                size factor
+    {kDirection,        Kind::Integer,  94,                     "Fire Direction", nullptr,        {},                   {0, 360}},
+    {kColumnLength,     Kind::Size,     "30 FSad",              "Column Length", nullptr,         {5, 100, 20, 5000},   {5, 100, 20, 5000},   0.7f},
+    {kFlameWidth,       Kind::Integer,  34,                     "Flame Width", nullptr,           {0, 100},             {0, 100}},
+    {kExpansion,        Kind::Integer,  30,                     "Expansion", nullptr,             {-10, 100},           {-10, 100}},
+    {kWaver,            Kind::Integer,  32,                     "Waver", nullptr,                 {0, 100},             {0, 100}},
+    {kTurbulence,       Kind::Integer,  53,                     "Turbulence", nullptr,            {0, 100},             {0, 100}},
+    {kIntensity,        Kind::Integer,  100,                    "Flame Intensity", nullptr,       {0, 100},             {0, 100}},
+    {kSoftenEdges,      Kind::Integer,  25,                     "Soften Edges", nullptr,          {0, 50},              {0, 50}},
     {kStartFromBottom,  Kind::Bool,     false,                  "Start from bottom"},
     {kMaskSelection,    Kind::Bool,     true,                   "Mask selection"},
-    {kSeed,             Kind::Integer,  1,                      "Random Seed",           {},                   {1, 9999}},
+    {kSeed,             Kind::Integer,  1,                      "Random Seed", nullptr,           {},                   {1, 9999}},
     {kNaturalColors,    Kind::Bool,     true,                   "Natural flame colors"},
     {kGradient,         Kind::Gradient, &naturalGradientText,   "Gradient Editor"},
 };

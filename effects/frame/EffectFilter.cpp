@@ -19,6 +19,8 @@ namespace {
 struct SpecIndex {
     std::shared_mutex mutex;
     QHash<std::int32_t, const ParameterSpec*> rows;
+    // Keys that several effects share (the bevel keys) keep each effect's own row.
+    QHash<std::pair<std::int32_t, std::int32_t>, const ParameterSpec*> rowsByEffect;
 };
 SpecIndex& specIndex() {
     static SpecIndex index;
@@ -80,7 +82,7 @@ QVariant ParameterDefault::value(ParameterKind kind) const {
 
 bool ParameterChoices::contains(std::int32_t code) const {
     for (int i = 0; i < count; ++i)
-        if (codes[i] == code)
+        if (this->code(i) == code)
             return true;
     return false;
 }
@@ -88,10 +90,8 @@ bool ParameterChoices::contains(std::int32_t code) const {
 ParameterLimits ParameterSpec::limits() const {
     ParameterLimits l;
     l.value = adaptivePart(range);
-    l.slider = adaptivePart(slider);
     if (kind == Kind::Size || kind == Kind::DistanceDirection) {
         l.fixedValue = fixedPart(range);
-        l.fixedSlider = fixedPart(slider);
         l.scaleFactor = sizeFactor;
     }
     return l;
@@ -110,6 +110,14 @@ const ParameterSpec* findParameterSpec(std::int32_t key) {
     return index.rows.value(key, nullptr);
 }
 
+const ParameterSpec* findParameterSpec(std::int32_t key, std::int32_t effect) {
+    SpecIndex& index = specIndex();
+    std::shared_lock<std::shared_mutex> lock(index.mutex);
+    if (const ParameterSpec* own = index.rowsByEffect.value({effect, key}, nullptr))
+        return own;
+    return index.rows.value(key, nullptr);
+}
+
 void EffectFilter::defineParameters() {
     for (const ParameterSpec& row : m_table) {
         registerParameter(row.key, parameterTypeOf(row.kind), row.defaultValue.value(row.kind),
@@ -117,6 +125,7 @@ void EffectFilter::defineParameters() {
         SpecIndex& index = specIndex();
         std::unique_lock<std::shared_mutex> lock(index.mutex);
         index.rows.insert(row.key, &row);
+        index.rowsByEffect.insert({m_code, row.key}, &row);
     }
 }
 

@@ -62,18 +62,80 @@ private:
     QString (*m_make)() = nullptr;
 };
 
-// The codes a choice takes and the one an unknown value reads as.
+// One code a choice takes, with the text its list item or radio button shows
+// (translated in the general context) and the button's tooltip (translated in
+// the panel's context).
+struct ParameterChoice {
+    std::int32_t code;
+    const char* label = nullptr;
+    const char* tooltip = nullptr;
+};
+
+// The codes a choice takes and the one an unknown value reads as; labelled
+// once the effect's panel lists them.
 struct ParameterChoices {
     const std::int32_t* codes = nullptr;
     int count = 0;
     std::int32_t fallback = 0;
+    const ParameterChoice* items = nullptr; // in place of codes
 
+    std::int32_t code(int i) const { return items ? items[i].code : codes[i]; }
     bool contains(std::int32_t code) const;
 };
 template <std::size_t N>
 constexpr ParameterChoices choices(const std::int32_t (&codes)[N], std::int32_t fallback) {
-    return ParameterChoices{codes, static_cast<int>(N), fallback};
+    return ParameterChoices{codes, static_cast<int>(N), fallback, nullptr};
 }
+template <std::size_t N>
+constexpr ParameterChoices choices(const ParameterChoice (&items)[N], std::int32_t fallback) {
+    return ParameterChoices{nullptr, static_cast<int>(N), fallback, items};
+}
+
+// One slider's travel: its ends, an optional midpoint (midpointValue sits at the
+// fraction midpointPosition of the travel, each side linear; 0 is one linear
+// scale) and the step of its edit box's arrows.
+struct SliderTravel {
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    double midpointValue = 0.0;
+    double midpointPosition = 0.0;
+    double step = 1.0;
+};
+
+// What the panel's slider offers. A size gives its adaptive percentages, then
+// its fixed pixels; every other number only the first.
+struct ParameterSlider {
+    SliderTravel travel;
+    SliderTravel fixed;
+
+    constexpr ParameterSlider() = default;
+    constexpr ParameterSlider(double low, double high) : travel{low, high} {}
+    constexpr ParameterSlider(double low, double high, double fixedLow, double fixedHigh)
+        : travel{low, high}, fixed{fixedLow, fixedHigh} {}
+
+    constexpr ParameterSlider withMidpoint(double value, double position) const {
+        ParameterSlider s = *this;
+        s.travel.midpointValue = value;
+        s.travel.midpointPosition = position;
+        return s;
+    }
+    constexpr ParameterSlider withStep(double step) const {
+        ParameterSlider s = *this;
+        s.travel.step = step;
+        return s;
+    }
+    constexpr ParameterSlider withFixedMidpoint(double value, double position) const {
+        ParameterSlider s = *this;
+        s.fixed.midpointValue = value;
+        s.fixed.midpointPosition = position;
+        return s;
+    }
+    constexpr ParameterSlider withFixedStep(double step) const {
+        ParameterSlider s = *this;
+        s.fixed.step = step;
+        return s;
+    }
+};
 
 // One row of an effect's parameter table: everything the registry, the
 // reader and the panels know of the parameter.
@@ -92,12 +154,15 @@ struct ParameterSpec {
     std::int32_t key;
     Kind kind;
     ParameterDefault defaultValue;
+    // The control's label (translated in the general context).
     const char* name;
+    // The control's tooltip (translated in the panel's context); null where the
+    // control brings its own.
+    const char* tooltip = nullptr;
     // What the effect renders soundly; wider than the slider wherever stored
     // or scripted values may go further.
     Range range = {};
-    // What the panel's slider offers.
-    Range slider = {};
+    ParameterSlider slider = {};
     // A size: the fraction of the size basis's diagonal that 100 % stands for.
     float sizeFactor = 1.0f;
     // A size: the least it reads as, in the pixels the reader gives (render or full-size).
@@ -120,12 +185,16 @@ struct ParameterTable {
 
 // The row registered for a key by any effect's defineParameters; null when none.
 const ParameterSpec* findParameterSpec(std::int32_t key);
+// The effect's own row for the key, else any effect's; null when none.
+const ParameterSpec* findParameterSpec(std::int32_t key, std::int32_t effect);
 
 // The base of every effect filter: the answers all effects share and the
 // registration of the effect's parameter table.
 class EffectFilter : public Filter {
 public:
     using Kind = ParameterKind;
+    using Slider = ParameterSlider;
+    using Choice = ParameterChoice;
 
     std::int32_t effectCode() const { return m_code; }
     const ParameterTable& parameterTable() const { return m_table; }

@@ -13,7 +13,7 @@
 
 namespace lustrane {
 
-const EffectIdentity GlassFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glass"), 8, true};
+const EffectIdentity GlassFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glass"), 8, true, "Glass", EffectGroup::Shape};
 
 namespace {
 
@@ -44,19 +44,19 @@ constexpr std::int32_t kPlacements[] = {GlassFilter::kInside, GlassFilter::kOuts
 // thumbnail.
 // clang-format off
 const ParameterSpec GlassFilter::kParameters[] = {
-    // key           kind              default                  name                    range                 slider            size factor, minimum, choices
-    {kWidth,         Kind::Size,       "50 FSad",               "Bevel Width",          {0, 1000, 0, 100000}, {1, 100, 1, 300}, 0.1f},
-    {kSmoothness,    Kind::Number,     10.0,                    "Smoothness",           {0, 100},             {0, 100}},
-    {kRoundCorners,  Kind::Integer,    0,                       "Round Corners",        {0, 100},             {0, 100}},
-    {kPlacement,     Kind::Choice,     kInside,                 "Bevel Placement",      {},                   {},               1.0f, 0.0f, choices(kPlacements, kInside)},
+    // key           kind              default                  name, tooltip                    range                 slider            size factor, minimum, choices
+    {kWidth,         Kind::Size,       "50 FSad",               "Bevel Width", nullptr,          {0, 1000, 0, 100000}, {1, 100, 1, 300}, 0.1f},
+    {kSmoothness,    Kind::Number,     10.0,                    "Smoothness", nullptr,           {0, 100},             {0, 100}},
+    {kRoundCorners,  Kind::Integer,    0,                       "Round Corners", nullptr,        {0, 100},             {0, 100}},
+    {kPlacement,     Kind::Choice,     kInside,                 "Bevel Placement", nullptr,      {},                   {},               1.0f, 0.0f, choices(kPlacements, kInside)},
     {kGlassColor,    Kind::Colour,     Rgb{94, 240, 242},       "Glass Color"},
-    {kOpacity,       Kind::Integer,    10,                      "Opacity",              {0, 100},             {0, 100}},
-    {kTinting,       Kind::Integer,    30,                      "Tinting",              {0, 100},             {0, 100}},
-    {kRefraction,    Kind::Integer,    100,                     "Refraction",           {0, 100},             {0, 100}},
-    {kInnerShadow,   Kind::Integer,    75,                      "Inner Shadow Opacity", {0, 100},             {0, 100}},
-    {kDropShadow,    Kind::Integer,    75,                      "Drop Shadow Opacity",  {0, 100},             {0, 100}},
-    {kShadowOffset,  Kind::Size,       "30 FSad",               "Shadow Offset",        {0, 1000, 0, 1000},   {0, 100, 0, 300}, 0.1f},
-    {kShadowGlow,    Kind::Integer,    0,                       "Shadow Glow",          {0, 100},             {0, 100}},
+    {kOpacity,       Kind::Integer,    10,                      "Opacity", nullptr,              {0, 100},             {0, 100}},
+    {kTinting,       Kind::Integer,    30,                      "Tinting", nullptr,              {0, 100},             {0, 100}},
+    {kRefraction,    Kind::Integer,    100,                     "Refraction", nullptr,           {0, 100},             {0, 100}},
+    {kInnerShadow,   Kind::Integer,    75,                      "Inner Shadow Opacity", nullptr, {0, 100},             {0, 100}},
+    {kDropShadow,    Kind::Integer,    75,                      "Drop Shadow Opacity", nullptr,  {0, 100},             {0, 100}},
+    {kShadowOffset,  Kind::Size,       "30 FSad",               "Shadow Offset", nullptr,        {0, 1000, 0, 1000},   {0, 100, 0, 300}, 0.1f},
+    {kShadowGlow,    Kind::Integer,    0,                       "Shadow Glow", nullptr,          {0, 100},             {0, 100}},
     {kLighting,      Kind::Lighting,   &defaultLightingText,    "Lighting"},
     {kReflectionMap, Kind::Text,       &defaultReflectionText,  "Reflection Map"},
     {kProfile,       Kind::BevelCurve, &defaultBevelCurveText,  "Bevel Profile"},

@@ -11,7 +11,7 @@
 
 namespace lustrane {
 
-const EffectIdentity GlowFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glow"), 9, true};
+const EffectIdentity GlowFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glow"), 9, true, "Glow", EffectGroup::Shape};
 
 namespace {
 
@@ -23,15 +23,15 @@ constexpr std::int32_t kTypes[] = {GlowFilter::kInsideGlow, GlowFilter::kOutside
 // always did. Overall Opacity above 100 would overflow the glow's alpha.
 // clang-format off
 const ParameterSpec GlowFilter::kParameters[] = {
-    // key              kind            default               name                    range               slider              size factor, minimum, choices
-    {kGlowType,         Kind::Choice,   kOutsideGlow,         "Glow Type",            {},                 {},                 1.0f, 0.0f, choices(kTypes, kBothWays)},
-    {kRadius,           Kind::Size,     "10 FSad",            "Glow Radius",          {1, 100, 5, 4000},  {1, 100, 5, 4000},  0.4f, 0.5f},
-    {kSoftenCorners,    Kind::Integer,  40,                   "Soften Corners",       {0, 100},           {0, 100}},
-    {kOpacity,          Kind::Integer,  90,                   "Overall Opacity",      {0, 100},           {0, 100}},
-    {kDistortionAmount, Kind::Integer,  0,                    "Distortion Amount",    {0, 100},           {0, 100}},
-    {kLumpSize,         Kind::Integer,  0,                    "Distortion Lump Size", {0, 100},           {0, 100}},
+    // key              kind            default               name, tooltip                    range               slider              size factor, minimum, choices
+    {kGlowType,         Kind::Choice,   kOutsideGlow,         "Glow Type", nullptr,            {},                 {},                 1.0f, 0.0f, choices(kTypes, kBothWays)},
+    {kRadius,           Kind::Size,     "10 FSad",            "Glow Radius", nullptr,          {1, 100, 5, 4000},  {1, 100, 5, 4000},  0.4f, 0.5f},
+    {kSoftenCorners,    Kind::Integer,  40,                   "Soften Corners", nullptr,       {0, 100},           {0, 100}},
+    {kOpacity,          Kind::Integer,  90,                   "Overall Opacity", nullptr,      {0, 100},           {0, 100}},
+    {kDistortionAmount, Kind::Integer,  0,                    "Distortion Amount", nullptr,    {0, 100},           {0, 100}},
+    {kLumpSize,         Kind::Integer,  0,                    "Distortion Lump Size", nullptr, {0, 100},           {0, 100}},
     {kGradient,         Kind::Gradient, &defaultGradientText, "Gradient Editor"},
-    {kSeed,             Kind::Integer,  1,                    "Random Seed",          {},                 {1, 9999}},
+    {kSeed,             Kind::Integer,  1,                    "Random Seed", nullptr,          {},                 {1, 9999}},
 };
 // clang-format on
 

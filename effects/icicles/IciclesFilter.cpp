@@ -9,7 +9,7 @@
 
 namespace lustrane {
 
-const EffectIdentity IciclesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Icicles"), 10, true};
+const EffectIdentity IciclesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Icicles"), 10, true, "Icicles", EffectGroup::Shape};
 
 QString IciclesFilter::defaultLightingText() {
     return LightingValue::whiteLightText(160.0, 60.0, 50.0, 80.0);
@@ -19,20 +19,20 @@ QString IciclesFilter::defaultLightingText() {
 // draws no icicles (the render checks it), so it has no minimum here.
 // clang-format off
 const ParameterSpec IciclesFilter::kParameters[] = {
-    // key              kind              default                 name                       range                slider             size factor
-    {kMaximumLength,    Kind::Size,       "39 FSad",              "Maximum Length",          {0, 100, 0, 5000},   {0, 100, 0, 999},  0.8f},
-    {kWidth,            Kind::Size,       "41 FSad",              "Width",                   {0, 100, 0, 2000},   {1, 100, 1, 500},  0.1f},
-    {kDensity,          Kind::Integer,    48,                     "Density",                 {0, 100},            {0, 100}},
-    {kPointedness,      Kind::Integer,    75,                     "Pointedness",             {0, 100},            {0, 100}},
-    {kRegularity,       Kind::Integer,    12,                     "Icicle Regularity",       {0, 100},            {0, 100}},
-    {kIceHeight,        Kind::Size,       "16 FSad",              "Ice Height",              {0, 100, 0, 2000},   {0, 100, 0, 500},  0.3f},
+    // key              kind              default                 name, tooltip                       range                slider             size factor
+    {kMaximumLength,    Kind::Size,       "39 FSad",              "Maximum Length", nullptr,          {0, 100, 0, 5000},   {0, 100, 0, 999},  0.8f},
+    {kWidth,            Kind::Size,       "41 FSad",              "Width", nullptr,                   {0, 100, 0, 2000},   {1, 100, 1, 500},  0.1f},
+    {kDensity,          Kind::Integer,    48,                     "Density", nullptr,                 {0, 100},            {0, 100}},
+    {kPointedness,      Kind::Integer,    75,                     "Pointedness", nullptr,             {0, 100},            {0, 100}},
+    {kRegularity,       Kind::Integer,    12,                     "Icicle Regularity", nullptr,       {0, 100},            {0, 100}},
+    {kIceHeight,        Kind::Size,       "16 FSad",              "Ice Height", nullptr,              {0, 100, 0, 2000},   {0, 100, 0, 500},  0.3f},
     {kEntireSelection,  Kind::Bool,       false,                  "Ice on entire selection"},
     {kIceColor,         Kind::Colour,     Rgb{203, 217, 227},     "Ice Color"},
-    {kOpacity,          Kind::Integer,    20,                     "Opacity",                 {0, 100},            {0, 100}},
-    {kRefraction,       Kind::Integer,    75,                     "Refraction",              {0, 100},            {0, 100}},
+    {kOpacity,          Kind::Integer,    20,                     "Opacity", nullptr,                 {0, 100},            {0, 100}},
+    {kRefraction,       Kind::Integer,    75,                     "Refraction", nullptr,              {0, 100},            {0, 100}},
     {kSeed,             Kind::Integer,    1,                      "Random Seed"},
     {kLighting,         Kind::Lighting,   &defaultLightingText,   "Lighting"},
-    {kShadowStrength,   Kind::Integer,    100,                    "Shadow Strength",         {0, 100},            {0, 100}},
+    {kShadowStrength,   Kind::Integer,    100,                    "Shadow Strength", nullptr,         {0, 100},            {0, 100}},
     {kShadowColor,      Kind::Colour,     Rgb{9, 46, 101},        "Shadow Color"},
 };
 // clang-format on

@@ -6,24 +6,24 @@
 namespace lustrane {
 
 const EffectIdentity LightningFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Lightning"), 21,
-                                                   true};
+                                                   true, "Lightning", EffectGroup::Texture};
 
 // The render reads every number through these ranges: a stored Jaggedness of
 // 0 or an Arc Thickness of 1000 from a preset draws as the panel's nearest.
 // clang-format off
 const ParameterSpec LightningFilter::kParameters[] = {
-    // key              kind            default              name                  range       slider
+    // key              kind            default              name, tooltip                  range       slider
     {kPoints,           Kind::Text,     &defaultPointsText,  "Start/End Points"},
     {kTaper,            Kind::Bool,     true,                "Taper main arc"},
-    {kThickness,        Kind::Integer,  16,                  "Arc Thickness",      {1, 100},   {1, 100}},
-    {kJaggedness,       Kind::Integer,  92,                  "Jaggedness",         {40, 100},  {40, 100}},
-    {kBranching,        Kind::Integer,  90,                  "Branching",          {0, 100},   {0, 100}},
-    {kBranchSpread,     Kind::Integer,  36,                  "Branch Spread",      {0, 100},   {0, 100}},
-    {kSeed,             Kind::Integer,  1,                   "Random Seed",        {},         {1, 9999}},
-    {kFlashSize,        Kind::Integer,  50,                  "Flash Size",         {0, 100},   {0, 100}},
-    {kFlashPerspective, Kind::Integer,  20,                  "Flash Perspective",  {0, 100},   {0, 100}},
-    {kGlowWidth,        Kind::Integer,  25,                  "Glow Width",         {0, 100},   {0, 100}},
-    {kGlowOpacity,      Kind::Integer,  73,                  "Glow Opacity",       {0, 100},   {0, 100}},
+    {kThickness,        Kind::Integer,  16,                  "Arc Thickness", nullptr,      {1, 100},   {1, 100}},
+    {kJaggedness,       Kind::Integer,  92,                  "Jaggedness", nullptr,         {40, 100},  {40, 100}},
+    {kBranching,        Kind::Integer,  90,                  "Branching", nullptr,          {0, 100},   {0, 100}},
+    {kBranchSpread,     Kind::Integer,  36,                  "Branch Spread", nullptr,      {0, 100},   {0, 100}},
+    {kSeed,             Kind::Integer,  1,                   "Random Seed", nullptr,        {},         {1, 9999}},
+    {kFlashSize,        Kind::Integer,  50,                  "Flash Size", nullptr,         {0, 100},   {0, 100}},
+    {kFlashPerspective, Kind::Integer,  20,                  "Flash Perspective", nullptr,  {0, 100},   {0, 100}},
+    {kGlowWidth,        Kind::Integer,  25,                  "Glow Width", nullptr,         {0, 100},   {0, 100}},
+    {kGlowOpacity,      Kind::Integer,  73,                  "Glow Opacity", nullptr,       {0, 100},   {0, 100}},
     {kInnerColor,       Kind::Colour,   Rgb{255, 255, 255},  "Inner Color"},
     {kOuterColor,       Kind::Colour,   Rgb{211, 251, 255},  "Outer Color"},
 };

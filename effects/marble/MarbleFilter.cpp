@@ -4,7 +4,7 @@
 
 namespace lustrane {
 
-const EffectIdentity MarbleFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Marble"), 22, true};
+const EffectIdentity MarbleFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Marble"), 22, true, "Marble", EffectGroup::Texture};
 
 namespace {
 constexpr std::int32_t kStyles[] = {MarbleFilter::kVeiny, MarbleFilter::kLayered, MarbleFilter::kFractured};
@@ -14,16 +14,16 @@ constexpr std::int32_t kStyles[] = {MarbleFilter::kVeiny, MarbleFilter::kLayered
 // keeps at least a pixel, which the noise cells divide by.
 // clang-format off
 const ParameterSpec MarbleFilter::kParameters[] = {
-    // key            kind           default             name              range                      slider
-    {kStyle,          Kind::Choice,  kVeiny,             "Style",          {},                        {},                 1.0f,  0.0f, choices(kStyles, kVeiny)},
+    // key            kind           default             name, tooltip              range                      slider
+    {kStyle,          Kind::Choice,  kVeiny,             "Style", nullptr,          {},                        {},                 1.0f,  0.0f, choices(kStyles, kVeiny)},
     {kBedrockColor,   Kind::Colour,  Rgb{249, 241, 231}, "Bedrock Color"},
     {kVeinColor,      Kind::Colour,  Rgb{212, 153, 85},  "Vein Color"},
-    {kFeatureSize,    Kind::Size,    "100 FSad",         "Feature Size",   {0.1, 10000, 1, 100000},   {1, 100, 5, 999},   0.15f, 1.0f},
-    {kVeinThickness,  Kind::Integer, 30,                 "Vein Thickness", {0, 100},                  {1, 100}},
-    {kCoverage,       Kind::Integer, 40,                 "Coverage",       {0, 100},                  {1, 100}},
-    {kRoughness,      Kind::Integer, 70,                 "Roughness",      {0, 100},                  {0, 100}},
-    {kGrain,          Kind::Integer, 15,                 "Grain",          {0, 100},                  {0, 100}},
-    {kLayerRotation,  Kind::Integer, 0,                  "Layer Rotation", {-360000, 360000},         {-180, 180}},
+    {kFeatureSize,    Kind::Size,    "100 FSad",         "Feature Size", nullptr,   {0.1, 10000, 1, 100000},   {1, 100, 5, 999},   0.15f, 1.0f},
+    {kVeinThickness,  Kind::Integer, 30,                 "Vein Thickness", nullptr, {0, 100},                  {1, 100}},
+    {kCoverage,       Kind::Integer, 40,                 "Coverage", nullptr,       {0, 100},                  {1, 100}},
+    {kRoughness,      Kind::Integer, 70,                 "Roughness", nullptr,      {0, 100},                  {0, 100}},
+    {kGrain,          Kind::Integer, 15,                 "Grain", nullptr,          {0, 100},                  {0, 100}},
+    {kLayerRotation,  Kind::Integer, 0,                  "Layer Rotation", nullptr, {-360000, 360000},         {-180, 180}},
     {kSeamless,       Kind::Bool,    false,              "Seamless tile"},
     {kSeed,           Kind::Integer, 1,                  "Random Seed"},
 };

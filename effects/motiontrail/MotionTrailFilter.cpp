@@ -10,18 +10,18 @@
 namespace lustrane {
 
 const EffectIdentity MotionTrailFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Motion Trail"), 11,
-                                                     true};
+                                                     true, "MotionTrail", EffectGroup::Shape};
 
 // Taper below 0 grows the copies along the trail, which the sampling allows
 // for; far outside its slider a copy would flip or the copies never end.
 // clang-format off
 const ParameterSpec MotionTrailFilter::kParameters[] = {
-    // key            kind           default             name                       range         slider
+    // key            kind           default             name, tooltip                       range         slider
     {kInPreview,      Kind::Text,    &defaultTrailText,  "Motion Trail In Preview"},
-    {kTaper,          Kind::Integer, 61,                 "Taper",                   {-100, 100},  {0, 100}},
-    {kCompressSides,  Kind::Integer, 50,                 "Compress Sides",          {0, 100},     {0, 100}},
-    {kOpacity,        Kind::Integer, 35,                 "Opacity",                 {0, 100},     {1, 100}},
-    {kMaskSelection,  Kind::Integer, 50,                 "Mask Selection",          {0, 100},     {0, 100}},
+    {kTaper,          Kind::Integer, 61,                 "Taper", nullptr,                   {-100, 100},  {0, 100}},
+    {kCompressSides,  Kind::Integer, 50,                 "Compress Sides", nullptr,          {0, 100},     {0, 100}},
+    {kOpacity,        Kind::Integer, 35,                 "Opacity", nullptr,                 {0, 100},     {1, 100}},
+    {kMaskSelection,  Kind::Integer, 50,                 "Mask Selection", nullptr,          {0, 100},     {0, 100}},
 };
 // clang-format on
 

@@ -13,7 +13,7 @@
 namespace lustrane {
 
 const EffectIdentity ReptileSkinFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Reptile Skin"), 23,
-                                                     true};
+                                                     true, "ReptileSkin", EffectGroup::Texture};
 
 namespace {
 
@@ -37,25 +37,25 @@ constexpr std::int32_t kTypes[] = {ReptileSkinFilter::kLizard, ReptileSkinFilter
 // A feature size or aspect of 0 would leave the lattice without spacing: both stay above it.
 // clang-format off
 const ParameterSpec ReptileSkinFilter::kParameters[] = {
-    // key           kind             default               name                    range                    slider             size factor, minimum, choices
-    {kType,          Kind::Choice,    kSnake,               "Reptile Type",         {},                      {},                1.0f, 0.0f, choices(kTypes, kSnake)},
+    // key           kind             default               name, tooltip                    range                    slider             size factor, minimum, choices
+    {kType,          Kind::Choice,    kSnake,               "Reptile Type", nullptr,         {},                      {},                1.0f, 0.0f, choices(kTypes, kSnake)},
     {kSkinColor,     Kind::LayerFill, &defaultSkinText,     "Skin Color"},
-    {kFeatureSize,   Kind::Size,      "80 FSad",            "Feature Size",         {0.5, 1000, 2, 50000},   {1, 100, 2, 999},  0.05f, 2.0f},
-    {kSurfaceHeight, Kind::Integer,   15,                   "Surface Height",       {0, 100},                {0, 100}},
-    {kAspect,        Kind::Number,    1.0,                  "Aspect Ratio",         {0.1, 10},               {0.2, 5}},
-    {kOrientation,   Kind::Integer,   0,                    "Orientation",          {-360, 360},             {0, 360}},
-    {kShrinkBumps,   Kind::Integer,   0,                    "Shrink Bumps",         {0, 100},                {0, 100}},
-    {kFlattenBumps,  Kind::Integer,   100,                  "Flatten Bumps",        {0, 100},                {0, 100}},
-    {kMakePointed,   Kind::Integer,   30,                   "Make Pointed",         {0, 100},                {0, 100}},
-    {kEdges,         Kind::Number,    7.0,                  "Lighten/Darken Edges", {-10, 10},               {-10, 10}},
+    {kFeatureSize,   Kind::Size,      "80 FSad",            "Feature Size", nullptr,         {0.5, 1000, 2, 50000},   {1, 100, 2, 999},  0.05f, 2.0f},
+    {kSurfaceHeight, Kind::Integer,   15,                   "Surface Height", nullptr,       {0, 100},                {0, 100}},
+    {kAspect,        Kind::Number,    1.0,                  "Aspect Ratio", nullptr,         {0.1, 10},               {0.2, 5}},
+    {kOrientation,   Kind::Integer,   0,                    "Orientation", nullptr,          {-360, 360},             {0, 360}},
+    {kShrinkBumps,   Kind::Integer,   0,                    "Shrink Bumps", nullptr,         {0, 100},                {0, 100}},
+    {kFlattenBumps,  Kind::Integer,   100,                  "Flatten Bumps", nullptr,        {0, 100},                {0, 100}},
+    {kMakePointed,   Kind::Integer,   30,                   "Make Pointed", nullptr,         {0, 100},                {0, 100}},
+    {kEdges,         Kind::Number,    7.0,                  "Lighten/Darken Edges", nullptr, {-10, 10},               {-10, 10}},
     {kDrawOutside,   Kind::Bool,      false,                "Draw outside selection"},
     {kSeamless,      Kind::Bool,      false,                "Seamless tile"},
     {kSeed,          Kind::Integer,   1,                    "Random Seed"},
-    {kDistortion,    Kind::Integer,   70,                   "Distortion",           {0, 100},                {0, 100}},
-    {kRoughness,     Kind::Integer,   80,                   "Surface Roughness",    {0, 100},                {0, 100}},
-    {kEdgeBumps,     Kind::Integer,   0,                    "Edge Bumps",           {0, 100},                {0, 100}},
+    {kDistortion,    Kind::Integer,   70,                   "Distortion", nullptr,           {0, 100},                {0, 100}},
+    {kRoughness,     Kind::Integer,   80,                   "Surface Roughness", nullptr,    {0, 100},                {0, 100}},
+    {kEdgeBumps,     Kind::Integer,   0,                    "Edge Bumps", nullptr,           {0, 100},                {0, 100}},
     {kLighting,      Kind::Lighting,  &defaultLightingText, "Lighting"},
-    {kLightBoost,    Kind::Integer,   22,                   "Light Boost",          {0, 100},                {0, 100}},
+    {kLightBoost,    Kind::Integer,   22,                   "Light Boost", nullptr,          {0, 100},                {0, 100}},
 };
 // clang-format on
 

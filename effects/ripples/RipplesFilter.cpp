@@ -8,7 +8,7 @@
 
 namespace lustrane {
 
-const EffectIdentity RipplesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Ripples"), 24, true};
+const EffectIdentity RipplesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Ripples"), 24, true, "Ripples", EffectGroup::Texture};
 
 namespace {
 
@@ -35,14 +35,14 @@ constexpr std::int32_t kGenerators[] = {RipplesFilter::kRaindropRipples, Ripples
 // negative count of drops reads as none.
 // clang-format off
 const ParameterSpec RipplesFilter::kParameters[] = {
-    // key             kind            default                     name                      range                  slider              size factor, minimum, choices
-    {kGenerator,       Kind::Choice,   kRaindropRipples,           "Ripple Generator",       {},                    {},                 1.0f, 0.0f, choices(kGenerators, kNoRipples)},
-    {kRaindrops,       Kind::Integer,  3,                          "Number of Raindrops",    {0, 100},              {0, 10}},
-    {kWavelength,      Kind::Size,     "34 FSad",                  "Ripple Wavelength",      {0.1, 1000, 1, 50000}, {1, 100, 1, 999},   0.07f, 0.1f},
-    {kTime,            Kind::Number,   1.0,                        "Time",                   {-1000, 1000},         {0, 20}},
-    {kWaveAmplitude,   Kind::Integer,  6,                          "Random Wave Amplitude",  {0, 100},              {0, 100}},
-    {kWaveWavelength,  Kind::Number,   1.5,                        "Random Wave Wavelength", {0.1, 100},            {0.1, 5}},
-    {kRefraction,      Kind::Integer,  100,                        "Refraction",             {0, 100},              {0, 100}},
+    // key             kind            default                     name, tooltip                      range                  slider              size factor, minimum, choices
+    {kGenerator,       Kind::Choice,   kRaindropRipples,           "Ripple Generator", nullptr,       {},                    {},                 1.0f, 0.0f, choices(kGenerators, kNoRipples)},
+    {kRaindrops,       Kind::Integer,  3,                          "Number of Raindrops", nullptr,    {0, 100},              {0, 10}},
+    {kWavelength,      Kind::Size,     "34 FSad",                  "Ripple Wavelength", nullptr,      {0.1, 1000, 1, 50000}, {1, 100, 1, 999},   0.07f, 0.1f},
+    {kTime,            Kind::Number,   1.0,                        "Time", nullptr,                   {-1000, 1000},         {0, 20}},
+    {kWaveAmplitude,   Kind::Integer,  6,                          "Random Wave Amplitude", nullptr,  {0, 100},              {0, 100}},
+    {kWaveWavelength,  Kind::Number,   1.5,                        "Random Wave Wavelength", nullptr, {0.1, 100},            {0.1, 5}},
+    {kRefraction,      Kind::Integer,  100,                        "Refraction", nullptr,             {0, 100},              {0, 100}},
     {kDrawOutside,     Kind::Bool,     true,                       "Draw outside selection"},
     {kSeed,            Kind::Integer,  1,                          "Random Seed"},
     {kLighting,        Kind::Lighting, &defaultLightingText,       "Lighting"},

@@ -4,22 +4,22 @@
 
 namespace lustrane {
 
-const EffectIdentity RustFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Rust"), 12, true};
+const EffectIdentity RustFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Rust"), 12, true, "Rust", EffectGroup::Shape};
 
 // A feature size below a pixel would leave the noise without cells; a streak
 // length of 0 draws only a soft fringe.
 // clang-format off
 const ParameterSpec RustFilter::kParameters[] = {
-    // key               kind           default            name                  range                    slider            size factor, minimum
-    {kFeatureSize,       Kind::Size,    "42 FSad",         "Feature Size",       {0.1, 1000, 1, 50000},   {1, 100, 1, 999}, 0.2f, 1.0f},
-    {kCoverage,          Kind::Integer, 40,                "Coverage",           {0, 100},                {0, 100}},
-    {kEdgeRoughness,     Kind::Integer, 50,                "Edge Roughness",     {0, 100},                {0, 100}},
-    {kSoftenSpots,       Kind::Integer, 10,                "Soften Spots",       {0, 100},                {0, 100}},
-    {kTextureVariation,  Kind::Integer, 50,                "Texture Variation",  {0, 100},                {0, 100}},
+    // key               kind           default            name, tooltip                  range                    slider            size factor, minimum
+    {kFeatureSize,       Kind::Size,    "42 FSad",         "Feature Size", nullptr,       {0.1, 1000, 1, 50000},   {1, 100, 1, 999}, 0.2f, 1.0f},
+    {kCoverage,          Kind::Integer, 40,                "Coverage", nullptr,           {0, 100},                {0, 100}},
+    {kEdgeRoughness,     Kind::Integer, 50,                "Edge Roughness", nullptr,     {0, 100},                {0, 100}},
+    {kSoftenSpots,       Kind::Integer, 10,                "Soften Spots", nullptr,       {0, 100},                {0, 100}},
+    {kTextureVariation,  Kind::Integer, 50,                "Texture Variation", nullptr,  {0, 100},                {0, 100}},
     {kRustColor,         Kind::Colour,  Rgb{193, 72, 7},   "Rust Color"},
     {kDrawStreaks,       Kind::Bool,    true,              "Draw water streaks"},
-    {kStreakLength,      Kind::Size,    "23 FSad",         "Streak Length",      {0, 1000, 0, 50000},     {0, 100, 0, 999}, 0.2f, 0.0f},
-    {kStreakOpacity,     Kind::Integer, 50,                "Streak Opacity",     {0, 100},                {0, 100}},
+    {kStreakLength,      Kind::Size,    "23 FSad",         "Streak Length", nullptr,      {0, 1000, 0, 50000},     {0, 100, 0, 999}, 0.2f, 0.0f},
+    {kStreakOpacity,     Kind::Integer, 50,                "Streak Opacity", nullptr,     {0, 100},                {0, 100}},
     {kSeamless,          Kind::Bool,    false,             "Seamless tile"},
     {kSeed,              Kind::Integer, 1,                 "Random Seed"},
 };

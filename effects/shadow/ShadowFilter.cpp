@@ -9,7 +9,7 @@
 
 namespace lustrane {
 
-const EffectIdentity ShadowFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Shadow"), 13, true};
+const EffectIdentity ShadowFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Shadow"), 13, true, "Shadow", EffectGroup::Shape};
 
 namespace {
 
@@ -22,12 +22,12 @@ QString defaultInPreviewText() {
 // Opacity ends at 100: above it the shadow's alpha would pass full scale.
 // clang-format off
 const ParameterSpec ShadowFilter::kParameters[] = {
-    // key                    kind           default                name                       range              slider             size factor
+    // key                    kind           default                name, tooltip                       range              slider             size factor
     {kInPreview,              Kind::Text,    &defaultInPreviewText, "Shadow In-Preview"},
-    {kOpacity,                Kind::Integer, 90,                    "Overall Opacity",         {0, 100},          {0, 100}},
-    {kOverallBlur,            Kind::Size,    "0 FSad",              "Overall Blur",            {0, 100, 0, 750},  {0, 100, 0, 750},  0.1f},
-    {kPerspectiveBlur,        Kind::Size,    "33.8 FSad",           "Perspective Blur",        {0, 100, 0, 750},  {0, 100, 0, 750},  0.1f},
-    {kFadeOut,                Kind::Integer, 40,                    "Fade Out",                {0, 100},          {0, 100}},
+    {kOpacity,                Kind::Integer, 90,                    "Overall Opacity", nullptr,         {0, 100},          {0, 100}},
+    {kOverallBlur,            Kind::Size,    "0 FSad",              "Overall Blur", nullptr,            {0, 100, 0, 750},  {0, 100, 0, 750},  0.1f},
+    {kPerspectiveBlur,        Kind::Size,    "33.8 FSad",           "Perspective Blur", nullptr,        {0, 100, 0, 750},  {0, 100, 0, 750},  0.1f},
+    {kFadeOut,                Kind::Integer, 40,                    "Fade Out", nullptr,                {0, 100},          {0, 100}},
     {kColor,                  Kind::Colour,  Rgb{0, 0, 0},          "Shadow Color"},
     {kReflectSelectionColor,  Kind::Bool,    false,                 "Reflect selection color"},
 };

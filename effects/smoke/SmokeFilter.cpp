@@ -10,7 +10,7 @@
 
 namespace lustrane {
 
-const EffectIdentity SmokeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Smoke"), 14, true};
+const EffectIdentity SmokeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Smoke"), 14, true, "Smoke", EffectGroup::Shape};
 
 namespace {
 
@@ -22,23 +22,23 @@ constexpr std::int32_t kTypes[] = {SmokeFilter::kWispy, SmokeFilter::kBillowing}
 // 0 is allowed and draws no smoke.
 // clang-format off
 const ParameterSpec SmokeFilter::kParameters[] = {
-    // key              kind            default             name                  range               slider              size factor, minimum, choices
-    {kType,             Kind::Choice,   kWispy,             "Smoke Type",         {},                 {},                 1.0f,  0.0f, choices(kTypes, kWispy)},
-    {kDirection,        Kind::Integer,  84,                 "Smoke Direction",    {},                 {0, 360}},
-    {kColumnLength,     Kind::Size,     "50 FSad",          "Column Length",      {0, 100, 0, 5000},  {1, 100, 10, 5000}, 0.8f},
-    {kPuffSize,         Kind::Size,     "50 FSad",          "Puff Size",          {0, 100, 0, 1000},  {1, 100, 1, 1000},  0.05f},
-    {kExpansion,        Kind::Integer,  25,                 "Expansion",          {-10, 100},         {-10, 100}},
-    {kWaver,            Kind::Integer,  90,                 "Waver",              {0, 100},           {0, 100}},
-    {kRoughness,        Kind::Integer,  60,                 "Roughness",          {0, 100},           {0, 100}},
-    {kOpacity,          Kind::Integer,  90,                 "Overall Opacity",    {0, 100},           {0, 100}},
+    // key              kind            default             name, tooltip                  range               slider              size factor, minimum, choices
+    {kType,             Kind::Choice,   kWispy,             "Smoke Type", nullptr,         {},                 {},                 1.0f,  0.0f, choices(kTypes, kWispy)},
+    {kDirection,        Kind::Integer,  84,                 "Smoke Direction", nullptr,    {},                 {0, 360}},
+    {kColumnLength,     Kind::Size,     "50 FSad",          "Column Length", nullptr,      {0, 100, 0, 5000},  {1, 100, 10, 5000}, 0.8f},
+    {kPuffSize,         Kind::Size,     "50 FSad",          "Puff Size", nullptr,          {0, 100, 0, 1000},  {1, 100, 1, 1000},  0.05f},
+    {kExpansion,        Kind::Integer,  25,                 "Expansion", nullptr,          {-10, 100},         {-10, 100}},
+    {kWaver,            Kind::Integer,  90,                 "Waver", nullptr,              {0, 100},           {0, 100}},
+    {kRoughness,        Kind::Integer,  60,                 "Roughness", nullptr,          {0, 100},           {0, 100}},
+    {kOpacity,          Kind::Integer,  90,                 "Overall Opacity", nullptr,    {0, 100},           {0, 100}},
     {kLayered,          Kind::Bool,     true,               "Layered smoke"},
     {kStartFromBottom,  Kind::Bool,     false,              "Start from bottom"},
     {kMaskSelection,    Kind::Bool,     true,               "Mask selection"},
-    {kSeed,             Kind::Integer,  1,                  "Random Seed",        {},                 {1, 9999}},
+    {kSeed,             Kind::Integer,  1,                  "Random Seed", nullptr,        {},                 {1, 9999}},
     {kSmokeColor,       Kind::Colour,   Rgb{252, 252, 252}, "Smoke Color"},
-    {kSoot,             Kind::Integer,  60,                 "Soot",               {0, 100},           {0, 100}},
-    {kLightDirection,   Kind::Integer,  122,                "Light Direction",    {},                 {0, 360}},
-    {kLightStrength,    Kind::Integer,  20,                 "Light Strength",     {0, 100},           {0, 100}},
+    {kSoot,             Kind::Integer,  60,                 "Soot", nullptr,               {0, 100},           {0, 100}},
+    {kLightDirection,   Kind::Integer,  122,                "Light Direction", nullptr,    {},                 {0, 360}},
+    {kLightStrength,    Kind::Integer,  20,                 "Light Strength", nullptr,     {0, 100},           {0, 100}},
     {kLightColor,       Kind::Colour,   Rgb{254, 228, 168}, "Light Color"},
 };
 // clang-format on

@@ -7,23 +7,23 @@
 
 namespace lustrane {
 
-const EffectIdentity SnowDriftFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Snow"), 15, true};
+const EffectIdentity SnowDriftFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Snow"), 15, true, "Snow", EffectGroup::Shape};
 
 // clang-format off
 const ParameterSpec SnowDriftFilter::kParameters[] = {
-    // key              kind            default            name                            range                slider             size factor
-    {kDriftHeight,      Kind::Size,     "27 FSad",         "Drift Height",                 {0, 100, 0, 2000},   {0, 100, 0, 500},  0.1f},
+    // key              kind            default            name, tooltip                            range                slider             size factor
+    {kDriftHeight,      Kind::Size,     "27 FSad",         "Drift Height", nullptr,                 {0, 100, 0, 2000},   {0, 100, 0, 500},  0.1f},
     // Clumping above 100 would turn the opacity height negative.
-    {kClumping,         Kind::Integer,  50,                "Clumping",                     {0, 100},            {0, 100}},
-    {kRoughness,        Kind::Integer,  50,                "Surface Roughness",            {0, 100},            {0, 100}},
-    {kDroop,            Kind::Integer,  30,                "Droop",                        {0, 100},            {0, 100}},
+    {kClumping,         Kind::Integer,  50,                "Clumping", nullptr,                     {0, 100},            {0, 100}},
+    {kRoughness,        Kind::Integer,  50,                "Surface Roughness", nullptr,            {0, 100},            {0, 100}},
+    {kDroop,            Kind::Integer,  30,                "Droop", nullptr,                        {0, 100},            {0, 100}},
     {kFromBottom,       Kind::Bool,     false,             "Start from selection bottom"},
-    {kDustAll,          Kind::Integer,  10,                "Dust on All Features",         {0, 100},            {0, 100}},
-    {kDustBright,       Kind::Integer,  20,                "Dust on Bright Features",      {0, 100},            {0, 100}},
-    {kBrightThreshold,  Kind::Integer,  70,                "Bright Features Threshold",    {0, 100},            {0, 100}},
+    {kDustAll,          Kind::Integer,  10,                "Dust on All Features", nullptr,         {0, 100},            {0, 100}},
+    {kDustBright,       Kind::Integer,  20,                "Dust on Bright Features", nullptr,      {0, 100},            {0, 100}},
+    {kBrightThreshold,  Kind::Integer,  70,                "Bright Features Threshold", nullptr,    {0, 100},            {0, 100}},
     {kSeed,             Kind::Integer,  1,                 "Random Seed"},
-    {kLightDirection,   Kind::Integer,  126,               "Light Direction",              {-360, 360},         {0, 360}},
-    {kShadowStrength,   Kind::Integer,  50,                "Shadow Strength",              {0, 100},            {0, 100}},
+    {kLightDirection,   Kind::Integer,  126,               "Light Direction", nullptr,              {-360, 360},         {0, 360}},
+    {kShadowStrength,   Kind::Integer,  50,                "Shadow Strength", nullptr,              {0, 100},            {0, 100}},
     {kShadowColor,      Kind::Colour,   Rgb{9, 46, 101},   "Shadow Color"},
 };
 // clang-format on

@@ -5,24 +5,24 @@
 
 namespace lustrane {
 
-const EffectIdentity SquintFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Squint"), 25, true};
+const EffectIdentity SquintFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Squint"), 25, true, "Squint", EffectGroup::None};
 
 // Only the ghost radius, the streak brightness and the streaks' reach are drawn with; the other
 // rows are kept and saved so that settings carry them. The seed is registered but never read.
 // clang-format off
 const ParameterSpec SquintFilter::kParameters[] = {
-    // key              kind           default   name                          range                  slider
-    {kGhostRadius,      Kind::Size,    "10 FSad", "Ghost Radius",               {0, 1000, 0, 5000},    {0, 100, 0, 500}, 0.05f},
-    {kGhostSegments,    Kind::Integer, 3,         "Ghost Segments",             {},                    {1, 12}},
-    {kGhostRotation,    Kind::Integer, 0,         "Ghost Rotation",             {},                    {-180, 180}},
+    // key              kind           default   name, tooltip                          range                  slider
+    {kGhostRadius,      Kind::Size,    "10 FSad", "Ghost Radius", nullptr,               {0, 1000, 0, 5000},    {0, 100, 0, 500}, 0.05f},
+    {kGhostSegments,    Kind::Integer, 3,         "Ghost Segments", nullptr,             {},                    {1, 12}},
+    {kGhostRotation,    Kind::Integer, 0,         "Ghost Rotation", nullptr,             {},                    {-180, 180}},
     {kDrawStreaks,      Kind::Bool,    true,      "Draw Light Streaks"},
-    {kStreakBrightness, Kind::Integer, 40,        "Streak Brightness",          {-100000, 100000},     {0, 100}},
-    {kStreakOpacity,    Kind::Integer, 85,        "Streak Opacity",             {},                    {0, 100}},
-    {kStreakThreshold,  Kind::Integer, 75,        "Streak Selection Threshold", {},                    {0, 100}},
-    {kStreakLength,     Kind::Size,    "6 FSad",  "Streak Length",              {0, 1000, 0, 5000},    {0, 100, 0, 500}, 0.2f},
-    {kStreakCount,      Kind::Integer, 2,         "Number of Streaks",          {},                    {1, 12}},
-    {kStreakVariation,  Kind::Integer, 30,        "Streak Variation",           {},                    {0, 100}},
-    {kStreakRotation,   Kind::Integer, 0,         "Streak Rotation",            {},                    {-180, 180}},
+    {kStreakBrightness, Kind::Integer, 40,        "Streak Brightness", nullptr,          {-100000, 100000},     {0, 100}},
+    {kStreakOpacity,    Kind::Integer, 85,        "Streak Opacity", nullptr,             {},                    {0, 100}},
+    {kStreakThreshold,  Kind::Integer, 75,        "Streak Selection Threshold", nullptr, {},                    {0, 100}},
+    {kStreakLength,     Kind::Size,    "6 FSad",  "Streak Length", nullptr,              {0, 1000, 0, 5000},    {0, 100, 0, 500}, 0.2f},
+    {kStreakCount,      Kind::Integer, 2,         "Number of Streaks", nullptr,          {},                    {1, 12}},
+    {kStreakVariation,  Kind::Integer, 30,        "Streak Variation", nullptr,           {},                    {0, 100}},
+    {kStreakRotation,   Kind::Integer, 0,         "Streak Rotation", nullptr,            {},                    {-180, 180}},
     {kSeed,             Kind::Integer, 1,         "Random Seed"},
 };
 // clang-format on

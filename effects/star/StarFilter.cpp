@@ -11,7 +11,7 @@
 
 namespace lustrane {
 
-const EffectIdentity StarFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Star"), 27, true};
+const EffectIdentity StarFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Star"), 27, true, "Star", EffectGroup::Texture};
 
 namespace {
 
@@ -23,22 +23,22 @@ constexpr std::int32_t kTypes[] = {StarFilter::kClassic, StarFilter::kCurvy, Sta
 // table holds it to the panel's 3 … 50. An unknown type draws as Curvy.
 // clang-format off
 const ParameterSpec StarFilter::kParameters[] = {
-    // key          kind            default                 name                   range        slider       size factor, minimum, choices
-    {kType,         Kind::Choice,   kClassic,               "Star Type",           {},          {},          1.0f, 0.0f, choices(kTypes, kCurvy)},
+    // key          kind            default                 name, tooltip                   range        slider       size factor, minimum, choices
+    {kType,         Kind::Choice,   kClassic,               "Star Type", nullptr,           {},          {},          1.0f, 0.0f, choices(kTypes, kCurvy)},
     {kPlacement,    Kind::Text,     defaultPlacementText,   "Star In-Preview"},
-    {kSides,        Kind::Integer,  5,                      "Number of Sides",     {3, 50},     {3, 50}},
-    {kIndentation,  Kind::Integer,  70,                     "Indentation",         {0, 100},    {0, 100}},
-    {kBulge,        Kind::Integer,  0,                      "Side Bulge",          {-50, 50},   {-50, 50}},
-    {kFlattenTips,  Kind::Integer,  0,                      "Flatten Tips",        {0, 100},    {0, 100}},
-    {kGap,          Kind::Integer,  0,                      "Gap",                 {0, 100},    {0, 100}},
-    {kIrregularity, Kind::Integer,  0,                      "Spike Irregularity",  {0, 100},    {0, 100}},
-    {kAlternation,  Kind::Integer,  0,                      "Alternating Spikes",  {0, 100},    {0, 100}},
+    {kSides,        Kind::Integer,  5,                      "Number of Sides", nullptr,     {3, 50},     {3, 50}},
+    {kIndentation,  Kind::Integer,  70,                     "Indentation", nullptr,         {0, 100},    {0, 100}},
+    {kBulge,        Kind::Integer,  0,                      "Side Bulge", nullptr,          {-50, 50},   {-50, 50}},
+    {kFlattenTips,  Kind::Integer,  0,                      "Flatten Tips", nullptr,        {0, 100},    {0, 100}},
+    {kGap,          Kind::Integer,  0,                      "Gap", nullptr,                 {0, 100},    {0, 100}},
+    {kIrregularity, Kind::Integer,  0,                      "Spike Irregularity", nullptr,  {0, 100},    {0, 100}},
+    {kAlternation,  Kind::Integer,  0,                      "Alternating Spikes", nullptr,  {0, 100},    {0, 100}},
     {kSeed,         Kind::Integer,  1,                      "Random Seed"},
     {kSingleColor,  Kind::Bool,     false,                  "Single color"},
     {kColor,        Kind::Colour,   Rgb{221, 180, 32},      "Star Color"},
     {kGradient,     Kind::Gradient, defaultGradientText,    "Gradient Editor"},
     {kRadiate,      Kind::Bool,     false,                  "Radiate from center"},
-    {kOpacity,      Kind::Integer,  100,                    "Overall Opacity",     {0, 100},    {0, 100}},
+    {kOpacity,      Kind::Integer,  100,                    "Overall Opacity", nullptr,     {0, 100},    {0, 100}},
 };
 // clang-format on
 

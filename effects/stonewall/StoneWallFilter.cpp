@@ -6,7 +6,7 @@
 namespace lustrane {
 
 const EffectIdentity StoneWallFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Stone Wall"), 26,
-                                                   true};
+                                                   true, "StoneWall", EffectGroup::Texture};
 
 namespace {
 
@@ -21,20 +21,20 @@ QString defaultLightingText() {
 // the stone size is held to the panel's range and to at least one pixel.
 // clang-format off
 const ParameterSpec StoneWallFilter::kParameters[] = {
-    // key             kind            default              name                 range                slider              size factor, minimum
-    {kStoneSize,       Kind::Size,     "65 FSad",           "Stone Size",        {3, 100, 5, 600},    {3, 100, 5, 600},   0.1f, 1.0f},
-    {kSurfaceHeight,   Kind::Integer,  50,                  "Surface Height",    {0, 100},            {0, 100}},
+    // key             kind            default              name, tooltip                 range                slider              size factor, minimum
+    {kStoneSize,       Kind::Size,     "65 FSad",           "Stone Size", nullptr,        {3, 100, 5, 600},    {3, 100, 5, 600},   0.1f, 1.0f},
+    {kSurfaceHeight,   Kind::Integer,  50,                  "Surface Height", nullptr,    {0, 100},            {0, 100}},
     {kStoneColor,      Kind::Colour,   Rgb{206, 164, 102},  "Stone Color"},
-    {kMortarThickness, Kind::Integer,  13,                  "Mortar Thickness",  {0, 100},            {1, 100}},
+    {kMortarThickness, Kind::Integer,  13,                  "Mortar Thickness", nullptr,  {0, 100},            {1, 100}},
     {kMortarColor,     Kind::Colour,   Rgb{187, 187, 187},  "Mortar Color"},
-    {kColorVariation,  Kind::Integer,  50,                  "Color Variation",   {0, 100},            {0, 100}},
-    {kEdgeRoughness,   Kind::Integer,  18,                  "Edge Roughness",    {0, 100},            {0, 100}},
-    {kGrain,           Kind::Integer,  40,                  "Add Grain",         {0, 100},            {0, 100}},
+    {kColorVariation,  Kind::Integer,  50,                  "Color Variation", nullptr,   {0, 100},            {0, 100}},
+    {kEdgeRoughness,   Kind::Integer,  18,                  "Edge Roughness", nullptr,    {0, 100},            {0, 100}},
+    {kGrain,           Kind::Integer,  40,                  "Add Grain", nullptr,         {0, 100},            {0, 100}},
     {kFlatMortar,      Kind::Bool,     true,                "Flat mortar"},
     {kSeamless,        Kind::Bool,     false,               "Seamless tile"},
     {kSeed,            Kind::Integer,  1,                   "Random Seed"},
     {kLighting,        Kind::Lighting, &defaultLightingText, "Lighting"},
-    {kLightBoost,      Kind::Integer,  50,                  "Light Boost",       {0, 100},            {0, 100}},
+    {kLightBoost,      Kind::Integer,  50,                  "Light Boost", nullptr,       {0, 100},            {0, 100}},
 };
 // clang-format on
 

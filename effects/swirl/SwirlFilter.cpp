@@ -7,7 +7,7 @@
 
 namespace lustrane {
 
-const EffectIdentity SwirlFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Swirl"), 28, true};
+const EffectIdentity SwirlFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Swirl"), 28, true, "Swirl", EffectGroup::Texture};
 
 namespace {
 
@@ -28,13 +28,13 @@ QString defaultColorSource() {
 // The flow field and the streak noise divide by the feature size: at least one pixel.
 // clang-format off
 const ParameterSpec SwirlFilter::kParameters[] = {
-    // key          kind             default             name              range                  slider              size factor, minimum, choices
+    // key          kind             default             name, tooltip              range                  slider              size factor, minimum, choices
     {kColorSource,  Kind::LayerFill, defaultColorSource, "Color Source"},
-    {kPattern,      Kind::Choice,    kRandom,            "Swirl Pattern",  {},                    {},                 1.0f, 0.0f, choices(kPatterns, kRandom)},
-    {kFeatureSize,  Kind::Size,      "40 FSad",          "Feature Size",   {0.1, 100, 1, 5000},   {1, 100, 1, 1000},  0.2f, 1.0f},
-    {kSmearLength,  Kind::Size,      "60 FSad",          "Smear Length",   {0, 100, 0, 5000},     {0, 100, 0, 1000},  0.05f, 0.0f},
-    {kTwist,        Kind::Integer,   100,                "Twist",          {-200, 200},           {-200, 200}},
-    {kStreakDetail, Kind::Integer,   75,                 "Streak Detail",  {0, 100},              {0, 100}},
+    {kPattern,      Kind::Choice,    kRandom,            "Swirl Pattern", nullptr,  {},                    {},                 1.0f, 0.0f, choices(kPatterns, kRandom)},
+    {kFeatureSize,  Kind::Size,      "40 FSad",          "Feature Size", nullptr,   {0.1, 100, 1, 5000},   {1, 100, 1, 1000},  0.2f, 1.0f},
+    {kSmearLength,  Kind::Size,      "60 FSad",          "Smear Length", nullptr,   {0, 100, 0, 5000},     {0, 100, 0, 1000},  0.05f, 0.0f},
+    {kTwist,        Kind::Integer,   100,                "Twist", nullptr,          {-200, 200},           {-200, 200}},
+    {kStreakDetail, Kind::Integer,   75,                 "Streak Detail", nullptr,  {0, 100},              {0, 100}},
     {kSeamless,     Kind::Bool,      false,              "Seamless tile"},
     {kSeed,         Kind::Integer,   1,                  "Random Seed"},
 };

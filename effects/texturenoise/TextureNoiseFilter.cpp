@@ -8,7 +8,7 @@
 namespace lustrane {
 
 const EffectIdentity TextureNoiseFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Texture Noise"),
-                                                      29, true};
+                                                      29, true, "TextureNoise", EffectGroup::Texture, false};
 
 namespace {
 
@@ -32,17 +32,17 @@ QString defaultColorSource() {
 // A feature smaller than a pixel only aliases; the fields divide by the feature size.
 // clang-format off
 const ParameterSpec TextureNoiseFilter::kParameters[] = {
-    // key             kind            default             name                      range                      slider                size factor, minimum, choices
+    // key             kind            default             name, tooltip                      range                      slider                size factor, minimum, choices
     {kColorSource,     Kind::LayerFill, defaultColorSource, "Color Source"},
-    {kHueNoise,        Kind::Integer,  3,                  "Hue Noise",              {0, 100},                  {0, 100}},
-    {kSaturationNoise, Kind::Integer,  6,                  "Saturation Noise",       {0, 100},                  {0, 100}},
-    {kBrightnessNoise, Kind::Integer,  10,                 "Brightness Noise",       {0, 100},                  {0, 100}},
-    {kOpacityNoise,    Kind::Integer,  0,                  "Opacity Noise",          {0, 100},                  {0, 100}},
-    {kRotation,        Kind::Integer,  0,                  "Rotate Texture",         {-3600, 3600},             {-180, 180}},
-    {kTexture,         Kind::Choice,   kSmoothFractal,     "Texture",                {},                        {},                   1.0f, 0.0f, choices(kTextures, kSmoothFractal)},
-    {kFeatureWidth,    Kind::Size,     "5 FSad",           "Texture Feature Width",  {0.01, 1000, 1, 50000},    {0.1, 100, 1, 999},   0.1f, 1.0f},
-    {kFeatureHeight,   Kind::Size,     "5 FSad",           "Texture Feature Height", {0.01, 1000, 1, 50000},    {0.1, 100, 1, 999},   0.1f, 1.0f},
-    {kRoughness,       Kind::Integer,  50,                 "Fractal Roughness",      {0, 100},                  {0, 100}},
+    {kHueNoise,        Kind::Integer,  3,                  "Hue Noise", nullptr,              {0, 100},                  {0, 100}},
+    {kSaturationNoise, Kind::Integer,  6,                  "Saturation Noise", nullptr,       {0, 100},                  {0, 100}},
+    {kBrightnessNoise, Kind::Integer,  10,                 "Brightness Noise", nullptr,       {0, 100},                  {0, 100}},
+    {kOpacityNoise,    Kind::Integer,  0,                  "Opacity Noise", nullptr,          {0, 100},                  {0, 100}},
+    {kRotation,        Kind::Integer,  0,                  "Rotate Texture", nullptr,         {-3600, 3600},             {-180, 180}},
+    {kTexture,         Kind::Choice,   kSmoothFractal,     "Texture", nullptr,                {},                        {},                   1.0f, 0.0f, choices(kTextures, kSmoothFractal)},
+    {kFeatureWidth,    Kind::Size,     "5 FSad",           "Texture Feature Width", nullptr,  {0.01, 1000, 1, 50000},    {0.1, 100, 1, 999},   0.1f, 1.0f},
+    {kFeatureHeight,   Kind::Size,     "5 FSad",           "Texture Feature Height", nullptr, {0.01, 1000, 1, 50000},    {0.1, 100, 1, 999},   0.1f, 1.0f},
+    {kRoughness,       Kind::Integer,  50,                 "Fractal Roughness", nullptr,      {0, 100},                  {0, 100}},
     {kInvert,          Kind::Bool,     false,              "Invert texture"},
     {kSeamless,        Kind::Bool,     false,              "Seamless tile"},
     {kSeed,            Kind::Integer,  1,                  "Random Seed"},

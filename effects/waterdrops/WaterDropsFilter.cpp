@@ -7,7 +7,7 @@
 namespace lustrane {
 
 const EffectIdentity WaterDropsFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Water Drops"), 30,
-                                                    true};
+                                                    true, "WaterDrops", EffectGroup::Texture};
 
 namespace {
 
@@ -21,14 +21,14 @@ QString defaultLightingText() {
 // The drop size is held to the panel's range and to at least a pixel: the layout divides by it.
 // clang-format off
 const ParameterSpec WaterDropsFilter::kParameters[] = {
-    // key        kind            default               name            range              slider             size factor, minimum
-    {kDropSize,   Kind::Size,     "30 FSad",            "Drop Size",    {1, 100, 2, 500},  {1, 100, 2, 500},  0.2f, 1.0f},
-    {kCoverage,   Kind::Integer,  50,                   "Coverage",     {0, 100},          {1, 100}},
-    {kClumping,   Kind::Integer,  60,                   "Clumping",     {0, 100},          {0, 100}},
-    {kFocus,      Kind::Integer,  39,                   "Focus",        {0, 100},          {0, 100}},
-    {kRefraction, Kind::Integer,  30,                   "Refraction",   {0, 100},          {0, 100}},
-    {kOpacity,    Kind::Integer,  30,                   "Opacity",      {0, 100},          {0, 100}},
-    {kTinting,    Kind::Integer,  50,                   "Tinting",      {0, 100},          {0, 100}},
+    // key        kind            default               name, tooltip            range              slider             size factor, minimum
+    {kDropSize,   Kind::Size,     "30 FSad",            "Drop Size", nullptr,    {1, 100, 2, 500},  {1, 100, 2, 500},  0.2f, 1.0f},
+    {kCoverage,   Kind::Integer,  50,                   "Coverage", nullptr,     {0, 100},          {1, 100}},
+    {kClumping,   Kind::Integer,  60,                   "Clumping", nullptr,     {0, 100},          {0, 100}},
+    {kFocus,      Kind::Integer,  39,                   "Focus", nullptr,        {0, 100},          {0, 100}},
+    {kRefraction, Kind::Integer,  30,                   "Refraction", nullptr,   {0, 100},          {0, 100}},
+    {kOpacity,    Kind::Integer,  30,                   "Opacity", nullptr,      {0, 100},          {0, 100}},
+    {kTinting,    Kind::Integer,  50,                   "Tinting", nullptr,      {0, 100},          {0, 100}},
     {kLiquidColor, Kind::Colour,  Rgb{200, 225, 255},   "Liquid Color"},
     {kLighting,   Kind::Lighting, &defaultLightingText, "Lighting"},
     {kSeed,       Kind::Integer,  1,                    "Random Seed"},

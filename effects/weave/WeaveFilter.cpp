@@ -8,7 +8,7 @@
 
 namespace lustrane {
 
-const EffectIdentity WeaveFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Weave"), 31, true};
+const EffectIdentity WeaveFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Weave"), 31, true, "Weave", EffectGroup::Texture};
 
 namespace {
 
@@ -40,21 +40,21 @@ QString defaultGapFill() {
 // The ribbon width is at least 2 full-size pixels.
 // clang-format off
 const ParameterSpec WeaveFilter::kParameters[] = {
-    // key            kind             default             name                    range                 slider              size factor, minimum, choices
-    {kPattern,        Kind::Choice,    kPlain,             "Pattern",              {},                   {},                 1.0f, 0.0f, choices(kPatterns, kPlain)},
-    {kOrientation,    Kind::Integer,   0,                  "Texture Orientation",  {-360, 360},          {-180, 180}},
-    {kRibbonWidth,    Kind::Size,      "51 FSad",          "Ribbon Width",         {0, 1000, 0, 5000},   {1, 200, 2, 500},   0.05f, 2.0f},
+    // key            kind             default             name, tooltip                    range                 slider              size factor, minimum, choices
+    {kPattern,        Kind::Choice,    kPlain,             "Pattern", nullptr,              {},                   {},                 1.0f, 0.0f, choices(kPatterns, kPlain)},
+    {kOrientation,    Kind::Integer,   0,                  "Texture Orientation", nullptr,  {-360, 360},          {-180, 180}},
+    {kRibbonWidth,    Kind::Size,      "51 FSad",          "Ribbon Width", nullptr,         {0, 1000, 0, 5000},   {1, 200, 2, 500},   0.05f, 2.0f},
     {kRibbonColor,    Kind::LayerFill, defaultRibbonColor, "Ribbon Color"},
-    {kGapWidth,       Kind::Integer,   20,                 "Gap Width",            {0, 100},             {0, 100}},
+    {kGapWidth,       Kind::Integer,   20,                 "Gap Width", nullptr,            {0, 100},             {0, 100}},
     {kGapFill,        Kind::LayerFill, defaultGapFill,     "Gap Fill"},
-    {kShadowStrength, Kind::Integer,   60,                 "Shadow Strength",      {0, 100},             {0, 100}},
+    {kShadowStrength, Kind::Integer,   60,                 "Shadow Strength", nullptr,      {0, 100},             {0, 100}},
     {kSeamless,       Kind::Bool,      false,              "Seamless tile"},
     {kSeed,           Kind::Integer,   1,                  "Random Seed"},
-    {kThreadDetail,   Kind::Integer,   25,                 "Thread Detail",        {0, 100},             {0, 100}},
-    {kSmearLength,    Kind::Size,      "8 FSad",           "Thread Smear Length",  {0, 100, 0, 1000},    {0, 100, 0, 200},   0.04f, 0.0f},
+    {kThreadDetail,   Kind::Integer,   25,                 "Thread Detail", nullptr,        {0, 100},             {0, 100}},
+    {kSmearLength,    Kind::Size,      "8 FSad",           "Thread Smear Length", nullptr,  {0, 100, 0, 1000},    {0, 100, 0, 200},   0.04f, 0.0f},
     {kSmearOriginal,  Kind::Bool,      false,              "Smear original image"},
-    {kDistortion,     Kind::Integer,   0,                  "Distortion Amount",    {0, 100},             {0, 100}},
-    {kRoughness,      Kind::Integer,   0,                  "Edge Roughness",       {0, 100},             {0, 100}},
+    {kDistortion,     Kind::Integer,   0,                  "Distortion Amount", nullptr,    {0, 100},             {0, 100}},
+    {kRoughness,      Kind::Integer,   0,                  "Edge Roughness", nullptr,       {0, 100},             {0, 100}},
 };
 // clang-format on
 

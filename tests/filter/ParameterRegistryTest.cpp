@@ -54,16 +54,12 @@ TEST(ParameterRegistry, LimitsTravelWithTheDefinition) {
 
     ParameterLimits limits;
     limits.value = {0.0, 1000.0};
-    limits.slider = {1.0, 100.0};
     limits.fixedValue = {0.0, 20000.0};
-    limits.fixedSlider = {6.0, 300.0};
     limits.scaleFactor = 0.1f;
     r.registerParameter(kKey1, QVariant::String, "50 1179869540", "Size", kA, true, limits);
     const ParameterLimits read = r.parameterLimits(kKey1);
     EXPECT_EQ(read.value, limits.value);
-    EXPECT_EQ(read.slider, limits.slider);
     EXPECT_EQ(read.fixedValue, limits.fixedValue);
-    EXPECT_EQ(read.fixedSlider, limits.fixedSlider);
     EXPECT_EQ(read.scaleFactor, 0.1f);
 
     // A registration without limits drops the earlier ones.

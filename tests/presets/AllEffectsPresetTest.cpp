@@ -33,9 +33,9 @@ QVariant movedValue(std::int32_t key, const QVariant& value) {
     if (tableRow && tableRow->kind == ParameterKind::Choice && tableRow->choiceList.count > 1) {
         const ParameterChoices& list = tableRow->choiceList;
         for (int i = 0; i < list.count; ++i)
-            if (list.codes[i] == value.toInt())
-                return list.codes[(i + 1) % list.count];
-        return list.codes[0];
+            if (list.code(i) == value.toInt())
+                return list.code((i + 1) % list.count);
+        return list.code(0);
     }
     if (tableRow && tableRow->kind == ParameterKind::Size) {
         ScaledValue size = parseScaledValue(value.toString());

@@ -1,5 +1,6 @@
 #include "ui/controls/FilterSwitchControl.h"
 
+#include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FourCC.h"
 #include "filter/GeneralFilter.h"
@@ -21,32 +22,17 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
+
 
 namespace lustrane {
 
 namespace {
 
-const std::map<int, const char*>& iconNames() {
-    static const std::map<int, const char*> names = {
-        {fourCC("lubL"), "Backlight"},    {fourCC("lubV"), "Bevel"},        {fourCC("lucR"), "Chrome"},
-        {fourCC("lucO"), "Corona"},       {fourCC("ludR"), "Drip"},         {fourCC("lueL"), "Electrify"},
-        {fourCC("lueX"), "Extrude"},      {fourCC("lufI"), "Fire"},         {fourCC("lugS"), "Glass"},
-        {fourCC("lugL"), "Glow"},         {fourCC("luiC"), "Icicles"},      {fourCC("lumT"), "MotionTrail"},
-        {fourCC("lurU"), "Rust"},         {fourCC("lusH"), "Shadow"},       {fourCC("lusM"), "Smoke"},
-        {fourCC("lusD"), "Snow"},         {fourCC("lufU"), "AnimalFur"},    {fourCC("lubW"), "BrickWall"},
-        {fourCC("lubM"), "BrushedMetal"}, {fourCC("lucL"), "Clouds"},       {fourCC("lumE"), "DiamondPlate"},
-        {fourCC("luLi"), "Lightning"},    {fourCC("lumA"), "Marble"},       {fourCC("lurS"), "ReptileSkin"},
-        {fourCC("lurI"), "Ripples"},      {fourCC("lusT"), "Star"},         {fourCC("lusW"), "StoneWall"},
-        {fourCC("lusL"), "Swirl"},        {fourCC("lutN"), "TextureNoise"}, {fourCC("luwD"), "WaterDrops"},
-        {fourCC("luwE"), "Weave"},        {fourCC("luwO"), "Wood"},         {fourCC("lusQ"), "Squint"},
-    };
-    return names;
-}
-
-const int kTextureNoise = fourCC("lutN");
-
-bool hostImageIsCmyk() {
+// An effect that cannot work on a CMYK picture is offered but cannot be picked there.
+bool unavailableHere(int code) {
+    const EffectIdentity* identity = registeredEffect(code);
+    if (!identity || identity->cmyk)
+        return false;
     IHostAdapter* host = currentHostAdapter();
     return host && host->pixelFormat(nullptr).mode == PixelFormat::kModeCMYK;
 }
@@ -57,27 +43,30 @@ QString nameStyle(const QString& extra = QString()) {
 
 } // namespace
 
-const std::vector<int>& shapeEffectCodes() {
-    static const std::vector<int> codes = {fourCC("lubL"), fourCC("lubV"), fourCC("lucR"), fourCC("lucO"),
-                                           fourCC("ludR"), fourCC("lueL"), fourCC("lueX"), fourCC("lufI"),
-                                           fourCC("lugS"), fourCC("lugL"), fourCC("luiC"), fourCC("lumT"),
-                                           fourCC("lurU"), fourCC("lusH"), fourCC("lusM"), fourCC("lusD")};
+namespace {
+
+std::vector<int> codesOf(EffectGroup group) {
+    std::vector<int> codes;
+    for (const EffectIdentity& identity : registeredEffects(group))
+        codes.push_back(identity.code);
     return codes;
 }
 
-const std::vector<int>& textureEffectCodes() {
-    static const std::vector<int> codes = {fourCC("lufU"), fourCC("lubW"), fourCC("lubM"), fourCC("lucL"),
-                                           fourCC("lumE"), fourCC("luLi"), fourCC("lumA"), fourCC("lurS"),
-                                           fourCC("lurI"), fourCC("lusT"), fourCC("lusW"), fourCC("lusL"),
-                                           fourCC("lutN"), fourCC("luwD"), fourCC("luwE"), fourCC("luwO")};
-    return codes;
+} // namespace
+
+std::vector<int> shapeEffectCodes() {
+    return codesOf(EffectGroup::Shape);
+}
+
+std::vector<int> textureEffectCodes() {
+    return codesOf(EffectGroup::Texture);
 }
 
 QString effectIconPath(int code) {
-    const auto found = iconNames().find(code);
-    if (found == iconNames().end())
+    const EffectIdentity* identity = registeredEffect(code);
+    if (!identity || !identity->iconName)
         return QString();
-    return QStringLiteral(":/icons/filter_icons/%1.png").arg(QLatin1String(found->second));
+    return QStringLiteral(":/icons/filter_icons/%1.png").arg(QLatin1String(identity->iconName));
 }
 
 void effectNameAndIcon(int code, QString& name, QPixmap& icon) {
@@ -92,7 +81,10 @@ void effectNameAndIcon(int code, QString& name, QPixmap& icon) {
 
 FilterSwitchPopup::FilterSwitchPopup(QWidget* parent) : QDialog(parent, Qt::Popup) {
     ensureControlResources();
-    m_iconSize = QPixmap(effectIconPath(fourCC("lufU"))).size();
+    // Every icon has the size of the first one.
+    const std::vector<EffectIdentity> effects = registeredEffects();
+    if (!effects.empty())
+        m_iconSize = QPixmap(effectIconPath(effects.front().code)).size();
     if (m_iconSize.isEmpty())
         m_iconSize = QSize(50, 50);
     m_fade = std::make_shared<QPropertyAnimation>(this, "windowOpacity");
@@ -126,14 +118,13 @@ void FilterSwitchPopup::addGroup(const QString& title, const std::vector<int>& c
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setFocusPolicy(Qt::NoFocus);
     connect(list, &QListWidget::itemClicked, this, &FilterSwitchPopup::OnItemClicked);
-    const bool cmyk = hostImageIsCmyk();
     for (int code : codes) {
         QString name;
         QPixmap icon;
         effectNameAndIcon(code, name, icon);
         auto* item = new QListWidgetItem(QIcon(icon), name, list);
         item->setData(Qt::UserRole, code);
-        if (code == kTextureNoise && cmyk) {
+        if (unavailableHere(code)) {
             item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
             item->setToolTip(tr("This filter is unavailable in CMYK mode."));
         }
@@ -148,7 +139,8 @@ void FilterSwitchPopup::showAt(const QPoint& topLeft, const QPoint& bottomRight)
         setLayout(new QHBoxLayout);
         const QFontMetrics metrics(font());
         int widest = 0, tallest = 0;
-        for (const auto* group : {&shapeEffectCodes(), &textureEffectCodes()}) {
+        const std::vector<int> shapes = shapeEffectCodes(), textures = textureEffectCodes();
+        for (const auto* group : {&shapes, &textures}) {
             for (int code : *group) {
                 QString name;
                 QPixmap icon;
@@ -158,8 +150,8 @@ void FilterSwitchPopup::showAt(const QPoint& topLeft, const QPoint& bottomRight)
                 tallest = std::max(tallest, r.height());
             }
         }
-        addGroup(tr("Shape"), shapeEffectCodes(), widest, tallest);
-        addGroup(tr("Texture"), textureEffectCodes(), widest, tallest);
+        addGroup(tr("Shape"), shapes, widest, tallest);
+        addGroup(tr("Texture"), textures, widest, tallest);
         m_built = true;
     }
     for (QListWidget* list : m_lists)
@@ -194,7 +186,7 @@ void FilterSwitchPopup::OnItemClicked(QListWidgetItem* item) {
     if (!item)
         return;
     const int code = item->data(Qt::UserRole).toInt();
-    if (code == kTextureNoise && hostImageIsCmyk())
+    if (unavailableHere(code))
         return;
     emit FilterModeChanged(code);
     m_fade->stop();

@@ -17,9 +17,9 @@ class QPropertyAnimation;
 
 namespace lustrane {
 
-// The effects the popup offers, in their two groups ('lusQ', Squint, is in neither).
-const std::vector<int>& shapeEffectCodes();
-const std::vector<int>& textureEffectCodes();
+// The effects the popup offers, in their two groups, as the registry has them.
+std::vector<int> shapeEffectCodes();
+std::vector<int> textureEffectCodes();
 // An effect's display name (from the current filter) and its 50 × 50 icon (null for a code
 // without one).
 void effectNameAndIcon(int code, QString& name, QPixmap& icon);

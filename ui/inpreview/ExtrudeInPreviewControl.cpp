@@ -1,7 +1,8 @@
 #include "ui/inpreview/ExtrudeInPreviewControl.h"
 
+#include "effects/backlight/BacklightFilter.h"
+#include "effects/extrude/ExtrudeFilter.h"
 #include "effects/frame/CompoundValueText.h"
-#include "filter/FourCC.h"
 #include "filter/ParameterRegistry.h"
 #include "render/IHostAdapter.h"
 #include "render/ParameterScaleFactor.h"
@@ -20,8 +21,9 @@
 namespace lustrane {
 
 namespace {
-const int kDirectionKey = fourCC("EXdr");
-const int kDistanceKey = fourCC("EXdk");
+// The widgets' own keys: the older settings' direction and distance of Extrude.
+const int kDirectionKey = ExtrudeFilter::kLegacyExtrudeDirection;
+const int kDistanceKey = ExtrudeFilter::kLegacyExtrudeDistance;
 
 Rect wholeImage() {
     IHostAdapter* host = currentHostAdapter();
@@ -94,7 +96,7 @@ void ExtrudeInPreviewControl::fillLabels(int filterMode) {
          QT_TR_NOOP("Drag this point to change the direction and distance of the extrusion"),
          QT_TR_NOOP("Drag this point to change the direction and distance the effect extends")},
     };
-    const int column = filterMode == fourCC("lubL") ? 1 : filterMode == fourCC("lueX") ? 2 : 3;
+    const int column = filterMode == BacklightFilter::kCode ? 1 : filterMode == ExtrudeFilter::kCode ? 2 : 3;
     for (const auto& row : table)
         m_labels[row[0]] = QCoreApplication::translate("ExtrudeInPreviewControl", row[column]);
 }

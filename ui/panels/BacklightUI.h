@@ -4,13 +4,15 @@
 
 namespace lustrane {
 
-// The controls of the Backlight effect ('lubL').
+// The controls of the Backlight effect; its direction and distance are also a
+// handle dragged in the preview.
 class BacklightUI : public SubFilterUI {
     Q_OBJECT
 public:
-    explicit BacklightUI(PanelHost* window) : SubFilterUI(window) {}
+    explicit BacklightUI(PanelHost* window);
 
-    void BuildControls() override;
+protected:
+    PanelLayout layout() const override;
 };
 
 } // namespace lustrane

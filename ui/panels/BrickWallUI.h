@@ -4,15 +4,14 @@
 
 namespace lustrane {
 
-// The controls of the Brick Wall effect ('lubW') on two pages; nothing here is
-// ever disabled, so the panel keeps no controls.
+// The controls of the Brick Wall effect on two pages; nothing here is ever disabled.
 class BrickWallUI : public SubFilterUI {
     Q_OBJECT
 public:
-    explicit BrickWallUI(PanelHost* window) : SubFilterUI(window) {}
+    explicit BrickWallUI(PanelHost* window);
 
-    void PrepareControls() override;
-    void BuildControls() override;
+protected:
+    PanelLayout layout() const override;
 };
 
 } // namespace lustrane

@@ -63,14 +63,14 @@ TEST(EffectParameterTable, RowsAreRegisteredAsTheTableSays) {
             const ParameterLimits limits = parameterLimits(row.key);
             const ParameterLimits expected = row.limits();
             EXPECT_EQ(limits.value, expected.value);
-            EXPECT_EQ(limits.slider, expected.slider);
             EXPECT_EQ(limits.fixedValue, expected.fixedValue);
-            EXPECT_EQ(limits.fixedSlider, expected.fixedSlider);
             EXPECT_EQ(limits.scaleFactor, expected.scaleFactor);
 
             // The render takes at least what the panel offers, and starts inside it.
-            EXPECT_TRUE(inside(limits.value, limits.slider));
-            EXPECT_TRUE(inside(limits.fixedValue, limits.fixedSlider));
+            EXPECT_TRUE(inside(limits.value, {row.slider.travel.low, row.slider.travel.high}));
+            if (row.kind == ParameterKind::Size || row.kind == ParameterKind::DistanceDirection) {
+                EXPECT_TRUE(inside(limits.fixedValue, {row.slider.fixed.low, row.slider.fixed.high}));
+            }
             const QVariant value = parameterDefault(row.key);
             if (row.kind == ParameterKind::Integer || row.kind == ParameterKind::Number) {
                 EXPECT_TRUE(limits.value.contains(value.toDouble()));
@@ -144,12 +144,12 @@ constexpr std::int32_t kUnlisted = fourCC("RDun");
 constexpr std::int32_t kModes[] = {fourCC("RDm1"), fourCC("RDm2"), fourCC("RDm3")};
 
 const ParameterSpec kProbeRows[] = {
-    {kCount, ParameterKind::Integer, 10, "Count", {2, 100}, {2, 50}},
+    {kCount, ParameterKind::Integer, 10, "Count", nullptr, {2, 100}, {2, 50}},
     {kOpenCount, ParameterKind::Integer, 0, "Open Count"},
-    {kAmount, ParameterKind::Number, 0.5, "Amount", {0.1, 8}, {1, 4}},
-    {kMode, ParameterKind::Choice, kModes[0], "Mode", {}, {}, 1.0f, 0.0f, choices(kModes, kModes[2])},
-    {kCell, ParameterKind::Size, "10 FSad", "Cell", {0, 200, 0, 3000}, {1, 100, 1, 999}, 0.1f, 2.0f},
-    {kReach, ParameterKind::DistanceDirection, "", "Reach", {0, 100, 0, 5000}, {0, 100, 0, 999}},
+    {kAmount, ParameterKind::Number, 0.5, "Amount", nullptr, {0.1, 8}, {1, 4}},
+    {kMode, ParameterKind::Choice, kModes[0], "Mode", nullptr, {}, {}, 1.0f, 0.0f, choices(kModes, kModes[2])},
+    {kCell, ParameterKind::Size, "10 FSad", "Cell", nullptr, {0, 200, 0, 3000}, {1, 100, 1, 999}, 0.1f, 2.0f},
+    {kReach, ParameterKind::DistanceDirection, "", "Reach", nullptr, {0, 100, 0, 5000}, {0, 100, 0, 999}},
 };
 
 class ReaderProbe : public EffectFilterWith<WoodRenderPipeline> {

@@ -93,7 +93,8 @@ TEST(FilterSwitchTest, ThePopupListsTheShapeAndTextureEffectsWithTheirIcons) {
     for (int code : shapeEffectCodes())
         EXPECT_TRUE(itemOf(popup, code)->flags() & Qt::ItemIsEnabled);
     // Every effect, Squint too, has its 50 × 50 picture.
-    for (const auto* group : {&shapeEffectCodes(), &textureEffectCodes()})
+    const std::vector<int> shapes = shapeEffectCodes(), textures = textureEffectCodes();
+    for (const auto* group : {&shapes, &textures})
         for (int code : *group)
             EXPECT_EQ(QSize(50, 50), QPixmap(effectIconPath(code)).size()) << effectIconPath(code);
     EXPECT_EQ(QSize(50, 50), QPixmap(effectIconPath(fourCC("lusQ"))).size());

@@ -76,23 +76,20 @@ TEST_F(BacklightPanel, PagesAndControlsMatchTheGoldenDump) {
               "Choose how light is projected");
 }
 
-// The ranges the panel offers, against what the effect's table says it renders. Where the panel
-// asks for a narrower or shifted range than the table's slider, the panel's own range holds and
-// must still lie inside what the effect renders soundly.
-TEST_F(BacklightPanel, RangesFollowTheEffectTable) {
+// The ranges the panel offers, each inside what the effect renders soundly.
+TEST_F(BacklightPanel, RangesAreThePanelsAndInsideWhatRenders) {
     openWith("Backlight");
     struct Case {
         std::int32_t key;
         double fixedLow, fixedHigh;       // integer sliders: their only range
         double adaptiveLow, adaptiveHigh; // size sliders only
         bool size;
-        bool asTableSlider; // the table's slider range, else only inside its value range
     };
     const Case cases[] = {
-        {fourCC("BLdc"), 0, 200, 0, 0, false, true},    {fourCC("BLri"), 2, 100, 0, 0, false, true},
-        {fourCC("BLda"), 3, 100, 0, 0, false, true},    {fourCC("BLop"), 0, 100, 0, 0, false, true},
-        {fourCC("BLbl"), 0, 10, 0, 100, true, false},   {fourCC("BLds"), 2, 50, 3, 100, true, false},
-        {fourCC("BLip"), 0, 5000, 0, 100, true, false},
+        {fourCC("BLdc"), 0, 200, 0, 0, false},    {fourCC("BLri"), 2, 100, 0, 0, false},
+        {fourCC("BLda"), 3, 100, 0, 0, false},    {fourCC("BLop"), 0, 100, 0, 0, false},
+        {fourCC("BLbl"), 0, 10, 0, 100, true},   {fourCC("BLds"), 2, 50, 3, 100, true},
+        {fourCC("BLip"), 0, 5000, 0, 100, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(codeText(c.key).toStdString());
@@ -103,8 +100,6 @@ TEST_F(BacklightPanel, RangesFollowTheEffectTable) {
             ASSERT_TRUE(slider);
             EXPECT_TRUE(slider->settings().integer);
             EXPECT_EQ(slider->valueRange(), qMakePair(c.fixedLow, c.fixedHigh));
-            EXPECT_EQ(limits.slider.low, c.fixedLow);
-            EXPECT_EQ(limits.slider.high, c.fixedHigh);
             continue;
         }
         MultiModeSliderControl* slider = key == kInPreview ? inPreview()->distanceControl()
@@ -114,10 +109,6 @@ TEST_F(BacklightPanel, RangesFollowTheEffectTable) {
         const SliderSettings& adaptive = slider->settingsByMode().at(codes::AdaptiveScaling);
         EXPECT_EQ(qMakePair(fixed.minimum, fixed.maximum), qMakePair(c.fixedLow, c.fixedHigh));
         EXPECT_EQ(qMakePair(adaptive.minimum, adaptive.maximum), qMakePair(c.adaptiveLow, c.adaptiveHigh));
-        if (c.asTableSlider) {
-            EXPECT_EQ(limits.fixedSlider, (ValueRange{c.fixedLow, c.fixedHigh}));
-            EXPECT_EQ(limits.slider, (ValueRange{c.adaptiveLow, c.adaptiveHigh}));
-        }
         EXPECT_TRUE(limits.fixedValue.low <= c.fixedLow && c.fixedHigh <= limits.fixedValue.high);
         EXPECT_TRUE(limits.value.low <= c.adaptiveLow && c.adaptiveHigh <= limits.value.high);
     }

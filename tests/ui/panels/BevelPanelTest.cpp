@@ -71,22 +71,20 @@ TEST_F(BevelPanel, PagesAndControlsMatchTheGoldenDump) {
     EXPECT_TRUE(choices.contains("Eyedropper")) << choices.join(", ").toStdString();
 }
 
-// The panel's ranges against the effect's table. Both size sliders offer 3 to 1000 pixels where
-// the table's slider stops at 1 to 300; the panel's range holds and stays inside what renders.
-TEST_F(BevelPanel, RangesFollowTheEffectTable) {
+// The panel's ranges, each inside what the effect renders soundly.
+TEST_F(BevelPanel, RangesAreThePanelsAndInsideWhatRenders) {
     openWith("Bevel");
     struct Case {
         std::int32_t key;
         double low, high;                 // integer and plain sliders; the pixel range of sizes
         double adaptiveLow, adaptiveHigh; // sizes only
         bool size;
-        bool fixedAsTableSlider;
     };
     const Case cases[] = {
-        {fourCC("Cntr"), 1, 100, 0, 0, false, true},    {fourCC("Smth"), 0, 100, 0, 0, false, true},
-        {fourCC("BErc"), 0, 100, 0, 0, false, true},    {fourCC("Drkn"), 0, 100, 0, 0, false, true},
-        {fourCC("BmpA"), 1, 100, 0, 0, false, true},    {kWidth, 3, 1000, 1, 100, true, false},
-        {fourCC("Spcn"), 3, 1000, 1, 100, true, false},
+        {fourCC("Cntr"), 1, 100, 0, 0, false},    {fourCC("Smth"), 0, 100, 0, 0, false},
+        {fourCC("BErc"), 0, 100, 0, 0, false},    {fourCC("Drkn"), 0, 100, 0, 0, false},
+        {fourCC("BmpA"), 1, 100, 0, 0, false},    {kWidth, 3, 1000, 1, 100, true},
+        {fourCC("Spcn"), 3, 1000, 1, 100, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(codeText(c.key).toStdString());
@@ -95,7 +93,6 @@ TEST_F(BevelPanel, RangesFollowTheEffectTable) {
             auto* slider = control<SliderControl>(kBevel, c.key);
             ASSERT_TRUE(slider);
             EXPECT_EQ(slider->valueRange(), qMakePair(c.low, c.high));
-            EXPECT_EQ(limits.slider, (ValueRange{c.low, c.high}));
             continue;
         }
         auto* slider = control<MultiModeSliderControl>(kBevel, c.key);
@@ -104,8 +101,6 @@ TEST_F(BevelPanel, RangesFollowTheEffectTable) {
         const SliderSettings& adaptive = slider->settingsByMode().at(codes::AdaptiveScaling);
         EXPECT_EQ(qMakePair(fixed.minimum, fixed.maximum), qMakePair(c.low, c.high));
         EXPECT_EQ(qMakePair(adaptive.minimum, adaptive.maximum), qMakePair(c.adaptiveLow, c.adaptiveHigh));
-        EXPECT_EQ(limits.slider, (ValueRange{c.adaptiveLow, c.adaptiveHigh}));
-        EXPECT_EQ(limits.fixedSlider == (ValueRange{c.low, c.high}), c.fixedAsTableSlider);
         EXPECT_TRUE(limits.fixedValue.low <= c.low && c.high <= limits.fixedValue.high);
     }
     // The integer-only sliders show whole numbers, Smoothness two decimals.

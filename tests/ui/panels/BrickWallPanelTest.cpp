@@ -49,9 +49,8 @@ TEST_F(BrickWallPanel, DumpEqualsGolden) {
               "Pattern for laying out the bricks");
 }
 
-TEST_F(BrickWallPanel, SliderRangesAreTheEffectsTableOrThePanelsOwn) {
+TEST_F(BrickWallPanel, SliderRangesAreThePanelsAndInsideWhatRenders) {
     openWith("Brick Wall");
-    // The sizes offer what the panel was drawn with, not the table's slider ranges.
     struct Own {
         std::int32_t key;
         ValueRange fixed;
@@ -78,8 +77,8 @@ TEST_F(BrickWallPanel, SliderRangesAreTheEffectsTableOrThePanelsOwn) {
             EXPECT_TRUE(o->fixed.low >= limits.fixedValue.low && o->fixed.high <= limits.fixedValue.high);
             EXPECT_TRUE(o->adaptive.low >= limits.value.low && o->adaptive.high <= limits.value.high);
         } else {
-            EXPECT_EQ(ValueRange({slider->settings().minimum, slider->settings().maximum}), limits.slider);
-            EXPECT_EQ(slider->valueRange(), qMakePair(limits.slider.low, limits.slider.high));
+            EXPECT_TRUE(limits.value.low <= slider->settings().minimum &&
+                        slider->settings().maximum <= limits.value.high);
         }
     }
     EXPECT_EQ(sliders, 10) << "every slider of the effect was compared";

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "app/ImageIO.h"
+#include "effects/frame/EffectFilter.h"
 #include "presets/PresetWriter.h"
 #include "ui/controls/SliderControl.h"
 #include "ui/controls/SliderEditBox.h"
@@ -104,9 +105,10 @@ TEST_F(WindowOkCancel, ReturnCommitsTheValueTypedIntoABox) {
     const QString file = copySample("landscape.jpg");
     open({file}, "Brick Wall");
     const int key = intKeyOfEffect();
-    const ParameterLimits limits = parameterLimits(key);
-    const int low = int(std::max(-1000.0, limits.slider.low));
-    const int high = int(std::min(1000.0, limits.slider.high));
+    const ParameterSpec* row = findParameterSpec(key);
+    ASSERT_TRUE(row);
+    const int low = int(std::max(-1000.0, row->slider.travel.low));
+    const int high = int(std::min(1000.0, row->slider.travel.high));
     auto* slider = new IntSliderControl(key, "Test", QString(), low, high, 80);
     window->AddControl(slider, window->AddTabPage("Test", nullptr), true);
     window->CopyCurrentParametersToControls();
