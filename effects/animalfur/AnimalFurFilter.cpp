@@ -13,8 +13,8 @@
 
 namespace lustrane {
 
-const EffectIdentity AnimalFurFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Animal Fur"), 16,
-                                                   true, "AnimalFur", EffectGroup::Texture};
+const EffectIdentity AnimalFurFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Animal Fur"), 16, true, "AnimalFur", EffectGroup::Texture};
 
 namespace {
 

@@ -14,7 +14,8 @@
 
 namespace lustrane {
 
-const EffectIdentity BacklightFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Backlight"), 0, true, "Backlight", EffectGroup::Shape};
+const EffectIdentity BacklightFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Backlight"), 0, true, "Backlight", EffectGroup::Shape};
 
 namespace {
 

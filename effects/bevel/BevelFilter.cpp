@@ -14,7 +14,8 @@
 
 namespace lustrane {
 
-const EffectIdentity BevelFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Bevel"), 1, true, "Bevel", EffectGroup::Shape};
+const EffectIdentity BevelFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Bevel"), 1, true, "Bevel", EffectGroup::Shape};
 
 namespace {
 QString defaultLightingText() {

@@ -7,8 +7,8 @@
 
 namespace lustrane {
 
-const EffectIdentity BrickWallFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Brick Wall"), 17,
-                                                   true, "BrickWall", EffectGroup::Texture};
+const EffectIdentity BrickWallFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Brick Wall"), 17, true, "BrickWall", EffectGroup::Texture};
 
 namespace {
 // Bonds, in the order of the panel's list.

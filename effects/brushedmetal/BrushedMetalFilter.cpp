@@ -4,8 +4,8 @@
 
 namespace lustrane {
 
-const EffectIdentity BrushedMetalFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Brushed Metal"),
-                                                      18, true, "BrushedMetal", EffectGroup::Texture};
+const EffectIdentity BrushedMetalFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Brushed Metal"), 18, true, "BrushedMetal", EffectGroup::Texture};
 
 namespace {
 // The panel's list. The render reads the stored code itself: any other code takes the hand-brushed

@@ -14,7 +14,8 @@
 
 namespace lustrane {
 
-const EffectIdentity ChromeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Chrome"), 2, true, "Chrome", EffectGroup::Shape};
+const EffectIdentity ChromeFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Chrome"), 2, true, "Chrome", EffectGroup::Shape};
 
 namespace {
 QString defaultLightingText() {

@@ -2,7 +2,8 @@
 
 namespace lustrane {
 
-const EffectIdentity CloudsFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Clouds"), 19, true, "Clouds", EffectGroup::Texture};
+const EffectIdentity CloudsFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Clouds"), 19, true, "Clouds", EffectGroup::Texture};
 
 namespace {
 constexpr std::int32_t kModes[] = {CloudsFilter::kFluffy, CloudsFilter::kWispy, CloudsFilter::kPuffy};

@@ -13,7 +13,8 @@
 
 namespace lustrane {
 
-const EffectIdentity CoronaFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Corona"), 3, true, "Corona", EffectGroup::Shape};
+const EffectIdentity CoronaFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Corona"), 3, true, "Corona", EffectGroup::Shape};
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 namespace lustrane {
 
-const EffectIdentity DiamondPlateFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Diamond Plate"),
-                                                      20, true, "DiamondPlate", EffectGroup::Texture};
+const EffectIdentity DiamondPlateFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Diamond Plate"), 20, true, "DiamondPlate", EffectGroup::Texture};
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 namespace lustrane {
 
-const EffectIdentity DripFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Drip"), 4, true, "Drip", EffectGroup::Shape};
+const EffectIdentity DripFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Drip"), 4, true, "Drip", EffectGroup::Shape};
 
 QString DripFilter::defaultLightingText() {
     return LightingValue::whiteLightText(127.0, 63.0, 50.0, 60.0);

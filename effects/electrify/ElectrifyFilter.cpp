@@ -8,7 +8,8 @@
 
 namespace lustrane {
 
-const EffectIdentity ElectrifyFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Electrify"), 5, true, "Electrify", EffectGroup::Shape};
+const EffectIdentity ElectrifyFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Electrify"), 5, true, "Electrify", EffectGroup::Shape};
 
 // Sizes: adaptive percent, then fixed full-size pixels. The spacing is a grid
 // cell: at least a pixel. The upper limits keep a preset from asking for

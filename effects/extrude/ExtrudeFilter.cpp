@@ -9,7 +9,8 @@
 
 namespace lustrane {
 
-const EffectIdentity ExtrudeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Extrude"), 6, true, "Extrude", EffectGroup::Shape};
+const EffectIdentity ExtrudeFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Extrude"), 6, true, "Extrude", EffectGroup::Shape};
 
 namespace {
 

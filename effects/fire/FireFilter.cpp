@@ -12,7 +12,8 @@
 
 namespace lustrane {
 
-const EffectIdentity FireFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Fire"), 7, true, "Fire", EffectGroup::Shape};
+const EffectIdentity FireFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Fire"), 7, true, "Fire", EffectGroup::Shape};
 
 // Sizes: adaptive percent, then fixed full-size pixels.
 // clang-format off

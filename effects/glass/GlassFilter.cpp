@@ -13,7 +13,8 @@
 
 namespace lustrane {
 
-const EffectIdentity GlassFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glass"), 8, true, "Glass", EffectGroup::Shape};
+const EffectIdentity GlassFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Glass"), 8, true, "Glass", EffectGroup::Shape};
 
 namespace {
 

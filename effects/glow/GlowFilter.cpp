@@ -11,7 +11,8 @@
 
 namespace lustrane {
 
-const EffectIdentity GlowFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Glow"), 9, true, "Glow", EffectGroup::Shape};
+const EffectIdentity GlowFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Glow"), 9, true, "Glow", EffectGroup::Shape};
 
 namespace {
 

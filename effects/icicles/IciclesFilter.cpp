@@ -9,7 +9,8 @@
 
 namespace lustrane {
 
-const EffectIdentity IciclesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Icicles"), 10, true, "Icicles", EffectGroup::Shape};
+const EffectIdentity IciclesFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Icicles"), 10, true, "Icicles", EffectGroup::Shape};
 
 QString IciclesFilter::defaultLightingText() {
     return LightingValue::whiteLightText(160.0, 60.0, 50.0, 80.0);

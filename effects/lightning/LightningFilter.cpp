@@ -5,8 +5,8 @@
 
 namespace lustrane {
 
-const EffectIdentity LightningFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Lightning"), 21,
-                                                   true, "Lightning", EffectGroup::Texture};
+const EffectIdentity LightningFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Lightning"), 21, true, "Lightning", EffectGroup::Texture};
 
 // The render reads every number through these ranges: a stored Jaggedness of
 // 0 or an Arc Thickness of 1000 from a preset draws as the panel's nearest.

@@ -4,7 +4,8 @@
 
 namespace lustrane {
 
-const EffectIdentity MarbleFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Marble"), 22, true, "Marble", EffectGroup::Texture};
+const EffectIdentity MarbleFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Marble"), 22, true, "Marble", EffectGroup::Texture};
 
 namespace {
 constexpr std::int32_t kStyles[] = {MarbleFilter::kVeiny, MarbleFilter::kLayered, MarbleFilter::kFractured};

@@ -9,8 +9,8 @@
 
 namespace lustrane {
 
-const EffectIdentity MotionTrailFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Motion Trail"), 11,
-                                                     true, "MotionTrail", EffectGroup::Shape};
+const EffectIdentity MotionTrailFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Motion Trail"), 11, true, "MotionTrail", EffectGroup::Shape};
 
 // Taper below 0 grows the copies along the trail, which the sampling allows
 // for; far outside its slider a copy would flip or the copies never end.

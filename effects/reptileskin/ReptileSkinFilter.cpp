@@ -12,8 +12,8 @@
 
 namespace lustrane {
 
-const EffectIdentity ReptileSkinFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Reptile Skin"), 23,
-                                                     true, "ReptileSkin", EffectGroup::Texture};
+const EffectIdentity ReptileSkinFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Reptile Skin"), 23, true, "ReptileSkin", EffectGroup::Texture};
 
 namespace {
 

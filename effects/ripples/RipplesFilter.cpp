@@ -8,7 +8,8 @@
 
 namespace lustrane {
 
-const EffectIdentity RipplesFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Ripples"), 24, true, "Ripples", EffectGroup::Texture};
+const EffectIdentity RipplesFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Ripples"), 24, true, "Ripples", EffectGroup::Texture};
 
 namespace {
 

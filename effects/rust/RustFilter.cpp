@@ -4,7 +4,8 @@
 
 namespace lustrane {
 
-const EffectIdentity RustFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Rust"), 12, true, "Rust", EffectGroup::Shape};
+const EffectIdentity RustFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Rust"), 12, true, "Rust", EffectGroup::Shape};
 
 // A feature size below a pixel would leave the noise without cells; a streak
 // length of 0 draws only a soft fringe.

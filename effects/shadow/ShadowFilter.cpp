@@ -9,7 +9,8 @@
 
 namespace lustrane {
 
-const EffectIdentity ShadowFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Shadow"), 13, true, "Shadow", EffectGroup::Shape};
+const EffectIdentity ShadowFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Shadow"), 13, true, "Shadow", EffectGroup::Shape};
 
 namespace {
 

@@ -10,7 +10,8 @@
 
 namespace lustrane {
 
-const EffectIdentity SmokeFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Smoke"), 14, true, "Smoke", EffectGroup::Shape};
+const EffectIdentity SmokeFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Smoke"), 14, true, "Smoke", EffectGroup::Shape};
 
 namespace {
 

@@ -7,7 +7,8 @@
 
 namespace lustrane {
 
-const EffectIdentity SnowDriftFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Snow"), 15, true, "Snow", EffectGroup::Shape};
+const EffectIdentity SnowDriftFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Snow"), 15, true, "Snow", EffectGroup::Shape};
 
 // clang-format off
 const ParameterSpec SnowDriftFilter::kParameters[] = {

@@ -11,7 +11,8 @@
 
 namespace lustrane {
 
-const EffectIdentity StarFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Star"), 27, true, "Star", EffectGroup::Texture};
+const EffectIdentity StarFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Star"), 27, true, "Star", EffectGroup::Texture};
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 namespace lustrane {
 
-const EffectIdentity StoneWallFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Stone Wall"), 26,
-                                                   true, "StoneWall", EffectGroup::Texture};
+const EffectIdentity StoneWallFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Stone Wall"), 26, true, "StoneWall", EffectGroup::Texture};
 
 namespace {
 

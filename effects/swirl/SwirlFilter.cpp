@@ -7,7 +7,8 @@
 
 namespace lustrane {
 
-const EffectIdentity SwirlFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Swirl"), 28, true, "Swirl", EffectGroup::Texture};
+const EffectIdentity SwirlFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Swirl"), 28, true, "Swirl", EffectGroup::Texture};
 
 namespace {
 

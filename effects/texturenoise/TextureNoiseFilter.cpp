@@ -7,8 +7,9 @@
 
 namespace lustrane {
 
-const EffectIdentity TextureNoiseFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Texture Noise"),
-                                                      29, true, "TextureNoise", EffectGroup::Texture, false};
+const EffectIdentity TextureNoiseFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Texture Noise"), 29, true, "TextureNoise", EffectGroup::Texture,
+    false};
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 namespace lustrane {
 
-const EffectIdentity WaterDropsFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Water Drops"), 30,
-                                                    true, "WaterDrops", EffectGroup::Texture};
+const EffectIdentity WaterDropsFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Water Drops"), 30, true, "WaterDrops", EffectGroup::Texture};
 
 namespace {
 

@@ -8,7 +8,8 @@
 
 namespace lustrane {
 
-const EffectIdentity WeaveFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Weave"), 31, true, "Weave", EffectGroup::Texture};
+const EffectIdentity WeaveFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Weave"), 31, true, "Weave", EffectGroup::Texture};
 
 namespace {
 

@@ -4,7 +4,8 @@
 
 namespace lustrane {
 
-const EffectIdentity WoodFilter::kIdentity = {kCode, QT_TRANSLATE_NOOP("QObject", "Wood"), 32, true, "Wood", EffectGroup::Texture};
+const EffectIdentity WoodFilter::kIdentity = {
+    kCode, QT_TRANSLATE_NOOP("QObject", "Wood"), 32, true, "Wood", EffectGroup::Texture};
 
 // Sizes: adaptive percent, then fixed full-size pixels; every size is at least a pixel, since the
 // rings, knots and boards divide by it.

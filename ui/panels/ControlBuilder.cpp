@@ -84,8 +84,9 @@ ParameterControl* ControlBuilder::make(const PanelItem& item) const {
         for (int i = 0; i < list.count; ++i) {
             const char* buttonTip = list.items ? list.items[i].tooltip : nullptr;
             group->AddButton(list.code(i), choiceLabel(i),
-                             buttonTip ? QCoreApplication::translate(m_context.toLatin1().constData(), buttonTip)
-                                       : QString());
+                             buttonTip
+                                 ? QCoreApplication::translate(m_context.toLatin1().constData(), buttonTip)
+                                 : QString());
         }
         return group;
     }

@@ -33,10 +33,10 @@ struct PanelItem {
     int columns = 2; // a radio group's
     int rows = 1;
     Scaler scaler = Scaler::ImageDiagonal;
-    bool eyedropper = true;      // a colour's
-    bool option = false;         // a rotation's inclination ring, a lighting ball's colour
+    bool eyedropper = true; // a colour's
+    bool option = false;    // a rotation's inclination ring, a lighting ball's colour
     double lowestInclination = 0.0;
-    std::function<ParameterControl*(PanelHost*)> make;                 // Custom
+    std::function<ParameterControl*(PanelHost*)> make;                // Custom
     std::function<InPreviewParameterControl*(PanelHost*)> makeHandle; // InPreview
 
     // Registered beside the other controls of its key, which then all show the same value.

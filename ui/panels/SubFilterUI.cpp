@@ -1,12 +1,12 @@
 #include "ui/panels/SubFilterUI.h"
 
+#include "effects/frame/EffectFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RadioGroupControl.h"
 #include "ui/controls/SliderScaler.h"
 #include "ui/controls/VTRollUpControl.h"
-#include "effects/frame/EffectFilter.h"
 #include "ui/panels/ControlBuilder.h"
 #include "ui/panels/ControlLayoutWidget.h"
 

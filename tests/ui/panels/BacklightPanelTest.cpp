@@ -86,8 +86,8 @@ TEST_F(BacklightPanel, RangesAreThePanelsAndInsideWhatRenders) {
         bool size;
     };
     const Case cases[] = {
-        {fourCC("BLdc"), 0, 200, 0, 0, false},    {fourCC("BLri"), 2, 100, 0, 0, false},
-        {fourCC("BLda"), 3, 100, 0, 0, false},    {fourCC("BLop"), 0, 100, 0, 0, false},
+        {fourCC("BLdc"), 0, 200, 0, 0, false},   {fourCC("BLri"), 2, 100, 0, 0, false},
+        {fourCC("BLda"), 3, 100, 0, 0, false},   {fourCC("BLop"), 0, 100, 0, 0, false},
         {fourCC("BLbl"), 0, 10, 0, 100, true},   {fourCC("BLds"), 2, 50, 3, 100, true},
         {fourCC("BLip"), 0, 5000, 0, 100, true},
     };

@@ -81,9 +81,9 @@ TEST_F(BevelPanel, RangesAreThePanelsAndInsideWhatRenders) {
         bool size;
     };
     const Case cases[] = {
-        {fourCC("Cntr"), 1, 100, 0, 0, false},    {fourCC("Smth"), 0, 100, 0, 0, false},
-        {fourCC("BErc"), 0, 100, 0, 0, false},    {fourCC("Drkn"), 0, 100, 0, 0, false},
-        {fourCC("BmpA"), 1, 100, 0, 0, false},    {kWidth, 3, 1000, 1, 100, true},
+        {fourCC("Cntr"), 1, 100, 0, 0, false},   {fourCC("Smth"), 0, 100, 0, 0, false},
+        {fourCC("BErc"), 0, 100, 0, 0, false},   {fourCC("Drkn"), 0, 100, 0, 0, false},
+        {fourCC("BmpA"), 1, 100, 0, 0, false},   {kWidth, 3, 1000, 1, 100, true},
         {fourCC("Spcn"), 3, 1000, 1, 100, true},
     };
     for (const Case& c : cases) {

@@ -107,8 +107,10 @@ TEST_F(PanelWindow, EveryPanelShowsItsTableRowsWithinWhatRenders) {
                 if (auto* multi = qobject_cast<MultiModeSliderControl*>(c)) {
                     const SliderSettings& fixed = multi->settingsByMode().at(codes::FixedScaling);
                     const SliderSettings& adaptive = multi->settingsByMode().at(codes::AdaptiveScaling);
-                    EXPECT_TRUE(limits.fixedValue.low <= fixed.minimum && fixed.maximum <= limits.fixedValue.high);
-                    EXPECT_TRUE(limits.value.low <= adaptive.minimum && adaptive.maximum <= limits.value.high);
+                    EXPECT_TRUE(limits.fixedValue.low <= fixed.minimum &&
+                                fixed.maximum <= limits.fixedValue.high);
+                    EXPECT_TRUE(limits.value.low <= adaptive.minimum &&
+                                adaptive.maximum <= limits.value.high);
                 } else if (auto* slider = qobject_cast<SliderControl*>(c)) {
                     if (row->kind == ParameterKind::Integer || row->kind == ParameterKind::Number) {
                         EXPECT_TRUE(limits.value.low <= slider->settings().minimum &&
@@ -162,9 +164,12 @@ TEST_F(PanelWindow, AControlIsOnWhileEveryRuleOnItHoldsInWhateverOrderTheValuesC
         QVariant value;
         bool colourOn, depthOn;
     } steps[] = {
-        {F::kFlatMortar, true, false, true},           {F::kPattern, F::kDutch, false, false},
-        {F::kFlatMortar, false, false, false},         {F::kPattern, F::kStack, true, true},
-        {F::kMortarThickness, 0, true, false},         {F::kMortarThickness, 3, true, true},
+        {F::kFlatMortar, true, false, true},
+        {F::kPattern, F::kDutch, false, false},
+        {F::kFlatMortar, false, false, false},
+        {F::kPattern, F::kStack, true, true},
+        {F::kMortarThickness, 0, true, false},
+        {F::kMortarThickness, 3, true, true},
         {F::kBrickColor, QStringLiteral("x"), true, true}, // not an input of any rule
         {F::kFlatMortar, true, false, true},
     };
