@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps what it loaded for widgets' text until exit, by design;
-// the leak checker would fail every widget test on it.
+// Fontconfig keeps what it loaded for widgets' text until exit, by design, and
+// so does D-Bus, which the platform plugin of a real display opens; the leak
+// checker would fail every widget test on them.
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif
 
