@@ -7,7 +7,6 @@
 #include "render/FinalRenderingProgress.h"
 #include "render/IHostAdapter.h"
 #include "render/MaskSamples.h"
-#include "render/ParallelCopy.h"
 #include "render/PoolThreadsBack.h"
 #include "render/ProcessTask.h"
 #include "render/ProgressAbortDelegate.h"
@@ -15,8 +14,8 @@
 #include "render/RenderContext.h"
 #include "render/RenderRequest.h"
 #include "render/RenderStage.h"
-#include "render/RenderStageTaskProgress.h"
 #include "render/RenderTuning.h"
+#include "render/StagePass.h"
 #include "render/Uint16Proxy.h"
 #include "render/Uint8Proxy.h"
 
@@ -143,20 +142,32 @@ std::shared_ptr<Img> viewOfOwnBuffer(const RenderRequest& request,
     }
 }
 
-// A stage's input: a view of the request's input buffer where readInput would only copy it (the
-// input already at the render scale), else a pooled image filled by readInput.
-template <class T>
-std::shared_ptr<Image<T>> stageInput(const RenderRequest& request, const Rect& rect,
-                                     const IntSize& scaledSize, TileImagePool<T>& pool, VTResult& result) {
-    result = kResultDone;
-    const std::int32_t pixelBytes = static_cast<std::int32_t>(sizeof(T)) * request.pixelFormat.totalChannels;
-    if (request.inputBuffer && request.inputBuffer->bounds == Rect(0, 0, scaledSize.width, scaledSize.height))
-        if (auto view = viewOfOwnBuffer<Image<T>>(request, request.inputBuffer, rect, pixelBytes))
-            return view;
-    std::shared_ptr<Image<T>> input = pool.obtain(rect);
-    result = request.readInput(input->buffer, scaledSize);
-    return input;
-}
+// The request as the stage passes' source: a view of the request's input buffer where reading it
+// would only copy it (the input already at the render scale), else a pooled image filled by readInput.
+template <class T> class RequestStageInput : public StageInputSource<T> {
+public:
+    RequestStageInput(const RenderRequest& request, TileImagePool<T>& pool)
+        : m_request(request), m_scaledSize(request.scaledImageBounds().size()), m_pool(pool) {}
+
+    VTResult readStageInput(const Rect& rect, std::shared_ptr<Image<T>>& input) override {
+        const std::int32_t pixelBytes =
+            static_cast<std::int32_t>(sizeof(T)) * m_request.pixelFormat.totalChannels;
+        if (m_request.inputBuffer &&
+            m_request.inputBuffer->bounds == Rect(0, 0, m_scaledSize.width, m_scaledSize.height))
+            if ((input = viewOfOwnBuffer<Image<T>>(m_request, m_request.inputBuffer, rect, pixelBytes)))
+                return kResultDone;
+        input = m_pool.obtain(rect);
+        return m_request.readInput(input->buffer, m_scaledSize);
+    }
+    VTResult readExtraInput(VTImageBuffer& extra) override {
+        return m_request.readInput(extra, extra.bounds.size());
+    }
+
+private:
+    const RenderRequest& m_request;
+    IntSize m_scaledSize;
+    TileImagePool<T>& m_pool;
+};
 
 // Whether the samples of two buffers may lie in the same memory.
 bool sharesMemory(const VTImageBuffer& a, const std::shared_ptr<VTImageBuffer>& b) {
@@ -181,36 +192,192 @@ bool rendersIntoOutput(const RenderRequest& request) {
            !sharesMemory(out, request.scaledMaskBuffer);
 }
 
-template <class T> VTResult finalRenderTyped(const RenderRequest& request, RenderPipeline<T>* pipeline) {
+// The output's bounds, and the part of them the render writes.
+Rect renderedOutputRect(const RenderRequest& request, Rect& outputBounds) {
+    Filter& filter = *request.filter;
+    IntSize outputSize;
+    if (request.outputBuffer) {
+        outputSize = request.outputBuffer->bounds.size();
+    } else {
+        const IntSize scaledSize = request.scaledImageBounds().size();
+        const QSize s = filter.outputSize(request.renderMode, request.parameters,
+                                          QSize(scaledSize.width, scaledSize.height));
+        outputSize = {s.width(), s.height()};
+    }
+    outputBounds = Rect(0, 0, outputSize.width, outputSize.height);
+    return filter
+        .outputRectForInput(request.scaledMaskRect(), request.wholeImageBounds, 1.0 / request.scale,
+                            request.parameters)
+        .intersected(outputBounds);
+}
+
+template <class T> struct RenderMasks {
+    std::shared_ptr<SingleChannelImage<T>> mask;       // full size over the mask rectangle
+    std::shared_ptr<SingleChannelImage<T>> scaledMask; // at the render scale
+};
+
+// Buffers of the request that hold the whole mask are used in place rather than copied.
+template <class T> VTResult readMasks(const RenderRequest& request, RenderMasks<T>& masks) {
+    if (!request.hasMask())
+        return kResultDone;
+    constexpr std::int32_t maskBytes = sizeof(T);
+    masks.mask =
+        viewOfOwnBuffer<SingleChannelImage<T>>(request, request.maskBuffer, request.maskRect, maskBytes);
+    if (!masks.mask) {
+        masks.mask = std::make_shared<SingleChannelImage<T>>(request.maskRect);
+        // Parts the host or the buffer do not cover read as unselected.
+        masks.mask->fill(0);
+        const VTResult r = request.readMask(request.maskRect, masks.mask->buffer);
+        if (r != kResultDone)
+            return r;
+    }
+    const Rect scaledMaskRect = request.scaledMaskRect();
+    if (request.scaledMaskBuffer) {
+        masks.scaledMask = viewOfOwnBuffer<SingleChannelImage<T>>(request, request.scaledMaskBuffer,
+                                                                  scaledMaskRect, maskBytes);
+        if (!masks.scaledMask) {
+            masks.scaledMask = std::make_shared<SingleChannelImage<T>>(scaledMaskRect);
+            masks.scaledMask->fill(0);
+            const VTResult c =
+                copyMaskSamples(*request.scaledMaskBuffer, masks.scaledMask->buffer, scaledMaskRect);
+            if (c != kResultDone)
+                return c;
+        }
+    } else {
+        masks.scaledMask = std::make_shared<SingleChannelImage<T>>(*masks.mask, masks.mask->bounds());
+    }
+    masks.scaledMask->outsideValue = 0;
+    return kResultDone;
+}
+
+template <class T>
+void describeRender(RenderContext<T>& context, const RenderRequest& request, const Rect& outputBounds,
+                    const RenderMasks<T>& masks, const AbortTester& abort, std::size_t tileCount) {
+    context.imageBounds = request.imageBounds;
+    context.maskRect = request.maskRect;
+    context.wholeImageBounds = request.wholeImageBounds;
+    context.scaledImageBounds = request.scaledImageBounds();
+    context.outputRect = outputBounds;
+    context.scaledMaskRect = request.scaledMaskRect();
+    context.scaledMask = masks.scaledMask.get();
+    context.mask = masks.mask.get();
+    context.parameters = &request.parameters;
+    context.abortTester = &abort;
+    context.inverseScale = 1.0 / request.scale;
+    context.transparencyIsMask = request.hasTransparencyMask && request.pixelFormat.hasAlpha;
+    context.nonFinal = request.renderMode != 0;
+    context.renderMode = request.renderMode;
+    context.imageTag = request.imageTag;
+    context.laminor = request.laminor;
+    // This render's own set-up data, gone when it returns.
+    context.renderSlots = std::make_shared<RenderSlots>();
+    context.tileCount = static_cast<int>(tileCount);
+}
+
+// Every tile through every stage, each stage's tasks on the pool, then out to the request.
+template <class T> class TileLoop {
+public:
+    using StageList = typename RenderPipeline<T>::StageList;
+
+    TileLoop(const RenderRequest& request, const StageList& stages, const RectList& tiles,
+             RenderContext<T>& context, TileImagePool<T>& pool, FinalRenderingProgress& progress,
+             FinalRenderingAbort& abort)
+        : m_request(request), m_stages(stages), m_tiles(tiles), m_context(context), m_pool(pool),
+          m_progress(progress), m_abort(abort), m_input(request, pool),
+          m_pass(context, m_input, request.pixelFormat, renderThreadCount(request.multithreaded)),
+          m_intoOutput(rendersIntoOutput(request)), m_haveEventLoop(QCoreApplication::instance() != nullptr) {
+    }
+
+    VTResult run() {
+        for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+            // The progress timer asks only while tasks run; a render of tiles
+            // quicker than its tick must still stop when the caller cancels.
+            if (m_abort.isAborted() || (m_request.delegate && m_request.delegate->isAborted()))
+                return kResultAborted;
+            const VTResult r = renderTile(i);
+            if (r != kResultDone)
+                return r;
+            m_progress.setTilesDone(static_cast<int>(i) + 1);
+        }
+        return kResultDone;
+    }
+
+private:
     using Proxy = typename StageProxyOf<T>::type;
+
+    VTResult renderTile(std::size_t index) {
+        const Rect& tile = m_tiles[index];
+        m_context.tileIndex = static_cast<int>(index);
+        m_context.output.reset();
+        std::shared_ptr<Image<T>> tileImage;
+        if (m_intoOutput)
+            tileImage = viewOfOwnBuffer<Image<T>>(m_request, m_request.outputBuffer, tile, pixelBytes());
+        const bool written = tileImage != nullptr;
+        if (!written)
+            tileImage = m_pool.obtain(tile);
+
+        double sum = 0.0;
+        for (const auto& stage : m_stages)
+            sum += stage->progressWeight(m_context);
+        double from = 0.0;
+        for (const auto& stage : m_stages) {
+            const double to = sum > 0.0 ? from + stage->progressWeight(m_context) / sum : 1.0;
+            const VTResult r =
+                runStage(*stage, tile, tileImage, std::make_shared<ProgressRange>(&m_progress, from, to));
+            if (r != kResultDone)
+                return r;
+            from = to;
+        }
+        return written ? kResultDone : m_request.writeOutput(tileImage->buffer);
+    }
+
+    VTResult runStage(RenderStage<T>& stage, const Rect& tile, const std::shared_ptr<Image<T>>& tileImage,
+                      const std::shared_ptr<ProgressRange>& range) {
+        const PreparedStage<T> prepared = m_pass.prepare(stage, tile, tileImage);
+        if (prepared.result != kResultDone)
+            return prepared.result;
+        VTResult r;
+        if (m_haveEventLoop) {
+            QEventLoop loop;
+            auto* proxy = new Proxy(&m_abort, &m_request, &prepared.tasks, range, &m_progress, &loop);
+            r = runStageTasks<T>(prepared.tasks, *proxy, &loop, m_threads);
+        } else {
+            Proxy proxy(&m_abort, &m_request, &prepared.tasks, range, &m_progress, nullptr);
+            r = runStageTasks<T>(prepared.tasks, proxy, nullptr, m_threads);
+        }
+        m_context.input.reset();
+        return r;
+    }
+
+    std::int32_t pixelBytes() const {
+        return static_cast<std::int32_t>(sizeof(T)) * m_request.pixelFormat.totalChannels;
+    }
+
+    const RenderRequest& m_request;
+    const StageList& m_stages;
+    const RectList& m_tiles;
+    RenderContext<T>& m_context;
+    TileImagePool<T>& m_pool;
+    FinalRenderingProgress& m_progress;
+    FinalRenderingAbort& m_abort;
+    RequestStageInput<T> m_input;
+    StagePass<T> m_pass;
+    PoolThreadsBack m_threads;
+    const bool m_intoOutput;
+    const bool m_haveEventLoop;
+};
+
+template <class T> VTResult finalRenderTyped(const RenderRequest& request, RenderPipeline<T>* pipeline) {
     if (!pipeline || !request.filter)
         return kResultFailed;
-    Filter& filter = *request.filter;
-    const PixelFormat& format = request.pixelFormat;
-
     // Set-up and tile loop share one guard, so that running out of memory
     // while the masks or tiles are made ends as -108 rather than as an
     // exception in the caller's event handler.
     try {
-        const Rect scaledImage = request.scaledImageBounds();
-        const Rect scaledMaskRect = request.scaledMaskRect();
-        const IntSize scaledSize = scaledImage.size();
-
-        IntSize outputSize;
-        if (request.outputBuffer) {
-            outputSize = request.outputBuffer->bounds.size();
-        } else {
-            const QSize s = filter.outputSize(request.renderMode, request.parameters,
-                                              QSize(scaledSize.width, scaledSize.height));
-            outputSize = {s.width(), s.height()};
-        }
-        const Rect outputBounds(0, 0, outputSize.width, outputSize.height);
-        const Rect outputRect = filter
-                                    .outputRectForInput(scaledMaskRect, request.wholeImageBounds,
-                                                        1.0 / request.scale, request.parameters)
-                                    .intersected(outputBounds);
-
-        const typename RenderPipeline<T>::StageList stages = pipeline->buildStagesFor(request.parameters, true);
+        Rect outputBounds;
+        const Rect outputRect = renderedOutputRect(request, outputBounds);
+        const typename RenderPipeline<T>::StageList stages =
+            pipeline->buildStagesFor(request.parameters, true);
         // An effect without stages would hand back the unwritten tile buffers
         // as its result; fail instead, so nothing overwrites the input.
         if (stages.empty())
@@ -219,150 +386,19 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
 
         FinalRenderingProgress progress(tiles);
         FinalRenderingAbort abort;
-
-        std::shared_ptr<SingleChannelImage<T>> mask;
-        std::shared_ptr<SingleChannelImage<T>> scaledMask;
-        if (request.hasMask()) {
-            // Buffers of the request that hold the whole mask are used in place rather than copied.
-            constexpr std::int32_t maskBytes = sizeof(T);
-            mask = viewOfOwnBuffer<SingleChannelImage<T>>(request, request.maskBuffer, request.maskRect,
-                                                          maskBytes);
-            if (!mask) {
-                mask = std::make_shared<SingleChannelImage<T>>(request.maskRect);
-                // Parts the host or the buffer do not cover read as unselected.
-                mask->fill(0);
-                const VTResult r = request.readMask(request.maskRect, mask->buffer);
-                if (r != kResultDone)
-                    return r;
-            }
-            if (request.scaledMaskBuffer) {
-                scaledMask = viewOfOwnBuffer<SingleChannelImage<T>>(request, request.scaledMaskBuffer,
-                                                                    scaledMaskRect, maskBytes);
-                if (!scaledMask) {
-                    scaledMask = std::make_shared<SingleChannelImage<T>>(scaledMaskRect);
-                    scaledMask->fill(0);
-                    const VTResult c =
-                        copyMaskSamples(*request.scaledMaskBuffer, scaledMask->buffer, scaledMaskRect);
-                    if (c != kResultDone)
-                        return c;
-                }
-            } else {
-                scaledMask = std::make_shared<SingleChannelImage<T>>(*mask, mask->bounds());
-            }
-            scaledMask->outsideValue = 0;
-        }
+        RenderMasks<T> masks;
+        if (const VTResult r = readMasks(request, masks); r != kResultDone)
+            return r;
 
         // Declared before the context and the images it lends, so that it outlives them.
-        TileImagePool<T> imagePool(format);
+        TileImagePool<T> imagePool(request.pixelFormat);
         RenderContext<T> context;
-        context.imageBounds = request.imageBounds;
-        context.maskRect = request.maskRect;
-        context.wholeImageBounds = request.wholeImageBounds;
-        context.scaledImageBounds = scaledImage;
-        context.outputRect = outputBounds;
-        context.scaledMaskRect = scaledMaskRect;
-        context.scaledMask = scaledMask.get();
-        context.mask = mask.get();
-        context.parameters = &request.parameters;
-        context.abortTester = &abort;
-        context.inverseScale = 1.0 / request.scale;
-        context.transparencyIsMask = request.hasTransparencyMask && format.hasAlpha;
-        context.nonFinal = request.renderMode != 0;
-        context.renderMode = request.renderMode;
-        context.imageTag = request.imageTag;
-        context.laminor = request.laminor;
-        // This render's own set-up data, gone when it returns.
-        context.renderSlots = std::make_shared<RenderSlots>();
-        context.tileCount = static_cast<int>(tiles.size());
-
-        const int count = renderThreadCount(request.multithreaded);
-        const Rect scaledExtent(0, 0, scaledSize.width, scaledSize.height);
-        const bool haveEventLoop = QCoreApplication::instance() != nullptr;
-        PoolThreadsBack threads;
-
-        const bool intoOutput = rendersIntoOutput(request);
-        const std::int32_t pixelBytes = static_cast<std::int32_t>(sizeof(T)) * format.totalChannels;
-        for (std::size_t i = 0; i < tiles.size(); ++i) {
-            // The progress timer asks only while tasks run; a render of tiles
-            // quicker than its tick must still stop when the caller cancels.
-            if (abort.isAborted() || (request.delegate && request.delegate->isAborted()))
-                return kResultAborted;
-            const Rect& tile = tiles[i];
-            context.tileIndex = static_cast<int>(i);
-            context.output.reset();
-            std::shared_ptr<Image<T>> tileImage;
-            if (intoOutput)
-                tileImage = viewOfOwnBuffer<Image<T>>(request, request.outputBuffer, tile, pixelBytes);
-            const bool written = tileImage != nullptr;
-            if (!written)
-                tileImage = imagePool.obtain(tile);
-
-            double sum = 0.0;
-            for (const auto& stage : stages)
-                sum += stage->progressWeight(context);
-            double from = 0.0;
-
-            for (const auto& stage : stages) {
-                const double to = sum > 0.0 ? from + stage->progressWeight(context) / sum : 1.0;
-                auto range = std::make_shared<ProgressRange>(&progress, from, to);
-                from = to;
-
-                Rect inputRect;
-                stage->inputRectForOutput(tile, scaledMaskRect, context, scaledSize, inputRect);
-                inputRect = inputRect.intersected(scaledExtent);
-                std::shared_ptr<Image<T>> input;
-                if (!inputRect.isEmpty()) {
-                    VTResult r = kResultDone;
-                    input = stageInput(request, inputRect, scaledSize, imagePool, r);
-                    if (r != kResultDone)
-                        return r;
-                    context.input = input;
-                    const Rect overwritten = Rect::intersected(stage->overwrittenRect(tile, context), tile);
-                    if (overwritten.isEmpty()) {
-                        copyOverlapParallel(*tileImage, *input);
-                    } else {
-                        for (const Rect& rest : subtractRect(tile, overwritten)) {
-                            Image<T> part(*tileImage, rest);
-                            copyOverlapParallel(part, *input);
-                        }
-                    }
-                }
-
-                if (const std::shared_ptr<VTImageBuffer> extra = stage->extraInputRect(format, context)) {
-                    const VTResult r = request.readInput(*extra, extra->bounds.size());
-                    if (r != kResultDone)
-                        return r;
-                }
-
-                context.output = tileImage;
-                const RenderStageTaskList<T> tasks = stage->createTasks(count, context);
-                for (const auto& task : tasks)
-                    task->setProgressSink(std::make_shared<RenderStageTaskProgress>());
-
-                VTResult r;
-                if (haveEventLoop) {
-                    QEventLoop loop;
-                    auto* proxy = new Proxy(&abort, &request, &tasks, range, &progress, &loop);
-                    r = runStageTasks<T>(tasks, *proxy, &loop, threads);
-                } else {
-                    Proxy proxy(&abort, &request, &tasks, range, &progress, nullptr);
-                    r = runStageTasks<T>(tasks, proxy, nullptr, threads);
-                }
-                if (r != kResultDone)
-                    return r;
-                context.input.reset();
-            }
-
-            if (!written) {
-                const VTResult w = request.writeOutput(tileImage->buffer);
-                if (w != kResultDone)
-                    return w;
-            }
-            progress.setTilesDone(static_cast<int>(i) + 1);
-        }
+        describeRender(context, request, outputBounds, masks, abort, tiles.size());
+        const VTResult r = TileLoop<T>(request, stages, tiles, context, imagePool, progress, abort).run();
         context.output.reset();
-        filter.ownParameters() = request.parameters;
-        return kResultDone;
+        if (r == kResultDone)
+            request.filter->ownParameters() = request.parameters;
+        return r;
     } catch (const std::bad_alloc&) {
         return kResultOutOfMemory;
     } catch (...) {

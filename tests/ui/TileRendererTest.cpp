@@ -79,6 +79,41 @@ QRectF wholeScene(PreviewHost& host) {
     return QRectF(0, 0, s.width(), s.height());
 }
 
+// A stage that reads no input and writes nothing, run after one that does.
+class IdleStage : public RenderStage<uchar> {
+public:
+    using RenderStage<uchar>::RenderStage;
+    class Task : public RenderStageTask<uchar> {
+    public:
+        using RenderStageTask<uchar>::RenderStageTask;
+    };
+    RenderStageTaskList<uchar> createTasks(int, const RenderContext<uchar>& context) override {
+        return {std::make_shared<Task>(this, &context)};
+    }
+};
+
+class ProbeThenIdlePipeline : public RenderPipeline<uchar> {
+public:
+    explicit ProbeThenIdlePipeline(ProbeBehaviour* behaviour)
+        : RenderPipeline<uchar>(nullptr), m_behaviour(behaviour) {}
+    void buildStages(const ParameterMap&) override {
+        m_stages = {std::make_shared<ProbeStage>(this, m_behaviour), std::make_shared<IdleStage>(this)};
+    }
+
+private:
+    ProbeBehaviour* m_behaviour;
+};
+
+bool allSamplesAre(const VTImageBuffer& b, int value) {
+    for (std::int32_t y = b.bounds.top; y < b.bounds.bottom; ++y) {
+        const uchar* row = b.pixelAddress(b.bounds.left, y);
+        for (std::int32_t i = 0; i < b.bounds.width() * b.pixelBytes; ++i)
+            if (row[i] != value)
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct OracleSetting {
@@ -354,4 +389,35 @@ TEST(TileRendererTest, AbortAndWaitReturnsWhenBothTilesHaveStopped) {
     EXPECT_TRUE(idle(renderer));
     QTest::qWait(50);
     EXPECT_EQ(completed.count(), 0);
+}
+
+TEST(TileRendererTest, AStageWithoutInputLeavesTheResultOfTheStageBeforeAsTheFinalRenderDoes) {
+    PreviewHost host;
+    ASSERT_TRUE(host.ok);
+    ASSERT_TRUE(applySettingByName(*host.general, "Brick Wall"));
+    setProgressive(*host.general, false);
+    ProbeBehaviour probe;
+    probe.grey = 90;
+    ProbeThenIdlePipeline pipeline(&probe);
+
+    const auto input = host.adapter->currentImageBuffer();
+    auto output = std::make_shared<VTImageBuffer>(input->bounds, 1, input->channels);
+    const RenderRequest request(nullptr, nullptr, host.general->filter(), 1.0, true,
+                                host.general->currentParameters(), false, false, PixelFormat::rgb(false),
+                                input->bounds, input->bounds, input->bounds, 0, 0, input, output, nullptr,
+                                nullptr);
+    ASSERT_EQ(finalRender8(request, &pipeline), kResultDone);
+    EXPECT_TRUE(allSamplesAre(*output, 90));
+
+    TileRenderer renderer(host.adapter.get());
+    renderer.fullResTile().setPipelineOverride(&pipeline);
+    QSignalSpy completed(&renderer, &TileRenderer::FullResCompleted);
+    QPoint offset;
+    renderer.SetView(offset, QRectF(0, 0, 400, 300), wholeScene(host), QRectF(0, 0, 400, 300), 1.0);
+    renderer.Step1();
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }));
+    ASSERT_TRUE(renderer.fullResTile().outputImage());
+    // The input the first stage read is not the second's: copied back, it would undo the first.
+    EXPECT_TRUE(allSamplesAre(renderer.fullResTile().outputImage()->buffer, 90));
+    setProgressive(*host.general, true);
 }

@@ -6,7 +6,6 @@
 #include "image/PixelOperations.h"
 #include "image/RenderException.h"
 #include "render/IHostAdapter.h"
-#include "render/ParallelCopy.h"
 #include "render/ProcessTask.h"
 #include "render/ReduceRenderResult.h"
 #include "render/RenderStageTaskProgress.h"
@@ -173,6 +172,32 @@ void PreviewTile::prepareMask(const Rect& maskRect, double sx, double sy) {
     m_tileMask = mask;
 }
 
+// The context of one pass over this tile, one tile of the tile's size.
+std::unique_ptr<RenderContext<uchar>> PreviewTile::passContext(const Rect& imageBounds, const Rect& maskRect,
+                                                               double inverseScale) {
+    auto context = std::make_unique<RenderContext<uchar>>();
+    context->imageBounds = imageBounds;
+    context->maskRect = maskRect;
+    context->wholeImageBounds = m_host->currentWholeImageBounds();
+    context->scaledImageBounds = m_inputRect;
+    context->outputRect = m_outputRect;
+    context->scaledMaskRect = m_maskTileRect;
+    context->scaledMask = m_host->currentImageHasMask() ? m_tileMask.get() : nullptr;
+    context->mask = m_host->currentImageHasMask() ? m_wholeMask.get() : nullptr;
+    context->parameters = &m_parameters;
+    context->abortTester = &m_abortTester;
+    context->inverseScale = inverseScale;
+    context->transparencyIsMask = m_host->hasTransparencyMask() && m_host->pixelFormat(nullptr).hasAlpha;
+    context->nonFinal = true;
+    context->renderMode = m_reduction > 1.0 ? 1 : 2;
+    context->imageTag = m_host->imageTag(m_host->currentImageIndex());
+    context->tileIndex = 0;
+    context->tileCount = 1;
+    context->laminor = m_host->isLaminor();
+    context->renderSlots = std::make_shared<RenderSlots>();
+    return context;
+}
+
 bool PreviewTile::startProcessing() {
     const Rect bounds = m_host->currentImageBounds();
     const double sx = std::max(1.0, double(bounds.width()) / std::max(1, m_outputRect.width()));
@@ -208,31 +233,16 @@ bool PreviewTile::startProcessing() {
     if (m_host->currentImageHasMask())
         prepareMask(m, sx, sy);
 
-    auto context = std::make_unique<RenderContext<uchar>>();
-    context->imageBounds = bounds;
-    context->maskRect = m;
-    context->wholeImageBounds = m_host->currentWholeImageBounds();
-    context->scaledImageBounds = m_inputRect;
-    context->outputRect = m_outputRect;
-    context->scaledMaskRect = m_maskTileRect;
-    context->scaledMask = m_host->currentImageHasMask() ? m_tileMask.get() : nullptr;
-    context->mask = m_host->currentImageHasMask() ? m_wholeMask.get() : nullptr;
-    context->parameters = &m_parameters;
-    context->abortTester = &m_abortTester;
-    context->inverseScale = std::max(sx, sy);
-    context->transparencyIsMask = m_host->hasTransparencyMask() && m_host->pixelFormat(nullptr).hasAlpha;
-    context->nonFinal = true;
-    context->renderMode = m_reduction > 1.0 ? 1 : 2;
-    context->imageTag = m_host->imageTag(m_host->currentImageIndex());
-    context->tileIndex = 0;
-    context->tileCount = 1;
-    context->laminor = m_host->isLaminor();
-    context->renderSlots = std::make_shared<RenderSlots>();
+    std::unique_ptr<RenderContext<uchar>> context = passContext(bounds, m, std::max(sx, sy));
 
     RenderPipeline<uchar>* pipeline = m_pipelineOverride ? m_pipelineOverride : filter->renderPipeline8();
     if (!pipeline)
         throw RenderException();
     m_stages = pipeline->buildStagesFor(m_parameters, false);
+    m_passArea = filter->outputRectForInput(m_maskTileRect, context->wholeImageBounds, context->inverseScale,
+                                            m_parameters);
+    m_passArea.intersect(m_outputRect);
+    m_passArea.intersect(m_visibleRect);
     m_context = std::move(context);
     m_stageOutput.reset();
 
@@ -320,68 +330,17 @@ void PreviewTile::runStages() {
 }
 
 void PreviewTile::launchStage(const RenderStagePtr<uchar>& stage) {
-    RenderContext<uchar>& context = *m_context;
-    const PixelFormat format = m_inputImage->format;
-    GeneralFilter* general = currentGeneralFilter();
-    const std::shared_ptr<Filter> filter = general ? general->filter() : nullptr;
-    if (!filter)
-        throw RenderException();
-
-    Rect outputArea = filter->outputRectForInput(m_maskTileRect, context.wholeImageBounds,
-                                                 context.inverseScale, m_parameters);
-    outputArea.intersect(m_outputRect);
-    outputArea.intersect(m_visibleRect);
-
-    Rect stageInputRect;
-    stage->inputRectForOutput(outputArea, m_maskTileRect, context, m_inputRect.size(), stageInputRect);
-    stageInputRect.intersect(Rect(0, 0, m_inputRect.width(), m_inputRect.height()));
-    if (!stageInputRect.isEmpty()) {
-        if (stageInputRect.isInside(m_inputImage->bounds())) {
-            // A view of the input: the pass keeps that input alive, and a new
-            // input read while the pass runs goes to a fresh image.
-            m_stageInputOwner = m_inputImage;
-            m_stageInput = std::make_shared<Image<uchar>>(*m_inputImage, stageInputRect);
-        } else if (hostImageReadDepth() == 0) {
-            if (m_stageInput && !m_stageInput->ownsData())
-                m_stageInput.reset();
-            ensureImage(m_stageInput, format, stageInputRect);
-            HostImageReadScope scope;
-            throwOnReadResult(m_host->readScaledImage(*m_stageInput, m_inputRect.size(),
-                                                      m_outputRect.sameSize(m_inputRect)));
-        }
-        context.input = m_stageInput;
-    }
-    if (const std::shared_ptr<VTImageBuffer> extra = stage->extraInputRect(format, context)) {
-        HostImageReadScope scope;
-        throwOnReadResult(m_host->readScaledInputPixels(*extra, extra->bounds.size()));
-    }
-
     // One output image serves every stage of the pass, as the final render's
-    // tile does: a stage sees the input wherever it does not overwrite.
-    const bool fresh = !m_stageOutput || m_stageOutput->bounds() != outputArea;
-    ensureImage(m_stageOutput, format, outputArea);
-    context.output = m_stageOutput;
-    if (m_stageOutput && context.input) {
-        const Rect overwritten = Rect::intersected(stage->overwrittenRect(outputArea, context), outputArea);
-        // Large copies go to the pool in strips, as the final render's do.
-        if (overwritten.isEmpty()) {
-            copyOverlapParallel(*m_stageOutput, *context.input);
-        } else {
-            for (const Rect& rest : subtractRect(outputArea, overwritten)) {
-                Image<uchar> part(*m_stageOutput, rest);
-                copyOverlapParallel(part, *context.input);
-            }
-        }
-    } else if (m_stageOutput && fresh) {
-        m_stageOutput->copyOverlapFrom(*m_inputImage);
-    }
-
-    m_tasks = m_stageOutput ? stage->createTasks(QThread::idealThreadCount(), context)
-                            : RenderStageTaskList<uchar>();
-    for (const auto& task : m_tasks)
-        task->setProgressSink(std::make_shared<RenderStageTaskProgress>());
+    // tile does; made afresh, it starts as the input for a stage that reads none.
+    const bool fresh = !m_stageOutput || m_stageOutput->bounds() != m_passArea;
+    ensureImage(m_stageOutput, m_inputImage->format, m_passArea);
+    StagePass<uchar> pass(*m_context, *this, m_inputImage->format, QThread::idealThreadCount());
+    PreparedStage<uchar> prepared =
+        pass.prepare(*stage, m_passArea, m_stageOutput, fresh ? m_inputImage.get() : nullptr);
+    throwOnReadResult(prepared.result);
+    m_tasks = std::move(prepared.tasks);
     m_doneWeight += m_currentWeight;
-    m_currentWeight = stage->progressWeight(context);
+    m_currentWeight = stage->progressWeight(*m_context);
     if (m_tasks.empty())
         return;
 
@@ -394,6 +353,31 @@ void PreviewTile::launchStage(const RenderStagePtr<uchar>& stage) {
     connect(m_watcher, &QFutureWatcherBase::finished, this, &PreviewTile::advanceStage);
     connect(m_watcher, &QFutureWatcherBase::canceled, this, &PreviewTile::OnFutureCanceled);
     m_watcher->setFuture(m_future);
+}
+
+VTResult PreviewTile::readStageInput(const Rect& rect, ImagePtr& input) {
+    if (rect.isInside(m_inputImage->bounds())) {
+        // A view of the input: the pass keeps that input alive, and a new
+        // input read while the pass runs goes to a fresh image.
+        m_stageInputOwner = m_inputImage;
+        m_stageInput = std::make_shared<Image<uchar>>(*m_inputImage, rect);
+    } else if (hostImageReadDepth() == 0) {
+        if (m_stageInput && !m_stageInput->ownsData())
+            m_stageInput.reset();
+        ensureImage(m_stageInput, m_inputImage->format, rect);
+        HostImageReadScope scope;
+        const VTResult r =
+            m_host->readScaledImage(*m_stageInput, m_inputRect.size(), m_outputRect.sameSize(m_inputRect));
+        if (r != kResultDone)
+            return r;
+    }
+    input = m_stageInput;
+    return kResultDone;
+}
+
+VTResult PreviewTile::readExtraInput(VTImageBuffer& extra) {
+    HostImageReadScope scope;
+    return m_host->readScaledInputPixels(extra, extra.bounds.size());
 }
 
 void PreviewTile::finishPass() {

@@ -8,6 +8,7 @@
 #include "image/VTResult.h"
 #include "render/RenderContext.h"
 #include "render/RenderStage.h"
+#include "render/StagePass.h"
 #include "ui/preview/PreviewErrorException.h"
 #include "ui/preview/PreviewRenderAbortTester.h"
 
@@ -30,8 +31,9 @@ class IHostAdapter;
 // the two pictures the scene draws: the input and the result, both scaled to
 // the visible part of the zoomed image. A pass runs the effect's 8-bit stages
 // one after the other, each as one mapped-reduce on the global pool; the main
-// thread only prepares the stages and learns of their end through a watcher.
-class PreviewTile : public QObject {
+// thread only prepares the stages (render's StagePass, with this tile as the
+// source of input) and learns of their end through a watcher.
+class PreviewTile : public QObject, private StageInputSource<uchar> {
     Q_OBJECT
 public:
     using ImagePtr = std::shared_ptr<Image<uchar>>;
@@ -85,8 +87,12 @@ private:
     void finishPass();
     void endPassWithError(VTResult code);
     void launchStage(const RenderStagePtr<uchar>& stage);
+    VTResult readStageInput(const Rect& rect, ImagePtr& input) override;
+    VTResult readExtraInput(VTImageBuffer& extra) override;
     void readInput();
     void prepareMask(const Rect& maskRect, double sx, double sy);
+    std::unique_ptr<RenderContext<uchar>> passContext(const Rect& imageBounds, const Rect& maskRect,
+                                                      double inverseScale);
     QPixmap* makePixmap(QPixmap& pixmap, const Image<uchar>& source, const Rect& sourceRect,
                         QPoint screenPos);
     static void ensureImage(ImagePtr& image, const PixelFormat& format, const Rect& rect);
@@ -116,6 +122,8 @@ private:
     ImagePtr m_stageInput;
     ImagePtr m_stageInputOwner;
     ImagePtr m_stageOutput;
+    // The part of the output the pass renders: the visible part the effect changes.
+    Rect m_passArea;
     std::shared_ptr<VTImageBuffer> m_maskBuffer;
     MaskPtr m_wholeMask;
     MaskPtr m_tileMask;
