@@ -7,20 +7,30 @@
 namespace lustrane {
 
 void ControlRegistry::add(ParameterControl* control, bool unique) {
-    QObject::connect(m_window, &FilterWindow::CurrentParametersChanged, control,
-                     &ParameterControl::SetValueWithKey);
-    QObject::connect(control, &ParameterControl::ValueChanged, m_session, &ParameterSession::change);
-    QObject::connect(control, &ParameterControl::UnreadableValuePushed, m_window,
-                     &FilterWindow::ReportUnreadableValue);
+    connect(m_window, &FilterWindow::CurrentParametersChanged, control, &ParameterControl::SetValueWithKey);
+    connect(control, &ParameterControl::ValueChanged, m_session, &ParameterSession::change);
+    connect(control, &ParameterControl::UnreadableValuePushed, m_window,
+            &FilterWindow::ReportUnreadableValue);
     // Every concrete control declares its own AddUndoStep().
     if (control->metaObject()->indexOfSignal("AddUndoStep()") >= 0)
-        QObject::connect(control, SIGNAL(AddUndoStep()), m_session, SLOT(addStep()));
+        connect(control, SIGNAL(AddUndoStep()), m_session, SLOT(addStep()));
+    connect(control, &QObject::destroyed, this, &ControlRegistry::forget);
     for (int key : control->GetKeys()) {
         const auto it = unique ? m_byKey.find(key) : m_byKey.end();
         if (it != m_byKey.end())
             it.value() = control;
         else
             m_byKey.insert(key, control);
+    }
+}
+
+void ControlRegistry::forget(QObject* control) {
+    auto it = m_byKey.begin();
+    while (it != m_byKey.end()) {
+        if (it.value() == control)
+            it = m_byKey.erase(it);
+        else
+            ++it;
     }
 }
 

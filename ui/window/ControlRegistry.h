@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMultiMap>
+#include <QObject>
 #include <QVariant>
 
 namespace lustrane {
@@ -10,9 +11,9 @@ class ParameterControl;
 class ParameterSession;
 
 // Every parameter control of the window under its keys. A registered control hears every
-// value the window pushes; its edits and its undo requests go to the session. Entries stay
-// while the window lives: the controls belong to their pages.
-class ControlRegistry {
+// value the window pushes; its edits and its undo requests go to the session. The controls
+// belong to their pages and live as long as the window; one that goes is forgotten.
+class ControlRegistry : public QObject {
 public:
     ControlRegistry(FilterWindow* window, ParameterSession* session) : m_window(window), m_session(session) {}
 
@@ -24,6 +25,8 @@ public:
     const QMultiMap<int, ParameterControl*>& byKey() const { return m_byKey; }
 
 private:
+    void forget(QObject* control);
+
     FilterWindow* m_window;
     ParameterSession* m_session;
     QMultiMap<int, ParameterControl*> m_byKey;

@@ -1,7 +1,6 @@
 #include "ui/window/FilterWindow.h"
 
 #include "app/BaseGraphicsApplication.h"
-#include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
@@ -33,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 
 namespace lustrane {
 
