@@ -25,8 +25,8 @@ namespace {
 const int kDirectionKey = ExtrudeFilter::kLegacyExtrudeDirection;
 const int kDistanceKey = ExtrudeFilter::kLegacyExtrudeDistance;
 
-Rect wholeImage() {
-    IHostAdapter* host = currentHostAdapter();
+Rect wholeImage(QObject* window) {
+    IHostAdapter* host = previewHost(window);
     return host ? host->currentWholeImageBounds() : Rect();
 }
 } // namespace
@@ -103,11 +103,11 @@ void ExtrudeInPreviewControl::fillLabels(int filterMode) {
 
 QPointF ExtrudeInPreviewControl::handlePoint() const {
     // One origin for the handle and the guide line, also when the host reports no selection.
-    const QPointF c = centreOf(selectionOrImageBounds());
+    const QPointF c = centreOf(selectionOrImageBounds(window));
     double d = m_value.distance.value;
     if (m_value.distance.mode == ScaledValue::kAdaptive)
-        d = double(
-            percentToPixels(wholeImage(), 1.0f, parameterScaleFactor(kDistanceKey), m_value.distance.value));
+        d = double(percentToPixels(wholeImage(window), 1.0f, parameterScaleFactor(kDistanceKey),
+                                   m_value.distance.value));
     const double t = m_value.direction * 0.017453292;
     return QPointF(c.x() + std::cos(t) * d, c.y() - std::sin(t) * d);
 }
@@ -172,14 +172,14 @@ void ExtrudeInPreviewControl::GrabPointPressed(int) {}
 
 void ExtrudeInPreviewControl::GrabPointMoved(int id, QPointF point) {
     if (id == 0) {
-        const QPointF c = centreOf(selectionOrImageBounds());
+        const QPointF c = centreOf(selectionOrImageBounds(window));
         const double dx = point.x() - c.x();
         const double dy = point.y() - c.y();
         const double length = std::sqrt(dx * dx + dy * dy);
         double a = std::atan2(-dy, dx);
         if (m_value.distance.mode == ScaledValue::kAdaptive)
             m_value.distance.value =
-                double(pixelsToPercent(wholeImage(), 1.0f, parameterScaleFactor(kDistanceKey), length));
+                double(pixelsToPercent(wholeImage(window), 1.0f, parameterScaleFactor(kDistanceKey), length));
         else
             m_value.distance.value = length;
         clampValue();
@@ -198,7 +198,7 @@ void ExtrudeInPreviewControl::GrabPointReleased(int id, QPointF point) {
 }
 
 QRectF ExtrudeInPreviewControl::boundingRect() const {
-    return rectToRectF(selectionOrImageBounds());
+    return rectToRectF(selectionOrImageBounds(window));
 }
 
 void ExtrudeInPreviewControl::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -211,7 +211,7 @@ void ExtrudeInPreviewControl::paint(QPainter* painter, const QStyleOptionGraphic
     QPen light = m_style.pen(InPreviewStyle::GuideLightPen, z);
     dark.setDashOffset(0);
     light.setDashOffset(dark.dashPattern().value(0));
-    const QPointF start = centreOf(selectionOrImageBounds());
+    const QPointF start = centreOf(selectionOrImageBounds(window));
     painter->setPen(dark);
     painter->drawLine(start, handle);
     painter->setPen(light);

@@ -211,6 +211,11 @@ Preview* previewOf(QObject* window) {
     return window->findChild<Preview*>();
 }
 
+IHostAdapter* previewHost(QObject* window) {
+    const Preview* p = previewOf(window);
+    return p ? p->host() : nullptr;
+}
+
 double previewZoom(QObject* window) {
     const Preview* p = previewOf(window);
     const double z = p ? double(float(p->zoom())) : 0.0;
@@ -221,12 +226,12 @@ bool previewHasImage(QObject* window) {
     const Preview* p = previewOf(window);
     if (!p || p->zoom() < 0.0000001)
         return false;
-    IHostAdapter* host = currentHostAdapter();
+    IHostAdapter* host = p->host();
     return host && host->currentWholeImageBounds().top != host->currentWholeImageBounds().bottom;
 }
 
-Rect selectionOrImageBounds() {
-    IHostAdapter* host = currentHostAdapter();
+Rect selectionOrImageBounds(QObject* window) {
+    IHostAdapter* host = previewHost(window);
     if (!host)
         return Rect();
     const Rect mask = host->currentMaskRect();

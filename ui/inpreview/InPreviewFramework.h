@@ -171,9 +171,12 @@ private:
 
 // The preview scene behind a window (the window itself when it is one).
 Preview* previewOf(QObject* window);
+// The host of the image that preview shows, or null.
+IHostAdapter* previewHost(QObject* window);
 double previewZoom(QObject* window);
 bool previewHasImage(QObject* window);
-Rect selectionOrImageBounds();
+// The selection's rectangle in that image, or the whole image without a selection.
+Rect selectionOrImageBounds(QObject* window);
 std::vector<QPointF> trimSegment(QPointF p0, QPointF p1, double d);
 QPolygonF lineBandPolygon(QPointF p0, QPointF p1, double w);
 QRectF rectToRectF(const Rect& r);

@@ -46,7 +46,11 @@ bool isPresetItem(const QTreeWidgetItem* item) {
 
 } // namespace
 
-SettingsTreeWidget::SettingsTreeWidget(int kind, bool /*option*/) : QTreeWidget(nullptr), m_kind(kind) {
+SettingsTreeWidget::SettingsTreeWidget(int kind, bool option)
+    : SettingsTreeWidget(kind, option, currentGeneralFilter()) {}
+
+SettingsTreeWidget::SettingsTreeWidget(int kind, bool /*option*/, GeneralFilter* general)
+    : QTreeWidget(nullptr), m_kind(kind), m_general(general) {
     setColumnCount(1);
     setHeaderHidden(true);
     setMouseTracking(true);
@@ -90,11 +94,10 @@ QString SettingsTreeWidget::language() const {
 }
 
 QString SettingsTreeWidget::presetFolder() const {
-    GeneralFilter* general = currentGeneralFilter();
-    if (!general || m_folderName.isEmpty())
+    if (!m_general || m_folderName.isEmpty())
         return QString();
     const QString root =
-        m_kind == FactoryPresets ? general->factorySettingsFolder() : general->userSettingsFolder();
+        m_kind == FactoryPresets ? m_general->factorySettingsFolder() : m_general->userSettingsFolder();
     return root.isEmpty() ? QString() : root + QLatin1Char('/') + m_folderName;
 }
 
@@ -103,8 +106,7 @@ QString SettingsTreeWidget::userFolder() const {
 }
 
 QString SettingsTreeWidget::cachePath() const {
-    GeneralFilter* general = currentGeneralFilter();
-    const QString root = general ? general->userSettingsFolder() : QString();
+    const QString root = m_general ? m_general->userSettingsFolder() : QString();
     return root.isEmpty() ? QString()
                           : root + QLatin1Char('/') + presetCacheFileName(m_kind == FactoryPresets);
 }
@@ -327,8 +329,7 @@ void SettingsTreeWidget::SelectSetting(const QString& category, const QString& n
 }
 
 bool SettingsTreeWidget::choose(QTreeWidgetItem* item) {
-    GeneralFilter* general = currentGeneralFilter();
-    if (!general || !isPresetItem(item))
+    if (!m_general || !isPresetItem(item))
         return false;
     const QString path = item->data(0, kPathRole).toString();
     ParameterMap map = newParameterMap();
@@ -339,7 +340,7 @@ bool SettingsTreeWidget::choose(QTreeWidgetItem* item) {
         return false;
     }
     map.insert(keys::UserSetting, m_kind == UserPresets);
-    if (general->loadSetting(map) != 0)
+    if (m_general->loadSetting(map) != 0)
         return false;
     setCurrentItem(item);
     emit AddUndoStep();
@@ -367,11 +368,10 @@ void SettingsTreeWidget::movetoPreviousSetting() {
 }
 
 void SettingsTreeWidget::onSaveCurrentSetting() {
-    GeneralFilter* general = currentGeneralFilter();
     const QString folder = m_kind == UserPresets ? userFolder() : QString();
-    if (!general || folder.isEmpty())
+    if (!m_general || folder.isEmpty())
         return;
-    ParameterMap& current = general->currentParameters();
+    ParameterMap& current = m_general->currentParameters();
     QString name = parameterText(current, keys::SettingName);
     QString category = parameterText(current, keys::SettingCategory);
     if (!presetQuestions().askNameAndCategory(this, name, category) || name.trimmed().isEmpty())
@@ -381,7 +381,7 @@ void SettingsTreeWidget::onSaveCurrentSetting() {
             this, tr("A preset named \"%1\" already exists in \"%2\". Replace it?").arg(name, category)))
         return;
 
-    ParameterMap map = general->savableParameters();
+    ParameterMap map = m_general->savableParameters();
     const QString code = language();
     map.insert(keys::LanguageNames, QVariantMap{{code, name}});
     map.insert(keys::LanguageCategories, QVariantMap{{code, category}});
@@ -402,14 +402,13 @@ void SettingsTreeWidget::onSaveCurrentSetting() {
 }
 
 void SettingsTreeWidget::SaveCurrentSetting(bool recentlyUsed) {
-    GeneralFilter* general = currentGeneralFilter();
     const QString folder = m_kind == UserPresets ? userFolder() : QString();
-    if (!recentlyUsed || !general || folder.isEmpty())
+    if (!recentlyUsed || !m_general || folder.isEmpty())
         return;
-    ParameterMap map = general->savableParameters();
+    ParameterMap map = m_general->savableParameters();
     for (const std::int32_t key : {keys::SettingName, keys::SettingCategory, keys::SettingDescription})
-        if (!map.contains(key) && general->currentParameters().contains(key))
-            map.insert(key, general->currentParameters().value(key));
+        if (!map.contains(key) && m_general->currentParameters().contains(key))
+            map.insert(key, m_general->currentParameters().value(key));
     if (!recordRecentlyUsed(folder, map).isEmpty())
         PopulateList();
 }

@@ -11,6 +11,7 @@
 
 namespace lustrane {
 
+class GeneralFilter;
 class PresetCacheThread;
 struct PresetFileReport;
 
@@ -25,6 +26,9 @@ public:
     static constexpr int kPathRole = Qt::UserRole;
     static const char* const kMimeType; // "vantroke/setting"
 
+    // Presets are chosen into, and saved from, the current setting of general.
+    SettingsTreeWidget(int kind, bool option, GeneralFilter* general);
+    // A tree on its own works on the process's filter service.
     SettingsTreeWidget(int kind, bool option);
     ~SettingsTreeWidget() override;
 
@@ -97,6 +101,7 @@ private:
     bool acceptsDrop(const QMimeData* mime) const;
 
     const int m_kind;
+    GeneralFilter* m_general;
     QString m_folderName;
     PresetCatalog m_catalog;
     PresetCacheThread* m_thread = nullptr;

@@ -20,17 +20,11 @@
 
 namespace lustrane {
 
-namespace {
-
-QSize outputSize() {
-    const GeneralFilter* general = currentGeneralFilter();
-    return general ? general->outputSize() : QSize();
-}
-
-} // namespace
-
 Preview::Preview(QObject* parent, IHostAdapter* hostAdapter)
-    : QGraphicsScene(parent), m_host(hostAdapter), m_renderer(hostAdapter),
+    : Preview(parent, hostAdapter, currentGeneralFilter()) {}
+
+Preview::Preview(QObject* parent, IHostAdapter* hostAdapter, GeneralFilter* general)
+    : QGraphicsScene(parent), m_host(hostAdapter), m_general(general), m_renderer(hostAdapter),
       m_lastParameters(newParameterMap()) {
     const QSize out = outputSize();
     setSceneRect(0, 0, out.width(), out.height());
@@ -51,6 +45,10 @@ Preview::Preview(QObject* parent, IHostAdapter* hostAdapter)
     m_shadowTop = shadow.copy(QRect(QPoint(12, 0), QPoint(12, 11)));
     m_shadowRight = shadow.copy(QRect(QPoint(12, 12), QPoint(23, 12)));
     m_shadowBottom = shadow.copy(QRect(QPoint(12, 12), QPoint(12, 23)));
+}
+
+QSize Preview::outputSize() const {
+    return m_general ? m_general->outputSize() : QSize();
 }
 
 Preview::~Preview() {
@@ -231,8 +229,7 @@ void Preview::drawBackground(QPainter* painter, const QRectF& exposed) {
         return;
     }
     if (m_errorLatched) {
-        const GeneralFilter* general = currentGeneralFilter();
-        if (m_geometryDirty || !general || general->currentParameters() != m_lastParameters)
+        if (m_geometryDirty || !m_general || m_general->currentParameters() != m_lastParameters)
             m_errorLatched = false;
         else
             return;
@@ -243,8 +240,8 @@ void Preview::drawBackground(QPainter* painter, const QRectF& exposed) {
 }
 
 void Preview::paintBackground(QPainter* painter, const QRectF& exposed) {
-    if (const GeneralFilter* general = currentGeneralFilter())
-        m_lastParameters = general->currentParameters();
+    if (m_general)
+        m_lastParameters = m_general->currentParameters();
     QGraphicsView* view = views().isEmpty() ? nullptr : views().first();
     const int W = view ? view->viewport()->width() : int(sceneRect().width() * m_zoom);
     const int H = view ? view->viewport()->height() : int(sceneRect().height() * m_zoom);

@@ -15,6 +15,7 @@
 
 namespace lustrane {
 
+class GeneralFilter;
 class IHostAdapter;
 
 // The scene the preview view shows. It holds no picture items: the background
@@ -24,8 +25,14 @@ class IHostAdapter;
 class Preview : public QGraphicsScene {
     Q_OBJECT
 public:
+    // The filter service whose current setting it shows, and the host the image comes from.
+    Preview(QObject* parent, IHostAdapter* hostAdapter, GeneralFilter* general);
+    // A preview on its own shows the setting of the process's filter service.
     Preview(QObject* parent, IHostAdapter* hostAdapter);
     ~Preview() override;
+
+    GeneralFilter* filterService() const { return m_general; }
+    IHostAdapter* host() const { return m_host; }
 
     // Clamped to [0.01, 32] and to at least 3 display pixels either way; false when unchanged.
     bool setZoom(double z);
@@ -75,8 +82,10 @@ private:
     void showNextError();
     template <class F> void reportingFailures(F&& step);
     void repaint() { update(QRectF()); }
+    QSize outputSize() const;
 
     IHostAdapter* m_host;
+    GeneralFilter* m_general;
     double m_zoom = 0.0;
     bool m_geometryDirty = true;
     bool m_showOriginal = false;

@@ -31,8 +31,9 @@ QCursor zoomCursor(bool in) {
     return image.isNull() ? QCursor(Qt::CrossCursor) : QCursor(image, 6, 5);
 }
 
-int filterZoomMode() {
-    const GeneralFilter* general = currentGeneralFilter();
+// The filter of the setting the scene shows.
+int filterZoomMode(const Preview* scene) {
+    const GeneralFilter* general = scene ? scene->filterService() : nullptr;
     return general && general->filter() ? general->filter()->previewZoomMode() : 0;
 }
 
@@ -80,7 +81,7 @@ PreviewView::PreviewView(IHostAdapter* hostAdapter, Preview* scene, QWidget* par
     setLineWidth(1);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     m_scene->ResetSceneForImage();
-    if (filterZoomMode() == 3) {
+    if (filterZoomMode(m_scene) == 3) {
         m_fitMode = true;
         QTimer::singleShot(1, this, &PreviewView::ZoomFit);
     }
@@ -94,7 +95,7 @@ PreviewView::PreviewView(IHostAdapter* hostAdapter, Preview* scene, QWidget* par
 
 int PreviewView::ResetForNewImage() {
     m_scene->ResetSceneForImage();
-    const int m = filterZoomMode();
+    const int m = filterZoomMode(m_scene);
     if (m == 3) {
         m_fitMode = true;
         QTimer::singleShot(1, this, &PreviewView::ZoomFit);

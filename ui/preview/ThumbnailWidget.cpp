@@ -80,7 +80,11 @@ const QImage* ThumbnailWidget::preview(const QString& path) const {
     return it == m_previewCache.constEnd() ? nullptr : it->get();
 }
 
-ThumbnailWidget::ThumbnailWidget(IHostAdapter* hostAdapter, int side) : QFrame(nullptr), m_host(hostAdapter) {
+ThumbnailWidget::ThumbnailWidget(IHostAdapter* hostAdapter, int side)
+    : ThumbnailWidget(hostAdapter, currentGeneralFilter(), side) {}
+
+ThumbnailWidget::ThumbnailWidget(IHostAdapter* hostAdapter, GeneralFilter* general, int side)
+    : QFrame(nullptr), m_host(hostAdapter), m_general(general) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setMinimumSize(side, side);
     setMaximumSize(side, side);
@@ -318,8 +322,7 @@ std::shared_ptr<QImage> ThumbnailWidget::renderPreview(const QString& path,
                                                        const std::shared_ptr<Filter>& filter,
                                                        const Image<uchar>& source, Image<uchar>& output,
                                                        QString& failure) {
-    GeneralFilter* general = currentGeneralFilter();
-    ParameterMap parameters = general ? general->currentParameters() : ParameterMap();
+    ParameterMap parameters = m_general ? m_general->currentParameters() : ParameterMap();
     bool changed = false;
     if (!readPresetFileHook(path, parameters, changed)) {
         failure = tr("The preset \"%1\" cannot be read, so it has no preview.").arg(path);

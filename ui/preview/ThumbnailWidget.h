@@ -15,6 +15,7 @@
 namespace lustrane {
 
 class Filter;
+class GeneralFilter;
 class IHostAdapter;
 
 // The navigator: the whole current image, unfiltered, in a small square, with
@@ -23,6 +24,9 @@ class IHostAdapter;
 class ThumbnailWidget : public QFrame {
     Q_OBJECT
 public:
+    // Preset previews render over the current setting of general.
+    ThumbnailWidget(IHostAdapter* hostAdapter, GeneralFilter* general, int side);
+    // A navigator on its own previews over the process's filter service.
     ThumbnailWidget(IHostAdapter* hostAdapter, int side);
 
     // The canvas and the picture on it (inclusive form), for tests.
@@ -81,6 +85,7 @@ private:
     std::shared_ptr<QImage> displayForm(Image<uchar>& canvas);
 
     IHostAdapter* m_host;
+    GeneralFilter* m_general;
     std::shared_ptr<Image<uchar>> m_canvas;
     std::shared_ptr<Image<uchar>> m_sourceCanvas;
     std::shared_ptr<Image<uchar>> m_picture;

@@ -2,30 +2,26 @@
 
 #include "filter/EffectNotice.h"
 #include "filter/ParameterMap.h"
-#include "ui/common/LowPriorityAbort.h"
 #include "ui/panels/PanelHost.h"
 #include "ui/preview/SplitMode.h"
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
-#include <QMap>
 #include <QMultiMap>
 #include <QSet>
-#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
 
 class QAbstractButton;
+class QAction;
 class QBoxLayout;
 class QComboBox;
-class QGridLayout;
+class QKeyEvent;
 class QPushButton;
-class QShortcut;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -33,38 +29,23 @@ class QToolBar;
 namespace lustrane {
 
 class ControlLayoutWidget;
+class ControlRegistry;
 class GeneralFilter;
 class IHostAdapter;
+class ImageBatch;
 class MultipleThumbnailsWidget;
 class NotificationPanel;
 class ParameterControl;
+class ParameterSession;
+class PresetSelection;
 class Preview;
+class PreviewTrigger;
 class PreviewView;
 class SettingsTreeWidget;
 class TabWidget;
 class ThumbnailWidget;
 class VTRollUpControl;
 class ZoomLineEdit;
-
-class Filter;
-
-struct StripSource;
-
-// One strip thumbnail to render off the GUI thread, and what came of it.
-struct StripJob {
-    QString path;
-    int box = 0;
-    ParameterMap settings;
-    std::shared_ptr<Filter> filter;
-    std::shared_ptr<LowPriorityAbort> abort;
-    int tag = 0;
-    std::shared_ptr<StripSource> source; // null: read from the file first
-};
-struct StripResult {
-    QImage picture;
-    bool aborted = false;
-    std::shared_ptr<StripSource> source; // null when the file cannot be read
-};
 
 // A tool button that also reports double clicks.
 class CustomButton : public QToolButton {
@@ -81,9 +62,11 @@ protected:
     }
 };
 
-// The filter window: preview in the middle, presets on the left, the parameter
-// pane on the right, the strip of input images below, OK and Cancel. It works on
-// the filter service of the process (its current map and host adapter).
+// The filter window: preview in the middle, presets on the left, the parameter pane on the
+// right, the strip of input images below, OK and Cancel. It works on the filter service of
+// the process and composes the parts that hold the state: the parameter session (map,
+// modified flag, undo), the control registry, the preset selection, the preview trigger and
+// the image batch with its strip thumbnails. Its slots are the entry points to them.
 class FilterWindow : public QMainWindow, public PanelHost {
     Q_OBJECT
 public:
@@ -121,12 +104,14 @@ public:
     GeneralFilter* filterService() const { return m_general; }
     IHostAdapter* host() const { return m_host; }
     ParameterMap& currentMap();
-    const QList<ParameterMap>& undoSteps() const { return m_undoSteps; }
-    int stepsUndone() const { return m_stepsUndone; }
+    ParameterSession& session() const { return *m_session; }
+    PresetSelection& presets() const { return *m_presets; }
+    QList<ParameterMap> undoSteps() const;
+    int stepsUndone() const;
     int toolMode() const { return m_toolMode; }
     NotificationPanel* notificationPanel() const { return m_notices; }
-    SettingsTreeWidget* factoryTree() const { return m_factoryTree; }
-    SettingsTreeWidget* userTree() const { return m_userTree; }
+    SettingsTreeWidget* factoryTree() const;
+    SettingsTreeWidget* userTree() const;
     MultipleThumbnailsWidget* batchStrip() const { return m_strip; }
     Preview* previewScene() const { return m_scene; }
     PreviewView* previewView() const { return m_view; }
@@ -136,13 +121,13 @@ public:
     QAbstractButton* zoomButton() const { return m_zoomButton; }
     QAbstractButton* inPreviewButton() const { return m_inPreviewButton; }
     QComboBox* splitModeBox() const { return m_splitModeBox; }
-    QTabWidget* settingsTabs() const { return m_settingsTabs; }
-    const QMultiMap<int, ParameterControl*>& controlsByKey() const { return m_controlsByKey; }
+    QTabWidget* settingsTabs() const;
+    const QMultiMap<int, ParameterControl*>& controlsByKey() const;
     // Files whose picture could not be read: they stay in the strip, marked, and are left untouched.
-    const QSet<int>& unreadableFiles() const { return m_unreadable; }
-    bool isPreviewDone() const { return m_previewDone; }
+    const QSet<int>& unreadableFiles() const;
+    bool isPreviewDone() const;
     // No strip thumbnail is waiting or rendering.
-    bool thumbnailsIdle() const { return m_thumbnailLoading < 0 && m_thumbnailQueue.isEmpty(); }
+    bool thumbnailsIdle() const;
     // Whether the watched object is this window or lies inside it.
     bool isOwnObject(QObject* watched) const;
 
@@ -169,7 +154,7 @@ public slots:
     void TriggerRedraw(lustrane::RedrawReason reason);
     void OnUIParameterChanged(int key, QVariant value);
     void UpdateView() { TriggerRedraw(3); }
-    void PreviewProcessingDone() { m_previewDone = true; }
+    void PreviewProcessingDone();
     void ForceReloadOfImages();
     void AddStepToUndoStack();
     void Undo();
@@ -227,41 +212,45 @@ protected:
     void SetBatchStripVisible(bool shown);
     void SetBatchControlsVisible(bool on);
     static bool readFilterDialogFlag(const QString& key);
-    bool copyingParameters() const { return m_copyingParameters; }
-    void selectInTree(const ParameterMap& map, bool modified);
-    void selectInTree(bool user, const QString& category, const QString& name);
-    // Takes a copy: loading the step may change the undo list.
-    void applyUndoStep(ParameterMap step);
+    bool copyingParameters() const;
 
     QWidget* m_settingsWidget = nullptr;
-    SettingsTreeWidget* m_factoryTree = nullptr;
-    SettingsTreeWidget* m_userTree = nullptr;
-    QTabWidget* m_settingsTabs = nullptr;
-    QAction* m_deletePresetAction = nullptr;
     QAction* m_savePresetAction = nullptr;
     QAction* m_resetSettingsAction = nullptr;
     Preview* m_scene = nullptr;
     int m_toolMode = 0;
 
 private:
+    // One builder per pane; BuildUI puts the panes together.
     void CreateActions();
-    // Checks the mode's button alone and hands the view back its own cursor.
-    void selectTool(int mode);
     QToolBar* CreateToolBar();
+    void CreateToolButtons(QToolBar* bar);
+    QToolButton* CreateHelpButton();
     void CreatePreview();
     QWidget* CreateNavigator();
-    void RedrawTimerTimeout() { TriggerRedraw(1); }
-    void requestThumbnail(int id);
-    void thumbnailLoaded();
-    void startNextThumbnail();
+    QWidget* BuildPreviewPane();
+    QBoxLayout* BuildLeftPane();
+    void BuildRightPane();
+    QWidget* BuildButtonPane();
+    void BuildStrip();
+    QWidget* BuildMainArea(QToolBar* toolBar, QWidget* central, QBoxLayout* left, QWidget* buttons);
+    void wireSession();
+    // Checks the mode's button alone and hands the view back its own cursor.
+    void selectTool(int mode);
+    bool keyPressed(const QKeyEvent& key, bool inBox);
+    bool keyReleased(const QKeyEvent& key, bool typing);
+    void showOriginal(bool shown);
     void updateOkButton();
-    void markUnreadable(int id, const QString& why);
 
     GeneralFilter* m_general = nullptr;
     IHostAdapter* m_host = nullptr;
+    std::unique_ptr<ParameterSession> m_session;
+    std::unique_ptr<ControlRegistry> m_registry;
+    std::unique_ptr<PresetSelection> m_presets;
+    std::unique_ptr<PreviewTrigger> m_trigger;
+    std::unique_ptr<ImageBatch> m_batch;
     ThumbnailWidget* m_navigator = nullptr;
     ControlLayoutWidget* m_parameterPane = nullptr;
-    bool m_previewDone = false;
     QSplitter* m_verticalSplitter = nullptr;
     PreviewView* m_view = nullptr;
     MultipleThumbnailsWidget* m_strip = nullptr;
@@ -275,12 +264,7 @@ private:
     QIcon m_leftIcon, m_rightIcon, m_upIcon, m_downIcon;
     NotificationPanel* m_notices = nullptr;
     QWidget* m_noticesWidget = nullptr;
-    QMultiMap<int, ParameterControl*> m_controlsByKey;
     ParameterMap m_parameterClipboard;
-    QTimer m_redrawTimer;
-    QElapsedTimer m_changeClock;
-    bool m_step1Sent = true;
-    bool m_step2Sent = true;
     QComboBox* m_splitModeBox = nullptr;
     QComboBox* m_zoomBox = nullptr;
     ZoomLineEdit* m_zoomField = nullptr;
@@ -289,10 +273,6 @@ private:
     CustomButton* m_handButton = nullptr;
     CustomButton* m_zoomButton = nullptr;
     CustomButton* m_inPreviewButton = nullptr;
-    bool m_copyingParameters = false;
-    QList<ParameterMap> m_undoSteps;
-    int m_stepsUndone = -1;
-    bool m_undoInProgress = false;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QToolButton* m_nextButton = nullptr;
@@ -306,19 +286,8 @@ private:
     QAction* m_preferencesAction = nullptr;
     int m_closedAsCancel = 1;
     bool m_closing = false;
-    LowPriorityAbort m_thumbnailAbort;
     QElapsedTimer m_filesAddedClock;
     bool m_filesAddedOnce = false;
-    // Strip thumbnails render off the GUI thread, one file at a time; a new setting
-    // of that file aborts the render and queues it again.
-    QList<int> m_thumbnailQueue;
-    int m_thumbnailLoading = -1;
-    QFutureWatcher<StripResult> m_thumbnailWatcher;
-    std::shared_ptr<LowPriorityAbort> m_thumbnailJobAbort;
-    std::shared_ptr<Filter> m_thumbnailFilter;
-    // Each file's scaled picture, read once instead of at every change of its setting.
-    QMap<int, std::shared_ptr<StripSource>> m_stripSources;
-    QSet<int> m_unreadable;
 };
 
 // The window of the product, installed as the application's window factory.

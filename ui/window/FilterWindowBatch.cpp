@@ -1,158 +1,19 @@
 #include "ui/window/FilterWindow.h"
 
-#include "app/ImageIO.h"
-#include "filter/FilterFactory.h"
 #include "filter/GeneralFilter.h"
-#include "filter/ParameterKeys.h"
-#include "filter/ParameterRegistry.h"
-#include "image/Image.h"
-#include "render/FinalRender.h"
 #include "render/IHostAdapter.h"
-#include "render/RenderRequest.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
 #include "ui/preview/Preview.h"
+#include "ui/preview/PreviewTrigger.h"
 #include "ui/preview/PreviewView.h"
+#include "ui/preview/StripThumbnails.h"
 #include "ui/preview/ThumbnailWidget.h"
-#include "ui/window/NotificationPanel.h"
+#include "ui/window/ImageBatch.h"
 
-#include <QFileInfo>
-#include <QListWidgetItem>
 #include <QToolButton>
-#include <QtConcurrent>
 
-#include <algorithm>
-#include <cstring>
-
-// The batch: the strip of input images, their thumbnails and the switch between them.
+// The batch: the images in the strip and the switch between them.
 namespace lustrane {
-
-namespace {
-
-std::shared_ptr<VTImageBuffer> viewOf(VTImageBuffer& buffer) {
-    return std::shared_ptr<VTImageBuffer>(&buffer, [](VTImageBuffer*) {});
-}
-
-} // namespace
-
-// A file's picture, read as the render reads it and scaled into the strip's box. It is
-// read once per file and box; every later thumbnail of the file renders from it and only
-// reads it.
-struct StripSource {
-    StripSource(int box_, int width_, int height_, double scale_, const PixelFormat& format_,
-                const Rect& rect)
-        : box(box_), width(width_), height(height_), scale(scale_), format(format_), picture(format_, rect) {}
-    int box;
-    int width, height; // the file's own size
-    double scale;
-    PixelFormat format; // as the render is asked for it
-    Image<uchar> picture;
-};
-
-namespace {
-
-// Off the GUI thread: null when the file cannot be read.
-std::shared_ptr<StripSource> readStripSource(const QString& path, int box) {
-    std::shared_ptr<VTImageBuffer> buffer;
-    try {
-        ImageIO io;
-        io.readImage(path);
-        buffer = io.currentImageBuffer();
-    } catch (...) {
-        return nullptr;
-    }
-    if (!buffer || buffer->bounds.width() <= 0 || buffer->bounds.height() <= 0)
-        return nullptr;
-    const int w = buffer->bounds.width();
-    const int h = buffer->bounds.height();
-    const double f = std::min(1.0, std::min(0.9 * box / w, 0.9 * box / h));
-    const int outW = std::max(1, int(w * f + 0.5));
-    const int outH = std::max(1, int(h * f + 0.5));
-    // Transparency stays with the picture: some effects draw around its shape.
-    const int channels = buffer->channels;
-    const bool alpha = channels == 4 || channels == 2;
-    PixelFormat format;
-    format.hasAlpha = alpha;
-    format.totalChannels = alpha ? 4 : 3;
-    const int outChannels = format.totalChannels;
-    auto result = std::make_shared<StripSource>(box, w, h, f, format, Rect(0, 0, outW, outH));
-    Image<uchar>& source = result->picture;
-    const int colourChannels = alpha ? channels - 1 : channels;
-    for (int y = 0; y < outH; ++y) {
-        const int sy = std::min(h - 1, int((y + 0.5) / f));
-        uchar* out = source.buffer.data + static_cast<std::ptrdiff_t>(y) * source.buffer.rowBytes;
-        const uchar* row = buffer->data + static_cast<std::ptrdiff_t>(sy) * buffer->rowBytes;
-        for (int x = 0; x < outW; ++x) {
-            const int sx = std::min(w - 1, int((x + 0.5) / f));
-            for (int c = 0; c < outChannels; ++c) {
-                const int channel = c == 3 ? channels - 1 : std::min(c, colourChannels - 1);
-                if (buffer->elementSize == 2) {
-                    const auto* p = reinterpret_cast<const std::uint16_t*>(row) + sx * channels + channel;
-                    out[x * outChannels + c] = uchar(std::min(255, (int(*p) * 255 + 16384) >> 15));
-                } else {
-                    out[x * outChannels + c] = row[sx * channels + channel];
-                }
-            }
-        }
-    }
-    return result;
-}
-
-// Off the GUI thread: the source rendered with the file's own setting; the plain
-// source when the render fails or is aborted (aborted is then set).
-QImage renderStripPicture(const StripJob& job, StripSource& strip, bool& aborted) {
-    aborted = false;
-    Image<uchar>& source = strip.picture;
-    const PixelFormat& format = strip.format;
-    const bool alpha = format.hasAlpha;
-    const int outChannels = format.totalChannels;
-    const Rect small = source.buffer.bounds;
-    const int outW = small.width();
-    const int outH = small.height();
-    Image<uchar> output(format, small);
-    output.copyOverlapFrom(source);
-    if (job.filter && !job.abort->isAborted()) {
-        const Rect whole(0, 0, strip.width, strip.height);
-        try {
-            const RenderRequest request(nullptr, job.abort.get(), job.filter, strip.scale, false,
-                                        job.settings, false, true, format, whole, whole, whole, job.tag, 3,
-                                        viewOf(source.buffer), viewOf(output.buffer), nullptr, nullptr, small,
-                                        small);
-            if (finalRender(request) != kResultDone)
-                output.copyOverlapFrom(source);
-        } catch (...) {
-            output.copyOverlapFrom(source);
-        }
-    }
-    aborted = job.abort->isAborted();
-    // Over the strip's light grey, as the preview shows transparency.
-    QImage picture(outW, outH, QImage::Format_RGB888);
-    for (int y = 0; y < outH; ++y) {
-        const uchar* in = output.buffer.data + static_cast<std::ptrdiff_t>(y) * output.buffer.rowBytes;
-        uchar* out = picture.scanLine(y);
-        for (int x = 0; x < outW; ++x) {
-            const int a = alpha ? in[x * outChannels + 3] : 255;
-            for (int c = 0; c < 3; ++c)
-                out[x * 3 + c] = uchar((in[x * outChannels + c] * a + 0xf0 * (255 - a) + 127) / 255);
-        }
-    }
-    return picture;
-}
-
-std::shared_ptr<Image<uchar>> toStripImage(const QImage& picture) {
-    PixelFormat format;
-    format.colourChannels = 3;
-    format.totalChannels = 3;
-    format.hasAlpha = false;
-    auto image = std::make_shared<Image<uchar>>(format, Rect(0, 0, picture.width(), picture.height()));
-    for (int y = 0; y < picture.height(); ++y)
-        std::memcpy(image->buffer.data + y * image->buffer.rowBytes, picture.constScanLine(y),
-                    static_cast<std::size_t>(picture.width()) * 3);
-    return image;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------- batch
 
 void FilterWindow::InitialImageSettings(ParameterMap& settings) {
     settings = currentMap();
@@ -171,26 +32,10 @@ void FilterWindow::updateImagesFromHost() {
 }
 
 void FilterWindow::filesAdded(const QList<int>& ids) {
-    if (!m_strip || !m_host)
+    if (!m_strip || !m_host || !m_batch)
         return;
-    const int box = std::max(16, m_strip->maximumItemSize());
-    const QImage placeholder =
-        m_placeholderThumbnail
-            .scaled(box * 9 / 10, box * 9 / 10, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-            .convertToFormat(QImage::Format_RGB888);
-    const auto placeholderImage = toStripImage(placeholder);
-    const int firstRow = m_strip->count();
-    for (int id : ids) {
-        m_stripSources.remove(id);
-        if (m_host->imageSettings(id).isEmpty() || !m_host->imageSettings(id).contains(keys::FilterMode)) {
-            ParameterMap settings = newParameterMap();
-            InitialImageSettings(settings);
-            m_host->setImageSettings(id, settings);
-        }
-        const QString name = m_host->imageName(id);
-        m_strip->AddThumbnail(id, *placeholderImage, QFileInfo(name).fileName(), name);
-        requestThumbnail(id);
-    }
+    const int firstRow = m_batch->add(
+        ids, [this](ParameterMap& settings) { InitialImageSettings(settings); }, m_placeholderThumbnail);
     if (!ids.isEmpty() && (!m_filesAddedOnce || m_filesAddedClock.elapsed() > 3000)) {
         m_filesAddedOnce = true;
         m_filesAddedClock.restart();
@@ -199,89 +44,14 @@ void FilterWindow::filesAdded(const QList<int>& ids) {
             for (int id : ids) {
                 if (UpdateForNewImageSelected(-1, id) && m_host->currentImageIndex() == id)
                     break;
-                markUnreadable(id, QString());
+                m_batch->thumbnails().markUnreadable(id, QString());
             }
         }
         m_strip->GotoIndex(firstRow, QItemSelectionModel::ClearAndSelect, false, false, false);
     }
-    const bool multiple = m_host->hasMultipleImages();
-    SetBatchControlsVisible(multiple);
+    SetBatchControlsVisible(m_host->hasMultipleImages());
     m_strip->SetAllSelected(true);
     updateOkButton();
-}
-
-void FilterWindow::markUnreadable(int id, const QString& why) {
-    if (!m_host || m_unreadable.contains(id))
-        return;
-    m_unreadable.insert(id);
-    const QString name = QFileInfo(m_host->imageName(id)).fileName();
-    for (int row = 0; row < m_strip->count(); ++row) {
-        if (m_strip->fileIndexAt(row) != id)
-            continue;
-        QListWidgetItem* item = m_strip->item(row);
-        item->setText(tr("%1 (cannot be read)").arg(name));
-        item->setToolTip(tr("%1 cannot be read; it is left as it is.").arg(m_host->imageName(id)));
-        item->setForeground(QColor(170, 30, 30));
-    }
-    QString message = tr("%1 cannot be read and will be left as it is.").arg(m_host->imageName(id));
-    if (!why.isEmpty())
-        message += QStringLiteral(" ") + why;
-    ShowNotifyPanel(NotifyWarning, message);
-}
-
-void FilterWindow::requestThumbnail(int id) {
-    if (m_closing || m_unreadable.contains(id) || !m_strip || !m_host)
-        return;
-    if (!m_thumbnailQueue.contains(id))
-        m_thumbnailQueue.append(id);
-    // A thumbnail that renders with an older setting of this file starts again.
-    if (id == m_thumbnailLoading && m_thumbnailJobAbort)
-        m_thumbnailJobAbort->setAborted();
-    startNextThumbnail();
-}
-
-void FilterWindow::startNextThumbnail() {
-    if (m_closing || m_thumbnailLoading >= 0 || m_thumbnailQueue.isEmpty() || !m_strip || !m_host)
-        return;
-    m_thumbnailLoading = m_thumbnailQueue.takeFirst();
-    if (!m_thumbnailFilter)
-        m_thumbnailFilter = createFilter(0);
-    StripJob job;
-    job.path = m_host->imageName(m_thumbnailLoading);
-    job.box = std::max(16, m_strip->maximumItemSize());
-    job.settings = m_host->imageSettings(m_thumbnailLoading);
-    job.filter = m_thumbnailFilter;
-    job.abort = std::make_shared<LowPriorityAbort>();
-    job.tag = m_host->imageTag(m_thumbnailLoading);
-    const auto cached = m_stripSources.find(m_thumbnailLoading);
-    if (cached != m_stripSources.end() && cached.value()->box == job.box)
-        job.source = cached.value();
-    m_thumbnailJobAbort = job.abort;
-    m_thumbnailWatcher.setFuture(QtConcurrent::run([job] {
-        StripResult result;
-        result.source = job.source ? job.source : readStripSource(job.path, job.box);
-        if (result.source)
-            result.picture = renderStripPicture(job, *result.source, result.aborted);
-        return result;
-    }));
-}
-
-void FilterWindow::thumbnailLoaded() {
-    const int id = m_thumbnailLoading;
-    m_thumbnailLoading = -1;
-    m_thumbnailJobAbort.reset();
-    if (m_closing || id < 0)
-        return;
-    const StripResult result = m_thumbnailWatcher.result();
-    if (result.source)
-        m_stripSources.insert(id, result.source);
-    if (result.picture.isNull())
-        markUnreadable(id, QString());
-    else if (m_strip)
-        m_strip->UpdateThumbnail(id, *toStripImage(result.picture), true);
-    if (result.aborted && !m_thumbnailQueue.contains(id))
-        m_thumbnailQueue.prepend(id);
-    startNextThumbnail();
 }
 
 bool FilterWindow::UpdateForNewImageSelected(int oldFileIndex, int newFileIndex) {
@@ -298,8 +68,8 @@ bool FilterWindow::UpdateForNewImageSelected(int oldFileIndex, int newFileIndex)
         return true;
     bool switched = true;
     // The strip's render gives way to the new image's preview; it starts again afterwards.
-    if (m_thumbnailJobAbort)
-        m_thumbnailJobAbort->setAborted();
+    if (m_batch)
+        m_batch->thumbnails().yield();
     if (m_host->imageIDs().contains(newFileIndex)) {
         if (m_scene)
             m_scene->WaitForRenderingToStop();
@@ -311,7 +81,8 @@ bool FilterWindow::UpdateForNewImageSelected(int oldFileIndex, int newFileIndex)
             UpdateWindowTitle();
         } else {
             switched = false;
-            markUnreadable(newFileIndex, QString());
+            if (m_batch)
+                m_batch->thumbnails().markUnreadable(newFileIndex, QString());
             if (oldFileIndex >= 0 && oldFileIndex != newFileIndex)
                 m_host->setCurrentImage(oldFileIndex, true);
         }
@@ -321,40 +92,23 @@ bool FilterWindow::UpdateForNewImageSelected(int oldFileIndex, int newFileIndex)
     if (m_navigator)
         m_navigator->NewImage();
     UpdateSelectedSettingInTree();
-    if (m_changeClock.isValid() && m_changeClock.elapsed() > 10)
-        emit rerunFilterComingSoon();
-    m_step1Sent = m_step2Sent = m_previewDone = false;
-    m_changeClock.restart();
+    m_trigger->imageChanged();
     return switched;
 }
 
-void FilterWindow::ReportUnreadableValue(int key, const QString& text) {
-    QString name = parameterDisplayName(key);
-    if (name.isEmpty()) {
-        const char text4[] = {char((key >> 24) & 0xff), char((key >> 16) & 0xff), char((key >> 8) & 0xff),
-                              char(key & 0xff), 0};
-        name = QStringLiteral("'%1'").arg(QString::fromLatin1(text4));
-    }
-    ShowNotifyPanel(NotifyWarning,
-                    tr("The value \"%1\" of %2 cannot be read; the control shows its default until "
-                       "you change it.")
-                        .arg(text.toHtmlEscaped(), name.toHtmlEscaped()));
-}
-
 void FilterWindow::MoveNext() {
-    if (m_strip)
-        m_strip->GotoNextImage();
+    if (m_batch)
+        m_batch->next();
 }
 
 void FilterWindow::MovePrevious() {
-    if (m_strip)
-        m_strip->GotoPreviousImage();
+    if (m_batch)
+        m_batch->previous();
 }
 
 void FilterWindow::SelectAllNone() {
-    if (!m_strip)
-        return;
-    m_strip->SetAllSelected(m_strip->SelectedFileIndices().size() < m_strip->count());
+    if (m_batch)
+        m_batch->selectAllOrNone();
 }
 
 } // namespace lustrane

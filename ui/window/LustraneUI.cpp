@@ -12,12 +12,15 @@
 #include "ui/inpreview/InPreviewFramework.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/panels/SubFilterUI.h"
+#include "ui/presets/PresetSelection.h"
 #include "ui/presets/SettingsTreeWidget.h"
 #include "ui/preview/Preview.h"
 #include "ui/window/NotificationPanel.h"
+#include "ui/window/ParameterSession.h"
 #include "ui/window/WindowIcons.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -31,7 +34,14 @@ LustraneUI::LustraneUI(QWidget* parent) : FilterWindow(parent) {
 }
 
 LustraneUI::~LustraneUI() {
+    std::vector<QPointer<ControlLayoutWidget>> panes;
+    for (auto& entry : m_effectPanels)
+        panes.emplace_back(entry.second->container);
     m_effectPanels.clear();
+    // A pane that was never shown has no parent: it goes with the window all the same.
+    for (const QPointer<ControlLayoutWidget>& pane : panes)
+        if (pane && !pane->parent())
+            delete pane.data();
 }
 
 QString LustraneUI::cannotRenderText(const QString& effectName) {
@@ -76,7 +86,6 @@ void LustraneUI::BuildSettingsPane() {
     tabs->setObjectName(QStringLiteral("miniTab"));
     tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar { font-size:10.5pt; }"));
     tabs->setUsesScrollButtons(false);
-    m_settingsTabs = tabs;
     auto* presets = new VTRollUpControl(tr("Presets"), 18, 0, this);
     presets->setObjectName(QStringLiteral("presetsFrame"));
     presets->AddWidget(tabs);
@@ -86,36 +95,39 @@ void LustraneUI::BuildSettingsPane() {
         a->setToolTip(tip);
         return a;
     };
-    m_deletePresetAction = action(tr("Delete Preset"), QStringLiteral("minus"), tr("Delete Selected Preset"));
-    connect(m_deletePresetAction, &QAction::triggered, this, &FilterWindow::DeleteSelectedUserPreset);
+    QAction* deletePreset =
+        action(tr("Delete Preset"), QStringLiteral("minus"), tr("Delete Selected Preset"));
+    connect(deletePreset, &QAction::triggered, this, &FilterWindow::DeleteSelectedUserPreset);
     m_savePresetAction =
         action(tr("Save Preset"), QStringLiteral("plus"), tr("Save current settings to User Presets"));
     connect(m_savePresetAction, &QAction::triggered, this, &FilterWindow::onSaveCurrentSettings);
     m_resetSettingsAction =
         action(tr("Reset Settings"), QStringLiteral("reset"), tr("Reset controls to their default values"));
     connect(m_resetSettingsAction, &QAction::triggered, this, &LustraneUI::LoadNeutralSettings);
-    presets->AddToolBarAction(m_deletePresetAction);
+    presets->AddToolBarAction(deletePreset);
     presets->AddToolBarAction(m_savePresetAction);
     auto* gap = new QWidget;
     gap->setFixedWidth(8);
     presets->AddToolBarWidget(gap);
     presets->AddToolBarAction(m_resetSettingsAction);
-    m_deletePresetAction->setVisible(false);
+    deletePreset->setVisible(false);
     layout->addWidget(presets, 2);
     layout->setContentsMargins(3, 0, 3, 0);
+    BuildPresetTrees(tabs, deletePreset);
+}
 
+void LustraneUI::BuildPresetTrees(QTabWidget* tabs, QAction* deletePreset) {
     const QString folder = filterService() && filterService()->filter()
                                ? filterService()->filter()->shortName()
                                : BaseGraphicsApplication::productName();
-    m_factoryTree = new SettingsTreeWidget(SettingsTreeWidget::FactoryPresets, false);
-    m_userTree = new SettingsTreeWidget(SettingsTreeWidget::UserPresets, false);
-    for (SettingsTreeWidget* tree : {m_factoryTree, m_userTree}) {
+    auto* factory = new SettingsTreeWidget(SettingsTreeWidget::FactoryPresets, false, filterService());
+    auto* user = new SettingsTreeWidget(SettingsTreeWidget::UserPresets, false, filterService());
+    for (SettingsTreeWidget* tree : {factory, user}) {
         tree->LoadSettingsFolder(folder);
         tree->setHeaderHidden(true);
+        connect(tree, &SettingsTreeWidget::AddUndoStep, &session(), &ParameterSession::addStep);
     }
-    connect(this, &FilterWindow::SaveCurrentSettings, m_userTree, &SettingsTreeWidget::onSaveCurrentSetting);
-    connect(m_userTree, &SettingsTreeWidget::AddUndoStep, this, &FilterWindow::AddStepToUndoStack);
-    connect(m_factoryTree, &SettingsTreeWidget::AddUndoStep, this, &FilterWindow::AddStepToUndoStack);
+    connect(this, &FilterWindow::SaveCurrentSettings, &presets(), &PresetSelection::save);
     const auto page = [tabs](SettingsTreeWidget* tree, const QString& title, int minimumHeight) {
         auto* p = new TabWidget;
         p->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -128,13 +140,10 @@ void LustraneUI::BuildSettingsPane() {
         p->setWidget(holder);
         tabs->addTab(p, title);
     };
-    page(m_factoryTree, tr("Factory"), 100);
-    page(m_userTree, tr("User"), 0);
-    connect(m_factoryTree, &SettingsTreeWidget::SettingSelected, this,
-            &FilterWindow::ActivateFactorySettingTab);
-    connect(m_factoryTree, &SettingsTreeWidget::SelectionUpdated, this, &FilterWindow::PresetClick);
-    connect(m_userTree, &SettingsTreeWidget::SettingSelected, this, &FilterWindow::ActivateUserSettingTab);
-    connect(m_userTree, &SettingsTreeWidget::SelectionUpdated, this, &FilterWindow::PresetClick);
+    page(factory, tr("Factory"), 100);
+    page(user, tr("User"), 0);
+    presets().setTrees(factory, user, tabs);
+    presets().setDeleteAction(deletePreset);
 }
 
 void LustraneUI::showEffectNotice(int code) {
@@ -169,9 +178,7 @@ void LustraneUI::HandleParameterChange(int key, const QVariant& value) {
         const auto it = m_effectPanels.find(code);
         if (it != m_effectPanels.end())
             SetParameterPane(it->second->container);
-        for (SettingsTreeWidget* tree : {m_factoryTree, m_userTree})
-            if (tree)
-                tree->setModeFilter(keys::FilterMode, code);
+        presets().showEffect(code);
         showEffectNotice(code);
         auto* filter = filterService() ? filterService()->filter().get() : nullptr;
         if (!copyingParameters() && filter) {
@@ -180,7 +187,7 @@ void LustraneUI::HandleParameterChange(int key, const QVariant& value) {
             const bool modified = filter->isModified(code);
             const bool user = filter->isUserSetting(code);
             if (!modified)
-                selectInTree(user, category, name);
+                presets().select(user, category, name);
             ParameterMap& map = currentMap();
             const QString language = BaseGraphicsApplication::uiLanguage();
             QVariantMap names = map.value(keys::LanguageNames).toMap();
@@ -239,10 +246,7 @@ void LustraneUI::LoadNeutralSettings() {
     categories.insert(QStringLiteral("en-us"), QString());
     map.insert(keys::LanguageCategories, categories);
     filterService()->loadSetting(map);
-    if (m_factoryTree)
-        m_factoryTree->setCurrentItem(nullptr);
-    if (m_userTree)
-        m_userTree->setCurrentItem(nullptr);
+    presets().clear();
     ActivateFactorySettingTab();
 }
 

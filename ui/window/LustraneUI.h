@@ -44,6 +44,7 @@ protected:
     void ManageinPreviewControlVisibility() override;
 
 private:
+    void BuildPresetTrees(QTabWidget* tabs, QAction* deletePreset);
     void showEffectNotice(int code);
 
     std::map<std::int32_t, std::shared_ptr<SubFilterUI>> m_effectPanels;

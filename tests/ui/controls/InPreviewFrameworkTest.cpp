@@ -44,7 +44,7 @@ TEST(InPreviewGeometryTest, ZoomImageAndBoundsFromTheHost) {
     window.setZoom(2);
     EXPECT_EQ(2.0, previewZoom(&window));
     EXPECT_TRUE(previewHasImage(&window));
-    EXPECT_EQ(Rect(0, 0, 200, 100), selectionOrImageBounds());
+    EXPECT_EQ(Rect(0, 0, 200, 100), selectionOrImageBounds(&window));
     InPreviewStyle style;
     window.setZoom(4);
     const QPen guide = style.pen(InPreviewStyle::GuideDarkPen, previewZoom(&window));

@@ -6,6 +6,7 @@
 #include "ui/window/NotificationPanel.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
 
@@ -145,4 +146,18 @@ TEST_F(WindowSwitch, ABadPushedValueOrUserPresetChangesNothing) {
     }
     EXPECT_EQ(general->currentParameters(), current);
     EXPECT_EQ(fileHash(user), bytes);
+}
+
+TEST_F(WindowSwitch, ThePanesOfEveryEffectGoWithTheWindow) {
+    open({copySample("landscape.jpg")}, "Brick Wall");
+    // Shown once, or never: either way the pane belongs to the window.
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("lubL"));
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("lubW"));
+    std::vector<QPointer<ControlLayoutWidget>> panes;
+    for (const auto& entry : window->effectPanels())
+        panes.emplace_back(entry.second->container);
+    window->close();
+    window.reset();
+    for (const QPointer<ControlLayoutWidget>& pane : panes)
+        EXPECT_TRUE(pane.isNull());
 }

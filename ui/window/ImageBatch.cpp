@@ -1,0 +1,77 @@
+#include "ui/window/ImageBatch.h"
+
+#include "filter/ParameterKeys.h"
+#include "render/IHostAdapter.h"
+#include "ui/preview/MultipleThumbnailsWidget.h"
+#include "ui/preview/StripThumbnails.h"
+
+#include <QPushButton>
+
+namespace lustrane {
+
+ImageBatch::ImageBatch(IHostAdapter* host, MultipleThumbnailsWidget* strip, QObject* parent)
+    : QObject(parent), m_host(host), m_strip(strip),
+      m_thumbnails(std::make_unique<StripThumbnails>(host, strip)) {}
+
+ImageBatch::~ImageBatch() = default;
+
+int ImageBatch::add(const QList<int>& ids, const std::function<void(ParameterMap&)>& initial,
+                    const QImage& placeholder) {
+    if (!m_strip || !m_host)
+        return -1;
+    const std::shared_ptr<Image<uchar>> picture = m_thumbnails->placeholder(placeholder);
+    const int firstRow = m_strip->count();
+    for (int id : ids) {
+        const ParameterMap& own = m_host->imageSettings(id);
+        if (own.isEmpty() || !own.contains(keys::FilterMode)) {
+            ParameterMap settings = newParameterMap();
+            initial(settings);
+            m_host->setImageSettings(id, settings);
+        }
+        m_thumbnails->add(id, *picture, m_host->imageName(id));
+    }
+    return firstRow;
+}
+
+void ImageBatch::applyToSelected(const ParameterMap& setting, const ParameterMap& current) {
+    if (!m_strip || !m_host)
+        return;
+    QList<int> selected;
+    m_strip->QueueSelectedThumbnails(selected);
+    m_host->setImageSettings(m_host->currentImageIndex(), current);
+    for (int id : selected) {
+        if (id != m_host->currentImageIndex())
+            m_host->setImageSettings(id, setting);
+        m_thumbnails->request(id);
+    }
+}
+
+void ImageBatch::updateOkButton(QPushButton* ok, IHostAdapter* host) {
+    if (!ok)
+        return;
+    if (host && host->isBatchCapable() && host->imageCount() >= 2) {
+        ok->setText(tr("Finish Batch"));
+        ok->setToolTip(tr("Finish the batch session. The current setting will be applied to any "
+                          "unmodified images in the batch list."));
+    } else {
+        ok->setText(tr("OK"));
+        ok->setToolTip(tr("Applies the filter with the current setting"));
+    }
+}
+
+void ImageBatch::next() {
+    if (m_strip)
+        m_strip->GotoNextImage();
+}
+
+void ImageBatch::previous() {
+    if (m_strip)
+        m_strip->GotoPreviousImage();
+}
+
+void ImageBatch::selectAllOrNone() {
+    if (m_strip)
+        m_strip->SetAllSelected(m_strip->SelectedFileIndices().size() < m_strip->count());
+}
+
+} // namespace lustrane

@@ -1,0 +1,172 @@
+#include "ui/window/ParameterSession.h"
+
+#include "filter/Filter.h"
+#include "filter/GeneralFilter.h"
+#include "filter/ParameterKeys.h"
+#include "render/IHostAdapter.h"
+#include "ui/common/UsageMaps.h"
+
+#include <QApplication>
+#include <QUndoCommand>
+
+namespace lustrane {
+
+// One recorded step: the map it leads to and the one it leaves. Its map is already
+// current when it is pushed, so the stack's first redo only records it.
+class ParameterSession::Step : public QUndoCommand {
+public:
+    Step(ParameterSession* session, const ParameterMap& before, const ParameterMap& after)
+        : m_session(session), m_before(before), m_after(after) {}
+
+    const ParameterMap& after() const { return m_after; }
+
+    void undo() override { m_session->restore(m_before); }
+    void redo() override {
+        if (m_recorded)
+            m_session->restore(m_after);
+        m_recorded = true;
+    }
+
+private:
+    ParameterSession* m_session;
+    ParameterMap m_before;
+    ParameterMap m_after;
+    bool m_recorded = false;
+};
+
+ParameterSession::ParameterSession(GeneralFilter* general, IHostAdapter* host, QObject* parent)
+    : QObject(parent), m_general(general), m_host(host) {}
+
+ParameterSession::~ParameterSession() = default;
+
+ParameterMap& ParameterSession::map() {
+    return m_general ? m_general->currentParameters() : m_none;
+}
+
+bool ParameterSession::isModified() {
+    return parameterBool(map(), keys::SettingModified);
+}
+
+void ParameterSession::setModified(bool modified) {
+    ParameterMap& current = map();
+    current.insert(keys::SettingModified, modified);
+    if (m_general && m_general->filter())
+        m_general->filter()->setModified(modified, effectCodeOf(current));
+}
+
+void ParameterSession::storeForCurrentImage() {
+    if (m_host)
+        m_host->setImageSettings(m_host->currentImageIndex(), map());
+}
+
+void ParameterSession::change(int key, const QVariant& value) {
+    if (!isModified()) {
+        if (!m_copying) {
+            // Choosing another effect alone leaves the setting what it was.
+            if (key != keys::FilterMode) {
+                countUiUsage(QStringLiteral("ParamModified"));
+                setModified(true);
+            }
+            emit presetLeft();
+        }
+        emit titleChanged();
+    }
+    if (!m_copying) {
+        map().insert(key, value);
+        storeForCurrentImage();
+        if (key == keys::FilterMode && m_general && m_general->filter())
+            countUiUsage(
+                QStringLiteral("FilterVisited-%1").arg(m_general->filter()->effectShortName(value.toInt())));
+    }
+    emit changed(key, value);
+}
+
+void ParameterSession::pushToControls() {
+    m_copying = true;
+    const ParameterMap current = map();
+    for (auto it = current.constBegin(); it != current.constEnd(); ++it)
+        emit pushed(it.key(), it.value());
+    m_copying = false;
+}
+
+// ---------------------------------------------------------------- steps
+
+QList<ParameterMap> ParameterSession::steps() const {
+    QList<ParameterMap> list;
+    if (!m_hasBase)
+        return list;
+    list.append(m_base);
+    for (int i = 0; i < m_stack.count(); ++i)
+        list.append(static_cast<const Step*>(m_stack.command(i))->after());
+    return list;
+}
+
+int ParameterSession::stepsUndone() const {
+    return m_hasBase ? m_stack.count() - m_stack.index() : -1;
+}
+
+int ParameterSession::stepCount() const {
+    return m_hasBase ? m_stack.count() + 1 : 0;
+}
+
+const ParameterMap& ParameterSession::currentStep() const {
+    const int index = m_stack.index();
+    return index == 0 ? m_base : static_cast<const Step*>(m_stack.command(index - 1))->after();
+}
+
+void ParameterSession::addStep() {
+    if (m_restoring || m_copying)
+        return;
+    const ParameterMap& current = map();
+    if (!m_hasBase) {
+        m_hasBase = true;
+        m_base = current;
+        return;
+    }
+    // A request without a change since the current step keeps the redo steps.
+    if (current == currentStep())
+        return;
+    m_stack.push(new Step(this, currentStep(), current));
+}
+
+void ParameterSession::undo() {
+    if (!m_general || !m_hasBase) {
+        QApplication::beep();
+        return;
+    }
+    // A change made since the current step is undone first: back to that step.
+    const bool changedSinceStep = map() != currentStep();
+    if (!changedSinceStep && !m_stack.canUndo()) {
+        QApplication::beep();
+        return;
+    }
+    countUiUsage(QStringLiteral("UnDo"));
+    if (changedSinceStep)
+        restore(currentStep());
+    else
+        m_stack.undo();
+    emit undone();
+}
+
+void ParameterSession::redo() {
+    if (!m_general || !m_stack.canRedo()) {
+        QApplication::beep();
+        return;
+    }
+    countUiUsage(QStringLiteral("ReDo"));
+    m_stack.redo();
+    emit redone();
+}
+
+void ParameterSession::restore(const ParameterMap step) {
+    m_restoring = true;
+    const bool wasModified = parameterBool(step, keys::SettingModified);
+    // Loading clears the modified flag on its way; the step's own comes back after it.
+    m_general->loadSetting(step);
+    setModified(wasModified);
+    storeForCurrentImage();
+    emit stepRestored(step, wasModified);
+    m_restoring = false;
+}
+
+} // namespace lustrane

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "filter/ParameterMap.h"
+
+#include <QList>
+#include <QObject>
+#include <QUndoStack>
+
+namespace lustrane {
+
+class GeneralFilter;
+class IHostAdapter;
+
+// The setting being edited: the filter service's current map, whether it was modified
+// since it was loaded, and the steps undo walks back through. Every edit a control
+// reports lands here and goes out once, by changed(); pushToControls() is the way back,
+// from the map into every control.
+class ParameterSession : public QObject {
+    Q_OBJECT
+public:
+    ParameterSession(GeneralFilter* general, IHostAdapter* host, QObject* parent = nullptr);
+    ~ParameterSession() override;
+
+    ParameterMap& map();
+    bool isModified();
+    // 'SEmo' in the map and the filter's own mark for the map's effect.
+    void setModified(bool modified);
+    // Set while pushToControls() runs: the controls' echoes are no edits.
+    bool copying() const { return m_copying; }
+
+    // The recorded steps, oldest first; how many of them lie undone (-1 before the first).
+    QList<ParameterMap> steps() const;
+    int stepsUndone() const;
+    int stepCount() const;
+
+public slots:
+    void change(int key, const QVariant& value);
+    void pushToControls();
+    // Records the map as the newest step unless it equals the current one.
+    void addStep();
+    void undo();
+    void redo();
+    // The host keeps the current image's map in step.
+    void storeForCurrentImage();
+
+signals:
+    // One edit, after the map holds it (during pushToControls() the map is left alone).
+    void changed(int key, const QVariant& value);
+    void pushed(int key, const QVariant& value);
+    // The first edit of a loaded setting: it is no longer the preset it was.
+    void presetLeft();
+    // What the title shows may have changed.
+    void titleChanged();
+    // An undo or redo put a step back, its modified flag included.
+    void stepRestored(const ParameterMap& step, bool modified);
+    void undone();
+    void redone();
+
+private:
+    class Step;
+    const ParameterMap& currentStep() const;
+    // Takes a copy: loading the step may change the stack.
+    void restore(ParameterMap step);
+
+    GeneralFilter* m_general;
+    IHostAdapter* m_host;
+    ParameterMap m_none;
+    bool m_copying = false;
+    bool m_restoring = false;
+    // The first step, which undo never goes past; every later one is a command on the stack.
+    bool m_hasBase = false;
+    ParameterMap m_base;
+    QUndoStack m_stack;
+};
+
+} // namespace lustrane
