@@ -114,25 +114,24 @@ struct ParameterSlider {
         : travel{low, high}, fixed{fixedLow, fixedHigh} {}
 
     constexpr ParameterSlider withMidpoint(double value, double position) const {
-        ParameterSlider s = *this;
-        s.travel.midpointValue = value;
-        s.travel.midpointPosition = position;
-        return s;
+        return with(&ParameterSlider::travel, value, position);
     }
-    constexpr ParameterSlider withStep(double step) const {
-        ParameterSlider s = *this;
-        s.travel.step = step;
-        return s;
-    }
+    constexpr ParameterSlider withStep(double step) const { return with(&ParameterSlider::travel, step); }
     constexpr ParameterSlider withFixedMidpoint(double value, double position) const {
+        return with(&ParameterSlider::fixed, value, position);
+    }
+    constexpr ParameterSlider withFixedStep(double step) const { return with(&ParameterSlider::fixed, step); }
+
+private:
+    constexpr ParameterSlider with(SliderTravel ParameterSlider::*which, double value, double position) const {
         ParameterSlider s = *this;
-        s.fixed.midpointValue = value;
-        s.fixed.midpointPosition = position;
+        (s.*which).midpointValue = value;
+        (s.*which).midpointPosition = position;
         return s;
     }
-    constexpr ParameterSlider withFixedStep(double step) const {
+    constexpr ParameterSlider with(SliderTravel ParameterSlider::*which, double step) const {
         ParameterSlider s = *this;
-        s.fixed.step = step;
+        (s.*which).step = step;
         return s;
     }
 };
