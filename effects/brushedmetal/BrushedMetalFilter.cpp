@@ -30,7 +30,7 @@ const ParameterSpec BrushedMetalFilter::kParameters[] = {
     {kStyle,              Kind::Choice,  kLinear,            "Brush Style", QT_TRANSLATE_NOOP("BrushedMetalUI", "Choose between straight, circular and hand-brushed styles"),
                           {},                   {},                                                 1.0f, 0.0f, choices(kStyles, kHandBrushed)},
     {kDirection,          Kind::Integer, 30,                 "Direction", QT_TRANSLATE_NOOP("BrushedMetalUI", "Controls the brush angle in linear mode and the light angle in all modes"),
-                          {-3600, 3600},        {-180, 180}},
+                          {-3600, 3600},        {0, 360}},
     {kMetalColor,         Kind::Colour,  Rgb{226, 226, 226}, "Metal Color", QT_TRANSLATE_NOOP("BrushedMetalUI", "Base color for the material")},
     {kHighlightSharpness, Kind::Integer, 70,                 "Highlight Sharpness", QT_TRANSLATE_NOOP("BrushedMetalUI", "Controls the width of the shiny highlight"),
                           {0, 100},             {1, 100}},
