@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace lustrane::bench {
 namespace {
@@ -39,7 +40,9 @@ double blurSeconds(Image<uchar>& picture) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void windowParameterChange(benchmark::State& state) {
+// One slider of the setting's panel, moved between two values that both render.
+void windowParameterChange(benchmark::State& state, const char* setting, int key, const QVariant& one,
+                           const QVariant& other) {
     installPresetReaders();
     QTemporaryDir dir;
     QStringList files;
@@ -52,20 +55,19 @@ void windowParameterChange(benchmark::State& state) {
     adapter.addFiles(files);
     IGeneralFilter* service = createGeneralFilter(&adapter, 0);
     auto* general = dynamic_cast<GeneralFilter*>(service);
-    applySettingByName(*general, QStringLiteral("Brick Wall"));
+    applySettingByName(*general, QString::fromUtf8(setting));
     {
         LustraneUI window;
         window.InitializeUI();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
-        const int key = fourCC("BKgr"); // mortar thickness, a plain slider
         Image<uchar> picture(PixelFormat::rgb(), Rect(0, 0, 1224, 817));
         picture.fillRect(100, picture.bounds());
         double blur = 1e30, change = 1e30;
-        int value = general->currentParameters().value(key).toInt();
+        QVariant value = general->currentParameters().value(key);
         for (auto _ : state) {
             blur = std::min(blur, blurSeconds(picture));
-            value = value == 10 ? 11 : 10;
+            value = value == one ? other : one;
             const auto start = std::chrono::steady_clock::now();
             window.OnUIParameterChanged(key, value);
             window.AddStepToUndoStack();
@@ -134,9 +136,38 @@ void changeUntilLowResolutionPicture(benchmark::State& state) {
 
 struct Registration {
     Registration() {
-        benchmark::RegisterBenchmark("Window/ParameterChange/batchOf10", windowParameterChange)
+        // Mortar thickness, a plain slider.
+        benchmark::RegisterBenchmark("Window/ParameterChange/batchOf10",
+                                     [](benchmark::State& state) {
+                                         windowParameterChange(state, "Brick Wall", fourCC("BKgr"), 10, 11);
+                                     })
             ->Iterations(20)
             ->Unit(benchmark::kMillisecond);
+        // A slider of each panel; a size or a key an enable rule reads where the panel has one.
+        struct Row {
+            const char* setting;
+            std::int32_t key;
+            QVariant one, other;
+        };
+        const QString size = QStringLiteral("%1 1179869540"); // adaptive
+        const Row rows[] = {
+            {"Brushed Metal", fourCC("BMsm"), size.arg(40), size.arg(41)},
+            {"Clouds", fourCC("CLhe"), 30, 31},
+            {"Corona", fourCC("COgr"), size.arg(40), size.arg(41)},
+            {"Drip", fourCC("DRdl"), size.arg(20), size.arg(21)},
+            {"Electrify", fourCC("ELja"), 30, 31},
+            {"Fire", fourCC("FIsl"), size.arg(30), size.arg(31)},
+            {"Glow", fourCC("GLbg"), 30, 31},
+            {"Icicles", fourCC("ICil"), size.arg(30), size.arg(31)},
+        };
+        for (const Row& row : rows)
+            benchmark::RegisterBenchmark(
+                (std::string("Window/ParameterChange/batchOf10/") + row.setting).c_str(),
+                [row](benchmark::State& state) {
+                    windowParameterChange(state, row.setting, row.key, row.one, row.other);
+                })
+                ->Iterations(20)
+                ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("Window/ParameterChange/untilLowResolutionPicture",
                                      changeUntilLowResolutionPicture)
             ->Iterations(10)

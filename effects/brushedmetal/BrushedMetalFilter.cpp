@@ -8,10 +8,16 @@ const EffectIdentity BrushedMetalFilter::kIdentity = {
     kCode, QT_TRANSLATE_NOOP("QObject", "Brushed Metal"), 18, true, "BrushedMetal", EffectGroup::Texture};
 
 namespace {
-// The panel's list. The render reads the stored code itself: any other code takes the hand-brushed
-// layout, unlit.
-constexpr std::int32_t kStyles[] = {BrushedMetalFilter::kLinear, BrushedMetalFilter::kCircular,
-                                    BrushedMetalFilter::kHandBrushed};
+// The panel's buttons. The render reads the stored code itself: any other code takes the
+// hand-brushed layout, unlit.
+constexpr ParameterChoice kStyles[] = {
+    {BrushedMetalFilter::kLinear, QT_TRANSLATE_NOOP("QObject", "Linear"),
+     QT_TRANSLATE_NOOP("BrushedMetalUI", "Parallel brush lines")},
+    {BrushedMetalFilter::kCircular, QT_TRANSLATE_NOOP("QObject", "Circular"),
+     QT_TRANSLATE_NOOP("BrushedMetalUI", "Circular brush lines")},
+    {BrushedMetalFilter::kHandBrushed, QT_TRANSLATE_NOOP("QObject", "Hand-Brushed"),
+     QT_TRANSLATE_NOOP("BrushedMetalUI", "Overlapping circular brush lines")},
+};
 } // namespace
 
 // Sizes: adaptive percent, then fixed full-size pixels. The grain length keeps at least a pixel,
@@ -19,16 +25,25 @@ constexpr std::int32_t kStyles[] = {BrushedMetalFilter::kLinear, BrushedMetalFil
 // patch of twice its radius.
 // clang-format off
 const ParameterSpec BrushedMetalFilter::kParameters[] = {
-    // key                kind           default             name, tooltip                   range                 slider             size factor, minimum
-    {kStyle,              Kind::Choice,  kLinear,            "Brush Style", nullptr,         {},                   {},                1.0f, 0.0f, choices(kStyles, kHandBrushed)},
-    {kDirection,          Kind::Integer, 30,                 "Direction", nullptr,           {-3600, 3600},        {-180, 180}},
-    {kMetalColor,         Kind::Colour,  Rgb{226, 226, 226}, "Metal Color"},
-    {kHighlightSharpness, Kind::Integer, 70,                 "Highlight Sharpness", nullptr, {0, 100},             {1, 100}},
-    {kGrainContrast,      Kind::Integer, 60,                 "Grain Contrast", nullptr,      {0, 100},             {0, 100}},
-    {kGrainLength,        Kind::Size,    "80 FSad",          "Grain Length", nullptr,        {0, 1000, 0, 50000},  {1, 100, 2, 1000}, 0.1f, 1.0f},
-    {kBrushSize,          Kind::Size,    "56 FSad",          "Brush Size", nullptr,          {0, 100, 0, 3000},    {5, 100, 5, 1000}, 0.3f},
-    {kBrushDensity,       Kind::Integer, 80,                 "Brush Density", nullptr,       {0, 100},             {1, 100}},
-    {kBrushVariation,     Kind::Integer, 55,                 "Brush Variation", nullptr,     {0, 100},             {0, 100}},
+    // key                kind           default             name, tooltip
+    //                    range                 slider                                              size factor, minimum, choices
+    {kStyle,              Kind::Choice,  kLinear,            "Brush Style", QT_TRANSLATE_NOOP("BrushedMetalUI", "Choose between straight, circular and hand-brushed styles"),
+                          {},                   {},                                                 1.0f, 0.0f, choices(kStyles, kHandBrushed)},
+    {kDirection,          Kind::Integer, 30,                 "Direction", QT_TRANSLATE_NOOP("BrushedMetalUI", "Controls the brush angle in linear mode and the light angle in all modes"),
+                          {-3600, 3600},        {0, 360}},
+    {kMetalColor,         Kind::Colour,  Rgb{226, 226, 226}, "Metal Color", QT_TRANSLATE_NOOP("BrushedMetalUI", "Base color for the material")},
+    {kHighlightSharpness, Kind::Integer, 70,                 "Highlight Sharpness", QT_TRANSLATE_NOOP("BrushedMetalUI", "Controls the width of the shiny highlight"),
+                          {0, 100},             {1, 100}},
+    {kGrainContrast,      Kind::Integer, 60,                 "Grain Contrast", QT_TRANSLATE_NOOP("BrushedMetalUI", "Amount of brightness variation in the streaks"),
+                          {0, 100},             {0, 100}},
+    {kGrainLength,        Kind::Size,    "80 FSad",          "Grain Length", QT_TRANSLATE_NOOP("BrushedMetalUI", "Length of the streaks"),
+                          {0, 1000, 0, 50000},  Slider{1, 100, 2, 1000}.withFixedMidpoint(200, 0.8), 0.1f, 1.0f},
+    {kBrushSize,          Kind::Size,    "56 FSad",          "Brush Size", QT_TRANSLATE_NOOP("BrushedMetalUI", "Size of the circular brush strokes in hand-brushed mode"),
+                          {0, 100, 0, 3000},    Slider{5, 100, 5, 1000}.withFixedMidpoint(200, 0.8), 0.3f},
+    {kBrushDensity,       Kind::Integer, 80,                 "Brush Density", QT_TRANSLATE_NOOP("BrushedMetalUI", "Controls spacing of the circular brush strokes in hand-brushed mode"),
+                          {0, 100},             {1, 100}},
+    {kBrushVariation,     Kind::Integer, 55,                 "Brush Variation", QT_TRANSLATE_NOOP("BrushedMetalUI", "Varies the size and spacing of the circular brush strokes in hand-brushed mode"),
+                          {0, 100},             {0, 100}},
     {kSeed,               Kind::Integer, 1,                  "Random Seed"},
 };
 // clang-format on

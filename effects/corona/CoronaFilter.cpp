@@ -18,7 +18,12 @@ const EffectIdentity CoronaFilter::kIdentity = {
 
 namespace {
 
-constexpr std::int32_t kTypes[] = {CoronaFilter::kStreaky, CoronaFilter::kTurbulent};
+constexpr ParameterChoice kTypes[] = {
+    {CoronaFilter::kStreaky, QT_TRANSLATE_NOOP("QObject", "Streaky"),
+     QT_TRANSLATE_NOOP("CoronaUI", "Streaky mode generates long, pointed light streaks")},
+    {CoronaFilter::kTurbulent, QT_TRANSLATE_NOOP("QObject", "Turbulent"),
+     QT_TRANSLATE_NOOP("CoronaUI", "Turbulent mode creates complex, fiery wisps")},
+};
 
 } // namespace
 
@@ -26,21 +31,32 @@ constexpr std::int32_t kTypes[] = {CoronaFilter::kStreaky, CoronaFilter::kTurbul
 // 100 would overflow the corona's alpha.
 // clang-format off
 const ParameterSpec CoronaFilter::kParameters[] = {
-    // key                  kind            default                 name, tooltip                      range                    slider                  size factor, minimum, choices
-    {kType,                 Kind::Choice,   kStreaky,               "Corona Type", nullptr,            {},                      {},                     1.0f,  0.0f, choices(kTypes, kStreaky)},
-    {kRadius,               Kind::Size,     "43 FSad",              "Corona Radius", nullptr,          {1, 100, 5, 3000},       {1, 100, 5, 3000},      0.5f,  1.0f},
-    {kFlareWidth,           Kind::Size,     "55 FSad",              "Flare Width", nullptr,            {1, 100, 2, 500},        {1, 100, 2, 500},       0.02f, 1.0f},
-    {kStretch,              Kind::Integer,  0,                      "Stretch", nullptr,                {0, 100},                {0, 100}},
-    {kWaver,                Kind::Integer,  29,                     "Waver", nullptr,                  {0, 100},                {0, 100}},
-    {kBlur,                 Kind::Integer,  15,                     "Blur", nullptr,                   {0, 100},                {0, 100}},
-    {kOpacity,              Kind::Integer,  100,                    "Overall Opacity", nullptr,        {0, 100},                {0, 100}},
+    // key                  kind            default                 name, tooltip
+    //                      range                    slider                                             size factor, minimum, choices
+    {kType,                 Kind::Choice,   kStreaky,               "Corona Type", QT_TRANSLATE_NOOP("CoronaUI", "Choose the way the corona looks"),
+                            {},                      {},                                                1.0f,  0.0f, choices(kTypes, kStreaky)},
+    {kRadius,               Kind::Size,     "43 FSad",              "Corona Radius", QT_TRANSLATE_NOOP("CoronaUI", "Distance the glow extends from the selection"),
+                            {1, 100, 5, 3000},       Slider{1, 100, 5, 3000}.withFixedMidpoint(300, 0.8), 0.5f,  1.0f},
+    {kFlareWidth,           Kind::Size,     "55 FSad",              "Flare Width", QT_TRANSLATE_NOOP("CoronaUI", "Average width of streaks or puffs"),
+                            {1, 100, 2, 500},        Slider{1, 100, 2, 500}.withFixedMidpoint(60, 0.8),   0.02f, 1.0f},
+    {kStretch,              Kind::Integer,  0,                      "Stretch", QT_TRANSLATE_NOOP("CoronaUI", "Pull the flares toward the outer edges of the corona"),
+                            {0, 100},                {0, 100}},
+    {kWaver,                Kind::Integer,  29,                     "Waver", QT_TRANSLATE_NOOP("CoronaUI", "Smoothly bends the flares to the side"),
+                            {0, 100},                {0, 100}},
+    {kBlur,                 Kind::Integer,  15,                     "Blur", QT_TRANSLATE_NOOP("CoronaUI", "Softens the edges of the glow"),
+                            {0, 100},                {0, 100}},
+    {kOpacity,              Kind::Integer,  100,                    "Overall Opacity", QT_TRANSLATE_NOOP("CoronaUI", "Opacity of the entire corona"),
+                            {0, 100},                {0, 100}},
     {kGradient,             Kind::Gradient, &defaultGradientText,   "Gradient Editor"},
-    {kRadiateFromSelection, Kind::Bool,     false,                  "Radiate from selection"},
-    {kMaskSelection,        Kind::Bool,     true,                   "Mask selection"},
-    {kSeed,                 Kind::Integer,  1,                      "Random Seed", nullptr,            {},                      {1, 9999}},
-    {kOffsetCenter,         Kind::Bool,     false,                  "Offset Corona center"},
-    {kHorizontalOffset,     Kind::Size,     "0 FSad",               "Horizontal Offset", nullptr,      {-100, 100, -200, 200},  {-100, 100, -200, 200}, 0.4f},
-    {kVerticalOffset,       Kind::Size,     "0 FSad",               "Vertical Offset", nullptr,        {-100, 100, -200, 200},  {-100, 100, -200, 200}, 0.4f},
+    {kRadiateFromSelection, Kind::Bool,     false,                  "Radiate from selection", QT_TRANSLATE_NOOP("CoronaUI", "Stretches the effect from the edge of the selection rather than from a central point")},
+    {kMaskSelection,        Kind::Bool,     true,                   "Mask selection", QT_TRANSLATE_NOOP("CoronaUI", "Prevents the effect from appearing inside the selection")},
+    {kSeed,                 Kind::Integer,  1,                      "Random Seed", nullptr,
+                            {},                      {1, 9999}},
+    {kOffsetCenter,         Kind::Bool,     false,                  "Offset Corona center", QT_TRANSLATE_NOOP("CoronaUI", "Offsets the central point from which the corona radiates; enabled only when Radiate from Selection is cleared")},
+    {kHorizontalOffset,     Kind::Size,     "0 FSad",               "Horizontal Offset", QT_TRANSLATE_NOOP("CoronaUI", "Offset the center of the corona horizontally left (negative) or right (positive)"),
+                            {-100, 100, -200, 200},  {-100, 100, -200, 200},                            0.4f},
+    {kVerticalOffset,       Kind::Size,     "0 FSad",               "Vertical Offset", QT_TRANSLATE_NOOP("CoronaUI", "Offset the center of the corona vertically up (negative) or down (positive)"),
+                            {-100, 100, -200, 200},  {-100, 100, -200, 200},                            0.4f},
 };
 // clang-format on
 

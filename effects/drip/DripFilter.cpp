@@ -21,20 +21,31 @@ QString DripFilter::defaultLightingText() {
 // keep a preset from asking for margins of any size.
 // clang-format off
 const ParameterSpec DripFilter::kParameters[] = {
-    // key            kind              default                 name, tooltip                 range                  slider              size factor, minimum
-    {kDripLength,     Kind::Size,       "20 FSad",              "Drip Length", nullptr,       {0, 100, 0, 5000},     {0, 100, 0, 999},   0.4f},
-    {kWidth,          Kind::Size,       "20 FSad",              "Width", nullptr,             {0.1, 100, 1, 2000},   {1, 100, 1, 500},   0.1f,  1.0f},
-    {kDensity,        Kind::Integer,    33,                     "Density", nullptr,           {0, 100},              {0, 100}},
-    {kTaper,          Kind::Integer,    50,                     "Taper", nullptr,             {0, 100},              {0, 100}},
-    {kDribble,        Kind::Integer,    20,                     "Dribble", nullptr,           {0, 100},              {0, 100}},
+    // key            kind              default                 name, tooltip
+    //                range                  slider                                              size factor, minimum
+    {kDripLength,     Kind::Size,       "20 FSad",              "Drip Length", QT_TRANSLATE_NOOP("DripUI", "Maximum length of the drips"),
+                      {0, 100, 0, 5000},     Slider{0, 100, 0, 5000}.withFixedMidpoint(500, 0.8),  0.4f},
+    {kWidth,          Kind::Size,       "20 FSad",              "Width", QT_TRANSLATE_NOOP("DripUI", "Maximum width of the drips"),
+                      {0.1, 100, 1, 2000},   Slider{5, 100, 2, 600}.withFixedMidpoint(60, 0.8),    0.1f,  1.0f},
+    {kDensity,        Kind::Integer,    33,                     "Density", QT_TRANSLATE_NOOP("DripUI", "Controls the number of drips being rendered"),
+                      {0, 100},              {0, 100}},
+    {kTaper,          Kind::Integer,    50,                     "Taper", QT_TRANSLATE_NOOP("DripUI", "Amount the drips thin as they move down"),
+                      {0, 100},              {0, 100}},
+    {kDribble,        Kind::Integer,    20,                     "Dribble", QT_TRANSLATE_NOOP("DripUI", "Amount of variation in the drip shape"),
+                      {0, 100},              {0, 100}},
     {kSeed,           Kind::Integer,    1,                      "Random Seed"},
-    {kMeltLength,     Kind::Size,       "10 FSad",              "Melt Length", nullptr,       {0, 100, 0, 5000},     {0, 100, 0, 999},   0.3f},
-    {kRippleWidth,    Kind::Size,       "30 FSad",              "Ripple Width", nullptr,      {0.1, 100, 1, 2000},   {1, 100, 1, 500},   0.15f, 1.0f},
-    {kPooling,        Kind::Integer,    23,                     "Pooling", nullptr,           {0, 100},              {0, 100}},
+    {kMeltLength,     Kind::Size,       "10 FSad",              "Melt Length", QT_TRANSLATE_NOOP("DripUI", "Maximum amount the selection will be stretched downward"),
+                      {0, 100, 0, 5000},     Slider{0, 100, 0, 3000}.withFixedMidpoint(500, 0.8),  0.3f},
+    {kRippleWidth,    Kind::Size,       "30 FSad",              "Ripple Width", QT_TRANSLATE_NOOP("DripUI", "Size of the wavy variations"),
+                      {0.1, 100, 1, 2000},   Slider{1, 100, 10, 800}.withFixedMidpoint(100, 0.8),  0.15f, 1.0f},
+    {kPooling,        Kind::Integer,    23,                     "Pooling", QT_TRANSLATE_NOOP("DripUI", "Amount the image collects at the bottom"),
+                      {0, 100},              {0, 100}},
     {kLighting,       Kind::Lighting,   &defaultLightingText,   "Lighting"},
-    {kShadowStrength, Kind::Integer,    70,                     "Shadow Strength", nullptr,   {0, 100},              {0, 100}},
-    {kShadowColor,    Kind::Colour,     Rgb{0, 0, 0},           "Shadow Color"},
-    {kCoverage,       Kind::Integer,    70,                     "Lighting Coverage", nullptr, {0, 100},              {0, 100}},
+    {kShadowStrength, Kind::Integer,    70,                     "Shadow Strength", QT_TRANSLATE_NOOP("DripUI", "The strength of the shading"),
+                      {0, 100},              {0, 100}},
+    {kShadowColor,    Kind::Colour,     Rgb{0, 0, 0},           "Shadow Color", QT_TRANSLATE_NOOP("DripUI", "The color of the shading")},
+    {kCoverage,       Kind::Integer,    70,                     "Lighting Coverage", QT_TRANSLATE_NOOP("DripUI", "How far the shading goes up the drip"),
+                      {0, 100},              {0, 100}},
 };
 // clang-format on
 

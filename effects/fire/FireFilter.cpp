@@ -18,19 +18,29 @@ const EffectIdentity FireFilter::kIdentity = {
 // Sizes: adaptive percent, then fixed full-size pixels.
 // clang-format off
 const ParameterSpec FireFilter::kParameters[] = {
-    // key              kind            default                 name, tooltip                     range                 slider                size factor
-    {kDirection,        Kind::Integer,  94,                     "Fire Direction", nullptr,        {},                   {0, 360}},
-    {kColumnLength,     Kind::Size,     "30 FSad",              "Column Length", nullptr,         {5, 100, 20, 5000},   {5, 100, 20, 5000},   0.7f},
-    {kFlameWidth,       Kind::Integer,  34,                     "Flame Width", nullptr,           {0, 100},             {0, 100}},
-    {kExpansion,        Kind::Integer,  30,                     "Expansion", nullptr,             {-10, 100},           {-10, 100}},
-    {kWaver,            Kind::Integer,  32,                     "Waver", nullptr,                 {0, 100},             {0, 100}},
-    {kTurbulence,       Kind::Integer,  53,                     "Turbulence", nullptr,            {0, 100},             {0, 100}},
-    {kIntensity,        Kind::Integer,  100,                    "Flame Intensity", nullptr,       {0, 100},             {0, 100}},
-    {kSoftenEdges,      Kind::Integer,  25,                     "Soften Edges", nullptr,          {0, 50},              {0, 50}},
-    {kStartFromBottom,  Kind::Bool,     false,                  "Start from bottom"},
-    {kMaskSelection,    Kind::Bool,     true,                   "Mask selection"},
-    {kSeed,             Kind::Integer,  1,                      "Random Seed", nullptr,           {},                   {1, 9999}},
-    {kNaturalColors,    Kind::Bool,     true,                   "Natural flame colors"},
+    // key              kind            default                 name, tooltip
+    //                  range                 slider                                                size factor
+    {kDirection,        Kind::Integer,  94,                     "Fire Direction", QT_TRANSLATE_NOOP("FireUI", "Direction the fire moves away from the selection"),
+                        {},                   {0, 360}},
+    {kColumnLength,     Kind::Size,     "30 FSad",              "Column Length", QT_TRANSLATE_NOOP("FireUI", "Total length of the fire"),
+                        {5, 100, 20, 5000},   Slider{5, 100, 20, 5000}.withFixedMidpoint(850, 0.8), 0.7f},
+    {kFlameWidth,       Kind::Integer,  34,                     "Flame Width", QT_TRANSLATE_NOOP("FireUI", "Average width of the individual flames"),
+                        {0, 100},             {0, 100}},
+    {kExpansion,        Kind::Integer,  30,                     "Expansion", QT_TRANSLATE_NOOP("FireUI", "Amount the flames spread out from the column"),
+                        {-10, 100},           {-10, 100}},
+    {kWaver,            Kind::Integer,  32,                     "Waver", QT_TRANSLATE_NOOP("FireUI", "Amount of drift of the flames from the main direction"),
+                        {0, 100},             {0, 100}},
+    {kTurbulence,       Kind::Integer,  53,                     "Turbulence", QT_TRANSLATE_NOOP("FireUI", "Adds rough flicker to the flame waver"),
+                        {0, 100},             {0, 100}},
+    {kIntensity,        Kind::Integer,  100,                    "Flame Intensity", QT_TRANSLATE_NOOP("FireUI", "Increases the strength of the flames"),
+                        {0, 100},             {0, 100}},
+    {kSoftenEdges,      Kind::Integer,  25,                     "Soften Edges", QT_TRANSLATE_NOOP("FireUI", "Pulls the flames away from the selection and makes the flames less sharp"),
+                        {0, 50},              {0, 50}},
+    {kStartFromBottom,  Kind::Bool,     false,                  "Start from bottom", QT_TRANSLATE_NOOP("FireUI", "Starts the effect from the bottom of the selection rather than the top")},
+    {kMaskSelection,    Kind::Bool,     true,                   "Mask selection", QT_TRANSLATE_NOOP("FireUI", "Prevents the effect from appearing inside the selection")},
+    {kSeed,             Kind::Integer,  1,                      "Random Seed", nullptr,
+                        {},                   {1, 9999}},
+    {kNaturalColors,    Kind::Bool,     true,                   "Natural flame colors", QT_TRANSLATE_NOOP("FireUI", "Use natural fire colors")},
     {kGradient,         Kind::Gradient, &naturalGradientText,   "Gradient Editor"},
 };
 // clang-format on

@@ -16,7 +16,14 @@ const EffectIdentity GlowFilter::kIdentity = {
 
 namespace {
 
-constexpr std::int32_t kTypes[] = {GlowFilter::kInsideGlow, GlowFilter::kOutsideGlow, GlowFilter::kBothWays};
+constexpr ParameterChoice kTypes[] = {
+    {GlowFilter::kInsideGlow, QT_TRANSLATE_NOOP("QObject", "Inside Glow"),
+     QT_TRANSLATE_NOOP("GlowUI", "Only renders glow inwards from selection")},
+    {GlowFilter::kOutsideGlow, QT_TRANSLATE_NOOP("QObject", "Outside Glow"),
+     QT_TRANSLATE_NOOP("GlowUI", "Only renders glow outwards from selection")},
+    {GlowFilter::kBothWays, QT_TRANSLATE_NOOP("QObject", "Both"),
+     QT_TRANSLATE_NOOP("GlowUI", "Renders glow both inwards and outwards from selection")},
+};
 
 } // namespace
 
@@ -24,15 +31,23 @@ constexpr std::int32_t kTypes[] = {GlowFilter::kInsideGlow, GlowFilter::kOutside
 // always did. Overall Opacity above 100 would overflow the glow's alpha.
 // clang-format off
 const ParameterSpec GlowFilter::kParameters[] = {
-    // key              kind            default               name, tooltip                    range               slider              size factor, minimum, choices
-    {kGlowType,         Kind::Choice,   kOutsideGlow,         "Glow Type", nullptr,            {},                 {},                 1.0f, 0.0f, choices(kTypes, kBothWays)},
-    {kRadius,           Kind::Size,     "10 FSad",            "Glow Radius", nullptr,          {1, 100, 5, 4000},  {1, 100, 5, 4000},  0.4f, 0.5f},
-    {kSoftenCorners,    Kind::Integer,  40,                   "Soften Corners", nullptr,       {0, 100},           {0, 100}},
-    {kOpacity,          Kind::Integer,  90,                   "Overall Opacity", nullptr,      {0, 100},           {0, 100}},
-    {kDistortionAmount, Kind::Integer,  0,                    "Distortion Amount", nullptr,    {0, 100},           {0, 100}},
-    {kLumpSize,         Kind::Integer,  0,                    "Distortion Lump Size", nullptr, {0, 100},           {0, 100}},
+    // key              kind            default               name, tooltip
+    //                  range               slider                                               size factor, minimum, choices
+    {kGlowType,         Kind::Choice,   kOutsideGlow,         "Glow Type", QT_TRANSLATE_NOOP("GlowUI", "Choose the glow type"),
+                        {},                 {},                                                  1.0f, 0.0f, choices(kTypes, kBothWays)},
+    {kRadius,           Kind::Size,     "10 FSad",            "Glow Radius", QT_TRANSLATE_NOOP("GlowUI", "Distance the glow extends from the edge of the selection"),
+                        {1, 100, 5, 4000},  Slider{1, 100, 5, 4000}.withFixedMidpoint(300, 0.8), 0.4f, 0.5f},
+    {kSoftenCorners,    Kind::Integer,  40,                   "Soften Corners", QT_TRANSLATE_NOOP("GlowUI", "Softens the glow around sharp corners"),
+                        {0, 100},           {0, 100}},
+    {kOpacity,          Kind::Integer,  90,                   "Overall Opacity", QT_TRANSLATE_NOOP("GlowUI", "Opacity of the glow"),
+                        {0, 100},           {0, 100}},
+    {kDistortionAmount, Kind::Integer,  0,                    "Distortion Amount", QT_TRANSLATE_NOOP("GlowUI", "The amount of non-regular warping added to the glow"),
+                        {0, 100},           {0, 100}},
+    {kLumpSize,         Kind::Integer,  0,                    "Distortion Lump Size", QT_TRANSLATE_NOOP("GlowUI", "The size of the lumps in the warping field"),
+                        {0, 100},           {0, 100}},
     {kGradient,         Kind::Gradient, &defaultGradientText, "Gradient Editor"},
-    {kSeed,             Kind::Integer,  1,                    "Random Seed", nullptr,          {},                 {1, 9999}},
+    {kSeed,             Kind::Integer,  1,                    "Random Seed", nullptr,
+                        {},                 {1, 9999}},
 };
 // clang-format on
 

@@ -110,3 +110,40 @@ TEST_F(WindowLook, BacklightAndBevelPages) {
         }
     }
 }
+
+TEST_F(WindowLook, BrushedMetalToIciclesPages) {
+    open({copySample("landscape.jpg")}, "Brushed Metal");
+    window->move(10, 10);
+    window->resize(1250, 900);
+    const std::pair<std::int32_t, const char*> effects[] = {
+        {fourCC("lubM"), "brushed-metal"}, {fourCC("lucL"), "clouds"},    {fourCC("lucO"), "corona"},
+        {fourCC("ludR"), "drip"},          {fourCC("lueL"), "electrify"}, {fourCC("lufI"), "fire"},
+        {fourCC("lugL"), "glow"},          {fourCC("luiC"), "icicles"}};
+    const auto shootPages = [&](std::int32_t code, const QString& name) {
+        window->OnUIParameterChanged(keys::FilterMode, code);
+        ButtonTabWidget* pages = window->effectPanels().at(code)->container->tabs();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            settle();
+            shoot(QStringLiteral("%1-page-%2").arg(name).arg(i + 1));
+        }
+    };
+    for (const auto& effect : effects)
+        shootPages(effect.first, effect.second);
+    // Greyed out: the camera and horizon under a seamless tile, the drip controls without drips,
+    // the ice height under a whole sheet. The controls show the value, then report it.
+    const auto set = [&](std::int32_t code, std::int32_t key, const QVariant& value) {
+        window->OnUIParameterChanged(keys::FilterMode, code);
+        for (ParameterControl* c :
+             window->effectPanels().at(code)->container->findChildren<ParameterControl*>())
+            if (c->GetKeys().contains(key))
+                c->SetValueWithKey(key, value);
+        window->OnUIParameterChanged(key, value);
+    };
+    set(fourCC("lucL"), fourCC("CLst"), true);
+    shootPages(fourCC("lucL"), "clouds-seamless");
+    set(fourCC("ludR"), fourCC("DRdl"), QStringLiteral("0 1179869540"));
+    shootPages(fourCC("ludR"), "drip-no-drips");
+    set(fourCC("luiC"), fourCC("ICes"), true);
+    shootPages(fourCC("luiC"), "icicles-whole-sheet");
+}
