@@ -406,3 +406,30 @@ TEST_F(LayerFillPanels, TheNoisePageIsOffForCmykPictures) {
     change(keys::FilterMode, TN::kCode);
     EXPECT_TRUE(noise->basicPage()->isEnabled());
 }
+
+// Extrude's handle takes part in the parameter traffic, and its effect chooses the adjustment tool
+// by itself; leaving it gives back the hand.
+TEST_F(LayerFillPanels, ExtrudeChoosesItsHandleAndTheAdjustmentTool) {
+    openWith("Extrude");
+    auto* handle = control<ExtrudeInPreviewControl>(EX::kCode, EX::kInPreview);
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(window->inPreviewButton()->isEnabled());
+    EXPECT_TRUE(window->inPreviewButton()->isChecked());
+    EXPECT_TRUE(static_cast<QGraphicsItem*>(handle)->isVisible());
+    change(keys::FilterMode, SW::kCode);
+    EXPECT_FALSE(window->inPreviewButton()->isEnabled());
+    EXPECT_TRUE(window->handButton()->isChecked());
+    EXPECT_FALSE(static_cast<QGraphicsItem*>(handle)->isVisible());
+    change(keys::FilterMode, EX::kCode);
+    EXPECT_TRUE(window->inPreviewButton()->isChecked());
+    EXPECT_TRUE(static_cast<QGraphicsItem*>(handle)->isVisible());
+
+    // A value in the map shows on the handle's dial; an edit of the dial lands in the map.
+    change(EX::kInPreview, QStringLiteral("120|7 1179869540"));
+    window->CopyCurrentParametersToControls();
+    EXPECT_EQ(handle->rotationControl()->value(), 120);
+    handle->rotationControl()->SetValueWithKey(handle->rotationControl()->GetKeys().first(), 200);
+    emit handle->rotationControl()->ValueChanged(handle->rotationControl()->GetKeys().first(), 200);
+    EXPECT_TRUE(value(EX::kInPreview).toString().startsWith("200|"))
+        << value(EX::kInPreview).toString().toStdString();
+}
