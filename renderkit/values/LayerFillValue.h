@@ -18,9 +18,8 @@ struct LayerFillValue {
     VTColor secondColor;
     std::int32_t hasSecondColor = 1;
 
-    // Index 1 is the second colour (grey when its reader was told there is none), every
-    // other index the first; the flag says only whether the text carries the second.
-    const VTColor& color(int index) const { return index == 1 ? secondColor : firstColor; }
+    // Index 1 is the second colour when there is one; every other index the first.
+    const VTColor& color(int index) const { return index == 1 && hasSecondColor ? secondColor : firstColor; }
 };
 
 } // namespace lustrane

@@ -168,6 +168,14 @@ TEST(LayerFillControlTest, PushedValuesShowWithoutEmitting) {
     EXPECT_EQ(f->firstColorControl()->color(), VTColor());
     EXPECT_EQ(f->secondColorControl()->color(), VTColor());
     EXPECT_EQ(log.sequence(), "");
+
+    // Swatch labels without the colour choice give no swatch, and a push has nothing to trip over.
+    LayerFillControl bare(kKey, "Bare", "", "", "Color", "Second", "", "", "", "");
+    bare.SetValueWithKey(kKey, kTransparent + two);
+    EXPECT_EQ(bare.options(), 0);
+    EXPECT_FALSE(bare.firstColorControl());
+    EXPECT_FALSE(bare.secondColorControl());
+    EXPECT_EQ(bare.value().firstColor, VTColor::fromRgb(1, 2, 3));
 }
 
 // Every click and every pick is one change and one undo step, with the whole three-field text.
@@ -218,10 +226,11 @@ TEST(LayerFillControlTest, EachClickOrPickIsOneChangeAndOneUndoStep) {
     EXPECT_EQ(picks.last.toString(), kOriginal + "|Gray: 50 |RGB: 7 8 9 ");
 }
 
-// The second-colour flag belongs to the reader's caller: the control always writes both
-// colours, a reader with the flag set gets the second one, a reader without it grey, and the
-// second colour is never stood in for by the first.
-TEST(LayerFillControlTest, TheSecondColourIsReadOnlyWhereTheCallerSaysItIsUsed) {
+// The second-colour flag says whether the value carries a second colour; its reader's caller
+// gives it and reading never changes it. The control's values always carry both colours, so
+// colour 1 is the second swatch's; a value read without the flag has one colour, which
+// colour 1 then names too, while the unused field stays grey and is not written.
+TEST(LayerFillControlTest, TheSecondColourBelongsToTheValueOnlyWhereTheCallerSaysSo) {
     ControlsHost host;
     std::unique_ptr<LayerFillControl> r = ribbons();
     r->SetValueWithKey(kKey, kSolid + "|RGB: 1 2 3 |RGB: 4 5 6 ");
@@ -237,7 +246,10 @@ TEST(LayerFillControlTest, TheSecondColourIsReadOnlyWhereTheCallerSaysItIsUsed) 
     const LayerFillValue one = layerFillFromString(text, false);
     EXPECT_EQ(one.firstColor, VTColor::fromRgb(1, 2, 3));
     EXPECT_EQ(one.secondColor, VTColor());
-    EXPECT_EQ(one.color(1), VTColor()) << "no fallback to the first colour";
+    EXPECT_EQ(one.hasSecondColor, 0);
+    EXPECT_EQ(one.color(1), VTColor::fromRgb(1, 2, 3)) << "a one-colour value's only colour";
+    EXPECT_EQ(both.hasSecondColor, 1);
+    EXPECT_EQ(r->value().hasSecondColor, 1) << "pushes never clear it";
     EXPECT_EQ(layerFillToString(one), kOriginal + "|RGB: 1 2 3 ");
     // The control reads as the effects do: the same text, the same value.
     EXPECT_EQ(r->value().fillMode, both.fillMode);

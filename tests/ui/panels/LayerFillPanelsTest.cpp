@@ -14,6 +14,9 @@
 #include "ui/controls/SliderEditBox.h"
 #include "ui/inpreview/ExtrudeInPreviewControl.h"
 #include "ui/panels/TextureNoiseUI.h"
+#include "ui/preview/Preview.h"
+#include "ui/preview/PreviewTile.h"
+#include "ui/preview/TileRenderer.h"
 
 #include <QRadioButton>
 #include <QTest>
@@ -432,4 +435,30 @@ TEST_F(LayerFillPanels, ExtrudeChoosesItsHandleAndTheAdjustmentTool) {
     emit handle->rotationControl()->ValueChanged(handle->rotationControl()->GetKeys().first(), 200);
     EXPECT_TRUE(value(EX::kInPreview).toString().startsWith("200|"))
         << value(EX::kInPreview).toString().toStdString();
+}
+
+// A slider moved on each panel changes the map and brings a new preview picture.
+TEST_F(LayerFillPanels, MovingASliderRendersThePreviewAgain) {
+    openWith("Extrude");
+    bool rendered = false;
+    QObject::connect(&window->previewScene()->renderer().lowResTile(), &PreviewTile::processDone,
+                     window.get(), [&] { rendered = true; });
+    const std::pair<std::int32_t, std::int32_t> sliders[] = {{EX::kCode, EX::kTaper},
+                                                             {RS::kCode, RS::kSurfaceHeight},
+                                                             {SW::kCode, SW::kTwist},
+                                                             {TN::kCode, TN::kHueNoise},
+                                                             {WE::kCode, WE::kGapWidth}};
+    for (const auto& [code, key] : sliders) {
+        SCOPED_TRACE(codeText(key).toStdString());
+        change(keys::FilterMode, code);
+        ASSERT_TRUE(waitFor([&] { return window->isPreviewDone(); }, 30000));
+        rendered = false;
+        auto* slider = control<SliderControl>(code, key);
+        ASSERT_TRUE(slider);
+        const int before = value(key).toInt();
+        const int target = before <= 50 ? before + 5 : before - 5;
+        slider->slider()->setValue(target); // as a drag moves it
+        EXPECT_EQ(value(key).toInt(), target);
+        EXPECT_TRUE(waitFor([&] { return rendered; }, 30000));
+    }
 }
