@@ -9,8 +9,11 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lustrane {
 
@@ -71,6 +74,14 @@ LayerFillControl::LayerFillControl(int key, const QString& title, const QString&
             connect(m_secondColor, &ColorControl::valueChanged, this, &LayerFillControl::onFillColorChange_1);
             m_grid->addWidget(m_secondColor, 2, 0);
             row = 3;
+            // The two swatches in one column, whatever their labels.
+            QLabel* first = m_firstColor->findChild<QLabel*>();
+            QLabel* second = m_secondColor->findChild<QLabel*>();
+            if (first && second) {
+                const int width = std::max(first->sizeHint().width(), second->sizeHint().width());
+                first->setMinimumWidth(width);
+                second->setMinimumWidth(width);
+            }
         }
     }
     if (m_options & OriginalChoice) {
