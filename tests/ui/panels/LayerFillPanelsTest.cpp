@@ -435,6 +435,23 @@ TEST_F(LayerFillPanels, ExtrudeChoosesItsHandleAndTheAdjustmentTool) {
     emit handle->rotationControl()->ValueChanged(handle->rotationControl()->GetKeys().first(), 200);
     EXPECT_TRUE(value(EX::kInPreview).toString().startsWith("200|"))
         << value(EX::kInPreview).toString().toStdString();
+
+    // No value greys out a control of this panel.
+    for (const char* preset : {"Deep Block", "Slate Slab", "Vanishing Point"})
+        clickPreset("Extrude", preset);
+    control<LayerFillControl>(EX::kCode, EX::kSideColor)->colorRadio()->click();
+    window->LoadNeutralSettings();
+    int controls = 0;
+    for (ParameterControl* c : pane(EX::kCode)->findChildren<ParameterControl*>()) {
+        QWidget* p = c->parentWidget();
+        while (p && !qobject_cast<ParameterControl*>(p))
+            p = p->parentWidget();
+        if (p)
+            continue; // a part of a control
+        ++controls;
+        EXPECT_TRUE(c->isEnabledTo(pane(EX::kCode))) << c->metaObject()->className();
+    }
+    EXPECT_EQ(controls, 9);
 }
 
 // A slider moved on each panel changes the map and brings a new preview picture.
