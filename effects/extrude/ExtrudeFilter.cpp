@@ -31,21 +31,37 @@ QString defaultSideColorText() {
     return layerFillToString(fill);
 }
 
+// The side faces' choices: a solid colour or the picture's own.
+constexpr ParameterChoice kSideColorChoices[] = {
+    {LayerFillValue::kMode0, QT_TRANSLATE_NOOP("QObject", "Solid Color"),
+     QT_TRANSLATE_NOOP("ExtrudeUI", "Choose a solid color")},
+    {LayerFillValue::kMode2, QT_TRANSLATE_NOOP("QObject", "Color from Original"),
+     QT_TRANSLATE_NOOP("ExtrudeUI", "Extends colors from the original image")},
+};
+
 } // namespace
 
 // Shadowing 200 turns the sides black; the panel stops at 100. A taper of 100
 // shrinks the back face to a point.
 // clang-format off
 const ParameterSpec ExtrudeFilter::kParameters[] = {
-    // key                  kind                     default                 name, tooltip                    range              slider            size factor
-    {kInPreview,            Kind::DistanceDirection, &defaultInPreviewText,  "Extrude In-Preview", nullptr,   {0, 100, 0, 5000}, {0, 100, 0, 999}},
-    {kTaper,                Kind::Integer,           10,                     "Taper", nullptr,                {0, 100},          {0, 100}},
-    {kSmoothness,           Kind::Size,              "50 FSad",              "Smoothness", nullptr,           {0, 100, 0, 500},  {0, 100, 0, 100}, 0.003f},
-    {kSideColor,            Kind::LayerFill,         &defaultSideColorText,  "Color of Side Faces"},
-    {kLightDirection,       Kind::Integer,           45,                     "Light Direction", nullptr,      {-360, 360},       {0, 360}},
-    {kHighlightBrightness,  Kind::Integer,           50,                     "Highlight Brightness", nullptr, {0, 100},          {0, 100}},
-    {kHighlightColor,       Kind::Colour,            Rgb{255, 255, 255},     "Highlight Color"},
-    {kShadowing,            Kind::Integer,           50,                     "Shadowing", nullptr,            {0, 200},          {0, 100}},
+    // key                  kind                     default                 name, tooltip
+    //                      range              slider                                                size factor, minimum, choices
+    {kInPreview,            Kind::DistanceDirection, &defaultInPreviewText,  "Extrude In-Preview", nullptr,
+                            {0, 100, 0, 5000}, {0, 100, 0, 999}},
+    {kTaper,                Kind::Integer,           10,                     "Taper", QT_TRANSLATE_NOOP("ExtrudeUI", "Tapers the extrusion to simulate perspective"),
+                            {0, 100},          {0, 100}},
+    {kSmoothness,           Kind::Size,              "50 FSad",              "Smoothness", QT_TRANSLATE_NOOP("ExtrudeUI", "Softens the shading on the side faces of the extrusion"),
+                            {0, 100, 0, 500},  Slider{5, 100, 0.1, 5}.withFixedStep(0.1),            0.003f},
+    {kSideColor,            Kind::LayerFill,         &defaultSideColorText,  "Color of Side Faces", nullptr,
+                            {},                 {},                                                  1.0f, 0.0f, choices(kSideColorChoices, LayerFillValue::kMode0)},
+    {kLightDirection,       Kind::Integer,           45,                     "Light Direction", QT_TRANSLATE_NOOP("ExtrudeUI", "Direction from which the light originates"),
+                            {-360, 360},       {0, 360}},
+    {kHighlightBrightness,  Kind::Integer,           50,                     "Highlight Brightness", QT_TRANSLATE_NOOP("ExtrudeUI", "Intensity of the shiny highlights"),
+                            {0, 100},          {0, 100}},
+    {kHighlightColor,       Kind::Colour,            Rgb{255, 255, 255},     "Highlight Color", QT_TRANSLATE_NOOP("ExtrudeUI", "Color of the shiny highlights")},
+    {kShadowing,            Kind::Integer,           50,                     "Shadowing", QT_TRANSLATE_NOOP("ExtrudeUI", "Darkens the side faces of the extrusion"),
+                            {0, 200},          {0, 100}},
 };
 // clang-format on
 

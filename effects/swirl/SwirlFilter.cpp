@@ -13,7 +13,19 @@ const EffectIdentity SwirlFilter::kIdentity = {
 namespace {
 
 // An unknown pattern keeps its value: it renders the image-features field.
-constexpr std::int32_t kPatterns[] = {SwirlFilter::kRandom, SwirlFilter::kImageFeatures};
+constexpr ParameterChoice kPatterns[] = {
+    {SwirlFilter::kRandom, QT_TRANSLATE_NOOP("QObject", "Swirl Random"),
+     QT_TRANSLATE_NOOP("SwirlUI", "Swirl pattern generated at random")},
+    {SwirlFilter::kImageFeatures, QT_TRANSLATE_NOOP("QObject", "Image Features"),
+     QT_TRANSLATE_NOOP("SwirlUI", "Swirl pattern based on gradients in the image")},
+};
+
+constexpr ParameterChoice kColorSources[] = {
+    {LayerFillValue::kMode0, QT_TRANSLATE_NOOP("QObject", "Add Swirl to a Solid Color"),
+     QT_TRANSLATE_NOOP("SwirlUI", "Start with a solid color and add the swirl texture")},
+    {LayerFillValue::kMode2, QT_TRANSLATE_NOOP("QObject", "Add Swirl to Original Image"),
+     QT_TRANSLATE_NOOP("SwirlUI", "Keep the original image and add the swirl texture")},
+};
 
 // A light green solid colour.
 QString defaultColorSource() {
@@ -29,14 +41,21 @@ QString defaultColorSource() {
 // The flow field and the streak noise divide by the feature size: at least one pixel.
 // clang-format off
 const ParameterSpec SwirlFilter::kParameters[] = {
-    // key          kind             default             name, tooltip              range                  slider              size factor, minimum, choices
-    {kColorSource,  Kind::LayerFill, defaultColorSource, "Color Source"},
-    {kPattern,      Kind::Choice,    kRandom,            "Swirl Pattern", nullptr,  {},                    {},                 1.0f, 0.0f, choices(kPatterns, kRandom)},
-    {kFeatureSize,  Kind::Size,      "40 FSad",          "Feature Size", nullptr,   {0.1, 100, 1, 5000},   {1, 100, 1, 1000},  0.2f, 1.0f},
-    {kSmearLength,  Kind::Size,      "60 FSad",          "Smear Length", nullptr,   {0, 100, 0, 5000},     {0, 100, 0, 1000},  0.05f, 0.0f},
-    {kTwist,        Kind::Integer,   100,                "Twist", nullptr,          {-200, 200},           {-200, 200}},
-    {kStreakDetail, Kind::Integer,   75,                 "Streak Detail", nullptr,  {0, 100},              {0, 100}},
-    {kSeamless,     Kind::Bool,      false,              "Seamless tile"},
+    // key          kind             default             name, tooltip
+    //              range                  slider                                             size factor, minimum, choices
+    {kColorSource,  Kind::LayerFill, defaultColorSource, "Color Source", nullptr,
+                    {},                    {},                                                1.0f, 0.0f, choices(kColorSources, LayerFillValue::kMode0)},
+    {kPattern,      Kind::Choice,    kRandom,            "Swirl Pattern", QT_TRANSLATE_NOOP("SwirlUI", "Choose the source for the swirl pattern"),
+                    {},                    {},                                                1.0f, 0.0f, choices(kPatterns, kRandom)},
+    {kFeatureSize,  Kind::Size,      "40 FSad",          "Feature Size", QT_TRANSLATE_NOOP("SwirlUI", "Approximate distance between whirlpools in swirl pattern"),
+                    {0.1, 100, 1, 5000},   Slider{1, 100, 5, 999}.withFixedMidpoint(150, 0.8),   0.2f, 1.0f},
+    {kSmearLength,  Kind::Size,      "60 FSad",          "Smear Length", QT_TRANSLATE_NOOP("SwirlUI", "Length of blur along flow lines"),
+                    {0, 100, 0, 5000},     Slider{1, 100, 2, 600}.withFixedMidpoint(80, 0.8),    0.05f, 0.0f},
+    {kTwist,        Kind::Integer,   100,                "Twist", QT_TRANSLATE_NOOP("SwirlUI", "Amount flow lines spiral around, rather than flow out of, whirlpools"),
+                    {-200, 200},           {0, 100}},
+    {kStreakDetail, Kind::Integer,   75,                 "Streak Detail", QT_TRANSLATE_NOOP("SwirlUI", "Varies the brightness along flow lines"),
+                    {0, 100},              {0, 100}},
+    {kSeamless,     Kind::Bool,      false,              "Seamless tile", QT_TRANSLATE_NOOP("SwirlUI", "Check this box to create a smoothly repeating pattern")},
     {kSeed,         Kind::Integer,   1,                  "Random Seed"},
 };
 // clang-format on

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/controls/ChoiceControls.h"
+#include "ui/controls/ColorControl.h"
+#include "ui/controls/LayerFillControl.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/ParameterControl.h"
 #include "ui/controls/RadioGroupControl.h"
@@ -76,6 +78,17 @@ inline void dumpControl(ParameterControl* control, const QString& indent, QStrin
             lines << in + QStringLiteral("button %1 %2 tip=%3")
                               .arg(codeText(value), quoted(b->text()), quoted(b->toolTip()));
         }
+        return;
+    }
+    if (auto* fill = qobject_cast<LayerFillControl*>(control)) {
+        lines << in + QStringLiteral("title=") + quoted(fill->section()->title());
+        for (QRadioButton* b : {fill->colorRadio(), fill->noneRadio(), fill->transparentRadio()})
+            if (b)
+                lines << in + QStringLiteral("choice %1 tip=%2").arg(quoted(b->text()), quoted(b->toolTip()));
+        for (ColorControl* c : {fill->firstColorControl(), fill->secondColorControl()})
+            if (c)
+                lines << in + QStringLiteral("swatch %1 tip=%2")
+                                  .arg(quoted(c->findChild<QLabel*>()->text()), quoted(c->toolTip()));
         return;
     }
     for (QLabel* label : control->findChildren<QLabel*>())

@@ -147,3 +147,24 @@ TEST_F(WindowLook, BrushedMetalToIciclesPages) {
     set(fourCC("luiC"), fourCC("ICes"), true);
     shootPages(fourCC("luiC"), "icicles-whole-sheet");
 }
+
+// Every page of the five panels with layer fills, over the sample.
+TEST_F(WindowLook, LayerFillPanelPages) {
+    open({copySample("landscape.jpg")}, "Extrude");
+    window->move(10, 10);
+    window->resize(1250, 900);
+    const std::pair<std::int32_t, const char*> effects[] = {{fourCC("lueX"), "extrude"},
+                                                            {fourCC("lurS"), "reptile-skin"},
+                                                            {fourCC("lusL"), "swirl"},
+                                                            {fourCC("lutN"), "texture-noise"},
+                                                            {fourCC("luwE"), "weave"}};
+    for (const auto& effect : effects) {
+        window->OnUIParameterChanged(keys::FilterMode, effect.first);
+        ButtonTabWidget* pages = window->effectPanels().at(effect.first)->container->tabs();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            settle();
+            shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
+        }
+    }
+}
