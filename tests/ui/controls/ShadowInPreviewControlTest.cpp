@@ -1,6 +1,8 @@
 #include "InPreviewTestSupport.h"
 
 #include "effects/shadow/ShadowFilter.h"
+#include "effects/shadow/ShadowSettings.h"
+#include "filter/ParameterRegistry.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RotationControl.h"
 #include "ui/inpreview/InPreviewGrabPoint.h"
@@ -187,6 +189,42 @@ TEST(ShadowInPreviewControlTest, DegenerateDragsLeaveAFiniteValue) {
     s.control->GrabPointReleased(TopLeftCorner, {100, 200});
     for (const ScaledValue& o : s.control->value().cornerOffsets)
         EXPECT_TRUE(std::isfinite(o.value));
+}
+
+// The render maps the shape onto the quadrilateral the handles show, after drags at two zooms
+// in both modes.
+TEST(ShadowInPreviewControlTest, TheRenderedShadowFallsOnTheHandles) {
+    for (bool drop : {false, true})
+        for (double zoom : {0.5, 3.0}) {
+            SCOPED_TRACE(zoom);
+            ShadowScene s;
+            s.window.setZoom(zoom);
+            ShadowValue v;
+            v.dropShadow = drop;
+            s.push(v);
+            auto dragHandle = [&](int id, QPointF to) {
+                s.window.mouse(QEvent::MouseButtonPress, s.at(id));
+                s.window.mouse(QEvent::MouseMove, to, Qt::NoButton);
+                s.window.mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+            };
+            dragHandle(BottomRightCorner, s.at(BottomRightCorner) + QPointF(40, 30));
+            dragHandle(TopLeftCorner, s.at(TopLeftCorner) + QPointF(-20, 15));
+            ShadowFilter filter;
+            filter.defineParameters();
+            ParameterMap map;
+            for (std::int32_t key : parameterKeysOfEffect(ShadowFilter::kCode))
+                map.insert(key, parameterDefault(key));
+            map.insert(kKey, s.control->value().toString());
+            const Rect bounds(0, 0, 100, 200);
+            const ShadowSettings r = ShadowSettings::read(map, bounds, bounds, 1.0);
+            const int ids[] = {TopLeftCorner, TopRightCorner, BottomLeftCorner, BottomRightCorner};
+            for (int i = 0; i < 4; ++i) {
+                // The parameter text keeps six digits.
+                EXPECT_NEAR(s.at(ids[i]).x(), r.corners[i][0], 0.01) << i;
+                EXPECT_NEAR(s.at(ids[i]).y(), r.corners[i][1], 0.01) << i;
+            }
+            EXPECT_NE(QPointF(100, 200), s.at(BottomRightCorner)) << "the drag moved the shadow";
+        }
 }
 
 } // namespace
