@@ -1,0 +1,71 @@
+#include "tests/ui/panels/InPreviewPanelsTestSupport.h"
+
+#include "effects/lightning/LightningFilter.h"
+#include "effects/motiontrail/MotionTrailFilter.h"
+#include "effects/shadow/ShadowFilter.h"
+#include "effects/star/StarFilter.h"
+#include "ui/inpreview/InPreviewFramework.h"
+#include "ui/inpreview/InPreviewGrabPoint.h"
+#include "ui/preview/Preview.h"
+
+#include <QAbstractButton>
+#include <QGraphicsScene>
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+struct Effect {
+    std::int32_t code;
+    std::int32_t key;
+    const char* setting;
+};
+
+const Effect kEffects[] = {
+    {LightningFilter::kCode, LightningFilter::kPoints, "Lightning"},
+    {MotionTrailFilter::kCode, MotionTrailFilter::kInPreview, "Motion Trail"},
+    {ShadowFilter::kCode, ShadowFilter::kInPreview, "Shadow"},
+    {StarFilter::kCode, StarFilter::kPlacement, "Star"},
+};
+
+class InPreviewHandles : public InPreviewPanelFixture {
+protected:
+    // The handle control's item and every grab point of the scene that belongs to it.
+    std::vector<bool> shown(const Effect& e) {
+        auto* c = control<InPreviewParameterControl>(e.code, e.key);
+        std::vector<bool> on{c && static_cast<QGraphicsItem*>(c)->isVisible()};
+        for (QGraphicsItem* item : window->previewScene()->items())
+            if (auto* p = dynamic_cast<InPreviewGrabPoint*>(item))
+                if (p->activateHelper().activeMode() == e.code && p->isVisible())
+                    on.push_back(true);
+        return on;
+    }
+};
+
+// Each effect's handles show while it is current with the in-preview tool on and the result
+// showing; the tool comes on by itself when the effect does.
+TEST_F(InPreviewHandles, ShownOnlyForTheirEffectAndTheFilteredPicture) {
+    openWith("Brick Wall");
+    for (const Effect& e : kEffects) {
+        SCOPED_TRACE(e.setting);
+        change(keys::FilterMode, e.code);
+        EXPECT_TRUE(window->inPreviewButton()->isChecked()) << "the tool follows the effect";
+        const std::vector<bool> on = shown(e);
+        ASSERT_GE(on.size(), 2u) << "the item and at least one handle";
+        EXPECT_TRUE(on.front());
+        for (const Effect& other : kEffects)
+            if (other.code != e.code) {
+                EXPECT_EQ(shown(other), std::vector<bool>{false}) << other.setting;
+            }
+        window->originalPressed();
+        EXPECT_EQ(shown(e), std::vector<bool>{false}) << "the original showing";
+        window->originalReleased();
+        EXPECT_EQ(shown(e), on);
+    }
+    change(keys::FilterMode, fourCC("lubW"));
+    for (const Effect& e : kEffects)
+        EXPECT_EQ(shown(e), std::vector<bool>{false}) << e.setting;
+}
+
+} // namespace
