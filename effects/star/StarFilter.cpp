@@ -20,7 +20,8 @@ constexpr ParameterChoice kTypes[] = {
     {StarFilter::kClassic, QT_TRANSLATE_NOOP("QObject", "Classic"),
      QT_TRANSLATE_NOOP("StarUI", "Renders sharp edged polygons and stars")},
     {StarFilter::kCurvy, QT_TRANSLATE_NOOP("QObject", "Curvy"),
-     QT_TRANSLATE_NOOP("StarUI", "Renders more complex stars and gears with curved edges and more shape options")},
+     QT_TRANSLATE_NOOP("StarUI",
+                       "Renders more complex stars and gears with curved edges and more shape options")},
     {StarFilter::kIrregular, QT_TRANSLATE_NOOP("QObject", "Irregular"),
      QT_TRANSLATE_NOOP("StarUI", "Renders stars and gears with irregular and alternating tip lengths")},
 };
