@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -32,6 +33,29 @@ const Effect kEffects[] = {
 class InPreviewHandles : public InPreviewPanelFixture {
 protected:
     // The handle control's item and every grab point of the scene that belongs to it.
+    InPreviewGrabPoint* firstHandle(const Effect& e) {
+        for (QGraphicsItem* item : window->previewScene()->items())
+            if (auto* p = dynamic_cast<InPreviewGrabPoint*>(item))
+                if (p->activateHelper().activeMode() == e.code && p->isVisible())
+                    return p;
+        return nullptr;
+    }
+    // Press, three moves and a release on the handle, as the preview hands them over.
+    void drag(InPreviewGrabPoint* handle, QPointF by) {
+        const QPointF from = handle->point();
+        const auto send = [&](QEvent::Type type, QPointF at) {
+            QGraphicsSceneMouseEvent event(type);
+            event.setScenePos(at);
+            event.setPos(at);
+            event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+            event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+            window->previewScene()->sendEvent(handle, &event);
+        };
+        send(QEvent::GraphicsSceneMousePress, from);
+        for (int i = 1; i <= 3; ++i)
+            send(QEvent::GraphicsSceneMouseMove, from + by * i / 3.0);
+        send(QEvent::GraphicsSceneMouseRelease, from + by);
+    }
     std::vector<bool> shown(const Effect& e) {
         auto* c = control<InPreviewParameterControl>(e.code, e.key);
         std::vector<bool> on{c && static_cast<QGraphicsItem*>(c)->isVisible()};
@@ -66,6 +90,28 @@ TEST_F(InPreviewHandles, ShownOnlyForTheirEffectAndTheFilteredPicture) {
     change(keys::FilterMode, fourCC("lubW"));
     for (const Effect& e : kEffects)
         EXPECT_EQ(shown(e), std::vector<bool>{false}) << e.setting;
+}
+
+// A drag of a handle is one undo step, and undoing it puts the handle back.
+TEST_F(InPreviewHandles, ADragIsOneUndoStep) {
+    openWith("Brick Wall");
+    for (const Effect& e : kEffects) {
+        SCOPED_TRACE(e.setting);
+        change(keys::FilterMode, e.code);
+        window->AddStepToUndoStack();
+        InPreviewGrabPoint* handle = firstHandle(e);
+        ASSERT_TRUE(handle);
+        const QPointF before = handle->point();
+        const QVariant value = general->currentParameters().value(e.key);
+        const int steps = window->undoSteps().size();
+        drag(handle, QPointF(-60, 45));
+        EXPECT_EQ(window->undoSteps().size(), steps + 1);
+        EXPECT_NE(general->currentParameters().value(e.key), value);
+        EXPECT_NE(handle->point(), before);
+        window->Undo();
+        EXPECT_EQ(general->currentParameters().value(e.key), value);
+        EXPECT_EQ(handle->point(), before);
+    }
 }
 
 } // namespace
