@@ -7,6 +7,7 @@
 // included), in the same unit.
 #include "app/SettingLookup.h"
 #include "app/StandaloneHostAdapter.h"
+#include "effects/shadow/ShadowValue.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
@@ -40,9 +41,17 @@ double blurSeconds(Image<uchar>& picture) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One slider of the setting's panel, moved between two values that both render.
-void windowParameterChange(benchmark::State& state, const char* setting, int key, const QVariant& one,
-                           const QVariant& other) {
+// One parameter of one effect's setting flipped between two values, as a control reports it.
+struct Flip {
+    const char* setting;
+    std::int32_t key;
+    QVariant a, b;
+};
+
+// Mortar thickness: a plain slider whose 10 and 11 both render.
+const Flip kMortar{"Brick Wall", fourCC("BKgr"), 10, 11};
+
+void windowParameterChange(benchmark::State& state, const Flip& flip) {
     installPresetReaders();
     QTemporaryDir dir;
     QStringList files;
@@ -55,7 +64,7 @@ void windowParameterChange(benchmark::State& state, const char* setting, int key
     adapter.addFiles(files);
     IGeneralFilter* service = createGeneralFilter(&adapter, 0);
     auto* general = dynamic_cast<GeneralFilter*>(service);
-    applySettingByName(*general, QString::fromUtf8(setting));
+    applySettingByName(*general, QString::fromLatin1(flip.setting));
     {
         LustraneUI window;
         window.InitializeUI();
@@ -64,12 +73,12 @@ void windowParameterChange(benchmark::State& state, const char* setting, int key
         Image<uchar> picture(PixelFormat::rgb(), Rect(0, 0, 1224, 817));
         picture.fillRect(100, picture.bounds());
         double blur = 1e30, change = 1e30;
-        QVariant value = general->currentParameters().value(key);
+        bool second = false;
         for (auto _ : state) {
             blur = std::min(blur, blurSeconds(picture));
-            value = value == one ? other : one;
+            second = !second;
             const auto start = std::chrono::steady_clock::now();
-            window.OnUIParameterChanged(key, value);
+            window.OnUIParameterChanged(flip.key, second ? flip.b : flip.a);
             window.AddStepToUndoStack();
             change = std::min(
                 change, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -81,7 +90,7 @@ void windowParameterChange(benchmark::State& state, const char* setting, int key
     destroyGeneralFilter(service);
 }
 
-void changeUntilLowResolutionPicture(benchmark::State& state) {
+void changeUntilLowResolutionPicture(benchmark::State& state, const Flip& flip) {
     installPresetReaders();
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("landscape.jpg"));
@@ -90,7 +99,7 @@ void changeUntilLowResolutionPicture(benchmark::State& state) {
     adapter.addFiles({copy});
     IGeneralFilter* service = createGeneralFilter(&adapter, 0);
     auto* general = dynamic_cast<GeneralFilter*>(service);
-    applySettingByName(*general, QStringLiteral("Brick Wall"));
+    applySettingByName(*general, QString::fromLatin1(flip.setting));
     {
         LustraneUI window;
         window.InitializeUI();
@@ -107,18 +116,16 @@ void changeUntilLowResolutionPicture(benchmark::State& state) {
         bool lowResolutionUp = false;
         QObject::connect(&scene->renderer().lowResTile(), &PreviewTile::processDone,
                          [&] { lowResolutionUp = true; });
-        // Mortar thickness: a plain slider whose 10 and 11 both render.
-        const int key = fourCC("BKgr");
         Image<uchar> picture(PixelFormat::rgb(), Rect(0, 0, 1224, 817));
         picture.fillRect(100, picture.bounds());
         double blur = 1e30, change = 1e30;
-        int value = general->currentParameters().value(key).toInt();
+        bool second = false;
         for (auto _ : state) {
             blur = std::min(blur, blurSeconds(picture));
-            value = value == 10 ? 11 : 10;
+            second = !second;
             lowResolutionUp = false;
             const auto start = std::chrono::steady_clock::now();
-            window.OnUIParameterChanged(key, value);
+            window.OnUIParameterChanged(flip.key, second ? flip.b : flip.a);
             if (!waitUntil([&] { return lowResolutionUp; })) {
                 state.SkipWithError("no low-resolution picture within 20 s");
                 break;
@@ -134,44 +141,69 @@ void changeUntilLowResolutionPicture(benchmark::State& state) {
     destroyGeneralFilter(service);
 }
 
+const QString kAdaptive = QString::number(ScaledValue::kAdaptive);
+
+// A plain slider of each panel, and a step of each handle's value as a drag reports it.
+const QString kSize = QStringLiteral("%1 ") + kAdaptive;
+const Flip kPanelFlips[] = {
+    {"Brushed Metal", fourCC("BMsm"), kSize.arg(40), kSize.arg(41)},
+    {"Clouds", fourCC("CLhe"), 30, 31},
+    {"Corona", fourCC("COgr"), kSize.arg(40), kSize.arg(41)},
+    {"Drip", fourCC("DRdl"), kSize.arg(20), kSize.arg(21)},
+    {"Electrify", fourCC("ELja"), 30, 31},
+    {"Extrude", fourCC("EXta"), 10, 11},
+    {"Fire", fourCC("FIsl"), kSize.arg(30), kSize.arg(31)},
+    {"Glow", fourCC("GLbg"), 30, 31},
+    {"Icicles", fourCC("ICil"), kSize.arg(30), kSize.arg(31)},
+    {"Reptile Skin", fourCC("RSht"), 15, 16},
+    {"Swirl", fourCC("SWtw"), 50, 51},
+    {"Texture Noise", fourCC("TNhu"), 3, 4},
+    // Its rule reads the ribbon colour's text.
+    {"Weave", fourCC("WErc"), QStringLiteral("1718174256|RGB: 249 253 137 |RGB: 133 221 152 "),
+     QStringLiteral("1718174258|RGB: 249 253 137 |RGB: 133 221 152 ")},
+    {"Lightning", fourCC("LIth"), 10, 11},
+    {"Motion Trail", fourCC("MTop"), 10, 11},
+    {"Shadow", fourCC("sdwO"), 10, 11},
+    {"Star", fourCC("STin"), 10, 11},
+};
+const Flip kHandleFlips[] = {
+    {"Lightning", fourCC("LIip"), QString("10 %1|10 %1|90 %1|90 %1").arg(kAdaptive),
+     QString("14 %1|12 %1|90 %1|90 %1").arg(kAdaptive)},
+    {"Motion Trail", fourCC("MTip"), QString("60|20 %1|0.5|0").arg(kAdaptive),
+     QString("64|22 %1|0.5|0").arg(kAdaptive)},
+    {"Shadow", fourCC("SHip"), ShadowValue().toString(),
+     [] {
+         ShadowValue v;
+         v.cornerFractions[0] += 0.05;
+         v.cornerFractions[2] += 0.05;
+         return v.toString();
+     }()},
+    {"Star", fourCC("STip"), QString("0|0 %1|18|21 %1").arg(kAdaptive),
+     QString("30|5 %1|24|21 %1").arg(kAdaptive)},
+};
+
 struct Registration {
     Registration() {
-        // Mortar thickness, a plain slider.
-        benchmark::RegisterBenchmark("Window/ParameterChange/batchOf10",
-                                     [](benchmark::State& state) {
-                                         windowParameterChange(state, "Brick Wall", fourCC("BKgr"), 10, 11);
-                                     })
+        benchmark::RegisterBenchmark("Window/ParameterChange/batchOf10", windowParameterChange, kMortar)
             ->Iterations(20)
             ->Unit(benchmark::kMillisecond);
-        // A slider of each panel; a size or a key an enable rule reads where the panel has one.
-        struct Row {
-            const char* setting;
-            std::int32_t key;
-            QVariant one, other;
-        };
-        const QString size = QStringLiteral("%1 1179869540"); // adaptive
-        const Row rows[] = {
-            {"Brushed Metal", fourCC("BMsm"), size.arg(40), size.arg(41)},
-            {"Clouds", fourCC("CLhe"), 30, 31},
-            {"Corona", fourCC("COgr"), size.arg(40), size.arg(41)},
-            {"Drip", fourCC("DRdl"), size.arg(20), size.arg(21)},
-            {"Electrify", fourCC("ELja"), 30, 31},
-            {"Fire", fourCC("FIsl"), size.arg(30), size.arg(31)},
-            {"Glow", fourCC("GLbg"), 30, 31},
-            {"Icicles", fourCC("ICil"), size.arg(30), size.arg(31)},
-        };
-        for (const Row& row : rows)
-            benchmark::RegisterBenchmark(
-                (std::string("Window/ParameterChange/batchOf10/") + row.setting).c_str(),
-                [row](benchmark::State& state) {
-                    windowParameterChange(state, row.setting, row.key, row.one, row.other);
-                })
-                ->Iterations(20)
-                ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("Window/ParameterChange/untilLowResolutionPicture",
-                                     changeUntilLowResolutionPicture)
+                                     changeUntilLowResolutionPicture, kMortar)
             ->Iterations(10)
             ->Unit(benchmark::kMillisecond);
+        for (const Flip& f : kPanelFlips)
+            benchmark::RegisterBenchmark(
+                ("Window/ParameterChange/batchOf10/" + std::string(f.setting)).c_str(), windowParameterChange,
+                f)
+                ->Iterations(20)
+                ->Unit(benchmark::kMillisecond);
+        // A handle's drag step until the low-resolution picture is up; the target is 10 blurs.
+        for (const Flip& f : kHandleFlips)
+            benchmark::RegisterBenchmark(
+                ("Window/HandleDrag/untilLowResolutionPicture/" + std::string(f.setting)).c_str(),
+                changeUntilLowResolutionPicture, f)
+                ->Iterations(10)
+                ->Unit(benchmark::kMillisecond);
     }
 } registration;
 

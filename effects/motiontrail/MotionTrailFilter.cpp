@@ -18,10 +18,10 @@ const EffectIdentity MotionTrailFilter::kIdentity = {
 const ParameterSpec MotionTrailFilter::kParameters[] = {
     // key            kind           default             name, tooltip                       range         slider
     {kInPreview,      Kind::Text,    &defaultTrailText,  "Motion Trail In Preview"},
-    {kTaper,          Kind::Integer, 61,                 "Taper", nullptr,                   {-100, 100},  {0, 100}},
-    {kCompressSides,  Kind::Integer, 50,                 "Compress Sides", nullptr,          {0, 100},     {0, 100}},
-    {kOpacity,        Kind::Integer, 35,                 "Opacity", nullptr,                 {0, 100},     {1, 100}},
-    {kMaskSelection,  Kind::Integer, 50,                 "Mask Selection", nullptr,          {0, 100},     {0, 100}},
+    {kTaper,          Kind::Integer, 61,                 "Taper", QT_TRANSLATE_NOOP("MotionTrailUI", "Amount the trail shrinks at the far end"),                   {-100, 100},  {0, 100}},
+    {kCompressSides,  Kind::Integer, 50,                 "Compress Sides", QT_TRANSLATE_NOOP("MotionTrailUI", "Amount the sides of the trail curve inward"),          {0, 100},     {0, 100}},
+    {kOpacity,        Kind::Integer, 35,                 "Opacity", QT_TRANSLATE_NOOP("MotionTrailUI", "Controls how solid the trail appears"),                 {0, 100},     {1, 100}},
+    {kMaskSelection,  Kind::Integer, 50,                 "Mask Selection", QT_TRANSLATE_NOOP("MotionTrailUI", "Prevents the effect from appearing inside the selection"),          {0, 100},     {0, 100}},
 };
 // clang-format on
 

@@ -25,12 +25,14 @@ QString defaultInPreviewText() {
 const ParameterSpec ShadowFilter::kParameters[] = {
     // key                    kind           default                name, tooltip                       range              slider             size factor
     {kInPreview,              Kind::Text,    &defaultInPreviewText, "Shadow In-Preview"},
-    {kOpacity,                Kind::Integer, 90,                    "Overall Opacity", nullptr,         {0, 100},          {0, 100}},
-    {kOverallBlur,            Kind::Size,    "0 FSad",              "Overall Blur", nullptr,            {0, 100, 0, 750},  {0, 100, 0, 750},  0.1f},
-    {kPerspectiveBlur,        Kind::Size,    "33.8 FSad",           "Perspective Blur", nullptr,        {0, 100, 0, 750},  {0, 100, 0, 750},  0.1f},
-    {kFadeOut,                Kind::Integer, 40,                    "Fade Out", nullptr,                {0, 100},          {0, 100}},
-    {kColor,                  Kind::Colour,  Rgb{0, 0, 0},          "Shadow Color"},
-    {kReflectSelectionColor,  Kind::Bool,    false,                 "Reflect selection color"},
+    {kOpacity,                Kind::Integer, 90,                    "Overall Opacity", QT_TRANSLATE_NOOP("ShadowUI", "The opacity of the shadow"),         {0, 100},          {0, 100}},
+    {kOverallBlur,            Kind::Size,    "0 FSad",              "Overall Blur", QT_TRANSLATE_NOOP("ShadowUI", "Amount of uniform blurring of the shadow"),
+                              {0, 100, 0, 750},  Slider{0, 100, 0, 750}.withFixedMidpoint(100, 0.8),  0.1f},
+    {kPerspectiveBlur,        Kind::Size,    "33.8 FSad",           "Perspective Blur", QT_TRANSLATE_NOOP("ShadowUI", "Amount of increasing blur away from the base of the shadow"),
+                              {0, 100, 0, 750},  Slider{0, 100, 0, 750}.withFixedMidpoint(100, 0.8),  0.1f},
+    {kFadeOut,                Kind::Integer, 40,                    "Fade Out", QT_TRANSLATE_NOOP("ShadowUI", "Amount the opacity of the shadow decreases away from the base of the shadow"),                {0, 100},          {0, 100}},
+    {kColor,                  Kind::Colour,  Rgb{0, 0, 0},          "Shadow Color", QT_TRANSLATE_NOOP("ShadowUI", "The color of the shadow")},
+    {kReflectSelectionColor,  Kind::Bool,    false,                 "Reflect selection color", QT_TRANSLATE_NOOP("ShadowUI", "Render a reflection of the selection instead of a single shadow color")},
 };
 // clang-format on
 

@@ -30,6 +30,11 @@ public:
                                                          fourCC("Sppd"), fourCC("Sppe"), fourCC("Sppf"),
                                                          fourCC("Sppg"), fourCC("Spph")};
 
+    // The in-preview control's own keys and its mode switch's values.
+    static constexpr std::int32_t kOffsetDirection = fourCC("PScd");
+    static constexpr std::int32_t kDropShadowMode = fourCC("sddr");
+    static constexpr std::int32_t kPerspectiveShadowMode = fourCC("sdps");
+
     static const ParameterSpec kParameters[];
 
     ShadowFilter();

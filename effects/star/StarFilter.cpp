@@ -16,7 +16,15 @@ const EffectIdentity StarFilter::kIdentity = {
 
 namespace {
 
-constexpr std::int32_t kTypes[] = {StarFilter::kClassic, StarFilter::kCurvy, StarFilter::kIrregular};
+constexpr ParameterChoice kTypes[] = {
+    {StarFilter::kClassic, QT_TRANSLATE_NOOP("QObject", "Classic"),
+     QT_TRANSLATE_NOOP("StarUI", "Renders sharp edged polygons and stars")},
+    {StarFilter::kCurvy, QT_TRANSLATE_NOOP("QObject", "Curvy"),
+     QT_TRANSLATE_NOOP("StarUI",
+                       "Renders more complex stars and gears with curved edges and more shape options")},
+    {StarFilter::kIrregular, QT_TRANSLATE_NOOP("QObject", "Irregular"),
+     QT_TRANSLATE_NOOP("StarUI", "Renders stars and gears with irregular and alternating tip lengths")},
+};
 
 } // namespace
 
@@ -25,21 +33,21 @@ constexpr std::int32_t kTypes[] = {StarFilter::kClassic, StarFilter::kCurvy, Sta
 // clang-format off
 const ParameterSpec StarFilter::kParameters[] = {
     // key          kind            default                 name, tooltip                   range        slider       size factor, minimum, choices
-    {kType,         Kind::Choice,   kClassic,               "Star Type", nullptr,           {},          {},          1.0f, 0.0f, choices(kTypes, kCurvy)},
+    {kType,         Kind::Choice,   kClassic,               "Star Type", QT_TRANSLATE_NOOP("StarUI", "Choose the type of star"),           {},          {},          1.0f, 0.0f, choices(kTypes, kCurvy)},
     {kPlacement,    Kind::Text,     defaultPlacementText,   "Star In-Preview"},
-    {kSides,        Kind::Integer,  5,                      "Number of Sides", nullptr,     {3, 50},     {3, 50}},
-    {kIndentation,  Kind::Integer,  70,                     "Indentation", nullptr,         {0, 100},    {0, 100}},
-    {kBulge,        Kind::Integer,  0,                      "Side Bulge", nullptr,          {-50, 50},   {-50, 50}},
-    {kFlattenTips,  Kind::Integer,  0,                      "Flatten Tips", nullptr,        {0, 100},    {0, 100}},
-    {kGap,          Kind::Integer,  0,                      "Gap", nullptr,                 {0, 100},    {0, 100}},
-    {kIrregularity, Kind::Integer,  0,                      "Spike Irregularity", nullptr,  {0, 100},    {0, 100}},
-    {kAlternation,  Kind::Integer,  0,                      "Alternating Spikes", nullptr,  {0, 100},    {0, 100}},
+    {kSides,        Kind::Integer,  5,                      "Number of Sides", QT_TRANSLATE_NOOP("StarUI", "Number of points on the star"),     {3, 50},     {3, 50}},
+    {kIndentation,  Kind::Integer,  70,                     "Indentation", QT_TRANSLATE_NOOP("StarUI", "Amount of indentation to the center of the star"),         {0, 100},    {0, 100}},
+    {kBulge,        Kind::Integer,  0,                      "Side Bulge", QT_TRANSLATE_NOOP("StarUI", "Amount of curvy bend of the star edges"),          {-50, 50},   {-50, 50}},
+    {kFlattenTips,  Kind::Integer,  0,                      "Flatten Tips", QT_TRANSLATE_NOOP("StarUI", "Amount the tips of the star are squared off"),        {0, 100},    {0, 100}},
+    {kGap,          Kind::Integer,  0,                      "Gap", QT_TRANSLATE_NOOP("StarUI", "Distance between the base of the points"),                 {0, 100},    {0, 100}},
+    {kIrregularity, Kind::Integer,  0,                      "Spike Irregularity", QT_TRANSLATE_NOOP("StarUI", "Increases the variability of the tip lengths and angles"),  {0, 100},    {0, 100}},
+    {kAlternation,  Kind::Integer,  0,                      "Alternating Spikes", QT_TRANSLATE_NOOP("StarUI", "Increases the difference in length between alternating tips"),  {0, 100},    {0, 100}},
     {kSeed,         Kind::Integer,  1,                      "Random Seed"},
-    {kSingleColor,  Kind::Bool,     false,                  "Single color"},
-    {kColor,        Kind::Colour,   Rgb{221, 180, 32},      "Star Color"},
+    {kSingleColor,  Kind::Bool,     false,                  "Single color", QT_TRANSLATE_NOOP("StarUI", "Fill the star with a single color")},
+    {kColor,        Kind::Colour,   Rgb{221, 180, 32},      "Star Color", QT_TRANSLATE_NOOP("StarUI", "The single color used to fill the star")},
     {kGradient,     Kind::Gradient, defaultGradientText,    "Gradient Editor"},
-    {kRadiate,      Kind::Bool,     false,                  "Radiate from center"},
-    {kOpacity,      Kind::Integer,  100,                    "Overall Opacity", nullptr,     {0, 100},    {0, 100}},
+    {kRadiate,      Kind::Bool,     false,                  "Radiate from center", QT_TRANSLATE_NOOP("StarUI", "Color extends from the center point of the star instead of the edges")},
+    {kOpacity,      Kind::Integer,  100,                    "Overall Opacity", QT_TRANSLATE_NOOP("StarUI", "Opacity of the effect"),     {0, 100},    {0, 100}},
 };
 // clang-format on
 

@@ -5,6 +5,7 @@
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/SliderScaler.h"
+#include "ui/inpreview/InPreviewFramework.h"
 #include "ui/window/NotificationPanel.h"
 
 using namespace lustrane;
@@ -74,8 +75,10 @@ TEST_F(PanelWindow, EveryScalingModeControlFollowsAChangeOnAnyPanelAndTheTipShow
     for (std::int32_t code : effectPanelCodes()) {
         SCOPED_TRACE(codeText(code).toStdString());
         auto* radio = control<RadioGroupControl>(code, keys::ScalingMode);
-        // Every panel with a size has the pair, and each follows the change.
-        EXPECT_EQ(bool(radio), !pane(code)->findChildren<MultiModeSliderControl*>().isEmpty());
+        // Every panel with a size has the pair, and each follows the change; a handle in the
+        // preview may hold the panel's only size.
+        EXPECT_EQ(bool(radio), !pane(code)->findChildren<MultiModeSliderControl*>().isEmpty() ||
+                                   !pane(code)->findChildren<InPreviewParameterControl*>().isEmpty());
         if (radio) {
             EXPECT_TRUE(radio->button(codes::FixedScaling)->isChecked());
         }

@@ -5,6 +5,7 @@
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/panels/SubFilterUI.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
+#include "ui/preview/PreviewView.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -167,4 +168,32 @@ TEST_F(WindowLook, LayerFillPanelPages) {
             shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
         }
     }
+}
+
+// The four effects placed by handles in the preview: every page, and the handles over the
+// photograph at two zoom levels.
+TEST_F(WindowLook, HandlePanelsAndTheirHandles) {
+    open({copySample("landscape.jpg")}, "Lightning");
+    window->move(10, 10);
+    window->resize(1250, 900);
+    for (const auto& effect :
+         {std::make_pair(fourCC("luLi"), "lightning"), std::make_pair(fourCC("lumT"), "motion-trail"),
+          std::make_pair(fourCC("lusH"), "shadow"), std::make_pair(fourCC("lusT"), "star")}) {
+        window->OnUIParameterChanged(keys::FilterMode, effect.first);
+        ButtonTabWidget* pages = window->effectPanels().at(effect.first)->container->tabs();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            settle();
+            shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
+        }
+        pages->setCurrentIndex(0);
+        for (double zoom : {0.25, 1.0}) {
+            window->previewView()->setZoomLevel(zoom);
+            settle();
+            shoot(QStringLiteral("%1-handles-zoom-%2").arg(effect.second).arg(int(zoom * 100)));
+        }
+    }
+    // Back to a zoom without scroll bars: the view scrolls while a scrolled scene is torn down.
+    window->previewView()->setZoomLevel(0.125);
+    settle();
 }

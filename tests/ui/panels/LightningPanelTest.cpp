@@ -1,0 +1,92 @@
+#include "tests/ui/panels/InPreviewPanelsTestSupport.h"
+
+#include "effects/lightning/LightningFilter.h"
+#include "ui/inpreview/InPreviewGrabPoint.h"
+#include "ui/inpreview/LightningInPreviewControl.h"
+#include "ui/panels/LightningUI.h"
+
+#include <QSignalSpy>
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+using F = LightningFilter;
+
+class LightningPanel : public InPreviewPanelFixture {
+protected:
+    LightningUI* lightning() { return dynamic_cast<LightningUI*>(panel(F::kCode)); }
+    LightningInPreviewControl* bolt() { return control<LightningInPreviewControl>(F::kCode, F::kPoints); }
+};
+
+TEST_F(LightningPanel, PagesAndControlsMatchTheGoldenDump) {
+    openWith("Lightning");
+    EXPECT_TRUE(matchesGolden(pane(F::kCode), "lightning"));
+}
+
+TEST_F(LightningPanel, RangesAreThePanelsAndInsideWhatRenders) {
+    openWith("Lightning");
+    struct Case {
+        std::int32_t key;
+        double low, high;
+    } cases[] = {{F::kThickness, 1, 100},    {F::kJaggedness, 40, 100}, {F::kBranching, 0, 100},
+                 {F::kBranchSpread, 0, 100}, {F::kFlashSize, 0, 100},   {F::kFlashPerspective, 0, 100},
+                 {F::kGlowWidth, 0, 100},    {F::kGlowOpacity, 0, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(codeText(c.key).toStdString());
+        auto* slider = control<SliderControl>(F::kCode, c.key);
+        ASSERT_TRUE(slider);
+        EXPECT_EQ(slider->valueRange(), qMakePair(c.low, c.high));
+        const ParameterLimits limits = parameterLimits(c.key);
+        EXPECT_TRUE(limits.value.low <= c.low && c.high <= limits.value.high);
+    }
+    auto* thickness = control<SliderControl>(F::kCode, F::kThickness);
+    EXPECT_EQ(thickness->positionOfValue(50) * 10, thickness->positionOfValue(100) * 8)
+        << "0.8 of the track at 50";
+    // The bolt's ends follow the scaling mode by themselves, without moving.
+    const QPointF end = bolt()->destinationHandle()->point();
+    change(keys::ScalingMode, codes::FixedScaling);
+    EXPECT_EQ(bolt()->points().endX.mode, codes::FixedScaling);
+    EXPECT_NEAR(end.x(), bolt()->destinationPoint().x(), 0.01);
+}
+
+// Moving the bolt's ends outdates the setting previews, only while Lightning is current.
+TEST_F(LightningPanel, MovingTheEndsAsksForNewSettingPreviews) {
+    openWith("Lightning");
+    QSignalSpy outdated(lightning(), &LightningUI::SettingPreviewsOutdated);
+    bolt()->GrabPointReleased(0, {40, 50});
+    EXPECT_EQ(outdated.count(), 1);
+    change(F::kSeed, 7);
+    change(F::kInnerColor, QStringLiteral("255 0 0"));
+    EXPECT_EQ(outdated.count(), 1) << "other keys leave the previews alone";
+    window->Undo();
+    EXPECT_GE(outdated.count(), 2) << "undo brings the ends back";
+    const int before = outdated.count();
+    change(keys::FilterMode, fourCC("lusT"));
+    lightning()->OnParameterChanged(F::kPoints, QString());
+    EXPECT_EQ(outdated.count(), before) << "another effect is current";
+}
+
+TEST_F(LightningPanel, PresetsUndoAndNeutralMoveTheHandles) {
+    openWith("Lightning");
+    const std::function<void()> steps[] = {
+        [&] { clickPreset("Lightning", "Summer Storm"); },
+        [&] { clickPreset("Lightning", "Violet Spark"); },
+        [&] { window->Undo(); },
+        [&] { window->Redo(); },
+        [&] { window->LoadNeutralSettings(); },
+    };
+    int i = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(++i);
+        step();
+        LightningPointsValue v;
+        v.fromString(general->currentParameters().value(F::kPoints).toString());
+        EXPECT_EQ(v.toString(), bolt()->points().toString());
+        EXPECT_EQ(bolt()->originPoint(), bolt()->originHandle()->point());
+        EXPECT_EQ(bolt()->destinationPoint(), bolt()->destinationHandle()->point());
+    }
+}
+
+} // namespace
