@@ -5,6 +5,14 @@
 // so that a drag keeps up with the pointer. The second figure is a change's
 // whole way until the low-resolution picture is up (the redraw tick's wait
 // included), in the same unit.
+#include "effects/marble/MarbleFilter.h"
+#include "effects/rust/RustFilter.h"
+#include "effects/smoke/SmokeFilter.h"
+#include "effects/snowdrift/SnowDriftFilter.h"
+#include "effects/squint/SquintFilter.h"
+#include "effects/stonewall/StoneWallFilter.h"
+#include "effects/waterdrops/WaterDropsFilter.h"
+#include "effects/wood/WoodFilter.h"
 #include "app/SettingLookup.h"
 #include "app/StandaloneHostAdapter.h"
 #include "effects/shadow/ShadowValue.h"
@@ -161,6 +169,14 @@ const Flip kPanelFlips[] = {
     // Its rule reads the ribbon colour's text.
     {"Weave", fourCC("WErc"), QStringLiteral("1718174256|RGB: 249 253 137 |RGB: 133 221 152 "),
      QStringLiteral("1718174258|RGB: 249 253 137 |RGB: 133 221 152 ")},
+    {"Marble", MarbleFilter::kRoughness, 10, 11},
+    {"Rust", RustFilter::kCoverage, 10, 11},
+    {"Smoke", SmokeFilter::kWaver, 10, 11},
+    {"Snow", SnowDriftFilter::kDustAll, 10, 11},
+    {"Squint", SquintFilter::kStreakBrightness, 10, 11},
+    {"Stone Wall", StoneWallFilter::kGrain, 10, 11},
+    {"Water Drops", WaterDropsFilter::kRefraction, 10, 11},
+    {"Wood", WoodFilter::kContrast, 10, 11},
     {"Lightning", fourCC("LIth"), 10, 11},
     {"Motion Trail", fourCC("MTop"), 10, 11},
     {"Shadow", fourCC("sdwO"), 10, 11},

@@ -12,20 +12,30 @@ const EffectIdentity SnowDriftFilter::kIdentity = {
 
 // clang-format off
 const ParameterSpec SnowDriftFilter::kParameters[] = {
-    // key              kind            default            name, tooltip                            range                slider             size factor
-    {kDriftHeight,      Kind::Size,     "27 FSad",         "Drift Height", nullptr,                 {0, 100, 0, 2000},   {0, 100, 0, 500},  0.1f},
+    // key              kind            default            name, tooltip
+    //                  range                slider                                               size factor
+    {kDriftHeight,      Kind::Size,     "27 FSad",         "Drift Height", QT_TRANSLATE_NOOP("SnowDriftUI", "The maximum height of the snow drift"),
+                        {0, 100, 0, 2000},   Slider{0, 100, 0, 2000}.withFixedMidpoint(120, 0.8), 0.1f},
     // Clumping above 100 would turn the opacity height negative.
-    {kClumping,         Kind::Integer,  50,                "Clumping", nullptr,                     {0, 100},            {0, 100}},
-    {kRoughness,        Kind::Integer,  50,                "Surface Roughness", nullptr,            {0, 100},            {0, 100}},
-    {kDroop,            Kind::Integer,  30,                "Droop", nullptr,                        {0, 100},            {0, 100}},
-    {kFromBottom,       Kind::Bool,     false,             "Start from selection bottom"},
-    {kDustAll,          Kind::Integer,  10,                "Dust on All Features", nullptr,         {0, 100},            {0, 100}},
-    {kDustBright,       Kind::Integer,  20,                "Dust on Bright Features", nullptr,      {0, 100},            {0, 100}},
-    {kBrightThreshold,  Kind::Integer,  70,                "Bright Features Threshold", nullptr,    {0, 100},            {0, 100}},
+    {kClumping,         Kind::Integer,  50,                "Clumping", QT_TRANSLATE_NOOP("SnowDriftUI", "Controls the lumpiness of the snow drift"),
+                        {0, 100},            {0, 100}},
+    {kRoughness,        Kind::Integer,  50,                "Surface Roughness", QT_TRANSLATE_NOOP("SnowDriftUI", "Adds some surface bumpiness to the snow drift"),
+                        {0, 100},            {0, 100}},
+    {kDroop,            Kind::Integer,  30,                "Droop", QT_TRANSLATE_NOOP("SnowDriftUI", "Controls how far the snow drift dips below the selection contour"),
+                        {0, 100},            {0, 100}},
+    {kFromBottom,       Kind::Bool,     false,             "Start from selection bottom", QT_TRANSLATE_NOOP("SnowDriftUI", "When check box is selected, this puts the snow drift at the bottom of the selection")},
+    {kDustAll,          Kind::Integer,  10,                "Dust on All Features", QT_TRANSLATE_NOOP("SnowDriftUI", "Renders an even dusting of snow on the entire selection"),
+                        {0, 100},            {0, 100}},
+    {kDustBright,       Kind::Integer,  20,                "Dust on Bright Features", QT_TRANSLATE_NOOP("SnowDriftUI", "Renders additional snow dust on bright areas"),
+                        {0, 100},            {0, 100}},
+    {kBrightThreshold,  Kind::Integer,  70,                "Bright Features Threshold", QT_TRANSLATE_NOOP("SnowDriftUI", "Extends snow dust coverage into dark areas"),
+                        {0, 100},            {0, 100}},
     {kSeed,             Kind::Integer,  1,                 "Random Seed"},
-    {kLightDirection,   Kind::Integer,  126,               "Light Direction", nullptr,              {-360, 360},         {0, 360}},
-    {kShadowStrength,   Kind::Integer,  50,                "Shadow Strength", nullptr,              {0, 100},            {0, 100}},
-    {kShadowColor,      Kind::Colour,   Rgb{9, 46, 101},   "Shadow Color"},
+    {kLightDirection,   Kind::Integer,  126,               "Light Direction", QT_TRANSLATE_NOOP("SnowDriftUI", "Direction of incoming light"),
+                        {-360, 360},         {0, 360}},
+    {kShadowStrength,   Kind::Integer,  50,                "Shadow Strength", QT_TRANSLATE_NOOP("SnowDriftUI", "Shadow Strength"),
+                        {0, 100},            {0, 100}},
+    {kShadowColor,      Kind::Colour,   Rgb{9, 46, 101},   "Shadow Color", QT_TRANSLATE_NOOP("SnowDriftUI", "The strength of the shading")},
 };
 // clang-format on
 

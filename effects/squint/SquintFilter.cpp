@@ -10,14 +10,18 @@ const EffectIdentity SquintFilter::kIdentity = {
 
 // Only the ghost radius, the streak brightness and the streaks' reach are drawn with; the other
 // rows are kept and saved so that settings carry them. The seed is registered but never read.
+// The radius is the blur's and the brightness a gain ahead of the edges' normalisation, so it
+// shows only on nearly flat pictures; no streak is drawn.
 // clang-format off
 const ParameterSpec SquintFilter::kParameters[] = {
     // key              kind           default   name, tooltip                          range                  slider
-    {kGhostRadius,      Kind::Size,    "10 FSad", "Ghost Radius", nullptr,               {0, 1000, 0, 5000},    {0, 100, 0, 500}, 0.05f},
+    {kGhostRadius,      Kind::Size,    "10 FSad", "Ghost Radius", QT_TRANSLATE_NOOP("SquintUI", "Distance the image is shifted when it is turned into a blurry halo"),
+                        {0, 1000, 0, 5000},    {0, 100, 0, 2000}, 0.05f},
     {kGhostSegments,    Kind::Integer, 3,         "Ghost Segments", nullptr,             {},                    {1, 12}},
     {kGhostRotation,    Kind::Integer, 0,         "Ghost Rotation", nullptr,             {},                    {-180, 180}},
     {kDrawStreaks,      Kind::Bool,    true,      "Draw Light Streaks"},
-    {kStreakBrightness, Kind::Integer, 40,        "Streak Brightness", nullptr,          {-100000, 100000},     {0, 100}},
+    {kStreakBrightness, Kind::Integer, 40,        "Streak Brightness", QT_TRANSLATE_NOOP("SquintUI", "Overall brightness of the streaks"),
+                        {-100000, 100000},     {10, 100}},
     {kStreakOpacity,    Kind::Integer, 85,        "Streak Opacity", nullptr,             {},                    {0, 100}},
     {kStreakThreshold,  Kind::Integer, 75,        "Streak Selection Threshold", nullptr, {},                    {0, 100}},
     {kStreakLength,     Kind::Size,    "6 FSad",  "Streak Length", nullptr,              {0, 1000, 0, 5000},    {0, 100, 0, 500}, 0.2f},

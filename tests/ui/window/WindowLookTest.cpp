@@ -1,5 +1,15 @@
 #include "WindowTestSupport.h"
 
+#include "effects/marble/MarbleFilter.h"
+#include "effects/rust/RustFilter.h"
+#include "effects/smoke/SmokeFilter.h"
+#include "effects/snowdrift/SnowDriftFilter.h"
+#include "effects/squint/SquintFilter.h"
+#include "effects/stonewall/StoneWallFilter.h"
+#include "effects/waterdrops/WaterDropsFilter.h"
+#include "effects/wood/WoodFilter.h"
+#include "filter/ScaledValue.h"
+
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/FilterSwitchControl.h"
 #include "ui/panels/ControlLayoutWidget.h"
@@ -196,4 +206,50 @@ TEST_F(WindowLook, HandlePanelsAndTheirHandles) {
     // Back to a zoom without scroll bars: the view scrolls while a scrolled scene is torn down.
     window->previewView()->setZoomLevel(0.125);
     settle();
+}
+
+TEST_F(WindowLook, MarbleToWoodPages) {
+    open({copySample("landscape.jpg")}, "Marble");
+    window->move(10, 10);
+    window->resize(1250, 900);
+    const std::pair<std::int32_t, const char*> effects[] = {{MarbleFilter::kCode, "marble"},
+                                                            {RustFilter::kCode, "rust"},
+                                                            {SmokeFilter::kCode, "smoke"},
+                                                            {SnowDriftFilter::kCode, "snow-drift"},
+                                                            {SquintFilter::kCode, "squint"},
+                                                            {StoneWallFilter::kCode, "stone-wall"},
+                                                            {WaterDropsFilter::kCode, "water-drops"},
+                                                            {WoodFilter::kCode, "wood"}};
+    for (const auto& effect : effects) {
+        window->OnUIParameterChanged(keys::FilterMode, effect.first);
+        ButtonTabWidget* pages = window->effectPanels().at(effect.first)->container->tabs();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            settle();
+            shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
+        }
+    }
+    // Each panel's greyed-out state on its first page.
+    const struct {
+        std::int32_t effect;
+        std::int32_t key;
+        QVariant value;
+        const char* name;
+    } greyed[] = {
+        {MarbleFilter::kCode, MarbleFilter::kStyle, MarbleFilter::kLayered, "marble-layered"},
+        {RustFilter::kCode, RustFilter::kSeamless, true, "rust-seamless"},
+        {SnowDriftFilter::kCode, SnowDriftFilter::kDriftHeight,
+         ScaledValue(codes::AdaptiveScaling, 0).toString(), "snow-drift-flat"},
+        {WoodFilter::kCode, WoodFilter::kSeamless, true, "wood-seamless"},
+    };
+    for (const auto& g : greyed) {
+        window->OnUIParameterChanged(keys::FilterMode, g.effect);
+        window->effectPanels().at(g.effect)->container->tabs()->setCurrentIndex(0);
+        window->OnUIParameterChanged(g.key, g.value);
+        if (g.effect == SnowDriftFilter::kCode)
+            window->OnUIParameterChanged(SnowDriftFilter::kDustBright, 0);
+        window->CopyCurrentParametersToControls(); // the reporting control is not told back
+        settle();
+        shoot(g.name);
+    }
 }

@@ -1,0 +1,43 @@
+#include "tests/ui/panels/EffectPanelFixture.h"
+
+#include "effects/stonewall/StoneWallFilter.h"
+#include "ui/controls/LightingControl.h"
+#include "ui/controls/SliderEditBox.h"
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+using F = StoneWallFilter;
+
+class StoneWallPanel : public EffectPanelFixture {
+protected:
+    void SetUp() override {
+        EffectPanelFixture::SetUp();
+        openEffect(F::kCode, "Stone Wall");
+    }
+};
+
+} // namespace
+
+TEST_F(StoneWallPanel, DumpEqualsGolden) {
+    EXPECT_TRUE(matchesGolden(pane(F::kCode), "stone-wall"));
+    // The light, with its highlight colour, never lower than 45 degrees.
+    auto* lighting = control<LightingControl>(F::kCode, F::kLighting);
+    EXPECT_TRUE(lighting->colorControl());
+    EXPECT_EQ(lighting->inclinationBox()->rangeBottom(), 45.0);
+}
+
+TEST_F(StoneWallPanel, NothingIsEverDisabled) {
+    checkNothingIsEverDisabled("Stone Wall", {"Field Stone", "Sandstone Paving", "Slate Mosaic"});
+}
+
+TEST_F(StoneWallPanel, StoneSizeFollowsTheScalingMode) {
+    checkSizesFollowTheMode({{F::kStoneSize, "Stone Size", {5, 600}, {3, 100}, 100}});
+    EXPECT_EQ(control<SliderControl>(F::kCode, F::kMortarThickness)->valueRange(), qMakePair(1.0, 100.0));
+}
+
+TEST_F(StoneWallPanel, DraggingASliderRendersAgain) {
+    checkDragRenders(F::kGrain);
+}

@@ -1,0 +1,44 @@
+#include "tests/ui/panels/EffectPanelFixture.h"
+
+#include "effects/waterdrops/WaterDropsFilter.h"
+#include "ui/controls/LightingControl.h"
+#include "ui/controls/SliderEditBox.h"
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+using F = WaterDropsFilter;
+
+class WaterDropsPanel : public EffectPanelFixture {
+protected:
+    void SetUp() override {
+        EffectPanelFixture::SetUp();
+        openEffect(F::kCode, "Water Drops");
+    }
+};
+
+} // namespace
+
+TEST_F(WaterDropsPanel, DumpEqualsGolden) {
+    EXPECT_TRUE(matchesGolden(pane(F::kCode), "water-drops"));
+    // The light on the same page, with its highlight colour, down to a flat 0 degrees.
+    auto* lighting = control<LightingControl>(F::kCode, F::kLighting);
+    EXPECT_TRUE(lighting->colorControl());
+    EXPECT_EQ(lighting->inclinationBox()->rangeBottom(), 0.0);
+}
+
+TEST_F(WaterDropsPanel, NothingIsEverDisabled) {
+    checkNothingIsEverDisabled("Water Drops", {"Green Slime", "Honey Spill", "Light Rain"});
+}
+
+// The pixels stop at 500, where the effect holds the drop size, not at 999.
+TEST_F(WaterDropsPanel, DropSizeFollowsTheScalingMode) {
+    checkSizesFollowTheMode({{F::kDropSize, "Drop Size", {5, 500}, {1, 100}, 200}});
+    EXPECT_EQ(control<SliderControl>(F::kCode, F::kCoverage)->valueRange(), qMakePair(1.0, 100.0));
+}
+
+TEST_F(WaterDropsPanel, DraggingASliderRendersAgain) {
+    checkDragRenders(F::kRefraction);
+}
