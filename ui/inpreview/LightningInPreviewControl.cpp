@@ -55,11 +55,11 @@ LightningInPreviewControl::LightningInPreviewControl(QObject* window, int key)
 }
 
 QPointF LightningInPreviewControl::originPoint() const {
-    return toQPointF(m_points.startPixels(selectionOrImageBounds()));
+    return toQPointF(m_points.startPixels(selectionOrImageBounds(window)));
 }
 
 QPointF LightningInPreviewControl::destinationPoint() const {
-    return toQPointF(m_points.endPixels(selectionOrImageBounds()));
+    return toQPointF(m_points.endPixels(selectionOrImageBounds(window)));
 }
 
 void LightningInPreviewControl::placeHandles() {
@@ -72,7 +72,7 @@ void LightningInPreviewControl::emitValue() {
 }
 
 void LightningInPreviewControl::setEnd(bool origin, QPointF scenePoint) {
-    const Rect b = selectionOrImageBounds();
+    const Rect b = selectionOrImageBounds(window);
     ScaledValue& x = origin ? m_points.startX : m_points.endX;
     ScaledValue& y = origin ? m_points.startY : m_points.endY;
     // The render reads both coordinates of an end in its x field's mode.
@@ -84,7 +84,7 @@ void LightningInPreviewControl::setEnd(bool origin, QPointF scenePoint) {
 void LightningInPreviewControl::convertTo(int mode) {
     if (mode != ScaledValue::kAdaptive && mode != ScaledValue::kFixed)
         return;
-    const Rect b = selectionOrImageBounds();
+    const Rect b = selectionOrImageBounds(window);
     // A field already in the mode keeps its number: no drift from a round trip.
     for (ScaledValue* v : {&m_points.startX, &m_points.endX}) {
         if (v->mode == mode)

@@ -140,7 +140,7 @@ MotionTrailInPreviewControl::MotionTrailInPreviewControl(QObject* window, int ke
 }
 
 TrailPoints MotionTrailInPreviewControl::points() const {
-    return motionTrailPoints(m_value, wholeImage(), selectionOrImageBounds());
+    return motionTrailPoints(m_value, wholeImage(), selectionOrImageBounds(window));
 }
 
 void MotionTrailInPreviewControl::updateGrabPoints() {
@@ -190,7 +190,7 @@ void MotionTrailInPreviewControl::GrabPointPressed(int) {}
 
 void MotionTrailInPreviewControl::GrabPointMoved(int id, QPointF point) {
     if (id == MiddleHandle || id == EndHandle) {
-        const Rect R = selectionOrImageBounds();
+        const Rect R = selectionOrImageBounds(window);
         if (!R.isEmpty()) {
             const QPointF P(std::floor(point.x() + 0.5), std::floor(point.y() + 0.5));
             if (id == MiddleHandle)

@@ -219,7 +219,7 @@ ShadowInPreviewControl::ShadowInPreviewControl(QObject* window, int key)
 
     ShadowValue defaults(parameterDefault(key).toString());
     double direction = 0, distance = 0;
-    const Rect B = selectionOrImageBounds();
+    const Rect B = selectionOrImageBounds(window);
     if (!B.isEmpty())
         shadowCenterOffset(defaults, B, direction, distance);
     m_distanceControl->setDefaultScaledValue(ScaledValue(defaults.cornerOffsets[0].mode, distance));
@@ -240,7 +240,7 @@ void ShadowInPreviewControl::applyGrabPointVisibility() {
 
 void ShadowInPreviewControl::updateGrabPoints() {
     prepareGeometryChange();
-    const Quadrilateral q = shadowCorners(m_value, selectionOrImageBounds());
+    const Quadrilateral q = shadowCorners(m_value, selectionOrImageBounds(window));
     m_grabPoints.at(TopRightCorner)->setPoint(q.topRight);
     m_grabPoints.at(TopLeftCorner)->setPoint(q.topLeft);
     m_grabPoints.at(BottomRightCorner)->setPoint(q.bottomRight);
@@ -258,7 +258,7 @@ void ShadowInPreviewControl::updateGrabPoints() {
 }
 
 void ShadowInPreviewControl::updateControls() {
-    const Rect B = selectionOrImageBounds();
+    const Rect B = selectionOrImageBounds(window);
     if (!B.isEmpty()) {
         double direction = 0, distance = 0;
         shadowCenterOffset(m_value, B, direction, distance);
@@ -290,7 +290,7 @@ void ShadowInPreviewControl::SetValueWithKey(int in_key, QVariant val) {
 Quadrilateral ShadowInPreviewControl::draggedQuadrilateral(int id, QPointF point) const {
     const QuadrilateralDrag drag{id, point};
     if (m_value.dropShadow) {
-        const Quadrilateral start = shadowCorners(m_value, selectionOrImageBounds());
+        const Quadrilateral start = shadowCorners(m_value, selectionOrImageBounds(window));
         if (id < TopRightCorner || id > BottomRightCorner)
             return start;
         const Quadrilateral q = AspectRatioConstrainerWithCorner().Constrain(start, drag);
@@ -314,12 +314,12 @@ Quadrilateral ShadowInPreviewControl::draggedQuadrilateral(int id, QPointF point
 }
 
 void ShadowInPreviewControl::GrabPointPressed(int) {
-    m_pressQuadrilateral = shadowCorners(m_value, selectionOrImageBounds());
+    m_pressQuadrilateral = shadowCorners(m_value, selectionOrImageBounds(window));
 }
 
 void ShadowInPreviewControl::GrabPointMoved(int id, QPointF point) {
     const Quadrilateral q = draggedQuadrilateral(id, point);
-    setShadowCorners(m_value, selectionOrImageBounds(), q);
+    setShadowCorners(m_value, selectionOrImageBounds(window), q);
     updateGrabPoints();
     updateControls();
     emitValue();
@@ -338,7 +338,7 @@ void ShadowInPreviewControl::DragTo(QPointF mouse) {
     prepareGeometryChange();
     const QPointF delta = mouse - m_lastDragPos;
     m_lastDragPos = mouse;
-    const Rect B = selectionOrImageBounds();
+    const Rect B = selectionOrImageBounds(window);
     Quadrilateral q = shadowCorners(m_value, B);
     for (QPointF* p : {&q.topLeft, &q.topRight, &q.bottomLeft, &q.bottomRight})
         *p += delta;
@@ -362,7 +362,7 @@ void ShadowInPreviewControl::moveCentreAlong(double radians, ScaledValue s) {
             o.mode = s.mode;
         factor = offsetFactor();
     }
-    const Rect B = selectionOrImageBounds();
+    const Rect B = selectionOrImageBounds(window);
     const double d = scaledValueToPixels(B, 1.0f, factor, s);
     moveShadowCenterTo(m_value, QPointF(std::cos(radians) * d, -std::sin(radians) * d), B);
     updateGrabPoints();
@@ -374,7 +374,7 @@ void ShadowInPreviewControl::OnDirectionChanged(int, QVariant variant_val) {
 }
 
 void ShadowInPreviewControl::OnDistanceChanged(int, QVariant variant_val) {
-    const QPointF m = meanOffset(m_value, selectionOrImageBounds());
+    const QPointF m = meanOffset(m_value, selectionOrImageBounds(window));
     double a = std::atan2(-m.y(), m.x());
     if (a < 0)
         a += 6.283185307;
@@ -414,7 +414,7 @@ void ShadowInPreviewControl::OnAddUndoStep() {
 }
 
 QRectF ShadowInPreviewControl::boundingRect() const {
-    const Rect B = selectionOrImageBounds();
+    const Rect B = selectionOrImageBounds(window);
     if (B.isEmpty())
         return QRectF();
     return rectToRectF(m_value.mapRectBounds(B, B, B, 1.0));
@@ -431,7 +431,7 @@ void ShadowInPreviewControl::paint(QPainter* painter, const QStyleOptionGraphics
         m_dragHandler.isHovered() ? InPreviewStyle::GuideHoverDarkPen : InPreviewStyle::GuideDarkPen, z);
     light.setDashOffset(0);
     dark.setDashOffset(light.dashPattern().value(0));
-    const QPolygonF outline = quadPolygon(shadowCorners(m_value, selectionOrImageBounds()));
+    const QPolygonF outline = quadPolygon(shadowCorners(m_value, selectionOrImageBounds(window)));
     painter->setBrush(Qt::NoBrush);
     painter->setPen(light);
     painter->drawPolygon(outline);

@@ -91,9 +91,9 @@ StarInPreviewControl::StarInPreviewControl(QObject* window, int key)
     m_radiusSlider->setDefaultScaledValue(StarValue(parameterDefault(key).toString()).radius);
 }
 
-QPointF StarInPreviewControl::referenceCentre() {
+QPointF StarInPreviewControl::referenceCentre() const {
     // The render centres the star on the selection, or on the image without one.
-    return ExtrudeInPreviewControl::centreOf(selectionOrImageBounds());
+    return ExtrudeInPreviewControl::centreOf(selectionOrImageBounds(window));
 }
 
 QPointF StarInPreviewControl::starCentre() const {

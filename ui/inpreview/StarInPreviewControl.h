@@ -43,7 +43,7 @@ public:
     QPointF starCentre() const;
     QPointF orientationPoint() const;
     // The point the centre offset is measured from: the selection's (or image's) centre.
-    static QPointF referenceCentre();
+    QPointF referenceCentre() const;
 
 signals:
     void AddUndoStep();
