@@ -1,4 +1,4 @@
-#include "tests/ui/panels/EffectPanelFixture.h"
+#include "tests/ui/panels/PanelPageFixture.h"
 
 #include "effects/marble/MarbleFilter.h"
 #include "ui/controls/RotationControl.h"
@@ -12,10 +12,10 @@ namespace {
 
 using F = MarbleFilter;
 
-class MarblePanel : public EffectPanelFixture {
+class MarblePanel : public PanelPageFixture {
 protected:
     void SetUp() override {
-        EffectPanelFixture::SetUp();
+        PanelPageFixture::SetUp();
         openEffect(F::kCode, "Marble");
     }
     // What the style rule gives: the vein sliders off for layers, the dial off for anything else.

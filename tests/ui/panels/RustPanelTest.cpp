@@ -1,4 +1,4 @@
-#include "tests/ui/panels/EffectPanelFixture.h"
+#include "tests/ui/panels/PanelPageFixture.h"
 
 #include "effects/rust/RustFilter.h"
 
@@ -11,10 +11,10 @@ namespace {
 
 using F = RustFilter;
 
-class RustPanel : public EffectPanelFixture {
+class RustPanel : public PanelPageFixture {
 protected:
     void SetUp() override {
-        EffectPanelFixture::SetUp();
+        PanelPageFixture::SetUp();
         openEffect(F::kCode, "Rust");
     }
     // A tile turns off all three streak controls; otherwise length and opacity follow the box.

@@ -1,4 +1,4 @@
-#include "tests/ui/panels/EffectPanelFixture.h"
+#include "tests/ui/panels/PanelPageFixture.h"
 
 #include "effects/smoke/SmokeFilter.h"
 #include "ui/controls/RotationControl.h"
@@ -10,10 +10,10 @@ namespace {
 
 using F = SmokeFilter;
 
-class SmokePanel : public EffectPanelFixture {
+class SmokePanel : public PanelPageFixture {
 protected:
     void SetUp() override {
-        EffectPanelFixture::SetUp();
+        PanelPageFixture::SetUp();
         openEffect(F::kCode, "Smoke");
     }
 };

@@ -1,4 +1,4 @@
-#include "tests/ui/panels/EffectPanelFixture.h"
+#include "tests/ui/panels/PanelPageFixture.h"
 
 #include "effects/snowdrift/SnowDriftFilter.h"
 #include "ui/controls/RotationControl.h"
@@ -15,10 +15,10 @@ using F = SnowDriftFilter;
 
 const std::vector<std::int32_t> kShapeKeys = {F::kClumping, F::kRoughness, F::kDroop, F::kFromBottom};
 
-class SnowDriftPanel : public EffectPanelFixture {
+class SnowDriftPanel : public PanelPageFixture {
 protected:
     void SetUp() override {
-        EffectPanelFixture::SetUp();
+        PanelPageFixture::SetUp();
         openEffect(F::kCode, "Snow");
     }
     ::testing::AssertionResult statesFor(bool height, bool brightDust) {

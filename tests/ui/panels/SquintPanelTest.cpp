@@ -1,4 +1,4 @@
-#include "tests/ui/panels/EffectPanelFixture.h"
+#include "tests/ui/panels/PanelPageFixture.h"
 
 #include "effects/squint/SquintFilter.h"
 
@@ -9,10 +9,10 @@ namespace {
 
 using F = SquintFilter;
 
-class SquintPanel : public EffectPanelFixture {
+class SquintPanel : public PanelPageFixture {
 protected:
     void SetUp() override {
-        EffectPanelFixture::SetUp();
+        PanelPageFixture::SetUp();
         openEffect(F::kCode, "Squint");
     }
 };

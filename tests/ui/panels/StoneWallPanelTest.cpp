@@ -1,4 +1,4 @@
-#include "tests/ui/panels/EffectPanelFixture.h"
+#include "tests/ui/panels/PanelPageFixture.h"
 
 #include "effects/stonewall/StoneWallFilter.h"
 #include "ui/controls/LightingControl.h"
@@ -11,10 +11,10 @@ namespace {
 
 using F = StoneWallFilter;
 
-class StoneWallPanel : public EffectPanelFixture {
+class StoneWallPanel : public PanelPageFixture {
 protected:
     void SetUp() override {
-        EffectPanelFixture::SetUp();
+        PanelPageFixture::SetUp();
         openEffect(F::kCode, "Stone Wall");
     }
 };

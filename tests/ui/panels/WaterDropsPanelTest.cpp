@@ -1,4 +1,4 @@
-#include "tests/ui/panels/EffectPanelFixture.h"
+#include "tests/ui/panels/PanelPageFixture.h"
 
 #include "effects/waterdrops/WaterDropsFilter.h"
 #include "ui/controls/LightingControl.h"
@@ -11,10 +11,10 @@ namespace {
 
 using F = WaterDropsFilter;
 
-class WaterDropsPanel : public EffectPanelFixture {
+class WaterDropsPanel : public PanelPageFixture {
 protected:
     void SetUp() override {
-        EffectPanelFixture::SetUp();
+        PanelPageFixture::SetUp();
         openEffect(F::kCode, "Water Drops");
     }
 };

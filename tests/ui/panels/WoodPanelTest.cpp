@@ -1,4 +1,4 @@
-#include "tests/ui/panels/EffectPanelFixture.h"
+#include "tests/ui/panels/PanelPageFixture.h"
 
 #include "effects/wood/WoodFilter.h"
 #include "filter/ParameterRegistry.h"
@@ -14,10 +14,10 @@ namespace {
 
 using F = WoodFilter;
 
-class WoodPanel : public EffectPanelFixture {
+class WoodPanel : public PanelPageFixture {
 protected:
     void SetUp() override {
-        EffectPanelFixture::SetUp();
+        PanelPageFixture::SetUp();
         openEffect(F::kCode, "Wood");
     }
     ::testing::AssertionResult statesFor(bool tile) {

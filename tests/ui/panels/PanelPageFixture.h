@@ -29,7 +29,7 @@ struct SizeCase {
 };
 
 // The window opened on one effect, with what its panel tests do to it.
-class EffectPanelFixture : public PanelFixture {
+class PanelPageFixture : public PanelFixture {
 protected:
     void openEffect(std::int32_t code, const QString& setting) {
         m_code = code;
