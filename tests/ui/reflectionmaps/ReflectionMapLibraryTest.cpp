@@ -177,3 +177,29 @@ TEST_F(ReflectionMapLibraryTest, SafeCopyNeverReplacesAndRefusesLinks) {
     EXPECT_TRUE(copyFileSafely(root.path() + "/a.jpg", root.path() + "/c.jpg"));
     EXPECT_EQ(QFileInfo(root.path() + "/a.jpg").size(), QFileInfo(root.path() + "/c.jpg").size());
 }
+
+// The shipped maps come described: a read-only installation still lists every one.
+TEST_F(ReflectionMapLibraryTest, ShippedMapsAreDescribedInSeveralCategories) {
+    const QDir shipped(QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/ReflectionMaps"));
+    const QStringList files = shipped.entryList({"*.jpg", "*.f1s"}, QDir::Files);
+    for (const QString& file : files)
+        ASSERT_TRUE(QFile::copy(shipped.filePath(file), factoryFolder() + file));
+    const int images = shipped.entryList({"*.jpg"}, QDir::Files).size();
+    ASSERT_TRUE(QFile::setPermissions(factoryFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    refreshMapCache(factoryMapCache(), factoryFolder(), false);
+    QFile::setPermissions(factoryFolder(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    EXPECT_GE(images, 8);
+    EXPECT_EQ(images, factoryMapCache().size());
+    EXPECT_TRUE(factoryMapCache().skipped.empty());
+    QStringList categories;
+    for (const QString& key : factoryMapCache().keys()) {
+        const ReflectionMapInfo info = factoryMapCache().value(key);
+        EXPECT_FALSE(info.name.isEmpty()) << key.toStdString();
+        if (!categories.contains(info.category))
+            categories << info.category;
+    }
+    EXPECT_GE(categories.size(), 3);
+    EXPECT_EQ(files, QDir(factoryFolder()).entryList({"*.jpg", "*.f1s"}, QDir::Files));
+}
