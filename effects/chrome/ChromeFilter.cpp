@@ -78,6 +78,11 @@ const ParameterSpec ChromeFilter::kParameters[] = {
 
 ChromeFilter::ChromeFilter() : EffectFilterWith(kCode, kParameters) {}
 
+void ChromeFilter::defineParameters() {
+    EffectFilter::defineParameters();
+    registerReflectionMapBlurScale();
+}
+
 int ChromeFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
 }

@@ -56,6 +56,11 @@ const ParameterSpec DiamondPlateFilter::kParameters[] = {
 
 DiamondPlateFilter::DiamondPlateFilter() : EffectFilterWith(kCode, kParameters) {}
 
+void DiamondPlateFilter::defineParameters() {
+    EffectFilter::defineParameters();
+    registerReflectionMapBlurScale();
+}
+
 int DiamondPlateFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
 }

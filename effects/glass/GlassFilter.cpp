@@ -83,6 +83,11 @@ const ParameterSpec GlassFilter::kParameters[] = {
 
 GlassFilter::GlassFilter() : EffectFilterWith(kCode, kParameters) {}
 
+void GlassFilter::defineParameters() {
+    EffectFilter::defineParameters();
+    registerReflectionMapBlurScale();
+}
+
 int GlassFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
 }

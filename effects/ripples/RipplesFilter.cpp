@@ -61,6 +61,11 @@ const ParameterSpec RipplesFilter::kParameters[] = {
 
 RipplesFilter::RipplesFilter() : EffectFilterWith(kCode, kParameters) {}
 
+void RipplesFilter::defineParameters() {
+    EffectFilter::defineParameters();
+    registerReflectionMapBlurScale();
+}
+
 Rect RipplesFilter::outputRectForInput(const Rect& input, const Rect&, double,
                                        const ParameterMap& parameters) const {
     // The caller clips the grown rectangle to the picture.

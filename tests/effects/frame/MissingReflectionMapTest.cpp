@@ -6,6 +6,8 @@
 #include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/glass/GlassFilter.h"
 #include "effects/ripples/RipplesFilter.h"
+#include "filter/ParameterRegistry.h"
+#include "render/ParameterScaleFactor.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "tests/support/BufferTestSupport.h"
 
@@ -52,4 +54,16 @@ TEST_F(MissingReflectionMap, RendersAsWithoutAMap) {
     expectFallback<DiamondPlateFilter>(DiamondPlateFilter::kReflectionMap);
     expectFallback<GlassFilter>(GlassFilter::kReflectionMap);
     expectFallback<RipplesFilter>(RipplesFilter::kReflectionMap);
+}
+
+// The map blur's size factor is one fact: the registry answers for 'CHrb' what the set-up uses,
+// and 'CHrb' stays no parameter of its own that a preset could carry.
+TEST(ReflectionMapBlurScale, TheRegistryGivesTheSetUpsFactor) {
+    test::umbrella();
+    EXPECT_FLOAT_EQ(0.05f, kReflectionMapBlurSizeFactor);
+    EXPECT_FLOAT_EQ(kReflectionMapBlurSizeFactor, parameterScaleFactor(kReflectionMapBlurKey));
+    EXPECT_EQ(kReflectionMapBlurKey, ChromeFilter::kLegacyReflectionBlur);
+    EXPECT_EQ(kReflectionMapBlurKey, GlassFilter::kLegacyReflectionBlur);
+    EXPECT_EQ(0, parameterType(kReflectionMapBlurKey));
+    EXPECT_FALSE(isSavedParameter(kReflectionMapBlurKey, ChromeFilter::kCode));
 }
