@@ -7,6 +7,10 @@
 // included), in the same unit.
 #include "app/SettingLookup.h"
 #include "app/StandaloneHostAdapter.h"
+#include "effects/chrome/ChromeFilter.h"
+#include "effects/diamondplate/DiamondPlateFilter.h"
+#include "effects/glass/GlassFilter.h"
+#include "effects/ripples/RipplesFilter.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
@@ -28,6 +32,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace lustrane::bench {
 namespace {
@@ -39,7 +45,8 @@ double blurSeconds(Image<uchar>& picture) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void windowParameterChange(benchmark::State& state) {
+// One change of a plain slider of the effect that setting selects.
+void parameterChangeOf(benchmark::State& state, const char* setting, int key) {
     installPresetReaders();
     QTemporaryDir dir;
     QStringList files;
@@ -52,13 +59,12 @@ void windowParameterChange(benchmark::State& state) {
     adapter.addFiles(files);
     IGeneralFilter* service = createGeneralFilter(&adapter, 0);
     auto* general = dynamic_cast<GeneralFilter*>(service);
-    applySettingByName(*general, QStringLiteral("Brick Wall"));
+    applySettingByName(*general, QString::fromUtf8(setting));
     {
         LustraneUI window;
         window.InitializeUI();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
-        const int key = fourCC("BKgr"); // mortar thickness, a plain slider
         Image<uchar> picture(PixelFormat::rgb(), Rect(0, 0, 1224, 817));
         picture.fillRect(100, picture.bounds());
         double blur = 1e30, change = 1e30;
@@ -77,6 +83,10 @@ void windowParameterChange(benchmark::State& state) {
         window.close();
     }
     destroyGeneralFilter(service);
+}
+
+void windowParameterChange(benchmark::State& state) {
+    parameterChangeOf(state, "Brick Wall", fourCC("BKgr")); // mortar thickness, a plain slider
 }
 
 void changeUntilLowResolutionPicture(benchmark::State& state) {
@@ -137,6 +147,18 @@ struct Registration {
         benchmark::RegisterBenchmark("Window/ParameterChange/batchOf10", windowParameterChange)
             ->Iterations(20)
             ->Unit(benchmark::kMillisecond);
+        // The panels with a reflection-map control: one plain slider each.
+        const std::pair<const char*, int> reflecting[] = {
+            {"Chrome", ChromeFilter::kHeight},
+            {"Diamond Plate", DiamondPlateFilter::kDiamondHeight},
+            {"Glass", GlassFilter::kOpacity},
+            {"Ripples", RipplesFilter::kWaveAmplitude}};
+        for (const auto& effect : reflecting)
+            benchmark::RegisterBenchmark(
+                (std::string("Window/ParameterChange/batchOf10/") + effect.first).c_str(),
+                [effect](benchmark::State& state) { parameterChangeOf(state, effect.first, effect.second); })
+                ->Iterations(20)
+                ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("Window/ParameterChange/untilLowResolutionPicture",
                                      changeUntilLowResolutionPicture)
             ->Iterations(10)
