@@ -54,9 +54,9 @@ const ParameterSpec GlassFilter::kParameters[] = {
     //               range                 slider                                              size factor, minimum, choices
     {kWidth,         Kind::Size,       "50 FSad",               "Bevel Width", QT_TRANSLATE_NOOP("GlassUI", "Width of the bevel at the selection edge"),
                      {0, 1000, 0, 100000}, Slider{1, 100, 3, 1000}.withFixedMidpoint(80, 0.8), 0.1f},
-    {kSmoothness,    Kind::Number,     10.0,                    "Bevel Smoothness", QT_TRANSLATE_NOOP("GlassUI", "Smoothes away wrinkles and ridges"),
+    {kSmoothness,    Kind::Number,     10.0,                    "Smoothness", QT_TRANSLATE_NOOP("GlassUI", "Smoothes away wrinkles and ridges"),
                      {0, 100},             {0, 100}},
-    {kRoundCorners,  Kind::Integer,    0,                       "Round Selection Corners", QT_TRANSLATE_NOOP("GlassUI", "Rounds the corners of the original selection or object"),
+    {kRoundCorners,  Kind::Integer,    0,                       "Round Corners", QT_TRANSLATE_NOOP("GlassUI", "Rounds the corners of the original selection or object"),
                      {0, 100},             {0, 100}},
     {kPlacement,     Kind::Choice,     kInside,                 "Bevel Placement", QT_TRANSLATE_NOOP("GlassUI", "Draws bevel inside or outside the selection edge"),
                      {},                   {},                                                 1.0f, 0.0f, choices(kPlacements, kInside)},

@@ -56,8 +56,8 @@ TEST(GlassFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
     EXPECT_EQ(test::ownKeyCount(F::kCode), 15);
     const test::ParameterRow rows[] = {
         {fourCC("Wdth"), QVariant::String, QStringLiteral("50 1179869540"), "Bevel Width"},
-        {fourCC("Smth"), QVariant::Double, 10.0, "Bevel Smoothness"},
-        {fourCC("BErc"), QVariant::Int, 0, "Round Selection Corners"},
+        {fourCC("Smth"), QVariant::Double, 10.0, "Smoothness"},
+        {fourCC("BErc"), QVariant::Int, 0, "Round Corners"},
         {fourCC("BEty"), QVariant::Int, fourCC("beT0"), "Bevel Placement"},
         {fourCC("GSfc"), QVariant::String, colorToString(VTColor::fromRgb(94, 240, 242)), "Glass Color"},
         {fourCC("Opct"), QVariant::Int, 10, "Opacity"},
