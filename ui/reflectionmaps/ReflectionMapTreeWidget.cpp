@@ -269,8 +269,13 @@ void ReflectionMapTreeWidget::NewItemSelected() {
         emit MapSelected(fileOf(item));
         if (ReflectionMapTreeWidget* other = sibling())
             other->setCurrentItem(nullptr);
+        // The report may have disabled this tree (a value without a map): it then keeps the
+        // map remembered but not selected.
         const QSignalBlocker blocker(this);
-        setCurrentItem(item);
+        if (isEnabled())
+            setCurrentItem(item);
+        else
+            item->setSelected(false);
         return;
     }
     emit MapSelected(QString());
