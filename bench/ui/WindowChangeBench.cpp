@@ -15,6 +15,10 @@
 #include "effects/wood/WoodFilter.h"
 #include "app/SettingLookup.h"
 #include "app/StandaloneHostAdapter.h"
+#include "effects/chrome/ChromeFilter.h"
+#include "effects/diamondplate/DiamondPlateFilter.h"
+#include "effects/glass/GlassFilter.h"
+#include "effects/ripples/RipplesFilter.h"
 #include "effects/shadow/ShadowValue.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
@@ -181,6 +185,11 @@ const Flip kPanelFlips[] = {
     {"Motion Trail", fourCC("MTop"), 10, 11},
     {"Shadow", fourCC("sdwO"), 10, 11},
     {"Star", fourCC("STin"), 10, 11},
+    // the panels with a reflection-map control
+    {"Chrome", ChromeFilter::kHeight, 10, 11},
+    {"Diamond Plate", DiamondPlateFilter::kDiamondHeight, 10, 11},
+    {"Glass", GlassFilter::kOpacity, 10, 11},
+    {"Ripples", RipplesFilter::kWaveAmplitude, 10, 11},
 };
 const Flip kHandleFlips[] = {
     {"Lightning", fourCC("LIip"), QString("10 %1|10 %1|90 %1|90 %1").arg(kAdaptive),

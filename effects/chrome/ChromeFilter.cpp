@@ -29,9 +29,18 @@ QString defaultReflectionText() {
                                     QStringLiteral("Indoor - Office Space.jpg"));
 }
 
-constexpr std::int32_t kPlacements[] = {ChromeFilter::kInside, ChromeFilter::kOutside};
-constexpr std::int32_t kSurfaces[] = {ChromeFilter::kNoSurface, ChromeFilter::kPits, ChromeFilter::kLumps,
-                                      ChromeFilter::kRough};
+constexpr ParameterChoice kPlacements[] = {
+    {ChromeFilter::kInside, QT_TRANSLATE_NOOP("QObject", "Inside Selection"),
+     QT_TRANSLATE_NOOP("ChromeUI", "Draws bevel inside selection edge")},
+    {ChromeFilter::kOutside, QT_TRANSLATE_NOOP("QObject", "Outside Selection"),
+     QT_TRANSLATE_NOOP("ChromeUI", "Draws bevel outside selection edge")},
+};
+constexpr ParameterChoice kSurfaces[] = {
+    {ChromeFilter::kNoSurface, QT_TRANSLATE_NOOP("QObject", "None")},
+    {ChromeFilter::kPits, QT_TRANSLATE_NOOP("QObject", "Pits")},
+    {ChromeFilter::kLumps, QT_TRANSLATE_NOOP("QObject", "Lumps")},
+    {ChromeFilter::kRough, QT_TRANSLATE_NOOP("QObject", "Rough")},
+};
 } // namespace
 
 // Sizes: adaptive percent, then fixed full-size pixels. The render keeps the
@@ -39,18 +48,28 @@ constexpr std::int32_t kSurfaces[] = {ChromeFilter::kNoSurface, ChromeFilter::kP
 // make no texture.
 // clang-format off
 const ParameterSpec ChromeFilter::kParameters[] = {
-    // key           kind              default                  name, tooltip                 range                 slider            size factor, minimum, choices
-    {kWidth,         Kind::Size,       "50 FSad",               "Bevel Width", nullptr,       {0, 1000, 0, 100000}, {1, 100, 1, 300}, 0.1f},
-    {kHeight,        Kind::Integer,    50,                      "Bevel Height", nullptr,      {0, 100},             {1, 100}},
-    {kSmoothness,    Kind::Number,     10.0,                    "Smoothness", nullptr,        {0, 100},             {0, 100}},
-    {kRoundCorners,  Kind::Integer,    0,                       "Round Corners", nullptr,     {0, 100},             {0, 100}},
-    {kPlacement,     Kind::Choice,     kInside,                 "Bevel Placement", nullptr,   {},                   {},               1.0f, 0.0f, choices(kPlacements, kInside)},
-    {kSurface,       Kind::Choice,     kNoSurface,              "Surface", nullptr,           {},                   {},               1.0f, 0.0f, choices(kSurfaces, kNoSurface)},
-    {kBumpDepth,     Kind::Integer,    25,                      "Bump Depth", nullptr,        {0, 100},             {1, 100}},
-    {kBumpSpacing,   Kind::Size,       "40 FSad",               "Bump Spacing", nullptr,      {0, 1000, 0, 50000},  {1, 100, 1, 300}, 0.1f, 1.0f},
+    // key           kind              default                  name, tooltip
+    //               range                 slider                                              size factor, minimum, choices
+    {kWidth,         Kind::Size,       "50 FSad",               "Bevel Width", QT_TRANSLATE_NOOP("ChromeUI", "Width of the bevel at the selection edge"),
+                     {0, 1000, 0, 100000}, Slider{1, 100, 3, 1000}.withFixedMidpoint(80, 0.8), 0.1f},
+    {kHeight,        Kind::Integer,    50,                      "Bevel Height", QT_TRANSLATE_NOOP("ChromeUI", "Amount the selection appears to swell out of the screen"),
+                     {0, 100},             {1, 100}},
+    {kSmoothness,    Kind::Number,     10.0,                    "Smoothness", QT_TRANSLATE_NOOP("ChromeUI", "Smoothes away wrinkles and ridges"),
+                     {0, 100},             Slider{0, 100}.withStep(0.01)},
+    {kRoundCorners,  Kind::Integer,    0,                       "Round Corners", QT_TRANSLATE_NOOP("ChromeUI", "Rounds the corners of the original selection or object"),
+                     {0, 100},             {0, 100}},
+    {kPlacement,     Kind::Choice,     kInside,                 "Bevel Placement", QT_TRANSLATE_NOOP("ChromeUI", "Draws bevel inside or outside the selection edge"),
+                     {},                   {},                                                 1.0f, 0.0f, choices(kPlacements, kInside)},
+    {kSurface,       Kind::Choice,     kNoSurface,              "Surface", QT_TRANSLATE_NOOP("ChromeUI", "Specified the type of bumpy texture to add to the surface"),
+                     {},                   {},                                                 1.0f, 0.0f, choices(kSurfaces, kNoSurface)},
+    {kBumpDepth,     Kind::Integer,    25,                      "Bump Depth", QT_TRANSLATE_NOOP("ChromeUI", "Depth of the surface bumps"),
+                     {0, 100},             {1, 100}},
+    {kBumpSpacing,   Kind::Size,       "40 FSad",               "Bump Spacing", QT_TRANSLATE_NOOP("ChromeUI", "Spacing between the surface bumps"),
+                     {0, 1000, 0, 50000},  Slider{1, 100, 3, 1000}.withFixedMidpoint(80, 0.8), 0.1f, 1.0f},
     {kLighting,      Kind::Lighting,   &defaultLightingText,    "Lighting"},
-    {kTintAmount,    Kind::Integer,    0,                       "Tint Amount", nullptr,       {0, 100},             {0, 100}},
-    {kTintColor,     Kind::Colour,     Rgb{255, 251, 126},      "Tint Color"},
+    {kTintAmount,    Kind::Integer,    0,                       "Tint Amount", QT_TRANSLATE_NOOP("ChromeUI", "Amount to color the surface with the Tint Color"),
+                     {0, 100},             {0, 100}},
+    {kTintColor,     Kind::Colour,     Rgb{255, 251, 126},      "Tint Color", QT_TRANSLATE_NOOP("ChromeUI", "Base color of the metal, like yellow for gold")},
     {kReflectionMap, Kind::Text,       &defaultReflectionText,  "Reflection Map"},
     {kProfile,       Kind::BevelCurve, &defaultBevelCurveText,  "Bevel Profile"},
     {kSeed,          Kind::Integer,    1,                       "Random Seed"},
@@ -58,6 +77,11 @@ const ParameterSpec ChromeFilter::kParameters[] = {
 // clang-format on
 
 ChromeFilter::ChromeFilter() : EffectFilterWith(kCode, kParameters) {}
+
+void ChromeFilter::defineParameters() {
+    EffectFilter::defineParameters();
+    registerReflectionMapBlurScale();
+}
 
 int ChromeFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;

@@ -4,6 +4,7 @@
 #include "effects/frame/EffectFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
 
 namespace lustrane {
 
@@ -45,13 +46,16 @@ public:
     static constexpr std::int32_t kLegacyReflection = fourCC("BErs");
     static constexpr std::int32_t kLegacyReflectionFile = fourCC("CHrf");
     static constexpr std::int32_t kLegacyReflectionStrength = fourCC("BEra");
-    static constexpr std::int32_t kLegacyReflectionBlur = fourCC("CHrb");
+    static constexpr std::int32_t kLegacyReflectionBlur = kReflectionMapBlurKey;
     static constexpr std::int32_t kLegacyFactoryMap = fourCC("CHfm");
     static constexpr std::int32_t kLegacySmoothness = fourCC("EXfg");
 
     static const ParameterSpec kParameters[];
 
     ChromeFilter();
+
+    // The table's rows and the map blur's size factor.
+    void defineParameters() override;
 
     bool worksBetterWithShape() const override { return true; }
     int outputLayerMode(int code, const ParameterMap& parameters) const override;

@@ -40,6 +40,9 @@ public:
 
     DiamondPlateFilter();
 
+    // The table's rows and the map blur's size factor.
+    void defineParameters() override;
+
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
     QString shortName() const override;
     bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,

@@ -135,7 +135,11 @@ void DiamondPlateRenderStageTask<T>::shade(const DiamondPlateSettings& s,
     *carrier.alphaSample() = 1.0f;
 
     const double k = s.reflection.strength * 0.01;
-    const PreparedReflectionMapPtr map = renderReflectionMap(cx, DiamondPlateFilter::kReflectionMap);
+    // A map that cannot be read (deleted, never installed) shades as no map: the loader's
+    // stand-in of zeros would turn the whole reflection black.
+    PreparedReflectionMapPtr map = renderReflectionMap(cx, DiamondPlateFilter::kReflectionMap);
+    if (!map->loadError.isEmpty())
+        map = noReflectionMap();
     std::unique_ptr<ReflectionMapRenderer<float>> renderer;
     if (map->levelCount > 0) {
         float highest = 0.0f;

@@ -33,7 +33,12 @@ QString defaultReflectionText() {
                                     QStringLiteral("Abstract - Penny.jpg"));
 }
 
-constexpr std::int32_t kPlacements[] = {GlassFilter::kInside, GlassFilter::kOutside};
+constexpr ParameterChoice kPlacements[] = {
+    {GlassFilter::kInside, QT_TRANSLATE_NOOP("QObject", "Inside Selection"),
+     QT_TRANSLATE_NOOP("GlassUI", "Draws bevel inside selection edge")},
+    {GlassFilter::kOutside, QT_TRANSLATE_NOOP("QObject", "Outside Selection"),
+     QT_TRANSLATE_NOOP("GlassUI", "Draws bevel outside selection edge")},
+};
 
 } // namespace
 
@@ -45,19 +50,31 @@ constexpr std::int32_t kPlacements[] = {GlassFilter::kInside, GlassFilter::kOuts
 // thumbnail.
 // clang-format off
 const ParameterSpec GlassFilter::kParameters[] = {
-    // key           kind              default                  name, tooltip                    range                 slider            size factor, minimum, choices
-    {kWidth,         Kind::Size,       "50 FSad",               "Bevel Width", nullptr,          {0, 1000, 0, 100000}, {1, 100, 1, 300}, 0.1f},
-    {kSmoothness,    Kind::Number,     10.0,                    "Smoothness", nullptr,           {0, 100},             {0, 100}},
-    {kRoundCorners,  Kind::Integer,    0,                       "Round Corners", nullptr,        {0, 100},             {0, 100}},
-    {kPlacement,     Kind::Choice,     kInside,                 "Bevel Placement", nullptr,      {},                   {},               1.0f, 0.0f, choices(kPlacements, kInside)},
-    {kGlassColor,    Kind::Colour,     Rgb{94, 240, 242},       "Glass Color"},
-    {kOpacity,       Kind::Integer,    10,                      "Opacity", nullptr,              {0, 100},             {0, 100}},
-    {kTinting,       Kind::Integer,    30,                      "Tinting", nullptr,              {0, 100},             {0, 100}},
-    {kRefraction,    Kind::Integer,    100,                     "Refraction", nullptr,           {0, 100},             {0, 100}},
-    {kInnerShadow,   Kind::Integer,    75,                      "Inner Shadow Opacity", nullptr, {0, 100},             {0, 100}},
-    {kDropShadow,    Kind::Integer,    75,                      "Drop Shadow Opacity", nullptr,  {0, 100},             {0, 100}},
-    {kShadowOffset,  Kind::Size,       "30 FSad",               "Shadow Offset", nullptr,        {0, 1000, 0, 1000},   {0, 100, 0, 300}, 0.1f},
-    {kShadowGlow,    Kind::Integer,    0,                       "Shadow Glow", nullptr,          {0, 100},             {0, 100}},
+    // key           kind              default                  name, tooltip
+    //               range                 slider                                              size factor, minimum, choices
+    {kWidth,         Kind::Size,       "50 FSad",               "Bevel Width", QT_TRANSLATE_NOOP("GlassUI", "Width of the bevel at the selection edge"),
+                     {0, 1000, 0, 100000}, Slider{1, 100, 3, 1000}.withFixedMidpoint(80, 0.8), 0.1f},
+    {kSmoothness,    Kind::Number,     10.0,                    "Smoothness", QT_TRANSLATE_NOOP("GlassUI", "Smoothes away wrinkles and ridges"),
+                     {0, 100},             {0, 100}},
+    {kRoundCorners,  Kind::Integer,    0,                       "Round Corners", QT_TRANSLATE_NOOP("GlassUI", "Rounds the corners of the original selection or object"),
+                     {0, 100},             {0, 100}},
+    {kPlacement,     Kind::Choice,     kInside,                 "Bevel Placement", QT_TRANSLATE_NOOP("GlassUI", "Draws bevel inside or outside the selection edge"),
+                     {},                   {},                                                 1.0f, 0.0f, choices(kPlacements, kInside)},
+    {kGlassColor,    Kind::Colour,     Rgb{94, 240, 242},       "Glass Color", QT_TRANSLATE_NOOP("GlassUI", "Color of glass")},
+    {kOpacity,       Kind::Integer,    10,                      "Opacity", QT_TRANSLATE_NOOP("GlassUI", "Amount light is prevented from passing through the glass"),
+                     {0, 100},             {0, 100}},
+    {kTinting,       Kind::Integer,    30,                      "Tinting", QT_TRANSLATE_NOOP("GlassUI", "Amount light is colored as it passes through the glass"),
+                     {0, 100},             {0, 100}},
+    {kRefraction,    Kind::Integer,    100,                     "Refraction", QT_TRANSLATE_NOOP("GlassUI", "Distorts the light as it passes through the glass"),
+                     {0, 100},             {0, 100}},
+    {kInnerShadow,   Kind::Integer,    75,                      "Inner Shadow Opacity", QT_TRANSLATE_NOOP("GlassUI", "Amount to darken the inside edges of the glass"),
+                     {0, 100},             {0, 100}},
+    {kDropShadow,    Kind::Integer,    75,                      "Drop Shadow Opacity", QT_TRANSLATE_NOOP("GlassUI", "Strength of drop shadow drawn below the glass"),
+                     {0, 100},             {0, 100}},
+    {kShadowOffset,  Kind::Size,       "30 FSad",               "Shadow Offset", QT_TRANSLATE_NOOP("GlassUI", "Distance that the shadows extend away from the light direction"),
+                     {0, 1000, 0, 1000},   {0, 100, 0, 100},                                   0.1f},
+    {kShadowGlow,    Kind::Integer,    0,                       "Shadow Glow", QT_TRANSLATE_NOOP("GlassUI", "Amount the drop shadow is brightened by light passed through the glass"),
+                     {0, 100},             {0, 100}},
     {kLighting,      Kind::Lighting,   &defaultLightingText,    "Lighting"},
     {kReflectionMap, Kind::Text,       &defaultReflectionText,  "Reflection Map"},
     {kProfile,       Kind::BevelCurve, &defaultBevelCurveText,  "Bevel Profile"},
@@ -65,6 +82,11 @@ const ParameterSpec GlassFilter::kParameters[] = {
 // clang-format on
 
 GlassFilter::GlassFilter() : EffectFilterWith(kCode, kParameters) {}
+
+void GlassFilter::defineParameters() {
+    EffectFilter::defineParameters();
+    registerReflectionMapBlurScale();
+}
 
 int GlassFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;

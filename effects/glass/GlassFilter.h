@@ -4,6 +4,7 @@
 #include "effects/glass/GlassRenderPipeline.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
 
 namespace lustrane {
 
@@ -43,12 +44,15 @@ public:
     static constexpr std::int32_t kLegacyReflection = fourCC("BErs");
     static constexpr std::int32_t kLegacyReflectionFile = fourCC("BErf");
     static constexpr std::int32_t kLegacyReflectionStrength = fourCC("BEra");
-    static constexpr std::int32_t kLegacyReflectionBlur = fourCC("CHrb");
+    static constexpr std::int32_t kLegacyReflectionBlur = kReflectionMapBlurKey;
     static constexpr std::int32_t kLegacyFactoryMap = fourCC("GLfm");
 
     static const ParameterSpec kParameters[];
 
     GlassFilter();
+
+    // The table's rows and the map blur's size factor.
+    void defineParameters() override;
 
     bool worksBetterWithShape() const override { return true; }
     int outputLayerMode(int code, const ParameterMap& parameters) const override;

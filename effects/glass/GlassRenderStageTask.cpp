@@ -31,7 +31,11 @@ template <class T> void GlassRenderStageTask<T>::run() {
     const GlassSettings<T>& s = renderSettings<GlassSettings<T>>(cx);
     if (!s.ready() || !cx.input)
         return;
-    const PreparedReflectionMapPtr map = renderReflectionMap(cx, GlassFilter::kReflectionMap);
+    // A map that cannot be read (deleted, never installed) shades as no map: the loader's
+    // stand-in of zeros would turn the whole reflection black.
+    PreparedReflectionMapPtr map = renderReflectionMap(cx, GlassFilter::kReflectionMap);
+    if (!map->loadError.isEmpty())
+        map = noReflectionMap();
     GlassShading g;
     bind(g, *cx.input, *s.coverage, *this->outputView);
     g.heights = s.heights.get();

@@ -36,15 +36,23 @@ constexpr std::int32_t kGenerators[] = {RipplesFilter::kRaindropRipples, Ripples
 // negative count of drops reads as none.
 // clang-format off
 const ParameterSpec RipplesFilter::kParameters[] = {
-    // key             kind            default                     name, tooltip                      range                  slider              size factor, minimum, choices
-    {kGenerator,       Kind::Choice,   kRaindropRipples,           "Ripple Generator", nullptr,       {},                    {},                 1.0f, 0.0f, choices(kGenerators, kNoRipples)},
-    {kRaindrops,       Kind::Integer,  3,                          "Number of Raindrops", nullptr,    {0, 100},              {0, 10}},
-    {kWavelength,      Kind::Size,     "34 FSad",                  "Ripple Wavelength", nullptr,      {0.1, 1000, 1, 50000}, {1, 100, 1, 999},   0.07f, 0.1f},
-    {kTime,            Kind::Number,   1.0,                        "Time", nullptr,                   {-1000, 1000},         {0, 20}},
-    {kWaveAmplitude,   Kind::Integer,  6,                          "Random Wave Amplitude", nullptr,  {0, 100},              {0, 100}},
-    {kWaveWavelength,  Kind::Number,   1.5,                        "Random Wave Wavelength", nullptr, {0.1, 100},            {0.1, 5}},
-    {kRefraction,      Kind::Integer,  100,                        "Refraction", nullptr,             {0, 100},              {0, 100}},
-    {kDrawOutside,     Kind::Bool,     true,                       "Draw outside selection"},
+    // key             kind            default                     name, tooltip
+    //                 range                  slider                                               size factor, minimum, choices
+    {kGenerator,       Kind::Choice,   kRaindropRipples,           "Ripple Generator", nullptr,
+                       {},                    {},                                                  1.0f, 0.0f, choices(kGenerators, kNoRipples)},
+    {kRaindrops,       Kind::Integer,  3,                          "Number of Raindrops", QT_TRANSLATE_NOOP("RipplesUI", "Number of ripple centers"),
+                       {0, 100},              {0, 10}},
+    {kWavelength,      Kind::Size,     "34 FSad",                  "Ripple Wavelength", QT_TRANSLATE_NOOP("RipplesUI", "Distance between peaks of ripples"),
+                       {0.1, 1000, 1, 50000}, Slider{1, 100, 1, 600}.withFixedMidpoint(100, 0.8),  0.07f, 0.1f},
+    {kTime,            Kind::Number,   1.0,                        "Time", QT_TRANSLATE_NOOP("RipplesUI", "Controls the expansion and dispersion of the concentric ripples"),
+                       {-1000, 1000},         {1, 100}},
+    {kWaveAmplitude,   Kind::Integer,  6,                          "Random Wave Amplitude", QT_TRANSLATE_NOOP("RipplesUI", "Height of random waves drawn over the entire surface"),
+                       {0, 100},              {0, 100}},
+    {kWaveWavelength,  Kind::Number,   1.5,                        "Random Wave Wavelength", QT_TRANSLATE_NOOP("RipplesUI", "Wavelength of random waves relative to concentric ripples"),
+                       {0.1, 100},            {0.1, 5}},
+    {kRefraction,      Kind::Integer,  100,                        "Refraction", QT_TRANSLATE_NOOP("RipplesUI", "Amount image is distorted by the water"),
+                       {0, 100},              {0, 100}},
+    {kDrawOutside,     Kind::Bool,     true,                       "Draw outside selection", QT_TRANSLATE_NOOP("RipplesUI", "Draws the effect over the entire image")},
     {kSeed,            Kind::Integer,  1,                          "Random Seed"},
     {kLighting,        Kind::Lighting, &defaultLightingText,       "Lighting"},
     {kReflectionMap,   Kind::Text,     &defaultReflectionMapText,  "Reflection Map"},
@@ -52,6 +60,11 @@ const ParameterSpec RipplesFilter::kParameters[] = {
 // clang-format on
 
 RipplesFilter::RipplesFilter() : EffectFilterWith(kCode, kParameters) {}
+
+void RipplesFilter::defineParameters() {
+    EffectFilter::defineParameters();
+    registerReflectionMapBlurScale();
+}
 
 Rect RipplesFilter::outputRectForInput(const Rect& input, const Rect&, double,
                                        const ParameterMap& parameters) const {

@@ -41,6 +41,9 @@ public:
 
     RipplesFilter();
 
+    // The table's rows and the map blur's size factor.
+    void defineParameters() override;
+
     Rect outputRectForInput(const Rect& input, const Rect& wholeImageBounds, double scale,
                             const ParameterMap& parameters) const override;
     int outputLayerMode(int code, const ParameterMap& parameters) const override;

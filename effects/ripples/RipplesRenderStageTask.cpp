@@ -68,7 +68,11 @@ template <class T> void RipplesRenderStageTask<T>::run() {
     fillRipplesCoverage(s, *mask, coverage);
 
     const LightSource<double> light(s.lighting, source.format);
-    const PreparedReflectionMapPtr map = renderReflectionMap(cx, RipplesRenderPipeline<T>::kMapKey);
+    // A map that cannot be read (deleted, never installed) shades as no map: the loader's
+    // stand-in of zeros would turn the whole reflection black.
+    PreparedReflectionMapPtr map = renderReflectionMap(cx, RipplesRenderPipeline<T>::kMapKey);
+    if (!map->loadError.isEmpty())
+        map = noReflectionMap();
     RipplesShading shading;
     setImages(shading, source, coverage, out);
     shading.heights = &heights;

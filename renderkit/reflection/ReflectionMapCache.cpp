@@ -4,22 +4,14 @@
 #include "image/ParallelParts.h"
 #include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
+#include "renderkit/progress/RowProgress.h"
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/reflection/ReflectionMapLoader.h"
-#include "renderkit/progress/RowProgress.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace lustrane {
-
-namespace {
-
-// Size factor of the map blur: 100 % is 5 % of the map's diagonal. One key ('CHrb')
-// serves all four effects.
-constexpr float kMapBlurScaleFactor = 0.05f;
-
-} // namespace
 
 float reflectionBlurPercent(double blur) {
     const float b = static_cast<float>(blur);
@@ -116,7 +108,8 @@ void setupReflectionMap(ReflectionMapCache& cache, const ReflectionMapValue& val
         ProgressSubRange loadRange(sink, 0.0, 0.1);
         ProgressSubRange wrapRange(sink, 0.1, 0.6);
         QString error;
-        const auto map = loadReflectionMapImage(value, target, extend, abortTester, loadRange.sinkOrNull(), &error);
+        const auto map =
+            loadReflectionMapImage(value, target, extend, abortTester, loadRange.sinkOrNull(), &error);
         cache.levels.clear();
         auto level0 = wrapMapOntoSphere(*map, wrapRange.sinkOrNull(), abortTester);
 
@@ -124,7 +117,7 @@ void setupReflectionMap(ReflectionMapCache& cache, const ReflectionMapValue& val
         // left + right and top + bottom give the size of the map as read: the extension
         // grows it by the same amount on both sides.
         const float sigma = percentToPixels(Rect(0, 0, b.left + b.right, b.top + b.bottom), 1.0f,
-                                            kMapBlurScaleFactor, reflectionBlurPercent(value.blur));
+                                            kReflectionMapBlurSizeFactor, reflectionBlurPercent(value.blur));
         throwOnRenderResult(recursiveGaussianBlurImage8(*level0, sigma, abortTester, true, sink, 0.6, 0.8));
 
         const int count = reflectionLevelCount(std::min(b.width(), b.height()));

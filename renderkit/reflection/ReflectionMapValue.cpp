@@ -1,5 +1,8 @@
 #include "renderkit/reflection/ReflectionMapValue.h"
 
+#include "filter/ParameterKeys.h"
+#include "filter/ParameterRegistry.h"
+
 #include <QStringList>
 
 namespace lustrane {
@@ -62,6 +65,13 @@ QString factoryReflectionMapText(int mode, double strength, double blur, const Q
     value.fileName = fileName;
     value.displayName = reflectionMapDisplayName(fileName);
     return formatReflectionMapValue(value);
+}
+
+void registerReflectionMapBlurScale() {
+    ParameterLimits limits;
+    limits.scaleFactor = kReflectionMapBlurSizeFactor;
+    registerParameter(kReflectionMapBlurKey, 0, QVariant(), QString(), codes::ReflectionMapOwner, false,
+                      limits);
 }
 
 } // namespace lustrane

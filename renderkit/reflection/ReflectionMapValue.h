@@ -1,6 +1,10 @@
 #pragma once
 
+#include "filter/FourCC.h"
+
 #include <QString>
+
+#include <cstdint>
 
 namespace lustrane {
 
@@ -38,6 +42,15 @@ void parseReflectionMapValue(const QString& text, ReflectionMapValue& value);
 
 // The file name up to its last "." when that "." is not the first character, else the whole name.
 QString reflectionMapDisplayName(const QString& fileName);
+
+// The map blur's size factor: a blur of 100 % is 5 % of the map's diagonal. It is registered
+// under 'CHrb' (Chrome's and Glass's older blur key) for all four effects, and the map set-up
+// blurs by this same constant.
+constexpr std::int32_t kReflectionMapBlurKey = fourCC("CHrb");
+constexpr float kReflectionMapBlurSizeFactor = 0.05f;
+// Registers kReflectionMapBlurSizeFactor as the size factor of kReflectionMapBlurKey; the key
+// itself is no parameter of its own (no type, never saved).
+void registerReflectionMapBlurScale();
 
 // The text of a factory map's value: an effect's default.
 QString factoryReflectionMapText(int mode, double strength, double blur, const QString& fileName);

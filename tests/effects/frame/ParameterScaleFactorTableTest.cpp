@@ -57,7 +57,9 @@ TEST(ParameterScaleFactorTable, EveryRegisteredFactorIsTheTables) {
     for (const auto& [text, factor] : kFactors) {
         const std::int32_t key = keyOf(text);
         SCOPED_TRACE(text);
-        const bool size = parameterType(key) != 0 && parameterType(key) != QMetaType::Int;
+        // 'CHrb' is registered for its factor alone: the map blur of all four reflecting effects.
+        const bool size =
+            (parameterType(key) != 0 && parameterType(key) != QMetaType::Int) || text == "CHrb";
         EXPECT_EQ(parameterScaleFactor(key), size ? factor : 1.0f);
     }
     // Animal Fur's three sizes, Backlight's two, Bevel's two and Brick Wall's three.

@@ -12,6 +12,7 @@
 #include "effects/brickwall/BrickWallFilter.h"
 #include "effects/brushedmetal/BrushedMetalFilter.h"
 #include "effects/corona/CoronaFilter.h"
+#include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
 #include "effects/icicles/IciclesFilter.h"
@@ -141,8 +142,12 @@ inline const std::vector<SweepSetting>& sweepSettings() {
 
         SweepSetting chrome;
         chrome.code = ChromeFilter::kCode;
-        chrome.settings = {{},
-                           {{ChromeFilter::kSurface, ChromeFilter::kLumps}, {ChromeFilter::kBumpDepth, 100}}};
+        // The sweep installs no reflection maps and Chrome then shades without one, which leaves the
+        // picture's own colours under the highlights: a tint makes the shading show.
+        chrome.settings = {{{ChromeFilter::kTintAmount, 40}},
+                           {{ChromeFilter::kSurface, ChromeFilter::kLumps},
+                            {ChromeFilter::kBumpDepth, 100},
+                            {ChromeFilter::kTintAmount, 40}}};
         chrome.why = "the seed shapes only the bump surface, which is off by default";
         rows.push_back(chrome);
 
@@ -244,6 +249,13 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                    "colour table has 255 entries picked by a truncated index, and its alpha is truncated "
                    "by the fade-in and again by a soft mask, so 8-bit flames come out a few levels fainter";
         rows.push_back(fire);
+
+        SweepSetting diamondPlate;
+        diamondPlate.code = DiamondPlateFilter::kCode;
+        diamondPlate.depthBelow = 3;
+        diamondPlate.why = "the sweep installs no reflection maps, so the plate shades without one, and that "
+                           "Lambert shading is written back truncated";
+        rows.push_back(diamondPlate);
 
         SweepSetting brushedMetal;
         brushedMetal.code = BrushedMetalFilter::kCode;

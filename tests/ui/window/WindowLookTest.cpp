@@ -1,6 +1,10 @@
 #include "WindowTestSupport.h"
 
+#include "effects/chrome/ChromeFilter.h"
+#include "effects/diamondplate/DiamondPlateFilter.h"
+#include "effects/glass/GlassFilter.h"
 #include "effects/marble/MarbleFilter.h"
+#include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
 #include "effects/smoke/SmokeFilter.h"
 #include "effects/snowdrift/SnowDriftFilter.h"
@@ -9,6 +13,7 @@
 #include "effects/waterdrops/WaterDropsFilter.h"
 #include "effects/wood/WoodFilter.h"
 #include "filter/ScaledValue.h"
+#include "renderkit/reflection/ReflectionMapServices.h"
 
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/FilterSwitchControl.h"
@@ -16,6 +21,9 @@
 #include "ui/panels/SubFilterUI.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
 #include "ui/preview/PreviewView.h"
+#include "ui/reflectionmaps/ReflectionMapControl.h"
+#include "ui/reflectionmaps/ReflectionMapLibrary.h"
+#include "ui/reflectionmaps/ReflectionMapTreeWidget.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -252,4 +260,67 @@ TEST_F(WindowLook, MarbleToWoodPages) {
         settle();
         shoot(g.name);
     }
+}
+
+TEST_F(WindowLook, ReflectionMapPanelsAndTrees) {
+    // The shipped maps where the effects read them, and one imported map of the user's.
+    const QString factory = folder() + "/common/Vantroke/Lustrane 7";
+    const QString user = folder() + "/user/Vantroke/Lustrane 7";
+    QDir().mkpath(factory + "/ReflectionMaps");
+    QDir().mkpath(user + "/ReflectionMaps");
+    const QDir maps(QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/ReflectionMaps"));
+    for (const QString& file : maps.entryList({"*.jpg", "*.f1s"}, QDir::Files))
+        QFile::copy(maps.filePath(file), factory + "/ReflectionMaps/" + file);
+    QFile::copy(maps.filePath("Nature - Beach.jpg"), user + "/ReflectionMaps/Holiday - Our Beach.jpg");
+    ReflectionMapServices services;
+    services.factorySettingsFolder = [factory] { return factory; };
+    services.userSettingsFolder = [user] { return user; };
+    setReflectionMapServices(services);
+    factoryMapCache().clear();
+    userMapCache().clear();
+
+    open({copySample("landscape.jpg")}, "Chrome");
+    window->move(10, 10);
+    window->resize(1250, 900);
+    const std::pair<std::int32_t, const char*> effects[] = {{ChromeFilter::kCode, "chrome"},
+                                                            {DiamondPlateFilter::kCode, "diamond-plate"},
+                                                            {GlassFilter::kCode, "glass"},
+                                                            {RipplesFilter::kCode, "ripples"}};
+    for (const auto& effect : effects) {
+        window->OnUIParameterChanged(keys::FilterMode, effect.first);
+        ButtonTabWidget* pages = window->effectPanels().at(effect.first)->container->tabs();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            settle();
+            shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
+        }
+    }
+    // The Diamond Plate control alone, on both tabs, with its categories open.
+    window->OnUIParameterChanged(keys::FilterMode, DiamondPlateFilter::kCode);
+    ReflectionMapControl* control = nullptr;
+    for (auto* c : window->effectPanels()
+                       .at(DiamondPlateFilter::kCode)
+                       ->container->findChildren<ReflectionMapControl*>())
+        control = c;
+    ASSERT_TRUE(control);
+    control->factoryTree()->expandAll();
+    control->userTree()->expandAll();
+    control->tabs()->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(control->grab().save(m_out + "/reflection-map-control-factory.png"));
+    control->tabs()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(control->grab().save(m_out + "/reflection-map-control-imported.png"));
+    // A map that is gone: the notice names it.
+    ReflectionMapValue gone(
+        general->currentParameters().value(DiamondPlateFilter::kReflectionMap).toString());
+    gone.mode = ReflectionMapValue::kModeFromFile;
+    gone.factory = false;
+    gone.fileName = "{deleted}.jpg";
+    control->SetValueWithKey(DiamondPlateFilter::kReflectionMap, formatReflectionMapValue(gone));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(control->grab().save(m_out + "/reflection-map-control-missing.png"));
+    setReflectionMapServices(ReflectionMapServices());
+    factoryMapCache().clear();
+    userMapCache().clear();
 }
