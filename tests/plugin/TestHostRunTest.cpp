@@ -219,7 +219,7 @@ TEST_F(TestHostRun, PlaysARecordedSettingExactlyAsTheProgramRendersTheFile) {
                 for (const QStringList& replay : {QStringList{"--descriptor-in", out + ".desc"},
                                                   QStringList{"--params-in", out + ".par", "--dialog"}}) {
                     if (replay.contains("--dialog"))
-                        continue; // a dialog run ends at today's window refusal
+                        continue; // without a display the dialog is refused
                     const HostRun again =
                         runHost(dir.path(), QStringList{"--in", file, "--out", out + ".2.tif"} + replay);
                     EXPECT_EQ(again.value("result"), 0) << again.out.toStdString();
@@ -274,7 +274,7 @@ TEST_F(TestHostRun, FailuresGiveTheHostsCodesWithoutHanging) {
         {"application not executable", {}, notExecutable, -1, -1, "Unable to launch server at"},
         {"a relative path", {}, "lustrane7", -1, -1, "Unable to launch server at"},
         {"the host cancels a read", {"--fail-advance", "3:-128"}, LUSTRANE_PROGRAM, 0, 1, nullptr},
-        {"today's window refuses the dialog", {"--dialog"}, LUSTRANE_PROGRAM, 1, 1, nullptr},
+        {"no display: the dialog is refused", {"--dialog"}, LUSTRANE_PROGRAM, 1, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
