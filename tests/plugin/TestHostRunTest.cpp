@@ -293,6 +293,36 @@ TEST_F(TestHostRun, FailuresGiveTheHostsCodesWithoutHanging) {
     }
 }
 
+TEST_F(TestHostRun, TheHostsAbortEndsTheFinalRenderWithinATileAndLeavesTheLayer) {
+    // A photograph large enough for several tiles; the layer starts as the picture.
+    const QString file = QString(LUSTRANE_SOURCE_DIR) + "/resources/samples/landscape.jpg";
+    const auto source = readTiff(file);
+    ASSERT_TRUE(source);
+    const QString whole = dir.filePath("whole.tif");
+    const HostRun full = runHost(dir.path(), {"--in", file, "--out", whole, "--setting", "Brick Wall"});
+    ASSERT_EQ(full.value("result"), 0) << full.out.toStdString() << full.err.toStdString();
+    const auto rendered = readTiff(whole);
+    ASSERT_TRUE(rendered);
+    ASSERT_FALSE(samePixels(*rendered, *source));
+    const int questions = full.value("aborts");
+    ASSERT_GE(questions, 4) << "the render asks the host between its tiles";
+
+    for (int at : {2, questions / 2 + 1}) {
+        SCOPED_TRACE(at);
+        const QString out = dir.filePath(QString("aborted-%1.tif").arg(at));
+        const HostRun run = runHost(dir.path(), {"--in", file, "--out", out, "--setting", "Brick Wall",
+                                                 "--abort-after", QString::number(at)});
+        EXPECT_EQ(run.value("result"), 1) << run.out.toStdString() << run.err.toStdString();
+        // The host says yes to one question; at most the tile under way is rendered after it.
+        EXPECT_GE(run.value("aborts"), at);
+        EXPECT_LE(run.value("aborts"), at + 1);
+        const auto layer = readTiff(out);
+        ASSERT_TRUE(layer);
+        EXPECT_TRUE(samePixels(*layer, *source)) << "the layer is left as it was";
+        EXPECT_EQ(linkObjects(run.pid), std::set<std::string>());
+    }
+}
+
 TEST_F(TestHostRun, AnApplicationKilledMidRenderEndsTheRunWithinSeconds) {
     // A launcher that becomes the application and tells us its process id.
     const QString launcher = dir.filePath("launcher");
