@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -229,6 +230,34 @@ TEST_F(TestHostRun, PlaysARecordedSettingExactlyAsTheProgramRendersTheFile) {
                 }
             }
         }
+}
+
+TEST_F(TestHostRun, FindsFactoryAndUserPresetsByCategoryAndNameAsTheProgramDoes) {
+    // One factory preset where the program looks for its own, and a copy of it
+    // under another name in the user's folder.
+    const QString preset = QFileInfo(LUSTRANE_PROGRAM).absolutePath() +
+                           "/../share/Vantroke/Lustrane 7/Lustrane/Ripples__Single Drop.f1s";
+    ASSERT_TRUE(QFile::exists(preset)) << preset.toStdString();
+    for (const QString& folder : {dir.filePath("appdata/Vantroke/Lustrane 7/Lustrane"),
+                                  dir.filePath("data/Vantroke/Lustrane 7/Lustrane")})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(
+        QFile::copy(preset, dir.filePath("appdata/Vantroke/Lustrane 7/Lustrane/Ripples__Single Drop.f1s")));
+    ASSERT_TRUE(QFile::copy(preset, dir.filePath("data/Vantroke/Lustrane 7/Lustrane/Mine__My Drop.f1s")));
+    const QString file = files[0];
+    for (const QString setting : {"Ripples, Single Drop", "Mine, My Drop", "My Drop"}) {
+        SCOPED_TRACE(setting.toStdString());
+        const auto reference = standalone(file, setting);
+        ASSERT_TRUE(reference) << "the program finds it";
+        const QString out = file + ".preset.tif";
+        const HostRun run = runHost(dir.path(), {"--in", file, "--out", out, "--setting", setting});
+        ASSERT_EQ(run.value("result"), 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Unable to access user folder")) << run.err.toStdString();
+        const auto rendered = readTiff(out);
+        ASSERT_TRUE(rendered);
+        EXPECT_TRUE(samePixels(*rendered, *reference));
+        EXPECT_FALSE(samePixels(*rendered, *readTiff(file))) << "the preset draws";
+    }
 }
 
 TEST_F(TestHostRun, ASelectionLeavesTheOutsideUnchanged) {

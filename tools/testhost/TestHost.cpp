@@ -22,6 +22,7 @@
 #include "filter/SettingsFolders.h"
 #include "link/ParameterBlock.h"
 #include "plugin/PluginParameters.h"
+#include "presets/PresetReader.h"
 #include "tools/testhost/HostSuites.h"
 #include "tools/testhost/ResourceReader.h"
 
@@ -186,6 +187,7 @@ void findPresetsAsTheApplication(const std::string& pluginPath) {
     QCoreApplication::setOrganizationName(lustrane::AppPaths::formerCompanyName());
     QCoreApplication::setApplicationName(lustrane::AppPaths::applicationTitle());
     lustrane::AppFilterEnvironment::install();
+    lustrane::installPresetReaders();
     if (!qEnvironmentVariableIsEmpty("LUSTRANE_APPDATA"))
         return;
     QStringList programs;
