@@ -493,3 +493,133 @@ TEST_F(TestHostRun, TheWaitingDialogServesTheApplicationUntilItsOKOrCancel) {
         EXPECT_EQ(linkObjects(pid), std::set<std::string>());
     }
 }
+
+// The filter window under a real display (label xvfb): testhost plays an editor
+// that shows the dialog, and the window's answer comes from the test hook.
+class PluginDialog : public TestHostRun {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+            GTEST_SKIP() << "needs a display (ctest -L xvfb)";
+        TestHostRun::SetUp();
+        // A photograph, as an editor's layer, with an elliptical selection.
+        const auto photo = readTiff(QString(LUSTRANE_SOURCE_DIR) + "/resources/samples/landscape.jpg");
+        ASSERT_TRUE(photo);
+        const Rect part(0, 0, 400, 300);
+        VTImageBuffer layer(part, photo->elementSize, photo->channels);
+        layer.copyRectFrom(part, *photo);
+        ImageFileInfo info = ImageIO::readInfo(files[0]);
+        layer8 = dir.filePath("layer.tif");
+        ImageIO::writeFile(layer8, layer, PixelFormat(), info, 1.0f);
+    }
+
+    QProcessEnvironment dialogEnvironment(const QString& answer, const QString& server = LUSTRANE_PROGRAM) {
+        QProcessEnvironment env = hostEnvironment(dir.path(), server);
+        env.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        if (!answer.isEmpty())
+            env.insert("LUSTRANE_TEST_WINDOW_ANSWER", answer);
+        return env;
+    }
+
+    HostRun runDialog(const QString& answer, const QStringList& arguments) {
+        QProcess p;
+        p.setProcessEnvironment(dialogEnvironment(answer));
+        QElapsedTimer t;
+        t.start();
+        p.start(LUSTRANE_TESTHOST, QStringList{"--plugin", LUSTRANE_PLUGIN, "--dialog"} + arguments);
+        HostRun run;
+        run.pid = p.processId();
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        run.ms = t.elapsed();
+        run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        run.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return run;
+    }
+
+    QString layer8;
+    const QString ellipse = "80,60,320,240";
+    const Rect ellipseBox{80, 60, 320, 240};
+};
+
+TEST_F(PluginDialog, OKWritesTheRenderOfTheSettingOverTheSelectionCancelAndCloseLeaveTheLayer) {
+    const auto source = readTiff(layer8);
+    ASSERT_TRUE(source);
+    // What the same setting gives without a dialog, as a recorded step plays it.
+    const QString silent = dir.filePath("silent.tif");
+    const HostRun recorded = runHost(
+        dir.path(), {"--in", layer8, "--out", silent, "--setting", "Brick Wall", "--ellipse", ellipse});
+    ASSERT_EQ(recorded.value("result"), 0) << recorded.out.toStdString() << recorded.err.toStdString();
+    const auto expected = readTiff(silent);
+    ASSERT_TRUE(expected);
+    ASSERT_FALSE(samePixels(*expected, *source));
+    ASSERT_TRUE(samePixels(*expected, *source, ellipseBox, false)) << "the outside of the selection stays";
+
+    struct Case {
+        const char* answer;
+        int result;
+        bool rendered;
+    };
+    for (const Case& c : {Case{"ok", 0, true}, Case{"cancel", 1, false}, Case{"close", 1, false}}) {
+        SCOPED_TRACE(c.answer);
+        const QString out = dir.filePath(QString("dialog-%1.tif").arg(c.answer));
+        const HostRun run = runDialog(
+            c.answer, {"--in", layer8, "--out", out, "--setting", "Brick Wall", "--ellipse", ellipse});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.value("result"), c.result) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.value("suites"), 0);
+        EXPECT_FALSE(run.err.contains("Unable to access user folder")) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("No display")) << run.err.toStdString();
+        const auto layer = readTiff(out);
+        ASSERT_TRUE(layer);
+        EXPECT_TRUE(samePixels(*layer, c.rendered ? *expected : *source));
+        EXPECT_EQ(linkObjects(run.pid), std::set<std::string>());
+    }
+}
+
+TEST_F(PluginDialog, AnApplicationKilledWhileItsWindowIsOpenIsReportedWithinSeconds) {
+    const QString launcher = dir.filePath("launcher");
+    const QString pidFile = dir.filePath("application.pid");
+    {
+        QFile f(launcher);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            QString("#!/bin/sh\necho $$ > '%1'\nexec '%2' \"$@\"\n").arg(pidFile, LUSTRANE_PROGRAM).toUtf8());
+    }
+    QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString out = dir.filePath("killed.tif");
+    QProcess host;
+    host.setProcessEnvironment(dialogEnvironment(QString(), launcher));
+    host.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--dialog", "--in", layer8, "--out", out,
+                                   "--setting", "Brick Wall", "--ellipse", ellipse});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    const qint64 hostPid = host.processId();
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(pidFile) && t.elapsed() < 60000)
+        QThread::msleep(50);
+    // Time for the window to come up: the host waits in its dialog loop meanwhile.
+    QThread::msleep(2000);
+    ASSERT_FALSE(host.waitForFinished(0)) << "the dialog is still open";
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const int pid = f.readAll().trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    QElapsedTimer after;
+    after.start();
+    ASSERT_TRUE(host.waitForFinished(20000));
+    const QString text = QString::fromLocal8Bit(host.readAllStandardOutput());
+    EXPECT_LT(after.elapsed(), 5000);
+    EXPECT_TRUE(text.contains("\nstart -1\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nresult -1\n")) << text.toStdString();
+    const auto layer = readTiff(out);
+    const auto source = readTiff(layer8);
+    ASSERT_TRUE(layer && source);
+    EXPECT_TRUE(samePixels(*layer, *source)) << "the layer is left as it was";
+    EXPECT_EQ(linkObjects(hostPid), std::set<std::string>());
+}
