@@ -177,7 +177,8 @@ void StandaloneHostApplication::showServerWindow() {
 
 void StandaloneHostApplication::answerWindowForTests() {
     // Tests without a way to press a button: "ok", "cancel" or "close" once
-    // the preview has been drawn (or after a few seconds at most).
+    // the preview has been drawn (or after a few seconds at most), with a
+    // picture of the window first when one is asked for.
     const QString answer = qEnvironmentVariable("LUSTRANE_TEST_WINDOW_ANSWER");
     if (answer.isEmpty() || !m_window)
         return;
@@ -194,6 +195,9 @@ void StandaloneHostApplication::answerWindowForTests() {
         timer->stop();
         if (!window)
             return;
+        const QString picture = qEnvironmentVariable("LUSTRANE_TEST_WINDOW_PICTURE");
+        if (!picture.isEmpty())
+            window->grab().save(picture);
         if (answer == QLatin1String("ok"))
             QMetaObject::invokeMethod(window, "OnOk", Qt::QueuedConnection);
         else if (answer == QLatin1String("cancel"))

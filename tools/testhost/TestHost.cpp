@@ -458,7 +458,13 @@ int main(int argc, char** argv) {
         writeBytes(paramsOut, handleBytes(r.parameters));
     if (!outPath.empty()) {
         lustrane::ImageFileInfo info = lustrane::ImageIO::readInfo(QString::fromStdString(inPath));
-        lustrane::ImageIO::writeFile(QString::fromStdString(outPath), *host.output, format, info, 1.0f);
+        try {
+            lustrane::ImageIO::writeFile(QString::fromStdString(outPath), *host.output, format, info, 1.0f);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "testhost: cannot write %s: %s\n", outPath.c_str(), e.what());
+            dlclose(library);
+            return 2;
+        }
     }
     std::fflush(stdout);
     dlclose(library);
