@@ -22,7 +22,9 @@
 #include "app/PreferenceKeys.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 
@@ -129,13 +131,81 @@ void StandaloneHostApplication::startAsServer() {
     installReflectionMapFolders(*general);
     IHostAdapter* adapter = m_serverAdapter.get();
     connect(adapter, &IHostAdapter::exitApplication, this, [] { QCoreApplication::exit(0); });
-    // This build has no filter window: the plug-in hears Cancel at once.
-    connect(adapter, &IHostAdapter::showUI, this, [adapter] {
-        printError(
-            QStringLiteral("The filter window is not available in this build; the filter is cancelled."));
-        adapter->onCancel();
+    connect(adapter, &IHostAdapter::showUI, this, &StandaloneHostApplication::showServerWindow);
+    connect(adapter, &IHostAdapter::hideUI, this, [this] {
+        if (m_window)
+            m_window->hide();
     });
+    connect(this, &StandaloneHostApplication::filterDialogAccepted, adapter, &IHostAdapter::onOK);
+    connect(this, &StandaloneHostApplication::filterDialogCanceled, adapter, &IHostAdapter::onCancel);
     connect(adapter, &IHostAdapter::RenderFiles, this, &StandaloneHostApplication::RenderFilesToHost);
+}
+
+void StandaloneHostApplication::showServerWindow() {
+    IHostAdapter* adapter = m_serverAdapter.get();
+    if (!adapter)
+        return;
+    // Without a window or a display the plug-in must not wait for one.
+    const QString platform = platformName();
+    if (!hasMainWindowFactory() || platform == QLatin1String("offscreen") ||
+        platform == QLatin1String("minimal")) {
+        printError(QStringLiteral("No display to show the filter window on; the filter is cancelled."));
+        adapter->onCancel();
+        return;
+    }
+    // The plug-in ends the program (msgExit); the window's close only answers it.
+    setQuitOnLastWindowClosed(false);
+    // A later run of the plug-in (a new-layer run) gets a window of its own.
+    if (m_window) {
+        disconnect(m_window.get(), nullptr, this, nullptr);
+        m_window->hide();
+        m_window.reset();
+    }
+    m_window = createMainWindow(nullptr, 0);
+    if (!m_window) {
+        printError(generalErrorMessage());
+        adapter->onCancel();
+        return;
+    }
+    connect(m_window.get(), SIGNAL(mainWindowClosed()), this, SLOT(onMainWindowClose()));
+    QMetaObject::invokeMethod(m_window.get(), "InitializeUI");
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    answerWindowForTests();
+}
+
+void StandaloneHostApplication::answerWindowForTests() {
+    // Tests without a way to press a button: "ok", "cancel" or "close" once
+    // the preview has been drawn (or after a few seconds at most), with a
+    // picture of the window first when one is asked for.
+    const QString answer = qEnvironmentVariable("LUSTRANE_TEST_WINDOW_ANSWER");
+    if (answer.isEmpty() || !m_window)
+        return;
+    auto* timer = new QTimer(m_window.get());
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QPointer<QMainWindow> window = m_window.get();
+    connect(timer, &QTimer::timeout, this, [timer, waited, window, answer] {
+        bool done = false;
+        if (window)
+            QMetaObject::invokeMethod(window, "isPreviewDone", Q_RETURN_ARG(bool, done));
+        if (window && !done && waited->elapsed() < 20000)
+            return;
+        timer->stop();
+        if (!window)
+            return;
+        const QString picture = qEnvironmentVariable("LUSTRANE_TEST_WINDOW_PICTURE");
+        if (!picture.isEmpty())
+            window->grab().save(picture);
+        if (answer == QLatin1String("ok"))
+            QMetaObject::invokeMethod(window, "OnOk", Qt::QueuedConnection);
+        else if (answer == QLatin1String("cancel"))
+            QMetaObject::invokeMethod(window, "OnCancel", Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+    });
+    timer->start(200);
 }
 
 void StandaloneHostApplication::RenderFilesToHost(const QList<int>& imageIDs) {

@@ -49,6 +49,8 @@ public slots:
     // Renders the images for the host plug-in and reports the result to it.
     void RenderFilesToHost(const QList<int>& imageIDs);
     void RunUI();
+    // Server mode: the filter window over the host's image; its OK or Cancel goes to the plug-in.
+    void showServerWindow();
     // The filter window closed: OK renders the files, anything else cancels.
     void onMainWindowClose();
 
@@ -58,6 +60,7 @@ signals:
 
 private:
     void fail(int status, const QString& message);
+    void answerWindowForTests();
     // Applies the command line's setting; when there is none by that name, fails with status 3.
     bool applyCommandLineSetting(GeneralFilter& general);
     // A render's exit status, 1 at least when a file named on the command line was missing.

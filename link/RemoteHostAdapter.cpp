@@ -444,6 +444,18 @@ void RemoteHostAdapter::setProgress(double fraction) {
 bool RemoteHostAdapter::isAborted() {
     if (m_aborted)
         return true;
+    // The final render holds the main thread, whose poll loop is what would
+    // hear the host's answer to the last question: take what is waiting here.
+    if (m_rendering && !m_inAbortPoll && QThread::currentThread() == thread()) {
+        FlagScope polling(m_inAbortPoll);
+        try {
+            processMessage(0);
+        } catch (const std::exception& e) {
+            linkDebug(e.what());
+        }
+        if (m_aborted)
+            return true;
+    }
     postProgress(-1);
     return m_aborted;
 }

@@ -161,6 +161,7 @@ private:
     bool m_serving = false;
     bool m_inPyramidStop = false;
     bool m_rendering = false;
+    bool m_inAbortPoll = false;
     int m_silenceMs = 3000;
 };
 

@@ -27,8 +27,8 @@
 using namespace lustrane;
 using namespace lustrane::link;
 using linktest::ensureApplication;
-using linktest::ScriptedPlugin;
 using linktest::linkObjectsOfKey;
+using linktest::ScriptedPlugin;
 
 namespace {
 
@@ -320,7 +320,7 @@ TEST_F(ServerModeTest, ExitDeadlineEndsTheRunUnlessContactCancelsIt) {
     }
 }
 
-TEST_F(ServerModeTest, ShowUIWithoutAWindowOrWithoutTheImageIsCancelled) {
+TEST_F(ServerModeTest, ShowUIWithoutADisplayOrWithoutTheImageIsCancelled) {
     for (const int status : {0, -1}) {
         ServerRun run(dir.path());
         ASSERT_TRUE(run.started);
@@ -336,7 +336,8 @@ TEST_F(ServerModeTest, ShowUIWithoutAWindowOrWithoutTheImageIsCancelled) {
         EXPECT_TRUE(plugin.serveUntil([&] { return plugin.cancelCount > 1; }, 10000)) << status;
         plugin.sendMessage(msgExit());
         EXPECT_EQ(run.finish(10000), 0);
-        EXPECT_TRUE(run.errors.contains(status == 0 ? "filter window is not available" : "could not be read"))
+        EXPECT_TRUE(run.errors.contains(status == 0 ? "No display to show the filter window on"
+                                                    : "could not be read"))
             << run.errors.toStdString();
     }
 }

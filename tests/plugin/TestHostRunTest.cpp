@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -219,7 +220,7 @@ TEST_F(TestHostRun, PlaysARecordedSettingExactlyAsTheProgramRendersTheFile) {
                 for (const QStringList& replay : {QStringList{"--descriptor-in", out + ".desc"},
                                                   QStringList{"--params-in", out + ".par", "--dialog"}}) {
                     if (replay.contains("--dialog"))
-                        continue; // a dialog run ends at today's window refusal
+                        continue; // without a display the dialog is refused
                     const HostRun again =
                         runHost(dir.path(), QStringList{"--in", file, "--out", out + ".2.tif"} + replay);
                     EXPECT_EQ(again.value("result"), 0) << again.out.toStdString();
@@ -229,6 +230,34 @@ TEST_F(TestHostRun, PlaysARecordedSettingExactlyAsTheProgramRendersTheFile) {
                 }
             }
         }
+}
+
+TEST_F(TestHostRun, FindsFactoryAndUserPresetsByCategoryAndNameAsTheProgramDoes) {
+    // One factory preset where the program looks for its own, and a copy of it
+    // under another name in the user's folder.
+    const QString preset = QFileInfo(LUSTRANE_PROGRAM).absolutePath() +
+                           "/../share/Vantroke/Lustrane 7/Lustrane/Ripples__Single Drop.f1s";
+    ASSERT_TRUE(QFile::exists(preset)) << preset.toStdString();
+    for (const QString& folder : {dir.filePath("appdata/Vantroke/Lustrane 7/Lustrane"),
+                                  dir.filePath("data/Vantroke/Lustrane 7/Lustrane")})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(
+        QFile::copy(preset, dir.filePath("appdata/Vantroke/Lustrane 7/Lustrane/Ripples__Single Drop.f1s")));
+    ASSERT_TRUE(QFile::copy(preset, dir.filePath("data/Vantroke/Lustrane 7/Lustrane/Mine__My Drop.f1s")));
+    const QString file = files[0];
+    for (const QString setting : {"Ripples, Single Drop", "Mine, My Drop", "My Drop"}) {
+        SCOPED_TRACE(setting.toStdString());
+        const auto reference = standalone(file, setting);
+        ASSERT_TRUE(reference) << "the program finds it";
+        const QString out = file + ".preset.tif";
+        const HostRun run = runHost(dir.path(), {"--in", file, "--out", out, "--setting", setting});
+        ASSERT_EQ(run.value("result"), 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Unable to access user folder")) << run.err.toStdString();
+        const auto rendered = readTiff(out);
+        ASSERT_TRUE(rendered);
+        EXPECT_TRUE(samePixels(*rendered, *reference));
+        EXPECT_FALSE(samePixels(*rendered, *readTiff(file))) << "the preset draws";
+    }
 }
 
 TEST_F(TestHostRun, ASelectionLeavesTheOutsideUnchanged) {
@@ -274,7 +303,7 @@ TEST_F(TestHostRun, FailuresGiveTheHostsCodesWithoutHanging) {
         {"application not executable", {}, notExecutable, -1, -1, "Unable to launch server at"},
         {"a relative path", {}, "lustrane7", -1, -1, "Unable to launch server at"},
         {"the host cancels a read", {"--fail-advance", "3:-128"}, LUSTRANE_PROGRAM, 0, 1, nullptr},
-        {"today's window refuses the dialog", {"--dialog"}, LUSTRANE_PROGRAM, 1, 1, nullptr},
+        {"no display: the dialog is refused", {"--dialog"}, LUSTRANE_PROGRAM, 1, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,6 +318,36 @@ TEST_F(TestHostRun, FailuresGiveTheHostsCodesWithoutHanging) {
         else
             EXPECT_FALSE(run.out.contains("message ")) << run.out.toStdString();
         EXPECT_LT(run.ms, 30000);
+        EXPECT_EQ(linkObjects(run.pid), std::set<std::string>());
+    }
+}
+
+TEST_F(TestHostRun, TheHostsAbortEndsTheFinalRenderWithinATileAndLeavesTheLayer) {
+    // A photograph large enough for several tiles; the layer starts as the picture.
+    const QString file = QString(LUSTRANE_SOURCE_DIR) + "/resources/samples/landscape.jpg";
+    const auto source = readTiff(file);
+    ASSERT_TRUE(source);
+    const QString whole = dir.filePath("whole.tif");
+    const HostRun full = runHost(dir.path(), {"--in", file, "--out", whole, "--setting", "Brick Wall"});
+    ASSERT_EQ(full.value("result"), 0) << full.out.toStdString() << full.err.toStdString();
+    const auto rendered = readTiff(whole);
+    ASSERT_TRUE(rendered);
+    ASSERT_FALSE(samePixels(*rendered, *source));
+    const int questions = full.value("aborts");
+    ASSERT_GE(questions, 4) << "the render asks the host between its tiles";
+
+    for (int at : {2, questions / 2 + 1}) {
+        SCOPED_TRACE(at);
+        const QString out = dir.filePath(QString("aborted-%1.tif").arg(at));
+        const HostRun run = runHost(dir.path(), {"--in", file, "--out", out, "--setting", "Brick Wall",
+                                                 "--abort-after", QString::number(at)});
+        EXPECT_EQ(run.value("result"), 1) << run.out.toStdString() << run.err.toStdString();
+        // The host says yes to one question; at most the tile under way is rendered after it.
+        EXPECT_GE(run.value("aborts"), at);
+        EXPECT_LE(run.value("aborts"), at + 1);
+        const auto layer = readTiff(out);
+        ASSERT_TRUE(layer);
+        EXPECT_TRUE(samePixels(*layer, *source)) << "the layer is left as it was";
         EXPECT_EQ(linkObjects(run.pid), std::set<std::string>());
     }
 }
@@ -433,4 +492,134 @@ TEST_F(TestHostRun, TheWaitingDialogServesTheApplicationUntilItsOKOrCancel) {
         EXPECT_LT(t.elapsed(), 15000);
         EXPECT_EQ(linkObjects(pid), std::set<std::string>());
     }
+}
+
+// The filter window under a real display (label xvfb): testhost plays an editor
+// that shows the dialog, and the window's answer comes from the test hook.
+class PluginDialog : public TestHostRun {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+            GTEST_SKIP() << "needs a display (ctest -L xvfb)";
+        TestHostRun::SetUp();
+        // A photograph, as an editor's layer, with an elliptical selection.
+        const auto photo = readTiff(QString(LUSTRANE_SOURCE_DIR) + "/resources/samples/landscape.jpg");
+        ASSERT_TRUE(photo);
+        const Rect part(0, 0, 400, 300);
+        VTImageBuffer layer(part, photo->elementSize, photo->channels);
+        layer.copyRectFrom(part, *photo);
+        ImageFileInfo info = ImageIO::readInfo(files[0]);
+        layer8 = dir.filePath("layer.tif");
+        ImageIO::writeFile(layer8, layer, PixelFormat(), info, 1.0f);
+    }
+
+    QProcessEnvironment dialogEnvironment(const QString& answer, const QString& server = LUSTRANE_PROGRAM) {
+        QProcessEnvironment env = hostEnvironment(dir.path(), server);
+        env.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        if (!answer.isEmpty())
+            env.insert("LUSTRANE_TEST_WINDOW_ANSWER", answer);
+        return env;
+    }
+
+    HostRun runDialog(const QString& answer, const QStringList& arguments) {
+        QProcess p;
+        p.setProcessEnvironment(dialogEnvironment(answer));
+        QElapsedTimer t;
+        t.start();
+        p.start(LUSTRANE_TESTHOST, QStringList{"--plugin", LUSTRANE_PLUGIN, "--dialog"} + arguments);
+        HostRun run;
+        run.pid = p.processId();
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        run.ms = t.elapsed();
+        run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        run.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return run;
+    }
+
+    QString layer8;
+    const QString ellipse = "80,60,320,240";
+    const Rect ellipseBox{80, 60, 320, 240};
+};
+
+TEST_F(PluginDialog, OKWritesTheRenderOfTheSettingOverTheSelectionCancelAndCloseLeaveTheLayer) {
+    const auto source = readTiff(layer8);
+    ASSERT_TRUE(source);
+    // What the same setting gives without a dialog, as a recorded step plays it.
+    const QString silent = dir.filePath("silent.tif");
+    const HostRun recorded = runHost(
+        dir.path(), {"--in", layer8, "--out", silent, "--setting", "Brick Wall", "--ellipse", ellipse});
+    ASSERT_EQ(recorded.value("result"), 0) << recorded.out.toStdString() << recorded.err.toStdString();
+    const auto expected = readTiff(silent);
+    ASSERT_TRUE(expected);
+    ASSERT_FALSE(samePixels(*expected, *source));
+    ASSERT_TRUE(samePixels(*expected, *source, ellipseBox, false)) << "the outside of the selection stays";
+
+    struct Case {
+        const char* answer;
+        int result;
+        bool rendered;
+    };
+    for (const Case& c : {Case{"ok", 0, true}, Case{"cancel", 1, false}, Case{"close", 1, false}}) {
+        SCOPED_TRACE(c.answer);
+        const QString out = dir.filePath(QString("dialog-%1.tif").arg(c.answer));
+        const HostRun run = runDialog(
+            c.answer, {"--in", layer8, "--out", out, "--setting", "Brick Wall", "--ellipse", ellipse});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.value("result"), c.result) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.value("suites"), 0);
+        EXPECT_FALSE(run.err.contains("Unable to access user folder")) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("No display")) << run.err.toStdString();
+        const auto layer = readTiff(out);
+        ASSERT_TRUE(layer);
+        EXPECT_TRUE(samePixels(*layer, c.rendered ? *expected : *source));
+        EXPECT_EQ(linkObjects(run.pid), std::set<std::string>());
+    }
+}
+
+TEST_F(PluginDialog, AnApplicationKilledWhileItsWindowIsOpenIsReportedWithinSeconds) {
+    const QString launcher = dir.filePath("launcher");
+    const QString pidFile = dir.filePath("application.pid");
+    {
+        QFile f(launcher);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            QString("#!/bin/sh\necho $$ > '%1'\nexec '%2' \"$@\"\n").arg(pidFile, LUSTRANE_PROGRAM).toUtf8());
+    }
+    QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString out = dir.filePath("killed.tif");
+    QProcess host;
+    host.setProcessEnvironment(dialogEnvironment(QString(), launcher));
+    host.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--dialog", "--in", layer8, "--out", out,
+                                   "--setting", "Brick Wall", "--ellipse", ellipse});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    const qint64 hostPid = host.processId();
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(pidFile) && t.elapsed() < 60000)
+        QThread::msleep(50);
+    // Time for the window to come up: the host waits in its dialog loop meanwhile.
+    QThread::msleep(2000);
+    ASSERT_FALSE(host.waitForFinished(0)) << "the dialog is still open";
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const int pid = f.readAll().trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    QElapsedTimer after;
+    after.start();
+    ASSERT_TRUE(host.waitForFinished(20000));
+    const QString text = QString::fromLocal8Bit(host.readAllStandardOutput());
+    EXPECT_LT(after.elapsed(), 5000);
+    EXPECT_TRUE(text.contains("\nstart -1\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nresult -1\n")) << text.toStdString();
+    const auto layer = readTiff(out);
+    const auto source = readTiff(layer8);
+    ASSERT_TRUE(layer && source);
+    EXPECT_TRUE(samePixels(*layer, *source)) << "the layer is left as it was";
+    EXPECT_EQ(linkObjects(hostPid), std::set<std::string>());
 }

@@ -4,24 +4,31 @@
 //   testhost --plugin SO --in IN.tif --out OUT.tif [--setting NAME] [options]
 //   testhost --plugin SO --resources
 //
-// Options: --dialog (no descriptor: the dialog is shown), --selection L,T,R,B
-// (a selection of full value inside), --locked (protected transparency),
+// Options: --dialog (the dialog is shown, on the setting when one is given),
+// --selection L,T,R,B (a selection of full value inside), --ellipse L,T,R,B
+// (the ellipse inside that rectangle), --locked (protected transparency),
 // --no-callback (no colour services), --fail-advance N:CODE (the Nth
 // advanceState answers CODE), --abort-after N (abortProc true from its Nth
 // call), --descriptor-out F / --descriptor-in F, --params-out F / --params-in F,
 // --playing-action, --string-id TEXT.
 
+#include "app/AppFilterEnvironment.h"
+#include "app/AppPaths.h"
 #include "app/ImageFileInfo.h"
 #include "app/ImageIO.h"
 #include "app/SettingLookup.h"
 #include "effects/EffectFilters.h"
 #include "filter/GeneralFilter.h"
+#include "filter/SettingsFolders.h"
 #include "link/ParameterBlock.h"
 #include "plugin/PluginParameters.h"
+#include "presets/PresetReader.h"
 #include "tools/testhost/HostSuites.h"
 #include "tools/testhost/ResourceReader.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -174,6 +181,29 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// Presets are found where the application finds them: the same settings and
+// user folder, and the factory presets of the program the plug-in starts.
+void findPresetsAsTheApplication(const std::string& pluginPath) {
+    QCoreApplication::setOrganizationName(lustrane::AppPaths::formerCompanyName());
+    QCoreApplication::setApplicationName(lustrane::AppPaths::applicationTitle());
+    lustrane::AppFilterEnvironment::install();
+    lustrane::installPresetReaders();
+    if (!qEnvironmentVariableIsEmpty("LUSTRANE_APPDATA"))
+        return;
+    QStringList programs;
+    if (!qEnvironmentVariableIsEmpty("LUSTRANE_SERVER_PATH"))
+        programs << qEnvironmentVariable("LUSTRANE_SERVER_PATH");
+    programs << QString::fromStdString(pluginPath);
+    for (const QString& program : programs) {
+        const QString share =
+            QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/../share"));
+        if (QDir(share + QLatin1Char('/') + lustrane::settingsSubFolder()).exists()) {
+            qputenv("LUSTRANE_APPDATA", QFile::encodeName(share));
+            return;
+        }
+    }
+}
+
 // The setting's parameters as a recorded descriptor.
 bool descriptorFromSetting(const QString& name, DescriptorEntries& entries) {
     lustrane::registerEffectFilters();
@@ -230,7 +260,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     std::string pluginPath, inPath, outPath, setting, descriptorIn, descriptorOut, paramsIn, paramsOut;
-    bool dialog = false, locked = false, noCallback = false, resources = false;
+    bool dialog = false, locked = false, noCallback = false, resources = false, ellipse = false;
     lustrane::Rect selectionRect;
     Host host;
     gHost = &host;
@@ -271,7 +301,8 @@ int main(int argc, char** argv) {
             const std::string v = next();
             host.failAdvanceAt = std::stoi(v.substr(0, v.find(':')));
             host.failAdvanceCode = std::stoi(v.substr(v.find(':') + 1));
-        } else if (a == "--selection") {
+        } else if (a == "--selection" || a == "--ellipse") {
+            ellipse = a == "--ellipse";
             int l, t, r, b;
             if (std::sscanf(next().c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4)
                 selectionRect = lustrane::Rect(l, t, r, b);
@@ -282,6 +313,7 @@ int main(int argc, char** argv) {
     }
     if (resources)
         return printResources(pluginPath);
+    findPresetsAsTheApplication(pluginPath);
 
     lustrane::ImageIO io;
     try {
@@ -334,8 +366,14 @@ int main(int argc, char** argv) {
         host.selection.assign(std::size_t(bounds.width()) * std::size_t(bounds.height()) * std::size_t(es),
                               0);
         const std::uint16_t full16 = 32768;
+        const double cx = (selectionRect.left + selectionRect.right) / 2.0;
+        const double cy = (selectionRect.top + selectionRect.bottom) / 2.0;
+        const double rx = selectionRect.width() / 2.0, ry = selectionRect.height() / 2.0;
         for (int y = selectionRect.top; y < selectionRect.bottom; ++y)
             for (int x = selectionRect.left; x < selectionRect.right; ++x) {
+                const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+                if (ellipse && dx * dx + dy * dy > 1.0)
+                    continue;
                 std::uint8_t* p =
                     host.selection.data() +
                     (std::size_t(y) * std::size_t(bounds.width()) + std::size_t(x)) * std::size_t(es);
@@ -356,8 +394,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "testhost: no setting named %s\n", setting.c_str());
         return 2;
     }
-    if (!dialog) {
-        host.descriptor.playInfo = plugInDialogDontDisplay;
+    // With the dialog, a setting is played as an editor replays a recorded step
+    // whose dialog is shown: the window opens on it.
+    if (!dialog || !entries.empty()) {
+        host.descriptor.playInfo = dialog ? plugInDialogDisplay : plugInDialogDontDisplay;
         host.descriptor.descriptor = entries.empty() ? nullptr : handleFrom(serialiseDescriptor(entries));
         r.descriptorParameters = &host.descriptor;
     }
@@ -409,15 +449,22 @@ int main(int argc, char** argv) {
             final = finish;
     }
     advanceState(); // takes the last written rectangle
-    std::printf("watch %ld\nsuites %d\nprogress %d\naborts %d\nresult %d\n", long(hostSettings().watchSuspension),
-                hostSettings().acquired, host.lastProgress, host.abortCalls, final);
+    std::printf("watch %ld\nsuites %d\nprogress %d\naborts %d\nresult %d\n",
+                long(hostSettings().watchSuspension), hostSettings().acquired, host.lastProgress,
+                host.abortCalls, final);
     if (!descriptorOut.empty() && r.descriptorParameters && r.descriptorParameters->descriptor)
         writeBytes(descriptorOut, handleBytes(r.descriptorParameters->descriptor));
     if (!paramsOut.empty())
         writeBytes(paramsOut, handleBytes(r.parameters));
     if (!outPath.empty()) {
         lustrane::ImageFileInfo info = lustrane::ImageIO::readInfo(QString::fromStdString(inPath));
-        lustrane::ImageIO::writeFile(QString::fromStdString(outPath), *host.output, format, info, 1.0f);
+        try {
+            lustrane::ImageIO::writeFile(QString::fromStdString(outPath), *host.output, format, info, 1.0f);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "testhost: cannot write %s: %s\n", outPath.c_str(), e.what());
+            dlclose(library);
+            return 2;
+        }
     }
     std::fflush(stdout);
     dlclose(library);

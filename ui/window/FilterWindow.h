@@ -125,7 +125,7 @@ public:
     const QMultiMap<int, ParameterControl*>& controlsByKey() const;
     // Files whose picture could not be read: they stay in the strip, marked, and are left untouched.
     const QSet<int>& unreadableFiles() const;
-    bool isPreviewDone() const;
+    Q_INVOKABLE bool isPreviewDone() const;
     // No strip thumbnail is waiting or rendering.
     bool thumbnailsIdle() const;
     // Whether the watched object is this window or lies inside it.

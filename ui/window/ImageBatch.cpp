@@ -28,7 +28,12 @@ int ImageBatch::add(const QList<int>& ids, const std::function<void(ParameterMap
             initial(settings);
             m_host->setImageSettings(id, settings);
         }
-        m_thumbnails->add(id, *picture, m_host->imageName(id));
+        // A host that is no batch holds its one image in memory: there is no file
+        // to draw a thumbnail from, and the strip stays hidden anyway.
+        if (m_host->isBatchCapable())
+            m_thumbnails->add(id, *picture, m_host->imageName(id));
+        else
+            m_strip->AddThumbnail(id, *picture, m_host->imageName(id), m_host->imageName(id));
     }
     return firstRow;
 }
