@@ -27,6 +27,8 @@ public:
     // application's end; an exception of a handler ends it and is thrown again.
     virtual void runWaitingDialog(std::intptr_t parentWindow);
     virtual void endWaitingDialog();
+    // The application died: nothing of its channel may outlive the notice.
+    virtual void peerGone();
     void bringApplicationToFront();
     void sendExitDeadline();
     void sendExit();
@@ -45,11 +47,20 @@ private:
 // library, then the first line of "lustrane7.conf" beside it, then
 // LUSTRANE_SERVER_PATH. Empty when none is set.
 std::string locateFilterApplication();
-// A channel key: 0 to 32767 in decimal.
+// A channel key: 0 to kMaxChannelKey in decimal, from the system's random source.
+constexpr std::int32_t kMaxChannelKey = 2147483647;
+// How many fresh keys connect() draws when the names of one are taken.
+constexpr int kChannelKeyAttempts = 8;
 std::string drawChannelKey();
 bool isChannelKey(const std::string& text);
 // Whether pid is a live process running the program locateFilterApplication names.
 bool isWaitingApplication(std::int32_t pid);
+
+// Whether rows of r's width of pixelBytes each, rowBytes apart, fit size bytes;
+// r comes from the peer, so its corners may be anything.
+bool fitsBuffer(const PixelRect& r, std::int64_t pixelBytes, std::int64_t rowBytes, std::int64_t size);
+// The largest input reduction a request may ask for: the host takes it as a 16.16 rate.
+constexpr std::int32_t kMaxInputScale = 32767;
 
 // One filter run's state.
 class FilterGlobals : public ServerProxy {
@@ -57,6 +68,7 @@ public:
     FilterGlobals();
     ~FilterGlobals() override;
     void serveRequestsUntilDone() override;
+    void peerGone() override;
 
     void sendHostInfo();
     void announceImage(const PluginParameterMap& map, std::int32_t selector);

@@ -1,6 +1,7 @@
 #include "link/transport/ProxyBase.h"
 
 #include "link/transport/LinkNames.h"
+#include "platform/NamedSharedMemory.h"
 #include "platform/Process.h"
 
 #include <cstdio>
@@ -58,6 +59,8 @@ bool ProxyBase::processMessage(std::uint32_t timeoutMs) {
     // Every record is read from a full slot's worth of bytes, so a handler
     // never reads past the buffer whatever the peer put in the slot.
     alignas(8) std::uint8_t buffer[kMaxRecordSize];
+    if (!m_peerChannel)
+        return false;
     bool got = m_peerChannel->tryReceiveRequest(buffer, kMaxRecordSize);
     if (!got && timeoutMs > 0)
         got = m_peerChannel->receiveRequest(buffer, kMaxRecordSize, timeoutMs);
@@ -68,8 +71,16 @@ bool ProxyBase::processMessage(std::uint32_t timeoutMs) {
 }
 
 void ProxyBase::sendResponse(const void* bytes, std::size_t length) {
-    if (!m_peerChannel->sendResponse(bytes, length, kPostTimeoutMs))
+    if (!m_peerChannel || !m_peerChannel->sendResponse(bytes, length, kPostTimeoutMs))
         throw std::runtime_error("Unable to send response");
+}
+
+void ProxyBase::forgetDeadPeer() {
+    m_broken = true;
+    m_peerChannel.reset();
+    const std::string key = m_channelKey;
+    platform::NamedSharedMemory::removeAbandoned(
+        [&key](const std::string& name) { return isLinkObjectOfKey(name, key); });
 }
 
 bool ProxyBase::isRemoteAlive() {

@@ -43,6 +43,10 @@ public:
     void sendResponse(const void* bytes, std::size_t length);
     bool isRemoteAlive();
     bool isBroken() const { return m_broken; }
+    // The peer died: drop what we hold of its channel and remove every object
+    // of the channel key that only dead processes still hold. Our own channel
+    // goes with us.
+    void forgetDeadPeer();
 
     template <class Response, class Request>
     std::shared_ptr<Response> sendRequestAwaitResponse(const Request& request);

@@ -529,6 +529,27 @@ TEST_F(ServerModeTest, HostilePeerRecordsAreRefusedAndTheProgramGoesOn) {
     EXPECT_EQ(run.finish(10000), 0) << run.errors.toStdString();
 }
 
+TEST_F(ServerModeTest, AnInputBlockShrunkByThePeerFailsTheReadAndIsRemoved) {
+    ServerRun run(dir.path());
+    ASSERT_TRUE(run.started);
+    auto& plugin = run.plugin;
+    plugin.image = testImage(64, 48);
+    plugin.shrinkInputBlock = true;
+    plugin.sendMessage(imageInfo(*plugin.image, false));
+    plugin.sendMessage(msgShowUI());
+    EXPECT_TRUE(plugin.serveUntil([&] { return plugin.cancelCount > 0 || plugin.inputTiles > 0; }, 10000));
+    // Still serving: no SIGBUS on the cut block.
+    EXPECT_TRUE(run.ping());
+    EXPECT_GE(plugin.inputTiles, 1);
+    plugin.sendMessage(msgExit());
+    EXPECT_EQ(run.finish(10000), 0) << run.errors.toStdString();
+    std::set<std::string> left;
+    for (const std::string& name : linkObjectsOfKey(run.key))
+        if (name.rfind("In", 0) == 0)
+            left.insert(name);
+    EXPECT_TRUE(left.empty()) << *left.begin();
+}
+
 TEST_F(ServerModeTest, TwoPlugInsAtOnceBothComplete) {
     ServerRun first(dir.path());
     ServerRun second(dir.path());
