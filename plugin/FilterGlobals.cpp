@@ -59,19 +59,6 @@ std::uint8_t shift8(std::uint16_t v) {
 
 } // namespace
 
-bool fitsBuffer(const PixelRect& r, std::int64_t pixelBytes, std::int64_t rowBytes, std::int64_t size) {
-    if (r.isEmpty() || pixelBytes <= 0 || rowBytes <= 0 || size < 0)
-        return false;
-    // The peer's corners: their differences need 33 bits.
-    const std::int64_t width = std::int64_t(r.right) - r.left;
-    const std::int64_t height = std::int64_t(r.bottom) - r.top;
-    if (width > std::numeric_limits<std::int32_t>::max() || height > std::numeric_limits<std::int32_t>::max())
-        return false;
-    if (width * pixelBytes > rowBytes)
-        return false;
-    return rowBytes * height <= size;
-}
-
 FilterGlobals::FilterGlobals() {
     registerHandler(selOK, [this](const msgBase* r) { onOK(r); });
     registerHandler(selCancel, [this](const msgBase* r) { onCancel(r); });
@@ -92,11 +79,11 @@ void FilterGlobals::serveRequestsUntilDone() {
     ServerProxy::serveRequestsUntilDone();
 }
 
-void FilterGlobals::peerGone() {
+void FilterGlobals::forgetDeadPeer() {
     m_inputTransferBuffer.release();
     m_maskTransferBuffer.release();
     m_outputTransferBuffer.release();
-    ServerProxy::peerGone();
+    ServerProxy::forgetDeadPeer();
 }
 
 void FilterGlobals::sendHostInfo() {

@@ -4,6 +4,7 @@
 #include "link/transport/ProxyBase.h"
 #include "plugin/PluginHost.h"
 #include "plugin/PluginParameters.h"
+#include "plugin/TransferGeometry.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,8 +28,6 @@ public:
     // application's end; an exception of a handler ends it and is thrown again.
     virtual void runWaitingDialog(std::intptr_t parentWindow);
     virtual void endWaitingDialog();
-    // The application died: nothing of its channel may outlive the notice.
-    virtual void peerGone();
     void bringApplicationToFront();
     void sendExitDeadline();
     void sendExit();
@@ -56,19 +55,14 @@ bool isChannelKey(const std::string& text);
 // Whether pid is a live process running the program locateFilterApplication names.
 bool isWaitingApplication(std::int32_t pid);
 
-// Whether rows of r's width of pixelBytes each, rowBytes apart, fit size bytes;
-// r comes from the peer, so its corners may be anything.
-bool fitsBuffer(const PixelRect& r, std::int64_t pixelBytes, std::int64_t rowBytes, std::int64_t size);
-// The largest input reduction a request may ask for: the host takes it as a 16.16 rate.
-constexpr std::int32_t kMaxInputScale = 32767;
-
 // One filter run's state.
 class FilterGlobals : public ServerProxy {
 public:
     FilterGlobals();
     ~FilterGlobals() override;
     void serveRequestsUntilDone() override;
-    void peerGone() override;
+    // The application died: nothing of its channel may outlive the notice.
+    void forgetDeadPeer() override;
 
     void sendHostInfo();
     void announceImage(const PluginParameterMap& map, std::int32_t selector);

@@ -179,7 +179,7 @@ void ServerProxy::serveRequestsUntilDone() {
         } else if (nowSeconds() - lastContact > 2) {
             lastContact = nowSeconds();
             if (!isRemoteAlive()) {
-                peerGone();
+                forgetDeadPeer();
                 throw std::runtime_error("The remote process is not running.");
             }
         }
@@ -196,7 +196,7 @@ void ServerProxy::runWaitingDialog(std::intptr_t) {
             } else if (nowSeconds() - lastContact >= 2) {
                 lastContact = nowSeconds();
                 if (!isRemoteAlive()) {
-                    peerGone();
+                    forgetDeadPeer();
                     throw std::runtime_error("The remote process is not running.");
                 }
             }
@@ -205,10 +205,6 @@ void ServerProxy::runWaitingDialog(std::intptr_t) {
             throw;
         }
     }
-}
-
-void ServerProxy::peerGone() {
-    forgetDeadPeer();
 }
 
 void ServerProxy::endWaitingDialog() {

@@ -3,6 +3,9 @@
 #include "link/transport/InterProcessException.h"
 #include "platform/NamedEvent.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace lustrane::link {
 
 namespace {
@@ -38,15 +41,17 @@ NamedCondition::NamedCondition(Open, const std::string& name)
 NamedCondition::~NamedCondition() = default;
 
 bool NamedCondition::timed_wait(std::uint32_t milliseconds, IMutex& lock) {
+    // The count lies in shared memory the peer can write: kept within range, never overflowed.
     {
         MutexLocker waiters(*m_waitersLock);
-        ++*m_waiterCount;
+        const std::int32_t count = std::max(*m_waiterCount, 0);
+        *m_waiterCount = count < std::numeric_limits<std::int32_t>::max() ? count + 1 : count;
     }
     lock.unlock();
     const auto result = m_signalEvent->wait(milliseconds);
     {
         MutexLocker waiters(*m_waitersLock);
-        --*m_waiterCount;
+        *m_waiterCount = *m_waiterCount > 0 ? *m_waiterCount - 1 : 0;
     }
     // Taken again before a throw too, so that the caller's own guard can release it.
     lock.lock();

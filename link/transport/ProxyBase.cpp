@@ -109,7 +109,7 @@ void ProxyBase::awaitResponse(void* buffer) {
         // Short waits, each followed by a liveness test: a dead peer is noticed
         // within a slice, a living one that never answers within the bound.
         if (!isRemoteAlive()) {
-            m_broken = true;
+            forgetDeadPeer();
             linkDebug("The remote process is not running.");
             throw std::runtime_error("The remote process is not running.");
         }

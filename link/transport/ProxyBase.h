@@ -46,7 +46,7 @@ public:
     // The peer died: drop what we hold of its channel and remove every object
     // of the channel key that only dead processes still hold. Our own channel
     // goes with us.
-    void forgetDeadPeer();
+    virtual void forgetDeadPeer();
 
     template <class Response, class Request>
     std::shared_ptr<Response> sendRequestAwaitResponse(const Request& request);

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -142,6 +143,27 @@ TEST(NamedConditionTest, NotifyWithoutWaiterLeavesNothingAndCrossProcessNotifyWa
     lock.unlock();
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+}
+
+// The waiter count lies in shared memory a peer can write: any value it
+// leaves there is taken without overflow (UBSan) and put back in range.
+TEST(NamedConditionTest, AnyWaiterCountThePeerWritesIsSafe) {
+    const std::string name = "lustrane-test-count" + uniqueKey();
+    NamedCondition cond(NamedCondition::Create{}, name);
+    NamedMutex lock(NamedMutex::Create{}, name + "_lock");
+    IPCMemoryBuffer count;
+    count.reopen(name);
+    for (std::int32_t planted :
+         {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(), -1}) {
+        std::memcpy(count.data(), &planted, 4);
+        lock.lock();
+        cond.timed_wait(0, lock); // a planted count may have left the event set
+        lock.unlock();
+        std::int32_t after = 0;
+        std::memcpy(&after, count.data(), 4);
+        EXPECT_GE(after, 0) << planted;
+        cond.notify();
+    }
 }
 
 TEST(MessageQueueTest, OrderWrapFullAndOversize) {

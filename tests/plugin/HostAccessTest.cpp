@@ -181,11 +181,19 @@ TEST(PluginRequestChecks, RectanglesMustFitTheirBuffer) {
         std::int64_t pixelBytes, rowBytes, size;
         bool fits;
     } cases[] = {
-        {{0, 0, 100, 10}, 3, 300, 3000, true},    {{0, 0, 100, 10}, 3, 300, 2999, false},
-        {{0, 0, 101, 10}, 3, 300, 3000, false},   {{min, min, max, max}, 3, 1800, 1 << 20, false},
-        {{min, 0, max, 1}, 1, 1800, 1800, false}, {{0, min, 1, max}, 1, 1800, 1 << 30, false},
-        {{max - 10, 0, max, 2}, 4, 40, 80, true}, {{5, 5, 5, 10}, 1, 10, 100, false},
-        {{0, 0, 10, 10}, 0, 10, 100, false},      {{0, 0, 10, 10}, 1, -10, 100, false},
+        {{0, 0, 100, 10}, 3, 300, 3000, true},
+        {{0, 0, 100, 10}, 3, 300, 2999, false},
+        {{0, 0, 101, 10}, 3, 300, 3000, false},
+        {{min, min, max, max}, 3, 1800, 1 << 20, false},
+        {{min, 0, max, 1}, 1, 1800, 1800, false},
+        {{0, min, 1, max}, 1, 1800, 1 << 30, false},
+        {{max - 10, 0, max, 2}, 4, 40, 80, true},
+        {{5, 5, 5, 10}, 1, 10, 100, false},
+        {{0, 0, 10, 10}, 0, 10, 100, false},
+        {{0, 0, 10, 10}, 1, -10, 100, false},
+        // Products of peer numbers that overflow 64 bits, found by fuzzing.
+        {{0, 0, 3, 1}, std::int64_t(196864) * 47494615, 1800, 1 << 20, false},
+        {{0, 0, 1, 1}, 4, std::int64_t(1) << 40, std::int64_t(1) << 41, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fitsBuffer(c.rect, c.pixelBytes, c.rowBytes, c.size), c.fits)
