@@ -11,6 +11,7 @@ namespace lustrane::link {
 namespace {
 
 std::int32_t* countIn(IPCMemoryBuffer& buffer) {
+    buffer.requireIntact();
     if (buffer.size() < 4)
         throw InterProcessException("IPC cannot map view of file");
     return reinterpret_cast<std::int32_t*>(buffer.data());
@@ -42,6 +43,7 @@ NamedCondition::~NamedCondition() = default;
 
 bool NamedCondition::timed_wait(std::uint32_t milliseconds, IMutex& lock) {
     // The count lies in shared memory the peer can write: kept within range, never overflowed.
+    m_waiterBuffer->requireIntact();
     {
         MutexLocker waiters(*m_waitersLock);
         const std::int32_t count = std::max(*m_waiterCount, 0);
@@ -49,7 +51,7 @@ bool NamedCondition::timed_wait(std::uint32_t milliseconds, IMutex& lock) {
     }
     lock.unlock();
     const auto result = m_signalEvent->wait(milliseconds);
-    {
+    if (m_waiterBuffer->intact()) {
         MutexLocker waiters(*m_waitersLock);
         *m_waiterCount = *m_waiterCount > 0 ? *m_waiterCount - 1 : 0;
     }
@@ -62,6 +64,7 @@ bool NamedCondition::timed_wait(std::uint32_t milliseconds, IMutex& lock) {
 
 void NamedCondition::notify() {
     std::int32_t count;
+    m_waiterBuffer->requireIntact();
     {
         MutexLocker waiters(*m_waitersLock);
         count = *m_waiterCount;
