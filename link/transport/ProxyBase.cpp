@@ -23,6 +23,9 @@ std::function<void(const std::string&)>& sink() {
 }
 
 constexpr std::uint32_t kPostTimeoutMs = 10000;
+// A full queue is waited on in slices with a liveness test between them: a
+// peer that died with our queue full is noticed within a slice, not at the end.
+constexpr std::uint32_t kPostSliceMs = 250;
 constexpr std::uint32_t kNotRespondingNoteMs = 60000;
 
 } // namespace
@@ -70,8 +73,23 @@ bool ProxyBase::processMessage(std::uint32_t timeoutMs) {
     return true;
 }
 
+bool ProxyBase::postInSlices(const std::function<bool(std::uint32_t)>& post) {
+    for (std::uint32_t waited = 0; waited < kPostTimeoutMs; waited += kPostSliceMs) {
+        if (post(kPostSliceMs))
+            return true;
+        if (!isRemoteAlive()) {
+            forgetDeadPeer();
+            return false;
+        }
+    }
+    return false;
+}
+
 void ProxyBase::sendResponse(const void* bytes, std::size_t length) {
-    if (!m_peerChannel || !m_peerChannel->sendResponse(bytes, length, kPostTimeoutMs))
+    const bool sent = postInSlices([&](std::uint32_t slice) {
+        return m_peerChannel && m_peerChannel->sendResponse(bytes, length, slice);
+    });
+    if (!sent)
         throw std::runtime_error("Unable to send response");
 }
 
@@ -130,7 +148,7 @@ void ProxyBase::postOneWay(const void* bytes, std::size_t length) {
     if (m_broken)
         throw std::runtime_error("Coms are broken in sendMessage.");
     MutexLocker locker(*m_proxyLock);
-    if (!m_ownChannel->postRequest(bytes, length, kPostTimeoutMs)) {
+    if (!postInSlices([&](std::uint32_t slice) { return m_ownChannel->postRequest(bytes, length, slice); })) {
         m_broken = true;
         linkDebug("Unable to send message on outgoing channel.");
         throw std::runtime_error("Unable to send message on outgoing channel.");

@@ -68,6 +68,8 @@ protected:
     bool postWithoutWaiting(const void* bytes, std::size_t length);
     void awaitResponse(void* buffer);
     void postOneWay(const void* bytes, std::size_t length);
+    // Runs post(slice) until it succeeds, the peer is found dead or the post time is up.
+    bool postInSlices(const std::function<bool(std::uint32_t)>& post);
 
     std::int32_t m_peerProcessId = 0;
     std::shared_ptr<platform::ProcessHandle> m_peerProcess;

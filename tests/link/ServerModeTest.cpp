@@ -346,12 +346,12 @@ TEST_F(ServerModeTest, ShowUIWithoutAWindowOrWithoutTheImageIsCancelled) {
 TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
     // Orphaned programs come back to us, so that we can wait for them.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    enum Moment { Idle, MidFetch, MidRender };
+    enum Moment { Idle, MidFetch, MidRender, QueueFull };
     const ParameterMap setting = brickWallSetting();
     const std::vector<std::uint8_t> block = encodeParameterBlock(setting);
     const QByteArray program = QByteArray(LUSTRANE_PROGRAM);
     const QByteArray home = dir.path().toLocal8Bit();
-    for (const Moment moment : {Idle, MidFetch, MidRender}) {
+    for (const Moment moment : {Idle, MidFetch, MidRender, QueueFull}) {
         SCOPED_TRACE(int(moment));
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);
@@ -379,7 +379,16 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
                     _exit(2);
                 plugin.image = testImage(1200, 700);
                 plugin.output = std::make_shared<VTImageBuffer>(plugin.image->bounds, 1, 4);
-                plugin.sendMessage(imageInfo(*plugin.image, false));
+                if (moment != QueueFull)
+                    plugin.sendMessage(imageInfo(*plugin.image, false));
+                if (moment == QueueFull) {
+                    // Without an image each ShowUI is cancelled on the program's
+                    // queue, which nobody reads now: it fills, and the program waits to post.
+                    for (int i = 0; i < MessageQueue::kCapacity + 4; ++i)
+                        plugin.sendMessage(msgShowUI());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    raise(SIGKILL);
+                }
                 if (moment == MidFetch) {
                     plugin.sendMessage(msgShowUI());
                     // Let the first tile request arrive, then die without answering.
@@ -427,7 +436,7 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
             kill(app, SIGKILL);
             waitpid(app, nullptr, 0);
         }
-        EXPECT_LT(msSince(t), 6000);
+        EXPECT_LT(msSince(t), 5000);
         // Both holders are gone, and so is everything of the run.
         EXPECT_EQ(linkObjectsOfKey(std::to_string(keyNumber)), std::set<std::string>());
     }
