@@ -18,6 +18,8 @@ class DecodeSink {
 public:
     virtual ~DecodeSink() = default;
     virtual void begin(const ImageFileInfo& info) = 0;
+    // Throws when the image would be too large, before anything is allocated.
+    virtual void checkSize(const ImageFileInfo& info) { (void)info; }
     virtual std::uint8_t* row(std::int32_t y) = 0;
     virtual void commit(std::int32_t y) = 0;
     // Room for `rows` rows from y on, rowBytes apart, when the destination

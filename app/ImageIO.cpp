@@ -4,11 +4,14 @@
 #include "app/ImageCodec.h"
 #include "app/ImageIOException.h"
 #include "app/SampleScaling.h"
+#include "platform/FileLock.h"
 #include "platform/MappedFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -142,16 +145,26 @@ class BufferSink : public DecodeSink {
 public:
     BufferSink(ImageIO::Layout layout, const QString& name) : m_layout(layout), m_name(name) {}
 
+    void checkSize(const ImageFileInfo& info) override {
+        const PixelFormat& s = info.storedFormat;
+        const PixelFormat target = m_layout == ImageIO::Layout::AsStored
+                                       ? s
+                                       : PixelFormat::make(PixelFormat::kModeRGB, 3, s.hasAlpha);
+        const int bytes = info.bitsPerSample / 8;
+        const std::int64_t total = std::int64_t(info.width) * info.height * target.totalChannels * bytes;
+        if (info.width <= 0 || info.height <= 0 ||
+            total / info.height / info.width != target.totalChannels * bytes ||
+            total > ImageIO::maxImageBytes() ||
+            VTImageBuffer::paddedRowBytes(info.width, bytes, target.totalChannels) > 0x7FFFFFFF)
+            tooLarge(m_name);
+    }
+
     void begin(const ImageFileInfo& info) override {
+        checkSize(info);
         m_info = info;
         const PixelFormat& s = info.storedFormat;
         m_target = m_layout == ImageIO::Layout::AsStored ? s : PixelFormat::make(PixelFormat::kModeRGB, 3, s.hasAlpha);
         m_bytes = info.bitsPerSample / 8;
-        const std::int64_t total = std::int64_t(info.width) * info.height * m_target.totalChannels * m_bytes;
-        if (info.width <= 0 || info.height <= 0 || total / info.height / info.width != m_target.totalChannels * m_bytes ||
-            total > ImageIO::maxImageBytes() ||
-            VTImageBuffer::paddedRowBytes(info.width, m_bytes, m_target.totalChannels) > 0x7FFFFFFF)
-            tooLarge(m_name);
         m_buffer = std::make_shared<VTImageBuffer>(Rect(0, 0, info.width, info.height), m_bytes,
                                                    m_target.totalChannels);
         platform::adviseLargePages(m_buffer->data, std::size_t(m_buffer->rowBytes) * std::size_t(info.height));
@@ -340,11 +353,63 @@ private:
 struct TemporaryPath {
     QString path;
     bool keep = false;
+    platform::FileLock lock; // shows a later run that a live process writes it
     ~TemporaryPath() {
+        lock.release();
         if (!keep && !path.isEmpty())
             QFile::remove(path);
     }
 };
+
+// Our temporary files: "." + base + ".lustrane7-" + six letters or digits + "." + image suffix.
+constexpr char kTemporaryTag[] = ".lustrane7-";
+constexpr int kTemporaryTagLength = int(sizeof kTemporaryTag) - 1;
+constexpr int kMaxNameBytes = 255;
+
+bool isOwnTemporaryName(const char* name) {
+    const std::size_t length = std::strlen(name);
+    if (length < 2 || name[0] != '.')
+        return false;
+    const char* dot = std::strrchr(name, '.');
+    const QString suffix = QString::fromLatin1(dot + 1).toLower();
+    if (suffix != "jpg" && suffix != "jpeg" && suffix != "jpe" && suffix != "tif" && suffix != "tiff")
+        return false;
+    const std::ptrdiff_t random = (dot - name) - 6;
+    if (random < kTemporaryTagLength + 1 || std::strncmp(name + random - kTemporaryTagLength, kTemporaryTag,
+                                                         std::size_t(kTemporaryTagLength)) != 0)
+        return false;
+    for (int i = 0; i < 6; ++i) {
+        const char c = name[random + i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// A killed run leaves its temporary file; the first write into a folder
+// removes those that no live process holds.
+void removeStaleTemporaryFiles(const QString& folder) {
+    static QMutex mutex;
+    static QSet<QString> swept;
+    {
+        QMutexLocker locker(&mutex);
+        if (swept.contains(folder))
+            return;
+        swept.insert(folder);
+    }
+    platform::removeUnheldFiles(QFile::encodeName(folder).toStdString(), &isOwnTemporaryName, 5);
+}
+
+// The temporary file's template: the base name is shortened so that the whole
+// name stays within the file system's 255 bytes.
+QString temporaryTemplate(const QFileInfo& target) {
+    const QString suffix = target.suffix();
+    QString base = target.completeBaseName();
+    auto bytes = [&] { return QFile::encodeName("." + base + kTemporaryTag + "XXXXXX." + suffix).size(); };
+    while (!base.isEmpty() && bytes() > kMaxNameBytes)
+        base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+    return "." + base + kTemporaryTag + "XXXXXX." + suffix;
+}
 
 } // namespace
 
@@ -485,15 +550,17 @@ void ImageIO::writeFile(const QString& path, const VTImageBuffer& buffer, const 
     if (!folder.exists())
         throw ImageIOException(ImageIOException::Kind::OpenFailed,
                                QString("Cannot write \"%1\": the folder does not exist.").arg(path));
+    removeStaleTemporaryFiles(folder.absolutePath());
     TemporaryPath temporary;
     {
-        QTemporaryFile file(folder.filePath("." + target.completeBaseName() + "-XXXXXX." + target.suffix()));
+        QTemporaryFile file(folder.filePath(temporaryTemplate(target)));
         file.setAutoRemove(false);
         if (!file.open())
             throw ImageIOException(ImageIOException::Kind::OpenFailed,
                                    QString("Cannot create a file in the folder of \"%1\": %2")
                                        .arg(path, file.errorString()));
         temporary.path = file.fileName();
+        temporary.lock.hold(QFile::encodeName(temporary.path).toStdString());
     }
     BufferSource source(buffer, bufferFormat, info);
     if (jpeg)

@@ -26,6 +26,7 @@ struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    char warning[JMSG_LENGTH_MAX]; // the first corrupt-data warning, empty when none
 };
 
 extern "C" void onError(j_common_ptr cinfo) {
@@ -43,6 +44,8 @@ extern "C" void onMessage(j_common_ptr cinfo, int level) {
         (*cinfo->err->format_message)(cinfo, e->message);
         std::longjmp(e->jump, 1);
     }
+    if (level < 0 && e->warning[0] == 0)
+        (*cinfo->err->format_message)(cinfo, e->warning);
 }
 
 void installErrorManager(ErrorManager& e) {
@@ -50,6 +53,20 @@ void installErrorManager(ErrorManager& e) {
     e.base.error_exit = onError;
     e.base.emit_message = onMessage;
     e.message[0] = 0;
+    e.warning[0] = 0;
+}
+
+// Huffman coding spends at least one bit on every MCU of a scan: a file with
+// fewer bytes than that cannot hold the picture its frame header declares, and
+// must not make us allocate it. (Arithmetic coding has no such floor.)
+bool tooShortForItsSize(const jpeg_decompress_struct& c, std::size_t size) {
+    if (c.arith_code || c.max_h_samp_factor < 1 || c.max_v_samp_factor < 1)
+        return false;
+    const std::uint64_t mcuWidth = 8u * std::uint64_t(c.max_h_samp_factor);
+    const std::uint64_t mcuHeight = 8u * std::uint64_t(c.max_v_samp_factor);
+    const std::uint64_t mcus =
+        ((c.image_width + mcuWidth - 1) / mcuWidth) * ((c.image_height + mcuHeight - 1) / mcuHeight);
+    return std::uint64_t(size) < mcus / 8;
 }
 
 const char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";
@@ -286,6 +303,14 @@ void JpegCodec::read(const std::uint8_t* data, std::size_t size, const QString& 
     Decoder d;
     openDecoder(d, data, size, name);
     const ImageFileInfo info = headerInfo(d, name);
+    sink.checkSize(info);
+    if (tooShortForItsSize(d.cinfo, size))
+        throw ImageIOException(ImageIOException::Kind::CorruptData,
+                               QString("Cannot read the JPEG file \"%1\": it is far too short for its "
+                                       "declared size of %2 × %3 pixels")
+                                   .arg(name)
+                                   .arg(info.width)
+                                   .arg(info.height));
     sink.begin(info);
     if (!stepStart(&d, colourSpace(info.storedFormat)))
         fail(d, name);
@@ -323,6 +348,10 @@ void JpegCodec::read(const std::uint8_t* data, std::size_t size, const QString& 
     }
     if (!stepFinish(&d))
         fail(d, name);
+    // Damaged scan data still gives a picture, as other readers show it; say so.
+    if (d.err.warning[0])
+        qWarning("Warning: the JPEG file \"%s\" has corrupt data (%s); the picture may be damaged.",
+                 qUtf8Printable(name), d.err.warning);
 }
 
 void JpegCodec::write(const QString& path, const ImageFileInfo& info, int quality, EncodeSource& source) {

@@ -157,6 +157,10 @@ Layout readLayout(Reader& r) {
                                QString("The TIFF file \"%1\" is too large to open.").arg(r.name));
     info.width = std::int32_t(w);
     info.height = std::int32_t(h);
+    // Only the first page would be written back: the others would be lost.
+    const tdir_t pages = TIFFNumberOfDirectories(t);
+    if (pages > 1)
+        r.unsupported(QString("it holds %1 pages, and only single-page files are rendered").arg(pages));
 
     std::uint16_t bits = 1, spp = 1, format = SAMPLEFORMAT_UINT, photometric = 0,
                   planar = PLANARCONFIG_CONTIG;

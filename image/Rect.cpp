@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lustrane {
 
@@ -309,17 +310,25 @@ RectList Rect::splitIntoTiles(std::int32_t side) const {
     RectList tiles;
     if (isEmpty())
         return tiles;
+    // Bounds from outside (a host's mask) may span more than 31 bits: such a
+    // rectangle has no tiling; the corner arithmetic is done in 64 bits.
+    const std::int64_t w = std::int64_t(right) - left;
+    const std::int64_t h = std::int64_t(bottom) - top;
+    if (w > std::numeric_limits<std::int32_t>::max() || h > std::numeric_limits<std::int32_t>::max())
+        return tiles;
     if (side < 1) // no grid to cut by: one tile
         return RectList{*this};
-    const std::int32_t cols = (width() + side - 1) / side;
-    const std::int32_t rows = (height() + side - 1) / side;
+    const std::int64_t cols = (w + side - 1) / side;
+    const std::int64_t rows = (h + side - 1) / side;
     tiles.reserve(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
-    for (std::int32_t j = 0; j < rows; ++j) {
-        const std::int32_t tileBottom = bottom - j * side;
-        const std::int32_t tileTop = std::max(tileBottom - side, top);
-        for (std::int32_t i = 0; i < cols; ++i) {
-            const std::int32_t tileLeft = left + i * side;
-            tiles.emplace_back(tileLeft, tileTop, std::min(tileLeft + side, right), tileBottom);
+    for (std::int64_t j = 0; j < rows; ++j) {
+        const std::int64_t tileBottom = std::int64_t(bottom) - j * side;
+        const std::int64_t tileTop = std::max<std::int64_t>(tileBottom - side, top);
+        for (std::int64_t i = 0; i < cols; ++i) {
+            const std::int64_t tileLeft = std::int64_t(left) + i * side;
+            tiles.emplace_back(std::int32_t(tileLeft), std::int32_t(tileTop),
+                               std::int32_t(std::min<std::int64_t>(tileLeft + side, right)),
+                               std::int32_t(tileBottom));
         }
     }
     return tiles;

@@ -179,6 +179,7 @@ public:
 
     // Splitting. The order of each list is fixed.
     RectList splitIntoParts(std::int32_t n) const;
+    // Empty when the width or height does not fit 31 bits.
     RectList splitIntoTiles(std::int32_t side) const;
     RectList splitIntoStrips(std::int32_t n) const;
 };

@@ -158,6 +158,7 @@ void RemoteHostAdapter::processClientMessage() {
     }
     m_pollTimer.stop();
     m_aborted = true;
+    forgetDeadPeer();
     const QString text = tr("An unexpected error has occurred.  The filter will now exit.");
     emit hostGone(text);
 }
@@ -318,6 +319,7 @@ void RemoteHostAdapter::onSetParameters(const msgBase* r) {
             throw std::runtime_error("Unexpected parameter buffer name.");
         IPCMemoryBuffer buffer;
         buffer.reopen(name);
+        buffer.requireIntact();
         bool ok = true;
         const std::vector<std::uint8_t> block(buffer.data(), buffer.data() + buffer.size());
         ParameterMap map = decodeParameterBlock(block, &ok);
@@ -364,6 +366,7 @@ void RemoteHostAdapter::onGetParameters(const msgBase* r) {
         // Nothing is written beyond the buffer the plug-in made.
         if (block.size() > std::size_t(buffer.size()))
             throw std::runtime_error("Parameter block larger than its buffer.");
+        buffer.requireIntact();
         std::memcpy(buffer.data(), block.data(), block.size());
         answer.value = 0;
     } catch (const std::exception& e) {
@@ -690,6 +693,7 @@ VTResult RemoteHostAdapter::requestMaskPixels() {
                     SingleChannelImage<ushort>(*m_mask).fill(32768);
                 break;
             }
+            shared.requireIntact();
             VTImageBuffer tile(shared.data(), m_mask->rowBytes, tiles[i], depth, 1);
             copyRows(*m_mask, tile, tiles[i]);
         }
@@ -764,6 +768,7 @@ VTResult RemoteHostAdapter::readInputPixelsInTiles(VTImageBuffer& destination, i
             }
             if (answer->value != 0)
                 return -1;
+            shared.requireIntact();
             VTImageBuffer tile(shared.data(), destination.rowBytes, tiles[i], destination.elementSize,
                                destination.channels);
             copyRows(destination, tile, tiles[i]);
@@ -916,6 +921,7 @@ VTResult RemoteHostAdapter::writeOutputPixels(const VTImageBuffer& pixels) {
         // Row by row with the source's own pitch: a view into a larger image
         // has longer rows than the packed ones sent.
         const std::size_t used = std::size_t(pixels.width()) * std::size_t(pixels.pixelBytes);
+        m_outData->requireIntact();
         for (std::int32_t y = 0; y < pixels.height(); ++y)
             std::memcpy(m_outData->data() + std::size_t(y) * std::size_t(row),
                         pixels.data + std::size_t(y) * std::size_t(pixels.rowBytes), used);
@@ -1013,12 +1019,16 @@ VTResult RemoteHostAdapter::convertImageColorSpace(std::shared_ptr<Image<uchar>>
     m.targetColourChannels = std::uint8_t(format.colourChannels);
     m.targetAlpha = 0;
     writeNameField(m.bufferName, shared.currentName());
+    if (!shared.intact())
+        return -1;
     std::memcpy(shared.data(), s.buffer.data, std::size_t(sourceBytes));
     auto answer = sendRequestAwaitResponse<msgConverByteImageColorSpaceResponse>(m);
     const VTResult result = hostStatusToResult(answer->value);
     // On failure the caller keeps its own image.
     if (result != 0)
         return result;
+    if (!shared.intact())
+        return -1;
     std::memcpy(converted->buffer.data, shared.data(), std::size_t(targetBytes));
     image = converted;
     return 0;
@@ -1048,6 +1058,7 @@ void RemoteHostAdapter::colorCorrectForDisplay(Image<uchar>& image, const IntPoi
     writeNameField(m.outBufferName, m_ccOut->currentName());
     m.outRecreated = outRecreated;
     const std::size_t used = std::size_t(width) * std::size_t(image.buffer.pixelBytes);
+    m_ccOut->requireIntact();
     for (std::int32_t y = 0; y < height; ++y)
         std::memcpy(m_ccOut->data() + std::size_t(y) * std::size_t(row), image.rowPtr(image.bounds().top + y),
                     used);
@@ -1066,6 +1077,7 @@ void RemoteHostAdapter::colorCorrectForDisplay(Image<uchar>& image, const IntPoi
         linkDebug("Display colour correction failed in the host.");
         return;
     }
+    (destination ? m_ccIn : m_ccOut)->requireIntact();
     if (destination) {
         std::memcpy(destination, m_ccIn->data(), std::size_t(resultBytes));
     } else {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,34 +11,67 @@
 
 namespace lustrane::platform {
 
-MappedFile::~MappedFile() {
-    if (m_data && m_size)
-        munmap(const_cast<std::uint8_t*>(m_data), m_size);
+namespace {
+
+const char* notRegularText(mode_t mode) {
+    return S_ISDIR(mode) ? "it is a folder" : "it is not a regular file";
 }
 
-bool MappedFile::open(const std::string& path, bool populate) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+} // namespace
+
+MappedFile::~MappedFile() = default;
+
+bool MappedFile::open(const std::string& path, bool) {
+    m_bytes.reset();
+    m_data = nullptr;
+    m_size = 0;
+    // A FIFO or device would block in open() or feed us for ever: only
+    // regular files, checked before opening and again on what was opened.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        m_error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        m_error = notRegularText(st.st_mode);
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         m_error = std::strerror(errno);
         return false;
     }
-    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        m_error = notRegularText(st.st_mode);
         ::close(fd);
         return false;
     }
-    m_size = std::size_t(st.st_size);
-    if (m_size > 0) {
-        void* p = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
-        if (p == MAP_FAILED) {
-            m_error = std::strerror(errno);
-            m_size = 0;
+    // Read, not mapped: a file another process shortens while we read it is
+    // then a short read for this file, not SIGBUS for the whole program.
+    const std::size_t size = std::size_t(st.st_size);
+    if (size > 0) {
+        std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[size]);
+        if (!bytes) {
+            m_error = std::strerror(ENOMEM);
             ::close(fd);
             return false;
         }
-        m_data = static_cast<const std::uint8_t*>(p);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(fd, bytes.get() + done, size - done, off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_error = n < 0 ? std::strerror(errno) : "it was shortened while it was read";
+                ::close(fd);
+                return false;
+            }
+            done += std::size_t(n);
+        }
+        m_bytes = std::move(bytes);
+        m_data = m_bytes.get();
     }
+    m_size = size;
     ::close(fd);
     return true;
 }

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace lustrane::platform {
 
-// A whole file mapped read-only, its pages mapped in at once (reading large
-// images page by page costs more in faults than in copying).
+// A whole regular file's bytes, read into memory at once: a file shortened
+// by another process while we read it is an error for that file, never a
+// fault on a mapped page later.
 class MappedFile {
 public:
     MappedFile() = default;
@@ -15,9 +17,10 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    // False with errorText set when the file cannot be opened or mapped. An
-    // empty file opens with size 0. Without populate, pages are mapped in as
-    // they are touched, which suits reading a header and little else.
+    // False with errorText set when the file cannot be opened or read, is not
+    // a regular file (FIFOs are refused before opening, so nothing blocks) or
+    // shrinks while it is read. An empty file opens with size 0. The second
+    // argument is kept for callers that only want a header.
     bool open(const std::string& path, bool populate = true);
 
     const std::uint8_t* data() const { return m_data; }
@@ -25,6 +28,7 @@ public:
     const std::string& errorText() const { return m_error; }
 
 private:
+    std::unique_ptr<std::uint8_t[]> m_bytes;
     const std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
     std::string m_error;

@@ -66,7 +66,7 @@ std::unique_ptr<NamedEvent> NamedEvent::open(const std::string& name) {
 
 bool NamedEvent::set() {
     EventBlock* e = block(*m_memory);
-    if (!lockBlock(e))
+    if (!m_memory->intact() || !lockBlock(e))
         return false;
     e->signalled = 1;
     pthread_cond_signal(&e->cond);
@@ -84,7 +84,7 @@ NamedEvent::WaitResult NamedEvent::wait(std::uint32_t milliseconds) {
         deadline.tv_sec += 1;
         deadline.tv_nsec -= 1000000000L;
     }
-    if (!lockBlock(e))
+    if (!m_memory->intact() || !lockBlock(e))
         return WaitResult::Failed;
     WaitResult result = WaitResult::TimedOut;
     for (;;) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <pthread.h>
+#include <stdexcept>
 
 namespace lustrane::platform {
 
@@ -40,12 +41,17 @@ std::unique_ptr<NamedMutex> NamedMutex::open(const std::string& name) {
 }
 
 void NamedMutex::lock() {
+    // A block a peer cut short would fault where the mutex lies.
+    if (!m_memory->intact())
+        throw std::runtime_error("The named mutex was cut short.");
     // A dead owner's lock passes to us; the data it guarded is as it left it.
     if (pthread_mutex_lock(handle(*m_memory)) == EOWNERDEAD)
         pthread_mutex_consistent(handle(*m_memory));
 }
 
 bool NamedMutex::tryLock() {
+    if (!m_memory->intact())
+        return false;
     const int r = pthread_mutex_trylock(handle(*m_memory));
     if (r == EOWNERDEAD) {
         pthread_mutex_consistent(handle(*m_memory));
@@ -54,6 +60,9 @@ bool NamedMutex::tryLock() {
     return r == 0;
 }
 
-void NamedMutex::unlock() { pthread_mutex_unlock(handle(*m_memory)); }
+void NamedMutex::unlock() {
+    if (m_memory->intact())
+        pthread_mutex_unlock(handle(*m_memory));
+}
 
 } // namespace lustrane::platform

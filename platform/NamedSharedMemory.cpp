@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -66,7 +67,22 @@ struct Fd {
         if (fd >= 0)
             close(fd);
     }
+    int release() {
+        const int kept = fd;
+        fd = -1;
+        return kept;
+    }
 };
+
+// A creator sizes its object right after creating it; one still short of a
+// header a second after its last change was shrunk or abandoned half-made.
+bool unsizedForLong(const struct stat& st) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const double age =
+        double(now.tv_sec - st.st_ctim.tv_sec) + 1e-9 * double(now.tv_nsec - st.st_ctim.tv_nsec);
+    return age > 1.0;
+}
 
 } // namespace
 
@@ -163,6 +179,7 @@ std::unique_ptr<NamedSharedMemory> NamedSharedMemory::attach(const std::string& 
             m->m_data = static_cast<std::uint8_t*>(p) + kHeaderBytes;
             m->m_size = size;
             m->m_created = true;
+            m->m_fd = fd.release();
             if (init)
                 init(m->m_data);
             h->magic.store(kMagic, std::memory_order_release);
@@ -233,14 +250,29 @@ std::unique_ptr<NamedSharedMemory> NamedSharedMemory::attach(const std::string& 
         m->m_mappingSize = total;
         m->m_data = static_cast<std::uint8_t*>(p) + kHeaderBytes;
         m->m_size = std::size_t(visible);
+        m->m_fd = fd.release();
         return m;
     }
     return nullptr;
 }
 
+bool NamedSharedMemory::intact() const {
+    struct stat st;
+    return m_mapping && m_fd >= 0 && fstat(m_fd, &st) == 0 && std::uint64_t(st.st_size) >= m_mappingSize;
+}
+
 NamedSharedMemory::~NamedSharedMemory() {
     if (!m_mapping)
         return;
+    Fd fd;
+    fd.fd = m_fd;
+    if (!intact()) {
+        // Shrunk under us: the header is gone with it, so the object is of no
+        // use to anyone; remove the name without touching the mapping.
+        shm_unlink(m_posixName.c_str());
+        munmap(m_mapping, m_mappingSize);
+        return;
+    }
     auto* h = static_cast<Header*>(m_mapping);
     lockHeader(h);
     pruneDead(h);
@@ -278,8 +310,13 @@ void NamedSharedMemory::removeAbandoned(const std::function<bool(const std::stri
         if (fd.fd < 0)
             continue;
         struct stat st;
-        if (fstat(fd.fd, &st) != 0 || st.st_uid != geteuid() || std::size_t(st.st_size) < kHeaderBytes)
+        if (fstat(fd.fd, &st) != 0 || st.st_uid != geteuid())
             continue;
+        if (std::size_t(st.st_size) < kHeaderBytes) {
+            if (unsizedForLong(st))
+                shm_unlink(("/" + n).c_str());
+            continue;
+        }
         void* p = mmap(nullptr, kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.fd, 0);
         if (p == MAP_FAILED)
             continue;

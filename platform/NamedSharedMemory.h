@@ -30,7 +30,8 @@ public:
     static std::unique_ptr<NamedSharedMemory> open(const std::string& name);
 
     // Removes the blocks of our own user whose POSIX name (without the "/")
-    // matches and whose holders have all died.
+    // matches and whose holders have all died, and those too small to hold
+    // our header once a creator has had time to size them.
     static void removeAbandoned(const std::function<bool(const std::string&)>& match);
 
     ~NamedSharedMemory();
@@ -41,6 +42,9 @@ public:
     std::size_t size() const { return m_size; }
     // True when this call created the block.
     bool created() const { return m_created; }
+    // Whether the object still covers our whole mapping: a peer that shrank it
+    // would turn the next access into SIGBUS. Check before every access.
+    bool intact() const;
 
 private:
     NamedSharedMemory() = default;
@@ -49,6 +53,7 @@ private:
                                                      const std::function<void(std::uint8_t*)>& init);
 
     std::string m_posixName;
+    int m_fd = -1;
     void* m_mapping = nullptr;
     std::size_t m_mappingSize = 0;
     std::uint8_t* m_data = nullptr;

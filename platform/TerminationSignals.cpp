@@ -8,32 +8,37 @@ namespace lustrane {
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_interrupts = 0;
 
 extern "C" void onTerminationSignal(int signal) {
-    if (g_signal == SIGINT && signal == SIGINT)
+    // A second Ctrl-C ends the process whatever came first.
+    if (signal == SIGINT && ++g_interrupts >= 2)
         _exit(128 + SIGINT);
     if (g_signal == 0)
         g_signal = signal;
 }
 
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void setAction(int signal, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a blocking call returns EINTR, so its caller sees the flag.
+    action.sa_flags = 0;
     sigaction(signal, &action, nullptr);
 }
 
 } // namespace
 
 void installTerminationSignalFlag() {
-    setAction(SIGINT, &onTerminationSignal);
-    setAction(SIGTERM, &onTerminationSignal);
+    for (int signal : kSignals)
+        setAction(signal, &onTerminationSignal);
 }
 
 void removeTerminationSignalFlag() {
-    setAction(SIGINT, SIG_DFL);
-    setAction(SIGTERM, SIG_DFL);
+    for (int signal : kSignals)
+        setAction(signal, SIG_DFL);
 }
 
 int terminationSignal() {
@@ -42,6 +47,7 @@ int terminationSignal() {
 
 void resetTerminationSignal() {
     g_signal = 0;
+    g_interrupts = 0;
 }
 
 bool standardErrorIsTerminal() {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -34,15 +35,6 @@ void openNamed(IPCMemoryBuffer& buffer, const char* field, bool reopen) {
     const std::string name = readNameField(field);
     if (reopen || name != buffer.currentName() || !buffer.data())
         buffer.reopen(name);
-}
-
-// Whether rows of width pixels of pixelBytes, rowBytes apart, fit size bytes.
-bool fitsBuffer(const PixelRect& r, std::int64_t pixelBytes, std::int64_t rowBytes, std::int64_t size) {
-    if (r.isEmpty() || pixelBytes <= 0 || rowBytes <= 0)
-        return false;
-    if (std::int64_t(r.width()) * pixelBytes > rowBytes)
-        return false;
-    return rowBytes * std::int64_t(r.height()) <= size;
 }
 
 std::int32_t runResultFromRender(std::int32_t code) {
@@ -85,6 +77,13 @@ FilterGlobals::~FilterGlobals() = default;
 
 void FilterGlobals::serveRequestsUntilDone() {
     ServerProxy::serveRequestsUntilDone();
+}
+
+void FilterGlobals::forgetDeadPeer() {
+    m_inputTransferBuffer.release();
+    m_maskTransferBuffer.release();
+    m_outputTransferBuffer.release();
+    ServerProxy::forgetDeadPeer();
 }
 
 void FilterGlobals::sendHostInfo() {
@@ -181,6 +180,7 @@ void FilterGlobals::setParameters(const PluginParameterMap& map) {
     const std::vector<std::uint8_t> block = writeParameterBlock(map);
     IPCMemoryBuffer buffer("SetParams", std::to_string(platform::currentProcessId()),
                            std::int32_t(block.size()), true);
+    buffer.requireIntact();
     std::memcpy(buffer.data(), block.data(), block.size());
     msgSetParameters m{};
     m.selector = selSetParameters;
@@ -198,6 +198,7 @@ PluginParameterMap FilterGlobals::getParameters() {
     writeNameField(m.bufferName, buffer.currentName());
     if (sendRequestAwaitResponse<msgGetParametersResponse>(m)->value != 0)
         return {};
+    buffer.requireIntact();
     const std::vector<std::uint8_t> block(buffer.data(), buffer.data() + std::min(size, buffer.size()));
     return readParameterBlock(block.data(), block.size());
 }
@@ -269,6 +270,7 @@ void FilterGlobals::onReadScaledInputPixels(const msgBase* r) {
     const std::int32_t dstElement = convert ? 1 : hostElement;
     // The request must describe the buffer and the host's layout before a byte moves.
     const bool layoutFits = m.bytesPerChannel == dstElement && m.channels == planes && m.scale >= 1 &&
+                            m.scale <= kMaxInputScale &&
                             fitsBuffer(tile, std::int64_t(m.bytesPerChannel) * m.channels, m.rowBytes,
                                        m_inputTransferBuffer.size());
     msgReadScaledInputPixelsResponse answer{selReadScaledInputPixelsResponse, -1};
@@ -290,7 +292,10 @@ void FilterGlobals::onReadScaledInputPixels(const msgBase* r) {
     const PixelRect host = inRectAsRect();
     const PixelRect region = host.intersected(tile);
     const std::int64_t hostPixel = std::int64_t(hostElement) * planes;
-    if (rec->inData && !region.isEmpty() && std::int64_t(host.width()) * hostPixel <= rec->inRowBytes) {
+    // The server could have shrunk the block since it was mapped.
+    const bool intact = m_inputTransferBuffer.intact();
+    if (intact && rec->inData && !region.isEmpty() &&
+        std::int64_t(host.width()) * hostPixel <= rec->inRowBytes) {
         const auto* src = static_cast<const std::uint8_t*>(rec->inData);
         std::uint8_t* dst = m_inputTransferBuffer.data();
         for (std::int32_t y = region.top; y < region.bottom; ++y) {
@@ -312,6 +317,8 @@ void FilterGlobals::onReadScaledInputPixels(const msgBase* r) {
     }
     resetHostRequests();
     answer.value = advanceHostState();
+    if (!intact && answer.value == 0)
+        answer.value = -1;
     sendResponse(&answer, sizeof answer);
 }
 
@@ -330,7 +337,7 @@ void FilterGlobals::onReadScaledMaskPixels(const msgBase* r) {
     const bool convert = element == 1 && mask->elementSize == 2;
     const bool plain = element == mask->elementSize && (element == 1 || element == 2);
     if ((convert || plain) && m.channels == 1 &&
-        fitsBuffer(tile, element, m.rowBytes, m_maskTransferBuffer.size())) {
+        fitsBuffer(tile, element, m.rowBytes, m_maskTransferBuffer.size()) && m_maskTransferBuffer.intact()) {
         const PixelRect region = tile.intersected(mask->bounds);
         for (std::int32_t y = region.top; y < region.bottom; ++y) {
             const std::uint8_t* s =
@@ -380,7 +387,8 @@ void FilterGlobals::onWriteOutputPixels(const msgBase* r) {
     const PixelRect region = host.intersected(rect);
     const std::size_t hostPixel = std::size_t(element) * std::size_t(planes);
     const std::size_t srcPixel = std::size_t(element) * std::size_t(m.channels);
-    if (rec->outData && !region.isEmpty() &&
+    const bool intact = m_outputTransferBuffer.intact();
+    if (intact && rec->outData && !region.isEmpty() &&
         std::int64_t(host.width()) * std::int64_t(hostPixel) <= rec->outRowBytes) {
         const std::uint8_t* src = m_outputTransferBuffer.data();
         auto* dst = static_cast<std::uint8_t*>(rec->outData);
@@ -400,7 +408,8 @@ void FilterGlobals::onWriteOutputPixels(const msgBase* r) {
         }
     }
     resetHostRequests();
-    sendWriteOutputPixelsResponse(advanceHostState());
+    const std::int16_t status = advanceHostState();
+    sendWriteOutputPixelsResponse(!intact && status == 0 ? -1 : status);
 }
 
 void FilterGlobals::sendWriteOutputPixelsResponse(std::int32_t status) {

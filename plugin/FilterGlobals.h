@@ -4,6 +4,7 @@
 #include "link/transport/ProxyBase.h"
 #include "plugin/PluginHost.h"
 #include "plugin/PluginParameters.h"
+#include "plugin/TransferGeometry.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,7 +46,10 @@ private:
 // library, then the first line of "lustrane7.conf" beside it, then
 // LUSTRANE_SERVER_PATH. Empty when none is set.
 std::string locateFilterApplication();
-// A channel key: 0 to 32767 in decimal.
+// A channel key: 0 to kMaxChannelKey in decimal, from the system's random source.
+constexpr std::int32_t kMaxChannelKey = 2147483647;
+// How many fresh keys connect() draws when the names of one are taken.
+constexpr int kChannelKeyAttempts = 8;
 std::string drawChannelKey();
 bool isChannelKey(const std::string& text);
 // Whether pid is a live process running the program locateFilterApplication names.
@@ -57,6 +61,8 @@ public:
     FilterGlobals();
     ~FilterGlobals() override;
     void serveRequestsUntilDone() override;
+    // The application died: nothing of its channel may outlive the notice.
+    void forgetDeadPeer() override;
 
     void sendHostInfo();
     void announceImage(const PluginParameterMap& map, std::int32_t selector);

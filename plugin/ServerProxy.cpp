@@ -50,18 +50,20 @@ std::int64_t nowSeconds() {
 } // namespace
 
 std::string drawChannelKey() {
-    static std::mt19937 generator(std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                                  std::uint32_t(platform::currentProcessId()) * 2654435761u);
-    return std::to_string(std::uniform_int_distribution<int>(0, 32767)(generator));
+    // From the system's random source and 31 bits wide: another local user
+    // who sees our process id in ps can neither guess the key nor squat on
+    // every name it could take.
+    static std::random_device source;
+    return std::to_string(std::uniform_int_distribution<std::int32_t>(0, kMaxChannelKey)(source));
 }
 
 bool isChannelKey(const std::string& text) {
-    if (text.empty() || text.size() > 5 || (text.size() > 1 && text[0] == '0'))
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0'))
         return false;
     for (char c : text)
         if (c < '0' || c > '9')
             return false;
-    return std::stoi(text) <= 32767;
+    return std::stoll(text) <= kMaxChannelKey;
 }
 
 bool isWaitingApplication(std::int32_t pid) {
@@ -130,8 +132,18 @@ void ServerProxy::launchFilterApplication() {
 
 void ServerProxy::connect() {
     const std::int32_t self = platform::currentProcessId();
-    m_ownChannel = std::make_shared<ProxyChannel>(requestQueueName(m_channelKey, self),
-                                                  responseQueueName(m_channelKey, self), true);
+    // A name someone already holds (a squatter, or a stale run) costs a fresh key, not the run.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            m_ownChannel = std::make_shared<ProxyChannel>(requestQueueName(m_channelKey, self),
+                                                          responseQueueName(m_channelKey, self), true);
+            break;
+        } catch (const std::exception&) {
+            if (attempt >= kChannelKeyAttempts)
+                throw;
+            m_channelKey = drawChannelKey();
+        }
+    }
     launchFilterApplication();
     ping();
     m_peerChannel = std::make_shared<ProxyChannel>(requestQueueName(m_channelKey, m_peerProcessId),
@@ -166,8 +178,10 @@ void ServerProxy::serveRequestsUntilDone() {
             lastContact = nowSeconds();
         } else if (nowSeconds() - lastContact > 2) {
             lastContact = nowSeconds();
-            if (!isRemoteAlive())
+            if (!isRemoteAlive()) {
+                forgetDeadPeer();
                 throw std::runtime_error("The remote process is not running.");
+            }
         }
     }
 }
@@ -181,8 +195,10 @@ void ServerProxy::runWaitingDialog(std::intptr_t) {
                 lastContact = nowSeconds();
             } else if (nowSeconds() - lastContact >= 2) {
                 lastContact = nowSeconds();
-                if (!isRemoteAlive())
+                if (!isRemoteAlive()) {
+                    forgetDeadPeer();
                     throw std::runtime_error("The remote process is not running.");
+                }
             }
         } catch (...) {
             m_dialogOpen = false;

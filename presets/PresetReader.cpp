@@ -5,7 +5,9 @@
 #include "filter/ParameterRegistry.h"
 #include "filter/PresetReaders.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 
 namespace lustrane {
@@ -13,13 +15,10 @@ namespace lustrane {
 namespace {
 // Presets are a few kilobytes; anything far larger is not one.
 constexpr qint64 kMaxPresetBytes = 16 * 1024 * 1024;
-
-void addLanguageEntry(ParameterMap& parameters, std::int32_t key, const QString& language,
-                      const QString& text) {
-    QVariantMap entries = parameters.value(key).toMap();
-    entries.insert(language, text);
-    parameters.insert(key, entries);
-}
+// A preset names itself in a few dozen languages and sets some hundred
+// parameters; beyond these it is not a preset.
+constexpr int kMaxLanguages = 256;
+constexpr int kMaxParameters = 4096;
 
 // The text as the key's registered type; invalid for types a preset does not carry.
 QVariant convertToRegisteredType(std::int32_t key, const QString& text) {
@@ -70,7 +69,24 @@ bool settleNames(ParameterMap& parameters) {
 } // namespace
 
 bool readPresetXml(const QString& text, ParameterMap& parameters, bool& changed) {
+    return readPresetXml(text, parameters, changed, nullptr);
+}
+
+bool readPresetXml(const QString& text, ParameterMap& parameters, bool& changed, QString* error) {
     changed = false;
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        parameters.clear();
+        return false;
+    };
+    // The language entries are gathered here and stored once: growing the
+    // map's own copies entry by entry made loading quadratic.
+    QVariantMap names = parameters.value(keys::LanguageNames).toMap();
+    QVariantMap categories = parameters.value(keys::LanguageCategories).toMap();
+    QVariantMap descriptions = parameters.value(keys::LanguageDescriptions).toMap();
+    int languageEntries = 0;
+    int parameterEntries = 0;
     QXmlStreamReader reader(text);
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
@@ -88,13 +104,15 @@ bool readPresetXml(const QString& text, ParameterMap& parameters, bool& changed)
             const QString settingName = attributes.value(QLatin1String("name")).toString();
             if (locale.isEmpty() || settingName.isEmpty())
                 continue;
-            addLanguageEntry(parameters, keys::LanguageNames, locale, settingName);
-            addLanguageEntry(parameters, keys::LanguageCategories, locale,
-                             attributes.value(QLatin1String("category")).toString());
-            addLanguageEntry(parameters, keys::LanguageDescriptions, locale,
-                             attributes.value(QLatin1String("desc")).toString());
+            if (++languageEntries > kMaxLanguages)
+                return fail(QStringLiteral("more than %1 language entries").arg(kMaxLanguages));
+            names.insert(locale, settingName);
+            categories.insert(locale, attributes.value(QLatin1String("category")).toString());
+            descriptions.insert(locale, attributes.value(QLatin1String("desc")).toString());
             changed = true;
         } else if (name == QLatin1String("param")) {
+            if (++parameterEntries > kMaxParameters)
+                return fail(QStringLiteral("more than %1 parameters").arg(kMaxParameters));
             bool ok = false;
             const uint keyNumber = attributes.value(QLatin1String("keyid")).toUInt(&ok, 10);
             if (!ok) {
@@ -111,26 +129,38 @@ bool readPresetXml(const QString& text, ParameterMap& parameters, bool& changed)
             }
         }
     }
-    if (reader.hasError()) {
-        parameters.clear();
-        return false;
+    if (reader.hasError())
+        return fail(reader.errorString());
+    if (languageEntries > 0) {
+        parameters.insert(keys::LanguageNames, names);
+        parameters.insert(keys::LanguageCategories, categories);
+        parameters.insert(keys::LanguageDescriptions, descriptions);
     }
     return settleNames(parameters);
 }
 
 bool readPresetFile(const QString& path, ParameterMap& parameters, bool& changed) {
     changed = false;
+    // A FIFO named like a preset would block the open for ever.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPresetBytes)
         return false;
     const QByteArray data = file.read(kMaxPresetBytes + 1);
     if (data.size() > kMaxPresetBytes)
         return false;
-    return readPresetXml(QString::fromUtf8(data), parameters, changed);
+    QString error;
+    const bool ok = readPresetXml(QString::fromUtf8(data), parameters, changed, &error);
+    if (!error.isEmpty())
+        qWarning("Preset \"%s\" refused: %s", qUtf8Printable(QDir::toNativeSeparators(path)),
+                 qUtf8Printable(error));
+    return ok;
 }
 
 void installPresetReaders() {
-    setPresetReaders(&readPresetFile, &readPresetXml);
+    setPresetReaders(&readPresetFile,
+                     static_cast<bool (*)(const QString&, ParameterMap&, bool&)>(&readPresetXml));
 }
 
 } // namespace lustrane

@@ -15,6 +15,9 @@ bool readPresetFile(const QString& path, ParameterMap& parameters, bool& changed
 // emptied), for a setting element of another version and for a preset
 // without any named language. changed tells whether any entry was stored.
 bool readPresetXml(const QString& text, ParameterMap& parameters, bool& changed);
+// The same; error says why a malformed or oversized document was refused
+// (more than 256 language entries or 4096 parameters).
+bool readPresetXml(const QString& text, ParameterMap& parameters, bool& changed, QString* error);
 
 // Lets the filter service read presets through these two functions.
 void installPresetReaders();

@@ -6,12 +6,17 @@
 #include "uninstaller/UninstallEnvironment.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 const char kProductName[] = "Lustrane 7";
 const char kCompanyName[] = "Quorvel Software";
 const char kMakerName[] = "Vantroke";
 const char kUninstallerFileName[] = "lustrane7-uninstall";
+
+namespace {
+const char kDesktopIdStem[] = "lustrane7";
+}
 
 namespace {
 
@@ -40,12 +45,15 @@ void noteFailure(RemovalReport& report, const std::string& path, Removal removal
         appendLineUnderRoot(pendingDeletionsPath(), path);
 }
 
-// A shortcut is ours to delete only as a .desktop file right inside one of the
-// applications folders.
+// A shortcut is ours to delete only as a .desktop file of our own desktop id
+// ("lustrane7…") right inside one of the applications folders: the user's
+// registry file names it, and under sudo that file is the user's to write.
 bool isShortcutPath(const std::string& path) {
     if (!isPlainAbsolutePath(path) || !endsWith(path, ".desktop"))
         return false;
     PathComponents folder(path);
+    if (folder.back().compare(0, std::strlen(kDesktopIdStem), kDesktopIdStem) != 0)
+        return false;
     folder.popBack();
     const std::string text = folder.toString();
     const std::vector<std::string> folders = applicationsFolders();
@@ -53,9 +61,10 @@ bool isShortcutPath(const std::string& path) {
                        [&](const std::string& f) { return PathComponents(f).toString() == text; });
 }
 
-bool isSingleKeyName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('\\') == std::string::npos &&
-           name.find('\0') == std::string::npos;
+// Only this product's own machine key: the name comes from the user's
+// registry file, and another product of the maker must keep its key.
+bool isOwnServerKeyName(const std::string& name) {
+    return name == kProductName;
 }
 
 } // namespace
@@ -136,7 +145,7 @@ void removeShortcutsAndServerPaths(RemovalReport& report) {
 
     const std::string serverPaths = key + "\\ServerPaths";
     for (const std::string& name : listUserValueNames(serverPaths))
-        if (isSingleKeyName(name))
+        if (isOwnServerKeyName(name))
             deleteMachineTree(std::string("Software\\") + kMakerName, name);
     deleteUserTree(key, "ServerPaths");
 }
@@ -193,9 +202,15 @@ void removeFromMimeApps(const std::string& file, const std::vector<std::string>&
 } // namespace
 
 std::vector<std::string> mimeAppsLists() {
+    // The prefix's own list and the user's; the system's lists outside the
+    // prefix belong to the distribution.
     std::vector<std::string> lists;
-    for (const std::string& folder : applicationsFolders())
-        lists.push_back(folder + "/mimeapps.list");
+    const std::string own = underPrefix("share/applications");
+    if (!own.empty())
+        lists.push_back(own + "/mimeapps.list");
+    const std::string& data = uninstallEnvironment().userDataHome;
+    if (isPlainAbsolutePath(data))
+        lists.push_back(PathComponents(data).toString() + "/applications/mimeapps.list");
     PathComponents config(uninstallEnvironment().userHive);
     config.popBack(); // registry.ini
     config.popBack(); // Vantroke
@@ -265,6 +280,11 @@ RemovalReport removeInstallation() {
     RemovalReport report;
     // Without the recorded prefix no recorded path can be judged.
     if (programFiles64().empty())
+        return report;
+    // Without the log the files would stay with no uninstaller and no records
+    // to find them by: change nothing.
+    readUninstallLog(uninstallLogPath(), &report.logFound);
+    if (!report.logFound)
         return report;
     removeShortcutsAndServerPaths(report);
     removeProgIds();

@@ -84,4 +84,13 @@ std::int32_t IPCMemoryBuffer::size() const {
     return m_memory ? m_size : 0;
 }
 
+bool IPCMemoryBuffer::intact() const {
+    return m_memory && m_memory->intact();
+}
+
+void IPCMemoryBuffer::requireIntact() const {
+    if (!intact())
+        throw InterProcessException("IPC cannot map view of file");
+}
+
 } // namespace lustrane::link

@@ -32,6 +32,11 @@ public:
 
     std::uint8_t* data() const;
     std::int32_t size() const;
+    // Whether the peer left the block its full size; call before each access,
+    // a shrunk block faults (SIGBUS) where it is touched.
+    bool intact() const;
+    // Throws the link's mapping error unless intact().
+    void requireIntact() const;
     const std::string& currentName() const { return m_currentName; }
     bool isCreator() const { return m_creator; }
     void setCreator(bool creator) { m_creator = creator; }

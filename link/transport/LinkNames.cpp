@@ -42,6 +42,13 @@ bool isLinkObjectName(const std::string& posixName, std::string* rest) {
     return false;
 }
 
+bool isLinkObjectOfKey(const std::string& posixName, const std::string& key) {
+    std::string rest;
+    if (key.empty() || !isLinkObjectName(posixName, &rest) || rest.compare(0, key.size(), key) != 0)
+        return false;
+    return rest.size() == key.size() || rest[key.size()] < '0' || rest[key.size()] > '9';
+}
+
 bool isLinkNumber(const std::string& text) {
     if (text.empty() || text.size() > 10)
         return false;

@@ -26,6 +26,11 @@ bool isLinkBufferName(const std::string& name, const std::string& tag, const std
 // the channel key or id.
 bool isLinkObjectName(const std::string& posixName, std::string* rest = nullptr);
 
+// Whether a POSIX shared-object name is one of the link's objects of channel
+// key (or of the process id given as key): the digits after the kind are key
+// and no more.
+bool isLinkObjectOfKey(const std::string& posixName, const std::string& key);
+
 // A channel key or process id as the link writes them: 1 to 10 decimal digits.
 bool isLinkNumber(const std::string& text);
 

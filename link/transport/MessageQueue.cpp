@@ -60,6 +60,7 @@ MessageQueue::MessageQueue(const std::string& name) : m_name(name) {
 }
 
 bool MessageQueue::placeMessage(const void* source, std::size_t length) {
+    m_block->requireIntact();
     const std::int32_t readIndex = loadInt(m_base + kReadIndexOffset);
     if (readIndex < 0 || readIndex >= m_capacity)
         return false;
@@ -89,6 +90,7 @@ bool MessageQueue::send(const void* source, std::size_t length, std::uint32_t ti
 }
 
 bool MessageQueue::takeMessage(void* destination, std::size_t length) {
+    m_block->requireIntact();
     const std::int32_t readIndex = loadInt(m_base + kReadIndexOffset);
     if (readIndex < 0 || readIndex >= m_capacity)
         return false;

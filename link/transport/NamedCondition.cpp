@@ -3,11 +3,15 @@
 #include "link/transport/InterProcessException.h"
 #include "platform/NamedEvent.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace lustrane::link {
 
 namespace {
 
 std::int32_t* countIn(IPCMemoryBuffer& buffer) {
+    buffer.requireIntact();
     if (buffer.size() < 4)
         throw InterProcessException("IPC cannot map view of file");
     return reinterpret_cast<std::int32_t*>(buffer.data());
@@ -38,15 +42,18 @@ NamedCondition::NamedCondition(Open, const std::string& name)
 NamedCondition::~NamedCondition() = default;
 
 bool NamedCondition::timed_wait(std::uint32_t milliseconds, IMutex& lock) {
+    // The count lies in shared memory the peer can write: kept within range, never overflowed.
+    m_waiterBuffer->requireIntact();
     {
         MutexLocker waiters(*m_waitersLock);
-        ++*m_waiterCount;
+        const std::int32_t count = std::max(*m_waiterCount, 0);
+        *m_waiterCount = count < std::numeric_limits<std::int32_t>::max() ? count + 1 : count;
     }
     lock.unlock();
     const auto result = m_signalEvent->wait(milliseconds);
-    {
+    if (m_waiterBuffer->intact()) {
         MutexLocker waiters(*m_waitersLock);
-        --*m_waiterCount;
+        *m_waiterCount = *m_waiterCount > 0 ? *m_waiterCount - 1 : 0;
     }
     // Taken again before a throw too, so that the caller's own guard can release it.
     lock.lock();
@@ -57,6 +64,7 @@ bool NamedCondition::timed_wait(std::uint32_t milliseconds, IMutex& lock) {
 
 void NamedCondition::notify() {
     std::int32_t count;
+    m_waiterBuffer->requireIntact();
     {
         MutexLocker waiters(*m_waitersLock);
         count = *m_waiterCount;

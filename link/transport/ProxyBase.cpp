@@ -1,6 +1,7 @@
 #include "link/transport/ProxyBase.h"
 
 #include "link/transport/LinkNames.h"
+#include "platform/NamedSharedMemory.h"
 #include "platform/Process.h"
 
 #include <cstdio>
@@ -22,6 +23,9 @@ std::function<void(const std::string&)>& sink() {
 }
 
 constexpr std::uint32_t kPostTimeoutMs = 10000;
+// A full queue is waited on in slices with a liveness test between them: a
+// peer that died with our queue full is noticed within a slice, not at the end.
+constexpr std::uint32_t kPostSliceMs = 250;
 constexpr std::uint32_t kNotRespondingNoteMs = 60000;
 
 } // namespace
@@ -58,6 +62,8 @@ bool ProxyBase::processMessage(std::uint32_t timeoutMs) {
     // Every record is read from a full slot's worth of bytes, so a handler
     // never reads past the buffer whatever the peer put in the slot.
     alignas(8) std::uint8_t buffer[kMaxRecordSize];
+    if (!m_peerChannel)
+        return false;
     bool got = m_peerChannel->tryReceiveRequest(buffer, kMaxRecordSize);
     if (!got && timeoutMs > 0)
         got = m_peerChannel->receiveRequest(buffer, kMaxRecordSize, timeoutMs);
@@ -67,9 +73,32 @@ bool ProxyBase::processMessage(std::uint32_t timeoutMs) {
     return true;
 }
 
+bool ProxyBase::postInSlices(const std::function<bool(std::uint32_t)>& post) {
+    for (std::uint32_t waited = 0; waited < kPostTimeoutMs; waited += kPostSliceMs) {
+        if (post(kPostSliceMs))
+            return true;
+        if (!isRemoteAlive()) {
+            forgetDeadPeer();
+            return false;
+        }
+    }
+    return false;
+}
+
 void ProxyBase::sendResponse(const void* bytes, std::size_t length) {
-    if (!m_peerChannel->sendResponse(bytes, length, kPostTimeoutMs))
+    const bool sent = postInSlices([&](std::uint32_t slice) {
+        return m_peerChannel && m_peerChannel->sendResponse(bytes, length, slice);
+    });
+    if (!sent)
         throw std::runtime_error("Unable to send response");
+}
+
+void ProxyBase::forgetDeadPeer() {
+    m_broken = true;
+    m_peerChannel.reset();
+    const std::string key = m_channelKey;
+    platform::NamedSharedMemory::removeAbandoned(
+        [&key](const std::string& name) { return isLinkObjectOfKey(name, key); });
 }
 
 bool ProxyBase::isRemoteAlive() {
@@ -98,7 +127,7 @@ void ProxyBase::awaitResponse(void* buffer) {
         // Short waits, each followed by a liveness test: a dead peer is noticed
         // within a slice, a living one that never answers within the bound.
         if (!isRemoteAlive()) {
-            m_broken = true;
+            forgetDeadPeer();
             linkDebug("The remote process is not running.");
             throw std::runtime_error("The remote process is not running.");
         }
@@ -119,7 +148,7 @@ void ProxyBase::postOneWay(const void* bytes, std::size_t length) {
     if (m_broken)
         throw std::runtime_error("Coms are broken in sendMessage.");
     MutexLocker locker(*m_proxyLock);
-    if (!m_ownChannel->postRequest(bytes, length, kPostTimeoutMs)) {
+    if (!postInSlices([&](std::uint32_t slice) { return m_ownChannel->postRequest(bytes, length, slice); })) {
         m_broken = true;
         linkDebug("Unable to send message on outgoing channel.");
         throw std::runtime_error("Unable to send message on outgoing channel.");

@@ -43,6 +43,10 @@ public:
     void sendResponse(const void* bytes, std::size_t length);
     bool isRemoteAlive();
     bool isBroken() const { return m_broken; }
+    // The peer died: drop what we hold of its channel and remove every object
+    // of the channel key that only dead processes still hold. Our own channel
+    // goes with us.
+    virtual void forgetDeadPeer();
 
     template <class Response, class Request>
     std::shared_ptr<Response> sendRequestAwaitResponse(const Request& request);
@@ -64,6 +68,8 @@ protected:
     bool postWithoutWaiting(const void* bytes, std::size_t length);
     void awaitResponse(void* buffer);
     void postOneWay(const void* bytes, std::size_t length);
+    // Runs post(slice) until it succeeds, the peer is found dead or the post time is up.
+    bool postInSlices(const std::function<bool(std::uint32_t)>& post);
 
     std::int32_t m_peerProcessId = 0;
     std::shared_ptr<platform::ProcessHandle> m_peerProcess;

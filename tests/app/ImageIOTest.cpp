@@ -3,6 +3,7 @@
 #include "app/ImageIO.h"
 #include "app/ImageIOException.h"
 #include "app/SampleScaling.h"
+#include "platform/FileLock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,10 @@
 #include <tiffio.h>
 
 #include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -59,6 +64,37 @@ QByteArray paletteTiff() {
         TIFFWriteScanline(t, row, std::uint32_t(y), 0);
     TIFFClose(t);
     return readBytes(file);
+}
+
+// Two 4 × 4 grey pages: a document of pages, not one picture.
+QByteArray twoPageTiff() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pages.tif");
+    TIFF* t = TIFFOpen(QFile::encodeName(file).constData(), "w");
+    for (int page = 0; page < 2; ++page) {
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(t, TIFFTAG_PAGENUMBER, page, 2);
+        std::uint8_t row[4] = {10, 20, 30, std::uint8_t(40 + page)};
+        for (int y = 0; y < 4; ++y)
+            TIFFWriteScanline(t, row, std::uint32_t(y), 0);
+        TIFFWriteDirectory(t);
+    }
+    TIFFClose(t);
+    return readBytes(file);
+}
+
+QtMessageHandler previousHandler = nullptr;
+QStringList* capturedWarnings = nullptr;
+void captureWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (capturedWarnings && type == QtWarningMsg)
+        capturedWarnings->append(text);
+    else if (previousHandler)
+        previousHandler(type, context, text);
 }
 
 class ImageIOTest : public ::testing::Test {
@@ -254,6 +290,50 @@ TEST_F(ImageIOTest, WorkingLayoutWritesBackIntoTheOriginalModel) {
     EXPECT_LE(maxDifference(*back.currentImageBuffer(), *rgb), 1);
 }
 
+// The temporary name is longer than the target's: a name near the 255-byte
+// limit must still be writable.
+TEST_F(ImageIOTest, NamesUpToTheFileSystemLimitCanBeWritten) {
+    auto rgb = randomBuffer(8, 8, 3, 1, 3, 255);
+    for (int length : {200, 248, 251, 255}) {
+        const QString name = QString(length - 4, QChar('n')) + ".tif";
+        ImageIO io;
+        EXPECT_NO_THROW(io.writeImage(QString(), path(name), rgb, 0.8f)) << length;
+        EXPECT_TRUE(QFileInfo(path(name)).isFile()) << length;
+    }
+    // Several bytes per character: the shortening keeps whole characters.
+    const QString wide = QString(120, QChar(0x00e9)) + ".jpg"; // 244 bytes
+    ImageIO io;
+    EXPECT_NO_THROW(io.writeImage(QString(), path(wide), rgb, 0.8f));
+    EXPECT_EQ(files().filter(".lustrane7-").size(), 0);
+}
+
+// A run killed while saving leaves its temporary file; the next write into
+// that folder removes those of our own naming that no live process holds.
+TEST_F(ImageIOTest, StaleTemporaryFilesOfOurNamingAreRemoved) {
+    auto oldFile = [&](const QString& name) {
+        writeBytes(path(name), QByteArray(100, 'x'));
+        const QByteArray native = QFile::encodeName(path(name));
+        struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        utimensat(AT_FDCWD, native.constData(), times, 0);
+    };
+    oldFile(".a.lustrane7-Ab12Cd.jpg");                   // stale: removed
+    oldFile(".b.lustrane7-xyZ789.tiff");                  // held by a live writer: kept
+    oldFile(".c-Ab12Cd.jpg");                             // not our naming: kept
+    oldFile(".d.lustrane7-Ab12Cd.png");                   // not an image suffix of ours: kept
+    oldFile("e.lustrane7-Ab12Cd.jpg");                    // not hidden: kept
+    writeBytes(path(".f.lustrane7-Qq11Qq.jpg"), "fresh"); // just created: kept
+    platform::FileLock live;
+    ASSERT_TRUE(live.hold(QFile::encodeName(path(".b.lustrane7-xyZ789.tiff")).toStdString()));
+    ImageIO io;
+    io.writeImage(QString(), path("out.jpg"), randomBuffer(4, 4, 3, 1, 1, 255), 0.8f);
+    QStringList expected = {".b.lustrane7-xyZ789.tiff", ".c-Ab12Cd.jpg",          ".d.lustrane7-Ab12Cd.png",
+                            ".f.lustrane7-Qq11Qq.jpg",  "e.lustrane7-Ab12Cd.jpg", "out.jpg"};
+    QStringList actual = files();
+    actual.sort();
+    expected.sort();
+    EXPECT_EQ(actual, expected);
+}
+
 TEST_F(ImageIOTest, UntaggedRgbResultsCanBeTaggedAsSrgb) {
     auto rgb = randomBuffer(4, 4, 3, 1, 1, 255);
     ImageIO io;
@@ -324,6 +404,13 @@ TEST_F(ImageIOTest, BadFilesGiveAnExceptionNamingTheFile) {
     hugeJpeg[sof + 6] = char(0xE8);
     hugeJpeg[sof + 7] = char(0xFD);
     hugeJpeg[sof + 8] = char(0xE8);
+    // 6000 × 6000 declared over a file of a few kilobytes: within the memory
+    // cap, but the data cannot hold it, and the scan runs into the end marker.
+    QByteArray shortJpeg = jpeg;
+    shortJpeg[sof + 5] = char(0x17);
+    shortJpeg[sof + 6] = char(0x70);
+    shortJpeg[sof + 7] = char(0x17);
+    shortJpeg[sof + 8] = char(0x70);
 
     struct Case {
         const char* name;
@@ -340,8 +427,11 @@ TEST_F(ImageIOTest, BadFilesGiveAnExceptionNamingTheFile) {
         {"float.tif", minimalTiff(floatEntries, 64), ImageIOException::Kind::UnsupportedFormat},
         {"palette.tif", paletteTiff(), ImageIOException::Kind::UnsupportedFormat},
         {"tiled3bit.tif", minimalTiff(tiled, 96), ImageIOException::Kind::UnsupportedFormat},
-        {"huge.tif", minimalTiff(shortEntries(8, 3, 2, 100000, 100000), 16), ImageIOException::Kind::TooLarge},
+        {"huge.tif", minimalTiff(shortEntries(8, 3, 2, 100000, 100000), 16),
+         ImageIOException::Kind::TooLarge},
         {"huge.jpg", hugeJpeg, ImageIOException::Kind::TooLarge},
+        {"declared-6000.jpg", shortJpeg, ImageIOException::Kind::CorruptData},
+        {"pages.tif", twoPageTiff(), ImageIOException::Kind::UnsupportedFormat},
     };
     const std::int64_t savedCap = ImageIO::maxImageBytes();
     ImageIO::setMaxImageBytes(std::int64_t(256) << 20);
@@ -363,6 +453,29 @@ TEST_F(ImageIOTest, BadFilesGiveAnExceptionNamingTheFile) {
     ImageIO io;
     EXPECT_THROW(io.readImage(path("does-not-exist.jpg")), ImageIOException);
     EXPECT_THROW(io.readImage(path("good.png")), ImageIOException);
+}
+
+// Other readers show a JPEG with damaged scan data; so do we, saying which file.
+TEST_F(ImageIOTest, CorruptScanDataRendersWithAWarningNamingTheFile) {
+    ImageIO::writeFile(path("good.jpg"), *smoothBuffer(64, 64, 3), PixelFormat::rgb(), ImageFileInfo(), 0.9f);
+    QByteArray bytes = readBytes(path("good.jpg"));
+    const int sos = bytes.indexOf("\xFF\xDA");
+    ASSERT_GT(sos, 0);
+    // A stray restart marker inside the entropy-coded data.
+    const int at = sos + (bytes.size() - sos) / 2;
+    bytes[at] = char(0xFF);
+    bytes[at + 1] = char(0xD3);
+    writeBytes(path("damaged.jpg"), bytes);
+    QStringList warnings;
+    capturedWarnings = &warnings;
+    previousHandler = qInstallMessageHandler(captureWarning);
+    ImageIO io;
+    EXPECT_NO_THROW(io.readImage(path("damaged.jpg")));
+    qInstallMessageHandler(previousHandler);
+    capturedWarnings = nullptr;
+    ASSERT_EQ(warnings.size(), 1) << warnings.join("\n").toStdString();
+    EXPECT_TRUE(warnings[0].contains(path("damaged.jpg"))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("Corrupt JPEG data")) << warnings[0].toStdString();
 }
 
 // Flipped bytes anywhere in a file either still decode or give the exception.

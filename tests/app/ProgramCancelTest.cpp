@@ -80,7 +80,8 @@ TEST(ProgramCancelTest, SignalsStopTheBatchAndLeaveEveryFileWhole) {
     const struct {
         int signal;
         double at; // share of the whole run's time
-    } cases[] = {{SIGINT, 0.2}, {SIGTERM, 0.2}, {SIGINT, 0.55}, {SIGTERM, 0.55}, {SIGTERM, 0.85}};
+    } cases[] = {{SIGINT, 0.2},   {SIGTERM, 0.2}, {SIGHUP, 0.2},  {SIGINT, 0.55},
+                 {SIGTERM, 0.55}, {SIGHUP, 0.55}, {SIGTERM, 0.85}};
     int interrupted = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "signal " << c.signal << " at " << c.at);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -250,6 +251,13 @@ TEST(Rect, SplitIntoTilesFromBottomLeft) {
     EXPECT_EQ(Rect(0, 0, 250, 120).splitIntoTiles(100), expected);
     EXPECT_EQ(Rect(10, 10, 20, 20).splitIntoTiles(10), (RectList{Rect(10, 10, 20, 20)}));
     EXPECT_TRUE(Rect(0, 0, 0, 50).splitIntoTiles(10).empty());
+    // Near the ends of the 32-bit range: corners stay exact, spans too wide have no tiles.
+    const std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t min = std::numeric_limits<std::int32_t>::min();
+    EXPECT_EQ(Rect(max - 150, max - 50, max, max).splitIntoTiles(100),
+              (RectList{Rect(max - 150, max - 50, max - 50, max), Rect(max - 50, max - 50, max, max)}));
+    EXPECT_TRUE(Rect(min, 0, max, 10).splitIntoTiles(100).empty());
+    EXPECT_TRUE(Rect(0, min, 10, max).splitIntoTiles(100).empty());
     EXPECT_TRUE(Rect(0, 0, 50, 0).splitIntoTiles(10).empty());
     EXPECT_EQ(Rect(0, 0, 5, 5).splitIntoTiles(0), (RectList{Rect(0, 0, 5, 5)})); // no division by zero
     for (int side : {1, 7, 64, 1000}) {

@@ -9,6 +9,11 @@
 #include "link/transport/MessageQueue.h"
 #include "link/transport/Messages.h"
 #include "link/transport/ProxyBase.h"
+#include "platform/NamedSharedMemory.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -93,6 +98,7 @@ public:
     std::shared_ptr<VTImageBuffer> mask;   // null: no mask
     std::shared_ptr<VTImageBuffer> output; // assembled from the writes
     int inputStatus = 0;
+    bool shrinkInputBlock = false; // a hostile peer: the block cut to 0 bytes, then "done"
     bool maskAnswerWrong = false;
     int conversionStatus = 0;
     int correctionStatus = 0;
@@ -132,6 +138,14 @@ private:
         ++inputTiles;
         const lustrane::Rect tile(m.rect.left, m.rect.top, m.rect.right, m.rect.bottom);
         IPCMemoryBuffer buffer;
+        if (shrinkInputBlock && openNamed(buffer, m, "In")) {
+            const int fd = shm_open(
+                lustrane::platform::NamedSharedMemory::posixName(buffer.currentName()).c_str(), O_RDWR, 0600);
+            if (fd >= 0 && ftruncate(fd, 0) == 0)
+                close(fd);
+            sendResponse(&answer, sizeof answer);
+            return;
+        }
         if (answer.value == 0 && image && openNamed(buffer, m, "In") &&
             fits(tile, m.rowBytes, image->pixelBytes, buffer.size()) &&
             m.bytesPerChannel == image->elementSize && m.channels == image->channels) {

@@ -347,12 +347,12 @@ TEST_F(ServerModeTest, ShowUIWithoutADisplayOrWithoutTheImageIsCancelled) {
 TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
     // Orphaned programs come back to us, so that we can wait for them.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    enum Moment { Idle, MidFetch, MidRender };
+    enum Moment { Idle, MidFetch, MidRender, QueueFull };
     const ParameterMap setting = brickWallSetting();
     const std::vector<std::uint8_t> block = encodeParameterBlock(setting);
     const QByteArray program = QByteArray(LUSTRANE_PROGRAM);
     const QByteArray home = dir.path().toLocal8Bit();
-    for (const Moment moment : {Idle, MidFetch, MidRender}) {
+    for (const Moment moment : {Idle, MidFetch, MidRender, QueueFull}) {
         SCOPED_TRACE(int(moment));
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);
@@ -380,7 +380,16 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
                     _exit(2);
                 plugin.image = testImage(1200, 700);
                 plugin.output = std::make_shared<VTImageBuffer>(plugin.image->bounds, 1, 4);
-                plugin.sendMessage(imageInfo(*plugin.image, false));
+                if (moment != QueueFull)
+                    plugin.sendMessage(imageInfo(*plugin.image, false));
+                if (moment == QueueFull) {
+                    // Without an image each ShowUI is cancelled on the program's
+                    // queue, which nobody reads now: it fills, and the program waits to post.
+                    for (int i = 0; i < MessageQueue::kCapacity + 4; ++i)
+                        plugin.sendMessage(msgShowUI());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    raise(SIGKILL);
+                }
                 if (moment == MidFetch) {
                     plugin.sendMessage(msgShowUI());
                     // Let the first tile request arrive, then die without answering.
@@ -428,7 +437,7 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
             kill(app, SIGKILL);
             waitpid(app, nullptr, 0);
         }
-        EXPECT_LT(msSince(t), 6000);
+        EXPECT_LT(msSince(t), 5000);
         // Both holders are gone, and so is everything of the run.
         EXPECT_EQ(linkObjectsOfKey(std::to_string(keyNumber)), std::set<std::string>());
     }
@@ -528,6 +537,27 @@ TEST_F(ServerModeTest, HostilePeerRecordsAreRefusedAndTheProgramGoesOn) {
     EXPECT_TRUE(run.ping());
     plugin.sendMessage(msgExit());
     EXPECT_EQ(run.finish(10000), 0) << run.errors.toStdString();
+}
+
+TEST_F(ServerModeTest, AnInputBlockShrunkByThePeerFailsTheReadAndIsRemoved) {
+    ServerRun run(dir.path());
+    ASSERT_TRUE(run.started);
+    auto& plugin = run.plugin;
+    plugin.image = testImage(64, 48);
+    plugin.shrinkInputBlock = true;
+    plugin.sendMessage(imageInfo(*plugin.image, false));
+    plugin.sendMessage(msgShowUI());
+    EXPECT_TRUE(plugin.serveUntil([&] { return plugin.cancelCount > 0 || plugin.inputTiles > 0; }, 10000));
+    // Still serving: no SIGBUS on the cut block.
+    EXPECT_TRUE(run.ping());
+    EXPECT_GE(plugin.inputTiles, 1);
+    plugin.sendMessage(msgExit());
+    EXPECT_EQ(run.finish(10000), 0) << run.errors.toStdString();
+    std::set<std::string> left;
+    for (const std::string& name : linkObjectsOfKey(run.key))
+        if (name.rfind("In", 0) == 0)
+            left.insert(name);
+    EXPECT_TRUE(left.empty()) << *left.begin();
 }
 
 TEST_F(ServerModeTest, TwoPlugInsAtOnceBothComplete) {

@@ -13,8 +13,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace lustrane::link;
 using linktest::linkObjectsOfKey;
@@ -144,6 +149,27 @@ TEST(NamedConditionTest, NotifyWithoutWaiterLeavesNothingAndCrossProcessNotifyWa
     waitpid(pid, nullptr, 0);
 }
 
+// The waiter count lies in shared memory a peer can write: any value it
+// leaves there is taken without overflow (UBSan) and put back in range.
+TEST(NamedConditionTest, AnyWaiterCountThePeerWritesIsSafe) {
+    const std::string name = "lustrane-test-count" + uniqueKey();
+    NamedCondition cond(NamedCondition::Create{}, name);
+    NamedMutex lock(NamedMutex::Create{}, name + "_lock");
+    IPCMemoryBuffer count;
+    count.reopen(name);
+    for (std::int32_t planted :
+         {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(), -1}) {
+        std::memcpy(count.data(), &planted, 4);
+        lock.lock();
+        cond.timed_wait(0, lock); // a planted count may have left the event set
+        lock.unlock();
+        std::int32_t after = 0;
+        std::memcpy(&after, count.data(), 4);
+        EXPECT_GE(after, 0) << planted;
+        cond.notify();
+    }
+}
+
 TEST(MessageQueueTest, OrderWrapFullAndOversize) {
     const std::string name = "vtipcreq" + uniqueKey() + ".1";
     MessageQueue writer(name, MessageQueue::kCapacity, MessageQueue::kSlotSize);
@@ -216,6 +242,34 @@ TEST(MessageQueueTest, OpeningRefusesMissingAndForeignLayouts) {
     std::uint8_t out[kMaxRecordSize];
     EXPECT_FALSE(writer.send(&ten, 4, 0));
     EXPECT_FALSE(reader.receive(out, sizeof out, 0));
+}
+
+// Every object of a queue cut to nothing by the peer: an error, never SIGBUS.
+TEST(MessageQueueTest, ObjectsCutShortByThePeerAreErrors) {
+    const std::string base = "vtipcreq" + uniqueKey() + ".3";
+    for (const std::string& cut : {std::string(), std::string("_mutex"), std::string("_sentCond"),
+                                   std::string("_sentCond_signalEvent")}) {
+        SCOPED_TRACE(cut);
+        const std::string name = base + std::to_string(cut.size());
+        MessageQueue writer(name, MessageQueue::kCapacity, MessageQueue::kSlotSize);
+        std::string object = name + cut;
+        if (cut == "_mutex")
+            object = "lustrane-mutex." + object;
+        else if (cut == "_sentCond_signalEvent")
+            object = "lustrane-event." + object;
+        const int fd =
+            shm_open(lustrane::platform::NamedSharedMemory::posixName(object).c_str(), O_RDWR, 0600);
+        ASSERT_GE(fd, 0) << object;
+        ASSERT_EQ(ftruncate(fd, 0), 0);
+        close(fd);
+        std::uint8_t record[16] = {};
+        // The send notifies (waiter count), the receive waits (event): one of them meets the cut.
+        EXPECT_ANY_THROW({
+            writer.send(record, sizeof record, 0);
+            writer.receive(record, sizeof record, 0);
+            writer.receive(record, sizeof record, 0);
+        });
+    }
 }
 
 TEST(LinkNamesTest, NumbersStayApartAndOnlyOwnPatternsOpen) {

@@ -7,6 +7,12 @@
 #include <set>
 #include <string>
 
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +96,44 @@ TEST(NamedSharedMemoryTest, ABlockWhoseHoldersAllCrashedIsGone) {
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(fresh->created());
     EXPECT_EQ(fresh->data()[0], 0);
+}
+
+bool shmExists(const std::string& posix) {
+    struct stat st;
+    return stat(("/dev/shm" + posix).c_str(), &st) == 0;
+}
+
+// A peer may cut an object to nothing under our mapping: touching it then is SIGBUS.
+TEST(NamedSharedMemoryTest, AShrunkBlockIsNoticedNeverTouchedAndRemoved) {
+    const std::string name = uniqueName("shrunk");
+    const std::string posix = NamedSharedMemory::posixName(name);
+    {
+        auto creator = NamedSharedMemory::createOrOpen(name, 4096);
+        auto opener = NamedSharedMemory::open(name);
+        ASSERT_TRUE(creator && opener);
+        EXPECT_TRUE(creator->intact());
+        EXPECT_TRUE(opener->intact());
+        const int fd = shm_open(posix.c_str(), O_RDWR, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 0), 0);
+        close(fd);
+        EXPECT_FALSE(creator->intact());
+        EXPECT_FALSE(opener->intact());
+        EXPECT_EQ(NamedSharedMemory::open(name), nullptr);
+    } // both destructors run on the cut object
+    EXPECT_FALSE(shmExists(posix));
+
+    // An object too small for a header, left by nobody we know: gone once it has sat a while.
+    const std::string tiny = NamedSharedMemory::posixName(uniqueName("tiny"));
+    const int fd = shm_open(tiny.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    auto match = [&](const std::string& n) { return "/" + n == tiny; };
+    NamedSharedMemory::removeAbandoned(match);
+    EXPECT_TRUE(shmExists(tiny)) << "a creator may be about to size it";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    NamedSharedMemory::removeAbandoned(match);
+    EXPECT_FALSE(shmExists(tiny));
 }
 
 TEST(NamedMutexTest, RecursiveExclusiveAndGrantedWhenTheOwnerDies) {

@@ -1,8 +1,21 @@
+#include "link/transport/LinkNames.h"
+#include "platform/NamedSharedMemory.h"
+#include "platform/Process.h"
+#include "plugin/FilterGlobals.h"
 #include "plugin/PluginHost.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace lustrane::plugin;
@@ -156,4 +169,76 @@ TEST(PluginTransparencyMask, FollowsTheLayersSetValues) {
         EXPECT_EQ(m.status, 1);
         EXPECT_FALSE(m.mask);
     }
+}
+
+// Every rectangle the server sends is checked against the buffer it names,
+// in 64 bits: the corners of a hostile request span more than 32.
+TEST(PluginRequestChecks, RectanglesMustFitTheirBuffer) {
+    const std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t min = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        PixelRect rect;
+        std::int64_t pixelBytes, rowBytes, size;
+        bool fits;
+    } cases[] = {
+        {{0, 0, 100, 10}, 3, 300, 3000, true},
+        {{0, 0, 100, 10}, 3, 300, 2999, false},
+        {{0, 0, 101, 10}, 3, 300, 3000, false},
+        {{min, min, max, max}, 3, 1800, 1 << 20, false},
+        {{min, 0, max, 1}, 1, 1800, 1800, false},
+        {{0, min, 1, max}, 1, 1800, 1 << 30, false},
+        {{max - 10, 0, max, 2}, 4, 40, 80, true},
+        {{5, 5, 5, 10}, 1, 10, 100, false},
+        {{0, 0, 10, 10}, 0, 10, 100, false},
+        {{0, 0, 10, 10}, 1, -10, 100, false},
+        // Products of peer numbers that overflow 64 bits, found by fuzzing.
+        {{0, 0, 3, 1}, std::int64_t(196864) * 47494615, 1800, 1 << 20, false},
+        {{0, 0, 1, 1}, 4, std::int64_t(1) << 40, std::int64_t(1) << 41, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitsBuffer(c.rect, c.pixelBytes, c.rowBytes, c.size), c.fits)
+            << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom;
+}
+
+// Keys come from the system's random source over 31 bits: squatting on every
+// name a run could take is hopeless, and a name taken costs a fresh key.
+TEST(PluginChannelKeys, WideUnguessableAndRedrawnWhenTaken) {
+    std::set<std::string> keys;
+    bool beyondFifteenBits = false;
+    for (int i = 0; i < 64; ++i) {
+        const std::string key = drawChannelKey();
+        EXPECT_TRUE(isChannelKey(key)) << key;
+        keys.insert(key);
+        beyondFifteenBits = beyondFifteenBits || std::stoll(key) > 32767;
+    }
+    EXPECT_GT(keys.size(), 60u);
+    EXPECT_TRUE(beyondFifteenBits);
+    for (const char* bad : {"", "01", "2147483648", "12a", "-5", "99999999999"})
+        EXPECT_FALSE(isChannelKey(bad)) << bad;
+    EXPECT_TRUE(isChannelKey("2147483647"));
+
+    // Another user's object under our request queue's lock name: mode 0644 stands for it.
+    struct Proxy : ServerProxy {
+        void setKey(const std::string& key) { m_channelKey = key; }
+    } proxy;
+    proxy.setKey("12345");
+    const std::string squatted = lustrane::platform::NamedSharedMemory::posixName(
+        "lustrane-mutex." +
+        lustrane::link::requestQueueName("12345", lustrane::platform::currentProcessId()) + "_mutex");
+    const int fd = shm_open(squatted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    fchmod(fd, 0644);
+    close(fd);
+    const char* saved = std::getenv("LUSTRANE_SERVER_PATH");
+    const std::string savedPath = saved ? saved : "";
+    unsetenv("LUSTRANE_SERVER_PATH");
+    try {
+        proxy.connect(); // no application to start: fails after the channel is made
+    } catch (const std::exception&) {
+    }
+    if (saved)
+        setenv("LUSTRANE_SERVER_PATH", savedPath.c_str(), 1);
+    shm_unlink(squatted.c_str());
+    EXPECT_TRUE(proxy.hasOwnChannel());
+    EXPECT_NE(proxy.channelKey(), "12345");
 }

@@ -1,3 +1,4 @@
+#include "LinkTestSupport.h"
 #include "app/ImageFileInfo.h"
 #include "app/ImageIO.h"
 #include "plugin/PluginParameters.h"
@@ -359,8 +360,9 @@ TEST_F(TestHostRun, AnApplicationKilledMidRenderEndsTheRunWithinSeconds) {
     {
         QFile f(launcher);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(
-            QString("#!/bin/sh\necho $$ > '%1'\nexec '%2' \"$@\"\n").arg(pidFile, LUSTRANE_PROGRAM).toUtf8());
+        f.write(QString("#!/bin/sh\necho $$ \"$1\" > '%1'\nexec '%2' \"$@\"\n")
+                    .arg(pidFile, LUSTRANE_PROGRAM)
+                    .toUtf8());
     }
     QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A layer large enough that the render is still running when the kill comes.
@@ -391,8 +393,12 @@ TEST_F(TestHostRun, AnApplicationKilledMidRenderEndsTheRunWithinSeconds) {
     QThread::msleep(100);
     QFile f(pidFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const int pid = f.readAll().trimmed().toInt();
+    const QStringList launched = QString::fromLocal8Bit(f.readAll()).trimmed().split(' ');
+    ASSERT_EQ(launched.size(), 2);
+    const int pid = launched[0].toInt();
     ASSERT_GT(pid, 0);
+    ASSERT_TRUE(launched[1].startsWith("-server:"));
+    const std::string key = launched[1].mid(8).toStdString();
     ::kill(pid, SIGKILL);
     QElapsedTimer after;
     after.start();
@@ -402,6 +408,8 @@ TEST_F(TestHostRun, AnApplicationKilledMidRenderEndsTheRunWithinSeconds) {
     EXPECT_TRUE(out.contains("\ncontinue -1\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("\nresult -1\n")) << out.toStdString();
     EXPECT_EQ(linkObjects(hostPid), std::set<std::string>());
+    // Nor anything the killed application had made for the channel.
+    EXPECT_EQ(linktest::linkObjectsOfKey(key), std::set<std::string>());
 }
 
 TEST_F(TestHostRun, TwoHostsAtOnceBothCompleteAndLeaveNothing) {

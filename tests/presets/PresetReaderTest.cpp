@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace lustrane;
 
 namespace {
@@ -97,6 +99,55 @@ TEST(PresetReader, FileReadAndMissingFile) {
     file.close();
     EXPECT_TRUE(readPresetFile(file.fileName(), map, changed));
     EXPECT_TRUE(changed);
+}
+
+// A FIFO named like a preset would block a plain open for ever.
+TEST(PresetReader, AFifoIsNoPreset) {
+    QTemporaryDir dir;
+    const QString fifo = dir.path() + "/Granite.f1s";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ParameterMap map = newParameterMap();
+    bool changed = true;
+    EXPECT_FALSE(readPresetFile(fifo, map, changed));
+    EXPECT_EQ(map, newParameterMap());
+}
+
+// Tens of thousands of language entries loaded in quadratic time; a preset
+// holds far fewer, so past the cap it is refused, saying why.
+TEST(PresetReader, LanguageAndParameterEntriesAreCapped) {
+    registerTestKeys();
+    auto languages = [](int n) {
+        QString body;
+        for (int i = 0; i < n; ++i)
+            body += QStringLiteral("<lang locale=\"x-%1\" name=\"N%1\" category=\"C\" desc=\"D\"/>").arg(i);
+        return body;
+    };
+    auto params = [](int n) {
+        QString body;
+        for (int i = 0; i < n; ++i)
+            body += param(kInt, QString::number(i));
+        return body;
+    };
+    struct Case {
+        QString body;
+        bool ok;
+        QString error;
+    } cases[] = {
+        {languages(256) + params(4095), true, QString()},
+        {languages(16000), false, "more than 256 language entries"},
+        {kEnglish + params(20000), false, "more than 4096 parameters"},
+    };
+    for (const Case& c : cases) {
+        ParameterMap map = newParameterMap();
+        bool changed = false;
+        QString error;
+        EXPECT_EQ(readPresetXml(preset(c.body), map, changed, &error), c.ok) << c.error.toStdString();
+        EXPECT_EQ(error, c.error);
+        if (c.ok)
+            EXPECT_EQ(map.value(keys::LanguageNames).toMap().size(), 256);
+        else
+            EXPECT_EQ(map, ParameterMap()) << "nothing of a refused preset is kept";
+    }
 }
 
 // The service object reading a real preset file through the installed reader.

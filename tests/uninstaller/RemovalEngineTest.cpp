@@ -152,12 +152,6 @@ TEST_F(RemovalEngineTest, LogFixturesRemoveWhatIsListedAndNothingElse) {
          {},
          {"/usr/local/share/vantroke/Lustrane 7"},
          {"/usr/local/share/vantroke/Lustrane 7/a.txt"}},
-        {"no log",
-         [](RemovalEngineTest& t) { t.m_noLog = true; },
-         false,
-         {},
-         {kPreset, kShare, kProgram},
-         {kUninstaller}},
         {"a ../ line that leaves the root",
          [](RemovalEngineTest& t) { t.m_log += t.escapingPath("/usr/local/share", "bait.txt") + "\n"; },
          false,
@@ -265,7 +259,9 @@ TEST_F(RemovalEngineTest, CompanionAssociationsLeaveTheMimeAppsLists) {
                              "text/plain=Vantroke.Fotivo.Image.desktop.old;\n"
                              "[Removed Associations]";
     writeFile("/home/tester/.config/mimeapps.list", user);
-    const std::string system = "[Default Applications]\nimage/jpeg=viewer.desktop\n";
+    // The distribution's list lies outside the prefix: never rewritten.
+    const std::string system =
+        "[Default Applications]\nimage/jpeg=viewer.desktop;Vantroke.Fotivo.Image.desktop\n";
     writeFile("/usr/share/applications/mimeapps.list", system);
 
     removeInstallation();
@@ -297,7 +293,10 @@ TEST_F(RemovalEngineTest, RecordedNamesChooseNothingOutsideTheirPlace) {
     user.setValue(
         shortcuts,
         RegistryHive::text("user menu", "/home/tester/.local/share/applications/lustrane7-user.desktop"));
-    user.setValue(shortcuts, RegistryHive::text("missing", "/usr/share/applications/gone.desktop"));
+    user.setValue(shortcuts, RegistryHive::text("missing", "/usr/share/applications/lustrane7-gone.desktop"));
+    writeFile("/usr/share/applications/fotivo.desktop");
+    user.setValue(shortcuts, RegistryHive::text("another product", "/usr/share/applications/fotivo.desktop"));
+    user.setValue(kInstallation + "\\ServerPaths", RegistryHive::text("Other Product", ""));
     user.setValue(kInstallation + "\\ServerPaths", RegistryHive::text("Other Product\\Sub", ""));
     user.setValue(kInstallation + "\\ServerPaths", RegistryHive::text("..", ""));
     saveUserHive(user);
@@ -313,10 +312,28 @@ TEST_F(RemovalEngineTest, RecordedNamesChooseNothingOutsideTheirPlace) {
     EXPECT_TRUE(exists("/home/tester/Desktop/other.desktop"));
     EXPECT_TRUE(contains(report.left, "/home/tester/notes.txt"));
     EXPECT_FALSE(exists("/home/tester/.local/share/applications/lustrane7-user.desktop"));
-    EXPECT_FALSE(contains(report.left, "/usr/share/applications/gone.desktop"));
+    EXPECT_FALSE(contains(report.left, "/usr/share/applications/lustrane7-gone.desktop"));
+    EXPECT_TRUE(exists("/usr/share/applications/fotivo.desktop"));
+    EXPECT_TRUE(machineHive().keyExists("Software\\Vantroke\\Other Product"));
     EXPECT_TRUE(machineHive().keyExists("Software\\Vantroke\\Other Product\\Sub"));
     EXPECT_TRUE(machineHive().keyExists("Software\\Vantroke"));
     EXPECT_FALSE(userHive().keyExists(kInstallation + "\\shortcuts"));
+}
+
+// Without the log the files could never be found again once the uninstaller
+// and the records were gone: nothing at all changes.
+TEST_F(RemovalEngineTest, WithoutTheLogNothingIsRemoved) {
+    const RemovalReport report = removeInstallation();
+    EXPECT_FALSE(report.logFound);
+    EXPECT_FALSE(report.complete());
+    for (const std::string& file : {kPreset, kMap, kProgram, kUninstaller, kShortcut})
+        EXPECT_TRUE(exists(file)) << file;
+    EXPECT_TRUE(userHive().keyExists(kInstallation + "\\shortcuts"));
+    EXPECT_TRUE(userHive().keyExists(kInstallation + "\\ServerPaths"));
+    EXPECT_TRUE(machineHive().keyExists("Software\\Vantroke\\Lustrane 7"));
+    EXPECT_TRUE(machineHive().keyExists("Software\\Classes\\Vantroke.Fotivo.Image"));
+    EXPECT_TRUE(machineHive().keyExists(
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel Software Lustrane 7"));
 }
 
 TEST_F(RemovalEngineTest, WithoutAPrefixNothingIsRemoved) {

@@ -122,6 +122,7 @@ TEST_F(UninstallerMainTest, CompleteAndIncompleteRunsSayWhatHappened) {
     EXPECT_EQ(run("y\n"), kExitIncomplete);
     EXPECT_EQ(count("Uninstall Complete"), 0u);
     EXPECT_EQ(count("The list of installed files was not found: " + kLog), 1u);
+    EXPECT_TRUE(exists(kUninstaller)) << "without the log nothing is removed, the uninstaller least of all";
 
     // A file that cannot be deleted is named.
     writeFile(kPreset + "/content");
