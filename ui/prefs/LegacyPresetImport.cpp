@@ -78,7 +78,7 @@ bool readLegacyPresetText(const QString& path, QString& text) {
     QTextCodec::ConverterState state;
     const QString utf8 =
         QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    text = state.invalidChars == 0 ? utf8 : QString::fromLatin1(bytes);
+    text = state.invalidChars == 0 && state.remainingChars == 0 ? utf8 : QString::fromLatin1(bytes);
     return true;
 }
 

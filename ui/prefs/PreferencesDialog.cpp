@@ -79,7 +79,7 @@ void PreferencesDialog::setPendingReportsDeleter(std::function<void()> deleter) 
 }
 
 QString PreferencesDialog::documentationSite() {
-    return QSettings().value(kDocumentationSite, QStringLiteral("https://www.lustrane.example")).toString();
+    return QSettings().value(kDocumentationSite).toString();
 }
 
 PreferencesDialog::PreferencesDialog(QWidget* parent)
@@ -338,7 +338,9 @@ void PreferencesDialog::OnOk() {
         }
         }
     }
-    m_gridSizeEdit->commitText();
+    // Typing commits; a stored size outside the offered range stays as it was.
+    if (m_gridSizeEdit->text() != QString::number(m_gridSizeEdit->intValue()))
+        m_gridSizeEdit->commitText();
     {
         QSettings settings;
         settings.setValue(prefs::FavorSpeedFactor, m_speedSlider->value());

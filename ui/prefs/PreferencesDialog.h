@@ -39,8 +39,8 @@ public:
     // The statistics live above this folder: the program installs what deletes their
     // queued reports when the user switches them off.
     static void setPendingReportsDeleter(std::function<void()> deleter);
-    // The documentation site that "Learn More" opens (scheme and host); settings key
-    // "Documentation Site" at the root, by default the product's site.
+    // The documentation site that "Learn More" opens (scheme and host): the setting
+    // "Documentation Site" at the root, which the effect notices' links use too; none by default.
     static QString documentationSite();
 
     // For tests.
