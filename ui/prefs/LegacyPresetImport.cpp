@@ -3,6 +3,7 @@
 #include "app/BaseGraphicsApplication.h"
 #include "app/PreferenceKeys.h"
 #include "filter/Filter.h"
+#include "filter/FilterEnvironment.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "presets/PresetFileName.h"
@@ -95,7 +96,8 @@ bool importLegacyPresets(const QString& shortName, QString& report) {
     const ParameterMap base = baseParameters(*umbrella, *general);
     const QString userFolder = general->userSettingsFolder();
     const QString product = umbrella->shortName();
-    const QString language = BaseGraphicsApplication::uiLanguage();
+    // The language the filter files the converted names and categories under.
+    const QString language = filterEnvironment().uiLanguage();
     QString upgraded, failed;
     for (const QString& file : legacyFiles(*umbrella, shortName)) {
         BaseGraphicsApplication::makePath(userFolder + QLatin1Char('/') + product);
