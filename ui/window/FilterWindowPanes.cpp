@@ -68,6 +68,9 @@ void FilterWindow::CreateActions() {
     connect(m_preferencesAction, &QAction::triggered, this, &FilterWindow::ShowPreferences);
     m_aboutAction = new QAction(tr("About %1...").arg(BaseGraphicsApplication::productName()), this);
     connect(m_aboutAction, &QAction::triggered, this, &FilterWindow::OnHelpMenuAbout);
+    // Their keys work while the menu is closed, too.
+    addAction(m_helpAction);
+    addAction(m_preferencesAction);
 
     auto* undo = new QShortcut(QKeySequence(tr("Ctrl+Z", "Undo")), this);
     undo->setContext(Qt::WidgetWithChildrenShortcut);

@@ -153,6 +153,17 @@ TEST_F(WindowPreferences, PreferencesOpenTheProductFormAndTheWindowFollowsWhatWa
     EXPECT_EQ(QSettings().value("FilterDialog/Preview Matte").toInt(), 3);
     EXPECT_EQ(matteBox()->currentIndex(), 3);
     EXPECT_EQ(moved.count(), 1);
+
+    // Ctrl+K opens them too, with the menu closed.
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        seen = qobject_cast<LustranePreferencesDialog*>(QApplication::activeModalWidget()) != nullptr;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(WindowPreferences, ThePreviousVersionsPresetsAreImportedOnceByThemselves) {
