@@ -6,9 +6,9 @@
 #include <QStringList>
 
 // Inside ui/ the folders depend one way: common <- preview, controls, presets
-// <- inpreview <- panels <- window. Below ui/ nothing includes ui/.
+// <- inpreview, prefs <- panels <- window. Below ui/ nothing includes ui/.
 TEST(UiLayeringTest, NoFileIncludesAFolderAboveItsOwn) {
-    const QStringList order = {"common", "preview|controls|presets", "inpreview", "panels", "window"};
+    const QStringList order = {"common", "preview|controls|presets", "inpreview|prefs", "panels", "window"};
     const auto rank = [&](const QString& folder) {
         for (int i = 0; i < order.size(); ++i)
             if (order[i].split('|').contains(folder))

@@ -161,7 +161,8 @@ TEST_F(WindowPreferences, PreferencesOpenTheProductFormAndTheWindowFollowsWhatWa
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
     });
-    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(seen);
 }
