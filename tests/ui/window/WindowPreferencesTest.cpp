@@ -66,19 +66,30 @@ protected:
                 return box;
         return nullptr;
     }
-    // Runs the command; while its modal dialog is up, act on it (then it must be closed).
-    template <class Dialog> void whileModal(QAction* command, const std::function<void(Dialog*)>& act) {
+    // Runs the command; once its modal dialog is up, acts on it (then it must be closed).
+    // The check repeats until the dialog shows, however long the command takes to get there.
+    template <class Dialog>
+    void whileModal(const std::function<void()>& command, const std::function<void(Dialog*)>& act) {
         bool seen = false;
-        QTimer::singleShot(50, [&] {
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-            seen = dialog != nullptr;
-            if (dialog)
-                act(dialog);
+            if (!dialog)
+                return;
+            poll.stop();
+            seen = true;
+            act(dialog);
             if (QWidget* still = QApplication::activeModalWidget())
                 still->close();
         });
-        command->trigger();
+        poll.start();
+        command();
+        poll.stop();
         EXPECT_TRUE(seen);
+    }
+    template <class Dialog> void whileModal(QAction* command, const std::function<void(Dialog*)>& act) {
+        whileModal<Dialog>([command] { command->trigger(); }, act);
     }
     RecordingQuestions questions;
 };
@@ -155,16 +166,11 @@ TEST_F(WindowPreferences, PreferencesOpenTheProductFormAndTheWindowFollowsWhatWa
     EXPECT_EQ(moved.count(), 1);
 
     // Ctrl+K opens them too, with the menu closed.
-    bool seen = false;
-    QTimer::singleShot(50, [&] {
-        seen = qobject_cast<LustranePreferencesDialog*>(QApplication::activeModalWidget()) != nullptr;
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
-    EXPECT_TRUE(seen);
+    whileModal<LustranePreferencesDialog>(
+        [&] { QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier); },
+        [](LustranePreferencesDialog* dialog) { dialog->reject(); });
 }
 
 TEST_F(WindowPreferences, ThePreviousVersionsPresetsAreImportedOnceByThemselves) {
