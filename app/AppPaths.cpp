@@ -57,9 +57,7 @@ QString AppPaths::roamingAppDataPath() {
 }
 
 QString AppPaths::userFolder() {
-    QSettings settings;
-    settings.beginGroup(prefs::FilterDialog);
-    const QString folder = settings.value(prefs::UserFolder).toString();
+    const QString folder = QSettings().value(prefs::UserFolder).toString();
     return folder.isEmpty() ? roamingAppDataPath() : folder;
 }
 

@@ -20,7 +20,7 @@ public:
     static QString commonAppDataPath();
     // The user's data folder (XDG data home), created when missing; empty when unknown.
     static QString roamingAppDataPath();
-    // The preference "User Folder" of the group "FilterDialog", by default the roaming folder.
+    // The preference "User Folder" at the root of the settings, by default the roaming folder.
     static QString userFolder();
     static bool makePath(const QString& path);
     // The first interface language, lower case with "-" ("en-us" when none).

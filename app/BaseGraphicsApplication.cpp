@@ -40,6 +40,12 @@ std::shared_ptr<QMainWindow> BaseGraphicsApplication::createMainWindow(QWidget* 
     return windowFactory() ? windowFactory()(parent, kind) : nullptr;
 }
 
+QString BaseGraphicsApplication::copyrightText() {
+    return QCoreApplication::translate("BaseGraphicsApplication",
+                                       "Copyright \u00a9 2026 Vantroke Imaging Ltd. All rights reserved.\n"
+                                       "Lustrane is a trademark of Vantroke Imaging Ltd.");
+}
+
 bool BaseGraphicsApplication::spaceKeyHeld() {
     return spaceHeld();
 }

@@ -30,6 +30,8 @@ public:
     static QString userFolder() { return AppPaths::userFolder(); }
     static bool makePath(const QString& path) { return AppPaths::makePath(path); }
     static QString uiLanguage() { return AppPaths::uiLanguage(); }
+    // The legal notice of the about box: copyright line and trademark sentence.
+    static QString copyrightText();
     // The same creation through folder: relative paths resolve against it.
     static bool makePathIn(const QDir& folder, const QString& path) {
         return !path.isEmpty() && folder.mkpath(path) && QDir(folder.absoluteFilePath(path)).exists();

@@ -55,7 +55,10 @@ TEST_F(AppPathsTest, UserFolderDefaultsToTheRoamingFolder) {
     EXPECT_TRUE(QDir(roaming).exists());
     EXPECT_EQ(AppPaths::userFolder(), roaming);
     QSettings settings;
-    settings.beginGroup(prefs::FilterDialog);
+    // Only the root key counts; the one in "FilterDialog" is not the user folder.
+    settings.setValue(prefs::FilterDialog + QLatin1String("/") + prefs::UserFolder, m_dir.path() + "/other");
+    settings.sync();
+    EXPECT_EQ(AppPaths::userFolder(), roaming);
     settings.setValue(prefs::UserFolder, m_dir.path() + "/mine");
     settings.sync();
     EXPECT_EQ(AppPaths::userFolder(), m_dir.path() + "/mine");

@@ -6,9 +6,9 @@
 #include <QStringList>
 
 // Inside ui/ the folders depend one way: common <- preview, controls, presets
-// <- inpreview, reflectionmaps <- panels <- window. Below ui/ nothing includes ui/.
+// <- inpreview, reflectionmaps, prefs <- panels <- window. Below ui/ nothing includes ui/.
 TEST(UiLayeringTest, NoFileIncludesAFolderAboveItsOwn) {
-    const QStringList order = {"common", "preview|controls|presets", "inpreview|reflectionmaps", "panels",
+    const QStringList order = {"common", "preview|controls|presets", "inpreview|reflectionmaps|prefs", "panels",
                                "window"};
     const auto rank = [&](const QString& folder) {
         for (int i = 0; i < order.size(); ++i)

@@ -1,5 +1,6 @@
 #include "ui/common/StyleHelpers.h"
 
+#include "filter/ColorConversion.h"
 #include "filter/VTColorText.h"
 
 #include <QColor>
@@ -11,14 +12,22 @@ namespace lustrane {
 
 namespace {
 
+// A stored colour over the default light grey, in RGB; components are held to 0..255.
 QColor colorSetting(const QSettings& settings, const char* key, const char* fallback) {
     VTColor color;
     colorFromString(color, settings.value(QLatin1String(key), QLatin1String(fallback)).toString());
-    if (color.space != 0)
-        colorFromString(color, QLatin1String(fallback));
+    if (color.space != VTColor::RGB) {
+        std::uint16_t rgb[4] = {0, 0, 0, 0};
+        convertColor(color.space, color.components, VTColor::RGB, rgb);
+        color = VTColor(VTColor::RGB, rgb[0], rgb[1], rgb[2], 0);
+    }
     return QColor(qBound(0, colorComponent(color, 0), 255), qBound(0, colorComponent(color, 1), 255),
                   qBound(0, colorComponent(color, 2), 255));
 }
+
+// The dialog offers squares of 2 to 30 pixels; a store edited by other means may hold
+// anything, and the tile is made at every paint.
+constexpr int kLargestSquare = 256;
 
 } // namespace
 
@@ -32,10 +41,10 @@ void transparencyBackgroundBrush(QBrush& brush) {
     settings.beginGroup(QStringLiteral("FilterDialog"));
     switch (settings.value(QStringLiteral("Preview Matte"), 0).toInt()) {
     case 0: {
-        const int c = qMax(1, settings.value(QStringLiteral("Preview Checkerboard Size"), 8).toInt());
+        const int c = qBound(1, settings.value(QStringLiteral("Preview Checkerboard Size"), 8).toInt(), kLargestSquare);
         QImage tile(2 * c, 2 * c, QImage::Format_RGB32);
         tile.fill(colorSetting(settings, "Preview Checkerboard Color 1", "RGB: 204 204 204 "));
-        const QColor second = colorSetting(settings, "Preview Checkerboard Color 2", "RGB: 255 255 255  ");
+        const QColor second = colorSetting(settings, "Preview Checkerboard Color 2", "RGB: 255 255 255 ");
         QPainter p(&tile);
         p.fillRect(c, 0, c, c, second);
         p.fillRect(0, c, c, c, second);

@@ -147,6 +147,9 @@ bool FilterWindow::readFilterDialogFlag(const QString& key) {
 
 void FilterWindow::InitializeUI() {
     BuildUI();
+    // The previous version's presets are brought over once, by themselves.
+    if (!QSettings().value(QStringLiteral("FilterDialog/User Settings Imported"), false).toBool())
+        QTimer::singleShot(200, this, &FilterWindow::runUserSettingsImport);
     LoadStartSetting();
     // The opening setting is the base that undo returns to.
     AddStepToUndoStack();

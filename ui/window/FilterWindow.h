@@ -41,6 +41,7 @@ class PresetSelection;
 class Preview;
 class PreviewTrigger;
 class PreviewView;
+class PreferencesDialog;
 class SettingsTreeWidget;
 class TabWidget;
 class ThumbnailWidget;
@@ -139,6 +140,8 @@ signals:
     void rerunFilterComingSoon();
     void InPreviewToolSelected();
     void mainWindowClosed();
+    // The user folder moved: what keeps content from it (imported reflection maps) reloads.
+    void UserFolderPathChanged();
     void UndoOccured();
     void RedoOccured();
 
@@ -189,6 +192,11 @@ public slots:
     void SelectAllNone();
     // A value a control cannot read (a damaged preset, a host's text): say what and where.
     void ReportUnreadableValue(int key, const QString& text);
+    void OnHelpMenuAbout();
+    void Help();
+    void ShowPreferences();
+    // Imports the previous version's presets; by itself once, when never done before.
+    void runUserSettingsImport();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -205,6 +213,8 @@ protected:
     virtual void UpdateWindowTitle();
     virtual void InitialImageSettings(ParameterMap& settings);
     virtual QString InPreviewToolTip() const;
+    // A new preferences dialog for the preferences command, parented to the window.
+    virtual PreferencesDialog* CreatePreferencesDialog();
     void ApplySettingToSelectedImages(const ParameterMap& setting);
     ControlLayoutWidget* CreateParameterPane();
     void SetLeftPaneVisible(bool shown);
@@ -241,6 +251,7 @@ private:
     bool keyReleased(const QKeyEvent& key, bool typing);
     void showOriginal(bool shown);
     void updateOkButton();
+    void fillMatteBoxIcons(PreferencesDialog* dialog);
 
     GeneralFilter* m_general = nullptr;
     IHostAdapter* m_host = nullptr;
@@ -284,6 +295,8 @@ private:
     QAction* m_zoomOutAction = nullptr;
     QAction* m_helpAction = nullptr;
     QAction* m_preferencesAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    bool m_openingHelp = false;
     int m_closedAsCancel = 1;
     bool m_closing = false;
     QElapsedTimer m_filesAddedClock;

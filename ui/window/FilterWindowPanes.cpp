@@ -62,10 +62,15 @@ void FilterWindow::CreateActions() {
     m_zoomOutAction->setToolTip(tr("Zoom out by one zoom step"));
     m_helpAction = new QAction(tr("Online Help..."), this);
     m_helpAction->setShortcut(QKeySequence::HelpContents);
-    m_helpAction->setEnabled(false); // no help pages in this build
+    connect(m_helpAction, &QAction::triggered, this, &FilterWindow::Help);
     m_preferencesAction = new QAction(tr("Preferences..."), this);
     m_preferencesAction->setShortcut(QKeySequence(tr("Ctrl+K")));
-    m_preferencesAction->setEnabled(false);
+    connect(m_preferencesAction, &QAction::triggered, this, &FilterWindow::ShowPreferences);
+    m_aboutAction = new QAction(tr("About %1...").arg(BaseGraphicsApplication::productName()), this);
+    connect(m_aboutAction, &QAction::triggered, this, &FilterWindow::OnHelpMenuAbout);
+    // Their keys work while the menu is closed, too.
+    addAction(m_helpAction);
+    addAction(m_preferencesAction);
 
     auto* undo = new QShortcut(QKeySequence(tr("Ctrl+Z", "Undo")), this);
     undo->setContext(Qt::WidgetWithChildrenShortcut);
@@ -130,8 +135,7 @@ QToolButton* FilterWindow::CreateHelpButton() {
     menu->addAction(m_helpAction);
     menu->addSeparator();
     menu->addAction(m_preferencesAction);
-    QAction* about = menu->addAction(tr("About %1...").arg(BaseGraphicsApplication::productName()));
-    about->setEnabled(false);
+    menu->addAction(m_aboutAction);
     help->setMenu(menu);
     return help;
 }
@@ -170,6 +174,7 @@ QToolBar* FilterWindow::CreateToolBar() {
         QSettings().setValue(QStringLiteral("FilterDialog/Preview Matte"), index);
         TriggerRedraw(3);
     });
+    fillMatteBoxIcons(nullptr);
     bar->addWidget(m_matteBox);
     bar->addSeparator();
     bar->addWidget(CreateHelpButton());

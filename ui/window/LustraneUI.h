@@ -42,6 +42,8 @@ protected:
     void LoadStartSetting() override;
     void ManageinPreviewModeButtonStates() override;
     void ManageinPreviewControlVisibility() override;
+    // The form with the output-layer choice; filled once more now that it is complete.
+    PreferencesDialog* CreatePreferencesDialog() override;
 
 private:
     void BuildPresetTrees(QTabWidget* tabs, QAction* deletePreset);
