@@ -153,35 +153,28 @@ Quadrilateral SideDragNormalDirectionOnlyConstrainer::Constrain(const Quadrilate
     // t stretches the two adjacent edges from the opposite side; a side level with its
     // opposite one gives t = 0 rather than a division by zero.
     auto factor = [](double num, double den) { return den == 0.0 ? 0.0 : num / den; };
+    // The dragged side's corners slide along their edges from the opposite corners until
+    // the side's middle is level with the pointer (in x for a left or right side).
+    const auto stretch = [&](QPointF& a, QPointF& b, QPointF fromA, QPointF fromB, bool alongX) {
+        const auto coord = [alongX](QPointF p) { return alongX ? p.x() : p.y(); };
+        const double from = coord(mid(fromA, fromB));
+        const double t = factor(coord(m) - from, coord(mid(a, b)) - from);
+        a = fromA + (a - fromA) * t;
+        b = fromB + (b - fromB) * t;
+    };
     switch (drag.handle) {
-    case RightSide: {
-        const double from = mid(quad.topLeft, quad.bottomLeft).x();
-        const double t = factor(m.x() - from, mid(quad.topRight, quad.bottomRight).x() - from);
-        q.topRight = quad.topLeft + (quad.topRight - quad.topLeft) * t;
-        q.bottomRight = quad.bottomLeft + (quad.bottomRight - quad.bottomLeft) * t;
+    case RightSide:
+        stretch(q.topRight, q.bottomRight, quad.topLeft, quad.bottomLeft, true);
         break;
-    }
-    case LeftSide: {
-        const double from = mid(quad.topRight, quad.bottomRight).x();
-        const double t = factor(m.x() - from, mid(quad.topLeft, quad.bottomLeft).x() - from);
-        q.topLeft = quad.topRight + (quad.topLeft - quad.topRight) * t;
-        q.bottomLeft = quad.bottomRight + (quad.bottomLeft - quad.bottomRight) * t;
+    case LeftSide:
+        stretch(q.topLeft, q.bottomLeft, quad.topRight, quad.bottomRight, true);
         break;
-    }
-    case BottomSide: {
-        const double from = mid(quad.topLeft, quad.topRight).y();
-        const double t = factor(m.y() - from, mid(quad.bottomLeft, quad.bottomRight).y() - from);
-        q.bottomLeft = quad.topLeft + (quad.bottomLeft - quad.topLeft) * t;
-        q.bottomRight = quad.topRight + (quad.bottomRight - quad.topRight) * t;
+    case BottomSide:
+        stretch(q.bottomLeft, q.bottomRight, quad.topLeft, quad.topRight, false);
         break;
-    }
-    case TopSide: {
-        const double from = mid(quad.bottomLeft, quad.bottomRight).y();
-        const double t = factor(m.y() - from, mid(quad.topLeft, quad.topRight).y() - from);
-        q.topLeft = quad.bottomLeft + (quad.topLeft - quad.bottomLeft) * t;
-        q.topRight = quad.bottomRight + (quad.topRight - quad.bottomRight) * t;
+    case TopSide:
+        stretch(q.topLeft, q.topRight, quad.bottomLeft, quad.bottomRight, false);
         break;
-    }
     default:
         break;
     }

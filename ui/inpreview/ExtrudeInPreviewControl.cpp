@@ -24,11 +24,6 @@ namespace {
 // The widgets' own keys: the older settings' direction and distance of Extrude.
 const int kDirectionKey = ExtrudeFilter::kLegacyExtrudeDirection;
 const int kDistanceKey = ExtrudeFilter::kLegacyExtrudeDistance;
-
-Rect wholeImage(QObject* window) {
-    IHostAdapter* host = previewHost(window);
-    return host ? host->currentWholeImageBounds() : Rect();
-}
 } // namespace
 
 QPointF ExtrudeInPreviewControl::centreOf(const Rect& r) {
@@ -106,7 +101,7 @@ QPointF ExtrudeInPreviewControl::handlePoint() const {
     const QPointF c = centreOf(selectionOrImageBounds(window));
     double d = m_value.distance.value;
     if (m_value.distance.mode == ScaledValue::kAdaptive)
-        d = double(percentToPixels(wholeImage(window), 1.0f, parameterScaleFactor(kDistanceKey),
+        d = double(percentToPixels(wholeImageBounds(window), 1.0f, parameterScaleFactor(kDistanceKey),
                                    m_value.distance.value));
     const double t = m_value.direction * 0.017453292;
     return QPointF(c.x() + std::cos(t) * d, c.y() - std::sin(t) * d);
@@ -179,7 +174,7 @@ void ExtrudeInPreviewControl::GrabPointMoved(int id, QPointF point) {
         double a = std::atan2(-dy, dx);
         if (m_value.distance.mode == ScaledValue::kAdaptive)
             m_value.distance.value =
-                double(pixelsToPercent(wholeImage(window), 1.0f, parameterScaleFactor(kDistanceKey), length));
+                double(pixelsToPercent(wholeImageBounds(window), 1.0f, parameterScaleFactor(kDistanceKey), length));
         else
             m_value.distance.value = length;
         clampValue();

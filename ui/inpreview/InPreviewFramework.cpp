@@ -9,6 +9,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QLinearGradient>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lustrane {
@@ -228,6 +229,22 @@ bool previewHasImage(QObject* window) {
         return false;
     IHostAdapter* host = p->host();
     return host && host->currentWholeImageBounds().top != host->currentWholeImageBounds().bottom;
+}
+
+Rect wholeImageBounds(QObject* window) {
+    IHostAdapter* host = previewHost(window);
+    return host ? host->currentWholeImageBounds() : Rect();
+}
+
+double clampedTo(double v, double low, double high) {
+    return v > low ? std::min(v, high) : low;
+}
+
+double screenAngleDegrees(double dx, double dy) {
+    double a = std::atan2(-dy, dx);
+    if (a < 0)
+        a += 6.283185307;
+    return clampedTo(a * 57.29577951, 0.0, 360.0);
 }
 
 Rect selectionOrImageBounds(QObject* window) {

@@ -175,8 +175,13 @@ Preview* previewOf(QObject* window);
 IHostAdapter* previewHost(QObject* window);
 double previewZoom(QObject* window);
 bool previewHasImage(QObject* window);
+// The whole image's rectangle, or an empty one without an image.
+Rect wholeImageBounds(QObject* window);
 // The selection's rectangle in that image, or the whole image without a selection.
 Rect selectionOrImageBounds(QObject* window);
+double clampedTo(double v, double low, double high);
+// The direction of (dx, dy) on screen (y down) in degrees counter-clockwise from east, 0 to 360.
+double screenAngleDegrees(double dx, double dy);
 std::vector<QPointF> trimSegment(QPointF p0, QPointF p1, double d);
 QPolygonF lineBandPolygon(QPointF p0, QPointF p1, double w);
 QRectF rectToRectF(const Rect& r);

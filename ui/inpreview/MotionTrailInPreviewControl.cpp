@@ -24,14 +24,6 @@ namespace {
 const int kDirectionKey = MotionTrailFilter::kLegacyDirection;
 const int kLengthKey = MotionTrailFilter::kLegacyLength;
 
-Rect wholeImage() {
-    IHostAdapter* host = currentHostAdapter();
-    return host ? host->currentWholeImageBounds() : Rect();
-}
-
-double limited(double v, double low, double high) {
-    return v > low ? std::min(v, high) : low;
-}
 
 QPointF beginOf(const Rect& R) {
     return QPointF(R.left + (R.right - R.left - 1) * 0.5, R.top + (R.bottom - R.top - 1) * 0.5);
@@ -52,16 +44,16 @@ TrailPoints motionTrailPoints(const MotionTrailValue& value, const Rect& W, cons
 }
 
 void clampMotionTrailValue(MotionTrailValue& value) {
-    value.direction = limited(value.direction, 0.0, 360.0);
+    value.direction = clampedTo(value.direction, 0.0, 360.0);
     ScaledValue& d = value.distance;
     if (d.mode == ScaledValue::kAdaptive)
-        d.value = limited(d.value, 0.0, 100.0);
+        d.value = clampedTo(d.value, 0.0, 100.0);
     else if (d.mode == ScaledValue::kFixed)
-        d.value = limited(d.value, 0.0, 5000.0);
+        d.value = clampedTo(d.value, 0.0, 5000.0);
     else
         d = ScaledValue(ScaledValue::kAdaptive, 0.0);
-    value.third = limited(value.third, -0.2, 1.2);
-    value.fourth = limited(value.fourth, -0.6, 0.6);
+    value.third = clampedTo(value.third, -0.2, 1.2);
+    value.fourth = clampedTo(value.fourth, -0.6, 0.6);
 }
 
 void setTrailMiddle(MotionTrailValue& value, const Rect& W, const Rect& R, QPointF P) {
@@ -85,10 +77,7 @@ void setTrailMiddle(MotionTrailValue& value, const Rect& W, const Rect& R, QPoin
 void setTrailEnd(MotionTrailValue& value, const Rect& W, const Rect& R, QPointF P) {
     const QPointF d = P - beginOf(R);
     const double K = std::hypot(d.x(), d.y());
-    double a = std::atan2(-d.y(), d.x());
-    if (a < 0)
-        a += 6.283185307;
-    value.direction = limited(a * 57.29577951, 0.0, 360.0);
+    value.direction = screenAngleDegrees(d.x(), d.y());
     value.distance.value =
         value.distance.mode == ScaledValue::kAdaptive ? double(pixelsToPercent(W, 1.0f, 1.0f, K)) : K;
     clampMotionTrailValue(value);
@@ -140,7 +129,7 @@ MotionTrailInPreviewControl::MotionTrailInPreviewControl(QObject* window, int ke
 }
 
 TrailPoints MotionTrailInPreviewControl::points() const {
-    return motionTrailPoints(m_value, wholeImage(), selectionOrImageBounds(window));
+    return motionTrailPoints(m_value, wholeImageBounds(window), selectionOrImageBounds(window));
 }
 
 void MotionTrailInPreviewControl::updateGrabPoints() {
@@ -194,9 +183,9 @@ void MotionTrailInPreviewControl::GrabPointMoved(int id, QPointF point) {
         if (!R.isEmpty()) {
             const QPointF P(std::floor(point.x() + 0.5), std::floor(point.y() + 0.5));
             if (id == MiddleHandle)
-                setTrailMiddle(m_value, wholeImage(), R, P);
+                setTrailMiddle(m_value, wholeImageBounds(window), R, P);
             else
-                setTrailEnd(m_value, wholeImage(), R, P);
+                setTrailEnd(m_value, wholeImageBounds(window), R, P);
         }
     }
     updateControls();
@@ -210,7 +199,7 @@ void MotionTrailInPreviewControl::GrabPointReleased(int id, QPointF point) {
 
 void MotionTrailInPreviewControl::OnRotationChanged(int, QVariant variant_val) {
     prepareGeometryChange();
-    m_value.direction = limited(variant_val.toDouble(), 0.0, 360.0);
+    m_value.direction = clampedTo(variant_val.toDouble(), 0.0, 360.0);
     updateGrabPoints();
     emitValue();
 }

@@ -23,26 +23,10 @@ namespace {
 const int kDirectionKey = StarFilter::kLegacyDirection;
 const int kRadiusKey = StarFilter::kLegacyDistance;
 
-Rect wholeImage() {
-    IHostAdapter* host = currentHostAdapter();
-    return host ? host->currentWholeImageBounds() : Rect();
-}
-
-double limited(double v, double low, double high) {
-    return v > low ? std::min(v, high) : low;
-}
 
 // The direction of an offset, counter-clockwise on the screen, in [0, 360].
-double angleOf(double dx, double dy) {
-    double a = std::atan2(-dy, dx);
-    if (a < 0)
-        a += 6.283185307;
-    return limited(a * 57.29577951, 0.0, 360.0);
-}
-
-double toField(const ScaledValue& field, double pixels) {
-    return field.mode == ScaledValue::kAdaptive ? double(pixelsToPercent(wholeImage(), 1.0f, 1.0f, pixels))
-                                                : pixels;
+double toField(const ScaledValue& field, const Rect& image, double pixels) {
+    return field.mode == ScaledValue::kAdaptive ? double(pixelsToPercent(image, 1.0f, 1.0f, pixels)) : pixels;
 }
 
 } // namespace
@@ -98,14 +82,14 @@ QPointF StarInPreviewControl::referenceCentre() const {
 
 QPointF StarInPreviewControl::starCentre() const {
     const QPointF o = referenceCentre();
-    const double d = m_value.distanceInPixels(wholeImage(), 1.0);
+    const double d = m_value.distanceInPixels(wholeImageBounds(window), 1.0);
     const double a = m_value.centerDirection * 0.017453292;
     return QPointF(o.x() + d * std::cos(a), o.y() - d * std::sin(a));
 }
 
 QPointF StarInPreviewControl::orientationPoint() const {
     const QPointF b = starCentre();
-    const double r = m_value.radiusInPixels(wholeImage(), 1.0);
+    const double r = m_value.radiusInPixels(wholeImageBounds(window), 1.0);
     const double a = m_value.orientation * 0.017453292;
     return QPointF(b.x() + r * std::cos(a), b.y() - r * std::sin(a));
 }
@@ -144,16 +128,16 @@ void StarInPreviewControl::GrabPointMoved(int id, QPointF point) {
     if (id == 0) {
         const QPointF o = referenceCentre();
         const double dx = point.x() - o.x(), dy = point.y() - o.y();
-        m_value.centerDistance.value = toField(m_value.centerDistance, std::sqrt(dx * dx + dy * dy));
+        m_value.centerDistance.value = toField(m_value.centerDistance, wholeImageBounds(window), std::sqrt(dx * dx + dy * dy));
         m_value.clamp();
-        m_value.centerDirection = angleOf(dx, dy);
+        m_value.centerDirection = screenAngleDegrees(dx, dy);
     } else if (id == 1) {
         const QPointF c = starCentre();
         const QPointF b(std::floor(c.x() + 0.5), std::floor(c.y() + 0.5));
         const double dx = point.x() - b.x(), dy = point.y() - b.y();
-        m_value.radius.value = toField(m_value.radius, std::sqrt(dx * dx + dy * dy));
+        m_value.radius.value = toField(m_value.radius, wholeImageBounds(window), std::sqrt(dx * dx + dy * dy));
         m_value.clamp();
-        m_value.orientation = angleOf(dx, dy);
+        m_value.orientation = screenAngleDegrees(dx, dy);
     }
     updateControls();
     emitValue();
@@ -181,7 +165,7 @@ void StarInPreviewControl::EndDrag(QPointF) {
 }
 
 void StarInPreviewControl::OnRotationChanged(int, QVariant variant_val) {
-    m_value.orientation = limited(variant_val.toDouble(), 0.0, 360.0);
+    m_value.orientation = clampedTo(variant_val.toDouble(), 0.0, 360.0);
     updateGrabPoints();
     emitValue();
 }

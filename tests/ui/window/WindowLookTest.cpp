@@ -59,6 +59,23 @@ protected:
     void settle() {
         waitFor([&] { return window->isPreviewDone(); }, 20000);
     }
+    // The window at a size that shows every control of a page.
+    void openLarge(const char* setting) {
+        open({copySample("landscape.jpg")}, setting);
+        window->move(10, 10);
+        window->resize(1250, 900);
+    }
+    // Every page of the effect's panel, as "<name>-page-N".
+    ButtonTabWidget* shootPages(std::int32_t code, const QString& name) {
+        window->OnUIParameterChanged(keys::FilterMode, code);
+        ButtonTabWidget* pages = window->effectPanels().at(code)->container->tabs();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            settle();
+            shoot(QStringLiteral("%1-page-%2").arg(name).arg(i + 1));
+        }
+        return pages;
+    }
     QString m_out;
 };
 
@@ -92,9 +109,7 @@ TEST_F(WindowLook, PlaceholderSplitSwitcherAndBatch) {
 }
 
 TEST_F(WindowLook, AnimalFurAndBrickWallPages) {
-    open({copySample("landscape.jpg")}, "Brick Wall");
-    window->move(10, 10);
-    window->resize(1250, 900);
+    openLarge("Brick Wall");
     for (const auto& effect : {std::make_pair(fourCC("lufU"), QString("animal-fur")),
                                std::make_pair(fourCC("lubW"), QString("brick-wall"))}) {
         window->OnUIParameterChanged(keys::FilterMode, effect.first);
@@ -115,38 +130,18 @@ TEST_F(WindowLook, AnimalFurAndBrickWallPages) {
 }
 
 TEST_F(WindowLook, BacklightAndBevelPages) {
-    open({copySample("landscape.jpg")}, "Backlight");
-    window->move(10, 10);
-    window->resize(1250, 900);
+    openLarge("Backlight");
     for (const auto& effect :
-         {std::make_pair(fourCC("lubL"), "backlight"), std::make_pair(fourCC("lubV"), "bevel")}) {
-        window->OnUIParameterChanged(keys::FilterMode, effect.first);
-        ButtonTabWidget* pages = window->effectPanels().at(effect.first)->container->tabs();
-        for (int i = 0; i < pages->count(); ++i) {
-            pages->setCurrentIndex(i);
-            settle();
-            shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
-        }
-    }
+         {std::make_pair(fourCC("lubL"), "backlight"), std::make_pair(fourCC("lubV"), "bevel")})
+        shootPages(effect.first, effect.second);
 }
 
 TEST_F(WindowLook, BrushedMetalToIciclesPages) {
-    open({copySample("landscape.jpg")}, "Brushed Metal");
-    window->move(10, 10);
-    window->resize(1250, 900);
+    openLarge("Brushed Metal");
     const std::pair<std::int32_t, const char*> effects[] = {
         {fourCC("lubM"), "brushed-metal"}, {fourCC("lucL"), "clouds"},    {fourCC("lucO"), "corona"},
         {fourCC("ludR"), "drip"},          {fourCC("lueL"), "electrify"}, {fourCC("lufI"), "fire"},
         {fourCC("lugL"), "glow"},          {fourCC("luiC"), "icicles"}};
-    const auto shootPages = [&](std::int32_t code, const QString& name) {
-        window->OnUIParameterChanged(keys::FilterMode, code);
-        ButtonTabWidget* pages = window->effectPanels().at(code)->container->tabs();
-        for (int i = 0; i < pages->count(); ++i) {
-            pages->setCurrentIndex(i);
-            settle();
-            shoot(QStringLiteral("%1-page-%2").arg(name).arg(i + 1));
-        }
-    };
     for (const auto& effect : effects)
         shootPages(effect.first, effect.second);
     // Greyed out: the camera and horizon under a seamless tile, the drip controls without drips,
@@ -169,42 +164,24 @@ TEST_F(WindowLook, BrushedMetalToIciclesPages) {
 
 // Every page of the five panels with layer fills, over the sample.
 TEST_F(WindowLook, LayerFillPanelPages) {
-    open({copySample("landscape.jpg")}, "Extrude");
-    window->move(10, 10);
-    window->resize(1250, 900);
+    openLarge("Extrude");
     const std::pair<std::int32_t, const char*> effects[] = {{fourCC("lueX"), "extrude"},
                                                             {fourCC("lurS"), "reptile-skin"},
                                                             {fourCC("lusL"), "swirl"},
                                                             {fourCC("lutN"), "texture-noise"},
                                                             {fourCC("luwE"), "weave"}};
-    for (const auto& effect : effects) {
-        window->OnUIParameterChanged(keys::FilterMode, effect.first);
-        ButtonTabWidget* pages = window->effectPanels().at(effect.first)->container->tabs();
-        for (int i = 0; i < pages->count(); ++i) {
-            pages->setCurrentIndex(i);
-            settle();
-            shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
-        }
-    }
+    for (const auto& effect : effects)
+        shootPages(effect.first, effect.second);
 }
 
 // The four effects placed by handles in the preview: every page, and the handles over the
 // photograph at two zoom levels.
 TEST_F(WindowLook, HandlePanelsAndTheirHandles) {
-    open({copySample("landscape.jpg")}, "Lightning");
-    window->move(10, 10);
-    window->resize(1250, 900);
+    openLarge("Lightning");
     for (const auto& effect :
          {std::make_pair(fourCC("luLi"), "lightning"), std::make_pair(fourCC("lumT"), "motion-trail"),
           std::make_pair(fourCC("lusH"), "shadow"), std::make_pair(fourCC("lusT"), "star")}) {
-        window->OnUIParameterChanged(keys::FilterMode, effect.first);
-        ButtonTabWidget* pages = window->effectPanels().at(effect.first)->container->tabs();
-        for (int i = 0; i < pages->count(); ++i) {
-            pages->setCurrentIndex(i);
-            settle();
-            shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
-        }
-        pages->setCurrentIndex(0);
+        shootPages(effect.first, effect.second)->setCurrentIndex(0);
         for (double zoom : {0.25, 1.0}) {
             window->previewView()->setZoomLevel(zoom);
             settle();
@@ -217,9 +194,7 @@ TEST_F(WindowLook, HandlePanelsAndTheirHandles) {
 }
 
 TEST_F(WindowLook, MarbleToWoodPages) {
-    open({copySample("landscape.jpg")}, "Marble");
-    window->move(10, 10);
-    window->resize(1250, 900);
+    openLarge("Marble");
     const std::pair<std::int32_t, const char*> effects[] = {{MarbleFilter::kCode, "marble"},
                                                             {RustFilter::kCode, "rust"},
                                                             {SmokeFilter::kCode, "smoke"},
@@ -228,15 +203,8 @@ TEST_F(WindowLook, MarbleToWoodPages) {
                                                             {StoneWallFilter::kCode, "stone-wall"},
                                                             {WaterDropsFilter::kCode, "water-drops"},
                                                             {WoodFilter::kCode, "wood"}};
-    for (const auto& effect : effects) {
-        window->OnUIParameterChanged(keys::FilterMode, effect.first);
-        ButtonTabWidget* pages = window->effectPanels().at(effect.first)->container->tabs();
-        for (int i = 0; i < pages->count(); ++i) {
-            pages->setCurrentIndex(i);
-            settle();
-            shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
-        }
-    }
+    for (const auto& effect : effects)
+        shootPages(effect.first, effect.second);
     // Each panel's greyed-out state on its first page.
     const struct {
         std::int32_t effect;
@@ -279,22 +247,13 @@ TEST_F(WindowLook, ReflectionMapPanelsAndTrees) {
     factoryMapCache().clear();
     userMapCache().clear();
 
-    open({copySample("landscape.jpg")}, "Chrome");
-    window->move(10, 10);
-    window->resize(1250, 900);
+    openLarge("Chrome");
     const std::pair<std::int32_t, const char*> effects[] = {{ChromeFilter::kCode, "chrome"},
                                                             {DiamondPlateFilter::kCode, "diamond-plate"},
                                                             {GlassFilter::kCode, "glass"},
                                                             {RipplesFilter::kCode, "ripples"}};
-    for (const auto& effect : effects) {
-        window->OnUIParameterChanged(keys::FilterMode, effect.first);
-        ButtonTabWidget* pages = window->effectPanels().at(effect.first)->container->tabs();
-        for (int i = 0; i < pages->count(); ++i) {
-            pages->setCurrentIndex(i);
-            settle();
-            shoot(QStringLiteral("%1-page-%2").arg(effect.second).arg(i + 1));
-        }
-    }
+    for (const auto& effect : effects)
+        shootPages(effect.first, effect.second);
     // The Diamond Plate control alone, on both tabs, with its categories open.
     window->OnUIParameterChanged(keys::FilterMode, DiamondPlateFilter::kCode);
     ReflectionMapControl* control = nullptr;
