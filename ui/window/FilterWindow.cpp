@@ -395,6 +395,11 @@ void FilterWindow::AddStepToUndoStack() {
     m_session->addStep();
 }
 
+void FilterWindow::ReRenderCachedSettings() {
+    if (m_navigator)
+        m_navigator->ReRenderCachedSettings();
+}
+
 void FilterWindow::Undo() {
     m_session->undo();
 }

@@ -160,6 +160,8 @@ public slots:
     void PreviewProcessingDone();
     void ForceReloadOfImages();
     void AddStepToUndoStack();
+    // The navigator's setting previews render again (a panel whose previews follow the current setting).
+    void ReRenderCachedSettings();
     void Undo();
     void Redo();
     void ActivateFactorySettingTab();

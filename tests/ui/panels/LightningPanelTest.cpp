@@ -4,6 +4,7 @@
 #include "ui/inpreview/InPreviewGrabPoint.h"
 #include "ui/inpreview/LightningInPreviewControl.h"
 #include "ui/panels/LightningUI.h"
+#include "ui/preview/ThumbnailWidget.h"
 
 #include <QSignalSpy>
 
@@ -66,6 +67,23 @@ TEST_F(LightningPanel, MovingTheEndsAsksForNewSettingPreviews) {
     change(keys::FilterMode, fourCC("lusT"));
     lightning()->OnParameterChanged(F::kPoints, QString());
     EXPECT_EQ(outdated.count(), before) << "another effect is current";
+}
+
+// The window hands the outdating on: the navigator's previews of settings render again.
+TEST_F(LightningPanel, MovingTheEndsRendersTheNavigatorsSettingPreviewsAgain) {
+    openWith("Lightning");
+    auto* navigator = window->findChild<ThumbnailWidget*>();
+    ASSERT_TRUE(navigator);
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return navigator->hasPicture(); }));
+    const QString path = folder() + "/common/Vantroke/Lustrane 7/Lustrane/Lightning__Summer Storm.f1s";
+    navigator->ShowThisSetting(path);
+    ASSERT_TRUE(waitFor([&] { return navigator->hasPreview(path) || !navigator->previewFailure(path).isEmpty(); }))
+        << "no preview";
+    ASSERT_TRUE(navigator->hasPreview(path)) << navigator->previewFailure(path).toStdString();
+    bolt()->GrabPointReleased(0, {40, 50});
+    EXPECT_FALSE(navigator->hasPreview(path));
+    EXPECT_TRUE(waitFor([&] { return navigator->hasPreview(path); })) << "rendered again";
 }
 
 TEST_F(LightningPanel, PresetsUndoAndNeutralMoveTheHandles) {
