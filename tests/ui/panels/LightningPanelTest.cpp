@@ -7,6 +7,7 @@
 #include "ui/preview/ThumbnailWidget.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -75,7 +76,9 @@ TEST_F(LightningPanel, MovingTheEndsRendersTheNavigatorsSettingPreviewsAgain) {
     auto* navigator = window->findChild<ThumbnailWidget*>();
     ASSERT_TRUE(navigator);
     window->show();
-    ASSERT_TRUE(waitFor([&] { return navigator->hasPicture(); }));
+    // Once the window has settled: a new picture would drop the previews under way.
+    ASSERT_TRUE(waitFor([&] { return window->isPreviewDone() && navigator->hasPicture(); }));
+    QTest::qWait(300);
     const QString path = folder() + "/common/Vantroke/Lustrane 7/Lustrane/Lightning__Summer Storm.f1s";
     navigator->ShowThisSetting(path);
     ASSERT_TRUE(waitFor([&] { return navigator->hasPreview(path) || !navigator->previewFailure(path).isEmpty(); }))
