@@ -524,7 +524,9 @@ protected:
     QProcessEnvironment dialogEnvironment(const QString& answer, const QString& server = LUSTRANE_PROGRAM) {
         QProcessEnvironment env = hostEnvironment(dir.path(), server);
         env.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
-        env.insert("QT_QPA_PLATFORM", "xcb");
+        // As in a user's shell under a display: testhost draws off screen itself, and
+        // the application it starts must still find the display.
+        env.remove("QT_QPA_PLATFORM");
         if (!answer.isEmpty())
             env.insert("LUSTRANE_TEST_WINDOW_ANSWER", answer);
         return env;

@@ -254,11 +254,14 @@ int printResources(const std::string& plugin) {
 int main(int argc, char** argv) {
     // Each call's line goes out as it returns, so a watcher can act in the middle of a run.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    // Qt reads options such as -plugin itself: it gets the program name alone.
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    // Qt reads options such as -plugin itself: it gets the program name alone, and draws
+    // off screen unless told otherwise. That choice is ours only: through the environment
+    // the application the plug-in starts would inherit it and find no display for its window.
+    char offscreenOption[] = "-platform";
+    char offscreen[] = "offscreen";
+    char* qtArgv[] = {argv[0], offscreenOption, offscreen, nullptr};
+    int qtArgc = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? 3 : 1;
+    QApplication app(qtArgc, qtArgv);
     std::string pluginPath, inPath, outPath, setting, descriptorIn, descriptorOut, paramsIn, paramsOut;
     bool dialog = false, locked = false, noCallback = false, resources = false, ellipse = false;
     lustrane::Rect selectionRect;
