@@ -34,6 +34,8 @@ public:
     // Whether commit(y) of rows given by contiguousRows may run on several
     // threads at once, each for rows of its own.
     virtual bool takesRowsInParallel() const { return false; }
+    // The file decoded, but damaged: what a person should be told.
+    virtual void warn(const QString& text) { (void)text; }
 };
 
 // Where an encoder takes rows from: width × samples-per-pixel samples of the

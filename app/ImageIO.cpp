@@ -144,6 +144,8 @@ mode_t processUmask() {
 class BufferSink : public DecodeSink {
 public:
     BufferSink(ImageIO::Layout layout, const QString& name) : m_layout(layout), m_name(name) {}
+    void warn(const QString& text) override { m_warning = text; }
+    QString m_warning;
 
     void checkSize(const ImageFileInfo& info) override {
         const PixelFormat& s = info.storedFormat;
@@ -465,6 +467,7 @@ void ImageIO::readImage(const QString& path, Layout layout) {
 }
 
 void ImageIO::readImageData(const std::uint8_t* data, std::size_t size, const QString& name, Layout layout) {
+    m_warning.clear();
     BufferSink sink(layout, name);
     if (isJpegName(name))
         JpegCodec::read(data, size, name, sink);
@@ -475,6 +478,7 @@ void ImageIO::readImageData(const std::uint8_t* data, std::size_t size, const QS
     m_buffer = sink.m_buffer;
     m_format = sink.m_target;
     m_info = sink.m_info;
+    m_warning = sink.m_warning;
 }
 
 ImageFileInfo ImageIO::readInfo(const QString& path) {

@@ -37,6 +37,8 @@ public:
     std::shared_ptr<VTImageBuffer> currentImageBuffer() const { return m_buffer; }
     PixelFormat currentFormat() const { return m_format; }
     const ImageFileInfo& currentInfo() const { return m_info; }
+    // Empty unless the last read gave a picture from a damaged file: then what is wrong.
+    const QString& readWarning() const { return m_warning; }
 
     // Writes buffer (working layout) as outputPath's type, in the colour model,
     // metadata and (for TIFF) bit depth and compression of originalPath when
@@ -70,6 +72,7 @@ private:
     std::shared_ptr<VTImageBuffer> m_buffer;
     PixelFormat m_format;
     ImageFileInfo m_info;
+    QString m_warning;
 };
 
 } // namespace lustrane

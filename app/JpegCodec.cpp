@@ -349,9 +349,12 @@ void JpegCodec::read(const std::uint8_t* data, std::size_t size, const QString& 
     if (!stepFinish(&d))
         fail(d, name);
     // Damaged scan data still gives a picture, as other readers show it; say so.
-    if (d.err.warning[0])
+    if (d.err.warning[0]) {
         qWarning("Warning: the JPEG file \"%s\" has corrupt data (%s); the picture may be damaged.",
                  qUtf8Printable(name), d.err.warning);
+        sink.warn(QStringLiteral("The JPEG file \"%1\" has corrupt data (%2); the picture may be damaged.")
+                      .arg(name, QString::fromLocal8Bit(d.err.warning)));
+    }
 }
 
 void JpegCodec::write(const QString& path, const ImageFileInfo& info, int quality, EncodeSource& source) {

@@ -476,6 +476,10 @@ TEST_F(ImageIOTest, CorruptScanDataRendersWithAWarningNamingTheFile) {
     ASSERT_EQ(warnings.size(), 1) << warnings.join("\n").toStdString();
     EXPECT_TRUE(warnings[0].contains(path("damaged.jpg"))) << warnings[0].toStdString();
     EXPECT_TRUE(warnings[0].contains("Corrupt JPEG data")) << warnings[0].toStdString();
+    // The window learns it from the reader; a good file read next clears it.
+    EXPECT_TRUE(io.readWarning().contains(path("damaged.jpg"))) << io.readWarning().toStdString();
+    io.readImage(path("good.jpg"));
+    EXPECT_TRUE(io.readWarning().isEmpty());
 }
 
 // Flipped bytes anywhere in a file either still decode or give the exception.

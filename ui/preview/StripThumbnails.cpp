@@ -32,6 +32,7 @@ struct StripSource {
                 const Rect& rect)
         : box(box_), width(width_), height(height_), scale(scale_), format(format_), picture(format_, rect) {}
     int box;
+    QString warning; // the reader's, for a damaged file that still gave a picture
     int width, height; // the file's own size
     double scale;
     PixelFormat format; // as the render is asked for it
@@ -43,10 +44,12 @@ namespace {
 // Off the GUI thread: null when the file cannot be read.
 std::shared_ptr<StripSource> readStripSource(const QString& path, int box) {
     std::shared_ptr<VTImageBuffer> buffer;
+    QString warning;
     try {
         ImageIO io;
         io.readImage(path);
         buffer = io.currentImageBuffer();
+        warning = io.readWarning();
     } catch (...) {
         return nullptr;
     }
@@ -65,6 +68,7 @@ std::shared_ptr<StripSource> readStripSource(const QString& path, int box) {
     format.totalChannels = alpha ? 4 : 3;
     const int outChannels = format.totalChannels;
     auto result = std::make_shared<StripSource>(box, w, h, f, format, Rect(0, 0, outW, outH));
+    result->warning = warning;
     Image<uchar>& source = result->picture;
     const int colourChannels = alpha ? channels - 1 : channels;
     for (int y = 0; y < outH; ++y) {
@@ -243,6 +247,9 @@ void StripThumbnails::loaded() {
     if (m_stopped || id < 0)
         return;
     const StripResult result = m_watcher.result();
+    // Told once per file, when it is first read.
+    if (result.source && !m_sources.contains(id) && !result.source->warning.isEmpty())
+        emit damagedFile(result.source->warning);
     if (result.source)
         m_sources.insert(id, result.source);
     if (result.picture.isNull())

@@ -64,6 +64,8 @@ public:
 
 signals:
     void unreadableFile(const QString& message);
+    // A file that gave a picture although it is damaged.
+    void damagedFile(const QString& message);
 
 private:
     void startNext();

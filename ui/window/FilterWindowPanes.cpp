@@ -401,6 +401,8 @@ void FilterWindow::BuildStrip() {
     m_batch = std::make_unique<ImageBatch>(m_host, m_strip);
     connect(&m_batch->thumbnails(), &StripThumbnails::unreadableFile, this,
             [this](const QString& message) { ShowNotifyPanel(NotifyWarning, message); });
+    connect(&m_batch->thumbnails(), &StripThumbnails::damagedFile, this,
+            [this](const QString& message) { ShowNotifyPanel(NotifyWarning, message); });
     connect(m_strip, &MultipleThumbnailsWidget::CurrentItemChangedSignal, this,
             &FilterWindow::UpdateForNewImageSelected);
     connect(m_strip, &MultipleThumbnailsWidget::MaximumItemSizeChanged, this, [this](int) {

@@ -169,6 +169,27 @@ TEST_F(WindowOkCancel, AnUnreadableFileStaysMarkedAndIsLeftUntouched) {
     EXPECT_NE(fileHash(good), goodHash);
 }
 
+TEST_F(WindowOkCancel, ADamagedFileThatStillGivesAPictureGetsANotice) {
+    const QString damaged = copySample("landscape.jpg");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int sos = bytes.indexOf("\xFF\xDA");
+    ASSERT_GT(sos, 0);
+    // A stray restart marker inside the entropy-coded data.
+    const int at = sos + (bytes.size() - sos) / 2;
+    bytes[at] = char(0xFF);
+    bytes[at + 1] = char(0xD3);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    open({damaged}, "Brick Wall");
+    ASSERT_TRUE(waitFor([&] { return window->notificationPanel()->isVisible(); }));
+    EXPECT_TRUE(window->notificationPanel()->message().contains("corrupt data"))
+        << window->notificationPanel()->message().toStdString();
+    EXPECT_TRUE(window->unreadableFiles().isEmpty()) << "it renders";
+}
+
 TEST_F(WindowOkCancel, UnreadableHostTextsGetANotice) {
     open({copySample("landscape.jpg")}, "Brick Wall");
     const ParameterMap before = general->currentParameters();
