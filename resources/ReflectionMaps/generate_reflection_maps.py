@@ -4,7 +4,7 @@
 The maps are plain synthetic environments (no photographs) in three categories: Nature (open
 ground under a sky, a beach, a lake at sunset, a forest clearing), Indoor (an office lit by window
 panels, a photo studio with soft boxes, a warehouse under skylights) and Abstract (copper coins, a
-chequer board, spectrum bands). Each is drawn as a PPM in memory and encoded with libjpeg-turbo's
+chequer board, colour bands). Each is drawn as a PPM in memory and encoded with libjpeg-turbo's
 cjpeg (or ImageMagick's convert where cjpeg is missing). Beside each image goes its description
 file, named by a UUID derived from the image name, so the output is the same on every run.
 
@@ -177,8 +177,8 @@ def chequer(x, y):
     return mix((20, 20, 22), (240, 240, 236), t)
 
 
-def spectrum(x, y):
-    # Soft horizontal bands running through the spectrum, lighter towards the top.
+def colour_bands(x, y):
+    # Soft horizontal bands running through the colours of the rainbow, lighter towards the top.
     h = (y / HEIGHT * 1.5 + 0.05 * math.sin(x * 0.03)) % 1.0
     r = 0.5 + 0.5 * math.cos(2 * math.pi * (h + 0.0))
     g = 0.5 + 0.5 * math.cos(2 * math.pi * (h + 0.33))
@@ -197,7 +197,7 @@ MAPS = {
     "Indoor - Warehouse.jpg": warehouse,
     "Abstract - Penny.jpg": penny,
     "Abstract - Chequer.jpg": chequer,
-    "Abstract - Spectrum Bands.jpg": spectrum,
+    "Abstract - Colour Bands.jpg": colour_bands,
 }
 
 DESCRIPTIONS = {
@@ -210,7 +210,7 @@ DESCRIPTIONS = {
     "Indoor - Warehouse.jpg": "Rows of skylights over grey walls and concrete.",
     "Abstract - Penny.jpg": "Rows of copper coins on a dark ground.",
     "Abstract - Chequer.jpg": "Black and white squares.",
-    "Abstract - Spectrum Bands.jpg": "Soft bands running through the spectrum.",
+    "Abstract - Colour Bands.jpg": "Soft bands running through the colours of the rainbow.",
 }
 
 # The description files' key of the image name ('RfMp') and the product's title.

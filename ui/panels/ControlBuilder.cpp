@@ -65,15 +65,15 @@ std::map<int, SliderSettings> ControlBuilder::sizeSettings(const ParameterSpec& 
 }
 
 ParameterControl* ControlBuilder::make(const PanelItem& item) const {
-    const ParameterSpec* spec = row(item.key);
-    if (!spec) {
+    const ParameterSpec* parameter = row(item.key);
+    if (!parameter) {
         auto* missing = new IntSliderControl(item.key, keyText(item.key), QString(), 0, 100, item.labelWidth);
         missing->setEnabled(false);
         return missing;
     }
-    const QString text = label(*spec);
-    const QString tip = tooltip(*spec);
-    const ParameterChoices& list = spec->choiceList;
+    const QString text = label(*parameter);
+    const QString tip = tooltip(*parameter);
+    const ParameterChoices& list = parameter->choiceList;
     const auto choiceLabel = [&](int i) {
         const char* name = list.items ? list.items[i].label : nullptr;
         return name ? QCoreApplication::translate("QObject", name) : keyText(list.code(i));
@@ -103,7 +103,7 @@ ParameterControl* ControlBuilder::make(const PanelItem& item) const {
     case PanelItem::Form::Auto:
         break;
     }
-    switch (spec->kind) {
+    switch (parameter->kind) {
     case ParameterKind::Bool:
         return new CheckboxControl(item.key, text, tip);
     case ParameterKind::Choice: {
@@ -123,7 +123,7 @@ ParameterControl* ControlBuilder::make(const PanelItem& item) const {
     case ParameterKind::Integer:
     case ParameterKind::Number:
     default: {
-        const SliderSettings s = sliderSettings(*spec, item.labelWidth);
+        const SliderSettings s = sliderSettings(*parameter, item.labelWidth);
         if (s.integer)
             return new IntSliderControl(item.key, s.label, s.tooltip, int(s.minimum), int(s.maximum),
                                         s.midpointPosition, s.midpointValue, s.labelWidth);
