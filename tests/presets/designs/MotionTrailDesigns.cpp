@@ -1,0 +1,41 @@
+#include "FactoryPresetDesignKit.h"
+
+namespace lustrane::test::designkit {
+namespace {
+
+std::vector<FactoryPresetDesign> designs() {
+    return {
+        {QStringLiteral("Motion Trail"),
+         "Speed Streak",
+         "A long, straight, solid streak behind a shape rushing to the right.",
+         MotionTrailFilter::kCode,
+         {{MotionTrailFilter::kInPreview, QStringLiteral("180|35 1179869540|0.5|0")},
+          {MotionTrailFilter::kTaper, 25},
+          {MotionTrailFilter::kCompressSides, 20},
+          {MotionTrailFilter::kOpacity, 70},
+          {MotionTrailFilter::kMaskSelection, 100}}},
+        {QStringLiteral("Motion Trail"),
+         "Comet Tail",
+         "A tail that narrows to a point behind a shape falling down to the left.",
+         MotionTrailFilter::kCode,
+         {{MotionTrailFilter::kInPreview, QStringLiteral("40|40 1179869540|0.5|0")},
+          {MotionTrailFilter::kTaper, 95},
+          {MotionTrailFilter::kCompressSides, 70},
+          {MotionTrailFilter::kOpacity, 55},
+          {MotionTrailFilter::kMaskSelection, 100}}},
+        {QStringLiteral("Motion Trail"),
+         "Swooping Arc",
+         "A faint trail curving up and away, as if the shape had swung in from the side.",
+         MotionTrailFilter::kCode,
+         {{MotionTrailFilter::kInPreview, QStringLiteral("0|30 1179869540|0.5|-0.35")},
+          {MotionTrailFilter::kTaper, 70},
+          {MotionTrailFilter::kCompressSides, 40},
+          {MotionTrailFilter::kOpacity, 40},
+          {MotionTrailFilter::kMaskSelection, 80}}},
+    };
+}
+
+const FactoryPresetRegistration registration(&designs);
+
+} // namespace
+} // namespace lustrane::test::designkit

@@ -1,0 +1,64 @@
+#include "FactoryPresetDesignKit.h"
+
+namespace lustrane::test::designkit {
+namespace {
+
+std::vector<FactoryPresetDesign> designs() {
+    return {
+        {QStringLiteral("Reptile Skin"),
+         "Green Lizard",
+         "Rounded, separate bumps of a bright green lizard hide with dark seams.",
+         ReptileSkinFilter::kCode,
+         {{ReptileSkinFilter::kType, ReptileSkinFilter::kLizard},
+          {ReptileSkinFilter::kSkinColor,
+           [] {
+               LayerFillValue fill;
+               fill.fillMode = LayerFillValue::kMode0;
+               fill.firstColor = VTColor::fromRgb(104, 158, 58);
+               return layerFillToString(fill);
+           }()},
+          {ReptileSkinFilter::kFeatureSize, size(45)},
+          {ReptileSkinFilter::kShrinkBumps, 15},
+          {ReptileSkinFilter::kFlattenBumps, 60},
+          {ReptileSkinFilter::kEdges, 6.0},
+          {ReptileSkinFilter::kEdgeBumps, 40},
+          {ReptileSkinFilter::kSeed, 3}}},
+        {QStringLiteral("Reptile Skin"),
+         "Picture Python",
+         "Overlapping snake scales that take their colours from the picture beneath.",
+         ReptileSkinFilter::kCode,
+         {{ReptileSkinFilter::kType, ReptileSkinFilter::kSnake},
+          {ReptileSkinFilter::kSkinColor,
+           [] {
+               LayerFillValue fill;
+               fill.fillMode = LayerFillValue::kMode2;
+               return layerFillToString(fill);
+           }()},
+          {ReptileSkinFilter::kFeatureSize, size(35)},
+          {ReptileSkinFilter::kEdges, 5.0},
+          {ReptileSkinFilter::kDistortion, 50},
+          {ReptileSkinFilter::kSeed, 5}}},
+        {QStringLiteral("Reptile Skin"),
+         "Desert Snake",
+         "Large sandy scales, pointed and slanted, with pale edges.",
+         ReptileSkinFilter::kCode,
+         {{ReptileSkinFilter::kType, ReptileSkinFilter::kSnake},
+          {ReptileSkinFilter::kSkinColor,
+           [] {
+               LayerFillValue fill;
+               fill.fillMode = LayerFillValue::kMode0;
+               fill.firstColor = VTColor::fromRgb(186, 150, 96);
+               return layerFillToString(fill);
+           }()},
+          {ReptileSkinFilter::kFeatureSize, size(70)},
+          {ReptileSkinFilter::kMakePointed, 60},
+          {ReptileSkinFilter::kOrientation, 20},
+          {ReptileSkinFilter::kEdges, -4.0},
+          {ReptileSkinFilter::kSeed, 8}}},
+    };
+}
+
+const FactoryPresetRegistration registration(&designs);
+
+} // namespace
+} // namespace lustrane::test::designkit
