@@ -9,7 +9,9 @@ void AppImageIO::readImage(const QString& path) {
     try {
         m_io.readImage(path);
     } catch (const ImageIOException& e) {
-        throw ImageFileError(e.message(), int(e.kind()));
+        throw ImageFileError(e.message(), e.kind() == ImageIOException::Kind::Cancelled
+                                              ? ImageFileError::kCancelled
+                                              : int(e.kind()));
     }
 }
 

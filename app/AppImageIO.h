@@ -11,6 +11,7 @@ class AppImageIO : public IImageIO {
 public:
     void readImage(const QString& path) override;
     std::shared_ptr<VTImageBuffer> currentImage() const override { return m_io.currentImageBuffer(); }
+    void setStopRequest(std::function<bool()> stop) override { m_io.setStopRequest(std::move(stop)); }
     void writeImage(const QString& originalPath, const QString& outputPath, const ParameterMap& parameters,
                     const std::shared_ptr<VTImageBuffer>& image, float quality) override;
 

@@ -32,7 +32,10 @@ RenderDelegate::BufferPtr ConsoleRenderDelegate::loadImage(QString& errors, Pixe
     const int before = errors.size();
     BufferPtr image =
         RenderAndSaveToDiskDelegate::loadImage(errors, layout, imageBounds, wholeImageBounds, maskRect);
-    if (!image) {
+    if (!image && isAborted()) {
+        ++m_cancelled; // stopped while it was read
+        finishFile(QStringLiteral("cancelled, left as it was"));
+    } else if (!image) {
         ++m_failed;
         finishFile(QStringLiteral("failed: ") + reasonOf(errors.mid(before)));
     }

@@ -5,8 +5,8 @@
 #include <QString>
 
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 namespace lustrane {
 
@@ -36,6 +36,8 @@ public:
     virtual bool takesRowsInParallel() const { return false; }
     // The file decoded, but damaged: what a person should be told.
     virtual void warn(const QString& text) { (void)text; }
+    // Asked while a long decode runs: true ends it with a Cancelled error.
+    virtual bool stopRequested() { return false; }
 };
 
 // Where an encoder takes rows from: width × samples-per-pixel samples of the
@@ -46,7 +48,9 @@ public:
     virtual const std::uint8_t* row(std::int32_t y) = 0;
     // The row into dst (bytes bytes); sources that convert may write it there
     // directly.
-    virtual void copyRow(std::int32_t y, std::uint8_t* dst, std::size_t bytes) { std::memcpy(dst, row(y), bytes); }
+    virtual void copyRow(std::int32_t y, std::uint8_t* dst, std::size_t bytes) {
+        std::memcpy(dst, row(y), bytes);
+    }
     // Whether copyRow may run on several threads at once.
     virtual bool givesRowsInParallel() const { return false; }
 };

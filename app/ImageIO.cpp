@@ -143,8 +143,10 @@ mode_t processUmask() {
 // Takes decoded rows into an owned VTImageBuffer of the requested layout.
 class BufferSink : public DecodeSink {
 public:
-    BufferSink(ImageIO::Layout layout, const QString& name) : m_layout(layout), m_name(name) {}
+    BufferSink(ImageIO::Layout layout, const QString& name, const std::function<bool()>& stop)
+        : m_layout(layout), m_name(name), m_stop(stop) {}
     void warn(const QString& text) override { m_warning = text; }
+    bool stopRequested() override { return m_stop && m_stop(); }
     QString m_warning;
 
     void checkSize(const ImageFileInfo& info) override {
@@ -219,6 +221,7 @@ public:
 private:
     ImageIO::Layout m_layout;
     QString m_name;
+    std::function<bool()> m_stop;
     int m_bytes = 1;
     bool m_convert = false;
     std::vector<std::uint8_t> m_scratch;
@@ -468,7 +471,7 @@ void ImageIO::readImage(const QString& path, Layout layout) {
 
 void ImageIO::readImageData(const std::uint8_t* data, std::size_t size, const QString& name, Layout layout) {
     m_warning.clear();
-    BufferSink sink(layout, name);
+    BufferSink sink(layout, name, m_stop);
     if (isJpegName(name))
         JpegCodec::read(data, size, name, sink);
     else if (isTiffName(name))

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace lustrane {
@@ -39,6 +40,9 @@ public:
     const ImageFileInfo& currentInfo() const { return m_info; }
     // Empty unless the last read gave a picture from a damaged file: then what is wrong.
     const QString& readWarning() const { return m_warning; }
+    // Asked now and then while a file decodes; true ends the read with a
+    // Cancelled error, so a cancel need not wait for a huge picture.
+    void setStopRequest(std::function<bool()> stop) { m_stop = std::move(stop); }
 
     // Writes buffer (working layout) as outputPath's type, in the colour model,
     // metadata and (for TIFF) bit depth and compression of originalPath when
@@ -73,6 +77,7 @@ private:
     PixelFormat m_format;
     ImageFileInfo m_info;
     QString m_warning;
+    std::function<bool()> m_stop;
 };
 
 } // namespace lustrane

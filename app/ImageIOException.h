@@ -15,6 +15,7 @@ public:
         UnsupportedFormat, // a valid file in a layout this program does not handle
         TooLarge,          // the image would need more memory than allowed
         WriteFailed,       // encoding, writing or replacing the target failed
+        Cancelled,         // the reader was asked to stop before the picture was whole
     };
 
     ImageIOException(Kind kind, const QString& message);

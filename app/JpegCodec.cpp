@@ -76,13 +76,27 @@ constexpr std::size_t kXmpSignatureSize = sizeof(kXmpSignature); // with the NUL
 // real encoder writes more than a few dozen.
 constexpr int kMaxScans = 500;
 
+// libjpeg calls this every few rows, also inside the long scan passes of a
+// progressive file, so a stop request ends even a huge decode soon.
+struct ProgressMonitor {
+    jpeg_progress_mgr base; // first: libjpeg hands back a pointer to it
+    DecodeSink* sink = nullptr;
+    bool stopped = false;
+};
+
 extern "C" void onProgress(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor)
         return;
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
     if (d->input_scan_number > kMaxScans) {
-        auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
         std::snprintf(e->message, sizeof e->message, "too many scans (more than %d)", kMaxScans);
+        std::longjmp(e->jump, 1);
+    }
+    auto* monitor = reinterpret_cast<ProgressMonitor*>(cinfo->progress);
+    if (monitor->sink && monitor->sink->stopRequested()) {
+        monitor->stopped = true;
+        std::snprintf(e->message, sizeof e->message, "stopped");
         std::longjmp(e->jump, 1);
     }
 }
@@ -96,7 +110,7 @@ J_COLOR_SPACE colourSpace(const PixelFormat& format) {
 struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    jpeg_progress_mgr progress;
+    ProgressMonitor progress;
     bool created = false;
     ~Decoder() {
         if (created)
@@ -109,8 +123,8 @@ bool stepCreate(Decoder* d, const std::uint8_t* data, std::size_t size) {
         return false;
     jpeg_create_decompress(&d->cinfo);
     d->created = true;
-    d->progress.progress_monitor = onProgress;
-    d->cinfo.progress = &d->progress;
+    d->progress.base.progress_monitor = onProgress;
+    d->cinfo.progress = &d->progress.base;
     jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
     jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&d->cinfo, JPEG_APP0 + 2, 0xFFFF);
@@ -151,8 +165,12 @@ bool stepFinish(Decoder* d) {
 }
 
 [[noreturn]] void fail(const Decoder& d, const QString& name) {
-    throw ImageIOException(ImageIOException::Kind::CorruptData,
-                           QString("Cannot read the JPEG file \"%1\": %2").arg(name, QString::fromUtf8(d.err.message)));
+    if (d.progress.stopped)
+        throw ImageIOException(ImageIOException::Kind::Cancelled,
+                               QString("Reading the JPEG file \"%1\" was cancelled.").arg(name));
+    throw ImageIOException(
+        ImageIOException::Kind::CorruptData,
+        QString("Cannot read the JPEG file \"%1\": %2").arg(name, QString::fromUtf8(d.err.message)));
 }
 
 // Header, colour model and metadata of a decoder whose header has been read.
@@ -312,6 +330,7 @@ void JpegCodec::read(const std::uint8_t* data, std::size_t size, const QString& 
                                    .arg(info.width)
                                    .arg(info.height));
     sink.begin(info);
+    d.progress.sink = &sink;
     if (!stepStart(&d, colourSpace(info.storedFormat)))
         fail(d, name);
     if (int(d.cinfo.output_components) != info.storedFormat.colourChannels)

@@ -21,6 +21,9 @@ public:
     virtual void readImage(const QString& path) = 0;
     // The image the last readImage produced; empty before.
     virtual std::shared_ptr<VTImageBuffer> currentImage() const = 0;
+    // Asked while a read runs; true ends it with an ImageFileError of kind
+    // ImageFileError::kCancelled. Readers that cannot stop may ignore it.
+    virtual void setStopRequest(std::function<bool()> stop) { (void)stop; }
     // Writes image in the format of outputPath's suffix with JPEG quality 0 … 1,
     // through a temporary file that then replaces outputPath. Throws ImageFileError.
     virtual void writeImage(const QString& originalPath, const QString& outputPath,

@@ -12,6 +12,9 @@ namespace lustrane {
 // (the application's image files turn their own exception into this one).
 class ImageFileError : public std::exception {
 public:
+    // The kind of a read that stopped because the run was cancelled: not a fault of the file.
+    static constexpr int kCancelled = -1;
+
     explicit ImageFileError(const QString& message, int kind = 0)
         : m_message(message), m_kind(kind), m_what(message.toUtf8()) {}
 

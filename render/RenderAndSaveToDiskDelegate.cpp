@@ -84,6 +84,7 @@ RenderDelegate::BufferPtr RenderAndSaveToDiskDelegate::loadImage(QString& errors
     try {
         if (!m_imageIO)
             throw std::runtime_error("no image reader");
+        m_imageIO->setStopRequest([this] { return isAborted(); });
         m_imageIO->readImage(m_currentName);
         BufferPtr image = m_imageIO->currentImage();
         if (!image)
@@ -92,9 +93,10 @@ RenderDelegate::BufferPtr RenderAndSaveToDiskDelegate::loadImage(QString& errors
         imageBounds = wholeImageBounds = maskRect = image->bounds;
         return image;
     } catch (const ImageFileError& e) {
-        errors += tr("Unable to load '%1': %2\n")
-                      .arg(m_currentName, 0, QLatin1Char(' '))
-                      .arg(e.message(), 0, QLatin1Char(' '));
+        if (e.kind() != ImageFileError::kCancelled)
+            errors += tr("Unable to load '%1': %2\n")
+                          .arg(m_currentName, 0, QLatin1Char(' '))
+                          .arg(e.message(), 0, QLatin1Char(' '));
     } catch (const std::bad_alloc&) {
         errors += tr("Unable to load '%1': Ran out of memory.\n").arg(m_currentName, 0, QLatin1Char(' '));
     } catch (...) {

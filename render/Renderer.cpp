@@ -111,6 +111,11 @@ VTResult Renderer::run(RenderDelegate* delegate, const QList<int>& imageIDs, boo
             } else {
                 loaded = delegate->loadImage(errors, layout, imageBounds, wholeImageBounds, maskRect);
                 if (!loaded) {
+                    // A read stopped by Cancel ends the run; a bad file only skips itself.
+                    if (delegate->isAborted()) {
+                        reduceRenderResult(runResult, kResultAborted);
+                        break;
+                    }
                     reduceRenderResult(runResult, kResultFailed);
                     continue;
                 }

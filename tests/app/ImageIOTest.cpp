@@ -482,6 +482,30 @@ TEST_F(ImageIOTest, CorruptScanDataRendersWithAWarningNamingTheFile) {
     EXPECT_TRUE(io.readWarning().isEmpty());
 }
 
+// A cancel while a big JPEG decodes ends the read at once, not after it; the
+// same reader then reads the file whole.
+TEST_F(ImageIOTest, AStopRequestEndsAJpegDecodeSoonAfterItIsMade) {
+    ImageIO::writeFile(path("big.jpg"), *smoothBuffer(1200, 900, 3), PixelFormat::rgb(), ImageFileInfo(),
+                       0.9f);
+    ImageIO io;
+    int asked = 0;
+    int stopAt = 3;
+    io.setStopRequest([&] { return ++asked >= stopAt; });
+    try {
+        io.readImage(path("big.jpg"));
+        ADD_FAILURE() << "the read was not stopped";
+    } catch (const ImageIOException& e) {
+        EXPECT_EQ(e.kind(), ImageIOException::Kind::Cancelled);
+        EXPECT_TRUE(e.message().contains(path("big.jpg"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(asked, stopAt);
+    stopAt = 1 << 30;
+    asked = 0;
+    ASSERT_NO_THROW(io.readImage(path("big.jpg")));
+    EXPECT_GT(asked, 10);
+    EXPECT_EQ(io.currentImageBuffer()->width(), 1200);
+}
+
 // Flipped bytes anywhere in a file either still decode or give the exception.
 TEST_F(ImageIOTest, CorruptedBytesNeverCrash) {
     ImageIO::writeFile(path("good.jpg"), *smoothBuffer(32, 32, 3), PixelFormat::rgb(), ImageFileInfo(), 0.9f);

@@ -36,11 +36,19 @@ public:
             throw std::bad_alloc();
         if (text == "odd")
             throw 5;
+        // A long read that asks, as a real decoder does, whether to stop.
+        if (text == "slow") {
+            for (int row = 0; row < 100000; ++row)
+                if (m_stop && m_stop())
+                    throw ImageFileError(QStringLiteral("cancelled"), ImageFileError::kCancelled);
+            throw ImageFileError(QStringLiteral("The read was never asked to stop."));
+        }
         const QStringList f = text.split(' ');
         m_image = makeFilledBuffer<uchar>(Rect(0, 0, f.value(0).toInt(), f.value(1).toInt()), 3,
                                           static_cast<uchar>(f.value(2).toInt()));
     }
     std::shared_ptr<VTImageBuffer> currentImage() const override { return m_image; }
+    void setStopRequest(std::function<bool()> stop) override { m_stop = std::move(stop); }
     void writeImage(const QString&, const QString& outputPath, const ParameterMap&,
                     const std::shared_ptr<VTImageBuffer>& image, float quality) override {
         if (outputPath.contains("/locked/"))
@@ -53,6 +61,7 @@ public:
 
 private:
     std::shared_ptr<VTImageBuffer> m_image;
+    std::function<bool()> m_stop;
 };
 
 class TestDiskDelegate : public RenderAndSaveToDiskDelegate {
@@ -328,6 +337,21 @@ TEST(RenderErrorReportTest, TheDefaultReportGoesToTheHook) {
     run("bad", kResultFailed);
     showRenderErrorReport("Unable to load 'x'.\n");
     EXPECT_EQ(hooked.size(), 1u);
+}
+
+TEST(RenderToDiskTest, CancelDuringAReadEndsTheRunWithoutAnErrorOrAWrite) {
+    Batch b;
+    const QString slow = b.add("huge.jpg", "slow");
+    b.add("next.jpg", "8 8 10");
+    RecordingDelegate progress;
+    progress.abortWhen = [](int call) { return call >= 50; }; // Cancel pressed while the first file decodes
+    TestDiskDelegate delegate(&progress, QString(), QString());
+    EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultFailed); // nothing rendered
+    EXPECT_EQ(delegate.begun, (std::vector<int>{0}));
+    EXPECT_TRUE(delegate.saved.empty());
+    EXPECT_TRUE(delegate.reports.empty()) << delegate.reports.front().toStdString();
+    EXPECT_EQ(Batch::read(slow), "slow");
+    EXPECT_EQ(Batch::read(b.dir.filePath("next.jpg")), "8 8 10");
 }
 
 } // namespace
