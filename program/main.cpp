@@ -1,4 +1,5 @@
 #include "app/AssertionHandler.h"
+#include "app/FileNameCodec.h"
 #include "app/StandaloneHostApplication.h"
 #include "link/ServerStart.h"
 #include "presets/PresetReader.h"
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
 
     // Pool threads look up the locale codec when they start; Qt 5 can deadlock
     // when several do so first at once, so make it exist before any starts.
-    QTextCodec::codecForLocale();
+    // Names that are not UTF-8 then keep their bytes from argv to open().
+    lustrane::installFileNameCodec();
 
     try {
         lustrane::StandaloneHostApplication app(argc, argv);
