@@ -1,14 +1,19 @@
 #include "ProgramTestSupport.h"
 
+#include "app/FileNameCodec.h"
 #include "app/ImageIO.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <cstdio>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -30,6 +35,28 @@ TEST(ProgramTest, RendersFilesWithASettingAndWritesThemBack) {
     EXPECT_EQ(io.currentImageBuffer()->width(), 600);
     io.readImage(jpeg);
     EXPECT_EQ(io.currentImageBuffer()->width(), 1200);
+}
+
+// Old Latin-1 names, given one by one and inside a folder, are found and
+// written back under their own bytes.
+TEST(ProgramTest, NamesThatAreNotUtf8AreRenderedInPlace) {
+    QTextCodec* previous = QTextCodec::codecForLocale();
+    ASSERT_TRUE(installFileNameCodec()); // so that the arguments leave this process as bytes
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const QString sample = copySample(dir, "landscape.jpg");
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray single = folder + "/caf\xE9.jpg", inside = folder + "/folder/b\xFCro.jpg";
+    ASSERT_TRUE(QFile::copy(sample, QFile::decodeName(single)));
+    ASSERT_EQ(std::rename(QFile::encodeName(sample).constData(), inside.constData()), 0);
+    const QByteArray before = digest(QFile::decodeName(single));
+    const ProgramRun run = runProgram(
+        {"-no-ui", "-s:" LUSTRANE_TEST_EFFECT, QFile::decodeName(single), dir.filePath("folder")}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("2 files: 2 rendered")) << run.errors.toStdString();
+    EXPECT_NE(digest(QFile::decodeName(single)), before);
+    EXPECT_NE(digest(QFile::decodeName(inside)), before);
+    QTextCodec::setCodecForLocale(previous);
 }
 
 TEST(ProgramTest, FailuresGiveAMessageAndAStatusAndLeaveFilesAlone) {
