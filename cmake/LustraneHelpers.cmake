@@ -35,6 +35,16 @@ function(lustrane_test folder)
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} lustrane_test_main GTest::gtest GTest::gmock)
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+  if(LUSTRANE_PCH)
+    # Every test parses gtest and Qt's core; parsing them once per executable
+    # is most of what a build of the tests costs.
+    set(pch <gtest/gtest.h> <gmock/gmock.h> <QString> <QVariant> <QObject> <QDir> <QFile> <vector> <memory>
+        <functional> <algorithm> <cmath>)
+    if("lustrane_ui" IN_LIST ARG_DEPS)
+      list(APPEND pch <QtWidgets> <QTest> <QSignalSpy>)
+    endif()
+    target_precompile_headers(${exe} PRIVATE ${pch})
+  endif()
   if(LUSTRANE_SANITIZE)
     # Test sources are large tables of cases: unoptimised they compile in about
     # half the time, and the code they test keeps its own level.

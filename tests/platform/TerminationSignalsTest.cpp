@@ -29,7 +29,7 @@ template <class F> int inChild(F body) {
 
 TEST(TerminationSignalsTest, EachSignalIsRecordedAndTwoCtrlCsForceTheEnd) {
     struct Case {
-        std::vector<int> signals;
+        std::vector<int> sent;
         int status; // the child's: the recorded signal, or 130 when forced
     } cases[] = {
         {{SIGTERM}, SIGTERM},
@@ -43,12 +43,12 @@ TEST(TerminationSignalsTest, EachSignalIsRecordedAndTwoCtrlCsForceTheEnd) {
     for (const Case& c : cases) {
         EXPECT_EQ(inChild([&] {
                       installTerminationSignalFlag();
-                      for (int s : c.signals)
+                      for (int s : c.sent)
                           raise(s);
                       return terminationSignal();
                   }),
                   c.status)
-            << c.signals.size() << " signals, first " << c.signals.front();
+            << c.sent.size() << " signals, first " << c.sent.front();
     }
 }
 
