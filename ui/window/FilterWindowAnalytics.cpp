@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
@@ -23,6 +24,20 @@ namespace lustrane {
 namespace {
 
 const QLatin1String kLastTimeMachineSpecsSent("LastTimeMachineSpecsSent");
+
+// Escape and Close never end the question, also when they reach the dialog directly.
+class SwallowedKeys : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape || key == Qt::Key_Close)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // The disclaimer in the first interface language that has one; English when none has.
 QString disclaimerText() {
@@ -85,6 +100,7 @@ void FilterWindow::RequestPermisionForAnalytics() {
         auto* shortcut = new QShortcut(key, &dialog);
         connect(shortcut, &QShortcut::activated, &dialog, qOverload<>(&QDialog::update));
     }
+    dialog.installEventFilter(new SwallowedKeys(&dialog));
     // A dialog ended by the program quitting is no answer, so only a button counts.
     int answer = -1;
     connect(accept, &QPushButton::clicked, &dialog, [&] {
