@@ -101,5 +101,51 @@ TEST_F(ProgramStatistics, AReportsFolderThatCannotBeWrittenNeverStopsARender) {
     EXPECT_EQ(run.errors.count("cannot write a report"), 1) << run.errors.toStdString();
 }
 
+#if defined(LUSTRANE_TESTHOST) && defined(LUSTRANE_PLUGIN)
+TEST_F(ProgramStatistics, ServerModeLeavesOneEventPerRenderAndNeverAsks) {
+    writeIdentifier();
+    for (const bool dialog : {false, true}) {
+        QDir(reportsFolder()).removeRecursively();
+        QProcess host;
+        QProcessEnvironment env = programEnvironment(home);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LUSTRANE_SERVER_PATH", LUSTRANE_PROGRAM);
+        host.setProcessEnvironment(env);
+        QStringList arguments = {
+            "--plugin", LUSTRANE_PLUGIN,           "--in",      home + "/private/secret.jpg",
+            "--out",    home + "/private/out.jpg", "--setting", "Brick Wall"};
+        if (dialog)
+            arguments << "--dialog"; // no display: the dialog is answered with Cancel
+        host.start(LUSTRANE_TESTHOST, arguments);
+        ASSERT_TRUE(host.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(host.readAllStandardOutput());
+        int events = 0;
+        int sessions = 0;
+        for (const QString& text : reports()) {
+            const QJsonObject entries = entriesOf(text);
+            if (entries.contains("FinalRender")) {
+                ++events;
+                const QJsonObject event = entries.value("FinalRender").toObject();
+                EXPECT_EQ(event.value("Result").toArray().at(0).toString(), "0");
+                // The host's layer: the sample's size, 8 bits.
+                EXPECT_EQ(event.value("ColorDepth").toArray().at(0).toString(), "8");
+                EXPECT_TRUE(event.value("Area").toArray().at(0).toString().contains('x'));
+            }
+            if (entries.contains("Session")) {
+                ++sessions;
+                const QJsonObject session = entries.value("Session").toObject();
+                EXPECT_EQ(session.value("LaunchedAs").toArray().at(0).toString(), "Plugin");
+            }
+            for (const char* secret : {"olga", "private", "secret", ".jpg"})
+                EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret << " in " << text.toStdString();
+        }
+        EXPECT_EQ(events, dialog ? 0 : 1) << out.toStdString();
+        EXPECT_LE(sessions, 1);
+        EXPECT_FALSE(QSettings(home + "/config/Vantroke/Lustrane 7.conf", QSettings::IniFormat)
+                         .contains("FilterDialog/AnalyticsEnabled"));
+    }
+}
+#endif
+
 } // namespace
 } // namespace lustrane::test

@@ -1,4 +1,4 @@
-#include "stats/SessionEnd.h"
+#include "stats/SessionStatistics.h"
 
 #include "app/ProductVersion.h"
 #include "stats/Analytics.h"
