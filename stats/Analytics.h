@@ -48,6 +48,8 @@ public:
     void startIfEnabled() override;
     // The last report and a wait of at most five seconds for the posts under way.
     void flushReportsAtQuit();
+    // The session's statistics, the quit flush, and then the network goes: posts still
+    // under way are dropped and their files wait for a later run.
     void endSession(const SessionEnd& session) override;
 
     // The report text of the entries recorded so far (what writeSessionReport would write).
@@ -78,6 +80,7 @@ private:
     void fillPosts();
     void schedulePass();
     void reportWriteFailure();
+    void releaseNetwork();
 
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QMap<QString, QMap<QString, QStringList>> m_entries;

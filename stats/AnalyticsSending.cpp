@@ -116,4 +116,11 @@ void Analytics::flushReportsAtQuit() {
     } while (timer.isActive() && !m_pendingReplies.isEmpty());
 }
 
+void Analytics::releaseNetwork() {
+    m_pendingReplies.clear();
+    if (m_manager)
+        m_manager->disconnect(this);
+    m_manager.reset();
+}
+
 } // namespace lustrane

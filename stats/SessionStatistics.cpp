@@ -45,6 +45,7 @@ void Analytics::endSession(const SessionEnd& session) {
         sendSessionSpecs(*this, session, isRecordingEnabled());
     }
     flushReportsAtQuit();
+    releaseNetwork();
 }
 
 } // namespace lustrane

@@ -62,9 +62,8 @@ QString disclaimerText() {
 } // namespace
 
 void FilterWindow::RequestPermisionForAnalytics() {
-    // A command-line render or a host plug-in's window never asks, and without the
-    // statistics in the program there is nothing to agree to.
-    if (!consentQuestionAllowed() || !hasUsageStatistics())
+    // Without the statistics in the program there is nothing to agree to.
+    if (!hasUsageStatistics())
         return;
     QSettings settings;
     settings.beginGroup(QStringLiteral("FilterDialog"));
@@ -75,6 +74,9 @@ void FilterWindow::RequestPermisionForAnalytics() {
         }
         return;
     }
+    // A host plug-in's window never asks: the question belongs to the program's own start.
+    if (!consentQuestionAllowed())
+        return;
 
     QDialog dialog(this, Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     dialog.setObjectName(QStringLiteral("consentDialog"));
