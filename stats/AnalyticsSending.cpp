@@ -108,6 +108,7 @@ void Analytics::flushReportsAtQuit() {
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     connect(m_manager.get(), &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(kQuitWaitMs);

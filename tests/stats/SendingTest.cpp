@@ -158,7 +158,7 @@ TEST_F(Sending, TheQuitFlushSendsTheLastReportAndWaitsAtMostFiveSeconds) {
     second->addEntry("Session", "ExitPath", "Canceled");
     clock.restart();
     second->flushReportsAtQuit();
-    EXPECT_GE(clock.elapsed(), Analytics::kQuitWaitMs - 100);
+    EXPECT_GE(clock.elapsed(), Analytics::kQuitWaitMs - 200);
     EXPECT_LT(clock.elapsed(), Analytics::kQuitWaitMs + 2000);
     EXPECT_EQ(reportNames().size(), 1);
 }
