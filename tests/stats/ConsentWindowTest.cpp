@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QJsonArray>
+#include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -64,6 +66,12 @@ protected:
             timer->deleteLater();
             dialogShown = true;
             dialogSize = dialog->size();
+            if (auto* label = dialog->findChild<QLabel*>())
+                dialogText = label->text();
+            // A picture of the question for a person to look at.
+            const QString look = qEnvironmentVariable("LUSTRANE_LOOK_DIR");
+            if (!look.isEmpty() && QDir().mkpath(look))
+                dialog->grab().save(look + "/consent-dialog.png");
             QTest::keyClick(dialog, Qt::Key_Escape);
             stillShownAfterEscape = dialog->isVisible();
             if (auto* b = dialog->findChild<QPushButton*>(button))
@@ -77,6 +85,7 @@ protected:
     bool dialogShown = false;
     bool stillShownAfterEscape = false;
     QSize dialogSize;
+    QString dialogText;
 };
 
 TEST_F(ConsentWindow, DeclineStoresNoAndDeletesTheQueue) {
@@ -106,6 +115,30 @@ TEST_F(ConsentWindow, AcceptStoresYesAndTheMachineReportWaitsForTheNextStart) {
     waitFor([] { return false; }, 600);
     EXPECT_TRUE(reports().isEmpty());
     EXPECT_FALSE(stored("LastTimeMachineSpecsSent").isValid());
+}
+
+TEST_F(ConsentWindow, TheDisclaimerIsInTheFirstLanguageThatHasOne) {
+    install();
+    const struct {
+        const char* locale;
+        const char* words;
+    } cases[] = {{"ja_JP", "製品改善プログラム"},
+                 {"de_DE", "Product Improvement Program"},
+                 {"en_US", "anonymous information"}};
+    const QLocale before;
+    for (const auto& c : cases) {
+        QSettings().remove("FilterDialog/AnalyticsEnabled");
+        QLocale::setDefault(QLocale(c.locale));
+        dialogText.clear();
+        answerWith("acceptButton");
+        open({copySample("landscape.jpg")});
+        ASSERT_TRUE(waitFor([&] { return stored("AnalyticsEnabled").isValid(); }, 5000)) << c.locale;
+        EXPECT_TRUE(dialogText.contains(QString::fromUtf8(c.words))) << c.locale;
+        window.reset();
+        destroyGeneralFilter(service);
+        service = nullptr;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(ConsentWindow, NoQuestionWhereNoneMayBeAsked) {
