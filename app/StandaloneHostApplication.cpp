@@ -8,6 +8,7 @@
 #include "app/SettingLookup.h"
 #include "app/SingleInstanceHandOver.h"
 #include "app/StandaloneHostAdapter.h"
+#include "app/UsageStatistics.h"
 #include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
@@ -69,6 +70,8 @@ StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
     ApplicationResources::installTranslators(*this);
     AppImageIO::install();
     RenderErrorDialog::install();
+    m_sessionClock.start();
+    connect(this, &QCoreApplication::aboutToQuit, this, &StandaloneHostApplication::onQuitApp);
 }
 
 StandaloneHostApplication::~StandaloneHostApplication() {
@@ -112,6 +115,7 @@ void StandaloneHostApplication::start() {
 }
 
 void StandaloneHostApplication::startAsServer() {
+    m_launchedAs = QStringLiteral("Plugin");
     if (!serverAdapterFactory() || m_commandLine.serverName().isEmpty() || m_commandLine.clientPid() <= 0) {
         fail(2, QStringLiteral("Server mode needs -server:KEY and -clientpid:PID from a host plug-in."));
         return;
@@ -246,6 +250,9 @@ void StandaloneHostApplication::RunUI() {
     connect(adapter, &IHostAdapter::exitApplication, this, [this] { exit(0); });
     connect(adapter, &IHostAdapter::RenderFiles, this,
             [this](const QList<int>& ids) { exit(statusWithMissingFiles(RenderFilesToDisk(ids))); });
+    setConsentQuestionAllowed(true);
+    if (UsageStatistics* statistics = usageStatistics())
+        statistics->startIfEnabled();
     m_window = createMainWindow(nullptr, 0);
     if (!m_window) {
         fail(1, generalErrorMessage());
@@ -258,13 +265,33 @@ void StandaloneHostApplication::RunUI() {
 
 void StandaloneHostApplication::onMainWindowClose() {
     const bool accepted = m_window && m_window->property("closedAsCancel").toInt() == 0;
+    m_exitPath = accepted ? QStringLiteral("OK") : QStringLiteral("Canceled");
     if (accepted)
         emit filterDialogAccepted();
     else
         emit filterDialogCanceled();
 }
 
+void StandaloneHostApplication::onQuitApp() {
+    UsageStatistics* statistics = usageStatistics();
+    if (!statistics)
+        return;
+    IHostAdapter* adapter = m_serverAdapter ? m_serverAdapter.get() : m_adapter.get();
+    SessionEnd session;
+    session.started = adapter && adapter->isSessionStarted();
+    if (session.started) {
+        session.hostVersion = adapter->hostNameAndVersion();
+        session.launchedAs = m_launchedAs;
+        session.lengthSeconds = m_sessionClock.elapsed() / 1000;
+        session.inSmartLayer = adapter->isInSmartLayer();
+        session.playedBackInAction = adapter->isPlayingAction();
+        session.exitPath = m_exitPath;
+    }
+    statistics->endSession(session);
+}
+
 void StandaloneHostApplication::startAsStandAlone() {
+    m_launchedAs = m_commandLine.noUI() ? QStringLiteral("CommandLine") : QStringLiteral("Standalone");
     ImageIO::setTagUntaggedAsSrgb(QSettings().value(prefs::ForceSRGBDefaultColorSpace, false).toBool());
     m_adapter = std::make_unique<StandaloneHostAdapter>();
     m_filter = createGeneralFilter(m_adapter.get(), 0);

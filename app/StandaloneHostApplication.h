@@ -3,6 +3,7 @@
 #include "app/BaseGraphicsApplication.h"
 #include "app/CommandLine.h"
 
+#include <QElapsedTimer>
 #include <QList>
 
 #include <functional>
@@ -53,6 +54,8 @@ public slots:
     void showServerWindow();
     // The filter window closed: OK renders the files, anything else cancels.
     void onMainWindowClose();
+    // The quit step: the session's usage statistics, then their last sending.
+    void onQuitApp();
 
 signals:
     void filterDialogAccepted();
@@ -72,6 +75,9 @@ private:
     std::unique_ptr<SingleInstanceHandOver> m_handOver;
     std::unique_ptr<IHostAdapter> m_serverAdapter;
     std::shared_ptr<QMainWindow> m_window;
+    QElapsedTimer m_sessionClock;
+    QString m_launchedAs;
+    QString m_exitPath = QStringLiteral("Exited");
 };
 
 } // namespace lustrane

@@ -3,6 +3,7 @@
 #include "app/StandaloneHostApplication.h"
 #include "link/ServerStart.h"
 #include "presets/PresetReader.h"
+#include "stats/UsageStatisticsInstall.h"
 #include "ui/window/FilterWindow.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         lustrane::installPresetReaders();
         lustrane::link::installServerStart();
         lustrane::installFilterWindowFactory();
+        lustrane::installUsageStatistics();
         const QString folder = QCoreApplication::applicationDirPath();
         // Beside the program first, as a packaged product ships its plug-ins; then
         // the system's, where the image-format plug-ins that read reflection maps live.

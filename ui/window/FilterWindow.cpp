@@ -34,6 +34,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <utility>
+
 namespace lustrane {
 
 FilterWindow::FilterWindow(QWidget* parent) : QMainWindow(parent) {
@@ -463,6 +465,12 @@ void FilterWindow::OnCancel() {
 void FilterWindow::reject() {
     m_closedAsCancel = 1;
     close();
+}
+
+void FilterWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!std::exchange(m_shownOnce, true))
+        QTimer::singleShot(200, this, &FilterWindow::RequestPermisionForAnalytics);
 }
 
 void FilterWindow::closeEvent(QCloseEvent* event) {

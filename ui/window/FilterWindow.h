@@ -199,11 +199,17 @@ public slots:
     void ShowPreferences();
     // Imports the previous version's presets; by itself once, when never done before.
     void runUserSettingsImport();
+    // Asks once whether anonymous usage statistics may be collected, shortly after the
+    // window first shows; with a yes, the machine report follows.
+    void RequestPermisionForAnalytics();
+    // The machine's description, as usage statistics, at most once in six months.
+    void SendMachineSpecs();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     virtual void BuildUI();
     // The setting the window opens with: the one the filter service holds (the
@@ -303,6 +309,7 @@ private:
     bool m_closing = false;
     QElapsedTimer m_filesAddedClock;
     bool m_filesAddedOnce = false;
+    bool m_shownOnce = false;
 };
 
 // The window of the product, installed as the application's window factory.
