@@ -108,7 +108,11 @@ void FilterSwitchPopup::addGroup(const QString& title, const std::vector<int>& c
     list->setObjectName(QStringLiteral("filterSwitchIconList"));
     const int cell = std::max({m_iconSize.width(), widestName, m_iconSize.height() + tallestName}) + 20;
     list->setGridSize(QSize(cell, cell));
-    list->setMinimumSize(int(4.2 * cell), int(4.1 * cell));
+    // Four icons a row and as many rows as the group needs: the list never scrolls, so a
+    // row that does not fit would hide its effects.
+    constexpr int kColumns = 4;
+    const int rows = std::max(1, int(codes.size() + kColumns - 1) / kColumns);
+    list->setMinimumSize(int((kColumns + 0.2) * cell), int((rows + 0.1) * cell));
     list->setViewMode(QListView::IconMode);
     list->setResizeMode(QListView::Fixed);
     list->setMovement(QListView::Static);

@@ -1,5 +1,6 @@
 #include "ControlsTestSupport.h"
 
+#include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "ui/controls/FilterSwitchControl.h"
@@ -87,17 +88,25 @@ TEST(FilterSwitchTest, ThePopupListsTheShapeAndTextureEffectsWithTheirIcons) {
     EXPECT_EQ(shapeEffectCodes(), codesOf(popup->lists()[0]));
     EXPECT_EQ(textureEffectCodes(), codesOf(popup->lists()[1]));
     EXPECT_EQ(16u, shapeEffectCodes().size());
-    EXPECT_EQ(16u, textureEffectCodes().size());
-    EXPECT_EQ(nullptr, itemOf(popup, fourCC("lusQ")));
     EXPECT_EQ(QStringLiteral("Snow"), itemOf(popup, fourCC("lusD"))->text());
     for (int code : shapeEffectCodes())
         EXPECT_TRUE(itemOf(popup, code)->flags() & Qt::ItemIsEnabled);
-    // Every effect, Squint too, has its 50 × 50 picture.
-    const std::vector<int> shapes = shapeEffectCodes(), textures = textureEffectCodes();
-    for (const auto* group : {&shapes, &textures})
-        for (int code : *group)
-            EXPECT_EQ(QSize(50, 50), QPixmap(effectIconPath(code)).size()) << effectIconPath(code);
-    EXPECT_EQ(QSize(50, 50), QPixmap(effectIconPath(fourCC("lusQ"))).size());
+    // Every effect of the registry, Squint too, once, with its 50 × 50 picture, in sight.
+    const std::vector<EffectIdentity> effects = registeredEffects();
+    EXPECT_EQ(33u, effects.size());
+    size_t listed = 0;
+    for (QListWidget* list : popup->lists())
+        listed += size_t(list->count());
+    EXPECT_EQ(effects.size(), listed);
+    for (const EffectIdentity& effect : effects) {
+        QListWidgetItem* item = itemOf(popup, effect.code);
+        ASSERT_TRUE(item) << effect.displayName;
+        EXPECT_EQ(QSize(50, 50), QPixmap(effectIconPath(effect.code)).size()) << effectIconPath(effect.code);
+        EXPECT_FALSE(item->icon().isNull()) << effect.displayName;
+        QListWidget* list = item->listWidget();
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(item))) << effect.displayName;
+    }
+    EXPECT_TRUE(itemOf(popup, fourCC("lusQ")));
     popup->hide();
 }
 
