@@ -68,8 +68,9 @@ QString SingleInstanceHandOver::blockName(const QString& applicationName, quint3
 QString SingleInstanceHandOver::handOverMessage(const QString& productName, int fileCount) const {
     const QString where = m_display.isEmpty() ? QStringLiteral("without a display")
                                               : QStringLiteral("on display %1").arg(m_display);
-    const QString files =
-        fileCount == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(fileCount);
+    const QString files = fileCount == 0   ? QStringLiteral("no files")
+                          : fileCount == 1 ? QStringLiteral("1 file")
+                                           : QStringLiteral("%1 files").arg(fileCount);
     return QStringLiteral("%1 is already open %2 (process %3): handed %4 over to its window.")
         .arg(productName, where)
         .arg(m_runningInstance)
