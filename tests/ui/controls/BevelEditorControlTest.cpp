@@ -209,6 +209,7 @@ TEST(BevelEditorControlTest, AValuePushedDuringADragIsShownAtTheRelease) {
 }
 
 TEST(BevelEditorControlTest, TheGreyedCanvasDrawsTheChosenFactoryProfile) {
+    test::ensureControlsApplication();
     BevelWindow w;
     // Custom points (a high plateau) kept underneath a factory profile.
     const QString plateau =
