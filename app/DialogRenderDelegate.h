@@ -17,9 +17,15 @@ public:
                          std::shared_ptr<IImageIO> imageIO = makeImageIO());
 
     void beginImage(int index, const QString& name, const ParameterMap& parameters) override;
+    void setProgress(double fraction) override;
+    void setOverallProgress(double fraction) override;
+    void saveImage(const BufferPtr& output, VTResult result, QString& errors) override;
 
 private:
     StandAloneProgressAbort* m_dialog;
+    // "All files" counts the files before the current one and the part of it done, so it
+    // moves with the file bar and agrees with "n of N".
+    double m_fileFraction = 0.0;
 };
 
 // Renders the images behind the shown progress dialog and closes it when the

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -16,15 +17,18 @@ void RenderErrorDialog::show(const QString& errors) {
     QDialog dialog(QApplication::activeWindow(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     dialog.setWindowTitle(ProductNames::productName());
     auto* layout = new QVBoxLayout(&dialog);
-    auto* ok = new QPushButton(QCoreApplication::translate("QObject", "OK"), &dialog);
-    ok->setObjectName(QStringLiteral("OKButton"));
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    layout->addWidget(ok, 0, Qt::AlignRight);
     auto* text = new QTextEdit(&dialog);
     text->setReadOnly(true);
     text->setPlainText(errors);
     text->setMinimumWidth(450);
     layout->addWidget(text);
+    // The button under the text, where every other dialog has its buttons.
+    auto* buttons = new QDialogButtonBox(&dialog);
+    auto* ok = buttons->addButton(QCoreApplication::translate("QObject", "OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
     dialog.exec();
 }
 

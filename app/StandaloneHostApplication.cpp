@@ -310,6 +310,7 @@ void StandaloneHostApplication::startAsStandAlone() {
         if (!m_commandLine.hasSetting()) {
             m_handOver = std::make_unique<SingleInstanceHandOver>(applicationTitle());
             if (m_handOver->handOverOrBecomeInstance(m_commandLine.files())) {
+                printError(m_handOver->handOverMessage(applicationTitle(), m_commandLine.files().size()));
                 exit(0);
                 return;
             }

@@ -2,6 +2,7 @@
 #include "app/FileNameCodec.h"
 #include "app/StandaloneHostApplication.h"
 #include "link/ServerStart.h"
+#include "platform/XDisplay.h"
 #include "presets/PresetReader.h"
 #include "stats/UsageStatisticsInstall.h"
 #include "ui/window/FilterWindow.h"
@@ -23,7 +24,12 @@ int main(int argc, char** argv) {
     bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     for (int i = 1; i < argc; ++i)
         headless = headless || strcasecmp(argv[i], "-no-ui") == 0;
-    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // A display that points nowhere counts as none: Qt would abort the program on it.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    bool offscreen = headless && platform.isEmpty();
+    if (!offscreen && (platform.isEmpty() || platform.startsWith("xcb")))
+        offscreen = !lustrane::platform::canConnectToXDisplay(nullptr);
+    if (offscreen)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     // Pool threads look up the locale codec when they start; Qt 5 can deadlock

@@ -6,7 +6,7 @@
 namespace lustrane {
 
 const EffectIdentity SquintFilter::kIdentity = {
-    kCode, QT_TRANSLATE_NOOP("QObject", "Squint"), 25, true, "Squint", EffectGroup::None};
+    kCode, QT_TRANSLATE_NOOP("QObject", "Squint"), 25, true, "Squint", EffectGroup::Texture};
 
 // Only the ghost radius, the streak brightness and the streaks' reach are drawn with; the other
 // rows are kept and saved so that settings carry them. The seed is registered but never read.

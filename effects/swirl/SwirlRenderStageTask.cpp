@@ -60,12 +60,13 @@ template <class T> void SwirlRenderStageTask<T>::run() {
         const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
         VTResult result = 0;
         const SmearDirection direction;
+        // The smear is nearly all of a Swirl render: its rows are the task's progress.
         if constexpr (sizeof(T) == 1)
             smearAlongField8(direction, result, *data->streak, *mask, *data->field, out, area, s.smearLength,
-                             s.seamless, cx.scaledMaskRect, abort, nullptr, 0.0, 1.0);
+                             s.seamless, cx.scaledMaskRect, abort, this->sink.get(), 0.0, 1.0);
         else
             smearAlongField16(direction, result, *data->streak, *mask, *data->field, out, area, s.smearLength,
-                              s.seamless, cx.scaledMaskRect, abort, nullptr, 0.0, 1.0);
+                              s.seamless, cx.scaledMaskRect, abort, this->sink.get(), 0.0, 1.0);
         throwOnRenderResult(result);
         if (out.format.hasAlpha) {
             // The smear averaged premultiplied colours; only its own part is brought back.

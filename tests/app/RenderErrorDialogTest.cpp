@@ -16,6 +16,8 @@ namespace {
 struct DialogReader {
     bool shown = false;
     QString title, button, text;
+    bool buttonBelowText = false;
+    bool buttonAtTheRight = false;
 
     void readWhenShown() {
         QTimer::singleShot(0, [this] {
@@ -29,6 +31,10 @@ struct DialogReader {
             title = dialog->windowTitle();
             button = ok->text();
             text = edit->toPlainText();
+            const QRect okBox(ok->mapTo(dialog, QPoint(0, 0)), ok->size());
+            const QRect textBox(edit->mapTo(dialog, QPoint(0, 0)), edit->size());
+            buttonBelowText = okBox.top() >= textBox.bottom();
+            buttonAtTheRight = okBox.center().x() > textBox.center().x();
             ok->click();
         });
     }
@@ -43,6 +49,8 @@ TEST(RenderErrorDialogTest, ShowsTheErrorsUntilOk) {
     EXPECT_EQ(reader.title, "Lustrane");
     EXPECT_EQ(reader.button, "OK");
     EXPECT_EQ(reader.text, "Unable to load 'x'.\n");
+    EXPECT_TRUE(reader.buttonBelowText);
+    EXPECT_TRUE(reader.buttonAtTheRight);
 }
 
 TEST(RenderErrorDialogTest, OnceInstalledRenderReportsOpenIt) {

@@ -12,7 +12,9 @@ using namespace lustrane;
 
 namespace {
 
-QString uniqueApplicationName() { return QString("Lustrane test %1").arg(getpid()); }
+QString uniqueApplicationName() {
+    return QString("Lustrane test %1").arg(getpid());
+}
 
 } // namespace
 
@@ -44,6 +46,11 @@ TEST(SingleInstanceHandOverTest, ASecondLaunchHandsItsFilesToTheRunningInstance)
     {
         SingleInstanceHandOver second(appName);
         EXPECT_TRUE(second.handOverOrBecomeInstance({"/x.jpg", "/y.tif"}));
+        EXPECT_EQ(second.runningInstance(), getpid());
+        const QString message = second.handOverMessage("Lustrane 7", 2);
+        EXPECT_TRUE(message.contains("handed 2 files over")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString("process %1").arg(getpid()))) << message.toStdString();
+        EXPECT_TRUE(message.contains(SingleInstanceHandOver::currentDisplay())) << message.toStdString();
         SingleInstanceHandOver third(appName);
         EXPECT_TRUE(third.handOverOrBecomeInstance({"/z.jpg"}));
     }
@@ -59,8 +66,48 @@ TEST(SingleInstanceHandOverTest, ASecondLaunchHandsItsFilesToTheRunningInstance)
     EXPECT_EQ(received, (QStringList{"/x.jpg", "/y.tif", "/z.jpg"}));
     EXPECT_TRUE(running->takeFiles().isEmpty());
 
+    EXPECT_TRUE(running->handOverMessage("Lustrane 7", 2).contains(QString("process %1").arg(getpid())));
+
     // When the running instance ends, the next launch becomes the instance.
     running.reset();
     SingleInstanceHandOver next(appName);
     EXPECT_FALSE(next.handOverOrBecomeInstance({"/again.jpg"}));
+}
+
+TEST(SingleInstanceHandOverTest, TheKeyNamesUserAndDisplay) {
+    struct Case {
+        const char* x11;
+        const char* wayland;
+        const char* display;
+    } cases[] = {
+        {":0", "", ":0"},
+        {":0.1", "", ":0"},
+        {"unix:0", "", ":0"},
+        {":1", "wayland-0", ":1"},
+        {"localhost:10.0", "", "localhost:10"},
+        {"", "wayland-0", "wayland:wayland-0"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SingleInstanceHandOver::displayOf(c.x11, c.wayland), QString(c.display))
+            << c.x11 << c.wayland;
+
+    const QString key = SingleInstanceHandOver::blockName("Lustrane 7", 1000, ":0");
+    EXPECT_NE(key, SingleInstanceHandOver::blockName("Lustrane 7", 1001, ":0")) << "another user";
+    EXPECT_NE(key, SingleInstanceHandOver::blockName("Lustrane 7", 1000, ":1")) << "another display";
+    EXPECT_NE(key, SingleInstanceHandOver::blockName("Lustrane 7", 1000, "wayland:wayland-0"));
+    EXPECT_NE(SingleInstanceHandOver::blockName("Lustrane 7", 1000, ""), key);
+}
+
+TEST(SingleInstanceHandOverTest, ALaunchOnAnotherDisplayBecomesAnInstanceOfItsOwn) {
+    test::ensureTestApplication();
+    const QString appName = uniqueApplicationName() + " displays";
+    SingleInstanceHandOver onFirst(appName, ":0");
+    ASSERT_FALSE(onFirst.handOverOrBecomeInstance({}));
+    SingleInstanceHandOver onSecond(appName, ":1");
+    EXPECT_FALSE(onSecond.handOverOrBecomeInstance({"/other.jpg"})) << "its files stay with its own window";
+    SingleInstanceHandOver sameDisplay(appName, ":0");
+    EXPECT_TRUE(sameDisplay.handOverOrBecomeInstance({"/same.jpg"}));
+    EXPECT_EQ(onFirst.takeFiles(), QStringList{"/same.jpg"});
+    EXPECT_TRUE(onSecond.takeFiles().isEmpty());
 }

@@ -19,7 +19,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <set>
+#include <vector>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -89,4 +93,73 @@ TEST(StandAloneProgressAbortTest, CancelDuringTheSecondFileKeepsItAndTheThirdAsT
     EXPECT_NE(digest(files[0]), before);
     EXPECT_EQ(digest(files[1]), before);
     EXPECT_EQ(digest(files[2]), before);
+}
+
+namespace {
+
+// What the dialog showed at each look: the file's place ("n of N"), its bar and "All files".
+struct ProgressLook {
+    int file = 0;
+    int fileBar = 0;
+    int overall = 0;
+};
+
+std::vector<ProgressLook> watchBatch(const QStringList& files, std::int32_t effect) {
+    StandaloneHostAdapter adapter;
+    adapter.addFiles(files);
+    ParameterMap parameters = newParameterMap();
+    const std::shared_ptr<Filter> umbrella = createFilter(0);
+    umbrella->setDefaultParameters(parameters);
+    parameters.insert(keys::FilterMode, effect);
+    for (int id : adapter.imageIDs())
+        adapter.setImageSettings(id, parameters);
+    StandAloneProgressAbort dialog;
+    std::vector<ProgressLook> looks;
+    const QRegularExpression place(QStringLiteral("\\((\\d+) of \\d+\\)"));
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QRegularExpressionMatch m = place.match(dialog.fileLabel()->text());
+        if (m.hasMatch())
+            looks.push_back({m.captured(1).toInt(), dialog.fileBar()->value(), dialog.overallBar()->value()});
+    });
+    watch.start(2);
+    Renderer renderer(&adapter, [] { return createFilter(0); });
+    EXPECT_EQ(renderFilesBehindDialog(renderer, dialog, &adapter, adapter.imageIDs()), kResultDone);
+    watch.stop();
+    return looks;
+}
+
+} // namespace
+
+TEST(StandAloneProgressAbortTest, AllFilesMovesWithTheFileAndAgreesWithItsPlace) {
+    ensureTestApplication();
+    registerEffectFilters();
+    AppImageIO::install();
+    QTemporaryDir dir;
+    const QStringList files = {copySample(dir, "landscape.jpg", "one.jpg"),
+                               copySample(dir, "landscape.jpg", "two.jpg")};
+    const std::vector<ProgressLook> looks = watchBatch(files, fourCC("lufU"));
+    ASSERT_FALSE(looks.empty());
+    bool movedInTheFirst = false;
+    for (const ProgressLook& look : looks) {
+        // Half for each file: the files before this one, and this one's share.
+        EXPECT_NEAR(look.overall, ((look.file - 1) * 100 + look.fileBar) / 2.0, 1.0)
+            << look.file << " of 2 at " << look.fileBar;
+        movedInTheFirst = movedInTheFirst || (look.file == 1 && look.overall > 0 && look.overall < 50);
+    }
+    EXPECT_TRUE(movedInTheFirst);
+}
+
+TEST(StandAloneProgressAbortTest, SwirlsFileBarAdvancesThroughItsSmear) {
+    ensureTestApplication();
+    registerEffectFilters();
+    AppImageIO::install();
+    QTemporaryDir dir;
+    const std::vector<ProgressLook> looks = watchBatch({copySample(dir, "landscape.jpg")}, fourCC("lusL"));
+    // The set-up is a third of the file's bar; the smear after it must show on the bar too.
+    std::set<int> between;
+    for (const ProgressLook& look : looks)
+        if (look.fileBar > 34 && look.fileBar < 100)
+            between.insert(look.fileBar);
+    EXPECT_GE(between.size(), 3u);
 }

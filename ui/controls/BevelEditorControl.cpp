@@ -226,6 +226,24 @@ void BevelCurveControl::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor ink = isEnabled() ? Qt::black : Qt::gray;
     painter.setPen(QPen(ink, 1.5));
+    if (m_curve->curveKind != bevel::Custom) {
+        // A factory profile is chosen: the greyed canvas shows that profile, not the custom
+        // points waiting underneath, which would say the bevel has a shape it has not.
+        const int steps = std::max(2, width() - 14);
+        QPainterPath profile;
+        for (int i = 0; i <= steps; ++i) {
+            const float x = float(i) / float(steps);
+            const QPointF at = drawnPosition(x, BevelCurve::builtInHeight(m_curve->builtInProfile, x));
+            if (i == 0)
+                profile.moveTo(at);
+            else
+                profile.lineTo(at);
+        }
+        painter.strokePath(profile, painter.pen());
+        painter.end();
+        QPainter(this).drawImage(0, 0, image);
+        return;
+    }
     if (!m_curve->piecesValid())
         m_curve->fitPieces();
     QPainterPath path;

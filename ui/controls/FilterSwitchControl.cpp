@@ -40,6 +40,19 @@ QString nameStyle(const QString& extra = QString()) {
     return fontSizeStyleSheet(QStringLiteral("*"), 18, extra);
 }
 
+// The name is light grey, white while hovered: the button carries its own dark gradient so
+// that it reads on whatever the window's palette is.
+const QString kPassiveName = QStringLiteral("color: #dddddd; background: transparent;");
+const QString kHoveredName = QStringLiteral("color: #ffffff; background: transparent;");
+
+QString buttonStyle(int alpha) {
+    return QStringLiteral("#filterSwitchButton { padding: 0; margin: 0; border: 1px solid black; "
+                          "border-radius: 4px; background-color: qlineargradient(x1: 0, y1: 0, x2: 0, "
+                          "y2: 1, stop: 0 rgba(98, 98, 98, %1), stop: 1 rgba(67, 67, 67, %1)); }"
+                          "#filterSwitchIcon, #filterSwitchHandle { background: transparent; }")
+        .arg(alpha);
+}
+
 } // namespace
 
 namespace {
@@ -108,7 +121,11 @@ void FilterSwitchPopup::addGroup(const QString& title, const std::vector<int>& c
     list->setObjectName(QStringLiteral("filterSwitchIconList"));
     const int cell = std::max({m_iconSize.width(), widestName, m_iconSize.height() + tallestName}) + 20;
     list->setGridSize(QSize(cell, cell));
-    list->setMinimumSize(int(4.2 * cell), int(4.1 * cell));
+    // Four icons a row and as many rows as the group needs: the list never scrolls, so a
+    // row that does not fit would hide its effects.
+    constexpr int kColumns = 4;
+    const int rows = std::max(1, int(codes.size() + kColumns - 1) / kColumns);
+    list->setMinimumSize(int((kColumns + 0.2) * cell), int((rows + 0.1) * cell));
     list->setViewMode(QListView::IconMode);
     list->setResizeMode(QListView::Fixed);
     list->setMovement(QListView::Static);
@@ -258,7 +275,7 @@ FilterSwitchControl::FilterSwitchControl(int key, const QString&, const QString&
     m_iconLabel->setFixedSize(50, 50);
     m_nameLabel = new QLabel;
     m_nameLabel->setObjectName(QStringLiteral("filterSwitchName"));
-    m_nameLabel->setStyleSheet(nameStyle());
+    m_nameLabel->setStyleSheet(nameStyle(kPassiveName));
     m_handleLabel = new QLabel;
     m_handleLabel->setObjectName(QStringLiteral("filterSwitchHandle"));
     m_handleLabel->setFixedSize(17, 9);
@@ -269,6 +286,7 @@ FilterSwitchControl::FilterSwitchControl(int key, const QString&, const QString&
     row->addStretch(1);
     row->addWidget(m_handleLabel, 0, Qt::AlignRight | Qt::AlignBottom);
     outer->addWidget(m_button);
+    setAlpha(m_alpha);
     m_popup = new FilterSwitchPopup(this);
     m_popup->hide();
     connect(m_popup, &FilterSwitchPopup::FilterModeChanged, this, &FilterSwitchControl::OnFilterModeChanged);
@@ -277,10 +295,7 @@ FilterSwitchControl::FilterSwitchControl(int key, const QString&, const QString&
 
 void FilterSwitchControl::setAlpha(int alpha) {
     m_alpha = alpha;
-    m_button->setStyleSheet(
-        QStringLiteral("background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 "
-                       "rgba(98, 98, 98, %1), stop: 1 rgba(67, 67, 67, %1))")
-            .arg(alpha));
+    m_button->setStyleSheet(buttonStyle(alpha));
 }
 
 void FilterSwitchControl::SetValueWithKey(int key, QVariant value) {
@@ -326,13 +341,13 @@ void FilterSwitchControl::OnFilterModeChanged(int code) {
 
 void FilterSwitchControl::enterEvent(QEvent* event) {
     m_handleLabel->setPixmap(QPixmap(QStringLiteral(":/icons/DropDown-Handle-Hover")));
-    m_nameLabel->setStyleSheet(nameStyle(QStringLiteral("color: #ffffff;")));
+    m_nameLabel->setStyleSheet(nameStyle(kHoveredName));
     ParameterControl::enterEvent(event);
 }
 
 void FilterSwitchControl::leaveEvent(QEvent* event) {
     m_handleLabel->setPixmap(QPixmap(QStringLiteral(":/icons/DropDown-Handle-Passive")));
-    m_nameLabel->setStyleSheet(nameStyle(QStringLiteral("color: #c6c6c6;")));
+    m_nameLabel->setStyleSheet(nameStyle(kPassiveName));
     ParameterControl::leaveEvent(event);
 }
 

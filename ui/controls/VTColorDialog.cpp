@@ -23,8 +23,11 @@
 #include <QRegExpValidator>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lustrane {
@@ -53,6 +56,33 @@ void setQuietly(QSpinBox* box, int value) {
     const bool was = box->blockSignals(true);
     box->setValue(value);
     box->blockSignals(was);
+}
+
+} // namespace
+
+namespace {
+
+// Wide enough for the widest "hh hh hh" in the field's own font and style: a fixed
+// number of pixels cut the text with larger fonts.
+int hexFieldWidth(QLineEdit* field) {
+    const QFontMetrics metrics(field->font());
+    int digit = 0;
+    for (const QChar c : QStringLiteral("0123456789abcdefABCDEF"))
+        digit = std::max(digit, metrics.horizontalAdvance(c));
+    // QLineEdit keeps 2 pixels each side of its text, and one for the cursor.
+    const QMargins margins = field->textMargins();
+    const int text = 6 * digit + 2 * metrics.horizontalAdvance(QLatin1Char(' ')) + 2 * 2 + 1 +
+                     margins.left() + margins.right();
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    return field->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, metrics.height()), field)
+        .width();
 }
 
 } // namespace
@@ -200,10 +230,10 @@ VTColorShower::VTColorShower(QWidget* parent, const VTColor& initial) : QWidget(
     label(9, 8, 0, right);
     hex = new QLineEdit(this);
     hex->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    hex->setMaximumWidth(60);
     hex->setMaxLength(8);
     hex->setValidator(new HexStringValidator(hex));
     hex->setInputMask(QStringLiteral("Hh hh hh"));
+    hex->setFixedWidth(hexFieldWidth(hex));
     grid->addWidget(hex, 8, 1, 1, 2);
     if (m_cmykShown) {
         for (int i = 0; i < 4; ++i) {

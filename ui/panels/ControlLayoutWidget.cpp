@@ -16,6 +16,9 @@ TabWidget::TabWidget(QWidget* parent) : QScrollArea(parent) {
     outer->setSizeConstraint(QLayout::SetFixedSize);
     m_column = new QVBoxLayout;
     m_column->setContentsMargins(0, 0, 0, 0);
+    // Rows sit close, as their labels already part them: the longer pages (Brick Wall's
+    // among them) then show their last row whole in a window of the opening size.
+    m_column->setSpacing(3);
     m_column->setSizeConstraint(QLayout::SetFixedSize);
     outer->addLayout(m_column);
     outer->addSpacing(10);

@@ -24,6 +24,11 @@ ZoomLineEdit::ZoomLineEdit(QWidget* parent) : QLineEdit(parent) {
         m_allowedKeys.insert(static_cast<quint16>(key & 0xffff));
 }
 
+ZoomLineEdit::~ZoomLineEdit() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
 QComboBox* ZoomLineEdit::box() const {
     return qobject_cast<QComboBox*>(parentWidget());
 }
@@ -90,6 +95,40 @@ double ZoomLineEdit::typedZoom() const {
     bool ok = false;
     const double h = QString(text()).remove(QLatin1Char('%')).toDouble(&ok);
     return ok ? std::clamp(h / 100, 0.01, 32.0) : m_currentZoom;
+}
+
+bool ZoomLineEdit::claimsShortcut(QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
+// The window's Return and Enter shortcuts would fire before the key press reaches the field:
+// claiming them keeps Return to finishing the typed zoom. The number fields answer every
+// shortcut question of the application first (so that Return there is OK), and the combo box
+// holds the focus for the field, so while the field has the focus it listens ahead of them.
+bool ZoomLineEdit::event(QEvent* event) {
+    if (claimsShortcut(event)) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn && qApp) {
+        qApp->removeEventFilter(this);
+        qApp->installEventFilter(this);
+    } else if (event->type() == QEvent::FocusOut && qApp) {
+        qApp->removeEventFilter(this);
+    }
+    return QLineEdit::event(event);
+}
+
+bool ZoomLineEdit::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == this || watched == parentWidget()) && claimsShortcut(event)) {
+        event->accept();
+        return true;
+    }
+    return QLineEdit::eventFilter(watched, event);
 }
 
 void ZoomLineEdit::keyPressEvent(QKeyEvent* event) {

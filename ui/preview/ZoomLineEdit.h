@@ -21,6 +21,7 @@ class ZoomLineEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit ZoomLineEdit(QWidget* parent = nullptr);
+    ~ZoomLineEdit() override;
 
     static QString zoomText(double zoom);
     QString normalizedText(const QString& text) const;
@@ -36,6 +37,8 @@ public slots:
     void newZoomValue(double newZoom);
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -43,6 +46,7 @@ private:
     QComboBox* box() const;
     void replaceCustomItem(const ZoomItemRef& found);
     double typedZoom() const;
+    static bool claimsShortcut(QEvent* event);
 
     double m_currentZoom = 1.0;
     QSet<quint16> m_allowedKeys;

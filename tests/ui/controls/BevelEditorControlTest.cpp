@@ -208,6 +208,36 @@ TEST(BevelEditorControlTest, AValuePushedDuringADragIsShownAtTheRelease) {
     EXPECT_EQ(undone, shown.toString());
 }
 
+TEST(BevelEditorControlTest, TheGreyedCanvasDrawsTheChosenFactoryProfile) {
+    test::ensureControlsApplication();
+    BevelWindow w;
+    // Custom points (a high plateau) kept underneath a factory profile.
+    const QString plateau =
+        curveText({{0, 1, false}, {0.5f, 0.9f, false}, {1, 0.8f, false}}, bevel::BuiltIn, 0);
+    for (const int profile : {bevel::SharpPeak, bevel::RoundedGroove, bevel::Flat}) {
+        SCOPED_TRACE(profile);
+        BevelCurveRecord record;
+        record.fromString(plateau);
+        record.builtInProfile = profile;
+        w.control->SetValueWithKey(kKey, record.toString());
+        BevelCurveControl* canvas = w.control->canvas();
+        ASSERT_FALSE(canvas->isEnabled());
+        const QImage picture = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (const double x : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+            const QPointF expected =
+                canvas->drawnPosition(float(x), BevelCurve::builtInHeight(profile, float(x)));
+            const int column = int(std::lround(expected.x()));
+            int darkest = -1, level = 256;
+            for (int y = 0; y < picture.height(); ++y)
+                if (qGray(picture.pixel(column, y)) < level) {
+                    level = qGray(picture.pixel(column, y));
+                    darkest = y;
+                }
+            EXPECT_NEAR(expected.y(), darkest, 3.0) << "at x " << x;
+        }
+    }
+}
+
 TEST(BevelEditorControlTest, ProfilePicturesFollowTheProfilesCurves) {
     test::ensureControlsApplication();
     const int codes[] = {bevel::Button,       bevel::Flat,          bevel::Concave,       bevel::FlatCarve,

@@ -1,7 +1,10 @@
 #include "ControlsTestSupport.h"
 
 #include "ui/controls/VTColorDialog.h"
+
 #include "ui/controls/VTColorPickers.h"
+#include <QApplication>
+#include <QLineEdit>
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -89,6 +92,30 @@ TEST(ColorDialogTest, InsideAnImageEditorCmykEditsDecideTheResult) {
     again.panel()->green->setValue(9);
     again.done(QDialog::Accepted);
     EXPECT_EQ(VTColor::VTColor::RGB, again.chosenColor().space) << "a later RGB edit gives RGB";
+}
+
+TEST(ColorDialogTest, TheHexFieldShowsItsWholeText) {
+    test::ControlsHost host;
+    const QFont original = QApplication::font();
+    for (const int size : {9, 12, 16}) {
+        QFont font = original;
+        font.setPointSize(size);
+        QApplication::setFont(font);
+        VTColorDialog dialog(VTColor::fromRgb(0xdd, 0xdd, 0xdd));
+        dialog.show();
+        QCoreApplication::processEvents();
+        QLineEdit* hex = dialog.panel()->hex;
+        for (const QString& text :
+             {QStringLiteral("dddddd"), QStringLiteral("000000"), QStringLiteral("fafafa")}) {
+            hex->setText(text);
+            const int needed = QFontMetrics(hex->font()).horizontalAdvance(hex->displayText());
+            const QMargins m = hex->textMargins();
+            // QLineEdit keeps two pixels each side of its text.
+            EXPECT_LE(needed + 4, hex->contentsRect().width() - m.left() - m.right())
+                << "font " << size << " text " << hex->displayText().toStdString();
+        }
+    }
+    QApplication::setFont(original);
 }
 
 TEST(ColorDialogTest, TheLowerHalfOfTheSwatchRevertsToTheOriginal) {

@@ -1,14 +1,19 @@
 #include "ControlsTestSupport.h"
 
+#include "filter/EffectFilterFactory.h"
 #include "filter/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "ui/controls/FilterSwitchControl.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace lustrane {
 namespace {
@@ -60,6 +65,59 @@ struct Switcher {
     bool exposed = false;
 };
 
+double luminance(QRgb c) {
+    const auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The contrast between the commonest colour of the name's area (its background) and the
+// pixel that differs most from it (its text), as the usual luminance ratio.
+double nameContrast(FilterSwitchControl* control) {
+    QCoreApplication::processEvents();
+    const QImage picture = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area = QRect(control->nameLabel()->mapTo(control, QPoint(0, 0)), control->nameLabel()->size())
+                           .intersected(picture.rect());
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[picture.pixel(x, y) & 0xffffff];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    const double b = luminance(background);
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double t = luminance(it.key());
+        best = std::max(best, (std::max(b, t) + 0.05) / (std::min(b, t) + 0.05));
+    }
+    return best;
+}
+
+TEST(FilterSwitchTest, TheNameStaysReadableWhenHoveredAndAfterThePopup) {
+    Switcher s;
+    s.control->SetValueWithKey(kFiMO, fourCC("lubW"));
+    ASSERT_FALSE(s.control->nameLabel()->text().isEmpty());
+    const auto readable = [&](const char* when) { EXPECT_GE(nameContrast(s.control), 4.5) << when; };
+    readable("at first");
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(s.control, &enter);
+    readable("hovered");
+    s.press();
+    ASSERT_TRUE(s.control->popup()->isShown());
+    s.control->popup()->hide();
+    readable("after the popup, still hovered");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(s.control, &leave);
+    readable("after the pointer left");
+}
+
 TEST(FilterSwitchTest, ShowsTheEffectItIsGivenSilently) {
     Switcher s;
     EXPECT_EQ(codes::BrickWall, s.control->currentEffect()) << "Brick Wall before the window says more";
@@ -87,17 +145,25 @@ TEST(FilterSwitchTest, ThePopupListsTheShapeAndTextureEffectsWithTheirIcons) {
     EXPECT_EQ(shapeEffectCodes(), codesOf(popup->lists()[0]));
     EXPECT_EQ(textureEffectCodes(), codesOf(popup->lists()[1]));
     EXPECT_EQ(16u, shapeEffectCodes().size());
-    EXPECT_EQ(16u, textureEffectCodes().size());
-    EXPECT_EQ(nullptr, itemOf(popup, fourCC("lusQ")));
     EXPECT_EQ(QStringLiteral("Snow"), itemOf(popup, fourCC("lusD"))->text());
     for (int code : shapeEffectCodes())
         EXPECT_TRUE(itemOf(popup, code)->flags() & Qt::ItemIsEnabled);
-    // Every effect, Squint too, has its 50 × 50 picture.
-    const std::vector<int> shapes = shapeEffectCodes(), textures = textureEffectCodes();
-    for (const auto* group : {&shapes, &textures})
-        for (int code : *group)
-            EXPECT_EQ(QSize(50, 50), QPixmap(effectIconPath(code)).size()) << effectIconPath(code);
-    EXPECT_EQ(QSize(50, 50), QPixmap(effectIconPath(fourCC("lusQ"))).size());
+    // Every effect of the registry, Squint too, once, with its 50 × 50 picture, in sight.
+    const std::vector<EffectIdentity> effects = registeredEffects();
+    EXPECT_EQ(33u, effects.size());
+    size_t listed = 0;
+    for (QListWidget* list : popup->lists())
+        listed += size_t(list->count());
+    EXPECT_EQ(effects.size(), listed);
+    for (const EffectIdentity& effect : effects) {
+        QListWidgetItem* item = itemOf(popup, effect.code);
+        ASSERT_TRUE(item) << effect.displayName;
+        EXPECT_EQ(QSize(50, 50), QPixmap(effectIconPath(effect.code)).size()) << effectIconPath(effect.code);
+        EXPECT_FALSE(item->icon().isNull()) << effect.displayName;
+        QListWidget* list = item->listWidget();
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(item))) << effect.displayName;
+    }
+    EXPECT_TRUE(itemOf(popup, fourCC("lusQ")));
     popup->hide();
 }
 

@@ -15,12 +15,17 @@
 #include "filter/ScaledValue.h"
 #include "renderkit/reflection/ReflectionMapServices.h"
 
+#include "app/RenderErrorDialog.h"
+#include "app/StandAloneProgressAbort.h"
+#include "ui/controls/BevelEditorControl.h"
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/FilterSwitchControl.h"
+#include "ui/controls/VTColorDialog.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/panels/SubFilterUI.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
 #include "ui/preview/PreviewView.h"
+#include "ui/preview/ZoomLineEdit.h"
 #include "ui/reflectionmaps/ReflectionMapControl.h"
 #include "ui/reflectionmaps/ReflectionMapLibrary.h"
 #include "ui/reflectionmaps/ReflectionMapTreeWidget.h"
@@ -28,8 +33,11 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -282,4 +290,66 @@ TEST_F(WindowLook, ReflectionMapPanelsAndTrees) {
     setReflectionMapServices(ReflectionMapServices());
     factoryMapCache().clear();
     userMapCache().clear();
+}
+
+// The window at its opening size and the dialogs a run shows, each where a user once met a fault.
+TEST_F(WindowLook, OpeningSizeSwitcherZoomAndDialogs) {
+    open({copySample("landscape.jpg")}, "Brick Wall");
+    window->move(10, 10);
+    settle();
+    shoot("opening-size-brick-wall");
+
+    // The switcher's name after the popup was open, the pointer still on it.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(window->effectSwitch(), &enter);
+    QMetaObject::invokeMethod(window->effectSwitch(), "OnChangeFilterModeClicked");
+    QTest::qWait(400);
+    window->effectSwitch()->popup()->hide();
+    shoot("switcher-after-popup");
+
+    // 150 and Return in the zoom field: the preview zooms, the window stays.
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* zoom = window->findChild<ZoomLineEdit*>();
+    ASSERT_TRUE(zoom);
+    zoom->parentWidget()->setFocus();
+    zoom->selectAll();
+    QTest::keyClicks(zoom->parentWidget(), "150");
+    QTest::keyClick(zoom->parentWidget(), Qt::Key_Return);
+    settle();
+    shoot("zoom-field-return");
+
+    window->OnUIParameterChanged(keys::FilterMode, fourCC("lubV"));
+    ButtonTabWidget* pages = window->effectPanels().at(fourCC("lubV"))->container->tabs();
+    pages->setCurrentIndex(pages->count() - 1);
+    if (auto* bevel = window->parameterPane()->findChild<BevelEditorControl*>()) {
+        bevel->factoryRadio()->click();
+        bevel->profileCombo()->setCurrentIndex(bevel->profileCombo()->findData(bevel::SharpPeak));
+    }
+    settle();
+    shoot("bevel-factory-profile");
+
+    VTColorDialog colours(VTColor::fromRgb(0xdd, 0x88, 0x22));
+    colours.move(60, 60);
+    colours.show();
+    shoot("colour-dialog");
+    colours.hide();
+
+    StandAloneProgressAbort progress;
+    progress.setCurrentFile("landscape.jpg", 0, 2);
+    progress.setProgress(0.6);
+    progress.setOverallProgress(0.3);
+    progress.move(60, 60);
+    progress.show();
+    shoot("progress-dialog");
+    progress.hide();
+
+    QTimer::singleShot(300, [this] {
+        shoot("render-error-list");
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            if (auto* ok = dialog->findChild<QPushButton*>("OKButton"))
+                ok->click();
+    });
+    RenderErrorDialog::show(
+        "Unable to load 'one.jpg': Not a JPEG file.\nUnable to save 'two.tif': Disk full.\n");
 }

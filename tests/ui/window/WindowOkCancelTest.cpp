@@ -7,6 +7,7 @@
 #include "ui/controls/SliderEditBox.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
+#include "ui/preview/ZoomLineEdit.h"
 #include "ui/window/NotificationPanel.h"
 
 #include <QLineEdit>
@@ -123,6 +124,36 @@ TEST_F(WindowOkCancel, ReturnCommitsTheValueTypedIntoABox) {
     EXPECT_EQ(adapter->imageSettings(adapter->currentImageIndex()).value(key).toInt(), typed);
 }
 
+TEST_F(WindowOkCancel, ReturnInTheZoomFieldZoomsAndElsewherePressesOk) {
+    const QString file = copySample("landscape.jpg");
+    const QByteArray before = fileHash(file);
+    open({file}, "Brick Wall");
+    // Shortcuts are weighed against the focus window's focus widget, as on a desktop.
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* field = window->findChild<ZoomLineEdit*>();
+    ASSERT_TRUE(field);
+    QWidget* box = field->parentWidget();
+    QSignalSpy closed(window.get(), SIGNAL(mainWindowClosed()));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const QString typed = key == Qt::Key_Return ? "150" : "75";
+        box->setFocus();
+        field->selectAll();
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, key);
+        EXPECT_EQ(closed.count(), 0) << "the zoom field keeps its own Return and Enter";
+        EXPECT_DOUBLE_EQ(field->currentZoom(), typed.toDouble() / 100);
+        EXPECT_DOUBLE_EQ(window->previewView()->transform().m11(), typed.toDouble() / 100);
+    }
+    EXPECT_EQ(fileHash(file), before);
+
+    window->previewView()->setFocus();
+    QTest::keyClick(window->previewView(), Qt::Key_Return);
+    EXPECT_EQ(closed.count(), 1) << "Return elsewhere is OK";
+    EXPECT_EQ(window->closedAsCancel(), 0);
+}
+
 TEST_F(WindowOkCancel, CancelEscapeAndCloseLeaveEveryFileAsItWas) {
     const QString a = copySample("landscape.jpg");
     const QString b = copySample("star.tif");
@@ -216,6 +247,29 @@ TEST(WindowProcess, NoDisplayWithoutNoUiExitsWithTwo) {
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_TRUE(QString::fromLocal8Bit(program.readAllStandardError()).contains("-no-ui"));
+}
+
+TEST(WindowProcess, ADisplayThatPointsNowhereExitsAsNoDisplay) {
+    const auto run = [](const QString& display) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(LUSTRANE_PROGRAM),
+                      {QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/samples/star.tif")});
+        EXPECT_TRUE(program.waitForFinished(60000));
+        return std::make_pair(program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+                              QString::fromLocal8Bit(program.readAllStandardError()));
+    };
+    const auto none = run(QString());
+    const auto nowhere = run(":999");
+    EXPECT_EQ(nowhere.first, 2) << nowhere.second.toStdString();
+    EXPECT_EQ(nowhere.second.trimmed(), none.second.trimmed());
 }
 
 namespace {
