@@ -3,6 +3,8 @@
 #include "link/ServerStart.h"
 #include "presets/PresetReader.h"
 #include "ui/window/FilterWindow.h"
+#include "ui/window/UploadCommand.h"
+#include "upload/UploadCommand.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
         lustrane::installPresetReaders();
         lustrane::link::installServerStart();
         lustrane::installFilterWindowFactory();
+        lustrane::setUploadCommand(&lustrane::runUploadCommand);
         const QString folder = QCoreApplication::applicationDirPath();
         // Beside the program first, as a packaged product ships its plug-ins; then
         // the system's, where the image-format plug-ins that read reflection maps live.
