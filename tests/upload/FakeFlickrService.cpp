@@ -246,8 +246,8 @@ FakeReply FakeFlickrService::scripted(const FakeRequest& request) {
     } else if (method == QLatin1String("flickr.photosets.getList")) {
         QByteArray sets;
         for (const auto& set : photosets)
-            sets += "<photoset id=\"" + rspText(set.first) + "\" photos=\"3\"><title>" + rspText(set.second) +
-                    "</title><description/></photoset>";
+            sets += "<photoset id=\"" + rspText(set.first) + "\" photos=\"3\">\n  <title>" +
+                    rspText(set.second) + "</title><description/></photoset>";
         reply.body = ok("<photosets>" + sets + "</photosets>");
     } else if (method == QLatin1String("flickr.groups.pools.getGroups")) {
         QByteArray list;
