@@ -78,6 +78,8 @@ public:
     // The button for a box; NoButton takes the box's first.
     std::function<QMessageBox::StandardButton(const QString& text)> choose;
     QList<Box> boxes;
+    // When set, a picture of each box is written there before it is answered.
+    QString pictureFolder;
 
     BoxAnswerer() {
         connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::poll);
@@ -101,6 +103,9 @@ private:
             for (QWidget* other : QApplication::topLevelWidgets())
                 shown = shown || (qobject_cast<ToFlickrDialog*>(other) && other->isVisible());
             boxes.append({box->windowTitle(), box->text(), shown});
+            static int shot = 0;
+            if (!pictureFolder.isEmpty())
+                box->grab().save(QStringLiteral("%1/upload-box-%2.png").arg(pictureFolder).arg(++shot));
             QMessageBox::StandardButton which = choose ? choose(box->text()) : QMessageBox::NoButton;
             QAbstractButton* button = which != QMessageBox::NoButton ? box->button(which) : nullptr;
             if (!button && !box->buttons().isEmpty())

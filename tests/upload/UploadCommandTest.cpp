@@ -1,5 +1,5 @@
-#include "DialogTestSupport.h"
 #include "upload/UploadCommand.h"
+#include "DialogTestSupport.h"
 
 #include <QDirIterator>
 
@@ -31,16 +31,29 @@ TEST(FlickrServiceSettings, SayWhatIsMissingOrRefusedWithoutShowingCredentials) 
         QString expected;               // a part of the problem; empty: usable
     } cases[] = {
         {"complete, https", {}, ""},
-        {"plain http to this machine", {{"restUrl", "http://127.0.0.1:8080/services/rest/"}, {"authUrl", "http://localhost/services/auth/"}}, ""},
+        {"plain http to this machine",
+         {{"restUrl", "http://127.0.0.1:8080/services/rest/"},
+          {"authUrl", "http://localhost/services/auth/"}},
+         ""},
         {"nothing configured",
-         {{"restUrl", "-"}, {"authUrl", "-"}, {"uploadUrl", "-"}, {"webUrl", "-"}, {"apiKey", "-"}, {"sharedSecret", "-"}, {"groupId", "-"}},
+         {{"restUrl", "-"},
+          {"authUrl", "-"},
+          {"uploadUrl", "-"},
+          {"webUrl", "-"},
+          {"apiKey", "-"},
+          {"sharedSecret", "-"},
+          {"groupId", "-"}},
          "lacks restUrl, authUrl, uploadUrl, webUrl, apiKey, sharedSecret, groupId"},
         {"no secret", {{"sharedSecret", "-"}}, "lacks sharedSecret"},
         {"key of the wrong shape", {{"apiKey", kApiKey.toUpper()}}, "\"apiKey\" must be 32 lower-case"},
         {"secret of the wrong shape", {{"sharedSecret", kSecret + "00"}}, "\"sharedSecret\" must be 16"},
-        {"plain http elsewhere", {{"uploadUrl", "http://up.example.test/services/"}}, "refuses the address http://up.example.test/services/ of \"uploadUrl\""},
+        {"plain http elsewhere",
+         {{"uploadUrl", "http://up.example.test/services/"}},
+         "refuses the address http://up.example.test/services/ of \"uploadUrl\""},
         {"another scheme", {{"webUrl", "ftp://www.example.test/"}}, "only https"},
-        {"authorisation page with a query", {{"authUrl", "https://www.example.test/services/auth/?x=1"}}, "no query"},
+        {"authorisation page with a query",
+         {{"authUrl", "https://www.example.test/services/auth/?x=1"}},
+         "no query"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -58,7 +71,8 @@ TEST(FlickrServiceSettings, SayWhatIsMissingOrRefusedWithoutShowingCredentials) 
             EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
         } else {
             EXPECT_TRUE(problem.contains(c.expected)) << problem.toStdString();
-            EXPECT_FALSE(leaksCredential(problem) || problem.contains(kApiKey.toUpper())) << problem.toStdString();
+            EXPECT_FALSE(leaksCredential(problem) || problem.contains(kApiKey.toUpper()))
+                << problem.toStdString();
         }
     }
     configure(completeSettings());
@@ -93,7 +107,8 @@ TEST(KeychainTokenStore, WithoutASecretServiceKeepsTheTokenForTheRunOnly) {
     store.write(token);
     EXPECT_EQ(store.read(), token);
     EXPECT_FALSE(store.persistent());
-    QDirIterator files(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator files(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
