@@ -60,6 +60,10 @@ public:
     void endRendering(const QString& errors) override;
     QString outputFileName(const QString& inputPath) override;
 
+public slots:
+    // Escape as well as Cancel: a run in progress stops and its files go.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -196,7 +196,11 @@ void ToFlickrDialog::cancelUpload() {
     for (const QtfUploadRequest& upload : pendingUploads)
         removeFile(upload.file);
     pendingUploads.clear();
-    reject();
+    QDialog::reject();
+}
+
+void ToFlickrDialog::reject() {
+    cancelUpload();
 }
 
 } // namespace lustrane

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -82,6 +83,15 @@ TEST_F(ToFlickrDialogTest, FirstUseSignsInThroughTheBrowserAndListsSetsAndGroup)
         EXPECT_TRUE(child<QWidget>(dialog, "storeNoteLabel")->isHidden());
         for (QLabel* label : dialog.findChildren<QLabel*>())
             EXPECT_FALSE(leaksCredential(label->text(), {fake.issuedToken}));
+        // Nothing of the token in any settings file.
+        QSettings().sync();
+        QDirIterator files(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(file.readAll().contains(fake.issuedToken.toUtf8())) << file.fileName().toStdString();
+        }
     });
     EXPECT_FALSE(fake.badSignatureSeen);
 }
@@ -290,6 +300,58 @@ TEST_F(ToFlickrDialogTest, CancelDuringAnUploadThatNeverEndsClosesAndRemovesTheF
     for (const FakeRequest& r : fake.requests)
         uploads += r.path == "/services/upload/";
     EXPECT_EQ(uploads, 1); // no further upload started
+}
+
+TEST_F(ToFlickrDialogTest, TemporaryNamesNeverMeetAndKeepQuotesOutOfTheForm) {
+    signedIn();
+    fake.groups.clear();
+    QDir(pictures.path()).mkpath("a");
+    QDir(pictures.path()).mkpath("b");
+    addPicture("a/photo.jpg");
+    addPicture("b/photo.final.tif");
+    addPicture("say \"cheese\".jpg");
+    fake.holdUploads = true; // the first file waits while the others are written
+    {
+        ToFlickrDialog dialog(nullptr, ids, environment());
+        run(dialog, [&] {
+            ASSERT_TRUE(waitEnabled(dialog));
+            child<QPushButton>(dialog, "uploadButton")->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fake.heldCount() == 1; }, 10000));
+            QStringList names;
+            for (const QString& file : leftoverFiles())
+                names << file.section('/', 1);
+            names.sort();
+            EXPECT_EQ(names, (QStringList{"photo.jpg", "photo2.jpg", "say _cheese_.jpg"}));
+            fake.holdUploads = false;
+            for (int i = 0; i < 20 && fake.uploads < 3; ++i) {
+                fake.releaseHeld();
+                QTest::qWait(50);
+            }
+            ASSERT_TRUE(waitDone(dialog));
+        });
+    }
+    EXPECT_TRUE(leftoverEntries().isEmpty());
+}
+
+TEST_F(ToFlickrDialogTest, EscapeDuringARunStopsItLikeCancel) {
+    signedIn();
+    addPicture("first.txt");
+    addPicture("second.txt");
+    fake.holdUploads = true;
+    int result = -1;
+    {
+        ToFlickrDialog dialog(nullptr, ids, environment());
+        result = run(dialog, [&] {
+            ASSERT_TRUE(waitEnabled(dialog));
+            child<QPushButton>(dialog, "uploadButton")->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fake.heldCount() == 1; }, 10000));
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_TRUE(leftoverFiles().isEmpty());
+        });
+    }
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(fake.uploads, 1);
 }
 
 TEST_F(ToFlickrDialogTest, ATokenLeftInThePlainSettingsMovesToTheStore) {
