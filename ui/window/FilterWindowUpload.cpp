@@ -82,8 +82,11 @@ void FilterWindow::OnToFlickrClicked(bool) {
         return;
     const QList<int> ids =
         m_host->isBatchCapable() && m_strip ? m_strip->SelectedFileIndices() : m_host->imageIDs();
+    // From the help menu the active window is the closing menu itself: use the window then.
     QWidget* parent = QApplication::activeWindow();
-    uploadCommand()(parent ? parent : this, ids);
+    if (!parent || parent->windowType() == Qt::Popup)
+        parent = this;
+    uploadCommand()(parent, ids);
 }
 
 } // namespace lustrane
