@@ -354,6 +354,32 @@ TEST_F(ToFlickrDialogTest, EscapeDuringARunStopsItLikeCancel) {
     EXPECT_EQ(fake.uploads, 1);
 }
 
+TEST_F(ToFlickrDialogTest, ChangeTwiceSignsInOnceWithTheLatestFrob) {
+    signedIn();
+    QSettings().setValue("Flickr/username", "old user");
+    fake.userName = "bob";
+    answerer.choose = [](const QString&) { return Button::Ok; };
+    ToFlickrDialog dialog(nullptr, ids, environment());
+    run(dialog, [&] {
+        ASSERT_TRUE(waitEnabled(dialog));
+        EXPECT_EQ(child<QLabel>(dialog, "userLabel")->text(), "old user");
+        auto* change = child<QPushButton>(dialog, "changeButton");
+        change->click();
+        change->click();
+        // Until the new user's token is there, the old one stays signed in.
+        EXPECT_TRUE(child<QWidget>(dialog, "uploadButton")->isEnabled());
+        EXPECT_EQ(child<QLabel>(dialog, "userLabel")->text(), "old user");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.count("flickr.auth.checkToken") == 2; }, 10000));
+        QTest::qWait(100);
+    });
+    EXPECT_EQ(fake.count("flickr.auth.getFrob"), 2);
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(QUrlQuery(browser.opened[0]).queryItemValue("frob"), "frob-2");
+    EXPECT_EQ(fake.count("flickr.auth.getToken"), 1);
+    EXPECT_EQ(store.token, fake.issuedToken);
+    EXPECT_EQ(child<QLabel>(dialog, "userLabel")->text(), "bob");
+}
+
 TEST_F(ToFlickrDialogTest, ATokenLeftInThePlainSettingsMovesToTheStore) {
     QSettings().setValue("Flickr/token", "tok-stored-1");
     {
