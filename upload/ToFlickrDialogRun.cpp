@@ -139,6 +139,12 @@ QString ToFlickrDialog::outputFileName(const QString& inputPath) {
 }
 
 void ToFlickrDialog::saveImage(const BufferPtr& output, VTResult result, QString& errors) {
+    // A render can finish between the click on Cancel and its next abort poll: what it
+    // made is neither written nor sent.
+    if (cancelled) {
+        RenderAndSaveToDiskDelegate::saveImage(output, kResultAborted, errors);
+        return;
+    }
     RenderAndSaveToDiskDelegate::saveImage(output, result, errors);
     if (result == kResultDone) {
         QtfUploadRequest upload;
@@ -168,7 +174,7 @@ void ToFlickrDialog::endRendering(const QString& errors) {
 }
 
 void ToFlickrDialog::startNextUpload() {
-    if (pendingUploads.isEmpty() || uploadRequestId != 0)
+    if (cancelled || pendingUploads.isEmpty() || uploadRequestId != 0)
         return;
     const QtfUploadRequest next = pendingUploads.takeFirst();
     currentUploadFile = next.file;
