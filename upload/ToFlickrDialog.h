@@ -146,6 +146,8 @@ private:
     QString uploadErrors;
     QString groupId;
     bool pollGroupMembership = false;
+    // Photo-set and group requests sent and not yet answered.
+    int organizingInFlight = 0;
     QString ourTag;
     QList<int> imageIds;
 };

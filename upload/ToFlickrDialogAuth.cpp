@@ -141,9 +141,11 @@ void ToFlickrDialog::requestFinished(int reqId, QtfResponse data, QtfError err, 
     if (reqId == uploadRequestId) {
         uploadDone(err, data);
     } else if (reqId == createPhotoSetRequestId) {
+        --organizingInFlight;
         createPhotoSetDone(err, data);
         photoSetStep();
     } else if (reqId == addPhotoRequestId) {
+        --organizingInFlight;
         photoSetStep();
     } else if (reqId == getFrobRequestId) {
         getFrobDone(err, data);
@@ -156,6 +158,7 @@ void ToFlickrDialog::requestFinished(int reqId, QtfResponse data, QtfError err, 
     } else if (reqId == groupListRequestId) {
         getGroupListDone(err, data);
     } else if (reqId == addToGroupRequestId) {
+        --organizingInFlight;
         addToGroupDone();
     }
 }

@@ -26,6 +26,7 @@ void ToFlickrDialog::ProcessAndUpload() {
     uploadErrors.clear();
     uploadedCount = renderedCount = 0;
     addPhotoRequestId = createPhotoSetRequestId = uploadRequestId = 0;
+    organizingInFlight = 0;
     cancelled = false;
     photoSetId.clear();
     poolLinkLabel->show();
@@ -195,6 +196,7 @@ void ToFlickrDialog::cancelUpload() {
     photoSetId.clear();
     addPhotoRequestId = createPhotoSetRequestId = uploadRequestId = 0;
     photoSetQueue.clear();
+    organizingInFlight = 0;
     uploadedCount = renderedCount = 0;
     // Files that will never be sent go now, not only with the dialog.
     removeFile(currentUploadFile);

@@ -122,6 +122,7 @@ void ToFlickrDialog::AddToPhotoSet(const QString& photoId) {
     if (createPhotoSetRequestId == 0) {
         photoSetId.clear();
         const QString primary = photoSetQueue.takeFirst();
+        ++organizingInFlight;
         createPhotoSetRequestId =
             flickr->postRequest(QtfMethodCall{QStringLiteral("flickr.photosets.create"),
                                               {{QStringLiteral("title"), photoSetText()},
@@ -129,6 +130,7 @@ void ToFlickrDialog::AddToPhotoSet(const QString& photoId) {
                                 {{QStringLiteral("photoset"), QStringLiteral("id")}});
     } else if (!photoSetId.isEmpty() && addPhotoRequestId == 0) {
         const QString photo = photoSetQueue.takeFirst();
+        ++organizingInFlight;
         addPhotoRequestId = flickr->postRequest(QtfMethodCall{
             QStringLiteral("flickr.photosets.addPhoto"),
             {{QStringLiteral("photoset_id"), photoSetId}, {QStringLiteral("photo_id"), photo}}});
@@ -152,7 +154,8 @@ void ToFlickrDialog::createPhotoSetDone(const QtfError& err, const QtfResponse& 
 void ToFlickrDialog::photoSetStep() {
     progressBar->setValue(progressBar->value() + 1);
     if (photoSetQueue.isEmpty()) {
-        if (groupQueue.isEmpty())
+        // "Done" waits for the other chain's last answer: closing then would drop it.
+        if (groupQueue.isEmpty() && organizingInFlight == 0)
             ShowAllDone();
         return;
     }
@@ -164,6 +167,7 @@ void ToFlickrDialog::AddToOurGroup() {
     if (groupQueue.isEmpty())
         return;
     const QString photo = groupQueue.takeFirst();
+    ++organizingInFlight;
     addToGroupRequestId = flickr->postRequest(
         QtfMethodCall{QStringLiteral("flickr.groups.pools.add"),
                       {{QStringLiteral("photo_id"), photo}, {QStringLiteral("group_id"), groupId}}});
@@ -171,7 +175,7 @@ void ToFlickrDialog::AddToOurGroup() {
 
 void ToFlickrDialog::addToGroupDone() {
     progressBar->setValue(progressBar->value() + 1);
-    if (photoSetQueue.isEmpty() && groupQueue.isEmpty())
+    if (photoSetQueue.isEmpty() && groupQueue.isEmpty() && organizingInFlight == 0)
         ShowAllDone();
     AddToOurGroup();
 }

@@ -204,7 +204,10 @@ TEST_F(ToFlickrDialogTest, AnUploadRunOfTwoImagesFillsANewSetAndTheGroupPool) {
     EXPECT_TRUE(uploads[0].parts.back().fileName.endsWith("/first.jpg"));
     EXPECT_TRUE(uploads[1].parts.back().fileName.endsWith("/second.jpg"));
     ASSERT_EQ(fake.count("flickr.photosets.create"), 1);
-    ASSERT_EQ(fake.count("flickr.photosets.addPhoto"), 1);
+    QStringList sequence;
+    for (const FakeRequest& r : fake.requests)
+        sequence << (r.methodName().isEmpty() ? r.path : r.methodName());
+    ASSERT_EQ(fake.count("flickr.photosets.addPhoto"), 1) << sequence.join(" ").toStdString();
     ASSERT_EQ(fake.count("flickr.groups.pools.add"), 2);
     for (const FakeRequest& r : fake.requests) {
         if (r.methodName() == "flickr.photosets.create") {
