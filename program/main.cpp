@@ -6,6 +6,8 @@
 #include "presets/PresetReader.h"
 #include "stats/UsageStatisticsInstall.h"
 #include "ui/window/FilterWindow.h"
+#include "ui/window/UploadCommand.h"
+#include "upload/UploadCommand.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
         lustrane::link::installServerStart();
         lustrane::installFilterWindowFactory();
         lustrane::installUsageStatistics();
+        lustrane::setUploadCommand(&lustrane::runUploadCommand);
         const QString folder = QCoreApplication::applicationDirPath();
         // Beside the program first, as a packaged product ships its plug-ins; then
         // the system's, where the image-format plug-ins that read reflection maps live.

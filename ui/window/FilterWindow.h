@@ -21,6 +21,7 @@ class QAction;
 class QBoxLayout;
 class QComboBox;
 class QKeyEvent;
+class QMenu;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -204,6 +205,8 @@ public slots:
     void RequestPermisionForAnalytics();
     // The machine's description, as usage statistics, at most once in six months.
     void SendMachineSpecs();
+    // Opens the photo-upload dialog for the selected images of the batch.
+    void OnToFlickrClicked(bool checked = false);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -223,6 +226,8 @@ protected:
     virtual QString InPreviewToolTip() const;
     // A new preferences dialog for the preferences command, parented to the window.
     virtual PreferencesDialog* CreatePreferencesDialog();
+    // Whether the tool bar carries the upload button (the help menu always has the command).
+    virtual bool HasUploadButton() const;
     void ApplySettingToSelectedImages(const ParameterMap& setting);
     ControlLayoutWidget* CreateParameterPane();
     void SetLeftPaneVisible(bool shown);
@@ -244,6 +249,7 @@ private:
     QToolBar* CreateToolBar();
     void CreateToolButtons(QToolBar* bar);
     QToolButton* CreateHelpButton();
+    void AddUploadCommand(QToolBar* bar, QMenu* menu);
     void CreatePreview();
     QWidget* CreateNavigator();
     QWidget* BuildPreviewPane();

@@ -136,6 +136,7 @@ QToolButton* FilterWindow::CreateHelpButton() {
     menu->addSeparator();
     menu->addAction(m_preferencesAction);
     menu->addAction(m_aboutAction);
+    AddUploadCommand(nullptr, menu);
     help->setMenu(menu);
     return help;
 }
@@ -177,6 +178,7 @@ QToolBar* FilterWindow::CreateToolBar() {
     fillMatteBoxIcons(nullptr);
     bar->addWidget(m_matteBox);
     bar->addSeparator();
+    AddUploadCommand(bar, nullptr);
     bar->addWidget(CreateHelpButton());
     return bar;
 }

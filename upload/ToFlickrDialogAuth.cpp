@@ -1,0 +1,166 @@
+#include "upload/QtFlickr.h"
+#include "upload/ToFlickrDialog.h"
+#include "upload/TokenStore.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+// Signing in: the stored token's check, the browser authorisation by frob and
+// token, Change user, and the routing of every reply of the client.
+namespace lustrane {
+
+namespace {
+
+QString textOf(const QtfResponse& data, const QString& name) {
+    const auto it = data.tags.constFind(name);
+    return it == data.tags.cend() ? QString() : it.value().value;
+}
+
+QString attributeOf(const QtfResponse& data, const QString& name, const QString& attribute) {
+    const auto it = data.tags.constFind(name);
+    return it == data.tags.cend() ? QString() : it.value().attrs.value(attribute);
+}
+
+QtfMethodCall call(const char* method) {
+    return QtfMethodCall{QLatin1String(method), {}};
+}
+
+} // namespace
+
+void ToFlickrDialog::Authenticate() {
+    const QString token = m_tokens->read();
+    storeNoteLabel->setVisible(!m_tokens->persistent());
+    if (!token.isEmpty()) {
+        flickr->setToken(token);
+        checkTokenRequestId =
+            flickr->getRequest(call("flickr.auth.checkToken"), {{QStringLiteral("perms"), QString()}});
+    } else {
+        getFrobRequestId =
+            flickr->getRequest(call("flickr.auth.getFrob"), {{QStringLiteral("frob"), QString()}});
+    }
+}
+
+void ToFlickrDialog::ChangeUser() {
+    m_tokens->remove();
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Flickr"));
+    settings.remove(QStringLiteral("username"));
+    Authenticate();
+}
+
+void ToFlickrDialog::getFrobDone(const QtfError& err, const QtfResponse& data) {
+    if (err.code != 0) {
+        QMessageBox::critical(this, tr("Error in Flickr Upload"),
+                              tr("There has been an error connecting to the Flickr servers.") +
+                                  QString(66, QLatin1Char(' ')) +
+                                  tr("Error from Flickr : %1.\n Please try again and contact support if the "
+                                     "problem persists.\n")
+                                      .arg(err.message),
+                              QMessageBox::Ok);
+        reject();
+        return;
+    }
+    const QString frob = textOf(data, QStringLiteral("frob"));
+    QDesktopServices::openUrl(flickr->authorizationUrl(frob, QStringLiteral("write")));
+    QMessageBox box(QMessageBox::NoIcon, QString(),
+                    tr("Press Ok button when you have completed authorization through web browser"),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("browserStepBox"));
+    if (box.exec() == QMessageBox::Ok)
+        getTokenRequestId = flickr->getRequest(
+            QtfMethodCall{QStringLiteral("flickr.auth.getToken"), {{QStringLiteral("frob"), frob}}},
+            {{QStringLiteral("token"), QString()}, {QStringLiteral("user"), QStringLiteral("username")}});
+}
+
+void ToFlickrDialog::getTokenDone(const QtfError& err, const QtfResponse& data) {
+    if (err.code != 0) {
+        QMessageBox::critical(this, tr("Error in Flickr Upload"),
+                              tr("There has been an error authenticating to the Flickr servers.") +
+                                  QString(67, QLatin1Char(' ')) +
+                                  tr("Error from Flickr : %1.\n Please try again and contact support if the "
+                                     "problem persists.\n")
+                                      .arg(err.message),
+                              QMessageBox::Ok);
+        reject();
+        return;
+    }
+    const QString token = textOf(data, QStringLiteral("token"));
+    const QString user = attributeOf(data, QStringLiteral("user"), QStringLiteral("username"));
+    flickr->setToken(token);
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("Flickr"));
+        settings.setValue(QStringLiteral("username"), user);
+    }
+    m_tokens->write(token);
+    storeNoteLabel->setVisible(!m_tokens->persistent());
+    userLabel->setText(user);
+    QTimer::singleShot(0, this, &ToFlickrDialog::Authenticate);
+}
+
+void ToFlickrDialog::checkTokenDone(const QtfError& err, const QtfResponse& data) {
+    QString failure;
+    if (err.code != 0)
+        failure = err.message;
+    else if (!textOf(data, QStringLiteral("perms")).contains(QLatin1String("write")))
+        failure = tr("Not authorized to write.");
+    if (!failure.isEmpty()) {
+        const auto answer = QMessageBox::information(
+            this, QCoreApplication::applicationName(),
+            tr("Failed to authenticate with Flickr.\n\n Message From Flickr: %1\nDo you want to try again?")
+                .arg(failure),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            QTimer::singleShot(0, this, &ToFlickrDialog::ChangeUser);
+        else
+            QTimer::singleShot(0, this, &QDialog::reject);
+        return;
+    }
+    flickr->setToken(m_tokens->read());
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("Flickr"));
+        userLabel->setText(settings.value(QStringLiteral("username")).toString());
+    }
+    uploadButton->setEnabled(true);
+    uploadButton->setDefault(true);
+    photoSetListRequestId = flickr->getRequest(
+        call("flickr.photosets.getList"),
+        {{QStringLiteral("photoset"), QStringLiteral("id")}, {QStringLiteral("title"), QString()}});
+    RequestGroupList();
+}
+
+void ToFlickrDialog::requestFinished(int reqId, QtfResponse data, QtfError err, void*) {
+    if (reqId <= 0)
+        return;
+    if (reqId == uploadRequestId) {
+        uploadDone(err, data);
+    } else if (reqId == createPhotoSetRequestId) {
+        --organizingInFlight;
+        createPhotoSetDone(err, data);
+        photoSetStep();
+    } else if (reqId == addPhotoRequestId) {
+        --organizingInFlight;
+        photoSetStep();
+    } else if (reqId == getFrobRequestId) {
+        getFrobDone(err, data);
+    } else if (reqId == getTokenRequestId) {
+        getTokenDone(err, data);
+    } else if (reqId == checkTokenRequestId) {
+        checkTokenDone(err, data);
+    } else if (reqId == photoSetListRequestId) {
+        getPhotoSetListDone(err, data);
+    } else if (reqId == groupListRequestId) {
+        getGroupListDone(err, data);
+    } else if (reqId == addToGroupRequestId) {
+        --organizingInFlight;
+        addToGroupDone();
+    }
+}
+
+} // namespace lustrane
