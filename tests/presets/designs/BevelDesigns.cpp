@@ -70,10 +70,10 @@ std::vector<FactoryPresetDesign> designs() {
          "A crisp pointed ridge around the shape, bright on one side and dark on the other.",
          B::kCode,
          {{B::kWidth, size(40)},
-          {B::kHeight, 75},
+          {B::kHeight, 40},
           {B::kSmoothness, 4.0},
           {B::kProfile, profile(bevel::SharpPeak)},
-          {B::kLighting, lighting(45, 35, 90, 20, 255, 255, 255)}}},
+          {B::kLighting, lighting(135, 55, 80, 30, 255, 255, 255)}}},
     };
 }
 
