@@ -172,9 +172,9 @@ TEST_F(SettingsTreeTest, FactoryTreeListsPresetsByCategoryAndFilters) {
 
     tree->setModeFilter(keys::FilterMode, fourCC("lubW"));
     EXPECT_EQ(visiblePresets(*tree),
-              (QStringList{"Brick Wall/Concrete Blocks", "Brick Wall/Dark Clinker", "Brick Wall/Old Red Brick",
-                           "Brick Wall/Red Brick Tile", "Brick Wall/White Square Tiles",
-                           "Brick Wall/Yellow Stock"}));
+              (QStringList{"Brick Wall/Concrete Blocks", "Brick Wall/Dark Clinker",
+                           "Brick Wall/Old Red Brick", "Brick Wall/Red Brick Tile",
+                           "Brick Wall/White Square Tiles", "Brick Wall/Yellow Stock"}));
     tree->ApplyFilter("white square");
     EXPECT_EQ(visiblePresets(*tree), QStringList{"Brick Wall/White Square Tiles"});
     tree->setModeFilter(0, QVariant());
