@@ -26,7 +26,7 @@ QString factoryPreset(const char* fileName) {
 }
 
 const char* const kOldRedBrick = "Brick Wall__Old Red Brick.f1s";
-const char* const kGlazedTiles = "Brick Wall__Glazed Tiles.f1s";
+const char* const kDarkClinker = "Brick Wall__Dark Clinker.f1s";
 const char* const kConcrete = "Brick Wall__Concrete Blocks.f1s";
 
 // A navigator over the landscape sample with Brick Wall chosen.
@@ -111,7 +111,7 @@ TEST(NavigatorPresetPreviewTest, HoveredPresetShowsTheFinalRenderOfItOverThePict
 
 TEST(NavigatorPresetPreviewTest, TheLastHoveredPresetRendersNextAndEarlierOnesAreCachedUnshown) {
     NavigatorFixture f;
-    const QString a = factoryPreset(kOldRedBrick), b = factoryPreset(kGlazedTiles);
+    const QString a = factoryPreset(kOldRedBrick), b = factoryPreset(kDarkClinker);
     // Both hovered before the queue is served: B stands first.
     f.navigator.ShowThisSetting(a);
     f.navigator.ShowThisSetting(b);
@@ -124,7 +124,7 @@ TEST(NavigatorPresetPreviewTest, TheLastHoveredPresetRendersNextAndEarlierOnesAr
 
 TEST(NavigatorPresetPreviewTest, QueueingSlotsFollowTheirRules) {
     NavigatorFixture f;
-    const QString a = factoryPreset(kOldRedBrick), b = factoryPreset(kGlazedTiles),
+    const QString a = factoryPreset(kOldRedBrick), b = factoryPreset(kDarkClinker),
                   c = factoryPreset(kConcrete);
 
     // Nothing cached: nothing to render again, no run.
@@ -182,7 +182,7 @@ TEST(NavigatorPresetPreviewTest, AnUnreadablePresetGetsAMarkAndNoPreview) {
 
 TEST(NavigatorPresetPreviewTest, ANewPictureDropsThePreviewUnderWayAndClearingStopsIt) {
     NavigatorFixture f;
-    const QString a = factoryPreset(kOldRedBrick), b = factoryPreset(kGlazedTiles);
+    const QString a = factoryPreset(kOldRedBrick), b = factoryPreset(kDarkClinker);
     for (const bool newImage : {true, false}) {
         SCOPED_TRACE(newImage ? "new image" : "clear the queue");
         f.navigator.ShowThisSetting(QString());

@@ -166,17 +166,20 @@ TEST_F(SettingsTreeTest, FactoryTreeListsPresetsByCategoryAndFilters) {
     EXPECT_TRUE(categories.contains("Brick Wall"));
     EXPECT_TRUE(categories.contains("Animal Fur"));
     EXPECT_EQ(childTexts(childNamed(root, "Brick Wall")),
-              (QStringList{"Concrete Blocks", "Glazed Tiles", "Old Red Brick", "Yellow Stock"}));
+              (QStringList{"Concrete Blocks", "Dark Clinker", "Old Red Brick", "Red Brick Tile",
+                           "White Square Tiles", "Yellow Stock"}));
     EXPECT_TRUE(answers.notices.isEmpty()) << answers.notices.join("\n").toStdString();
 
     tree->setModeFilter(keys::FilterMode, fourCC("lubW"));
-    EXPECT_EQ(visiblePresets(*tree), (QStringList{"Brick Wall/Concrete Blocks", "Brick Wall/Glazed Tiles",
-                                                  "Brick Wall/Old Red Brick", "Brick Wall/Yellow Stock"}));
-    tree->ApplyFilter("glazed");
-    EXPECT_EQ(visiblePresets(*tree), QStringList{"Brick Wall/Glazed Tiles"});
+    EXPECT_EQ(visiblePresets(*tree),
+              (QStringList{"Brick Wall/Concrete Blocks", "Brick Wall/Dark Clinker",
+                           "Brick Wall/Old Red Brick", "Brick Wall/Red Brick Tile",
+                           "Brick Wall/White Square Tiles", "Brick Wall/Yellow Stock"}));
+    tree->ApplyFilter("clinker");
+    EXPECT_EQ(visiblePresets(*tree), QStringList{"Brick Wall/Dark Clinker"});
     tree->setModeFilter(0, QVariant());
     tree->ApplyFilter("brick wall"); // a category
-    EXPECT_EQ(visiblePresets(*tree).size(), 4);
+    EXPECT_EQ(visiblePresets(*tree).size(), 6);
     tree->ApplyFilter(QString());
 
     // Stepping chooses the next preset and loads it.
@@ -184,12 +187,12 @@ TEST_F(SettingsTreeTest, FactoryTreeListsPresetsByCategoryAndFilters) {
     QSignalSpy undo(tree.get(), &SettingsTreeWidget::AddUndoStep);
     tree->movetoNextSetting();
     tree->movetoNextSetting();
-    EXPECT_EQ(parameterText(m_host.general->currentParameters(), keys::SettingName), "Glazed Tiles");
+    EXPECT_EQ(parameterText(m_host.general->currentParameters(), keys::SettingName), "Dark Clinker");
     tree->movetoPreviousSetting();
     EXPECT_EQ(parameterText(m_host.general->currentParameters(), keys::SettingName), "Concrete Blocks");
     EXPECT_EQ(undo.count(), 3);
-    EXPECT_TRUE(tree->HasSetting("Brick Wall", "Glazed Tiles"));
-    EXPECT_FALSE(tree->HasSetting("Brick Wall", "Glazed"));
+    EXPECT_TRUE(tree->HasSetting("Brick Wall", "Dark Clinker"));
+    EXPECT_FALSE(tree->HasSetting("Brick Wall", "Dark"));
 }
 
 TEST_F(SettingsTreeTest, SavedPresetReadsBackAndRecentlyUsedIsListedNewestFirst) {
@@ -252,7 +255,7 @@ TEST_F(SettingsTreeTest, DeleteAsksAndRemovesUserPresetsOnly) {
     EXPECT_FALSE(QFileInfo::exists(path));
 
     auto factory = filledTree(SettingsTreeWidget::FactoryPresets);
-    const QString fpath = factoryFolder() + "/Brick Wall__Glazed Tiles.f1s";
+    const QString fpath = factoryFolder() + "/Brick Wall__Dark Clinker.f1s";
     factory->setCurrentItem(factory->itemForPath(fpath));
     EXPECT_FALSE(factory->onDeleteSetting());
     EXPECT_TRUE(QFileInfo::exists(fpath));
@@ -343,10 +346,10 @@ TEST_F(SettingsTreeTest, SelectingWhileFillingWaitsForTheFillAndAMissingPresetIs
     QSignalSpy selected(&tree, &SettingsTreeWidget::SettingSelected);
     QSignalSpy filled(&tree, &SettingsTreeWidget::filled);
     tree.LoadSettingsFolder(kFolderName);
-    tree.SelectSetting("Brick Wall", "Glazed Tiles");
+    tree.SelectSetting("Brick Wall", "Dark Clinker");
     ASSERT_TRUE(filled.wait(10000));
     EXPECT_EQ(selected.count(), 1);
-    EXPECT_EQ(tree.selectedPath(), factoryFolder() + "/Brick Wall__Glazed Tiles.f1s");
+    EXPECT_EQ(tree.selectedPath(), factoryFolder() + "/Brick Wall__Dark Clinker.f1s");
 
     tree.PopulateList();
     tree.SelectSetting("Brick Wall", "No Such Preset");
@@ -358,7 +361,7 @@ TEST_F(SettingsTreeTest, SelectingWhileFillingWaitsForTheFillAndAMissingPresetIs
 
 TEST_F(SettingsTreeTest, PropertiesAreReadOnlyForFactoryPresetsAndRenameUserPresets) {
     auto factory = filledTree(SettingsTreeWidget::FactoryPresets);
-    const QString fpath = factoryFolder() + "/Brick Wall__Glazed Tiles.f1s";
+    const QString fpath = factoryFolder() + "/Brick Wall__Dark Clinker.f1s";
     const QByteArray fbytes = [&] {
         QFile f(fpath);
         f.open(QIODevice::ReadOnly);
@@ -389,7 +392,7 @@ TEST_F(SettingsTreeTest, PropertiesAreReadOnlyForFactoryPresetsAndRenameUserPres
 
 TEST_F(SettingsTreeTest, ExportAndImportThroughTheTrees) {
     auto factory = filledTree(SettingsTreeWidget::FactoryPresets);
-    const QString a = factoryFolder() + "/Brick Wall__Glazed Tiles.f1s";
+    const QString a = factoryFolder() + "/Brick Wall__Dark Clinker.f1s";
     const QString b = factoryFolder() + "/Brick Wall__Old Red Brick.f1s";
     factory->itemForPath(a)->setSelected(true);
     factory->itemForPath(b)->setSelected(true);
@@ -397,7 +400,7 @@ TEST_F(SettingsTreeTest, ExportAndImportThroughTheTrees) {
     QDir().mkpath(answers.exportFolder);
     factory->exportSelected();
     EXPECT_EQ(QDir(answers.exportFolder).entryList(QDir::Files),
-              (QStringList{"Brick Wall__Glazed Tiles.f1s", "Brick Wall__Old Red Brick.f1s"}));
+              (QStringList{"Brick Wall__Dark Clinker.f1s", "Brick Wall__Old Red Brick.f1s"}));
 
     const QString bad = m_dir.path() + "/exported/Broken.f1s";
     QFile broken(bad);
@@ -406,14 +409,14 @@ TEST_F(SettingsTreeTest, ExportAndImportThroughTheTrees) {
     broken.close();
     auto user = filledTree(SettingsTreeWidget::UserPresets);
     QSignalSpy changed(user.get(), &SettingsTreeWidget::SettingsChanged);
-    user->importFiles({answers.exportFolder + "/Brick Wall__Glazed Tiles.f1s", bad});
+    user->importFiles({answers.exportFolder + "/Brick Wall__Dark Clinker.f1s", bad});
     waitForFill(*user);
     ASSERT_EQ(answers.notices.size(), 1);
     EXPECT_TRUE(answers.notices.first().contains("Broken.f1s"));
     EXPECT_EQ(QDir(userFolder()).entryList({"*.f1s"}, QDir::Files),
-              QStringList{"Brick Wall__Glazed Tiles.f1s"});
+              QStringList{"Brick Wall__Dark Clinker.f1s"});
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_TRUE(user->HasSetting("Brick Wall", "Glazed Tiles"));
+    EXPECT_TRUE(user->HasSetting("Brick Wall", "Dark Clinker"));
 }
 
 TEST_F(SettingsTreeTest, DropsMoveUserPresetsAndCopyEverythingElse) {
@@ -460,7 +463,7 @@ TEST_F(SettingsTreeTest, HoverAndExpandAskForPreviews) {
     QTreeWidgetItem* bricks = childNamed(tree->topLevelItem(0), "Brick Wall");
     bricks->setExpanded(true);
     ASSERT_EQ(render.count(), 1);
-    EXPECT_EQ(render.first().first().toStringList().size(), 4);
+    EXPECT_EQ(render.first().first().toStringList().size(), 6);
 
     emit tree->itemEntered(bricks->child(1), 0);
     emit tree->itemEntered(bricks->child(1), 0); // the same item: once

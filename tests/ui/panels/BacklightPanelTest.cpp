@@ -1,11 +1,15 @@
 #include "tests/ui/panels/PanelTestSupport.h"
 
+#include "ui/controls/ColorGradientControl.h"
+#include "ui/controls/GradientStopItems.h"
 #include "ui/controls/RotationControl.h"
 #include "ui/inpreview/ExtrudeInPreviewControl.h"
 #include "ui/inpreview/InPreviewGrabPoint.h"
 #include "ui/panels/BacklightUI.h"
 
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace lustrane;
@@ -256,4 +260,37 @@ TEST_F(BacklightPanel, NoValueDisablesAControl) {
         EXPECT_TRUE(c->isEnabledTo(pane(kBacklight))) << c->metaObject()->className();
     }
     EXPECT_EQ(controls, 11);
+}
+
+// Dragging a stop of the gradient editor reaches the setting and brings a new preview.
+TEST_F(BacklightPanel, MovingAGradientStopRendersTheNewGradient) {
+    openWith("Backlight");
+    ASSERT_TRUE(waitFor([&] { return window->isPreviewDone(); }, 30000));
+    auto* gradient = control<ColorGradientControl>(kBacklight, fourCC("BLge"));
+    ASSERT_TRUE(gradient);
+    const QString before = general->currentParameters().value(fourCC("BLge")).toString();
+    QSignalSpy pictures(&window->previewScene()->renderer().lowResTile(), &PreviewTile::processDone);
+
+    QWidget* viewport = gradient->view()->viewport();
+    const auto send = [&](QEvent::Type type, double x, Qt::MouseButton button, Qt::MouseButtons held) {
+        const QPoint at = gradient->view()->mapFromScene(QPointF(x, 50));
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const double from = strip::stopX(21845) + 4; // the default's orange stop at a third
+    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, from + 40, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from + 40, Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+
+    const QString after = general->currentParameters().value(fourCC("BLge")).toString();
+    EXPECT_NE(after, before) << "the drag reached the setting";
+    ColorGradientRecord record;
+    record.fromString(after);
+    ColorGradient moved;
+    moved.fromRecord(record);
+    EXPECT_EQ(moved.colorStops().count(21845), 0u);
+    EXPECT_EQ(moved.colorStops().size(), 3u);
+    EXPECT_TRUE(waitFor([&] { return pictures.count() > 0; }, 30000)) << "no new picture";
 }

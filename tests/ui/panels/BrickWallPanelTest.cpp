@@ -169,7 +169,7 @@ TEST_F(BrickWallPanel, NoChangeDisablesAnyControl) {
          }},
         {"undo", [&] { window->Undo(); }},
         {"redo", [&] { window->Redo(); }},
-        {"a preset", [&] { clickPreset("Glazed Tiles"); }},
+        {"a preset", [&] { clickPreset("White Square Tiles"); }},
         {"neutral settings", [&] { window->LoadNeutralSettings(); }},
     };
     for (const Step& s : steps) {

@@ -173,7 +173,7 @@ TEST_F(ReflectionPanel, ChromeBumpControlsFollowTheSurface) {
         {"undo", [&] { window->Undo(); }, false},
         {"redo", [&] { window->Redo(); }, true},
         {"a preset without bumps", [&] { clickPreset("Chrome__Gold Leaf Rim"); }, false},
-        {"a preset with pits", [&] { clickPreset("Chrome__Hammered Steel"); }, true},
+        {"a preset with lumps", [&] { clickPreset("Chrome__Hammered Steel"); }, true},
         {"neutral settings", [&] { window->LoadNeutralSettings(); }, false},
     };
     for (const Step& s : steps) {
