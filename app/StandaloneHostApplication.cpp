@@ -11,6 +11,7 @@
 #include "app/UsageStatistics.h"
 #include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
+#include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "platform/TerminationSignals.h"
 #include "render/IHostAdapter.h"
@@ -360,9 +361,18 @@ int StandaloneHostApplication::RenderFilesToDisk(const QList<int>& imageIDs) {
         standardErrorIsTerminal(), &terminationSignal);
     auto* general = dynamic_cast<GeneralFilter*>(m_filter);
     const std::shared_ptr<Filter> filter = general ? general->filter() : nullptr;
-    ConsoleRenderDelegate delegate(m_adapter.get(), &terminal, [filter](const ParameterMap& parameters) {
-        return filter ? filter->effectDisplayName(parameters.value(keys::FilterMode).toInt()) : QString();
-    });
+    const auto umbrella = std::dynamic_pointer_cast<LustraneFilter>(filter);
+    ConsoleRenderDelegate delegate(
+        m_adapter.get(), &terminal,
+        [filter](const ParameterMap& parameters) {
+            return filter ? filter->effectDisplayName(parameters.value(keys::FilterMode).toInt()) : QString();
+        },
+        makeImageIO(),
+        [umbrella](const ParameterMap& parameters) {
+            const std::shared_ptr<Filter> effect =
+                umbrella ? umbrella->effectFilter(parameters.value(keys::FilterMode).toInt()) : nullptr;
+            return effect && (effect->requiresShape() || effect->worksBetterWithShape());
+        });
     const VTResult result = renderer.renderToDisk(&delegate, imageIDs);
     return result == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -33,6 +34,20 @@ PixelFormat layoutOf(const VTImageBuffer& buffer) {
     default:
         return PixelFormat::rgb(false);
     }
+}
+
+// Whether output holds the very samples of the picture that was loaded.
+bool sameAsLoaded(const VTImageBuffer& output, const VTImageBuffer& loaded) {
+    if (output.bounds != loaded.bounds || output.elementSize != loaded.elementSize ||
+        output.channels != loaded.channels)
+        return false;
+    const std::size_t bytes =
+        static_cast<std::size_t>(output.bounds.width()) * output.elementSize * output.channels;
+    for (int y = output.bounds.top; y < output.bounds.bottom; ++y)
+        if (std::memcmp(output.pixelAddress(output.bounds.left, y),
+                        loaded.pixelAddress(loaded.bounds.left, y), bytes) != 0)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -72,6 +87,7 @@ void RenderAndSaveToDiskDelegate::reportOverallProgress() {
 void RenderAndSaveToDiskDelegate::beginImage(int index, const QString& name, const ParameterMap& parameters) {
     m_currentIndex = index;
     m_currentName = name;
+    m_leftAsItWas = false;
     m_parameters = parameters;
     reportOverallProgress();
 }
@@ -121,6 +137,15 @@ void RenderAndSaveToDiskDelegate::saveImage(const BufferPtr& output, VTResult re
         return;
     }
     m_outputPath = outputFileName(m_currentName);
+    // A render that changed no pixel leaves its file as it was: writing it again would only cost a
+    // JPEG another generation of loss, and the file its date.
+    const BufferPtr loaded = m_imageIO ? m_imageIO->currentImage() : nullptr;
+    if (output && loaded &&
+        QFileInfo(m_outputPath).absoluteFilePath() == QFileInfo(m_currentName).absoluteFilePath() &&
+        sameAsLoaded(*output, *loaded)) {
+        m_leftAsItWas = true;
+        return;
+    }
     const int level =
         std::clamp(QSettings().value(QStringLiteral("JPEG Compression Level"), 80).toInt(), 0, 100);
     const float quality = static_cast<float>(level) * 0.01f;

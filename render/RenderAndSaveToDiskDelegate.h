@@ -38,6 +38,8 @@ public:
     QString outputPath() const { return m_outputPath; }
     int imageCount() const { return m_imageCount; }
     int doneCount() const { return m_doneCount; }
+    // Whether the last saveImage found the render had changed no pixel and left the file as it was.
+    bool leftAsItWas() const { return m_leftAsItWas; }
 
 protected:
     // Shows the collected failures; the default is a modal dialog.
@@ -55,6 +57,7 @@ protected:
     IHostAdapter* m_host;
     QString m_outputPath;
     ParameterMap m_parameters;
+    bool m_leftAsItWas = false;
 };
 
 } // namespace lustrane

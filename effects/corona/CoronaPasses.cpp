@@ -5,6 +5,8 @@
 #include "effects/frame/ImageSampling.h"
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/frame/SettingsRenderStage.h"
+#include "effects/frame/TileField.h"
 #include "filter/ColorGradient.h"
 #include "filter/ColorGradientEvaluator.h"
 #include "image/MaskComponents.h"
@@ -48,10 +50,12 @@ void normalise(double& x, double& y) {
     y /= l;
 }
 
-void blurField(SingleChannelImage<float>& field, const CoronaSettings& s, const AbortTester& abort) {
+// partCount 0 spreads the lines over the pool, 1 keeps them on this thread.
+void blurField(SingleChannelImage<float>& field, const CoronaSettings& s, const AbortTester& abort,
+               int partCount) {
     if (s.blurPercent <= 0)
         return;
-    const VTResult r = recursiveGaussianBlurFloat(field, s.blur, abort, true, nullptr, 0.0, 1.0, 1);
+    const VTResult r = recursiveGaussianBlurFloat(field, s.blur, abort, true, nullptr, 0.0, 1.0, partCount);
     if (r != 0)
         throwOnRenderResult(r);
 }
@@ -205,7 +209,7 @@ partField(const RenderContext<T>& context, const CoronaSettings& s, const Corona
     ProgressRange range(sink, 0.8, 0.9);
     selectionIntensity(*distance, nearestX, nearestY, reach, transform.deepestInside(), noise, s, abort,
                        &range);
-    blurField(*distance, s, abort);
+    blurField(*distance, s, abort, 1);
     return distance;
 }
 
@@ -243,9 +247,9 @@ void buildSelectionFields(CoronaShared<T>& shared, const RenderContext<T>& conte
 template <class T>
 std::shared_ptr<SingleChannelImage<float>>
 buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context, const CoronaSettings& s,
-                 const Rect& part, ProgressUpdateSink* sink) {
+                 const Rect& rect, ProgressUpdateSink* sink) {
     const AbortTester& abort = abortOf(context.abortTester);
-    const Rect rd = Rect::intersected(part.inflated(static_cast<std::int32_t>(std::ceil(3.0 * s.blur)) + 2),
+    const Rect rd = Rect::intersected(rect.inflated(static_cast<std::int32_t>(std::ceil(3.0 * s.blur)) + 2),
                                       context.scaledImageBounds);
     if (rd.isEmpty())
         return nullptr;
@@ -254,6 +258,8 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
     CoronaDistanceTransform<T> transform(*shared.selection, s.turbulent, false, *field, nullptr, nullptr,
                                          nullptr);
     transform.setUp(context.scaledImageBounds, s.reach, rd);
+    // Each hook writes its own pixel.
+    transform.setConcurrentHooks(true);
     {
         ProgressRange range(sink, 0.1, 0.5);
         transform.compute(abort, &range);
@@ -271,12 +277,10 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
     const double power = 1.0 - s.stretch / 100.0 * 0.8;
     const double pull = (s.stretch + 50) * 0.006;
     const CoronaNoise& noise = *shared.noise;
-    ProgressRange range(sink, 0.5, 0.8);
-    for (std::int32_t y = rd.top; y < rd.bottom; ++y) {
+    fillRowsInParallel(*field, [&](std::int32_t y, float* row) {
         abort.checkAbort();
-        range.update(double(y - rd.top) / rd.height());
         for (std::int32_t x = rd.left; x < rd.right; ++x) {
-            const double base = 1.0 - field->at(x, y);
+            const double base = 1.0 - row[x - rd.left];
             double intensity;
             if (!s.turbulent) {
                 double sx = y - cy, sy = -(x - cx);
@@ -301,11 +305,50 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
                 const double px = nx * rr * 0.5 * w + cx + dx * wv, py = ny * rr * 0.5 * h + cy + dy * wv;
                 intensity = 1.0 - clampValue(base + noise.turbulence->valueAtPoint(px, py), 0.0, 1.0);
             }
-            field->at(x, y) = float(intensity);
+            row[x - rd.left] = float(intensity);
         }
-    }
-    blurField(*field, s, abort);
+    });
+    if (sink)
+        sink->update(0.8);
+    blurField(*field, s, abort, 0);
     return field;
+}
+
+template <class T> const CoronaSettings& coronaSettings(const RenderContext<T>& context) {
+    auto& slot = context.renderSlots->template slot<RenderSettingsSlot<CoronaSettings>>();
+    if (!slot.ready && context.parameters) {
+        slot.value =
+            CoronaSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale,
+                                 context.nonFinal, context.laminor, CoronaSettings::newLayerPreference());
+        slot.ready = true;
+    }
+    return slot.value;
+}
+
+template <class T>
+CoronaShared<T>& coronaShared(const RenderContext<T>& context, const CoronaSettings& s,
+                              ProgressUpdateSink* sink) {
+    CoronaShared<T>& shared = context.renderSlots->template slot<CoronaShared<T>>();
+    std::lock_guard<std::mutex> guard(shared.mutex);
+    if (!shared.ready) {
+        shared.behind = s.maskSelection && context.transparencyIsMask;
+        shared.table.build(s, context.output->format);
+        shared.noise = std::make_unique<CoronaNoise>(s, context.inverseScale);
+        shared.selection = makeSelectionMask<T>(context.scaledMask, context.scaledImageBounds);
+        if (s.radiate)
+            buildSelectionFields(shared, context, s, sink);
+        shared.ready = true;
+    }
+    return shared;
+}
+
+template <class T>
+void CoronaCentreField::make(const RenderContext<T>& context, const Rect& tile, CoronaCentreField& made,
+                             ProgressUpdateSink* sink) {
+    const CoronaSettings& s = coronaSettings(context);
+    const CoronaShared<T>& shared = coronaShared(context, s, sink);
+    if (!s.radiate)
+        made.intensity = buildCenterField(shared, context, s, tile, sink);
 }
 
 template <class T>
@@ -341,6 +384,16 @@ void compositeCorona(const CoronaShared<T>& shared, const RenderContext<T>& cont
     }
 }
 
+template const CoronaSettings& coronaSettings(const RenderContext<uchar>&);
+template const CoronaSettings& coronaSettings(const RenderContext<ushort>&);
+template CoronaShared<uchar>& coronaShared(const RenderContext<uchar>&, const CoronaSettings&,
+                                           ProgressUpdateSink*);
+template CoronaShared<ushort>& coronaShared(const RenderContext<ushort>&, const CoronaSettings&,
+                                            ProgressUpdateSink*);
+template void CoronaCentreField::make(const RenderContext<uchar>&, const Rect&, CoronaCentreField&,
+                                      ProgressUpdateSink*);
+template void CoronaCentreField::make(const RenderContext<ushort>&, const Rect&, CoronaCentreField&,
+                                      ProgressUpdateSink*);
 template struct CoronaColorTable<uchar>;
 template struct CoronaColorTable<ushort>;
 template void buildSelectionFields(CoronaShared<uchar>&, const RenderContext<uchar>&, const CoronaSettings&,

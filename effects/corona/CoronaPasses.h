@@ -52,16 +52,35 @@ template <class T> struct CoronaShared {
     std::shared_ptr<SingleChannelImage<T>> selection;
 };
 
+// The render's settings, as the stages read them.
+template <class T> const CoronaSettings& coronaSettings(const RenderContext<T>& context);
+
+// What the render shares, built by the first stage that asks; the others wait for it.
+template <class T>
+CoronaShared<T>& coronaShared(const RenderContext<T>& context, const CoronaSettings& settings,
+                              ProgressUpdateSink* sink);
+
+// Radiating from the centre: the field under a whole tile, made once for all its parts. Radiating
+// from the selection, the parts' fields cover the picture and this one stays empty.
+struct CoronaCentreField {
+    using Field = CoronaCentreField;
+    std::shared_ptr<const SingleChannelImage<float>> intensity;
+
+    template <class T>
+    static void make(const RenderContext<T>& context, const Rect& tile, CoronaCentreField& made,
+                     ProgressUpdateSink* sink);
+};
+
 // Builds the fields of every part of the selection (radiating from it).
 template <class T>
 void buildSelectionFields(CoronaShared<T>& shared, const RenderContext<T>& context,
                           const CoronaSettings& settings, ProgressUpdateSink* sink);
 
-// The field of the output part radiating from the selection's centre.
+// The field over rect (grown by the blur's reach) radiating from the selection's centre.
 template <class T>
 std::shared_ptr<SingleChannelImage<float>>
 buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
-                 const CoronaSettings& settings, const Rect& part, ProgressUpdateSink* sink);
+                 const CoronaSettings& settings, const Rect& rect, ProgressUpdateSink* sink);
 
 // Lays the corona of field over out within rect (intensity 0 outside the field).
 template <class T>

@@ -1,38 +1,46 @@
 #pragma once
 
+#include "effects/corona/CoronaPasses.h"
 #include "effects/corona/CoronaRenderStageTask.h"
 #include "effects/corona/CoronaSettings.h"
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/TileField.h"
 
 #include <memory>
 
 namespace lustrane {
 
+// Radiating from the centre, the field under the tile, made before its parts are laid over.
+template <class T> class CoronaSetupStage : public TileFieldSetupStage<T, CoronaCentreField> {
+public:
+    using TileFieldSetupStage<T, CoronaCentreField>::TileFieldSetupStage;
+
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        // Read on the driving thread, before any task of the render runs.
+        coronaSettings(context);
+        return TileFieldSetupStage<T, CoronaCentreField>::createTasks(count, context);
+    }
+};
+
 template <class T> class CoronaRenderStage : public EffectRenderStage<T, CoronaRenderStageTask<T>> {
 public:
     using EffectRenderStage<T, CoronaRenderStageTask<T>>::EffectRenderStage;
 
-    // Read at the first tile, on the driving thread: a stage lives for one render.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        if (!m_settings && context.parameters)
-            m_settings = std::make_unique<const CoronaSettings>(CoronaSettings::read(
-                *context.parameters, context.wholeImageBounds, context.inverseScale, context.nonFinal,
-                context.laminor, CoronaSettings::newLayerPreference()));
+        // Read on the driving thread, before any task of the render runs.
+        coronaSettings(context);
         return EffectRenderStage<T, CoronaRenderStageTask<T>>::createTasks(count, context);
     }
-    const CoronaSettings& settings() const { return *m_settings; }
-
-private:
-    std::unique_ptr<const CoronaSettings> m_settings;
 };
 
-template <class T> class CoronaRenderPipeline : public StagedRenderPipeline<T, CoronaRenderStage> {
+template <class T>
+class CoronaRenderPipeline : public StagedRenderPipeline<T, CoronaSetupStage, CoronaRenderStage> {
 public:
     explicit CoronaRenderPipeline(Filter* filter)
-        : StagedRenderPipeline<T, CoronaRenderStage>(filter, TileMemory{200, 0.3f, 0}) {}
+        : StagedRenderPipeline<T, CoronaSetupStage, CoronaRenderStage>(filter, TileMemory{200, 0.3f, 0}) {}
     CoronaRenderPipeline(Filter* filter, const TileMemory& memory)
-        : StagedRenderPipeline<T, CoronaRenderStage>(filter, memory) {}
+        : StagedRenderPipeline<T, CoronaSetupStage, CoronaRenderStage>(filter, memory) {}
 };
 
 } // namespace lustrane

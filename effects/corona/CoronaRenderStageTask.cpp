@@ -3,14 +3,13 @@
 #include "effects/corona/CoronaPasses.h"
 #include "effects/corona/CoronaRenderPipeline.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/frame/TileField.h"
 #include "image/ProgressRange.h"
-
-#include <mutex>
 
 namespace lustrane {
 
 template <class T> const CoronaSettings& CoronaRenderStageTask<T>::settings() const {
-    return static_cast<const CoronaRenderStage<T>*>(this->stage)->settings();
+    return coronaSettings(this->renderContext());
 }
 
 template <class T> void CoronaRenderStageTask<T>::run() {
@@ -22,20 +21,7 @@ template <class T> void CoronaRenderStageTask<T>::run() {
     ProgressUpdateSink* sink = this->sinkPointer();
     Image<T>& out = *this->outputView;
 
-    CoronaShared<T>& shared = context.renderSlots->template slot<CoronaShared<T>>();
-    {
-        // One task builds what the render shares; the others wait for it.
-        std::lock_guard<std::mutex> guard(shared.mutex);
-        if (!shared.ready) {
-            shared.behind = s.maskSelection && context.transparencyIsMask;
-            shared.table.build(s, context.output->format);
-            shared.noise = std::make_unique<CoronaNoise>(s, context.inverseScale);
-            shared.selection = makeSelectionMask<T>(context.scaledMask, context.scaledImageBounds);
-            if (s.radiate)
-                buildSelectionFields(shared, context, s, sink);
-            shared.ready = true;
-        }
-    }
+    const CoronaShared<T>& shared = coronaShared(context, s, sink);
     if (s.radiate) {
         // Each part over the result of the ones before it.
         for (const CoronaComponentField& part : shared.components) {
@@ -44,7 +30,7 @@ template <class T> void CoronaRenderStageTask<T>::run() {
                 compositeCorona(shared, context, s, *part.intensity, shared.behind, out, r, sink, 0.9, 1.0);
         }
     } else {
-        const auto field = buildCenterField(shared, context, s, out.bounds(), sink);
+        const auto& field = tileField<CoronaCentreField>(context, sink).intensity;
         SingleChannelImage<float> none(Rect(0, 0, 1, 1));
         none.fill(0.0f);
         compositeCorona(shared, context, s, field ? *field : none,

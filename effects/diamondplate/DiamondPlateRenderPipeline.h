@@ -6,6 +6,7 @@
 #include "effects/frame/ReflectionMapStore.h"
 #include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/SetupReflectionMapRenderStage.h"
+#include "effects/frame/TileField.h"
 #include "filter/FourCC.h"
 
 #include <memory>
@@ -19,7 +20,8 @@ public:
     using SettingsRenderStage<T, DiamondPlateRenderStageTask<T>, DiamondPlateSettings>::SettingsRenderStage;
 };
 
-// The reflection map is prepared first, once a render; the plate is shaded after it.
+// The reflection map is prepared first, once a render, then the heights under each tile; the plate
+// is shaded after them.
 template <class T> class DiamondPlateRenderPipeline : public EffectRenderPipeline<T> {
 public:
     explicit DiamondPlateRenderPipeline(Filter* filter)
@@ -31,6 +33,7 @@ public:
         (void)parameters;
         this->m_stages.clear();
         this->m_stages.push_back(std::make_shared<SetupReflectionMapRenderStage<T>>(this, m_map));
+        this->m_stages.push_back(std::make_shared<TileFieldSetupStage<T, DiamondPlateHeights>>(this));
         this->m_stages.push_back(std::make_shared<DiamondPlateRenderStage<T>>(this));
     }
 

@@ -6,6 +6,7 @@
 #include "effects/frame/ReflectionMapStore.h"
 #include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/TextureFinish.h"
+#include "effects/frame/TileField.h"
 #include "image/Pixel.h"
 #include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
@@ -26,45 +27,16 @@ template <class T> void DiamondPlateRenderStageTask<T>::reportProgress(double fr
         sink->update(fraction);
 }
 
-template <class T> void DiamondPlateRenderStageTask<T>::run() {
-    const RenderContext<T>& cx = this->renderContext();
-    const DiamondPlateSettings& s = renderSettings<DiamondPlateSettings>(cx);
-    Image<T>& out = *this->outputView;
-    const Rect part = out.bounds();
-    const Rect work = Rect::intersected(part, s.bounds);
-    if (!work.isEmpty()) {
-        // The heights reach past the part by the smoothing, inside the selection's bounds; where they
-        // meet an edge of the bounds, by a bar's width beyond it, so that the smoothing there sees the
-        // pattern go on. One pixel more on each side for the slopes.
-        Rect reach = Rect::intersected(part.inflated(s.smoothingReach()), s.bounds);
-        const int bar = s.barReach();
-        if (reach.left == s.bounds.left)
-            reach.left -= bar;
-        if (reach.top == s.bounds.top)
-            reach.top -= bar;
-        if (reach.right == s.bounds.right)
-            reach.right += bar;
-        if (reach.bottom == s.bounds.bottom)
-            reach.bottom += bar;
-        SingleChannelImage<float> heights(reach.inflated(2));
-        const bool mapped = s.reflection.mode == ReflectionMapValue::kModeFromFile;
-        buildHeights(s, heights, mapped ? 0.15 : 0.0);
-        shade(s, heights, work);
-    }
-    // Every alpha written is full: the ending brings in the input's alpha.
-    finishTextureTask(cx, out);
-}
+namespace {
 
-template <class T>
-void DiamondPlateRenderStageTask<T>::buildHeights(const DiamondPlateSettings& s,
-                                                  SingleChannelImage<float>& heights, double from) {
-    const RenderContext<T>& cx = this->renderContext();
-    const Rect r = heights.bounds();
+// The smoothed heights around a part of the plate, one pixel wider on each side for the slopes.
+void smoothHeights(const DiamondPlateSettings& s, SingleChannelImage<float>& heights,
+                   const AbortTester& abort, ProgressUpdateSink* sink) {
     const double cosT = std::cos(s.theta);
     const double sinT = std::sin(s.theta);
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        cx.checkAbort();
-        float* row = heights.rowPtr(y);
+    fillRowsInParallel(heights, [&](std::int32_t y, float* row) {
+        abort.checkAbort();
+        const Rect& r = heights.bounds();
         const double v = y * s.stretch - s.centreY;
         for (std::int32_t x = r.left; x < r.right; ++x) {
             const double u = x - s.centreX;
@@ -72,12 +44,10 @@ void DiamondPlateRenderStageTask<T>::buildHeights(const DiamondPlateSettings& s,
             const double py = sinT * u + cosT * v + s.centreY;
             row[x - r.left] = s.tread.heightAt(px, py) * s.gain;
         }
-        reportProgress(from + (0.3 - from) * (y + 1 - r.top) / r.height());
-    }
-
-    const DummyAbortTester never;
-    throwOnRenderResult(recursiveGaussianBlurFloat(heights, s.sigma, cx.abortTester ? *cx.abortTester : never,
-                                                   true, this->sinkPointer(), 0.3, 0.4));
+    });
+    if (sink)
+        sink->update(0.5);
+    throwOnRenderResult(recursiveGaussianBlurFloat(heights, s.sigma, abort, true, sink, 0.5, 0.7));
 
     // Pits where the noise sum falls below zero, and a broad undulation everywhere.
     const int R = s.roughness;
@@ -86,16 +56,15 @@ void DiamondPlateRenderStageTask<T>::buildHeights(const DiamondPlateSettings& s,
     const double N = std::min(5 + R, 100) / 100.0 * 0.5;
     const FBMField<double>& dents = *s.dents;
     const NoiseField<double>& ripple = *s.ripple;
+    const Rect r = heights.bounds();
     const std::int32_t width = r.width();
-    std::vector<double> n(width), d(width);
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        cx.checkAbort();
-        std::fill(n.begin(), n.end(), 0.0);
+    fillRowsInParallel(heights, [&](std::int32_t y, float* row) {
+        abort.checkAbort();
+        std::vector<double> n(static_cast<std::size_t>(width), 0.0), d(static_cast<std::size_t>(width));
         ripple.accumulateRow<false>(r.left, width, ripple.inverseCellWidth, 0.0, y * ripple.inverseCellHeight,
                                     ripple.periodX, ripple.periodY, 1.0, n.data());
         if (R > 0)
             dents.fbmRow(r.left, y, width, d.data());
-        float* row = heights.rowPtr(y);
         for (std::int32_t k = 0; k < width; ++k) {
             const double noise = ripple.clampValue(n[k]);
             const double dent =
@@ -103,13 +72,61 @@ void DiamondPlateRenderStageTask<T>::buildHeights(const DiamondPlateSettings& s,
             const float rise = static_cast<float>((1.0 - noise) * N);
             row[k] = static_cast<float>(double(row[k]) * g + dent * 0.4 * g + double(rise) * 1.5 * g);
         }
-        reportProgress(0.4 + 0.2 * (y + 1 - r.top) / r.height());
+    });
+}
+
+} // namespace
+
+template <class T>
+void DiamondPlateHeights::make(const RenderContext<T>& cx, const Rect& tile, DiamondPlateHeights& made,
+                               ProgressUpdateSink* sink) {
+    const DiamondPlateSettings& s = renderSettings<DiamondPlateSettings>(cx);
+    if (Rect::intersected(tile, s.bounds).isEmpty())
+        return;
+    // The heights reach past the tile by the smoothing, inside the selection's bounds; where they
+    // meet an edge of the bounds, by a bar's width beyond it, so that the smoothing there sees the
+    // pattern go on. One pixel more on each side for the slopes.
+    Rect reach = Rect::intersected(tile.inflated(s.smoothingReach()), s.bounds);
+    const int bar = s.barReach();
+    if (reach.left == s.bounds.left)
+        reach.left -= bar;
+    if (reach.top == s.bounds.top)
+        reach.top -= bar;
+    if (reach.right == s.bounds.right)
+        reach.right += bar;
+    if (reach.bottom == s.bounds.bottom)
+        reach.bottom += bar;
+    auto heights = std::make_shared<SingleChannelImage<float>>(reach.inflated(2));
+    smoothHeights(s, *heights, abortTesterOrNever(cx.abortTester), sink);
+    float highest = 0.0f;
+    const Rect hb = heights->bounds();
+    for (std::int32_t y = hb.top; y < hb.bottom; ++y) {
+        const float* row = heights->rowPtr(y);
+        for (std::int32_t x = 0; x < hb.width(); ++x)
+            highest = std::max(highest, row[x]);
     }
+    made.heights = std::move(heights);
+    made.highest = highest;
+}
+
+template <class T> void DiamondPlateRenderStageTask<T>::run() {
+    const RenderContext<T>& cx = this->renderContext();
+    const DiamondPlateSettings& s = renderSettings<DiamondPlateSettings>(cx);
+    Image<T>& out = *this->outputView;
+    const Rect work = Rect::intersected(out.bounds(), s.bounds);
+    if (!work.isEmpty()) {
+        const DiamondPlateHeights& heights = tileField<DiamondPlateHeights>(cx, this->sinkPointer());
+        if (heights.heights)
+            shade(s, heights, work);
+    }
+    // Every alpha written is full: the ending brings in the input's alpha.
+    finishTextureTask(cx, out);
 }
 
 template <class T>
-void DiamondPlateRenderStageTask<T>::shade(const DiamondPlateSettings& s,
-                                           const SingleChannelImage<float>& heights, const Rect& work) {
+void DiamondPlateRenderStageTask<T>::shade(const DiamondPlateSettings& s, const DiamondPlateHeights& field,
+                                           const Rect& work) {
+    const SingleChannelImage<float>& heights = *field.heights;
     const RenderContext<T>& cx = this->renderContext();
     Image<T>& out = *this->outputView;
     const PixelFormat& format = out.format;
@@ -142,17 +159,10 @@ void DiamondPlateRenderStageTask<T>::shade(const DiamondPlateSettings& s,
         map = noReflectionMap();
     std::unique_ptr<ReflectionMapRenderer<float>> renderer;
     if (map->levelCount > 0) {
-        float highest = 0.0f;
-        const Rect hb = heights.bounds();
-        for (std::int32_t y = hb.top; y < hb.bottom; ++y) {
-            const float* row = heights.rowPtr(y);
-            for (std::int32_t x = 0; x < hb.width(); ++x)
-                highest = std::max(highest, row[x]);
-        }
         PixelFormat mapFormat = cx.input ? cx.input->format : format;
         mapFormat.straightAlpha = 0;
         renderer = std::make_unique<ReflectionMapRenderer<float>>(1.0f, *map, mapFormat, s.bounds, work,
-                                                                  highest, heights, 0.0f);
+                                                                  field.highest, heights, 0.0f);
     }
 
     const int total = format.totalChannels;
@@ -182,10 +192,14 @@ void DiamondPlateRenderStageTask<T>::shade(const DiamondPlateSettings& s,
             if (format.hasAlpha)
                 px[format.alphaIndex()] = static_cast<T>(full);
         }
-        reportProgress(0.6 + 0.4 * (y + 1 - work.top) / work.height());
+        reportProgress(double(y + 1 - work.top) / work.height());
     }
 }
 
+template void DiamondPlateHeights::make(const RenderContext<uchar>&, const Rect&, DiamondPlateHeights&,
+                                        ProgressUpdateSink*);
+template void DiamondPlateHeights::make(const RenderContext<ushort>&, const Rect&, DiamondPlateHeights&,
+                                        ProgressUpdateSink*);
 template class DiamondPlateRenderStageTask<uchar>;
 template class DiamondPlateRenderStageTask<ushort>;
 

@@ -1,14 +1,30 @@
 #pragma once
 
 #include "effects/frame/EffectRenderStageTask.h"
+#include "image/Image.h"
+#include "image/ProgressUpdateSink.h"
+#include "render/RenderContext.h"
+
+#include <memory>
 
 namespace lustrane {
 
 struct DiamondPlateSettings;
 
-// The tread plate over the task's part: a height field of the rotated pattern around the part,
-// smoothed and roughened, then each pixel shaded from its slope by the light and the render's
-// reflection map, over the metal colour.
+// The height field of the rotated pattern under a whole tile, smoothed and roughened, made once
+// for all the tile's parts.
+struct DiamondPlateHeights {
+    using Field = DiamondPlateHeights;
+    std::shared_ptr<const SingleChannelImage<float>> heights; // null: the tile misses the plate
+    float highest = 0.0f;
+
+    template <class T>
+    static void make(const RenderContext<T>& context, const Rect& tile, DiamondPlateHeights& made,
+                     ProgressUpdateSink* sink);
+};
+
+// The tread plate over the task's part: each pixel shaded from the slope of the tile's heights by
+// the light and the render's reflection map, over the metal colour.
 template <class T> class DiamondPlateRenderStageTask : public EffectRenderStageTask<T> {
 public:
     using EffectRenderStageTask<T>::EffectRenderStageTask;
@@ -16,8 +32,7 @@ public:
     void run() override;
 
 private:
-    void buildHeights(const DiamondPlateSettings& s, SingleChannelImage<float>& heights, double from);
-    void shade(const DiamondPlateSettings& s, const SingleChannelImage<float>& heights, const Rect& work);
+    void shade(const DiamondPlateSettings& s, const DiamondPlateHeights& heights, const Rect& work);
     void reportProgress(double fraction) const;
 };
 

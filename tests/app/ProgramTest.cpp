@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -86,4 +88,25 @@ TEST(ProgramTest, FailuresGiveAMessageAndAStatusAndLeaveFilesAlone) {
     }
     EXPECT_EQ(digest(jpeg), jpegBefore);
     EXPECT_EQ(digest(broken), brokenBefore);
+}
+
+// An effect that draws around a selection finds none in a file of its own: the file is left as it
+// was, not saved again, and the run says why and still succeeds.
+TEST(ProgramTest, AnEffectThatDrawsAroundASelectionLeavesFilesWithoutOneAsTheyWere) {
+    QTemporaryDir dir;
+    const QString jpeg = copySample(dir, "landscape.jpg");
+    const QString tiff = copySample(dir, "star.tif");
+    const QByteArray jpegBefore = digest(jpeg), tiffBefore = digest(tiff);
+    const QDateTime jpegTime = QFileInfo(jpeg).lastModified();
+    const ProgramRun run = runProgram({"-no-ui", "-s:Corona", jpeg, tiff}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_EQ(digest(jpeg), jpegBefore);
+    EXPECT_EQ(digest(tiff), tiffBefore);
+    EXPECT_EQ(QFileInfo(jpeg).lastModified(), jpegTime);
+    EXPECT_EQ(run.errors.count("Corona draws around a selection; this file has none, left as it is"), 2)
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("2 files: 0 rendered, 0 failed, 2 left as they were"))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.output.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.lustrane7-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }

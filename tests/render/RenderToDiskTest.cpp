@@ -189,6 +189,37 @@ TEST(RenderToDiskTest, LoadFailuresAreListedInBatchOrderAndFailTheRun) {
     EXPECT_EQ(Batch::read(b.dir.filePath("good.tif")), "4 4 200 0.8"); // written back under its own name
 }
 
+// A render that changes no pixel leaves its file as it was (a JPEG saved again would lose quality),
+// and still counts as done; written to another file, it is written.
+TEST(RenderToDiskTest, ARenderThatChangesNoPixelLeavesItsFileAsItWas) {
+    const struct {
+        const char* content;
+        bool draws;
+        bool elsewhere;
+        const char* after;
+        bool leftAsItWas;
+    } cases[] = {
+        {"4 4 10", true, false, "4 4 200 0.8", false},
+        {"4 4 200", true, false, "4 4 200", true}, // drawn over with the colour it had
+        {"4 4 10", false, false, "4 4 10", true},
+        {"4 4 10", false, true, "4 4 10 0.8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.content << (c.draws ? ", drawn" : ", not drawn")
+                                        << (c.elsewhere ? ", to another folder" : ""));
+        Batch b;
+        if (!c.draws)
+            b.body = [](RenderStageTask<uchar>&, Image<uchar>&) {};
+        const QString path = b.add("picture.jpg", c.content);
+        QDir(b.dir.path()).mkdir("out");
+        TestDiskDelegate delegate(nullptr, c.elsewhere ? b.dir.filePath("out") : QString(), QString());
+        EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultDone);
+        EXPECT_EQ(Batch::read(c.elsewhere ? b.dir.filePath("out/picture.jpg") : path), c.after);
+        EXPECT_EQ(delegate.leftAsItWas(), c.leftAsItWas);
+        EXPECT_TRUE(delegate.reports.empty());
+    }
+}
+
 TEST(RenderToDiskTest, OnlyUnloadableImagesGiveMinusOne) {
     Batch b;
     b.add("bad.tif", "bad");

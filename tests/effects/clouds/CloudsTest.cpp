@@ -241,3 +241,26 @@ TEST(CloudsRenderPerspective, RaysBelowTheHorizonKeepThePicture) {
         EXPECT_EQ(std::memcmp(out->pixelAddress(x, lastRow), input->pixelAddress(x, lastRow), 3), 0);
     EXPECT_GT(test::changedPixels(*out, *input, 0, kBounds.right, 3), kBounds.width() * kBounds.height() / 3);
 }
+
+// Towards the horizon one row spans more of the cloud plane than a puff: a single sample per
+// pixel would pick an unrelated stripe of cloud in every row (its rows then differ 2.6 times as
+// much as rows higher up, where the view is steep). Squeezed into bands they may differ more than
+// those, but far from that much.
+TEST(CloudsRenderPerspective, RowsNearTheHorizonFollowOnFromEachOther) {
+    RestoreClouds restore;
+    const Rect bounds(0, 0, 600, 400);
+    const BufferPtr input = test::rampPicture<uchar>(bounds, 3);
+    const BufferPtr out =
+        test::renderTiled<uchar>(100000, test::umbrella(), input, true, test::effectDefaults<CloudsFilter>());
+    // The mean step from one row to the next over the rows from top to bottom.
+    const auto rowStep = [&](int top, int bottom) {
+        double sum = 0.0;
+        for (int y = top; y + 1 < bottom; ++y)
+            for (int x = 0; x < bounds.right; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(sampleAt<uchar>(*out, x, y + 1, c) - sampleAt<uchar>(*out, x, y, c));
+        return sum / ((bottom - top - 1) * bounds.right * 3.0);
+    };
+    const double high = rowStep(40, 120), low = rowStep(300, 400);
+    EXPECT_LT(low, 2.0 * high) << "rows higher up " << high << ", near the horizon " << low;
+}

@@ -176,6 +176,26 @@ TYPED_TEST(FireRender, ShapeFromTransparencyBurnsBehindTheOpaquePixels) {
     EXPECT_GT(changedAbove, 300);
 }
 
+// The default fire leans a little, which turns a rectangle's upright sides a little towards the
+// flames: they burn along its top, not down its sides.
+TYPED_TEST(FireRender, ARectangleBurnsAlongItsTopNotDownItsSides) {
+    using T = TypeParam;
+    const Rect bounds(0, 0, 240, 200);
+    const Rect shape(60, 80, 180, 190);
+    const BufferPtr input = test::rampPicture<T>(bounds, 3);
+    ParameterMap map = test::effectDefaults<F>();
+    map.insert(F::kColumnLength, QStringLiteral("60 1179870840"));
+    const BufferPtr out = test::renderEffect<T>(test::umbrella(), input, true, map,
+                                                test::blockMask<T>(bounds, shape, full<T>()));
+    EXPECT_GT(test::changedPixelsIn(*out, *input, Rect(shape.left, shape.top - 40, shape.right, shape.top)),
+              shape.width() * 20);
+    // Beside the sides, from a little below the top corners down.
+    const int below = shape.top + 25;
+    EXPECT_EQ(test::changedPixelsIn(*out, *input, Rect(shape.left - 30, below, shape.left, shape.bottom)), 0);
+    EXPECT_EQ(test::changedPixelsIn(*out, *input, Rect(shape.right, below, shape.right + 30, shape.bottom)),
+              0);
+}
+
 TEST(FireRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
     const auto size = [](double v) { return QStringLiteral("%1 1179869540").arg(v); };
     test::saveViewsWithSelection<F>(

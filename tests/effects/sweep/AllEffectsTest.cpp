@@ -325,6 +325,34 @@ TEST_P(AllEffects, SamePixelsForAnyTilingAndThreadCount) {
     });
 }
 
+// The small picture above is cut into parts too narrow for a field that a part builds over a crop of
+// its own to show where the parts meet. On a larger one every part count cuts it at other places, and
+// 16-bit samples show a difference in the last float bits that 8 bits would round away.
+const Rect kLargeBounds(0, 0, 720, 460);
+
+int differingPixels(const VTImageBuffer& a, const VTImageBuffer& b) {
+    const std::size_t bytes = static_cast<std::size_t>(a.elementSize) * a.channels;
+    int n = 0;
+    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
+        for (int x = a.bounds.left; x < a.bounds.right; ++x)
+            n += std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), bytes) != 0;
+    return n;
+}
+
+TEST_P(AllEffects, SamePixelsForAnyPartCountOnALargerPicture) {
+    const Scene scene = scenesOf(m_setting).front();
+    SCOPED_TRACE(sceneName(scene));
+    const BufferPtr input = test::rampPicture<ushort>(kLargeBounds, scene.channels);
+    const BufferPtr mask = scene.masked ? softEllipse<ushort>(kLargeBounds) : nullptr;
+    const ParameterMap& parameters = m_settings.front();
+    const std::shared_ptr<Filter> filter = test::umbrella();
+    const BufferPtr one = render<ushort>(filter, input, parameters, mask, kWhole, 1);
+    for (int parts : {2, 3, 8, 16}) {
+        const BufferPtr out = render<ushort>(filter, input, parameters, mask, kWhole, parts);
+        EXPECT_EQ(differingPixels(*one, *out), 0) << parts << " parts";
+    }
+}
+
 // Whether another seed changed the pixels of every scene.
 template <class T>
 bool expectSeedRepeats(const test::SweepSetting& setting, const ParameterMap& parameters,
