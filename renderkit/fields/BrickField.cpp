@@ -96,10 +96,15 @@ void BrickField::rowRule(std::int32_t r, double& lengthFactor, double& shift) co
         lengthFactor = std::abs(r2) + 1;
         shift = std::abs(r % 4) == 2 ? 0.5 : 0.5 * std::abs(r2);
         break;
-    default:
+    default: {
+        // Boards: every row moves its joints by its own amount, so that they never line up
+        // from row to row; a seamless floor repeats the amounts with its rows.
+        const std::int32_t k = seamless ? positiveModulo(r, std::max(1, brickGrid.height())) : r;
+        const double f = k * 0.6180339887498949;
         lengthFactor = 1.0;
-        shift = 0.5;
+        shift = f - std::floor(f);
         break;
+    }
     }
 }
 
