@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lustrane {
 
@@ -27,7 +28,7 @@ MotionTrailSettings MotionTrailSettings::read(const ParameterMap& parameters, co
     const double shortest = std::min({double(shape.width()), double(shape.height()), double(trailLength)});
     // The weight holds near 1 over most of the trail and falls at its far end, sooner for small
     // shapes and short trails; the reciprocal would leave only the first copies visible.
-    s.fadeExponent = std::max(0.5 * shortest, 1.0) / 5.5;
+    s.fadeExponent = shortest > 0.0 ? 0.5 * shortest / 5.5 : std::numeric_limits<double>::infinity();
     return s;
 }
 
