@@ -55,7 +55,7 @@ std::vector<FactoryPresetDesign> designs() {
            QStringLiteral("1|1.5 1179869540|1.5 1179869540|1.5 1179869540|1.5 1179869540|"
                           "1.5 1179869540|1.5 1179869540|1.5 1179869540|1.5 1179869540|"
                           "0.0848329|1.86|0.12987|1.86441|0|0|0|0")},
-          {ShadowFilter::kOverallBlur, size(18)},
+          {ShadowFilter::kOverallBlur, size(10)},
           {ShadowFilter::kColor, color(20, 36, 110)},
           {ShadowFilter::kOpacity, 75}}},
         {QStringLiteral("Shadow"),
