@@ -32,7 +32,7 @@ std::vector<FactoryPresetDesign> designs() {
          {{SquintFilter::kGhostRadius, size(35)}}},
         {QStringLiteral("Squint"),
          "Misty Silhouettes",
-         "Only the biggest shapes, as faint glowing haloes in the dark.",
+         "Only the biggest shapes, as broad, blurred glowing bands in the dark.",
          SquintFilter::kCode,
          {{SquintFilter::kGhostRadius, size(60)}}},
     };

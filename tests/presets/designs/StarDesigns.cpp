@@ -56,7 +56,7 @@ std::vector<FactoryPresetDesign> designs() {
           {StarFilter::kGradient, gradient({{0, 255, 120, 110}, {1, 150, 10, 20}}, 1)}}},
         {QStringLiteral("Star"),
          "Sheriff Badge",
-         "A six-pointed silver badge with blunt, flattened tips.",
+         "A six-pointed silver badge, bright at its centre and darker towards the points.",
          StarFilter::kCode,
          {{StarFilter::kSides, 6},
           {StarFilter::kIndentation, 55},
