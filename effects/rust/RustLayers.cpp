@@ -247,9 +247,10 @@ std::unique_ptr<Image<T>> RustBuilder<T>::streaks(const Image<T>& rust, const Re
             span.sub(0.0, 0.6).report(double(++done) / parts.size());
         });
     }
-    throwOnRenderResult(blurImage(*buffer, 1.0, m_abort, nullptr, 0.0, 1.0));
-    const Fields& f = m_fields;
     const double F = m_s.featureSize;
+    // Runs soak into the metal: their sides fade rather than stop at a column.
+    throwOnRenderResult(blurImage(*buffer, std::max(1.0, 0.08 * F), m_abort, nullptr, 0.0, 1.0));
+    const Fields& f = m_fields;
     const NoiseField<double> noise(CellSize{0.2 * F, 0.8 * F}, 0.6, f.seed, f.inverseScale, f.seamless,
                                    f.tile, false);
     const int ai = buffer->format.alphaIndex();

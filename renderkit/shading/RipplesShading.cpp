@@ -96,7 +96,10 @@ void renderRipples(const RipplesShading& r, const Image<S>& source, const Single
                 for (int c = 0; c < sf.colourChannels; ++c)
                     lit.colorSamples()[c] = double(float(k.colorSamples()[c]));
                 *lit.alphaSample() = sf.hasAlpha ? double(float(*k.alphaSample())) : 1.0;
-                renderer->shadeAtPosition(lit, x, y, r.reflectionCoverage);
+                // Calm water shows what lies under it; only the tilted faces of the waves
+                // catch the sky, so the map never lies over the picture as a second exposure.
+                const double tilt = q / (q + 0.04);
+                renderer->shadeAtPosition(lit, x, y, r.reflectionCoverage * tilt);
                 for (int c = 0; c < sf.colourChannels; ++c)
                     k.colorSamples()[c] = lit.colorSamples()[c];
                 if (sf.hasAlpha)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace lustrane;
@@ -52,6 +53,22 @@ TEST(BrickField, EveryPatternFindsItsOwnBrickAroundItsCentre) {
     }
 }
 
+// Boards whose joints stood in one line through every row would read as a grid, not a floor.
+TEST(BrickField, FloorBoardJointsMoveFromRowToRow) {
+    const BrickField open(120, 30, fourCC("BKpb"), 1, 1.0, false, 0, 0);
+    const BrickField tiled(120, 30, fourCC("BKpb"), 1, 1.0, true, 600, 270);
+    for (const BrickField* f : {&open, &tiled})
+        for (std::int32_t r = -40; r < 40; ++r) {
+            double l0 = 0, s0 = 0, l1 = 0, s1 = 0;
+            f->rowRule(r, l0, s0);
+            f->rowRule(r + 1, l1, s1);
+            ASSERT_GE(s0, 0.0);
+            ASSERT_LT(s0, 1.0);
+            const double d = std::fabs(s1 - s0);
+            EXPECT_GT(std::min(d, 1.0 - d), 0.2) << "rows " << r << " and " << r + 1;
+        }
+}
+
 TEST(BrickField, SeamlessPatternsRepeatOverTheTile) {
     const BrickField stack(300, 70, fourCC("BPst"), 1, 1.0, true, 1000, 600);
     EXPECT_EQ(stack.brickGrid, Rect(0, 0, 3, 9));
@@ -64,8 +81,7 @@ TEST(BrickField, SeamlessPatternsRepeatOverTheTile) {
                                      fourCC("BPco"), fourCC("BPdu"), fourCC("BKpb")};
     for (const std::int32_t p : patterns) {
         const double inverseScale = 2.0;
-        const BrickField f(90, 40, p, 6, inverseScale, true, 1000,
-                           700);
+        const BrickField f(90, 40, p, 6, inverseScale, true, 1000, 700);
         const double tw = 1000 / inverseScale, th = 700 / inverseScale;
         RandomGenerator rng(3);
         for (int i = 0; i < 1000; ++i) {

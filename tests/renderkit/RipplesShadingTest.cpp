@@ -111,3 +111,31 @@ TEST(RipplesShadingTest, OutsideThePictureMirrorsUnlessDeepInsideTheMask) {
             EXPECT_EQ(static_cast<int>(expected[c] / 255.0 * 255.0), out->pixelPtr(0, 10)[c]) << deep << c;
     }
 }
+
+// Calm water, however deep, shows the picture under it: the map is no second exposure. Only the
+// tilted faces of waves catch it.
+TEST(RipplesShadingTest, FlatWaterShowsThePictureAndOnlyWavesCatchTheMap) {
+    RipplesScene scene;
+    scene.light = makeLight<double>(0, -90, PixelFormat::rgb()); // from below: no highlight
+    scene.heights->fill(3.0);
+    auto flat = copyOf(*scene.source);
+    RipplesShading r = scene.shading(*flat);
+    r.reflectionCoverage = 1.0;
+    r.maskedOutput = false;
+    r.render8(kImage, DummyAbortTester(), nullptr, 0, 1);
+    for (int y = kImage.top; y < kImage.bottom; ++y)
+        for (int x = kImage.left; x < kImage.right; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(flat->pixelPtr(x, y)[c], scene.source->pixelPtr(x, y)[c], 1) << x << "," << y;
+
+    RipplesScene waves;
+    waves.light = scene.light;
+    auto plain = copyOf(*waves.source), mirrored = copyOf(*waves.source);
+    RipplesShading without = waves.shading(*plain);
+    without.reflect = false;
+    without.render8(kImage, DummyAbortTester(), nullptr, 0, 1);
+    RipplesShading with = waves.shading(*mirrored);
+    with.reflectionCoverage = 1.0;
+    with.render8(kImage, DummyAbortTester(), nullptr, 0, 1);
+    EXPECT_FALSE(sameSamples(*plain, *mirrored));
+}

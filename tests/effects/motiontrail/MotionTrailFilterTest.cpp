@@ -252,8 +252,14 @@ TEST(MotionTrailSettings, OpacityScaleAndFade) {
         EXPECT_EQ(s.opacityScale, c.scale);
         EXPECT_EQ(s.fade.identity, c.identity);
         EXPECT_NEAR(s.fade.apply(0.5f), c.halfway, 0.005);
-        EXPECT_EQ(s.fadeExponent, 5.5 / 10.0);
+        EXPECT_EQ(s.fadeExponent, 10.0 / 5.5);
         EXPECT_EQ(s.weightAt(0.0f), 1.0);
+        EXPECT_EQ(s.weightAt(1.0f), 0.0);
+        // From the default opacity up the trail keeps most of its weight over its first half,
+        // so that it shows on a small selection.
+        if (c.opacity >= 35) {
+            EXPECT_GT(s.weightAt(0.5f), 0.5);
+        }
     }
     // No length: the first copy alone has full weight, and the exponent is infinite.
     ParameterMap map = test::ownDefaults<F>();

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 using namespace lustrane;
 
@@ -112,15 +115,50 @@ TYPED_TEST(RustSmear, OpaquePixelTrailsAndFades) {
     top[3] = static_cast<T>(full);
     const DummyAbortTester never;
     ASSERT_EQ(kResultDone, smear(column, 2.0, never));
-    // exp(-1/H²), then exp(-3/H²), exp(-6/H²) with H = 2.
-    const double alphas[] = {1.0, std::exp(-0.25), std::exp(-0.75), std::exp(-1.5)};
+    // exp(-1/l²), then exp(-3/l²), exp(-6/l²), with the column's own l between 0.4 and 1.6
+    // times the length of 2.
+    const double first = column.pixelPtr(0, 1)[3] / double(full);
+    ASSERT_GT(first, 0.0);
+    ASSERT_LT(first, 1.0);
+    const double l2 = -1.0 / std::log(first);
+    EXPECT_GE(std::sqrt(l2), 0.8 - 0.01);
+    EXPECT_LE(std::sqrt(l2), 3.2 + 0.01);
+    const double alphas[] = {1.0, std::exp(-1 / l2), std::exp(-3 / l2), std::exp(-6 / l2)};
     for (int y = 0; y < 4; ++y) {
         SCOPED_TRACE(y);
         const T* p = column.pixelPtr(0, y);
-        EXPECT_EQ(p[3], static_cast<int>(static_cast<float>(alphas[y]) * full));
+        EXPECT_NEAR(p[3], alphas[y] * full, full / 100.0);
         EXPECT_EQ(p[0], full);
         EXPECT_EQ(p[1], 0);
     }
+}
+
+// A run ends in a ragged tip: the columns of a wide spot run to different lengths, changing
+// little from one column to the next.
+TYPED_TEST(RustSmear, ColumnsOfOneSpotRunToDifferentLengths) {
+    using T = TypeParam;
+    const int full = SampleTraits<T>::full;
+    const int width = 120, height = 60;
+    Image<T> image(PixelFormat::rgb(true), Rect(0, 0, width, height));
+    image.fillRect(0, image.bounds());
+    for (int x = 0; x < width; ++x) {
+        T* p = image.pixelPtr(x, 0);
+        p[0] = static_cast<T>(full);
+        p[3] = static_cast<T>(full);
+    }
+    const DummyAbortTester never;
+    ASSERT_EQ(kResultDone, smear(image, 8.0, never));
+    std::vector<int> length(width);
+    for (int x = 0; x < width; ++x) {
+        int y = 1;
+        while (y < height && image.pixelPtr(x, y)[3] > full / 4)
+            ++y;
+        length[static_cast<std::size_t>(x)] = y;
+    }
+    const auto [shortest, longest] = std::minmax_element(length.begin(), length.end());
+    EXPECT_GE(*longest, 2 * *shortest);
+    for (int x = 1; x < width; ++x)
+        EXPECT_LE(std::abs(length[std::size_t(x)] - length[std::size_t(x - 1)]), 5) << x;
 }
 
 template <class T> class RustRender : public ::testing::Test {};

@@ -430,9 +430,11 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         motionTrail.drawsAroundASelection = true;
         motionTrail.seeded = false;
         motionTrail.keepsToSelection = false;
+        motionTrail.depthBelow = 3;
         motionTrail.why = "the trail runs from the selected shape out of the selection, and nothing is "
                           "random; without a selection the shape is the whole picture and the trail hides "
-                          "under it; a bent, fully tapered trail takes every level";
+                          "under it; a bent, fully tapered trail takes every level; the 8-bit path "
+                          "truncates each of the many weighted copies laid under the trail";
         rows.push_back(motionTrail);
 
         SweepSetting weave;
