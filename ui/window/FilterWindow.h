@@ -324,6 +324,8 @@ private:
     ParameterMap m_parameterClipboard;
     QComboBox* m_splitModeBox = nullptr;
     QComboBox* m_zoomBox = nullptr;
+    // The zoom box's place on the tool bar (the navigator's title bar is too narrow for it).
+    QWidget* m_zoomHolder = nullptr;
     ZoomLineEdit* m_zoomField = nullptr;
     QToolButton* m_compareButton = nullptr;
     QComboBox* m_matteBox = nullptr;

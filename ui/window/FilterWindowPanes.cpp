@@ -170,6 +170,11 @@ QToolBar* FilterWindow::CreateToolBar() {
     connect(m_compareButton, &QToolButton::released, this, &FilterWindow::originalReleased);
     bar->addWidget(m_compareButton);
     bar->addSeparator();
+    m_zoomHolder = new QWidget;
+    auto* zoomRow = new QHBoxLayout(m_zoomHolder);
+    zoomRow->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(m_zoomHolder);
+    bar->addSeparator();
     m_matteBox = new QComboBox;
     m_matteBox->addItems({tr("Grid"), tr("Black"), tr("Gray"), tr("White")});
     m_matteBox->setToolTip(tr("Changes the way the background is drawn on images with transparency"));
@@ -242,7 +247,10 @@ QWidget* FilterWindow::CreateNavigator() {
     validator->setNotation(QDoubleValidator::StandardNotation);
     m_zoomBox->setValidator(validator);
     m_zoomBox->setToolTip(tr("Type to set a new zoom level or choose one from the menu"));
-    section->AddToolBarWidget(m_zoomBox);
+    if (m_zoomHolder)
+        m_zoomHolder->layout()->addWidget(m_zoomBox);
+    else
+        section->AddToolBarWidget(m_zoomBox);
     connect(m_zoomBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &FilterWindow::newZoomChosen);
     if (m_navigator) {

@@ -31,6 +31,7 @@ namespace lustrane {
 namespace {
 
 const QString kGroup = QStringLiteral("FilterDialog");
+constexpr int kStripHeight = 110;
 const char* const kSplitModeNames[] = {"NO_SPLIT", "HORIZONTAL", "VERTICAL", "HORIZONTAL_BA", "VERTICAL_BA"};
 
 QByteArray screenArrangement() {
@@ -150,8 +151,10 @@ void FilterWindow::RestoreWindowState() {
     settings.beginGroup(kGroup);
     RestoreWindowGeometry(settings);
     const QVariant batchSplit = settings.value(QStringLiteral("FilterAreaVsBatchSplitter"));
-    if (m_verticalSplitter && batchSplit.isValid())
-        m_verticalSplitter->restoreState(batchSplit.toByteArray());
+    if (m_verticalSplitter &&
+        (!batchSplit.isValid() || !m_verticalSplitter->restoreState(batchSplit.toByteArray())))
+        // A strip of one row of thumbnails; the rest is the preview's.
+        m_verticalSplitter->setSizes({qMax(1, height() - kStripHeight), kStripHeight});
     settings.beginGroup(filterShortName());
     const int lastTab = settings.value(QStringLiteral("last tab"), 0).toInt();
     if (m_splitModeBox) {

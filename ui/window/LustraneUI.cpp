@@ -109,12 +109,10 @@ void LustraneUI::BuildSettingsPane() {
     connect(m_resetSettingsAction, &QAction::triggered, this, &LustraneUI::LoadNeutralSettings);
     presets->AddToolBarAction(deletePreset);
     presets->AddToolBarAction(m_savePresetAction);
-    auto* gap = new QWidget;
-    gap->setFixedWidth(8);
-    presets->AddToolBarWidget(gap);
+    // No gap before reset: in the narrow pane it would push reset out of the title bar.
     presets->AddToolBarAction(m_resetSettingsAction);
     // Properties, rename, export and import of the presets of the tab in front.
-    auto* more = new QToolButton;
+    auto* more = new QToolButton(tabs);
     more->setObjectName(QStringLiteral("presetMenuButton"));
     more->setIcon(drawnIcon(QStringLiteral("more")));
     more->setAutoRaise(true);
@@ -129,7 +127,8 @@ void LustraneUI::BuildSettingsPane() {
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(more->mapToGlobal(QPoint(0, more->height())));
     });
-    presets->AddToolBarWidget(more);
+    // Beside the tabs: the title bar has no room left for it.
+    tabs->setCornerWidget(more, Qt::TopRightCorner);
     deletePreset->setVisible(false);
     layout->addWidget(presets, 2);
     layout->setContentsMargins(3, 0, 3, 0);
