@@ -25,7 +25,8 @@ QString valueText(const QVariant& value) {
     return value.toString();
 }
 
-void writeDocument(QXmlStreamWriter& w, const ParameterMap& parameters, const QString& filterName) {
+void writeDocument(QXmlStreamWriter& w, const ParameterMap& parameters, const QString& filterName,
+                   bool withState = false) {
     w.setAutoFormatting(true);
     w.writeStartDocument();
     w.writeStartElement("setting");
@@ -52,9 +53,10 @@ void writeDocument(QXmlStreamWriter& w, const ParameterMap& parameters, const QS
     const int effect = effectCodeOf(parameters);
     for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
         const std::int32_t key = it.key();
-        if (isBookkeepingKey(key))
+        const bool state = withState && (key == keys::SettingModified || key == keys::UserSetting);
+        if (isBookkeepingKey(key) && !state)
             continue;
-        if (hasEffect ? !isSavedParameter(key, effect) : hasNotSavedMarker(key))
+        if (!state && (hasEffect ? !isSavedParameter(key, effect) : hasNotSavedMarker(key)))
             continue;
         const QString displayName = parameterDisplayName(key);
         // "--" may not appear inside an XML comment.
@@ -83,6 +85,14 @@ QString writePresetXml(const ParameterMap& parameters, const QString& filterName
 
 QString writePresetXml(const ParameterMap& parameters) {
     return writePresetXml(parameters, ProductNames::productName());
+}
+
+QString writePresetXmlWithState(const ParameterMap& parameters) {
+    QByteArray bytes;
+    QXmlStreamWriter w(&bytes);
+    w.setCodec("UTF-8");
+    writeDocument(w, parameters, ProductNames::productName(), true);
+    return QString::fromUtf8(bytes);
 }
 
 bool writePresetFile(const QString& path, const ParameterMap& parameters, const QString& filterName) {

@@ -12,6 +12,9 @@ namespace lustrane {
 QString writePresetXml(const ParameterMap& parameters, const QString& filterName);
 // The same with the product's own filter name.
 QString writePresetXml(const ParameterMap& parameters);
+// The same, keeping also whether the setting was modified and whether it is a user preset
+// (the window's memory of its last setting; preset files leave both out).
+QString writePresetXmlWithState(const ParameterMap& parameters);
 
 // Writes the document to path, making its folder when missing. The file is
 // replaced only once the whole document is written. False when it cannot be

@@ -12,10 +12,12 @@
 #include "presets/PresetWriter.h"
 #include "ui/presets/PresetQuestions.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 
@@ -321,7 +323,8 @@ void SettingsTreeWidget::SelectSetting(const QString& category, const QString& n
     if (expand)
         for (QTreeWidgetItem* p = found->parent(); p; p = p->parent())
             p->setExpanded(true);
-    setCurrentItem(found);
+    // Explicitly: a modifier key held (Ctrl) would otherwise turn selecting into toggling.
+    setCurrentItem(found, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (scroll)
         scrollToItem(found);
     if (emitSignal)
@@ -399,9 +402,10 @@ void SettingsTreeWidget::onSaveCurrentSetting() {
     current.insert(keys::SettingModified, false);
     presetsWritten({path});
     SelectSetting(category, name, false);
+    emit presetSaved(category, name);
 }
 
-void SettingsTreeWidget::SaveCurrentSetting(bool recentlyUsed) {
+void SettingsTreeWidget::SaveCurrentSetting(bool recentlyUsed, bool closing) {
     const QString folder = m_kind == UserPresets ? userFolder() : QString();
     if (!recentlyUsed || !m_general || folder.isEmpty())
         return;
@@ -409,7 +413,7 @@ void SettingsTreeWidget::SaveCurrentSetting(bool recentlyUsed) {
     for (const std::int32_t key : {keys::SettingName, keys::SettingCategory, keys::SettingDescription})
         if (!map.contains(key) && m_general->currentParameters().contains(key))
             map.insert(key, m_general->currentParameters().value(key));
-    if (!recordRecentlyUsed(folder, map).isEmpty())
+    if (!recordRecentlyUsed(folder, map).isEmpty() && !closing)
         PopulateList();
 }
 
@@ -418,6 +422,10 @@ bool SettingsTreeWidget::onDeleteSetting() {
     if (m_kind != UserPresets || path.isEmpty())
         return false;
     QTreeWidgetItem* item = currentItem();
+    const PresetEntry* entry = selectedEntry();
+    const QString category = entry ? entry->category : QString();
+    const QString name = entry ? entry->name : QString();
+    const bool recent = entry && entry->recentlyUsed;
     if (!presetQuestions().confirm(this, tr("Delete the preset \"%1\"?").arg(item->text(0))))
         return false;
     QString error;
@@ -427,7 +435,18 @@ bool SettingsTreeWidget::onDeleteSetting() {
     }
     setCurrentItem(nullptr);
     PopulateList();
+    // A "Recently Used" entry is a copy: the preset of that name is still there.
+    if (!recent)
+        emit presetDeleted(category, name);
     return true;
+}
+
+const PresetEntry* SettingsTreeWidget::selectedEntry() const {
+    QTreeWidgetItem* item = currentItem();
+    if (!isPresetItem(item) || !item->isSelected())
+        return nullptr;
+    const int index = item->data(0, kEntryRole).toInt();
+    return index >= 0 && index < int(m_catalog.entries.size()) ? &m_catalog.entries[index] : nullptr;
 }
 
 void SettingsTreeWidget::showProperties() {
@@ -444,8 +463,32 @@ void SettingsTreeWidget::showProperties() {
     const bool readOnly = m_kind != UserPresets;
     if (!presetQuestions().editProperties(this, properties, readOnly) || readOnly)
         return;
-    if (properties.name == before.name && properties.category == before.category &&
-        properties.description == before.description)
+    rewriteSelected(before, properties);
+}
+
+void SettingsTreeWidget::renameSelected() {
+    const QString path = selectedPath();
+    if (m_kind != UserPresets || path.isEmpty())
+        return;
+    PresetProperties properties;
+    if (!readPresetProperties(path, language(), properties)) {
+        presetQuestions().notice(this,
+                                 tr("The preset \"%1\" cannot be read.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    const PresetProperties before = properties;
+    if (!presetQuestions().askNameAndCategory(this, properties.name, properties.category))
+        return;
+    properties.name = properties.name.trimmed();
+    if (properties.name.isEmpty())
+        return;
+    rewriteSelected(before, properties);
+}
+
+void SettingsTreeWidget::rewriteSelected(const PresetProperties& before, const PresetProperties& properties) {
+    const QString path = selectedPath();
+    if (path.isEmpty() || (properties.name == before.name && properties.category == before.category &&
+                           properties.description == before.description))
         return;
     QString newPath, error;
     bool ok = updateUserPreset(path, userFolder(), language(), properties, false, newPath, error);
@@ -458,8 +501,11 @@ void SettingsTreeWidget::showProperties() {
     }
     if (!ok)
         presetQuestions().notice(this, error);
-    if (!newPath.isEmpty())
-        presetsWritten({newPath});
+    if (newPath.isEmpty())
+        return;
+    presetsWritten({newPath});
+    if (ok && (properties.name != before.name || properties.category != before.category))
+        emit presetRenamed(before.category, before.name, properties.category, properties.name);
 }
 
 void SettingsTreeWidget::exportSelected() {
@@ -500,6 +546,51 @@ void SettingsTreeWidget::importFiles(const QStringList& files) {
         presetQuestions().notice(this, tr("These presets could not be written to the user folder:\n%1")
                                            .arg(report.failed.join(QLatin1Char('\n'))));
     presetsWritten(report.written);
+}
+
+void SettingsTreeWidget::importChosen() {
+    if (userFolder().isEmpty())
+        return;
+    importFiles(presetQuestions().chooseImportFiles(this));
+}
+
+QMenu* SettingsTreeWidget::contextMenu() {
+    auto* menu = new QMenu(this);
+    const bool user = m_kind == UserPresets;
+    const bool chosen = !selectedPath().isEmpty();
+    const auto add = [this, menu](const QString& text, bool enabled, void (SettingsTreeWidget::*slot)()) {
+        QAction* action = menu->addAction(text);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(user ? tr("Properties...") : tr("Show Properties..."), chosen, &SettingsTreeWidget::showProperties);
+    if (user) {
+        const PresetEntry* entry = selectedEntry();
+        add(tr("Rename..."), chosen && entry && !entry->recentlyUsed, &SettingsTreeWidget::renameSelected);
+        QAction* remove = menu->addAction(tr("Delete"));
+        remove->setEnabled(chosen);
+        connect(remove, &QAction::triggered, this, [this] { onDeleteSetting(); });
+    }
+    menu->addSeparator();
+    add(tr("Export..."), chosen, &SettingsTreeWidget::exportSelected);
+    if (user)
+        add(tr("Import..."), !userFolder().isEmpty(), &SettingsTreeWidget::importChosen);
+    return menu;
+}
+
+void SettingsTreeWidget::contextMenuEvent(QContextMenuEvent* event) {
+    // The item under the pointer is the one the menu acts on.
+    if (QTreeWidgetItem* item = itemAt(event->pos())) {
+        if (!item->isSelected()) {
+            clearSelection();
+            item->setSelected(true);
+        }
+        setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    }
+    QMenu* menu = contextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void SettingsTreeWidget::presetsWritten(const QStringList& paths) {

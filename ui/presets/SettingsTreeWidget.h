@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
+
+class QMenu;
 #include <QVariant>
 
 #include <memory>
@@ -13,6 +15,7 @@ namespace lustrane {
 
 class GeneralFilter;
 class PresetCacheThread;
+struct PresetProperties;
 struct PresetFileReport;
 
 // One presets tree: the factory presets by category (kind 0), or the user's
@@ -50,13 +53,20 @@ public:
     void movetoPreviousSetting();
     // Deletes the selected user preset after asking; true when one went.
     bool onDeleteSetting();
-    // With the flag, saves the current parameters as the newest Recently Used entry.
-    void SaveCurrentSetting(bool recentlyUsed);
+    // With the flag, saves the current parameters as the newest Recently Used entry. A
+    // closing window does not fill the tree again: the program goes on to render.
+    void SaveCurrentSetting(bool recentlyUsed, bool closing = false);
     // The selected preset's properties; editable for user presets.
     void showProperties();
+    // A new name and category for the selected user preset.
+    void renameSelected();
     void exportSelected();
     // Imports preset files into the user folder (user tree only).
     void importFiles(const QStringList& files);
+    // The same with files the user chooses.
+    void importChosen();
+    // What the tree's own menu offers for the preset under the pointer (the selection).
+    QMenu* contextMenu();
 
     QString selectedPath() const;
     QTreeWidgetItem* itemForPath(const QString& path) const;
@@ -77,9 +87,15 @@ signals:
     void SettingsChanged(QStringList paths);
     // A fill has ended (the catalogue and the items are current).
     void filled();
+    // A user preset was written from the current setting, renamed, or deleted.
+    void presetSaved(const QString& category, const QString& name);
+    void presetRenamed(const QString& oldCategory, const QString& oldName, const QString& category,
+                       const QString& name);
+    void presetDeleted(const QString& category, const QString& name);
 
 protected:
     void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     QMimeData* mimeData(const QList<QTreeWidgetItem*> items) const override;
     QStringList mimeTypes() const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -99,6 +115,10 @@ private:
     // Copies the files in, asking on clashes and naming the files that are no presets.
     PresetFileReport importIntoUserFolder(const QStringList& files);
     bool acceptsDrop(const QMimeData* mime) const;
+    // The catalogue entry of the selected preset item, or null.
+    const PresetEntry* selectedEntry() const;
+    // Rewrites the selected user preset with properties, asking before it replaces another.
+    void rewriteSelected(const PresetProperties& before, const PresetProperties& properties);
 
     const int m_kind;
     GeneralFilter* m_general;

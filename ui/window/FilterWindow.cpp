@@ -1,6 +1,7 @@
 #include "ui/window/FilterWindow.h"
 
 #include "app/BaseGraphicsApplication.h"
+#include "app/CommandLine.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
@@ -48,6 +49,8 @@ FilterWindow::FilterWindow(QWidget* parent) : QMainWindow(parent) {
     m_trigger = std::make_unique<PreviewTrigger>();
     m_parameterClipboard = newParameterMap();
     m_placeholderThumbnail = drawnPicture(QStringLiteral("question"), 64);
+    // The command line named the setting to open with ("-s:"); it wins over the last-used one.
+    m_settingGiven = CommandLine::parse(QCoreApplication::arguments().mid(1)).hasSetting();
     setObjectName(QStringLiteral("FilterWindow"));
     if (m_general)
         connect(m_general, &GeneralFilter::newSettingLoaded, this, &FilterWindow::OnNewSettingLoaded);
@@ -152,7 +155,7 @@ void FilterWindow::InitializeUI() {
     // The previous version's presets are brought over once, by themselves.
     if (!QSettings().value(QStringLiteral("FilterDialog/User Settings Imported"), false).toBool())
         QTimer::singleShot(200, this, &FilterWindow::runUserSettingsImport);
-    LoadStartSetting();
+    RestoreWindowState();
     // The opening setting is the base that undo returns to.
     AddStepToUndoStack();
     uiUsageCounts().remove(QStringLiteral("InPreviewModeSet"));
@@ -261,21 +264,6 @@ void FilterWindow::ReportUnreadableValue(int key, const QString& text) {
                     tr("The value \"%1\" of %2 cannot be read; the control shows its default until "
                        "you change it.")
                         .arg(text.toHtmlEscaped(), name.toHtmlEscaped()));
-}
-
-void FilterWindow::UpdateWindowTitle() {
-    QString title = BaseGraphicsApplication::applicationTitle();
-    if (m_general) {
-        const QString setting = m_general->title();
-        if (!setting.isEmpty())
-            title += QStringLiteral(" - ") + setting;
-        if (m_session->isModified())
-            title += QStringLiteral(" *");
-    }
-    if (m_host && !m_host->currentImageName().isEmpty())
-        title +=
-            QStringLiteral(" [") + QFileInfo(m_host->currentImageName()).fileName() + QStringLiteral("]");
-    setWindowTitle(title);
 }
 
 // ---------------------------------------------------------------- registration
@@ -413,17 +401,12 @@ void FilterWindow::Redo() {
 void FilterWindow::LoadNeutralSettings() {}
 
 void FilterWindow::LoadStartSetting() {
-    if (!currentMap().contains(keys::FilterMode)) {
-        LoadNeutralSettings();
+    if (UsesLastSettings()) {
+        LoadLastSettings(filterShortName());
         return;
     }
     OnNewSettingLoaded();
     UpdateSelectedSettingInTree();
-}
-
-void FilterWindow::onSaveCurrentSettings() {
-    emit SaveCurrentSettings();
-    UpdateWindowTitle();
 }
 
 void FilterWindow::ActivateFactorySettingTab() {
@@ -485,7 +468,8 @@ void FilterWindow::closeEvent(QCloseEvent* event) {
     if (m_scene)
         m_scene->WaitForRenderingToStop();
     ThumbnailWidget::ClearRenderQueue();
-    uiUsageCounts()[QStringLiteral("UndoStackSize")] = m_session->stepCount();
+    SaveWindowState(m_closedAsCancel == 0);
+    recordCloseUsage();
     event->accept();
     emit mainWindowClosed();
 }

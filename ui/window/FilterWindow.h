@@ -22,6 +22,8 @@ class QBoxLayout;
 class QComboBox;
 class QKeyEvent;
 class QMenu;
+class QLineEdit;
+class QSettings;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -76,6 +78,9 @@ public:
     ~FilterWindow() override;
 
     Q_INVOKABLE void InitializeUI();
+    // The setting the window opens with was chosen already (the command line's "-s:", which
+    // the window reads itself, or a caller that loaded one): the last-used one is not loaded.
+    void setStartSettingGiven(bool given) { m_settingGiven = given; }
 
     // 1 until OK is pressed: a close by any other way is a cancel.
     Q_PROPERTY(int closedAsCancel READ closedAsCancel)
@@ -132,6 +137,14 @@ public:
     bool thumbnailsIdle() const;
     // Whether the watched object is this window or lies inside it.
     bool isOwnObject(QObject* watched) const;
+    // Where a window opens when no state of its own is restored: as large as fits the
+    // screen's free area up to a comfortable size, centred, never below minimum.
+    static QRect defaultGeometry(const QRect& available, const QSize& minimum);
+    // How the usage report names a user folder: "Default", "Dropbox", "Google Drive", "Changed".
+    static QString userFolderClass(const QString& folder);
+    QSplitter* batchSplitter() const { return m_verticalSplitter; }
+    QLineEdit* factorySearchField() const { return m_factorySearch; }
+    QLineEdit* userSearchField() const { return m_userSearch; }
 
 signals:
     void CurrentParametersChanged(int key, QVariant value);
@@ -207,6 +220,16 @@ public slots:
     void SendMachineSpecs();
     // Opens the photo-upload dialog for the selected images of the batch.
     void OnToFlickrClicked(bool checked = false);
+    // Ctrl+L: the setting last accepted with OK, else the neutral one.
+    void LoadLastSettings();
+    virtual void LoadLastSettings(const QString& filterShortName);
+    // Saves the current setting as a user preset; the title follows.
+    void Save();
+    // The application style sheet read again from the data folder, or none at all.
+    void onReloadStyle();
+    void onClearStyle();
+    // Ctrl+V on the strip: every selected image gets the map copied with Ctrl+C.
+    virtual void PasteSettingsToSelectedImages(const ParameterMap& map);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -215,6 +238,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     virtual void BuildUI();
+    // Layout, splitters, tab and split mode on every close; with full (OK) also the
+    // last-used setting and its "Recently Used" entry.
+    virtual void SaveWindowState(bool full);
+    // Once, after BuildUI: what SaveWindowState kept, then the starting setting.
+    virtual void RestoreWindowState();
+    // No setting came with the images (neither from the host nor from "-s:").
+    virtual bool UsesLastSettings();
     // The setting the window opens with: the one the filter service holds (the
     // "-s:" setting), else the neutral one. It becomes the first undo step.
     virtual void LoadStartSetting();
@@ -238,6 +268,9 @@ protected:
     bool copyingParameters() const;
 
     QWidget* m_settingsWidget = nullptr;
+    // The presets' search fields, one above each tree; typing in one types in both.
+    QLineEdit* m_factorySearch = nullptr;
+    QLineEdit* m_userSearch = nullptr;
     QAction* m_savePresetAction = nullptr;
     QAction* m_resetSettingsAction = nullptr;
     Preview* m_scene = nullptr;
@@ -266,6 +299,17 @@ private:
     void showOriginal(bool shown);
     void updateOkButton();
     void fillMatteBoxIcons(PreferencesDialog* dialog);
+    void SaveWindowGeometry(QSettings& settings);
+    void RestoreWindowGeometry(QSettings& settings);
+    QString filterShortName() const;
+    // The interface values a close records for the usage report.
+    void recordCloseUsage();
+    // A preset was saved, renamed or deleted: the current setting's name follows it.
+    void presetSaved(const QString& category, const QString& name);
+    void presetRenamed(const QString& oldCategory, const QString& oldName, const QString& category,
+                       const QString& name);
+    void presetDeleted(const QString& category, const QString& name);
+    void setCurrentPresetName(bool user, const QString& category, const QString& name);
 
     GeneralFilter* m_general = nullptr;
     IHostAdapter* m_host = nullptr;
@@ -292,6 +336,8 @@ private:
     ParameterMap m_parameterClipboard;
     QComboBox* m_splitModeBox = nullptr;
     QComboBox* m_zoomBox = nullptr;
+    // The zoom box's place on the tool bar (the navigator's title bar is too narrow for it).
+    QWidget* m_zoomHolder = nullptr;
     ZoomLineEdit* m_zoomField = nullptr;
     QToolButton* m_compareButton = nullptr;
     QComboBox* m_matteBox = nullptr;
@@ -316,6 +362,8 @@ private:
     QElapsedTimer m_filesAddedClock;
     bool m_filesAddedOnce = false;
     bool m_shownOnce = false;
+    // A setting was current before the window was built ("-s:" or the host's).
+    bool m_settingGiven = false;
 };
 
 // The window of the product, installed as the application's window factory.

@@ -37,11 +37,16 @@ namespace lustrane {
 
 namespace {
 
+// The navigator's square; the left pane is as wide as it needs.
+constexpr int kNavigatorSide = 200;
+
 QToolButton* collapseButton(const QString& tip, QSizePolicy::Policy h, QSizePolicy::Policy v) {
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("CollapsiblePaneButton"));
     button->setToolTip(tip);
     button->setAutoRaise(true);
+    button->setContentsMargins(0, 0, 0, 0);
+    button->setIconSize(QSize(10, 10));
     button->setSizePolicy(h, v);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -86,8 +91,8 @@ void FilterWindow::CreateActions() {
     });
     auto* neutral = new QShortcut(QKeySequence(tr("F5", "Load Neutral Settings")), this);
     connect(neutral, &QShortcut::activated, this, &FilterWindow::LoadNeutralSettings);
-    // The last-used setting is not kept in this build: the key does nothing.
-    new QShortcut(QKeySequence(tr("Ctrl+L", "Load Last Settings")), this);
+    auto* last = new QShortcut(QKeySequence(tr("Ctrl+L", "Load Last Settings")), this);
+    connect(last, &QShortcut::activated, this, QOverload<>::of(&FilterWindow::LoadLastSettings));
     auto* save = new QShortcut(QKeySequence(tr("Ctrl+S", "Save Current Setting")), this);
     connect(save, &QShortcut::activated, this, &FilterWindow::onSaveCurrentSettings);
 }
@@ -166,6 +171,11 @@ QToolBar* FilterWindow::CreateToolBar() {
     connect(m_compareButton, &QToolButton::released, this, &FilterWindow::originalReleased);
     bar->addWidget(m_compareButton);
     bar->addSeparator();
+    m_zoomHolder = new QWidget;
+    auto* zoomRow = new QHBoxLayout(m_zoomHolder);
+    zoomRow->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(m_zoomHolder);
+    bar->addSeparator();
     m_matteBox = new QComboBox;
     m_matteBox->addItems({tr("Grid"), tr("Black"), tr("Gray"), tr("White")});
     m_matteBox->setToolTip(tr("Changes the way the background is drawn on images with transparency"));
@@ -239,7 +249,10 @@ QWidget* FilterWindow::CreateNavigator() {
     validator->setNotation(QDoubleValidator::StandardNotation);
     m_zoomBox->setValidator(validator);
     m_zoomBox->setToolTip(tr("Type to set a new zoom level or choose one from the menu"));
-    section->AddToolBarWidget(m_zoomBox);
+    if (m_zoomHolder)
+        m_zoomHolder->layout()->addWidget(m_zoomBox);
+    else
+        section->AddToolBarWidget(m_zoomBox);
     connect(m_zoomBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &FilterWindow::newZoomChosen);
     if (m_navigator) {
@@ -253,7 +266,7 @@ ControlLayoutWidget* FilterWindow::CreateParameterPane() {
     auto* pane = new ControlLayoutWidget(0);
     if (!m_settingsWidget) {
         m_settingsWidget = new QWidget;
-        m_settingsWidget->setMinimumWidth(SettingsWidgetMinimumWidth());
+        m_settingsWidget->setMinimumWidth(kNavigatorSide);
     }
     pane->setMinimumWidth(ParameterPaneWidth() + ParameterPaneMargin());
     pane->setObjectName(QStringLiteral("settingsPane"));
@@ -303,9 +316,11 @@ QBoxLayout* FilterWindow::BuildLeftPane() {
     auto* leftColumn = new QVBoxLayout(m_leftPane);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(4);
-    m_leftPane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    // As narrow as its contents allow (BuildUI fixes the width), and free to shrink in height, so
+    // that a screen of 1280 × 800 keeps half the window for the preview.
+    m_leftPane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
-    m_navigator = new ThumbnailWidget(m_host, m_general, 260);
+    m_navigator = new ThumbnailWidget(m_host, m_general, kNavigatorSide);
     m_navigator->setObjectName(QStringLiteral("Thumbnail"));
     m_navigator->setToolTip(tr("Movable box shows how much of your image is visible in the preview window"));
 
@@ -322,9 +337,14 @@ QBoxLayout* FilterWindow::BuildLeftPane() {
         connect(tree, &SettingsTreeWidget::RequestingRenderingOfSettings, m_navigator,
                 &ThumbnailWidget::PreRenderTheseSettings);
     }
-    if (userTree())
+    if (userTree()) {
         connect(userTree(), &SettingsTreeWidget::SettingsChanged, m_navigator,
                 &ThumbnailWidget::ReRenderTheseSettings);
+        // The title and the current setting follow what happens to its preset.
+        connect(userTree(), &SettingsTreeWidget::presetSaved, this, &FilterWindow::presetSaved);
+        connect(userTree(), &SettingsTreeWidget::presetRenamed, this, &FilterWindow::presetRenamed);
+        connect(userTree(), &SettingsTreeWidget::presetDeleted, this, &FilterWindow::presetDeleted);
+    }
     return leftBox;
 }
 
@@ -399,7 +419,10 @@ void FilterWindow::BuildStrip() {
     m_strip->setToolTip(
         tr("Select the photo to process. Use the %1 and Shift keys to select multiple photos.")
             .arg(tr("Ctrl")));
-    m_strip->SetItemStyleSheet(QStringLiteral("QListView {background-color: #f0f0f0;}"));
+    // Every selected image takes the next change: the selection must show.
+    m_strip->SetItemStyleSheet(
+        QStringLiteral("QListView {background-color: #f0f0f0;} "
+                       "QListView::item:selected {background-color: #9cc3ee; border: 2px solid #2f74c8;}"));
     m_batch = std::make_unique<ImageBatch>(m_host, m_strip);
     connect(&m_batch->thumbnails(), &StripThumbnails::unreadableFile, this,
             [this](const QString& message) { ShowNotifyPanel(NotifyWarning, message); });
@@ -455,6 +478,9 @@ QWidget* FilterWindow::BuildMainArea(QToolBar* toolBar, QWidget* central, QBoxLa
     m_verticalSplitter->addWidget(mainArea);
     m_verticalSplitter->addWidget(m_strip);
     m_verticalSplitter->setCollapsible(1, false);
+    // Room the window gains goes to the preview; the strip keeps its own height.
+    m_verticalSplitter->setStretchFactor(0, 1);
+    m_verticalSplitter->setStretchFactor(1, 0);
     m_batchToggle =
         collapseButton(tr("Show or hide the batch area"), QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_batchToggle, &QToolButton::clicked, this, &FilterWindow::ShowHideBatchWidget);
@@ -495,12 +521,11 @@ void FilterWindow::BuildUI() {
     else
         setHandDrag();
 
+    m_leftPane->setFixedWidth(m_leftPane->minimumSizeHint().width());
     SetLeftPaneVisible(readFilterDialogFlag(QStringLiteral("LeftPane Visible")));
     SetRightPaneVisible(readFilterDialogFlag(QStringLiteral("RightPane Visible")));
     SetBatchStripVisible(m_host && m_host->hasMultipleImages() &&
                          readFilterDialogFlag(QStringLiteral("BatchWidget Visible")));
-    // Window state is not kept yet: the window opens at a fixed place and size.
-    setGeometry(100, 100, 800, 600);
 }
 
 } // namespace lustrane

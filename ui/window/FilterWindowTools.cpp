@@ -192,6 +192,11 @@ bool FilterWindow::keyPressed(const QKeyEvent& key, bool inBox) {
         if (mods == Qt::ControlModifier)
             m_parameterClipboard = currentMap();
         break;
+    case Qt::Key_V:
+        if (mods == Qt::ControlModifier && m_strip && QApplication::focusWidget() &&
+            (QApplication::focusWidget() == m_strip || m_strip->isAncestorOf(QApplication::focusWidget())))
+            PasteSettingsToSelectedImages(m_parameterClipboard);
+        break;
     default:
         break;
     }

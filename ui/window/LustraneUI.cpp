@@ -15,14 +15,17 @@
 #include "ui/presets/PresetSelection.h"
 #include "ui/presets/SettingsTreeWidget.h"
 #include "ui/preview/Preview.h"
+#include "ui/window/LineEditWithButton.h"
 #include "ui/window/NotificationPanel.h"
 #include "ui/window/ParameterSession.h"
 #include "ui/window/WindowIcons.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace lustrane {
@@ -106,10 +109,26 @@ void LustraneUI::BuildSettingsPane() {
     connect(m_resetSettingsAction, &QAction::triggered, this, &LustraneUI::LoadNeutralSettings);
     presets->AddToolBarAction(deletePreset);
     presets->AddToolBarAction(m_savePresetAction);
-    auto* gap = new QWidget;
-    gap->setFixedWidth(8);
-    presets->AddToolBarWidget(gap);
+    // No gap before reset: in the narrow pane it would push reset out of the title bar.
     presets->AddToolBarAction(m_resetSettingsAction);
+    // Properties, rename, export and import of the presets of the tab in front.
+    auto* more = new QToolButton(tabs);
+    more->setObjectName(QStringLiteral("presetMenuButton"));
+    more->setIcon(drawnIcon(QStringLiteral("more")));
+    more->setAutoRaise(true);
+    more->setFocusPolicy(Qt::NoFocus);
+    more->setToolTip(tr("Properties, rename, export and import of presets"));
+    connect(more, &QToolButton::clicked, this, [this, more] {
+        SettingsTreeWidget* tree =
+            settingsTabs() && settingsTabs()->currentIndex() == 1 ? userTree() : factoryTree();
+        if (!tree)
+            return;
+        QMenu* menu = tree->contextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+    });
+    // Beside the tabs: the title bar has no room left for it.
+    tabs->setCornerWidget(more, Qt::TopRightCorner);
     deletePreset->setVisible(false);
     layout->addWidget(presets, 2);
     layout->setContentsMargins(3, 0, 3, 0);
@@ -136,12 +155,26 @@ void LustraneUI::BuildPresetTrees(QTabWidget* tabs, QAction* deletePreset) {
         auto* holder = new QWidget;
         auto* box = new QVBoxLayout(holder);
         box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(2);
+        auto* search = new LineEditWithButton;
+        search->setObjectName(tree->kind() == SettingsTreeWidget::FactoryPresets
+                                  ? QStringLiteral("factorySearchField")
+                                  : QStringLiteral("userSearchField"));
+        search->setPlaceholderText(tr("Search"));
+        search->setToolTip(tr("Shows the presets whose name, category or description contain the text"));
+        search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(search, &QLineEdit::textChanged, tree, &SettingsTreeWidget::ApplyFilter);
+        box->addWidget(search);
         box->addWidget(tree);
         p->setWidget(holder);
         tabs->addTab(p, title);
+        return search;
     };
-    page(factory, tr("Factory"), 100);
-    page(user, tr("User"), 0);
+    m_factorySearch = page(factory, tr("Factory"), 100);
+    m_userSearch = page(user, tr("User"), 0);
+    // Typing in one field types in the other; clearing one (no edit) leaves the other.
+    connect(m_factorySearch, &QLineEdit::textEdited, m_userSearch, &QLineEdit::setText);
+    connect(m_userSearch, &QLineEdit::textEdited, m_factorySearch, &QLineEdit::setText);
     presets().setTrees(factory, user, tabs);
     presets().setDeleteAction(deletePreset);
 }

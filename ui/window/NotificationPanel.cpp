@@ -15,6 +15,19 @@
 
 namespace lustrane {
 
+namespace {
+
+// The notice's text wraps into the room the preview leaves it, in four lines at least. Its
+// height never follows the width: a wrapping label asks for a column of single words at the
+// narrowest, and a notice would make the whole window taller.
+class NoticeText : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+};
+
+} // namespace
+
 NotificationPanel::NotificationPanel(QWidget* companion) : m_companion(companion) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_error = drawnPicture(QStringLiteral("error"), 32);
@@ -25,11 +38,12 @@ NotificationPanel::NotificationPanel(QWidget* companion) : m_companion(companion
     m_icon->setPixmap(QPixmap::fromImage(m_tip));
     row->addWidget(m_icon, 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->addSpacing(10);
-    m_message = new QLabel(tr("Unknown Filter Error."));
+    m_message = new NoticeText(tr("Unknown Filter Error."));
     m_message->setStyleSheet(QStringLiteral("QLabel { font-size:9pt; font-weight:bold;}"));
     m_message->setOpenExternalLinks(false);
     m_message->setWordWrap(true);
-    m_message->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Expanding);
+    // Nor does a long notice widen the window.
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_message->setMinimumHeight(4 * QFontMetrics(m_font).lineSpacing());
     connect(m_message, &QLabel::linkActivated, this, [](const QString& link) {
         if (isOpenableAddress(link))

@@ -133,6 +133,14 @@ void drawPicture(QPainter& p, const QString& name, int size, const QColor& ink) 
             p.drawLine(QPointF(size * 0.5, size * 0.2), QPointF(size * 0.5, size * 0.8));
     } else if (name == QLatin1String("reset")) {
         resetArrow(p, size, ink);
+    } else if (name == QLatin1String("more")) {
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(size * (0.25 + i * 0.25), size * 0.5), size * 0.07, size * 0.07);
+    } else if (name == QLatin1String("search")) {
+        magnifier(p, size);
+    } else if (name == QLatin1String("clear")) {
+        p.drawLine(QPointF(size * 0.25, size * 0.25), QPointF(size * 0.75, size * 0.75));
+        p.drawLine(QPointF(size * 0.75, size * 0.25), QPointF(size * 0.25, size * 0.75));
     } else if (name == QLatin1String("selectall")) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(size * 0.15, size * 0.15, size * 0.45, size * 0.45));
@@ -151,10 +159,10 @@ QImage drawnPicture(const QString& name, int size, bool active) {
 }
 
 QIcon drawnIcon(const QString& name) {
-    static const QStringList known = {"left",      "right",  "up",       "down",      "hand",    "zoom",
-                                      "inpreview", "split0", "split1",   "split2",    "split3",  "split4",
-                                      "help",      "tip",    "warning",  "error",     "minus",   "plus",
-                                      "reset",     "next",   "previous", "selectall", "question"};
+    static const QStringList known = {
+        "left",   "right",  "up",       "down",      "hand",     "zoom",    "inpreview", "split0", "split1",
+        "split2", "split3", "split4",   "help",      "tip",      "warning", "error",     "minus",  "plus",
+        "reset",  "next",   "previous", "selectall", "question", "more",    "search",    "clear"};
     if (!known.contains(name))
         return QIcon();
     QIcon icon;

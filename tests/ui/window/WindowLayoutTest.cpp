@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTest>
@@ -109,9 +110,13 @@ TEST_F(WindowLayout, ObjectNamesTextsAndShortcuts) {
         EXPECT_FALSE(key.contains("Use Progressive Preview")) << key.toStdString();
     // Opening builds nothing the user did.
     EXPECT_FALSE(uiUsageCounts().contains(QStringLiteral("HandDragSet")));
-    // 800 × 600 asked for at (100, 100); the layout may need more room.
-    EXPECT_EQ(window->geometry().topLeft(), QPoint(100, 100));
-    EXPECT_GE(window->width(), 800);
+    // A fresh window lies on its screen (as far as its contents allow).
+    const QRect available = window->screen()->availableGeometry();
+    const QRect fresh = FilterWindow::defaultGeometry(available, window->minimumSizeHint());
+    // The off-screen test screen is narrower than the window's contents, which may widen it.
+    EXPECT_EQ(window->height(), fresh.height());
+    EXPECT_GE(window->width(), fresh.width());
+    EXPECT_EQ(window->frameGeometry().topLeft(), fresh.topLeft());
 }
 
 TEST_F(WindowLayout, SingleImageOkAndPaneTogglesRoundTrip) {

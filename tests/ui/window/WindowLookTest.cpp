@@ -32,10 +32,13 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -352,4 +355,38 @@ TEST_F(WindowLook, OpeningSizeSwitcherZoomAndDialogs) {
     });
     RenderErrorDialog::show(
         "Unable to load 'one.jpg': Not a JPEG file.\nUnable to save 'two.tif': Disk full.\n");
+}
+
+// A fresh window on a 1280 x 800 screen, with a notice and the strip, then after a preset was
+// saved (its title), the search field typed in and the presets' menu open.
+TEST_F(WindowLook, FreshWindowNoticeStripTitleAndPresetMenu) {
+    open({copySample("landscape.jpg"), copySample("star.tif")}, "Brick Wall");
+    const QRect fresh = FilterWindow::defaultGeometry({0, 0, 1280, 800}, window->minimumSizeHint());
+    window->setGeometry(fresh);
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), fresh.size()) << "the contents fit a 1280 x 800 screen";
+    EXPECT_GE(2 * window->previewView()->width(), window->width() - 8)
+        << "preview " << window->previewView()->width() << " of " << window->width();
+    shoot("fresh-1280x800");
+    window->ShowNotifyPanel(NotifyTip, LustraneUI::fixedScalingTip(), NotifyInfoScalingMode,
+                            "https://www.example.com/docs");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), fresh.size()) << "a notice leaves the size";
+    shoot("fresh-with-notice");
+    window->HideNotifyPanel();
+    window->Save();
+    ASSERT_TRUE(waitFor([&] { return !window->userTree()->isFilling(); }));
+    window->factorySearchField()->setText("brick");
+    window->settingsTabs()->setCurrentIndex(1);
+    window->userTree()->SelectSetting("Stuff", "Mine", false);
+    QMenu* menu = window->userTree()->contextMenu();
+    menu->popup(window->userTree()->mapToGlobal(QPoint(40, 40)));
+    shoot("saved-title-search-and-menu");
+    menu->close();
+    delete menu;
+    // The window's own title bar is not in a grab: the title goes beside the pictures.
+    QFile title(m_out + "/saved-title.txt");
+    ASSERT_TRUE(title.open(QIODevice::WriteOnly));
+    title.write(window->windowTitle().toUtf8() + "\n");
 }

@@ -100,6 +100,8 @@ protected:
             ASSERT_TRUE(applySettingByName(*general, setting));
         }
         window = std::make_unique<LustraneUI>();
+        // As "-s:" on the command line.
+        window->setStartSettingGiven(!setting.isEmpty());
         window->InitializeUI();
         window->show();
         ASSERT_TRUE(waitFor([&] {

@@ -97,7 +97,7 @@ TEST_F(WindowUndo, ShortcutsReachUndoRedoAndNeutral) {
     EXPECT_EQ(general->currentParameters().value(keys::FilterMode).toInt(), codes::BrickWall);
     EXPECT_FALSE(general->currentParameters().value(keys::SettingModified).toBool());
     EXPECT_TRUE(window->factoryTree()->selectedItems().isEmpty());
-    // Ctrl+L does nothing in this build.
+    // Ctrl+L before anything was accepted with OK: the neutral setting, as F5 gave.
     const ParameterMap before = general->currentParameters();
     QTest::keyClick(window->previewView(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(general->currentParameters(), before);
@@ -113,8 +113,7 @@ TEST_F(WindowUndo, FirstChangeMarksModifiedOnceAndClearsTheTrees) {
     edit(current() + 1, false);
     EXPECT_TRUE(general->currentParameters().value(keys::SettingModified).toBool());
     EXPECT_EQ(window->factoryTree()->currentItem(), nullptr);
-    EXPECT_TRUE(window->windowTitle().endsWith(" *") || window->windowTitle().contains(" * ["))
-        << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().contains(" (modified) [")) << window->windowTitle().toStdString();
     edit(current() + 1, false);
     EXPECT_EQ(uiUsageCounts().value("ParamModified"), 1);
     // The host keeps the current image's map in step.

@@ -1,0 +1,115 @@
+#include "tests/filter/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include "app/ImageIO.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+QByteArray pixels(const QString& path) {
+    ImageIO io;
+    io.readImage(path);
+    const auto buffer = io.currentImageBuffer();
+    if (!buffer)
+        return QByteArray();
+    QByteArray bytes;
+    for (int y = 0; y < buffer->bounds.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(buffer->data) +
+                         static_cast<qptrdiff>(y) * buffer->rowBytes,
+                     buffer->bounds.width() * buffer->pixelBytes);
+    return bytes;
+}
+
+// The real program under a display, its settings and user data in a folder of the test's.
+class WindowLaunch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureUiApplication();
+        if (qEnvironmentVariable("DISPLAY").isEmpty() || QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs a display (ctest -L xvfb)";
+    }
+    // testhost over the plug-in: the program's window as the host's dialog, answered by the
+    // program's test hook (or no dialog at all without an answer).
+    int run(const QStringList& arguments, const QString& answer, const QString& picture = QString()) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
+        env.insert("XDG_DATA_HOME", m_dir.path() + "/data");
+        env.insert("HOME", m_dir.path());
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        env.insert("LUSTRANE_SERVER_PATH", LUSTRANE_PROGRAM);
+        if (!answer.isEmpty())
+            env.insert("LUSTRANE_TEST_WINDOW_ANSWER", answer);
+        if (!picture.isEmpty())
+            env.insert("LUSTRANE_TEST_WINDOW_PICTURE", picture);
+        program.setProcessEnvironment(env);
+        QStringList all{"--plugin", LUSTRANE_PLUGIN, "--in", sampleFile("landscape.jpg")};
+        if (!answer.isEmpty())
+            all << "--dialog";
+        program.start(QStringLiteral(LUSTRANE_TESTHOST), all + arguments);
+        if (!program.waitForFinished(120000)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        m_err = QString::fromLocal8Bit(program.readAllStandardError() + program.readAllStandardOutput());
+        return program.exitCode();
+    }
+    QString copy(const QString& name) {
+        const QString target = m_dir.path() + "/" + name;
+        QFile::copy(sampleFile("landscape.jpg"), target);
+        QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return target;
+    }
+    QString conf() const { return m_dir.path() + "/config/Vantroke/Lustrane 7.conf"; }
+
+    QTemporaryDir m_dir;
+    QString m_err;
+};
+
+} // namespace
+
+// Accepted with OK, the next run without a setting from the host opens with that setting, at
+// the size the user gave the window in between, and OK renders what the setting by name does.
+TEST_F(WindowLaunch, TheNextRunOpensWithTheAcceptedSettingAndTheUsersSize) {
+    const QString first = m_dir.path() + "/first.tif";
+    ASSERT_EQ(run({"--setting", "Wood", "--out", first}, "ok"), 0) << m_err.toStdString();
+    {
+        QSettings settings(conf(), QSettings::IniFormat);
+        EXPECT_EQ(settings.value("FilterDialog/Last Mode").toString(), "Wood") << m_err.toStdString();
+        EXPECT_FALSE(settings.value("FilterDialog/geometry").toByteArray().isEmpty());
+        // The user made the window another size and put it elsewhere.
+        QWidget sized;
+        sized.setGeometry(30, 40, 1230, 700);
+        sized.show();
+        QCoreApplication::processEvents();
+        settings.setValue("FilterDialog/geometry", sized.saveGeometry());
+    }
+    EXPECT_EQ(
+        QDir(m_dir.path() + "/data/Vantroke/Lustrane 7/Lustrane/Recently Used").entryList({"*.f1s"}).size(),
+        1);
+
+    const QString second = m_dir.path() + "/second.tif";
+    const QString picture = m_dir.path() + "/second-run.png";
+    ASSERT_EQ(run({"--out", second}, "ok", picture), 0) << m_err.toStdString();
+    EXPECT_EQ(QImage(picture).size(), QSize(1230, 700));
+    const QString reference = m_dir.path() + "/reference.tif";
+    ASSERT_EQ(run({"--setting", "Wood", "--out", reference}, QString()), 0) << m_err.toStdString();
+    EXPECT_FALSE(pixels(reference).isEmpty());
+    EXPECT_EQ(pixels(second), pixels(reference));
+    const QString brick = m_dir.path() + "/brick.tif";
+    ASSERT_EQ(run({"--setting", "Brick Wall", "--out", brick}, QString()), 0) << m_err.toStdString();
+    EXPECT_NE(pixels(second), pixels(brick));
+}
