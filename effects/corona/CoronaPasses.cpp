@@ -8,9 +8,11 @@
 #include "filter/ColorGradient.h"
 #include "filter/ColorGradientEvaluator.h"
 #include "image/MaskComponents.h"
+#include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
 #include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
+#include "renderkit/progress/PartProgress.h"
 #include "renderkit/smoothing/WindowFilters.h"
 
 #include <algorithm>
@@ -46,6 +48,16 @@ void normalise(double& x, double& y) {
     }
     x /= l;
     y /= l;
+}
+
+// rowFn(y) for every row of rect, in strips over the pool; rows are independent.
+template <class Fn> void forEachRowStrip(const Rect& rect, const Fn& rowFn) {
+    ParallelParts::forEachRect(
+        rect.splitIntoStrips(std::min(4 * ParallelParts::defaultPartCount(), std::max(rect.height(), 1))),
+        [&](const Rect& strip) {
+            for (std::int32_t y = strip.top; y < strip.bottom; ++y)
+                rowFn(y);
+        });
 }
 
 void blurField(SingleChannelImage<float>& field, const CoronaSettings& s, const AbortTester& abort) {
@@ -122,10 +134,11 @@ void selectionIntensity(SingleChannelImage<float>& distance, const SingleChannel
     const Rect& rc = distance.bounds();
     const double pull = 1.0 - (s.stretch + 50) * 0.006;
     const double power = 1.0 - 0.008 * s.stretch;
-    for (std::int32_t y = rc.top; y < rc.bottom; ++y) {
+    PartProgress progress(sink, 0.0, 1.0, rc.height());
+    // Every pixel on its own: rows in strips over the pool.
+    forEachRowStrip(rc, [&](std::int32_t y) {
         abort.checkAbort();
-        if (sink)
-            sink->update(double(y - rc.top) / rc.height());
+        progress.step();
         for (std::int32_t x = rc.left; x < rc.right; ++x) {
             double t = distance.at(x, y);
             const double ex = rc.left + nearestX.at(x, y), ey = rc.top + nearestY.at(x, y);
@@ -156,7 +169,7 @@ void selectionIntensity(SingleChannelImage<float>& distance, const SingleChannel
             }
             distance.at(x, y) = float(intensity);
         }
-    }
+    });
 }
 
 // The field of one part of the selection over its working rectangle.
@@ -189,6 +202,8 @@ partField(const RenderContext<T>& context, const CoronaSettings& s, const Corona
     }
     CoronaDistanceTransform<T> transform(mask, s.turbulent, true, *distance, &nearestX, &nearestY, &reach);
     transform.setUp(context.scaledImageBounds, s.reach, rc);
+    // Built once per render on the set-up stage, with the pool to itself.
+    transform.setConcurrentHooks(true);
     {
         ProgressRange range(sink, 0.1, 0.6);
         transform.compute(abort, &range);
@@ -271,10 +286,10 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
     const double power = 1.0 - s.stretch / 100.0 * 0.8;
     const double pull = (s.stretch + 50) * 0.006;
     const CoronaNoise& noise = *shared.noise;
-    ProgressRange range(sink, 0.5, 0.8);
-    for (std::int32_t y = rd.top; y < rd.bottom; ++y) {
+    PartProgress progress(sink, 0.5, 0.8, rd.height());
+    forEachRowStrip(rd, [&](std::int32_t y) {
         abort.checkAbort();
-        range.update(double(y - rd.top) / rd.height());
+        progress.step();
         for (std::int32_t x = rd.left; x < rd.right; ++x) {
             const double base = 1.0 - field->at(x, y);
             double intensity;
@@ -303,7 +318,7 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
             }
             field->at(x, y) = float(intensity);
         }
-    }
+    });
     blurField(*field, s, abort);
     return field;
 }

@@ -39,9 +39,23 @@ struct CoronaComponentField {
     std::shared_ptr<SingleChannelImage<float>> intensity;
 };
 
-// What every task of a render shares, built once by the first task.
+// What every task of a render shares, built once by the set-up stage (SharedDataSetupStage).
 template <class T> struct CoronaShared {
-    std::mutex mutex;
+    using Settings = CoronaSettings;
+    static CoronaSettings readSettings(const RenderContext<T>& context);
+    static Rect inputRect(const RenderContext<T>& context, const CoronaSettings& settings) {
+        (void)context;
+        (void)settings;
+        return Rect();
+    }
+    // Builds it at the first call of the render; later calls return at once.
+    void build(const RenderContext<T>& context, const CoronaSettings& settings, ProgressUpdateSink* sink);
+    bool isReady() const {
+        std::lock_guard<std::mutex> guard(mutex);
+        return ready;
+    }
+
+    mutable std::mutex mutex;
     bool ready = false;
     CoronaColorTable<T> table;
     std::unique_ptr<CoronaNoise> noise;

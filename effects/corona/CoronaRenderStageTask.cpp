@@ -9,6 +9,26 @@
 
 namespace lustrane {
 
+template <class T> CoronaSettings CoronaShared<T>::readSettings(const RenderContext<T>& context) {
+    return CoronaSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale,
+                                context.nonFinal, context.laminor, CoronaSettings::newLayerPreference());
+}
+
+template <class T>
+void CoronaShared<T>::build(const RenderContext<T>& context, const CoronaSettings& s,
+                            ProgressUpdateSink* sink) {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (ready)
+        return;
+    behind = s.maskSelection && context.transparencyIsMask;
+    table.build(s, context.output->format);
+    noise = std::make_unique<CoronaNoise>(s, context.inverseScale);
+    selection = makeSelectionMask<T>(context.scaledMask, context.scaledImageBounds);
+    if (s.radiate)
+        buildSelectionFields(*this, context, s, sink);
+    ready = true;
+}
+
 template <class T> const CoronaSettings& CoronaRenderStageTask<T>::settings() const {
     return static_cast<const CoronaRenderStage<T>*>(this->stage)->settings();
 }
@@ -23,19 +43,7 @@ template <class T> void CoronaRenderStageTask<T>::run() {
     Image<T>& out = *this->outputView;
 
     CoronaShared<T>& shared = context.renderSlots->template slot<CoronaShared<T>>();
-    {
-        // One task builds what the render shares; the others wait for it.
-        std::lock_guard<std::mutex> guard(shared.mutex);
-        if (!shared.ready) {
-            shared.behind = s.maskSelection && context.transparencyIsMask;
-            shared.table.build(s, context.output->format);
-            shared.noise = std::make_unique<CoronaNoise>(s, context.inverseScale);
-            shared.selection = makeSelectionMask<T>(context.scaledMask, context.scaledImageBounds);
-            if (s.radiate)
-                buildSelectionFields(shared, context, s, sink);
-            shared.ready = true;
-        }
-    }
+    shared.build(context, s, sink);
     if (s.radiate) {
         // Each part over the result of the ones before it.
         for (const CoronaComponentField& part : shared.components) {
@@ -54,6 +62,8 @@ template <class T> void CoronaRenderStageTask<T>::run() {
         sink->update(1.0);
 }
 
+template struct CoronaShared<uchar>;
+template struct CoronaShared<ushort>;
 template class CoronaRenderStageTask<uchar>;
 template class CoronaRenderStageTask<ushort>;
 
