@@ -138,7 +138,8 @@ template <class T> std::shared_ptr<VTImageBuffer> makeSelection() {
     auto mask = std::make_shared<VTImageBuffer>(kShape, static_cast<int>(sizeof(T)), 1);
     const double cx = (kShape.left + kShape.right) / 2.0, cy = (kShape.top + kShape.bottom) / 2.0;
     const double soft = 40.0 / divisor();
-    const double hx = kShape.width() / 2.0 - soft, hy = kShape.height() / 2.0 - soft, radius = 400.0 / divisor();
+    const double hx = kShape.width() / 2.0 - soft, hy = kShape.height() / 2.0 - soft,
+                 radius = 400.0 / divisor();
     for (int y = kShape.top; y < kShape.bottom; ++y) {
         T* row = reinterpret_cast<T*>(mask->pixelAddress(kShape.left, y));
         for (int x = kShape.left; x < kShape.right; ++x) {
