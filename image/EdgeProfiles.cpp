@@ -4,6 +4,7 @@
 #include "image/BoxBlur.h"
 #include "image/ContourIterator.h"
 #include "image/LabelSets.h"
+#include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
 
 #include <algorithm>
@@ -67,24 +68,30 @@ std::shared_ptr<SingleChannelImage<T>> transformMaskImpl(const EdgeProfiles::Tra
             return mask.outsideValue;
         return mask.at(x, y);
     };
-    for (std::int32_t y = bounds.top; y < bounds.bottom; ++y) {
-        T* row = out->rowPtr(y);
-        for (std::int32_t x = bounds.left; x < bounds.right; ++x) {
-            const double sx = t.i00 * x + t.i01 * y;
-            const double sy = t.i10 * x + t.i11 * y;
-            const double fx0 = std::floor(sx), fy0 = std::floor(sy);
-            const auto ix = static_cast<std::int32_t>(fx0), iy = static_cast<std::int32_t>(fy0);
-            const double fx = sx - fx0, fy = sy - fy0;
-            const T a = read(ix, iy), b = read(ix + 1, iy), c = read(ix, iy + 1), d = read(ix + 1, iy + 1);
-            if (a == b && a == c && a == d) {
-                row[x - bounds.left] = a;
-            } else {
-                const double v =
-                    (1 - fx) * (1 - fy) * a + fx * (1 - fy) * b + (1 - fx) * fy * c + fx * fy * d;
-                row[x - bounds.left] = static_cast<T>(v);
+    // Every pixel on its own: rows in strips on the pool.
+    const RectList strips =
+        bounds.splitIntoStrips(std::min(4 * ParallelParts::defaultPartCount(), bounds.height()));
+    ParallelParts::forEachRect(strips, [&](const Rect& strip) {
+        for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
+            T* row = out->rowPtr(y);
+            for (std::int32_t x = bounds.left; x < bounds.right; ++x) {
+                const double sx = t.i00 * x + t.i01 * y;
+                const double sy = t.i10 * x + t.i11 * y;
+                const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+                const auto ix = static_cast<std::int32_t>(fx0), iy = static_cast<std::int32_t>(fy0);
+                const double fx = sx - fx0, fy = sy - fy0;
+                const T a = read(ix, iy), b = read(ix + 1, iy), c = read(ix, iy + 1),
+                        d = read(ix + 1, iy + 1);
+                if (a == b && a == c && a == d) {
+                    row[x - bounds.left] = a;
+                } else {
+                    const double v =
+                        (1 - fx) * (1 - fy) * a + fx * (1 - fy) * b + (1 - fx) * fy * c + fx * fy * d;
+                    row[x - bounds.left] = static_cast<T>(v);
+                }
             }
         }
-    }
+    });
     return out;
 }
 

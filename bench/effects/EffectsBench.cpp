@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,12 +31,19 @@
 namespace lustrane::bench {
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-constexpr double kMegapixels = kWidth * double(kHeight) * 1e-6;
+// LUSTRANE_BENCH_DIVISOR=N shrinks the picture and the selection N times each way, for a
+// profile under callgrind in reasonable time; the rows keep their setting.
+int divisor() {
+    const char* text = std::getenv("LUSTRANE_BENCH_DIVISOR");
+    const int n = text ? std::atoi(text) : 1;
+    return std::clamp(n, 1, 20);
+}
+const int kWidth = 6000 / divisor();
+const int kHeight = 4000 / divisor();
+const double kMegapixels = kWidth * double(kHeight) * 1e-6;
 const Rect kImage(0, 0, kWidth, kHeight);
 // The selection's bounds: the middle of the picture.
-const Rect kShape(1200, 800, 4800, 3200);
+const Rect kShape(1200 / divisor(), 800 / divisor(), 4800 / divisor(), 3200 / divisor());
 
 struct EffectCase {
     const char* label;
@@ -93,6 +102,14 @@ const std::vector<EffectCase>& effectCases() {
 }
 
 std::map<std::string, double> g_seconds;
+std::map<std::string, double> g_cores;
+
+// CPU seconds of the whole process: over the wall time of a render, the cores it kept busy.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 std::string key(const char* label, int bits) {
     return std::string(label) + (bits == 8 ? " 8" : " 16");
@@ -120,14 +137,16 @@ template <class T> std::shared_ptr<VTImageBuffer> makePicture() {
 template <class T> std::shared_ptr<VTImageBuffer> makeSelection() {
     auto mask = std::make_shared<VTImageBuffer>(kShape, static_cast<int>(sizeof(T)), 1);
     const double cx = (kShape.left + kShape.right) / 2.0, cy = (kShape.top + kShape.bottom) / 2.0;
-    const double hx = kShape.width() / 2.0 - 40, hy = kShape.height() / 2.0 - 40, radius = 400;
+    const double soft = 40.0 / divisor();
+    const double hx = kShape.width() / 2.0 - soft, hy = kShape.height() / 2.0 - soft,
+                 radius = 400.0 / divisor();
     for (int y = kShape.top; y < kShape.bottom; ++y) {
         T* row = reinterpret_cast<T*>(mask->pixelAddress(kShape.left, y));
         for (int x = kShape.left; x < kShape.right; ++x) {
             const double qx = std::max(std::abs(x + 0.5 - cx) - (hx - radius), 0.0);
             const double qy = std::max(std::abs(y + 0.5 - cy) - (hy - radius), 0.0);
             const double outside = std::sqrt(qx * qx + qy * qy) - radius;
-            const double alpha = std::clamp(0.5 - outside / 40.0, 0.0, 1.0);
+            const double alpha = std::clamp(0.5 - outside / soft, 0.0, 1.0);
             row[x - kShape.left] = static_cast<T>(alpha * SampleTraits<T>::full + 0.5);
         }
     }
@@ -168,19 +187,26 @@ template <class T> void effectBench(benchmark::State& state, const EffectCase& c
     auto output = std::make_shared<VTImageBuffer>(kImage, static_cast<int>(sizeof(T)), 3);
     const RenderRequest request(nullptr, nullptr, createFilter(0), 1.0, true, parameters, false, false,
                                 PixelFormat::rgb(), kImage, kShape, kImage, 0, 0, input, output, mask, mask);
-    double best = 1e30;
+    double best = 1e30, cores = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
         if (finalRender(request) != kResultDone) {
             state.SkipWithError("the effect does not render (yet)");
             return;
         }
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (seconds < best) {
+            best = seconds;
+            cores = (processCpuSeconds() - cpuStart) / seconds;
+        }
     }
     g_seconds[key(c.label, bits)] = best;
+    g_cores[key(c.label, bits)] = cores;
     state.counters["MP/s"] = kMegapixels / best;
     state.counters["seconds"] = best;
+    state.counters["cores"] = cores;
 }
 
 template <class T> void blurBench(benchmark::State& state) {
@@ -229,7 +255,8 @@ void registerBenchmarks() {
 }
 
 void printSummary() {
-    std::printf("\n%-18s %5s %9s %8s %8s %8s\n", "effect", "bits", "seconds", "MP/s", "x blur", "target");
+    std::printf("\n%-18s %5s %9s %8s %8s %8s %6s\n", "effect", "bits", "seconds", "MP/s", "x blur", "target",
+                "cores");
     for (const EffectCase& c : effectCases())
         for (int bits : {8, 16}) {
             const auto effect = g_seconds.find(key(c.label, bits));
@@ -242,8 +269,8 @@ void printSummary() {
             char target[32] = "";
             if (bits == 8 && c.blurs > 0)
                 std::snprintf(target, sizeof target, "%s %g", times <= c.blurs ? "met" : "MISSED", c.blurs);
-            std::printf("%-18s %5d %9.3f %8.1f %8.2f %8s\n", c.label, bits, effect->second,
-                        kMegapixels / effect->second, times, target);
+            std::printf("%-18s %5d %9.3f %8.1f %8.2f %8s %6.1f\n", c.label, bits, effect->second,
+                        kMegapixels / effect->second, times, target, g_cores[key(c.label, bits)]);
         }
 }
 

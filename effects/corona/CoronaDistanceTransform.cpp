@@ -7,6 +7,20 @@
 
 namespace lustrane {
 
+namespace {
+
+// value = max(value, v) while other bands' hooks may do the same: a maximum does not depend on
+// the order, so every thread count gives the same result.
+template <class F> void raiseTo(F& value, F v) {
+    F seen;
+    __atomic_load(&value, &seen, __ATOMIC_RELAXED);
+    while (seen < v &&
+           !__atomic_compare_exchange(&value, &seen, &v, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+    }
+}
+
+} // namespace
+
 template <class T>
 CoronaDistanceTransform<T>::CoronaDistanceTransform(const SingleChannelImage<T>& mask, bool turbulent,
                                                     bool radiate, SingleChannelImage<float>& distance,
@@ -37,7 +51,7 @@ template <class T> void CoronaDistanceTransform<T>::setDistance(const IntPoint& 
     m_nearestX->at(p.x, p.y) = float(q.x - b.left);
     m_nearestY->at(p.x, p.y) = float(q.y - b.top);
     if (d < 0.0)
-        m_deepestInside = std::max(m_deepestInside, std::fabs(t));
+        raiseTo(m_deepestInside, std::fabs(t));
     out = float(clampValue(t, -1.0, 1.0));
     if (m_turbulent)
         return;
@@ -46,10 +60,8 @@ template <class T> void CoronaDistanceTransform<T>::setDistance(const IntPoint& 
     const std::int32_t qy = static_cast<std::int32_t>(std::floor(q.y + 0.5));
     for (int i = -1; i <= 1; ++i)
         for (int j = -1; j <= 1; ++j)
-            if (m_reach->bounds().contains(IntPoint{qx + j, qy + i})) {
-                float& r = m_reach->at(qx + j, qy + i);
-                r = std::max(r, float(g));
-            }
+            if (m_reach->bounds().contains(IntPoint{qx + j, qy + i}))
+                raiseTo(m_reach->at(qx + j, qy + i), float(g));
 }
 
 template <class T> void CoronaDistanceTransform<T>::setFarInside(const IntPoint& p) {

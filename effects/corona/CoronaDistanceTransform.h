@@ -14,7 +14,9 @@ template <class T> class CoronaDistanceTransform : public DistanceTransform<T, d
 public:
     using Point = typename DistanceTransform<T, double>::Point;
 
-    // nearestX, nearestY and reach may be null when not radiating.
+    // nearestX, nearestY and reach may be null when not radiating. The hooks may run concurrently
+    // (setConcurrentHooks): each writes its own pixel, and the reach and the deepest distance
+    // only ever grow.
     CoronaDistanceTransform(const SingleChannelImage<T>& mask, bool turbulent, bool radiate,
                             SingleChannelImage<float>& distance, SingleChannelImage<float>* nearestX,
                             SingleChannelImage<float>* nearestY, SingleChannelImage<float>* reach);

@@ -339,6 +339,7 @@ bool runDripPass(const RenderContext<T>& context, const DripSettings& s, const S
     heights.fill(0.0f);
     {
         DripDistanceTransform<T> transform(melted, heights);
+        transform.setConcurrentHooks(true); // each hook writes its own pixel
         transform.initialize(melted, width, hfRect, sizeof(T) == 1 ? 127.5 : 16384.0);
         ProgressRange range(sink, w, w + 0.45 * d);
         transform.compute(abort, &range);

@@ -4,6 +4,7 @@
 #include "effects/drip/DripShape.h"
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SharedDataSetupStage.h"
 
 #include <memory>
 
@@ -16,8 +17,7 @@ public:
     // Read at the first tile: a stage lives for one render.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
         if (!m_settings && context.parameters)
-            m_settings = std::make_unique<const DripSettings>(
-                DripSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale));
+            m_settings = std::make_unique<const DripSettings>(DripShape<T>::readSettings(context));
         return EffectRenderStage<T, DripRenderStageTask<T>>::createTasks(count, context);
     }
     const DripSettings& settings() const { return *m_settings; }
@@ -40,12 +40,15 @@ private:
     std::unique_ptr<const DripSettings> m_settings;
 };
 
-template <class T> class DripRenderPipeline : public StagedRenderPipeline<T, DripRenderStage> {
+template <class T> using DripSetupStage = SharedDataSetupStage<T, DripShape<T>>;
+
+template <class T>
+class DripRenderPipeline : public StagedRenderPipeline<T, DripSetupStage, DripRenderStage> {
 public:
     explicit DripRenderPipeline(Filter* filter)
-        : StagedRenderPipeline<T, DripRenderStage>(filter, TileMemory{200, 0.3f, 0}) {}
+        : StagedRenderPipeline<T, DripSetupStage, DripRenderStage>(filter, TileMemory{200, 0.3f, 0}) {}
     DripRenderPipeline(Filter* filter, const TileMemory& memory)
-        : StagedRenderPipeline<T, DripRenderStage>(filter, memory) {}
+        : StagedRenderPipeline<T, DripSetupStage, DripRenderStage>(filter, memory) {}
 };
 
 } // namespace lustrane

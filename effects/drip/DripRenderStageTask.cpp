@@ -7,6 +7,17 @@
 
 namespace lustrane {
 
+template <class T>
+void DripShape<T>::build(const RenderContext<T>& context, const DripSettings& s, ProgressUpdateSink* sink) {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (ready || !context.input)
+        return;
+    const Rect area = Rect::intersected(dripShapeArea(context, s), context.input->bounds());
+    if (!area.isEmpty())
+        buildDripShape(*this, context, s, area, sink);
+    ready = true;
+}
+
 template <class T> const DripSettings& DripRenderStageTask<T>::settings() const {
     return static_cast<const DripRenderStage<T>*>(this->stage)->settings();
 }
@@ -17,22 +28,15 @@ template <class T> void DripRenderStageTask<T>::run() {
     if (!context.input || !this->outputView)
         return;
     DripShape<T>& shape = context.renderSlots->template slot<DripShape<T>>();
-    {
-        // One task builds the shape for the render; the others wait for it.
-        std::lock_guard<std::mutex> guard(shape.mutex);
-        if (!shape.ready) {
-            const Rect area = Rect::intersected(dripShapeArea(context, settings()), context.input->bounds());
-            if (!area.isEmpty())
-                buildDripShape(shape, context, settings(), area, this->sinkPointer());
-            shape.ready = true;
-        }
-    }
+    shape.build(context, settings(), this->sinkPointer());
     if (shape.drawn)
         writeDripOutput(shape, context, *this->outputView, this->sinkPointer());
     if (ProgressUpdateSink* sink = this->sinkPointer())
         sink->update(1.0);
 }
 
+template struct DripShape<uchar>;
+template struct DripShape<ushort>;
 template class DripRenderStageTask<uchar>;
 template class DripRenderStageTask<ushort>;
 

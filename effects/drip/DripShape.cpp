@@ -5,9 +5,11 @@
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
 #include "image/MaskComponents.h"
+#include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
 #include "image/VTResult.h"
 #include "renderkit/fields/NoiseField.h"
+#include "renderkit/progress/PartProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,23 +88,34 @@ template <class T> struct MeltStep {
         Rect walk = part.bounds;
         walk.bottom += static_cast<std::int32_t>(std::ceil(melt));
         walk.intersect(working.bounds());
+        if (walk.isEmpty())
+            return;
         const double top = part.bounds.top, bottom = part.bounds.bottom;
-        for (std::int32_t y = walk.top; y < walk.bottom; ++y) {
-            context.checkAbort();
-            if (sink && walk.height() > 0)
-                sink->update(double(y - walk.top) / walk.height());
-            for (std::int32_t x = walk.left; x < walk.right; ++x) {
-                const double v = noise.valueAtPixel(x, y);
-                const double hy = (v + 0.5) * (v + 0.5) * melt + bottom;
-                if (y > hy)
-                    continue;
-                const double t = (hy - y) / std::max(hy - top, 1e-9);
-                const double p[2] = {double(x), bottom - std::pow(t, gamma) * (bottom - top)};
-                if (context.transparencyIsMask)
-                    takeFromOwnPart(part, x, y, p);
-                else
-                    layOverMelted(x, y, p);
+        PartProgress progress(sink, 0.0, 1.0, walk.height());
+        // Each pixel of the part is written once, from the input and the mask alone: rows in strips
+        // over the pool (the parts stay in order, since a later one lies over an earlier one).
+        const std::int32_t strips = std::min(4 * ParallelParts::defaultPartCount(), walk.height());
+        ParallelParts::forEachRect(walk.splitIntoStrips(strips), [&](const Rect& strip) {
+            for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
+                context.checkAbort();
+                progress.step();
+                row(part, y, walk, top, bottom);
             }
+        });
+    }
+
+    void row(const MaskComponent& part, std::int32_t y, const Rect& walk, double top, double bottom) const {
+        for (std::int32_t x = walk.left; x < walk.right; ++x) {
+            const double v = noise.valueAtPixel(x, y);
+            const double hy = (v + 0.5) * (v + 0.5) * melt + bottom;
+            if (y > hy)
+                continue;
+            const double t = (hy - y) / std::max(hy - top, 1e-9);
+            const double p[2] = {double(x), bottom - std::pow(t, gamma) * (bottom - top)};
+            if (context.transparencyIsMask)
+                takeFromOwnPart(part, x, y, p);
+            else
+                layOverMelted(x, y, p);
         }
     }
 

@@ -11,10 +11,30 @@
 
 namespace lustrane {
 
+template <class T> struct DripShape;
+
+// The area the shape and its drips occupy: the shape's bounds with the
+// margins below, inside the picture.
+template <class T> Rect dripShapeArea(const RenderContext<T>& context, const DripSettings& settings);
+
 // The melted shape and its drips, built once per render from the whole shape
-// so that every tile and every part sees the same drips.
+// so that every tile and every part sees the same drips (SharedDataSetupStage).
 template <class T> struct DripShape {
-    std::mutex mutex;
+    using Settings = DripSettings;
+    static DripSettings readSettings(const RenderContext<T>& context) {
+        return DripSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale);
+    }
+    static Rect inputRect(const RenderContext<T>& context, const DripSettings& settings) {
+        return dripShapeArea(context, settings);
+    }
+    // Builds it from the context's input at the first call of the render; later calls return at once.
+    void build(const RenderContext<T>& context, const DripSettings& settings, ProgressUpdateSink* sink);
+    bool isReady() const {
+        std::lock_guard<std::mutex> guard(mutex);
+        return ready;
+    }
+
+    mutable std::mutex mutex;
     bool ready = false;
     // False when there was nothing to melt or no lower edge: the picture stays as it is.
     bool drawn = false;
@@ -29,10 +49,6 @@ template <class T> struct DripShape {
 template <class T> constexpr int dripFullScale() {
     return sizeof(T) == 1 ? 255 : 32768;
 }
-
-// The area the shape and its drips occupy: the shape's bounds with the
-// margins below, inside the picture.
-template <class T> Rect dripShapeArea(const RenderContext<T>& context, const DripSettings& settings);
 
 // Builds shape over area (inside the context's input).
 template <class T>

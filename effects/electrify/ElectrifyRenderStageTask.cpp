@@ -13,12 +13,6 @@ namespace lustrane {
 
 namespace {
 
-// The arcs of one render, placed once over the whole shape.
-struct ElectrifyArcSet {
-    std::mutex mutex;
-    std::shared_ptr<const BoltGenerator> arcs;
-};
-
 void render(const BoltGenerator& arcs, Image<uchar>& out, const Rect& limit, double scale,
             const ElectrifySettings& s, const SingleChannelImage<uchar>& mask, const AbortTester& abort,
             ProgressUpdateSink* sink) {
@@ -33,6 +27,32 @@ void render(const BoltGenerator& arcs, Image<ushort>& out, const Rect& limit, do
 }
 
 } // namespace
+
+template <class T> ElectrifySettings ElectrifyArcSet<T>::readSettings(const RenderContext<T>& context) {
+    return ElectrifySettings::read(*context.parameters, context.wholeImageBounds);
+}
+
+template <class T>
+void ElectrifyArcSet<T>::build(const RenderContext<T>& context, const ElectrifySettings& s,
+                               ProgressUpdateSink* sink) {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (arcs)
+        return;
+    const DummyAbortTester never;
+    const AbortTester& abort =
+        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    const auto shape = makeSelectionMask<T>(context.mask, context.wholeImageBounds);
+    auto made =
+        std::make_shared<BoltGenerator>(context.imageBounds, s.branching, s.branchSpread, s.jaggedness, 3.0);
+    placeArcs(s.radiate, s.spacing, 0.5 * s.thickness, s.length, s.seed, *shape, *made, abort, sink, 0.05,
+              0.4);
+    arcs = made;
+}
+
+template <class T> std::shared_ptr<const BoltGenerator> ElectrifyArcSet<T>::placed() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return arcs;
+}
 
 template <class T> const ElectrifySettings& ElectrifyRenderStageTask<T>::settings() const {
     return static_cast<const ElectrifyRenderStage<T>*>(this->stage)->settings();
@@ -51,26 +71,16 @@ template <class T> void ElectrifyRenderStageTask<T>::run() {
     if (sink)
         sink->update(0.05);
 
-    ElectrifyArcSet& set = context.renderSlots->template slot<ElectrifyArcSet>();
-    std::shared_ptr<const BoltGenerator> arcs;
-    {
-        // One task places the arcs for the render; the others wait for them.
-        std::lock_guard<std::mutex> guard(set.mutex);
-        if (!set.arcs) {
-            const auto shape = makeSelectionMask<T>(context.mask, context.wholeImageBounds);
-            auto made = std::make_shared<BoltGenerator>(context.imageBounds, s.branching, s.branchSpread,
-                                                        s.jaggedness, 3.0);
-            placeArcs(s.radiate, s.spacing, 0.5 * s.thickness, s.length, s.seed, *shape, *made, abort, sink,
-                      0.05, 0.4);
-            set.arcs = made;
-        }
-        arcs = set.arcs;
-    }
+    ElectrifyArcSet<T>& set = context.renderSlots->template slot<ElectrifyArcSet<T>>();
+    set.build(context, s, sink);
+    const std::shared_ptr<const BoltGenerator> arcs = set.placed();
     const auto selection = makeSelectionMask<T>(context.scaledMask, context.input->bounds());
     render(*arcs, *this->outputView, context.scaledImageBounds, context.inverseScale, s, *selection, abort,
            sink);
 }
 
+template struct ElectrifyArcSet<uchar>;
+template struct ElectrifyArcSet<ushort>;
 template class ElectrifyRenderStageTask<uchar>;
 template class ElectrifyRenderStageTask<ushort>;
 

@@ -8,19 +8,6 @@ namespace lustrane {
 
 namespace {
 
-template <class T> double oneChannelBilinear(const SingleChannelImage<T>& image, const double p[2]) {
-    const double x = p[0], y = p[1];
-    const int x0 = static_cast<int>(std::floor(x));
-    const int y0 = static_cast<int>(std::floor(y));
-    const double fx = x - x0, fy = y - y0;
-    const IntPoint p00{x0, y0}, p01{x0, y0 + 1}, p10{x0 + 1, y0}, p11{x0 + 1, y0 + 1};
-    const T q00 = image.valueAt(p00), q01 = image.valueAt(p01);
-    const T q10 = image.valueAt(p10), q11 = image.valueAt(p11);
-    if (q00 == q01 && q10 == q11 && q00 == q10)
-        return static_cast<double>(q00);
-    return (1.0 - fx) * (1.0 - fy) * q00 + (1.0 - fx) * fy * q01 + (1.0 - fy) * fx * q10 + fx * fy * q11;
-}
-
 // Alpha-weighted sampling of an image with alpha last; Store writes one value.
 template <class T, class Out, class Store>
 void bilinearWithAlpha(const Image<T>& image, double x, double y, Out* out, Store store) {
@@ -157,20 +144,6 @@ void copyOrFill(SingleChannelImage<T>& image, const SingleChannelImage<T>& sourc
 }
 
 } // namespace
-
-int sampleBilinear(const SingleChannelImage<uchar>& image, const double p[2]) {
-    return static_cast<int>(oneChannelBilinear(image, p));
-}
-int sampleBilinear(const SingleChannelImage<ushort>& image, const double p[2]) {
-    return static_cast<int>(oneChannelBilinear(image, p));
-}
-float sampleBilinear(const SingleChannelImage<float>& image, const double p[2]) {
-    return static_cast<float>(oneChannelBilinear(image, p));
-}
-
-double sampleBilinear(const SingleChannelImage<double>& image, const double p[2]) {
-    return oneChannelBilinear(image, p);
-}
 
 void sampleBilinearOrClear(const Image<uchar>& image, const double p[2], Pixel<uchar>& out) {
     if (image.format.hasAlpha)

@@ -5,6 +5,7 @@
 #include "image/Pixel.h"
 #include "image/Rect.h"
 
+#include <cmath>
 #include <vector>
 
 namespace lustrane {
@@ -15,10 +16,45 @@ namespace lustrane {
 
 // Bilinear sample of a one-channel image; neighbours off the bounds read the
 // outside value. Integer samples are truncated, not rounded.
-int sampleBilinear(const SingleChannelImage<uchar>& image, const double p[2]);
-int sampleBilinear(const SingleChannelImage<ushort>& image, const double p[2]);
-float sampleBilinear(const SingleChannelImage<float>& image, const double p[2]);
-double sampleBilinear(const SingleChannelImage<double>& image, const double p[2]);
+template <class T> double oneChannelBilinear(const SingleChannelImage<T>& image, const double p[2]) {
+    const double x = p[0], y = p[1];
+    const int x0 = static_cast<int>(std::floor(x));
+    const int y0 = static_cast<int>(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    T q00, q01, q10, q11;
+    const Rect& b = image.bounds();
+    // Inline and without a bounds check per neighbour where all four lie inside: the effects
+    // call this per pixel in their inner loops.
+    if (x0 >= b.left && x0 + 1 < b.right && y0 >= b.top && y0 + 1 < b.bottom) {
+        const T* r0 = image.pixelPtr(x0, y0);
+        const T* r1 = image.pixelPtr(x0, y0 + 1);
+        q00 = r0[0];
+        q10 = r0[image.pixelStride];
+        q01 = r1[0];
+        q11 = r1[image.pixelStride];
+    } else {
+        q00 = image.valueAt(IntPoint{x0, y0});
+        q01 = image.valueAt(IntPoint{x0, y0 + 1});
+        q10 = image.valueAt(IntPoint{x0 + 1, y0});
+        q11 = image.valueAt(IntPoint{x0 + 1, y0 + 1});
+    }
+    if (q00 == q01 && q10 == q11 && q00 == q10)
+        return static_cast<double>(q00);
+    return (1.0 - fx) * (1.0 - fy) * q00 + (1.0 - fx) * fy * q01 + (1.0 - fy) * fx * q10 + fx * fy * q11;
+}
+
+inline int sampleBilinear(const SingleChannelImage<uchar>& image, const double p[2]) {
+    return static_cast<int>(oneChannelBilinear(image, p));
+}
+inline int sampleBilinear(const SingleChannelImage<ushort>& image, const double p[2]) {
+    return static_cast<int>(oneChannelBilinear(image, p));
+}
+inline float sampleBilinear(const SingleChannelImage<float>& image, const double p[2]) {
+    return static_cast<float>(oneChannelBilinear(image, p));
+}
+inline double sampleBilinear(const SingleChannelImage<double>& image, const double p[2]) {
+    return oneChannelBilinear(image, p);
+}
 
 // Bilinear sample of a colour image. With alpha (stored last), neighbours off
 // the bounds are transparent and colour is averaged by alpha; a zero alpha

@@ -101,6 +101,7 @@ void WaterDropsLayout<T>::placeDrops(const SingleChannelImage<T>& available, con
     SingleChannelImage<ushort> depth(r);
     {
         WaterDropsMarqueeDistanceTransform<T> transform(depth);
+        transform.setConcurrentHooks(true); // each hook writes its own pixel
         transform.initialize(available, 1 + t, r, sizeof(T) == 1 ? 127.5f : 16384.0f);
         NoProgress progress;
         transform.compute(abort, &progress);

@@ -32,6 +32,69 @@ struct PaddedCopy {
     }
 };
 
+// Neighbouring pixels of a row filtered side by side: every lane takes its window's samples in the
+// same order as a pixel on its own, so the sums and the pixels are the same.
+constexpr std::int32_t kLanes = 16;
+
+// One row's pixels from centre on, n of them; window sample v counts when Accept(centre, v).
+// Not counted samples add +0, which changes no sum that starts at +0.
+template <class Accept>
+__attribute__((always_inline)) inline void windowRowKernel(const float* centre, float* out, std::int32_t n,
+                                                           const std::ptrdiff_t* offsets, std::size_t taps,
+                                                           const Accept& accept) {
+    std::int32_t x = 0;
+    for (; x + kLanes <= n; x += kLanes) {
+        double c[kLanes];
+        float sum[kLanes];
+        int count[kLanes];
+        for (std::int32_t j = 0; j < kLanes; ++j) {
+            c[j] = centre[x + j];
+            sum[j] = 0.0f;
+            count[j] = 0;
+        }
+        for (std::size_t k = 0; k < taps; ++k) {
+            const float* p = centre + x + offsets[k];
+            for (std::int32_t j = 0; j < kLanes; ++j) {
+                const float v = p[j];
+                const bool counted = accept(c[j], v);
+                sum[j] += counted ? v : 0.0f;
+                count[j] += counted ? 1 : 0;
+            }
+        }
+        for (std::int32_t j = 0; j < kLanes; ++j)
+            out[x + j] = count[j] > 0 ? sum[j] / float(count[j]) : 0.0f;
+    }
+    for (; x < n; ++x) {
+        const double c = centre[x];
+        float sum = 0.0f;
+        int count = 0;
+        for (std::size_t k = 0; k < taps; ++k) {
+            const float v = centre[x + offsets[k]];
+            if (accept(c, v)) {
+                sum += v;
+                ++count;
+            }
+        }
+        out[x] = count > 0 ? sum / float(count) : 0.0f;
+    }
+}
+
+template <class Accept>
+void windowRow(const float* centre, float* out, std::int32_t n, const std::ptrdiff_t* offsets,
+               std::size_t taps, const Accept& accept) {
+    windowRowKernel(centre, out, n, offsets, taps, accept);
+}
+
+#if defined(__x86_64__)
+// The same loop in AVX2 lanes (no FMA: the sums stay plain additions).
+template <class Accept>
+__attribute__((target("avx2"))) void windowRowAvx2(const float* centre, float* out, std::int32_t n,
+                                                   const std::ptrdiff_t* offsets, std::size_t taps,
+                                                   const Accept& accept) {
+    windowRowKernel(centre, out, n, offsets, taps, accept);
+}
+#endif
+
 // Runs one window filter: Accept(centre, v) tells whether window sample v counts.
 template <class Accept>
 void windowMean(SingleChannelImage<float>& field, int size, const AbortTester& abortTester,
@@ -49,6 +112,11 @@ void windowMean(SingleChannelImage<float>& field, int size, const AbortTester& a
         for (std::int32_t dx = -r; dx <= r; ++dx)
             offsets.push_back(std::ptrdiff_t(dy) * copy.stride + dx);
     field.fill(0.0f);
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool avx2 = false;
+#endif
 
     PartProgress progress(sink, 0.0, 1.0, h);
     ParallelParts::forEachRect(passBands(field.bounds(), true), [&](const Rect& part) {
@@ -57,19 +125,13 @@ void windowMean(SingleChannelImage<float>& field, int size, const AbortTester& a
             progress.step();
             float* out = field.rowPtr(y) + (part.left - field.bounds().left);
             const float* centre = copy.at(part.left - field.bounds().left, y - field.bounds().top, r);
-            for (std::int32_t x = 0, n = part.width(); x < n; ++x, ++centre) {
-                const double c = *centre;
-                float sum = 0.0f;
-                int count = 0;
-                for (const std::ptrdiff_t o : offsets) {
-                    const float v = centre[o];
-                    if (accept(c, v)) {
-                        sum += v;
-                        ++count;
-                    }
-                }
-                out[x] = count > 0 ? sum / float(count) : 0.0f;
+#if defined(__x86_64__)
+            if (avx2) {
+                windowRowAvx2(centre, out, part.width(), offsets.data(), offsets.size(), accept);
+                continue;
             }
+#endif
+            windowRow(centre, out, part.width(), offsets.data(), offsets.size(), accept);
         }
     });
 }

@@ -1,0 +1,152 @@
+#include "FrameProbeEffect.h"
+
+#include "effects/EffectFilters.h"
+#include "effects/frame/SharedDataSetupStage.h"
+#include "filter/EffectFilterFactory.h"
+#include "filter/FilterFactory.h"
+#include "filter/ParameterKeys.h"
+#include "image/ParallelParts.h"
+#include "image/VTImageBuffer.h"
+#include "render/FinalRender.h"
+#include "render/RenderRequest.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+// What the probe's build saw: the threads its parallel loop ran on, how often it built, and
+// whether a tile task ever found the data missing.
+struct BuildRecord {
+    std::mutex mutex;
+    std::condition_variable joined;
+    std::set<QThread*> threads;
+    int builds = 0;
+    std::atomic<int> tileTasks{0};
+    std::atomic<int> tileTasksBeforeBuild{0};
+
+    void reset() {
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.clear();
+        builds = 0;
+        tileTasks = 0;
+        tileTasksBeforeBuild = 0;
+    }
+};
+BuildRecord record;
+
+// Data every tile task reads, built once per render by a parallel loop whose first part waits (up to
+// a few seconds) for a second thread to join: a build starved of pool threads never sees one.
+template <class T> struct ProbeShared {
+    struct Settings {
+        int parts = 8;
+    };
+    static Settings readSettings(const RenderContext<T>&) { return Settings{}; }
+    static Rect inputRect(const RenderContext<T>&, const Settings&) { return Rect(); }
+    void build(const RenderContext<T>&, const Settings& settings, ProgressUpdateSink*) {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (ready)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(record.mutex);
+            ++record.builds;
+        }
+        ParallelParts::forEachPart(
+            Rect(0, 0, settings.parts, 1),
+            [](const Rect& part) {
+                std::unique_lock<std::mutex> lock(record.mutex);
+                record.threads.insert(QThread::currentThread());
+                record.joined.notify_all();
+                if (part.left == 0)
+                    record.joined.wait_for(lock, std::chrono::seconds(5),
+                                           [] { return record.threads.size() > 1; });
+            },
+            settings.parts);
+        ready = true;
+    }
+    bool isReady() const {
+        std::lock_guard<std::mutex> guard(mutex);
+        return ready;
+    }
+
+    mutable std::mutex mutex;
+    bool ready = false;
+};
+
+template <class T> class ProbeSharedTask : public EffectRenderStageTask<T> {
+public:
+    using EffectRenderStageTask<T>::EffectRenderStageTask;
+    void run() override {
+        ++record.tileTasks;
+        const ProbeShared<T>* shared = this->template findRenderSlot<ProbeShared<T>>();
+        if (!shared || !shared->isReady())
+            ++record.tileTasksBeforeBuild;
+    }
+};
+
+template <class T> using ProbeSharedSetup = SharedDataSetupStage<T, ProbeShared<T>>;
+template <class T> using ProbeSharedMain = EffectRenderStage<T, ProbeSharedTask<T>>;
+template <class T> using ProbeSharedPipeline = StagedRenderPipeline<T, ProbeSharedSetup, ProbeSharedMain>;
+
+class ProbeSharedFilter : public Filter {
+public:
+    ProbeSharedFilter()
+        : m_pipeline8(this, TileMemory::fixed(64)), m_pipeline16(this, TileMemory::fixed(64)) {}
+    int outputLayerMode(int, const ParameterMap&) const override { return 1; }
+    QByteArray pluginIdentifier() const override { return QByteArray(); }
+    void defineParameters() override {}
+    QString shortName() const override { return QStringLiteral("BrickWall"); }
+    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
+    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
+    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
+    int effectCount() const override { return 1; }
+
+private:
+    ProbeSharedPipeline<uchar> m_pipeline8;
+    ProbeSharedPipeline<ushort> m_pipeline16;
+};
+
+constexpr std::int32_t kProbeCode = fourCC("lubW");
+
+std::shared_ptr<Filter> makeProbeShared() {
+    return std::make_shared<ProbeSharedFilter>();
+}
+
+} // namespace
+
+// Data that the tiles share is built by the set-up stage, once per render and before any tile task,
+// and the parallel loop inside the build gets pool threads of its own.
+TEST(FrameSharedSetup, BuildsOnceBeforeTheTilesWithThePoolToItself) {
+    if (QThreadPool::globalInstance()->maxThreadCount() < 2)
+        GTEST_SKIP() << "one pool thread";
+    registerEffectFilters();
+    registerEffectFilter(kProbeCode, &makeProbeShared);
+    const std::shared_ptr<Filter> filter = createFilter(0);
+    ParameterMap parameters;
+    parameters.insert(keys::FilterMode, kProbeCode);
+    const Rect bounds(0, 0, 200, 150); // 4 × 3 tiles of 64
+    for (const bool multithreaded : {true, false}) {
+        record.reset();
+        auto input = std::make_shared<VTImageBuffer>(bounds, 1, 3);
+        auto output = std::make_shared<VTImageBuffer>(bounds, 1, 3);
+        const RenderRequest request(nullptr, nullptr, filter, 1.0, multithreaded, parameters, false, false,
+                                    PixelFormat::rgb(), bounds, bounds, bounds, 0, 0, input, output, nullptr,
+                                    nullptr);
+        ASSERT_EQ(finalRender(request), kResultDone);
+        EXPECT_EQ(record.builds, 1) << multithreaded;
+        EXPECT_GE(record.tileTasks.load(), 12) << multithreaded;
+        EXPECT_EQ(record.tileTasksBeforeBuild.load(), 0) << multithreaded;
+        EXPECT_GE(record.threads.size(), 2u) << multithreaded;
+    }
+}
