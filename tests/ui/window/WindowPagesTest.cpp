@@ -69,7 +69,9 @@ TEST_F(WindowPages, EveryControlOfEveryPageFitsAndCanBeScrolledTo) {
     }
     EXPECT_GT(pagesSeen, 33);
 
-    // The page a new user met cut at its Random Seed row shows it whole at the opening size.
+    // The page a new user met cut at its Random Seed row shows it whole at the opening size of
+    // a 1280 x 800 screen.
+    window->setGeometry(FilterWindow::defaultGeometry({0, 0, 1280, 800}, window->minimumSizeHint()));
     window->OnUIParameterChanged(keys::FilterMode, fourCC("lubW"));
     ButtonTabWidget* brickPages = window->effectPanels().at(fourCC("lubW"))->container->tabs();
     brickPages->setCurrentIndex(0);

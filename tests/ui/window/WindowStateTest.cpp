@@ -298,8 +298,8 @@ TEST_F(WindowState, SearchFieldsTypeInBothTrees) {
     }();
     QApplication::setActiveWindow(window.get());
     factory->setFocus();
-    QTest::keyClicks(factory, "glazed");
-    EXPECT_EQ(user->text(), "glazed");
+    QTest::keyClicks(factory, "square");
+    EXPECT_EQ(user->text(), "square");
     EXPECT_TRUE(factory->showsClear());
     int left = 0;
     for (QTreeWidgetItemIterator it(window->factoryTree()); *it; ++it)
@@ -310,7 +310,7 @@ TEST_F(WindowState, SearchFieldsTypeInBothTrees) {
     QTest::mouseClick(factory->button(), Qt::LeftButton);
     EXPECT_TRUE(factory->text().isEmpty());
     EXPECT_FALSE(factory->showsClear());
-    EXPECT_EQ(user->text(), "glazed");
+    EXPECT_EQ(user->text(), "square");
 }
 
 TEST_F(WindowState, PresetCommandsCanBeReached) {
