@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace lustrane {
@@ -54,5 +55,17 @@ void splitMaskToComponents8(MaskComponents& record, std::int32_t* result, const 
 void splitMaskToComponents16(MaskComponents& record, std::int32_t* result, const AbortTester& abortTester,
                              ProgressUpdateSink* sink, std::int32_t unused,
                              const SingleChannelImage<ushort>& mask, std::int32_t order, double scale);
+
+// The 8- and 16-bit forms above by sample type, for code templated over it.
+template <class T>
+void splitMaskToComponents(MaskComponents& record, std::int32_t* result, const AbortTester& abortTester,
+                           ProgressUpdateSink* sink, std::int32_t unused, const SingleChannelImage<T>& mask,
+                           std::int32_t order, double scale) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        splitMaskToComponents8(record, result, abortTester, sink, unused, mask, order, scale);
+    else
+        splitMaskToComponents16(record, result, abortTester, sink, unused, mask, order, scale);
+}
 
 } // namespace lustrane

@@ -6,6 +6,7 @@
 #include "image/SampleTraits.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace lustrane {
 
@@ -123,6 +124,16 @@ void alphaTimesMask8(const Rect& rect, const Image<uchar>& input, const SingleCh
                      Image<uchar>& output);
 void alphaTimesMask16(const Rect& rect, const Image<ushort>& input, const SingleChannelImage<ushort>& mask,
                       Image<ushort>& output);
+// By sample type, for kernels templated over it.
+template <class T>
+void alphaTimesMask(const Rect& rect, const Image<T>& input, const SingleChannelImage<T>& mask,
+                    Image<T>& output) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        alphaTimesMask8(rect, input, mask, output);
+    else
+        alphaTimesMask16(rect, input, mask, output);
+}
 
 // --- Alpha transfers and copies (templates instantiated for uchar and ushort). ---
 
@@ -136,6 +147,14 @@ template <class T> void copyToAlphaOf(const SingleChannelImage<T>& mask, Image<T
 // Over rect ∩ both bounds: totalChannels samples per pixel copied unchanged.
 void copyPixelsInRect8(const Image<uchar>& source, Image<uchar>& destination, const Rect& rect);
 void copyPixelsInRect16(const Image<ushort>& source, Image<ushort>& destination, const Rect& rect);
+// By sample type, for kernels templated over it.
+template <class T> void copyPixelsInRect(const Image<T>& source, Image<T>& destination, const Rect& rect) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        copyPixelsInRect8(source, destination, rect);
+    else
+        copyPixelsInRect16(source, destination, rect);
+}
 
 // Over rect ∩ both bounds: the layout-converting copy (compatible layouts row by
 // row, a differing alpha position pixel by pixel, incompatible layouts colour

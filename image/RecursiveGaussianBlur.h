@@ -5,6 +5,8 @@
 #include "image/ProgressUpdateSink.h"
 #include "image/VTResult.h"
 
+#include <type_traits>
+
 namespace lustrane {
 
 // Coefficients of the third-order recursive Gaussian (Young and van Vliet) in
@@ -53,5 +55,28 @@ VTResult recursiveGaussianBlurImage8(Image<uchar>& image, double sigma, const Ab
 VTResult recursiveGaussianBlurImage16(Image<ushort>& image, double sigma, const AbortTester& abortTester,
                                       bool repeatEdges, ProgressUpdateSink* sink, double from, double to,
                                       int partCount = 0);
+
+// The 8- and 16-bit forms above by sample type, for code templated over it.
+template <class T>
+VTResult recursiveGaussianBlur(SingleChannelImage<T>& image, double sigma, const AbortTester& abortTester,
+                               bool repeatEdges, ProgressUpdateSink* sink, double from, double to,
+                               int partCount = 0) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        return recursiveGaussianBlur8(image, sigma, abortTester, repeatEdges, sink, from, to, partCount);
+    else
+        return recursiveGaussianBlur16(image, sigma, abortTester, repeatEdges, sink, from, to, partCount);
+}
+template <class T>
+VTResult recursiveGaussianBlurImage(Image<T>& image, double sigma, const AbortTester& abortTester,
+                                    bool repeatEdges, ProgressUpdateSink* sink, double from, double to,
+                                    int partCount = 0) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        return recursiveGaussianBlurImage8(image, sigma, abortTester, repeatEdges, sink, from, to, partCount);
+    else
+        return recursiveGaussianBlurImage16(image, sigma, abortTester, repeatEdges, sink, from, to,
+                                            partCount);
+}
 
 } // namespace lustrane

@@ -5,6 +5,8 @@
 #include "image/ProgressUpdateSink.h"
 #include "image/VTResult.h"
 
+#include <type_traits>
+
 namespace lustrane {
 
 // The 5 × 5 kernel of the direct path of the Gaussian blur, for sigmas below
@@ -44,5 +46,27 @@ VTResult smallGaussianBlurImage8(const SmallGaussianKernel& kernel, Image<uchar>
 VTResult smallGaussianBlurImage16(const SmallGaussianKernel& kernel, Image<ushort>& image,
                                   const AbortTester& abortTester, bool repeatEdges, ProgressUpdateSink* sink,
                                   double from, double to, int partCount = 0);
+
+// The 8- and 16-bit forms above by sample type, for code templated over it.
+template <class T>
+VTResult smallGaussianBlur(const SmallGaussianKernel& kernel, SingleChannelImage<T>& image,
+                           const AbortTester& abortTester, bool repeatEdges, ProgressUpdateSink* sink,
+                           double from, double to, int partCount = 0) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        return smallGaussianBlur8(kernel, image, abortTester, repeatEdges, sink, from, to, partCount);
+    else
+        return smallGaussianBlur16(kernel, image, abortTester, repeatEdges, sink, from, to, partCount);
+}
+template <class T>
+VTResult smallGaussianBlurImage(const SmallGaussianKernel& kernel, Image<T>& image,
+                                const AbortTester& abortTester, bool repeatEdges, ProgressUpdateSink* sink,
+                                double from, double to, int partCount = 0) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        return smallGaussianBlurImage8(kernel, image, abortTester, repeatEdges, sink, from, to, partCount);
+    else
+        return smallGaussianBlurImage16(kernel, image, abortTester, repeatEdges, sink, from, to, partCount);
+}
 
 } // namespace lustrane

@@ -108,10 +108,7 @@ void animalFurCoatBlur(const RenderContext<T>& context, ProgressUpdateSink* sink
     const DummyAbortTester none;
     const AbortTester& abort = context.abortTester ? *context.abortTester : none;
     VTResult result;
-    if constexpr (sizeof(T) == 1)
-        result = recursiveGaussianBlurImage8(pattern, 1.6, abort, true, sink, from, to);
-    else
-        result = recursiveGaussianBlurImage16(pattern, 1.6, abort, true, sink, from, to);
+    result = recursiveGaussianBlurImage(pattern, 1.6, abort, true, sink, from, to);
     throwOnRenderResult(result);
 }
 

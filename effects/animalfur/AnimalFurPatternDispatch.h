@@ -5,6 +5,8 @@
 #include "image/ProgressUpdateSink.h"
 #include "render/RenderContext.h"
 
+#include <type_traits>
+
 namespace lustrane {
 
 // Paints the coat chosen by coat's type into pattern (colour channels plus alpha over the
@@ -19,6 +21,16 @@ void animalFurPattern16(const RenderContext<ushort>& context, const AnimalFurCoa
                         ProgressUpdateSink* sink, const Image<ushort>& input,
                         const SingleChannelImage<ushort>& mask, Image<ushort>& pattern, double progressFrom,
                         double progressTo);
+template <class T>
+void animalFurPattern(const RenderContext<T>& context, const AnimalFurCoatParameters& coat,
+                      ProgressUpdateSink* sink, const Image<T>& input, const SingleChannelImage<T>& mask,
+                      Image<T>& pattern, double progressFrom, double progressTo) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        animalFurPattern8(context, coat, sink, input, mask, pattern, progressFrom, progressTo);
+    else
+        animalFurPattern16(context, coat, sink, input, mask, pattern, progressFrom, progressTo);
+}
 
 // The two halves of the above, for a coat drawn in parts: the marks alone, over pattern's bounds
 // only, so that views of one image can be drawn side by side; then the blur over the whole image.

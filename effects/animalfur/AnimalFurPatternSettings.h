@@ -31,10 +31,7 @@ struct AnimalFurPatternSettings {
 template <class T> Pixel<T> animalFurPatternColor(const VTColor& color, const PixelFormat& format) {
     Pixel<T> pixel(PixelFormat::make(format.mode, format.colourChannels, false));
     pixel.fill(T(0));
-    if constexpr (sizeof(T) == 1)
-        color.fillPixel8(pixel);
-    else
-        color.fillPixel16(pixel);
+    color.fillPixel(pixel);
     return pixel;
 }
 

@@ -23,37 +23,6 @@ namespace lustrane {
 
 namespace {
 
-void fillColor(const VTColor& color, Pixel<uchar>& pixel) {
-    color.fillPixel8(pixel);
-}
-void fillColor(const VTColor& color, Pixel<ushort>& pixel) {
-    color.fillPixel16(pixel);
-}
-void applyPattern(const RenderContext<uchar>& cx, Image<uchar>& target, const Image<uchar>& pattern,
-                  const Rect& rect) {
-    applyPatternImage8(cx, target, pattern, rect);
-}
-void applyPattern(const RenderContext<ushort>& cx, Image<ushort>& target, const Image<ushort>& pattern,
-                  const Rect& rect) {
-    applyPatternImage16(cx, target, pattern, rect);
-}
-void drawPattern(const RenderContext<uchar>& cx, const AnimalFurCoatParameters& coat,
-                 ProgressUpdateSink* sink, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
-                 Image<uchar>& pattern) {
-    animalFurPattern8(cx, coat, sink, input, mask, pattern, 0.03, 0.2);
-}
-void drawPattern(const RenderContext<ushort>& cx, const AnimalFurCoatParameters& coat,
-                 ProgressUpdateSink* sink, const Image<ushort>& input, const SingleChannelImage<ushort>& mask,
-                 Image<ushort>& pattern) {
-    animalFurPattern16(cx, coat, sink, input, mask, pattern, 0.03, 0.2);
-}
-std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const SingleChannelImage<uchar>* m, const Rect& r) {
-    return makeSelectionMask8(m, r);
-}
-std::shared_ptr<SingleChannelImage<ushort>> selectionMask(const SingleChannelImage<ushort>* m,
-                                                          const Rect& r) {
-    return makeSelectionMask16(m, r);
-}
 // The output's layout with an alpha channel.
 PixelFormat withAlpha(const PixelFormat& f) {
     return f.hasAlpha ? f : PixelFormat::make(f.mode, f.colourChannels, true);
@@ -117,7 +86,7 @@ template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
                                    s.strandWidth, s.seamless);
     const std::shared_ptr<const Image<T>> coat = s.patterned ? coatOver(area.coat, roots->mask()) : nullptr;
     if (coat)
-        applyPattern(cx, out, *coat, cx.scaledMaskRect);
+        applyPatternImage(cx, out, *coat, cx.scaledMaskRect);
 
     // Only the part is composited, so strands are drawn onto a layer over the part alone. Unless
     // fur may lie outside the selection, the mask clears the layer beyond the mask's bounds, and
@@ -164,7 +133,7 @@ std::shared_ptr<const Image<T>> AnimalFurRenderStageTask<T>::coatOver(const Rect
         return m_coat;
     const RenderContext<T>& cx = this->renderContext();
     auto own = std::make_shared<Image<T>>(coatFormat(cx.input->format), area);
-    drawPattern(cx, m_settings.coat, this->sinkPointer(), *cx.input, mask, *own);
+    animalFurPattern(cx, m_settings.coat, this->sinkPointer(), *cx.input, mask, *own, 0.03, 0.2);
     return own;
 }
 
@@ -184,7 +153,7 @@ AnimalFurRenderStageTask<T>::strandJob(const Rect& furRect, const Rect& rootRect
 
     setGray(job->black, 0);
     setGray(job->white, SampleTraits<T>::full);
-    fillColor(s.baseColor, job->base);
+    s.baseColor.fillPixel(job->base);
     job->context = &cx;
     job->sink = this->sink;
     job->roots = roots;
@@ -230,7 +199,7 @@ template <class T> void AnimalFurCoatTask<T>::run() {
         furReach(tile, input.bounds(), furShapeBounds(cx), s.hairLength, s.strandWidth, s.seamless);
     if (area.coat.isEmpty())
         return;
-    const auto mask = selectionMask(cx.scaledMask, Rect::intersected(cx.scaledMaskRect, area.coat));
+    const auto mask = makeSelectionMask(cx.scaledMask, Rect::intersected(cx.scaledMaskRect, area.coat));
 
     auto coat = std::make_shared<Image<T>>(coatFormat(input.format), area.coat);
     // Every band draws all marks clipped to itself, which gives each pixel what one whole draw gives

@@ -24,22 +24,6 @@ struct Candidate {
     double e; // how much the root lies on the shape's edge, 0..1
 };
 
-std::shared_ptr<SingleChannelImage<uchar>> selectionMask(const SingleChannelImage<uchar>* m, const Rect& r) {
-    return makeSelectionMask8(m, r);
-}
-std::shared_ptr<SingleChannelImage<ushort>> selectionMask(const SingleChannelImage<ushort>* m,
-                                                          const Rect& r) {
-    return makeSelectionMask16(m, r);
-}
-VTResult blurMask(SingleChannelImage<uchar>& image, double sigma, const AbortTester& abort,
-                  ProgressUpdateSink* sink, double from, double to) {
-    return recursiveGaussianBlur8(image, sigma, abort, false, sink, from, to);
-}
-VTResult blurMask(SingleChannelImage<ushort>& image, double sigma, const AbortTester& abort,
-                  ProgressUpdateSink* sink, double from, double to) {
-    return recursiveGaussianBlur16(image, sigma, abort, false, sink, from, to);
-}
-
 } // namespace
 
 template <class T>
@@ -49,7 +33,7 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFu
     const DummyAbortTester never;
     const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
 
-    m_mask = selectionMask(cx.scaledMask, cx.scaledMaskRect);
+    m_mask = makeSelectionMask(cx.scaledMask, cx.scaledMaskRect);
     const Rect bounds = m_mask->bounds();
     m_edges = std::make_unique<SingleChannelImage<T>>(bounds.inflated(1));
     m_edges->outsideValue = T(0);
@@ -62,7 +46,7 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFu
         return;
 
     const double mid = from + (to - from) * 0.5;
-    throwOnRenderResult(blurMask(*m_edges, 0.2 * 3.0 * m_length, abort, sink, from, mid));
+    throwOnRenderResult(recursiveGaussianBlur(*m_edges, 0.2 * 3.0 * m_length, abort, false, sink, from, mid));
 
     const int seed = settings.seed;
     const ProbabilityField field(settings.rootProbability, seed, settings.seamless, cx.maskRect.width(),

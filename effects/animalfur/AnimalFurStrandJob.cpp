@@ -13,19 +13,6 @@ namespace lustrane {
 
 namespace {
 
-void maskFur(const Rect& r, Image<uchar>& fur, const SingleChannelImage<uchar>& mask) {
-    alphaTimesMask8(r, fur, mask, fur);
-}
-void maskFur(const Rect& r, Image<ushort>& fur, const SingleChannelImage<ushort>& mask) {
-    alphaTimesMask16(r, fur, mask, fur);
-}
-void compositeFur(const Rect& r, const Image<uchar>& fur, Image<uchar>& out) {
-    compositeOver8(r, fur, out, out);
-}
-void compositeFur(const Rect& r, const Image<ushort>& fur, Image<ushort>& out) {
-    compositeOver16(r, fur, out, out);
-}
-
 // Closes a share however its painting ends.
 class ClosedAtExit {
 public:
@@ -130,8 +117,8 @@ template <class T> void AnimalFurStrandJob<T>::paint(const StrandWorkShare::Shar
     closeAtExit.reset();
 
     if (!drawsOutside)
-        maskFur(area, fur, roots->mask());
-    compositeFur(area, fur, *out);
+        alphaTimesMask(area, fur, roots->mask(), fur);
+    compositeOver(area, fur, *out, *out);
 }
 
 template class AnimalFurStrandJob<uchar>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <type_traits>
 
 #include "effects/animalfur/StrandRoot.h"
 #include "filter/ParameterMap.h"
@@ -75,6 +76,15 @@ void applyPatternImage8(const RenderContext<uchar>& context, Image<uchar>& targe
                         const Image<uchar>& pattern, const Rect& rect);
 void applyPatternImage16(const RenderContext<ushort>& context, Image<ushort>& target,
                          const Image<ushort>& pattern, const Rect& rect);
+template <class T>
+void applyPatternImage(const RenderContext<T>& context, Image<T>& target, const Image<T>& pattern,
+                       const Rect& rect) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        applyPatternImage8(context, target, pattern, rect);
+    else
+        applyPatternImage16(context, target, pattern, rect);
+}
 
 // The alpha sample of every pixel of rect (inside the image) set to value; nothing without alpha.
 template <class T> void setAlphaInRect(Image<T>& image, T value, const Rect& rect) {

@@ -23,16 +23,6 @@ namespace {
 // Full-resolution pixels between two cross-sections of a stripe.
 constexpr double kSectionStep = 5.0;
 
-template <class T>
-void drawQuads(LustraneRasterize::IDrawPixel& drawer, const Rect& clip,
-               const std::vector<LustraneRasterize::RibbonSection<T>>& sections, bool wrap,
-               const Rect& tile) {
-    if constexpr (std::is_same<T, uchar>::value)
-        LustraneRasterize::drawPerturbedQuads8(drawer, clip, sections, 1.5, wrap, tile);
-    else
-        LustraneRasterize::drawPerturbedQuads16(drawer, clip, sections, 1.5, wrap, tile);
-}
-
 } // namespace
 
 // Short tapering vertical stripes: centres scattered over the area squeezed six times in height
@@ -109,7 +99,7 @@ template <class T> void drawTigerPattern(const AnimalFurPatternCall<T>& call) {
             sections[k].left = LustraneRasterize::Point((centre.x + u + half) / scale, y / scale);
             sections[k].right = LustraneRasterize::Point((centre.x + u - half) / scale, y / scale);
         }
-        drawQuads(drawer, clip, sections, s.tile, context.scaledMaskRect);
+        LustraneRasterize::drawPerturbedQuads(drawer, clip, sections, 1.5, s.tile, context.scaledMaskRect);
     }
 }
 

@@ -168,10 +168,7 @@ template <class T> void StrandPainter<T>::draw() {
     if (!target || m_missed)
         return;
     const double softness = edgeSoftness > 1e-6 ? edgeSoftness : 1e-6;
-    if constexpr (sizeof(T) == 1)
-        LustraneRasterize::drawSegmentQuads8(*target, m_vertices, softness, wrap, tileRect);
-    else
-        LustraneRasterize::drawSegmentQuads16(*target, m_vertices, softness, wrap, tileRect);
+    LustraneRasterize::drawSegmentQuads(*target, m_vertices, softness, wrap, tileRect);
 }
 
 template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size_t count) {

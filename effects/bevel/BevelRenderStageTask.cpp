@@ -99,7 +99,7 @@ public:
             m_whole->outsideValue = 0;
             applyBevelCurve<T>(m, m_maxHeight, *m_distances, *m_whole);
             m_progress.set(sink, 0.4, 0.5);
-            const auto texture = sizeof(T) == 1 ? &applyBevelTexture8 : &applyBevelTexture16;
+            const auto texture = &applyBevelTexture<T>;
             texture(*cx.abortTester, *m_whole, *m_distances, s.surface, g.width, s.height, s.bumpSpacing,
                     s.bumpDepth, s.seed, m_maxHeight, s.scale, &m_progress);
             m_from = 0.5;

@@ -10,6 +10,7 @@
 #include "renderkit/smoothing/BilateralSmoother.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace lustrane {
 
@@ -39,8 +40,9 @@ template <class T>
 void smoothSideFaces(const ExtrudeSettings& s, const ExtrudeSideColors<T>& side, const Image<T>& input,
                      Image<T>& sideFaces, const Rect& pass, const AbortTester& abortTester,
                      ProgressUpdateSink* sink) {
-    constexpr bool eight = sizeof(T) == 1;
-    BilateralSmoother smoother = BilateralSmoother::withSigmas(s.sigma, eight ? 25.0 : 3276.0);
+    // The range sigma is about a tenth of full scale.
+    const double rangeSigma = std::is_same<T, uchar>::value ? 25.0 : 3276.0;
+    BilateralSmoother smoother = BilateralSmoother::withSigmas(s.sigma, rangeSigma);
     // A one-pixel window leaves every pixel as it is.
     if (smoother.window <= 1)
         return;
@@ -48,13 +50,8 @@ void smoothSideFaces(const ExtrudeSettings& s, const ExtrudeSideColors<T>& side,
     smoother.keep = hidden.get();
     Image<T> copy(sideFaces.format, sideFaces.bounds());
     copy.copyOverlapFrom(sideFaces);
-    if constexpr (eight) {
-        smoother.makeGaussianTable8();
-        smoother.smooth8(sideFaces, copy, pass, abortTester, sink, 0.0, 1.0);
-    } else {
-        smoother.makeGaussianTable16();
-        smoother.smooth16(sideFaces, copy, pass, abortTester, sink, 0.0, 1.0);
-    }
+    smoother.makeGaussianTable<T>();
+    smoother.smooth(sideFaces, copy, pass, abortTester, sink, 0.0, 1.0);
 }
 
 } // namespace

@@ -19,13 +19,6 @@ namespace lustrane {
 
 namespace {
 
-void fillColour(const VTColor& colour, Pixel<uchar>& pixel) {
-    fillPixel8(colour, pixel);
-}
-void fillColour(const VTColor& colour, Pixel<ushort>& pixel) {
-    fillPixel16(colour, pixel);
-}
-
 // Rows of rect in parallel, abort polled before each row.
 template <class Row>
 void forEachRow(const Rect& rect, const AbortTester& abortTester, RowProgress* progress, const Row& row) {
@@ -58,7 +51,7 @@ void fillSideColours(const ExtrudeSettings& s, const Image<T>& input, const Sing
     const PixelFormat& f = colours.format;
     Pixel<T> fill(f);
     fill.fill(T(0));
-    fillColour(s.sideColor, fill);
+    fillPixel(s.sideColor, fill);
     const bool original = s.fillMode == LayerFillValue::kMode2;
     const int n = f.colourChannels;
     const int ic = input.format.colourStart();

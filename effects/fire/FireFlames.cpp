@@ -31,7 +31,7 @@ void buildTable(FireFlames<T>& flames, const PixelFormat& outputFormat, const Fi
     ColorGradientEvaluator evaluator(flames.tableFormat);
     evaluator.assign(gradient);
 
-    const int last = sizeof(T) == 1 ? 254 : 32767;
+    const int last = SampleTraits<T>::full - 1;
     flames.tableEntries = last + 1;
     const int channels = flames.tableFormat.totalChannels;
     flames.table.assign(static_cast<std::size_t>(flames.tableEntries) * channels, T(0));

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace lustrane {
 
@@ -71,8 +72,8 @@ inline ushort toUShortValue(double x) {
 }
 // toByteValue or toUShortValue, by T's sample range.
 template <class T> T toSampleValue(double x) {
-    static_assert(sizeof(T) <= 2, "8- or 16-bit samples");
-    if constexpr (sizeof(T) == 1)
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
         return toByteValue(x);
     else
         return toUShortValue(x);

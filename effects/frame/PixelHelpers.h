@@ -3,6 +3,8 @@
 #include "filter/VTColor.h"
 #include "image/Pixel.h"
 
+#include <type_traits>
+
 namespace lustrane {
 
 // Per-pixel operations of the effect tasks on Pixel values (which may be
@@ -28,8 +30,8 @@ void multiplyBlend(Pixel<double>& pixel, const Pixel<double>& other, double amou
 void mixPixels8(double t, const Pixel<uchar>& a, const Pixel<uchar>& b, Pixel<uchar>& out);
 void mixPixels16(double t, const Pixel<ushort>& a, const Pixel<ushort>& b, Pixel<ushort>& out);
 template <class T> void mixPixels(double t, const Pixel<T>& a, const Pixel<T>& b, Pixel<T>& out) {
-    static_assert(sizeof(T) <= 2, "8- or 16-bit pixels");
-    if constexpr (sizeof(T) == 1)
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit pixels");
+    if constexpr (std::is_same<T, uchar>::value)
         mixPixels8(t, a, b, out);
     else
         mixPixels16(t, a, b, out);
@@ -42,6 +44,14 @@ void toUChar(const Pixel<float>& pixel, Pixel<uchar>& out);
 void toUShort(const Pixel<float>& pixel, Pixel<ushort>& out);
 void toUChar(const Pixel<double>& pixel, Pixel<uchar>& out);
 void toUShort(const Pixel<double>& pixel, Pixel<ushort>& out);
+// toUChar or toUShort by the output's sample type, for code templated over it.
+template <class W, class T> void toSamplePixel(const Pixel<W>& pixel, Pixel<T>& out) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit pixels");
+    if constexpr (std::is_same<T, uchar>::value)
+        toUChar(pixel, out);
+    else
+        toUShort(pixel, out);
+}
 
 // Colour samples by position, then alpha when both have one; formats untouched.
 template <class T> void copySamples(Pixel<T>& pixel, const Pixel<T>& other) {

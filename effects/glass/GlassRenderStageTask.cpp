@@ -8,23 +8,6 @@
 
 namespace lustrane {
 
-namespace {
-
-void bind(GlassShading& g, const Image<uchar>& input, const SingleChannelImage<uchar>& coverage,
-          Image<uchar>& output) {
-    g.source8 = &input;
-    g.mask8 = &coverage;
-    g.output8 = &output;
-}
-void bind(GlassShading& g, const Image<ushort>& input, const SingleChannelImage<ushort>& coverage,
-          Image<ushort>& output) {
-    g.source16 = &input;
-    g.mask16 = &coverage;
-    g.output16 = &output;
-}
-
-} // namespace
-
 template <class T> void GlassRenderStageTask<T>::run() {
     const RenderContext<T>& cx = this->renderContext();
     cx.checkAbort();
@@ -37,7 +20,7 @@ template <class T> void GlassRenderStageTask<T>::run() {
     if (!map->loadError.isEmpty())
         map = noReflectionMap();
     GlassShading g;
-    bind(g, *cx.input, *s.coverage, *this->outputView);
+    g.bind(*cx.input, *s.coverage, *this->outputView);
     g.heights = s.heights.get();
     g.light = &s.light;
     g.objectRect = s.glassRect;
@@ -57,10 +40,7 @@ template <class T> void GlassRenderStageTask<T>::run() {
     g.shadowGlow = s.shadowGlow;
     g.shadowMaps = &s.shadows;
     const AbortTester& abortTester = abortTesterOrNever(cx.abortTester);
-    if constexpr (sizeof(T) == 1)
-        g.render8(this->outputView->bounds(), abortTester, this->sinkPointer());
-    else
-        g.render16(this->outputView->bounds(), abortTester, this->sinkPointer());
+    g.render<T>(this->outputView->bounds(), abortTester, this->sinkPointer());
 }
 
 template class GlassRenderStageTask<uchar>;

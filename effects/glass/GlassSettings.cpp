@@ -23,15 +23,6 @@ namespace lustrane {
 
 namespace {
 
-GlassShadowMaps shadowMaps(const SingleChannelImage<uchar>& coverage, const LightSource<float>& light,
-                           float spread, const AbortTester& abortTester) {
-    return buildGlassShadowMaps8(coverage, light, spread, spread, abortTester, nullptr, 0.0, 1.0);
-}
-GlassShadowMaps shadowMaps(const SingleChannelImage<ushort>& coverage, const LightSource<float>& light,
-                           float spread, const AbortTester& abortTester) {
-    return buildGlassShadowMaps16(coverage, light, spread, spread, abortTester, nullptr, 0.0, 1.0);
-}
-
 // The bevel width over the shape: adaptive sizes are a share of the shape's own thickness.
 template <class T>
 float surfaceWidth(const EffectParameterReader& reader, const RenderContext<T>& context,
@@ -139,7 +130,8 @@ template <class T> GlassSettings<T> GlassSettings<T>::read(const RenderContext<T
         auto heights = std::make_shared<SingleChannelImage<float>>(mapRect);
         applyBevelCurve<T>(m, s.maxHeight, distances, *heights);
         const std::shared_ptr<SingleChannelImage<T>> coverage = coverageOf<T>(distances);
-        s.shadows = shadowMaps(*coverage, s.light, s.shadowSpread, abortTester);
+        s.shadows = buildGlassShadowMaps(*coverage, s.light, s.shadowSpread, s.shadowSpread, abortTester,
+                                         nullptr, 0.0, 1.0);
         s.heights = heights;
         s.coverage = coverage;
     } catch (const RenderAbortException&) {

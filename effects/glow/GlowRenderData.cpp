@@ -79,7 +79,7 @@ void buildGlowField(const RenderContext<T>& context, GlowField& field, ProgressU
     distance->outsideValue = 1.0f;
     {
         GlowDistanceTransform<T> transform(*data.mask, s.insideOnly, s.type, *distance);
-        transform.initialize(*data.mask, s.lengths.radius, rects.transform, sizeof(T) == 1 ? 127.5 : 16384.0);
+        transform.initialize(*data.mask, s.lengths.radius, rects.transform, SampleTraits<T>::full / 2.0);
         // Each hook writes its own pixel.
         transform.setConcurrentHooks(true);
         ProgressRange range(sink, 0.0, 0.8);

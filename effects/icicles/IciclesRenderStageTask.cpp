@@ -28,20 +28,6 @@ template <class T> void IciclesSetupStageTask<T>::run() {
 
 namespace {
 
-VTResult blurCopy(Image<uchar>& image, double sigma, const AbortTester& abort) {
-    return recursiveGaussianBlurImage8(image, sigma, abort, true, nullptr, 0.0, 1.0);
-}
-VTResult blurCopy(Image<ushort>& image, double sigma, const AbortTester& abort) {
-    return recursiveGaussianBlurImage16(image, sigma, abort, true, nullptr, 0.0, 1.0);
-}
-
-void fillIceColour(const VTColor& c, Pixel<uchar>& p) {
-    fillPixel8(c, p);
-}
-void fillIceColour(const VTColor& c, Pixel<ushort>& p) {
-    fillPixel16(c, p);
-}
-
 // One strip's working data and passes.
 template <class T> class IciclesStrip {
 public:
@@ -243,7 +229,7 @@ template <class T> void IciclesStrip<T>::shade() {
         highlight.colorSamples()[k] = light.color.colorSamples()[k];
     *highlight.alphaSample() = 1.0;
     Pixel<T> ice(layout);
-    fillIceColour(m_s.iceColor, ice);
+    fillPixel(m_s.iceColor, ice);
     *ice.alphaSample() = toSampleValue<T>(m_s.opacity / 120.0);
     const double strength = m_s.shadowStrength * 0.01;
 
@@ -251,7 +237,7 @@ template <class T> void IciclesStrip<T>::shade() {
     copy.fillRect(T(0), copy.bounds());
     copy.copyOverlapFrom(input);
     premultiply(copy);
-    throwOnRenderResult(blurCopy(copy, m_s.blurSigma(), abort));
+    throwOnRenderResult(recursiveGaussianBlurImage(copy, m_s.blurSigma(), abort, true, nullptr, 0.0, 1.0));
 
     const double W = m_s.width, L = m_s.length;
     const double ad = W / L < 0.1 ? clampValue((W / L) / 0.1, 0.25, 1.0) : 1.0;

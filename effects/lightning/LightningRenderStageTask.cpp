@@ -5,17 +5,12 @@ namespace lustrane {
 namespace {
 
 // The drawing ignores the selection (mode 0), so the mask it is handed is never read.
-void draw(const BoltGenerator& bolt, Image<uchar>& out, const Rect& limit, double scale,
+template <class T>
+void draw(const BoltGenerator& bolt, Image<T>& out, const Rect& limit, double scale,
           const LightningSettings& s, const AbortTester& abort, ProgressUpdateSink* sink) {
-    const SingleChannelImage<uchar> unread{Rect()};
-    bolt.render8(out, limit, scale, s.glowOpacity, s.glowWidth, s.flashSize, s.flashPerspective, s.thickness,
-                 s.innerColor, s.outerColor, false, unread, abort, sink, 0.1, 1.0);
-}
-void draw(const BoltGenerator& bolt, Image<ushort>& out, const Rect& limit, double scale,
-          const LightningSettings& s, const AbortTester& abort, ProgressUpdateSink* sink) {
-    const SingleChannelImage<ushort> unread{Rect()};
-    bolt.render16(out, limit, scale, s.glowOpacity, s.glowWidth, s.flashSize, s.flashPerspective, s.thickness,
-                  s.innerColor, s.outerColor, false, unread, abort, sink, 0.1, 1.0);
+    const SingleChannelImage<T> unread{Rect()};
+    bolt.render(out, limit, scale, s.glowOpacity, s.glowWidth, s.flashSize, s.flashPerspective, s.thickness,
+                s.innerColor, s.outerColor, false, unread, abort, sink, 0.1, 1.0);
 }
 
 } // namespace

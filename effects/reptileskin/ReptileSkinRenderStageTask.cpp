@@ -293,7 +293,7 @@ template <class T> bool ScalePainter<T>::firstPass(const Rect& area) {
         m_average.setOpaque();
         for (int c = 0; c < cc; ++c) {
             const double v = m_sum[c] / m_colourCount;
-            m_average.colorSamples()[c] = sizeof(T) == 1 ? T(toByteValue(v)) : T(toUShortValue(v));
+            m_average.colorSamples()[c] = toSampleValue<T>(v);
         }
         edgeFrom(m_average, m_B);
     } else {
@@ -307,7 +307,7 @@ template <class T> void ScalePainter<T>::edgeFrom(const Pixel<T>& scale, Pixel<T
     edge = scale;
     for (int c = 0; c < edge.format.colourChannels; ++c) {
         const double v = std::clamp(double(scale.colorSamples()[c]) / kFull * m_edgeMul, 0.0, 1.0);
-        edge.colorSamples()[c] = sizeof(T) == 1 ? T(toByteValue(v)) : T(toUShortValue(v));
+        edge.colorSamples()[c] = toSampleValue<T>(v);
     }
     edge.setOpaque();
 }

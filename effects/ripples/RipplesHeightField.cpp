@@ -110,7 +110,7 @@ void edgeRipples(const RipplesSettings& s, const SingleChannelImage<T>& mask,
                  SingleChannelImage<double>& heights, const AbortTester& abort, ProgressUpdateSink* sink) {
     heights.fill(s.maxHeight() * 0.5);
     RipplesDistanceTransform<T> transform(heights, s);
-    const double threshold = sizeof(T) == 1 ? 127.5 : 16384.0;
+    const double threshold = SampleTraits<T>::full / 2.0;
     transform.initialize(mask, 15.0 * 1.5 * s.L * s.N, heights.bounds(), threshold);
     ProgressSubRange range(sink, 0.0, 0.4);
     transform.compute(abort, &range);

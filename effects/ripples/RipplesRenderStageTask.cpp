@@ -20,19 +20,6 @@ template <class T> const RipplesSettings& RipplesRenderStageTask<T>::settings() 
 
 namespace {
 
-void setImages(RipplesShading& r, const Image<uchar>& source, const SingleChannelImage<uchar>& coverage,
-               Image<uchar>& out) {
-    r.source8 = &source;
-    r.mask8 = &coverage;
-    r.output8 = &out;
-}
-void setImages(RipplesShading& r, const Image<ushort>& source, const SingleChannelImage<ushort>& coverage,
-               Image<ushort>& out) {
-    r.source16 = &source;
-    r.mask16 = &coverage;
-    r.output16 = &out;
-}
-
 // On a layer whose transparency is the selection, no pixel gets more opaque than the picture.
 template <class T> void clipAlpha(Image<T>& out, const Image<T>& source, const Rect& R) {
     if (!out.format.hasAlpha || !source.format.hasAlpha)
@@ -73,8 +60,10 @@ template <class T> void RipplesRenderStageTask<T>::run() {
     PreparedReflectionMapPtr map = renderReflectionMap(cx, RipplesRenderPipeline<T>::kMapKey);
     if (!map->loadError.isEmpty())
         map = noReflectionMap();
-    RipplesShading shading;
-    setImages(shading, source, coverage, out);
+    RipplesShading<T> shading;
+    shading.source = &source;
+    shading.mask = &coverage;
+    shading.output = &out;
     shading.heights = &heights;
     shading.light = &light;
     shading.maxHeight = s.maxHeight();
@@ -83,10 +72,7 @@ template <class T> void RipplesRenderStageTask<T>::run() {
     shading.reflect = map->levelCount > 0;
     shading.reflectionCoverage = s.map.strength / 100.0;
     shading.map = map.get();
-    if constexpr (sizeof(T) == 1)
-        shading.render8(R, abort, this->sinkPointer(), 0.4, 1.0);
-    else
-        shading.render16(R, abort, this->sinkPointer(), 0.4, 1.0);
+    shading.render(R, abort, this->sinkPointer(), 0.4, 1.0);
     if (s.generator != RipplesFilter::kSelectionEdge && cx.transparencyIsMask && !s.drawOutside)
         clipAlpha(out, source, R);
 }

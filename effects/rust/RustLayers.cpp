@@ -88,19 +88,13 @@ private:
 };
 
 template <class T> VTResult blurMask(SingleChannelImage<T>& image, double sigma, const AbortTester& abort) {
-    if constexpr (sizeof(T) == 1)
-        return recursiveGaussianBlur8(image, sigma, abort, false, nullptr, 0.0, 1.0);
-    else
-        return recursiveGaussianBlur16(image, sigma, abort, false, nullptr, 0.0, 1.0);
+    return recursiveGaussianBlur(image, sigma, abort, false, nullptr, 0.0, 1.0);
 }
 
 template <class T>
 VTResult blurImage(Image<T>& image, double sigma, const AbortTester& abort, ProgressUpdateSink* sink,
                    double from, double to) {
-    if constexpr (sizeof(T) == 1)
-        return recursiveGaussianBlurImage8(image, sigma, abort, false, sink, from, to);
-    else
-        return recursiveGaussianBlurImage16(image, sigma, abort, false, sink, from, to);
+    return recursiveGaussianBlurImage(image, sigma, abort, false, sink, from, to);
 }
 
 template <class T>
@@ -240,10 +234,7 @@ std::unique_ptr<Image<T>> RustBuilder<T>::streaks(const Image<T>& rust, const Re
         const RectList parts = columns.splitIntoParts(4 * ParallelParts::defaultPartCount());
         ParallelParts::forEachRect(parts, [&](const Rect& part) {
             Image<T> view(*buffer, Rect(part.left, extent.top, part.right, extent.bottom));
-            if constexpr (sizeof(T) == 1)
-                smearStreaks8(view, H, m_abort, nullptr, 0.0, 1.0);
-            else
-                smearStreaks16(view, H, m_abort, nullptr, 0.0, 1.0);
+            smearStreaks(view, H, m_abort, nullptr, 0.0, 1.0);
             span.sub(0.0, 0.6).report(double(++done) / parts.size());
         });
     }

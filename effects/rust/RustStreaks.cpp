@@ -38,8 +38,8 @@ double columnLength(int x) {
 }
 
 template <class T>
-VTResult smearStreaks(Image<T>& image, double length, const AbortTester& abortTester,
-                      ProgressUpdateSink* sink, double from, double to) {
+VTResult smearStreaksOf(Image<T>& image, double length, const AbortTester& abortTester,
+                        ProgressUpdateSink* sink, double from, double to) {
     const Rect& r = image.bounds();
     if (r.height() <= 0 || r.width() <= 0)
         return kResultDone;
@@ -91,12 +91,12 @@ VTResult smearStreaks(Image<T>& image, double length, const AbortTester& abortTe
 
 VTResult smearStreaks8(Image<uchar>& image, double length, const AbortTester& abortTester,
                        ProgressUpdateSink* sink, double from, double to) {
-    return smearStreaks(image, length, abortTester, sink, from, to);
+    return smearStreaksOf(image, length, abortTester, sink, from, to);
 }
 
 VTResult smearStreaks16(Image<ushort>& image, double length, const AbortTester& abortTester,
                         ProgressUpdateSink* sink, double from, double to) {
-    return smearStreaks(image, length, abortTester, sink, from, to);
+    return smearStreaksOf(image, length, abortTester, sink, from, to);
 }
 
 } // namespace lustrane

@@ -40,30 +40,18 @@ template <class T>
 void blurMask(SingleChannelImage<T>& mask, const ShadowSettings& s, const AbortTester& abort,
               ProgressUpdateSink* sink) {
     if (s.variableBlur) {
-        if constexpr (sizeof(T) == 1)
-            variableRadiusBlurMask8(mask, s.extent, s.sigma, s.shape.height(), abort, sink);
-        else
-            variableRadiusBlurMask16(mask, s.extent, s.sigma, s.shape.height(), abort, sink);
+        variableRadiusBlurMask(mask, s.extent, s.sigma, s.shape.height(), abort, sink);
     } else if (s.sigma > 0.0) {
-        if constexpr (sizeof(T) == 1)
-            throwOnRenderResult(recursiveGaussianBlur8(mask, s.sigma, abort, true, sink, 0.0, 1.0));
-        else
-            throwOnRenderResult(recursiveGaussianBlur16(mask, s.sigma, abort, true, sink, 0.0, 1.0));
+        throwOnRenderResult(recursiveGaussianBlur(mask, s.sigma, abort, true, sink, 0.0, 1.0));
     }
 }
 
 template <class T>
 void blurImage(Image<T>& image, const ShadowSettings& s, const AbortTester& abort, ProgressUpdateSink* sink) {
     if (s.variableBlur) {
-        if constexpr (sizeof(T) == 1)
-            variableRadiusBlurImage8(image, s.extent, s.sigma, s.shape.height(), abort, sink);
-        else
-            variableRadiusBlurImage16(image, s.extent, s.sigma, s.shape.height(), abort, sink);
+        variableRadiusBlurImage(image, s.extent, s.sigma, s.shape.height(), abort, sink);
     } else if (s.sigma > 0.0) {
-        if constexpr (sizeof(T) == 1)
-            throwOnRenderResult(recursiveGaussianBlurImage8(image, s.sigma, abort, true, sink, 0.0, 1.0));
-        else
-            throwOnRenderResult(recursiveGaussianBlurImage16(image, s.sigma, abort, true, sink, 0.0, 1.0));
+        throwOnRenderResult(recursiveGaussianBlurImage(image, s.sigma, abort, true, sink, 0.0, 1.0));
     }
 }
 

@@ -258,10 +258,7 @@ void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::siz
 }
 
 template <class T> void setSample(T& sample, double v) {
-    if constexpr (sizeof(T) == 1)
-        sample = toByteValue(v);
-    else
-        sample = toUShortValue(v);
+    sample = toSampleValue<T>(v);
 }
 
 } // namespace

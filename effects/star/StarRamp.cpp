@@ -40,10 +40,7 @@ StarRamp<T>::StarRamp(const ParameterMap& parameters, const PixelFormat& outputF
     evaluator.assignWithFadeOut(gradient);
     for (int i = 0; i < kSize; ++i) {
         const auto location = static_cast<std::int32_t>(std::floor(i / 65535.0 * 65536 + 0.5));
-        if constexpr (sizeof(T) == 1)
-            evaluator.pixel8(location, p);
-        else
-            evaluator.pixel16(location, p);
+        evaluator.pixel(location, p);
         *p.alphaSample() = static_cast<T>(*p.alphaSample() * opacity);
         std::copy(p.samples, p.samples + channels, &m_samples[static_cast<std::size_t>(i) * channels]);
     }

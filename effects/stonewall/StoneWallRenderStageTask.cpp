@@ -42,10 +42,7 @@ public:
             // Above the height unit the wall darkens, below it brightens.
             const double ambient = 1 - 0.75 * m_boost * (here[g] / m_unit - 1);
             applyShadowAndHighlight(m_colour, m_highlight, m_shadow, ambient, sx, sy, &q2, m_light, 1.0);
-            if constexpr (sizeof(T) == 1)
-                toUChar(m_colour, m_lit);
-            else
-                toUShort(m_colour, m_lit);
+            toSamplePixel(m_colour, m_lit);
             copySamples(m_lit.samples, out + static_cast<std::size_t>(i) * stride, channels);
         }
     }

@@ -12,13 +12,6 @@ namespace lustrane {
 
 namespace {
 
-template <class T> T toSample(double x) {
-    if constexpr (sizeof(T) == 1)
-        return toByteValue(x);
-    else
-        return toUShortValue(x);
-}
-
 template <class T> Pixel<T> opaqueColor(const VTColor& color, const PixelFormat& format) {
     Pixel<T> pixel(format);
     color.fillPixel(pixel);
@@ -42,7 +35,7 @@ template <class T> void shiftColours(Pixel<T>& p, double shift) {
     const double full = SampleTraits<T>::full;
     T* c = p.colorSamples();
     for (int k = 0; k < p.format.colourChannels; ++k)
-        c[k] = toSample<T>(c[k] / full + shift);
+        c[k] = toSampleValue<T>(c[k] / full + shift);
 }
 
 TileSize tileOf(const Rect& r) {

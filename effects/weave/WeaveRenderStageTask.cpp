@@ -169,12 +169,7 @@ template <class T> void WeaveRenderStageTask<T>::run() {
     // The ribbons' look over this task's part only.
     Image<T> A(input.format, rect);
     Image<T> B(input.format, rect);
-    if constexpr (sizeof(T) == 1)
-        buildRibbonTextures8(*data, input, s, area, rect, A, B, s.fit.angle, abort, this->sinkPointer(), 0.0,
-                             0.7);
-    else
-        buildRibbonTextures16(*data, input, s, area, rect, A, B, s.fit.angle, abort, this->sinkPointer(), 0.0,
-                              0.7);
+    buildRibbonTextures(*data, input, s, area, rect, A, B, s.fit.angle, abort, this->sinkPointer(), 0.0, 0.7);
 
     WeaveDisplacement displacement(s);
     const WeavePattern pattern(s.fit.w, s.fit.g, s.pattern, 1.5, s.fit.w + s.fit.g, s.shadowStrength / 100.0,

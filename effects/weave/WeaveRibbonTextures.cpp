@@ -86,12 +86,8 @@ void smearOrThrow(const Image<T>& source, const SingleChannelImage<T>& mask, con
                   Image<T>& destination, const Rect& part, const WeaveSettings& s, const Rect& area,
                   const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) {
     VTResult result = 0;
-    if constexpr (sizeof(T) == 1)
-        smearAlongVector8(result, source, mask, direction, destination, part, s.steps, s.seamless, area,
-                          abortTester, progress, from, to);
-    else
-        smearAlongVector16(result, source, mask, direction, destination, part, s.steps, s.seamless, area,
-                           abortTester, progress, from, to);
+    smearAlongVector(result, source, mask, direction, destination, part, s.steps, s.seamless, area,
+                     abortTester, progress, from, to);
     throwOnRenderResult(result);
     // The smear averaged premultiplied colours.
     if (destination.format.hasAlpha)

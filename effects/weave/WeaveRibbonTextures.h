@@ -8,6 +8,7 @@
 #include "image/Vector2.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace lustrane {
 
@@ -46,6 +47,20 @@ void buildRibbonTextures16(const WeaveSetupData<ushort>& data, const Image<ushor
                            const WeaveSettings& settings, const Rect& area, const Rect& part,
                            Image<ushort>& A, Image<ushort>& B, double angle, const AbortTester& abortTester,
                            ProgressUpdateSink* progress, double progressFrom, double progressTo);
+// The two above by sample type, for the templated task.
+template <class T>
+void buildRibbonTextures(const WeaveSetupData<T>& data, const Image<T>& input, const WeaveSettings& settings,
+                         const Rect& area, const Rect& part, Image<T>& A, Image<T>& B, double angle,
+                         const AbortTester& abortTester, ProgressUpdateSink* progress, double progressFrom,
+                         double progressTo) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        buildRibbonTextures8(data, input, settings, area, part, A, B, angle, abortTester, progress,
+                             progressFrom, progressTo);
+    else
+        buildRibbonTextures16(data, input, settings, area, part, A, B, angle, abortTester, progress,
+                              progressFrom, progressTo);
+}
 
 // The unit vector along the vertical ribbons of a weave turned by angle degrees, in single precision.
 Vector2<float> weaveRibbonDirection(double angle);

@@ -84,10 +84,7 @@ void WoodShading<T>::shadeRow(const WoodRings& rings, std::int32_t y, std::int32
         const double q = gx * gx + gy * gy;
         const double ambient = (1.0 - (m_ambient * (h[i] - 1.0) + 1.0)) * 0.75 + 1.0;
         applyClampedShadow(m_shaded, m_shadow, ambient, gx, gy, &q, m_light, 1.0);
-        if constexpr (sizeof(T) == 1)
-            toUChar(m_shaded, result);
-        else
-            toUShort(m_shaded, result);
+        toSamplePixel(m_shaded, result);
         if (m_format.hasAlpha)
             *result.alphaSample() = SampleTraits<T>::full;
         T* d = out.pixelPtr(x, y);

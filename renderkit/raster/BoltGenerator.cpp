@@ -197,11 +197,11 @@ void drawBoltSegment(SingleChannelImage<double>& image, double x0, double y0, do
 }
 
 template <class T>
-void BoltGenerator::render(Image<T>& image, const Rect& limit, double scale, double glowOpacity,
-                           double glowWidth, double flashSize, double flashPerspective, double thickness,
-                           const VTColor& innerColor, const VTColor& outerColor, bool aroundShape,
-                           const SingleChannelImage<T>& shapeMask, const AbortTester& abortTester,
-                           ProgressUpdateSink* progress, double from, double to) const {
+void BoltGenerator::renderTyped(Image<T>& image, const Rect& limit, double scale, double glowOpacity,
+                                double glowWidth, double flashSize, double flashPerspective, double thickness,
+                                const VTColor& innerColor, const VTColor& outerColor, bool aroundShape,
+                                const SingleChannelImage<T>& shapeMask, const AbortTester& abortTester,
+                                ProgressUpdateSink* progress, double from, double to) const {
     constexpr std::int32_t FS = SampleTraits<T>::full;
     const double sigma = glowWidth / scale;
     const float sigmaF = static_cast<float>(sigma);
@@ -315,8 +315,8 @@ void BoltGenerator::render8(Image<uchar>& image, const Rect& limit, double scale
                             const VTColor& innerColor, const VTColor& outerColor, bool aroundShape,
                             const SingleChannelImage<uchar>& shapeMask, const AbortTester& abortTester,
                             ProgressUpdateSink* progress, double from, double to) const {
-    render(image, limit, scale, glowOpacity, glowWidth, flashSize, flashPerspective, thickness, innerColor,
-           outerColor, aroundShape, shapeMask, abortTester, progress, from, to);
+    renderTyped(image, limit, scale, glowOpacity, glowWidth, flashSize, flashPerspective, thickness,
+                innerColor, outerColor, aroundShape, shapeMask, abortTester, progress, from, to);
 }
 
 void BoltGenerator::render16(Image<ushort>& image, const Rect& limit, double scale, double glowOpacity,
@@ -324,8 +324,8 @@ void BoltGenerator::render16(Image<ushort>& image, const Rect& limit, double sca
                              const VTColor& innerColor, const VTColor& outerColor, bool aroundShape,
                              const SingleChannelImage<ushort>& shapeMask, const AbortTester& abortTester,
                              ProgressUpdateSink* progress, double from, double to) const {
-    render(image, limit, scale, glowOpacity, glowWidth, flashSize, flashPerspective, thickness, innerColor,
-           outerColor, aroundShape, shapeMask, abortTester, progress, from, to);
+    renderTyped(image, limit, scale, glowOpacity, glowWidth, flashSize, flashPerspective, thickness,
+                innerColor, outerColor, aroundShape, shapeMask, abortTester, progress, from, to);
 }
 
 VTResult BoltGenerator::drawVeins(SingleChannelImage<float>& canvas, double scale, bool wrap,

@@ -8,6 +8,7 @@
 #include "filter/VTColor.h"
 
 #include <list>
+#include <type_traits>
 #include <vector>
 
 namespace lustrane {
@@ -46,6 +47,21 @@ public:
                   double flashSize, double flashPerspective, double thickness, const VTColor& innerColor,
                   const VTColor& outerColor, bool aroundShape, const SingleChannelImage<ushort>& shapeMask,
                   const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) const;
+    // render8 or render16 by sample type, for code templated over it.
+    template <class T>
+    void render(Image<T>& image, const Rect& limit, double scale, double glowOpacity, double glowWidth,
+                double flashSize, double flashPerspective, double thickness, const VTColor& innerColor,
+                const VTColor& outerColor, bool aroundShape, const SingleChannelImage<T>& shapeMask,
+                const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) const {
+        static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value,
+                      "8- or 16-bit samples");
+        if constexpr (std::is_same<T, uchar>::value)
+            render8(image, limit, scale, glowOpacity, glowWidth, flashSize, flashPerspective, thickness,
+                    innerColor, outerColor, aroundShape, shapeMask, abortTester, progress, from, to);
+        else
+            render16(image, limit, scale, glowOpacity, glowWidth, flashSize, flashPerspective, thickness,
+                     innerColor, outerColor, aroundShape, shapeMask, abortTester, progress, from, to);
+    }
     // The paths as soft veins (maximum), optionally wrapped into tile. 0 done, 1 aborted, −108 out of memory.
     VTResult drawVeins(SingleChannelImage<float>& canvas, double scale, bool wrap, const Rect& tile,
                        const AbortTester& abortTester, ProgressUpdateSink* progress, double to) const;
@@ -68,10 +84,11 @@ private:
     void displaceBoltSegment(const SegmentEnd& a, const SegmentEnd& b, double rA, double rB, int seed, double total,
                              double dirX, double dirY, BranchSchedule& schedule, BoltPath& path);
     template <class T>
-    void render(Image<T>& image, const Rect& limit, double scale, double glowOpacity, double glowWidth,
-                double flashSize, double flashPerspective, double thickness, const VTColor& innerColor,
-                const VTColor& outerColor, bool aroundShape, const SingleChannelImage<T>& shapeMask,
-                const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) const;
+    void renderTyped(Image<T>& image, const Rect& limit, double scale, double glowOpacity, double glowWidth,
+                     double flashSize, double flashPerspective, double thickness, const VTColor& innerColor,
+                     const VTColor& outerColor, bool aroundShape, const SingleChannelImage<T>& shapeMask,
+                     const AbortTester& abortTester, ProgressUpdateSink* progress, double from,
+                     double to) const;
 };
 
 // Soft stamps of the arc core (maximum): a disc, and a quadrilateral joining two discs.

@@ -6,6 +6,7 @@
 #include "image/Vector2.h"
 
 #include <list>
+#include <type_traits>
 #include <vector>
 
 namespace lustrane {
@@ -94,6 +95,25 @@ void drawSegmentQuads8(Image<uchar>& destination, const std::vector<RibbonSectio
                        double edgeWidth, bool wrap, const Rect& tile);
 void drawSegmentQuads16(Image<ushort>& destination, const std::vector<RibbonSection<ushort>>& ribbon,
                         double edgeWidth, bool wrap, const Rect& tile);
+// The two pairs above by sample type, for code templated over it.
+template <class T>
+void drawPerturbedQuads(IDrawPixel& drawer, const Rect& clip, const std::vector<RibbonSection<T>>& ribbon,
+                        double edgeWidth, bool wrap, const Rect& tile) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        drawPerturbedQuads8(drawer, clip, ribbon, edgeWidth, wrap, tile);
+    else
+        drawPerturbedQuads16(drawer, clip, ribbon, edgeWidth, wrap, tile);
+}
+template <class T>
+void drawSegmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
+                      bool wrap, const Rect& tile) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        drawSegmentQuads8(destination, ribbon, edgeWidth, wrap, tile);
+    else
+        drawSegmentQuads16(destination, ribbon, edgeWidth, wrap, tile);
+}
 // For tests: whether the segment quads may take the processor's vector lanes (on by default).
 void setSegmentQuadsVectorised(bool on);
 // For tests: whether those lanes may use the wider extension's 32 registers where the processor

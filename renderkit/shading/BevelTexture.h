@@ -6,6 +6,7 @@
 #include "renderkit/fields/FBMField.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace lustrane {
 
@@ -31,5 +32,20 @@ void applyBevelTexture16(const AbortTester& abortTester, SingleChannelImage<floa
                          const SingleChannelImage<float>& distances, std::int32_t surface, float width, float depth,
                          float spacing, float bumpDepth, std::int32_t seed, float heightScale, double inverseScale,
                          ProgressUpdateSink* progress);
+
+// By the mask's sample type T, for tasks templated over it.
+template <class T>
+void applyBevelTexture(const AbortTester& abortTester, SingleChannelImage<float>& heights,
+                       const SingleChannelImage<float>& distances, std::int32_t surface, float width,
+                       float depth, float spacing, float bumpDepth, std::int32_t seed, float heightScale,
+                       double inverseScale, ProgressUpdateSink* progress) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        applyBevelTexture8(abortTester, heights, distances, surface, width, depth, spacing, bumpDepth, seed,
+                           heightScale, inverseScale, progress);
+    else
+        applyBevelTexture16(abortTester, heights, distances, surface, width, depth, spacing, bumpDepth, seed,
+                            heightScale, inverseScale, progress);
+}
 
 } // namespace lustrane

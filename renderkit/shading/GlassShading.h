@@ -9,6 +9,7 @@
 #include "renderkit/reflection/ReflectionMapCache.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace lustrane {
 
@@ -28,6 +29,17 @@ GlassShadowMaps buildGlassShadowMaps8(const SingleChannelImage<uchar>& mask, con
 GlassShadowMaps buildGlassShadowMaps16(const SingleChannelImage<ushort>& mask, const LightSource<float>& light,
                                        float shadowDistance, float shadowBlur, const AbortTester& abortTester,
                                        ProgressUpdateSink* sink, double from, double to);
+// The 8- and 16-bit forms above by sample type, for code templated over it.
+template <class T>
+GlassShadowMaps buildGlassShadowMaps(const SingleChannelImage<T>& mask, const LightSource<float>& light,
+                                     float shadowDistance, float shadowBlur, const AbortTester& abortTester,
+                                     ProgressUpdateSink* sink, double from, double to) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        return buildGlassShadowMaps8(mask, light, shadowDistance, shadowBlur, abortTester, sink, from, to);
+    else
+        return buildGlassShadowMaps16(mask, light, shadowDistance, shadowBlur, abortTester, sink, from, to);
+}
 
 // The per-pixel shading of Glass: the picture refracted by the bevel's slopes, an inner
 // shadow, the glass tint and body, a drop shadow with optional glow, the reflection map
@@ -68,6 +80,31 @@ struct GlassShading {
     // built here), 0.4 .. 1 the shading rows. Throws on abort and failure.
     void render8(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink) const;
     void render16(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink) const;
+
+    // The images and render8 or render16 by sample type, for the templated task.
+    template <class T>
+    void bind(const Image<T>& source, const SingleChannelImage<T>& mask, Image<T>& output) {
+        static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value,
+                      "8- or 16-bit samples");
+        if constexpr (std::is_same<T, uchar>::value) {
+            source8 = &source;
+            mask8 = &mask;
+            output8 = &output;
+        } else {
+            source16 = &source;
+            mask16 = &mask;
+            output16 = &output;
+        }
+    }
+    template <class T>
+    void render(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink) const {
+        static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value,
+                      "8- or 16-bit samples");
+        if constexpr (std::is_same<T, uchar>::value)
+            render8(tile, abortTester, sink);
+        else
+            render16(tile, abortTester, sink);
+    }
 };
 
 } // namespace lustrane

@@ -7,6 +7,7 @@
 #include "image/Rect.h"
 
 #include <atomic>
+#include <type_traits>
 #include <vector>
 
 namespace lustrane {
@@ -96,6 +97,19 @@ void largestMeasures(float insideLimit, float outsideLimit, float& insideMeasure
 void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float insideLimit,
                            float outsideLimit, float& insideMeasure, float& outsideMeasure,
                            const AbortTester& abortTester);
+// By the mask's sample type, for code templated over it.
+template <class T>
+void maximumDiskTransform(const SingleChannelImage<T>& mask, const Rect& shapeBounds, float insideLimit,
+                          float outsideLimit, float& insideMeasure, float& outsideMeasure,
+                          const AbortTester& abortTester) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        maximumDiskTransform8(mask, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure,
+                              abortTester);
+    else
+        maximumDiskTransform16(mask, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure,
+                               abortTester);
+}
 
 // Both limits at once, picked by the mask's type.
 inline void measureShape(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float limit,

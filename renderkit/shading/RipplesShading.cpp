@@ -25,9 +25,9 @@ void fillSampled(const Image<ushort>& source, double u, double v, Pixel<double>&
 }
 
 template <class S>
-void renderRipples(const RipplesShading& r, const Image<S>& source, const SingleChannelImage<S>& mask,
-                   Image<S>& output, const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink,
-                   double from, double to) {
+void renderRipples(const RipplesShading<S>& r, const Image<S>& source, const SingleChannelImage<S>& mask,
+                   Image<S>& output, const Rect& tile, const AbortTester& abortTester,
+                   ProgressUpdateSink* sink, double from, double to) {
     constexpr int F = SampleTraits<S>::full;
     constexpr double full = double(F);
     constexpr int deepInside = F == 255 ? 254 : 32767;
@@ -136,14 +136,13 @@ void renderRipples(const RipplesShading& r, const Image<S>& source, const Single
 
 } // namespace
 
-void RipplesShading::render8(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink,
-                             double from, double to) const {
-    renderRipples(*this, *source8, *mask8, *output8, tile, abortTester, sink, from, to);
+template <class T>
+void RipplesShading<T>::render(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink,
+                               double from, double to) const {
+    renderRipples(*this, *source, *mask, *output, tile, abortTester, sink, from, to);
 }
 
-void RipplesShading::render16(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink,
-                              double from, double to) const {
-    renderRipples(*this, *source16, *mask16, *output16, tile, abortTester, sink, from, to);
-}
+template struct RipplesShading<uchar>;
+template struct RipplesShading<ushort>;
 
 } // namespace lustrane

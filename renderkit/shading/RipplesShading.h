@@ -12,15 +12,12 @@ namespace lustrane {
 // Turns a ripple height field into the Ripples picture: the picture seen through the
 // water (refracted along the slope), the reflection map, a specular highlight, blended into
 // the output through the mask. Where the water is still (height below 1e-6) the output is
-// the input. Filled by the Ripples task; owns nothing. Set the 8-bit or the 16-bit images
-// and call render8 or render16 for the tile. Working samples are 0..1 doubles.
-struct RipplesShading {
-    const Image<uchar>* source8 = nullptr;
-    const SingleChannelImage<uchar>* mask8 = nullptr;
-    Image<uchar>* output8 = nullptr;
-    const Image<ushort>* source16 = nullptr;
-    const SingleChannelImage<ushort>* mask16 = nullptr;
-    Image<ushort>* output16 = nullptr;
+// the input. Filled by the Ripples task; owns nothing. Set the images and call render for
+// the tile. Working samples are 0..1 doubles. T is uchar or ushort.
+template <class T> struct RipplesShading {
+    const Image<T>* source = nullptr;
+    const SingleChannelImage<T>* mask = nullptr;
+    Image<T>* output = nullptr;
 
     // Read one pixel beyond the tile.
     const SingleChannelImage<double>* heights = nullptr;
@@ -33,10 +30,8 @@ struct RipplesShading {
     const ReflectionMapCache* map = nullptr;
 
     // Progress: 0.05 + 0.95 × (from + (to - from) × pixels done ÷ tile pixels) after each row.
-    void render8(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink, double from,
-                 double to) const;
-    void render16(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink, double from,
-                  double to) const;
+    void render(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink, double from,
+                double to) const;
 };
 
 } // namespace lustrane

@@ -5,6 +5,7 @@
 #include "image/ProgressUpdateSink.h"
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace lustrane {
@@ -36,6 +37,15 @@ struct BilateralSmoother {
     // previous one is released.
     void makeGaussianTable8();
     void makeGaussianTable16();
+    // makeGaussianTable8 or makeGaussianTable16 by sample type.
+    template <class T> void makeGaussianTable() {
+        static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value,
+                      "8- or 16-bit samples");
+        if constexpr (std::is_same<T, uchar>::value)
+            makeGaussianTable8();
+        else
+            makeGaussianTable16();
+    }
 
     // Smooths the pass rectangle of destination from source (same format; source bounds cover
     // the pass, and the window reads beyond them mirror at the source's edges). Pixels whose
@@ -48,6 +58,18 @@ struct BilateralSmoother {
     void smooth16(Image<ushort>& destination, const Image<ushort>& source, const Rect& pass,
                   const AbortTester& abortTester, ProgressUpdateSink* sink, double progressFrom,
                   double progressTo);
+    // smooth8 or smooth16 by sample type, for code templated over it.
+    template <class T>
+    void smooth(Image<T>& destination, const Image<T>& source, const Rect& pass,
+                const AbortTester& abortTester, ProgressUpdateSink* sink, double progressFrom,
+                double progressTo) {
+        static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value,
+                      "8- or 16-bit samples");
+        if constexpr (std::is_same<T, uchar>::value)
+            smooth8(destination, source, pass, abortTester, sink, progressFrom, progressTo);
+        else
+            smooth16(destination, source, pass, abortTester, sink, progressFrom, progressTo);
+    }
 
     // The taps range weights of the window centred on (x, y): the table entry of the guide
     // difference, 0 for neighbours of alpha 0 when useAlpha is set.

@@ -7,6 +7,8 @@
 #include "image/VTResult.h"
 #include "image/Vector2.h"
 
+#include <type_traits>
+
 namespace lustrane {
 
 // Every step moves by constant when useConstant is set; otherwise by the field's vector at the pixel.
@@ -58,5 +60,49 @@ void sampleBilinear16(const Image<ushort>& image, double x, double y, ushort* ou
 void sampleBilinearWrapped8(const Rect& wrapRect, const Image<uchar>& source, double x, double y, uchar* out);
 void sampleBilinearWrapped16(const Rect& wrapRect, const Image<ushort>& source, double x, double y,
                              ushort* out);
+
+// The 8- and 16-bit forms above by sample type, for code templated over it.
+template <class T>
+void smearAlongField(const SmearDirection& direction, VTResult& result, const Image<T>& source,
+                     const SingleChannelImage<T>& mask, const SingleChannelImage<Vector2<float>>& field,
+                     Image<T>& destination, const Rect& area, std::int32_t length, bool wrap,
+                     const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
+                     double progressFrom, double progressTo) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        smearAlongField8(direction, result, source, mask, field, destination, area, length, wrap, wrapRect,
+                         abortTester, progress, progressFrom, progressTo);
+    else
+        smearAlongField16(direction, result, source, mask, field, destination, area, length, wrap, wrapRect,
+                          abortTester, progress, progressFrom, progressTo);
+}
+template <class T>
+void smearAlongVector(VTResult& result, const Image<T>& source, const SingleChannelImage<T>& mask,
+                      const Vector2<float>& direction, Image<T>& destination, const Rect& area,
+                      std::int32_t steps, bool wrap, const Rect& wrapRect, const AbortTester& abortTester,
+                      ProgressUpdateSink* progress, double progressFrom, double progressTo) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        smearAlongVector8(result, source, mask, direction, destination, area, steps, wrap, wrapRect,
+                          abortTester, progress, progressFrom, progressTo);
+    else
+        smearAlongVector16(result, source, mask, direction, destination, area, steps, wrap, wrapRect,
+                           abortTester, progress, progressFrom, progressTo);
+}
+template <class T> void sampleBilinear(const Image<T>& image, double x, double y, T* out) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        sampleBilinear8(image, x, y, out);
+    else
+        sampleBilinear16(image, x, y, out);
+}
+template <class T>
+void sampleBilinearWrapped(const Rect& wrapRect, const Image<T>& source, double x, double y, T* out) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        sampleBilinearWrapped8(wrapRect, source, x, y, out);
+    else
+        sampleBilinearWrapped16(wrapRect, source, x, y, out);
+}
 
 } // namespace lustrane

@@ -4,6 +4,8 @@
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 
+#include <type_traits>
+
 namespace lustrane {
 
 // In-place separable Gaussian-shaped blur whose radius runs linearly down the rows: inner row y
@@ -25,5 +27,25 @@ void variableRadiusBlurMask8(SingleChannelImage<uchar>& image, double startRadiu
                              int steps, const AbortTester& abortTester, ProgressUpdateSink* sink);
 void variableRadiusBlurMask16(SingleChannelImage<ushort>& image, double startRadius, double endRadius,
                               int steps, const AbortTester& abortTester, ProgressUpdateSink* sink);
+
+// The 8- and 16-bit forms above by sample type, for code templated over it.
+template <class T>
+void variableRadiusBlurImage(Image<T>& image, double startRadius, double endRadius, int steps,
+                             const AbortTester& abortTester, ProgressUpdateSink* sink) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        variableRadiusBlurImage8(image, startRadius, endRadius, steps, abortTester, sink);
+    else
+        variableRadiusBlurImage16(image, startRadius, endRadius, steps, abortTester, sink);
+}
+template <class T>
+void variableRadiusBlurMask(SingleChannelImage<T>& image, double startRadius, double endRadius, int steps,
+                            const AbortTester& abortTester, ProgressUpdateSink* sink) {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+    if constexpr (std::is_same<T, uchar>::value)
+        variableRadiusBlurMask8(image, startRadius, endRadius, steps, abortTester, sink);
+    else
+        variableRadiusBlurMask16(image, startRadius, endRadius, steps, abortTester, sink);
+}
 
 } // namespace lustrane

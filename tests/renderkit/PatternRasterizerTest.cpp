@@ -364,15 +364,6 @@ struct VectorLanes {
     }
 };
 
-template <class T>
-void drawSegmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon, double edgeWidth,
-                      bool wrap, const Rect& tile) {
-    if constexpr (sizeof(T) == 1)
-        drawSegmentQuads8(destination, ribbon, edgeWidth, wrap, tile);
-    else
-        drawSegmentQuads16(destination, ribbon, edgeWidth, wrap, tile);
-}
-
 PixelFormat alphaFirst(PixelFormat f) {
     f.alphaLast = 0;
     return f;

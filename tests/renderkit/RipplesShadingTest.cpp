@@ -25,11 +25,14 @@ struct RipplesScene {
             for (int x = -1; x < 57; ++x)
                 heights->at(x, y) = 3.0 + 2.5 * std::sin(x * 0.4) * std::cos(y * 0.3);
     }
-    RipplesShading shading(Image<uchar>& out) const {
-        RipplesShading r;
-        r.source8 = source.get();
-        r.mask8 = mask.get();
-        r.output8 = &out;
+    RipplesShading<uchar> shading(Image<uchar>& out) const { return shadingOver(*source, *mask, out); }
+    template <class T>
+    RipplesShading<T> shadingOver(const Image<T>& picture, const SingleChannelImage<T>& coverage,
+                                  Image<T>& out) const {
+        RipplesShading<T> r;
+        r.source = &picture;
+        r.mask = &coverage;
+        r.output = &out;
         r.heights = heights.get();
         r.light = &light;
         r.maxHeight = 5.5;
@@ -48,11 +51,11 @@ TEST(RipplesShadingTest, TilesEqualTheWholeImage) {
         RipplesScene scene;
         scene.source = makePicture<uchar>(PixelFormat::rgb(alpha), kImage);
         auto whole = copyOf(*scene.source);
-        scene.shading(*whole).render8(kImage, DummyAbortTester(), nullptr, 0.4, 1.0);
+        scene.shading(*whole).render(kImage, DummyAbortTester(), nullptr, 0.4, 1.0);
         EXPECT_FALSE(sameSamples(*whole, *scene.source));
         auto tiled = copyOf(*scene.source);
         for (const Rect& tile : kImage.splitIntoTiles(16))
-            scene.shading(*tiled).render8(tile, DummyAbortTester(), nullptr, 0.4, 1.0);
+            scene.shading(*tiled).render(tile, DummyAbortTester(), nullptr, 0.4, 1.0);
         EXPECT_TRUE(sameSamples(*whole, *tiled)) << alpha;
     }
 }
@@ -63,7 +66,7 @@ TEST(RipplesShadingTest, StillWaterCopiesTheInput) {
     scene.heights->fill(0.0);
     auto out = std::make_shared<Image<uchar>>(scene.source->format, kImage);
     out->fillRect(7, kImage);
-    scene.shading(*out).render8(kImage, DummyAbortTester(), nullptr, 0, 1);
+    scene.shading(*out).render(kImage, DummyAbortTester(), nullptr, 0, 1);
     EXPECT_TRUE(sameSamples(*scene.source, *out));
 
     // 16 bits as well.
@@ -71,11 +74,7 @@ TEST(RipplesShadingTest, StillWaterCopiesTheInput) {
     auto mask16 = makeDisc<ushort>(kImage, 28, 20, 30);
     auto out16 = std::make_shared<Image<ushort>>(source16->format, kImage);
     out16->fillRect(9, kImage);
-    RipplesShading r = scene.shading(*out);
-    r.source16 = source16.get();
-    r.mask16 = mask16.get();
-    r.output16 = out16.get();
-    r.render16(kImage, DummyAbortTester(), nullptr, 0, 1);
+    scene.shadingOver(*source16, *mask16, *out16).render(kImage, DummyAbortTester(), nullptr, 0, 1);
     EXPECT_TRUE(sameSamples(*source16, *out16));
 }
 
@@ -83,7 +82,7 @@ TEST(RipplesShadingTest, ZeroMaskLeavesAnOpaquePictureAlone) {
     RipplesScene scene;
     scene.mask->fill(0);
     auto out = copyOf(*scene.source);
-    scene.shading(*out).render8(kImage, DummyAbortTester(), nullptr, 0, 1);
+    scene.shading(*out).render(kImage, DummyAbortTester(), nullptr, 0, 1);
     EXPECT_TRUE(sameSamples(*scene.source, *out));
 }
 
@@ -98,11 +97,11 @@ TEST(RipplesShadingTest, OutsideThePictureMirrorsUnlessDeepInsideTheMask) {
         scene.mask->fill(deep ? 255 : 0);
         scene.mask->outsideValue = deep ? 255 : 0;
         auto out = copyOf(*scene.source);
-        RipplesShading r = scene.shading(*out);
+        RipplesShading<uchar> r = scene.shading(*out);
         r.reflect = false;
         r.refraction = 1.0;
         r.maskedOutput = false;
-        r.render8(Rect(0, 10, 1, 11), DummyAbortTester(), nullptr, 0, 1);
+        r.render(Rect(0, 10, 1, 11), DummyAbortTester(), nullptr, 0, 1);
         const double offset = -5.0 * (1.0 - 0.02) * 2.0 / (1.0 + 0.02 * 25.0);
         const double u = deep ? offset : -offset; // clamped by the sampler, or mirrored at 0
         double expected[3];
@@ -119,10 +118,10 @@ TEST(RipplesShadingTest, FlatWaterShowsThePictureAndOnlyWavesCatchTheMap) {
     scene.light = makeLight<double>(0, -90, PixelFormat::rgb()); // from below: no highlight
     scene.heights->fill(3.0);
     auto flat = copyOf(*scene.source);
-    RipplesShading r = scene.shading(*flat);
+    RipplesShading<uchar> r = scene.shading(*flat);
     r.reflectionCoverage = 1.0;
     r.maskedOutput = false;
-    r.render8(kImage, DummyAbortTester(), nullptr, 0, 1);
+    r.render(kImage, DummyAbortTester(), nullptr, 0, 1);
     for (int y = kImage.top; y < kImage.bottom; ++y)
         for (int x = kImage.left; x < kImage.right; ++x)
             for (int c = 0; c < 3; ++c)
@@ -131,11 +130,11 @@ TEST(RipplesShadingTest, FlatWaterShowsThePictureAndOnlyWavesCatchTheMap) {
     RipplesScene waves;
     waves.light = scene.light;
     auto plain = copyOf(*waves.source), mirrored = copyOf(*waves.source);
-    RipplesShading without = waves.shading(*plain);
+    RipplesShading<uchar> without = waves.shading(*plain);
     without.reflect = false;
-    without.render8(kImage, DummyAbortTester(), nullptr, 0, 1);
-    RipplesShading with = waves.shading(*mirrored);
+    without.render(kImage, DummyAbortTester(), nullptr, 0, 1);
+    RipplesShading<uchar> with = waves.shading(*mirrored);
     with.reflectionCoverage = 1.0;
-    with.render8(kImage, DummyAbortTester(), nullptr, 0, 1);
+    with.render(kImage, DummyAbortTester(), nullptr, 0, 1);
     EXPECT_FALSE(sameSamples(*plain, *mirrored));
 }
