@@ -1,6 +1,6 @@
 #include "app/AppImageIO.h"
 
-#include "app/ImageIOException.h"
+#include "app/codecs/ImageIOException.h"
 #include "render/ImageFileError.h"
 
 namespace lustrane {

@@ -1,8 +1,8 @@
 #include "app/StandaloneHostAdapter.h"
 
-#include "app/ImageIOException.h"
-#include "app/LocalColorConversion.h"
-#include "app/SampleScaling.h"
+#include "app/codecs/ImageIOException.h"
+#include "app/codecs/LocalColorConversion.h"
+#include "app/codecs/SampleScaling.h"
 #include "filter/ProductNames.h"
 #include "render/ImageResize.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 #include "render/IHostAdapter.h"
 #include "render/ImagePyramid.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/AppImageIO.h"
 #include "app/ApplicationResources.h"
-#include "app/ConsoleRenderDelegate.h"
+#include "app/console/ConsoleRenderDelegate.h"
 #include "app/DialogRenderDelegate.h"
 #include "app/RenderErrorDialog.h"
 #include "app/SettingLookup.h"
@@ -20,7 +20,7 @@
 #include "render/Renderer.h"
 #include "renderkit/reflection/ReflectionMapServices.h"
 
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 #include "app/PreferenceKeys.h"
 
 #include <QCoreApplication>

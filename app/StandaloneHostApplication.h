@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/BaseGraphicsApplication.h"
-#include "app/CommandLine.h"
+#include "app/console/CommandLine.h"
 
 #include <QElapsedTimer>
 #include <QList>

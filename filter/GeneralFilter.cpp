@@ -1,6 +1,6 @@
 #include "filter/GeneralFilter.h"
 
-#include "filter/ColorConversion.h"
+#include "filter/values/ColorConversion.h"
 #include "filter/Filter.h"
 #include "filter/FilterEnvironment.h"
 #include "filter/FilterFactory.h"

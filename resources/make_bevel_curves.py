@@ -2,7 +2,7 @@
 """Draws the bevel editor's profile pictures into resources/bevel_curves (a normal and a
 "-disabled" 32 x 32 picture per built-in profile, the profile's height over its width,
 interior on the left) and the in-preview grab-point cursor resources/cursors/sharktooth.png.
-The curves are the built-in profiles' own formulas (filter/BevelCurve.cpp, builtInHeight);
+The curves are the built-in profiles' own formulas (filter/values/BevelCurve.cpp, builtInHeight);
 a control test compares each picture with them. Run: python3 resources/make_bevel_curves.py"""
 
 import math

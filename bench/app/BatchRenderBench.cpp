@@ -3,14 +3,14 @@
 // the reporting costs; the target is within 1 %.
 
 #include "app/AppImageIO.h"
-#include "app/ConsoleRenderDelegate.h"
-#include "app/ImageIO.h"
+#include "app/console/ConsoleRenderDelegate.h"
+#include "app/codecs/ImageIO.h"
 #include "app/StandaloneHostAdapter.h"
-#include "app/TerminalProgress.h"
+#include "app/console/TerminalProgress.h"
 #include "effects/EffectFilters.h"
 #include "filter/Filter.h"
 #include "filter/FilterFactory.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "render/Renderer.h"
 

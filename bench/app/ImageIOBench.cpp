@@ -9,7 +9,7 @@
 // beside `tiffcp` (uncompressed with -c none; the LZW file keeps its LZW and
 // predictor, as tiffcp does by default), writing beside tiffcp less tiffinfo.
 
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 
 #include <benchmark/benchmark.h>
 

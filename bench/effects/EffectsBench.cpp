@@ -4,7 +4,7 @@
 #include "app/SettingLookup.h"
 #include "effects/EffectFilters.h"
 #include "filter/FilterFactory.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/GeneralFilter.h"
 #include "image/AbortTester.h"
 #include "image/RecursiveGaussianBlur.h"

@@ -2,7 +2,7 @@
 // beside rebuilding the catalogue from the files. The cached fill should take
 // under a tenth of the rebuild (read the two rows as a ratio).
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "presets/PresetCatalog.h"

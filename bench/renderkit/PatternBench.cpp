@@ -1,6 +1,6 @@
 #include "BenchShared.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "renderkit/fields/BrickField.h"
 #include "renderkit/fields/CellNoiseField.h"
 

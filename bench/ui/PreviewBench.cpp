@@ -2,7 +2,7 @@
 // into a 1224 × 817 view: the low- and full-resolution pass of each rendering
 // effect's defaults against a final render of the same pixels and against one
 // σ10 recursive Gaussian blur of a megapixel, and the input read after a pan.
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 #include "app/SettingLookup.h"
 #include "app/StandaloneHostAdapter.h"
 #include "effects/EffectFilters.h"

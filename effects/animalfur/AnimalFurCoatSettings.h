@@ -2,7 +2,7 @@
 
 #include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/VTColor.h"
+#include "filter/values/VTColor.h"
 #include "render/RenderContext.h"
 
 #include <cstdint>

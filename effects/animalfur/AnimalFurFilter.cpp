@@ -3,9 +3,9 @@
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
-#include "filter/VTColor.h"
-#include "filter/VTColorText.h"
+#include "filter/values/ScaledValue.h"
+#include "filter/values/VTColor.h"
+#include "filter/values/VTColorText.h"
 #include "render/ParameterScaleFactor.h"
 
 #include <algorithm>

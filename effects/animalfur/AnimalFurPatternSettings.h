@@ -2,8 +2,8 @@
 
 #include "effects/frame/EffectParameterReader.h"
 #include "filter/ParameterMap.h"
-#include "filter/VTColor.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColor.h"
+#include "filter/values/VTColorText.h"
 #include "image/Pixel.h"
 #include "image/Rect.h"
 

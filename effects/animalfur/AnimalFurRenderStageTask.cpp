@@ -9,7 +9,7 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
-#include "filter/VTColor.h"
+#include "filter/values/VTColor.h"
 #include "image/ParallelParts.h"
 #include "image/PixelOperations.h"
 #include "renderkit/fields/NoiseField.h"

@@ -2,7 +2,7 @@
 
 #include "effects/animalfur/AnimalFurCoatSettings.h"
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/VTColor.h"
+#include "filter/values/VTColor.h"
 #include "render/RenderContext.h"
 #include "renderkit/shading/LightingValue.h"
 

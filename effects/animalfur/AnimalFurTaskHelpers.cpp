@@ -1,7 +1,7 @@
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 
 #include "effects/animalfur/AnimalFurFilter.h"
-#include "filter/ColorConversion.h"
+#include "filter/values/ColorConversion.h"
 #include "image/RandomGenerator.h"
 #include "renderkit/raster/PixelOver.h"
 

@@ -2,10 +2,10 @@
 
 #include "effects/backlight/BacklightSettings.h"
 #include "effects/frame/CompoundValueText.h"
-#include "filter/ColorGradient.h"
+#include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "renderkit/values/DistanceDirectionValue.h"
 #include "renderkit/values/LegacyParameterReaders.h"
 

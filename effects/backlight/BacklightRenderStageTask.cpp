@@ -3,8 +3,8 @@
 #include "effects/backlight/BacklightGlowRow.h"
 #include "effects/backlight/BacklightLight.h"
 #include "effects/frame/EffectMath.h"
-#include "filter/ColorGradient.h"
-#include "filter/ColorGradientEvaluator.h"
+#include "filter/values/ColorGradient.h"
+#include "filter/values/ColorGradientEvaluator.h"
 #include "image/PixelOperations.h"
 #include "image/RecursiveGaussianBlur.h"
 

@@ -1,10 +1,10 @@
 #include "effects/bevel/BevelFilter.h"
 
-#include "filter/BevelCurve.h"
+#include "filter/values/BevelCurve.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
-#include "filter/VTColorText.h"
+#include "filter/values/ScaledValue.h"
+#include "filter/values/VTColorText.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/shading/LightingValue.h"
 #include "renderkit/values/LegacyParameterReaders.h"

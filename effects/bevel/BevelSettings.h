@@ -1,9 +1,9 @@
 #pragma once
 
-#include "filter/BevelCurve.h"
+#include "filter/values/BevelCurve.h"
 #include "filter/ParameterMap.h"
-#include "filter/ScaledValue.h"
-#include "filter/VTColor.h"
+#include "filter/values/ScaledValue.h"
+#include "filter/values/VTColor.h"
 #include "image/Rect.h"
 #include "render/RenderContext.h"
 #include "renderkit/shading/LightingValue.h"

@@ -4,7 +4,7 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/EffectParameters.h"
 #include "effects/frame/SelectionMask.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/ParallelParts.h"
 #include "image/RenderException.h"
 #include "render/ParameterScaleFactor.h"

@@ -2,8 +2,8 @@
 
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
-#include "filter/VTColorText.h"
+#include "filter/values/ScaledValue.h"
+#include "filter/values/VTColorText.h"
 
 namespace lustrane {
 

@@ -4,7 +4,7 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/frame/EffectParameters.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "render/ParameterScaleFactor.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "effects/brushedmetal/BrushedMetalFilter.h"
 #include "effects/brushedmetal/BrushedMetalGrain.h"
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "image/Pixel.h"
 #include "renderkit/fields/PolarNoiseField.h"
 

@@ -1,8 +1,8 @@
 #include "effects/chrome/ChromeFilter.h"
 
-#include "filter/BevelCurve.h"
+#include "filter/values/BevelCurve.h"
 #include "filter/ParameterKeys.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/BevelHeightMap.h"

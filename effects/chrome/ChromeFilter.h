@@ -3,7 +3,7 @@
 #include "effects/chrome/ChromeRenderPipeline.h"
 #include "effects/frame/EffectFilter.h"
 #include "filter/EffectFilterFactory.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 
 namespace lustrane {

@@ -6,7 +6,7 @@
 #include "effects/frame/ReflectionMapStore.h"
 #include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/SetupReflectionMapRenderStage.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "effects/corona/CoronaFilter.h"
 
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/ColorGradient.h"
+#include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "renderkit/values/LegacyParameterReaders.h"
 
 #include <QColor>

@@ -2,7 +2,7 @@
 
 #include "effects/corona/CoronaFilter.h"
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <QSettings>
 

@@ -7,7 +7,7 @@
 #include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/SetupReflectionMapRenderStage.h"
 #include "effects/frame/TileField.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/ImageSampling.h"
 #include "effects/frame/PixelHelpers.h"
-#include "filter/VTColorPixels.h"
+#include "filter/values/VTColorPixels.h"
 #include "image/EdgeProfiles.h"
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filter/ParameterMap.h"
-#include "filter/VTColor.h"
+#include "filter/values/VTColor.h"
 #include "image/Rect.h"
 #include "image/Vector2.h"
 #include "render/RenderContext.h"

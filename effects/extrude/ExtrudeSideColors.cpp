@@ -3,7 +3,7 @@
 #include "effects/extrude/ExtrudeDistanceTransform.h"
 #include "effects/frame/ImageSampling.h"
 #include "effects/frame/SelectionMask.h"
-#include "filter/VTColorPixels.h"
+#include "filter/values/VTColorPixels.h"
 #include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
 #include "image/SampleTraits.h"

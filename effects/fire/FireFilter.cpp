@@ -2,7 +2,7 @@
 
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/frame/RotationTransform.h"
-#include "filter/ColorGradient.h"
+#include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
 #include "renderkit/values/LegacyParameterReaders.h"

@@ -1,7 +1,7 @@
 #include "effects/frame/CompoundValueText.h"
 
 #include "effects/frame/EffectMath.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 
 #include <QStringList>
 

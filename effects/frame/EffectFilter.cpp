@@ -1,8 +1,8 @@
 #include "effects/frame/EffectFilter.h"
 
-#include "filter/ScaledValue.h"
-#include "filter/VTColor.h"
-#include "filter/VTColorText.h"
+#include "filter/values/ScaledValue.h"
+#include "filter/values/VTColor.h"
+#include "filter/values/VTColorText.h"
 
 #include <QHash>
 #include <QStringList>

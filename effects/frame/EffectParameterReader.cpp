@@ -2,7 +2,7 @@
 
 #include "effects/frame/CompoundValueText.h"
 #include "effects/frame/EffectFilter.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "render/ParameterScaleFactor.h"
 
 #include <algorithm>

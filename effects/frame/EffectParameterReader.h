@@ -2,8 +2,8 @@
 
 #include "effects/frame/EffectParameters.h"
 #include "filter/ParameterMap.h"
-#include "filter/ScaledValue.h"
-#include "filter/VTColor.h"
+#include "filter/values/ScaledValue.h"
+#include "filter/values/VTColor.h"
 #include "image/Rect.h"
 #include "render/RenderContext.h"
 #include "renderkit/values/DistanceDirectionValue.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filter/ParameterMap.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "effects/glass/GlassFilter.h"
 
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/BevelCurve.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/BevelCurve.h"
+#include "filter/values/ScaledValue.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/BevelHeightMap.h"
 #include "renderkit/shading/LightingValue.h"

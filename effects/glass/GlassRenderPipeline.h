@@ -6,7 +6,7 @@
 #include "effects/frame/SetupReflectionMapRenderStage.h"
 #include "effects/glass/GlassRenderStageTask.h"
 #include "effects/glass/GlassSettings.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 
 #include <memory>
 

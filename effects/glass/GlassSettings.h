@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filter/VTColor.h"
+#include "filter/values/VTColor.h"
 #include "image/Image.h"
 #include "image/Rect.h"
 #include "render/RenderContext.h"

@@ -5,7 +5,7 @@
 #include "effects/frame/ImageSampling.h"
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
-#include "filter/VTColorPixels.h"
+#include "filter/values/VTColorPixels.h"
 #include "image/ProgressRange.h"
 #include "image/RecursiveGaussianBlur.h"
 #include "image/SampleTraits.h"

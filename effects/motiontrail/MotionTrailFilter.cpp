@@ -3,7 +3,7 @@
 #include "effects/frame/CompoundValueText.h"
 #include "effects/motiontrail/MotionTrailPath.h"
 #include "filter/ParameterMap.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "renderkit/values/DistanceDirectionValue.h"
 #include "renderkit/values/LegacyParameterReaders.h"
 

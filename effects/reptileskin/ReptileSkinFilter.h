@@ -3,7 +3,7 @@
 #include "effects/frame/EffectFilter.h"
 #include "effects/reptileskin/ReptileSkinRenderPipeline.h"
 #include "filter/EffectFilterFactory.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 
 namespace lustrane {
 

@@ -1,7 +1,7 @@
 #include "effects/ripples/RipplesHeightField.h"
 
 #include "effects/ripples/RipplesFilter.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
 #include "renderkit/fields/NoiseField.h"

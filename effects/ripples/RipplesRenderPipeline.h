@@ -5,7 +5,7 @@
 #include "effects/frame/SetupReflectionMapRenderStage.h"
 #include "effects/ripples/RipplesRenderStageTask.h"
 #include "effects/ripples/RipplesSettings.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 
 #include <memory>
 

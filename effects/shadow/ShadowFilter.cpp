@@ -3,7 +3,7 @@
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/shadow/ShadowValue.h"
 #include "filter/ParameterMap.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <cmath>
 

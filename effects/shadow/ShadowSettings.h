@@ -2,7 +2,7 @@
 
 #include "effects/shadow/ShadowValue.h"
 #include "filter/ParameterMap.h"
-#include "filter/VTColor.h"
+#include "filter/values/VTColor.h"
 #include "image/Rect.h"
 #include "render/RenderContext.h"
 

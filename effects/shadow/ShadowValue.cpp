@@ -1,6 +1,6 @@
 #include "effects/shadow/ShadowValue.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "render/ParameterScaleFactor.h"
 
 #include <QStringList>

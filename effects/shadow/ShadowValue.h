@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/Rect.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/SelectionMask.h"
 #include "effects/frame/ShapeComposite.h"
-#include "filter/VTColorPixels.h"
+#include "filter/values/VTColorPixels.h"
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
 #include "image/VTResult.h"

@@ -3,7 +3,7 @@
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/frame/EffectParameters.h"
 #include "effects/star/StarValue.h"
-#include "filter/ColorGradient.h"
+#include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "renderkit/values/LegacyParameterReaders.h"
 

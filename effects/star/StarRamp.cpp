@@ -2,9 +2,9 @@
 
 #include "effects/frame/EffectParameters.h"
 #include "effects/star/StarFilter.h"
-#include "filter/ColorGradient.h"
-#include "filter/ColorGradientEvaluator.h"
-#include "filter/VTColorText.h"
+#include "filter/values/ColorGradient.h"
+#include "filter/values/ColorGradientEvaluator.h"
+#include "filter/values/VTColorText.h"
 #include "image/SampleTraits.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "effects/stonewall/StoneRecord.h"
 
 #include "effects/frame/EffectMath.h"
-#include "filter/ColorConversion.h"
+#include "filter/values/ColorConversion.h"
 #include "image/ColorMath.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"

@@ -2,7 +2,7 @@
 
 #include "effects/waterdrops/WaterDropsLayout.h"
 #include "filter/ParameterMap.h"
-#include "filter/VTColor.h"
+#include "filter/values/VTColor.h"
 #include "image/Rect.h"
 #include "renderkit/shading/LightingValue.h"
 

@@ -1,7 +1,7 @@
 #include "effects/waterdrops/WaterDropsShading.h"
 
 #include "effects/frame/PixelHelpers.h"
-#include "filter/VTColorPixels.h"
+#include "filter/values/VTColorPixels.h"
 #include "image/SampleTraits.h"
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/shading/LightingHelpers.h"

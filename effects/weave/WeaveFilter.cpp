@@ -2,7 +2,7 @@
 
 #include "effects/frame/CompoundValueText.h"
 #include "filter/ParameterKeys.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "renderkit/values/LayerFillValue.h"
 #include "renderkit/values/LegacyParameterReaders.h"
 

@@ -1,6 +1,6 @@
 #include "effects/weave/WeavePattern.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "renderkit/fields/PeriodicBands.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/weave/WeaveSettings.h"
-#include "filter/VTColor.h"
+#include "filter/values/VTColor.h"
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"

@@ -1,7 +1,7 @@
 #include "effects/wood/WoodPattern.h"
 
 #include "effects/frame/EffectMath.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "renderkit/fields/PeriodicBands.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/PixelHelpers.h"
-#include "filter/ScaledValue.h"
-#include "filter/VTColorPixels.h"
+#include "filter/values/ScaledValue.h"
+#include "filter/values/VTColorPixels.h"
 #include "image/SampleTraits.h"
 #include "renderkit/shading/ShadingHelpers.h"
 

@@ -5,7 +5,7 @@
 #include "image/ProgressUpdateSink.h"
 #include "image/Rect.h"
 #include "image/VTResult.h"
-#include "filter/VTColor.h"
+#include "filter/values/VTColor.h"
 
 #include <list>
 #include <type_traits>

@@ -1,6 +1,6 @@
 #include "renderkit/reflection/ReflectionMapCache.h"
 
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/ParallelParts.h"
 #include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 
 #include <QString>
 

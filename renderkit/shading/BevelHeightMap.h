@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filter/BevelCurve.h"
-#include "filter/FourCC.h"
+#include "filter/values/BevelCurve.h"
+#include "filter/values/FourCC.h"
 #include "image/AbortTester.h"
 #include "image/DistanceTransform.h"
 #include "image/Image.h"

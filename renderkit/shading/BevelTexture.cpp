@@ -1,6 +1,6 @@
 #include "renderkit/shading/BevelTexture.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "renderkit/progress/RowProgress.h"
 #include "renderkit/fields/TurbulenceField.h"
 

@@ -1,6 +1,6 @@
 #include "renderkit/shading/GlassShading.h"
 
-#include "filter/VTColorPixels.h"
+#include "filter/values/VTColorPixels.h"
 #include "image/ParallelParts.h"
 #include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"

@@ -1,7 +1,7 @@
 #include "renderkit/values/LegacyParameterReaders.h"
 
-#include "filter/FourCC.h"
-#include "filter/VTColorText.h"
+#include "filter/values/FourCC.h"
+#include "filter/values/VTColorText.h"
 #include "renderkit/shading/LightingValue.h"
 
 namespace lustrane {

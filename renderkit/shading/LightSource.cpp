@@ -1,7 +1,7 @@
 #include "renderkit/shading/LightSource.h"
 
-#include "filter/VTColor.h"
-#include "filter/VTColorPixels.h"
+#include "filter/values/VTColor.h"
+#include "filter/values/VTColorPixels.h"
 
 #include <algorithm>
 #include <cmath>

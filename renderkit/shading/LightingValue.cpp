@@ -1,8 +1,8 @@
 #include "renderkit/shading/LightingValue.h"
 
-#include "filter/VTColor.h"
-#include "filter/VTColorPixels.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColor.h"
+#include "filter/values/VTColorPixels.h"
+#include "filter/values/VTColorText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "renderkit/shading/PixelHelpers.h"
 
-#include "filter/ColorConversion.h"
+#include "filter/values/ColorConversion.h"
 
 #include <mutex>
 

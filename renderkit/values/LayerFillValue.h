@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filter/FourCC.h"
-#include "filter/VTColor.h"
+#include "filter/values/FourCC.h"
+#include "filter/values/VTColor.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "renderkit/values/LegacyParameterReaders.h"
 
-#include "filter/BevelCurve.h"
-#include "filter/ColorGradient.h"
-#include "filter/FourCC.h"
-#include "filter/VTColorText.h"
+#include "filter/values/BevelCurve.h"
+#include "filter/values/ColorGradient.h"
+#include "filter/values/FourCC.h"
+#include "filter/values/VTColorText.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/values/DistanceDirectionValue.h"
 #include "renderkit/values/LayerFillValue.h"

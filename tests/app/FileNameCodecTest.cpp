@@ -1,5 +1,5 @@
 #include "app/FileNameCodec.h"
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 #include "ImageTestSupport.h"
 
 #include <QDir>

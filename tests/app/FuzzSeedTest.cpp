@@ -1,6 +1,6 @@
 #include "ImageTestSupport.h"
 
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 
 #include <gtest/gtest.h>
 

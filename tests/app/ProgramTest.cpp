@@ -1,7 +1,7 @@
 #include "ProgramTestSupport.h"
 
 #include "app/FileNameCodec.h"
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 
 #include <gtest/gtest.h>
 

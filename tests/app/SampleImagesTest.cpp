@@ -1,4 +1,4 @@
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 
 #include <gtest/gtest.h>
 

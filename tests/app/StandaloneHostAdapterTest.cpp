@@ -1,6 +1,6 @@
 #include "ImageTestSupport.h"
 
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 #include "app/StandaloneHostAdapter.h"
 #include "filter/ParameterKeys.h"
 

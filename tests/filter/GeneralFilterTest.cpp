@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "filter/ColorConversion.h"
+#include "filter/values/ColorConversion.h"
 #include "filter/GeneralFilter.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"

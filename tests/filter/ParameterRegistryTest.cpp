@@ -1,5 +1,5 @@
 #include "filter/ParameterRegistry.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
 

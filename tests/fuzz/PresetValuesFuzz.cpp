@@ -1,8 +1,8 @@
 #include "effects/frame/CompoundValueText.h"
-#include "filter/BevelCurve.h"
-#include "filter/ColorGradient.h"
-#include "filter/ScaledValue.h"
-#include "filter/VTColorText.h"
+#include "filter/values/BevelCurve.h"
+#include "filter/values/ColorGradient.h"
+#include "filter/values/ScaledValue.h"
+#include "filter/values/VTColorText.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "app/ImageIO.h"
-#include "app/ImageIOException.h"
+#include "app/codecs/ImageIO.h"
+#include "app/codecs/ImageIOException.h"
 
 #include <cstddef>
 #include <cstdint>

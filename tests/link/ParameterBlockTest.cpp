@@ -1,7 +1,7 @@
 #include "link/ParameterBlock.h"
 #include "LinkGoldenBytes.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "link/HostVersion.h"
 #include "link/RemoteHostAdapter.h"
 #include "link/transport/Messages.h"

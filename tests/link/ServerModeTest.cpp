@@ -2,8 +2,8 @@
 #include "LinkTestSupport.h"
 #include "ScriptedPlugin.h"
 
-#include "app/ImageFileInfo.h"
-#include "app/ImageIO.h"
+#include "app/codecs/ImageFileInfo.h"
+#include "app/codecs/ImageIO.h"
 #include "app/SettingLookup.h"
 #include "effects/EffectFilters.h"
 #include "filter/GeneralFilter.h"

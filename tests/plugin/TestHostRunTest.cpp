@@ -1,6 +1,6 @@
 #include "LinkTestSupport.h"
-#include "app/ImageFileInfo.h"
-#include "app/ImageIO.h"
+#include "app/codecs/ImageFileInfo.h"
+#include "app/codecs/ImageIO.h"
 #include "plugin/PluginParameters.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "filter/FilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "presets/PresetParameters.h"
 #include "presets/PresetReader.h"
 #include "presets/PresetWriter.h"

@@ -1,5 +1,5 @@
 #include "presets/PresetCatalog.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "presets/PresetCacheThread.h"

@@ -2,7 +2,7 @@
 #include "render/ParameterScaleFactor.h"
 #include "render/PhysicalMemory.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterRegistry.h"
 
 #include <QSettings>

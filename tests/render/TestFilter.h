@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filter/Filter.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
 #include "render/RenderStage.h"

@@ -1,6 +1,6 @@
 #include "renderkit/shading/BevelTexture.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "renderkit/fields/TurbulenceField.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "renderkit/fields/BrickField.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "image/RandomGenerator.h"
 
 #include <gtest/gtest.h>

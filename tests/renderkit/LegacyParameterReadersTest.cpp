@@ -1,8 +1,8 @@
 #include "renderkit/values/LegacyParameterReaders.h"
 
-#include "filter/BevelCurve.h"
-#include "filter/ColorGradient.h"
-#include "filter/FourCC.h"
+#include "filter/values/BevelCurve.h"
+#include "filter/values/ColorGradient.h"
+#include "filter/values/FourCC.h"
 #include "renderkit/values/DistanceDirectionValue.h"
 #include "renderkit/values/LayerFillValue.h"
 #include "renderkit/reflection/ReflectionMapValue.h"

@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/PresetReaders.h"
 #include "presets/PresetCatalog.h"
 #include "presets/PresetWriter.h"

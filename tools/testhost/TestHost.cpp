@@ -14,8 +14,8 @@
 
 #include "app/AppFilterEnvironment.h"
 #include "app/AppPaths.h"
-#include "app/ImageFileInfo.h"
-#include "app/ImageIO.h"
+#include "app/codecs/ImageFileInfo.h"
+#include "app/codecs/ImageIO.h"
 #include "app/SettingLookup.h"
 #include "effects/EffectFilters.h"
 #include "filter/GeneralFilter.h"

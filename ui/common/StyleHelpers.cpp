@@ -1,7 +1,7 @@
 #include "ui/common/StyleHelpers.h"
 
-#include "filter/ColorConversion.h"
-#include "filter/VTColorText.h"
+#include "filter/values/ColorConversion.h"
+#include "filter/values/VTColorText.h"
 
 #include <QColor>
 #include <QImage>

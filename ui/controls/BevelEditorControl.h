@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filter/BevelCurve.h"
+#include "filter/values/BevelCurve.h"
 #include "ui/controls/ParameterControl.h"
 
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "ui/controls/ColorControl.h"
 
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "render/IHostAdapter.h"
 #include "ui/controls/ControlResources.h"
 #include "ui/controls/VTColorDialog.h"

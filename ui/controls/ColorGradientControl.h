@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filter/ColorGradient.h"
+#include "filter/values/ColorGradient.h"
 #include "ui/controls/GradientStopItems.h"
 #include "ui/controls/ParameterControl.h"
 

@@ -2,7 +2,7 @@
 
 #include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "image/PixelFormat.h"

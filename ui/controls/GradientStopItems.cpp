@@ -1,6 +1,6 @@
 #include "ui/controls/GradientStopItems.h"
 
-#include "filter/ColorGradientEvaluator.h"
+#include "filter/values/ColorGradientEvaluator.h"
 #include "ui/controls/VTColorQt.h"
 
 #include <QCursor>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filter/ColorGradient.h"
-#include "filter/VTColor.h"
+#include "filter/values/ColorGradient.h"
+#include "filter/values/VTColor.h"
 
 #include <QBrush>
 #include <QGraphicsObject>

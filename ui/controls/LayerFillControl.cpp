@@ -2,7 +2,7 @@
 
 #include "effects/frame/CompoundValueText.h"
 #include "effects/frame/EffectFilter.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "render/IHostAdapter.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/VTRollUpControl.h"

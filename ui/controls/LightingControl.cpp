@@ -1,8 +1,8 @@
 #include "ui/controls/LightingControl.h"
 
 #include "filter/ParameterRegistry.h"
-#include "filter/VTColorPixels.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorPixels.h"
+#include "filter/values/VTColorText.h"
 #include "renderkit/shading/LightSource.h"
 #include "renderkit/shading/ShadingHelpers.h"
 #include "ui/controls/ColorControl.h"

@@ -1,6 +1,6 @@
 #include "ui/controls/SliderScaler.h"
 
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "render/IHostAdapter.h"

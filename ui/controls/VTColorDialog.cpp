@@ -1,6 +1,6 @@
 #include "ui/controls/VTColorDialog.h"
 
-#include "filter/ColorConversion.h"
+#include "filter/values/ColorConversion.h"
 #include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
 #include "render/IHostAdapter.h"

@@ -1,7 +1,7 @@
 #include "ui/controls/VTColorQt.h"
 
-#include "filter/ColorConversion.h"
-#include "filter/VTColorText.h"
+#include "filter/values/ColorConversion.h"
+#include "filter/values/VTColorText.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #include "ui/panels/DripUI.h"
 
 #include "effects/drip/DripFilter.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 namespace lustrane {
 

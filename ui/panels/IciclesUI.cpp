@@ -1,7 +1,7 @@
 #include "ui/panels/IciclesUI.h"
 
 #include "effects/icicles/IciclesFilter.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 namespace lustrane {
 

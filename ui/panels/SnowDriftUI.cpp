@@ -1,7 +1,7 @@
 #include "ui/panels/SnowDriftUI.h"
 
 #include "effects/snowdrift/SnowDriftFilter.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 namespace lustrane {
 

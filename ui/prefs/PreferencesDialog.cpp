@@ -5,7 +5,7 @@
 #include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
 #include "filter/SettingsFolders.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "render/IHostAdapter.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/SliderEditBox.h"

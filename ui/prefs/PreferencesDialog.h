@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filter/VTColor.h"
+#include "filter/values/VTColor.h"
 
 #include <QDialog>
 #include <QVariant>

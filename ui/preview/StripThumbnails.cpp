@@ -1,6 +1,6 @@
 #include "ui/preview/StripThumbnails.h"
 
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 #include "filter/FilterFactory.h"
 #include "render/FinalRender.h"
 #include "render/IHostAdapter.h"

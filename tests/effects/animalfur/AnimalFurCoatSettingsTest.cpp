@@ -1,6 +1,6 @@
 #include "effects/animalfur/AnimalFurCoatSettings.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <gtest/gtest.h>
 

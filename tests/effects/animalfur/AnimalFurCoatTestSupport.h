@@ -5,7 +5,7 @@
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPattern.h"
 #include "effects/animalfur/AnimalFurPatternSettings.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/AbortTester.h"
 #include "image/RenderException.h"
 

@@ -3,7 +3,7 @@
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "effects/animalfur/AnimalFurPatternDispatch.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/ProbabilityField.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/RandomGenerator.h"
 
 #include <gtest/gtest.h>

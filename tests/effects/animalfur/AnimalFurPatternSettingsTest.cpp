@@ -1,6 +1,6 @@
 #include "effects/animalfur/AnimalFurPatternSettings.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurPattern.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/AbortTester.h"
 #include "image/ProgressUpdateSink.h"
 

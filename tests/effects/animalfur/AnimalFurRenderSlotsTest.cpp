@@ -2,7 +2,7 @@
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurSettings.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/Image.h"
 #include "render/RenderContext.h"
 #include "render/RenderStage.h"

@@ -4,7 +4,7 @@
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/frame/EffectMath.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <gtest/gtest.h>
 

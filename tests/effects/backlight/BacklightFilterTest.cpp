@@ -1,6 +1,6 @@
 #include "EffectFilterTestSupport.h"
 #include "effects/backlight/BacklightFilter.h"
-#include "filter/ColorGradient.h"
+#include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 

@@ -2,7 +2,7 @@
 #include "EffectFilterTestSupport.h"
 #include "EffectPassDriver.h"
 #include "effects/backlight/BacklightFilter.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <gtest/gtest.h>
 

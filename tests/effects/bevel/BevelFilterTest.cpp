@@ -1,6 +1,6 @@
 #include "EffectFilterTestSupport.h"
 #include "effects/bevel/BevelFilter.h"
-#include "filter/BevelCurve.h"
+#include "filter/values/BevelCurve.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "renderkit/shading/LightingValue.h"

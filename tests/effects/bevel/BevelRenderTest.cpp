@@ -4,7 +4,7 @@
 #include "filter/FilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/VTImageBuffer.h"
 #include "render/FinalRender.h"
 #include "render/RenderRequest.h"

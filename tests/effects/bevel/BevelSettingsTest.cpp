@@ -3,8 +3,8 @@
 #include "EffectPassDriver.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/bevel/BevelShape.h"
-#include "filter/ScaledValue.h"
-#include "filter/VTColorText.h"
+#include "filter/values/ScaledValue.h"
+#include "filter/values/VTColorText.h"
 
 #include <gtest/gtest.h>
 

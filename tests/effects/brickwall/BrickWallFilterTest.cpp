@@ -1,6 +1,6 @@
 #include "EffectFilterTestSupport.h"
 #include "effects/brickwall/BrickWallFilter.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 

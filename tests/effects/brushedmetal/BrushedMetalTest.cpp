@@ -2,7 +2,7 @@
 #include "effects/brushedmetal/BrushedMetalFilter.h"
 #include "effects/brushedmetal/BrushedMetalGrain.h"
 #include "effects/brushedmetal/BrushedMetalSettings.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "tests/support/BufferTestSupport.h"
 
 #include "render/RenderTuning.h"

@@ -1,7 +1,7 @@
 #include "EffectRenderTestSupport.h"
 #include "effects/clouds/CloudsFilter.h"
 #include "effects/clouds/CloudsSettings.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "renderkit/fields/TurbulenceField.h"
 #include "tests/support/BufferTestSupport.h"
 

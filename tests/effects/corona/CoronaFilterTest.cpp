@@ -1,7 +1,7 @@
 #include "effects/corona/CoronaFilter.h"
 #include "EffectFilterTestSupport.h"
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/ColorGradient.h"
+#include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 

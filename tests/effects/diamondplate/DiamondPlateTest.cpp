@@ -3,7 +3,7 @@
 #include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/diamondplate/DiamondPlateSettings.h"
 #include "effects/diamondplate/DiamondPlateTread.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "renderkit/reflection/ReflectionMapServices.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/LightingValue.h"

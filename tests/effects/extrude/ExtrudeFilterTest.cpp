@@ -3,7 +3,7 @@
 #include "effects/extrude/ExtrudeSettings.h"
 #include "effects/frame/CompoundValueText.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "effects/extrude/ExtrudeSweep.h"
 #include "effects/frame/CompoundValueText.h"
 #include "effects/frame/ImageSampling.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "image/SampleTraits.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "EffectFilterTestSupport.h"
 #include "effects/fire/FireFlames.h"
 #include "effects/fire/FireSettings.h"
-#include "filter/ColorGradient.h"
+#include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 

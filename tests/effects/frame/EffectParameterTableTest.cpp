@@ -6,9 +6,9 @@
 #include "filter/FilterFactory.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
-#include "filter/VTColor.h"
-#include "filter/VTColorText.h"
+#include "filter/values/ScaledValue.h"
+#include "filter/values/VTColor.h"
+#include "filter/values/VTColorText.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "effects/frame/EffectRenderStage.h"
 #include "effects/frame/EffectRenderStageTask.h"
 #include "filter/Filter.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "image/SampleTraits.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "effects/frame/ReflectionMapStore.h"
 #include "effects/frame/SetupReflectionMapRenderStage.h"
 #include "filter/Filter.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "image/VTImageBuffer.h"
 #include "render/FinalRender.h"
 #include "render/RenderRequest.h"

@@ -1,6 +1,6 @@
 #include "effects/frame/CompoundValueText.h"
 #include "effects/frame/EffectParameters.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/star/StarFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
-#include "filter/BevelCurve.h"
-#include "filter/ColorGradient.h"
-#include "filter/FourCC.h"
+#include "filter/values/BevelCurve.h"
+#include "filter/values/ColorGradient.h"
+#include "filter/values/FourCC.h"
 #include "renderkit/shading/LightingValue.h"
 #include "tests/effects/EffectFilterTestSupport.h"
 

@@ -2,7 +2,7 @@
 #include "EffectFilterTestSupport.h"
 #include "effects/glow/GlowDistanceTransform.h"
 #include "effects/glow/GlowSettings.h"
-#include "filter/ColorGradient.h"
+#include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "image/ResamplingGaussian.h"

@@ -4,8 +4,8 @@
 #include "effects/glow/GlowFilter.h"
 #include "effects/glow/GlowRenderData.h"
 #include "effects/glow/GlowRenderPipeline.h"
-#include "filter/ColorGradient.h"
-#include "filter/ColorGradientEvaluator.h"
+#include "filter/values/ColorGradient.h"
+#include "filter/values/ColorGradientEvaluator.h"
 #include "image/VTImageBuffer.h"
 #include "tests/support/BufferTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/icicles/IciclesSettings.h"
 #include "filter/ParameterKeys.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "renderkit/shading/LightingValue.h"
 
 #include <gtest/gtest.h>

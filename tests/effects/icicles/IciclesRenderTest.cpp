@@ -2,7 +2,7 @@
 #include "EffectViewTestSupport.h"
 #include "effects/icicles/IciclesFilter.h"
 #include "effects/icicles/IciclesPreparation.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/VTImageBuffer.h"
 #include "renderkit/shading/LightingValue.h"
 #include "tests/support/BufferTestSupport.h"

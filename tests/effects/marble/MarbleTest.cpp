@@ -5,8 +5,8 @@
 #include "effects/marble/MarbleSettings.h"
 #include "effects/marble/MarbleVeins.h"
 #include "filter/ParameterKeys.h"
-#include "filter/ScaledValue.h"
-#include "filter/VTColorText.h"
+#include "filter/values/ScaledValue.h"
+#include "filter/values/VTColorText.h"
 #include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "effects/motiontrail/MotionTrailPath.h"
 #include "effects/motiontrail/MotionTrailSettings.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "effects/reptileskin/ReptileSkinLattice.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <gtest/gtest.h>
 

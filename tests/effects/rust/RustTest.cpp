@@ -3,7 +3,7 @@
 #include "effects/rust/RustFilter.h"
 #include "effects/rust/RustStreaks.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/SampleTraits.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "EffectRenderTestSupport.h"
 #include "effects/shadow/ShadowFilter.h"
 #include "effects/shadow/ShadowValue.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <QImage>
 

@@ -3,7 +3,7 @@
 #include "effects/shadow/ShadowFilter.h"
 #include "effects/shadow/ShadowRenderStageTask.h"
 #include "effects/shadow/ShadowValue.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "tests/support/BufferTestSupport.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 #include "EffectRenderTestSupport.h"
 #include "effects/shadow/ShadowFilter.h"
 #include "effects/shadow/ShadowInverseMap.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/RandomGenerator.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/snowdrift/SnowDriftPreparation.h"
 #include "filter/ParameterKeys.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/AbortTester.h"
 
 #include <gtest/gtest.h>

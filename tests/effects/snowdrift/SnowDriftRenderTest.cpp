@@ -1,7 +1,7 @@
 #include "EffectRenderTestSupport.h"
 #include "EffectViewTestSupport.h"
 #include "effects/snowdrift/SnowDriftFilter.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/VTImageBuffer.h"
 #include "tests/support/BufferTestSupport.h"
 

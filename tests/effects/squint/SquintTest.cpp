@@ -3,7 +3,7 @@
 #include "effects/squint/SquintRenderStageTask.h"
 #include "effects/squint/SquintSettings.h"
 #include "filter/ParameterKeys.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/ResamplingGaussian.h"
 #include "tests/support/BufferTestSupport.h"
 

@@ -1,9 +1,9 @@
 #include "effects/stonewall/StoneWallFilter.h"
 #include "EffectFilterTestSupport.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "renderkit/shading/LightingValue.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
 #include "render/FinalRender.h"

@@ -41,7 +41,7 @@
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 
 #include <QRegularExpression>
 #include <QSettings>

@@ -1,10 +1,10 @@
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "EffectFilterTestSupport.h"
 #include "effects/frame/CompoundValueText.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "effects/waterdrops/WaterDropsFilter.h"
 #include "EffectFilterTestSupport.h"
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "renderkit/shading/LightingValue.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "effects/weave/WeaveSettings.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 
 #include <gtest/gtest.h>
 

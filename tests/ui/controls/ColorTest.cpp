@@ -1,6 +1,6 @@
 #include "ControlsTestSupport.h"
 
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/VTColorDialog.h"
 #include "ui/controls/VTColorQt.h"

@@ -1,6 +1,6 @@
 #include "ControlsTestSupport.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/ColorControl.h"

@@ -1,6 +1,6 @@
 #include "InPreviewTestSupport.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "ui/controls/BevelEditorControl.h"
 #include "ui/controls/ColorGradientControl.h"
 #include "ui/controls/LightingControl.h"

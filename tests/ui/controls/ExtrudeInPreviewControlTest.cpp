@@ -1,6 +1,6 @@
 #include "InPreviewTestSupport.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RotationControl.h"
 #include "ui/controls/SliderEditBox.h"

@@ -1,7 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "filter/EffectFilterFactory.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "ui/controls/FilterSwitchControl.h"
 

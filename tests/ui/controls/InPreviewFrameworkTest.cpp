@@ -1,6 +1,6 @@
 #include "InPreviewTestSupport.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "ui/inpreview/InPreviewFramework.h"
 #include "ui/inpreview/InPreviewGrabPoint.h"
 

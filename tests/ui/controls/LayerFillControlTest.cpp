@@ -1,7 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "effects/frame/CompoundValueText.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/LayerFillControl.h"
 #include "ui/controls/VTRollUpControl.h"

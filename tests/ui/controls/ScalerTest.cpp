@@ -1,6 +1,6 @@
 #include "ControlsTestSupport.h"
 
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/SliderScaler.h"
 

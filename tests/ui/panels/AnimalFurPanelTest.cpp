@@ -1,7 +1,7 @@
 #include "tests/ui/panels/PanelTestSupport.h"
 
 #include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/LightingControl.h"
 #include "ui/controls/RotationControl.h"

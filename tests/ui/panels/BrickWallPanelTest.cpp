@@ -1,7 +1,7 @@
 #include "tests/ui/panels/PanelTestSupport.h"
 
 #include "effects/brickwall/BrickWallFilter.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "ui/controls/SliderScaler.h"
 
 #include <QTreeWidgetItem>

@@ -6,7 +6,7 @@
 #include "effects/swirl/SwirlFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
 #include "effects/weave/WeaveFilter.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/LayerFillControl.h"
 #include "ui/controls/LightingControl.h"

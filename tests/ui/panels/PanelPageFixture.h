@@ -2,7 +2,7 @@
 
 #include "tests/ui/panels/PanelTestSupport.h"
 
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "ui/controls/SliderScaler.h"
 #include "ui/preview/Preview.h"
 #include "ui/preview/PreviewTile.h"

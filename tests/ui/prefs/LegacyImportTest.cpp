@@ -2,7 +2,7 @@
 
 #include "app/BaseGraphicsApplication.h"
 #include "filter/Filter.h"
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "presets/PresetReader.h"
 #include "ui/common/UsageMaps.h"

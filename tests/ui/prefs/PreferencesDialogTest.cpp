@@ -1,7 +1,7 @@
 #include "PrefsTestSupport.h"
 
 #include "app/BaseGraphicsApplication.h"
-#include "filter/VTColorText.h"
+#include "filter/values/VTColorText.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/SliderEditBox.h"
 #include "ui/prefs/LustranePreferencesDialog.h"

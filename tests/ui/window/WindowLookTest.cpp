@@ -12,7 +12,7 @@
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/waterdrops/WaterDropsFilter.h"
 #include "effects/wood/WoodFilter.h"
-#include "filter/ScaledValue.h"
+#include "filter/values/ScaledValue.h"
 #include "renderkit/reflection/ReflectionMapServices.h"
 
 #include "app/RenderErrorDialog.h"

@@ -1,6 +1,6 @@
 #include "WindowTestSupport.h"
 
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 #include "effects/frame/EffectFilter.h"
 #include "presets/PresetWriter.h"
 #include "ui/controls/SliderControl.h"

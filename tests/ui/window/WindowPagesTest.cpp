@@ -1,6 +1,6 @@
 #include "WindowTestSupport.h"
 
-#include "filter/FourCC.h"
+#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/panels/SubFilterUI.h"

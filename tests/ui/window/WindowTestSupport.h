@@ -4,8 +4,8 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "app/AppImageIO.h"
-#include "app/ConsoleRenderDelegate.h"
-#include "app/TerminalProgress.h"
+#include "app/console/ConsoleRenderDelegate.h"
+#include "app/console/TerminalProgress.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterRegistry.h"
