@@ -1,7 +1,7 @@
 #include "ui/window/FilterWindow.h"
 
 #include "app/BaseGraphicsApplication.h"
-#include "app/CommandLine.h"
+#include "app/console/CommandLine.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"

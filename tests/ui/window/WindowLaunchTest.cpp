@@ -1,7 +1,7 @@
 #include "tests/filter/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
-#include "app/ImageIO.h"
+#include "app/codecs/ImageIO.h"
 
 #include <gtest/gtest.h>
 
