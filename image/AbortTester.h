@@ -21,10 +21,15 @@ public:
     bool isAborted() const override { return false; }
 };
 
+// The one tester that is never aborted, for work that no one can cancel.
+inline const AbortTester& neverAborted() {
+    static const DummyAbortTester never;
+    return never;
+}
+
 // tester, or one that is never aborted when there is none.
 inline const AbortTester& abortTesterOrNever(const AbortTester* tester) {
-    static const DummyAbortTester never;
-    return tester ? *tester : never;
+    return tester ? *tester : neverAborted();
 }
 
 } // namespace lustrane

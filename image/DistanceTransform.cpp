@@ -402,7 +402,8 @@ template <class T, class U> RectList DistanceTransform<T, U>::bands() const {
         return {};
     const std::int64_t margin = windowMargin(m_maxDistance);
     const std::int64_t h = t.height();
-    const std::int64_t rows = std::max<std::int64_t>(kMinBandRows, std::min(3 * margin / 2, h / kFewestBands));
+    const std::int64_t rows =
+        std::max<std::int64_t>(kMinBandRows, std::min(3 * margin / 2, h / kFewestBands));
     const std::int64_t n = std::max<std::int64_t>(1, h / rows);
     RectList out;
     out.reserve(static_cast<std::size_t>(n));
@@ -412,128 +413,72 @@ template <class T, class U> RectList DistanceTransform<T, U>::bands() const {
     return out;
 }
 
-// The raster passes visit only the spans of each row that hold sites or can
-// receive one from a neighbour; every other pixel would stay without a site,
-// so the cost follows the pixels near the contour, not the window.
-template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect& band, Run& run) {
-    const std::int32_t margin = windowMargin(m_maxDistance);
-    const SingleChannelImage<T>& copy = *m_maskCopy;
-    const BandRects rects = bandRects(band, margin, m_maskBounds, copy.bounds());
-    const Rect& state = rects.state;
-    const std::int32_t w = state.width(), h = state.height();
-    // Sites are segment indices. The passes keep two rows of them at a time,
-    // padded by one pixel without a site at each end, plus a row that never
-    // has any, so that they need no edge tests; the forward pass leaves its
-    // rows packed along their spans for the backward pass.
-    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(w) + 2;
-    struct Lease {
-        Run& run;
-        std::unique_ptr<typename Run::Scratch> scratch;
-        ~Lease() {
-            try {
-                run.giveBack(std::move(scratch));
-            } catch (...) {
-                // Only the reuse is lost.
-            }
-        }
-    } lease{run, withBadAllocation([&] { return run.takeScratch(); })};
-    typename Run::Scratch& scratch = *lease.scratch;
-    std::vector<Segment<U>>& segments = scratch.segments;
-    std::vector<IntPoint>& cells = scratch.cells;
-    std::vector<U>& rowDistance = scratch.rowDistance;
-    withBadAllocation([&] {
-        segments.clear();
-        cells.clear();
-        scratch.rows.assign(static_cast<std::size_t>(stride) * 3, kNoSite);
-        rowDistance.assign(static_cast<std::size_t>(w), U(0));
-        scratch.forward.clear();
-        scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
-        scratch.forwardSites.clear();
-        scratch.forwardDistance.clear();
-        // Each row the backward pass reads packs at most its width: room for
-        // that (up to a bound) keeps the packing from moving what it holds as
-        // it grows, and room never written is never touched.
-        const auto packedRows = static_cast<std::size_t>(std::max(h - (band.top - state.top), 0));
-        const std::size_t room = std::min(packedRows * static_cast<std::size_t>(w), kMostPackedRoom);
-        scratch.forwardSites.reserve(room);
-        scratch.forwardDistance.reserve(room);
-        scratch.forwardPacked.assign(static_cast<std::size_t>(h), 0);
-    });
-    std::int32_t* const noSites = scratch.rows.data() + 1;
-    std::int32_t* rowA = noSites + stride;
-    std::int32_t* rowB = rowA + stride;
+namespace {
 
-    // Candidates further than this still pass on their segment, so that a
-    // path of near-nearest pixels never breaks just short of the maximum.
-    const bool reachesAny = m_maxDistance >= U(0);
-    const U reach = reachesAny ? m_maxDistance + U(2) : U(0);
-    const U reachSquared = reach * reach;
-    const U inf = std::numeric_limits<U>::infinity();
-
-    // Phase 1: the crossing cells and their segments, in walk order; each
-    // offers its segment to its four corners when the forward pass reaches them.
-    class ContourProgress final : public ProgressUpdateSink {
-    public:
-        ContourProgress(Run& r, std::int64_t units) : m_run(r), m_units(units) {}
-        void update(double fraction) override {
-            const auto units = static_cast<std::int64_t>(std::clamp(fraction, 0.0, 1.0) * double(m_units));
-            if (units <= m_done)
-                return;
-            m_run.contourDone.fetch_add(units - m_done, std::memory_order_relaxed);
-            m_done = units;
-            m_run.reportWork();
-        }
-        void finish() { update(1.0); }
-
-    private:
-        Run& m_run;
-        std::int64_t m_units;
-        std::int64_t m_done = 0;
-    } contourProgress(run,
-                      static_cast<std::int64_t>(std::max(rects.contour.height(), 1)) * kUnitsPerContourRow);
-
-    if (reachesAny) {
-        withBadAllocation([&] {
-            ContourIterator<T> it(copy);
-            it.threshold = walkThreshold<T>(m_threshold);
-            const U t = m_threshold;
-            for (it.startInRect(rects.contour, &contourProgress, 0.0, 1.0); it.isValid();
-                 it.advanceToCrossing()) {
-                const std::int32_t x = it.x(), y = it.y();
-                const T s00 = it.sample(0), s10 = it.sample(1), s01 = it.sample(2), s11 = it.sample(3);
-                const bool i00 = it.flag(0) != 0, i10 = it.flag(1) != 0, i01 = it.flag(2) != 0,
-                           i11 = it.flag(3) != 0;
-                const U fx = static_cast<U>(x), fy = static_cast<U>(y);
-                U p[8];
-                int n = 0;
-                auto add = [&](U px, U py) {
-                    p[n++] = px;
-                    p[n++] = py;
-                };
-                if (i00 != i10)
-                    add(fx + (t - static_cast<U>(s00)) / sampleDifference<T, U>(s00, s10), fy);
-                if (i01 != i11)
-                    add(fx + (t - static_cast<U>(s01)) / sampleDifference<T, U>(s01, s11), fy + 1);
-                if (i00 != i01)
-                    add(fx, fy + (t - static_cast<U>(s00)) / sampleDifference<T, U>(s00, s01));
-                if (i10 != i11)
-                    add(fx + 1, fy + (t - static_cast<U>(s10)) / sampleDifference<T, U>(s10, s11));
-                // A saddle cell joins its top and bottom crossings; a crossing
-                // cell always has at least two.
-                segments.push_back(makeSegment(p));
-                cells.push_back(IntPoint{x, y});
-            }
-        });
+// Counts a band's contour walk into the compute's progress.
+template <class Run> class ContourProgress final : public ProgressUpdateSink {
+public:
+    ContourProgress(Run& r, std::int64_t units) : m_run(r), m_units(units) {}
+    void update(double fraction) override {
+        const auto units = static_cast<std::int64_t>(std::clamp(fraction, 0.0, 1.0) * double(m_units));
+        if (units <= m_done)
+            return;
+        m_run.contourDone.fetch_add(units - m_done, std::memory_order_relaxed);
+        m_done = units;
+        m_run.reportWork();
     }
-    contourProgress.finish();
+    void finish() { update(1.0); }
 
-    // The per-pixel work copies what it reads into locals, which the stores
-    // into the rows cannot be taken to change.
-    const Segment<U>* const seg = segments.data();
-    U* const distance = rowDistance.data();
-    const std::int32_t left = state.left;
-    auto consider = [seg, reachSquared](std::int32_t candidate, U px, U py, std::int32_t& best,
-                                        U& bestDistance) {
+private:
+    Run& m_run;
+    std::int64_t m_units;
+    std::int64_t m_done = 0;
+};
+
+// The crossing cells of the contour within a rectangle and their segments, in walk order.
+template <class T, class U>
+void collectContour(const SingleChannelImage<T>& copy, U threshold, const Rect& contour,
+                    ProgressUpdateSink* sink, std::vector<Segment<U>>& segments,
+                    std::vector<IntPoint>& cells) {
+    ContourIterator<T> it(copy);
+    it.threshold = walkThreshold<T>(threshold);
+    const U t = threshold;
+    for (it.startInRect(contour, sink, 0.0, 1.0); it.isValid(); it.advanceToCrossing()) {
+        const std::int32_t x = it.x(), y = it.y();
+        const T s00 = it.sample(0), s10 = it.sample(1), s01 = it.sample(2), s11 = it.sample(3);
+        const bool i00 = it.flag(0) != 0, i10 = it.flag(1) != 0, i01 = it.flag(2) != 0, i11 = it.flag(3) != 0;
+        const U fx = static_cast<U>(x), fy = static_cast<U>(y);
+        U p[8];
+        int n = 0;
+        auto add = [&](U px, U py) {
+            p[n++] = px;
+            p[n++] = py;
+        };
+        if (i00 != i10)
+            add(fx + (t - static_cast<U>(s00)) / sampleDifference<T, U>(s00, s10), fy);
+        if (i01 != i11)
+            add(fx + (t - static_cast<U>(s01)) / sampleDifference<T, U>(s01, s11), fy + 1);
+        if (i00 != i01)
+            add(fx, fy + (t - static_cast<U>(s00)) / sampleDifference<T, U>(s00, s01));
+        if (i10 != i11)
+            add(fx + 1, fy + (t - static_cast<U>(s10)) / sampleDifference<T, U>(s10, s11));
+        // A saddle cell joins its top and bottom crossings; a crossing
+        // cell always has at least two.
+        segments.push_back(makeSegment(p));
+        cells.push_back(IntPoint{x, y});
+    }
+}
+
+// The site search of one row's pixels. The passes hold it as a local copy of
+// what it reads, which the stores into the rows cannot be taken to change.
+template <class U> struct SitePull {
+    const Segment<U>* seg;
+    U* distance; // the squared distance of every pixel's site of the row, and of nothing else
+    std::int32_t left;
+    U reachSquared;
+    U inf;
+
+    void consider(std::int32_t candidate, U px, U py, std::int32_t& best, U& bestDistance) const {
         if (candidate == kNoSite || candidate == best)
             return;
         const U d = distanceSquared(px, py, seg[candidate]);
@@ -541,32 +486,13 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
             best = candidate;
             bestDistance = d;
         }
-    };
-    auto rowDone = [&] {
-        run.passDone.fetch_add(1, std::memory_order_relaxed);
-        run.reportWork();
-    };
-    auto clearSpans = [](std::int32_t* row, const Span* spans, std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k)
-            std::fill(row + spans[k].begin, row + spans[k].end, kNoSite);
-    };
-    SpanList& below = scratch.below; // the spans of the row last finished
-    SpanList& here = scratch.here;
-    SpanList& want = scratch.want;
-    SpanList& tight = scratch.tight;
-    SpanList& forward = scratch.forward;
-    std::vector<std::size_t>& forwardRows = scratch.forwardRows;
-    std::vector<std::int32_t>& forwardSites = scratch.forwardSites;
-    std::vector<U>& forwardDistance = scratch.forwardDistance;
-    std::vector<std::size_t>& forwardPacked = scratch.forwardPacked;
+    }
     // The best of the pixel's own site and four neighbours' sites, each
     // distinct one measured once: one rejected stays rejected, as the best
-    // distance only falls. distance holds the squared distance of every
-    // pixel's site of the row, and of nothing else; with ownKnown it already
-    // holds the pixel's own one. Tells whether the pixel has a site.
-    auto pull = [consider, distance, left, inf, seg](std::int32_t* cur, std::int32_t i, std::int32_t a,
-                                                     std::int32_t b, std::int32_t c, std::int32_t d, U py,
-                                                     bool ownKnown) {
+    // distance only falls. With ownKnown distance already holds the pixel's
+    // own one. Tells whether the pixel has a site.
+    bool pull(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t b, std::int32_t c,
+              std::int32_t d, U py, bool ownKnown) const {
         std::int32_t best = cur[i];
         if ((best & a & b & c & d) == kNoSite)
             return false;
@@ -582,9 +508,9 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         cur[i] = best;
         distance[i] = bestDistance;
         return best != kNoSite;
-    };
+    }
     // The same from the one neighbour of a pass along the row.
-    auto pullFrom = [consider, distance, left, inf](std::int32_t* cur, std::int32_t i, std::int32_t a, U py) {
+    bool pullFrom(std::int32_t* cur, std::int32_t i, std::int32_t a, U py) const {
         std::int32_t best = cur[i];
         if (a == kNoSite || a == best)
             return best != kNoSite;
@@ -593,163 +519,310 @@ template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect
         cur[i] = best;
         distance[i] = bestDistance;
         return best != kNoSite;
-    };
+    }
+};
+
+void clearSpans(std::int32_t* row, const Span* spans, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k)
+        std::fill(row + spans[k].begin, row + spans[k].end, kNoSite);
+}
+
+} // namespace
+
+// One band's raster passes over its state rows, with the sites the contour offers.
+template <class T, class U> struct DistanceTransform<T, U>::BandPass {
+    DistanceTransform& transform;
+    const Rect& band;
+    Run& run;
+    typename Run::Scratch& scratch;
+    const BandRects& rects;
+    std::int32_t w, h;
+    // Sites are segment indices. The passes keep two rows of them at a time,
+    // padded by one pixel without a site at each end, plus a row that never
+    // has any, so that they need no edge tests; the forward pass leaves its
+    // rows packed along their spans for the backward pass.
+    std::ptrdiff_t stride;
+    std::int32_t* noSites;
+    std::int32_t* rowA;
+    std::int32_t* rowB;
+    U reachSquared;
+
+    void prepareScratch();
+    void forwardPass();
+    void backwardPass();
+    void reportRow(std::int32_t y, const std::int32_t* cur);
+    SitePull<U> sitePull() const {
+        return SitePull<U>{scratch.segments.data(), scratch.rowDistance.data(), rects.state.left,
+                           reachSquared, std::numeric_limits<U>::infinity()};
+    }
+};
+
+template <class T, class U> void DistanceTransform<T, U>::BandPass::prepareScratch() {
+    withBadAllocation([&] {
+        scratch.segments.clear();
+        scratch.cells.clear();
+        scratch.rows.assign(static_cast<std::size_t>(stride) * 3, kNoSite);
+        scratch.rowDistance.assign(static_cast<std::size_t>(w), U(0));
+        scratch.forward.clear();
+        scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
+        scratch.forwardSites.clear();
+        scratch.forwardDistance.clear();
+        // Each row the backward pass reads packs at most its width: room for
+        // that (up to a bound) keeps the packing from moving what it holds as
+        // it grows, and room never written is never touched.
+        const auto packedRows = static_cast<std::size_t>(std::max(h - (band.top - rects.state.top), 0));
+        const std::size_t room = std::min(packedRows * static_cast<std::size_t>(w), kMostPackedRoom);
+        scratch.forwardSites.reserve(room);
+        scratch.forwardDistance.reserve(room);
+        scratch.forwardPacked.assign(static_cast<std::size_t>(h), 0);
+    });
+    noSites = scratch.rows.data() + 1;
+    rowA = noSites + stride;
+    rowB = rowA + stride;
+}
+
+// Phase 2, forward: from the row above and the left, then from the right.
+template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass() {
+    const std::vector<Segment<U>>& segments = scratch.segments;
+    const std::vector<IntPoint>& cells = scratch.cells;
+    const Segment<U>* const seg = segments.data();
+    U* const distance = scratch.rowDistance.data();
+    const std::int32_t left = rects.state.left;
+    const std::int32_t w = this->w, h = this->h;
+    const U reachSquared = this->reachSquared;
+    const SitePull<U> sites = sitePull();
+    SpanList& here = scratch.here;
+    SpanList& want = scratch.want;
+    SpanList& tight = scratch.tight;
+    SpanList& forward = scratch.forward;
+    std::vector<std::size_t>& forwardRows = scratch.forwardRows;
+    std::vector<std::int32_t>& forwardSites = scratch.forwardSites;
+    std::vector<U>& forwardDistance = scratch.forwardDistance;
+    std::vector<std::size_t>& forwardPacked = scratch.forwardPacked;
+    const std::int32_t firstBandRow = band.top - rects.state.top;
+    std::size_t cell = 0;
+    std::int32_t* up = noSites;
+    std::int32_t* cur = rowA;
+    for (std::int32_t j = 0; j < h; ++j) {
+        if (j % kAbortRows == 0)
+            run.abortTester.checkAbort();
+        const std::int32_t y = rects.state.top + j;
+        const U py = static_cast<U>(y);
+
+        // The corners that phase 1 offers: bottom ones of the cells of the
+        // row above, then top ones of the cells at y, as the walk met them.
+        while (cell < cells.size() && cells[cell].y < y - 1)
+            ++cell;
+        std::size_t mid = cell;
+        while (mid < cells.size() && cells[mid].y == y - 1)
+            ++mid;
+        std::size_t end = mid;
+        while (end < cells.size() && cells[end].y == y)
+            ++end;
+        auto offer = [&](std::int32_t i, std::size_t index) {
+            if (i < 0 || i >= w)
+                return;
+            const U fx = static_cast<U>(left + i);
+            const U d = distanceSquared(fx, py, seg[index]);
+            if (d > reachSquared)
+                return;
+            // A tie keeps the earlier candidate.
+            std::int32_t& s = cur[i];
+            if (s == kNoSite || d < distanceSquared(fx, py, seg[s]))
+                s = static_cast<std::int32_t>(index);
+        };
+        for (std::size_t k = cell; k < end; ++k) {
+            const std::int32_t i = cells[k].x - left;
+            offer(i, k);
+            offer(i + 1, k);
+        }
+        here.clear();
+        for (std::size_t a = cell, b = mid; a < mid || b < end;) {
+            const bool takeA = b == end || (a < mid && cells[a].x <= cells[b].x);
+            const std::int32_t x = (takeA ? cells[a++] : cells[b++]).x - left;
+            const std::int32_t from = std::max(x, 0), to = std::min(x + 2, w);
+            if (from < to)
+                appendSpan(here, from, to);
+        }
+        const std::size_t above = j > 0 ? forwardRows[static_cast<std::size_t>(j) - 1] : 0;
+        const std::size_t aboveCount = j > 0 ? forward.size() - above : 0;
+        want.clear();
+        uniteSpans(here.data(), here.size(), 0, forward.data() + above, aboveCount, 1, w, want);
+        sweepRight(
+            want, 0, w,
+            [&](std::int32_t i) {
+                return sites.pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py, false);
+            },
+            tight);
+        shiftSpans(tight, -1, want);
+        sweepLeft(
+            want, 0, w - 1, [&](std::int32_t i) { return sites.pullFrom(cur, i, cur[i + 1], py); }, here);
+        const std::size_t first = forward.size();
+        forwardRows[static_cast<std::size_t>(j)] = first;
+        uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
+        // The rows the backward pass goes over keep their sites and distances.
+        if (j >= firstBandRow) {
+            forwardPacked[static_cast<std::size_t>(j)] = forwardSites.size();
+            for (std::size_t k = first; k < forward.size(); ++k) {
+                forwardSites.insert(forwardSites.end(), cur + forward[k].begin, cur + forward[k].end);
+                forwardDistance.insert(forwardDistance.end(), distance + forward[k].begin,
+                                       distance + forward[k].end);
+            }
+        }
+        // The row above has passed on what it had.
+        if (j > 0)
+            clearSpans(up, forward.data() + above, aboveCount);
+        up = cur;
+        cur = cur == rowA ? rowB : rowA;
+        run.passDone.fetch_add(1, std::memory_order_relaxed);
+        run.reportWork();
+    }
+    forwardRows[static_cast<std::size_t>(h)] = forward.size();
+    scratch.touched = std::max(scratch.touched, forwardSites.size());
+    if (h > 0)
+        clearSpans(up, forward.data() + forwardRows[static_cast<std::size_t>(h) - 1],
+                   forward.size() - forwardRows[static_cast<std::size_t>(h) - 1]);
+}
+
+// Phase 2, backward: from the row below and the right, then from the
+// left. A row is final once done, so its target pixels are reported then;
+// the rows above the band could only change rows above them.
+template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass() {
+    U* const distance = scratch.rowDistance.data();
+    const std::int32_t w = this->w, h = this->h;
+    const SitePull<U> sites = sitePull();
+    SpanList& below = scratch.below; // the spans of the row last finished
+    SpanList& here = scratch.here;
+    SpanList& want = scratch.want;
+    SpanList& tight = scratch.tight;
+    const SpanList& forward = scratch.forward;
+    const std::vector<std::size_t>& forwardRows = scratch.forwardRows;
+    const std::vector<std::int32_t>& forwardSites = scratch.forwardSites;
+    const std::vector<U>& forwardDistance = scratch.forwardDistance;
+    const std::vector<std::size_t>& forwardPacked = scratch.forwardPacked;
+    const std::int32_t firstBandRow = band.top - rects.state.top;
+    std::int32_t* down = noSites;
+    std::int32_t* cur = rowA;
+    below.clear();
+    for (std::int32_t j = h - 1; j >= firstBandRow; --j) {
+        if ((h - 1 - j) % kAbortRows == 0)
+            run.abortTester.checkAbort();
+        const std::int32_t y = rects.state.top + j;
+        const U py = static_cast<U>(y);
+        const std::size_t own = forwardRows[static_cast<std::size_t>(j)];
+        const std::size_t ownCount = forwardRows[static_cast<std::size_t>(j) + 1] - own;
+        for (std::size_t k = own, packed = forwardPacked[static_cast<std::size_t>(j)]; k < own + ownCount;
+             ++k) {
+            const Span& sp = forward[k];
+            const auto n = static_cast<std::size_t>(sp.end - sp.begin);
+            std::copy_n(forwardSites.data() + packed, n, cur + sp.begin);
+            std::copy_n(forwardDistance.data() + packed, n, distance + sp.begin);
+            packed += n;
+        }
+        want.clear();
+        uniteSpans(forward.data() + own, ownCount, 0, below.data(), below.size(), 1, w, want);
+        sweepLeft(
+            want, 0, w,
+            [&](std::int32_t i) {
+                return sites.pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py, true);
+            },
+            tight);
+        shiftSpans(tight, 1, want);
+        sweepRight(
+            want, 1, w, [&](std::int32_t i) { return sites.pullFrom(cur, i, cur[i - 1], py); }, here);
+        // The row below has passed on what it had.
+        if (down != noSites)
+            clearSpans(down, below.data(), below.size());
+        below.clear();
+        uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, below);
+        run.passDone.fetch_add(1, std::memory_order_relaxed);
+        run.reportWork();
+
+        if (y >= band.top && y < band.bottom)
+            reportRow(y, cur);
+        down = cur;
+        cur = cur == rowA ? rowB : rowA;
+    }
+}
+
+// Hands the hooks the final distances of one row of the band, along the spans
+// of pixels that have a site, and marks those pixels reached.
+template <class T, class U>
+void DistanceTransform<T, U>::BandPass::reportRow(std::int32_t y, const std::int32_t* cur) {
+    const SingleChannelImage<T>& copy = *transform.m_maskCopy;
+    const Rect& copyBounds = copy.bounds();
+    const Rect& target = transform.m_targetRect;
+    const T walk = walkThreshold<T>(transform.m_threshold);
+    const U maxDistance = transform.m_maxDistance;
+    const Segment<U>* const seg = scratch.segments.data();
+    const std::int32_t left = rects.state.left;
+    const U py = static_cast<U>(y);
+    const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
+    const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
+    std::uint64_t* reached = run.reached.data() + static_cast<std::size_t>(y - target.top) * run.reachedWords;
+    const std::int32_t bandFrom = band.left - left, bandTo = band.right - left;
+    for (const Span& sp : scratch.below)
+        for (std::int32_t i = std::max(sp.begin, bandFrom); i < std::min(sp.end, bandTo); ++i) {
+            const std::int32_t site = cur[i];
+            if (site == kNoSite)
+                continue;
+            const std::int32_t x = left + i;
+            Point nearest;
+            const U length = nearestPoint(static_cast<U>(x), py, seg[site], nearest);
+            if (length > maxDistance)
+                continue;
+            // The pixel's own side, as the contour walk tests it.
+            T v = 0;
+            if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
+                v = copyRow[x - copyBounds.left];
+            transform.setDistance(IntPoint{x, y}, nearest, walk < v ? -length : length);
+            const auto bit = static_cast<std::size_t>(x - target.left);
+            reached[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+}
+
+// The raster passes visit only the spans of each row that hold sites or can
+// receive one from a neighbour; every other pixel would stay without a site,
+// so the cost follows the pixels near the contour, not the window.
+template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect& band, Run& run) {
+    const std::int32_t margin = windowMargin(m_maxDistance);
+    const SingleChannelImage<T>& copy = *m_maskCopy;
+    const BandRects rects = bandRects(band, margin, m_maskBounds, copy.bounds());
+    struct Lease {
+        Run& run;
+        std::unique_ptr<typename Run::Scratch> scratch;
+        ~Lease() {
+            try {
+                run.giveBack(std::move(scratch));
+            } catch (...) {
+                // Only the reuse is lost.
+            }
+        }
+    } lease{run, withBadAllocation([&] { return run.takeScratch(); })};
+
+    // Candidates further than this still pass on their segment, so that a
+    // path of near-nearest pixels never breaks just short of the maximum.
+    const bool reachesAny = m_maxDistance >= U(0);
+    const U reach = reachesAny ? m_maxDistance + U(2) : U(0);
+    const std::int32_t w = rects.state.width(), h = rects.state.height();
+    BandPass pass{*this,   band,    run,     *lease.scratch, rects, w, h, static_cast<std::ptrdiff_t>(w) + 2,
+                  nullptr, nullptr, nullptr, reach * reach};
+    pass.prepareScratch();
+
+    // Phase 1: the crossing cells and their segments, in walk order; each
+    // offers its segment to its four corners when the forward pass reaches them.
+    ContourProgress<Run> contourProgress(run, static_cast<std::int64_t>(std::max(rects.contour.height(), 1)) *
+                                                  kUnitsPerContourRow);
+    if (reachesAny)
+        withBadAllocation([&] {
+            collectContour(copy, m_threshold, rects.contour, &contourProgress, pass.scratch.segments,
+                           pass.scratch.cells);
+        });
+    contourProgress.finish();
 
     withBadAllocation([&] {
-        const std::int32_t firstBandRow = band.top - state.top;
-        // Phase 2, forward: from the row above and the left, then from the right.
-        std::size_t cell = 0;
-        std::int32_t* up = noSites;
-        std::int32_t* cur = rowA;
-        for (std::int32_t j = 0; j < h; ++j) {
-            if (j % kAbortRows == 0)
-                run.abortTester.checkAbort();
-            const std::int32_t y = state.top + j;
-            const U py = static_cast<U>(y);
-
-            // The corners that phase 1 offers: bottom ones of the cells of the
-            // row above, then top ones of the cells at y, as the walk met them.
-            while (cell < cells.size() && cells[cell].y < y - 1)
-                ++cell;
-            std::size_t mid = cell;
-            while (mid < cells.size() && cells[mid].y == y - 1)
-                ++mid;
-            std::size_t end = mid;
-            while (end < cells.size() && cells[end].y == y)
-                ++end;
-            auto offer = [&](std::int32_t i, std::size_t index) {
-                if (i < 0 || i >= w)
-                    return;
-                const U fx = static_cast<U>(left + i);
-                const U d = distanceSquared(fx, py, seg[index]);
-                if (d > reachSquared)
-                    return;
-                // A tie keeps the earlier candidate.
-                std::int32_t& s = cur[i];
-                if (s == kNoSite || d < distanceSquared(fx, py, seg[s]))
-                    s = static_cast<std::int32_t>(index);
-            };
-            for (std::size_t k = cell; k < end; ++k) {
-                const std::int32_t i = cells[k].x - left;
-                offer(i, k);
-                offer(i + 1, k);
-            }
-            here.clear();
-            for (std::size_t a = cell, b = mid; a < mid || b < end;) {
-                const bool takeA = b == end || (a < mid && cells[a].x <= cells[b].x);
-                const std::int32_t x = (takeA ? cells[a++] : cells[b++]).x - left;
-                const std::int32_t from = std::max(x, 0), to = std::min(x + 2, w);
-                if (from < to)
-                    appendSpan(here, from, to);
-            }
-            const std::size_t above = j > 0 ? forwardRows[static_cast<std::size_t>(j) - 1] : 0;
-            const std::size_t aboveCount = j > 0 ? forward.size() - above : 0;
-            want.clear();
-            uniteSpans(here.data(), here.size(), 0, forward.data() + above, aboveCount, 1, w, want);
-            sweepRight(
-                want, 0, w,
-                [&](std::int32_t i) {
-                    return pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py, false);
-                },
-                tight);
-            shiftSpans(tight, -1, want);
-            sweepLeft(
-                want, 0, w - 1, [&](std::int32_t i) { return pullFrom(cur, i, cur[i + 1], py); }, here);
-            const std::size_t first = forward.size();
-            forwardRows[static_cast<std::size_t>(j)] = first;
-            uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
-            // The rows the backward pass goes over keep their sites and distances.
-            if (j >= firstBandRow) {
-                forwardPacked[static_cast<std::size_t>(j)] = forwardSites.size();
-                for (std::size_t k = first; k < forward.size(); ++k) {
-                    forwardSites.insert(forwardSites.end(), cur + forward[k].begin, cur + forward[k].end);
-                    forwardDistance.insert(forwardDistance.end(), distance + forward[k].begin,
-                                           distance + forward[k].end);
-                }
-            }
-            // The row above has passed on what it had.
-            if (j > 0)
-                clearSpans(up, forward.data() + above, aboveCount);
-            up = cur;
-            cur = cur == rowA ? rowB : rowA;
-            rowDone();
-        }
-        forwardRows[static_cast<std::size_t>(h)] = forward.size();
-        scratch.touched = std::max(scratch.touched, forwardSites.size());
-        if (h > 0)
-            clearSpans(up, forward.data() + forwardRows[static_cast<std::size_t>(h) - 1],
-                       forward.size() - forwardRows[static_cast<std::size_t>(h) - 1]);
-
-        // Phase 2, backward: from the row below and the right, then from the
-        // left. A row is final once done, so its target pixels are reported then;
-        // the rows above the band could only change rows above them.
-        const Rect& target = m_targetRect;
-        const T walk = walkThreshold<T>(m_threshold);
-        const Rect& copyBounds = copy.bounds();
-        std::int32_t* down = noSites;
-        cur = rowA;
-        below.clear();
-        for (std::int32_t j = h - 1; j >= firstBandRow; --j) {
-            if ((h - 1 - j) % kAbortRows == 0)
-                run.abortTester.checkAbort();
-            const std::int32_t y = state.top + j;
-            const U py = static_cast<U>(y);
-            const std::size_t own = forwardRows[static_cast<std::size_t>(j)];
-            const std::size_t ownCount = forwardRows[static_cast<std::size_t>(j) + 1] - own;
-            for (std::size_t k = own, packed = forwardPacked[static_cast<std::size_t>(j)]; k < own + ownCount;
-                 ++k) {
-                const Span& sp = forward[k];
-                const auto n = static_cast<std::size_t>(sp.end - sp.begin);
-                std::copy_n(forwardSites.data() + packed, n, cur + sp.begin);
-                std::copy_n(forwardDistance.data() + packed, n, distance + sp.begin);
-                packed += n;
-            }
-            want.clear();
-            uniteSpans(forward.data() + own, ownCount, 0, below.data(), below.size(), 1, w, want);
-            sweepLeft(
-                want, 0, w,
-                [&](std::int32_t i) {
-                    return pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py, true);
-                },
-                tight);
-            shiftSpans(tight, 1, want);
-            sweepRight(
-                want, 1, w, [&](std::int32_t i) { return pullFrom(cur, i, cur[i - 1], py); }, here);
-            // The row below has passed on what it had.
-            if (down != noSites)
-                clearSpans(down, below.data(), below.size());
-            below.clear();
-            uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, below);
-            rowDone();
-
-            if (y >= band.top && y < band.bottom) {
-                const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
-                const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
-                std::uint64_t* reached =
-                    run.reached.data() + static_cast<std::size_t>(y - target.top) * run.reachedWords;
-                const std::int32_t bandFrom = band.left - left, bandTo = band.right - left;
-                for (const Span& sp : below)
-                    for (std::int32_t i = std::max(sp.begin, bandFrom); i < std::min(sp.end, bandTo); ++i) {
-                        const std::int32_t site = cur[i];
-                        if (site == kNoSite)
-                            continue;
-                        const std::int32_t x = left + i;
-                        Point nearest;
-                        const U length = nearestPoint(static_cast<U>(x), py, seg[site], nearest);
-                        if (length > m_maxDistance)
-                            continue;
-                        // The pixel's own side, as the contour walk tests it.
-                        T v = 0;
-                        if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
-                            v = copyRow[x - copyBounds.left];
-                        setDistance(IntPoint{x, y}, nearest, walk < v ? -length : length);
-                        const auto bit = static_cast<std::size_t>(x - target.left);
-                        reached[bit / 64] |= std::uint64_t(1) << (bit % 64);
-                    }
-            }
-            down = cur;
-            cur = cur == rowA ? rowB : rowA;
-        }
+        pass.forwardPass();
+        pass.backwardPass();
     });
 }
 

@@ -80,6 +80,7 @@ protected:
 
 private:
     struct Run;
+    struct BandPass;
     void computeBand(const Rect& band, Run& run);
     void farBand(const Rect& band, Run& run);
 

@@ -95,42 +95,31 @@ template <class T> void findRuns(const T* row, std::int32_t width, std::vector<R
     }
 }
 
-template <class T>
-void splitMask(MaskComponents& record, std::int32_t* result, const AbortTester& abortTester,
-               ProgressUpdateSink* sink, const SingleChannelImage<T>& mask, std::int32_t order,
-               double scale) {
-    auto report = [sink](double v) {
-        if (sink)
-            sink->update(v);
-    };
-    auto fail = [&] {
-        record.componentCount = 0;
-        record.components.clear();
-        record.labels->fill(0);
-        if (result)
-            *result = -1;
-    };
-
-    // The ring of R around the mask is background whatever the mask's outside value.
-    const Rect maskBounds = mask.bounds();
-    const Rect r = maskBounds.inflated(1);
-    const std::int32_t w = r.width(), h = r.height();
-    const std::int32_t maskWidth = std::max(0, maskBounds.width());
-
-    withBadAllocation([&] {
-        record.labels = std::make_shared<SingleChannelImage<ushort>>(r);
-        record.labels->outsideValue = 0;
-    });
-
-    // Provisional labels by runs of non-zero samples, row by row: a run takes
-    // the label of the first run above that touches it (8-connected: the runs
-    // overlap or meet at a corner) and merges the others; a run that touches
-    // none starts a new label. Labels are 32-bit, so a speckled mask may need
-    // any number of them without wrapping into a label already in use.
+// The provisional labels of a mask: its runs row by row (runs rowStart[i] to rowStart[i + 1] lie
+// on row i of the ringed rectangle) and the sets their labels were merged into.
+struct RunLabels {
     std::vector<Run> runs;
-    std::vector<std::size_t> rowStart(static_cast<std::size_t>(std::max(h, 0)) + 1, 0);
+    std::vector<std::size_t> rowStart;
     LabelSets sets;
     std::uint32_t nextLabel = 1;
+};
+
+// Provisional labels by runs of non-zero samples, row by row: a run takes
+// the label of the first run above that touches it (8-connected: the runs
+// overlap or meet at a corner) and merges the others; a run that touches
+// none starts a new label. Labels are 32-bit, so a speckled mask may need
+// any number of them without wrapping into a label already in use.
+template <class T>
+void labelRuns(const SingleChannelImage<T>& mask, const Rect& r, const AbortTester& abortTester,
+               RunLabels& out) {
+    const Rect maskBounds = mask.bounds();
+    const std::int32_t h = r.height();
+    const std::int32_t maskWidth = std::max(0, maskBounds.width());
+    std::vector<Run>& runs = out.runs;
+    std::vector<std::size_t>& rowStart = out.rowStart;
+    LabelSets& sets = out.sets;
+    std::uint32_t& nextLabel = out.nextLabel;
+    rowStart.assign(static_cast<std::size_t>(std::max(h, 0)) + 1, 0);
     for (std::int32_t row = 0; row < h; ++row) {
         abortTester.checkAbort();
         rowStart[row] = runs.size();
@@ -162,6 +151,89 @@ void splitMask(MaskComponents& record, std::int32_t* result, const AbortTester& 
         });
     }
     rowStart[std::max(h, 0)] = runs.size();
+}
+
+// Writing the label image is most of the work and each row stands alone,
+// so strips of rows go to the thread pool.
+void writeLabels(const RunLabels& provisional, const std::vector<std::int32_t>& pieceOf, const Rect& r,
+                 const AbortTester& abortTester, SingleChannelImage<ushort>& labels) {
+    const std::vector<Run>& runs = provisional.runs;
+    const std::vector<std::size_t>& rowStart = provisional.rowStart;
+    const std::int32_t w = r.width();
+    RectList strips;
+    withBadAllocation([&] { strips = labelStrips(r); });
+    ParallelParts::forEachRect(strips, [&](const Rect& strip) {
+        for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
+            abortTester.checkAbort();
+            const std::int32_t row = y - r.top;
+            ushort* dst = labels.rowPtr(y);
+            // Column i of the mask row is column i + 1 of the label row.
+            std::int32_t done = 0;
+            for (std::size_t i = rowStart[row]; i < rowStart[row + 1]; ++i) {
+                const Run& run = runs[i];
+                std::fill(dst + done, dst + run.start + 1, MaskComponents::kNoPiece);
+                std::fill(dst + run.start + 1, dst + run.end + 1, static_cast<ushort>(pieceOf[run.label]));
+                done = run.end + 1;
+            }
+            std::fill(dst + done, dst + w, MaskComponents::kNoPiece);
+        }
+    });
+}
+
+// The labels sampled down by scale, nearest neighbour.
+std::shared_ptr<SingleChannelImage<ushort>> scaledLabels(const SingleChannelImage<ushort>& labels,
+                                                         const Rect& r, double scale) {
+    const Rect scaled = r.scaleDownOutward(scale);
+    std::shared_ptr<SingleChannelImage<ushort>> small;
+    withBadAllocation([&] {
+        small = std::make_shared<SingleChannelImage<ushort>>(scaled);
+        small->outsideValue = 0;
+    });
+    for (std::int32_t y = scaled.top; y < scaled.bottom; ++y) {
+        ushort* dst = small->rowPtr(y);
+        const auto sy = static_cast<std::int32_t>(std::floor(y * scale + 0.5));
+        const bool rowInside = sy >= r.top && sy < r.bottom;
+        for (std::int32_t x = scaled.left; x < scaled.right; ++x) {
+            const auto sx = static_cast<std::int32_t>(std::floor(x * scale + 0.5));
+            dst[x - scaled.left] =
+                rowInside && sx >= r.left && sx < r.right ? labels.at(sx, sy) : MaskComponents::kNoPiece;
+        }
+    }
+    return small;
+}
+
+template <class T>
+void splitMask(MaskComponents& record, std::int32_t* result, const AbortTester& abortTester,
+               ProgressUpdateSink* sink, const SingleChannelImage<T>& mask, std::int32_t order,
+               double scale) {
+    auto report = [sink](double v) {
+        if (sink)
+            sink->update(v);
+    };
+    auto fail = [&] {
+        record.componentCount = 0;
+        record.components.clear();
+        record.labels->fill(0);
+        if (result)
+            *result = -1;
+    };
+
+    // The ring of R around the mask is background whatever the mask's outside value.
+    const Rect maskBounds = mask.bounds();
+    const Rect r = maskBounds.inflated(1);
+    const std::int32_t h = r.height();
+
+    withBadAllocation([&] {
+        record.labels = std::make_shared<SingleChannelImage<ushort>>(r);
+        record.labels->outsideValue = 0;
+    });
+
+    RunLabels provisional;
+    labelRuns(mask, r, abortTester, provisional);
+    std::vector<Run>& runs = provisional.runs;
+    const std::vector<std::size_t>& rowStart = provisional.rowStart;
+    const LabelSets& sets = provisional.sets;
+    const std::uint32_t nextLabel = provisional.nextLabel;
     abortTester.checkAbort();
     report(0.2);
     report(0.3);
@@ -207,26 +279,7 @@ void splitMask(MaskComponents& record, std::int32_t* result, const AbortTester& 
             pixels[k] += run.end - run.start;
         }
     }
-    // Writing the label image is most of the work and each row stands alone,
-    // so strips of rows go to the thread pool.
-    RectList strips;
-    withBadAllocation([&] { strips = labelStrips(r); });
-    ParallelParts::forEachRect(strips, [&](const Rect& strip) {
-        for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
-            abortTester.checkAbort();
-            const std::int32_t row = y - r.top;
-            ushort* dst = labels.rowPtr(y);
-            // Column i of the mask row is column i + 1 of the label row.
-            std::int32_t done = 0;
-            for (std::size_t i = rowStart[row]; i < rowStart[row + 1]; ++i) {
-                const Run& run = runs[i];
-                std::fill(dst + done, dst + run.start + 1, MaskComponents::kNoPiece);
-                std::fill(dst + run.start + 1, dst + run.end + 1, static_cast<ushort>(pieceOf[run.label]));
-                done = run.end + 1;
-            }
-            std::fill(dst + done, dst + w, MaskComponents::kNoPiece);
-        }
-    });
+    writeLabels(provisional, pieceOf, r, abortTester, labels);
     std::vector<Run>().swap(runs);
 
     withBadAllocation([&] { record.components.assign(count, MaskComponent()); });
@@ -237,23 +290,7 @@ void splitMask(MaskComponents& record, std::int32_t* result, const AbortTester& 
     }
 
     if (scale > 1.0) {
-        const Rect scaled = r.scaleDownOutward(scale);
-        std::shared_ptr<SingleChannelImage<ushort>> small;
-        withBadAllocation([&] {
-            small = std::make_shared<SingleChannelImage<ushort>>(scaled);
-            small->outsideValue = 0;
-        });
-        for (std::int32_t y = scaled.top; y < scaled.bottom; ++y) {
-            ushort* dst = small->rowPtr(y);
-            const auto sy = static_cast<std::int32_t>(std::floor(y * scale + 0.5));
-            const bool rowInside = sy >= r.top && sy < r.bottom;
-            for (std::int32_t x = scaled.left; x < scaled.right; ++x) {
-                const auto sx = static_cast<std::int32_t>(std::floor(x * scale + 0.5));
-                dst[x - scaled.left] =
-                    rowInside && sx >= r.left && sx < r.right ? labels.at(sx, sy) : MaskComponents::kNoPiece;
-            }
-        }
-        record.labels = small;
+        record.labels = scaledLabels(labels, r, scale);
         for (MaskComponent& c : record.components)
             c.bounds = c.bounds.scaleDownOutward(scale);
     }

@@ -4,7 +4,8 @@
 # tests and bench) and fails, listing every finding, when
 #  - a folder includes a folder above it in kOrder, or a test or benchmark folder;
 #  - two folders (sub-folders too, such as renderkit/raster and renderkit/fields) include each other;
-#  - a source file is longer than kMaxLines lines;
+#  - a source file is longer than kMaxLines lines, or a function in it longer than
+#    kMaxFunctionLines (see FunctionLength.cmake for how functions are found);
 #  - a product folder has no place in kOrder;
 #  - a file of the window's folder (ui/) writes a four-character code: keys and effect codes
 #    come from the effects' headers, so the window holds no list of its own.
@@ -13,6 +14,11 @@ cmake_minimum_required(VERSION 3.25)
 # Lowest first: a folder may include the ones before it, never one after it.
 set(kOrder uninstaller platform image filter render renderkit effects app presets link plugin ui upload stats program tools)
 set(kMaxLines 1500)
+set(kMaxFunctionLines 150)
+# "file|function" pairs known to be longer and being split in other work; each one goes when it is.
+set(kLongFunctionsLeft "renderkit/smoothing/SmearAlongField.cpp|smearGroup")
+
+include("${CMAKE_CURRENT_LIST_DIR}/FunctionLength.cmake")
 
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "usage: cmake -DROOT=<source dir> -P CheckLayout.cmake")
@@ -53,6 +59,20 @@ foreach(folder IN LISTS folders)
     if(lines GREATER kMaxLines)
       finding("${file} has ${lines} lines, more than ${kMaxLines}")
     endif()
+    set(longOnes "")
+    if(lines GREATER kMaxFunctionLines) # a shorter file holds no longer function
+      long_functions("${text}" ${kMaxFunctionLines} longOnes)
+    endif()
+    foreach(longOne IN LISTS longOnes)
+      string(REPLACE "|" ";" parts "${longOne}")
+      list(GET parts 0 at)
+      list(GET parts 1 name)
+      list(GET parts 2 length)
+      string(REGEX REPLACE "^.*::" "" shortName "${name}")
+      if(NOT "${file}|${shortName}" IN_LIST kLongFunctionsLeft)
+        finding("${file}:${at}: ${name} has ${length} lines, more than ${kMaxFunctionLines}")
+      endif()
+    endforeach()
     if(folder STREQUAL "ui" AND text MATCHES "fourCC\\(\"")
       finding("${file} writes a four-character code; take it from the effect's header")
     endif()
@@ -104,4 +124,4 @@ if(findings)
   message(FATAL_ERROR "The folder layout has ${count} finding(s):\n  ${text}")
 endif()
 list(LENGTH folders folderCount)
-message(STATUS "Folder layout: ${folderCount} product folders, includes point one way, files within ${kMaxLines} lines")
+message(STATUS "Folder layout: ${folderCount} product folders, includes point one way, files within ${kMaxLines} lines, functions within ${kMaxFunctionLines}")

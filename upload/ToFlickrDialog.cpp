@@ -54,6 +54,12 @@ QPixmap headerPicture(const QString& title) {
     return picture;
 }
 
+QLabel* rightLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
 } // namespace
 
 ToFlickrDialog::ToFlickrDialog(QWidget* parent, const QList<int>& ids, UploadEnvironment environment)
@@ -97,11 +103,6 @@ void ToFlickrDialog::buildForm() {
 
     grid = new QGridLayout;
     grid->setVerticalSpacing(20);
-    const auto rightLabel = [](const QString& text) {
-        auto* label = new QLabel(text);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return label;
-    };
 
     userLabel = new QLabel(tr("Hello      "));
     userLabel->setObjectName(QStringLiteral("userLabel"));
@@ -200,6 +201,21 @@ void ToFlickrDialog::buildForm() {
     buttons->addWidget(uploadButton);
     grid->addLayout(buttons, 6, 1);
 
+    addOutcomeRows(groupPage, web);
+
+    auto* header = new QLabel;
+    header->setPixmap(headerPicture(tr("Upload to Flickr")));
+    header->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(10);
+    layout->addWidget(header);
+    layout->addLayout(grid);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setLayout(layout);
+}
+
+// The rows shown once an upload runs: its progress, then where to see the pictures.
+void ToFlickrDialog::addOutcomeRows(const QString& groupPage, const QString& web) {
     waitLabel = rightLabel(tr("While you\n  wait..."));
     waitLabel->hide();
     poolLinkLabel =
@@ -229,16 +245,6 @@ void ToFlickrDialog::buildForm() {
     progressBar->hide();
     grid->addWidget(progressLabel, 9, 0);
     grid->addWidget(progressBar, 9, 1);
-
-    auto* header = new QLabel;
-    header->setPixmap(headerPicture(tr("Upload to Flickr")));
-    header->setAlignment(Qt::AlignCenter);
-    auto* layout = new QVBoxLayout;
-    layout->setSpacing(10);
-    layout->addWidget(header);
-    layout->addLayout(grid);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    setLayout(layout);
 }
 
 ToFlickrDialog::~ToFlickrDialog() {

@@ -84,6 +84,7 @@ private slots:
 
 private:
     void buildForm();
+    void addOutcomeRows(const QString& groupPage, const QString& web);
     IHostAdapter* hostAdapter() const;
     void getFrobDone(const QtfError& err, const QtfResponse& data);
     void getTokenDone(const QtfError& err, const QtfResponse& data);

@@ -43,8 +43,7 @@ template <class T> void drawCheetahPattern(const AnimalFurPatternCall<T>& call) 
     SpotPlacer placer(s.seed, ctx.maskRect, spacingFull, s.tile, 1);
     const double from = call.progressFrom, to = call.progressTo;
     const double mid = (from + to) / 2;
-    const DummyAbortTester never;
-    placer.scatter(ctx.abortTester ? *ctx.abortTester : never, call.sink, from, mid, 2, 1.48);
+    placer.scatter(abortTesterOrNever(ctx.abortTester), call.sink, from, mid, 2, 1.48);
     std::vector<Vector2<double>> centres;
     placer.allSpots(centres, scale);
 

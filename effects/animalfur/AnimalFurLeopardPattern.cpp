@@ -46,8 +46,7 @@ template <class T> void drawLeopardPattern(const AnimalFurPatternCall<T>& call) 
         return;
 
     const double mid = (call.progressFrom + call.progressTo) / 2.0;
-    const DummyAbortTester neverAborted;
-    const AbortTester& abortTester = context.abortTester ? *context.abortTester : neverAborted;
+    const AbortTester& abortTester = abortTesterOrNever(context.abortTester);
     SpotPlacer placer(s.seed, area, s.spacing, s.tile, 1);
     placer.scatter(abortTester, call.sink, call.progressFrom, mid, 2, 1.48);
     std::vector<Vector2<double>> centres;

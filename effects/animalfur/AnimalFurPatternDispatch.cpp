@@ -105,8 +105,7 @@ void animalFurCoatMarks(const RenderContext<T>& context, const AnimalFurCoatPara
 template <class T>
 void animalFurCoatBlur(const RenderContext<T>& context, ProgressUpdateSink* sink, Image<T>& pattern,
                        double from, double to) {
-    const DummyAbortTester none;
-    const AbortTester& abort = context.abortTester ? *context.abortTester : none;
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     VTResult result;
     result = recursiveGaussianBlurImage(pattern, 1.6, abort, true, sink, from, to);
     throwOnRenderResult(result);

@@ -30,8 +30,7 @@ template <class T>
 AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFurSettings& settings,
                                       ProgressUpdateSink* sink, double from, double to) {
     constexpr double full = SampleTraits<T>::full;
-    const DummyAbortTester never;
-    const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
+    const AbortTester& abort = abortTesterOrNever(cx.abortTester);
 
     m_mask = makeSelectionMask(cx.scaledMask, cx.scaledMaskRect);
     const Rect bounds = m_mask->bounds();

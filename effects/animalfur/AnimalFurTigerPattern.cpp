@@ -49,8 +49,7 @@ template <class T> void drawTigerPattern(const AnimalFurPatternCall<T>& call) {
     const RectMapping stretch(squeezed, area);
 
     const double mid = (call.progressFrom + call.progressTo) / 2.0;
-    const DummyAbortTester neverAborted;
-    const AbortTester& abortTester = context.abortTester ? *context.abortTester : neverAborted;
+    const AbortTester& abortTester = abortTesterOrNever(context.abortTester);
     std::vector<Vector2<double>> centres;
     {
         SpotPlacer placer(s.seed, squeezed, spacing, false, 1);

@@ -55,8 +55,7 @@ template <class T> void BacklightLight::build(const RenderContext<T>& cx, Progre
     m_built = false;
     QuietSink quiet;
     ProgressUpdateSink& sink = parent ? *parent : quiet;
-    static const DummyAbortTester neverAborted;
-    const AbortTester& abort = cx.abortTester ? *cx.abortTester : neverAborted;
+    const AbortTester& abort = abortTesterOrNever(cx.abortTester);
 
     m_settings =
         BacklightSettings::read(*cx.parameters, cx.scaledMaskRect, cx.wholeImageBounds, cx.inverseScale);
@@ -103,8 +102,7 @@ template <class T> void BacklightLight::build(const RenderContext<T>& cx, Progre
 template <class T> void BacklightLight::draw(const RenderContext<T>& cx, ProgressUpdateSink& sink) {
     const auto mask = makeSelectionMask(cx.scaledMask, cx.scaledImageBounds);
     const Rect& area = m_settings.lightRect;
-    static const DummyAbortTester neverAborted;
-    const AbortTester& abort = cx.abortTester ? *cx.abortTester : neverAborted;
+    const AbortTester& abort = abortTesterOrNever(cx.abortTester);
     ProgressRange progress(&sink, 0.0, 0.5);
     if (m_settings.outline) {
         BacklightDistanceTransform<T> transform(*m_image, m_settings.step,

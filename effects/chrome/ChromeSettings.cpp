@@ -22,8 +22,7 @@ template <class T> ChromeSettings<T> ChromeSettings<T>::read(const RenderContext
     const ParameterMap& parameters = *context.parameters;
     const EffectParameterReader reader(parameters, context.wholeImageBounds, context.inverseScale);
     ChromeSettings s;
-    const DummyAbortTester never;
-    const AbortTester& abortTester = context.abortTester ? *context.abortTester : never;
+    const AbortTester& abortTester = abortTesterOrNever(context.abortTester);
     s.scale = reader.scale();
     s.shape = makeSelectionMask(context.scaledMask, context.scaledImageBounds);
     const Rect& bounds = context.scaledMaskRect;
@@ -38,10 +37,9 @@ template <class T> ChromeSettings<T> ChromeSettings<T>::read(const RenderContext
                                             parameterScaleFactor(F::kWidth), 100.0);
         float inside = 1.0f;
         float outside = 1.0f;
-        const DummyAbortTester never;
         try {
             ResolutionIndependence::measureShape(*s.shape, bounds, limit, inside, outside,
-                                                 context.abortTester ? *context.abortTester : never);
+                                                 abortTesterOrNever(context.abortTester));
         } catch (const RenderAbortException&) {
             // The tasks see the abort at their first row and end the render with it.
         }

@@ -15,10 +15,8 @@ template <class T> void MarbleVeinStageTask<T>::run() {
     MarbleVeins& veins = this->template renderSlot<MarbleVeins>();
     if (veins.glow)
         return;
-    const DummyAbortTester never;
     MarbleVeins built;
-    built.build(s, cx.abortTester ? *cx.abortTester : static_cast<const AbortTester&>(never),
-                this->sink.get());
+    built.build(s, abortTesterOrNever(cx.abortTester), this->sink.get());
     veins = std::move(built);
 }
 

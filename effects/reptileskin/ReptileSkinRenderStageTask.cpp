@@ -34,10 +34,9 @@ template <class T> void ReptileSkinSetupRenderStageTask<T>::run() {
     made.displacementX = std::make_unique<SingleChannelImage<float>>(g);
     made.displacementY = std::make_unique<SingleChannelImage<float>>(g);
     made.edgeBumps = std::make_unique<SingleChannelImage<float>>(g);
-    const DummyAbortTester never;
     fillReptileSkinNoise(made, s, cx.inverseScale, lattice,
                          TileSize{cx.maskRect.width(), cx.maskRect.height()},
-                         cx.abortTester ? *cx.abortTester : never, this->sink.get());
+                         abortTesterOrNever(cx.abortTester), this->sink.get());
     noise = std::move(made);
 }
 

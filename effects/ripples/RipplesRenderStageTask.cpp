@@ -46,8 +46,7 @@ template <class T> void RipplesRenderStageTask<T>::run() {
         return;
     const std::shared_ptr<SingleChannelImage<T>> mask = makeSelectionMask<T>(cx.scaledMask, source.bounds());
     SingleChannelImage<double> heights(R.inflated(2));
-    const DummyAbortTester never;
-    const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
+    const AbortTester& abort = abortTesterOrNever(cx.abortTester);
     buildRipplesHeights(s, cx.maskRect, *mask, heights, abort, this->sinkPointer());
     // A shifted sample point reads the coverage where it lands, which may lie in a neighbour's part.
     const int reach = static_cast<int>(std::ceil(ripplesLargestShift(heights, R, s.refraction))) + 2;

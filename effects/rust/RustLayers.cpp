@@ -260,8 +260,7 @@ std::unique_ptr<Image<T>> RustBuilder<T>::streaks(const Image<T>& rust, const Re
 template <class T> void RustLayers<T>::build(const RenderContext<T>& cx, ProgressUpdateSink* sink) {
     if (built)
         return;
-    const DummyAbortTester never;
-    const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
+    const AbortTester& abort = abortTesterOrNever(cx.abortTester);
     const RustSettings s = RustSettings::read(*cx.parameters, cx.wholeImageBounds, cx.inverseScale);
     ParallelProgress progress(sink);
     const ProgressSpan span{&progress, 0.0, 1.0};

@@ -84,9 +84,8 @@ template <class T> void SquintFieldTask<T>::run() {
     if (static_cast<double>(s.sigma) >= 0.01) {
         ResamplingGaussian blur;
         blur.setUp(s.sigma, s.sigma, channel->bounds(), 1);
-        const DummyAbortTester never;
-        resamplingGaussianBlur(blur, *channel, context.abortTester ? *context.abortTester : never,
-                               this->sink.get(), 0.0, 1.0);
+        resamplingGaussianBlur(blur, *channel, abortTesterOrNever(context.abortTester), this->sink.get(), 0.0,
+                               1.0);
     }
     auto gradient = std::make_shared<SingleChannelImage<float>>(input.bounds());
     const float largest = fillGradient(*channel, *gradient);

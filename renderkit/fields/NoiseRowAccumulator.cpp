@@ -43,6 +43,18 @@ void cornersOf(const Field& f, std::int64_t i, std::int32_t pu, std::int32_t ya,
     }
 }
 
+// The fade curve of four offsets into their cells, quintic or cubic, as the plain loop forms it.
+__attribute__((target("avx2"), always_inline)) inline __m256d fadeAvx2(__m256d du, bool quintic) {
+    const __m256d du2 = _mm256_mul_pd(du, du);
+    return quintic ? _mm256_mul_pd(
+                         _mm256_mul_pd(du2, du),
+                         _mm256_add_pd(_mm256_mul_pd(du, _mm256_sub_pd(_mm256_mul_pd(du, _mm256_set1_pd(6.0)),
+                                                                       _mm256_set1_pd(15.0))),
+                                       _mm256_set1_pd(10.0)))
+                   : _mm256_mul_pd(
+                         du2, _mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_mul_pd(_mm256_set1_pd(2.0), du)));
+}
+
 // Four samples at a time while every u of the four truncates to 32 bits; returns the first
 // sample left. Four samples in one cell take that cell's terms (remembered from the last such
 // four); four across cells look theirs up lane by lane.
@@ -172,16 +184,7 @@ __attribute__((target("avx2"))) std::int32_t accumulateAvx2(const Field& f, bool
             d11 = _mm256_mul_pd(g2[3], vdv1);
         }
 
-        const __m256d du2 = _mm256_mul_pd(du, du);
-        const __m256d su =
-            quintic
-                ? _mm256_mul_pd(
-                      _mm256_mul_pd(du2, du),
-                      _mm256_add_pd(_mm256_mul_pd(du, _mm256_sub_pd(_mm256_mul_pd(du, _mm256_set1_pd(6.0)),
-                                                                    _mm256_set1_pd(15.0))),
-                                    _mm256_set1_pd(10.0)))
-                : _mm256_mul_pd(du2,
-                                _mm256_sub_pd(_mm256_set1_pd(3.0), _mm256_mul_pd(_mm256_set1_pd(2.0), du)));
+        const __m256d su = fadeAvx2(du, quintic);
         const __m256d du1 = _mm256_sub_pd(du, one);
         const __m256d c00 = _mm256_add_pd(_mm256_add_pd(a00, _mm256_mul_pd(b00, du)), d00);
         const __m256d c10 = _mm256_add_pd(_mm256_add_pd(a10, _mm256_mul_pd(b10, du1)), d10);

@@ -178,8 +178,7 @@ bool covers(const Rect& outer, const Rect& inner) {
 template <class S>
 void buildHeightMap(const BevelHeightMapSettings& settings, const SingleChannelImage<S>* mask,
                     SingleChannelImage<float>& distances) {
-    const DummyAbortTester never;
-    const AbortTester& abortTester = settings.abortTester ? *settings.abortTester : never;
+    const AbortTester& abortTester = abortTesterOrNever(settings.abortTester);
     NullSink nothing;
     ProgressUpdateSink* progress = settings.progress ? settings.progress : &nothing;
     const float W = settings.width;
@@ -269,18 +268,16 @@ void buildBevelHeightMap16(const BevelHeightMapSettings& settings, SingleChannel
 
 std::unique_ptr<SingleChannelImage<ushort>>
 prepareBevelMask8(const BevelHeightMapSettings& settings, std::unique_ptr<SingleChannelImage<ushort>> into) {
-    const DummyAbortTester never;
     NullSink nothing;
-    return prepareMask(settings, *settings.mask8, settings.abortTester ? *settings.abortTester : never,
-                       &nothing, std::move(into));
+    return prepareMask(settings, *settings.mask8, abortTesterOrNever(settings.abortTester), &nothing,
+                       std::move(into));
 }
 
 std::unique_ptr<SingleChannelImage<ushort>>
 prepareBevelMask16(const BevelHeightMapSettings& settings, std::unique_ptr<SingleChannelImage<ushort>> into) {
-    const DummyAbortTester never;
     NullSink nothing;
-    return prepareMask(settings, *settings.mask16, settings.abortTester ? *settings.abortTester : never,
-                       &nothing, std::move(into));
+    return prepareMask(settings, *settings.mask16, abortTesterOrNever(settings.abortTester), &nothing,
+                       std::move(into));
 }
 
 std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings) {
@@ -291,12 +288,10 @@ namespace {
 std::unique_ptr<SingleChannelImage<float>>
 measureDistancesOver(const BevelHeightMapSettings& settings,
                      std::unique_ptr<SingleChannelImage<float>> distances, bool blend) {
-    const DummyAbortTester never;
     NullSink nothing;
     distances->outsideValue = 0;
     measureDistances(*settings.preparedMask, settings.placement, settings.width, *distances,
-                     settings.abortTester ? *settings.abortTester : never, &nothing, blend,
-                     settings.distanceScratch);
+                     abortTesterOrNever(settings.abortTester), &nothing, blend, settings.distanceScratch);
     return distances;
 }
 } // namespace

@@ -89,41 +89,88 @@ void fillSampled(const Image<ushort>& source, float u, float v, Pixel<float>& p)
     sampleBilinearFloat(source, u, v, p);
 }
 
+// The colours every pixel of a render lays over the picture, in the working format: the source's
+// with an alpha sample, in [0, 1].
+struct GlassColours {
+    template <class S>
+    GlassColours(const GlassShading& g, const Image<S>& source)
+        : format(workingFormat(source.format)), glass(format), highlight(format), shadow(format),
+          opacityTint(clamp01(g.opacity + g.tinting)) {
+        fillPixelFloat(g.glassColour, glass);
+        *glass.alphaSample() = 1.0f;
+        const LightSource<float>& light = *g.light;
+        for (int k = 0; k < std::min(format.colourChannels, light.color.format.colourChannels); ++k)
+            highlight.colorSamples()[k] = light.color.colorSamples()[k];
+        *highlight.alphaSample() = 1.0f;
+        Pixel<S> shadowSamples(source.format);
+        fillShadowColour(g.glassColour, shadowSamples);
+        scaleIntensity(shadowSamples, 0.1 * double(opacityTint));
+        for (int k = 0; k < format.colourChannels; ++k)
+            shadow.colorSamples()[k] = float(shadowSamples.colorSamples()[k]) / float(SampleTraits<S>::full);
+        *shadow.alphaSample() = 1.0f;
+    }
+
+    static PixelFormat workingFormat(PixelFormat f) {
+        if (!f.hasAlpha) {
+            f.hasAlpha = true;
+            f.alphaLast = 1;
+        }
+        return f.normalized();
+    }
+
+    PixelFormat format;
+    Pixel<float> glass;
+    Pixel<float> highlight;
+    Pixel<float> shadow;
+    float opacityTint;
+};
+
+// The picture seen through the glass at a pixel, in [0, 1] with alpha times the coverage c:
+// refracted by offset where the shape is solid, else the pixel straight below.
+template <class S>
+void sampleThroughGlass(const GlassImages<S>& im, const IntPoint& at, const float offset[2], float c,
+                        Pixel<float>& p) {
+    constexpr int F = SampleTraits<S>::full;
+    constexpr float full = float(F);
+    // A refracted sample is taken only well inside the shape (8 bits: 254, 16 bits: 32767).
+    constexpr int deepInside = F == 255 ? 254 : 32767;
+    const Image<S>& source = im.source;
+    const Rect sourceBounds = source.bounds();
+    const float u = float(at.x) + offset[0];
+    const float v = float(at.y) + offset[1];
+    if (int(sampleBilinearTruncated(im.mask, u, v)) >= deepInside &&
+        sourceBounds.containsPointF(FloatPoint{u, v})) {
+        fillSampled(source, u, v, p);
+    } else if (sourceBounds.contains(at)) {
+        const S* s = source.pixelPtr(at.x, at.y);
+        for (int k = 0; k < source.format.totalChannels; ++k)
+            p.samples[k] = float(s[k]);
+    }
+    for (int k = 0; k < p.format.totalChannels; ++k)
+        p.samples[k] /= full;
+    if (!source.format.hasAlpha)
+        *p.alphaSample() = 1.0f;
+    *p.alphaSample() *= c;
+}
+
 template <class S>
 void renderGlass(const GlassShading& g, const GlassImages<S>& im, const Rect& tile,
                  const AbortTester& abortTester, ProgressUpdateSink* sink) {
     constexpr int F = SampleTraits<S>::full;
     constexpr float full = float(F);
-    // A refracted sample is taken only well inside the shape (8 bits: 254, 16 bits: 32767).
-    constexpr int deepInside = F == 255 ? 254 : 32767;
     const Image<S>& source = im.source;
     const SingleChannelImage<S>& mask = im.mask;
     Image<S>& output = im.output;
     const SingleChannelImage<float>& heights = *g.heights;
     const LightSource<float>& light = *g.light;
 
-    PixelFormat wf = source.format;
-    if (!wf.hasAlpha) {
-        wf.hasAlpha = true;
-        wf.alphaLast = 1;
-    }
-    wf = wf.normalized();
-
-    Pixel<float> glass(wf);
-    fillPixelFloat(g.glassColour, glass);
-    *glass.alphaSample() = 1.0f;
-    Pixel<float> highlight(wf);
-    for (int k = 0; k < std::min(wf.colourChannels, light.color.format.colourChannels); ++k)
-        highlight.colorSamples()[k] = light.color.colorSamples()[k];
-    *highlight.alphaSample() = 1.0f;
-    const float opacityTint = clamp01(g.opacity + g.tinting);
-    Pixel<S> shadowSamples(source.format);
-    fillShadowColour(g.glassColour, shadowSamples);
-    scaleIntensity(shadowSamples, 0.1 * double(opacityTint));
-    Pixel<float> shadow(wf);
-    for (int k = 0; k < wf.colourChannels; ++k)
-        shadow.colorSamples()[k] = float(shadowSamples.colorSamples()[k]) / full;
-    *shadow.alphaSample() = 1.0f;
+    // Non-const: the layering helpers take their colours by reference.
+    GlassColours colours(g, source);
+    const PixelFormat& wf = colours.format;
+    Pixel<float>& glass = colours.glass;
+    Pixel<float>& highlight = colours.highlight;
+    Pixel<float>& shadow = colours.shadow;
+    const float opacityTint = colours.opacityTint;
 
     std::unique_ptr<ReflectionMapRenderer<float>> renderer;
     if (g.map && g.map->levelCount >= 1)
@@ -139,10 +186,8 @@ void renderGlass(const GlassShading& g, const GlassImages<S>& im, const Rect& ti
     const SingleChannelImage<float>& dropMap = *maps->dropShadow;
     const SingleChannelImage<float>& innerMap = *maps->innerShadow;
     const Rect maskBounds = mask.bounds();
-    const Rect sourceBounds = source.bounds();
     const float a = 1.0f - 0.98f * g.refraction;
     const PixelFormat& of = output.format;
-    const int sourceChannels = source.format.totalChannels;
 
     RowProgress progress(sink, 0.4, 1.0, tile.height());
     Pixel<float> p(wf);
@@ -208,21 +253,7 @@ void renderGlass(const GlassShading& g, const GlassImages<S>& im, const Rect& ti
             const float q = sx * sx + sy * sy;
             float offset[2];
             refractionOffset(offset, a, height, sx, sy, q);
-            const float u = float(x) + offset[0];
-            const float v = float(y) + offset[1];
-            if (int(sampleBilinearTruncated(mask, u, v)) >= deepInside &&
-                sourceBounds.containsPointF(FloatPoint{u, v})) {
-                fillSampled(source, u, v, p);
-            } else if (sourceBounds.contains(at)) {
-                const S* s = source.pixelPtr(x, y);
-                for (int k = 0; k < sourceChannels; ++k)
-                    p.samples[k] = float(s[k]);
-            }
-            for (int k = 0; k < wf.totalChannels; ++k)
-                p.samples[k] /= full;
-            if (!source.format.hasAlpha)
-                *p.alphaSample() = 1.0f;
-            *p.alphaSample() *= c;
+            sampleThroughGlass(im, at, offset, c, p);
 
             const float innerValue = innerMap.bounds().contains(at) ? innerMap.at(x, y) : 1.0f;
             layOverWithAlpha(p, shadow, g.innerShadow * innerValue * c);

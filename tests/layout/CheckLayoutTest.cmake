@@ -82,6 +82,25 @@ put(long app/Long.cpp "${longer}")
 put(long effects/frame/NoNewlineAtEnd.h "${longest}int z;")
 expect(long "app/Long.cpp has 1501 lines" "effects/frame/NoNewlineAtEnd.h has 1501 lines" "2 finding(s)")
 
+# Function bodies, from the first line of the declaration: 150-line ones pass and longer ones are
+# found, whether at file level, in a namespace or inside a class; lambdas and local types count with the function that holds them;
+# braces in comments, strings, characters and macros count for nothing; tables are data, not code.
+string(REPEAT "    x += 1;\n" 148 body148)
+string(APPEND body149 "${body148}" "    x += 1;\n")
+string(REPEAT "    x += 1;\n" 143 body143)
+set(tricks "    // an unmatched { in a comment\n    const char* s = \"}{\\\"{\";\n    char c = '{';\n    /* } and\n { */\n")
+new_tree(functions)
+put(functions image/Fit.cpp "int longest(int x) {\n${body148}}\n")
+put(functions render/Tricks.cpp "#define OPEN {\n#define CLOSE \\\n    }\nint f(int x) {\n${tricks}${body143}}\n")
+put(functions renderkit/Table.cpp "const int kTable[] = {\n${body149}${body149}};\nenum class Kind {\n${body149}};\n")
+put(functions app/Long.cpp "namespace app {\nnamespace {\n\ntemplate <class T>\nT longer(T x)\n{\n${body148}}\n} // namespace\n}\n")
+put(functions effects/frame/Member.h "#pragma once\nstruct Task : Base<int> {\n    void run() const {\n        auto step = [&](int x) {\n${body148}        }\n    }\n    int small() { return 1; }\n}\n")
+put(functions presets/Tricks.cpp "extern \"C\" {\n__attribute__((target(\"avx2\"))) int g(int x) {\n${tricks}${body149}}\n}\n")
+expect(functions "app/Long.cpp:4: longer has 152 lines, more than 150"
+       "effects/frame/Member.h:3: run has 152 lines"
+       "presets/Tricks.cpp:2: g has 156 lines"
+       "3 finding(s)")
+
 new_tree(unplaced)
 put(unplaced elsewhere/CMakeLists.txt "")
 expect(unplaced "elsewhere/ is a product folder without a place in the order of folders")

@@ -249,55 +249,46 @@ int printResources(const std::string& plugin) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // Each call's line goes out as it returns, so a watcher can act in the middle of a run.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // Qt reads options such as -plugin itself: it gets the program name alone, and draws
-    // off screen unless told otherwise. That choice is ours only: through the environment
-    // the application the plug-in starts would inherit it and find no display for its window.
-    char offscreenOption[] = "-platform";
-    char offscreen[] = "offscreen";
-    char* qtArgv[] = {argv[0], offscreenOption, offscreen, nullptr};
-    int qtArgc = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? 3 : 1;
-    QApplication app(qtArgc, qtArgv);
+struct Options {
     std::string pluginPath, inPath, outPath, setting, descriptorIn, descriptorOut, paramsIn, paramsOut;
     bool dialog = false, locked = false, noCallback = false, resources = false, ellipse = false;
     lustrane::Rect selectionRect;
-    Host host;
-    gHost = &host;
+};
+
+// Reads the command line into o, and the host's own faults to play into host; false after
+// an unknown option.
+bool parseOptions(int argc, char** argv, Host& host, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
         if (a == "--plugin")
-            pluginPath = next();
+            o.pluginPath = next();
         else if (a == "--in")
-            inPath = next();
+            o.inPath = next();
         else if (a == "--out")
-            outPath = next();
+            o.outPath = next();
         else if (a == "--setting")
-            setting = next();
+            o.setting = next();
         else if (a == "--dialog")
-            dialog = true;
+            o.dialog = true;
         else if (a == "--locked")
-            locked = true;
+            o.locked = true;
         else if (a == "--no-callback")
-            noCallback = true;
+            o.noCallback = true;
         else if (a == "--resources")
-            resources = true;
+            o.resources = true;
         else if (a == "--playing-action")
             hostSettings().playingAction = true;
         else if (a == "--string-id")
             hostSettings().knownStringIDs.insert(next());
         else if (a == "--descriptor-in")
-            descriptorIn = next();
+            o.descriptorIn = next();
         else if (a == "--descriptor-out")
-            descriptorOut = next();
+            o.descriptorOut = next();
         else if (a == "--params-in")
-            paramsIn = next();
+            o.paramsIn = next();
         else if (a == "--params-out")
-            paramsOut = next();
+            o.paramsOut = next();
         else if (a == "--abort-after")
             host.abortAfter = std::stoi(next());
         else if (a == "--fail-advance") {
@@ -305,118 +296,44 @@ int main(int argc, char** argv) {
             host.failAdvanceAt = std::stoi(v.substr(0, v.find(':')));
             host.failAdvanceCode = std::stoi(v.substr(v.find(':') + 1));
         } else if (a == "--selection" || a == "--ellipse") {
-            ellipse = a == "--ellipse";
+            o.ellipse = a == "--ellipse";
             int l, t, r, b;
             if (std::sscanf(next().c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4)
-                selectionRect = lustrane::Rect(l, t, r, b);
+                o.selectionRect = lustrane::Rect(l, t, r, b);
         } else {
             std::fprintf(stderr, "testhost: unknown option %s\n", a.c_str());
-            return 2;
+            return false;
         }
     }
-    if (resources)
-        return printResources(pluginPath);
-    findPresetsAsTheApplication(pluginPath);
+    return true;
+}
 
-    lustrane::ImageIO io;
-    try {
-        io.readImage(QString::fromStdString(inPath));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "testhost: cannot read %s: %s\n", inPath.c_str(), e.what());
-        return 2;
-    }
-    host.image = io.currentImageBuffer();
-    const lustrane::PixelFormat format = io.currentFormat();
-    host.output = std::make_shared<VTImageBuffer>(*host.image);
+// The selection an editor would pass: the rectangle, or the ellipse inside it, fully selected.
+void fillSelection(Host& host, const lustrane::Rect& selectionRect, bool ellipse) {
     const lustrane::Rect bounds = host.image->bounds;
     const int es = host.image->elementSize;
-    const bool alpha = format.hasAlpha;
+    host.selection.assign(std::size_t(bounds.width()) * std::size_t(bounds.height()) * std::size_t(es), 0);
+    const std::uint16_t full16 = 32768;
+    const double cx = (selectionRect.left + selectionRect.right) / 2.0;
+    const double cy = (selectionRect.top + selectionRect.bottom) / 2.0;
+    const double rx = selectionRect.width() / 2.0, ry = selectionRect.height() / 2.0;
+    for (int y = selectionRect.top; y < selectionRect.bottom; ++y)
+        for (int x = selectionRect.left; x < selectionRect.right; ++x) {
+            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            if (ellipse && dx * dx + dy * dy > 1.0)
+                continue;
+            std::uint8_t* p =
+                host.selection.data() +
+                (std::size_t(y) * std::size_t(bounds.width()) + std::size_t(x)) * std::size_t(es);
+            if (es == 1)
+                *p = 255;
+            else
+                std::memcpy(p, &full16, 2);
+        }
+}
 
-    FilterRecord& r = host.record;
-    r.abortProc = abortProc;
-    r.progressProc = progressProc;
-    r.imageSize = Point16{std::int16_t(bounds.height()), std::int16_t(bounds.width())};
-    r.planes = std::int16_t(host.image->channels);
-    r.filterRect = Rect16{0, 0, std::int16_t(bounds.height()), std::int16_t(bounds.width())};
-    r.background = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
-    r.foreground = RGBColor{0, 0, 0};
-    r.maxSpace = 100000000;
-    r.wholeSize = r.imageSize;
-    r.platformData = &host.platform;
-    r.bufferProcs = &gBufferProcs;
-    r.displayPixels = displayPixels;
-    r.handleProcs = &gHandleProcs;
-    r.advanceState = advanceState;
-    r.colorServices = noCallback ? nullptr : colorServices;
-    r.inLayerPlanes = r.outLayerPlanes = std::int16_t(format.colourChannels);
-    r.inTransparencyMask = r.outTransparencyMask = alpha ? 1 : 0;
-    r.inColumnBytes = r.outColumnBytes = host.image->pixelBytes;
-    r.inPlaneBytes = r.outPlaneBytes = es;
-    r.propertyProcs = &gPropertyProcs;
-    r.sSPBasic = &gBasicSuite;
-    r.depth = es * 8;
-    r.imageMode = std::int16_t(
-        format.mode == lustrane::PixelFormat::kModeGray   ? (es == 2 ? plugInModeGray16 : plugInModeGrayScale)
-        : format.mode == lustrane::PixelFormat::kModeCMYK ? (es == 2 ? plugInModeCMYK64 : plugInModeCMYKColor)
-                                                          : (es == 2 ? plugInModeRGB48 : plugInModeRGBColor));
-    r.messageProc = messageProc;
-    host.big.imageSize32 = VPoint{bounds.height(), bounds.width()};
-    host.big.wholeSize32 = host.big.imageSize32;
-    host.big.filterRect32 = VRect{0, 0, bounds.height(), bounds.width()};
-    r.bigDocumentData = &host.big;
-    const bool selected = !selectionRect.isEmpty();
-    if (selected) {
-        host.selection.assign(std::size_t(bounds.width()) * std::size_t(bounds.height()) * std::size_t(es),
-                              0);
-        const std::uint16_t full16 = 32768;
-        const double cx = (selectionRect.left + selectionRect.right) / 2.0;
-        const double cy = (selectionRect.top + selectionRect.bottom) / 2.0;
-        const double rx = selectionRect.width() / 2.0, ry = selectionRect.height() / 2.0;
-        for (int y = selectionRect.top; y < selectionRect.bottom; ++y)
-            for (int x = selectionRect.left; x < selectionRect.right; ++x) {
-                const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-                if (ellipse && dx * dx + dy * dy > 1.0)
-                    continue;
-                std::uint8_t* p =
-                    host.selection.data() +
-                    (std::size_t(y) * std::size_t(bounds.width()) + std::size_t(x)) * std::size_t(es);
-                if (es == 1)
-                    *p = 255;
-                else
-                    std::memcpy(p, &full16, 2);
-            }
-        r.haveMask = 1;
-    }
-    r.filterCase =
-        std::int16_t(alpha ? (locked ? (selected ? 7 : 6) : (selected ? 5 : 4)) : (selected ? 2 : 1));
-
-    DescriptorEntries entries;
-    if (!descriptorIn.empty())
-        entries = deserialiseDescriptor(readFile(descriptorIn));
-    else if (!setting.empty() && !descriptorFromSetting(QString::fromStdString(setting), entries)) {
-        std::fprintf(stderr, "testhost: no setting named %s\n", setting.c_str());
-        return 2;
-    }
-    // With the dialog, a setting is played as an editor replays a recorded step
-    // whose dialog is shown: the window opens on it.
-    if (!dialog || !entries.empty()) {
-        host.descriptor.playInfo = dialog ? plugInDialogDisplay : plugInDialogDontDisplay;
-        host.descriptor.descriptor = entries.empty() ? nullptr : handleFrom(serialiseDescriptor(entries));
-        r.descriptorParameters = &host.descriptor;
-    }
-    if (!paramsIn.empty())
-        r.parameters = handleFrom(readFile(paramsIn));
-
-    void* library = dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        std::fprintf(stderr, "testhost: %s\n", dlerror());
-        return 2;
-    }
-    auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "LustraneEntryPoint"));
-    if (!entry) {
-        std::fprintf(stderr, "testhost: no LustraneEntryPoint\n");
-        return 2;
-    }
+// Calls the plug-in through a whole filter run as an editor does; returns the run's result.
+int runSelectors(EntryPoint entry, FilterRecord& r, Host& host) {
     std::intptr_t data = 0;
     std::int16_t result = 0x7777;
     entry(filterSelectorAbout, &r, &data, &result);
@@ -451,20 +368,127 @@ int main(int argc, char** argv) {
         if (final == 0)
             final = finish;
     }
+    return final;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Each call's line goes out as it returns, so a watcher can act in the middle of a run.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Qt reads options such as -plugin itself: it gets the program name alone, and draws
+    // off screen unless told otherwise. That choice is ours only: through the environment
+    // the application the plug-in starts would inherit it and find no display for its window.
+    char offscreenOption[] = "-platform";
+    char offscreen[] = "offscreen";
+    char* qtArgv[] = {argv[0], offscreenOption, offscreen, nullptr};
+    int qtArgc = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? 3 : 1;
+    QApplication app(qtArgc, qtArgv);
+    Host host;
+    gHost = &host;
+    Options o;
+    if (!parseOptions(argc, argv, host, o))
+        return 2;
+    if (o.resources)
+        return printResources(o.pluginPath);
+    findPresetsAsTheApplication(o.pluginPath);
+
+    lustrane::ImageIO io;
+    try {
+        io.readImage(QString::fromStdString(o.inPath));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "testhost: cannot read %s: %s\n", o.inPath.c_str(), e.what());
+        return 2;
+    }
+    host.image = io.currentImageBuffer();
+    const lustrane::PixelFormat format = io.currentFormat();
+    host.output = std::make_shared<VTImageBuffer>(*host.image);
+    const lustrane::Rect bounds = host.image->bounds;
+    const int es = host.image->elementSize;
+    const bool alpha = format.hasAlpha;
+
+    FilterRecord& r = host.record;
+    r.abortProc = abortProc;
+    r.progressProc = progressProc;
+    r.imageSize = Point16{std::int16_t(bounds.height()), std::int16_t(bounds.width())};
+    r.planes = std::int16_t(host.image->channels);
+    r.filterRect = Rect16{0, 0, std::int16_t(bounds.height()), std::int16_t(bounds.width())};
+    r.background = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+    r.foreground = RGBColor{0, 0, 0};
+    r.maxSpace = 100000000;
+    r.wholeSize = r.imageSize;
+    r.platformData = &host.platform;
+    r.bufferProcs = &gBufferProcs;
+    r.displayPixels = displayPixels;
+    r.handleProcs = &gHandleProcs;
+    r.advanceState = advanceState;
+    r.colorServices = o.noCallback ? nullptr : colorServices;
+    r.inLayerPlanes = r.outLayerPlanes = std::int16_t(format.colourChannels);
+    r.inTransparencyMask = r.outTransparencyMask = alpha ? 1 : 0;
+    r.inColumnBytes = r.outColumnBytes = host.image->pixelBytes;
+    r.inPlaneBytes = r.outPlaneBytes = es;
+    r.propertyProcs = &gPropertyProcs;
+    r.sSPBasic = &gBasicSuite;
+    r.depth = es * 8;
+    r.imageMode = std::int16_t(
+        format.mode == lustrane::PixelFormat::kModeGray   ? (es == 2 ? plugInModeGray16 : plugInModeGrayScale)
+        : format.mode == lustrane::PixelFormat::kModeCMYK ? (es == 2 ? plugInModeCMYK64 : plugInModeCMYKColor)
+                                                          : (es == 2 ? plugInModeRGB48 : plugInModeRGBColor));
+    r.messageProc = messageProc;
+    host.big.imageSize32 = VPoint{bounds.height(), bounds.width()};
+    host.big.wholeSize32 = host.big.imageSize32;
+    host.big.filterRect32 = VRect{0, 0, bounds.height(), bounds.width()};
+    r.bigDocumentData = &host.big;
+    const bool selected = !o.selectionRect.isEmpty();
+    if (selected) {
+        fillSelection(host, o.selectionRect, o.ellipse);
+        r.haveMask = 1;
+    }
+    r.filterCase =
+        std::int16_t(alpha ? (o.locked ? (selected ? 7 : 6) : (selected ? 5 : 4)) : (selected ? 2 : 1));
+
+    DescriptorEntries entries;
+    if (!o.descriptorIn.empty())
+        entries = deserialiseDescriptor(readFile(o.descriptorIn));
+    else if (!o.setting.empty() && !descriptorFromSetting(QString::fromStdString(o.setting), entries)) {
+        std::fprintf(stderr, "testhost: no o.setting named %s\n", o.setting.c_str());
+        return 2;
+    }
+    // With the o.dialog, a o.setting is played as an editor replays a recorded step
+    // whose o.dialog is shown: the window opens on it.
+    if (!o.dialog || !entries.empty()) {
+        host.descriptor.playInfo = o.dialog ? plugInDialogDisplay : plugInDialogDontDisplay;
+        host.descriptor.descriptor = entries.empty() ? nullptr : handleFrom(serialiseDescriptor(entries));
+        r.descriptorParameters = &host.descriptor;
+    }
+    if (!o.paramsIn.empty())
+        r.parameters = handleFrom(readFile(o.paramsIn));
+
+    void* library = dlopen(o.pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "testhost: %s\n", dlerror());
+        return 2;
+    }
+    auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "LustraneEntryPoint"));
+    if (!entry) {
+        std::fprintf(stderr, "testhost: no LustraneEntryPoint\n");
+        return 2;
+    }
+    const int final = runSelectors(entry, r, host);
     advanceState(); // takes the last written rectangle
     std::printf("watch %ld\nsuites %d\nprogress %d\naborts %d\nresult %d\n",
                 long(hostSettings().watchSuspension), hostSettings().acquired, host.lastProgress,
                 host.abortCalls, final);
-    if (!descriptorOut.empty() && r.descriptorParameters && r.descriptorParameters->descriptor)
-        writeBytes(descriptorOut, handleBytes(r.descriptorParameters->descriptor));
-    if (!paramsOut.empty())
-        writeBytes(paramsOut, handleBytes(r.parameters));
-    if (!outPath.empty()) {
-        lustrane::ImageFileInfo info = lustrane::ImageIO::readInfo(QString::fromStdString(inPath));
+    if (!o.descriptorOut.empty() && r.descriptorParameters && r.descriptorParameters->descriptor)
+        writeBytes(o.descriptorOut, handleBytes(r.descriptorParameters->descriptor));
+    if (!o.paramsOut.empty())
+        writeBytes(o.paramsOut, handleBytes(r.parameters));
+    if (!o.outPath.empty()) {
+        lustrane::ImageFileInfo info = lustrane::ImageIO::readInfo(QString::fromStdString(o.inPath));
         try {
-            lustrane::ImageIO::writeFile(QString::fromStdString(outPath), *host.output, format, info, 1.0f);
+            lustrane::ImageIO::writeFile(QString::fromStdString(o.outPath), *host.output, format, info, 1.0f);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "testhost: cannot write %s: %s\n", outPath.c_str(), e.what());
+            std::fprintf(stderr, "testhost: cannot write %s: %s\n", o.outPath.c_str(), e.what());
             dlclose(library);
             return 2;
         }

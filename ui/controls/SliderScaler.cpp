@@ -33,11 +33,6 @@ double percentOfLength(double pixels, float factor, float length) {
     return double(float(pixels / double(divisor)));
 }
 
-class NeverAbort : public AbortTester {
-public:
-    bool isAborted() const override { return false; }
-};
-
 // What a measurement depends on: the parameter, the image and the selection with its pixels.
 struct CacheKey {
     int key;
@@ -155,15 +150,14 @@ double DistanceTransFormSliderScaler::convert(double value, int from, int to) {
         }
         const float limit = diagonal(whole) * factor;
         SelectionLengths lengths;
-        const NeverAbort never;
         if (mask->elementSize == 1) {
             SingleChannelImage<uchar> image(*mask);
-            ResolutionIndependence::maximumDiskTransform8(image, selection, limit, limit,
-                                                          lengths.insideLength, lengths.outsideLength, never);
+            ResolutionIndependence::maximumDiskTransform8(
+                image, selection, limit, limit, lengths.insideLength, lengths.outsideLength, neverAborted());
         } else if (mask->elementSize == 2) {
             SingleChannelImage<ushort> image(*mask);
             ResolutionIndependence::maximumDiskTransform16(
-                image, selection, limit, limit, lengths.insideLength, lengths.outsideLength, never);
+                image, selection, limit, limit, lengths.insideLength, lengths.outsideLength, neverAborted());
         }
         ++measurements;
         found = cache.emplace(cacheKey, lengths).first;

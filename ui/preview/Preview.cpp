@@ -69,8 +69,7 @@ QImage Preview::shadowSource() {
             for (int c = 0; c < 3; ++c)
                 p[c] = static_cast<uchar>((p[c] * p[3] + 127) / 255);
         }
-    const DummyAbortTester never;
-    recursiveGaussianBlurImage8(square, std::nextafter(1.8, 0.0), never, false, nullptr, 0.0, 1.0);
+    recursiveGaussianBlurImage8(square, std::nextafter(1.8, 0.0), neverAborted(), false, nullptr, 0.0, 1.0);
     QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < 24; ++y) {
         uchar* d = image.scanLine(y);
