@@ -352,6 +352,8 @@ void CoronaShared<T>::build(const RenderContext<T>& context, const CoronaSetting
     std::lock_guard<std::mutex> guard(mutex);
     if (ready)
         return;
+    // A build an abort cut short starts again from nothing.
+    components.clear();
     behind = s.maskSelection && context.transparencyIsMask;
     table.build(s, context.output->format);
     noise = std::make_unique<CoronaNoise>(s, context.inverseScale);
