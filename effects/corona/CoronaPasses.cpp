@@ -10,9 +10,11 @@
 #include "filter/values/ColorGradient.h"
 #include "filter/values/ColorGradientEvaluator.h"
 #include "image/MaskComponents.h"
+#include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
 #include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
+#include "renderkit/progress/PartProgress.h"
 #include "renderkit/smoothing/WindowFilters.h"
 
 #include <algorithm>
@@ -48,6 +50,17 @@ void normalise(double& x, double& y) {
     }
     x /= l;
     y /= l;
+}
+
+// rowFn(y) for every row of rect, in strips over the pool; rows are independent. More strips
+// than threads, so that a thread the render shares with others does not hold up the rest.
+template <class Fn> void forEachRowStrip(const Rect& rect, const Fn& rowFn) {
+    ParallelParts::forEachRect(
+        rect.splitIntoStrips(std::min(4 * ParallelParts::defaultPartCount(), std::max(rect.height(), 1))),
+        [&](const Rect& strip) {
+            for (std::int32_t y = strip.top; y < strip.bottom; ++y)
+                rowFn(y);
+        });
 }
 
 // partCount 0 spreads the lines over the pool, 1 keeps them on this thread.
@@ -126,10 +139,11 @@ void selectionIntensity(SingleChannelImage<float>& distance, const SingleChannel
     const Rect& rc = distance.bounds();
     const double pull = 1.0 - (s.stretch + 50) * 0.006;
     const double power = 1.0 - 0.008 * s.stretch;
-    for (std::int32_t y = rc.top; y < rc.bottom; ++y) {
+    PartProgress progress(sink, 0.0, 1.0, rc.height());
+    // Every pixel on its own: rows in strips over the pool.
+    forEachRowStrip(rc, [&](std::int32_t y) {
         abort.checkAbort();
-        if (sink)
-            sink->update(double(y - rc.top) / rc.height());
+        progress.step();
         for (std::int32_t x = rc.left; x < rc.right; ++x) {
             double t = distance.at(x, y);
             const double ex = rc.left + nearestX.at(x, y), ey = rc.top + nearestY.at(x, y);
@@ -160,7 +174,7 @@ void selectionIntensity(SingleChannelImage<float>& distance, const SingleChannel
             }
             distance.at(x, y) = float(intensity);
         }
-    }
+    });
 }
 
 // The field of one part of the selection over its working rectangle.
@@ -184,15 +198,18 @@ partField(const RenderContext<T>& context, const CoronaSettings& s, const Corona
     SingleChannelImage<T> mask(rc);
     mask.fill(T(0));
     const Rect copy = Rect::intersected(rc, selection.bounds());
-    for (std::int32_t y = copy.top; y < copy.bottom; ++y) {
+    forEachRowStrip(copy, [&](std::int32_t y) {
         abort.checkAbort();
         for (std::int32_t x = copy.left; x < copy.right; ++x)
             if (part.bounds.contains(IntPoint{x, y}) && parts.labels &&
                 parts.labels->valueAt(IntPoint{x, y}) == ushort(part.index))
                 mask.at(x, y) = selection.at(x, y);
-    }
+    });
     CoronaDistanceTransform<T> transform(mask, s.turbulent, true, *distance, &nearestX, &nearestY, &reach);
     transform.setUp(context.scaledImageBounds, s.reach, rc);
+    // Built on the set-up stage, with the pool to itself; the reach and the deepest distance
+    // only grow, so the order of the bands does not show.
+    transform.setConcurrentHooks(true);
     {
         ProgressRange range(sink, 0.1, 0.6);
         transform.compute(abort, &range);
@@ -209,7 +226,7 @@ partField(const RenderContext<T>& context, const CoronaSettings& s, const Corona
     ProgressRange range(sink, 0.8, 0.9);
     selectionIntensity(*distance, nearestX, nearestY, reach, transform.deepestInside(), noise, s, abort,
                        &range);
-    blurField(*distance, s, abort, 1);
+    blurField(*distance, s, abort, 0);
     return distance;
 }
 
@@ -325,20 +342,32 @@ template <class T> const CoronaSettings& coronaSettings(const RenderContext<T>& 
     return slot.value;
 }
 
+template <class T> CoronaSettings CoronaShared<T>::readSettings(const RenderContext<T>& context) {
+    return coronaSettings(context);
+}
+
+template <class T>
+void CoronaShared<T>::build(const RenderContext<T>& context, const CoronaSettings& s,
+                            ProgressUpdateSink* sink) {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (ready)
+        return;
+    // A build an abort cut short starts again from nothing.
+    components.clear();
+    behind = s.maskSelection && context.transparencyIsMask;
+    table.build(s, context.output->format);
+    noise = std::make_unique<CoronaNoise>(s, context.inverseScale);
+    selection = makeSelectionMask<T>(context.scaledMask, context.scaledImageBounds);
+    if (s.radiate)
+        buildSelectionFields(*this, context, s, sink);
+    ready = true;
+}
+
 template <class T>
 CoronaShared<T>& coronaShared(const RenderContext<T>& context, const CoronaSettings& s,
                               ProgressUpdateSink* sink) {
     CoronaShared<T>& shared = context.renderSlots->template slot<CoronaShared<T>>();
-    std::lock_guard<std::mutex> guard(shared.mutex);
-    if (!shared.ready) {
-        shared.behind = s.maskSelection && context.transparencyIsMask;
-        shared.table.build(s, context.output->format);
-        shared.noise = std::make_unique<CoronaNoise>(s, context.inverseScale);
-        shared.selection = makeSelectionMask<T>(context.scaledMask, context.scaledImageBounds);
-        if (s.radiate)
-            buildSelectionFields(shared, context, s, sink);
-        shared.ready = true;
-    }
+    shared.build(context, s, sink);
     return shared;
 }
 
@@ -394,6 +423,8 @@ template void CoronaCentreField::make(const RenderContext<uchar>&, const Rect&, 
                                       ProgressUpdateSink*);
 template void CoronaCentreField::make(const RenderContext<ushort>&, const Rect&, CoronaCentreField&,
                                       ProgressUpdateSink*);
+template struct CoronaShared<uchar>;
+template struct CoronaShared<ushort>;
 template struct CoronaColorTable<uchar>;
 template struct CoronaColorTable<ushort>;
 template void buildSelectionFields(CoronaShared<uchar>&, const RenderContext<uchar>&, const CoronaSettings&,

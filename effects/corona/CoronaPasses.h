@@ -39,9 +39,21 @@ struct CoronaComponentField {
     std::shared_ptr<SingleChannelImage<float>> intensity;
 };
 
-// What every task of a render shares, built once by the first task.
+// What every task of a render shares, built once per render by the set-up stage
+// (SharedDataSetupStage), with the pool to itself.
 template <class T> struct CoronaShared {
-    std::mutex mutex;
+    using Settings = CoronaSettings;
+    static CoronaSettings readSettings(const RenderContext<T>& context);
+    // The build reads the selection only, never the picture.
+    static Rect inputRect(const RenderContext<T>&, const CoronaSettings&) { return Rect(); }
+    // Builds it at the first call of the render; later calls return at once.
+    void build(const RenderContext<T>& context, const CoronaSettings& settings, ProgressUpdateSink* sink);
+    bool isReady() const {
+        std::lock_guard<std::mutex> guard(mutex);
+        return ready;
+    }
+
+    mutable std::mutex mutex;
     bool ready = false;
     CoronaColorTable<T> table;
     std::unique_ptr<CoronaNoise> noise;
@@ -55,7 +67,7 @@ template <class T> struct CoronaShared {
 // The render's settings, as the stages read them.
 template <class T> const CoronaSettings& coronaSettings(const RenderContext<T>& context);
 
-// What the render shares, built by the first stage that asks; the others wait for it.
+// What the render shares; built here only when no set-up stage ran (a task a test builds by hand).
 template <class T>
 CoronaShared<T>& coronaShared(const RenderContext<T>& context, const CoronaSettings& settings,
                               ProgressUpdateSink* sink);

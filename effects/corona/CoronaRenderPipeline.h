@@ -5,11 +5,16 @@
 #include "effects/corona/CoronaSettings.h"
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SharedDataSetupStage.h"
 #include "effects/frame/TileField.h"
 
 #include <memory>
 
 namespace lustrane {
+
+// What the whole render shares (the colour table, noise, selection and, radiating from the
+// selection, every part's field), built once with the pool to itself before the first tile.
+template <class T> using CoronaSharedSetupStage = SharedDataSetupStage<T, CoronaShared<T>>;
 
 // Radiating from the centre, the field under the tile, made before its parts are laid over.
 template <class T> class CoronaSetupStage : public TileFieldSetupStage<T, CoronaCentreField> {
@@ -35,12 +40,15 @@ public:
 };
 
 template <class T>
-class CoronaRenderPipeline : public StagedRenderPipeline<T, CoronaSetupStage, CoronaRenderStage> {
+using CoronaStagedPipeline =
+    StagedRenderPipeline<T, CoronaSharedSetupStage, CoronaSetupStage, CoronaRenderStage>;
+
+template <class T> class CoronaRenderPipeline : public CoronaStagedPipeline<T> {
 public:
     explicit CoronaRenderPipeline(Filter* filter)
-        : StagedRenderPipeline<T, CoronaSetupStage, CoronaRenderStage>(filter, TileMemory{200, 0.3f, 0}) {}
+        : CoronaStagedPipeline<T>(filter, TileMemory{200, 0.3f, 0}) {}
     CoronaRenderPipeline(Filter* filter, const TileMemory& memory)
-        : StagedRenderPipeline<T, CoronaSetupStage, CoronaRenderStage>(filter, memory) {}
+        : CoronaStagedPipeline<T>(filter, memory) {}
 };
 
 } // namespace lustrane

@@ -5,8 +5,8 @@
 
 namespace lustrane {
 
-// The corona over the task's part: radiating from the selection's edges (the
-// first task of the render builds every part's field) or from its centre.
+// The corona over the task's part: radiating from the selection's edges (the set-up
+// stage built every part's field) or from its centre (the tile's field).
 template <class T> class CoronaRenderStageTask : public EffectRenderStageTask<T> {
 public:
     using EffectRenderStageTask<T>::EffectRenderStageTask;

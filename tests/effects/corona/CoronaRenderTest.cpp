@@ -68,6 +68,39 @@ TYPED_TEST(CoronaRender, SamePixelsWhateverTheTilesInEveryMode) {
         }
 }
 
+// Radiating from a selection of two parts, what every tile shares (each part's field) is built once
+// before the tiles, with the pool's threads: the pixels stay the same for any number of parts.
+TYPED_TEST(CoronaRender, SelectionFieldsTheSameForAnyPartCount) {
+    using T = TypeParam;
+    RestoreCorona restore;
+    const Rect bounds(0, 0, 260, 180);
+    const BufferPtr input = test::rampPicture<T>(bounds, 3);
+    // A hard part and a half-selected one.
+    const BufferPtr mask = test::blockMask<T>(bounds, Rect(40, 50, 110, 120));
+    for (int y = 30; y < 90; ++y)
+        for (int x = 150; x < 220; ++x)
+            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = T(SampleTraits<T>::full / 2);
+    for (std::int32_t type : {CoronaFilter::kStreaky, CoronaFilter::kTurbulent}) {
+        SCOPED_TRACE(type);
+        ParameterMap parameters = test::effectDefaults<CoronaFilter>();
+        parameters.insert(CoronaFilter::kRadiateFromSelection, true);
+        parameters.insert(CoronaFilter::kType, type);
+        parameters.insert(CoronaFilter::kMaskSelection, false);
+        BufferPtr one;
+        {
+            const RenderTuningScope tuning(64, 1);
+            one = test::renderEffect<T>(test::umbrella(), input, false, parameters, mask);
+        }
+        EXPECT_GT(test::changedPixelsIn(*one, *input, bounds), 5000);
+        for (int parts : {2, 3, 8}) {
+            const RenderTuningScope tuning(64, parts);
+            EXPECT_TRUE(test::sameSamples(
+                *one, *test::renderEffect<T>(test::umbrella(), input, true, parameters, mask)))
+                << parts << " parts";
+        }
+    }
+}
+
 TYPED_TEST(CoronaRender, OpacityAndMaskSelection) {
     using T = TypeParam;
     RestoreCorona restore;
