@@ -7,7 +7,6 @@
 #include "filter/ParameterRegistry.h"
 #include "filter/ScaledValue.h"
 #include "renderkit/values/DistanceDirectionValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>

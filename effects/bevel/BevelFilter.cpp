@@ -7,7 +7,6 @@
 #include "filter/VTColorText.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,6 @@
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/BevelHeightMap.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,6 @@
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
 #include "filter/ScaledValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <QColor>
 

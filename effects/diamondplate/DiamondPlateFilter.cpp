@@ -3,7 +3,6 @@
 #include "filter/ParameterKeys.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 

@@ -5,7 +5,6 @@
 #include "filter/ParameterRegistry.h"
 #include "renderkit/values/DistanceDirectionValue.h"
 #include "renderkit/values/LayerFillValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 

@@ -5,7 +5,6 @@
 #include "filter/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <QColor>
 

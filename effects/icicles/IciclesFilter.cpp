@@ -3,7 +3,6 @@
 #include "effects/frame/EffectParameterReader.h"
 #include "filter/ParameterKeys.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <cmath>
 

@@ -5,7 +5,6 @@
 #include "effects/reptileskin/ReptileSkinSettings.h"
 #include "filter/ParameterKeys.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>

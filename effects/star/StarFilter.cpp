@@ -5,7 +5,6 @@
 #include "effects/star/StarValue.h"
 #include "filter/ColorGradient.h"
 #include "filter/ParameterKeys.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <cmath>
 

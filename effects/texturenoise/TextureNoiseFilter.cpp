@@ -3,7 +3,6 @@
 #include "effects/frame/CompoundValueText.h"
 #include "filter/ParameterKeys.h"
 #include "renderkit/values/LayerFillValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 

@@ -2,7 +2,6 @@
 
 #include "filter/ParameterKeys.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 

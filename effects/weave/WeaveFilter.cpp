@@ -4,7 +4,6 @@
 #include "filter/ParameterKeys.h"
 #include "filter/VTColorText.h"
 #include "renderkit/values/LayerFillValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 
