@@ -32,11 +32,10 @@ QString lightingText(double direction, double inclination, double brightness, do
 }
 
 double legacyNumber(const ParameterMap& map, std::int32_t key, double fallback) {
-    const auto it = map.constFind(key);
-    if (it == map.constEnd())
+    if (olderKeyMissing(map, key))
         return fallback;
     bool ok = false;
-    const double value = it->toDouble(&ok);
+    const double value = map.value(key).toDouble(&ok);
     return ok ? value : 0.0;
 }
 
@@ -119,7 +118,14 @@ const ParameterSpec AnimalFurFilter::kParameters[] = {
 };
 // clang-format on
 
-AnimalFurFilter::AnimalFurFilter() : EffectFilterWith(kCode, kParameters) {}
+// The light, the pattern index and the seed are converted by hand below: the light keeps
+// the older colour's own space, and an unknown pattern or seed has its own fallback.
+const OlderKey AnimalFurFilter::kOlderKeys[] = {
+    Older::rename(OldLength, Stored::Text, HairLength),
+    Older::rename(OldTile, Stored::Flag, SeamlessTile),
+};
+
+AnimalFurFilter::AnimalFurFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int AnimalFurFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -131,22 +137,14 @@ QString AnimalFurFilter::shortName() const {
 
 bool AnimalFurFilter::readSettingElement(const QString& setting, const QString& shortName,
                                          ParameterMap& parameters, QString& log) const {
-    // The base reader only fills keys already present, converted to their entry's type.
-    parameters.insert(OldLength, QString());
-    parameters.insert(OldTile, false);
-    parameters.insert(OldBrightness, 0.0);
-    parameters.insert(OldSharpness, 0.0);
-    parameters.insert(OldDirection, 0.0);
-    parameters.insert(OldInclination, 0.0);
-    parameters.insert(OldColor, QString());
-    return Filter::readSettingElement(setting, shortName, parameters, log);
+    seedOlderLightKeys(parameters);
+    return EffectFilter::readSettingElement(setting, shortName, parameters, log);
 }
 
-void AnimalFurFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+void AnimalFurFilter::fixUpParameters(ParameterMap& parameters, const QString& shortName) const {
+    EffectFilter::fixUpParameters(parameters, shortName);
     parameters.insert(Lighting, legacyLightingText(parameters));
-    parameters.insert(HairLength, parameters[OldLength]);
     parameters.insert(PatternType, patternOfOlderIndex(parameterInt(parameters, PatternType, 0)));
-    parameters.insert(SeamlessTile, parameters[OldTile]);
 
     // A setting without a usable seed still renders the same coat every time.
     const auto seed = parameters.constFind(keys::RandomSeed);

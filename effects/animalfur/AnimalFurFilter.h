@@ -12,6 +12,8 @@ public:
     static constexpr std::int32_t kCode = fourCC("lufU");
     static const EffectIdentity kIdentity;
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     AnimalFurFilter();
 

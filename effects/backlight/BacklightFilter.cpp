@@ -7,7 +7,6 @@
 #include "filter/ParameterRegistry.h"
 #include "filter/values/ScaledValue.h"
 #include "renderkit/values/DistanceDirectionValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +67,13 @@ const ParameterSpec BacklightFilter::kParameters[] = {
 };
 // clang-format on
 
-BacklightFilter::BacklightFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey BacklightFilter::kOlderKeys[] = {
+    Older::upgrade(Conversion::DistanceDirection, kInPreview),
+    Older::upgrade(Conversion::Gradient, kGradient),
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+};
+
+BacklightFilter::BacklightFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int BacklightFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -94,29 +99,6 @@ QString BacklightFilter::shortName() const {
 Rect BacklightFilter::outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                                          const ParameterMap& parameters) const {
     return BacklightSettings::read(parameters, input, bounds, scale).reach;
-}
-
-bool BacklightFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                         ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    // Direction and smoothness are numbers: seeded as flags they would read
-    // back as 0 or 1 whatever the setting held.
-    parameters.insert(kLegacyDirection, 0.0);
-    parameters.insert(kLegacyDistance, QString());
-    seedLegacyGradientKeys(parameters);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void BacklightFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    DistanceDirectionValue towards;
-    readDistanceDirectionValue(parameters, towards);
-    parameters.insert(kInPreview, distanceDirectionToString(towards));
-
-    upgradeLegacyGradient(parameters, kGradient);
-
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
 }
 
 } // namespace lustrane

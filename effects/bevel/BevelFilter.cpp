@@ -7,7 +7,6 @@
 #include "filter/values/VTColorText.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +70,14 @@ const ParameterSpec BevelFilter::kParameters[] = {
 };
 // clang-format on
 
-BevelFilter::BevelFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey BevelFilter::kOlderKeys[] = {
+    Older::upgrade(Conversion::Lighting, kLighting),
+    Older::upgrade(Conversion::Bevel, kProfile),
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::rename(kLegacyFill, Stored::Flag, kShadeInterior, true),
+};
+
+BevelFilter::BevelFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int BevelFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -96,27 +102,6 @@ Rect BevelFilter::outputRectForInput(const Rect& input, const Rect& image, doubl
     const double margin = std::ceil(width) + std::ceil(3.0 * static_cast<double>(blur)) + 1.0;
     out.inflate(static_cast<std::int32_t>(margin));
     return out;
-}
-
-bool BevelFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                     ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    seedLegacyLightingKeys(parameters);
-    seedLegacyBevelKeys(parameters);
-    parameters.insert(kLegacyFill, true);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void BevelFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    upgradeLegacyLighting(parameters, kLighting);
-
-    upgradeLegacyBevel(parameters, kProfile);
-
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant fill = parameters[kLegacyFill];
-    parameters.insert(kShadeInterior, fill);
 }
 
 } // namespace lustrane

@@ -58,7 +58,15 @@ const ParameterSpec BrickWallFilter::kParameters[] = {
 };
 // clang-format on
 
-BrickWallFilter::BrickWallFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey BrickWallFilter::kOlderKeys[] = {
+    Older::indexToChoice(kPattern),
+    Older::rename(kLegacyFillColor, Stored::Text, kBrickColor),
+    Older::scale(kSurfaceDetail, 0.5),
+    Older::rename(kLegacyTile, Stored::Flag, kSeamless),
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+};
+
+BrickWallFilter::BrickWallFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int BrickWallFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -66,29 +74,6 @@ int BrickWallFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString BrickWallFilter::shortName() const {
     return QStringLiteral("BrickWall");
-}
-
-bool BrickWallFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                         ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyFillColor, QString());
-    parameters.insert(kLegacyTile, false);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void BrickWallFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    // Older settings keep the bond as its index in the list.
-    const int index = parameters[kPattern].toInt();
-    parameters.insert(kPattern, index >= 0 && index <= 5 ? kBonds[index].code : kRunning);
-    const QVariant fillColor = parameters[kLegacyFillColor];
-    parameters.insert(kBrickColor, fillColor);
-    const int detail = parameters[kSurfaceDetail].toInt();
-    parameters.insert(kSurfaceDetail, detail / 2);
-    const QVariant tile = parameters[kLegacyTile];
-    parameters.insert(kSeamless, tile);
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
 }
 
 } // namespace lustrane

@@ -48,7 +48,12 @@ const ParameterSpec BrushedMetalFilter::kParameters[] = {
 };
 // clang-format on
 
-BrushedMetalFilter::BrushedMetalFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey BrushedMetalFilter::kOlderKeys[] = {
+    Older{kLegacyFillColor, Stored::Text, kMetalColor, Conversion::RenameWhenPresent},
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+};
+
+BrushedMetalFilter::BrushedMetalFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int BrushedMetalFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -56,23 +61,6 @@ int BrushedMetalFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString BrushedMetalFilter::shortName() const {
     return QStringLiteral("BrushedMetal");
-}
-
-bool BrushedMetalFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                            ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyFillColor, QString());
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void BrushedMetalFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    if (parameters.contains(kLegacyFillColor)) {
-        const QVariant colour = parameters.value(kLegacyFillColor);
-        parameters.insert(kMetalColor, colour);
-    }
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
 }
 
 } // namespace lustrane

@@ -7,7 +7,6 @@
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/BevelHeightMap.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +75,27 @@ const ParameterSpec ChromeFilter::kParameters[] = {
 };
 // clang-format on
 
-ChromeFilter::ChromeFilter() : EffectFilterWith(kCode, kParameters) {}
+namespace {
+// Its keys, then what a setting without the flags had.
+constexpr OlderReflectionKeys kOlderReflection{ChromeFilter::kLegacyReflection,
+                                               ChromeFilter::kLegacyReflectionFile,
+                                               ChromeFilter::kLegacyReflectionStrength,
+                                               ChromeFilter::kLegacyReflectionBlur,
+                                               ChromeFilter::kLegacyFactoryMap,
+                                               true,
+                                               true};
+} // namespace
+
+const OlderKey ChromeFilter::kOlderKeys[] = {
+    Older::upgrade(Conversion::Lighting, kLighting),
+    Older::upgrade(Conversion::Bevel, kProfile),
+    Older::reflectionMap(kOlderReflection, kReflectionMap),
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    // An older setting that never wrote its smoothness had the default one.
+    Older::rename(kLegacySmoothness, Stored::Number, kSmoothness, 10.0),
+};
+
+ChromeFilter::ChromeFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 void ChromeFilter::defineParameters() {
     EffectFilter::defineParameters();
@@ -107,38 +126,6 @@ Rect ChromeFilter::outputRectForInput(const Rect& input, const Rect& image, doub
                                             parseScaledValue(parameters.value(kWidth).toString()));
     out.inflate(outsideMargin(width, smoothness));
     return out;
-}
-
-bool ChromeFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                      ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    seedLegacyLightingKeys(parameters);
-    seedLegacyBevelKeys(parameters);
-    parameters.insert(kLegacyReflection, true);
-    parameters.insert(kLegacyReflectionFile, QString());
-    parameters.insert(kLegacyReflectionStrength, 0);
-    parameters.insert(kLegacyReflectionBlur, 0);
-    parameters.insert(kLegacyFactoryMap, true);
-    // An older setting that never wrote its smoothness had the default one.
-    parameters.insert(kLegacySmoothness, 10.0);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void ChromeFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    upgradeLegacyLighting(parameters, kLighting);
-
-    upgradeLegacyBevel(parameters, kProfile);
-
-    ReflectionMapValue reflection;
-    readReflectionMapKeys(parameters, kLegacyReflection, kLegacyReflectionFile, kLegacyReflectionStrength,
-                          kLegacyReflectionBlur, kLegacyFactoryMap, reflection);
-    parameters.insert(kReflectionMap, formatReflectionMapValue(reflection));
-
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant smoothness = parameters[kLegacySmoothness];
-    parameters.insert(kSmoothness, smoothness);
 }
 
 } // namespace lustrane

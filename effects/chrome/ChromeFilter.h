@@ -51,6 +51,8 @@ public:
     static constexpr std::int32_t kLegacySmoothness = fourCC("EXfg");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     ChromeFilter();
 
@@ -64,9 +66,6 @@ public:
     Rect outputRectForInput(const Rect& input, const Rect& image, double scale,
                             const ParameterMap& parameters) const override;
     QString shortName() const override;
-    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                            QString& log) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 
     // The outside bevel's reach past the selection for a width in render pixels.
     static int outsideMargin(float width, double smoothness);

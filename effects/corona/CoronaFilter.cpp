@@ -5,7 +5,6 @@
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
 #include "filter/values/ScaledValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <QColor>
 
@@ -60,7 +59,12 @@ const ParameterSpec CoronaFilter::kParameters[] = {
 };
 // clang-format on
 
-CoronaFilter::CoronaFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey CoronaFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::upgrade(Conversion::Gradient, kGradient),
+};
+
+CoronaFilter::CoronaFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 QString CoronaFilter::defaultGradientText() {
     ColorGradient gradient;
@@ -91,22 +95,6 @@ Rect CoronaFilter::outputRectForInput(const Rect& input, const Rect& bounds, dou
     const float blur = percentToPixels(bounds, float(scale), 0.005f, read.integer(kBlur));
     const int margin = static_cast<int>(std::ceil(double(radius) + 3.0 * std::ceil(double(blur)))) + 6;
     return input.inflated(margin);
-}
-
-bool CoronaFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                      ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    seedLegacyGradientKeys(parameters);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void CoronaFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    parameters[kSeed];
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-
-    upgradeLegacyGradient(parameters, kGradient);
 }
 
 } // namespace lustrane

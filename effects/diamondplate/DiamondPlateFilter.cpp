@@ -3,7 +3,6 @@
 #include "filter/ParameterKeys.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 
@@ -54,7 +53,27 @@ const ParameterSpec DiamondPlateFilter::kParameters[] = {
 };
 // clang-format on
 
-DiamondPlateFilter::DiamondPlateFilter() : EffectFilterWith(kCode, kParameters) {}
+namespace {
+// Its keys, then what a setting without the flags had.
+constexpr OlderReflectionKeys kOlderReflection{DiamondPlateFilter::kLegacyReflection,
+                                               DiamondPlateFilter::kLegacyReflectionFile,
+                                               DiamondPlateFilter::kLegacyReflectionStrength,
+                                               DiamondPlateFilter::kLegacyReflectionBlur,
+                                               DiamondPlateFilter::kLegacyFactoryMap,
+                                               true,
+                                               true};
+} // namespace
+
+const OlderKey DiamondPlateFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::rename(kLegacyTile, Stored::Flag, kSeamless),
+    Older::rename(kLegacyFillColor, Stored::Text, kMetalColor),
+    Older::rename(kLegacyOrientation, Stored::Integer, kOrientation),
+    Older::reflectionMap(kOlderReflection, kReflectionMap),
+    Older::upgrade(Conversion::Lighting, kLighting),
+};
+
+DiamondPlateFilter::DiamondPlateFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 void DiamondPlateFilter::defineParameters() {
     EffectFilter::defineParameters();
@@ -67,40 +86,6 @@ int DiamondPlateFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString DiamondPlateFilter::shortName() const {
     return QStringLiteral("DiamondPlate");
-}
-
-bool DiamondPlateFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                            ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyFillColor, QString());
-    parameters.insert(kLegacyTile, false);
-    parameters.insert(kLegacyOrientation, 0);
-    parameters.insert(kLegacyReflection, true);
-    parameters.insert(kLegacyReflectionFile, QString());
-    parameters.insert(kLegacyReflectionStrength, 0);
-    parameters.insert(kLegacyReflectionBlur, 0);
-    parameters.insert(kLegacyFactoryMap, true);
-    seedLegacyLightingKeys(parameters);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void DiamondPlateFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant tile = parameters[kLegacyTile];
-    parameters.insert(kSeamless, tile);
-    const QVariant colour = parameters[kLegacyFillColor];
-    parameters.insert(kMetalColor, colour);
-    const QVariant orientation = parameters[kLegacyOrientation];
-    parameters.insert(kOrientation, orientation);
-
-    ReflectionMapValue reflection;
-    readReflectionMapKeys(parameters, kLegacyReflection, kLegacyReflectionFile, kLegacyReflectionStrength,
-                          kLegacyReflectionBlur, kLegacyFactoryMap, reflection);
-    parameters.insert(kReflectionMap, formatReflectionMapValue(reflection));
-
-    upgradeLegacyLighting(parameters, kLighting);
 }
 
 } // namespace lustrane

@@ -37,6 +37,8 @@ public:
     static constexpr std::int32_t kLegacyFactoryMap = fourCC("MEfr");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     DiamondPlateFilter();
 
@@ -45,9 +47,6 @@ public:
 
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
     QString shortName() const override;
-    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                            QString& log) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 };
 
 } // namespace lustrane

@@ -3,7 +3,6 @@
 #include "effects/frame/EffectParameterReader.h"
 #include "filter/ParameterKeys.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <cmath>
 
@@ -49,7 +48,12 @@ const ParameterSpec DripFilter::kParameters[] = {
 };
 // clang-format on
 
-DripFilter::DripFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey DripFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::upgrade(Conversion::Lighting, kLighting),
+};
+
+DripFilter::DripFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int DripFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -75,21 +79,6 @@ Rect DripFilter::outputRectForInput(const Rect& input, const Rect& bounds, doubl
     out.bottom += bottomMargin(read.size(kMeltLength), read.size(kRippleWidth), read.size(kDripLength),
                                read.size(kWidth));
     return out;
-}
-
-bool DripFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                    ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    seedLegacyLightingKeys(parameters);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void DripFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-
-    upgradeLegacyLighting(parameters, kLighting);
 }
 
 } // namespace lustrane

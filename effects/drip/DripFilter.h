@@ -34,6 +34,8 @@ public:
     static constexpr std::int32_t kLegacyInclination = fourCC("INcl");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     DripFilter();
 
@@ -43,9 +45,6 @@ public:
     Rect outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                             const ParameterMap& parameters) const override;
     QString shortName() const override;
-    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                            QString& log) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 
     // How far below a shape the effect draws: the melt with its ripples, then
     // the longest drip and twice its width.

@@ -41,7 +41,11 @@ const ParameterSpec ElectrifyFilter::kParameters[] = {
 };
 // clang-format on
 
-ElectrifyFilter::ElectrifyFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey ElectrifyFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+};
+
+ElectrifyFilter::ElectrifyFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int ElectrifyFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -64,13 +68,6 @@ Rect ElectrifyFilter::outputRectForInput(const Rect& input, const Rect& bounds, 
     const double thickness = arcThicknessPixels(parameters, bounds);
     const int n = static_cast<int>(std::ceil(length + read.integer(kGlowWidth) * 0.1 * thickness));
     return input.inflated(n);
-}
-
-void ElectrifyFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    parameters[kSeed];
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
 }
 
 } // namespace lustrane

@@ -26,6 +26,8 @@ public:
     static constexpr std::int32_t kOuterColor = fourCC("ELoc");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     ElectrifyFilter();
 
@@ -35,7 +37,6 @@ public:
     Rect outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                             const ParameterMap& parameters) const override;
     QString shortName() const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 };
 
 // The width of an arc's start in full-size pixels against the whole image

@@ -5,7 +5,6 @@
 #include "filter/ParameterRegistry.h"
 #include "renderkit/values/DistanceDirectionValue.h"
 #include "renderkit/values/LayerFillValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 
@@ -65,7 +64,15 @@ const ParameterSpec ExtrudeFilter::kParameters[] = {
 };
 // clang-format on
 
-ExtrudeFilter::ExtrudeFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey ExtrudeFilter::kOlderKeys[] = {
+    Older::rename(kLegacyDirection, Stored::Number, kLightDirection),
+    Older::rename(kLegacyBrightness, Stored::Number, kHighlightBrightness),
+    Older::rename(kLegacyHighlightColor, Stored::Text, kHighlightColor),
+    Older::upgrade(Conversion::LayerFill, kSideColor),
+    Older::upgrade(Conversion::DistanceDirection, kInPreview),
+};
+
+ExtrudeFilter::ExtrudeFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int ExtrudeFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -78,39 +85,6 @@ QString ExtrudeFilter::shortName() const {
 Rect ExtrudeFilter::outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                                        const ParameterMap& parameters) const {
     return ExtrudeSettings::outputRect(parameters, input, bounds, scale);
-}
-
-bool ExtrudeFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                       ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there:
-    // the directions and the brightness are numbers.
-    parameters.insert(kLegacyDirection, 0.0);
-    parameters.insert(kLegacyBrightness, 0.0);
-    parameters.insert(kLegacyHighlightColor, QString());
-    parameters.insert(kLegacyFillMode, 0);
-    parameters.insert(kLegacyFillColor, QString());
-    parameters.insert(kLegacyExtrudeDirection, 0.0);
-    parameters.insert(kLegacyExtrudeDistance, QString());
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void ExtrudeFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant direction = parameters[kLegacyDirection];
-    parameters.insert(kLightDirection, direction);
-    const QVariant brightness = parameters[kLegacyBrightness];
-    parameters.insert(kHighlightBrightness, brightness);
-    const QVariant highlight = parameters[kLegacyHighlightColor];
-    parameters.insert(kHighlightColor, highlight);
-
-    LayerFillValue fill;
-    fill.hasSecondColor = 1;
-    readLayerFillValue(parameters, fill);
-    parameters.insert(kSideColor, layerFillToString(fill));
-
-    DistanceDirectionValue towards;
-    readDistanceDirectionValue(parameters, towards);
-    parameters.insert(kInPreview, distanceDirectionToString(towards));
 }
 
 } // namespace lustrane

@@ -5,7 +5,6 @@
 #include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +44,12 @@ const ParameterSpec FireFilter::kParameters[] = {
 };
 // clang-format on
 
-FireFilter::FireFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey FireFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::upgrade(Conversion::Gradient, kGradient),
+};
+
+FireFilter::FireFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 QString FireFilter::naturalGradientText() {
     ColorGradientRecord record;
@@ -103,21 +107,6 @@ Rect FireFilter::outputRectForInput(const Rect& input, const Rect& bounds, doubl
     Rect out;
     rotation.transformedBounds(out, flameRect(parameters, input, bounds, scale));
     return out;
-}
-
-bool FireFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                    ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    seedLegacyGradientKeys(parameters);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void FireFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-
-    upgradeLegacyGradient(parameters, kGradient);
 }
 
 } // namespace lustrane

@@ -33,6 +33,8 @@ public:
     static constexpr std::int32_t kLegacySmoothness = fourCC("GRsm");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     FireFilter();
 
@@ -43,9 +45,6 @@ public:
     Rect outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                             const ParameterMap& parameters) const override;
     QString shortName() const override;
-    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                            QString& log) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 
     // The natural flame colours, also the registered default of 'FIge'.
     static QString naturalGradientText();

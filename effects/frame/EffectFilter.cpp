@@ -129,4 +129,15 @@ void EffectFilter::defineParameters() {
     }
 }
 
+bool EffectFilter::readSettingElement(const QString& setting, const QString& shortName,
+                                      ParameterMap& parameters, QString& log) const {
+    // The base reader takes only keys already in the map, typed as found there.
+    seedOlderKeys(m_olderKeys, parameters);
+    return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+void EffectFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+    applyOlderKeys(m_olderKeys, m_table, parameters);
+}
+
 } // namespace lustrane

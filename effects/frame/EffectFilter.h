@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/frame/OlderKeys.h"
 #include "filter/Filter.h"
 #include "filter/ParameterRegistry.h"
 
@@ -194,23 +195,34 @@ public:
     using Kind = ParameterKind;
     using Slider = ParameterSlider;
     using Choice = ParameterChoice;
+    using Older = OlderKey;
+    using Stored = OlderStored;
+    using Conversion = OlderConversion;
 
     std::int32_t effectCode() const { return m_code; }
     const ParameterTable& parameterTable() const { return m_table; }
+    const OlderKeyTable& olderKeyTable() const { return m_olderKeys; }
 
     QByteArray pluginIdentifier() const override { return QByteArray(); }
     // Registers the table's rows, in order, owned by the effect and saved in presets.
     void defineParameters() override;
     QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
     int effectCount() const override { return 1; }
+    // Older settings: the base reader after the older keys are seeded, then the rows'
+    // conversions. An effect overrides these only for what no row says, calling them first.
+    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
+                            QString& log) const override;
+    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 
 protected:
-    explicit EffectFilter(std::int32_t code, ParameterTable table = ParameterTable())
-        : m_code(code), m_table(table) {}
+    explicit EffectFilter(std::int32_t code, ParameterTable table = ParameterTable(),
+                          OlderKeyTable olderKeys = OlderKeyTable())
+        : m_code(code), m_table(table), m_olderKeys(olderKeys) {}
 
 private:
     std::int32_t m_code;
     ParameterTable m_table;
+    OlderKeyTable m_olderKeys;
 };
 
 // An effect filter with its 8-bit and 16-bit Pipeline as members, made with
@@ -226,6 +238,10 @@ protected:
     template <std::size_t N>
     EffectFilterWith(std::int32_t code, const ParameterSpec (&rows)[N])
         : EffectFilter(code, ParameterTable{rows, N}), m_pipeline8(this), m_pipeline16(this) {}
+    template <std::size_t N, std::size_t M>
+    EffectFilterWith(std::int32_t code, const ParameterSpec (&rows)[N], const OlderKey (&olderKeys)[M])
+        : EffectFilter(code, ParameterTable{rows, N}, OlderKeyTable{olderKeys, M}), m_pipeline8(this),
+          m_pipeline16(this) {}
 
 private:
     Pipeline<uchar> m_pipeline8;

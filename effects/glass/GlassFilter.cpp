@@ -6,7 +6,6 @@
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/BevelHeightMap.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +83,24 @@ const ParameterSpec GlassFilter::kParameters[] = {
 };
 // clang-format on
 
-GlassFilter::GlassFilter() : EffectFilterWith(kCode, kParameters) {}
+namespace {
+// Its keys, then what a setting without the flags had.
+constexpr OlderReflectionKeys kOlderReflection{GlassFilter::kLegacyReflection,
+                                               GlassFilter::kLegacyReflectionFile,
+                                               GlassFilter::kLegacyReflectionStrength,
+                                               GlassFilter::kLegacyReflectionBlur,
+                                               GlassFilter::kLegacyFactoryMap,
+                                               false,
+                                               false};
+} // namespace
+
+const OlderKey GlassFilter::kOlderKeys[] = {
+    Older::upgrade(Conversion::Lighting, kLighting),
+    Older::upgrade(Conversion::Bevel, kProfile),
+    Older::reflectionMap(kOlderReflection, kReflectionMap),
+};
+
+GlassFilter::GlassFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 void GlassFilter::defineParameters() {
     EffectFilter::defineParameters();
@@ -113,30 +129,6 @@ Rect GlassFilter::outputRectForInput(const Rect& input, const Rect& bounds, doub
     if (reader.integer(kDropShadow) >= 1)
         out.inflate(dropShadowMargin(reader.size(kShadowOffset)));
     return out;
-}
-
-bool GlassFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                     ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    seedLegacyLightingKeys(parameters);
-    seedLegacyBevelKeys(parameters);
-    parameters.insert(kLegacyReflection, false);
-    parameters.insert(kLegacyReflectionFile, QString());
-    parameters.insert(kLegacyReflectionStrength, 0);
-    parameters.insert(kLegacyReflectionBlur, 0);
-    parameters.insert(kLegacyFactoryMap, false);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void GlassFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    upgradeLegacyLighting(parameters, kLighting);
-
-    upgradeLegacyBevel(parameters, kProfile);
-
-    ReflectionMapValue reflection;
-    readReflectionMapKeys(parameters, kLegacyReflection, kLegacyReflectionFile, kLegacyReflectionStrength,
-                          kLegacyReflectionBlur, kLegacyFactoryMap, reflection);
-    parameters.insert(kReflectionMap, formatReflectionMapValue(reflection));
 }
 
 } // namespace lustrane

@@ -48,6 +48,8 @@ public:
     static constexpr std::int32_t kLegacyFactoryMap = fourCC("GLfm");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     GlassFilter();
 
@@ -60,9 +62,6 @@ public:
     Rect outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                             const ParameterMap& parameters) const override;
     QString shortName() const override;
-    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                            QString& log) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 
     // How far the drop shadow of an offset of d pixels reaches past the glass.
     static int dropShadowMargin(double d);

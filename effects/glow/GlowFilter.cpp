@@ -5,7 +5,6 @@
 #include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <QColor>
 
@@ -51,7 +50,12 @@ const ParameterSpec GlowFilter::kParameters[] = {
 };
 // clang-format on
 
-GlowFilter::GlowFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey GlowFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::upgrade(Conversion::Gradient, kGradient),
+};
+
+GlowFilter::GlowFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 QString GlowFilter::defaultGradientText() {
     ColorGradient gradient;
@@ -78,22 +82,6 @@ Rect GlowFilter::outputRectForInput(const Rect& input, const Rect& bounds, doubl
                                     const ParameterMap& parameters) const {
     const GlowLengths lengths = GlowLengths::read(parameters, bounds, scale);
     return input.inflated(lengths.outputGrowth());
-}
-
-bool GlowFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                    ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    seedLegacyGradientKeys(parameters);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void GlowFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    parameters[kSeed];
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-
-    upgradeLegacyGradient(parameters, kGradient);
 }
 
 float glowRadiusInPixels(const ParameterMap& parameters, const Rect& bounds, double scale) {

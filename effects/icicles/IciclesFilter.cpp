@@ -3,7 +3,6 @@
 #include "effects/frame/EffectParameterReader.h"
 #include "filter/ParameterKeys.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <cmath>
 
@@ -48,7 +47,14 @@ const ParameterSpec IciclesFilter::kParameters[] = {
 };
 // clang-format on
 
-IciclesFilter::IciclesFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey IciclesFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::rename(kLegacyShadowStrength, Stored::Unseeded, kShadowStrength),
+    Older::rename(kLegacyShadowColor, Stored::Unseeded, kShadowColor),
+    Older::upgrade(Conversion::Lighting, kLighting),
+};
+
+IciclesFilter::IciclesFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int IciclesFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -64,25 +70,6 @@ Rect IciclesFilter::outputRectForInput(const Rect& input, const Rect& bounds, do
     Rect out = input;
     out.bottom += static_cast<std::int32_t>(std::ceil(double(read.size(kMaximumLength))));
     return out;
-}
-
-bool IciclesFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                       ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    seedLegacyLightingKeys(parameters);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void IciclesFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant strength = parameters[kLegacyShadowStrength];
-    parameters.insert(kShadowStrength, strength);
-    const QVariant colour = parameters[kLegacyShadowColor];
-    parameters.insert(kShadowColor, colour);
-
-    upgradeLegacyLighting(parameters, kLighting);
 }
 
 } // namespace lustrane

@@ -35,6 +35,8 @@ public:
     static constexpr std::int32_t kLegacyColor = fourCC("Clr ");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     IciclesFilter();
 
@@ -44,9 +46,6 @@ public:
     Rect outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                             const ParameterMap& parameters) const override;
     QString shortName() const override;
-    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                            QString& log) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 
     // The registered default of 'ICli'.
     static QString defaultLightingText();

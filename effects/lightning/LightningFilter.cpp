@@ -37,7 +37,11 @@ const ParameterSpec LightningFilter::kParameters[] = {
 };
 // clang-format on
 
-LightningFilter::LightningFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey LightningFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+};
+
+LightningFilter::LightningFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 QString LightningFilter::defaultPointsText() {
     return LightningPointsValue::defaults().toString();
@@ -50,13 +54,6 @@ int LightningFilter::outputLayerMode(int, const ParameterMap&) const {
 Rect LightningFilter::outputRectForInput(const Rect&, const Rect& wholeImage, double,
                                          const ParameterMap&) const {
     return wholeImage.inflated(1000000);
-}
-
-void LightningFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    parameters[kSeed];
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
 }
 
 QString LightningFilter::shortName() const {

@@ -27,6 +27,8 @@ public:
     static constexpr std::int32_t kOuterColor = fourCC("LIoc");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     LightningFilter();
 
@@ -34,7 +36,6 @@ public:
     // The bolt may cross the whole image, selected or not.
     Rect outputRectForInput(const Rect& input, const Rect& wholeImage, double inverseScale,
                             const ParameterMap& parameters) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
     QString shortName() const override;
 
     // The registered default of 'LIip'.

@@ -47,7 +47,13 @@ const ParameterSpec MarbleFilter::kParameters[] = {
 };
 // clang-format on
 
-MarbleFilter::MarbleFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey MarbleFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    // A setting without the old seamless key converts to Seamless tile off.
+    Older::rename(kLegacyTile, Stored::Flag, kSeamless),
+};
+
+MarbleFilter::MarbleFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int MarbleFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -55,21 +61,6 @@ int MarbleFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString MarbleFilter::shortName() const {
     return QStringLiteral("Marble");
-}
-
-bool MarbleFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                      ParameterMap& parameters, QString& log) const {
-    // A setting without the old seamless key converts to Seamless tile off.
-    parameters.insert(kLegacyTile, false);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void MarbleFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant tile = parameters[kLegacyTile];
-    parameters.insert(kSeamless, tile);
 }
 
 } // namespace lustrane

@@ -32,14 +32,13 @@ public:
     static constexpr std::int32_t kFractured = fourCC("MMfr");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     MarbleFilter();
 
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
     QString shortName() const override;
-    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                            QString& log) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& setting) const override;
 };
 
 } // namespace lustrane

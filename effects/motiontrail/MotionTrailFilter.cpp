@@ -61,7 +61,7 @@ bool MotionTrailFilter::readSettingElement(const QString& setting, const QString
     parameters.insert(kLegacyLength, QString());
     parameters.insert(kLegacyBendPosition, 0.0);
     parameters.insert(kLegacyBendOffset, 0.0);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
+    return EffectFilter::readSettingElement(setting, shortName, parameters, log);
 }
 
 void MotionTrailFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {

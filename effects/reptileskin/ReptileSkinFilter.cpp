@@ -5,7 +5,6 @@
 #include "effects/reptileskin/ReptileSkinSettings.h"
 #include "filter/ParameterKeys.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +85,14 @@ const ParameterSpec ReptileSkinFilter::kParameters[] = {
 };
 // clang-format on
 
-ReptileSkinFilter::ReptileSkinFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey ReptileSkinFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::rename(kLegacyTile, Stored::Flag, kSeamless),
+    Older::upgrade(Conversion::LayerFill, kSkinColor),
+    Older::upgrade(Conversion::Lighting, kLighting),
+};
+
+ReptileSkinFilter::ReptileSkinFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 Rect ReptileSkinFilter::outputRectForInput(const Rect& input, const Rect& wholeImageBounds, double,
                                            const ParameterMap& parameters) const {
@@ -106,34 +112,6 @@ int ReptileSkinFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString ReptileSkinFilter::shortName() const {
     return QStringLiteral("ReptileSkin");
-}
-
-bool ReptileSkinFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                           ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyTile, false);
-    parameters.insert(kLegacyFill, 0);
-    parameters.insert(kLegacyFillColor, QString());
-    seedLegacyLightingKeys(parameters);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void ReptileSkinFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // Missing keys read as (and are left in the map as) empty values.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant tile = parameters[kLegacyTile];
-    parameters.insert(kSeamless, tile);
-
-    LayerFillValue fill;
-    fill.fillMode = 0;
-    fill.firstColor = VTColor::fromRgb(192, 192, 192);
-    fill.secondColor = VTColor::fromRgb(192, 192, 192);
-    fill.hasSecondColor = 1;
-    readLayerFillValue(parameters, fill);
-    parameters.insert(kSkinColor, layerFillToString(fill));
-
-    upgradeLegacyLighting(parameters, kLighting);
 }
 
 } // namespace lustrane

@@ -4,7 +4,6 @@
 #include "filter/ParameterKeys.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 
@@ -59,7 +58,25 @@ const ParameterSpec RipplesFilter::kParameters[] = {
 };
 // clang-format on
 
-RipplesFilter::RipplesFilter() : EffectFilterWith(kCode, kParameters) {}
+namespace {
+// Its keys, then what a setting without the flags had.
+constexpr OlderReflectionKeys kOlderReflection{RipplesFilter::kLegacyMapUsed,
+                                               RipplesFilter::kLegacyMapFile,
+                                               RipplesFilter::kLegacyMapStrength,
+                                               RipplesFilter::kLegacyMapBlur,
+                                               RipplesFilter::kLegacyFactoryMap,
+                                               true,
+                                               true,
+                                               0.5};
+} // namespace
+
+const OlderKey RipplesFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::upgrade(Conversion::Lighting, kLighting),
+    Older::reflectionMap(kOlderReflection, kReflectionMap),
+};
+
+RipplesFilter::RipplesFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 void RipplesFilter::defineParameters() {
     EffectFilter::defineParameters();
@@ -82,32 +99,6 @@ int RipplesFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString RipplesFilter::shortName() const {
     return QStringLiteral("Ripples");
-}
-
-bool RipplesFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                       ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    seedLegacyLightingKeys(parameters);
-    parameters.insert(kLegacyMapUsed, true);
-    parameters.insert(kLegacyMapFile, QString());
-    parameters.insert(kLegacyMapStrength, 0);
-    parameters.insert(kLegacyMapBlur, 0);
-    parameters.insert(kLegacyFactoryMap, true);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void RipplesFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing seed reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-
-    upgradeLegacyLighting(parameters, kLighting);
-
-    ReflectionMapValue map;
-    readReflectionMapKeys(parameters, kLegacyMapUsed, kLegacyMapFile, kLegacyMapStrength, kLegacyMapBlur,
-                          kLegacyFactoryMap, map);
-    map.strength *= 0.5;
-    parameters.insert(kReflectionMap, formatReflectionMapValue(map));
 }
 
 } // namespace lustrane

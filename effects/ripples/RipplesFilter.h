@@ -38,6 +38,8 @@ public:
     static constexpr std::int32_t kLegacyFactoryMap = fourCC("RIfr");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     RipplesFilter();
 
@@ -48,9 +50,6 @@ public:
                             const ParameterMap& parameters) const override;
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
     QString shortName() const override;
-    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                            QString& log) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 };
 
 } // namespace lustrane

@@ -39,7 +39,13 @@ RustMargins rustMargins(const ParameterMap& parameters, const Rect& wholeImageBo
     return RustMargins{s.streakMargin, s.softMargin};
 }
 
-RustFilter::RustFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey RustFilter::kOlderKeys[] = {
+    // Older settings without them read seed 0 and no tiling.
+    Older::rename(kLegacySeed, Stored::Integer, kSeed),
+    Older::rename(kLegacyTile, Stored::Flag, kSeamless),
+};
+
+RustFilter::RustFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 Rect RustFilter::outputRectForInput(const Rect& input, const Rect& wholeImageBounds, double,
                                     const ParameterMap& parameters) const {
@@ -60,22 +66,6 @@ int RustFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString RustFilter::shortName() const {
     return QStringLiteral("Rust");
-}
-
-bool RustFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                    ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there;
-    // older settings without them read seed 0 and no tiling.
-    parameters.insert(kLegacySeed, 0);
-    parameters.insert(kLegacyTile, false);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void RustFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    const QVariant seed = parameters[kLegacySeed];
-    parameters.insert(kSeed, seed);
-    const QVariant tile = parameters[kLegacyTile];
-    parameters.insert(kSeamless, tile);
 }
 
 } // namespace lustrane

@@ -75,7 +75,7 @@ bool ShadowFilter::readSettingElement(const QString& setting, const QString& sho
     for (std::int32_t key : kLegacyFractions)
         parameters.insert(key, 0.0);
     parameters.insert(kLegacyMode, 0);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
+    return EffectFilter::readSettingElement(setting, shortName, parameters, log);
 }
 
 void ShadowFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {

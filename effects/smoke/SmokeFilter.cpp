@@ -63,7 +63,14 @@ const ParameterSpec SmokeFilter::kParameters[] = {
 };
 // clang-format on
 
-SmokeFilter::SmokeFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey SmokeFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Integer, kSeed),
+    Older::rename(kLegacyStartFromBottom, Stored::Flag, kStartFromBottom),
+    Older::rename(kLegacyMaskSelection, Stored::Flag, kMaskSelection),
+    Older::rename(kLegacyPuffSize, Stored::Text, kPuffSize),
+};
+
+SmokeFilter::SmokeFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int SmokeFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -112,28 +119,6 @@ Rect SmokeFilter::outputRectForInput(const Rect& input, const Rect& bounds, doub
     Rect out;
     rotation.transformedBounds(out, r);
     return out;
-}
-
-bool SmokeFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                     ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(keys::RandomSeed, 0);
-    parameters.insert(kLegacyPuffSize, QString());
-    parameters.insert(kLegacyStartFromBottom, false);
-    parameters.insert(kLegacyMaskSelection, false);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void SmokeFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // Each copies the whole value; a missing key reads as (and is left in the map as) an empty value.
-    const std::pair<std::int32_t, std::int32_t> moves[] = {{kSeed, keys::RandomSeed},
-                                                           {kStartFromBottom, kLegacyStartFromBottom},
-                                                           {kMaskSelection, kLegacyMaskSelection},
-                                                           {kPuffSize, kLegacyPuffSize}};
-    for (const auto& move : moves) {
-        const QVariant value = parameters[move.second];
-        parameters.insert(move.first, value);
-    }
 }
 
 } // namespace lustrane

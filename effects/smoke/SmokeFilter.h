@@ -39,6 +39,8 @@ public:
     static constexpr std::int32_t kLegacyPuffSize = fourCC("SMps");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     SmokeFilter();
 
@@ -49,9 +51,6 @@ public:
     Rect outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                             const ParameterMap& parameters) const override;
     QString shortName() const override;
-    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                            QString& log) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 
     static bool billowing(const ParameterMap& parameters);
     // How far a column has widened on each side at its end.

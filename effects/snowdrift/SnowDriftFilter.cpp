@@ -39,7 +39,14 @@ const ParameterSpec SnowDriftFilter::kParameters[] = {
 };
 // clang-format on
 
-SnowDriftFilter::SnowDriftFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey SnowDriftFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Integer, kSeed),
+    Older::rename(kLegacyFromBottom, Stored::Flag, kFromBottom),
+    Older::rename(kLegacyShadowStrength, Stored::Integer, kShadowStrength),
+    Older::rename(kLegacyShadowColor, Stored::Text, kShadowColor),
+};
+
+SnowDriftFilter::SnowDriftFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int SnowDriftFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -72,28 +79,6 @@ Rect SnowDriftFilter::outputRectForInput(const Rect& input, const Rect& bounds, 
     if (read.flag(kFromBottom))
         out.bottom += below;
     return out;
-}
-
-bool SnowDriftFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                         ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(keys::RandomSeed, 0);
-    parameters.insert(kLegacyShadowStrength, 0);
-    parameters.insert(kLegacyShadowColor, QString());
-    parameters.insert(kLegacyFromBottom, false);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void SnowDriftFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant bottom = parameters[kLegacyFromBottom];
-    parameters.insert(kFromBottom, bottom);
-    const QVariant strength = parameters[kLegacyShadowStrength];
-    parameters.insert(kShadowStrength, strength);
-    const QVariant colour = parameters[kLegacyShadowColor];
-    parameters.insert(kShadowColor, colour);
 }
 
 } // namespace lustrane

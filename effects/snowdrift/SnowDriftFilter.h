@@ -31,6 +31,8 @@ public:
     static constexpr std::int32_t kLegacyShadowColor = fourCC("ICdc");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     SnowDriftFilter();
 
@@ -41,9 +43,6 @@ public:
     Rect outputRectForInput(const Rect& input, const Rect& bounds, double scale,
                             const ParameterMap& parameters) const override;
     QString shortName() const override;
-    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                            QString& log) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 };
 
 // The drift height in render pixels (single precision, as sizes are converted).

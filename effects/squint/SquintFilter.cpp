@@ -32,14 +32,11 @@ const ParameterSpec SquintFilter::kParameters[] = {
 };
 // clang-format on
 
-SquintFilter::SquintFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey SquintFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+};
 
-void SquintFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    parameters[kSeed];
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-}
+SquintFilter::SquintFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 Rect SquintFilter::outputRectForInput(const Rect& input, const Rect& wholeImage, double inverseScale,
                                       const ParameterMap& parameters) const {

@@ -26,10 +26,11 @@ public:
     static constexpr std::int32_t kSeed = fourCC("SQrs");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     SquintFilter();
 
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
     Rect outputRectForInput(const Rect& input, const Rect& wholeImage, double inverseScale,
                             const ParameterMap& parameters) const override;
     int outputLayerMode(int code, const ParameterMap& parameters) const override;

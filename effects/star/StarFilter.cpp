@@ -5,7 +5,6 @@
 #include "effects/star/StarValue.h"
 #include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 #include <cmath>
 
@@ -81,7 +80,12 @@ QString StarFilter::defaultGradientText() {
     return record.toString();
 }
 
-StarFilter::StarFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey StarFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::upgrade(Conversion::Gradient, kGradient),
+};
+
+StarFilter::StarFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int StarFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -115,22 +119,17 @@ Rect StarFilter::outputRectForInput(const Rect& input, const Rect& bounds, doubl
 
 bool StarFilter::readSettingElement(const QString& setting, const QString& shortName,
                                     ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
+    // The older placement, kept as four keys.
     parameters.insert(kLegacyDirection, 0.0);
     parameters.insert(kLegacyOrientation, 0.0);
     parameters.insert(kLegacyDistance, QString());
     parameters.insert(kLegacyRadius, QString());
-    seedLegacyGradientKeys(parameters);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
+    return EffectFilter::readSettingElement(setting, shortName, parameters, log);
 }
 
-void StarFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
+void StarFilter::fixUpParameters(ParameterMap& parameters, const QString& shortName) const {
+    EffectFilter::fixUpParameters(parameters, shortName);
     // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    ColorGradientRecord gradient;
-    readGradientValue(parameters, gradient);
-    parameters.insert(kGradient, gradient.toString());
     StarValue v{QString()};
     v.centerDirection = clampToRange(parameters[kLegacyDirection].toDouble(), 0.0, 360.0);
     v.centerDistance = parseScaledValue(parameters[kLegacyDistance].toString());

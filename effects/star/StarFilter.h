@@ -39,6 +39,8 @@ public:
     static constexpr std::int32_t kLegacyRadius = fourCC("STrk");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
     static QString defaultPlacementText();
     static QString defaultGradientText();
 

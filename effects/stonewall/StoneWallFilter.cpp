@@ -46,7 +46,13 @@ const ParameterSpec StoneWallFilter::kParameters[] = {
 };
 // clang-format on
 
-StoneWallFilter::StoneWallFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey StoneWallFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::rename(kLegacyTile, Stored::Flag, kSeamless),
+    Older::rename(kLegacyFlatMortar, Stored::Flag, kFlatMortar),
+};
+
+StoneWallFilter::StoneWallFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int StoneWallFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -54,24 +60,6 @@ int StoneWallFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString StoneWallFilter::shortName() const {
     return QStringLiteral("StoneWall");
-}
-
-bool StoneWallFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                         ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyFlatMortar, false);
-    parameters.insert(kLegacyTile, false);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void StoneWallFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant tile = parameters[kLegacyTile];
-    parameters.insert(kSeamless, tile);
-    const QVariant flat = parameters[kLegacyFlatMortar];
-    parameters.insert(kFlatMortar, flat);
 }
 
 } // namespace lustrane

@@ -3,7 +3,6 @@
 #include "effects/frame/CompoundValueText.h"
 #include "filter/ParameterKeys.h"
 #include "renderkit/values/LayerFillValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 
@@ -60,7 +59,13 @@ const ParameterSpec SwirlFilter::kParameters[] = {
 };
 // clang-format on
 
-SwirlFilter::SwirlFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey SwirlFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::rename(kLegacyTile, Stored::Flag, kSeamless),
+    Older::upgrade(Conversion::LayerFill, kColorSource),
+};
+
+SwirlFilter::SwirlFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int SwirlFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -68,27 +73,6 @@ int SwirlFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString SwirlFilter::shortName() const {
     return QStringLiteral("Swirl");
-}
-
-bool SwirlFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                     ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyTile, false);
-    parameters.insert(kLegacyFillMode, 0);
-    parameters.insert(kLegacyFillColor, QString());
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void SwirlFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant tile = parameters[kLegacyTile];
-    parameters.insert(kSeamless, tile);
-    LayerFillValue fill;
-    fill.hasSecondColor = 1;
-    readLayerFillValue(parameters, fill);
-    parameters.insert(kColorSource, layerFillToString(fill));
 }
 
 } // namespace lustrane

@@ -3,7 +3,6 @@
 #include "effects/frame/CompoundValueText.h"
 #include "filter/ParameterKeys.h"
 #include "renderkit/values/LayerFillValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 
@@ -72,7 +71,15 @@ const ParameterSpec TextureNoiseFilter::kParameters[] = {
 };
 // clang-format on
 
-TextureNoiseFilter::TextureNoiseFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey TextureNoiseFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::rename(kLegacyTile, Stored::Flag, kSeamless),
+    Older::rename(kLegacyDirection, Stored::Integer, kRotation),
+    Older::upgrade(Conversion::LayerFill, kColorSource),
+    Older::indexToChoice(kTexture),
+};
+
+TextureNoiseFilter::TextureNoiseFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int TextureNoiseFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -80,32 +87,6 @@ int TextureNoiseFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString TextureNoiseFilter::shortName() const {
     return QStringLiteral("TextureNoise");
-}
-
-bool TextureNoiseFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                            ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyTile, false);
-    parameters.insert(kLegacyDirection, 0);
-    parameters.insert(kLegacyFillMode, 0);
-    parameters.insert(kLegacyFillColor, QString());
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void TextureNoiseFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant tile = parameters[kLegacyTile];
-    parameters.insert(kSeamless, tile);
-    const QVariant direction = parameters[kLegacyDirection];
-    parameters.insert(kRotation, direction);
-    LayerFillValue fill;
-    fill.hasSecondColor = 1;
-    readLayerFillValue(parameters, fill);
-    parameters.insert(kColorSource, layerFillToString(fill));
-    const int index = parameters[kTexture].toInt();
-    parameters.insert(kTexture, index >= 0 && index <= 5 ? kTextures[index].code : kSmoothFractal);
 }
 
 } // namespace lustrane

@@ -2,7 +2,6 @@
 
 #include "filter/ParameterKeys.h"
 #include "renderkit/shading/LightingValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 
@@ -44,7 +43,14 @@ const ParameterSpec WaterDropsFilter::kParameters[] = {
 };
 // clang-format on
 
-WaterDropsFilter::WaterDropsFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey WaterDropsFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::rename(kLegacyFocus, Stored::Integer, kFocus),
+    Older::rename(kLegacyOpacity, Stored::Integer, kOpacity),
+    Older::upgrade(Conversion::Lighting, kLighting),
+};
+
+WaterDropsFilter::WaterDropsFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int WaterDropsFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -52,26 +58,6 @@ int WaterDropsFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString WaterDropsFilter::shortName() const {
     return QStringLiteral("WaterDrops");
-}
-
-bool WaterDropsFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                          ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyFocus, 0);
-    parameters.insert(kLegacyOpacity, 0);
-    seedLegacyLightingKeys(parameters);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void WaterDropsFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant focus = parameters[kLegacyFocus];
-    parameters.insert(kFocus, focus);
-    const QVariant opacity = parameters[kLegacyOpacity];
-    parameters.insert(kOpacity, opacity);
-    upgradeLegacyLighting(parameters, kLighting);
 }
 
 } // namespace lustrane

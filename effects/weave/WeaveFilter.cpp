@@ -4,7 +4,6 @@
 #include "filter/ParameterKeys.h"
 #include "filter/values/VTColorText.h"
 #include "renderkit/values/LayerFillValue.h"
-#include "renderkit/values/LegacyParameterReaders.h"
 
 namespace lustrane {
 
@@ -96,7 +95,14 @@ const ParameterSpec WeaveFilter::kParameters[] = {
 };
 // clang-format on
 
-WeaveFilter::WeaveFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey WeaveFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::rename(kLegacyTile, Stored::Flag, kSeamless),
+    Older::rename(kLegacyOrientation, Stored::Integer, kOrientation),
+    Older::upgrade(Conversion::LayerFill, kGapFill),
+};
+
+WeaveFilter::WeaveFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int WeaveFilter::outputLayerMode(int, const ParameterMap&) const {
     return 4;
@@ -108,26 +114,15 @@ QString WeaveFilter::shortName() const {
 
 bool WeaveFilter::readSettingElement(const QString& setting, const QString& shortName,
                                      ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyTile, false);
-    parameters.insert(kLegacyOrientation, 0);
+    // The older ribbon colours, kept as a source flag and two colours.
     parameters.insert(kLegacyFromOriginal, 0);
     parameters.insert(kLegacyFirstColor, QString());
     parameters.insert(kLegacySecondColor, QString());
-    parameters.insert(kLegacyFillMode, 0);
-    parameters.insert(kLegacyFillColor, QString());
-    return Filter::readSettingElement(setting, shortName, parameters, log);
+    return EffectFilter::readSettingElement(setting, shortName, parameters, log);
 }
 
-void WeaveFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant tile = parameters[kLegacyTile];
-    parameters.insert(kSeamless, tile);
-    const QVariant orientation = parameters[kLegacyOrientation];
-    parameters.insert(kOrientation, orientation);
-
+void WeaveFilter::fixUpParameters(ParameterMap& parameters, const QString& shortName) const {
+    EffectFilter::fixUpParameters(parameters, shortName);
     LayerFillValue ribbons;
     ribbons.hasSecondColor = 1;
     ribbons.fillMode =
@@ -141,11 +136,6 @@ void WeaveFilter::fixUpParameters(ParameterMap& parameters, const QString&) cons
     colorFromString(working, parameters[kLegacySecondColor].toString());
     ribbons.secondColor = working;
     parameters.insert(kRibbonColor, layerFillToString(ribbons));
-
-    LayerFillValue gaps;
-    gaps.hasSecondColor = 1;
-    readLayerFillValue(parameters, gaps);
-    parameters.insert(kGapFill, layerFillToString(gaps));
 }
 
 } // namespace lustrane

@@ -43,6 +43,8 @@ public:
     static constexpr std::int32_t kLegacyFillColor = fourCC("FlCl");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     WeaveFilter();
 

@@ -54,7 +54,12 @@ const ParameterSpec WoodFilter::kParameters[] = {
 };
 // clang-format on
 
-WoodFilter::WoodFilter() : EffectFilterWith(kCode, kParameters) {}
+const OlderKey WoodFilter::kOlderKeys[] = {
+    Older::rename(keys::RandomSeed, Stored::Unseeded, kSeed),
+    Older::rename(kLegacyTile, Stored::Flag, kSeamless),
+};
+
+WoodFilter::WoodFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) {}
 
 int WoodFilter::outputLayerMode(int, const ParameterMap&) const {
     return 1;
@@ -62,21 +67,6 @@ int WoodFilter::outputLayerMode(int, const ParameterMap&) const {
 
 QString WoodFilter::shortName() const {
     return QStringLiteral("Wood");
-}
-
-bool WoodFilter::readSettingElement(const QString& setting, const QString& shortName,
-                                    ParameterMap& parameters, QString& log) const {
-    // The base reader takes only keys already in the map, typed as found there.
-    parameters.insert(kLegacyTile, false);
-    return Filter::readSettingElement(setting, shortName, parameters, log);
-}
-
-void WoodFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {
-    // A missing key reads as (and is left in the map as) an empty value.
-    const QVariant seed = parameters[keys::RandomSeed];
-    parameters.insert(kSeed, seed);
-    const QVariant tile = parameters[kLegacyTile];
-    parameters.insert(kSeamless, tile);
 }
 
 } // namespace lustrane

@@ -38,14 +38,13 @@ public:
     static constexpr std::int32_t kLegacyTile = fourCC("TIle");
 
     static const ParameterSpec kParameters[];
+    // Keys of older settings and what each becomes.
+    static const OlderKey kOlderKeys[];
 
     WoodFilter();
 
     int outputLayerMode(int code, const ParameterMap& parameters) const override;
     QString shortName() const override;
-    bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
-                            QString& log) const override;
-    void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 };
 
 } // namespace lustrane

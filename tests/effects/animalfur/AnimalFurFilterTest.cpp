@@ -153,8 +153,8 @@ TEST(AnimalFurFilter, OlderSettingWithoutValuesGetsDefinedOnes) {
     EXPECT_EQ(map.value(HairLength), QVariant(QString()));
     EXPECT_NEAR(hairLengthPixels(map, Rect(0, 0, 300, 400), 1.0), 25.0, 1e-5);
     EXPECT_EQ(map.value(SeamlessTile), QVariant(false));
-    // Placeholder zeros for the light, and the light grey of an unreadable colour.
-    EXPECT_EQ(map.value(Lighting).toString(), "0.000000 0.000000 0.000000 0.000000 RGB: 192 192 192 ");
+    // The lighting defaults for the light, and the light grey of an unreadable colour.
+    EXPECT_EQ(map.value(Lighting).toString(), "135.000000 45.000000 80.000000 50.000000 RGB: 192 192 192 ");
     EXPECT_EQ(map.value(RandomSeed), QVariant(SeedOfOlderSettings));
 }
 

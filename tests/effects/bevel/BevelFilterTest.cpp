@@ -61,8 +61,9 @@ TEST(BevelFilterTest, UpgradesOlderSettings) {
     LightingValue light(map.value(BevelFilter::kLighting).toString());
     EXPECT_DOUBLE_EQ(light.direction, 90.0);
     EXPECT_DOUBLE_EQ(light.brightness, 100.0);
-    EXPECT_DOUBLE_EQ(light.inclination, 0.0);
-    EXPECT_DOUBLE_EQ(light.highlightSize, 0.0);
+    // Light keys the setting lacks keep the lighting defaults.
+    EXPECT_DOUBLE_EQ(light.inclination, 45.0);
+    EXPECT_DOUBLE_EQ(light.highlightSize, 50.0);
     for (int k = 0; k < 3; ++k)
         EXPECT_DOUBLE_EQ(light.color.colorSamples()[k], 192.0);
     BevelCurveRecord profile;

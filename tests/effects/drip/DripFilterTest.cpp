@@ -105,7 +105,7 @@ TEST(DripFilterTest, UpgradesOlderSettings) {
         VTColor color;
     };
     const Case cases[] = {
-        {"none of the older keys", QString(), QVariant(), 0, 0, 0, 0, VTColor::fromRgb(192, 192, 192)},
+        {"none of the older keys", QString(), QVariant(), 135, 45, 80, 50, VTColor::fromRgb(192, 192, 192)},
         {"older lighting and seed",
          test::settingParam(keys::RandomSeed, "7") + test::settingParam(DripFilter::kLegacyDirection, "45") +
              test::settingParam(DripFilter::kLegacyInclination, "30") +

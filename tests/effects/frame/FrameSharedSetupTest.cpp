@@ -137,6 +137,9 @@ TEST(FrameSharedSetup, BuildsOnceBeforeTheTilesWithThePoolToItself) {
     parameters.insert(keys::FilterMode, kProbeCode);
     const Rect bounds(0, 0, 200, 150); // 4 × 3 tiles of 64
     for (const bool multithreaded : {true, false}) {
+        // Pool threads still winding down from the run before are not idle yet: the probe's one
+        // chance to recruit would miss them.
+        QThreadPool::globalInstance()->waitForDone();
         record.reset();
         auto input = std::make_shared<VTImageBuffer>(bounds, 1, 3);
         auto output = std::make_shared<VTImageBuffer>(bounds, 1, 3);

@@ -136,9 +136,9 @@ TEST(GlassFilterTest, OlderSettingsRebuildLightingProfileAndMap) {
           F::kLegacyReflectionBlur, F::kLegacyFactoryMap})
         EXPECT_TRUE(p.contains(key)) << key;
     filter.fixUpParameters(p, "Glass");
-    // No 'Drct' in the setting: its placeholder 0, not the default 90.
+    // No 'Drct' in the setting: the lighting default, not 0.
     const LightingValue light(p.value(F::kLighting).toString());
-    EXPECT_DOUBLE_EQ(light.direction, 0.0);
+    EXPECT_DOUBLE_EQ(light.direction, 135.0);
     EXPECT_DOUBLE_EQ(light.brightness, 40.0);
     const ReflectionMapValue map(p.value(F::kReflectionMap).toString());
     EXPECT_EQ(map.mode, ReflectionMapValue::kModeFromFile);

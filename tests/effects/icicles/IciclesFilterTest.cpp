@@ -80,8 +80,9 @@ TEST(IciclesFilterTest, UpgradesOlderSettings) {
         int red, green;
     };
     const Case cases[] = {
-        // Without the older keys the Icicles keys take empty values; no 'Clr ' leaves light grey.
-        {"none of the older keys", QString(), QVariant(), QVariant(), QVariant(), 0, 0, 192, 192},
+        // Without the older keys the Icicles keys take empty values, the light its defaults;
+        // no 'Clr ' leaves light grey.
+        {"none of the older keys", QString(), QVariant(), QVariant(), QVariant(), 135, 80, 192, 192},
         {"older shading, seed and light",
          test::settingParam(keys::RandomSeed, "7") +
              test::settingParam(IciclesFilter::kLegacyShadowStrength, "33") +

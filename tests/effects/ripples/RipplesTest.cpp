@@ -80,7 +80,7 @@ TEST(RipplesFilter, OlderSettingsConvertLightingAndMap) {
         int seed;
     };
     const Case cases[] = {
-        {"nothing stored", QString(), 0.0, QString(), 0.0, 0},
+        {"nothing stored", QString(), 0.0, QString(), 80.0, 0},
         {"strength 40, beach map, seed 9",
          test::settingParam(F::kLegacyMapStrength, "40") +
              test::settingParam(F::kLegacyMapFile, "Nature - Beach.jpg") +
@@ -104,8 +104,9 @@ TEST(RipplesFilter, OlderSettingsConvertLightingAndMap) {
         EXPECT_EQ(value.fileName, c.file);
         const LightingValue light(map.value(F::kLighting).toString());
         EXPECT_EQ(light.brightness, c.brightness);
-        EXPECT_EQ(light.direction, 0.0);
-        EXPECT_EQ(light.highlightSize, 0.0);
+        // Never stored: the lighting defaults.
+        EXPECT_EQ(light.direction, 135.0);
+        EXPECT_EQ(light.highlightSize, 50.0);
         EXPECT_EQ(map.value(F::kSeed).toInt(), c.seed);
     }
 }

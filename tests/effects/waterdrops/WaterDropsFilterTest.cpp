@@ -86,12 +86,12 @@ TEST(WaterDropsFilterTest, UpgradesOlderSettings) {
     };
     const Case cases[] = {
         {"focus and opacity",
-         test::settingParam(F::kLegacyFocus, "40") + test::settingParam(F::kLegacyOpacity, "20"), 40, 20, 0,
-         0, 0, 0, 192},
-        {"a decimal focus", test::settingParam(F::kLegacyFocus, "40.5"), 40, 0, 0, 0, 0, 0, 192},
+         test::settingParam(F::kLegacyFocus, "40") + test::settingParam(F::kLegacyOpacity, "20"), 40, 20, 135,
+         45, 80, 50, 192},
+        {"a decimal focus", test::settingParam(F::kLegacyFocus, "40.5"), 40, 0, 135, 45, 80, 50, 192},
         {"light clamped",
          test::settingParam(F::kLegacyBrightness, "150") + test::settingParam(F::kLegacySharpness, "-5"), 0,
-         0, 0, 0, 100, 0, 192},
+         0, 135, 45, 100, 0, 192},
         {"whole light",
          test::settingParam(F::kLegacyDirection, "120") + test::settingParam(F::kLegacyInclination, "50") +
              test::settingParam(F::kLegacyBrightness, "60") + test::settingParam(F::kLegacySharpness, "30") +
