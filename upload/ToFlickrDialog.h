@@ -86,6 +86,7 @@ private:
     void buildForm();
     void addOutcomeRows(const QString& groupPage, const QString& web);
     IHostAdapter* hostAdapter() const;
+    void showFlickrError(const QString& firstLine, int padding, const QString& message);
     void getFrobDone(const QtfError& err, const QtfResponse& data);
     void getTokenDone(const QtfError& err, const QtfResponse& data);
     void checkTokenDone(const QtfError& err, const QtfResponse& data);

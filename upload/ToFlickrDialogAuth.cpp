@@ -53,15 +53,19 @@ void ToFlickrDialog::ChangeUser() {
     Authenticate();
 }
 
+// The first line is padded so that the box is as wide as the service's own text needs.
+void ToFlickrDialog::showFlickrError(const QString& firstLine, int padding, const QString& message) {
+    QMessageBox::critical(this, tr("Error in Flickr Upload"),
+                          firstLine + QString(padding, QLatin1Char(' ')) +
+                              tr("Error from Flickr : %1.\n Please try again and contact support if the "
+                                 "problem persists.\n")
+                                  .arg(message),
+                          QMessageBox::Ok);
+}
+
 void ToFlickrDialog::getFrobDone(const QtfError& err, const QtfResponse& data) {
     if (err.code != 0) {
-        QMessageBox::critical(this, tr("Error in Flickr Upload"),
-                              tr("There has been an error connecting to the Flickr servers.") +
-                                  QString(66, QLatin1Char(' ')) +
-                                  tr("Error from Flickr : %1.\n Please try again and contact support if the "
-                                     "problem persists.\n")
-                                      .arg(err.message),
-                              QMessageBox::Ok);
+        showFlickrError(tr("There has been an error connecting to the Flickr servers."), 66, err.message);
         reject();
         return;
     }
@@ -79,13 +83,7 @@ void ToFlickrDialog::getFrobDone(const QtfError& err, const QtfResponse& data) {
 
 void ToFlickrDialog::getTokenDone(const QtfError& err, const QtfResponse& data) {
     if (err.code != 0) {
-        QMessageBox::critical(this, tr("Error in Flickr Upload"),
-                              tr("There has been an error authenticating to the Flickr servers.") +
-                                  QString(67, QLatin1Char(' ')) +
-                                  tr("Error from Flickr : %1.\n Please try again and contact support if the "
-                                     "problem persists.\n")
-                                      .arg(err.message),
-                              QMessageBox::Ok);
+        showFlickrError(tr("There has been an error authenticating to the Flickr servers."), 67, err.message);
         reject();
         return;
     }

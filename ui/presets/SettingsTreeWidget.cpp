@@ -449,16 +449,20 @@ const PresetEntry* SettingsTreeWidget::selectedEntry() const {
     return index >= 0 && index < int(m_catalog.entries.size()) ? &m_catalog.entries[index] : nullptr;
 }
 
+bool SettingsTreeWidget::readPropertiesOrSay(const QString& path, PresetProperties& properties) {
+    if (readPresetProperties(path, language(), properties))
+        return true;
+    presetQuestions().notice(this, tr("The preset \"%1\" cannot be read.").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
 void SettingsTreeWidget::showProperties() {
     const QString path = selectedPath();
     if (path.isEmpty())
         return;
     PresetProperties properties;
-    if (!readPresetProperties(path, language(), properties)) {
-        presetQuestions().notice(this,
-                                 tr("The preset \"%1\" cannot be read.").arg(QDir::toNativeSeparators(path)));
+    if (!readPropertiesOrSay(path, properties))
         return;
-    }
     const PresetProperties before = properties;
     const bool readOnly = m_kind != UserPresets;
     if (!presetQuestions().editProperties(this, properties, readOnly) || readOnly)
@@ -471,11 +475,8 @@ void SettingsTreeWidget::renameSelected() {
     if (m_kind != UserPresets || path.isEmpty())
         return;
     PresetProperties properties;
-    if (!readPresetProperties(path, language(), properties)) {
-        presetQuestions().notice(this,
-                                 tr("The preset \"%1\" cannot be read.").arg(QDir::toNativeSeparators(path)));
+    if (!readPropertiesOrSay(path, properties))
         return;
-    }
     const PresetProperties before = properties;
     if (!presetQuestions().askNameAndCategory(this, properties.name, properties.category))
         return;

@@ -119,6 +119,8 @@ private:
     const PresetEntry* selectedEntry() const;
     // Rewrites the selected user preset with properties, asking before it replaces another.
     void rewriteSelected(const PresetProperties& before, const PresetProperties& properties);
+    // The preset's properties, or false after telling the user it cannot be read.
+    bool readPropertiesOrSay(const QString& path, PresetProperties& properties);
 
     const int m_kind;
     GeneralFilter* m_general;
