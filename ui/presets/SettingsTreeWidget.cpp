@@ -452,7 +452,8 @@ const PresetEntry* SettingsTreeWidget::selectedEntry() const {
 bool SettingsTreeWidget::readPropertiesOrSay(const QString& path, PresetProperties& properties) {
     if (readPresetProperties(path, language(), properties))
         return true;
-    presetQuestions().notice(this, tr("The preset \"%1\" cannot be read.").arg(QDir::toNativeSeparators(path)));
+    presetQuestions().notice(this,
+                             tr("The preset \"%1\" cannot be read.").arg(QDir::toNativeSeparators(path)));
     return false;
 }
 
