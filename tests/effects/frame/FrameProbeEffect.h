@@ -58,9 +58,10 @@ public:
 
 template <class T> using ProbePipeline = StagedRenderPipeline<T, ProbeStage>;
 
-class ProbeFilter : public Filter {
+// The probes' filter around any pipeline of them.
+template <template <class> class Pipeline> class ProbeFilterWith : public Filter {
 public:
-    explicit ProbeFilter(const TileMemory& memory) : m_pipeline8(this, memory), m_pipeline16(this, memory) {}
+    explicit ProbeFilterWith(const TileMemory& memory) : m_pipeline8(this, memory), m_pipeline16(this, memory) {}
 
     int outputLayerMode(int, const ParameterMap&) const override { return 1; }
     QByteArray pluginIdentifier() const override { return QByteArray(); }
@@ -71,8 +72,10 @@ public:
     QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
     int effectCount() const override { return 1; }
 
-    ProbePipeline<uchar> m_pipeline8;
-    ProbePipeline<ushort> m_pipeline16;
+    Pipeline<uchar> m_pipeline8;
+    Pipeline<ushort> m_pipeline16;
 };
+
+using ProbeFilter = ProbeFilterWith<ProbePipeline>;
 
 } // namespace lustrane::test

@@ -96,28 +96,10 @@ template <class T> using ProbeSharedSetup = SharedDataSetupStage<T, ProbeShared<
 template <class T> using ProbeSharedMain = EffectRenderStage<T, ProbeSharedTask<T>>;
 template <class T> using ProbeSharedPipeline = StagedRenderPipeline<T, ProbeSharedSetup, ProbeSharedMain>;
 
-class ProbeSharedFilter : public Filter {
-public:
-    ProbeSharedFilter()
-        : m_pipeline8(this, TileMemory::fixed(64)), m_pipeline16(this, TileMemory::fixed(64)) {}
-    int outputLayerMode(int, const ParameterMap&) const override { return 1; }
-    QByteArray pluginIdentifier() const override { return QByteArray(); }
-    void defineParameters() override {}
-    QString shortName() const override { return QStringLiteral("BrickWall"); }
-    RenderPipeline<uchar>* renderPipeline8() override { return &m_pipeline8; }
-    RenderPipeline<ushort>* renderPipeline16() override { return &m_pipeline16; }
-    QStringList legacySettingsFolders(const QString&) const override { return QStringList(); }
-    int effectCount() const override { return 1; }
-
-private:
-    ProbeSharedPipeline<uchar> m_pipeline8;
-    ProbeSharedPipeline<ushort> m_pipeline16;
-};
-
 constexpr std::int32_t kProbeCode = fourCC("lubW");
 
 std::shared_ptr<Filter> makeProbeShared() {
-    return std::make_shared<ProbeSharedFilter>();
+    return std::make_shared<ProbeFilterWith<ProbeSharedPipeline>>(TileMemory::fixed(64));
 }
 
 } // namespace
