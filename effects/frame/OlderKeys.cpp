@@ -69,10 +69,10 @@ void seedRow(const OlderKey& row, ParameterMap& map) {
     }
 }
 
-std::int32_t choiceOfIndex(int index, const ParameterSpec* spec) {
-    if (!spec || spec->choiceList.count == 0)
+std::int32_t choiceOfIndex(int index, const ParameterSpec* row) {
+    if (!row || row->choiceList.count == 0)
         return index;
-    const ParameterChoices& list = spec->choiceList;
+    const ParameterChoices& list = row->choiceList;
     return index >= 0 && index < list.count ? list.code(index) : list.fallback;
 }
 

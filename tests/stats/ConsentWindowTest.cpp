@@ -2,7 +2,7 @@
 
 #include "tests/ui/window/WindowTestSupport.h"
 
-#include "ui/window/MachineSpecs.h"
+#include "ui/window/MachineReport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -179,12 +179,12 @@ TEST_F(ConsentWindow, TheMachineReportGoesAtMostOnceInSixMonths) {
             EXPECT_TRUE(texts.isEmpty()) << c.monthsAgo;
         } else {
             ASSERT_EQ(texts.size(), 1) << c.monthsAgo;
-            const QJsonObject specs = entriesOf(texts.first()).value("PCSpecs").toObject();
+            const QJsonObject reported = entriesOf(texts.first()).value("PCSpecs").toObject();
             for (const char* key : {"OS", "GPU", "Windows Version", "OpenCL Available", "Architecture",
                                     "Screen_0", "NumberOfCores", "NumberOfScreens", "Locale"})
-                EXPECT_TRUE(specs.contains(key)) << key;
+                EXPECT_TRUE(reported.contains(key)) << key;
             EXPECT_EQ(entriesOf(texts.first()).keys(), QStringList({"PCSpecs"}));
-            EXPECT_EQ(specs.value("Architecture").toArray().at(0).toString(), "64");
+            EXPECT_EQ(reported.value("Architecture").toArray().at(0).toString(), "64");
             EXPECT_LT(stored("LastTimeMachineSpecsSent").toDateTime().secsTo(QDateTime::currentDateTime()),
                       60);
         }
@@ -195,7 +195,7 @@ TEST_F(ConsentWindow, TheMachineReportGoesAtMostOnceInSixMonths) {
     }
 }
 
-TEST(MachineSpecs, MemoryProcessorAdaptersAndOpenCl) {
+TEST(MachineReport, MemoryProcessorAdaptersAndOpenCl) {
     const struct {
         const char* meminfo;
         int gibibytes;

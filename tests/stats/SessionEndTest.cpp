@@ -50,11 +50,11 @@ TEST_F(SessionEndReport, UsageThenTheSessionEachInAReportOfItsOwn) {
 
     const QStringList texts = reportTexts();
     ASSERT_EQ(texts.size(), 2);
-    QJsonObject usage, specs;
+    QJsonObject usage, sessionEntries;
     for (const QString& text : texts) {
         const QJsonObject entries = entriesOf(text);
         if (entries.contains("Session"))
-            specs = entries;
+            sessionEntries = entries;
         else
             usage = entries;
     }
@@ -63,8 +63,8 @@ TEST_F(SessionEndReport, UsageThenTheSessionEachInAReportOfItsOwn) {
     EXPECT_EQ(values(usage.value("UIUsage").toObject(), "UnDo"), QStringList({"1"}));
     EXPECT_EQ(values(usage.value("UIState").toObject(), "SplitMode"), QStringList({"Vertical \"half\""}));
 
-    EXPECT_EQ(specs.keys(), QStringList({"Session"}));
-    const QJsonObject s = specs.value("Session").toObject();
+    EXPECT_EQ(sessionEntries.keys(), QStringList({"Session"}));
+    const QJsonObject s = sessionEntries.value("Session").toObject();
     EXPECT_EQ(s.keys(), QStringList({"ExitPath", "HostVersion", "LaunchedAs", "ReportCountLimitReached",
                                      "SessionLength", "Version", "playedBackInAction"}));
     EXPECT_EQ(values(s, "HostVersion"), QStringList({"Host 21.0"}));

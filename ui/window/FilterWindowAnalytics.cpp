@@ -3,7 +3,7 @@
 #include "app/BaseGraphicsApplication.h"
 #include "app/PreferenceKeys.h"
 #include "app/UsageStatistics.h"
-#include "ui/window/MachineSpecs.h"
+#include "ui/window/MachineReport.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
@@ -23,7 +23,7 @@ namespace lustrane {
 
 namespace {
 
-const QLatin1String kLastTimeMachineSpecsSent("LastTimeMachineSpecsSent");
+const QLatin1String kLastMachineReportTime("LastTimeMachineSpecsSent");
 
 // Escape and Close never end the question, also when they reach the dialog directly.
 class SwallowedKeys : public QObject {
@@ -134,14 +134,14 @@ void FilterWindow::SendMachineSpecs() {
         return;
     QSettings settings;
     settings.beginGroup(QStringLiteral("FilterDialog"));
-    const QDateTime last = settings.value(kLastTimeMachineSpecsSent).toDateTime();
-    if (settings.contains(kLastTimeMachineSpecsSent) && last.isValid() &&
+    const QDateTime last = settings.value(kLastMachineReportTime).toDateTime();
+    if (settings.contains(kLastMachineReportTime) && last.isValid() &&
         !(last.addMonths(6) < QDateTime::currentDateTime()))
         return;
     statistics->writeSessionReport();
-    settings.setValue(kLastTimeMachineSpecsSent, QDateTime::currentDateTime());
-    for (const MachineSpec& spec : machineSpecs())
-        statistics->addEntry(QStringLiteral("PCSpecs"), spec.key, spec.value);
+    settings.setValue(kLastMachineReportTime, QDateTime::currentDateTime());
+    for (const MachineFact& fact : machineFacts())
+        statistics->addEntry(QStringLiteral("PCSpecs"), fact.key, fact.value);
     statistics->writeSessionReport();
 }
 

@@ -1,4 +1,4 @@
-#include "ui/window/MachineSpecs.h"
+#include "ui/window/MachineReport.h"
 
 #include "app/BaseGraphicsApplication.h"
 
@@ -113,38 +113,38 @@ bool openClLoaderIn(const QStringList& folders) {
     return false;
 }
 
-QList<MachineSpec> machineSpecs() {
-    QList<MachineSpec> specs;
-    specs.append({QStringLiteral("OS"), QSysInfo::kernelType() == QLatin1String("linux")
+QList<MachineFact> machineFacts() {
+    QList<MachineFact> facts;
+    facts.append({QStringLiteral("OS"), QSysInfo::kernelType() == QLatin1String("linux")
                                             ? QStringLiteral("Linux")
                                             : QSysInfo::kernelType()});
     const int memory = memoryGibibytes(readSmallFile(QStringLiteral("/proc/meminfo")));
     if (memory > 0)
-        specs.append({QStringLiteral("RAM"), QStringLiteral("%1").arg(memory)});
+        facts.append({QStringLiteral("RAM"), QStringLiteral("%1").arg(memory)});
     const QString processor = processorName(readSmallFile(QStringLiteral("/proc/cpuinfo"), 1 << 22));
     if (!processor.isEmpty())
-        specs.append({QStringLiteral("CPU"), processor});
-    specs.append({QStringLiteral("GPU"), graphicsAdapters(QStringLiteral("/sys/class/drm"),
+        facts.append({QStringLiteral("CPU"), processor});
+    facts.append({QStringLiteral("GPU"), graphicsAdapters(QStringLiteral("/sys/class/drm"),
                                                           {QStringLiteral("/usr/share/misc/pci.ids"),
                                                            QStringLiteral("/usr/share/hwdata/pci.ids")})});
-    specs.append({QStringLiteral("Windows Version"), QSysInfo::prettyProductName()});
+    facts.append({QStringLiteral("Windows Version"), QSysInfo::prettyProductName()});
     QStringList libraryFolders = qEnvironmentVariable("LD_LIBRARY_PATH").split(QLatin1Char(':'));
     libraryFolders << QStringLiteral("/usr/lib/x86_64-linux-gnu") << QStringLiteral("/lib/x86_64-linux-gnu")
                    << QStringLiteral("/usr/lib64") << QStringLiteral("/usr/lib")
                    << QStringLiteral("/usr/local/lib");
-    specs.append({QStringLiteral("OpenCL Available"),
+    facts.append({QStringLiteral("OpenCL Available"),
                   openClLoaderIn(libraryFolders) ? QStringLiteral("YES") : QStringLiteral("NO")});
-    specs.append({QStringLiteral("Architecture"), QString::number(QT_POINTER_SIZE * 8)});
+    facts.append({QStringLiteral("Architecture"), QString::number(QT_POINTER_SIZE * 8)});
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (int i = 0; i < screens.size(); ++i) {
         const QRect geometry = screens.at(i)->geometry();
-        specs.append({QStringLiteral("Screen_%1").arg(i),
+        facts.append({QStringLiteral("Screen_%1").arg(i),
                       QStringLiteral("%1x%2").arg(geometry.width()).arg(geometry.height())});
     }
-    specs.append({QStringLiteral("NumberOfCores"), QStringLiteral("%1").arg(QThread::idealThreadCount())});
-    specs.append({QStringLiteral("NumberOfScreens"), QStringLiteral("%1").arg(screens.size())});
-    specs.append({QStringLiteral("Locale"), BaseGraphicsApplication::uiLanguage()});
-    return specs;
+    facts.append({QStringLiteral("NumberOfCores"), QStringLiteral("%1").arg(QThread::idealThreadCount())});
+    facts.append({QStringLiteral("NumberOfScreens"), QStringLiteral("%1").arg(screens.size())});
+    facts.append({QStringLiteral("Locale"), BaseGraphicsApplication::uiLanguage()});
+    return facts;
 }
 
 } // namespace lustrane

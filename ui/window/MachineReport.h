@@ -6,7 +6,7 @@
 
 namespace lustrane {
 
-struct MachineSpec {
+struct MachineFact {
     QString key;
     QString value;
 };
@@ -14,7 +14,7 @@ struct MachineSpec {
 // The machine report: operating system, memory, processor, graphics adapters, OpenCL,
 // architecture, screens, cores and language, in that order. A fact that cannot be found
 // is left out ("RAM", "CPU") or reported as "UnableToCapture" ("GPU").
-QList<MachineSpec> machineSpecs();
+QList<MachineFact> machineFacts();
 
 // The pieces, on the texts and folders they come from.
 // Whole gibibytes of /proc/meminfo's total, as a count of visible memory rounds; -1 when absent.
