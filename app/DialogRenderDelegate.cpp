@@ -1,6 +1,6 @@
 #include "app/DialogRenderDelegate.h"
 
-#include "render/Renderer.h"
+#include "render/final/Renderer.h"
 
 #include <algorithm>
 #include <cmath>

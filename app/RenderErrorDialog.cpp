@@ -1,7 +1,7 @@
 #include "app/RenderErrorDialog.h"
 
 #include "filter/ProductNames.h"
-#include "render/RenderErrorReport.h"
+#include "render/delegates/RenderErrorReport.h"
 
 #include <QApplication>
 #include <QCoreApplication>

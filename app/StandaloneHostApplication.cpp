@@ -2,26 +2,26 @@
 
 #include "app/AppImageIO.h"
 #include "app/ApplicationResources.h"
-#include "app/console/ConsoleRenderDelegate.h"
 #include "app/DialogRenderDelegate.h"
 #include "app/RenderErrorDialog.h"
 #include "app/SettingLookup.h"
 #include "app/SingleInstanceHandOver.h"
 #include "app/StandaloneHostAdapter.h"
 #include "app/UsageStatistics.h"
+#include "app/console/ConsoleRenderDelegate.h"
 #include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "platform/TerminationSignals.h"
 #include "render/IHostAdapter.h"
-#include "render/ProgressAbortDelegate.h"
-#include "render/RemoteRenderDelegate.h"
-#include "render/Renderer.h"
+#include "render/delegates/ProgressAbortDelegate.h"
+#include "render/delegates/RemoteRenderDelegate.h"
+#include "render/final/Renderer.h"
 #include "renderkit/reflection/ReflectionMapServices.h"
 
-#include "app/codecs/ImageIO.h"
 #include "app/PreferenceKeys.h"
+#include "app/codecs/ImageIO.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

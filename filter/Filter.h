@@ -2,7 +2,7 @@
 
 #include "filter/ParameterMap.h"
 #include "filter/RenderPipeline.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <QByteArray>
 #include <QSize>

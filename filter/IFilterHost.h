@@ -1,7 +1,7 @@
 #pragma once
 
 #include "image/PixelFormat.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <cstdint>
 

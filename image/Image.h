@@ -2,9 +2,9 @@
 
 #include "image/Pixel.h"
 #include "image/PixelFormat.h"
-#include "image/Rect.h"
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
+#include "image/geometry/Rect.h"
 
 #include <algorithm>
 #include <cassert>

@@ -2,8 +2,8 @@
 
 #include "image/Image.h"
 #include "image/Pixel.h"
-#include "image/Rect.h"
 #include "image/SampleTraits.h"
+#include "image/geometry/Rect.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image/Rect.h"
 #include "image/SampleTraits.h"
+#include "image/geometry/Rect.h"
 
 #include <cstdint>
 

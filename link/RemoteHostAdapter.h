@@ -6,7 +6,7 @@
 #include "link/transport/ProxyBase.h"
 #include "render/IHostAdapter.h"
 #include "render/ImagePyramid.h"
-#include "render/ProgressAbortDelegate.h"
+#include "render/delegates/ProgressAbortDelegate.h"
 
 #include <QElapsedTimer>
 #include <QMap>

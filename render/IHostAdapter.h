@@ -4,9 +4,9 @@
 #include "filter/ParameterMap.h"
 #include "image/Image.h"
 #include "image/PixelFormat.h"
-#include "image/Rect.h"
 #include "image/VTImageBuffer.h"
 #include "image/VTResult.h"
+#include "image/geometry/Rect.h"
 
 #include <QList>
 #include <QObject>

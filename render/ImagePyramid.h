@@ -1,8 +1,8 @@
 #pragma once
 
 #include "image/Image.h"
-#include "image/Rect.h"
 #include "image/VTResult.h"
+#include "image/geometry/Rect.h"
 #include "render/ImageResize.h"
 
 #include <QFuture>

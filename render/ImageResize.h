@@ -2,9 +2,9 @@
 
 #include "image/Image.h"
 #include "image/PixelFormat.h"
-#include "image/Rect.h"
 #include "image/VTImageBuffer.h"
 #include "image/VTResult.h"
+#include "image/geometry/Rect.h"
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "image/Rect.h"
 #include "image/VTImageBuffer.h"
 #include "image/VTResult.h"
+#include "image/geometry/Rect.h"
 
 namespace lustrane {
 

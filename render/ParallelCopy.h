@@ -2,8 +2,8 @@
 
 #include "image/Image.h"
 #include "image/ParallelParts.h"
-#include "image/Rect.h"
 #include "image/VTImageBuffer.h"
+#include "image/geometry/Rect.h"
 
 #include <cstdint>
 

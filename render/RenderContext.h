@@ -3,7 +3,7 @@
 #include "filter/ParameterMap.h"
 #include "image/AbortTester.h"
 #include "image/Image.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderSlots.h"
 
 #include <memory>

@@ -2,10 +2,10 @@
 
 #include "image/Image.h"
 #include "image/PixelFormat.h"
-#include "image/Rect.h"
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
 #include "image/VTResult.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 #include "render/RenderStage.h"
 #include "render/RenderStageTask.h"

@@ -1,6 +1,6 @@
 #include "stats/UsageStatisticsInstall.h"
 
-#include "render/FinalRenderStatistics.h"
+#include "render/final/FinalRenderStatistics.h"
 #include "stats/Analytics.h"
 #include "stats/FinalRenderEvent.h"
 #include "ui/prefs/PreferencesDialog.h"

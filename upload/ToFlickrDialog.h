@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/RenderAndSaveToDiskDelegate.h"
-#include "render/Renderer.h"
+#include "render/delegates/RenderAndSaveToDiskDelegate.h"
+#include "render/final/Renderer.h"
 #include "upload/FlickrService.h"
 #include "upload/FlickrTypes.h"
 

@@ -1,8 +1,8 @@
 #include "app/codecs/ImageCodec.h"
 #include "app/codecs/ImageIOException.h"
 #include "app/codecs/XmpMetadata.h"
-#include "image/IndexRanges.h"
 #include "image/ParallelParts.h"
+#include "image/geometry/IndexRanges.h"
 
 #include <QFile>
 

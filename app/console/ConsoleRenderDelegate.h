@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/console/TerminalProgress.h"
-#include "render/RenderAndSaveToDiskDelegate.h"
+#include "render/delegates/RenderAndSaveToDiskDelegate.h"
 
 #include <QElapsedTimer>
 

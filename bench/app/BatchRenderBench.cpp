@@ -3,16 +3,16 @@
 // the reporting costs; the target is within 1 %.
 
 #include "app/AppImageIO.h"
-#include "app/console/ConsoleRenderDelegate.h"
-#include "app/codecs/ImageIO.h"
 #include "app/StandaloneHostAdapter.h"
+#include "app/codecs/ImageIO.h"
+#include "app/console/ConsoleRenderDelegate.h"
 #include "app/console/TerminalProgress.h"
 #include "effects/EffectFilters.h"
 #include "filter/Filter.h"
 #include "filter/FilterFactory.h"
-#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
-#include "render/Renderer.h"
+#include "filter/values/FourCC.h"
+#include "render/final/Renderer.h"
 
 #include <benchmark/benchmark.h>
 

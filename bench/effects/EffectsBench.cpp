@@ -4,14 +4,14 @@
 #include "app/SettingLookup.h"
 #include "effects/EffectFilters.h"
 #include "filter/FilterFactory.h"
-#include "filter/values/FourCC.h"
 #include "filter/GeneralFilter.h"
+#include "filter/values/FourCC.h"
 #include "image/AbortTester.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
+#include "image/blur/RecursiveGaussianBlur.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 
 #include <QCoreApplication>
 

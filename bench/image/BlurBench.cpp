@@ -1,7 +1,7 @@
 #include "BenchImages.h"
 
 #include "image/AbortTester.h"
-#include "image/RecursiveGaussianBlur.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 
 #include <string>
 
@@ -13,8 +13,7 @@ std::string sigmaName(double sigma) {
 }
 
 // Blurs in place, again and again: the cost does not depend on the content.
-template <class T>
-void recursiveBlurRgb(benchmark::State& state, double sigma) {
+template <class T> void recursiveBlurRgb(benchmark::State& state, double sigma) {
     Image<T> image(PixelFormat::rgb(false), sourceRgb<T>().bounds());
     copyPixels(sourceRgb<T>(), image);
     DummyAbortTester never;

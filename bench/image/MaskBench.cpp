@@ -2,8 +2,8 @@
 // OpenCV on the same masks as the yardstick when it is installed.
 #include "BenchImages.h"
 
-#include "image/DistanceTransform.h"
 #include "image/MaskComponents.h"
+#include "image/distance/DistanceTransform.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "image/AbortTester.h"
 #include "image/ImageResampler.h"
-#include "image/ResamplingGaussian.h"
+#include "image/blur/ResamplingGaussian.h"
 
 #include <string>
 
@@ -18,8 +18,7 @@ std::string depthName(int depth) {
 }
 
 // Scaling the whole source to 1/divisor of its size, on all cores; MP/s count source pixels.
-template <class T>
-void resampleRgb(benchmark::State& state, int divisor, int kind) {
+template <class T> void resampleRgb(benchmark::State& state, int divisor, int kind) {
     const Image<T>& source = sourceRgb<T>();
     const Rect to(0, 0, kWidth / divisor, kHeight / divisor);
     Image<T> destination(source.format, to);
@@ -51,11 +50,13 @@ void registerAll() {
     for (int divisor : {2, 4, 8})
         for (int kind : {1, 2, 3}) {
             const std::string suffix = "1/" + std::to_string(divisor) + "/kind" + std::to_string(kind);
-            configure(benchmark::RegisterBenchmark(("resample8/" + suffix).c_str(),
-                                                   [=](benchmark::State& s) { resampleRgb<uchar>(s, divisor, kind); }),
+            configure(benchmark::RegisterBenchmark(
+                          ("resample8/" + suffix).c_str(),
+                          [=](benchmark::State& s) { resampleRgb<uchar>(s, divisor, kind); }),
                       0.3);
-            configure(benchmark::RegisterBenchmark(("resample16/" + suffix).c_str(),
-                                                   [=](benchmark::State& s) { resampleRgb<ushort>(s, divisor, kind); }),
+            configure(benchmark::RegisterBenchmark(
+                          ("resample16/" + suffix).c_str(),
+                          [=](benchmark::State& s) { resampleRgb<ushort>(s, divisor, kind); }),
                       0.3);
         }
 }

@@ -1,11 +1,11 @@
 // The final render against the same pixel loop run straight over the image on
 // all cores, the engine's own cost per megapixel, and image scaling.
 #include "filter/Filter.h"
-#include "render/FinalRender.h"
 #include "render/ImageResize.h"
-#include "render/RenderRequest.h"
 #include "render/RenderStage.h"
 #include "render/RenderTileSize.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "BenchShared.h"
 
 #include "image/ParallelParts.h"
-#include "image/RecursiveGaussianBlur.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 #include "renderkit/smoothing/SmearAlongField.h"
 
 #include <benchmark/benchmark.h>

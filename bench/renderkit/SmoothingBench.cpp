@@ -1,7 +1,7 @@
 #include "BenchShared.h"
 
 #include "image/RandomGenerator.h"
-#include "image/RecursiveGaussianBlur.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 #include "renderkit/smoothing/BilateralSmoother.h"
 #include "renderkit/smoothing/FixedPointSampling.h"
 #include "renderkit/smoothing/VariableRadiusBlur.h"

@@ -5,7 +5,7 @@
 #include "app/StandaloneHostAdapter.h"
 #include "filter/GeneralFilter.h"
 #include "image/AbortTester.h"
-#include "image/RecursiveGaussianBlur.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 #include "presets/PresetReader.h"
 #include "ui/preview/ThumbnailWidget.h"
 

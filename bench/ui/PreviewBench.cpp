@@ -2,15 +2,15 @@
 // into a 1224 × 817 view: the low- and full-resolution pass of each rendering
 // effect's defaults against a final render of the same pixels and against one
 // σ10 recursive Gaussian blur of a megapixel, and the input read after a pan.
-#include "app/codecs/ImageIO.h"
 #include "app/SettingLookup.h"
 #include "app/StandaloneHostAdapter.h"
+#include "app/codecs/ImageIO.h"
 #include "effects/EffectFilters.h"
 #include "filter/GeneralFilter.h"
 #include "image/AbortTester.h"
-#include "image/RecursiveGaussianBlur.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
+#include "image/blur/RecursiveGaussianBlur.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 #include "ui/preview/PreviewView.h"
 #include "ui/preview/TileRenderer.h"
 

@@ -2,7 +2,7 @@
 
 #include "image/Image.h"
 #include "image/Pixel.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "renderkit/raster/PatternRasterizer.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/animalfur/AnimalFurPatternSettings.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "renderkit/fields/NoiseField.h"
 #include "renderkit/raster/PatternRasterizer.h"
 

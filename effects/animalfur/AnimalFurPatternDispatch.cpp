@@ -4,8 +4,8 @@
 #include "effects/animalfur/AnimalFurPattern.h"
 #include "image/AbortTester.h"
 #include "image/PixelOperations.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 
 namespace lustrane {
 

@@ -5,7 +5,7 @@
 #include "filter/values/VTColor.h"
 #include "filter/values/VTColorText.h"
 #include "image/Pixel.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "effects/animalfur/AnimalFurPatternSettings.h"
-#include "image/Rect.h"
-#include "image/Vector2.h"
+#include "image/geometry/Rect.h"
+#include "image/geometry/Vector2.h"
 #include "renderkit/fields/NoiseField.h"
 #include "renderkit/raster/PatternRasterizer.h"
 

@@ -2,7 +2,7 @@
 
 #include "effects/animalfur/AnimalFurRootSet.h"
 #include "image/Image.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "effects/animalfur/AnimalFurSettings.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/StrandWorkShare.h"
-#include "image/BalancedParts.h"
+#include "image/geometry/BalancedParts.h"
 
 #include <algorithm>
 #include <optional>

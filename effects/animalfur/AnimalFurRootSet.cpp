@@ -7,8 +7,8 @@
 #include "effects/frame/SelectionMask.h"
 #include "image/ParallelParts.h"
 #include "image/RandomGenerator.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "filter/ParameterMap.h"
 #include "image/Image.h"
 #include "image/Pixel.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 
 namespace lustrane {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image/Rect.h"
-#include "image/Vector2.h"
+#include "image/geometry/Rect.h"
+#include "image/geometry/Vector2.h"
 
 namespace lustrane {
 

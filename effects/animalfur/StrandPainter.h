@@ -3,8 +3,8 @@
 #include "effects/animalfur/SheenLevel.h"
 #include "image/Image.h"
 #include "image/Pixel.h"
-#include "image/Rect.h"
-#include "image/Vector2.h"
+#include "image/geometry/Rect.h"
+#include "image/geometry/Vector2.h"
 #include "renderkit/raster/PatternRasterizer.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/DistanceTransform.h"
+#include "image/distance/DistanceTransform.h"
 
 namespace lustrane {
 

@@ -5,7 +5,7 @@
 #include "effects/backlight/BacklightRenderStageTask.h"
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
-#include "image/RecursiveGaussianBlur.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 
 #include <algorithm>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "filter/values/ColorGradient.h"
 #include "filter/values/ColorGradientEvaluator.h"
 #include "image/PixelOperations.h"
-#include "image/RecursiveGaussianBlur.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "filter/values/BevelCurve.h"
 #include "filter/ParameterMap.h"
+#include "filter/values/BevelCurve.h"
 #include "filter/values/ScaledValue.h"
 #include "filter/values/VTColor.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 #include "renderkit/shading/LightingValue.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "effects/bevel/BevelSettings.h"
-#include "image/DistanceTransform.h"
-#include "image/ResamplingGaussian.h"
 #include "image/SpareImage.h"
+#include "image/blur/ResamplingGaussian.h"
+#include "image/distance/DistanceTransform.h"
 #include "render/RenderContext.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "effects/brickwall/BrickWallSettings.h"
 #include "image/Image.h"
 #include "image/Pixel.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 #include "renderkit/fields/BrickField.h"
 #include "renderkit/fields/FBMField.h"

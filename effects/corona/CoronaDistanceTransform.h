@@ -1,8 +1,8 @@
 #pragma once
 
-#include "image/DistanceTransform.h"
 #include "image/Image.h"
-#include "image/Rect.h"
+#include "image/distance/DistanceTransform.h"
+#include "image/geometry/Rect.h"
 
 namespace lustrane {
 

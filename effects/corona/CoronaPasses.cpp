@@ -12,8 +12,8 @@
 #include "image/MaskComponents.h"
 #include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 #include "renderkit/progress/PartProgress.h"
 #include "renderkit/smoothing/WindowFilters.h"
 

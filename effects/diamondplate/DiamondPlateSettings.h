@@ -3,7 +3,7 @@
 #include "effects/diamondplate/DiamondPlateTread.h"
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 #include "renderkit/fields/FBMField.h"
 #include "renderkit/reflection/ReflectionMapValue.h"

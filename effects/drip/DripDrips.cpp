@@ -5,10 +5,10 @@
 #include "effects/frame/ImageSampling.h"
 #include "effects/frame/PixelHelpers.h"
 #include "filter/values/VTColorPixels.h"
-#include "image/EdgeProfiles.h"
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
 #include "image/VTResult.h"
+#include "image/edges/EdgeProfiles.h"
 #include "renderkit/reflection/ReflectionMapRenderer.h"
 #include "renderkit/shading/ShadingHelpers.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "effects/drip/DripSettings.h"
-#include "image/DistanceTransform.h"
-#include "image/EdgeProfiles.h"
 #include "image/Image.h"
 #include "image/Pixel.h"
+#include "image/distance/DistanceTransform.h"
+#include "image/edges/EdgeProfiles.h"
 #include "renderkit/fields/NoiseField.h"
 #include "renderkit/shading/LightSource.h"
 

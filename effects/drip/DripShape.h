@@ -3,7 +3,7 @@
 #include "effects/drip/DripSettings.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 namespace lustrane {
 

@@ -2,8 +2,8 @@
 
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
-#include "image/Rect.h"
-#include "image/Vector2.h"
+#include "image/geometry/Rect.h"
+#include "image/geometry/Vector2.h"
 #include "render/RenderContext.h"
 
 #include <cstdint>

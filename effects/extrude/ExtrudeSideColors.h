@@ -4,7 +4,7 @@
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <memory>
 

@@ -3,9 +3,9 @@
 #include "effects/fire/FireSettings.h"
 #include "effects/frame/BiasCurve.h"
 #include "effects/frame/RotationTransform.h"
-#include "image/EdgeProfiles.h"
 #include "image/Image.h"
 #include "image/PixelFormat.h"
+#include "image/edges/EdgeProfiles.h"
 #include "render/RenderContext.h"
 #include "renderkit/fields/NoiseField.h"
 

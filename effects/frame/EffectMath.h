@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/Vector2.h"
+#include "image/geometry/Vector2.h"
 
 #include <QtGlobal>
 

@@ -4,7 +4,7 @@
 #include "filter/ParameterMap.h"
 #include "filter/values/ScaledValue.h"
 #include "filter/values/VTColor.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 #include "renderkit/values/DistanceDirectionValue.h"
 #include "renderkit/values/LayerFillValue.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "image/EdgeRun.h"
 #include "image/Image.h"
 #include "image/Pixel.h"
-#include "image/Rect.h"
+#include "image/edges/EdgeRun.h"
+#include "image/geometry/Rect.h"
 
 #include <cmath>
 #include <vector>

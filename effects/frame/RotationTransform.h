@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image/EdgeProfiles.h"
-#include "image/Rect.h"
+#include "image/edges/EdgeProfiles.h"
+#include "image/geometry/Rect.h"
 
 namespace lustrane {
 

@@ -2,7 +2,7 @@
 
 #include "image/Image.h"
 #include "image/PixelOperations.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "effects/frame/EffectRenderStage.h"
 #include "image/Image.h"
 #include "image/ParallelParts.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 #include "render/RenderSlots.h"
 #include "render/RenderStageTask.h"

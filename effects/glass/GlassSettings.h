@@ -2,7 +2,7 @@
 
 #include "filter/values/VTColor.h"
 #include "image/Image.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 #include "renderkit/shading/GlassShading.h"
 #include "renderkit/shading/LightSource.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image/DistanceTransform.h"
 #include "image/Image.h"
+#include "image/distance/DistanceTransform.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #include "filter/values/ColorGradientEvaluator.h"
 #include "image/Pixel.h"
 #include "image/ProgressRange.h"
-#include "image/ResamplingGaussian.h"
+#include "image/blur/ResamplingGaussian.h"
 
 #include <algorithm>
 #include <cmath>

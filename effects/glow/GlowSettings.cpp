@@ -3,7 +3,7 @@
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/frame/NewLayerPreference.h"
 #include "effects/glow/GlowFilter.h"
-#include "image/ResamplingGaussian.h"
+#include "image/blur/ResamplingGaussian.h"
 
 #include <cmath>
 

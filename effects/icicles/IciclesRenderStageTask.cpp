@@ -7,9 +7,9 @@
 #include "effects/frame/SelectionMask.h"
 #include "filter/values/VTColorPixels.h"
 #include "image/ProgressRange.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 #include "renderkit/shading/ShadingHelpers.h"
 
 #include <algorithm>

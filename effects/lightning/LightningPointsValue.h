@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filter/values/ScaledValue.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <QString>
 

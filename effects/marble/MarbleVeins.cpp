@@ -2,8 +2,8 @@
 
 #include "effects/marble/MarbleSettings.h"
 #include "image/RandomGenerator.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 #include "renderkit/raster/BoltGenerator.h"
 
 #include <algorithm>

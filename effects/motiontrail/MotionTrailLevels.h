@@ -3,8 +3,8 @@
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
-#include "image/Rect.h"
 #include "image/VTResult.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include "effects/frame/EffectRenderStage.h"
 #include "effects/motiontrail/MotionTrailLevels.h"
 #include "effects/motiontrail/MotionTrailRenderStageTask.h"
-#include "image/RecursiveGaussianBlur.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "effects/frame/BiasCurve.h"
 #include "filter/ParameterMap.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <cstdint>
 

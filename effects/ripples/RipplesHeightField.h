@@ -2,9 +2,9 @@
 
 #include "effects/ripples/RipplesSettings.h"
 #include "image/AbortTester.h"
-#include "image/DistanceTransform.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
+#include "image/distance/DistanceTransform.h"
 
 #include <cmath>
 #include <vector>

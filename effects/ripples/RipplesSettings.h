@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filter/ParameterMap.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/LightingValue.h"
 

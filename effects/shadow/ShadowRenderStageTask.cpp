@@ -9,9 +9,9 @@
 #include "effects/shadow/ShadowSettings.h"
 #include "image/AbortTester.h"
 #include "image/ProgressRange.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 #include "renderkit/smoothing/VariableRadiusBlur.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "effects/frame/SelectionMask.h"
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 
 #include <algorithm>
 #include <cmath>

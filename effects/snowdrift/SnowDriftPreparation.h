@@ -2,8 +2,8 @@
 
 #include "effects/frame/OptionalNoise.h"
 #include "effects/snowdrift/SnowDriftSettings.h"
-#include "image/EdgeProfiles.h"
 #include "image/ProgressUpdateSink.h"
+#include "image/edges/EdgeProfiles.h"
 #include "render/RenderContext.h"
 #include "renderkit/fields/NoiseField.h"
 

@@ -8,9 +8,9 @@
 #include "filter/values/VTColorPixels.h"
 #include "image/PixelOperations.h"
 #include "image/ProgressRange.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 #include "renderkit/shading/ShadingHelpers.h"
 #include "renderkit/smoothing/WindowFilters.h"
 

@@ -2,7 +2,7 @@
 
 #include "effects/frame/EffectRenderStageTask.h"
 #include "effects/snowdrift/SnowDriftPreparation.h"
-#include "image/DistanceTransform.h"
+#include "image/distance/DistanceTransform.h"
 #include "render/RenderStageTask.h"
 
 namespace lustrane {

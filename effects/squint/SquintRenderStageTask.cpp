@@ -3,8 +3,8 @@
 #include "effects/frame/SettingsRenderStage.h"
 #include "effects/squint/SquintSettings.h"
 #include "image/ParallelParts.h"
-#include "image/ResamplingGaussian.h"
 #include "image/SampleTraits.h"
+#include "image/blur/ResamplingGaussian.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/squint/SquintFilter.h"
-#include "image/ResamplingGaussian.h"
+#include "image/blur/ResamplingGaussian.h"
 
 #include <algorithm>
 #include <cmath>

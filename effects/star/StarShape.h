@@ -2,8 +2,8 @@
 
 #include "effects/star/StarOutline.h"
 #include "filter/ParameterMap.h"
-#include "image/Rect.h"
-#include "image/Vector2.h"
+#include "image/geometry/Rect.h"
+#include "image/geometry/Vector2.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "image/ColorMath.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
-#include "image/Vector2.h"
+#include "image/geometry/Vector2.h"
 
 #include <cmath>
 

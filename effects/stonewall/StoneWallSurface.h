@@ -3,7 +3,7 @@
 #include "effects/stonewall/StoneRecord.h"
 #include "effects/stonewall/StoneWallSettings.h"
 #include "image/Pixel.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 #include "renderkit/fields/CellField.h"
 #include "renderkit/fields/FBMField.h"

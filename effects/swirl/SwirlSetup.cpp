@@ -1,8 +1,8 @@
 #include "effects/swirl/SwirlSetup.h"
 
 #include "image/ParallelParts.h"
-#include "image/ResamplingGaussian.h"
 #include "image/SampleTraits.h"
+#include "image/blur/ResamplingGaussian.h"
 #include "renderkit/fields/DoubleField.h"
 #include "renderkit/fields/NoiseField.h"
 

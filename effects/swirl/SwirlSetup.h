@@ -3,7 +3,7 @@
 #include "effects/swirl/SwirlSettings.h"
 #include "image/AbortTester.h"
 #include "image/Image.h"
-#include "image/Vector2.h"
+#include "image/geometry/Vector2.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "effects/texturenoise/TextureNoisePixel.h"
 
 #include "image/ColorMath.h"
-#include "image/Rect.h"
 #include "image/SampleTraits.h"
+#include "image/geometry/Rect.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/RandomGenerator.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
 #include "effects/waterdrops/WaterDropsRenderStageTask.h"
-#include "image/RecursiveGaussianBlur.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 
 #include <memory>
 

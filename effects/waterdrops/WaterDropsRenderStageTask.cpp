@@ -6,8 +6,8 @@
 #include "effects/waterdrops/WaterDropsRenderPipeline.h"
 #include "effects/waterdrops/WaterDropsShading.h"
 #include "image/ParallelParts.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 
 #include <algorithm>
 #include <cmath>

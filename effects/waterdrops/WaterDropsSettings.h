@@ -3,7 +3,7 @@
 #include "effects/waterdrops/WaterDropsLayout.h"
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "renderkit/shading/LightingValue.h"
 
 namespace lustrane {

@@ -5,7 +5,7 @@
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
-#include "image/Vector2.h"
+#include "image/geometry/Vector2.h"
 
 #include <memory>
 #include <type_traits>

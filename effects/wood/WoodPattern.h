@@ -2,7 +2,7 @@
 
 #include "effects/wood/WoodSettings.h"
 #include "image/RandomGenerator.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "renderkit/fields/BrickField.h"
 #include "renderkit/fields/FBMField.h"
 #include "renderkit/fields/NoiseField.h"

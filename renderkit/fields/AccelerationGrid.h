@@ -1,8 +1,8 @@
 #pragma once
 
 #include "image/Image.h"
-#include "image/Rect.h"
-#include "image/Vector2.h"
+#include "image/geometry/Rect.h"
+#include "image/geometry/Vector2.h"
 
 #include <memory>
 #include <vector>

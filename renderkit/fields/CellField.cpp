@@ -1,7 +1,7 @@
 #include "renderkit/fields/CellField.h"
 
 #include "image/RandomGenerator.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <algorithm>
 #include <array>
@@ -29,9 +29,14 @@ inline std::array<NeighbourCell, 8> neighbourCells(double fu, double fv) {
     const double gu = 1.0 - fu;
     const double gv = 1.0 - fv;
     return {{
-        {-1, -1, fu * fu + fv * fv}, {-1, 0, fu * fu},          {-1, 1, fu * fu + gv * gv},
-        {0, -1, fv * fv},            {1, -1, gu * gu + fv * fv}, {1, 0, gu * gu},
-        {1, 1, gu * gu + gv * gv},   {0, 1, gv * gv},
+        {-1, -1, fu * fu + fv * fv},
+        {-1, 0, fu * fu},
+        {-1, 1, fu * fu + gv * gv},
+        {0, -1, fv * fv},
+        {1, -1, gu * gu + fv * fv},
+        {1, 0, gu * gu},
+        {1, 1, gu * gu + gv * gv},
+        {0, 1, gv * gv},
     }};
 }
 
@@ -91,7 +96,8 @@ const FeatureCacheEntry& CellField::cellFeatures(std::int32_t cx, std::int32_t c
         cy = positiveModulo(cy, periodY << octave);
     }
     const DummyField& t = *hashTables;
-    const std::int32_t h = t.indexTable[(cy & NewField::kTableMask) ^ t.permutation[cx & NewField::kTableMask]];
+    const std::int32_t h =
+        t.indexTable[(cy & NewField::kTableMask) ^ t.permutation[cx & NewField::kTableMask]];
     for (int i = 0; i < filledEntries; ++i) {
         const FeatureCacheEntry& e = cache[(newestEntry - i + 9) % 9];
         if (e.cellHash == h)

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <map>
 
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 namespace lustrane {
 

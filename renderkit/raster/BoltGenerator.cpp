@@ -1,8 +1,8 @@
 #include "renderkit/raster/BoltGenerator.h"
 
 #include "image/RandomGenerator.h"
-#include "image/ResamplingGaussian.h"
 #include "image/SampleTraits.h"
+#include "image/blur/ResamplingGaussian.h"
 #include "renderkit/raster/PatternRasterizer.h"
 #include "renderkit/raster/PixelOver.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "filter/values/VTColor.h"
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
-#include "image/Rect.h"
 #include "image/VTResult.h"
-#include "filter/values/VTColor.h"
+#include "image/geometry/Rect.h"
 
 #include <list>
 #include <type_traits>
@@ -29,7 +29,8 @@ using BoltPath = std::vector<BoltPoint>;
 class BoltGenerator {
 public:
     // branching, branchSpread and jaggedness are percentages.
-    BoltGenerator(const Rect& bounds, double branching, double branchSpread, double jaggedness, double stepLength);
+    BoltGenerator(const Rect& bounds, double branching, double branchSpread, double jaggedness,
+                  double stepLength);
 
     void generateBolt(const BoltPoint& start, const BoltPoint& end, bool taperEnd, int seed);
     void subdivideBolt(const BoltPoint& start, double directionX, double directionY, double length, int seed,
@@ -81,8 +82,9 @@ private:
     struct SegmentEnd {
         double x, y, p;
     };
-    void displaceBoltSegment(const SegmentEnd& a, const SegmentEnd& b, double rA, double rB, int seed, double total,
-                             double dirX, double dirY, BranchSchedule& schedule, BoltPath& path);
+    void displaceBoltSegment(const SegmentEnd& a, const SegmentEnd& b, double rA, double rB, int seed,
+                             double total, double dirX, double dirY, BranchSchedule& schedule,
+                             BoltPath& path);
     template <class T>
     void renderTyped(Image<T>& image, const Rect& limit, double scale, double glowOpacity, double glowWidth,
                      double flashSize, double flashPerspective, double thickness, const VTColor& innerColor,

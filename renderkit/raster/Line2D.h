@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image/Rect.h"
-#include "image/Vector2.h"
+#include "image/geometry/Rect.h"
+#include "image/geometry/Vector2.h"
 
 namespace lustrane {
 
@@ -48,6 +48,7 @@ double angleBetween(const Point2D& u, const Point2D& v);
 // {floor(min x), floor(min y), ceil(max x), ceil(max y)} of four points.
 Rect boundingRectOfQuad(const Point2D& p1, const Point2D& p2, const Point2D& p3, const Point2D& p4);
 // 0 crossing, 1 touching at end points (point written for both), 2 apart, 3 parallel.
-int segmentIntersection(const Point2D& p1, const Point2D& p2, const Point2D& p3, const Point2D& p4, Point2D& out);
+int segmentIntersection(const Point2D& p1, const Point2D& p2, const Point2D& p3, const Point2D& p4,
+                        Point2D& out);
 
 } // namespace lustrane

@@ -2,8 +2,8 @@
 
 #include "image/Image.h"
 #include "image/Pixel.h"
-#include "image/Rect.h"
-#include "image/Vector2.h"
+#include "image/geometry/Rect.h"
+#include "image/geometry/Vector2.h"
 
 #include <list>
 #include <type_traits>
@@ -81,14 +81,16 @@ struct StripePoint {
 // unwrapped pixel.
 void drawPerturbedDisc(IDrawPixel& drawer, const Rect& clip, const Point& centre, double radius,
                        const IPerturb& perturber, double edgeWidth, bool wrap, const Rect& tile);
-void fillPerturbedPolygon(IDrawPixel& drawer, const Rect& clip, const Polygon& polygon, const IPerturb& perturber,
-                          double edgeWidth, bool wrap, const Rect& tile);
+void fillPerturbedPolygon(IDrawPixel& drawer, const Rect& clip, const Polygon& polygon,
+                          const IPerturb& perturber, double edgeWidth, bool wrap, const Rect& tile);
 void fillDisplacedPolygon(IDrawPixel& drawer, const Rect& clip, const Polygon& polygon,
                           const IPerturb2D& displacer, double edgeWidth, bool wrap, const Rect& tile);
-void drawPerturbedQuads8(IDrawPixel& drawer, const Rect& clip, const std::vector<RibbonSection<uchar>>& ribbon,
-                         double edgeWidth, bool wrap, const Rect& tile);
-void drawPerturbedQuads16(IDrawPixel& drawer, const Rect& clip, const std::vector<RibbonSection<ushort>>& ribbon,
-                          double edgeWidth, bool wrap, const Rect& tile);
+void drawPerturbedQuads8(IDrawPixel& drawer, const Rect& clip,
+                         const std::vector<RibbonSection<uchar>>& ribbon, double edgeWidth, bool wrap,
+                         const Rect& tile);
+void drawPerturbedQuads16(IDrawPixel& drawer, const Rect& clip,
+                          const std::vector<RibbonSection<ushort>>& ribbon, double edgeWidth, bool wrap,
+                          const Rect& tile);
 void drawPerturbedPolyline(IDrawPixel& drawer, const Rect& clip, const std::vector<StripePoint>& polyline,
                            double edgeWidth, bool wrap, const Rect& tile);
 void drawSegmentQuads8(Image<uchar>& destination, const std::vector<RibbonSection<uchar>>& ribbon,
@@ -126,8 +128,8 @@ void drawVeinSegment(SingleChannelImage<float>& canvas, const Point& start, doub
                      double w1, float intensity, bool wrap, const Rect& tile);
 void drawVeinDisc(SingleChannelImage<float>& canvas, const Point& centre, double radius, float intensity,
                   bool wrap, const Rect& tile);
-void drawSoftSegment(SingleChannelImage<double>& canvas, const Point& p0, double r0, const Point& p1, double r1,
-                     double value);
+void drawSoftSegment(SingleChannelImage<double>& canvas, const Point& p0, double r0, const Point& p1,
+                     double r1, double value);
 void drawSoftDisc(SingleChannelImage<double>& canvas, const Point& centre, double radius, double value);
 
 } // namespace LustraneRasterize

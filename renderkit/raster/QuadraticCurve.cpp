@@ -1,6 +1,6 @@
 #include "renderkit/raster/QuadraticCurve.h"
 
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <cmath>
 

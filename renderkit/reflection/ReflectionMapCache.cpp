@@ -2,8 +2,8 @@
 
 #include "filter/values/ScaledValue.h"
 #include "image/ParallelParts.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 #include "renderkit/progress/RowProgress.h"
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/reflection/ReflectionMapLoader.h"

@@ -2,9 +2,9 @@
 
 #include "image/BadAllocation.h"
 #include "image/ParallelParts.h"
-#include "image/Rect.h"
-#include "renderkit/reflection/ReflectionMapServices.h"
+#include "image/geometry/Rect.h"
 #include "renderkit/progress/RowProgress.h"
+#include "renderkit/reflection/ReflectionMapServices.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -36,13 +36,14 @@ ReadImage8Result convertQImage(const QString& fileName, QImage image) {
         image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     }
     if (image.isNull() || image.sizeInBytes() == 0)
-        return failure(kResultFailed, QStringLiteral("The reflection map \"%1\" could not be converted.").arg(fileName));
+        return failure(kResultFailed,
+                       QStringLiteral("The reflection map \"%1\" could not be converted.").arg(fileName));
 
     const bool indexed = image.format() == QImage::Format_Indexed8;
     const bool alpha = image.format() == QImage::Format_ARGB32;
     const bool gray = indexed || image.isGrayscale();
-    const PixelFormat format = PixelFormat::make(gray ? PixelFormat::kModeGray : PixelFormat::kModeRGB,
-                                                 gray ? 1 : 3, alpha);
+    const PixelFormat format =
+        PixelFormat::make(gray ? PixelFormat::kModeGray : PixelFormat::kModeRGB, gray ? 1 : 3, alpha);
     ReadImage8Result r;
     r.image = std::make_shared<Image<uchar>>(format, Rect(0, 0, image.width(), image.height()));
     const int step = format.totalChannels;
@@ -103,7 +104,8 @@ ReadImage8Result readImage8File(const QString& fileName) {
             return failure(kResultFailed, QStringLiteral("The reflection map \"%1\" could not be read: %2")
                                               .arg(fileName, reader.errorString()));
         if (qint64(image.width()) * image.height() > kMaxReflectionMapPixels)
-            return failure(kResultFailed, QStringLiteral("The reflection map \"%1\" is too large.").arg(fileName));
+            return failure(kResultFailed,
+                           QStringLiteral("The reflection map \"%1\" is too large.").arg(fileName));
         return convertQImage(fileName, std::move(image));
     } catch (const std::bad_alloc&) {
         return failure(kResultOutOfMemory,
@@ -127,9 +129,10 @@ QString reflectionMapFilePath(const QString& folder, const QString& fileName) {
     return folder + QStringLiteral("/ReflectionMaps/") + parts.join(QLatin1Char('/'));
 }
 
-std::shared_ptr<Image<uchar>> loadReflectionMapImage(const ReflectionMapValue& value, const PixelFormat& target,
-                                                     bool extend, const AbortTester& abortTester,
-                                                     ProgressUpdateSink* sink, QString* error) {
+std::shared_ptr<Image<uchar>> loadReflectionMapImage(const ReflectionMapValue& value,
+                                                     const PixelFormat& target, bool extend,
+                                                     const AbortTester& abortTester, ProgressUpdateSink* sink,
+                                                     QString* error) {
     const ReflectionMapServices services = reflectionMapServices();
     const auto& folderOf = value.factory ? services.factorySettingsFolder : services.userSettingsFolder;
     const QString folder = folderOf ? folderOf() : QString();
@@ -137,9 +140,11 @@ std::shared_ptr<Image<uchar>> loadReflectionMapImage(const ReflectionMapValue& v
 
     ReadImage8Result read;
     if (folder.isEmpty())
-        read = failure(kResultFailed, QStringLiteral("No reflection-map folder is known for \"%1\".").arg(value.fileName));
+        read = failure(kResultFailed,
+                       QStringLiteral("No reflection-map folder is known for \"%1\".").arg(value.fileName));
     else if (path.isEmpty())
-        read = failure(kResultFailed, QStringLiteral("\"%1\" is not a reflection-map file name.").arg(value.fileName));
+        read = failure(kResultFailed,
+                       QStringLiteral("\"%1\" is not a reflection-map file name.").arg(value.fileName));
     else
         read = readImage8File(path);
 
@@ -150,15 +155,17 @@ std::shared_ptr<Image<uchar>> loadReflectionMapImage(const ReflectionMapValue& v
             read.code = kResultFailed;
         if (read.code != kResultDone)
             read.message =
-                QStringLiteral("The reflection map \"%1\" could not be converted to the picture's colour mode.")
+                QStringLiteral(
+                    "The reflection map \"%1\" could not be converted to the picture's colour mode.")
                     .arg(path);
     }
     // A map whose colour samples do not line up with the picture's would be shaded channel
     // for channel into the wrong colours; treat it as unusable.
     if (read.code == kResultDone && read.image->format.colourChannels != target.colourChannels) {
         read.code = kResultFailed;
-        read.message = QStringLiteral("The reflection map \"%1\" does not match the picture's colour channels.")
-                           .arg(path);
+        read.message =
+            QStringLiteral("The reflection map \"%1\" does not match the picture's colour channels.")
+                .arg(path);
     }
 
     std::shared_ptr<Image<uchar>> map;
@@ -186,23 +193,24 @@ std::shared_ptr<Image<uchar>> extendReflectionMap(const Image<uchar>& map, const
     auto out = std::make_shared<Image<uchar>>(map.format, grown);
     const int n = map.format.totalChannels;
     RowProgress progress(sink, 0.2, 1.0, grown.height());
-    ParallelParts::forEachRect(grown.splitIntoStrips(ParallelParts::defaultPartCount()), [&](const Rect& strip) {
-        for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
-            uchar* row = out->rowPtr(y);
-            const bool inside = y >= mapRect.top && y < mapRect.bottom;
-            for (std::int32_t x = grown.left; x < grown.right; ++x, row += n) {
-                const uchar* source;
-                if (inside && x >= mapRect.left && x < mapRect.right)
-                    source = map.pixelPtr(x, y);
-                else {
-                    const IntPoint p = mapRect.mirrorPointInt(IntPoint{x, y});
-                    source = map.pixelPtr(p.x, p.y);
-                }
-                std::memcpy(row, source, static_cast<std::size_t>(n));
-            }
-            progress.rowDone();
-        }
-    });
+    ParallelParts::forEachRect(grown.splitIntoStrips(ParallelParts::defaultPartCount()),
+                               [&](const Rect& strip) {
+                                   for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
+                                       uchar* row = out->rowPtr(y);
+                                       const bool inside = y >= mapRect.top && y < mapRect.bottom;
+                                       for (std::int32_t x = grown.left; x < grown.right; ++x, row += n) {
+                                           const uchar* source;
+                                           if (inside && x >= mapRect.left && x < mapRect.right)
+                                               source = map.pixelPtr(x, y);
+                                           else {
+                                               const IntPoint p = mapRect.mirrorPointInt(IntPoint{x, y});
+                                               source = map.pixelPtr(p.x, p.y);
+                                           }
+                                           std::memcpy(row, source, static_cast<std::size_t>(n));
+                                       }
+                                       progress.rowDone();
+                                   }
+                               });
     return out;
 }
 

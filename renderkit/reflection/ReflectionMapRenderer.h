@@ -3,7 +3,7 @@
 #include "image/Image.h"
 #include "image/Pixel.h"
 #include "image/PixelFormat.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "renderkit/reflection/ReflectionMapCache.h"
 
 #include <vector>

@@ -1,9 +1,9 @@
 #include "renderkit/shading/BevelHeightMap.h"
 
-#include "image/DistanceTransform.h"
-#include "image/IndexRanges.h"
 #include "image/ParallelParts.h"
-#include "image/ResamplingGaussian.h"
+#include "image/blur/ResamplingGaussian.h"
+#include "image/distance/DistanceTransform.h"
+#include "image/geometry/IndexRanges.h"
 #include "renderkit/progress/RowProgress.h"
 
 #include <algorithm>

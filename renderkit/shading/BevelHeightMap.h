@@ -3,11 +3,11 @@
 #include "filter/values/BevelCurve.h"
 #include "filter/values/FourCC.h"
 #include "image/AbortTester.h"
-#include "image/DistanceTransform.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
-#include "image/Rect.h"
-#include "image/ResamplingGaussian.h"
+#include "image/blur/ResamplingGaussian.h"
+#include "image/distance/DistanceTransform.h"
+#include "image/geometry/Rect.h"
 
 #include <cstdint>
 #include <memory>

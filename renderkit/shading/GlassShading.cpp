@@ -2,9 +2,9 @@
 
 #include "filter/values/VTColorPixels.h"
 #include "image/ParallelParts.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/VTResult.h"
-#include "image/Vector2.h"
+#include "image/blur/RecursiveGaussianBlur.h"
+#include "image/geometry/Vector2.h"
 #include "renderkit/progress/RowProgress.h"
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/reflection/ReflectionMapRenderer.h"

@@ -4,9 +4,9 @@
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
-#include "image/Rect.h"
-#include "renderkit/shading/LightSource.h"
+#include "image/geometry/Rect.h"
 #include "renderkit/reflection/ReflectionMapCache.h"
+#include "renderkit/shading/LightSource.h"
 
 #include <memory>
 #include <type_traits>
@@ -26,8 +26,9 @@ struct GlassShadowMaps {
 GlassShadowMaps buildGlassShadowMaps8(const SingleChannelImage<uchar>& mask, const LightSource<float>& light,
                                       float shadowDistance, float shadowBlur, const AbortTester& abortTester,
                                       ProgressUpdateSink* sink, double from, double to);
-GlassShadowMaps buildGlassShadowMaps16(const SingleChannelImage<ushort>& mask, const LightSource<float>& light,
-                                       float shadowDistance, float shadowBlur, const AbortTester& abortTester,
+GlassShadowMaps buildGlassShadowMaps16(const SingleChannelImage<ushort>& mask,
+                                       const LightSource<float>& light, float shadowDistance,
+                                       float shadowBlur, const AbortTester& abortTester,
                                        ProgressUpdateSink* sink, double from, double to);
 // The 8- and 16-bit forms above by sample type, for code templated over it.
 template <class T>

@@ -1,8 +1,8 @@
 #include "renderkit/shading/MaximumDiskTransform.h"
 
-#include "image/IndexRanges.h"
 #include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
+#include "image/geometry/IndexRanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +41,8 @@ template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
 
 template <class T>
 MaximumDiskTransform<T>::MaximumDiskTransform(float insideLimit, float outsideLimit)
-    : m_insideLimit(insideLimit), m_outsideLimit(outsideLimit), m_insideHistogram(histogramSize(insideLimit), 0),
-      m_outsideHistogram(histogramSize(outsideLimit), 0) {}
+    : m_insideLimit(insideLimit), m_outsideLimit(outsideLimit),
+      m_insideHistogram(histogramSize(insideLimit), 0), m_outsideHistogram(histogramSize(outsideLimit), 0) {}
 
 template <class T> void MaximumDiskTransform<T>::setDistance(const IntPoint& pixel, const Point&, float d) {
     std::vector<int>* insideHistogram = &m_insideHistogram;
@@ -91,7 +91,8 @@ template <class T> void MaximumDiskTransform<T>::allowEarlyStop(const SingleChan
 }
 
 template <class T>
-bool MaximumDiskTransform<T>::stopsAtTop(const SingleChannelImage<T>& mask, const Rect& target, float threshold) {
+bool MaximumDiskTransform<T>::stopsAtTop(const SingleChannelImage<T>& mask, const Rect& target,
+                                         float threshold) {
     // A pixel counts inside only above the threshold; outside when at or below
     // it, or above it at distance 0, which needs a corner of a crossing cell,
     // so a neighbour at or below it. Nothing is counted outside the target.
@@ -161,7 +162,8 @@ void MaximumDiskTransform<T>::computeOnAllCores(const AbortTester& abortTester, 
     }
 }
 
-template <class T> float MaximumDiskTransform<T>::histogramMeasure(const std::vector<int>& histogram, int count) {
+template <class T>
+float MaximumDiskTransform<T>::histogramMeasure(const std::vector<int>& histogram, int count) {
     // The first index where the running sum reaches every counted pixel: the
     // largest rounded distance that occurred.
     const float target = std::floor(static_cast<float>(count) + 0.5f);
@@ -238,8 +240,9 @@ bool probeFindsTopBins(const SingleChannelImage<ushort>& work, const RectList& p
     return inside && outside;
 }
 
-void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, float insideLimit, float outsideLimit,
-             float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester) {
+void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, float insideLimit,
+             float outsideLimit, float& insideMeasure, float& outsideMeasure,
+             const AbortTester& abortTester) {
     const float reach = std::max(insideLimit, outsideLimit);
     const Rect search = shapeBounds.inflated(static_cast<std::int32_t>(std::ceil(reach)));
     // The patches are tried while the counts' limit is checked.
@@ -267,9 +270,9 @@ void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, fl
 
 } // namespace
 
-void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds, float insideLimit,
-                            float outsideLimit, float& insideMeasure, float& outsideMeasure,
-                            const AbortTester& abortTester) {
+void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds,
+                            float insideLimit, float outsideLimit, float& insideMeasure,
+                            float& outsideMeasure, const AbortTester& abortTester) {
     // The transform copies what it reads of the mask.
     measure(mask, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
 }

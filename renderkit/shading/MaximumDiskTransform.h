@@ -1,10 +1,10 @@
 #pragma once
 
 #include "image/AbortTester.h"
-#include "image/DistanceTransform.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
-#include "image/Rect.h"
+#include "image/distance/DistanceTransform.h"
+#include "image/geometry/Rect.h"
 
 #include <atomic>
 #include <type_traits>

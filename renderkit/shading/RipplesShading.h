@@ -3,9 +3,9 @@
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
-#include "image/Rect.h"
-#include "renderkit/shading/LightSource.h"
+#include "image/geometry/Rect.h"
 #include "renderkit/reflection/ReflectionMapCache.h"
+#include "renderkit/shading/LightSource.h"
 
 namespace lustrane {
 

@@ -1,6 +1,6 @@
 #include "app/RenderErrorDialog.h"
 #include "TestApplication.h"
-#include "render/RenderErrorReport.h"
+#include "render/delegates/RenderErrorReport.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -9,7 +9,7 @@
 #include "filter/Filter.h"
 #include "filter/FilterFactory.h"
 #include "filter/ParameterKeys.h"
-#include "render/Renderer.h"
+#include "render/final/Renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include "filter/ParameterRegistry.h"
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
 #include "render/RenderTuning.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "link/ImageRecords.h"
 #include "link/transport/Messages.h"
 #include "plugin/TransferGeometry.h"
@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t blockSize = 0;
     if (size >= sizeof input + 4)
         std::memcpy(&blockSize, data + sizeof input, 4);
-    copyAsTheHandlerDoes(input.rect, std::int64_t(input.bytesPerChannel) * input.channels, input.rowBytes, blockSize);
+    copyAsTheHandlerDoes(input.rect, std::int64_t(input.bytesPerChannel) * input.channels, input.rowBytes,
+                         blockSize);
     msgWriteOutputPixels output;
     std::memcpy(&output, slot, sizeof output);
     copyAsTheHandlerDoes(output.rect, std::int64_t(output.bytesPerChannel) * output.channels, output.rowBytes,

@@ -1,4 +1,4 @@
-#include "image/BalancedParts.h"
+#include "image/geometry/BalancedParts.h"
 #include "tests/support/RectTestSupport.h"
 
 #include <gtest/gtest.h>

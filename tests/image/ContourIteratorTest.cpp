@@ -1,4 +1,4 @@
-#include "image/ContourIterator.h"
+#include "image/edges/ContourIterator.h"
 
 #include <gtest/gtest.h>
 

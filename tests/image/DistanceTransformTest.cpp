@@ -1,4 +1,4 @@
-#include "image/DistanceTransform.h"
+#include "image/distance/DistanceTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -736,8 +736,10 @@ TYPED_TEST(DistanceTransformBandsTest, AKeptScratchStoreChangesNoHook) {
         U maxDistance;
         bool aborted;
     };
-    const Case cases[] = {{bounds.inflated(3), U(24), false}, {Rect(5, 200, 60, 900), U(9), false},
-                          {bounds.inflated(3), U(40), true},  {Rect(-20, 0, 120, 1200), U(24), false},
+    const Case cases[] = {{bounds.inflated(3), U(24), false},
+                          {Rect(5, 200, 60, 900), U(9), false},
+                          {bounds.inflated(3), U(40), true},
+                          {Rect(-20, 0, 120, 1200), U(24), false},
                           {bounds.inflated(3), U(24), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.target.top << " " << c.maxDistance);

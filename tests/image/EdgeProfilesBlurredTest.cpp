@@ -1,5 +1,5 @@
-#include "image/EdgeProfiles.h"
-#include "image/RecursiveGaussianBlur.h"
+#include "image/blur/RecursiveGaussianBlur.h"
+#include "image/edges/EdgeProfiles.h"
 
 #include <gtest/gtest.h>
 

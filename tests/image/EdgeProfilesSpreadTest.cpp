@@ -1,4 +1,4 @@
-#include "image/EdgeProfiles.h"
+#include "image/edges/EdgeProfiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "image/EdgeProfiles.h"
-#include "image/BoxBlur.h"
+#include "image/edges/EdgeProfiles.h"
+#include "image/blur/BoxBlur.h"
 
 #include <gtest/gtest.h>
 

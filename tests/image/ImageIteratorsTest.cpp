@@ -1,7 +1,7 @@
 #include "image/Image.h"
 #include "image/ProgressRange.h"
 #include "image/RectIterator.h"
-#include "image/Vector2.h"
+#include "image/geometry/Vector2.h"
 
 #include <gtest/gtest.h>
 

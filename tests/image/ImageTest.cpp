@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "image/Vector2.h"
+#include "image/geometry/Vector2.h"
 
 using namespace lustrane;
 

@@ -1,6 +1,6 @@
 #include "image/Image.h"
 #include "image/Pixel.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <gtest/gtest.h>
 

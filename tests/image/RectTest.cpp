@@ -1,4 +1,4 @@
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 #include "tests/support/RectTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "image/RecursiveGaussianBlur.h"
-#include "image/SmallGaussianKernel.h"
+#include "image/blur/RecursiveGaussianBlur.h"
+#include "image/blur/SmallGaussianKernel.h"
 
 #include "BlurTestSupport.h"
 
@@ -17,8 +17,7 @@ using namespace blurtest;
 
 // ---- plain reference of the recursive path: one line at a time, one channel after another ----
 
-template <class T, class W>
-T storeRounded(W v) {
+template <class T, class W> T storeRounded(W v) {
     if constexpr (SampleTraits<T>::isInteger) {
         double t = static_cast<double>(v) + 0.5;
         t = t < 0.0 ? 0.0 : std::min(t, static_cast<double>(SampleTraits<T>::full));
@@ -116,29 +115,35 @@ std::vector<Kind> kinds() {
     static Image<uchar> rgba8(PixelFormat::rgb(true), Rect(0, 0, 1, 1));
     static Image<ushort> rgb16(PixelFormat::rgb(false), Rect(0, 0, 1, 1));
     return {
-        {"8", [](double s, bool r, int p, const Rect& rect) {
-             return compareKind<uchar, float, SingleChannelImage<uchar>>(recursiveGaussianBlur8, true, false, s, r,
-                                                                         p, rect, nullptr);
-         }},
-        {"16", [](double s, bool r, int p, const Rect& rect) {
-             return compareKind<ushort, float, SingleChannelImage<ushort>>(recursiveGaussianBlur16, true, false, s,
-                                                                           r, p, rect, nullptr);
-         }},
-        {"Float", [](double s, bool r, int p, const Rect& rect) {
-             return compareKind<float, float, SingleChannelImage<float>>(recursiveGaussianBlurFloat, true, false,
+        {"8",
+         [](double s, bool r, int p, const Rect& rect) {
+             return compareKind<uchar, float, SingleChannelImage<uchar>>(recursiveGaussianBlur8, true, false,
                                                                          s, r, p, rect, nullptr);
          }},
-        {"Double", [](double s, bool r, int p, const Rect& rect) {
+        {"16",
+         [](double s, bool r, int p, const Rect& rect) {
+             return compareKind<ushort, float, SingleChannelImage<ushort>>(recursiveGaussianBlur16, true,
+                                                                           false, s, r, p, rect, nullptr);
+         }},
+        {"Float",
+         [](double s, bool r, int p, const Rect& rect) {
+             return compareKind<float, float, SingleChannelImage<float>>(recursiveGaussianBlurFloat, true,
+                                                                         false, s, r, p, rect, nullptr);
+         }},
+        {"Double",
+         [](double s, bool r, int p, const Rect& rect) {
              return compareKind<double, double, SingleChannelImage<double>>(recursiveGaussianBlurDouble, true,
                                                                             false, s, r, p, rect, nullptr);
          }},
-        {"Image8", [](double s, bool r, int p, const Rect& rect) {
-             return compareKind<uchar, double, Image<uchar>>(recursiveGaussianBlurImage8, false, true, s, r, p,
-                                                             rect, &rgba8);
+        {"Image8",
+         [](double s, bool r, int p, const Rect& rect) {
+             return compareKind<uchar, double, Image<uchar>>(recursiveGaussianBlurImage8, false, true, s, r,
+                                                             p, rect, &rgba8);
          }},
-        {"Image16", [](double s, bool r, int p, const Rect& rect) {
-             return compareKind<ushort, double, Image<ushort>>(recursiveGaussianBlurImage16, false, true, s, r, p,
-                                                               rect, &rgb16);
+        {"Image16",
+         [](double s, bool r, int p, const Rect& rect) {
+             return compareKind<ushort, double, Image<ushort>>(recursiveGaussianBlurImage16, false, true, s,
+                                                               r, p, rect, &rgb16);
          }},
     };
 }
@@ -290,9 +295,9 @@ TEST(RecursiveGaussianBlur, NothingToDo) {
         double sigma;
         Rect rect;
     } cases[] = {
-        {0.0, Rect(0, 0, 9, 9)},   {-2.0, Rect(0, 0, 9, 9)},   {0.009, Rect(0, 0, 9, 9)},
-        {0.5, Rect(0, 0, 3, 3)},   {5.0, Rect(0, 0, 300, 3)},  {5.0, Rect(0, 0, 3, 300)},
-        {5.0, Rect(4, 4, 4, 40)},  {0.3, Rect(4, 4, 40, 4)},   {NAN, Rect(0, 0, 9, 9)},
+        {0.0, Rect(0, 0, 9, 9)},  {-2.0, Rect(0, 0, 9, 9)},  {0.009, Rect(0, 0, 9, 9)},
+        {0.5, Rect(0, 0, 3, 3)},  {5.0, Rect(0, 0, 300, 3)}, {5.0, Rect(0, 0, 3, 300)},
+        {5.0, Rect(4, 4, 4, 40)}, {0.3, Rect(4, 4, 40, 4)},  {NAN, Rect(0, 0, 9, 9)},
     };
     for (const Case& c : cases) {
         SingleChannelImage<uchar> image(c.rect);
@@ -348,7 +353,8 @@ TEST(RecursiveGaussianBlur, AbortBeforeTheCall) {
     const auto before = samplesOf<float>(image);
     CountingAbortTester aborted(0);
     RecordingSink sink;
-    EXPECT_THROW(recursiveGaussianBlurFloat(image, 4.0, aborted, true, &sink, 0.25, 0.5), RenderAbortException);
+    EXPECT_THROW(recursiveGaussianBlurFloat(image, 4.0, aborted, true, &sink, 0.25, 0.5),
+                 RenderAbortException);
     EXPECT_EQ(samplesOf<float>(image), before);
     ASSERT_EQ(sink.values.size(), 1u);
     EXPECT_EQ(sink.values[0], 0.25);
@@ -356,7 +362,8 @@ TEST(RecursiveGaussianBlur, AbortBeforeTheCall) {
     // The direct path answers 1 instead, unchanged and without progress.
     RecordingSink directSink;
     CountingAbortTester abortedToo(0);
-    EXPECT_EQ(recursiveGaussianBlurFloat(image, 0.3, abortedToo, true, &directSink, 0.25, 0.5), kResultAborted);
+    EXPECT_EQ(recursiveGaussianBlurFloat(image, 0.3, abortedToo, true, &directSink, 0.25, 0.5),
+              kResultAborted);
     EXPECT_EQ(samplesOf<float>(image), before);
     EXPECT_TRUE(directSink.values.empty());
 }

@@ -1,4 +1,4 @@
-#include "image/ResamplingGaussian.h"
+#include "image/blur/ResamplingGaussian.h"
 
 #include "image/ParallelParts.h"
 
@@ -35,7 +35,8 @@ TEST(ResamplingGaussian, FactorsAndSigmas) {
         EXPECT_NEAR(d.upSigma, c.up, 1e-3) << c.sigma;
         // The variances add up to sigma².
         const float f = float(d.factor);
-        EXPECT_NEAR(d.preSigma * d.preSigma + f * f * (d.upSigma * d.upSigma + d.residualSigma * d.residualSigma),
+        EXPECT_NEAR(d.preSigma * d.preSigma +
+                        f * f * (d.upSigma * d.upSigma + d.residualSigma * d.residualSigma),
                     c.sigma * c.sigma, 1e-3 * c.sigma * c.sigma);
     }
     // Absurd sigmas fail as allocations, never as overflows.
@@ -76,7 +77,8 @@ TEST(ResamplingGaussian, KernelsAndTablesAreNormalised) {
 }
 
 // The Gaussian the blur stands for: a direct separable convolution in double precision.
-std::unique_ptr<SingleChannelImage<double>> directGaussian(const SingleChannelImage<float>& in, double sx, double sy, int edgeMode) {
+std::unique_ptr<SingleChannelImage<double>> directGaussian(const SingleChannelImage<float>& in, double sx,
+                                                           double sy, int edgeMode) {
     const Rect b = in.bounds();
     auto kernel = [](double s) {
         const int r = std::max(1, int(std::ceil(4 * s)));
@@ -136,7 +138,7 @@ TEST(ResamplingGaussian, ApproximatesDirectGaussian) {
         double tolerance;
     } cases[] = {
         {1.0f, 1.5f, 1, 2e-4}, // no decimation: the plain separable Gaussian
-        {6.0f, 6.0f, 1, 3e-3},  {14.0f, 3.5f, 1, 3e-3}, {2.0f, 11.0f, 0, 3e-3},
+        {6.0f, 6.0f, 1, 3e-3},   {14.0f, 3.5f, 1, 3e-3}, {2.0f, 11.0f, 0, 3e-3},
         {20.0f, 16.0f, 1, 3e-3}, {9.0f, 9.0f, 0, 3e-3},
     };
     const Rect bounds(-7, 3, 153, 131);
@@ -243,10 +245,9 @@ TEST(ResamplingGaussian, SampleTypesShareOneRun) {
         for (int y = bounds.top; y < bounds.bottom; ++y)
             for (int x = bounds.left; x < bounds.right; ++x) {
                 const float v = f.at(x, y);
-                const ushort expected =
-                    ushort(std::clamp(std::floor(v + 0.5f), 0.0f, g.horizontal.factor > 1 || g.vertical.factor > 1
-                                                                      ? 32768.0f
-                                                                      : 65535.0f));
+                const ushort expected = ushort(
+                    std::clamp(std::floor(v + 0.5f), 0.0f,
+                               g.horizontal.factor > 1 || g.vertical.factor > 1 ? 32768.0f : 65535.0f));
                 ASSERT_EQ(m.at(x, y), expected) << sigma << " at " << x << "," << y;
                 ASSERT_EQ(d.at(x, y), double(fd.at(x, y))) << sigma;
             }
@@ -260,9 +261,9 @@ TEST(ResamplingGaussian, KeptScratchGivesThePixelsOfAFreshRun) {
         Rect bounds;
         float sigma;
     };
-    const Case cases[] = {{Rect(5, -3, 120, 90), 1.5f},  {Rect(5, -3, 120, 90), 2.5f},
-                          {Rect(0, 0, 64, 200), 1.5f},   {Rect(5, -3, 120, 90), 17.0f},
-                          {Rect(5, -3, 120, 90), 1.5f},  {Rect(5, -3, 120, 90), 1.5f}};
+    const Case cases[] = {{Rect(5, -3, 120, 90), 1.5f}, {Rect(5, -3, 120, 90), 2.5f},
+                          {Rect(0, 0, 64, 200), 1.5f},  {Rect(5, -3, 120, 90), 17.0f},
+                          {Rect(5, -3, 120, 90), 1.5f}, {Rect(5, -3, 120, 90), 1.5f}};
     DummyAbortTester never;
     ResamplingGaussianScratch scratch;
     int seed = 1;
@@ -351,7 +352,8 @@ TEST(ResamplingGaussian, TiledEqualsWhole) {
                     for (int y = input.top; y < input.bottom; ++y)
                         for (int x = input.left; x < input.right; ++x)
                             tile.at(x, y) = source.at(x, y);
-                    resamplingGaussianBlurXY(tile, part, sigma, sigma * 0.6f, edgeMode, never, nullptr, 0, 1, 1);
+                    resamplingGaussianBlurXY(tile, part, sigma, sigma * 0.6f, edgeMode, never, nullptr, 0, 1,
+                                             1);
                     for (int y = part.top; y < part.bottom; ++y)
                         for (int x = part.left; x < part.right; ++x)
                             tiled.at(x, y) = tile.at(x, y);
@@ -386,7 +388,8 @@ TEST(ResamplingGaussian, ProgressAbortAndEmpty) {
             CountingAbortTester tester(allowed);
             SingleChannelImage<ushort> m(bounds);
             fillRandom<ushort>(m, 2);
-            EXPECT_THROW(resamplingGaussianBlur16(g, m, tester, nullptr, 0, 1), RenderAbortException) << allowed;
+            EXPECT_THROW(resamplingGaussianBlur16(g, m, tester, nullptr, 0, 1), RenderAbortException)
+                << allowed;
         }
     }
     // An empty image, or both sigmas below 0.01, is left alone.

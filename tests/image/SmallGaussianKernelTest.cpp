@@ -1,5 +1,5 @@
-#include "image/RecursiveGaussianBlur.h"
-#include "image/SmallGaussianKernel.h"
+#include "image/blur/SmallGaussianKernel.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 
 #include "BlurTestSupport.h"
 
@@ -14,8 +14,7 @@ using namespace blurtest;
 
 // Plain reference of the direct path: padded copy, 25 normalised weights, truncation; alpha kept
 // and transparent pixels untouched.
-template <class T>
-void referenceSmall(Image<T>& image, double sigma, bool repeat) {
+template <class T> void referenceSmall(Image<T>& image, double sigma, bool repeat) {
     const Rect b = image.bounds();
     const int C = image.format.totalChannels;
     const int alpha = image.format.hasAlpha ? (image.format.alphaLast ? image.format.colourChannels : 0) : -1;
@@ -89,10 +88,12 @@ TEST(SmallGaussianKernel, MatchesReferenceInEveryPaddingMode) {
                         for (int y = c.rect.top; y < c.rect.bottom; y += 2)
                             a.pixelPtr(c.rect.left, y)[a.format.alphaIndex()] = 0;
                     copySamples<uchar>(a, b);
-                    ASSERT_EQ(recursiveGaussianBlurImage8(a, sigma, never, repeat, nullptr, 0, 1, parts), kResultDone);
+                    ASSERT_EQ(recursiveGaussianBlurImage8(a, sigma, never, repeat, nullptr, 0, 1, parts),
+                              kResultDone);
                     referenceSmall(b, sigma, repeat);
                     EXPECT_EQ(samplesOf<uchar>(a), samplesOf<uchar>(b))
-                        << c.rect.width() << "x" << c.rect.height() << " sigma " << sigma << " repeat " << repeat;
+                        << c.rect.width() << "x" << c.rect.height() << " sigma " << sigma << " repeat "
+                        << repeat;
 
                     Image<ushort> a16(c.format, c.rect), b16(c.format, c.rect);
                     fillRandom<ushort>(a16, 6);

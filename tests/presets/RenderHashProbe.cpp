@@ -8,8 +8,8 @@
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
 #include "presets/PresetReader.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +40,9 @@ template <class T> BufferPtr picture(int channels) {
             for (int c = 0; c < channels; ++c) {
                 int v8 = (x * 5 + y * 3 + c * 60) % 256;
                 if (c == 3) // alpha: a soft disc
-                    v8 = std::clamp(static_cast<int>(std::lround(
-                                        (40.0 - std::hypot(x - 48.0, y - 35.0)) * 32.0)),
-                                    0, 255);
+                    v8 = std::clamp(
+                        static_cast<int>(std::lround((40.0 - std::hypot(x - 48.0, y - 35.0)) * 32.0)), 0,
+                        255);
                 reinterpret_cast<T*>(buffer->pixelAddress(x, y))[c] =
                     static_cast<T>(v8 * SampleTraits<T>::full / 255);
             }
@@ -78,8 +78,8 @@ template <class T> QString hashOf(const ParameterMap& parameters, int channels, 
     auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), channels);
     output->copyRectFrom(kBounds, *input);
     const RenderRequest request(nullptr, nullptr, createFilter(0), 1.0, threads, parameters, false, false,
-                                PixelFormat::rgb(channels == 4), kBounds, kBounds, kBounds, 0, 0, input, output,
-                                mask, mask);
+                                PixelFormat::rgb(channels == 4), kBounds, kBounds, kBounds, 0, 0, input,
+                                output, mask, mask);
     const VTResult result = finalRender(request);
     return QStringLiteral("%1 %2").arg(result).arg(fnv(*output), 16, 16, QLatin1Char('0'));
 }
@@ -119,7 +119,8 @@ TEST(RenderHashProbe, WritesTheHashesOfEveryRenderingSetting) {
         const ParameterMap parameters = general.currentParameters();
         for (int channels : {3, 4})
             for (bool mask : {false, true}) {
-                const QString where = QStringLiteral("%1 ch%2 mask%3").arg(setting).arg(channels).arg(int(mask));
+                const QString where =
+                    QStringLiteral("%1 ch%2 mask%3").arg(setting).arg(channels).arg(int(mask));
                 text << where << " 8: " << hashOf<uchar>(parameters, channels, mask, true) << "\n";
                 text << where << " 16: " << hashOf<ushort>(parameters, channels, mask, true) << "\n";
             }

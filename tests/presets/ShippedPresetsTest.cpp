@@ -18,8 +18,8 @@
 #include "image/VTImageBuffer.h"
 #include "presets/PresetReader.h"
 #include "presets/PresetWriter.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 
 #include <gtest/gtest.h>
 

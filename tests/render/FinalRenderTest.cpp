@@ -1,4 +1,4 @@
-#include "render/FinalRender.h"
+#include "render/final/FinalRender.h"
 #include "FakeHostAdapter.h"
 #include "RenderTestSupport.h"
 #include "TestFilter.h"

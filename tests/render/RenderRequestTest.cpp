@@ -1,4 +1,4 @@
-#include "render/RenderRequest.h"
+#include "render/final/RenderRequest.h"
 #include "FakeHostAdapter.h"
 #include "RenderTestSupport.h"
 

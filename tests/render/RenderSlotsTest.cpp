@@ -1,6 +1,6 @@
 #include "render/RenderSlots.h"
 #include "RenderTestSupport.h"
-#include "render/FinalRender.h"
+#include "render/final/FinalRender.h"
 
 #include <gtest/gtest.h>
 

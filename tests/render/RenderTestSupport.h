@@ -2,8 +2,8 @@
 
 #include "TestFilter.h"
 #include "image/VTImageBuffer.h"
-#include "render/ProgressAbortDelegate.h"
-#include "render/RenderRequest.h"
+#include "render/delegates/ProgressAbortDelegate.h"
+#include "render/final/RenderRequest.h"
 
 #include <QThread>
 

@@ -1,12 +1,12 @@
 #include "FakeHostAdapter.h"
 #include "RenderTestSupport.h"
 #include "TestFilter.h"
-#include "render/FinalRenderStatistics.h"
 #include "render/ImageFileError.h"
-#include "render/RemoteRenderDelegate.h"
-#include "render/RenderAndSaveToDiskDelegate.h"
-#include "render/RenderErrorReport.h"
-#include "render/Renderer.h"
+#include "render/delegates/RemoteRenderDelegate.h"
+#include "render/delegates/RenderAndSaveToDiskDelegate.h"
+#include "render/delegates/RenderErrorReport.h"
+#include "render/final/FinalRenderStatistics.h"
+#include "render/final/Renderer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "render/FinalRenderingAbort.h"
 #include "render/FinalRenderingProgress.h"
 #include "render/RenderStageTaskProgress.h"
-#include "render/StageProgressUpdate.h"
+#include "render/final/StageProgressUpdate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ShadingTestSupport.h"
 
-#include "image/ResamplingGaussian.h"
+#include "image/blur/ResamplingGaussian.h"
 #include "renderkit/shading/BevelHeightMap.h"
 
 #include <gtest/gtest.h>

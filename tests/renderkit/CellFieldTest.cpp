@@ -2,7 +2,7 @@
 #include "renderkit/fields/CellNoiseField.h"
 
 #include "image/RandomGenerator.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <gtest/gtest.h>
 
@@ -166,10 +166,11 @@ TEST(CellEdgeDistance, IsTheDistanceToTheNearestBisector) {
         double expected;
     } cases[] = {{1.0, 0.3, 0.0}, {0.5, 0.0, 0.5}, {1.25, -0.7, 0.25}};
     for (const Case& c : cases) {
-        const double p0x = c.px, p0y = c.py;    // offset to (0, 0)
+        const double p0x = c.px, p0y = c.py;     // offset to (0, 0)
         const double p1x = c.px - 2, p1y = c.py; // offset to (2, 0)
         // The other two features far away so that the first bisector decides.
-        EXPECT_NEAR(cellEdgeDistance(p0x, p0y, p1x, p1y, c.px, c.py - 50, c.px + 50, c.py), c.expected, 1e-12);
+        EXPECT_NEAR(cellEdgeDistance(p0x, p0y, p1x, p1y, c.px, c.py - 50, c.px + 50, c.py), c.expected,
+                    1e-12);
     }
     // Coincident features fall back to the (1, 0) direction instead of dividing by zero.
     EXPECT_NEAR(cellEdgeDistance(0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5), 0.5, 1e-12);

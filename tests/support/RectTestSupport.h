@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "filter/FilterFactory.h"
 #include "filter/PresetReaders.h"
 #include "image/Image.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 #include "ui/preview/ThumbnailWidget.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "PreviewTestSupport.h"
 
 #include "filter/Filter.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 #include "ui/preview/TileRenderer.h"
 
 #include <gtest/gtest.h>

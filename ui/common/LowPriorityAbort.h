@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/ProgressAbortDelegate.h"
+#include "render/delegates/ProgressAbortDelegate.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filter/values/BevelCurve.h"
-#include "ui/controls/ParameterControl.h"
+#include "ui/controls/widgets/ParameterControl.h"
 
 #include <QIcon>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "image/RandomGenerator.h"
-#include "ui/controls/ParameterControl.h"
+#include "ui/controls/widgets/ParameterControl.h"
 
 class QCheckBox;
 class QComboBox;

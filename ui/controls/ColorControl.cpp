@@ -3,8 +3,8 @@
 #include "filter/values/VTColorText.h"
 #include "render/IHostAdapter.h"
 #include "ui/controls/ControlResources.h"
-#include "ui/controls/VTColorDialog.h"
-#include "ui/controls/VTColorQt.h"
+#include "ui/controls/widgets/VTColorDialog.h"
+#include "ui/controls/widgets/VTColorQt.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filter/values/VTColor.h"
-#include "ui/controls/ParameterControl.h"
+#include "ui/controls/widgets/ParameterControl.h"
 
 #include <QRgb>
 

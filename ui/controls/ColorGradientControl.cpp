@@ -3,7 +3,7 @@
 #include "filter/ParameterRegistry.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/VTColorQt.h"
+#include "ui/controls/widgets/VTColorQt.h"
 
 #include <QEvent>
 #include <QGraphicsScene>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "filter/values/ColorGradient.h"
-#include "ui/controls/GradientStopItems.h"
-#include "ui/controls/ParameterControl.h"
+#include "ui/controls/widgets/GradientStopItems.h"
+#include "ui/controls/widgets/ParameterControl.h"
 
 #include <QMap>
 

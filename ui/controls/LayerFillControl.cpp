@@ -5,7 +5,7 @@
 #include "filter/values/VTColorText.h"
 #include "render/IHostAdapter.h"
 #include "ui/controls/ColorControl.h"
-#include "ui/controls/VTRollUpControl.h"
+#include "ui/controls/widgets/VTRollUpControl.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "renderkit/values/LayerFillValue.h"
-#include "ui/controls/ParameterControl.h"
+#include "ui/controls/widgets/ParameterControl.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "renderkit/shading/ShadingHelpers.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

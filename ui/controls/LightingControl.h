@@ -2,7 +2,7 @@
 
 #include "filter/values/VTColor.h"
 #include "renderkit/shading/LightingValue.h"
-#include "ui/controls/ParameterControl.h"
+#include "ui/controls/widgets/ParameterControl.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #include "ui/controls/MultiModeSliderControl.h"
 
 #include "filter/ParameterRegistry.h"
-#include "ui/controls/SliderScaler.h"
+#include "ui/controls/widgets/SliderScaler.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "ui/controls/RadioGroupControl.h"
 
-#include "ui/controls/VTRollUpControl.h"
+#include "ui/controls/widgets/VTRollUpControl.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/controls/ParameterControl.h"
+#include "ui/controls/widgets/ParameterControl.h"
 
 #include <map>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "ui/controls/RotationControl.h"
 
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "ui/controls/SliderControl.h"
 
 #include "filter/ParameterRegistry.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

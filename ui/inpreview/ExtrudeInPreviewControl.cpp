@@ -8,7 +8,7 @@
 #include "render/ParameterScaleFactor.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RotationControl.h"
-#include "ui/controls/SliderScaler.h"
+#include "ui/controls/widgets/SliderScaler.h"
 #include "ui/inpreview/InPreviewGrabPoint.h"
 
 #include <QCoreApplication>
@@ -173,8 +173,8 @@ void ExtrudeInPreviewControl::GrabPointMoved(int id, QPointF point) {
         const double length = std::sqrt(dx * dx + dy * dy);
         double a = std::atan2(-dy, dx);
         if (m_value.distance.mode == ScaledValue::kAdaptive)
-            m_value.distance.value =
-                double(pixelsToPercent(wholeImageBounds(window), 1.0f, parameterScaleFactor(kDistanceKey), length));
+            m_value.distance.value = double(
+                pixelsToPercent(wholeImageBounds(window), 1.0f, parameterScaleFactor(kDistanceKey), length));
         else
             m_value.distance.value = length;
         clampValue();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image/Rect.h"
-#include "ui/controls/ParameterControl.h"
+#include "image/geometry/Rect.h"
+#include "ui/controls/widgets/ParameterControl.h"
 
 #include <QBrush>
 #include <QCursor>

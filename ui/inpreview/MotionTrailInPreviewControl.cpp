@@ -6,7 +6,7 @@
 #include "render/IHostAdapter.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RotationControl.h"
-#include "ui/controls/SliderScaler.h"
+#include "ui/controls/widgets/SliderScaler.h"
 #include "ui/inpreview/InPreviewGrabPoint.h"
 
 #include <QPainter>
@@ -23,7 +23,6 @@ namespace {
 // The dial's and the slider's own keys: the older settings' direction and length.
 const int kDirectionKey = MotionTrailFilter::kLegacyDirection;
 const int kLengthKey = MotionTrailFilter::kLegacyLength;
-
 
 QPointF beginOf(const Rect& R) {
     return QPointF(R.left + (R.right - R.left - 1) * 0.5, R.top + (R.bottom - R.top - 1) * 0.5);

@@ -6,7 +6,7 @@
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RadioGroupControl.h"
 #include "ui/controls/RotationControl.h"
-#include "ui/controls/SliderScaler.h"
+#include "ui/controls/widgets/SliderScaler.h"
 #include "ui/inpreview/InPreviewGrabPoint.h"
 
 #include <QPainter>

@@ -5,7 +5,7 @@
 #include "render/IHostAdapter.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RotationControl.h"
-#include "ui/controls/SliderScaler.h"
+#include "ui/controls/widgets/SliderScaler.h"
 #include "ui/inpreview/ExtrudeInPreviewControl.h"
 #include "ui/inpreview/InPreviewGrabPoint.h"
 
@@ -22,7 +22,6 @@ namespace {
 
 const int kDirectionKey = StarFilter::kLegacyDirection;
 const int kRadiusKey = StarFilter::kLegacyDistance;
-
 
 // The direction of an offset, counter-clockwise on the screen, in [0, 360].
 double toField(const ScaledValue& field, const Rect& image, double pixels) {
@@ -128,14 +127,16 @@ void StarInPreviewControl::GrabPointMoved(int id, QPointF point) {
     if (id == 0) {
         const QPointF o = referenceCentre();
         const double dx = point.x() - o.x(), dy = point.y() - o.y();
-        m_value.centerDistance.value = toField(m_value.centerDistance, wholeImageBounds(window), std::sqrt(dx * dx + dy * dy));
+        m_value.centerDistance.value =
+            toField(m_value.centerDistance, wholeImageBounds(window), std::sqrt(dx * dx + dy * dy));
         m_value.clamp();
         m_value.centerDirection = screenAngleDegrees(dx, dy);
     } else if (id == 1) {
         const QPointF c = starCentre();
         const QPointF b(std::floor(c.x() + 0.5), std::floor(c.y() + 0.5));
         const double dx = point.x() - b.x(), dy = point.y() - b.y();
-        m_value.radius.value = toField(m_value.radius, wholeImageBounds(window), std::sqrt(dx * dx + dy * dy));
+        m_value.radius.value =
+            toField(m_value.radius, wholeImageBounds(window), std::sqrt(dx * dx + dy * dy));
         m_value.clamp();
         m_value.orientation = screenAngleDegrees(dx, dy);
     }

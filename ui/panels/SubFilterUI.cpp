@@ -5,8 +5,8 @@
 #include "filter/ParameterKeys.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RadioGroupControl.h"
-#include "ui/controls/SliderScaler.h"
-#include "ui/controls/VTRollUpControl.h"
+#include "ui/controls/widgets/SliderScaler.h"
+#include "ui/controls/widgets/VTRollUpControl.h"
 #include "ui/panels/ControlBuilder.h"
 #include "ui/panels/ControlLayoutWidget.h"
 

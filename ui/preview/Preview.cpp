@@ -4,7 +4,7 @@
 #include "filter/ProductNames.h"
 #include "image/AbortTester.h"
 #include "image/Image.h"
-#include "image/RecursiveGaussianBlur.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 #include "render/IHostAdapter.h"
 #include "ui/common/StyleHelpers.h"
 #include "ui/common/UsageMaps.h"

@@ -2,9 +2,9 @@
 
 #include "app/codecs/ImageIO.h"
 #include "filter/FilterFactory.h"
-#include "render/FinalRender.h"
 #include "render/IHostAdapter.h"
-#include "render/RenderRequest.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
 
 #include <QFileInfo>
@@ -32,7 +32,7 @@ struct StripSource {
                 const Rect& rect)
         : box(box_), width(width_), height(height_), scale(scale_), format(format_), picture(format_, rect) {}
     int box;
-    QString warning; // the reader's, for a damaged file that still gave a picture
+    QString warning;   // the reader's, for a damaged file that still gave a picture
     int width, height; // the file's own size
     double scale;
     PixelFormat format; // as the render is asked for it

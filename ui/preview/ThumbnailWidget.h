@@ -1,7 +1,7 @@
 #pragma once
 
 #include "image/Image.h"
-#include "image/Rect.h"
+#include "image/geometry/Rect.h"
 
 #include <QFrame>
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "filter/ParameterRegistry.h"
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/VTRollUpControl.h"
+#include "ui/controls/widgets/VTRollUpControl.h"
 #include "ui/reflectionmaps/ReflectionMapTreeWidget.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "renderkit/reflection/ReflectionMapValue.h"
-#include "ui/controls/ParameterControl.h"
+#include "ui/controls/widgets/ParameterControl.h"
 
 class QAction;
 class QLabel;

@@ -1,6 +1,6 @@
 #include "ui/window/ControlRegistry.h"
 
-#include "ui/controls/ParameterControl.h"
+#include "ui/controls/widgets/ParameterControl.h"
 #include "ui/window/FilterWindow.h"
 #include "ui/window/ParameterSession.h"
 

@@ -8,7 +8,7 @@
 #include "filter/ParameterRegistry.h"
 #include "render/IHostAdapter.h"
 #include "ui/controls/FilterSwitchControl.h"
-#include "ui/controls/VTRollUpControl.h"
+#include "ui/controls/widgets/VTRollUpControl.h"
 #include "ui/inpreview/InPreviewFramework.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/panels/SubFilterUI.h"

@@ -6,8 +6,8 @@
 #include "filter/ParameterRegistry.h"
 #include "filter/values/ScaledValue.h"
 #include "image/VTImageBuffer.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 #include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>

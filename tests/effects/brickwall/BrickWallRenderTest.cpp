@@ -5,8 +5,8 @@
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "image/VTImageBuffer.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 #include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>

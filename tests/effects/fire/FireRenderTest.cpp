@@ -3,8 +3,8 @@
 #include "effects/fire/FireFilter.h"
 #include "filter/ParameterMap.h"
 #include "image/VTImageBuffer.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 #include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "filter/Filter.h"
 #include "filter/values/FourCC.h"
 #include "image/VTImageBuffer.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 #include "renderkit/reflection/ReflectionMapServices.h"
 
 #include <QDir>

@@ -6,10 +6,10 @@
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
 #include "image/VTImageBuffer.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
 #include "render/RenderTileSize.h"
 #include "render/RenderTuning.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 
 #include <QThread>
 

@@ -7,8 +7,8 @@
 #include "filter/ParameterKeys.h"
 #include "image/ParallelParts.h"
 #include "image/VTImageBuffer.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 
 #include <QThread>
 #include <QThreadPool>

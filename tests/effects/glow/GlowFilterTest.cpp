@@ -2,10 +2,10 @@
 #include "EffectFilterTestSupport.h"
 #include "effects/glow/GlowDistanceTransform.h"
 #include "effects/glow/GlowSettings.h"
-#include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "image/ResamplingGaussian.h"
+#include "filter/values/ColorGradient.h"
+#include "image/blur/ResamplingGaussian.h"
 
 #include <gtest/gtest.h>
 

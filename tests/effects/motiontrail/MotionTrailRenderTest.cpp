@@ -3,8 +3,8 @@
 #include "effects/motiontrail/MotionTrailFilter.h"
 #include "effects/motiontrail/MotionTrailLevels.h"
 #include "effects/motiontrail/MotionTrailRenderStageTask.h"
-#include "image/RecursiveGaussianBlur.h"
 #include "image/SampleTraits.h"
+#include "image/blur/RecursiveGaussianBlur.h"
 #include "renderkit/smoothing/FixedPointSampling.h"
 #include "tests/support/BufferTestSupport.h"
 

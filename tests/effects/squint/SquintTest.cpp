@@ -4,7 +4,7 @@
 #include "effects/squint/SquintSettings.h"
 #include "filter/ParameterKeys.h"
 #include "filter/values/ScaledValue.h"
-#include "image/ResamplingGaussian.h"
+#include "image/blur/ResamplingGaussian.h"
 #include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>

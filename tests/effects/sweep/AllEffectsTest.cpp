@@ -15,9 +15,9 @@
 #include "filter/values/ScaledValue.h"
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
-#include "render/FinalRender.h"
-#include "render/RenderRequest.h"
 #include "render/RenderTuning.h"
+#include "render/final/FinalRender.h"
+#include "render/final/RenderRequest.h"
 #include "tests/support/BufferTestSupport.h"
 
 #include <QSettings>

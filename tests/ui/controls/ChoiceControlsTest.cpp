@@ -2,7 +2,7 @@
 
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/RadioGroupControl.h"
-#include "ui/controls/VTRollUpControl.h"
+#include "ui/controls/widgets/VTRollUpControl.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/ColorGradientControl.h"
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>

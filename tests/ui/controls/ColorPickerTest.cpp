@@ -1,8 +1,8 @@
 #include "ControlsTestSupport.h"
 
-#include "ui/controls/VTColorDialog.h"
+#include "ui/controls/widgets/VTColorDialog.h"
 
-#include "ui/controls/VTColorPickers.h"
+#include "ui/controls/widgets/VTColorPickers.h"
 #include <QApplication>
 #include <QLineEdit>
 

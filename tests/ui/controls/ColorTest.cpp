@@ -2,8 +2,8 @@
 
 #include "filter/values/VTColorText.h"
 #include "ui/controls/ColorControl.h"
-#include "ui/controls/VTColorDialog.h"
-#include "ui/controls/VTColorQt.h"
+#include "ui/controls/widgets/VTColorDialog.h"
+#include "ui/controls/widgets/VTColorQt.h"
 
 #include <QAction>
 #include <QLineEdit>

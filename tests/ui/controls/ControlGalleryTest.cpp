@@ -1,16 +1,16 @@
 #include "ControlsTestSupport.h"
 
-#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
+#include "filter/values/FourCC.h"
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/FilterSwitchControl.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RadioGroupControl.h"
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/SliderScaler.h"
-#include "ui/controls/VTColorDialog.h"
-#include "ui/controls/VTRollUpControl.h"
+#include "ui/controls/widgets/SliderScaler.h"
+#include "ui/controls/widgets/VTColorDialog.h"
+#include "ui/controls/widgets/VTRollUpControl.h"
 
 #include <QDir>
 #include <QRadioButton>

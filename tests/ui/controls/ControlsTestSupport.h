@@ -4,7 +4,7 @@
 #include "effects/EffectFilters.h"
 #include "filter/GeneralFilter.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/controls/ParameterControl.h"
+#include "ui/controls/widgets/ParameterControl.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "filter/values/FourCC.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RotationControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 #include "ui/inpreview/ExtrudeInPreviewControl.h"
 #include "ui/inpreview/InPreviewGrabPoint.h"
 

@@ -4,7 +4,7 @@
 #include "filter/values/VTColorText.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/LayerFillControl.h"
-#include "ui/controls/VTRollUpControl.h"
+#include "ui/controls/widgets/VTRollUpControl.h"
 
 #include <QDir>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/LightingControl.h"
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 #include <QTest>
 

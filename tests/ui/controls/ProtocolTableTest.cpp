@@ -1,7 +1,7 @@
 #include "ControlsTestSupport.h"
 
-#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
+#include "filter/values/FourCC.h"
 #include "ui/controls/BevelEditorControl.h"
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/ColorControl.h"
@@ -12,9 +12,9 @@
 #include "ui/controls/RadioGroupControl.h"
 #include "ui/controls/RotationControl.h"
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/SliderEditBox.h"
-#include "ui/controls/SliderScaler.h"
-#include "ui/controls/VTColorDialog.h"
+#include "ui/controls/widgets/SliderEditBox.h"
+#include "ui/controls/widgets/SliderScaler.h"
+#include "ui/controls/widgets/VTColorDialog.h"
 #include "ui/inpreview/ExtrudeInPreviewControl.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "ui/controls/RotationControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 #include <QCursor>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 #include "filter/values/ScaledValue.h"
 #include "ui/controls/MultiModeSliderControl.h"
-#include "ui/controls/SliderScaler.h"
+#include "ui/controls/widgets/SliderScaler.h"
 
 #include <gtest/gtest.h>
 

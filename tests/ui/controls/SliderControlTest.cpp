@@ -1,7 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 #include <QLabel>
 #include <QTest>

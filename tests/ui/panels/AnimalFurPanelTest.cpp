@@ -5,8 +5,8 @@
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/LightingControl.h"
 #include "ui/controls/RotationControl.h"
-#include "ui/controls/SliderEditBox.h"
-#include "ui/controls/SliderScaler.h"
+#include "ui/controls/widgets/SliderEditBox.h"
+#include "ui/controls/widgets/SliderScaler.h"
 #include "ui/window/NotificationPanel.h"
 
 #include <QTreeWidgetItem>

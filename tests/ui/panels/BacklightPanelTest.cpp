@@ -1,11 +1,11 @@
 #include "tests/ui/panels/PanelTestSupport.h"
 
 #include "ui/controls/ColorGradientControl.h"
-#include "ui/controls/GradientStopItems.h"
 #include "ui/controls/RotationControl.h"
+#include "ui/controls/widgets/GradientStopItems.h"
 #include "ui/inpreview/ExtrudeInPreviewControl.h"
 #include "ui/inpreview/InPreviewGrabPoint.h"
-#include "ui/panels/BacklightUI.h"
+#include "ui/panels/shape/BacklightUI.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>

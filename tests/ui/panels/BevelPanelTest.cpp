@@ -2,9 +2,9 @@
 
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/LightingControl.h"
-#include "ui/controls/SliderEditBox.h"
-#include "ui/controls/SliderScaler.h"
-#include "ui/panels/BevelUI.h"
+#include "ui/controls/widgets/SliderEditBox.h"
+#include "ui/controls/widgets/SliderScaler.h"
+#include "ui/panels/shape/BevelUI.h"
 
 #include <QMenu>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 #include "effects/brickwall/BrickWallFilter.h"
 #include "filter/values/ScaledValue.h"
-#include "ui/controls/SliderScaler.h"
+#include "ui/controls/widgets/SliderScaler.h"
 
 #include <QTreeWidgetItem>
 

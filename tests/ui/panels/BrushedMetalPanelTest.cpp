@@ -3,7 +3,7 @@
 #include "effects/brushedmetal/BrushedMetalFilter.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/RotationControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 #include <QMenu>
 

@@ -2,7 +2,7 @@
 
 #include "effects/drip/DripFilter.h"
 #include "ui/controls/LightingControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 #include <algorithm>
 

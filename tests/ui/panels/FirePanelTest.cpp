@@ -3,7 +3,7 @@
 #include "effects/fire/FireFilter.h"
 #include "ui/controls/ColorGradientControl.h"
 #include "ui/controls/RotationControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 using namespace lustrane;
 using namespace lustrane::test;

@@ -3,7 +3,7 @@
 #include "effects/lightning/LightningFilter.h"
 #include "ui/inpreview/InPreviewGrabPoint.h"
 #include "ui/inpreview/LightningInPreviewControl.h"
-#include "ui/panels/LightningUI.h"
+#include "ui/panels/texture/LightningUI.h"
 #include "ui/preview/ThumbnailWidget.h"
 
 #include <QSignalSpy>
@@ -81,8 +81,9 @@ TEST_F(LightningPanel, MovingTheEndsRendersTheNavigatorsSettingPreviewsAgain) {
     QTest::qWait(300);
     const QString path = folder() + "/common/Vantroke/Lustrane 7/Lustrane/Lightning__Summer Storm.f1s";
     navigator->ShowThisSetting(path);
-    ASSERT_TRUE(waitFor([&] { return navigator->hasPreview(path) || !navigator->previewFailure(path).isEmpty(); }))
-        << "no preview";
+    ASSERT_TRUE(waitFor([&] {
+        return navigator->hasPreview(path) || !navigator->previewFailure(path).isEmpty();
+    })) << "no preview";
     ASSERT_TRUE(navigator->hasPreview(path)) << navigator->previewFailure(path).toStdString();
     bolt()->GrabPointReleased(0, {40, 50});
     EXPECT_FALSE(navigator->hasPreview(path));

@@ -4,7 +4,7 @@
 #include "effects/frame/EffectFilter.h"
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/MultiModeSliderControl.h"
-#include "ui/controls/SliderScaler.h"
+#include "ui/controls/widgets/SliderScaler.h"
 #include "ui/inpreview/InPreviewFramework.h"
 #include "ui/window/NotificationPanel.h"
 

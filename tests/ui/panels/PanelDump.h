@@ -4,10 +4,10 @@
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/LayerFillControl.h"
 #include "ui/controls/MultiModeSliderControl.h"
-#include "ui/controls/ParameterControl.h"
 #include "ui/controls/RadioGroupControl.h"
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/VTRollUpControl.h"
+#include "ui/controls/widgets/ParameterControl.h"
+#include "ui/controls/widgets/VTRollUpControl.h"
 #include "ui/panels/ControlLayoutWidget.h"
 
 #include <QCheckBox>

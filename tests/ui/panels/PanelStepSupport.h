@@ -3,7 +3,7 @@
 #include "tests/ui/panels/PanelTestSupport.h"
 
 #include "filter/values/ScaledValue.h"
-#include "ui/controls/SliderScaler.h"
+#include "ui/controls/widgets/SliderScaler.h"
 #include "ui/preview/Preview.h"
 #include "ui/preview/PreviewTile.h"
 #include "ui/preview/TileRenderer.h"

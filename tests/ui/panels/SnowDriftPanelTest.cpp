@@ -2,7 +2,7 @@
 
 #include "effects/snowdrift/SnowDriftFilter.h"
 #include "ui/controls/RotationControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "effects/stonewall/StoneWallFilter.h"
 #include "ui/controls/LightingControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 using namespace lustrane;
 using namespace lustrane::test;

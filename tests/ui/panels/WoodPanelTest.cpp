@@ -3,7 +3,7 @@
 #include "effects/wood/WoodFilter.h"
 #include "filter/ParameterRegistry.h"
 #include "ui/controls/RotationControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "app/BaseGraphicsApplication.h"
 #include "filter/values/VTColorText.h"
 #include "ui/controls/ColorControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 #include "ui/prefs/LustranePreferencesDialog.h"
 #include "ui/prefs/PreferencesDialog.h"
 

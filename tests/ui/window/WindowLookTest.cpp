@@ -20,7 +20,7 @@
 #include "ui/controls/BevelEditorControl.h"
 #include "ui/controls/ChoiceControls.h"
 #include "ui/controls/FilterSwitchControl.h"
-#include "ui/controls/VTColorDialog.h"
+#include "ui/controls/widgets/VTColorDialog.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/panels/SubFilterUI.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"

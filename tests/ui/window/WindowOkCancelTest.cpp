@@ -4,7 +4,7 @@
 #include "effects/frame/EffectFilter.h"
 #include "presets/PresetWriter.h"
 #include "ui/controls/SliderControl.h"
-#include "ui/controls/SliderEditBox.h"
+#include "ui/controls/widgets/SliderEditBox.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
 #include "ui/preview/ZoomLineEdit.h"

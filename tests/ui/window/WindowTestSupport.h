@@ -9,7 +9,7 @@
 #include "filter/EffectFilterFactory.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterRegistry.h"
-#include "render/Renderer.h"
+#include "render/final/Renderer.h"
 #include "ui/common/UsageMaps.h"
 #include "ui/presets/PresetQuestions.h"
 #include "ui/presets/SettingsTreeWidget.h"
