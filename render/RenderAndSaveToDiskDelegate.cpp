@@ -55,6 +55,24 @@ bool sameAsLoaded(const VTImageBuffer& output, const VTImageBuffer& loaded) {
     return true;
 }
 
+// The line a failed read adds to errors, for the exception in flight; none for a cancelled one.
+QString loadFailureText(const QString& name) {
+    try {
+        throw;
+    } catch (const ImageFileError& e) {
+        if (e.kind() == ImageFileError::kCancelled)
+            return QString();
+        return tr("Unable to load '%1': %2\n")
+            .arg(name, 0, QLatin1Char(' '))
+            .arg(e.message(), 0, QLatin1Char(' '));
+    } catch (const std::bad_alloc&) {
+        return tr("Unable to load '%1': Ran out of memory.\n").arg(name, 0, QLatin1Char(' '));
+    } catch (...) {
+        return tr("Unable to load '%1'. Please verify that it is a valid TIFF image.\n")
+            .arg(name, 0, QLatin1Char(' '));
+    }
+}
+
 // The line a failed save adds to errors, for the exception in flight.
 QString saveFailure(const QString& name) {
     try {
@@ -127,6 +145,8 @@ bool RenderAndSaveToDiskDelegate::isAborted() {
 void RenderAndSaveToDiskDelegate::setProgress(double fraction) {
     if (m_wrapped)
         m_wrapped->setProgress(fraction);
+    // A file written while this one renders is told of as soon as it is done.
+    tellOfSave(false);
 }
 
 void RenderAndSaveToDiskDelegate::setOverallProgress(double fraction) {
@@ -239,6 +259,7 @@ RenderDelegate::BufferPtr RenderAndSaveToDiskDelegate::loadImage(QString& errors
                                                                  Rect& maskRect) {
     layout = PixelFormat{PixelFormat::kModeAny, 0, false, 1, 1, 0};
     imageBounds = wholeImageBounds = maskRect = Rect();
+    m_loadFailure.clear();
     try {
         if (!m_imageIO)
             throw std::runtime_error("no image reader");
@@ -249,16 +270,11 @@ RenderDelegate::BufferPtr RenderAndSaveToDiskDelegate::loadImage(QString& errors
         layout = m_host ? m_host->pixelFormat(image) : layoutOf(*image);
         imageBounds = wholeImageBounds = maskRect = image->bounds;
         return image;
-    } catch (const ImageFileError& e) {
-        if (e.kind() != ImageFileError::kCancelled)
-            errors += tr("Unable to load '%1': %2\n")
-                          .arg(m_currentName, 0, QLatin1Char(' '))
-                          .arg(e.message(), 0, QLatin1Char(' '));
-    } catch (const std::bad_alloc&) {
-        errors += tr("Unable to load '%1': Ran out of memory.\n").arg(m_currentName, 0, QLatin1Char(' '));
     } catch (...) {
-        errors += tr("Unable to load '%1'. Please verify that it is a valid TIFF image.\n")
-                      .arg(m_currentName, 0, QLatin1Char(' '));
+        // The file before this one is told of first.
+        finishPendingSave(errors);
+        m_loadFailure = loadFailureText(m_currentName);
+        errors += m_loadFailure;
     }
     layout = PixelFormat{PixelFormat::kModeAny, 0, false, 1, 1, 0};
     imageBounds = wholeImageBounds = maskRect = Rect();
@@ -327,16 +343,20 @@ void RenderAndSaveToDiskDelegate::writeOnWorker(const BufferPtr& output, float q
         } catch (...) {
             pending->error = std::current_exception();
         }
+        pending->file.seconds = pending->clock.elapsed() / 1000.0;
         picture.reset(); // before the read queued after this write
     });
     pending->done = m_lastJob;
 }
 
-void RenderAndSaveToDiskDelegate::finishPendingSave(QString& errors) {
+void RenderAndSaveToDiskDelegate::tellOfSave(bool wait) {
     if (!m_pending)
         return;
     // A save under way always completes, cancelled run or not: no file is left half written.
-    m_pending->done.wait();
+    if (wait)
+        m_pending->done.wait();
+    else if (m_pending->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
     std::unique_ptr<PendingSave> pending = std::move(m_pending);
     if (pending->error) {
         try {
@@ -344,10 +364,15 @@ void RenderAndSaveToDiskDelegate::finishPendingSave(QString& errors) {
         } catch (...) {
             pending->file.failure = saveFailure(pending->file.name);
         }
-        errors += pending->file.failure;
+        m_toldFailures += pending->file.failure;
     }
-    pending->file.seconds = pending->clock.elapsed() / 1000.0;
     fileSaved(pending->file);
+}
+
+void RenderAndSaveToDiskDelegate::finishPendingSave(QString& errors) {
+    tellOfSave(true);
+    errors += m_toldFailures;
+    m_toldFailures.clear();
 }
 
 void RenderAndSaveToDiskDelegate::finishSaves(QString& errors) {

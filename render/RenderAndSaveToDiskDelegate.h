@@ -69,10 +69,12 @@ protected:
     };
     // Called once for each file that reached saveImage, in batch order, once its save is over.
     virtual void fileSaved(const SavedFile& file) { (void)file; }
-    // Lets the save under way, if any, complete and reports it to fileSaved (its failure joins
-    // errors): a subclass that tells of a later file first calls this.
+    // Lets the save under way, if any, complete and reports it to fileSaved; the failures of saves
+    // reported meanwhile join errors. A subclass that tells of a later file first calls this.
     void finishPendingSave(QString& errors);
     double secondsSinceBeginImage() const;
+    // What the last loadImage that failed added to errors for its own file.
+    const QString& loadFailure() const { return m_loadFailure; }
 
     // Shows the collected failures; the default is a modal dialog.
     virtual void showErrorReport(const QString& errors);
@@ -99,6 +101,9 @@ private:
     void readAheadAfter(int index);
     void dropReadAhead();
     void waitAskingAbort(const std::shared_future<void>& done);
+    // Reports the save under way to fileSaved once it is over (waiting for it, or only when it is);
+    // its failure waits in m_toldFailures for the next call that has the run's errors.
+    void tellOfSave(bool wait);
     void queue(std::function<void()> job);
     void writeOnWorker(const BufferPtr& output, float quality);
 
@@ -110,6 +115,8 @@ private:
     std::unique_ptr<ReadAhead> m_ahead;
     std::unique_ptr<PendingSave> m_pending;
     std::shared_future<void> m_lastJob; // the worker's jobs run one after the other
+    QString m_toldFailures;
+    QString m_loadFailure;
 };
 
 } // namespace lustrane

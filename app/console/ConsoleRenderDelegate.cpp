@@ -52,15 +52,11 @@ void ConsoleRenderDelegate::beginImage(int index, const QString& name, const Par
 RenderDelegate::BufferPtr ConsoleRenderDelegate::loadImage(QString& errors, PixelFormat& layout,
                                                            Rect& imageBounds, Rect& wholeImageBounds,
                                                            Rect& maskRect) {
-    const int before = errors.size();
     BufferPtr image =
         RenderAndSaveToDiskDelegate::loadImage(errors, layout, imageBounds, wholeImageBounds, maskRect);
     if (!image) {
-        // The file before this one has its line first.
-        QString failure = errors.mid(before);
-        errors.truncate(before);
-        finishPendingSave(errors);
-        errors += failure;
+        // The file before this one has had its line: the base class tells of it first.
+        const QString failure = loadFailure();
         const bool cancelled = isAborted();
         ++(cancelled ? m_cancelled : m_failed);
         finishFile(m_currentName, m_effect, secondsSinceBeginImage(),

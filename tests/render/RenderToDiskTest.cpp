@@ -92,6 +92,7 @@ public:
     }
     void saveImage(const BufferPtr& output, VTResult result, QString& errors) override {
         saved.push_back(result);
+        toldAtSave.push_back(toldCount);
         RenderAndSaveToDiskDelegate::saveImage(output, result, errors);
     }
 
@@ -100,6 +101,8 @@ public:
     std::vector<VTResult> saved;
     std::vector<QString> reports;
     QStringList told; // each file's outcome as fileSaved had it, in order
+    std::atomic<int> toldCount{0};
+    std::vector<int> toldAtSave; // how many files had been told of when each saveImage began
 
 protected:
     void showErrorReport(const QString& errors) override { reports.push_back(errors); }
@@ -110,6 +113,7 @@ protected:
                     .arg(file.result)
                     .arg(file.leftAsItWas)
                     .arg(file.failure.trimmed());
+        ++toldCount;
     }
 };
 
@@ -452,15 +456,22 @@ TEST(RenderToDiskTest, OverlappedReadsAndWritesGiveTheFilesAndOutcomesOfARunInTu
     EXPECT_EQ(overlapped.files, inTurn.files);
 }
 
-TEST(RenderToDiskTest, AFileIsWrittenWhileTheNextRenders) {
+TEST(RenderToDiskTest, AFileIsWrittenWhileTheNextRendersAndToldOfAsSoonAsItIsDone) {
     Batch b;
     const QString first = b.add("a.tif", "6 6 1");
     b.add("b.tif", "8 8 1");
     std::atomic<bool> secondRenders{false};
     std::atomic<bool> sawIt{false};
+    TestDiskDelegate delegate(nullptr, QString(), QString(), true);
+    // The second render lasts until the first file has been told of, or as long as it may.
     b.body = [&](RenderStageTask<uchar>& task, Image<uchar>& out) {
-        if (task.context->imageBounds.width() == 8)
+        if (task.context->imageBounds.width() == 8) {
             secondRenders = true;
+            QElapsedTimer clock;
+            clock.start();
+            while (delegate.toldCount == 0 && clock.elapsed() < 3000)
+                QThread::msleep(1);
+        }
         out.fillRect(200, out.bounds());
     };
     // The first write waits for the second render, as long as it may: in turn it never comes.
@@ -473,10 +484,10 @@ TEST(RenderToDiskTest, AFileIsWrittenWhileTheNextRenders) {
             QThread::msleep(1);
         sawIt = secondRenders.load();
     };
-    TestDiskDelegate delegate(nullptr, QString(), QString(), true);
     EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultDone);
     FakeImageIO::beforeWrite = nullptr;
     EXPECT_TRUE(sawIt);
+    EXPECT_EQ(delegate.toldAtSave, (std::vector<int>{0, 1}));
     EXPECT_EQ(Batch::read(first), "6 6 200 0.8");
     EXPECT_EQ(delegate.told, (QStringList{"0 a.tif 0 0 ", "1 b.tif 0 0 "}));
 }
