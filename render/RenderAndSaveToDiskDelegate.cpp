@@ -183,11 +183,14 @@ double RenderAndSaveToDiskDelegate::secondsSinceBeginImage() const {
 }
 
 void RenderAndSaveToDiskDelegate::queue(std::function<void()> job) {
-    const std::shared_future<void> before = m_lastJob;
-    m_lastJob = std::async(std::launch::async, [before, job = std::move(job)] {
+    std::shared_future<void> before = m_lastJob;
+    m_lastJob = std::async(std::launch::async, [before, job = std::move(job)]() mutable {
                     if (before.valid())
                         before.wait();
+                    // Its thread is joined once no one holds it: a long batch keeps no chain of them.
+                    before = {};
                     job();
+                    job = nullptr; // and what it held goes now, not with the last job
                 }).share();
 }
 
