@@ -204,6 +204,10 @@ void RenderAndSaveToDiskDelegate::readAheadAfter(int index) {
     dropReadAhead();
     if (!overlaps() || index + 1 >= m_names.size() || !m_spare)
         return;
+    // A file named twice in a row is read again only once this render of it has been written.
+    const QString next = QFileInfo(m_names.at(index + 1)).canonicalFilePath();
+    if (next.isEmpty() || next == QFileInfo(outputFileName(m_names.at(index))).canonicalFilePath())
+        return;
     m_ahead = std::make_unique<ReadAhead>();
     ReadAhead* ahead = m_ahead.get();
     ahead->index = index + 1;
@@ -244,6 +248,9 @@ void RenderAndSaveToDiskDelegate::readCurrentFile() {
         m_ahead.reset();
     } else {
         dropReadAhead();
+        // The file may be the one the worker is writing: a read here comes after that write.
+        if (m_lastJob.valid())
+            m_lastJob.wait();
         m_imageIO->setStopRequest([this] { return isAborted(); });
         try {
             m_imageIO->readImage(m_currentName);

@@ -425,8 +425,10 @@ TEST(RenderToDiskTest, OverlappedReadsAndWritesGiveTheFilesAndOutcomesOfARunInTu
     const auto run = [](bool overlap) {
         Batch b;
         QDir(b.dir.path()).mkdir("locked");
-        const QStringList names = {"a.tif", "bad.tif", "locked/c.jpg", "same.tif", "oom.tif", "f.jpg"};
-        const QStringList contents = {"6 6 1", "bad", "7 5 2", "4 4 200", "oom", "9 3 4"};
+        // a.tif twice: the second read must see the first render's file.
+        const QStringList names = {"a.tif",    "a.tif",   "bad.tif", "locked/c.jpg",
+                                   "same.tif", "oom.tif", "f.jpg"};
+        const QStringList contents = {"6 6 1", "6 6 1", "bad", "7 5 2", "4 4 200", "oom", "9 3 4"};
         for (int i = 0; i < names.size(); ++i)
             b.add(names[i], contents[i]);
         TestDiskDelegate delegate(nullptr, QString(), QString(), overlap);
@@ -440,10 +442,11 @@ TEST(RenderToDiskTest, OverlappedReadsAndWritesGiveTheFilesAndOutcomesOfARunInTu
     };
     const Outcome inTurn = run(false);
     EXPECT_EQ(inTurn.result, kResultFailed);
-    EXPECT_EQ(inTurn.told, (QStringList{"0 a.tif 0 0 ",
-                                        "2 c.jpg 0 0 Unable to save '<dir>/locked/c.jpg': Permission denied.",
-                                        "3 same.tif 0 1 ", "5 f.jpg 0 0 "}));
-    EXPECT_EQ(inTurn.files, (QStringList{"6 6 200 0.8", "bad", "7 5 2", "4 4 200", "oom", "9 3 200 0.8"}));
+    EXPECT_EQ(inTurn.told, (QStringList{"0 a.tif 0 0 ", "1 a.tif 0 1 ",
+                                        "3 c.jpg 0 0 Unable to save '<dir>/locked/c.jpg': Permission denied.",
+                                        "4 same.tif 0 1 ", "6 f.jpg 0 0 "}));
+    EXPECT_EQ(inTurn.files,
+              (QStringList{"6 6 200 0.8", "6 6 200 0.8", "bad", "7 5 2", "4 4 200", "oom", "9 3 200 0.8"}));
     ASSERT_EQ(inTurn.reports.size(), 1);
     for (const char* line : {"Unable to load '<dir>/bad.tif'", "Unable to save '<dir>/locked/c.jpg'",
                              "Unable to load '<dir>/oom.tif'"})
