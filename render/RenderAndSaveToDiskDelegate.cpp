@@ -187,7 +187,7 @@ void RenderAndSaveToDiskDelegate::queue(std::function<void()> job) {
     m_lastJob = std::async(std::launch::async, [before, job = std::move(job)]() mutable {
                     if (before.valid())
                         before.wait();
-                    // Its thread is joined once no one holds it: a long batch keeps no chain of them.
+                    // The wait joined its thread; nothing of it need stay with this job.
                     before = {};
                     job();
                     job = nullptr; // and what it held goes now, not with the last job

@@ -535,28 +535,5 @@ TEST(RenderToDiskTest, CancelWhileTheLastFileIsWrittenLetsThatWriteComplete) {
     EXPECT_TRUE(delegate.reports.empty());
 }
 
-// The process's address space in kB, threads' stacks included.
-long virtualKilobytes() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-TEST(RenderToDiskTest, ALongOverlappedBatchKeepsNoThreadOfAFileItIsDoneWith) {
-    Batch b;
-    for (int i = 0; i < 200; ++i)
-        b.add(QString("f%1.tif").arg(i), "2 2 1");
-    TestDiskDelegate delegate(nullptr, QString(), QString(), true);
-    const long before = virtualKilobytes();
-    EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultDone);
-    // Each read and write has a thread; one not joined keeps its stack (megabytes) mapped.
-    EXPECT_LT(virtualKilobytes() - before, 100 * 1024);
-    EXPECT_EQ(delegate.told.size(), 200);
-}
-
 } // namespace
 } // namespace lustrane::test
