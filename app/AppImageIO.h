@@ -12,6 +12,8 @@ public:
     void readImage(const QString& path) override;
     std::shared_ptr<VTImageBuffer> currentImage() const override { return m_io.currentImageBuffer(); }
     void setStopRequest(std::function<bool()> stop) override { m_io.setStopRequest(std::move(stop)); }
+    void releaseImage() override { m_io.releaseImage(); }
+    std::shared_ptr<IImageIO> another() const override { return std::make_shared<AppImageIO>(); }
     void writeImage(const QString& originalPath, const QString& outputPath, const ParameterMap& parameters,
                     const std::shared_ptr<VTImageBuffer>& image, float quality) override;
 

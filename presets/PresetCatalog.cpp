@@ -11,10 +11,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace lustrane {
 
@@ -45,10 +46,15 @@ QVector<PresetFile> listPresetFiles(const QString& folder) {
     return files;
 }
 
+// Case-insensitive order; the same text (neighbours in one category, mostly) costs a memcmp.
+int compareFolded(const QString& a, const QString& b) {
+    return a == b ? 0 : a.compare(b, Qt::CaseInsensitive);
+}
+
 bool entryBefore(const PresetEntry& a, const PresetEntry& b) {
-    if (const int c = a.category.compare(b.category, Qt::CaseInsensitive))
+    if (const int c = compareFolded(a.category, b.category))
         return c < 0;
-    if (const int c = a.name.compare(b.name, Qt::CaseInsensitive))
+    if (const int c = compareFolded(a.name, b.name))
         return c < 0;
     return a.path < b.path;
 }
@@ -66,6 +72,164 @@ QString relativeName(const PresetEntry& entry) {
 QString absoluteFolder(const QString& folder) {
     return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
+
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF)
+// without control characters other than line breaks, as the cache writer leaves them.
+bool isCacheText(const char* text, std::size_t size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + size;
+    while (p < end) {
+        // Eight plain ASCII bytes (no high bit, none below 0x20) at a time.
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+            if (((word | (word + 0x6060606060606060ull)) & kHigh) == kHigh && (word & kHigh) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned c = *p++;
+        if (c < 0x20 && c != '\n')
+            return false;
+        if (c < 0x80)
+            continue;
+        int more = 0;
+        unsigned lowest = 0, code = 0;
+        if ((c & 0xE0) == 0xC0)
+            more = 1, lowest = 0x80, code = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            more = 2, lowest = 0x800, code = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            more = 3, lowest = 0x10000, code = c & 0x07;
+        else
+            return false;
+        if (end - p < more)
+            return false;
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (*p & 0x3F);
+        }
+        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+// Reads back exactly the document presetCacheXml writes, attributes in its order. Anything else,
+// even well-formed XML of another shape, is refused: the caller then rebuilds from the files.
+class CacheText {
+public:
+    CacheText(const char* begin, const char* end) : m_p(begin), m_end(end) {}
+
+    bool literal(const char* text) {
+        const std::size_t n = std::strlen(text);
+        if (std::size_t(m_end - m_p) < n || std::memcmp(m_p, text, n) != 0)
+            return false;
+        m_p += n;
+        return true;
+    }
+    void skipSpace() {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+    bool atEnd() {
+        skipSpace();
+        return m_p == m_end;
+    }
+    // ` name="value"`, the value with its character references resolved.
+    bool attribute(const char* name, QString& value) {
+        const char* start = m_p;
+        skipSpace();
+        if (m_p == start || !literal(name) || !literal("=\""))
+            return false;
+        const char* close = static_cast<const char*>(std::memchr(m_p, '"', std::size_t(m_end - m_p)));
+        if (!close)
+            return false;
+        const bool ok = decode(m_p, close, value);
+        m_p = close + 1;
+        return ok;
+    }
+    // ` name="digits"` as QString::number writes them: an optional minus, no leading zero.
+    bool number(const char* name, qint64& value) {
+        const char* start = m_p;
+        skipSpace();
+        if (m_p == start || !literal(name) || !literal("=\""))
+            return false;
+        const bool negative = m_p < m_end && *m_p == '-';
+        if (negative)
+            ++m_p;
+        const char* digits = m_p;
+        std::uint64_t magnitude = 0;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9' && m_p - digits < 19)
+            magnitude = magnitude * 10 + std::uint64_t(*m_p++ - '0');
+        const std::ptrdiff_t count = m_p - digits;
+        if (count == 0 || (count > 1 && *digits == '0') || (negative && magnitude == 0) ||
+            magnitude > std::uint64_t(INT64_MAX) || !literal("\""))
+            return false;
+        value = negative ? -qint64(magnitude) : qint64(magnitude);
+        return true;
+    }
+
+private:
+    static bool decode(const char* p, const char* end, QString& value) {
+        const char* amp = static_cast<const char*>(std::memchr(p, '&', std::size_t(end - p)));
+        if (!amp) {
+            // The whole text has no control character but line breaks (see isCacheText).
+            if (std::memchr(p, '<', std::size_t(end - p)) || std::memchr(p, '\n', std::size_t(end - p)))
+                return false;
+            value = QString::fromUtf8(p, int(end - p));
+            return true;
+        }
+        QByteArray bytes;
+        bytes.reserve(int(end - p));
+        while (p < end) {
+            if (*p == '<' || static_cast<unsigned char>(*p) < 0x20)
+                return false;
+            if (*p != '&') {
+                bytes.append(*p++);
+                continue;
+            }
+            const char* semicolon = static_cast<const char*>(std::memchr(p, ';', std::size_t(end - p)));
+            if (!semicolon)
+                return false;
+            const QByteArray name(p + 1, int(semicolon - p - 1));
+            p = semicolon + 1;
+            if (name == "lt")
+                bytes.append('<');
+            else if (name == "gt")
+                bytes.append('>');
+            else if (name == "amp")
+                bytes.append('&');
+            else if (name == "quot")
+                bytes.append('"');
+            else if (name == "apos")
+                bytes.append('\'');
+            else if (!appendReference(name, bytes))
+                return false;
+        }
+        value = QString::fromUtf8(bytes);
+        return true;
+    }
+    // "#10" or "#xA" as UTF-8.
+    static bool appendReference(const QByteArray& name, QByteArray& bytes) {
+        if (name.size() < 2 || name.size() > 8 || name[0] != '#')
+            return false;
+        const bool hex = name[1] == 'x';
+        bool ok = false;
+        const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+            (code < 0x20 && code != 0x9 && code != 0xA && code != 0xD))
+            return false;
+        const char32_t c = code;
+        bytes.append(QString::fromUcs4(&c, 1).toUtf8());
+        return true;
+    }
+
+    const char* m_p;
+    const char* m_end;
+};
 
 } // namespace
 
@@ -165,66 +329,96 @@ bool writePresetCache(const QString& cachePath, const PresetCatalog& catalog) {
     return file.commit();
 }
 
-bool readPresetCache(const QString& cachePath, const QString& folder, const QString& language,
-                     PresetCatalog& out) {
-    QFile file(cachePath);
-    if (file.size() > kMaxCacheBytes || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QString wantedFolder = absoluteFolder(folder);
-    QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("presetCache"))
-        return false;
-    const QXmlStreamAttributes root = xml.attributes();
-    if (root.value(QLatin1String("version")) != QString::number(kCacheVersion) ||
-        root.value(QLatin1String("folder")) != wantedFolder ||
-        root.value(QLatin1String("language")) != language)
-        return false;
+namespace {
 
-    PresetCatalog catalog;
-    catalog.folder = wantedFolder;
-    catalog.language = language;
-    const QString recentFolder =
-        wantedFolder + QLatin1Char('/') + recentlyUsedFolderName() + QLatin1Char('/');
-    // What the cache says of each file, to hold against the folder below.
-    QHash<QString, PresetFile> cached;
-    while (xml.readNextStartElement()) {
-        const bool isPreset = xml.name() == QLatin1String("preset");
-        if (!isPreset && xml.name() != QLatin1String("skipped"))
+// The cache's entries into catalog and, for the check against the folder, what it says of each
+// file. False when the text is not a cache of this version, folder and language.
+bool parseCache(CacheText& text, const QString& folder, const QString& language, PresetCatalog& catalog,
+                QHash<QString, PresetFile>& cached) {
+    if (!text.literal("<?xml version=\"1.0\"") ||
+        !(text.literal("?>") || text.literal(" encoding=\"UTF-8\"?>")))
+        return false;
+    text.skipSpace();
+    QString version, cachedFolder, cachedLanguage;
+    if (!text.literal("<presetCache") || !text.attribute("version", version) ||
+        version != QString::number(kCacheVersion) || !text.attribute("folder", cachedFolder) ||
+        cachedFolder != folder || !text.attribute("language", cachedLanguage) || cachedLanguage != language)
+        return false;
+    if (text.literal("/>"))
+        return text.atEnd();
+    if (!text.literal(">"))
+        return false;
+    const QString mainFolder = folder + QLatin1Char('/');
+    const QString recentFolder = mainFolder + recentlyUsedFolderName() + QLatin1Char('/');
+    for (;;) {
+        text.skipSpace();
+        if (text.literal("</presetCache>"))
+            return text.atEnd();
+        const bool isPreset = text.literal("<preset");
+        if (!isPreset && !text.literal("<skipped"))
             return false;
-        const QXmlStreamAttributes a = xml.attributes();
+        QString file, recent;
         PresetFile f;
-        f.recentlyUsed = a.value(QLatin1String("recent")) == QLatin1String("1");
-        f.path = (f.recentlyUsed ? recentFolder : wantedFolder + QLatin1Char('/')) +
-                 a.value(QLatin1String("file")).toString();
-        bool sizeOk = false, timeOk = false, effectOk = true;
-        f.size = a.value(QLatin1String("size")).toLongLong(&sizeOk);
-        f.modified = a.value(QLatin1String("modified")).toLongLong(&timeOk);
+        if (!text.attribute("file", file) || !text.attribute("recent", recent) ||
+            (recent != QLatin1String("0") && recent != QLatin1String("1")) || !text.number("size", f.size) ||
+            !text.number("modified", f.modified))
+            return false;
+        f.recentlyUsed = recent == QLatin1String("1");
+        f.path = (f.recentlyUsed ? recentFolder : mainFolder) + file;
         if (isPreset) {
             PresetEntry entry;
+            qint64 effect = 0;
+            if (!text.number("effect", effect) || effect < INT32_MIN || effect > INT32_MAX ||
+                !text.attribute("name", entry.name) || !text.attribute("category", entry.category) ||
+                !text.attribute("description", entry.description))
+                return false;
             entry.path = f.path;
             entry.recentlyUsed = f.recentlyUsed;
             entry.size = f.size;
             entry.modified = f.modified;
-            entry.effect = a.value(QLatin1String("effect")).toInt(&effectOk);
-            entry.name = a.value(QLatin1String("name")).toString();
-            entry.category = a.value(QLatin1String("category")).toString();
-            entry.description = a.value(QLatin1String("description")).toString();
-            catalog.entries.push_back(entry);
+            entry.effect = std::int32_t(effect);
+            catalog.entries.push_back(std::move(entry));
         } else {
-            catalog.skipped.push_back(
-                {f.path, a.value(QLatin1String("reason")).toString(), f.size, f.modified});
+            SkippedPreset skipped{f.path, QString(), f.size, f.modified};
+            if (!text.attribute("reason", skipped.reason))
+                return false;
+            catalog.skipped.push_back(std::move(skipped));
         }
-        if (!sizeOk || !timeOk || !effectOk || cached.contains(f.path))
-            return false;
+        text.skipSpace();
+        const int before = cached.size();
         cached.insert(f.path, f);
-        xml.skipCurrentElement();
+        // A file named twice is no cache of ours.
+        if (!text.literal("/>") || cached.size() == before)
+            return false;
     }
-    if (xml.hasError())
+}
+
+} // namespace
+
+bool readPresetCache(const QString& cachePath, const QString& folder, const QString& language,
+                     PresetCatalog& out) {
+    QFile file(cachePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size > kMaxCacheBytes)
+        return false;
+    // A byte more than the size shows a cache that grows while it is read.
+    const QByteArray bytes = file.read(size + 1);
+    if (bytes.size() != size || !isCacheText(bytes.constData(), std::size_t(bytes.size())))
+        return false;
+    PresetCatalog catalog;
+    catalog.folder = absoluteFolder(folder);
+    catalog.language = language;
+    // What the cache says of each file, to hold against the folder below.
+    QHash<QString, PresetFile> cached;
+    CacheText text(bytes.constData(), bytes.constData() + bytes.size());
+    if (!parseCache(text, catalog.folder, language, catalog, cached))
         return false;
 
     // The files rule: every preset file on disk must be listed unchanged, and
     // nothing else. This also keeps every cached path inside the folder.
-    const QVector<PresetFile> files = listPresetFiles(wantedFolder);
+    const QVector<PresetFile> files = listPresetFiles(catalog.folder);
     if (files.size() != cached.size())
         return false;
     for (const PresetFile& f : files) {

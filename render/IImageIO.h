@@ -24,6 +24,11 @@ public:
     // Asked while a read runs; true ends it with an ImageFileError of kind
     // ImageFileError::kCancelled. Readers that cannot stop may ignore it.
     virtual void setStopRequest(std::function<bool()> stop) { (void)stop; }
+    // Lets go of the current image, so that its memory is free before the next read.
+    virtual void releaseImage() {}
+    // A reader and writer of the same kind that shares no state with this one, for work on
+    // another thread; empty when there is none.
+    virtual std::shared_ptr<IImageIO> another() const { return nullptr; }
     // Writes image in the format of outputPath's suffix with JPEG quality 0 … 1,
     // through a temporary file that then replaces outputPath. Throws ImageFileError.
     virtual void writeImage(const QString& originalPath, const QString& outputPath,

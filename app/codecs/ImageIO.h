@@ -36,6 +36,8 @@ public:
                        Layout layout = Layout::Working);
 
     std::shared_ptr<VTImageBuffer> currentImageBuffer() const { return m_buffer; }
+    // Drops the current image (its memory goes once no one else holds it).
+    void releaseImage() { m_buffer.reset(); }
     PixelFormat currentFormat() const { return m_format; }
     const ImageFileInfo& currentInfo() const { return m_info; }
     // Empty unless the last read gave a picture from a damaged file: then what is wrong.

@@ -3,6 +3,7 @@
 #include "image/SampleTraits.h"
 #include "render/IHostAdapter.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace lustrane {
@@ -37,14 +38,13 @@ ConsoleRenderDelegate::ConsoleRenderDelegate(IHostAdapter* host, TerminalProgres
                                              DrawsAroundShape drawsAroundShape)
     : RenderAndSaveToDiskDelegate(terminal, QString(), QString(), std::move(imageIO), host),
       m_terminal(terminal), m_effectName(std::move(effectName)),
-      m_drawsAroundShape(std::move(drawsAroundShape)) {}
+      m_drawsAroundShape(std::move(drawsAroundShape)) {
+    setOverlapFiles(true);
+}
 
 void ConsoleRenderDelegate::beginImage(int index, const QString& name, const ParameterMap& parameters) {
     RenderAndSaveToDiskDelegate::beginImage(index, name, parameters);
     m_effect = m_effectName ? m_effectName(parameters) : QString();
-    m_aroundShape = m_drawsAroundShape && m_drawsAroundShape(parameters);
-    m_fileHasShape = false;
-    m_clock.start();
     if (m_terminal)
         m_terminal->beginFile(index, m_imageCount, name);
 }
@@ -52,43 +52,47 @@ void ConsoleRenderDelegate::beginImage(int index, const QString& name, const Par
 RenderDelegate::BufferPtr ConsoleRenderDelegate::loadImage(QString& errors, PixelFormat& layout,
                                                            Rect& imageBounds, Rect& wholeImageBounds,
                                                            Rect& maskRect) {
-    const int before = errors.size();
     BufferPtr image =
         RenderAndSaveToDiskDelegate::loadImage(errors, layout, imageBounds, wholeImageBounds, maskRect);
-    if (!image && isAborted()) {
-        ++m_cancelled; // stopped while it was read
-        finishFile(QStringLiteral("cancelled, left as it was"));
-    } else if (!image) {
-        ++m_failed;
-        finishFile(QStringLiteral("failed: ") + reasonOf(errors.mid(before)));
-    } else if (m_aroundShape) {
+    if (!image) {
+        // The file before this one has had its line: the base class tells of it first.
+        const QString failure = loadFailure();
+        const bool cancelled = isAborted();
+        ++(cancelled ? m_cancelled : m_failed);
+        finishFile(m_currentName, m_effect, secondsSinceBeginImage(),
+                   cancelled ? QStringLiteral("cancelled, left as it was")
+                             : QStringLiteral("failed: ") + reasonOf(failure));
+    } else if (m_drawsAroundShape && m_drawsAroundShape(m_parameters)) {
         // Only a host that takes a layer's transparency for its shape gives a file one.
-        m_fileHasShape = m_host && m_host->hasTransparencyMask() && hasTransparency(*image, layout);
+        if (m_host && m_host->hasTransparencyMask() && hasTransparency(*image, layout))
+            m_filesWithShape.push_back(m_currentIndex);
     }
     return image;
 }
 
-void ConsoleRenderDelegate::saveImage(const BufferPtr& output, VTResult result, QString& errors) {
-    const int before = errors.size();
-    RenderAndSaveToDiskDelegate::saveImage(output, result, errors);
-    if (result == kResultAborted) {
+void ConsoleRenderDelegate::fileSaved(const SavedFile& file) {
+    const QString effect = m_effectName ? m_effectName(file.parameters) : QString();
+    const auto line = [&](const QString& outcome) { finishFile(file.name, effect, file.seconds, outcome); };
+    if (file.result == kResultAborted) {
         ++m_cancelled;
-        finishFile(QStringLiteral("cancelled, left as it was"));
-    } else if (result == kResultDone && errors.size() == before && leftAsItWas()) {
+        line(QStringLiteral("cancelled, left as it was"));
+    } else if (file.result == kResultDone && file.failure.isEmpty() && file.leftAsItWas) {
         ++m_unchanged;
-        if (m_aroundShape && !m_fileHasShape)
-            finishFile(QStringLiteral("%1 draws around a selection; this file has none, left as it is")
-                           .arg(m_effect.isEmpty() ? QStringLiteral("The effect") : m_effect));
+        const bool aroundShape = m_drawsAroundShape && m_drawsAroundShape(file.parameters);
+        const bool hasShape =
+            std::find(m_filesWithShape.begin(), m_filesWithShape.end(), file.index) != m_filesWithShape.end();
+        if (aroundShape && !hasShape)
+            line(QStringLiteral("%1 draws around a selection; this file has none, left as it is")
+                     .arg(effect.isEmpty() ? QStringLiteral("The effect") : effect));
         else
-            finishFile(QStringLiteral("the render changed no pixel, left as it is"));
-    } else if (result == kResultDone && errors.size() == before) {
+            line(QStringLiteral("the render changed no pixel, left as it is"));
+    } else if (file.result == kResultDone && file.failure.isEmpty()) {
         ++m_rendered;
-        finishFile(QStringLiteral("rendered"));
+        line(QStringLiteral("rendered"));
     } else {
         ++m_failed;
-        const QString reason = reasonOf(errors.mid(before));
-        finishFile(QStringLiteral("failed: ") +
-                   (reason.isEmpty() ? QStringLiteral("the render failed") : reason));
+        const QString reason = reasonOf(file.failure);
+        line(QStringLiteral("failed: ") + (reason.isEmpty() ? QStringLiteral("the render failed") : reason));
     }
 }
 
@@ -112,11 +116,11 @@ void ConsoleRenderDelegate::endRendering(const QString&) {
         m_terminal->printLine(summary);
 }
 
-void ConsoleRenderDelegate::finishFile(const QString& outcome) {
-    const double seconds = m_clock.isValid() ? m_clock.elapsed() / 1000.0 : 0.0;
-    QString line = m_currentName + QStringLiteral(": ");
-    if (!m_effect.isEmpty())
-        line += m_effect + QStringLiteral(", ");
+void ConsoleRenderDelegate::finishFile(const QString& name, const QString& effect, double seconds,
+                                       const QString& outcome) {
+    QString line = name + QStringLiteral(": ");
+    if (!effect.isEmpty())
+        line += effect + QStringLiteral(", ");
     line += QString::number(seconds, 'f', 2) + QStringLiteral(" s, ") + outcome;
     if (m_terminal)
         m_terminal->printLine(line);

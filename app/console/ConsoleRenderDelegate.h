@@ -3,16 +3,17 @@
 #include "app/console/TerminalProgress.h"
 #include "render/delegates/RenderAndSaveToDiskDelegate.h"
 
-#include <QElapsedTimer>
-
 #include <functional>
+#include <vector>
 
 namespace lustrane {
 
 // The render-to-disk delegate of a run without a window: a line on standard
 // error for every file as it finishes (name, effect, time, and "rendered" or
 // why not), a closing count, and the terminal's progress and Cancel. A file
-// whose render changed no pixel is left as it was and counted apart.
+// whose render changed no pixel is left as it was and counted apart. The next
+// file is read and the last one written while a file renders; lines still
+// come in batch order.
 class ConsoleRenderDelegate : public RenderAndSaveToDiskDelegate {
 public:
     using EffectName = std::function<QString(const ParameterMap&)>;
@@ -26,7 +27,6 @@ public:
     void beginImage(int index, const QString& name, const ParameterMap& parameters) override;
     BufferPtr loadImage(QString& errors, PixelFormat& layout, Rect& imageBounds, Rect& wholeImageBounds,
                         Rect& maskRect) override;
-    void saveImage(const BufferPtr& output, VTResult result, QString& errors) override;
     void endRendering(const QString& errors) override;
 
     int renderedCount() const { return m_rendered; }
@@ -34,16 +34,17 @@ public:
     int cancelledCount() const { return m_cancelled; }
     int unchangedCount() const { return m_unchanged; }
 
+protected:
+    void fileSaved(const SavedFile& file) override;
+
 private:
-    void finishFile(const QString& outcome);
+    void finishFile(const QString& name, const QString& effect, double seconds, const QString& outcome);
 
     TerminalProgress* m_terminal;
     EffectName m_effectName;
     DrawsAroundShape m_drawsAroundShape;
     QString m_effect;
-    bool m_aroundShape = false;
-    bool m_fileHasShape = false;
-    QElapsedTimer m_clock;
+    std::vector<int> m_filesWithShape; // indexes of files whose transparency gives a shape
     int m_rendered = 0;
     int m_failed = 0;
     int m_cancelled = 0;

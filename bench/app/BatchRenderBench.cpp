@@ -1,6 +1,11 @@
 // A batch render to disk with the terminal's progress on, beside the same
 // batch with its progress dropped, in turns: ratio (on ÷ dropped) shows what
 // the reporting costs; the target is within 1 %.
+//
+// BM_BatchRenderOverlap: the batch with each file read and written beside the
+// render, against the same batch one step after the other (ratio = overlapped
+// ÷ in turn). LUSTRANE_BATCH_MEGAPIXELS sets the picture size (6 by default);
+// run one row alone under /usr/bin/time -v for its peak memory.
 
 #include "app/AppImageIO.h"
 #include "app/StandaloneHostAdapter.h"
@@ -22,15 +27,27 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
 
 using namespace lustrane;
 
 namespace {
 
-constexpr int kWidth = 3000;
-constexpr int kHeight = 2000;
 constexpr int kFiles = 3;
+
+// 3:2 pictures of LUSTRANE_BATCH_MEGAPIXELS megapixels, 6 unless set.
+IntSize pictureSize() {
+    const double mp = std::max(0.1, qEnvironmentVariableIsSet("LUSTRANE_BATCH_MEGAPIXELS")
+                                        ? qEnvironmentVariable("LUSTRANE_BATCH_MEGAPIXELS").toDouble()
+                                        : 6.0);
+    const int height = int(std::lround(std::sqrt(mp * 1e6 / 1.5)));
+    return {int(std::lround(height * 1.5)), height};
+}
+const int kWidth = pictureSize().width;
+const int kHeight = pictureSize().height;
+
+enum class Files { InTurn, Overlapped };
 
 // Progress that goes nowhere: the anchor.
 class DroppedProgress : public TerminalProgress {
@@ -67,7 +84,7 @@ struct Batch {
     }
 
     // Milliseconds of one run over fresh copies.
-    template <class Progress> double run() {
+    template <class Progress> double run(Files order = Files::Overlapped) {
         for (const QString& f : files) {
             QFile::remove(f);
             QFile::copy(original, f);
@@ -83,6 +100,7 @@ struct Batch {
         Progress progress([&](const QByteArray& text) { written += text.size(); }, true, [] { return 0; });
         ConsoleRenderDelegate delegate(&adapter, &progress,
                                        [](const ParameterMap&) { return QString("Brick Wall"); });
+        delegate.setOverlapFiles(order == Files::Overlapped);
         Renderer renderer(&adapter, [] { return createFilter(0); });
         const auto start = std::chrono::steady_clock::now();
         renderer.renderToDisk(&delegate, adapter.imageIDs());
@@ -107,6 +125,34 @@ void BM_BatchRenderProgress(benchmark::State& state) {
     state.counters["ratio"] = on / dropped;
 }
 
+void BM_BatchRenderOverlap(benchmark::State& state) {
+    static Batch batch;
+    double overlapped = 1e300, inTurn = 1e300;
+    for (auto _ : state) {
+        overlapped = std::min(overlapped, batch.run<DroppedProgress>(Files::Overlapped));
+        state.PauseTiming();
+        inTurn = std::min(inTurn, batch.run<DroppedProgress>(Files::InTurn));
+        state.ResumeTiming();
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight * kFiles / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["best_ms"] = overlapped;
+    state.counters["in_turn_ms"] = inTurn;
+    state.counters["ratio"] = overlapped / inTurn;
+}
+
+// One kind of run alone, for its peak memory under /usr/bin/time -v.
+template <Files kind> void BM_BatchRenderAlone(benchmark::State& state) {
+    static Batch batch;
+    for (auto _ : state)
+        batch.run<DroppedProgress>(kind);
+    state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight * kFiles / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
 } // namespace
 
 BENCHMARK(BM_BatchRenderProgress)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_BatchRenderOverlap)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(BM_BatchRenderAlone, Files::InTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_TEMPLATE(BM_BatchRenderAlone, Files::Overlapped)->Unit(benchmark::kMillisecond)->Iterations(1);

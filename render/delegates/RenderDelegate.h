@@ -29,6 +29,9 @@ public:
     // Longest side the rendered image may have; below 1 means no limit.
     virtual int maxOutputSize() = 0;
     virtual void saveImage(const BufferPtr& output, VTResult result, QString& errors) = 0;
+    // Lets the saves still under way complete (their failures join errors) and drops work begun
+    // for files the run no longer reaches; called once after the last image, before endRendering.
+    virtual void finishSaves(QString& errors) { (void)errors; }
     virtual void endRendering(const QString& errors) = 0;
     virtual QString outputFileName(const QString& inputPath) = 0;
 };

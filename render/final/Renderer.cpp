@@ -109,7 +109,11 @@ VTResult Renderer::run(RenderDelegate* delegate, const QList<int>& imageIDs, boo
                 maskRect = m_host->currentMaskRect();
                 wholeImageBounds = m_host->currentWholeImageBounds();
             } else {
+                const int errorLength = errors.size();
                 loaded = delegate->loadImage(errors, layout, imageBounds, wholeImageBounds, maskRect);
+                // A save finished meanwhile may have failed, whatever became of this file.
+                if (errors.size() != errorLength)
+                    reduceRenderResult(runResult, kResultFailed);
                 if (!loaded) {
                     // A read stopped by Cancel ends the run; a bad file only skips itself.
                     if (delegate->isAborted()) {
@@ -152,11 +156,15 @@ VTResult Renderer::run(RenderDelegate* delegate, const QList<int>& imageIDs, boo
         const int errorLength = errors.size();
         delegate->saveImage(output, result, errors);
         reduceRenderResult(runResult, result);
-        if (result == kResultDone && errors.size() != errorLength)
-            reduceRenderResult(runResult, kResultFailed); // the save failed
+        if (errors.size() != errorLength)
+            reduceRenderResult(runResult, kResultFailed); // this save or an earlier one failed
         if (result == kResultAborted)
             break;
     }
+    const int errorLength = errors.size();
+    delegate->finishSaves(errors);
+    if (errors.size() != errorLength)
+        reduceRenderResult(runResult, kResultFailed);
     delegate->endRendering(errors);
     return rendered ? runResult : kResultFailed;
 }

@@ -1,7 +1,7 @@
 #include "presets/PresetCatalog.h"
-#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
+#include "filter/values/FourCC.h"
 #include "presets/PresetCacheThread.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetReader.h"
@@ -140,6 +140,17 @@ TEST_F(PresetCatalogTest, CurrentCacheIsUsedAndEqualsTheFiles) {
     EXPECT_EQ(cached.entries, built.entries);
 }
 
+TEST_F(PresetCatalogTest, CacheGivesBackNamesWithMarkupLineBreaksAndAnyScript) {
+    writePreset(folder(), "Quotes & <Tags>", "\"Ünïcödé\" 'name' 😀 >", kBrick,
+                "Line one\nline two\ttab & more > less < \r end");
+    writePreset(folder() + "/Recently Used", "&amp; literally", "Ω;#10;", kWood, "&#10; as text");
+    const PresetCatalog built = loadPresetCatalog(folder(), cache(), kLanguage);
+    ASSERT_EQ(built.entries.size(), 5);
+    const PresetCatalog cached = loadPresetCatalog(folder(), cache(), kLanguage);
+    EXPECT_TRUE(cached.fromCache);
+    EXPECT_EQ(cached.entries, built.entries);
+}
+
 TEST_F(PresetCatalogTest, StaleOrForeignCacheIsRebuiltFromTheFiles) {
     using Change = std::function<void(PresetCatalogTest&)>;
     const auto editCache = [](PresetCatalogTest& t, const char* from, const char* to) {
@@ -164,6 +175,18 @@ TEST_F(PresetCatalogTest, StaleOrForeignCacheIsRebuiltFromTheFiles) {
         {"a file outside the folder",
          [&](PresetCatalogTest& t) { editCache(t, "file=\"Wood__Oak.f1s\"", "file=\"../Wood__Oak.f1s\""); },
          kLanguage},
+        {"a file named twice",
+         [&](PresetCatalogTest& t) {
+             editCache(t, "file=\"Wood__Oak.f1s\"", "file=\"Brick Wall__Old Red.f1s\"");
+         },
+         kLanguage},
+        {"an attribute of another cache",
+         [&](PresetCatalogTest& t) { editCache(t, "<preset file=", "<preset kind=\"x\" file="); }, kLanguage},
+        {"a control character",
+         [&](PresetCatalogTest& t) { editCache(t, "name=\"Oak\"", "name=\"O\x01k\""); }, kLanguage},
+        {"a size not in digits", [&](PresetCatalogTest& t) { editCache(t, "size=\"", "size=\"+"); },
+         kLanguage},
+        {"no closing element", [&](PresetCatalogTest& t) { editCache(t, "</presetCache>", ""); }, kLanguage},
         {"a preset added", [](PresetCatalogTest& t) { writePreset(t.folder(), "Wood", "Pine"); }, kLanguage},
         {"a preset removed", [](PresetCatalogTest& t) { QFile::remove(t.folder() + "/Wood__Oak.f1s"); },
          kLanguage},

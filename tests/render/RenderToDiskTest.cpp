@@ -11,11 +11,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace lustrane::test {
 namespace {
@@ -25,6 +28,14 @@ namespace {
 // sample and quality, and fails for paths under a folder named "locked".
 class FakeImageIO : public IImageIO {
 public:
+    // offersAnother: a batch may read and write on a worker through copies of this reader.
+    explicit FakeImageIO(bool offersAnother = false) : m_offersAnother(offersAnother) {}
+    std::shared_ptr<IImageIO> another() const override {
+        return m_offersAnother ? std::make_shared<FakeImageIO>(true) : nullptr;
+    }
+    // Called before each write, on the thread that writes.
+    static inline std::function<void(const VTImageBuffer&)> beforeWrite;
+
     void readImage(const QString& path) override {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -51,6 +62,8 @@ public:
     void setStopRequest(std::function<bool()> stop) override { m_stop = std::move(stop); }
     void writeImage(const QString&, const QString& outputPath, const ParameterMap&,
                     const std::shared_ptr<VTImageBuffer>& image, float quality) override {
+        if (beforeWrite)
+            beforeWrite(*image);
         if (outputPath.contains("/locked/"))
             throw ImageFileError(QStringLiteral("Permission denied."));
         QFile file(outputPath);
@@ -60,14 +73,18 @@ public:
     }
 
 private:
+    bool m_offersAnother;
     std::shared_ptr<VTImageBuffer> m_image;
     std::function<bool()> m_stop;
 };
 
 class TestDiskDelegate : public RenderAndSaveToDiskDelegate {
 public:
-    TestDiskDelegate(ProgressAbortDelegate* wrapped, const QString& folder, const QString& suffix)
-        : RenderAndSaveToDiskDelegate(wrapped, folder, suffix, std::make_shared<FakeImageIO>()) {}
+    TestDiskDelegate(ProgressAbortDelegate* wrapped, const QString& folder, const QString& suffix,
+                     bool overlap = false)
+        : RenderAndSaveToDiskDelegate(wrapped, folder, suffix, std::make_shared<FakeImageIO>(overlap)) {
+        setOverlapFiles(overlap);
+    }
     int maxOutputSize() override { return limit; }
     void beginImage(int index, const QString& name, const ParameterMap& parameters) override {
         begun.push_back(index);
@@ -75,6 +92,7 @@ public:
     }
     void saveImage(const BufferPtr& output, VTResult result, QString& errors) override {
         saved.push_back(result);
+        toldAtSave.push_back(toldCount);
         RenderAndSaveToDiskDelegate::saveImage(output, result, errors);
     }
 
@@ -82,9 +100,21 @@ public:
     std::vector<int> begun;
     std::vector<VTResult> saved;
     std::vector<QString> reports;
+    QStringList told; // each file's outcome as fileSaved had it, in order
+    std::atomic<int> toldCount{0};
+    std::vector<int> toldAtSave; // how many files had been told of when each saveImage began
 
 protected:
     void showErrorReport(const QString& errors) override { reports.push_back(errors); }
+    void fileSaved(const SavedFile& file) override {
+        told << QString("%1 %2 %3 %4 %5")
+                    .arg(file.index)
+                    .arg(QFileInfo(file.name).fileName())
+                    .arg(file.result)
+                    .arg(file.leftAsItWas)
+                    .arg(file.failure.trimmed());
+        ++toldCount;
+    }
 };
 
 struct Batch {
@@ -383,6 +413,126 @@ TEST(RenderToDiskTest, CancelDuringAReadEndsTheRunWithoutAnErrorOrAWrite) {
     EXPECT_TRUE(delegate.reports.empty()) << delegate.reports.front().toStdString();
     EXPECT_EQ(Batch::read(slow), "slow");
     EXPECT_EQ(Batch::read(b.dir.filePath("next.jpg")), "8 8 10");
+}
+
+TEST(RenderToDiskTest, OverlappedReadsAndWritesGiveTheFilesAndOutcomesOfARunInTurn) {
+    struct Outcome {
+        VTResult result;
+        QStringList reports; // with the batch's folder as <dir>
+        QStringList told;
+        QStringList files;
+    };
+    const auto run = [](bool overlap) {
+        Batch b;
+        QDir(b.dir.path()).mkdir("locked");
+        // a.tif twice: the second read must see the first render's file.
+        const QStringList names = {"a.tif",    "a.tif",   "bad.tif", "locked/c.jpg",
+                                   "same.tif", "oom.tif", "f.jpg"};
+        const QStringList contents = {"6 6 1", "6 6 1", "bad", "7 5 2", "4 4 200", "oom", "9 3 4"};
+        for (int i = 0; i < names.size(); ++i)
+            b.add(names[i], contents[i]);
+        TestDiskDelegate delegate(nullptr, QString(), QString(), overlap);
+        Outcome o{b.renderer().renderToDisk(&delegate, b.ids), {}, delegate.told, {}};
+        for (const QString& report : delegate.reports)
+            o.reports << QString(report).replace(b.dir.path(), "<dir>");
+        o.told.replaceInStrings(b.dir.path(), "<dir>");
+        for (const QString& name : names)
+            o.files << Batch::read(b.dir.filePath(name));
+        return o;
+    };
+    const Outcome inTurn = run(false);
+    EXPECT_EQ(inTurn.result, kResultFailed);
+    EXPECT_EQ(inTurn.told, (QStringList{"0 a.tif 0 0 ", "1 a.tif 0 1 ",
+                                        "3 c.jpg 0 0 Unable to save '<dir>/locked/c.jpg': Permission denied.",
+                                        "4 same.tif 0 1 ", "6 f.jpg 0 0 "}));
+    EXPECT_EQ(inTurn.files,
+              (QStringList{"6 6 200 0.8", "6 6 200 0.8", "bad", "7 5 2", "4 4 200", "oom", "9 3 200 0.8"}));
+    ASSERT_EQ(inTurn.reports.size(), 1);
+    for (const char* line : {"Unable to load '<dir>/bad.tif'", "Unable to save '<dir>/locked/c.jpg'",
+                             "Unable to load '<dir>/oom.tif'"})
+        EXPECT_TRUE(inTurn.reports[0].contains(line)) << line;
+
+    const Outcome overlapped = run(true);
+    EXPECT_EQ(overlapped.result, inTurn.result);
+    EXPECT_EQ(overlapped.told, inTurn.told);
+    EXPECT_EQ(overlapped.reports, inTurn.reports);
+    EXPECT_EQ(overlapped.files, inTurn.files);
+}
+
+TEST(RenderToDiskTest, AFileIsWrittenWhileTheNextRendersAndToldOfAsSoonAsItIsDone) {
+    Batch b;
+    const QString first = b.add("a.tif", "6 6 1");
+    b.add("b.tif", "8 8 1");
+    std::atomic<bool> secondRenders{false};
+    std::atomic<bool> sawIt{false};
+    TestDiskDelegate delegate(nullptr, QString(), QString(), true);
+    // The second render lasts until the first file has been told of, or as long as it may.
+    b.body = [&](RenderStageTask<uchar>& task, Image<uchar>& out) {
+        if (task.context->imageBounds.width() == 8) {
+            secondRenders = true;
+            QElapsedTimer clock;
+            clock.start();
+            while (delegate.toldCount == 0 && clock.elapsed() < 3000)
+                QThread::msleep(1);
+        }
+        out.fillRect(200, out.bounds());
+    };
+    // The first write waits for the second render, as long as it may: in turn it never comes.
+    FakeImageIO::beforeWrite = [&](const VTImageBuffer& image) {
+        if (image.width() != 6)
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        while (!secondRenders && clock.elapsed() < 3000)
+            QThread::msleep(1);
+        sawIt = secondRenders.load();
+    };
+    EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultDone);
+    FakeImageIO::beforeWrite = nullptr;
+    EXPECT_TRUE(sawIt);
+    EXPECT_EQ(delegate.toldAtSave, (std::vector<int>{0, 1}));
+    EXPECT_EQ(Batch::read(first), "6 6 200 0.8");
+    EXPECT_EQ(delegate.told, (QStringList{"0 a.tif 0 0 ", "1 b.tif 0 0 "}));
+}
+
+TEST(RenderToDiskTest, CancelWhileTheLastFileIsWrittenLetsThatWriteComplete) {
+    Batch b;
+    const QString first = b.add("a.tif", "6 6 1");
+    const QString second = b.add("b.tif", "8 8 1");
+    const QString third = b.add("c.tif", "6 6 1");
+    RecordingDelegate progress;
+    std::atomic<bool> cancelled{false};
+    progress.abortWhen = [&](int) { return cancelled.load(); };
+    // The second render is cancelled while the first file is still being written.
+    b.body = [&](RenderStageTask<uchar>& task, Image<uchar>& out) {
+        if (task.context->imageBounds.width() == 8) {
+            cancelled = true;
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 3000) {
+                task.context->checkAbort();
+                QThread::msleep(1);
+            }
+        }
+        out.fillRect(200, out.bounds());
+    };
+    FakeImageIO::beforeWrite = [&](const VTImageBuffer& image) {
+        if (image.width() != 6)
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        while (!cancelled && clock.elapsed() < 3000)
+            QThread::msleep(1);
+        QThread::msleep(50);
+    };
+    TestDiskDelegate delegate(&progress, QString(), QString(), true);
+    EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultAborted);
+    FakeImageIO::beforeWrite = nullptr;
+    EXPECT_EQ(Batch::read(first), "6 6 200 0.8");
+    EXPECT_EQ(Batch::read(second), "8 8 1");
+    EXPECT_EQ(Batch::read(third), "6 6 1");
+    EXPECT_EQ(delegate.told, (QStringList{"0 a.tif 0 0 ", "1 b.tif 1 0 "}));
+    EXPECT_TRUE(delegate.reports.empty());
 }
 
 } // namespace

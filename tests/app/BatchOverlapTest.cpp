@@ -1,0 +1,107 @@
+#include "ImageTestSupport.h"
+#include "TestApplication.h"
+#include "app/AppImageIO.h"
+#include "app/StandaloneHostAdapter.h"
+#include "app/codecs/ImageIO.h"
+#include "app/console/ConsoleRenderDelegate.h"
+#include "app/console/TerminalProgress.h"
+#include "effects/EffectFilters.h"
+#include "filter/Filter.h"
+#include "filter/FilterFactory.h"
+#include "filter/ParameterKeys.h"
+#include "filter/values/FourCC.h"
+#include "render/final/Renderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lustrane::test {
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Renders copies of the given files with Brick Wall, each file read and written beside the
+// render or one step after the other; the bytes of every file afterwards, and the lines told.
+struct BatchRun {
+    QList<QByteArray> files;
+    QStringList lines;
+};
+
+BatchRun renderCopies(const QStringList& originals, bool overlap) {
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < originals.size(); ++i) {
+        files << dir.filePath(QStringLiteral("file%1.%2").arg(i).arg(QFileInfo(originals[i]).suffix()));
+        QFile::copy(originals[i], files.back());
+    }
+    StandaloneHostAdapter adapter;
+    adapter.addFiles(files);
+    ParameterMap parameters = newParameterMap();
+    createFilter(0)->setDefaultParameters(parameters);
+    parameters.insert(keys::FilterMode, fourCC("lubW"));
+    for (int id : adapter.imageIDs())
+        adapter.setImageSettings(id, parameters);
+    BatchRun run;
+    TerminalProgress terminal(
+        [&](const QByteArray& text) {
+            // The line without its time, which differs from run to run.
+            QString line = QString::fromUtf8(text).trimmed();
+            line.replace(dir.path(), "<dir>");
+            line.replace(QRegularExpression(" [0-9]+\\.[0-9]+ s,"), " s,");
+            run.lines << line;
+        },
+        false, [] { return 0; });
+    ConsoleRenderDelegate delegate(&adapter, &terminal,
+                                   [](const ParameterMap&) { return QString("Brick Wall"); });
+    delegate.setOverlapFiles(overlap);
+    Renderer renderer(&adapter, [] { return createFilter(0); });
+    renderer.renderToDisk(&delegate, adapter.imageIDs());
+    for (const QString& f : files)
+        run.files << bytesOf(f);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), files.size())
+        << "a temporary file left";
+    return run;
+}
+
+TEST(BatchOverlapTest, FilesReadAndWrittenBesideTheRenderAreTheFilesOfARunInTurn) {
+    ensureTestApplication();
+    registerEffectFilters();
+    AppImageIO::install();
+    QTemporaryDir dir;
+    const QStringList originals = {dir.filePath("a.jpg"), dir.filePath("b.tif"), dir.filePath("broken.jpg"),
+                                   dir.filePath("c.jpg")};
+    ImageFileInfo info;
+    ImageIO::writeFile(originals[0], *smoothBuffer(300, 200, 3), PixelFormat::rgb(), info, 0.9f);
+    ImageIO::writeFile(originals[1], *randomBuffer(120, 90, 3, 2, 5, 32768), PixelFormat::rgb(), info, 1.0f);
+    {
+        QFile broken(originals[2]);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture");
+    }
+    ImageIO::writeFile(originals[3], *randomBuffer(257, 131, 3, 1, 9, 255), PixelFormat::rgb(), info, 0.8f);
+
+    const BatchRun inTurn = renderCopies(originals, false);
+    const BatchRun overlapped = renderCopies(originals, true);
+    ASSERT_EQ(inTurn.files.size(), 4);
+    for (int i : {0, 1, 3})
+        EXPECT_NE(inTurn.files[i], bytesOf(originals[i])) << i << ": not rendered";
+    EXPECT_EQ(inTurn.files[2], bytesOf(originals[2]));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(overlapped.files[i] == inTurn.files[i]) << i << ": the files differ";
+    EXPECT_EQ(overlapped.lines, inTurn.lines);
+    ASSERT_EQ(inTurn.lines.size(), 5);
+    EXPECT_TRUE(inTurn.lines[2].startsWith("<dir>/file2.jpg: Brick Wall, s, failed: "))
+        << inTurn.lines[2].toStdString();
+    EXPECT_EQ(inTurn.lines[4], "4 files: 3 rendered, 1 failed");
+}
+
+} // namespace
+} // namespace lustrane::test
