@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace lustrane {
 
@@ -65,20 +67,31 @@ template <class T> void WaterDropsRenderStageTask<T>::run() {
     const AbortTester& abort = abortTesterOrNever(cx.abortTester);
     const WaterDropsSettings& s = renderSettings<WaterDropsSettings>(cx);
     const float I = s.riseDepth(cx.inverseScale);
-    const Rect area = cx.scaledMaskRect.inflated(static_cast<int>(std::ceil(I)));
-    SingleChannelImage<float> heights(area), depths(area);
+    // The surface covers the selection's rectangle whatever the tile: the first tile makes it for
+    // all. Tiles run one after another, each as one task, so no other task waits on the lock.
+    WaterDropsSurface& surface = this->template renderSlot<WaterDropsSurface>();
     {
-        SingleChannelImage<T> coverage(area);
-        const std::shared_ptr<SingleChannelImage<T>> mask =
-            makeSelectionMask<T>(cx.scaledMask, cx.input->bounds());
-        // One task per tile: its per-pixel passes are split over the pool instead.
-        ParallelParts::forEachPart(
-            area, [&](const Rect& part) { layout.coverage(coverage, mask.get(), abort, part); });
-        this->reportProgress(0.5);
-        const auto* stage = static_cast<const WaterDropsRenderStage<T>*>(this->stage);
-        waterSurface(coverage, I, cx.transparencyIsMask, stage->blur(), abort, heights, depths);
+        const std::lock_guard<std::mutex> lock(surface.mutex);
+        if (!surface.heights) {
+            const Rect area = cx.scaledMaskRect.inflated(static_cast<int>(std::ceil(I)));
+            auto heights = std::make_unique<SingleChannelImage<float>>(area);
+            auto depths = std::make_unique<SingleChannelImage<float>>(area);
+            SingleChannelImage<T> coverage(area);
+            const std::shared_ptr<SingleChannelImage<T>> mask =
+                makeSelectionMask<T>(cx.scaledMask, cx.input->bounds());
+            // One task per tile: its per-pixel passes are split over the pool instead.
+            ParallelParts::forEachPart(
+                area, [&](const Rect& part) { layout.coverage(coverage, mask.get(), abort, part); });
+            this->reportProgress(0.5);
+            const auto* stage = static_cast<const WaterDropsRenderStage<T>*>(this->stage);
+            waterSurface(coverage, I, cx.transparencyIsMask, stage->blur(), abort, *heights, *depths);
+            surface.depths = std::move(depths);
+            surface.heights = std::move(heights);
+        }
     }
     this->reportProgress(0.8);
+    const SingleChannelImage<float>& heights = *surface.heights;
+    const SingleChannelImage<float>& depths = *surface.depths;
     const WaterDropsShading<T> shading(s, *cx.input, heights, depths, I, cx.transparencyIsMask);
     ParallelParts::forEachPart(out.bounds(), [&](const Rect& part) { shading.shade(out, part, abort); });
     this->reportProgress(1.0);
