@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/SetupReflectionMapRenderStage.h"
 #include "effects/ripples/RipplesRenderStageTask.h"
 #include "effects/ripples/RipplesSettings.h"
@@ -11,27 +12,16 @@
 
 namespace lustrane {
 
-template <class T> class RipplesRenderStage : public EffectRenderStage<T, RipplesRenderStageTask<T>> {
+template <class T>
+class RipplesRenderStage : public SettingsRenderStage<T, RipplesRenderStageTask<T>, RipplesSettings> {
 public:
-    using EffectRenderStage<T, RipplesRenderStageTask<T>>::EffectRenderStage;
-
-    // Read at the first tile: a stage lives for one render.
-    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        if (!m_settings && context.parameters)
-            m_settings = std::make_unique<const RipplesSettings>(
-                RipplesSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale));
-        return EffectRenderStage<T, RipplesRenderStageTask<T>>::createTasks(count, context);
-    }
-    const RipplesSettings& settings() const { return *m_settings; }
+    using SettingsRenderStage<T, RipplesRenderStageTask<T>, RipplesSettings>::SettingsRenderStage;
 
     // A refracted point may fall anywhere in the picture; the engine clips this to it.
     void inputRectForOutput(const Rect& outputTile, const Rect&, const RenderContext<T>&, const IntSize&,
                             Rect& inputRect) override {
         inputRect = outputTile.inflated(1000000);
     }
-
-private:
-    std::unique_ptr<const RipplesSettings> m_settings;
 };
 
 template <class T> class RipplesRenderPipeline : public EffectRenderPipeline<T> {

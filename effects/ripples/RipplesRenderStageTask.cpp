@@ -2,6 +2,7 @@
 
 #include "effects/frame/ReflectionMapStore.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/ripples/RipplesHeightField.h"
 #include "effects/ripples/RipplesRenderPipeline.h"
@@ -12,11 +13,6 @@
 #include <cmath>
 
 namespace lustrane {
-
-template <class T> const RipplesSettings& RipplesRenderStageTask<T>::settings() const {
-    // Only a Ripples stage makes these tasks.
-    return static_cast<const RipplesRenderStage<T>*>(this->stage)->settings();
-}
 
 namespace {
 
@@ -36,7 +32,7 @@ template <class T> void clipAlpha(Image<T>& out, const Image<T>& source, const R
 
 template <class T> void RipplesRenderStageTask<T>::run() {
     const RenderContext<T>& cx = this->renderContext();
-    const RipplesSettings& s = settings();
+    const RipplesSettings& s = renderSettings<RipplesSettings>(cx);
     Image<T>& out = *this->outputView;
     if (!cx.input)
         return;

@@ -12,9 +12,6 @@ public:
     using EffectRenderStageTask<T>::EffectRenderStageTask;
 
     void run() override;
-
-    // The render's settings, which the stage read for every task.
-    const RipplesSettings& settings() const;
 };
 
 extern template class RipplesRenderStageTask<uchar>;

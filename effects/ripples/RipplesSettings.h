@@ -2,6 +2,7 @@
 
 #include "filter/ParameterMap.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 #include "renderkit/shading/LightingValue.h"
 
@@ -31,6 +32,9 @@ struct RipplesSettings {
 
     // sizeBasis: the whole picture's rectangle; scale: full-size pixels per render pixel.
     static RipplesSettings read(const ParameterMap& parameters, const Rect& sizeBasis, double scale);
+    template <class T> static RipplesSettings read(const RenderContext<T>& context) {
+        return read(*context.parameters, context.wholeImageBounds, context.inverseScale);
+    }
 
     double maxHeight() const { return I + J; }
     // Whether the water may cover the whole part, not only the selection's rectangle.

@@ -11,9 +11,11 @@ namespace lustrane {
 
 // The flow field and the streak image of the whole output area, made at the render's first tile;
 // the image-features field and the original's colours read the whole picture then.
-template <class T> class SwirlSetupRenderStage : public SetupRenderStage<T, SwirlSetupRenderStageTask<T>> {
+template <class T>
+class SwirlSetupRenderStage
+    : public SettingsSetupRenderStage<T, SwirlSetupRenderStageTask<T>, SwirlSettings> {
 public:
-    using SetupRenderStage<T, SwirlSetupRenderStageTask<T>>::SetupRenderStage;
+    using SettingsSetupRenderStage<T, SwirlSetupRenderStageTask<T>, SwirlSettings>::SettingsSetupRenderStage;
 
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
                             const RenderContext<T>& context, const IntSize& scaledSize,

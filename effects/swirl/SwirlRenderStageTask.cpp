@@ -20,8 +20,7 @@ template <class T> void SwirlSetupRenderStageTask<T>::run() {
         return;
     const SwirlSettings& s = renderSettings<SwirlSettings>(cx);
     const Rect area = cx.scaledMaskRect;
-    DummyAbortTester never;
-    const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
+    const AbortTester& abort = abortTesterOrNever(cx.abortTester);
     auto span = [&](double from, double to) {
         return [this, from, to](double f) { this->reportProgress(from + (to - from) * f); };
     };
@@ -56,17 +55,11 @@ template <class T> void SwirlRenderStageTask<T>::run() {
         const SwirlSettings& s = renderSettings<SwirlSettings>(cx);
         // The smear reads the mask anywhere in the field; outside the mask's bounds reads as unselected.
         const auto mask = makeSelectionMask<T>(cx.scaledMask, cx.scaledMaskRect);
-        DummyAbortTester never;
-        const AbortTester& abort = cx.abortTester ? *cx.abortTester : never;
         VTResult result = 0;
-        const SmearDirection direction;
         // The smear is nearly all of a Swirl render: its rows are the task's progress.
-        if constexpr (sizeof(T) == 1)
-            smearAlongField8(direction, result, *data->streak, *mask, *data->field, out, area, s.smearLength,
-                             s.seamless, cx.scaledMaskRect, abort, this->sink.get(), 0.0, 1.0);
-        else
-            smearAlongField16(direction, result, *data->streak, *mask, *data->field, out, area, s.smearLength,
-                              s.seamless, cx.scaledMaskRect, abort, this->sink.get(), 0.0, 1.0);
+        smearAlongField(SmearDirection(), result, *data->streak, *mask, *data->field, out, area,
+                        s.smearLength, s.seamless, cx.scaledMaskRect, abortTesterOrNever(cx.abortTester),
+                        this->sink.get(), 0.0, 1.0);
         throwOnRenderResult(result);
         if (out.format.hasAlpha) {
             // The smear averaged premultiplied colours; only its own part is brought back.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lustrane {
 
@@ -112,7 +113,8 @@ void buildImageSwirlField(const Image<T>& input, FlowField& field, double sizeRe
     SingleChannelImage<float> landscape(grown);
     const Rect inside = input.bounds();
     const int channels = std::max(1, input.format.colourChannels);
-    constexpr std::int64_t wrap = sizeof(T) == 1 ? 256 : 65536;
+    // The average wraps at the sample type's range, as its integer conversion did.
+    constexpr std::int64_t wrap = std::int64_t(std::numeric_limits<T>::max()) + 1;
     const float full = static_cast<float>(SampleTraits<T>::full);
     forEachRow(grown, abortTester, [&](std::int32_t y) {
         float* row = landscape.rowPtr(y);

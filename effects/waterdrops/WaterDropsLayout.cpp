@@ -3,11 +3,14 @@
 #include "effects/frame/ImageSampling.h"
 #include "effects/frame/SelectionMask.h"
 #include "effects/waterdrops/WaterDropsDistanceTransforms.h"
+#include "image/ParallelParts.h"
 #include "image/ProgressUpdateSink.h"
 #include "renderkit/fields/NoiseField.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace lustrane {
 
@@ -24,11 +27,9 @@ std::unique_ptr<NoiseField<double>> layoutNoise(std::int32_t seed, double cell, 
     return field;
 }
 
+// value × mask ÷ full scale, both at least 0.
 template <class T> int scaleBy(int value, int mask) {
-    if constexpr (sizeof(T) == 1)
-        return value * mask / 255;
-    else
-        return (value * mask) >> 15;
+    return value * mask / SampleTraits<T>::full;
 }
 
 } // namespace
@@ -62,31 +63,42 @@ template <class T> void WaterDropsLayout<T>::drawClumps() {
     const std::unique_ptr<NoiseField<double>> field = layoutNoise(m_settings.seed, S, 1.0);
     const NoiseField<double>& noise = *field;
     SingleChannelImage<T>& w = *m_field;
-    const Rect& r = w.bounds();
-    for (int y = r.top; y < r.bottom; ++y) {
-        T* row = &w.at(r.left, y);
-        for (int x = r.left; x < r.right; ++x) {
-            const double n = noise.clampValue(noise.noiseAtPointWithPeriod(x / S, y / S, 1, 1));
-            if (n > F) {
-                // A clump's edge ramps up over a tenth of the noise range above the threshold.
-                const double v = std::min(std::max(std::min((n - F) / ((1 - F) * 0.1), 1.0), 0.0), 1.0);
-                row[x - r.left] = static_cast<T>(v * kFull);
+    // Every pixel on its own: the rows run in parts on the pool.
+    ParallelParts::forEachPart(w.bounds(), [&](const Rect& part) {
+        for (int y = part.top; y < part.bottom; ++y) {
+            T* row = &w.at(part.left, y);
+            for (int x = part.left; x < part.right; ++x) {
+                const double n = noise.clampValue(noise.noiseAtPointWithPeriod(x / S, y / S, 1, 1));
+                if (n > F) {
+                    // A clump's edge ramps up over a tenth of the noise range above the threshold.
+                    const double v = std::min(std::max(std::min((n - F) / ((1 - F) * 0.1), 1.0), 0.0), 1.0);
+                    row[x - part.left] = static_cast<T>(v * kFull);
+                }
             }
         }
-    }
+    });
 }
 
 template <class T>
 double WaterDropsLayout<T>::availability(SingleChannelImage<T>& available,
                                          const SingleChannelImage<T>& selected) const {
     const Rect& r = available.bounds();
+    ParallelParts::forEachPart(r, [&](const Rect& part) {
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x) {
+                const int m = selected.valueAt(IntPoint{x, y});
+                available.at(x, y) = static_cast<T>(scaleBy<T>(kFull - m_field->at(x, y), m));
+            }
+    });
+    // The area is summed pixel by pixel in order, so that it rounds as it always has; each
+    // sample's share comes from a table rather than a division.
+    std::vector<double> share(std::size_t(std::numeric_limits<T>::max()) + 1);
+    for (std::size_t m = 0; m < share.size(); ++m)
+        share[m] = int(m) / double(kFull);
     double area = 0;
     for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            const int m = selected.valueAt(IntPoint{x, y});
-            available.at(x, y) = static_cast<T>(scaleBy<T>(kFull - m_field->at(x, y), m));
-            area += sizeof(T) == 1 ? m / 255.0 : m * (1.0 / 32768);
-        }
+        for (int x = r.left; x < r.right; ++x)
+            area += share[std::size_t(selected.valueAt(IntPoint{x, y}))];
     return area;
 }
 
@@ -102,7 +114,7 @@ void WaterDropsLayout<T>::placeDrops(const SingleChannelImage<T>& available, con
     {
         WaterDropsMarqueeDistanceTransform<T> transform(depth);
         transform.setConcurrentHooks(true); // each hook writes its own pixel
-        transform.initialize(available, 1 + t, r, sizeof(T) == 1 ? 127.5f : 16384.0f);
+        transform.initialize(available, 1 + t, r, kFull / 2.0f);
         NoProgress progress;
         transform.compute(abort, &progress);
     }

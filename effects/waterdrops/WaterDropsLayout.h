@@ -3,6 +3,7 @@
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/RandomGenerator.h"
+#include "image/SampleTraits.h"
 #include "image/geometry/Rect.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ struct WaterDropsLayoutSettings {
 // any scale and every tile of a render see the same drops.
 template <class T> class WaterDropsLayout {
 public:
-    static constexpr int kFull = sizeof(T) == 1 ? 255 : 32768;
+    static constexpr int kFull = SampleTraits<T>::full;
 
     // mask: the full-size selection over selection (null: all of image is selected).
     WaterDropsLayout(const WaterDropsLayoutSettings& settings, const SingleChannelImage<T>* mask,

@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/waterdrops/WaterDropsRenderStageTask.h"
 #include "image/blur/RecursiveGaussianBlur.h"
 
@@ -15,15 +16,14 @@ class WaterDropsRenderStage : public WholeTileRenderStage<T, WaterDropsRenderSta
 public:
     using WholeTileRenderStage<T, WaterDropsRenderStageTask<T>>::WholeTileRenderStage;
 
-    // The settings and the layout, made at the first tile: a stage lives for one render.
+    // The settings and the layout, made at the first tile on the driving thread.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        if (!m_settings && context.parameters) {
-            m_settings = std::make_unique<const WaterDropsSettings>(
-                WaterDropsSettings::read(*context.parameters, context.wholeImageBounds));
-            const DummyAbortTester noAbort;
-            m_layout = std::make_unique<const WaterDropsLayout<T>>(
-                m_settings->layout, context.mask, context.maskRect, context.wholeImageBounds,
-                context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(noAbort));
+        if (context.parameters) {
+            WaterDropsLayoutSlot<T>& slot = context.renderSlots->template slot<WaterDropsLayoutSlot<T>>();
+            if (!slot.layout)
+                slot.layout = std::make_unique<const WaterDropsLayout<T>>(
+                    renderSettings<WaterDropsSettings>(context).layout, context.mask, context.maskRect,
+                    context.wholeImageBounds, abortTesterOrNever(context.abortTester));
         }
         return WholeTileRenderStage<T, WaterDropsRenderStageTask<T>>::createTasks(count, context);
     }
@@ -31,13 +31,7 @@ public:
                             Rect& inputRect) override {
         inputRect = outputTile.inflated(100000);
     }
-    const WaterDropsSettings& settings() const { return *m_settings; }
-    const WaterDropsLayout<T>& layout() const { return *m_layout; }
     WaterDropsBlurFunction blur() const;
-
-private:
-    std::unique_ptr<const WaterDropsSettings> m_settings;
-    std::unique_ptr<const WaterDropsLayout<T>> m_layout;
 };
 
 template <class T> class WaterDropsRenderPipeline;

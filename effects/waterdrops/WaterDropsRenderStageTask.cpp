@@ -2,15 +2,19 @@
 
 #include "effects/frame/BiasCurve.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/waterdrops/WaterDropsDistanceTransforms.h"
 #include "effects/waterdrops/WaterDropsRenderPipeline.h"
 #include "effects/waterdrops/WaterDropsShading.h"
 #include "image/ParallelParts.h"
+#include "image/SampleTraits.h"
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace lustrane {
 
@@ -33,7 +37,7 @@ void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transpare
     {
         WaterDropsShapeDistanceTransform<T> shape(heights, depths, transparency ? 1.0f : 0.0f);
         shape.setConcurrentHooks(true); // each hook writes its own pixel
-        shape.initialize(coverage, I, r, sizeof(T) == 1 ? 127.5f : 16384.0f);
+        shape.initialize(coverage, I, r, SampleTraits<T>::full / 2.0f);
         shape.compute(abort, &progress);
     }
     SingleChannelImage<float> blurred(r);
@@ -53,37 +57,41 @@ void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transpare
 
 } // namespace
 
-template <class T> const WaterDropsSettings& WaterDropsRenderStageTask<T>::settings() const {
-    return static_cast<const WaterDropsRenderStage<T>*>(this->stage)->settings();
-}
-
-template <class T> const WaterDropsLayout<T>& WaterDropsRenderStageTask<T>::layout() const {
-    return static_cast<const WaterDropsRenderStage<T>*>(this->stage)->layout();
-}
-
 template <class T> void WaterDropsRenderStageTask<T>::run() {
     const RenderContext<T>& cx = this->renderContext();
     Image<T>& out = *this->outputView;
-    if (!cx.input)
+    const WaterDropsLayoutSlot<T>* made = this->template findRenderSlot<WaterDropsLayoutSlot<T>>();
+    if (!cx.input || !made || !made->layout)
         return;
-    const DummyAbortTester noAbort;
-    const AbortTester& abort = cx.abortTester ? *cx.abortTester : static_cast<const AbortTester&>(noAbort);
-    const WaterDropsSettings& s = settings();
+    const WaterDropsLayout<T>& layout = *made->layout;
+    const AbortTester& abort = abortTesterOrNever(cx.abortTester);
+    const WaterDropsSettings& s = renderSettings<WaterDropsSettings>(cx);
     const float I = s.riseDepth(cx.inverseScale);
-    const Rect area = cx.scaledMaskRect.inflated(static_cast<int>(std::ceil(I)));
-    SingleChannelImage<float> heights(area), depths(area);
+    // The surface covers the selection's rectangle whatever the tile: the first tile makes it for
+    // all. Tiles run one after another, each as one task, so no other task waits on the lock.
+    WaterDropsSurface& surface = this->template renderSlot<WaterDropsSurface>();
     {
-        SingleChannelImage<T> coverage(area);
-        const std::shared_ptr<SingleChannelImage<T>> mask =
-            makeSelectionMask<T>(cx.scaledMask, cx.input->bounds());
-        // One task per tile: its per-pixel passes are split over the pool instead.
-        ParallelParts::forEachPart(
-            area, [&](const Rect& part) { layout().coverage(coverage, mask.get(), abort, part); });
-        this->reportProgress(0.5);
-        const auto* stage = static_cast<const WaterDropsRenderStage<T>*>(this->stage);
-        waterSurface(coverage, I, cx.transparencyIsMask, stage->blur(), abort, heights, depths);
+        const std::lock_guard<std::mutex> lock(surface.mutex);
+        if (!surface.heights) {
+            const Rect area = cx.scaledMaskRect.inflated(static_cast<int>(std::ceil(I)));
+            auto heights = std::make_unique<SingleChannelImage<float>>(area);
+            auto depths = std::make_unique<SingleChannelImage<float>>(area);
+            SingleChannelImage<T> coverage(area);
+            const std::shared_ptr<SingleChannelImage<T>> mask =
+                makeSelectionMask<T>(cx.scaledMask, cx.input->bounds());
+            // One task per tile: its per-pixel passes are split over the pool instead.
+            ParallelParts::forEachPart(
+                area, [&](const Rect& part) { layout.coverage(coverage, mask.get(), abort, part); });
+            this->reportProgress(0.5);
+            const auto* stage = static_cast<const WaterDropsRenderStage<T>*>(this->stage);
+            waterSurface(coverage, I, cx.transparencyIsMask, stage->blur(), abort, *heights, *depths);
+            surface.depths = std::move(depths);
+            surface.heights = std::move(heights);
+        }
     }
     this->reportProgress(0.8);
+    const SingleChannelImage<float>& heights = *surface.heights;
+    const SingleChannelImage<float>& depths = *surface.depths;
     const WaterDropsShading<T> shading(s, *cx.input, heights, depths, I, cx.transparencyIsMask);
     ParallelParts::forEachPart(out.bounds(), [&](const Rect& part) { shading.shade(out, part, abort); });
     this->reportProgress(1.0);

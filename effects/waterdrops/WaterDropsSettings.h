@@ -4,6 +4,7 @@
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 #include "renderkit/shading/LightingValue.h"
 
 namespace lustrane {
@@ -21,6 +22,9 @@ struct WaterDropsSettings {
 
     // sizeBasis: the rectangle whose diagonal adaptive sizes refer to.
     static WaterDropsSettings read(const ParameterMap& parameters, const Rect& sizeBasis);
+    template <class T> static WaterDropsSettings read(const RenderContext<T>& context) {
+        return read(*context.parameters, context.wholeImageBounds);
+    }
 
     // The depth over which a drop's surface rises from its rim, in render pixels.
     float riseDepth(double scale) const {

@@ -177,6 +177,10 @@ struct LaneSetup {
     std::int32_t rowBytes, pixelBytes, left, top, right, bottom, endOfLastPixel;
     int halfLength;
     bool allSelected;
+    // The mask's samples where the walk lies inside its bounds and it is small enough for the
+    // lanes' offsets; null otherwise (the mask is then read one lane at a time).
+    const uchar* maskData;
+    std::int32_t maskRowBytes, maskPixelBytes, maskLeft, maskTop, maskEnd;
 };
 
 // The kernels below use AVX2 throughout, their lambdas included; only SmearLanes, which checks the
@@ -235,6 +239,325 @@ struct WalkLanes {
     __m128i qx, qy;
 };
 
+// The group's pixels' own sums, whole numbers as the scalar walk keeps them; the lanes' sums are
+// added to them at the end.
+struct PixelSums {
+    std::int64_t sums[4][4] = {};
+    std::int64_t alphaSum[4] = {};
+    std::int64_t counts[4] = {1, 1, 1, 1};
+};
+
+// The lanes' running sums of the colours, the alpha and the samples, kept apart from the pixels'
+// own so that they stay in registers.
+template <int NC> struct LaneSums {
+    __m256d colour[NC];
+    __m256d alpha, count;
+};
+
+// The walk's step vector at each lane's pixel: the constant, or the field gathered where active.
+template <bool Constant>
+__attribute__((target("avx2"), always_inline)) inline void stepVectors(const LaneSetup& s, const WalkLanes& w,
+                                                                       int active, __m256d& vx, __m256d& vy) {
+    if (Constant) {
+        vx = _mm256_set1_pd(s.stepX);
+        vy = _mm256_set1_pd(s.stepY);
+        return;
+    }
+    const __m128i offset = _mm_add_epi32(
+        _mm_mullo_epi32(_mm_sub_epi32(w.qy, _mm_set1_epi32(s.fieldTop)), _mm_set1_epi32(s.fieldRowBytes)),
+        _mm_slli_epi32(_mm_sub_epi32(w.qx, _mm_set1_epi32(s.fieldLeft)), 3));
+    const __m256i g =
+        _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), reinterpret_cast<const long long*>(s.field),
+                                    offset, _mm256_cvtepi32_epi64(laneMaskEpi32(active)), 1);
+    __m128i fx, fy;
+    splitWords(g, fx, fy);
+    vx = _mm256_cvtps_pd(_mm_castsi128_ps(fx));
+    vy = _mm256_cvtps_pd(_mm_castsi128_ps(fy));
+}
+
+// The positions wrapped into the wrap rectangle; lanes more than one width outside it wrap one by one.
+__attribute__((target("avx2"), always_inline)) inline void wrapWalk(const LaneSetup& s, WalkLanes& w,
+                                                                    int active) {
+    int odd = 0;
+    const __m256d wx = wrapLanes(w.px, s.wrapLeft, s.wrapWidth, odd);
+    const __m256d wy = wrapLanes(w.py, s.wrapTop, s.wrapHeight, odd);
+    if (!(odd & active)) {
+        w.px = wx;
+        w.py = wy;
+        return;
+    }
+    alignas(32) double xs[4], ys[4];
+    _mm256_store_pd(xs, w.px);
+    _mm256_store_pd(ys, w.py);
+    for (int k = 0; k < 4; ++k) {
+        xs[k] = s.wrapLeft + wrapCoordinate(xs[k] - s.wrapLeft, s.wrapWidth);
+        ys[k] = s.wrapTop + wrapCoordinate(ys[k] - s.wrapTop, s.wrapHeight);
+    }
+    w.px = _mm256_load_pd(xs);
+    w.py = _mm256_load_pd(ys);
+}
+
+// Walker::step in four lanes: returns the active lanes that are still inside the walk's bounds.
+template <bool Wrap, bool Constant>
+__attribute__((target("avx2"), always_inline)) inline int stepWalk(const LaneSetup& s, WalkLanes& w, int sign,
+                                                                   int active) {
+    __m256d vx, vy;
+    stepVectors<Constant>(s, w, active, vx, vy);
+    if (sign > 0) {
+        w.px = _mm256_add_pd(w.px, vx);
+        w.py = _mm256_add_pd(w.py, vy);
+    } else {
+        w.px = _mm256_sub_pd(w.px, vx);
+        w.py = _mm256_sub_pd(w.py, vy);
+    }
+    if (Wrap)
+        wrapWalk(s, w, active);
+    const __m256d signBit = _mm256_set1_pd(-0.0), far = _mm256_set1_pd(kFarAway);
+    const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(signBit, w.px), far, _CMP_LT_OQ),
+                                       _mm256_cmp_pd(_mm256_andnot_pd(signBit, w.py), far, _CMP_LT_OQ));
+    w.qx = _mm256_cvttpd_epi32(w.px);
+    w.qy = _mm256_cvttpd_epi32(w.py);
+    const __m128i left = _mm_set1_epi32(s.walkLeft - 1), right = _mm_set1_epi32(s.walkRight);
+    const __m128i top = _mm_set1_epi32(s.walkTop - 1), bottom = _mm_set1_epi32(s.walkBottom);
+    const __m128i inside =
+        _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(w.qx, left), _mm_cmplt_epi32(w.qx, right)),
+                      _mm_and_si128(_mm_cmpgt_epi32(w.qy, top), _mm_cmplt_epi32(w.qy, bottom)));
+    return active & _mm256_movemask_pd(near) & _mm_movemask_ps(_mm_castsi128_ps(inside));
+}
+
+// The active lanes whose pixel the mask selects.
+template <class T>
+__attribute__((target("avx2"), always_inline)) inline int
+selectedLanes(const SmearJob<T>& job, const LaneSetup& s, const WalkLanes& w, int active) {
+    if (s.allSelected || !active)
+        return active;
+    if (s.maskData) {
+        const __m128i offset = _mm_add_epi32(
+            _mm_mullo_epi32(_mm_sub_epi32(w.qy, _mm_set1_epi32(s.maskTop)), _mm_set1_epi32(s.maskRowBytes)),
+            _mm_mullo_epi32(_mm_sub_epi32(w.qx, _mm_set1_epi32(s.maskLeft)),
+                            _mm_set1_epi32(s.maskPixelBytes)));
+        // A gather reads a whole 32-bit word: one that would reach past the last sample is read alone.
+        const __m128i pastEnd = _mm_cmpgt_epi32(offset, _mm_set1_epi32(s.maskEnd - 4));
+        if (!(_mm_movemask_ps(_mm_castsi128_ps(pastEnd)) & active)) {
+            const __m128i words =
+                _mm_mask_i32gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(s.maskData),
+                                         offset, laneMaskEpi32(active), 1);
+            const __m128i value = _mm_and_si128(words, _mm_set1_epi32(sizeof(T) == 1 ? 0xFF : 0xFFFF));
+            const __m128i above = _mm_cmpgt_epi32(value, _mm_set1_epi32(int(job.threshold)));
+            return active & _mm_movemask_ps(_mm_castsi128_ps(above));
+        }
+    }
+    alignas(16) std::int32_t xs[4], ys[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), w.qx);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), w.qy);
+    int contrib = active;
+    for (int k = 0; k < 4; ++k)
+        if ((active & (1 << k)) && !(job.mask.valueAt({xs[k], ys[k]}) > job.threshold))
+            contrib &= ~(1 << k);
+    return contrib;
+}
+
+// The scalar samples of the contributing lanes, for the cases the lanes leave out.
+template <class T>
+__attribute__((target("avx2"))) void sampleOneByOne(const SmearJob<T>& job, const WalkLanes& w, int contrib,
+                                                    PixelSums& p) {
+    alignas(32) double xs[4], ys[4];
+    _mm256_store_pd(xs, w.px);
+    _mm256_store_pd(ys, w.py);
+    for (int k = 0; k < 4; ++k)
+        if (contrib & (1 << k))
+            addStepSample(job, xs[k], ys[k], p.sums[k], p.alphaSum[k], p.counts[k]);
+}
+
+// A bilinear sample's four neighbours and weights in each lane.
+struct LaneNeighbours {
+    __m256d fx, fy;
+    __m128i i0, i1, j0, j1;
+};
+
+// sampleWrapped's neighbours; false when a contributing lane's far neighbour needs more than the
+// plain wrap from one past the last column or row to the first.
+__attribute__((target("avx2"), always_inline)) inline bool
+wrappedNeighbours(const LaneSetup& s, const WalkLanes& w, int contrib, LaneNeighbours& n) {
+    const __m256d x0 = _mm256_floor_pd(w.px), y0 = _mm256_floor_pd(w.py);
+    n.fx = _mm256_sub_pd(w.px, x0);
+    n.fy = _mm256_sub_pd(w.py, y0);
+    n.i0 = _mm256_cvttpd_epi32(x0);
+    n.j0 = _mm256_cvttpd_epi32(y0);
+    // The far neighbour one past the last column or row of the wrap rectangle is its first.
+    const __m128i tx = _mm_sub_epi32(_mm_add_epi32(n.i0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapLeft));
+    const __m128i ty = _mm_sub_epi32(_mm_add_epi32(n.j0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapTop));
+    const __m128i ww = _mm_set1_epi32(s.wrapWidth), wh = _mm_set1_epi32(s.wrapHeight);
+    const __m128i zero = _mm_setzero_si128(), oneI = _mm_set1_epi32(1);
+    const __m128i plain =
+        _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(tx, zero), _mm_cmpgt_epi32(_mm_add_epi32(ww, oneI), tx)),
+                      _mm_and_si128(_mm_cmpgt_epi32(ty, zero), _mm_cmpgt_epi32(_mm_add_epi32(wh, oneI), ty)));
+    if (~_mm_movemask_ps(_mm_castsi128_ps(plain)) & contrib)
+        return false;
+    n.i1 = _mm_add_epi32(_mm_set1_epi32(s.wrapLeft), _mm_andnot_si128(_mm_cmpeq_epi32(tx, ww), tx));
+    n.j1 = _mm_add_epi32(_mm_set1_epi32(s.wrapTop), _mm_andnot_si128(_mm_cmpeq_epi32(ty, wh), ty));
+    // A source smaller than the wrap rectangle is read at its edge.
+    const __m128i l0 = _mm_set1_epi32(s.left), r1 = _mm_set1_epi32(s.right - 1);
+    const __m128i t0 = _mm_set1_epi32(s.top), b1 = _mm_set1_epi32(s.bottom - 1);
+    n.i0 = _mm_min_epi32(_mm_max_epi32(n.i0, l0), r1);
+    n.i1 = _mm_min_epi32(_mm_max_epi32(n.i1, l0), r1);
+    n.j0 = _mm_min_epi32(_mm_max_epi32(n.j0, t0), b1);
+    n.j1 = _mm_min_epi32(_mm_max_epi32(n.j1, t0), b1);
+    return true;
+}
+
+// sampleClamped's neighbours.
+__attribute__((target("avx2"), always_inline)) inline void
+clampedNeighbours(const LaneSetup& s, const WalkLanes& w, LaneNeighbours& n) {
+    // std::clamp: the low bound below it, the high bound above it.
+    const __m256d lx = _mm256_set1_pd(double(s.left)), hx = _mm256_set1_pd(s.right - 0.01);
+    const __m256d ly = _mm256_set1_pd(double(s.top)), hy = _mm256_set1_pd(s.bottom - 0.01);
+    __m256d cx = _mm256_blendv_pd(w.px, lx, _mm256_cmp_pd(w.px, lx, _CMP_LT_OQ));
+    cx = _mm256_blendv_pd(cx, hx, _mm256_cmp_pd(hx, cx, _CMP_LT_OQ));
+    __m256d cy = _mm256_blendv_pd(w.py, ly, _mm256_cmp_pd(w.py, ly, _CMP_LT_OQ));
+    cy = _mm256_blendv_pd(cy, hy, _mm256_cmp_pd(hy, cy, _CMP_LT_OQ));
+    const __m256d x0 = _mm256_floor_pd(cx), y0 = _mm256_floor_pd(cy);
+    n.fx = _mm256_sub_pd(cx, x0);
+    n.fy = _mm256_sub_pd(cy, y0);
+    n.i0 = _mm256_cvttpd_epi32(x0);
+    n.j0 = _mm256_cvttpd_epi32(y0);
+    n.i1 = _mm_min_epi32(_mm_add_epi32(n.i0, _mm_set1_epi32(1)), _mm_set1_epi32(s.right - 1));
+    n.j1 = _mm_min_epi32(_mm_add_epi32(n.j0, _mm_set1_epi32(1)), _mm_set1_epi32(s.bottom - 1));
+}
+
+// The four neighbours' samples of each lane, as 64-bit words split in halves, each neighbour's
+// first sample at bit 0.
+struct NeighbourWords {
+    __m128i low[4], high[4];
+};
+
+// Gathers the neighbours' words; false when a contributing lane's word would reach past the last pixel.
+template <class T>
+__attribute__((target("avx2"), always_inline)) inline bool
+gatherNeighbours(const LaneSetup& s, const LaneNeighbours& n, int contrib, NeighbourWords& words) {
+    const __m128i pixelBytes = _mm_set1_epi32(s.pixelBytes), rowBytes = _mm_set1_epi32(s.rowBytes);
+    const __m128i ci0 = _mm_mullo_epi32(_mm_sub_epi32(n.i0, _mm_set1_epi32(s.left)), pixelBytes);
+    const __m128i ci1 = _mm_mullo_epi32(_mm_sub_epi32(n.i1, _mm_set1_epi32(s.left)), pixelBytes);
+    const __m128i rj0 = _mm_mullo_epi32(_mm_sub_epi32(n.j0, _mm_set1_epi32(s.top)), rowBytes);
+    const __m128i rj1 = _mm_mullo_epi32(_mm_sub_epi32(n.j1, _mm_set1_epi32(s.top)), rowBytes);
+    // blendNeighbours' order: (i, j), (i, j1), (i1, j), (i1, j1).
+    const __m128i offsets[4] = {_mm_add_epi32(rj0, ci0), _mm_add_epi32(rj1, ci0), _mm_add_epi32(rj0, ci1),
+                                _mm_add_epi32(rj1, ci1)};
+    // 8-bit neighbours side by side come in one 64-bit word: two gathers instead of four.
+    const bool pairs =
+        sizeof(T) == 1 &&
+        !(~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(n.i1, _mm_add_epi32(n.i0, _mm_set1_epi32(1))))) &
+          contrib);
+    const int readBytes = sizeof(T) == 1 && !pairs ? 4 : 8;
+    // A gather reads whole words: a word that would reach past the last pixel is read one by one.
+    const __m128i lastStart = _mm_set1_epi32(s.endOfLastPixel - readBytes);
+    const __m128i pastEnd = _mm_or_si128(
+        _mm_or_si128(_mm_cmpgt_epi32(offsets[0], lastStart), _mm_cmpgt_epi32(offsets[1], lastStart)),
+        _mm_or_si128(_mm_cmpgt_epi32(offsets[2], lastStart), _mm_cmpgt_epi32(offsets[3], lastStart)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(pastEnd)) & contrib)
+        return false;
+    const __m128i laneMask = laneMaskEpi32(contrib);
+    const __m256i wideMask = _mm256_cvtepi32_epi64(laneMask);
+    const auto* data = reinterpret_cast<const long long*>(s.data);
+    if (pairs) {
+        for (int k = 0; k < 2; ++k) {
+            const __m256i g =
+                _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), data, offsets[k], wideMask, 1);
+            splitWords(g, words.low[k], words.high[k]);
+            // The far neighbour's samples follow the near one's in the word: shifted down, they
+            // start at bit 0 as every other word's do.
+            splitWords(_mm256_srl_epi64(g, _mm_cvtsi32_si128(s.pixelBytes * 8)), words.low[k + 2],
+                       words.high[k + 2]);
+        }
+        return true;
+    }
+    for (int k = 0; k < 4; ++k) {
+        if constexpr (sizeof(T) == 1) {
+            words.low[k] = _mm_mask_i32gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(s.data),
+                                                    offsets[k], laneMask, 1);
+            words.high[k] = words.low[k];
+        } else {
+            const __m256i g =
+                _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), data, offsets[k], wideMask, 1);
+            splitWords(g, words.low[k], words.high[k]);
+        }
+    }
+    return true;
+}
+
+// blendNeighbours' weighted sum of the neighbours' words, truncated, added to the lanes' sums.
+template <class T, int NC, bool Alpha>
+__attribute__((target("avx2"), always_inline)) inline void
+addLaneSamples(const LaneNeighbours& n, const NeighbourWords& words, int contrib, LaneSums<NC>& g) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d ofx = _mm256_sub_pd(one, n.fx), ofy = _mm256_sub_pd(one, n.fy);
+    const __m256d w00 = _mm256_mul_pd(ofx, ofy), w01 = _mm256_mul_pd(ofx, n.fy);
+    const __m256d w10 = _mm256_mul_pd(n.fx, ofy), w11 = _mm256_mul_pd(n.fx, n.fy);
+    // Lanes that do not contribute may hold any position, NaN included: their sums add nothing.
+    const __m256d lanes = laneMaskPd(contrib);
+    auto value = [&](int c) __attribute__((always_inline)) {
+        constexpr int bits = int(sizeof(T)) * 8;
+        const int at = bits * c;
+        __m256d v = _mm256_mul_pd(w00, bitsAt<T>(words.low[0], words.high[0], at));
+        v = _mm256_add_pd(v, _mm256_mul_pd(w01, bitsAt<T>(words.low[1], words.high[1], at)));
+        v = _mm256_add_pd(v, _mm256_mul_pd(w10, bitsAt<T>(words.low[2], words.high[2], at)));
+        v = _mm256_add_pd(v, _mm256_mul_pd(w11, bitsAt<T>(words.low[3], words.high[3], at)));
+        return _mm256_and_pd(lanes, _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    };
+    if (Alpha) {
+        const __m256d a = value(NC);
+        g.alpha = _mm256_add_pd(g.alpha, a);
+        for (int c = 0; c < NC; ++c)
+            g.colour[c] = _mm256_add_pd(g.colour[c], _mm256_mul_pd(value(c), a));
+    } else {
+        for (int c = 0; c < NC; ++c)
+            g.colour[c] = _mm256_add_pd(g.colour[c], value(c));
+    }
+    g.count = _mm256_add_pd(g.count, _mm256_and_pd(lanes, one));
+}
+
+// The bilinear samples of the contributing lanes, added to the group's sums.
+template <class T, int NC, bool Alpha, bool Wrap>
+__attribute__((target("avx2"), always_inline)) inline void
+sampleWalk(const SmearJob<T>& job, const LaneSetup& s, const WalkLanes& w, int contrib, PixelSums& p,
+           LaneSums<NC>& g) {
+    LaneNeighbours n;
+    if (Wrap) {
+        if (!wrappedNeighbours(s, w, contrib, n)) {
+            sampleOneByOne(job, w, contrib, p);
+            return;
+        }
+    } else {
+        clampedNeighbours(s, w, n);
+    }
+    NeighbourWords words;
+    if (!gatherNeighbours<T>(s, n, contrib, words)) {
+        sampleOneByOne(job, w, contrib, p);
+        return;
+    }
+    addLaneSamples<T, NC, Alpha>(n, words, contrib, g);
+}
+
+// Adds the lanes' sums to the pixels' own and writes the live pixels of the group.
+template <class T, int NC>
+__attribute__((target("avx2"))) void writeGroup(const SmearJob<T>& job, std::int32_t x, std::int32_t y,
+                                                int live, PixelSums& p, const LaneSums<NC>& g) {
+    alignas(32) double colours[4][4], alphas[4], countsD[4];
+    for (int c = 0; c < NC; ++c)
+        _mm256_store_pd(colours[c], g.colour[c]);
+    _mm256_store_pd(alphas, g.alpha);
+    _mm256_store_pd(countsD, g.count);
+    for (int k = 0; k < 4; ++k) {
+        if (!(live & (1 << k)))
+            continue;
+        for (int c = 0; c < NC; ++c)
+            p.sums[k][c] += static_cast<std::int64_t>(colours[c][k]);
+        p.alphaSum[k] += static_cast<std::int64_t>(alphas[k]);
+        p.counts[k] += static_cast<std::int64_t>(countsD[k]);
+        writeSmeared(job, x + k, y, p.sums[k], p.alphaSum[k], p.counts[k]);
+    }
+}
+
 // The walks of the pixels x … x + 3 of row y: NC colour samples, then alpha when Alpha.
 template <class T, int NC, bool Alpha, bool Wrap, bool Constant>
 __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const LaneSetup& setup,
@@ -245,208 +568,15 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
         live |= job.mask.valueAt({x + k, y}) != 0 ? 1 << k : 0;
     if (!live)
         return;
-    std::int64_t sums[4][4] = {};
-    std::int64_t alphaSum[4] = {};
-    std::int64_t counts[4] = {1, 1, 1, 1};
+    PixelSums p;
     for (int k = 0; k < 4; ++k)
         if (live & (1 << k))
-            addSample(job, job.source.pixelPtr(x + k, y), sums[k], alphaSum[k]);
-    __m256d colour[NC];
-    for (__m256d& c : colour)
+            addSample(job, job.source.pixelPtr(x + k, y), p.sums[k], p.alphaSum[k]);
+    LaneSums<NC> g;
+    for (__m256d& c : g.colour)
         c = _mm256_setzero_pd();
-    __m256d alpha = _mm256_setzero_pd(), count = _mm256_setzero_pd();
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d signBit = _mm256_set1_pd(-0.0), far = _mm256_set1_pd(kFarAway);
-    const __m128i walkLow = _mm_setr_epi32(s.walkLeft - 1, s.walkLeft - 1, s.walkLeft - 1, s.walkLeft - 1);
-    const __m128i walkHigh = _mm_set1_epi32(s.walkRight);
-    const __m128i walkTop = _mm_set1_epi32(s.walkTop - 1), walkBottom = _mm_set1_epi32(s.walkBottom);
-
-    auto step = [&](WalkLanes & w, int sign, int active) __attribute__((always_inline)) {
-        __m256d vx, vy;
-        if (Constant) {
-            vx = _mm256_set1_pd(s.stepX);
-            vy = _mm256_set1_pd(s.stepY);
-        } else {
-            const __m128i offset =
-                _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(w.qy, _mm_set1_epi32(s.fieldTop)),
-                                              _mm_set1_epi32(s.fieldRowBytes)),
-                              _mm_slli_epi32(_mm_sub_epi32(w.qx, _mm_set1_epi32(s.fieldLeft)), 3));
-            const __m256i g = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(),
-                                                          reinterpret_cast<const long long*>(s.field), offset,
-                                                          _mm256_cvtepi32_epi64(laneMaskEpi32(active)), 1);
-            __m128i fx, fy;
-            splitWords(g, fx, fy);
-            vx = _mm256_cvtps_pd(_mm_castsi128_ps(fx));
-            vy = _mm256_cvtps_pd(_mm_castsi128_ps(fy));
-        }
-        if (sign > 0) {
-            w.px = _mm256_add_pd(w.px, vx);
-            w.py = _mm256_add_pd(w.py, vy);
-        } else {
-            w.px = _mm256_sub_pd(w.px, vx);
-            w.py = _mm256_sub_pd(w.py, vy);
-        }
-        if (Wrap) {
-            int odd = 0;
-            const __m256d wx = wrapLanes(w.px, s.wrapLeft, s.wrapWidth, odd);
-            const __m256d wy = wrapLanes(w.py, s.wrapTop, s.wrapHeight, odd);
-            if (odd & active) {
-                alignas(32) double xs[4], ys[4];
-                _mm256_store_pd(xs, w.px);
-                _mm256_store_pd(ys, w.py);
-                for (int k = 0; k < 4; ++k) {
-                    xs[k] = s.wrapLeft + wrapCoordinate(xs[k] - s.wrapLeft, s.wrapWidth);
-                    ys[k] = s.wrapTop + wrapCoordinate(ys[k] - s.wrapTop, s.wrapHeight);
-                }
-                w.px = _mm256_load_pd(xs);
-                w.py = _mm256_load_pd(ys);
-            } else {
-                w.px = wx;
-                w.py = wy;
-            }
-        }
-        const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(signBit, w.px), far, _CMP_LT_OQ),
-                                           _mm256_cmp_pd(_mm256_andnot_pd(signBit, w.py), far, _CMP_LT_OQ));
-        w.qx = _mm256_cvttpd_epi32(w.px);
-        w.qy = _mm256_cvttpd_epi32(w.py);
-        const __m128i inside =
-            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(w.qx, walkLow), _mm_cmplt_epi32(w.qx, walkHigh)),
-                          _mm_and_si128(_mm_cmpgt_epi32(w.qy, walkTop), _mm_cmplt_epi32(w.qy, walkBottom)));
-        return active & _mm256_movemask_pd(near) & _mm_movemask_ps(_mm_castsi128_ps(inside));
-    };
-
-    auto oneByOne = [&](const WalkLanes& w, int contrib) {
-        alignas(32) double xs[4], ys[4];
-        _mm256_store_pd(xs, w.px);
-        _mm256_store_pd(ys, w.py);
-        for (int k = 0; k < 4; ++k)
-            if (contrib & (1 << k))
-                addStepSample(job, xs[k], ys[k], sums[k], alphaSum[k], counts[k]);
-    };
-
-    auto sample = [&](const WalkLanes& w, int contrib) __attribute__((always_inline)) {
-        __m256d fx, fy;
-        __m128i i0, i1, j0, j1;
-        if (Wrap) {
-            const __m256d x0 = _mm256_floor_pd(w.px), y0 = _mm256_floor_pd(w.py);
-            fx = _mm256_sub_pd(w.px, x0);
-            fy = _mm256_sub_pd(w.py, y0);
-            i0 = _mm256_cvttpd_epi32(x0);
-            j0 = _mm256_cvttpd_epi32(y0);
-            // The far neighbour one past the last column or row of the wrap rectangle is its first.
-            const __m128i tx =
-                _mm_sub_epi32(_mm_add_epi32(i0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapLeft));
-            const __m128i ty = _mm_sub_epi32(_mm_add_epi32(j0, _mm_set1_epi32(1)), _mm_set1_epi32(s.wrapTop));
-            const __m128i ww = _mm_set1_epi32(s.wrapWidth), wh = _mm_set1_epi32(s.wrapHeight);
-            const __m128i zero = _mm_setzero_si128(), oneI = _mm_set1_epi32(1);
-            const __m128i plain = _mm_and_si128(
-                _mm_and_si128(_mm_cmpgt_epi32(tx, zero), _mm_cmpgt_epi32(_mm_add_epi32(ww, oneI), tx)),
-                _mm_and_si128(_mm_cmpgt_epi32(ty, zero), _mm_cmpgt_epi32(_mm_add_epi32(wh, oneI), ty)));
-            if (~_mm_movemask_ps(_mm_castsi128_ps(plain)) & contrib) {
-                oneByOne(w, contrib);
-                return;
-            }
-            i1 = _mm_add_epi32(_mm_set1_epi32(s.wrapLeft), _mm_andnot_si128(_mm_cmpeq_epi32(tx, ww), tx));
-            j1 = _mm_add_epi32(_mm_set1_epi32(s.wrapTop), _mm_andnot_si128(_mm_cmpeq_epi32(ty, wh), ty));
-            // A source smaller than the wrap rectangle is read at its edge.
-            const __m128i l0 = _mm_set1_epi32(s.left), r1 = _mm_set1_epi32(s.right - 1);
-            const __m128i t0 = _mm_set1_epi32(s.top), b1 = _mm_set1_epi32(s.bottom - 1);
-            i0 = _mm_min_epi32(_mm_max_epi32(i0, l0), r1);
-            i1 = _mm_min_epi32(_mm_max_epi32(i1, l0), r1);
-            j0 = _mm_min_epi32(_mm_max_epi32(j0, t0), b1);
-            j1 = _mm_min_epi32(_mm_max_epi32(j1, t0), b1);
-        } else {
-            // std::clamp: the low bound below it, the high bound above it.
-            const __m256d lx = _mm256_set1_pd(double(s.left)), hx = _mm256_set1_pd(s.right - 0.01);
-            const __m256d ly = _mm256_set1_pd(double(s.top)), hy = _mm256_set1_pd(s.bottom - 0.01);
-            __m256d cx = _mm256_blendv_pd(w.px, lx, _mm256_cmp_pd(w.px, lx, _CMP_LT_OQ));
-            cx = _mm256_blendv_pd(cx, hx, _mm256_cmp_pd(hx, cx, _CMP_LT_OQ));
-            __m256d cy = _mm256_blendv_pd(w.py, ly, _mm256_cmp_pd(w.py, ly, _CMP_LT_OQ));
-            cy = _mm256_blendv_pd(cy, hy, _mm256_cmp_pd(hy, cy, _CMP_LT_OQ));
-            const __m256d x0 = _mm256_floor_pd(cx), y0 = _mm256_floor_pd(cy);
-            fx = _mm256_sub_pd(cx, x0);
-            fy = _mm256_sub_pd(cy, y0);
-            i0 = _mm256_cvttpd_epi32(x0);
-            j0 = _mm256_cvttpd_epi32(y0);
-            i1 = _mm_min_epi32(_mm_add_epi32(i0, _mm_set1_epi32(1)), _mm_set1_epi32(s.right - 1));
-            j1 = _mm_min_epi32(_mm_add_epi32(j0, _mm_set1_epi32(1)), _mm_set1_epi32(s.bottom - 1));
-        }
-        const __m128i pixelBytes = _mm_set1_epi32(s.pixelBytes), rowBytes = _mm_set1_epi32(s.rowBytes);
-        const __m128i ci0 = _mm_mullo_epi32(_mm_sub_epi32(i0, _mm_set1_epi32(s.left)), pixelBytes);
-        const __m128i ci1 = _mm_mullo_epi32(_mm_sub_epi32(i1, _mm_set1_epi32(s.left)), pixelBytes);
-        const __m128i rj0 = _mm_mullo_epi32(_mm_sub_epi32(j0, _mm_set1_epi32(s.top)), rowBytes);
-        const __m128i rj1 = _mm_mullo_epi32(_mm_sub_epi32(j1, _mm_set1_epi32(s.top)), rowBytes);
-        // blendNeighbours' order: (i, j), (i, j1), (i1, j), (i1, j1).
-        const __m128i offsets[4] = {_mm_add_epi32(rj0, ci0), _mm_add_epi32(rj1, ci0), _mm_add_epi32(rj0, ci1),
-                                    _mm_add_epi32(rj1, ci1)};
-        // 8-bit neighbours side by side come in one 64-bit word: two gathers instead of four.
-        const bool pairs =
-            sizeof(T) == 1 &&
-            !(~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(i1, _mm_add_epi32(i0, _mm_set1_epi32(1))))) &
-              contrib);
-        const int readBytes = sizeof(T) == 1 && !pairs ? 4 : 8;
-        // A gather reads whole words: a word that would reach past the last pixel is read one by one.
-        const __m128i lastStart = _mm_set1_epi32(s.endOfLastPixel - readBytes);
-        const __m128i pastEnd = _mm_or_si128(
-            _mm_or_si128(_mm_cmpgt_epi32(offsets[0], lastStart), _mm_cmpgt_epi32(offsets[1], lastStart)),
-            _mm_or_si128(_mm_cmpgt_epi32(offsets[2], lastStart), _mm_cmpgt_epi32(offsets[3], lastStart)));
-        if (_mm_movemask_ps(_mm_castsi128_ps(pastEnd)) & contrib) {
-            oneByOne(w, contrib);
-            return;
-        }
-        const __m256d ofx = _mm256_sub_pd(one, fx), ofy = _mm256_sub_pd(one, fy);
-        const __m256d w00 = _mm256_mul_pd(ofx, ofy), w01 = _mm256_mul_pd(ofx, fy);
-        const __m256d w10 = _mm256_mul_pd(fx, ofy), w11 = _mm256_mul_pd(fx, fy);
-        const __m128i laneMask = laneMaskEpi32(contrib);
-        const __m256i wideMask = _mm256_cvtepi32_epi64(laneMask);
-        __m128i low[4], high[4];
-        int base[4] = {0, 0, 0, 0};
-        if (pairs) {
-            for (int n = 0; n < 2; ++n) {
-                const __m256i g = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(),
-                                                              reinterpret_cast<const long long*>(s.data),
-                                                              offsets[n], wideMask, 1);
-                splitWords(g, low[n], high[n]);
-                low[n + 2] = low[n];
-                high[n + 2] = high[n];
-                base[n + 2] = s.pixelBytes * 8;
-            }
-        } else {
-            for (int n = 0; n < 4; ++n) {
-                if constexpr (sizeof(T) == 1) {
-                    low[n] = _mm_mask_i32gather_epi32(
-                        _mm_setzero_si128(), reinterpret_cast<const int*>(s.data), offsets[n], laneMask, 1);
-                    high[n] = low[n];
-                } else {
-                    const __m256i g = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(),
-                                                                  reinterpret_cast<const long long*>(s.data),
-                                                                  offsets[n], wideMask, 1);
-                    splitWords(g, low[n], high[n]);
-                }
-            }
-        }
-        // Lanes that do not contribute may hold any position, NaN included: their sums add nothing.
-        const __m256d lanes = laneMaskPd(contrib);
-        auto value = [&](int c) __attribute__((always_inline)) {
-            constexpr int bits = int(sizeof(T)) * 8;
-            __m256d v = _mm256_mul_pd(w00, bitsAt<T>(low[0], high[0], base[0] + bits * c));
-            v = _mm256_add_pd(v, _mm256_mul_pd(w01, bitsAt<T>(low[1], high[1], base[1] + bits * c)));
-            v = _mm256_add_pd(v, _mm256_mul_pd(w10, bitsAt<T>(low[2], high[2], base[2] + bits * c)));
-            v = _mm256_add_pd(v, _mm256_mul_pd(w11, bitsAt<T>(low[3], high[3], base[3] + bits * c)));
-            return _mm256_and_pd(lanes, _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-        };
-        if (Alpha) {
-            const __m256d a = value(NC);
-            alpha = _mm256_add_pd(alpha, a);
-            for (int c = 0; c < NC; ++c)
-                colour[c] = _mm256_add_pd(colour[c], _mm256_mul_pd(value(c), a));
-        } else {
-            for (int c = 0; c < NC; ++c)
-                colour[c] = _mm256_add_pd(colour[c], value(c));
-        }
-        count = _mm256_add_pd(count, _mm256_and_pd(lanes, one));
-    };
-
+    g.alpha = _mm256_setzero_pd();
+    g.count = _mm256_setzero_pd();
     // The forward and the backward walks of the four pixels step side by side, so that one's field
     // reads wait while the other samples; the sums are whole numbers, the same in any order.
     WalkLanes ahead, back;
@@ -456,46 +586,21 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
         w->qx = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
         w->qy = _mm_set1_epi32(y);
     }
-    auto selected = [&](const WalkLanes& w, int active) {
-        if (s.allSelected || !active)
-            return active;
-        alignas(16) std::int32_t xs[4], ys[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), w.qx);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), w.qy);
-        int contrib = active;
-        for (int k = 0; k < 4; ++k)
-            if ((active & (1 << k)) && !(job.mask.valueAt({xs[k], ys[k]}) > job.threshold))
-                contrib &= ~(1 << k);
-        return contrib;
-    };
-    int activeAhead = step(ahead, 1, live);
-    int activeBack = step(back, -1, live);
+    int activeAhead = stepWalk<Wrap, Constant>(s, ahead, 1, live);
+    int activeBack = stepWalk<Wrap, Constant>(s, back, -1, live);
     for (int n = 0; n < s.halfLength && (activeAhead | activeBack); ++n) {
-        const int contribAhead = selected(ahead, activeAhead);
-        const int contribBack = selected(back, activeBack);
+        const int contribAhead = selectedLanes(job, s, ahead, activeAhead);
+        const int contribBack = selectedLanes(job, s, back, activeBack);
         if (contribAhead)
-            sample(ahead, contribAhead);
+            sampleWalk<T, NC, Alpha, Wrap>(job, s, ahead, contribAhead, p, g);
         if (contribBack)
-            sample(back, contribBack);
+            sampleWalk<T, NC, Alpha, Wrap>(job, s, back, contribBack, p, g);
         if (activeAhead)
-            activeAhead = step(ahead, 1, activeAhead);
+            activeAhead = stepWalk<Wrap, Constant>(s, ahead, 1, activeAhead);
         if (activeBack)
-            activeBack = step(back, -1, activeBack);
+            activeBack = stepWalk<Wrap, Constant>(s, back, -1, activeBack);
     }
-    alignas(32) double colours[4][4], alphas[4], countsD[4];
-    for (int c = 0; c < NC; ++c)
-        _mm256_store_pd(colours[c], colour[c]);
-    _mm256_store_pd(alphas, alpha);
-    _mm256_store_pd(countsD, count);
-    for (int k = 0; k < 4; ++k) {
-        if (!(live & (1 << k)))
-            continue;
-        for (int c = 0; c < NC; ++c)
-            sums[k][c] += static_cast<std::int64_t>(colours[c][k]);
-        alphaSum[k] += static_cast<std::int64_t>(alphas[k]);
-        counts[k] += static_cast<std::int64_t>(countsD[k]);
-        writeSmeared(job, x + k, y, sums[k], alphaSum[k], counts[k]);
-    }
+    writeGroup(job, x, y, live, p, g);
 }
 
 #pragma GCC pop_options
@@ -558,6 +663,17 @@ public:
                     s.allSelected = false;
                     break;
                 }
+        }
+        const std::int64_t maskBytes =
+            std::int64_t(mask.buffer.rowBytes) * std::max(mask.bounds().height(), 0);
+        if (!s.allSelected && walk.isInside(mask.bounds()) && maskBytes < INT_MAX) {
+            s.maskData = mask.buffer.data;
+            s.maskRowBytes = mask.buffer.rowBytes;
+            s.maskPixelBytes = mask.buffer.pixelBytes;
+            s.maskLeft = mask.bounds().left;
+            s.maskTop = mask.bounds().top;
+            s.maskEnd = (mask.bounds().height() - 1) * mask.buffer.rowBytes +
+                        mask.bounds().width() * mask.buffer.pixelBytes;
         }
     }
 

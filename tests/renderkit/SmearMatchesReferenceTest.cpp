@@ -13,7 +13,8 @@ using namespace lustrane;
 namespace {
 
 enum class FieldKind { Swirl, Constant, Broken };
-enum class MaskKind { Full, Holes, Smaller, Soft };
+// View: a soft mask that is a view into a wider image, so its rows lie further apart than its width.
+enum class MaskKind { Full, Holes, Smaller, Soft, View };
 
 struct Case {
     const char* name;
@@ -40,16 +41,18 @@ template <class T> void expectSameAsReference(const Case& c) {
             for (int ch = 0; ch < format.totalChannels; ++ch)
                 source.pixelPtr(x, y)[ch] = static_cast<T>(rng.below(full + 1));
     const Rect maskBounds = c.mask == MaskKind::Smaller ? Rect(12, 8, 40, 27) : bounds;
-    SingleChannelImage<T> mask(maskBounds);
-    for (int y = maskBounds.top; y < maskBounds.bottom; ++y)
-        for (int x = maskBounds.left; x < maskBounds.right; ++x) {
+    SingleChannelImage<T> wholeMask(c.mask == MaskKind::View ? Rect(0, 0, 61, 40) : maskBounds);
+    const Rect& painted = wholeMask.bounds();
+    for (int y = painted.top; y < painted.bottom; ++y)
+        for (int x = painted.left; x < painted.right; ++x) {
             T v = static_cast<T>(full);
             if (c.mask == MaskKind::Holes && ((x / 4 + y / 3) % 3 == 0))
                 v = 0;
-            if (c.mask == MaskKind::Soft)
+            if (c.mask == MaskKind::Soft || c.mask == MaskKind::View)
                 v = static_cast<T>(rng.below(full + 1));
-            mask.at(x, y) = v;
+            wholeMask.at(x, y) = v;
         }
+    const SingleChannelImage<T> mask(wholeMask, maskBounds);
     SingleChannelImage<Vector2<float>> field(bounds);
     const float cx = 26.3f, cy = 17.7f;
     for (int y = bounds.top; y < bounds.bottom; ++y)
@@ -128,6 +131,8 @@ TEST(SmearMatchesReference, EveryCaseGivesTheReferencePixels) {
         {"swirl, mask smaller than the field", FieldKind::Swirl, {}, false, MaskKind::Smaller, false, 12},
         {"swirl, alpha, all selected", FieldKind::Swirl, {}, false, MaskKind::Full, true, 18},
         {"swirl, soft mask, alpha", FieldKind::Swirl, {}, false, MaskKind::Soft, true, 10},
+        {"swirl, soft mask in a wider image", FieldKind::Swirl, {}, false, MaskKind::View, false, 13},
+        {"swirl, soft mask, long walks", FieldKind::Swirl, {}, false, MaskKind::Soft, false, 40},
         {"swirl, alpha, wrapped, part", FieldKind::Swirl, {}, true, MaskKind::Holes, true, 15, false, true},
         {"swirl, smaller source", FieldKind::Swirl, {}, false, MaskKind::Full, false, 14, true},
         {"broken field", FieldKind::Broken, {}, false, MaskKind::Full, false, 16},

@@ -95,6 +95,36 @@ TEST(WaterDropsRenderTest, AFailedBlurFailsTheRenderAndAnAbortedOneAbortsIt) {
     }
 }
 
+int g_blurs = 0;
+VTResult countedBlur(SingleChannelImage<float>& image, double sigma, const AbortTester& abort, bool wrap,
+                     ProgressUpdateSink* sink, double from, double to, int threads) {
+    ++g_blurs;
+    return recursiveGaussianBlurFloat(image, sigma, abort, wrap, sink, from, to, threads);
+}
+
+TEST(WaterDropsRenderTest, TilesShareOneSurfaceAndMatchTheUntiledRender) {
+    RestoreWaterDrops restore;
+    ParameterMap parameters = test::effectDefaults<F>();
+    parameters.insert(F::kDropSize, QStringLiteral("30 1179870840"));
+    parameters.insert(F::kCoverage, 70);
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        const BufferPtr input = test::rampPicture<uchar>(kBounds, channels);
+        const BufferPtr whole = render(input, parameters, false);
+        g_blur = &countedBlur;
+        g_blurs = 0;
+        // 64-pixel tiles: six of them over the picture.
+        const BufferPtr tiled = render(input, parameters, false, kResultDone,
+                                       test::umbrellaWith<F>([]() -> std::shared_ptr<Filter> {
+                                           return std::make_shared<BlurredWaterDrops>();
+                                       }));
+        EXPECT_EQ(g_blurs, 1) << "the water's surface is made once per render";
+        EXPECT_TRUE(test::sameSamples(*tiled, *whole));
+        EXPECT_FALSE(test::sameSamples(*tiled, *input));
+        g_blur = &recursiveGaussianBlurFloat;
+    }
+}
+
 TEST(WaterDropsShadingTest, LightNoHigherThanSixtyDegreesAndDryWhereTheSurfaceEnds) {
     Image<uchar> input(PixelFormat::rgb(), Rect(0, 0, 12, 12));
     for (int y = 0; y < 12; ++y)
