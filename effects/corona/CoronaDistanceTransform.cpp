@@ -1,6 +1,7 @@
 #include "effects/corona/CoronaDistanceTransform.h"
 
 #include "effects/frame/EffectMath.h"
+#include "image/SampleTraits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ template <class T>
 void CoronaDistanceTransform<T>::setUp(const Rect& imageBounds, double maxDistance, const Rect& rect) {
     m_imageBounds = imageBounds;
     m_deepestInside = 0.0;
-    this->initialize(m_mask, maxDistance, rect, sizeof(T) == 1 ? 127.5 : 16384.0);
+    this->initialize(m_mask, maxDistance, rect, SampleTraits<T>::full / 2.0);
 }
 
 template <class T> void CoronaDistanceTransform<T>::setDistance(const IntPoint& p, const Point& q, double d) {
@@ -58,10 +59,14 @@ template <class T> void CoronaDistanceTransform<T>::setDistance(const IntPoint& 
     const double g = m_imageBounds.contains(p) && m > 0.0 ? std::hypot(p.x - q.x, p.y - q.y) / m : 1.0;
     const std::int32_t qx = static_cast<std::int32_t>(std::floor(q.x + 0.5));
     const std::int32_t qy = static_cast<std::int32_t>(std::floor(q.y + 0.5));
-    for (int i = -1; i <= 1; ++i)
-        for (int j = -1; j <= 1; ++j)
-            if (m_reach->bounds().contains(IntPoint{qx + j, qy + i}))
-                raiseTo(m_reach->at(qx + j, qy + i), float(g));
+    const float reach = float(g);
+    const Rect& r = m_reach->bounds();
+    const std::int32_t left = std::max(qx - 1, r.left), right = std::min(qx + 2, r.right);
+    for (std::int32_t y = std::max(qy - 1, r.top); y < std::min(qy + 2, r.bottom); ++y) {
+        float* row = m_reach->rowPtr(y);
+        for (std::int32_t x = left; x < right; ++x)
+            raiseTo(row[x - r.left], reach);
+    }
 }
 
 template <class T> void CoronaDistanceTransform<T>::setFarInside(const IntPoint& p) {

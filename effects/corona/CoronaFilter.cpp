@@ -1,9 +1,9 @@
 #include "effects/corona/CoronaFilter.h"
 
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
+#include "filter/values/ColorGradient.h"
 #include "filter/values/ScaledValue.h"
 
 #include <QColor>

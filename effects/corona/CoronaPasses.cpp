@@ -12,6 +12,7 @@
 #include "image/MaskComponents.h"
 #include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
+#include "image/SampleTraits.h"
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
 #include "renderkit/progress/PartProgress.h"
@@ -24,21 +25,7 @@ namespace lustrane {
 
 namespace {
 
-template <class T> constexpr int kFull = sizeof(T) == 1 ? 255 : 32768;
-
-const AbortTester& abortOf(const AbortTester* tester) {
-    static const DummyAbortTester never;
-    return tester ? *tester : never;
-}
-
-void split(MaskComponents& parts, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-           const SingleChannelImage<uchar>& mask, std::int32_t order, double scale) {
-    splitMaskToComponents8(parts, result, abort, sink, 0, mask, order, scale);
-}
-void split(MaskComponents& parts, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-           const SingleChannelImage<ushort>& mask, std::int32_t order, double scale) {
-    splitMaskToComponents16(parts, result, abort, sink, 0, mask, order, scale);
-}
+template <class T> constexpr int kFull = SampleTraits<T>::full;
 
 // Unit length, (1, 0) for a vector too short to have a direction.
 void normalise(double& x, double& y) {
@@ -61,6 +48,11 @@ template <class Fn> void forEachRowStrip(const Rect& rect, const Fn& rowFn) {
             for (std::int32_t y = strip.top; y < strip.bottom; ++y)
                 rowFn(y);
         });
+}
+
+// x^p; the default stretch gives p = 1, where x itself is what pow returns, without its cost per pixel.
+double powerOf(double x, double p) {
+    return p == 1.0 ? x : std::pow(x, p);
 }
 
 // partCount 0 spreads the lines over the pool, 1 keeps them on this thread.
@@ -88,7 +80,7 @@ template <class T> void CoronaColorTable<T>::build(const CoronaSettings& s, cons
     gradient.fromRecord(record);
     ColorGradientEvaluator evaluator(format);
     evaluator.assignWithFadeOut(gradient);
-    entries = kFull<T> == 255 ? 255 : 32768;
+    entries = kFull<T>;
     const int n = format.totalChannels;
     samples.assign(std::size_t(entries) * std::size_t(n), T(0));
     Pixel<T> p(format);
@@ -169,7 +161,7 @@ void selectionIntensity(SingleChannelImage<float>& distance, const SingleChannel
                 const double w = noise.waver->valueAtPixel(x, y);
                 const double f =
                     clampValue(noise.fractal->valueAtPoint(ex + ux * w, ey + uy * w) + 0.5, 0.1, 1.0);
-                const double gl = std::pow(f, power) * l;
+                const double gl = powerOf(f, power) * l;
                 intensity = gl > 0.0 ? 1.0 - clampValue(std::fabs(t / gl), 0.0, 1.0) : (t == 0.0 ? 1.0 : 0.0);
             }
             distance.at(x, y) = float(intensity);
@@ -183,7 +175,7 @@ std::shared_ptr<SingleChannelImage<float>>
 partField(const RenderContext<T>& context, const CoronaSettings& s, const CoronaNoise& noise,
           const MaskComponents& parts, const MaskComponent& part, const SingleChannelImage<T>& selection,
           ProgressUpdateSink* sink) {
-    const AbortTester& abort = abortOf(context.abortTester);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     const Rect rc = Rect::intersected(
         part.bounds.inflated(static_cast<std::int32_t>(std::ceil(3.0 * s.blur + s.reach)) + 6),
         context.scaledImageBounds);
@@ -235,15 +227,16 @@ partField(const RenderContext<T>& context, const CoronaSettings& s, const Corona
 template <class T>
 void buildSelectionFields(CoronaShared<T>& shared, const RenderContext<T>& context, const CoronaSettings& s,
                           ProgressUpdateSink* sink) {
-    const AbortTester& abort = abortOf(context.abortTester);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     const auto full = makeSelectionMask<T>(context.mask, context.wholeImageBounds);
     MaskComponents parts;
     std::int32_t result = 0;
     {
         ProgressRange range(sink, 0.1, 0.2);
-        split(parts, &result, abort, &range, *full,
-              shared.behind ? MaskComponents::kOrderCountAscending : MaskComponents::kOrderCountDescending,
-              context.inverseScale);
+        splitMaskToComponents(parts, &result, abort, &range, 0, *full,
+                              shared.behind ? MaskComponents::kOrderCountAscending
+                                            : MaskComponents::kOrderCountDescending,
+                              context.inverseScale);
     }
     // No part selected: no corona, and nothing failed.
     if (result == -1 || parts.components.empty())
@@ -265,7 +258,7 @@ template <class T>
 std::shared_ptr<SingleChannelImage<float>>
 buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context, const CoronaSettings& s,
                  const Rect& rect, ProgressUpdateSink* sink) {
-    const AbortTester& abort = abortOf(context.abortTester);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     const Rect rd = Rect::intersected(rect.inflated(static_cast<std::int32_t>(std::ceil(3.0 * s.blur)) + 2),
                                       context.scaledImageBounds);
     if (rd.isEmpty())
@@ -306,7 +299,7 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
                 double ux = (x - cx) / (0.5 * w), uy = (y - cy) / (0.5 * h);
                 normalise(ux, uy);
                 const double g =
-                    std::pow(noise.fractal->valueAtPoint(ux * r0 + sx * wv, uy * r0 + sy * wv) + 0.5, power);
+                    powerOf(noise.fractal->valueAtPoint(ux * r0 + sx * wv, uy * r0 + sy * wv) + 0.5, power);
                 intensity = g > 0.0 ? 1.0 - clampValue(base / g, 0.0, 1.0) : 0.0;
             } else {
                 double nx = (x - cx) / (0.5 * w), ny = (y - cy) / (0.5 * h);
@@ -329,21 +322,6 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
         sink->update(0.8);
     blurField(*field, s, abort, 0);
     return field;
-}
-
-template <class T> const CoronaSettings& coronaSettings(const RenderContext<T>& context) {
-    auto& slot = context.renderSlots->template slot<RenderSettingsSlot<CoronaSettings>>();
-    if (!slot.ready && context.parameters) {
-        slot.value =
-            CoronaSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale,
-                                 context.nonFinal, context.laminor, CoronaSettings::newLayerPreference());
-        slot.ready = true;
-    }
-    return slot.value;
-}
-
-template <class T> CoronaSettings CoronaShared<T>::readSettings(const RenderContext<T>& context) {
-    return coronaSettings(context);
 }
 
 template <class T>
@@ -374,7 +352,7 @@ CoronaShared<T>& coronaShared(const RenderContext<T>& context, const CoronaSetti
 template <class T>
 void CoronaCentreField::make(const RenderContext<T>& context, const Rect& tile, CoronaCentreField& made,
                              ProgressUpdateSink* sink) {
-    const CoronaSettings& s = coronaSettings(context);
+    const CoronaSettings& s = renderSettings<CoronaSettings>(context);
     const CoronaShared<T>& shared = coronaShared(context, s, sink);
     if (!s.radiate)
         made.intensity = buildCenterField(shared, context, s, tile, sink);
@@ -385,7 +363,7 @@ void compositeCorona(const CoronaShared<T>& shared, const RenderContext<T>& cont
                      const SingleChannelImage<float>& field, bool behind, Image<T>& out, const Rect& rect,
                      ProgressUpdateSink* sink, double from, double to) {
     constexpr int S = kFull<T>;
-    const AbortTester& abort = abortOf(context.abortTester);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     const SingleChannelImage<T>& selection = *shared.selection;
     const bool hide = !context.transparencyIsMask && s.maskSelection;
     // The layer in front needs its own alpha; an opaque layer hides the corona behind it.
@@ -413,8 +391,6 @@ void compositeCorona(const CoronaShared<T>& shared, const RenderContext<T>& cont
     }
 }
 
-template const CoronaSettings& coronaSettings(const RenderContext<uchar>&);
-template const CoronaSettings& coronaSettings(const RenderContext<ushort>&);
 template CoronaShared<uchar>& coronaShared(const RenderContext<uchar>&, const CoronaSettings&,
                                            ProgressUpdateSink*);
 template CoronaShared<ushort>& coronaShared(const RenderContext<ushort>&, const CoronaSettings&,

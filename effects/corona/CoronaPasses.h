@@ -43,7 +43,6 @@ struct CoronaComponentField {
 // (SharedDataSetupStage), with the pool to itself.
 template <class T> struct CoronaShared {
     using Settings = CoronaSettings;
-    static CoronaSettings readSettings(const RenderContext<T>& context);
     // The build reads the selection only, never the picture.
     static Rect inputRect(const RenderContext<T>&, const CoronaSettings&) { return Rect(); }
     // Builds it at the first call of the render; later calls return at once.
@@ -63,9 +62,6 @@ template <class T> struct CoronaShared {
     // The selection at render scale (all selected without one), over the picture.
     std::shared_ptr<SingleChannelImage<T>> selection;
 };
-
-// The render's settings, as the stages read them.
-template <class T> const CoronaSettings& coronaSettings(const RenderContext<T>& context);
 
 // What the render shares; built here only when no set-up stage ran (a task a test builds by hand).
 template <class T>

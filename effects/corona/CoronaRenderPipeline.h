@@ -5,6 +5,7 @@
 #include "effects/corona/CoronaSettings.h"
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/SharedDataSetupStage.h"
 #include "effects/frame/TileField.h"
 
@@ -17,27 +18,11 @@ namespace lustrane {
 template <class T> using CoronaSharedSetupStage = SharedDataSetupStage<T, CoronaShared<T>>;
 
 // Radiating from the centre, the field under the tile, made before its parts are laid over.
-template <class T> class CoronaSetupStage : public TileFieldSetupStage<T, CoronaCentreField> {
-public:
-    using TileFieldSetupStage<T, CoronaCentreField>::TileFieldSetupStage;
+template <class T>
+using CoronaSetupStage =
+    SettingsSetupRenderStage<T, TileFieldSetupTask<T, CoronaCentreField>, CoronaSettings>;
 
-    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        // Read on the driving thread, before any task of the render runs.
-        coronaSettings(context);
-        return TileFieldSetupStage<T, CoronaCentreField>::createTasks(count, context);
-    }
-};
-
-template <class T> class CoronaRenderStage : public EffectRenderStage<T, CoronaRenderStageTask<T>> {
-public:
-    using EffectRenderStage<T, CoronaRenderStageTask<T>>::EffectRenderStage;
-
-    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        // Read on the driving thread, before any task of the render runs.
-        coronaSettings(context);
-        return EffectRenderStage<T, CoronaRenderStageTask<T>>::createTasks(count, context);
-    }
-};
+template <class T> using CoronaRenderStage = SettingsRenderStage<T, CoronaRenderStageTask<T>, CoronaSettings>;
 
 template <class T>
 using CoronaStagedPipeline =

@@ -3,13 +3,14 @@
 #include "effects/corona/CoronaPasses.h"
 #include "effects/corona/CoronaRenderPipeline.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/TileField.h"
 #include "image/ProgressRange.h"
 
 namespace lustrane {
 
 template <class T> const CoronaSettings& CoronaRenderStageTask<T>::settings() const {
-    return coronaSettings(this->renderContext());
+    return renderSettings<CoronaSettings>(this->renderContext());
 }
 
 template <class T> void CoronaRenderStageTask<T>::run() {

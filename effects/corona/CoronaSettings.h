@@ -2,6 +2,7 @@
 
 #include "filter/ParameterMap.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 
 #include <QString>
 
@@ -35,6 +36,13 @@ struct CoronaSettings {
     int seed = 0;
     QString gradient;
 
+    // The render's settings (the defaults without parameters).
+    template <class T> static CoronaSettings read(const RenderContext<T>& context) {
+        if (!context.parameters)
+            return CoronaSettings();
+        return read(*context.parameters, context.wholeImageBounds, context.inverseScale, context.nonFinal,
+                    context.laminor, newLayerPreference());
+    }
     // newLayerPreference: "Output On New Layer" of the host's filter dialog.
     static CoronaSettings read(const ParameterMap& parameters, const Rect& wholeImageBounds, double scale,
                                bool preview, bool laminor, int newLayerPreference);

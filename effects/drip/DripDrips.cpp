@@ -7,6 +7,7 @@
 #include "filter/values/VTColorPixels.h"
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
+#include "image/SampleTraits.h"
 #include "image/VTResult.h"
 #include "image/edges/EdgeProfiles.h"
 #include "renderkit/reflection/ReflectionMapRenderer.h"
@@ -43,18 +44,14 @@ template class DripDistanceTransform<ushort>;
 namespace {
 
 template <class T> double insideLevel() {
-    return sizeof(T) == 1 ? 204.0 : 26214.4;
+    return 0.8 * SampleTraits<T>::full;
 }
 
+template <class T>
 void buildRuns(EdgeProfiles& runs, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-               const SingleChannelImage<uchar>& melted) {
-    runs.build8(result, abort, sink, 0, melted.bounds(), melted, toByteValue(0.8), true,
-                EdgeProfiles::kOrderBottomDescending, 0.0, 1.0);
-}
-void buildRuns(EdgeProfiles& runs, std::int32_t* result, const AbortTester& abort, ProgressUpdateSink* sink,
-               const SingleChannelImage<ushort>& melted) {
-    runs.build16(result, abort, sink, 0, melted.bounds(), melted, toUShortValue(0.8), true,
-                 EdgeProfiles::kOrderBottomDescending, 0.0, 1.0);
+               const SingleChannelImage<T>& melted) {
+    runs.build(result, abort, sink, 0, melted.bounds(), melted, toSampleValue<T>(0.8), true,
+               EdgeProfiles::kOrderBottomDescending, 0.0, 1.0);
 }
 
 double profileAt(const EdgeRun& run, double x, double y) {
@@ -245,7 +242,7 @@ template <class T> void DripPainter<T>::draw(const Drip& d) {
             for (int k = 0; k < out.format.totalChannels; ++k)
                 top.samples[k] = T(int(clampValue(out.samples[k], 0.0, 1.0) * S));
             if (y <= E)
-                *top.alphaSample() = sizeof(T) == 1 ? T(toByteValue(band)) : T(toUShortValue(band));
+                *top.alphaSample() = toSampleValue<T>(band);
             target.attach(m_working.pixelPtr(x, y));
             compositeOver(target, top, target);
         }
@@ -289,7 +286,8 @@ template <class T> struct DripPlacer {
             return;
         double start = r.left;
         const double midY = (r.bottom - r.top - 1) * 0.5 + r.top;
-        constexpr double kAlphaLevel = sizeof(T) == 1 ? 204.0 : 26214.0;
+        // 204 or 26214: four fifths of full scale, truncated.
+        constexpr double kAlphaLevel = int(0.8 * SampleTraits<T>::full);
         for (std::int32_t j = 0; j < count; ++j) {
             context.checkAbort();
             if (sink)
@@ -326,9 +324,7 @@ template <class T> struct DripPlacer {
 template <class T>
 bool runDripPass(const RenderContext<T>& context, const DripSettings& s, const SingleChannelImage<T>& melted,
                  const Rect& maskRect, Image<T>& working, ProgressUpdateSink* sink, double w, double d) {
-    const DummyAbortTester never;
-    const AbortTester& abort =
-        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     const double length = s.length, width = std::max(double(s.width), 0.5);
 
     Rect hfRect = maskRect;
@@ -340,7 +336,7 @@ bool runDripPass(const RenderContext<T>& context, const DripSettings& s, const S
     {
         DripDistanceTransform<T> transform(melted, heights);
         transform.setConcurrentHooks(true); // each hook writes its own pixel
-        transform.initialize(melted, width, hfRect, sizeof(T) == 1 ? 127.5 : 16384.0);
+        transform.initialize(melted, width, hfRect, SampleTraits<T>::full / 2.0);
         ProgressRange range(sink, w, w + 0.45 * d);
         transform.compute(abort, &range);
     }

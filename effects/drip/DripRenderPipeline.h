@@ -4,23 +4,15 @@
 #include "effects/drip/DripShape.h"
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/SharedDataSetupStage.h"
-
-#include <memory>
 
 namespace lustrane {
 
-template <class T> class DripRenderStage : public EffectRenderStage<T, DripRenderStageTask<T>> {
+template <class T>
+class DripRenderStage : public SettingsRenderStage<T, DripRenderStageTask<T>, DripSettings> {
 public:
-    using EffectRenderStage<T, DripRenderStageTask<T>>::EffectRenderStage;
-
-    // Read at the first tile: a stage lives for one render.
-    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        if (!m_settings && context.parameters)
-            m_settings = std::make_unique<const DripSettings>(DripShape<T>::readSettings(context));
-        return EffectRenderStage<T, DripRenderStageTask<T>>::createTasks(count, context);
-    }
-    const DripSettings& settings() const { return *m_settings; }
+    using SettingsRenderStage<T, DripRenderStageTask<T>, DripSettings>::SettingsRenderStage;
 
     // The whole shape and the room below it: a tile that cuts through the
     // drips must still see the shape they run from.
@@ -29,15 +21,8 @@ public:
                             Rect& inputRect) override {
         (void)scaledMaskRect;
         (void)scaledSize;
-        const DripSettings s =
-            context.parameters
-                ? DripSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale)
-                : DripSettings();
-        inputRect = Rect::united(outputTile, dripShapeArea(context, s));
+        inputRect = Rect::united(outputTile, dripShapeArea(context, renderSettings<DripSettings>(context)));
     }
-
-private:
-    std::unique_ptr<const DripSettings> m_settings;
 };
 
 template <class T> using DripSetupStage = SharedDataSetupStage<T, DripShape<T>>;

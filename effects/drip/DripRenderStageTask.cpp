@@ -19,7 +19,7 @@ void DripShape<T>::build(const RenderContext<T>& context, const DripSettings& s,
 }
 
 template <class T> const DripSettings& DripRenderStageTask<T>::settings() const {
-    return static_cast<const DripRenderStage<T>*>(this->stage)->settings();
+    return renderSettings<DripSettings>(this->renderContext());
 }
 
 template <class T> void DripRenderStageTask<T>::run() {

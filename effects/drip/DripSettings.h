@@ -3,6 +3,7 @@
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 
 #include <QString>
 
@@ -41,6 +42,11 @@ struct DripSettings {
     // Drips on a run of n columns at least one slot long.
     static int dripsOnRun(int n, double slot, double chance);
 
+    // The render's settings (the defaults without parameters).
+    template <class T> static DripSettings read(const RenderContext<T>& context) {
+        return context.parameters ? read(*context.parameters, context.wholeImageBounds, context.inverseScale)
+                                  : DripSettings();
+    }
     static DripSettings read(const ParameterMap& parameters, const Rect& sizeBasis, double scale);
 };
 

@@ -143,7 +143,7 @@ template <class T> struct MeltStep {
             alpha = int(*source.alphaSample()) * m / S;
         } else {
             alpha = containsPointHalfOpen(mask.bounds(), p) ? m : 0;
-            if (alpha <= (S == 255 ? 127 : 16384))
+            if (alpha <= S / 2)
                 alpha = 0;
         }
         Pixel<T> top(working.format);
@@ -170,9 +170,7 @@ bool meltShape(const RenderContext<T>& context, const DripSettings& s, const Sin
     MaskComponents parts;
     std::int32_t result = 0;
     ProgressRange splitRange(sink, 0.1, 0.1 + 0.8 * m);
-    const DummyAbortTester never;
-    const AbortTester& abort =
-        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     splitComponents(parts, &result, abort, &splitRange, mask);
     // No piece at all is an empty shape, not a failure.
     if (result != 0 || parts.components.empty())

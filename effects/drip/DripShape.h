@@ -3,6 +3,7 @@
 #include "effects/drip/DripSettings.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
+#include "image/SampleTraits.h"
 #include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 
@@ -21,9 +22,6 @@ template <class T> Rect dripShapeArea(const RenderContext<T>& context, const Dri
 // so that every tile and every part sees the same drips (SharedDataSetupStage).
 template <class T> struct DripShape {
     using Settings = DripSettings;
-    static DripSettings readSettings(const RenderContext<T>& context) {
-        return DripSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale);
-    }
     static Rect inputRect(const RenderContext<T>& context, const DripSettings& settings) {
         return dripShapeArea(context, settings);
     }
@@ -47,7 +45,7 @@ template <class T> struct DripShape {
 
 // The full scale of a sample type (255 or 32768).
 template <class T> constexpr int dripFullScale() {
-    return sizeof(T) == 1 ? 255 : 32768;
+    return SampleTraits<T>::full;
 }
 
 // Builds shape over area (inside the context's input).

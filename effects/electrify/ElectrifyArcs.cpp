@@ -1,6 +1,7 @@
 #include "effects/electrify/ElectrifyArcs.h"
 
 #include "image/RandomGenerator.h"
+#include "image/SampleTraits.h"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ std::int32_t arcSeed(std::int32_t seed, std::int32_t x, std::int32_t y, std::int
 namespace {
 
 // Half scale at both depths, so that 8- and 16-bit masks place the same arcs.
-template <class T> constexpr int kInsideAbove = sizeof(T) == 1 ? 127 : 16384;
+template <class T> constexpr int kInsideAbove = SampleTraits<T>::full / 2;
 
 template <class T> struct EdgeCells {
     const SingleChannelImage<T>& shape;

@@ -4,6 +4,7 @@
 #include "effects/electrify/ElectrifySettings.h"
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/SharedDataSetupStage.h"
 #include "renderkit/raster/BoltGenerator.h"
 
@@ -15,7 +16,6 @@ namespace lustrane {
 // The arcs of one render, placed once over the whole shape (SharedDataSetupStage).
 template <class T> struct ElectrifyArcSet {
     using Settings = ElectrifySettings;
-    static ElectrifySettings readSettings(const RenderContext<T>& context);
     static Rect inputRect(const RenderContext<T>& context, const ElectrifySettings& settings) {
         (void)context;
         (void)settings;
@@ -30,17 +30,10 @@ template <class T> struct ElectrifyArcSet {
     std::shared_ptr<const BoltGenerator> arcs;
 };
 
-template <class T> class ElectrifyRenderStage : public EffectRenderStage<T, ElectrifyRenderStageTask<T>> {
+template <class T>
+class ElectrifyRenderStage : public SettingsRenderStage<T, ElectrifyRenderStageTask<T>, ElectrifySettings> {
 public:
-    using EffectRenderStage<T, ElectrifyRenderStageTask<T>>::EffectRenderStage;
-
-    // Read at the first tile: a stage lives for one render.
-    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        if (!m_settings && context.parameters)
-            m_settings = std::make_unique<const ElectrifySettings>(ElectrifyArcSet<T>::readSettings(context));
-        return EffectRenderStage<T, ElectrifyRenderStageTask<T>>::createTasks(count, context);
-    }
-    const ElectrifySettings& settings() const { return *m_settings; }
+    using SettingsRenderStage<T, ElectrifyRenderStageTask<T>, ElectrifySettings>::SettingsRenderStage;
 
     // The glow blurs the selection's edge from beyond the tile.
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
@@ -48,14 +41,9 @@ public:
                             Rect& inputRect) override {
         (void)scaledMaskRect;
         (void)scaledSize;
-        const ElectrifySettings s =
-            context.parameters ? ElectrifySettings::read(*context.parameters, context.wholeImageBounds)
-                               : ElectrifySettings();
-        inputRect = outputTile.inflated(BoltGenerator::blurMarginFor(s.glowRadius));
+        inputRect = outputTile.inflated(
+            BoltGenerator::blurMarginFor(renderSettings<ElectrifySettings>(context).glowRadius));
     }
-
-private:
-    std::unique_ptr<const ElectrifySettings> m_settings;
 };
 
 template <class T> using ElectrifySetupStage = SharedDataSetupStage<T, ElectrifyArcSet<T>>;

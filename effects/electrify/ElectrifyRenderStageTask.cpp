@@ -11,36 +11,13 @@
 
 namespace lustrane {
 
-namespace {
-
-void render(const BoltGenerator& arcs, Image<uchar>& out, const Rect& limit, double scale,
-            const ElectrifySettings& s, const SingleChannelImage<uchar>& mask, const AbortTester& abort,
-            ProgressUpdateSink* sink) {
-    arcs.render8(out, limit, scale, s.glowOpacity, s.glowRadius, 1.0, 1.0, s.thickness, s.innerColor,
-                 s.outerColor, true, mask, abort, sink, 0.4, 1.0);
-}
-void render(const BoltGenerator& arcs, Image<ushort>& out, const Rect& limit, double scale,
-            const ElectrifySettings& s, const SingleChannelImage<ushort>& mask, const AbortTester& abort,
-            ProgressUpdateSink* sink) {
-    arcs.render16(out, limit, scale, s.glowOpacity, s.glowRadius, 1.0, 1.0, s.thickness, s.innerColor,
-                  s.outerColor, true, mask, abort, sink, 0.4, 1.0);
-}
-
-} // namespace
-
-template <class T> ElectrifySettings ElectrifyArcSet<T>::readSettings(const RenderContext<T>& context) {
-    return ElectrifySettings::read(*context.parameters, context.wholeImageBounds);
-}
-
 template <class T>
 void ElectrifyArcSet<T>::build(const RenderContext<T>& context, const ElectrifySettings& s,
                                ProgressUpdateSink* sink) {
     std::lock_guard<std::mutex> guard(mutex);
     if (arcs)
         return;
-    const DummyAbortTester never;
-    const AbortTester& abort =
-        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     const auto shape = makeSelectionMask<T>(context.mask, context.wholeImageBounds);
     auto made =
         std::make_shared<BoltGenerator>(context.imageBounds, s.branching, s.branchSpread, s.jaggedness, 3.0);
@@ -55,7 +32,7 @@ template <class T> std::shared_ptr<const BoltGenerator> ElectrifyArcSet<T>::plac
 }
 
 template <class T> const ElectrifySettings& ElectrifyRenderStageTask<T>::settings() const {
-    return static_cast<const ElectrifyRenderStage<T>*>(this->stage)->settings();
+    return renderSettings<ElectrifySettings>(this->renderContext());
 }
 
 template <class T> void ElectrifyRenderStageTask<T>::run() {
@@ -64,9 +41,7 @@ template <class T> void ElectrifyRenderStageTask<T>::run() {
     if (!context.input || !this->outputView)
         return;
     const ElectrifySettings& s = settings();
-    const DummyAbortTester never;
-    const AbortTester& abort =
-        context.abortTester ? *context.abortTester : static_cast<const AbortTester&>(never);
+    const AbortTester& abort = abortTesterOrNever(context.abortTester);
     ProgressUpdateSink* sink = this->sinkPointer();
     if (sink)
         sink->update(0.05);
@@ -75,8 +50,9 @@ template <class T> void ElectrifyRenderStageTask<T>::run() {
     set.build(context, s, sink);
     const std::shared_ptr<const BoltGenerator> arcs = set.placed();
     const auto selection = makeSelectionMask<T>(context.scaledMask, context.input->bounds());
-    render(*arcs, *this->outputView, context.scaledImageBounds, context.inverseScale, s, *selection, abort,
-           sink);
+    arcs->render(*this->outputView, context.scaledImageBounds, context.inverseScale, s.glowOpacity,
+                 s.glowRadius, 1.0, 1.0, s.thickness, s.innerColor, s.outerColor, true, *selection, abort,
+                 sink, 0.4, 1.0);
 }
 
 template struct ElectrifyArcSet<uchar>;

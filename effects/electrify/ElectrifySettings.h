@@ -3,6 +3,7 @@
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 
 namespace lustrane {
 
@@ -22,6 +23,10 @@ struct ElectrifySettings {
     VTColor innerColor;
     VTColor outerColor;
 
+    // The render's settings (the defaults without parameters).
+    template <class T> static ElectrifySettings read(const RenderContext<T>& context) {
+        return context.parameters ? read(*context.parameters, context.wholeImageBounds) : ElectrifySettings();
+    }
     static ElectrifySettings read(const ParameterMap& parameters, const Rect& wholeImageBounds);
 };
 

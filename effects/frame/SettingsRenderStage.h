@@ -38,20 +38,28 @@ public:
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override;
 };
 
-// The render's settings, for the tasks of a SettingsRenderStage; read afresh
-// when a task runs outside one (a test that builds the task by hand).
-template <class Settings, class T> const Settings& renderSettings(const RenderContext<T>& context) {
+// The render's settings, read by read(context) when the slot is still empty: the settings
+// stages fill it on the driving thread before any task runs, so the tasks only read it.
+template <class Settings, class T, class Read>
+const Settings& renderSettingsReadBy(const RenderContext<T>& context, const Read& read) {
     RenderSettingsSlot<Settings>& slot = context.renderSlots->template slot<RenderSettingsSlot<Settings>>();
     if (!slot.ready) {
-        slot.value = Settings::read(context);
+        slot.value = read(context);
         slot.ready = true;
     }
     return slot.value;
 }
 
+// The render's settings, for the tasks of a SettingsRenderStage; read afresh
+// when a task runs outside one (a test that builds the task by hand).
+template <class Settings, class T> const Settings& renderSettings(const RenderContext<T>& context) {
+    return renderSettingsReadBy<Settings>(context,
+                                          [](const RenderContext<T>& c) { return Settings::read(c); });
+}
+
 template <class T, class Task, class Settings>
-RenderStageTaskList<T> SettingsSetupRenderStage<T, Task, Settings>::createTasks(int count,
-                                                                               const RenderContext<T>& context) {
+RenderStageTaskList<T>
+SettingsSetupRenderStage<T, Task, Settings>::createTasks(int count, const RenderContext<T>& context) {
     if (context.parameters)
         renderSettings<Settings>(context);
     return SetupRenderStage<T, Task>::createTasks(count, context);

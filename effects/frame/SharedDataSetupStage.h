@@ -1,9 +1,10 @@
 #pragma once
 
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "render/RenderStageTask.h"
 
-#include <memory>
+#include <type_traits>
 
 namespace lustrane {
 
@@ -13,44 +14,56 @@ namespace lustrane {
 // built by the first main task instead, the other tasks would hold those threads while waiting.
 //
 // Shared lives in the render's slots and provides:
-//   using Settings = ...;
-//   static Settings readSettings(const RenderContext<T>&);          // on the driving thread
+//   using Settings = ...;        // read once per render into the slot renderSettings<Settings> reads
 //   static Rect inputRect(const RenderContext<T>&, const Settings&); // input the build reads
 //   void build(const RenderContext<T>&, const Settings&, ProgressUpdateSink*); // once; locked
 //   bool isReady() const;
-// The main stage's tasks call build too, which returns at once when the set-up stage ran.
+// The settings come from Settings::read(context), or from Shared::readSettings(context) where
+// Shared has one. The main stage's tasks call build too, which returns at once when the set-up
+// stage ran.
+namespace shareddata {
+
+template <class Shared, class T, class = void> struct HasReadSettings : std::false_type {};
+template <class Shared, class T>
+struct HasReadSettings<Shared, T,
+                       std::void_t<decltype(Shared::readSettings(std::declval<const RenderContext<T>&>()))>>
+    : std::true_type {};
+
+// The render's settings of Shared, from the render's settings slot.
+template <class Shared, class T> const typename Shared::Settings& settings(const RenderContext<T>& context) {
+    using Settings = typename Shared::Settings;
+    if constexpr (HasReadSettings<Shared, T>::value)
+        return renderSettingsReadBy<Settings>(
+            context, [](const RenderContext<T>& c) { return Shared::readSettings(c); });
+    else
+        return renderSettings<Settings>(context);
+}
+
+} // namespace shareddata
+
 template <class T, class Shared> class SharedDataSetupTask : public RenderStageTask<T> {
 public:
-    using Settings = typename Shared::Settings;
-
-    SharedDataSetupTask(RenderStage<T>* stage, const RenderContext<T>* context, const Settings* settings)
-        : RenderStageTask<T>(stage, context), m_settings(settings) {}
+    using RenderStageTask<T>::RenderStageTask;
 
     void run() override {
         this->checkAbort();
-        this->template renderSlot<Shared>().build(*this->context, *m_settings, this->sink.get());
+        this->template renderSlot<Shared>().build(
+            *this->context, shareddata::settings<Shared>(*this->context), this->sink.get());
         this->reportProgress(1.0);
     }
-
-private:
-    const Settings* m_settings;
 };
 
 template <class T, class Shared> class SharedDataSetupStage : public RenderStage<T> {
 public:
-    using Settings = typename Shared::Settings;
-
     explicit SharedDataSetupStage(RenderPipeline<T>* pipeline) : RenderStage<T>(pipeline) {}
 
-    // Read at the first tile, on the driving thread: a stage lives for one render.
+    // The settings are read into the render's slot here, on the driving thread, before any task runs.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
         (void)count;
-        if (!m_settings && context.parameters)
-            m_settings = std::make_unique<const Settings>(Shared::readSettings(context));
-        if (!m_settings || !context.renderSlots)
+        if (!context.parameters || !context.renderSlots)
             return {};
-        return RenderStageTaskList<T>{
-            std::make_shared<SharedDataSetupTask<T, Shared>>(this, &context, m_settings.get())};
+        shareddata::settings<Shared>(context);
+        return RenderStageTaskList<T>{std::make_shared<SharedDataSetupTask<T, Shared>>(this, &context)};
     }
 
     // What the build reads, until it is built; nothing for the later tiles.
@@ -61,19 +74,18 @@ public:
         (void)scaledMaskRect;
         (void)scaledSize;
         inputRect = Rect();
-        const Shared* built = context.renderSlots ? context.renderSlots->template find<Shared>() : nullptr;
-        if ((built && built->isReady()) || !context.parameters)
+        if (!context.parameters || !context.renderSlots)
             return;
-        inputRect = Shared::inputRect(context, m_settings ? *m_settings : Shared::readSettings(context));
+        const Shared* built = context.renderSlots->template find<Shared>();
+        if (built && built->isReady())
+            return;
+        inputRect = Shared::inputRect(context, shareddata::settings<Shared>(context));
     }
 
     double progressWeight(const RenderContext<T>& context) override {
         (void)context;
         return 0.5;
     }
-
-private:
-    std::unique_ptr<const Settings> m_settings;
 };
 
 } // namespace lustrane

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace lustrane {
 
 namespace {
@@ -36,8 +40,36 @@ struct PaddedCopy {
 // same order as a pixel on its own, so the sums and the pixels are the same.
 constexpr std::int32_t kLanes = 16;
 
-// One row's pixels from centre on, n of them; window sample v counts when Accept(centre, v).
-// Not counted samples add +0, which changes no sum that starts at +0.
+// A window sample's test: exact(centre, v) is the rule, in double. Where the vector lanes test in
+// float, fast agrees with the rule whenever unsure is false, and a block of lanes where any sample
+// is unsure is taken again by the rule.
+//
+// The centre's distance from a sample: rounding to float is monotonic and the threshold is a
+// float, so a float difference below (above) it is one below (above) it in double as well; only a
+// float difference equal to it can go either way.
+struct SimilarNeighbour {
+    double threshold;
+    float floatThreshold;
+    bool floatExact;
+
+    explicit SimilarNeighbour(double t)
+        : threshold(t), floatThreshold(float(t)), floatExact(double(float(t)) == t) {}
+    bool exact(double c, float v) const { return v > 0.0f && std::fabs(c - double(v)) < threshold; }
+};
+
+// A sample above the threshold: the same test in float when the threshold is a float.
+struct AboveThreshold {
+    double threshold;
+    float floatThreshold;
+    bool floatExact;
+
+    explicit AboveThreshold(double t)
+        : threshold(t), floatThreshold(float(t)), floatExact(double(float(t)) == t) {}
+    bool exact(double, float v) const { return double(v) > threshold; }
+};
+
+// The pixels [0, n) from centre on by the rule; not counted samples add +0, which changes no sum
+// that starts at +0.
 template <class Accept>
 __attribute__((always_inline)) inline void windowRowKernel(const float* centre, float* out, std::int32_t n,
                                                            const std::ptrdiff_t* offsets, std::size_t taps,
@@ -56,7 +88,7 @@ __attribute__((always_inline)) inline void windowRowKernel(const float* centre, 
             const float* p = centre + x + offsets[k];
             for (std::int32_t j = 0; j < kLanes; ++j) {
                 const float v = p[j];
-                const bool counted = accept(c[j], v);
+                const bool counted = accept.exact(c[j], v);
                 sum[j] += counted ? v : 0.0f;
                 count[j] += counted ? 1 : 0;
             }
@@ -70,7 +102,7 @@ __attribute__((always_inline)) inline void windowRowKernel(const float* centre, 
         int count = 0;
         for (std::size_t k = 0; k < taps; ++k) {
             const float v = centre[x + offsets[k]];
-            if (accept(c, v)) {
+            if (accept.exact(c, v)) {
                 sum += v;
                 ++count;
             }
@@ -86,16 +118,65 @@ void windowRow(const float* centre, float* out, std::int32_t n, const std::ptrdi
 }
 
 #if defined(__x86_64__)
-// The same loop in AVX2 lanes (no FMA: the sums stay plain additions).
+// The tests in eight float lanes: the lanes that count, and those the float test cannot decide.
+struct Lanes {
+    __m256 counted, unsure;
+};
+
+__attribute__((target("avx2"))) inline Lanes testLanes(const SimilarNeighbour& a, __m256 c, __m256 v) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 t = _mm256_set1_ps(a.floatThreshold);
+    const __m256 positive = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ);
+    const __m256 d = _mm256_and_ps(_mm256_sub_ps(c, v), magnitude);
+    const __m256 unsure = a.floatExact ? _mm256_and_ps(positive, _mm256_cmp_ps(d, t, _CMP_EQ_OQ))
+                                       : _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    return {_mm256_and_ps(positive, _mm256_cmp_ps(d, t, _CMP_LT_OQ)), unsure};
+}
+
+__attribute__((target("avx2"))) inline Lanes testLanes(const AboveThreshold& a, __m256, __m256 v) {
+    const __m256 unsure = a.floatExact ? _mm256_setzero_ps() : _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    return {_mm256_cmp_ps(v, _mm256_set1_ps(a.floatThreshold), _CMP_GT_OQ), unsure};
+}
+
+// The same pixels in AVX2 lanes (no FMA: the sums stay plain additions in the same order). A
+// counted sample adds itself, another +0, as the rule does; a block with an unsure sample is
+// taken again by the rule.
 template <class Accept>
 __attribute__((target("avx2"))) void windowRowAvx2(const float* centre, float* out, std::int32_t n,
                                                    const std::ptrdiff_t* offsets, std::size_t taps,
                                                    const Accept& accept) {
-    windowRowKernel(centre, out, n, offsets, taps, accept);
+    std::int32_t x = 0;
+    for (; x + kLanes <= n; x += kLanes) {
+        const __m256 c0 = _mm256_loadu_ps(centre + x), c1 = _mm256_loadu_ps(centre + x + 8);
+        __m256 sum0 = _mm256_setzero_ps(), sum1 = _mm256_setzero_ps(), unsure = _mm256_setzero_ps();
+        __m256i count0 = _mm256_setzero_si256(), count1 = _mm256_setzero_si256();
+        for (std::size_t k = 0; k < taps; ++k) {
+            const float* p = centre + x + offsets[k];
+            const __m256 v0 = _mm256_loadu_ps(p), v1 = _mm256_loadu_ps(p + 8);
+            const Lanes t0 = testLanes(accept, c0, v0), t1 = testLanes(accept, c1, v1);
+            sum0 = _mm256_add_ps(sum0, _mm256_and_ps(v0, t0.counted));
+            sum1 = _mm256_add_ps(sum1, _mm256_and_ps(v1, t1.counted));
+            count0 = _mm256_sub_epi32(count0, _mm256_castps_si256(t0.counted));
+            count1 = _mm256_sub_epi32(count1, _mm256_castps_si256(t1.counted));
+            unsure = _mm256_or_ps(unsure, _mm256_or_ps(t0.unsure, t1.unsure));
+        }
+        if (!_mm256_testz_ps(unsure, unsure)) {
+            windowRowKernel(centre + x, out + x, kLanes, offsets, taps, accept);
+            continue;
+        }
+        const __m256i none = _mm256_setzero_si256();
+        const __m256 mean0 = _mm256_div_ps(sum0, _mm256_cvtepi32_ps(count0));
+        const __m256 mean1 = _mm256_div_ps(sum1, _mm256_cvtepi32_ps(count1));
+        const __m256 some0 = _mm256_castsi256_ps(_mm256_cmpgt_epi32(count0, none));
+        const __m256 some1 = _mm256_castsi256_ps(_mm256_cmpgt_epi32(count1, none));
+        _mm256_storeu_ps(out + x, _mm256_and_ps(mean0, some0));
+        _mm256_storeu_ps(out + x + 8, _mm256_and_ps(mean1, some1));
+    }
+    windowRowKernel(centre + x, out + x, n - x, offsets, taps, accept);
 }
 #endif
 
-// Runs one window filter: Accept(centre, v) tells whether window sample v counts.
+// Runs one window filter: accept tells whether a window sample counts.
 template <class Accept>
 void windowMean(SingleChannelImage<float>& field, int size, const AbortTester& abortTester,
                 ProgressUpdateSink* sink, Accept accept) {
@@ -140,14 +221,12 @@ void windowMean(SingleChannelImage<float>& field, int size, const AbortTester& a
 
 void similarNeighbourMean(SingleChannelImage<float>& field, int size, double threshold,
                           const AbortTester& abortTester, ProgressUpdateSink* sink) {
-    windowMean(field, size, abortTester, sink,
-               [threshold](double c, float v) { return v > 0.0f && std::fabs(c - double(v)) < threshold; });
+    windowMean(field, size, abortTester, sink, SimilarNeighbour(threshold));
 }
 
 void meanAboveThreshold(SingleChannelImage<float>& field, int size, double threshold,
                         const AbortTester& abortTester, ProgressUpdateSink* sink) {
-    windowMean(field, size, abortTester, sink,
-               [threshold](double, float v) { return double(v) > threshold; });
+    windowMean(field, size, abortTester, sink, AboveThreshold(threshold));
 }
 
 void horizontalBoxMean(SingleChannelImage<float>& field, int size, const AbortTester& abortTester,

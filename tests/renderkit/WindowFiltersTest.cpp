@@ -136,3 +136,33 @@ TEST(WindowFiltersTest, MatchBruteForceOnRandomFields) {
             }
     }
 }
+
+// Differences that round to the threshold in float but not in double, and thresholds that are no
+// float, decide each sample as the double test does, in the blocks of lanes and in the tail.
+TEST(WindowFiltersTest, DecidesSamplesNextToTheThresholdAsInDouble) {
+    const float justInside = 0.5f + std::ldexp(1.0f, -24);  // 9.5 − it is 9 − 2⁻²⁴
+    const float justOutside = 0.5f - std::ldexp(1.0f, -25); // 9.5 − it is 9 + 2⁻²⁵
+    ASSERT_EQ(9.5f - justInside, 9.0f);
+    ASSERT_EQ(9.5f - justOutside, 9.0f);
+    const Rect bounds(0, 0, 37, 4);
+    SingleChannelImage<float> source(bounds);
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x)
+            source.at(x, y) = (x + y) % 2 ? 9.5f : ((x / 3) % 2 ? justInside : justOutside);
+    struct Case {
+        bool similar;
+        double threshold;
+    };
+    for (const Case c : {Case{true, 9.0}, Case{true, 9.1}, Case{false, 0.5}, Case{false, 0.1}}) {
+        SingleChannelImage<float> field(bounds);
+        field.copyOverlapFrom(source);
+        if (c.similar)
+            similarNeighbourMean(field, 3, c.threshold, kNoAbort, nullptr);
+        else
+            meanAboveThreshold(field, 3, c.threshold, kNoAbort, nullptr);
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            for (int x = bounds.left; x < bounds.right; ++x)
+                ASSERT_EQ(field.at(x, y), referenceWindow(source, x, y, 3, c.threshold, c.similar))
+                    << c.similar << " " << c.threshold << " at " << x << "," << y;
+    }
+}

@@ -127,3 +127,83 @@ TEST(FrameSharedSetup, BuildsOnceBeforeAnyTileTask) {
         EXPECT_EQ(record.tileTasksBeforeBuild.load(), 0) << multithreaded;
     }
 }
+
+namespace {
+
+// Settings read through the render's settings slot: the build and every tile task see the one
+// value read once per render.
+struct SlotRecord {
+    std::atomic<int> reads{0};
+    std::atomic<const void*> built{nullptr};
+    std::atomic<int> tileTasks{0};
+    std::atomic<int> otherSettings{0};
+};
+SlotRecord slotRecord;
+
+struct SlotProbeSettings {
+    int number = 0;
+    template <class T> static SlotProbeSettings read(const RenderContext<T>&) {
+        return SlotProbeSettings{++slotRecord.reads};
+    }
+};
+
+template <class T> struct SlotProbeShared {
+    using Settings = SlotProbeSettings;
+    static Rect inputRect(const RenderContext<T>&, const Settings&) { return Rect(); }
+    void build(const RenderContext<T>&, const Settings& settings, ProgressUpdateSink*) {
+        std::lock_guard<std::mutex> guard(mutex);
+        slotRecord.built = &settings;
+        ready = true;
+    }
+    bool isReady() const {
+        std::lock_guard<std::mutex> guard(mutex);
+        return ready;
+    }
+    mutable std::mutex mutex;
+    bool ready = false;
+};
+
+template <class T> class SlotProbeTask : public EffectRenderStageTask<T> {
+public:
+    using EffectRenderStageTask<T>::EffectRenderStageTask;
+    void run() override {
+        ++slotRecord.tileTasks;
+        if (&renderSettings<SlotProbeSettings>(this->renderContext()) != slotRecord.built.load())
+            ++slotRecord.otherSettings;
+    }
+};
+
+template <class T> using SlotProbeSetup = SharedDataSetupStage<T, SlotProbeShared<T>>;
+template <class T> using SlotProbeMain = SettingsRenderStage<T, SlotProbeTask<T>, SlotProbeSettings>;
+template <class T> using SlotProbePipeline = StagedRenderPipeline<T, SlotProbeSetup, SlotProbeMain>;
+
+std::shared_ptr<Filter> makeSlotProbe() {
+    return std::make_shared<ProbeFilterWith<SlotProbePipeline>>(TileMemory::fixed(64));
+}
+
+} // namespace
+
+TEST(FrameSharedSetup, BuildAndTilesShareTheRendersSettingsSlot) {
+    registerEffectFilters();
+    registerEffectFilter(kProbeCode, &makeSlotProbe); // in Brick Wall's place, as the probe above
+    const std::shared_ptr<Filter> filter = createFilter(0);
+    ParameterMap parameters;
+    parameters.insert(keys::FilterMode, kProbeCode);
+    const Rect bounds(0, 0, 200, 150); // 4 × 3 tiles of 64
+    for (const bool multithreaded : {true, false}) {
+        slotRecord.reads = 0;
+        slotRecord.built = nullptr;
+        slotRecord.tileTasks = 0;
+        slotRecord.otherSettings = 0;
+        auto input = std::make_shared<VTImageBuffer>(bounds, 1, 3);
+        auto output = std::make_shared<VTImageBuffer>(bounds, 1, 3);
+        const RenderRequest request(nullptr, nullptr, filter, 1.0, multithreaded, parameters, false, false,
+                                    PixelFormat::rgb(), bounds, bounds, bounds, 0, 0, input, output, nullptr,
+                                    nullptr);
+        ASSERT_EQ(finalRender(request), kResultDone);
+        EXPECT_EQ(slotRecord.reads.load(), 1) << multithreaded;
+        EXPECT_NE(slotRecord.built.load(), nullptr) << multithreaded;
+        EXPECT_GE(slotRecord.tileTasks.load(), 12) << multithreaded;
+        EXPECT_EQ(slotRecord.otherSettings.load(), 0) << multithreaded;
+    }
+}
