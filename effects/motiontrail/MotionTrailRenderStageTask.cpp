@@ -70,8 +70,7 @@ void prepareMotionTrail(const RenderContext<T>& context, const Image<T>& input, 
     const Rect& shape = context.scaledMaskRect;
     MotionTrailPath path =
         buildMotionTrailPath(*context.parameters, context.wholeImageBounds, shape, context.inverseScale);
-    shared.settings = MotionTrailSettings::read(*context.parameters, context.wholeImageBounds,
-                                                context.inverseScale, shape, path.length());
+    shared.settings = renderSettings<MotionTrailSettings>(context);
     int levelCount = 2;
     shared.copies = planCopies(path, shared.settings, levelCount);
 
