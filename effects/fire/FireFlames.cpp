@@ -156,63 +156,68 @@ void buildFireFlames(FireFlames<T>& flames, const RenderContext<T>& context, con
         sink->update(1.0);
 }
 
+namespace {
+
+// The flames of run j over [left, right) of row y, screened into row.
+template <class T>
+void flameRow(const FireFlames<T>& flames, const FireSettings& s, std::size_t j, int y, int left, int right,
+              float* row) {
+    const RotationTransform& rotation = flames.rotation;
+    const EdgeProfiles& edges = flames.edges;
+    const FireRun& run = flames.runs[j];
+    const Rect& R = run.reach;
+    const auto index = static_cast<std::int32_t>(j);
+    const double h = run.height;
+    for (int x = left; x < right; ++x) {
+        Vector2<double> p;
+        rotation.forward(x, y, p.x, p.y);
+        if (!(R.left <= p.x && p.x < R.right && R.top <= p.y && p.y < R.bottom))
+            continue;
+        double offset = 0.0;
+        if (!edges.edgeOffset(index, p, offset))
+            continue;
+        const double f = std::max(0.0, offset / h);
+        double acc = 0.0;
+        for (int k = 0; k < 2; ++k) {
+            const std::size_t i = (j + static_cast<std::size_t>(k)) % 10;
+            p.x += flames.waver[i]->valueAtPoint(p.x, p.y) * run.waver * f * f;
+            Vector2<double> uv, d;
+            if (!edges.flameCoordinates(index, p, uv, d))
+                continue;
+            double u = uv.x;
+            if (s.expansion < 0)
+                u *= 1.0 - f * s.taperGain;
+            const double hx = std::max(0.0, std::fabs(u) - run.soft) / (1.0 - run.soft);
+            const double horiz = 1.0 - hx * hx;
+            const double vert = fireVerticalFalloff(d.y, run, flames.heightCurve[k]);
+            // Nothing to add: the brightness cannot matter.
+            if (!(vert * horiz > 0.0))
+                continue;
+            const double bright = flames.brightnessCurve[k].apply(clamp01(
+                                      flames.brightness[i]->valueAtPoint(p.x, p.y) + s.intensityBias)) *
+                                  run.intensity;
+            const double val = clamp01(bright * vert * horiz);
+            acc = clamp01(val + (1.0 - val) * acc);
+        }
+        float& v = row[x];
+        v = static_cast<float>(acc + (1.0 - acc) * v);
+    }
+}
+
+} // namespace
+
 template <class T>
 void accumulateFlames(const FireFlames<T>& flames, const FireSettings& s, const RenderContext<T>& context,
                       SingleChannelImage<float>& values, ProgressUpdateSink* sink) {
-    const RotationTransform& rotation = flames.rotation;
-    const EdgeProfiles& edges = flames.edges;
-    const std::size_t n = flames.runs.size();
-    for (std::size_t j = 0; j < n; ++j) {
-        context.checkAbort();
+    const Rect& part = values.bounds();
+    const auto areaOf = [&](std::size_t j) {
         const FireRun& run = flames.runs[j];
-        const Rect area = Rect::intersected(run.area, values.bounds());
-        if (!run.drawn || area.isEmpty())
-            continue;
-        const Rect& R = run.reach;
-        const auto index = static_cast<std::int32_t>(j);
-        const double h = run.height;
-        for (int y = area.top; y < area.bottom; ++y) {
-            context.checkAbort();
-            float* row = values.rowPtr(y) - values.bounds().left;
-            for (int x = area.left; x < area.right; ++x) {
-                Vector2<double> p;
-                rotation.forward(x, y, p.x, p.y);
-                if (!(R.left <= p.x && p.x < R.right && R.top <= p.y && p.y < R.bottom))
-                    continue;
-                double offset = 0.0;
-                if (!edges.edgeOffset(index, p, offset))
-                    continue;
-                const double f = std::max(0.0, offset / h);
-                double acc = 0.0;
-                for (int k = 0; k < 2; ++k) {
-                    const std::size_t i = (j + static_cast<std::size_t>(k)) % 10;
-                    p.x += flames.waver[i]->valueAtPoint(p.x, p.y) * run.waver * f * f;
-                    Vector2<double> uv, d;
-                    if (!edges.flameCoordinates(index, p, uv, d))
-                        continue;
-                    double u = uv.x;
-                    if (s.expansion < 0)
-                        u *= 1.0 - f * s.taperGain;
-                    const double hx = std::max(0.0, std::fabs(u) - run.soft) / (1.0 - run.soft);
-                    const double horiz = 1.0 - hx * hx;
-                    const double vert = fireVerticalFalloff(d.y, run, flames.heightCurve[k]);
-                    // Nothing to add: the brightness cannot matter.
-                    if (!(vert * horiz > 0.0))
-                        continue;
-                    const double bright =
-                        flames.brightnessCurve[k].apply(
-                            clamp01(flames.brightness[i]->valueAtPoint(p.x, p.y) + s.intensityBias)) *
-                        run.intensity;
-                    const double val = clamp01(bright * vert * horiz);
-                    acc = clamp01(val + (1.0 - val) * acc);
-                }
-                float& v = row[x];
-                v = static_cast<float>(acc + (1.0 - acc) * v);
-            }
-        }
-        if (sink)
-            sink->update(double(j + 1) / double(n));
-    }
+        return run.drawn ? run.area : Rect();
+    };
+    const auto row = [&](std::size_t j, int y, int left, int right) {
+        flameRow(flames, s, j, y, left, right, values.rowPtr(y) - part.left);
+    };
+    forEachRunRow(part, flames.runs.size(), areaOf, row, abortTesterOrNever(context.abortTester), sink);
 }
 
 template <class T>

@@ -3,6 +3,7 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/NewLayerPreference.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/glow/GlowDistanceTransform.h"
 #include "filter/values/ColorGradient.h"
 #include "filter/values/ColorGradientEvaluator.h"
@@ -42,7 +43,7 @@ void GlowTable<T>::build(const QString& gradientText, double opacityFactor, cons
 template <class T> const GlowRenderData<T>& glowRenderData(const RenderContext<T>& context) {
     GlowRenderData<T>& data = context.renderSlots->template slot<GlowRenderData<T>>();
     if (!data.ready) {
-        data.settings = GlowSettings::read(context, outputOnNewLayerPreference());
+        data.settings = renderSettings<GlowSettings>(context);
         data.table.build(data.settings.gradient, data.settings.opacityFactor, context.output->format);
         data.mask = makeSelectionMask<T>(context.scaledMask, context.scaledImageBounds);
         data.ready = true;

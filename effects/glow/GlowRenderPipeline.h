@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/glow/GlowRenderData.h"
 #include "effects/glow/GlowRenderStageTask.h"
 
@@ -11,14 +12,15 @@ namespace lustrane {
 // the render's first createTasks, on the driving thread, before any task runs.
 
 // The distance field, once per render, at the first tile.
-template <class T> class GlowSetupStage : public SetupRenderStage<T, GlowSetupStageTask<T>> {
+template <class T>
+class GlowSetupStage : public SettingsSetupRenderStage<T, GlowSetupStageTask<T>, GlowSettings> {
 public:
-    using SetupRenderStage<T, GlowSetupStageTask<T>>::SetupRenderStage;
+    using SettingsSetupRenderStage<T, GlowSetupStageTask<T>, GlowSettings>::SettingsSetupRenderStage;
 
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
         if (context.output && context.parameters)
             glowRenderData(context);
-        return SetupRenderStage<T, GlowSetupStageTask<T>>::createTasks(count, context);
+        return SettingsSetupRenderStage<T, GlowSetupStageTask<T>, GlowSettings>::createTasks(count, context);
     }
 };
 

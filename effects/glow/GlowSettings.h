@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/frame/NewLayerPreference.h"
 #include "filter/ParameterMap.h"
 #include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
@@ -46,6 +47,10 @@ struct GlowSettings {
         return read(*context.parameters, context.wholeImageBounds, context.inverseScale,
                     context.scaledMaskRect, context.scaledImageBounds, context.nonFinal, context.laminor,
                     newLayerPreference);
+    }
+    // The render's settings with the preference as it stands.
+    template <class T> static GlowSettings read(const RenderContext<T>& context) {
+        return read(context, outputOnNewLayerPreference());
     }
 };
 

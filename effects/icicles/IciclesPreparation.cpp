@@ -3,6 +3,7 @@
 #include "effects/frame/BiasCurve.h"
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
@@ -109,7 +110,7 @@ void makeNoise(OptionalNoise& noise, double cellWidth, double cellHeight, bool q
 template <class T>
 void prepareIcicles(IciclesPreparation& p, const RenderContext<T>& context, ProgressUpdateSink* sink) {
     const AbortTester& abort = abortTesterOrNever(context.abortTester);
-    p.settings = IciclesSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale);
+    p.settings = renderSettings<IciclesSettings>(context);
     const IciclesSettings& s = p.settings;
     {
         const std::shared_ptr<SingleChannelImage<T>> shape =

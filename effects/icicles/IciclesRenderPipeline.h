@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/icicles/IciclesRenderStageTask.h"
 #include "effects/icicles/IciclesSettings.h"
 
@@ -9,10 +10,8 @@
 
 namespace lustrane {
 
-template <class T> class IciclesSetupStage : public SetupRenderStage<T, IciclesSetupStageTask<T>> {
-public:
-    using SetupRenderStage<T, IciclesSetupStageTask<T>>::SetupRenderStage;
-};
+template <class T>
+using IciclesSetupStage = SettingsSetupRenderStage<T, IciclesSetupStageTask<T>, IciclesSettings>;
 
 template <class T> class IciclesRenderStage : public StripRenderStage<T, IciclesRenderStageTask<T>> {
 public:
@@ -24,10 +23,9 @@ public:
                             Rect& inputRect) override {
         (void)scaledMaskRect;
         (void)scaledSize;
-        IciclesSettings s;
-        if (context.parameters)
-            s = IciclesSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale);
-        inputRect = outputTile.inflated(kIciclesWorkMargin + s.blurMargin() + 2);
+        const int blurMargin = context.parameters ? renderSettings<IciclesSettings>(context).blurMargin()
+                                                  : IciclesSettings().blurMargin();
+        inputRect = outputTile.inflated(kIciclesWorkMargin + blurMargin + 2);
     }
 };
 

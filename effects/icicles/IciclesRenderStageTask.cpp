@@ -175,6 +175,10 @@ template <class T> void IciclesStrip<T>::drawCoat() {
             m_context.checkAbort();
             range.update(double(y - q.top) / q.height());
             for (std::int32_t x = q.left; x < q.right; ++x) {
+                // Outside the selection the coat adds nothing.
+                const double m = maskValue(x, y);
+                if (m == 0.0)
+                    continue;
                 const double yd = y - (m_p.border.atPixel(x, y) + 0.5) * 0.5 * W;
                 const double v = m_profile[std::size_t(x - q.left)] - yd;
                 if (v < 0.0)
@@ -189,7 +193,7 @@ template <class T> void IciclesStrip<T>::drawCoat() {
                     a *= std::sqrt((x - q.left) / 20.0);
                 if (x > q.right - 20)
                     a *= std::sqrt((q.right - x) / 20.0);
-                add(x, y, float(a * maskValue(x, y)));
+                add(x, y, float(a * m));
             }
         }
     }
@@ -202,9 +206,13 @@ template <class T> void IciclesStrip<T>::drawEntireSelection() {
         m_context.checkAbort();
         range.update(double(y - m_work.top) / m_work.height());
         for (std::int32_t x = m_work.left; x < m_work.right; ++x) {
+            // Outside the selection the coat adds nothing.
+            const double m = maskValue(x, y);
+            if (m == 0.0)
+                continue;
             const double yd = y - (m_p.border.atPixel(x, y) + 0.5) * 0.5 * W;
             const double a = (m_p.coat.atPoint(x, yd) + 0.5) * 0.8 + 0.2;
-            add(x, y, float(a * maskValue(x, y)));
+            add(x, y, float(a * m));
         }
     }
 }

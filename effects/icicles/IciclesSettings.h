@@ -3,6 +3,7 @@
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 
 #include <QString>
 
@@ -48,6 +49,9 @@ struct IciclesSettings {
     int blurMargin() const;
 
     static IciclesSettings read(const ParameterMap& parameters, const Rect& sizeBasis, double scale);
+    template <class T> static IciclesSettings read(const RenderContext<T>& context) {
+        return read(*context.parameters, context.wholeImageBounds, context.inverseScale);
+    }
 };
 
 // The margin of the working rectangle around a strip.

@@ -27,14 +27,6 @@ void blurLevel(Image<ushort>& level, double sigma, const AbortTester& abort, Tra
     throwOnRenderResult(blur(level, sigma, abort, false, sink, from, to, 0));
 }
 
-// 8-bit samples widened to 0..32768, rounded; 16-bit ones as they are.
-inline std::uint32_t widened(uchar v) {
-    return (std::uint32_t(v) * 32768u + 128u) / 255u;
-}
-inline std::uint32_t widened(ushort v) {
-    return v;
-}
-
 } // namespace
 
 template <class T>
@@ -59,7 +51,7 @@ std::shared_ptr<Image<ushort>> makeTrailShapeLevel(const RenderContext<T>& conte
             // A mask smaller than the shape reads as unselected beyond its bounds.
             if (maskAlpha)
                 a = mask.valueAt(IntPoint{x, y}) * a / full;
-            const std::uint32_t a16 = sizeof(T) == 1 ? widened(static_cast<uchar>(a)) : a;
+            const std::uint32_t a16 = widened(static_cast<T>(a));
             for (int c = 0; c < colours; ++c)
                 d[c] = static_cast<ushort>((widened(s[colourStart + c]) * a16) >> 15);
             d[colours] = static_cast<ushort>(a16);

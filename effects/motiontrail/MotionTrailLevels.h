@@ -7,6 +7,7 @@
 #include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace lustrane {
@@ -15,6 +16,22 @@ namespace lustrane {
 // channels of the input, then alpha), level 0 at the input's resolution over
 // the shape grown by 8, each further one half the one before, every one
 // blurred. Copies are sampled from the pair whose sizes bracket their own.
+
+// The levels' samples run from 0 to 32768: 8-bit samples widen to that range rounded, 16-bit
+// ones are in it already; narrowed is the way back, 8-bit ones rounded to the nearest.
+inline std::uint32_t widened(uchar v) {
+    return (std::uint32_t(v) * 32768u + 128u) / 255u;
+}
+inline std::uint32_t widened(ushort v) {
+    return v;
+}
+template <class T> T narrowed(std::uint32_t v);
+template <> inline uchar narrowed<uchar>(std::uint32_t v) {
+    return static_cast<uchar>((v * 255u + 16384u) >> 15);
+}
+template <> inline ushort narrowed<ushort>(std::uint32_t v) {
+    return static_cast<ushort>(v);
+}
 
 // The blur every level goes through (recursiveGaussianBlurImage16 in a render).
 using TrailLevelBlur = VTResult (*)(Image<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*,

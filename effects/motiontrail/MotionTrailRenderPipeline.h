@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/motiontrail/MotionTrailLevels.h"
 #include "effects/motiontrail/MotionTrailRenderStageTask.h"
 #include "image/blur/RecursiveGaussianBlur.h"
@@ -14,10 +15,12 @@ namespace lustrane {
 // first tile builds them for the whole render, reading the shape's input; later
 // tiles find them and read nothing.
 template <class T>
-class MotionTrailLevelsRenderStage : public SetupRenderStage<T, MotionTrailLevelsRenderStageTask<T>> {
+class MotionTrailLevelsRenderStage
+    : public SettingsSetupRenderStage<T, MotionTrailLevelsRenderStageTask<T>, MotionTrailSettings> {
 public:
     MotionTrailLevelsRenderStage(RenderPipeline<T>* pipeline, TrailLevelBlur blur)
-        : SetupRenderStage<T, MotionTrailLevelsRenderStageTask<T>>(pipeline), m_blur(blur) {}
+        : SettingsSetupRenderStage<T, MotionTrailLevelsRenderStageTask<T>, MotionTrailSettings>(pipeline),
+          m_blur(blur) {}
 
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
                             const RenderContext<T>& context, const IntSize& scaledSize,

@@ -3,6 +3,7 @@
 #include "effects/frame/ImageSampling.h"
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/motiontrail/MotionTrailLevels.h"
 #include "effects/motiontrail/MotionTrailRenderPipeline.h"
 #include "image/BadAllocation.h"
 #include "image/PixelOperations.h"
@@ -69,8 +70,7 @@ void prepareMotionTrail(const RenderContext<T>& context, const Image<T>& input, 
     const Rect& shape = context.scaledMaskRect;
     MotionTrailPath path =
         buildMotionTrailPath(*context.parameters, context.wholeImageBounds, shape, context.inverseScale);
-    shared.settings = MotionTrailSettings::read(*context.parameters, context.wholeImageBounds,
-                                                context.inverseScale, shape, path.length());
+    shared.settings = renderSettings<MotionTrailSettings>(context);
     int levelCount = 2;
     shared.copies = planCopies(path, shared.settings, levelCount);
 
@@ -243,8 +243,7 @@ void MotionTrailRenderStageTask<T>::compositeTrail(const MotionTrailShared& shar
         for (int col = part.left; col < part.right; ++col, acc += n, o += out.pixelStride) {
             acc[n - 1] = static_cast<ushort>((s.opacityScale * acc[n - 1]) >> 15);
             for (int j = 0; j < n; ++j)
-                trail.samples[j] =
-                    sizeof(T) == 1 ? static_cast<T>((acc[j] * 255u + 16384u) >> 15) : static_cast<T>(acc[j]);
+                trail.samples[j] = narrowed<T>(acc[j]);
             output.attach(o);
             float f = s.maskSelection;
             if (!context.transparencyIsMask)

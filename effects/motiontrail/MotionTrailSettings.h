@@ -1,8 +1,10 @@
 #pragma once
 
 #include "effects/frame/BiasCurve.h"
+#include "effects/motiontrail/MotionTrailPath.h"
 #include "filter/ParameterMap.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 
 #include <cstdint>
 
@@ -22,6 +24,14 @@ struct MotionTrailSettings {
     // The fade exponent depends on the shape and the trail's length in render pixels.
     static MotionTrailSettings read(const ParameterMap& parameters, const Rect& sizeBasis, double scale,
                                     const Rect& shape, float trailLength);
+    // The render's settings, over the trail of its shape at the render scale.
+    template <class T> static MotionTrailSettings read(const RenderContext<T>& context) {
+        const Rect& shape = context.scaledMaskRect;
+        const MotionTrailPath path =
+            buildMotionTrailPath(*context.parameters, context.wholeImageBounds, shape, context.inverseScale);
+        return read(*context.parameters, context.wholeImageBounds, context.inverseScale, shape,
+                    path.length());
+    }
     // The weight of a copy at path parameter t, 0..1.
     double weightAt(float t) const;
 };

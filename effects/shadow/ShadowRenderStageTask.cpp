@@ -24,11 +24,12 @@ namespace {
 template <class T> constexpr int kFull = SampleTraits<T>::full;
 
 // x × q ÷ full scale, rounded: the 8-bit form adds 127 and divides, the 16-bit one shifts.
-template <class T> int scaleRounded(int x, int q) {
-    if constexpr (sizeof(T) == 1)
-        return (x * q + 127) / 255;
-    else
-        return (x * q + 16384) >> 15;
+template <class T> int scaleRounded(int x, int q);
+template <> int scaleRounded<uchar>(int x, int q) {
+    return (x * q + 127) / 255;
+}
+template <> int scaleRounded<ushort>(int x, int q) {
+    return (x * q + 16384) >> 15;
 }
 
 // The fade's factor q of row y: 1 − fade on J's top row, rising toward full scale at its bottom.

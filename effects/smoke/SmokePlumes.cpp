@@ -161,6 +161,36 @@ bool mayReachSpan(const EdgeRun& run, const Vector2<double>& p, double reach) {
     return p.x + slack > c + run.firstOffset * t && p.x - slack < c + run.lastOffset * t;
 }
 
+// Whether every column that p, moved sideways by at most reach, may see through the run's taper
+// has its edge more than below under p or more than above over it, or none: no layer then adds
+// anything there, whatever the fractal moves it by. False where that is not sure.
+template <class T>
+bool columnsOutOfReach(const SmokePlumes<T>& plumes, std::size_t i, const Vector2<double>& p, double reach,
+                       double below, double above) {
+    if (plumes.depths.empty())
+        return false;
+    const EdgeRun& run = plumes.edges.runs[i];
+    const double T0 = run.perspective;
+    const double t = (run.bounds.bottom - p.y + T0) / T0;
+    if (!(t > 0.0) || !std::isfinite(t))
+        return false;
+    const double c = run.bounds.left + 0.5 * (run.bounds.right - run.bounds.left - 1);
+    // A pixel's room for rounding on either side.
+    const double slack = std::fabs(reach) + 1.0;
+    const double from = (p.x - slack - c) / t + c - run.bounds.left;
+    const double to = (p.x + slack - c) / t + c - run.bounds.left;
+    if (!(from > -1e9 && to < 1e9))
+        return false;
+    float low = 0.0f, high = 0.0f;
+    if (!plumes.depths[i].range(static_cast<std::int64_t>(std::floor(from)) - 1,
+                                static_cast<std::int64_t>(std::floor(to)) + 2, low, high))
+        return true;
+    // Two pixels' margin keeps the float profile's interpolation and the sums' rounding inside.
+    if (high - p.y < -below - 2.0)
+        return true;
+    return plumes.clearAboveColumns && low - p.y > above + 2.0;
+}
+
 template <class T>
 void wispyRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t i, int y, int left, int right,
               float* density, float* light) {
@@ -177,6 +207,9 @@ void wispyRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t 
             continue;
         const double t = clampTo(o / L, 0.0, 1.0);
         if (!mayReachSpan(plumes.edges.runs[i], p0, amplitude * run.waver * t))
+            continue;
+        // Below the base margin and above the column's end the height falls to 0.
+        if (columnsOutOfReach(plumes, i, p0, amplitude * run.waver * t, B, L))
             continue;
         for (int k = 0; k < s.layers(); ++k) {
             Vector2<double> p = p0;
@@ -223,6 +256,9 @@ void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::siz
             continue;
         const double rise = plumes.waverCurve.apply(clampTo(o / L, 0.0, 1.0));
         if (!mayReachSpan(plumes.edges.runs[i], p0, amplitude * run.waver * rise))
+            continue;
+        // Below the base margin nothing is drawn; above the column's end the height falls to 0.
+        if (columnsOutOfReach(plumes, i, p0, amplitude * run.waver * rise, B, L))
             continue;
         for (int k = 0; k < s.layers(); ++k) {
             Vector2<double> p = p0;
@@ -290,6 +326,11 @@ void buildSmokePlumes(SmokePlumes<T>& plumes, const RenderContext<T>& context, c
         billowingRuns(plumes, s, context.inverseScale, random);
     else
         wispyRuns(plumes, s, context.inverseScale, random);
+    plumes.depths.resize(plumes.runs.size());
+    for (std::size_t i = 0; i < plumes.runs.size(); ++i)
+        if (plumes.runs[i].drawn)
+            plumes.depths[i] = ProfileExtremes(plumes.edges.runs[i].depthProfile);
+    plumes.clearAboveColumns = plumes.height[0].apply(0.0) == 0.0 && plumes.height[1].apply(0.0) == 0.0;
     if (sink)
         sink->update(1.0);
 }
@@ -298,26 +339,20 @@ template <class T>
 void accumulateSmoke(const SmokePlumes<T>& plumes, const SmokeSettings& s, const RenderContext<T>& context,
                      SingleChannelImage<float>& density, SingleChannelImage<float>& light,
                      ProgressUpdateSink* sink) {
-    const std::size_t n = plumes.runs.size();
     const Rect& part = density.bounds();
-    for (std::size_t i = 0; i < n; ++i) {
-        context.checkAbort();
+    const auto areaOf = [&](std::size_t i) {
         const SmokeRun& run = plumes.runs[i];
-        const Rect area = Rect::intersected(run.area, part);
-        if (!run.drawn || area.isEmpty())
-            continue;
-        for (int y = area.top; y < area.bottom; ++y) {
-            context.checkAbort();
-            float* d = density.rowPtr(y) - part.left;
-            float* l = light.rowPtr(y) - part.left;
-            if (s.billowing)
-                billowingRow(plumes, s, i, y, area.left, area.right, d, l);
-            else
-                wispyRow(plumes, s, i, y, area.left, area.right, d, l);
-        }
-        if (sink)
-            sink->update(double(i + 1) / double(n));
-    }
+        return run.drawn ? run.area : Rect();
+    };
+    const auto row = [&](std::size_t i, int y, int left, int right) {
+        float* d = density.rowPtr(y) - part.left;
+        float* l = light.rowPtr(y) - part.left;
+        if (s.billowing)
+            billowingRow(plumes, s, i, y, left, right, d, l);
+        else
+            wispyRow(plumes, s, i, y, left, right, d, l);
+    };
+    forEachRunRow(part, plumes.runs.size(), areaOf, row, abortTesterOrNever(context.abortTester), sink);
 }
 
 template <class T>

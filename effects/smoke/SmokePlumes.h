@@ -35,6 +35,8 @@ template <class T> struct SmokePlumes {
     RotationTransform rotation;
     EdgeProfiles edges;
     std::vector<SmokeRun> runs;
+    // Of each drawn run's depth profile, to pass over pixels no layer reaches; none passes none over.
+    std::vector<ProfileExtremes> depths;
     std::vector<std::unique_ptr<FBMField<double>>> fractal;
     std::vector<std::unique_ptr<NoiseField<double>>> noise;
     std::vector<std::unique_ptr<TurbulenceField<double>>> turbulence; // billowing only
@@ -44,6 +46,7 @@ template <class T> struct SmokePlumes {
     BiasCurve<double> turbulenceCurve; // billowing
     double tip = 0.0;                  // depth of the fade around the source edge
     double core = 0.0;                 // billowing: the core's half width across every run
+    bool clearAboveColumns = false;    // every layer's height curve gives 0 above the column's end
 };
 
 // Builds the render's smoke for settings from the context's full-size shape. Throws on abort and failure.

@@ -1,6 +1,7 @@
 #include "effects/snowdrift/SnowDriftPreparation.h"
 
 #include "effects/frame/SelectionMask.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
@@ -111,7 +112,7 @@ template <class T>
 void prepareSnowDrift(SnowDriftPreparation& p, const RenderContext<T>& context, ProgressUpdateSink* sink) {
     const AbortTester& abort = abortTesterOrNever(context.abortTester);
     const double scale = context.inverseScale;
-    p.settings = SnowDriftSettings::read(*context.parameters, context.wholeImageBounds, scale);
+    p.settings = renderSettings<SnowDriftSettings>(context);
     const SnowDriftSettings& s = p.settings;
     if (s.dusts()) {
         // The patch cell takes the image's width but the selection's height, as the

@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/snowdrift/SnowDriftRenderStageTask.h"
 
 namespace lustrane {
@@ -10,10 +11,8 @@ namespace lustrane {
 // edge in by about 15σ before it falls below float precision.
 constexpr int kSnowDriftInputMargin = 14;
 
-template <class T> class SnowDriftSetupStage : public SetupRenderStage<T, SnowDriftSetupStageTask<T>> {
-public:
-    using SetupRenderStage<T, SnowDriftSetupStageTask<T>>::SetupRenderStage;
-};
+template <class T>
+using SnowDriftSetupStage = SettingsSetupRenderStage<T, SnowDriftSetupStageTask<T>, SnowDriftSettings>;
 
 template <class T> class SnowDriftRenderStage : public EffectRenderStage<T, SnowDriftRenderStageTask<T>> {
 public:

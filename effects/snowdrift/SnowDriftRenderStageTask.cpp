@@ -161,19 +161,20 @@ template <class T> void SnowDriftPart<T>::dustMap(SingleChannelImage<float>& map
         for (std::int32_t x = r.left; x < r.right; ++x) {
             float& value = map.at(x, y);
             const double nF = m_p.grain.atPixel(x, y) + 0.5;
-            if (du > 0.0) {
+            // Each patch value is read only where it is laid on.
+            if (du > 0.0 && nF > (1.0 - 0.4 * F) * a && y >= y0) {
                 const double nP = m_p.patch.atPixel(x, y) + 0.5;
                 const double amount = (nP * (1.0 - floorEven) + floorEven) * A;
-                if (nF > (1.0 - 0.4 * F) * a && y >= y0)
-                    value = float(clamp01(value + amount));
+                value = float(clamp01(value + amount));
             }
             const T* px = m_input.pixelPtr(x, y);
             if (di > 0.0 && (!alpha || px[ia] != 0)) {
-                const double nL = patch.clampValue(patch.noiseAtPointWithPeriod(
-                    x * patch.inverseCellWidth, y * patch.inverseCellHeight, patch.periodX, patch.periodY));
-                const double b = (nL + 0.5) * (1.0 - floorBright) + floorBright;
                 const double L = double(brightness(m_input.format, px)) / S;
                 if (dustCurve(nF) > (1.0 - L) * w) {
+                    const double nL = patch.clampValue(
+                        patch.noiseAtPointWithPeriod(x * patch.inverseCellWidth, y * patch.inverseCellHeight,
+                                                     patch.periodX, patch.periodY));
+                    const double b = (nL + 0.5) * (1.0 - floorBright) + floorBright;
                     double s;
                     if (L < lo)
                         s = 0.0;

@@ -3,6 +3,7 @@
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 
 namespace lustrane {
 
@@ -33,6 +34,9 @@ struct SnowDriftSettings {
     double strength() const { return shadowStrength / 120.0; }
 
     static SnowDriftSettings read(const ParameterMap& parameters, const Rect& sizeBasis, double scale);
+    template <class T> static SnowDriftSettings read(const RenderContext<T>& context) {
+        return read(*context.parameters, context.wholeImageBounds, context.inverseScale);
+    }
 };
 
 } // namespace lustrane

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace lustrane {
@@ -267,6 +268,32 @@ void EdgeProfiles::labelEdgeRuns16(std::int32_t* result, const SingleChannelImag
                                    bool lowerEdges, std::int32_t, ushort threshold, double slope,
                                    const AbortTester& abortTester, ProgressUpdateSink* sink) {
     labelEdgeRuns(result, working, lowerEdges, threshold, slope, abortTester, sink);
+}
+
+ProfileExtremes::ProfileExtremes(const std::vector<float>& profile) : m_size(profile.size()) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    withBadAllocation([&] {
+        std::vector<float> low(profile.size()), high(profile.size());
+        for (std::size_t i = 0; i < profile.size(); ++i) {
+            const bool set = profile[i] != EdgeRun::kUnset;
+            low[i] = set ? profile[i] : kInf;
+            high[i] = set ? profile[i] : -kInf;
+        }
+        m_low.push_back(std::move(low));
+        m_high.push_back(std::move(high));
+        for (std::size_t width = 2; width <= m_size; width *= 2) {
+            const std::vector<float>& lo = m_low.back();
+            const std::vector<float>& hi = m_high.back();
+            const std::size_t half = width / 2, count = m_size - width + 1;
+            std::vector<float> nextLow(count), nextHigh(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                nextLow[i] = std::min(lo[i], lo[i + half]);
+                nextHigh[i] = std::max(hi[i], hi[i + half]);
+            }
+            m_low.push_back(std::move(nextLow));
+            m_high.push_back(std::move(nextHigh));
+        }
+    });
 }
 
 void EdgeProfiles::recordDepth(std::vector<float>& profile, double position, std::int32_t value) {

@@ -2,14 +2,18 @@
 
 #include "image/AbortTester.h"
 #include "image/Image.h"
+#include "image/ParallelParts.h"
+#include "image/ParallelProgress.h"
 #include "image/ProgressUpdateSink.h"
 #include "image/edges/EdgeRun.h"
 #include "image/geometry/Rect.h"
 #include "image/geometry/Vector2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -239,6 +243,79 @@ inline bool EdgeProfiles::edgeOffset(std::int32_t runIndex, const Vector2<double
         return false;
     offset = yE - p.y;
     return true;
+}
+
+// The smallest and largest set entries of a profile over ranges of columns, each range in
+// constant time: a quick bound on where a run's edge can lie over the columns a point may reach.
+class ProfileExtremes {
+public:
+    ProfileExtremes() = default;
+    explicit ProfileExtremes(const std::vector<float>& profile);
+
+    // Over the entries first … last, clamped to the profile; false when none of them is set.
+    bool range(std::int64_t first, std::int64_t last, float& low, float& high) const {
+        const auto n = static_cast<std::int64_t>(m_size);
+        first = std::max<std::int64_t>(first, 0);
+        last = std::min<std::int64_t>(last, n - 1);
+        if (first > last)
+            return false;
+        const auto span = static_cast<std::uint64_t>(last - first + 1);
+        int k = 0;
+        while ((std::uint64_t(2) << k) <= span)
+            ++k;
+        const std::size_t a = static_cast<std::size_t>(first);
+        const std::size_t b = static_cast<std::size_t>(last + 1 - (std::int64_t(1) << k));
+        const std::vector<float>& lows = m_low[static_cast<std::size_t>(k)];
+        const std::vector<float>& highs = m_high[static_cast<std::size_t>(k)];
+        low = std::min(lows[a], lows[b]);
+        high = std::max(highs[a], highs[b]);
+        return low <= high;
+    }
+
+private:
+    std::size_t m_size = 0;
+    // Level k holds the extremes of the 2^k entries from each index; unset entries hold +inf as
+    // the low and -inf as the high, so that they never win.
+    std::vector<std::vector<float>> m_low, m_high;
+};
+
+// Calls row(i, y, left, right) for every row y of part that runAreaOf(i) (empty for a run left out)
+// reaches, over [left, right) of that area, for the runs 0 … runCount − 1. Every row takes the runs
+// in their order, so each pixel sums its runs as a run-by-run walk would; bands of rows share the
+// work out over the pool, so a part whose runs cover it unevenly still keeps every core busy.
+// Progress counts the rows begun; abort is polled once per row.
+template <class RunArea, class RowFunction>
+void forEachRunRow(const Rect& part, std::size_t runCount, const RunArea& runAreaOf, const RowFunction& row,
+                   const AbortTester& abortTester, ProgressUpdateSink* sink) {
+    std::vector<Rect> areas(runCount);
+    Rect used;
+    for (std::size_t i = 0; i < runCount; ++i) {
+        areas[i] = Rect::intersected(runAreaOf(i), part);
+        if (!areas[i].isEmpty())
+            used = used.isEmpty() ? areas[i] : Rect::united(used, areas[i]);
+    }
+    if (used.isEmpty())
+        return;
+    const std::int32_t height = used.height();
+    const std::int32_t parts = std::max(1, 4 * ParallelParts::defaultPartCount());
+    const std::int32_t step = std::max<std::int32_t>(1, (height + parts - 1) / parts);
+    RectList bands;
+    for (std::int32_t y = used.top; y < used.bottom; y += step)
+        bands.push_back(Rect(used.left, y, used.right, std::min(used.bottom, y + step)));
+    ParallelProgress progress(sink);
+    std::atomic<std::int32_t> begun{0};
+    ParallelParts::forEachRect(bands, [&](const Rect& band) {
+        for (std::int32_t y = band.top; y < band.bottom; ++y) {
+            abortTester.checkAbort();
+            progress.report(double(begun.fetch_add(1)) / double(height));
+            for (std::size_t i = 0; i < runCount; ++i) {
+                const Rect& a = areas[i];
+                if (y >= a.top && y < a.bottom)
+                    row(i, y, a.left, a.right);
+            }
+        }
+    });
+    progress.report(1.0);
 }
 
 // The mask over region mapped by m (bilinear, read through the inverse),

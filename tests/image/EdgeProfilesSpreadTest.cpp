@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 using namespace lustrane;
@@ -141,3 +143,40 @@ TEST(EdgeProfilesSpreadTest, ColumnCoordinatesLookThroughTheRunsOwnTaper) {
 }
 
 } // namespace
+
+// Every range of a profile with unset gaps against a walk over its entries: the set extremes, or
+// none where the range holds no set entry; ranges reaching past either end are clamped.
+TEST(EdgeProfilesSpreadTest, ProfileExtremesOfEveryRange) {
+    constexpr float U = EdgeRun::kUnset;
+    const std::vector<std::vector<float>> profiles = {
+        {},
+        {7.0f},
+        {U},
+        {3.0f, U, U, -2.5f, 9.0f, U, 4.0f, 4.0f, U, 11.0f, 0.5f},
+        {U, U, 5.0f, U, U, U, U, U, 1.0f, U, U, U, U, U, U, U, U, 8.0f},
+    };
+    for (const std::vector<float>& profile : profiles) {
+        const ProfileExtremes extremes(profile);
+        const auto n = static_cast<std::int64_t>(profile.size());
+        for (std::int64_t first = -3; first <= n + 2; ++first)
+            for (std::int64_t last = first - 1; last <= n + 3; ++last) {
+                SCOPED_TRACE(testing::Message() << n << " entries, " << first << " … " << last);
+                bool any = false;
+                float low = 0.0f, high = 0.0f;
+                for (std::int64_t i = std::max<std::int64_t>(first, 0); i <= std::min(last, n - 1); ++i) {
+                    const float v = profile[static_cast<std::size_t>(i)];
+                    if (v == U)
+                        continue;
+                    low = any ? std::min(low, v) : v;
+                    high = any ? std::max(high, v) : v;
+                    any = true;
+                }
+                float gotLow = 0.0f, gotHigh = 0.0f;
+                ASSERT_EQ(extremes.range(first, last, gotLow, gotHigh), any);
+                if (any) {
+                    EXPECT_EQ(gotLow, low);
+                    EXPECT_EQ(gotHigh, high);
+                }
+            }
+    }
+}

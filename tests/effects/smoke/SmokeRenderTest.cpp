@@ -1,6 +1,8 @@
 #include "EffectRenderTestSupport.h"
 #include "EffectViewTestSupport.h"
 #include "effects/smoke/SmokeFilter.h"
+#include "effects/smoke/SmokePlumes.h"
+#include "effects/smoke/SmokeSettings.h"
 #include "filter/ParameterMap.h"
 #include "image/VTImageBuffer.h"
 #include "tests/support/BufferTestSupport.h"
@@ -133,6 +135,57 @@ TYPED_TEST(SmokeRender, ShapeFromTransparencyStaysInFrontOfItsSmoke) {
             }
         EXPECT_GT(smoky, 400);
     }
+}
+
+// The bound on where a run's edge lies passes over pixels only where no layer adds smoke: the
+// density and light with and without it are the same, over turned, widening and narrowing columns
+// rising from a rounded shape.
+TEST(SmokeRenderTest, EdgeBoundsPassOverOnlyPixelsWithoutSmoke) {
+    const Rect bounds(0, 0, 120, 110);
+    SingleChannelImage<uchar> mask(Rect(20, 45, 100, 100));
+    for (int y = mask.bounds().top; y < mask.bounds().bottom; ++y)
+        for (int x = mask.bounds().left; x < mask.bounds().right; ++x) {
+            const double dx = (x - 60) / 38.0, dy = (y - 75) / 28.0;
+            mask.at(x, y) = dx * dx + dy * dy < 1.0 ? 255 : 0;
+        }
+    for (std::int32_t type : kTypes)
+        for (std::int32_t direction : {90, 55, 130})
+            for (std::int32_t expansion : {0, 60, -10}) {
+                SCOPED_TRACE(testing::Message() << (type == F::kWispy ? "wispy" : "billowing") << " "
+                                                << direction << " " << expansion);
+                ParameterMap map = smokeParameters(type);
+                map.insert(F::kDirection, direction);
+                map.insert(F::kExpansion, expansion);
+                map.insert(F::kWaver, 40);
+                RenderContext<uchar> context;
+                context.imageBounds = context.wholeImageBounds = context.scaledImageBounds = bounds;
+                context.maskRect = context.scaledMaskRect = mask.bounds();
+                context.mask = context.scaledMask = &mask;
+                context.parameters = &map;
+                const SmokeSettings s = SmokeSettings::read(context);
+                SmokePlumes<uchar> bounded, unbounded;
+                buildSmokePlumes(bounded, context, s, nullptr);
+                buildSmokePlumes(unbounded, context, s, nullptr);
+                unbounded.depths.clear();
+                SingleChannelImage<float> density[2] = {SingleChannelImage<float>(bounds),
+                                                        SingleChannelImage<float>(bounds)};
+                SingleChannelImage<float> light[2] = {SingleChannelImage<float>(bounds),
+                                                      SingleChannelImage<float>(bounds)};
+                for (int k = 0; k < 2; ++k) {
+                    density[k].fill(0.0f);
+                    light[k].fill(0.0f);
+                    accumulateSmoke(k == 0 ? bounded : unbounded, s, context, density[k], light[k], nullptr);
+                }
+                int smoky = 0, differing = 0;
+                for (int y = bounds.top; y < bounds.bottom; ++y)
+                    for (int x = bounds.left; x < bounds.right; ++x) {
+                        smoky += density[1].at(x, y) > 0.0f;
+                        differing += density[0].at(x, y) != density[1].at(x, y) ||
+                                     light[0].at(x, y) != light[1].at(x, y);
+                    }
+                EXPECT_GT(smoky, 200);
+                EXPECT_EQ(differing, 0);
+            }
 }
 
 TEST(SmokeRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
