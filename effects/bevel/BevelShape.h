@@ -35,12 +35,9 @@ template <class T> struct BevelShape {
     bool fits(const RenderContext<T>& context, float measureLimit) const;
 };
 
-// Where the set-up stage leaves the render's settings, read once, and the
-// shape made from them for the bevel tasks.
-template <class T> struct BevelRenderShape {
-    BevelSettings settings;
-    std::shared_ptr<const BevelShape<T>> shape;
-};
+// Where the set-up stage leaves the shape made from the render's settings
+// for the bevel tasks.
+template <class T> struct BevelRenderShape { std::shared_ptr<const BevelShape<T>> shape; };
 
 // The bevel's placement, width and mask smoothing, the same for every task of
 // a render.
