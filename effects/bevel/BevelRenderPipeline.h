@@ -43,10 +43,7 @@ template <class T> class BevelRenderPipeline : public EffectRenderPipeline<T> {
 
 public:
     explicit BevelRenderPipeline(Filter* filter)
-        : Base(filter, TileMemory{150, 0.3f}), m_spares{std::make_shared<SpareImage<ushort>>(),
-                                                        std::make_shared<SpareImage<float>>(),
-                                                        DistanceTransform<ushort, float>::makeScratchStore(),
-                                                        std::make_shared<BevelBlurSpare>()} {}
+        : Base(filter, TileMemory{150, 0.3f}), m_spares(BevelShapeSpares::make()) {}
 
     // Every render makes its own shape in the render's slots.
     void buildStages(const ParameterMap& parameters) override {

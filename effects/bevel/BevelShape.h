@@ -1,13 +1,10 @@
 #pragma once
 
 #include "effects/bevel/BevelSettings.h"
-#include "image/DistanceTransform.h"
-#include "image/ResamplingGaussian.h"
-#include "image/SpareImage.h"
 #include "render/RenderContext.h"
+#include "renderkit/shading/BevelHeightMap.h"
 
 #include <memory>
-#include <mutex>
 
 namespace lustrane {
 
@@ -50,21 +47,6 @@ struct BevelGeometry {
 };
 // The width in pixels, from the shape's measures when it is adaptive.
 template <class T> BevelGeometry bevelGeometry(const BevelSettings& settings, const BevelShape<T>& shape);
-
-// Where a pipeline keeps the shape's large images between its renders; a null
-// member makes new ones.
-// The mask blur's float images, for one render at a time: a render that
-// finds them taken makes its own.
-struct BevelBlurSpare {
-    std::mutex mutex;
-    ResamplingGaussianScratch scratch;
-};
-struct BevelShapeSpares {
-    std::shared_ptr<SpareImage<ushort>> prepared;
-    std::shared_ptr<SpareImage<float>> distances;
-    std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> distanceScratch;
-    std::shared_ptr<BevelBlurSpare> blur;
-};
 
 // Builds the mask, for an adaptive width measures the shape and, when prepare
 // is set, makes the height maps' mask and, for a non-empty area (the union of
