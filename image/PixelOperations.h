@@ -41,6 +41,22 @@ struct OverEntry {
 // Row topAlpha (0 … 255) of that table, 256 entries by bottom alpha; built on first use.
 const OverEntry* compositeOverRow(int topAlpha);
 
+// Bottom weight ⌊b × (full − a) / full⌋ and alpha a + weight of top alpha a (0 … full) over
+// bottom alpha b, by sample type: from the table above for 8-bit samples.
+struct OverWeights {
+    std::int64_t weight;
+    std::int64_t alpha;
+};
+inline OverWeights overWeights(std::int64_t topAlpha, uchar bottomAlpha) {
+    const OverEntry& e = compositeOverRow(static_cast<int>(topAlpha))[bottomAlpha];
+    return {e.weight, e.alpha};
+}
+inline OverWeights overWeights(std::int64_t topAlpha, ushort bottomAlpha) {
+    constexpr std::int64_t full = SampleTraits<ushort>::full;
+    const std::int64_t weight = bottomAlpha * (full - topAlpha) / full;
+    return {weight, topAlpha + weight};
+}
+
 // Over rect ∩ mask bounds: out = in + (out - in) * m / full, every sample of the pixel.
 void applySelectionMask8(const Rect& rect, const Image<uchar>& input, const SingleChannelImage<uchar>& mask,
                          Image<uchar>& output);

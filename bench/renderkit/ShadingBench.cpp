@@ -69,7 +69,7 @@ struct GlassBenchScene {
     ReflectionMapCache map;
     LightSource<float> light;
     Image<uchar> output{format, bounds};
-    GlassShading g;
+    GlassShading<uchar> g;
 
     GlassBenchScene() {
         const double cx = kWidth / 2.0, cy = kHeight / 2.0, radius = kHeight * 0.45;
@@ -90,9 +90,7 @@ struct GlassBenchScene {
         LightingValue lighting;
         lighting.setDefaults();
         light = LightSource<float>(makeLighting(lighting), format);
-        g.source8 = &source;
-        g.mask8 = &mask;
-        g.output8 = &output;
+        g.bind(source, mask, output);
         g.heights = &heights;
         g.light = &light;
         g.objectRect = bounds;
@@ -117,10 +115,10 @@ void BM_GlassShading8(benchmark::State& state) {
         // As a render does it: the shadow maps once, then the tiles on the pool.
         const GlassShadowMaps maps =
             buildGlassShadowMaps8(scene.mask, scene.light, 5.0f, 5.0f, scene.never, nullptr, 0, 1);
-        GlassShading shared = scene.g;
+        GlassShading<uchar> shared = scene.g;
         shared.shadowMaps = &maps;
         ParallelParts::forEachRect(scene.bounds.splitIntoTiles(512),
-                                   [&](const Rect& tile) { shared.render8(tile, scene.never, nullptr); });
+                                   [&](const Rect& tile) { shared.render(tile, scene.never, nullptr); });
         benchmark::DoNotOptimize(scene.output.data());
     }
     reportMegapixels(state, double(kWidth) * kHeight);

@@ -4,7 +4,7 @@
 #include "effects/bevel/BevelShape.h"
 #include "effects/bevel/BevelShapeTask.h"
 #include "effects/frame/EffectRenderPipeline.h"
-#include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 
 #include <memory>
 
@@ -12,19 +12,21 @@ namespace lustrane {
 
 // Makes each render's shape into the render's slots, with the pipeline's
 // spare images and working memory.
-template <class T> class BevelShapeStage : public SetupRenderStage<T, BevelShapeTask<T>> {
+template <class T>
+class BevelShapeStage : public SettingsSetupRenderStage<T, BevelShapeTask<T>, BevelSettings> {
 public:
     BevelShapeStage(RenderPipeline<T>* pipeline, const BevelShapeSpares& spares)
-        : SetupRenderStage<T, BevelShapeTask<T>>(pipeline), m_spares(spares) {}
+        : SettingsSetupRenderStage<T, BevelShapeTask<T>, BevelSettings>(pipeline), m_spares(spares) {}
     const BevelShapeSpares& spares() const { return m_spares; }
 
 private:
     BevelShapeSpares m_spares;
 };
 
-template <class T> class BevelRenderStage : public EffectRenderStage<T, BevelRenderStageTask<T>> {
+template <class T>
+class BevelRenderStage : public SettingsRenderStage<T, BevelRenderStageTask<T>, BevelSettings> {
 public:
-    using EffectRenderStage<T, BevelRenderStageTask<T>>::EffectRenderStage;
+    using SettingsRenderStage<T, BevelRenderStageTask<T>, BevelSettings>::SettingsRenderStage;
 
     // Every task copies the input over its part before it reads the part, so
     // the driver need not copy it there first.
@@ -41,10 +43,7 @@ template <class T> class BevelRenderPipeline : public EffectRenderPipeline<T> {
 
 public:
     explicit BevelRenderPipeline(Filter* filter)
-        : Base(filter, TileMemory{150, 0.3f}), m_spares{std::make_shared<SpareImage<ushort>>(),
-                                                        std::make_shared<SpareImage<float>>(),
-                                                        DistanceTransform<ushort, float>::makeScratchStore(),
-                                                        std::make_shared<BevelBlurSpare>()} {}
+        : Base(filter, TileMemory{150, 0.3f}), m_spares(BevelShapeSpares::make()) {}
 
     // Every render makes its own shape in the render's slots.
     void buildStages(const ParameterMap& parameters) override {

@@ -4,12 +4,14 @@
 #include "effects/bevel/BevelSettings.h"
 #include "effects/bevel/BevelShape.h"
 #include "effects/frame/EffectMath.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "image/ProgressRange.h"
 #include "image/VTImageBuffer.h"
 #include "renderkit/shading/BevelHeightMap.h"
 #include "renderkit/shading/BevelTexture.h"
 #include "renderkit/shading/LightSource.h"
 #include "renderkit/shading/MaximumDiskTransform.h"
+#include "renderkit/shading/SampleFractions.h"
 #include "renderkit/shading/ShadingHelpers.h"
 
 #include <algorithm>
@@ -175,11 +177,6 @@ public:
         m_darken = s.darken;
         m_inner = std::max(g.width - 1.5f, 0.0f);
         m_fromAlpha = cx.transparencyIsMask;
-        // 8-bit samples read as fractions from a table: the same quotients,
-        // without a division per sample.
-        if constexpr (sizeof(T) == 1)
-            for (int v = 0; v < 256; ++v)
-                m_unit8[v] = static_cast<T>(v) / kFull;
         m_below.resize(static_cast<std::size_t>(std::max(out.bounds().width(), 0)));
     }
     BevelRowShader(const BevelRowShader&) = delete;
@@ -206,7 +203,7 @@ private:
     float m_darken = 0.0f;
     float m_inner = 0.0f;
     bool m_fromAlpha = false;
-    float m_unit8[256] = {};
+    const SampleFractions<T, float> m_unit;
     // The slope, ambient and strength repeat along a row on flat stretches
     // and down a column beside an upright edge: their shading is kept for
     // the next pixel and for the one below.
@@ -239,13 +236,7 @@ void BevelRowShader<T>::shadeRow(int y, const SingleChannelImage<float>& heights
     Pixel<float> shadow = m_shadow;
     const float* shadowColour = shadow.colorSamples();
     const float* highlightColour = highlight.colorSamples();
-    const float* unit8 = m_unit8;
-    auto unit = [&](T v) {
-        if constexpr (sizeof(T) == 1)
-            return unit8[v];
-        else
-            return v / kFull;
-    };
+    const SampleFractions<T, float>& unit = m_unit;
     Pixel<float> P(out.format);
     ShadingMemo last = m_last;
     ShadingMemo* below = m_below.data();
@@ -322,15 +313,12 @@ template <class T> void BevelRenderStageTask<T>::run() {
     const Rect& b = out.bounds();
     // The set-up stage made the shape for the whole render; a task run on
     // its own makes it here.
-    BevelRenderShape<T> own;
+    const BevelSettings& settings = renderSettings<BevelSettings>(cx);
+    std::shared_ptr<const BevelShape<T>> own;
     const BevelRenderShape<T>* made = this->template findRenderSlot<BevelRenderShape<T>>();
-    if (!made || !made->shape || !made->shape->fits(cx, made->settings.measureLimit)) {
-        own.settings = BevelSettings::read(cx);
-        own.shape = makeBevelShape(cx, own.settings, false);
-        made = &own;
-    }
-    const BevelSettings& settings = made->settings;
-    const BevelShape<T>& shape = *made->shape;
+    if (!made || !made->shape || !made->shape->fits(cx, settings.measureLimit))
+        own = makeBevelShape(cx, settings, false);
+    const BevelShape<T>& shape = own ? *own : *made->shape;
     const BevelGeometry geometry = bevelGeometry(settings, shape);
 
     BevelPartHeights<T> maps(cx, settings, shape, geometry, b, this->sinkPointer());

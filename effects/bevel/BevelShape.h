@@ -1,13 +1,10 @@
 #pragma once
 
 #include "effects/bevel/BevelSettings.h"
-#include "image/SpareImage.h"
-#include "image/blur/ResamplingGaussian.h"
-#include "image/distance/DistanceTransform.h"
 #include "render/RenderContext.h"
+#include "renderkit/shading/BevelHeightMap.h"
 
 #include <memory>
-#include <mutex>
 
 namespace lustrane {
 
@@ -35,12 +32,9 @@ template <class T> struct BevelShape {
     bool fits(const RenderContext<T>& context, float measureLimit) const;
 };
 
-// Where the set-up stage leaves the render's settings, read once, and the
-// shape made from them for the bevel tasks.
-template <class T> struct BevelRenderShape {
-    BevelSettings settings;
-    std::shared_ptr<const BevelShape<T>> shape;
-};
+// Where the set-up stage leaves the shape made from the render's settings
+// for the bevel tasks.
+template <class T> struct BevelRenderShape { std::shared_ptr<const BevelShape<T>> shape; };
 
 // The bevel's placement, width and mask smoothing, the same for every task of
 // a render.
@@ -53,21 +47,6 @@ struct BevelGeometry {
 };
 // The width in pixels, from the shape's measures when it is adaptive.
 template <class T> BevelGeometry bevelGeometry(const BevelSettings& settings, const BevelShape<T>& shape);
-
-// Where a pipeline keeps the shape's large images between its renders; a null
-// member makes new ones.
-// The mask blur's float images, for one render at a time: a render that
-// finds them taken makes its own.
-struct BevelBlurSpare {
-    std::mutex mutex;
-    ResamplingGaussianScratch scratch;
-};
-struct BevelShapeSpares {
-    std::shared_ptr<SpareImage<ushort>> prepared;
-    std::shared_ptr<SpareImage<float>> distances;
-    std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> distanceScratch;
-    std::shared_ptr<BevelBlurSpare> blur;
-};
 
 // Builds the mask, for an adaptive width measures the shape and, when prepare
 // is set, makes the height maps' mask and, for a non-empty area (the union of

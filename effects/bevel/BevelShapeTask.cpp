@@ -10,10 +10,10 @@ template <class T> void BevelShapeTask<T>::run() {
         return;
     const RenderContext<T>& cx = *this->context;
     // Later tiles of the render find the shape made for the same context.
+    const BevelSettings& settings = renderSettings<BevelSettings>(cx);
     BevelRenderShape<T>& made = this->template renderSlot<BevelRenderShape<T>>();
-    if (made.shape && made.shape->fits(cx, made.settings.measureLimit))
+    if (made.shape && made.shape->fits(cx, settings.measureLimit))
         return;
-    made.settings = BevelSettings::read(cx);
     // The tiles cover what the filter draws into, as the render engine asks it.
     Rect area;
     if (const Filter* filter = this->stage->pipeline->filter())
@@ -22,7 +22,7 @@ template <class T> void BevelShapeTask<T>::run() {
                 ->outputRectForInput(cx.scaledMaskRect, cx.wholeImageBounds, cx.inverseScale, *cx.parameters)
                 .intersected(cx.outputRect);
     const auto* stage = static_cast<const BevelShapeStage<T>*>(this->stage);
-    made.shape = makeBevelShape(cx, made.settings, true, area, stage->spares());
+    made.shape = makeBevelShape(cx, settings, true, area, stage->spares());
 }
 
 template class BevelShapeTask<uchar>;

@@ -3,14 +3,10 @@
 #include "effects/brickwall/BrickWallRenderPipeline.h"
 #include "effects/brickwall/BrickWallRows.h"
 #include "effects/brickwall/BrickWallShading.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/TextureFinish.h"
 
 namespace lustrane {
-
-template <class T> const BrickWallSettings& BrickWallRenderStageTask<T>::settings() const {
-    // Only a Brick Wall stage makes these tasks.
-    return static_cast<const BrickWallRenderStage<T>*>(this->stage)->settings();
-}
 
 template <class T> void BrickWallRenderStageTask<T>::run() {
     const RenderContext<T>& cx = this->renderContext();
@@ -19,8 +15,9 @@ template <class T> void BrickWallRenderStageTask<T>::run() {
     // Each shaded row is finished while it is in cache, the rest of the part at the end.
     const TextureFinish<T> finish(cx, out);
     if (!area.isEmpty()) {
-        BrickWallRows<T> rows(settings(), cx, out.format, area);
-        BrickWallShading<T> shading(settings(), out.format, rows.profile().maxHeight);
+        const BrickWallSettings& s = renderSettings<BrickWallSettings>(cx);
+        BrickWallRows<T> rows(s, cx, out.format, area);
+        BrickWallShading<T> shading(s, out.format, rows.profile().maxHeight);
         const Rect& grown = rows.grown();
         for (int y = grown.top; y < grown.bottom; ++y) {
             this->checkAbort();

@@ -13,9 +13,6 @@ public:
     using EffectRenderStageTask<T>::EffectRenderStageTask;
 
     void run() override;
-
-    // The render's settings, which the stage read for every task.
-    const BrickWallSettings& settings() const;
 };
 
 extern template class BrickWallRenderStageTask<uchar>;

@@ -3,6 +3,7 @@
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 
 #include <cstdint>
 
@@ -33,6 +34,9 @@ struct BrickWallSettings {
     // sizeBasis: the rectangle whose diagonal adaptive sizes refer to; scale:
     // full-size pixels per render pixel.
     static BrickWallSettings read(const ParameterMap& parameters, const Rect& sizeBasis, double scale);
+    template <class T> static BrickWallSettings read(const RenderContext<T>& context) {
+        return read(*context.parameters, context.wholeImageBounds, context.inverseScale);
+    }
 
     // Half the joint's width, in brick heights.
     double jointHalfWidth() const { return thickness / 800.0; }

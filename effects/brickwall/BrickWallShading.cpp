@@ -41,9 +41,7 @@ BrickWallShading<T>::BrickWallShading(const BrickWallSettings& settings, const P
     // Without alpha, a highlight of zero intensity leaves every colour as it is (r^exponent is
     // finite for r <= 2), so the power need not be taken.
     m_highlights = format.hasAlpha || m_light.intensity != 0;
-    m_remember = sizeof(T) == 1 && !format.hasAlpha && !m_highlights;
-    for (int v = 0; v < 256; ++v)
-        m_levels[v] = v / double(SampleTraits<uchar>::full);
+    m_remember = SampleShadeMemo<T>::kRemembers && !format.hasAlpha && !m_highlights;
 }
 
 template <class T>
@@ -65,42 +63,31 @@ void BrickWallShading<T>::shadePixels(const float* above, const float* here, con
     const bool remember = m_remember;
     const double maxHeight = m_maxHeight;
     const LightSource<double>& light = m_light;
-    // sample / full, by table where the samples are few; the same quotient either way.
-    const auto level = [this, full](T v) {
-        if constexpr (sizeof(T) == 1)
-            return m_levels[v];
-        else
-            return v / full;
-    };
+    const SampleFractions<T, double>& level = m_levels;
+    SampleShadeMemo<T>& memo = m_memo;
     // The memory's key in registers for the row; the stores into dst could alias the members.
     double keySx = m_keySx, keySy = m_keySy;
     float keyHeight = m_keyHeight;
-    std::uint32_t stamp = m_stamp;
     ++above;
     ++here;
     ++below;
     for (int i = 0; i < count; ++i, src += channels, dst += channels) {
         const double sx = (here[i + 1] - here[i - 1]) * 0.5 * 0.4;
         const double sy = (below[i] - above[i]) * 0.5 * 0.4;
-        if constexpr (sizeof(T) == 1) {
-            if (remember) {
-                if (!(sx == keySx && sy == keySy && here[i] == keyHeight)) {
-                    keySx = sx;
-                    keySy = sy;
-                    keyHeight = here[i];
-                    if (++stamp == 0) {
-                        std::fill(std::begin(m_knownIn), std::end(m_knownIn), 0u);
-                        stamp = 1;
-                    }
-                }
-                int k = 0;
-                while (k < channels && m_knownIn[src[k]] == stamp)
-                    ++k;
-                if (k == channels) {
-                    for (k = 0; k < channels; ++k)
-                        dst[k] = m_known[src[k]];
-                    continue;
-                }
+        if (remember) {
+            if (!(sx == keySx && sy == keySy && here[i] == keyHeight)) {
+                keySx = sx;
+                keySy = sy;
+                keyHeight = here[i];
+                memo.forget();
+            }
+            int k = 0;
+            while (k < channels && memo.knows(src[k]))
+                ++k;
+            if (k == channels) {
+                for (k = 0; k < channels; ++k)
+                    dst[k] = memo.shaded(src[k]);
+                continue;
             }
         }
         const double ambient = 1 + 0.1875 * (1 - (here[i] + 1) / maxHeight);
@@ -129,18 +116,13 @@ void BrickWallShading<T>::shadePixels(const float* above, const float* here, con
             for (int k = 0; k < channels; ++k)
                 dst[k] = static_cast<T>(int(clampValue(m_shade[k], 0.0, 1.0) * full));
         }
-        if constexpr (sizeof(T) == 1) {
-            if (remember)
-                for (int k = 0; k < channels; ++k) {
-                    m_knownIn[src[k]] = stamp;
-                    m_known[src[k]] = dst[k];
-                }
-        }
+        if (remember)
+            for (int k = 0; k < channels; ++k)
+                memo.remember(src[k], dst[k]);
     }
     m_keySx = keySx;
     m_keySy = keySy;
     m_keyHeight = keyHeight;
-    m_stamp = stamp;
 }
 
 template class BrickWallShading<uchar>;

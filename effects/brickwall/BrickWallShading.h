@@ -6,6 +6,7 @@
 #include "image/Pixel.h"
 #include "image/PixelFormat.h"
 #include "renderkit/shading/LightSource.h"
+#include "renderkit/shading/SampleFractions.h"
 
 #include <cstdint>
 
@@ -43,16 +44,14 @@ private:
     Pixel<double> m_shadow;
     Pixel<double> m_shade;
     bool m_highlights;
-    // Without alpha or highlight every 8-bit sample is shaded alike, by a map that depends only on
-    // the slope and the height; along a run of one slope and height (a flat face) it is remembered.
+    // Without alpha or highlight every sample is shaded alike, by a map that depends only on the
+    // slope and the height; along a run of one slope and height (a flat face) it is remembered.
     bool m_remember;
-    std::uint32_t m_knownIn[256] = {};
-    T m_known[256] = {};
-    std::uint32_t m_stamp = 0;
+    SampleShadeMemo<T> m_memo;
     double m_keySx;
     double m_keySy;
     float m_keyHeight;
-    double m_levels[256]; // sample / full, for the 8-bit samples
+    SampleFractions<T, double> m_levels;
 };
 
 extern template class BrickWallShading<uchar>;

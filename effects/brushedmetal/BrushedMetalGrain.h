@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lustrane {
 
@@ -20,10 +21,40 @@ template <class T> inline int grainSample(double metal, double noise) {
     return static_cast<int>(std::min(std::max(metal + noise, 0.0), 1.0) * full);
 }
 
+// A sample, as a fraction of full scale, darkened by the highlight factor, back in samples.
+template <class T> inline int litFraction(double fraction, double factor) {
+    const double full = SampleTraits<T>::full;
+    return static_cast<int>(std::min(std::max(fraction * factor, 0.0), 1.0) * full);
+}
+
 // A sample darkened by the highlight factor.
 template <class T> inline int litSample(int sample, double factor) {
-    const double full = SampleTraits<T>::full;
-    return static_cast<int>(std::min(std::max(sample / full * factor, 0.0), 1.0) * full);
+    return litFraction<T>(sample / double(SampleTraits<T>::full), factor);
+}
+
+// The weight of a stroke's patch at each of its n × n pixels, row by row: full inside half
+// the radius, none beyond 0.95 of it, a smooth step between.
+inline std::vector<double> strokeWeights(int n) {
+    const double p = (n - 1) * 0.5;
+    const double R = 0.5 * n;
+    std::vector<double> weights(static_cast<std::size_t>(n) * n);
+    for (int qy = 0; qy < n; ++qy)
+        for (int qx = 0; qx < n; ++qx) {
+            const double ddx = qx - p;
+            const double ddy = qy - p;
+            const double q = std::sqrt(ddx * ddx + ddy * ddy);
+            double blend;
+            if (q < 0.5 * R) {
+                blend = 0.0;
+            } else if (q > 0.95 * R) {
+                blend = 1.0;
+            } else {
+                const double t = (q - 0.5 * R) / (0.45 * R);
+                blend = t * t * (3.0 - 2.0 * t);
+            }
+            weights[static_cast<std::size_t>(qy) * n + qx] = std::min(std::max(1.0 - blend, 0.0), 1.0);
+        }
+    return weights;
 }
 
 // The sheen across straight streaks: a band through the centre, decaying over m pixels.

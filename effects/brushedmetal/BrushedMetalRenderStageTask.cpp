@@ -7,6 +7,7 @@
 #include "effects/frame/TextureFinish.h"
 #include "image/Pixel.h"
 #include "image/RandomGenerator.h"
+#include "renderkit/shading/SampleFractions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,9 +96,95 @@ void BrushedMetalRenderStageTask<T>::renderLit(const BrushedMetalRender<T>& rend
     }
 }
 
-// Strokes in a staggered grid from the right edge leftwards; each one the ring patch, re-lit with
-// its own jitter where it meets the area, blended in with a soft round edge. Every task draws the
-// whole grid's jitter in the same order, so strokes match across parts and tiles.
+namespace {
+
+// One stroke of the grid that meets the area, with its draws.
+struct HandStroke {
+    Rect rect; // the stroke's square within the area
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    int flip = 0;
+    double cosT = 1.0;
+    double sinT = 0.0;
+    double k = 1.0;
+    double floor = 0.0;
+};
+
+// The strokes in a staggered grid from the right edge leftwards, in the order they are laid. Every
+// stroke makes all its draws, also one that misses the area, so strokes match across tiles.
+std::vector<HandStroke> handStrokes(const BrushedMetalSettings& s, const Rect& area,
+                                    const AbortTester& abortTester) {
+    const int n = s.patch;
+    const double v = s.variation;
+    const double b = (0.9 - 0.4 * s.density / 100.0) * n;
+    const double e = 0.3 * b;
+    const Rect& sel = s.bounds;
+    const int columns = static_cast<int>(std::ceil(sel.width() / e)) + 6;
+    const int rows = static_cast<int>(std::ceil(sel.height() / b)) + 1;
+    const int hR = static_cast<int>(std::floor(0.5 * v * e + 0.5));
+    const int vR = static_cast<int>(std::floor(0.6 * v * b + 0.5));
+    const double baseWidth = (1.0 - s.sharpness / 100.0) * 89.0 + 1.0;
+
+    std::vector<HandStroke> strokes;
+    RandomGenerator random(s.seed);
+    for (int i = 0; i < columns; ++i) {
+        abortTester.checkAbort();
+        const std::int32_t x = sel.right - static_cast<std::int32_t>(std::floor(i * e + 0.5));
+        for (int j = 0; j < rows; ++j) {
+            const std::int32_t y =
+                static_cast<std::int32_t>(std::floor((j - 1 + 0.5 * (i % 2)) * b + 0.5)) + sel.top;
+            const int dx = strokeJitter(random, hR);
+            const int dy = strokeJitter(random, vR);
+            random.uniformBetween(1.0 - v, 1.0 + v);
+            const double a1 = random.uniformBetween(-1.0, 1.0);
+            const double a2 = random.uniformBetween(-5.0, 5.0);
+            const double a3 = random.uniformBetween(-0.7, 0.7);
+            const int flip = random.between(0, 4);
+            HandStroke stroke;
+            stroke.left = x + dx;
+            stroke.top = y + dy;
+            stroke.rect =
+                Rect::intersected(Rect(stroke.left, stroke.top, stroke.left + n, stroke.top + n), area);
+            if (stroke.rect.isEmpty())
+                continue;
+            const double theta = (s.direction + a1 * 10.0 * v) * kDegrees;
+            stroke.flip = flip;
+            stroke.cosT = std::cos(theta);
+            stroke.sinT = std::sin(theta);
+            stroke.k = ringHighlightSpread(baseWidth + a2 * v);
+            stroke.floor = 0.4 + a3 * v;
+            strokes.push_back(stroke);
+        }
+    }
+    return strokes;
+}
+
+// For each pixel of the area, the last stroke that lays its patch there at full weight, or -1. A
+// stroke at full weight sets a pixel to its own lit sample whatever lay there, so the strokes
+// before it need not be lit at that pixel.
+std::vector<std::int32_t> lastFullStrokes(const std::vector<HandStroke>& strokes, const Rect& area,
+                                          const std::vector<double>& weights, int n) {
+    std::vector<std::int32_t> last(static_cast<std::size_t>(area.width()) * area.height(), -1);
+    for (std::size_t k = 0; k < strokes.size(); ++k) {
+        const HandStroke& stroke = strokes[k];
+        const Rect& r = stroke.rect;
+        for (std::int32_t py = r.top; py < r.bottom; ++py) {
+            const double* w =
+                &weights[static_cast<std::size_t>(py - stroke.top) * n + (r.left - stroke.left)];
+            std::int32_t* l =
+                &last[static_cast<std::size_t>(py - area.top) * area.width() + (r.left - area.left)];
+            for (std::int32_t i = 0; i < r.width(); ++i)
+                if (w[i] == 1.0)
+                    l[i] = static_cast<std::int32_t>(k);
+        }
+    }
+    return last;
+}
+
+} // namespace
+
+// Each stroke is the ring patch, re-lit with its own jitter where it meets the area, blended in
+// with a soft round edge.
 template <class T>
 void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<T>& render,
                                                        const Rect& area) {
@@ -119,77 +206,46 @@ void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<
         acc[i] = metalPixel.samples[cs + static_cast<int>(i % nc)];
 
     const int n = s.patch;
-    const double v = s.variation;
-    const double b = (0.9 - 0.4 * s.density / 100.0) * n;
-    const double e = 0.3 * b;
-    const Rect& sel = s.bounds;
-    const int columns = static_cast<int>(std::ceil(sel.width() / e)) + 6;
-    const int rows = static_cast<int>(std::ceil(sel.height() / b)) + 1;
-    const int hR = static_cast<int>(std::floor(0.5 * v * e + 0.5));
-    const int vR = static_cast<int>(std::floor(0.6 * v * b + 0.5));
     const bool lit = s.style == BrushedMetalFilter::kHandBrushed;
     const double p = (n - 1) * 0.5;
-    const double R = 0.5 * n;
-    const double baseWidth = (1.0 - s.sharpness / 100.0) * 89.0 + 1.0;
+    const std::vector<double>& weights = render.strokeWeights;
+    const SampleFractions<T, double> fraction;
+    const AbortTester& abortTester = abortTesterOrNever(cx.abortTester);
+    const std::vector<HandStroke> strokes = handStrokes(s, area, abortTester);
+    const std::vector<std::int32_t> last = lastFullStrokes(strokes, area, weights, n);
+    reportProgress(0.1);
 
-    RandomGenerator random(s.seed);
-    for (int i = 0; i < columns; ++i) {
-        reportProgress(0.1 + 0.9 * i / columns);
-        cx.checkAbort();
-        const std::int32_t x = sel.right - static_cast<std::int32_t>(std::floor(i * e + 0.5));
-        for (int j = 0; j < rows; ++j) {
-            const std::int32_t y =
-                static_cast<std::int32_t>(std::floor((j - 1 + 0.5 * (i % 2)) * b + 0.5)) + sel.top;
-            // Every stroke makes all its draws, also one that misses the area.
-            const int dx = strokeJitter(random, hR);
-            const int dy = strokeJitter(random, vR);
-            random.uniformBetween(1.0 - v, 1.0 + v);
-            const double a1 = random.uniformBetween(-1.0, 1.0);
-            const double a2 = random.uniformBetween(-5.0, 5.0);
-            const double a3 = random.uniformBetween(-0.7, 0.7);
-            const int flip = random.between(0, 4);
-            const std::int32_t left = x + dx;
-            const std::int32_t top = y + dy;
-            const Rect stroke = Rect::intersected(Rect(left, top, left + n, top + n), area);
-            if (stroke.isEmpty())
-                continue;
-
-            const double theta = (s.direction + a1 * 10.0 * v) * kDegrees;
-            const double cosT = std::cos(theta);
-            const double sinT = std::sin(theta);
-            const double k = ringHighlightSpread(baseWidth + a2 * v);
-            const double floor = 0.4 + a3 * v;
-            for (std::int32_t py = stroke.top; py < stroke.bottom; ++py) {
-                const std::int32_t qy = py - top;
-                const std::int32_t sy = flip >= 2 ? n - 1 - qy : qy;
-                const double ddy = qy - p;
-                int* a =
-                    &acc[(static_cast<std::size_t>(py - area.top) * areaWidth + (stroke.left - area.left)) *
-                         nc];
-                for (std::int32_t px = stroke.left; px < stroke.right; ++px, a += nc) {
-                    const std::int32_t qx = px - left;
-                    const double ddx = qx - p;
-                    const double q = std::sqrt(ddx * ddx + ddy * ddy);
-                    double blend;
-                    if (q < 0.5 * R) {
-                        blend = 0.0;
-                    } else if (q > 0.95 * R) {
-                        blend = 1.0;
-                    } else {
-                        const double t = (q - 0.5 * R) / (0.45 * R);
-                        blend = t * t * (3.0 - 2.0 * t);
-                    }
-                    const double weight = std::min(std::max(1.0 - blend, 0.0), 1.0);
-                    if (weight <= 0.0)
-                        continue;
-                    const double factor =
-                        lit ? ringHighlight(cosT * ddx - sinT * ddy, sinT * ddx + cosT * ddy, k, floor) : 1.0;
-                    const std::int32_t sx = (flip & 1) ? n - 1 - qx : qx;
-                    const T* source = ring.pixelPtr(sx, sy) + rc;
-                    for (int c = 0; c < nc; ++c) {
-                        const int litValue = litSample<T>(source[c], factor);
-                        a[c] += static_cast<int>((litValue - a[c]) * weight);
-                    }
+    for (std::size_t index = 0; index < strokes.size(); ++index) {
+        if (index % 64 == 0) {
+            cx.checkAbort();
+            reportProgress(0.1 + 0.9 * double(index) / double(strokes.size()));
+        }
+        const HandStroke& stroke = strokes[index];
+        const std::int32_t k = static_cast<std::int32_t>(index);
+        const Rect& r = stroke.rect;
+        for (std::int32_t py = r.top; py < r.bottom; ++py) {
+            const std::int32_t qy = py - stroke.top;
+            const std::int32_t sy = stroke.flip >= 2 ? n - 1 - qy : qy;
+            const double ddy = qy - p;
+            const std::size_t row = static_cast<std::size_t>(py - area.top) * areaWidth;
+            const double* w = &weights[static_cast<std::size_t>(qy) * n];
+            for (std::int32_t px = r.left; px < r.right; ++px) {
+                const std::int32_t qx = px - stroke.left;
+                const double weight = w[qx];
+                const std::size_t at = row + (px - area.left);
+                if (weight <= 0.0 || k < last[at])
+                    continue;
+                const double ddx = qx - p;
+                const double factor =
+                    lit ? ringHighlight(stroke.cosT * ddx - stroke.sinT * ddy,
+                                        stroke.sinT * ddx + stroke.cosT * ddy, stroke.k, stroke.floor)
+                        : 1.0;
+                const std::int32_t sx = (stroke.flip & 1) ? n - 1 - qx : qx;
+                const T* source = ring.pixelPtr(sx, sy) + rc;
+                int* a = &acc[at * nc];
+                for (int c = 0; c < nc; ++c) {
+                    const int litValue = litFraction<T>(fraction(source[c]), factor);
+                    a[c] += static_cast<int>((litValue - a[c]) * weight);
                 }
             }
         }

@@ -70,6 +70,7 @@ template <class T> BrushedMetalRender<T> BrushedMetalRender<T>::read(const Rende
     const int n = s.patch;
     PixelFormat format = context.output->format;
     r.ring = std::make_shared<Image<T>>(format, Rect(0, 0, n, n));
+    r.strokeWeights = brushedmetal::strokeWeights(n);
     Pixel<T> metal(format);
     s.metal.fillPixel(metal);
     const double full = SampleTraits<T>::full;

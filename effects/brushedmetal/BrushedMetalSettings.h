@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace lustrane {
 
@@ -45,6 +46,7 @@ template <class T> struct BrushedMetalRender {
     std::shared_ptr<const NoiseField<double>> field;
     double ringScale = 50.0;
     std::shared_ptr<Image<T>> ring;
+    std::vector<double> strokeWeights; // brushedmetal::strokeWeights of the patch, with the ring
 
     static BrushedMetalRender read(const RenderContext<T>& context);
 };

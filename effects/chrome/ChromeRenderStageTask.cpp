@@ -89,10 +89,8 @@ ChromeHeights<T> buildHeights(const RenderContext<T>& cx, const ChromeSettings<T
     applyBevelCurve<T>(m, h.heightScale, *h.distances, *h.heights);
     if (s.surface != ChromeFilter::kNoSurface) {
         progress.set(sink, 0.5, 0.7);
-        const auto texture = &applyBevelTexture<T>;
-        const DummyAbortTester never;
-        texture(cx.abortTester ? *cx.abortTester : never, *h.heights, *h.distances, s.surface, s.width,
-                s.height, s.bumpSpacing, s.bumpDepth, s.seed, h.heightScale, s.scale, &progress);
+        applyBevelTexture<T>(abortTesterOrNever(cx.abortTester), *h.heights, *h.distances, s.surface, s.width,
+                             s.height, s.bumpSpacing, s.bumpDepth, s.seed, h.heightScale, s.scale, &progress);
         h.shadingFrom = 0.7;
     }
     return h;

@@ -14,10 +14,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace lustrane {
 
 template <class T> ChromeSettings<T> ChromeSettings<T>::read(const RenderContext<T>& context) {
+    return read(context, BevelShapeSpares());
+}
+
+template <class T>
+ChromeSettings<T> ChromeSettings<T>::read(const RenderContext<T>& context, const BevelShapeSpares& spares) {
     using F = ChromeFilter;
     const ParameterMap& parameters = *context.parameters;
     const EffectParameterReader reader(parameters, context.wholeImageBounds, context.inverseScale);
@@ -83,7 +89,20 @@ template <class T> ChromeSettings<T> ChromeSettings<T>::read(const RenderContext
     if (s.placement == F::kOutside)
         s.clip.inflate(F::outsideMargin(s.width, smoothness));
     try {
-        s.prepared = prepareBevelMask<T>(m);
+        {
+            std::unique_lock<std::mutex> blurLock;
+            if (spares.blur) {
+                blurLock = std::unique_lock<std::mutex>(spares.blur->mutex, std::try_to_lock);
+                if (blurLock.owns_lock())
+                    m.blurScratch = &spares.blur->scratch;
+            }
+            if (spares.prepared)
+                s.prepared =
+                    spares.prepared->lend(prepareBevelMask<T>(m, spares.prepared->take(s.shape->bounds())));
+            else
+                s.prepared = prepareBevelMask<T>(m);
+            m.blurScratch = nullptr;
+        }
         // The tiles cover the clip (the output beyond it keeps the picture); a part outside
         // the measured distances measures its own.
         const Rect area = Rect::intersected(s.clip, context.outputRect);
@@ -92,7 +111,13 @@ template <class T> ChromeSettings<T> ChromeSettings<T>::read(const RenderContext
             m.placement = s.placement;
             m.topSmoothing = s.topSmoothing;
             m.bounds = area;
-            s.distances = measureUnblurredBevelDistances(m, area.inflated(kHeightReach));
+            m.distanceScratch = spares.distanceScratch;
+            const Rect target = area.inflated(kHeightReach);
+            if (spares.distances)
+                s.distances =
+                    spares.distances->lend(measureUnblurredBevelDistances(m, spares.distances->take(target)));
+            else
+                s.distances = measureUnblurredBevelDistances(m, target);
         }
     } catch (const RenderAbortException&) {
         // As above: the tasks end the render.

@@ -5,6 +5,7 @@
 #include "image/Image.h"
 #include "image/geometry/Rect.h"
 #include "render/RenderContext.h"
+#include "renderkit/shading/BevelHeightMap.h"
 #include "renderkit/shading/LightingValue.h"
 
 #include <cstdint>
@@ -43,6 +44,8 @@ template <class T> struct ChromeSettings {
     double scale = 1.0;
 
     static ChromeSettings read(const RenderContext<T>& context);
+    // The same, making the shape's large images in the pipeline's spares.
+    static ChromeSettings read(const RenderContext<T>& context, const BevelShapeSpares& spares);
 };
 
 extern template struct ChromeSettings<uchar>;

@@ -19,12 +19,9 @@ int DiamondPlateTread::setUp(double length, double width, double bevel, double t
     return 0;
 }
 
-// A diamond along u from along0, across w from across0: the smaller of its two ramps, the across
-// ramp narrowed towards the tips by the taper.
+// A diamond along u from along0, across w from across0, both already wrapped into the period:
+// the smaller of its two ramps, the across ramp narrowed towards the tips by the taper.
 double DiamondPlateTread::diamond(double u, double w, double along0, double across0) const {
-    // Each coordinate wrapped once for the bands that share it.
-    u = wrapCoordinate(u, P);
-    w = wrapCoordinate(w, P);
     const double r = roundBandWrapped(along0, A + along0, u);
     const double t = std::min(1.0, std::max(0.0, (1.0 - r * r) * 1.4));
     const double o = t * S * (0.5 * B - E);
@@ -36,10 +33,15 @@ double DiamondPlateTread::diamond(double u, double w, double along0, double acro
 
 float DiamondPlateTread::heightAt(double x, double y) const {
     const double half = (A - B) * 0.5;
-    const double h1 = diamond(x, y, 0.0, 0.0);
-    const double h2 = diamond(y, x, H, G);
-    const double h3 = diamond(((x + A) + B) - half, (2.0 * B + y) + half, 0.0, 0.0);
-    const double h4 = diamond(((y + A) + B) - half, (2.0 * B + x) + half, H, G);
+    // Each coordinate wrapped once for the diamonds that share it.
+    const double wx = wrapCoordinate(x, P);
+    const double wy = wrapCoordinate(y, P);
+    const double h1 = diamond(wx, wy, 0.0, 0.0);
+    const double h2 = diamond(wy, wx, H, G);
+    const double h3 =
+        diamond(wrapCoordinate(((x + A) + B) - half, P), wrapCoordinate((2.0 * B + y) + half, P), 0.0, 0.0);
+    const double h4 =
+        diamond(wrapCoordinate(((y + A) + B) - half, P), wrapCoordinate((2.0 * B + x) + half, P), H, G);
     return static_cast<float>(((h1 + h2) + h3) + h4);
 }
 

@@ -21,6 +21,7 @@ struct DiamondPlateTread {
     float heightAt(double x, double y) const;
 
 private:
+    // u and w wrapped into the period.
     double diamond(double u, double w, double along0, double across0) const;
 };
 

@@ -21,11 +21,15 @@ public:
         RenderSettingsSlot<Settings>& slot =
             context.renderSlots->template slot<RenderSettingsSlot<Settings>>();
         if (!slot.ready) {
-            slot.value = Settings::read(context);
+            slot.value = readSettings(context);
             slot.ready = true;
         }
         return EffectRenderStage<T, Task>::createTasks(count, context);
     }
+
+protected:
+    // Settings::read; a stage that keeps working memory between renders hands it to the read here.
+    virtual Settings readSettings(const RenderContext<T>& context) { return Settings::read(context); }
 };
 
 // A set-up stage whose task and the main stage's tasks share one Settings,

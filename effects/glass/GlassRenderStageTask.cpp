@@ -19,7 +19,7 @@ template <class T> void GlassRenderStageTask<T>::run() {
     PreparedReflectionMapPtr map = renderReflectionMap(cx, GlassFilter::kReflectionMap);
     if (!map->loadError.isEmpty())
         map = noReflectionMap();
-    GlassShading g;
+    GlassShading<T> g;
     g.bind(*cx.input, *s.coverage, *this->outputView);
     g.heights = s.heights.get();
     g.light = &s.light;
@@ -40,7 +40,7 @@ template <class T> void GlassRenderStageTask<T>::run() {
     g.shadowGlow = s.shadowGlow;
     g.shadowMaps = &s.shadows;
     const AbortTester& abortTester = abortTesterOrNever(cx.abortTester);
-    g.render<T>(this->outputView->bounds(), abortTester, this->sinkPointer());
+    g.render(this->outputView->bounds(), abortTester, this->sinkPointer());
 }
 
 template class GlassRenderStageTask<uchar>;

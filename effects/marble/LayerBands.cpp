@@ -59,7 +59,11 @@ double LayerBands::plainAverage(double lo, double hi) const {
     const std::int32_t i = findBand(lo);
     if (!(hi > lo))
         return values[i];
-    const std::int32_t j = findBand(hi);
+    // The band of hi, walked to from lo's: an interval spans few bands.
+    std::int32_t j = i;
+    const std::int32_t count = static_cast<std::int32_t>(starts.size());
+    while (j + 1 < count && !(hi < starts[j + 1]))
+        ++j;
     double sum = 0.0;
     for (std::int32_t k = i; k <= j; ++k)
         sum += (std::min(hi, end(k)) - std::max(lo, starts[k])) * values[k];

@@ -159,15 +159,8 @@ void MarbleRenderStageTask<T>::renderFractured(const MarbleSettings& s, const Re
             if (a == 0)
                 continue;
             if (format.hasAlpha) {
-                std::int64_t w, total;
-                if (sizeof(T) == 1) {
-                    const OverEntry& e = compositeOverRow(int(a))[px[ai]];
-                    w = e.weight;
-                    total = e.alpha;
-                } else {
-                    w = px[ai] * (full - a) / full;
-                    total = a + w;
-                }
+                const OverWeights over = overWeights(a, px[ai]);
+                const std::int64_t w = over.weight, total = over.alpha;
                 if (total != 0)
                     for (int j = 0; j < n; ++j)
                         px[cs + j] =

@@ -20,11 +20,13 @@ namespace {
 constexpr double kDegree = 0.017453292;
 constexpr int kNoiseLevels = 256;
 
+// Half of full scale, rounded down.
 template <class T> constexpr T midGrey() {
-    return sizeof(T) == 1 ? T(127) : T(16384);
+    return T(SampleTraits<T>::full / 2);
 }
+// sample / full.
 template <class T> constexpr double toFraction(T v) {
-    return sizeof(T) == 1 ? v / 255.0 : v * (1.0 / 32768);
+    return v / double(SampleTraits<T>::full);
 }
 
 // rowFn(y) for every row of rect, in strips on all cores.

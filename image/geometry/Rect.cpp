@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace lustrane {
@@ -384,8 +385,33 @@ RectList subtractRect(const Rect& a, const Rect& b) {
     return pieces;
 }
 
+namespace {
+
+// std::fmod(x, period), bit for bit, without its long division: the remainder x - q * period of
+// the true count q is exact in floating point, so one fused multiply-add gives it exactly. The
+// count from the quotient may be one off either way; the remainder's range tells and corrects
+// it. Counts of 2^52 or more, and periods that are not finite and positive, go to std::fmod.
+double remainderOf(double x, double period) {
+    const double ax = std::fabs(x);
+    const double quotient = ax / period;
+    if (!(quotient < 4503599627370496.0) || !(period > 0.0) || !std::isfinite(period))
+        return std::fmod(x, period);
+    double q = static_cast<double>(static_cast<std::int64_t>(quotient));
+    double r = std::fma(-q, period, ax);
+    if (r < 0.0) {
+        q -= 1.0;
+        r = std::fma(-q, period, ax);
+    } else if (r >= period) {
+        q += 1.0;
+        r = std::fma(-q, period, ax);
+    }
+    return std::copysign(r, x);
+}
+
+} // namespace
+
 double wrapCoordinate(double x, double period) {
-    double r = std::fmod(x, period);
+    double r = remainderOf(x, period);
     if (r < 0.0)
         r += period;
     if (r < 0.0)

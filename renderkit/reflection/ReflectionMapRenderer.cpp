@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace lustrane {
 
@@ -20,11 +21,11 @@ float sphereRadiusFor(const Rect& object, double depth) {
     return std::sqrt(a * a + b * b + c * c);
 }
 
-// 2^k, in the renderer's precision (float: powf, with 2^2 taken directly).
+// 2^k, in the renderer's precision: exactly what pow gives for a whole k, without the call.
 template <class T> T powerOfTwo(int k) {
-    if (k == 2)
-        return T(4);
-    return T(std::pow(T(2), T(k)));
+    if (k >= 0 && k < 63)
+        return T(std::uint64_t(1) << k);
+    return std::ldexp(T(1), k);
 }
 
 } // namespace
@@ -132,7 +133,12 @@ void ReflectionMapRenderer<T>::shade(Pixel<T>& pixel, std::int32_t x, std::int32
     const T sLo = powerOfTwo<T>(lo);
     const T sHi = powerOfTwo<T>(hi);
     sampleBilinearSamples<T>(levelLo, point.x / sLo, point.y / sLo, a);
-    sampleBilinearSamples<T>(levelHi, point.x / sHi, point.y / sHi, b);
+    // On a whole level (the common case on gentle slopes) both samples are the same one.
+    const T* upper = a;
+    if (&levelHi != &levelLo || sHi != sLo) {
+        sampleBilinearSamples<T>(levelHi, point.x / sHi, point.y / sHi, b);
+        upper = b;
+    }
     const PixelFormat& mf = levelLo.format;
     const T frac = L - T(lo);
     const T alpha = strength * coverage;
@@ -141,7 +147,7 @@ void ReflectionMapRenderer<T>::shade(Pixel<T>& pixel, std::int32_t x, std::int32
     const int m0 = mf.colourStart();
     if (!pixel.format.hasAlpha) {
         for (int k = 0; k < n; ++k) {
-            const T source = (a[m0 + k] + (b[m0 + k] - a[m0 + k]) * frac) / T(255);
+            const T source = (a[m0 + k] + (upper[m0 + k] - a[m0 + k]) * frac) / T(255);
             c[k] = c[k] + (source - c[k]) * alpha;
         }
         return;
@@ -151,7 +157,7 @@ void ReflectionMapRenderer<T>::shade(Pixel<T>& pixel, std::int32_t x, std::int32
     const T out = alpha + w;
     if (out > T(0))
         for (int k = 0; k < n; ++k) {
-            const T source = (a[m0 + k] + (b[m0 + k] - a[m0 + k]) * frac) / T(255);
+            const T source = (a[m0 + k] + (upper[m0 + k] - a[m0 + k]) * frac) / T(255);
             c[k] = (alpha * source + w * c[k]) / out;
         }
     pa = out;

@@ -5,16 +5,38 @@
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
+#include "image/SpareImage.h"
 #include "image/blur/ResamplingGaussian.h"
 #include "image/distance/DistanceTransform.h"
 #include "image/geometry/Rect.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
 namespace lustrane {
+
+// Where a pipeline keeps a bevel shape's large images between its renders; a null member
+// makes new ones. The mask blur's float images serve one render at a time: a render that
+// finds them taken makes its own.
+struct BevelBlurSpare {
+    std::mutex mutex;
+    ResamplingGaussianScratch scratch;
+};
+struct BevelShapeSpares {
+    std::shared_ptr<SpareImage<ushort>> prepared;
+    std::shared_ptr<SpareImage<float>> distances;
+    std::shared_ptr<DistanceTransform<ushort, float>::ScratchStore> distanceScratch;
+    std::shared_ptr<BevelBlurSpare> blur;
+
+    // Spares of every kind.
+    static BevelShapeSpares make() {
+        return {std::make_shared<SpareImage<ushort>>(), std::make_shared<SpareImage<float>>(),
+                DistanceTransform<ushort, float>::makeScratchStore(), std::make_shared<BevelBlurSpare>()};
+    }
+};
 
 // What Bevel, Chrome and Glass tasks hand to the bevel passes. Set mask8 for the 8-bit
 // functions, mask16 for the 16-bit ones.

@@ -93,7 +93,7 @@ void fillSampled(const Image<ushort>& source, float u, float v, Pixel<float>& p)
 // with an alpha sample, in [0, 1].
 struct GlassColours {
     template <class S>
-    GlassColours(const GlassShading& g, const Image<S>& source)
+    GlassColours(const GlassShading<S>& g, const Image<S>& source)
         : format(workingFormat(source.format)), glass(format), highlight(format), shadow(format),
           opacityTint(clamp01(g.opacity + g.tinting)) {
         fillPixelFloat(g.glassColour, glass);
@@ -154,7 +154,7 @@ void sampleThroughGlass(const GlassImages<S>& im, const IntPoint& at, const floa
 }
 
 template <class S>
-void renderGlass(const GlassShading& g, const GlassImages<S>& im, const Rect& tile,
+void renderGlass(const GlassShading<S>& g, const GlassImages<S>& im, const Rect& tile,
                  const AbortTester& abortTester, ProgressUpdateSink* sink) {
     constexpr int F = SampleTraits<S>::full;
     constexpr float full = float(F);
@@ -307,13 +307,13 @@ GlassShadowMaps buildGlassShadowMaps16(const SingleChannelImage<ushort>& mask,
     return buildShadowMaps(mask, light, shadowDistance, shadowBlur, abortTester, sink, from, to);
 }
 
-void GlassShading::render8(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink) const {
-    renderGlass(*this, GlassImages<uchar>{*source8, *mask8, *output8}, tile, abortTester, sink);
+template <class T>
+void GlassShading<T>::render(const Rect& tile, const AbortTester& abortTester,
+                             ProgressUpdateSink* sink) const {
+    renderGlass(*this, GlassImages<T>{*source, *mask, *output}, tile, abortTester, sink);
 }
 
-void GlassShading::render16(const Rect& tile, const AbortTester& abortTester,
-                            ProgressUpdateSink* sink) const {
-    renderGlass(*this, GlassImages<ushort>{*source16, *mask16, *output16}, tile, abortTester, sink);
-}
+template struct GlassShading<uchar>;
+template struct GlassShading<ushort>;
 
 } // namespace lustrane

@@ -44,16 +44,15 @@ GlassShadowMaps buildGlassShadowMaps(const SingleChannelImage<T>& mask, const Li
 
 // The per-pixel shading of Glass: the picture refracted by the bevel's slopes, an inner
 // shadow, the glass tint and body, a drop shadow with optional glow, the reflection map
-// and a highlight. Filled by the Glass task; points to, and owns, nothing. Set the 8-bit
-// or the 16-bit images and call render8 or render16 once for the tile. Working samples
-// are 0..1 floats in the source's layout with an alpha channel added.
-struct GlassShading {
-    const Image<uchar>* source8 = nullptr;
-    const SingleChannelImage<uchar>* mask8 = nullptr;
-    Image<uchar>* output8 = nullptr;
-    const Image<ushort>* source16 = nullptr;
-    const SingleChannelImage<ushort>* mask16 = nullptr;
-    Image<ushort>* output16 = nullptr;
+// and a highlight. Filled by the Glass task; points to, and owns, nothing. Set the images
+// and call render once for the tile. Working samples are 0..1 floats in the source's
+// layout with an alpha channel added. Made for 8- and 16-bit samples.
+template <class T> struct GlassShading {
+    static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
+
+    const Image<T>* source = nullptr;
+    const SingleChannelImage<T>* mask = nullptr;
+    Image<T>* output = nullptr;
 
     // The bevel height map; read one pixel beyond the tile.
     const SingleChannelImage<float>* heights = nullptr;
@@ -73,39 +72,22 @@ struct GlassShading {
     float shadowBlur = 1.0f;
     float shadowDistance = 1.0f;
     float shadowGlow = 0.0f;
-    // Maps built once for the render (buildGlassShadowMaps8/16); when null each call builds
+    // Maps built once for the render (buildGlassShadowMaps); when null each call builds
     // its own over the whole mask, with the same result.
     const GlassShadowMaps* shadowMaps = nullptr;
 
+    void bind(const Image<T>& source_, const SingleChannelImage<T>& mask_, Image<T>& output_) {
+        source = &source_;
+        mask = &mask_;
+        output = &output_;
+    }
+
     // Shade every pixel of tile in the output. Progress: 0.1 .. 0.4 the shadow maps (when
     // built here), 0.4 .. 1 the shading rows. Throws on abort and failure.
-    void render8(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink) const;
-    void render16(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink) const;
-
-    // The images and render8 or render16 by sample type, for the templated task.
-    template <class T>
-    void bind(const Image<T>& source, const SingleChannelImage<T>& mask, Image<T>& output) {
-        static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value,
-                      "8- or 16-bit samples");
-        if constexpr (std::is_same<T, uchar>::value) {
-            source8 = &source;
-            mask8 = &mask;
-            output8 = &output;
-        } else {
-            source16 = &source;
-            mask16 = &mask;
-            output16 = &output;
-        }
-    }
-    template <class T>
-    void render(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink) const {
-        static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value,
-                      "8- or 16-bit samples");
-        if constexpr (std::is_same<T, uchar>::value)
-            render8(tile, abortTester, sink);
-        else
-            render16(tile, abortTester, sink);
-    }
+    void render(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink) const;
 };
+
+extern template struct GlassShading<uchar>;
+extern template struct GlassShading<ushort>;
 
 } // namespace lustrane

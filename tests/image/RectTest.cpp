@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -356,6 +359,45 @@ TEST(Rect, WrappedDistances) {
     }
     EXPECT_EQ(b.nearestWrappedPoint({5, 5}, {95, 48}), (DoublePoint{-5, -2}));
     EXPECT_EQ(b.nearestWrappedPoint({50, 25}, {60, 30}), (DoublePoint{60, 30}));
+}
+
+// The wrap as std::fmod gives it, which the fast remainder must match bit for bit.
+static double wrapByFmod(double x, double period) {
+    double r = std::fmod(x, period);
+    if (r < 0.0)
+        r += period;
+    if (r < 0.0)
+        return 0.0;
+    return std::min(r, period - 1e-6);
+}
+
+static bool sameBits(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(Numeric, WrapCoordinateMatchesFmodBitForBit) {
+    const double periods[] = {1.0, 0.1, 7.3, 37.25, 100.0 / 3.0, 1e-300, 1e300};
+    std::vector<double> xs = {0.0,         -0.0,   1e-310,
+                              -1e-310,     1e15,   -1e15,
+                              1e300,       -1e300, std::numeric_limits<double>::infinity(),
+                              std::nan("")};
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> spread(-20000.0, 20000.0);
+    for (int i = 0; i < 4000; ++i)
+        xs.push_back(spread(random));
+    for (const double period : periods) {
+        // Whole counts of the period and their neighbours, where the quotient rounds either way.
+        for (int k = -300; k <= 300; k += 7) {
+            const double at = k * period;
+            xs.push_back(at);
+            xs.push_back(std::nextafter(at, 1e308));
+            xs.push_back(std::nextafter(at, -1e308));
+        }
+        for (const double x : xs)
+            EXPECT_TRUE(sameBits(wrapCoordinate(x, period), wrapByFmod(x, period)))
+                << x << " mod " << period << ": " << wrapCoordinate(x, period) << " vs "
+                << wrapByFmod(x, period);
+    }
 }
 
 TEST(Numeric, WrapCoordinateAndPositiveModulo) {

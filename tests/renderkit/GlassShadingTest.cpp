@@ -18,8 +18,8 @@ template <class S> struct GlassScene {
     LightSource<float> light = makeLight<float>(135, 45, PixelFormat::rgb(true));
     ReflectionMapCache map = makeMap(90, 70);
 
-    GlassShading shading() const {
-        GlassShading g;
+    GlassShading<S> shading() const {
+        GlassShading<S> g;
         g.heights = heights.get();
         g.light = &light;
         g.objectRect = Rect(12, 4, 49, 41);
@@ -36,26 +36,11 @@ template <class S> struct GlassScene {
         g.shadowGlow = 0.4f;
         return g;
     }
-    void bind(GlassShading& g, Image<S>& output) const;
-    void render(const GlassShading& g, const Rect& tile) const;
+    void bind(GlassShading<S>& g, Image<S>& output) const { g.bind(*source, *mask, output); }
+    void render(const GlassShading<S>& g, const Rect& tile) const {
+        g.render(tile, DummyAbortTester(), nullptr);
+    }
 };
-
-template <> void GlassScene<uchar>::bind(GlassShading& g, Image<uchar>& output) const {
-    g.source8 = source.get();
-    g.mask8 = mask.get();
-    g.output8 = &output;
-}
-template <> void GlassScene<ushort>::bind(GlassShading& g, Image<ushort>& output) const {
-    g.source16 = source.get();
-    g.mask16 = mask.get();
-    g.output16 = &output;
-}
-template <> void GlassScene<uchar>::render(const GlassShading& g, const Rect& tile) const {
-    g.render8(tile, DummyAbortTester(), nullptr);
-}
-template <> void GlassScene<ushort>::render(const GlassShading& g, const Rect& tile) const {
-    g.render16(tile, DummyAbortTester(), nullptr);
-}
 
 GlassShadowMaps buildMaps(const SingleChannelImage<uchar>& mask, const LightSource<float>& light) {
     return buildGlassShadowMaps8(mask, light, 2.2f, 2.2f, DummyAbortTester(), nullptr, 0, 1);
@@ -67,7 +52,7 @@ GlassShadowMaps buildMaps(const SingleChannelImage<ushort>& mask, const LightSou
 template <class S> void expectTilesEqualWhole() {
     GlassScene<S> scene;
     auto whole = copyOf(*scene.source);
-    GlassShading g = scene.shading();
+    auto g = scene.shading();
     scene.bind(g, *whole);
     scene.render(g, kImage);
     EXPECT_FALSE(sameSamples(*whole, *scene.source)); // the glass did something
@@ -75,7 +60,7 @@ template <class S> void expectTilesEqualWhole() {
     // Each tile its own call, building its own shadow maps, as every task did.
     auto tiled = copyOf(*scene.source);
     for (const Rect& tile : kImage.splitIntoTiles(20)) {
-        GlassShading t = scene.shading();
+        auto t = scene.shading();
         scene.bind(t, *tiled);
         scene.render(t, tile);
     }
@@ -85,7 +70,7 @@ template <class S> void expectTilesEqualWhole() {
     const GlassShadowMaps maps = buildMaps(*scene.mask, scene.light);
     auto shared = copyOf(*scene.source);
     for (const Rect& tile : kImage.splitIntoTiles(20)) {
-        GlassShading t = scene.shading();
+        auto t = scene.shading();
         t.shadowMaps = &maps;
         scene.bind(t, *shared);
         scene.render(t, tile);
@@ -107,7 +92,7 @@ TEST(GlassShadingTest, ZeroCoverageLeavesThePictureWithoutDropShadow) {
     GlassScene<uchar> scene;
     scene.source = makePicture<uchar>(PixelFormat::rgb(), kImage);
     scene.mask->fill(0);
-    GlassShading g = scene.shading();
+    auto g = scene.shading();
     g.dropShadow = 0.0f;
     g.shadowGlow = 1.0f; // no glow without a drop shadow
     auto out = copyOf(*scene.source);
@@ -118,7 +103,7 @@ TEST(GlassShadingTest, ZeroCoverageLeavesThePictureWithoutDropShadow) {
     // With the shape taken from transparency, alpha outside the shape becomes 0.
     GlassScene<uchar> alpha;
     alpha.mask->fill(0);
-    GlassShading t = alpha.shading();
+    auto t = alpha.shading();
     t.dropShadow = 0.0f;
     t.transparencyIsShape = true;
     auto cleared = copyOf(*alpha.source);
@@ -135,7 +120,7 @@ TEST(GlassShadingTest, RefractionDisplacesOnlyWhenAsked) {
     scene.source = makePicture<uchar>(PixelFormat::rgb(), kImage);
     scene.mask->fill(255);
     scene.light = makeLight<float>(0, -90, PixelFormat::rgb());
-    GlassShading g = scene.shading();
+    auto g = scene.shading();
     g.opacity = g.tinting = g.innerShadow = g.dropShadow = 0.0f;
     g.map = nullptr;
     g.refraction = 0.0f;
@@ -163,14 +148,14 @@ TEST(GlassShadingTest, RefractionDisplacesOnlyWhenAsked) {
 
 TEST(GlassShadingTest, AbortStopsAtARow) {
     GlassScene<uchar> scene;
-    GlassShading g = scene.shading();
+    auto g = scene.shading();
     auto out = copyOf(*scene.source);
     scene.bind(g, *out);
     class Always : public AbortTester {
     public:
         bool isAborted() const override { return true; }
     } aborted;
-    EXPECT_THROW(g.render8(kImage, aborted, nullptr), RenderAbortException);
+    EXPECT_THROW(g.render(kImage, aborted, nullptr), RenderAbortException);
 }
 
 namespace {
@@ -203,7 +188,7 @@ template <class S> std::uint64_t referenceRender(const ReferenceCase& c) {
     const PixelFormat f = PixelFormat::rgb(c.alpha);
     scene.source = makePicture<S>(f, kImage);
     scene.light = makeLight<float>(135, 45, f);
-    GlassShading g = scene.shading();
+    auto g = scene.shading();
     g.transparencyIsShape = c.transparency;
     g.map = c.map ? &scene.map : nullptr;
     g.shadowGlow = c.glow;
