@@ -10,6 +10,18 @@ template <class Settings> struct RenderSettingsSlot {
     Settings value;
 };
 
+// The render's settings, read by read(context) when the slot is still empty: the settings
+// stages fill it on the driving thread before any task runs, so the tasks only read it.
+template <class Settings, class T, class Read>
+const Settings& renderSettingsReadBy(const RenderContext<T>& context, const Read& read) {
+    RenderSettingsSlot<Settings>& slot = context.renderSlots->template slot<RenderSettingsSlot<Settings>>();
+    if (!slot.ready) {
+        slot.value = read(context);
+        slot.ready = true;
+    }
+    return slot.value;
+}
+
 // A main stage whose tasks share one Settings, read from the context by
 // Settings::read at the stage's first createTasks of the render: on the
 // driver thread, before any task runs, and once however many tiles follow.
@@ -18,12 +30,8 @@ public:
     using EffectRenderStage<T, Task>::EffectRenderStage;
 
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        RenderSettingsSlot<Settings>& slot =
-            context.renderSlots->template slot<RenderSettingsSlot<Settings>>();
-        if (!slot.ready) {
-            slot.value = readSettings(context);
-            slot.ready = true;
-        }
+        renderSettingsReadBy<Settings>(context,
+                                       [this](const RenderContext<T>& c) { return readSettings(c); });
         return EffectRenderStage<T, Task>::createTasks(count, context);
     }
 
@@ -41,18 +49,6 @@ public:
 
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override;
 };
-
-// The render's settings, read by read(context) when the slot is still empty: the settings
-// stages fill it on the driving thread before any task runs, so the tasks only read it.
-template <class Settings, class T, class Read>
-const Settings& renderSettingsReadBy(const RenderContext<T>& context, const Read& read) {
-    RenderSettingsSlot<Settings>& slot = context.renderSlots->template slot<RenderSettingsSlot<Settings>>();
-    if (!slot.ready) {
-        slot.value = read(context);
-        slot.ready = true;
-    }
-    return slot.value;
-}
 
 // The render's settings, for the tasks of a SettingsRenderStage; read afresh
 // when a task runs outside one (a test that builds the task by hand).
