@@ -1,11 +1,11 @@
 #include "effects/animalfur/AnimalFurRenderStageTask.h"
 
-#include "effects/animalfur/AnimalFurPatternDispatch.h"
 #include "effects/animalfur/AnimalFurRenderSlots.h"
 #include "effects/animalfur/AnimalFurSettings.h"
 #include "effects/animalfur/AnimalFurStrandJob.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/StrandPainter.h"
+#include "effects/animalfur/patterns/AnimalFurPatternDispatch.h"
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/animalfur/AnimalFurCoatSettings.h"
+#include "effects/animalfur/patterns/AnimalFurCoatSettings.h"
 #include "effects/frame/EffectParameterReader.h"
 #include "filter/values/VTColor.h"
 #include "render/RenderContext.h"

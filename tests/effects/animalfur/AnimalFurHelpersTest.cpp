@@ -1,8 +1,8 @@
 #include "AnimalFurPatternTestSupport.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "effects/animalfur/AnimalFurPatternDispatch.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/ProbabilityField.h"
+#include "effects/animalfur/patterns/AnimalFurPatternDispatch.h"
 #include "filter/values/ScaledValue.h"
 #include "image/RandomGenerator.h"
 

@@ -1,4 +1,4 @@
-#include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "effects/animalfur/patterns/AnimalFurPatternSettings.h"
 #include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "filter/values/ScaledValue.h"
 

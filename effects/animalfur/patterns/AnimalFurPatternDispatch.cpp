@@ -1,7 +1,7 @@
-#include "effects/animalfur/AnimalFurPatternDispatch.h"
+#include "effects/animalfur/patterns/AnimalFurPatternDispatch.h"
 
 #include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "effects/animalfur/AnimalFurPattern.h"
+#include "effects/animalfur/patterns/AnimalFurPattern.h"
 #include "image/AbortTester.h"
 #include "image/PixelOperations.h"
 #include "image/RecursiveGaussianBlur.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/animalfur/AnimalFurCoatSettings.h"
+#include "effects/animalfur/patterns/AnimalFurCoatSettings.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 #include "render/RenderContext.h"
