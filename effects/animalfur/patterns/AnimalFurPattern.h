@@ -22,11 +22,18 @@ struct AnimalFurLeopardMarks {
     std::vector<Cell> cells;
 };
 
+// The patches of a Giraffe coat in drawing order (an open cell's outline is empty).
+struct AnimalFurGiraffePatches {
+    double spacing = 0.0; // the placer's, capped when tilable
+    std::vector<LustraneRasterize::Polygon> outlines;
+};
+
 // The layout of a coat worked out once for all the bands of a coat drawn in parts: where the marks
 // lie depends on the render alone, not on the band, so no band works it out again. A pattern with
 // nothing here lays out its marks in every band.
 struct AnimalFurCoatLayout {
     std::optional<AnimalFurLeopardMarks> leopard;
+    std::optional<AnimalFurGiraffePatches> giraffe;
 };
 
 // What the dispatcher hands every coat pattern: the render context and coat settings, the task's
@@ -61,6 +68,11 @@ template <class T> void drawGiraffePattern(const AnimalFurPatternCall<T>& call);
 template <class T> void drawDalmatianPattern(const AnimalFurPatternCall<T>& call);
 template <class T> void drawCheetahPattern(const AnimalFurPatternCall<T>& call);
 
+// The Giraffe's patches for the coat of context's render; the scatter's progress runs from to to.
+template <class T>
+AnimalFurGiraffePatches layOutGiraffePatches(const RenderContext<T>& context,
+                                             const AnimalFurCoatParameters& coat, ProgressUpdateSink* sink,
+                                             double from, double to);
 // The Leopard's marks for the coat of context's render; the scatter's progress runs from to to.
 template <class T>
 AnimalFurLeopardMarks layOutLeopardMarks(const RenderContext<T>& context, const AnimalFurCoatParameters& coat,

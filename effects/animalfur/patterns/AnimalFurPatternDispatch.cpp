@@ -102,6 +102,8 @@ AnimalFurCoatLayout animalFurCoatLayout(const RenderContext<T>& context,
     AnimalFurCoatLayout layout;
     if (coat.type == animalfur::Leopard)
         layout.leopard = layOutLeopardMarks(context, coat, nullptr, 0.0, 1.0);
+    else if (coat.type == animalfur::Giraffe)
+        layout.giraffe = layOutGiraffePatches(context, coat, nullptr, 0.0, 1.0);
     return layout;
 }
 
