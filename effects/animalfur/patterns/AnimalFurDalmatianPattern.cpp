@@ -1,5 +1,5 @@
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/patterns/AnimalFurCoatSettings.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "effects/animalfur/patterns/AnimalFurPattern.h"
 #include "effects/animalfur/patterns/AnimalFurPatternSettings.h"
 #include "image/RandomGenerator.h"

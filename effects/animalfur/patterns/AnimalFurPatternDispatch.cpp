@@ -1,6 +1,6 @@
 #include "effects/animalfur/patterns/AnimalFurPatternDispatch.h"
 
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "effects/animalfur/patterns/AnimalFurPattern.h"
 #include "image/AbortTester.h"
 #include "image/PixelOperations.h"

@@ -1,6 +1,6 @@
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/patterns/AnimalFurCoatSettings.h"
 #include "effects/animalfur/patterns/AnimalFurDrawer.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "effects/animalfur/patterns/AnimalFurPattern.h"
 #include "effects/animalfur/patterns/AnimalFurPatternSettings.h"
 #include "renderkit/fields/StripeGenerator.h"

@@ -2,7 +2,7 @@
 
 // A hand-made render of one coat pattern: parameters, context, input and pattern image.
 
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "effects/animalfur/patterns/AnimalFurPattern.h"
 #include "effects/animalfur/patterns/AnimalFurPatternSettings.h"
 #include "filter/values/ScaledValue.h"

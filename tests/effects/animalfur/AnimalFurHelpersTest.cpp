@@ -1,7 +1,7 @@
 #include "AnimalFurPatternTestSupport.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/ProbabilityField.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "effects/animalfur/patterns/AnimalFurPatternDispatch.h"
 #include "filter/values/ScaledValue.h"
 #include "image/RandomGenerator.h"

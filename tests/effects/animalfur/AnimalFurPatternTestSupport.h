@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "effects/animalfur/patterns/AnimalFurPattern.h"
 #include "filter/values/ScaledValue.h"
 #include "image/AbortTester.h"

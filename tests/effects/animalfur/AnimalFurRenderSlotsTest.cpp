@@ -1,7 +1,7 @@
 #include "EffectRenderTestSupport.h"
 #include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurSettings.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "filter/values/ScaledValue.h"
 #include "image/Image.h"
 #include "render/RenderContext.h"
