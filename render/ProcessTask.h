@@ -2,6 +2,7 @@
 
 #include "image/RenderException.h"
 #include "image/VTResult.h"
+#include "render/RenderSlotWatch.h"
 #include "render/RenderStageTask.h"
 
 #include <new>
@@ -30,6 +31,10 @@ public:
 
     virtual ~ProcessTask() = default;
     virtual VTResult operator()(RenderStageTaskPtr<T> task) const {
+        const RenderContext<T>* context = task->context;
+        const RunningTaskScope running(RunningTaskMark{task.get(), task->stage,
+                                                       context ? context->renderSlots.get() : nullptr,
+                                                       context ? context->tileIndex : 0});
         const VTResult result = runCatchingRenderFailures([&] { task->run(); });
         task.reset();
         return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/RenderSlotWatch.h"
+
 #include <memory>
 #include <mutex>
 #include <typeindex>
@@ -29,13 +31,20 @@ public:
     // The render's D, value-initialised on first use. The reference stays
     // valid until clear<D>(), clear() or the end of the render.
     template <class D> D& slot() {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (void* found = locate(typeid(D)))
-            return *static_cast<D*>(found);
-        auto made = std::make_shared<D>();
-        D& value = *made;
-        m_entries.push_back({std::type_index(typeid(D)), std::move(made)});
-        return value;
+        D* value = nullptr;
+        bool made = false;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            value = static_cast<D*>(locate(typeid(D)));
+            if (!value) {
+                auto fresh = std::make_shared<D>();
+                value = fresh.get();
+                m_entries.push_back({std::type_index(typeid(D)), std::move(fresh)});
+                made = true;
+            }
+        }
+        RenderSlotWatch::note(*this, typeid(D), made);
+        return *value;
     }
 
     // The render's D, or null when no stage has made it.
@@ -44,8 +53,14 @@ public:
         return static_cast<const D*>(locate(typeid(D)));
     }
     template <class D> D* findMutable() {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        return static_cast<D*>(locate(typeid(D)));
+        D* value = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            value = static_cast<D*>(locate(typeid(D)));
+        }
+        if (value)
+            RenderSlotWatch::note(*this, typeid(D), false);
+        return value;
     }
 
     // Frees the render's D early (data of one tile that the next tile makes anew).

@@ -2,11 +2,13 @@
 // into a 1224 × 817 view: the low- and full-resolution pass of each rendering
 // effect's defaults against a final render of the same pixels and against one
 // σ10 recursive Gaussian blur of a megapixel, and the input read after a pan.
+// The slowest effects of a full-size render have their passes beside them.
 #include "app/SettingLookup.h"
 #include "app/StandaloneHostAdapter.h"
 #include "app/codecs/ImageIO.h"
 #include "effects/EffectFilters.h"
 #include "filter/GeneralFilter.h"
+#include "filter/values/FourCC.h"
 #include "image/AbortTester.h"
 #include "image/blur/RecursiveGaussianBlur.h"
 #include "render/final/FinalRender.h"
@@ -29,6 +31,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lustrane::bench {
 namespace {
@@ -99,9 +103,25 @@ void setView(TileRenderer& renderer, double dx = 0) {
                      QRectF(0, 0, 1224, 817), setup().zoom);
 }
 
-void passBench(benchmark::State& state, const char* effect, bool lowResolution) {
+// An effect's defaults with values over them, as a bench row shows it.
+struct PreviewCase {
+    const char* label;
+    const char* effect;
+    std::vector<std::pair<std::int32_t, std::int32_t>> values;
+    bool final; // whether the row has a final render beside its passes
+};
+
+bool applyCase(GeneralFilter& general, const PreviewCase& c) {
+    if (!applySettingByName(general, c.effect))
+        return false;
+    for (const auto& value : c.values)
+        general.currentParameters().insert(value.first, value.second);
+    return true;
+}
+
+void passBench(benchmark::State& state, const PreviewCase& effect, bool lowResolution) {
     Setup& s = setup();
-    if (!applySettingByName(*s.general, effect)) {
+    if (!applyCase(*s.general, effect)) {
         state.SkipWithError("no such effect");
         return;
     }
@@ -120,14 +140,14 @@ void passBench(benchmark::State& state, const char* effect, bool lowResolution) 
         best =
             std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    g_seconds[std::string(effect) + (lowResolution ? " low" : " full")] = best;
+    g_seconds[std::string(effect.label) + (lowResolution ? " low" : " full")] = best;
     state.counters["ms"] = best * 1e3;
 }
 
 // The final render of the pixels the full-resolution pass renders.
-void finalBench(benchmark::State& state, const char* effect) {
+void finalBench(benchmark::State& state, const PreviewCase& effect) {
     Setup& s = setup();
-    if (!applySettingByName(*s.general, effect)) {
+    if (!applyCase(*s.general, effect)) {
         state.SkipWithError("no such effect");
         return;
     }
@@ -156,7 +176,7 @@ void finalBench(benchmark::State& state, const char* effect) {
         best =
             std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    g_seconds[std::string(effect) + " final"] = best;
+    g_seconds[std::string(effect.label) + " final"] = best;
     state.counters["ms"] = best * 1e3;
 }
 
@@ -192,24 +212,41 @@ void panReadBench(benchmark::State& state) {
     state.counters["ms"] = best * 1e3;
 }
 
-const char* const kEffects[] = {"Brick Wall", "Bevel", "Backlight", "Animal Fur"};
+const std::vector<PreviewCase>& previewCases() {
+    static const std::vector<PreviewCase> cases = {
+        {"Brick Wall", "Brick Wall", {}, true},
+        {"Bevel", "Bevel", {}, true},
+        {"Backlight", "Backlight", {}, true},
+        {"Animal Fur", "Animal Fur", {}, true},
+        // The five slowest of a full-size render.
+        {"Corona Selection", "Corona", {{fourCC("COfs"), 1}}, false},
+        {"Reptile Skin", "Reptile Skin", {}, false},
+        {"Swirl", "Swirl", {}, false},
+        {"Ripples", "Ripples", {}, false},
+        {"Corona", "Corona", {}, false},
+    };
+    return cases;
+}
 
 void registerAll() {
     benchmark::RegisterBenchmark("Blur/sigma10/1MP", blurBench)->Iterations(5)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("InputRead/afterPan", panReadBench)
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
-    for (const char* effect : kEffects) {
-        benchmark::RegisterBenchmark((std::string("LowRes/") + effect).c_str(),
-                                     [effect](benchmark::State& st) { passBench(st, effect, true); })
+    for (const PreviewCase& effect : previewCases()) {
+        const PreviewCase* c = &effect;
+        benchmark::RegisterBenchmark((std::string("LowRes/") + effect.label).c_str(),
+                                     [c](benchmark::State& st) { passBench(st, *c, true); })
             ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("FullRes/") + effect).c_str(),
-                                     [effect](benchmark::State& st) { passBench(st, effect, false); })
+        benchmark::RegisterBenchmark((std::string("FullRes/") + effect.label).c_str(),
+                                     [c](benchmark::State& st) { passBench(st, *c, false); })
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("Final/") + effect).c_str(),
-                                     [effect](benchmark::State& st) { finalBench(st, effect); })
+        if (!effect.final)
+            continue;
+        benchmark::RegisterBenchmark((std::string("Final/") + effect.label).c_str(),
+                                     [c](benchmark::State& st) { finalBench(st, *c); })
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     }
@@ -222,12 +259,18 @@ void printRatios() {
     std::printf("\nPreview passes at zoom %.4f (targets: full <= 1.2 x final, low < 10 blurs)\n",
                 setup().zoom);
     std::printf("  input read after a pan: %.2f blurs\n", g_seconds["read"] / blur);
-    for (const char* effect : kEffects) {
-        const double low = g_seconds[std::string(effect) + " low"];
-        const double full = g_seconds[std::string(effect) + " full"];
-        const double final = g_seconds[std::string(effect) + " final"];
-        std::printf("  %-11s low %6.2f blurs  full %6.2f blurs  full/final %.2f\n", effect, low / blur,
-                    full / blur, final > 0 ? full / final : 0.0);
+    for (const PreviewCase& effect : previewCases()) {
+        const std::string label = effect.label;
+        const double low = g_seconds[label + " low"];
+        const double full = g_seconds[label + " full"];
+        const double final = g_seconds[label + " final"];
+        if (low <= 0)
+            continue;
+        std::printf("  %-16s low %6.2f blurs%s  full %6.2f blurs", effect.label, low / blur,
+                    low / blur < 10 ? "" : " (over 10)", full / blur);
+        if (final > 0)
+            std::printf("  full/final %.2f", full / final);
+        std::printf("\n");
     }
 }
 

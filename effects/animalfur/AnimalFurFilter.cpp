@@ -1,6 +1,6 @@
 #include "effects/animalfur/AnimalFurFilter.h"
 
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "filter/values/ScaledValue.h"
@@ -152,16 +152,6 @@ void AnimalFurFilter::fixUpParameters(ParameterMap& parameters, const QString& s
     if (seed != parameters.constEnd())
         seed->toInt(&ok);
     parameters.insert(RandomSeed, ok ? *seed : QVariant(SeedOfOlderSettings));
-}
-
-double animalFurSizePixels(const QString& text, const Rect& bounds, double scale, float factor) {
-    const ScaledValue value = parseScaledValue(text);
-    const float s = static_cast<float>(scale);
-    if (value.mode != ScaledValue::kAdaptive)
-        return static_cast<float>(value.value / static_cast<double>(s));
-    const float w = static_cast<float>(bounds.right - bounds.left);
-    const float h = static_cast<float>(bounds.bottom - bounds.top);
-    return static_cast<float>(value.value) * 0.01f * factor * std::sqrt(w * w + h * h) / s;
 }
 
 double hairLengthPixels(const ParameterMap& parameters, const Rect& bounds, double scale) {

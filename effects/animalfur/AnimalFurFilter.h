@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/animalfur/AnimalFurRenderPipeline.h"
+#include "effects/animalfur/patterns/AnimalFurPatternSettings.h"
 #include "effects/frame/EffectFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/values/FourCC.h"
@@ -28,10 +29,6 @@ public:
     // Derives today's keys from the older ones; the older keys stay for pruning.
     void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
 };
-
-// A size parameter in rendered pixels, in single precision: an adaptive percentage is of
-// factor times the diagonal of bounds, a fixed size is full-resolution pixels.
-double animalFurSizePixels(const QString& text, const Rect& bounds, double scale, float factor);
 
 // The longest hair, in rendered pixels, that a stored setting can ask for.
 constexpr double kMaxHairLength = 10000.0;

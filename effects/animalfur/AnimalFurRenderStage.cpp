@@ -17,7 +17,7 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
     if (!context.output)
         return tasks;
     const Rect tile = context.output->bounds();
-    const AnimalFurSettings& settings = animalFurSettings(context);
+    const AnimalFurSettings& settings = renderSettings<AnimalFurSettings>(context);
     RenderSlots& shared = *context.renderSlots;
     // The tasks share the tile's coat and free it when they are done.
     std::shared_ptr<const Image<T>> coat;
@@ -40,8 +40,8 @@ RenderStageTaskList<T> AnimalFurRenderStage<T>::createTasks(int count, const Ren
     }
     for (const Rect& part : parts(tile, count < 1 ? 1 : count, context, settings, roots.get()))
         if (!part.isEmpty())
-            tasks.push_back(std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, settings,
-                                                                          roots, coat, share));
+            tasks.push_back(
+                std::make_shared<AnimalFurRenderStageTask<T>>(this, &context, part, roots, coat, share));
     return tasks;
 }
 
@@ -74,14 +74,15 @@ RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const Rende
 
 template <class T>
 RenderStageTaskList<T> AnimalFurRootStage<T>::createTasks(int, const RenderContext<T>& context) {
-    const AnimalFurSettings& settings = animalFurSettings(context);
-    return RenderStageTaskList<T>{std::make_shared<AnimalFurRootTask<T>>(this, &context, settings),
-                                  std::make_shared<AnimalFurCoatTask<T>>(this, &context, settings)};
+    // The render's settings, read here on the driving thread before either task runs.
+    renderSettings<AnimalFurSettings>(context);
+    return RenderStageTaskList<T>{std::make_shared<AnimalFurRootTask<T>>(this, &context),
+                                  std::make_shared<AnimalFurCoatTask<T>>(this, &context)};
 }
 
 template <class T>
 Rect animalFurInputRect(const Rect& outputTile, const Rect& scaledMaskRect, const RenderContext<T>& context) {
-    const AnimalFurSettings& s = animalFurSettings(context);
+    const AnimalFurSettings& s = renderSettings<AnimalFurSettings>(context);
     // Full-size lengths whatever the scale: the larger reach is always enough.
     int margin = workingMargin(s.fullHairLength, s.fullStrandWidth);
     // A coat is drawn beyond the strands' reach, and reads the input's alpha there.

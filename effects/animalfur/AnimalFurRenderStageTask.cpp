@@ -1,11 +1,11 @@
 #include "effects/animalfur/AnimalFurRenderStageTask.h"
 
-#include "effects/animalfur/AnimalFurPatternDispatch.h"
 #include "effects/animalfur/AnimalFurRenderSlots.h"
 #include "effects/animalfur/AnimalFurSettings.h"
 #include "effects/animalfur/AnimalFurStrandJob.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/StrandPainter.h"
+#include "effects/animalfur/patterns/AnimalFurPatternDispatch.h"
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
@@ -65,8 +65,8 @@ template <class T> void AnimalFurRenderStageTask<T>::run() {
 }
 
 template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
-    const AnimalFurSettings& s = m_settings;
     const RenderContext<T>& cx = this->renderContext();
+    const AnimalFurSettings& s = renderSettings<AnimalFurSettings>(cx);
     Image<T>& out = *this->outputView;
 
     // The whole-shape part of the work, shared with every other task of the render.
@@ -133,7 +133,8 @@ std::shared_ptr<const Image<T>> AnimalFurRenderStageTask<T>::coatOver(const Rect
         return m_coat;
     const RenderContext<T>& cx = this->renderContext();
     auto own = std::make_shared<Image<T>>(coatFormat(cx.input->format), area);
-    animalFurPattern(cx, m_settings.coat, this->sinkPointer(), *cx.input, mask, *own, 0.03, 0.2);
+    animalFurPattern(cx, renderSettings<AnimalFurSettings>(cx).coat, this->sinkPointer(), *cx.input, mask,
+                     *own, 0.03, 0.2);
     return own;
 }
 
@@ -142,8 +143,8 @@ std::shared_ptr<AnimalFurStrandJob<T>>
 AnimalFurRenderStageTask<T>::strandJob(const Rect& furRect, const Rect& rootRect,
                                        const std::shared_ptr<const AnimalFurRootSet<T>>& roots,
                                        const std::shared_ptr<const Image<T>>& coat) {
-    const AnimalFurSettings& s = m_settings;
     const RenderContext<T>& cx = this->renderContext();
+    const AnimalFurSettings& s = renderSettings<AnimalFurSettings>(cx);
     const Image<T>& out = *this->outputView;
     const PixelFormat plain = PixelFormat::make(out.format.mode, out.format.colourChannels, false);
     auto job = std::make_shared<AnimalFurStrandJob<T>>(furRect, withAlpha(out.format), plain);
@@ -180,8 +181,8 @@ template <class T> void AnimalFurRootTask<T>::run() {
         return;
     AnimalFurRenderRoots<T>& roots = this->template renderSlot<AnimalFurRenderRoots<T>>();
     if (!roots.set)
-        roots.set = std::make_shared<const AnimalFurRootSet<T>>(*this->context, m_settings, this->sink.get(),
-                                                                0.0, 1.0);
+        roots.set = std::make_shared<const AnimalFurRootSet<T>>(
+            *this->context, renderSettings<AnimalFurSettings>(*this->context), this->sink.get(), 0.0, 1.0);
     else if (this->sink)
         this->sink->update(1.0);
 }
@@ -190,7 +191,7 @@ template <class T> void AnimalFurCoatTask<T>::run() {
     if (!this->context)
         return;
     const RenderContext<T>& cx = *this->context;
-    const AnimalFurSettings& s = m_settings;
+    const AnimalFurSettings& s = renderSettings<AnimalFurSettings>(cx);
     if (!cx.input || !cx.output || !s.patterned || !(s.hairLength > 0.0))
         return;
     const Image<T>& input = *cx.input;
@@ -205,9 +206,11 @@ template <class T> void AnimalFurCoatTask<T>::run() {
     // Every band draws all marks clipped to itself, which gives each pixel what one whole draw gives
     // it; many thin bands even out the marks' uneven cost.
     const RectList bands = area.coat.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 6));
+    // Where the marks lie is the same for every band: worked out once, each band only draws.
+    const AnimalFurCoatLayout layout = animalFurCoatLayout(cx, s.coat);
     ParallelParts::forEachRect(bands, [&](const Rect& band) {
         Image<T> view(*coat, band);
-        animalFurCoatMarks(cx, s.coat, input, *mask, view);
+        animalFurCoatMarks(cx, s.coat, input, *mask, view, &layout);
     });
     this->reportProgress(0.8);
     animalFurCoatBlur(cx, this->sink.get(), *coat, 0.8, 1.0);

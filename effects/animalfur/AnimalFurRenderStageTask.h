@@ -8,24 +8,21 @@ namespace lustrane {
 
 template <class T> class AnimalFurRootSet;
 template <class T> class AnimalFurStrandJob;
-struct AnimalFurSettings;
 class StrandWorkShare;
 
 // Hair strands over the task's part: the input (or a coat pattern) copied in, then one
 // strand from every root whose strand can reach the part, composited at the end.
 template <class T> class AnimalFurRenderStageTask : public EffectRenderStageTask<T> {
 public:
-    // settings: the render's, which outlive the task. roots: the render's walk over the shape, or
-    // null (the task then walks it itself). coat: the tile's coat pattern, or null (the task then
-    // draws the part of it that it reads). share: the board on which the tile's tasks share their
-    // strands, or null (the part is then painted by its own task alone).
+    // roots: the render's walk over the shape, or null (the task then walks it itself). coat: the tile's coat
+    // pattern, or null (the task then draws the part of it that it reads). share: the board on which the
+    // tile's tasks share their strands, or null (the part is then painted by its own task alone).
     AnimalFurRenderStageTask(RenderStage<T>* stage, const RenderContext<T>* context, const Rect& part,
-                             const AnimalFurSettings& settings,
                              std::shared_ptr<const AnimalFurRootSet<T>> roots = nullptr,
                              std::shared_ptr<const Image<T>> coat = nullptr,
                              std::shared_ptr<StrandWorkShare> share = nullptr)
-        : EffectRenderStageTask<T>(stage, context, part), m_settings(settings), m_roots(std::move(roots)),
-          m_coat(std::move(coat)), m_share(std::move(share)) {}
+        : EffectRenderStageTask<T>(stage, context, part), m_roots(std::move(roots)), m_coat(std::move(coat)),
+          m_share(std::move(share)) {}
 
     void run() override;
 
@@ -38,7 +35,6 @@ private:
                                                      const std::shared_ptr<const AnimalFurRootSet<T>>& roots,
                                                      const std::shared_ptr<const Image<T>>& coat);
 
-    const AnimalFurSettings& m_settings;
     std::shared_ptr<const AnimalFurRootSet<T>> m_roots;
     std::shared_ptr<const Image<T>> m_coat;
     std::shared_ptr<StrandWorkShare> m_share;
@@ -48,14 +44,10 @@ private:
 // in the render's slots.
 template <class T> class AnimalFurRootTask : public RenderStageTask<T> {
 public:
-    AnimalFurRootTask(RenderStage<T>* stage, const RenderContext<T>* context,
-                      const AnimalFurSettings& settings)
-        : RenderStageTask<T>(stage, context), m_settings(settings) {}
+    AnimalFurRootTask(RenderStage<T>* stage, const RenderContext<T>* context)
+        : RenderStageTask<T>(stage, context) {}
 
     void run() override;
-
-private:
-    const AnimalFurSettings& m_settings;
 };
 
 // Draws the coat pattern of the whole tile in parallel bands and leaves it in the render's slots
@@ -63,14 +55,10 @@ private:
 // it needs nothing of it.
 template <class T> class AnimalFurCoatTask : public RenderStageTask<T> {
 public:
-    AnimalFurCoatTask(RenderStage<T>* stage, const RenderContext<T>* context,
-                      const AnimalFurSettings& settings)
-        : RenderStageTask<T>(stage, context), m_settings(settings) {}
+    AnimalFurCoatTask(RenderStage<T>* stage, const RenderContext<T>* context)
+        : RenderStageTask<T>(stage, context) {}
 
     void run() override;
-
-private:
-    const AnimalFurSettings& m_settings;
 };
 
 extern template class AnimalFurRenderStageTask<uchar>;

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "effects/animalfur/AnimalFurCoatSettings.h"
+#include "effects/animalfur/patterns/AnimalFurCoatSettings.h"
 #include "effects/frame/EffectParameterReader.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "filter/values/VTColor.h"
 #include "render/RenderContext.h"
 #include "renderkit/shading/LightingValue.h"
 
 #include <cstdint>
-#include <utility>
 
 namespace lustrane {
 
-// What one Animal Fur render reads of its parameters, read once before its first task and
-// then shared by every stage and task. Values are taken as stored: the render has always
-// accepted settings outside the panel's ranges, and its pixels must not move for them.
+// What one Animal Fur render reads of its parameters, read once into the render's slots
+// (renderSettings) before its first task and then shared by every stage and task. Values are taken as stored:
+// the render has always accepted settings outside the panel's ranges, and its pixels must not move for them.
 struct AnimalFurSettings {
     double scale = 1.0;           // full-size pixels per rendered pixel
     double hairLength = 0.0;      // rendered pixels
@@ -43,18 +43,5 @@ struct AnimalFurSettings {
         return read(EffectParameterReader(context), context.maskRect);
     }
 };
-
-// The settings of context's render, read at the first call and then kept in the render's slots.
-// Only the driver's thread calls this (stages, as they make tasks or ask for input), before the
-// tasks that read the settings start: the tasks are handed them and never see them half made.
-template <class T> const AnimalFurSettings& animalFurSettings(const RenderContext<T>& context) {
-    RenderSlots& shared = *context.renderSlots;
-    if (const AnimalFurSettings* kept = shared.find<AnimalFurSettings>())
-        return *kept;
-    AnimalFurSettings read = AnimalFurSettings::read(context);
-    AnimalFurSettings& kept = shared.slot<AnimalFurSettings>();
-    kept = std::move(read);
-    return kept;
-}
 
 } // namespace lustrane

@@ -2,6 +2,7 @@
 
 #include "effects/backlight/BacklightDistanceTransform.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
 #include "renderkit/fields/NoiseField.h"
@@ -57,9 +58,8 @@ template <class T> void BacklightLight::build(const RenderContext<T>& cx, Progre
     ProgressUpdateSink& sink = parent ? *parent : quiet;
     const AbortTester& abort = abortTesterOrNever(cx.abortTester);
 
-    m_settings =
-        BacklightSettings::read(*cx.parameters, cx.scaledMaskRect, cx.wholeImageBounds, cx.inverseScale);
-    const Rect& area = m_settings.lightRect;
+    m_render = &renderSettings<BacklightSettings>(cx);
+    const Rect& area = m_render->lightRect;
     m_runs.clear();
     m_runStart.clear();
     m_image.reset();
@@ -79,15 +79,15 @@ template <class T> void BacklightLight::build(const RenderContext<T>& cx, Progre
     m_image->outsideValue = 0;
 
     // Without opacity the light is 0 everywhere, and so are its streaks and its blur.
-    if (m_settings.opacity16 > 0) {
+    if (m_render->opacity16 > 0) {
         draw(cx, sink);
         abort.checkAbort();
-        if (m_settings.streaks > 0)
+        if (m_render->streaks > 0)
             addStreaks(cx, area, abort);
         sink.update(0.5);
-        if (m_settings.blur > 0.1)
+        if (m_render->blur > 0.1)
             throwOnRenderResult(
-                m_blur(*m_image, std::max(m_settings.blur, 0.5), abort, false, &sink, 0.5, 0.9, 0));
+                m_blur(*m_image, std::max(m_render->blur, 0.5), abort, false, &sink, 0.5, 0.9, 0));
     }
     findRuns(abort);
     sink.update(1.0);
@@ -101,12 +101,12 @@ template <class T> void BacklightLight::build(const RenderContext<T>& cx, Progre
 
 template <class T> void BacklightLight::draw(const RenderContext<T>& cx, ProgressUpdateSink& sink) {
     const auto mask = makeSelectionMask(cx.scaledMask, cx.scaledImageBounds);
-    const Rect& area = m_settings.lightRect;
+    const Rect& area = m_render->lightRect;
     const AbortTester& abort = abortTesterOrNever(cx.abortTester);
     ProgressRange progress(&sink, 0.0, 0.5);
-    if (m_settings.outline) {
-        BacklightDistanceTransform<T> transform(*m_image, m_settings.step,
-                                                static_cast<float>(m_settings.strength));
+    if (m_render->outline) {
+        BacklightDistanceTransform<T> transform(*m_image, m_render->step,
+                                                static_cast<float>(m_render->strength));
         // Each call writes only its own pixel, so the bands may run at once.
         transform.setConcurrentHooks(true);
         transform.initialize(*mask, BacklightDistanceTransform<T>::kMaxDistance, area,
@@ -116,7 +116,7 @@ template <class T> void BacklightLight::draw(const RenderContext<T>& cx, Progres
     }
     // A mask reaching past the light's area is cut to it.
     const Rect r = Rect::intersected(mask->bounds(), area);
-    const int a = m_settings.opacity16;
+    const int a = m_render->opacity16;
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
         const T* m = mask->pixelPtr(r.left, y);
         ushort* l = m_image->pixelPtr(r.left, y);
@@ -128,10 +128,9 @@ template <class T> void BacklightLight::draw(const RenderContext<T>& cx, Progres
 
 template <class T>
 void BacklightLight::addStreaks(const RenderContext<T>& cx, const Rect& area, const AbortTester& abort) {
-    const double p = m_settings.streakSize;
-    const NoiseField<double> field(CellSize{p, p}, m_settings.streaks / 50.0, m_settings.seed,
-                                   cx.inverseScale, false,
-                                   TileSize{cx.maskRect.width(), cx.maskRect.height()}, true);
+    const double p = m_render->streakSize;
+    const NoiseField<double> field(CellSize{p, p}, m_render->streaks / 50.0, m_render->seed, cx.inverseScale,
+                                   false, TileSize{cx.maskRect.width(), cx.maskRect.height()}, true);
     SingleChannelImage<ushort>& light = *m_image;
     ParallelParts::forEachRect(rowStrips(area.top, area.bottom), [&](const Rect& strip) {
         for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
@@ -151,11 +150,11 @@ void BacklightLight::addStreaks(const RenderContext<T>& cx, const Rect& area, co
 }
 
 void BacklightLight::findRuns(const AbortTester& abort) {
-    const Rect& area = m_settings.lightRect;
+    const Rect& area = m_render->lightRect;
     const std::int32_t first = area.top - 1;
     const std::int32_t count = area.height() + 1;
     std::vector<std::vector<Run>> rows(static_cast<std::size_t>(count));
-    if (m_settings.opacity16 > 0) {
+    if (m_render->opacity16 > 0) {
         const SingleChannelImage<ushort>& light = *m_padded;
         ParallelParts::forEachRect(rowStrips(first, first + count), [&](const Rect& strip) {
             for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
@@ -192,7 +191,7 @@ void BacklightLight::findRuns(const AbortTester& abort) {
 }
 
 const BacklightLight::Run* BacklightLight::runs(std::int32_t y, std::int32_t& count) const {
-    const std::int32_t i = y - (m_settings.lightRect.top - 1);
+    const std::int32_t i = y - (m_render->lightRect.top - 1);
     if (i < 0 || i + 1 >= static_cast<std::int32_t>(m_runStart.size())) {
         count = 0;
         return nullptr;

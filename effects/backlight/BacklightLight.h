@@ -42,7 +42,8 @@ public:
     template <class T> void build(const RenderContext<T>& context, ProgressUpdateSink* sink);
 
     bool isBuilt() const { return m_built; }
-    const BacklightSettings& settings() const { return m_settings; }
+    // The settings of the render it was last built for, in that render's slots.
+    const BacklightSettings& settings() const { return *m_render; }
     // Over the light rectangle grown by one pixel of zeros, so that bilinear
     // samples next to the rectangle need no bounds test.
     const SingleChannelImage<ushort>& padded() const { return *m_padded; }
@@ -65,7 +66,7 @@ private:
     Rect m_builtBasis;
     double m_builtScale = 0.0;
     const void* m_builtMask = nullptr;
-    BacklightSettings m_settings;
+    const BacklightSettings* m_render = nullptr;
     std::unique_ptr<SingleChannelImage<ushort>> m_padded;
     std::unique_ptr<SingleChannelImage<ushort>> m_image;
     std::vector<std::int32_t> m_runStart; // per row pair, index into m_runs; one more entry at the end

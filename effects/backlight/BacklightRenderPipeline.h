@@ -5,6 +5,7 @@
 #include "effects/backlight/BacklightRenderStageTask.h"
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "image/blur/RecursiveGaussianBlur.h"
 
 #include <algorithm>
@@ -14,12 +15,14 @@ namespace lustrane {
 
 // Builds each render's light into the render's slots, with the pipeline's
 // blur and the image the last light left.
-template <class T> class BacklightLightStage : public SetupRenderStage<T, BacklightLightStageTask<T>> {
+template <class T>
+class BacklightLightStage
+    : public SettingsSetupRenderStage<T, BacklightLightStageTask<T>, BacklightSettings> {
 public:
     BacklightLightStage(RenderPipeline<T>* pipeline, BacklightLight::BlurFunction blur,
                         std::shared_ptr<BacklightLight::Spare> spare)
-        : SetupRenderStage<T, BacklightLightStageTask<T>>(pipeline), m_blur(blur), m_spare(std::move(spare)) {
-    }
+        : SettingsSetupRenderStage<T, BacklightLightStageTask<T>, BacklightSettings>(pipeline), m_blur(blur),
+          m_spare(std::move(spare)) {}
     BacklightLight::BlurFunction blur() const { return m_blur; }
     const std::shared_ptr<BacklightLight::Spare>& spare() const { return m_spare; }
 
@@ -28,12 +31,15 @@ private:
     std::shared_ptr<BacklightLight::Spare> m_spare;
 };
 
-template <class T> class BacklightRenderStage : public EffectRenderStage<T, BacklightRenderStageTask<T>> {
+template <class T>
+class BacklightRenderStage : public SettingsRenderStage<T, BacklightRenderStageTask<T>, BacklightSettings> {
 public:
-    using EffectRenderStage<T, BacklightRenderStageTask<T>>::EffectRenderStage;
+    using SettingsRenderStage<T, BacklightRenderStageTask<T>, BacklightSettings>::SettingsRenderStage;
     // The light's slices crowd some parts and miss others: several parts per
     // thread let the pool even out the load.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        if (context.parameters)
+            renderSettings<BacklightSettings>(context);
         return this->template makePartTasks<BacklightRenderStageTask<T>>(std::max(count, 1) * kPartsPerThread,
                                                                          context);
     }

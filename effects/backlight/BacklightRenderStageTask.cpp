@@ -3,6 +3,7 @@
 #include "effects/backlight/BacklightGlowRow.h"
 #include "effects/backlight/BacklightLight.h"
 #include "effects/frame/EffectMath.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "filter/values/ColorGradient.h"
 #include "filter/values/ColorGradientEvaluator.h"
 #include "image/PixelOperations.h"
@@ -358,7 +359,7 @@ template <class T> void BacklightRenderStageTask<T>::run() {
         own->build(cx, nullptr);
     }
     const BacklightLight& light = own ? *own : *made->light;
-    const BacklightSettings& settings = light.settings();
+    const BacklightSettings& settings = renderSettings<BacklightSettings>(cx);
 
     if (cx.input)
         out.copyOverlapFrom(*cx.input);

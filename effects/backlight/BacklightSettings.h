@@ -3,6 +3,7 @@
 #include "filter/ParameterMap.h"
 #include "image/geometry/Rect.h"
 #include "image/geometry/Vector2.h"
+#include "render/RenderContext.h"
 
 #include <QString>
 
@@ -40,6 +41,10 @@ struct BacklightSettings {
     // render pixel.
     static BacklightSettings read(const ParameterMap& parameters, const Rect& shape, const Rect& sizeBasis,
                                   double scale);
+    template <class T> static BacklightSettings read(const RenderContext<T>& context) {
+        return read(*context.parameters, context.scaledMaskRect, context.wholeImageBounds,
+                    context.inverseScale);
+    }
 };
 
 } // namespace lustrane

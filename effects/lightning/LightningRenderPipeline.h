@@ -1,20 +1,23 @@
 #pragma once
 
 #include "effects/frame/EffectRenderPipeline.h"
-#include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/lightning/LightningRenderStageTask.h"
 
 namespace lustrane {
 
-template <class T> class LightningRenderStage : public EffectRenderStage<T, LightningRenderStageTask<T>> {
+template <class T>
+class LightningRenderStage : public SettingsRenderStage<T, LightningRenderStageTask<T>, LightningSettings> {
+    using Base = SettingsRenderStage<T, LightningRenderStageTask<T>, LightningSettings>;
+
 public:
-    using EffectRenderStage<T, LightningRenderStageTask<T>>::EffectRenderStage;
+    using Base::SettingsRenderStage;
 
     // The settings and the bolt, once per render, on the driving thread, before any task runs.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
         if (context.parameters)
             lightningBolt(context);
-        return EffectRenderStage<T, LightningRenderStageTask<T>>::createTasks(count, context);
+        return Base::createTasks(count, context);
     }
 };
 

@@ -18,8 +18,7 @@ void draw(const BoltGenerator& bolt, Image<T>& out, const Rect& limit, double sc
 template <class T> const LightningBolt& lightningBolt(const RenderContext<T>& context) {
     LightningBolt& b = context.renderSlots->template slot<LightningBolt>();
     if (!b.ready) {
-        b.settings = LightningSettings::read(context);
-        const LightningSettings& s = b.settings;
+        const LightningSettings& s = renderSettings<LightningSettings>(context);
         auto bolt = std::make_shared<BoltGenerator>(context.wholeImageBounds, s.branching, s.branchSpread,
                                                     s.jaggedness, 4.0);
         bolt->generateBolt(s.start, s.end, s.taper, s.seed);
@@ -37,8 +36,8 @@ template <class T> void LightningRenderStageTask<T>::run() {
     const AbortTester& abort = abortTesterOrNever(context.abortTester);
     this->reportProgress(0.1);
     // The drivers have already put the input under the tile.
-    draw(*b.bolt, *this->outputView, context.scaledImageBounds, context.inverseScale, b.settings, abort,
-         this->sinkPointer());
+    draw(*b.bolt, *this->outputView, context.scaledImageBounds, context.inverseScale,
+         renderSettings<LightningSettings>(context), abort, this->sinkPointer());
 }
 
 template const LightningBolt& lightningBolt(const RenderContext<uchar>&);

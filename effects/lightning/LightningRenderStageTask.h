@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/frame/EffectRenderStageTask.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/lightning/LightningSettings.h"
 #include "renderkit/raster/BoltGenerator.h"
 
@@ -11,12 +12,12 @@ namespace lustrane {
 // The render's bolt, built once from its settings before any task runs.
 struct LightningBolt {
     bool ready = false;
-    LightningSettings settings;
     std::shared_ptr<const BoltGenerator> bolt;
 };
 
-// The render's bolt, made at the first call (the stage's first createTasks,
-// on the driving thread) and only read afterwards.
+// The render's bolt, made from renderSettings<LightningSettings> at the first
+// call (the stage's first createTasks, on the driving thread) and only read
+// afterwards.
 template <class T> const LightningBolt& lightningBolt(const RenderContext<T>& context);
 
 // Draws the part of the render's bolt that falls on the task's part.

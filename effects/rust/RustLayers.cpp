@@ -3,6 +3,7 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/rust/RustStreaks.h"
 #include "image/ParallelParts.h"
 #include "image/ParallelProgress.h"
@@ -261,7 +262,7 @@ template <class T> void RustLayers<T>::build(const RenderContext<T>& cx, Progres
     if (built)
         return;
     const AbortTester& abort = abortTesterOrNever(cx.abortTester);
-    const RustSettings s = RustSettings::read(*cx.parameters, cx.wholeImageBounds, cx.inverseScale);
+    const RustSettings& s = renderSettings<RustSettings>(cx);
     ParallelProgress progress(sink);
     const ProgressSpan span{&progress, 0.0, 1.0};
     const Rect extent = rustExtent(s, cx.scaledMaskRect);

@@ -2,14 +2,17 @@
 
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/rust/RustRenderStageTask.h"
+#include "effects/rust/RustSettings.h"
 
 namespace lustrane {
 
 // The rust of the whole selection, made once per render.
-template <class T> class RustSetupRenderStage : public SetupRenderStage<T, RustSetupRenderStageTask<T>> {
+template <class T>
+class RustSetupRenderStage : public SettingsSetupRenderStage<T, RustSetupRenderStageTask<T>, RustSettings> {
 public:
-    using SetupRenderStage<T, RustSetupRenderStageTask<T>>::SetupRenderStage;
+    using SettingsSetupRenderStage<T, RustSetupRenderStageTask<T>, RustSettings>::SettingsSetupRenderStage;
 };
 
 template <class T> class RustRenderStage : public EffectRenderStage<T, RustRenderStageTask<T>> {

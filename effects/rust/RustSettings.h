@@ -3,6 +3,7 @@
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 
 #include <cstdint>
 
@@ -28,6 +29,9 @@ struct RustSettings {
 
     // sizeBasis: the whole picture's rectangle; scale: full-size pixels per render pixel.
     static RustSettings read(const ParameterMap& parameters, const Rect& sizeBasis, double scale);
+    template <class T> static RustSettings read(const RenderContext<T>& context) {
+        return read(*context.parameters, context.wholeImageBounds, context.inverseScale);
+    }
 
     // Streaks only where the pattern need not repeat.
     bool streaks() const { return drawStreaks && !seamless; }

@@ -8,13 +8,17 @@
 
 namespace lustrane {
 
-// What every task of one Star render shares, made on the driver's thread at the first tile.
+// What every task of one Star render shares, the render's settings: made on the driver's thread
+// at the first tile, in the render's slots.
 template <class T> struct StarRenderData {
     std::unique_ptr<const StarShape> shape;
     std::unique_ptr<const StarRamp<T>> ramp;
     bool radiate = false;
     // A final render onto a layer of its own draws over unselected pixels too.
     bool ownLayer = false;
+
+    // Nothing without parameters or an output to draw into.
+    static StarRenderData read(const RenderContext<T>& context);
 };
 
 // The input copied into the part, then the star composited over it inside the selection.
@@ -22,15 +26,15 @@ template <class T> class StarRenderStageTask : public EffectRenderStageTask<T> {
 public:
     using EffectRenderStageTask<T>::EffectRenderStageTask;
 
-    void useRenderData(const StarRenderData<T>* data) { m_data = data; }
     void run() override;
 
 private:
-    void renderRow(std::int32_t y, Image<T>& out, Pixel<T>& colour, Pixel<T>& target) const;
-
-    const StarRenderData<T>* m_data = nullptr;
+    void renderRow(const StarRenderData<T>& data, std::int32_t y, Image<T>& out, Pixel<T>& colour,
+                   Pixel<T>& target) const;
 };
 
+extern template struct StarRenderData<uchar>;
+extern template struct StarRenderData<ushort>;
 extern template class StarRenderStageTask<uchar>;
 extern template class StarRenderStageTask<ushort>;
 

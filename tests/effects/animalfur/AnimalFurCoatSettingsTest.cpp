@@ -1,5 +1,5 @@
-#include "effects/animalfur/AnimalFurCoatSettings.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurCoatSettings.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "filter/values/ScaledValue.h"
 
 #include <gtest/gtest.h>

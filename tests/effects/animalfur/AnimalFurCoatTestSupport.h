@@ -2,9 +2,9 @@
 
 // A hand-made render of one coat pattern: parameters, context, input and pattern image.
 
-#include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "effects/animalfur/AnimalFurPattern.h"
-#include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurPattern.h"
+#include "effects/animalfur/patterns/AnimalFurPatternSettings.h"
 #include "filter/values/ScaledValue.h"
 #include "image/AbortTester.h"
 #include "image/RenderException.h"

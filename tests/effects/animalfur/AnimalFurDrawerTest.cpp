@@ -1,4 +1,4 @@
-#include "effects/animalfur/AnimalFurDrawer.h"
+#include "effects/animalfur/patterns/AnimalFurDrawer.h"
 
 #include <gtest/gtest.h>
 

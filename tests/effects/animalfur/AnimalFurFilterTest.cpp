@@ -1,6 +1,6 @@
 #include "effects/animalfur/AnimalFurFilter.h"
 #include "EffectFilterTestSupport.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "filter/values/ScaledValue.h"

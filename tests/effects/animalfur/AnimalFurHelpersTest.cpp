@@ -1,8 +1,8 @@
 #include "AnimalFurPatternTestSupport.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "effects/animalfur/AnimalFurPatternDispatch.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
 #include "effects/animalfur/ProbabilityField.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurPatternDispatch.h"
 #include "filter/values/ScaledValue.h"
 #include "image/RandomGenerator.h"
 
@@ -334,14 +334,22 @@ template <class T> void expectCoatDrawnInBandsMatchesOneDraw() {
             scene.parameters.insert(fur::PatternType, key);
             scene.parameters.insert(fur::SeamlessTile, seamless);
             Image<T> whole(scene.format, scene.bounds), banded(scene.format, scene.bounds);
+            Image<T> laidOutOnce(scene.format, scene.bounds);
             scene.draw(whole);
+            const AnimalFurCoatParameters coat = AnimalFurCoatParameters::read(scene.context);
+            const AnimalFurCoatLayout layout = animalFurCoatLayout(scene.context, coat);
             for (const Rect& band : scene.bounds.splitIntoStrips(7)) {
                 Image<T> view(banded, band);
                 animalFurCoatMarks(scene.context, AnimalFurCoatParameters::read(scene.context), scene.input,
                                    scene.mask, view);
+                // The bands of one coat sharing the marks' layout, as the coat task draws them.
+                Image<T> shared(laidOutOnce, band);
+                animalFurCoatMarks(scene.context, coat, scene.input, scene.mask, shared, &layout);
             }
             animalFurCoatBlur(scene.context, nullptr, banded, 0.0, 1.0);
+            animalFurCoatBlur(scene.context, nullptr, laidOutOnce, 0.0, 1.0);
             EXPECT_EQ(differingSamples(whole, banded, scene.bounds), 0);
+            EXPECT_EQ(differingSamples(whole, laidOutOnce, scene.bounds), 0);
         }
 }
 

@@ -1,6 +1,6 @@
 #include "AnimalFurPatternTestSupport.h"
 
-#include "effects/animalfur/AnimalFurLeopardPerturber.h"
+#include "effects/animalfur/patterns/AnimalFurLeopardPerturber.h"
 #include "renderkit/fields/SpotPlacer.h"
 
 #include <cstring>

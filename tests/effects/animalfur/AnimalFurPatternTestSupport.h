@@ -1,7 +1,7 @@
 #pragma once
 
-#include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "effects/animalfur/AnimalFurPattern.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurPattern.h"
 #include "filter/values/ScaledValue.h"
 #include "image/AbortTester.h"
 #include "image/ProgressUpdateSink.h"

@@ -1,5 +1,5 @@
-#include "effects/animalfur/AnimalFurPerturber.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurPerturber.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "EffectRenderTestSupport.h"
 #include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurSettings.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "filter/values/ScaledValue.h"
 #include "image/Image.h"
 #include "render/RenderContext.h"
@@ -194,15 +194,15 @@ TEST(AnimalFurSettingsOfARender, ReadOnceAndKeptForTheRender) {
     RenderContext<uchar> context;
     context.wholeImageBounds = context.maskRect = kArea;
     context.parameters = &map;
-    const AnimalFurSettings& first = animalFurSettings(context);
+    const AnimalFurSettings& first = renderSettings<AnimalFurSettings>(context);
     EXPECT_EQ(first.seed, 3);
     map.insert(fur::RandomSeed, 9);
-    EXPECT_EQ(&animalFurSettings(context), &first);
-    EXPECT_EQ(animalFurSettings(context).seed, 3);
+    EXPECT_EQ(&renderSettings<AnimalFurSettings>(context), &first);
+    EXPECT_EQ(renderSettings<AnimalFurSettings>(context).seed, 3);
 
     RenderContext<uchar> next = context;
     next.renderSlots = std::make_shared<RenderSlots>();
-    EXPECT_EQ(animalFurSettings(next).seed, 9);
+    EXPECT_EQ(renderSettings<AnimalFurSettings>(next).seed, 9);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "EffectRenderTestSupport.h"
 #include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
 #include "filter/ParameterKeys.h"

@@ -1,8 +1,8 @@
 #include "effects/animalfur/AnimalFurSettings.h"
 #include "EffectRenderTestSupport.h"
 #include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
 #include "effects/animalfur/AnimalFurTaskHelpers.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "effects/frame/EffectMath.h"
 #include "filter/values/ScaledValue.h"
 

@@ -1,6 +1,6 @@
 #include "AnimalFurPatternTestSupport.h"
 
-#include "effects/animalfur/RectMapping.h"
+#include "effects/animalfur/patterns/RectMapping.h"
 #include "renderkit/fields/SpotPlacer.h"
 
 using namespace furtest;

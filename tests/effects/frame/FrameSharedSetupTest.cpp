@@ -1,6 +1,8 @@
+#include "EffectRenderTestSupport.h"
 #include "FrameProbeEffect.h"
 
 #include "effects/EffectFilters.h"
+#include "effects/brickwall/BrickWallFilter.h"
 #include "effects/frame/SharedDataSetupStage.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
@@ -109,6 +111,8 @@ TEST(FrameSharedSetup, BuildsOnceBeforeAnyTileTask) {
     if (QThreadPool::globalInstance()->maxThreadCount() < 2)
         GTEST_SKIP() << "one pool thread";
     registerEffectFilters();
+    // The probe stands in for Brick Wall until the test ends.
+    const RestoreEffect<BrickWallFilter> restore;
     registerEffectFilter(kProbeCode, &makeProbeShared);
     const std::shared_ptr<Filter> filter = createFilter(0);
     ParameterMap parameters;

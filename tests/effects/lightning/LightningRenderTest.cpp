@@ -109,11 +109,11 @@ TEST(LightningRenderTest, TasksDrawTheBoltTheRenderBuiltBeforeThem) {
     parameters.insert(LightningFilter::kPoints, QString());
     for (const auto& task : tasks)
         task->run();
-    const LightningBolt& bolt = lightningBolt(context);
-    EXPECT_EQ(bolt.settings.seed, 1);
+    const LightningSettings& settings = renderSettings<LightningSettings>(context);
+    EXPECT_EQ(settings.seed, 1);
     // The default points, 10 % to 90 % of the image (the context has no selection).
-    EXPECT_NEAR(bolt.settings.start.x, 15.0, 1e-4);
-    EXPECT_NEAR(bolt.settings.end.y, 90.0, 1e-4);
+    EXPECT_NEAR(settings.start.x, 15.0, 1e-4);
+    EXPECT_NEAR(settings.end.y, 90.0, 1e-4);
     EXPECT_GT(context.output->pixelPtr(15, 10)[0], 0);
 }
 

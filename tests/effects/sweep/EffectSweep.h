@@ -6,37 +6,37 @@
 
 #include "effects/EffectFilters.h"
 #include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "effects/backlight/BacklightFilter.h"
 #include "effects/bevel/BevelFilter.h"
 #include "effects/brickwall/BrickWallFilter.h"
 #include "effects/brushedmetal/BrushedMetalFilter.h"
+#include "effects/chrome/ChromeFilter.h"
 #include "effects/corona/CoronaFilter.h"
 #include "effects/diamondplate/DiamondPlateFilter.h"
 #include "effects/drip/DripFilter.h"
 #include "effects/electrify/ElectrifyFilter.h"
-#include "effects/icicles/IciclesFilter.h"
 #include "effects/extrude/ExtrudeFilter.h"
-#include "effects/glass/GlassFilter.h"
 #include "effects/fire/FireFilter.h"
-#include "effects/chrome/ChromeFilter.h"
 #include "effects/frame/CompoundValueText.h"
+#include "effects/glass/GlassFilter.h"
 #include "effects/glow/GlowFilter.h"
+#include "effects/icicles/IciclesFilter.h"
 #include "effects/lightning/LightningFilter.h"
+#include "effects/marble/MarbleFilter.h"
+#include "effects/motiontrail/MotionTrailFilter.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/ripples/RipplesFilter.h"
 #include "effects/rust/RustFilter.h"
-#include "effects/snowdrift/SnowDriftFilter.h"
 #include "effects/smoke/SmokeFilter.h"
+#include "effects/snowdrift/SnowDriftFilter.h"
+#include "effects/squint/SquintFilter.h"
 #include "effects/star/StarFilter.h"
-#include "effects/marble/MarbleFilter.h"
-#include "effects/motiontrail/MotionTrailFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
 #include "effects/swirl/SwirlFilter.h"
-#include "effects/weave/WeaveFilter.h"
 #include "effects/texturenoise/TextureNoiseFilter.h"
+#include "effects/weave/WeaveFilter.h"
 #include "effects/wood/WoodFilter.h"
-#include "effects/squint/SquintFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
@@ -222,9 +222,10 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         snowDrift.drawsAroundASelection = true;
         snowDrift.keepsToSelection = false;
         snowDrift.depthBelow = 4;
-        snowDrift.why = "the snow piles up above the shape's upper edges (or its bottom edges), outside the "
-                        "selection; without a selection the shape is the whole picture and only the dust shows; "
-                        "dust, snow and speckles are three layers, each truncated to 8 bits before the next";
+        snowDrift.why =
+            "the snow piles up above the shape's upper edges (or its bottom edges), outside the "
+            "selection; without a selection the shape is the whole picture and only the dust shows; "
+            "dust, snow and speckles are three layers, each truncated to 8 bits before the next";
         rows.push_back(snowDrift);
 
         SweepSetting electrify;
@@ -446,8 +447,9 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                            {WeaveFilter::kDistortion, 40},
                            {WeaveFilter::kRoughness, 40}}};
         weave.depthBelow = 3;
-        weave.why = "the original's colours smeared along seamless, wobbling ribbons are a path of their own; "
-                    "the thread texture and the smear's samples truncate, and so do the shading's mixes";
+        weave.why =
+            "the original's colours smeared along seamless, wobbling ribbons are a path of their own; "
+            "the thread texture and the smear's samples truncate, and so do the shading's mixes";
         rows.push_back(weave);
 
         SweepSetting extrude;

@@ -1,6 +1,6 @@
 #include "tests/ui/panels/PanelTestSupport.h"
 
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "filter/values/ScaledValue.h"
 #include "ui/controls/ColorControl.h"
 #include "ui/controls/LightingControl.h"

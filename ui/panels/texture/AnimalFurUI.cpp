@@ -1,7 +1,7 @@
 #include "ui/panels/texture/AnimalFurUI.h"
 
 #include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 
 namespace lustrane {
 

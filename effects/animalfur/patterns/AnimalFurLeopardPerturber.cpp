@@ -1,4 +1,4 @@
-#include "effects/animalfur/AnimalFurLeopardPerturber.h"
+#include "effects/animalfur/patterns/AnimalFurLeopardPerturber.h"
 
 #include "renderkit/fields/NoiseRowAccumulator.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "effects/animalfur/AnimalFurCoatSettings.h"
+#include "effects/animalfur/patterns/AnimalFurCoatSettings.h"
+#include "effects/animalfur/patterns/AnimalFurPattern.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 #include "render/RenderContext.h"
@@ -34,9 +35,13 @@ void animalFurPattern(const RenderContext<T>& context, const AnimalFurCoatParame
 
 // The two halves of the above, for a coat drawn in parts: the marks alone, over pattern's bounds
 // only, so that views of one image can be drawn side by side; then the blur over the whole image.
+// The parts share one layout of the marks, worked out before them (null: each works out its own).
+template <class T>
+AnimalFurCoatLayout animalFurCoatLayout(const RenderContext<T>& context, const AnimalFurCoatParameters& coat);
 template <class T>
 void animalFurCoatMarks(const RenderContext<T>& context, const AnimalFurCoatParameters& coat,
-                        const Image<T>& input, const SingleChannelImage<T>& mask, Image<T>& pattern);
+                        const Image<T>& input, const SingleChannelImage<T>& mask, Image<T>& pattern,
+                        const AnimalFurCoatLayout* layout = nullptr);
 template <class T>
 void animalFurCoatBlur(const RenderContext<T>& context, ProgressUpdateSink* sink, Image<T>& pattern,
                        double from, double to);

@@ -1,4 +1,4 @@
-#include "effects/animalfur/AnimalFurPerturber.h"
+#include "effects/animalfur/patterns/AnimalFurPerturber.h"
 
 #include "image/RandomGenerator.h"
 

@@ -1,7 +1,7 @@
-#include "effects/animalfur/AnimalFurPatternDispatch.h"
+#include "effects/animalfur/patterns/AnimalFurPatternDispatch.h"
 
-#include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "effects/animalfur/AnimalFurPattern.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurPattern.h"
 #include "image/AbortTester.h"
 #include "image/PixelOperations.h"
 #include "image/VTResult.h"
@@ -51,7 +51,7 @@ template <class T> void clearToMask(const SingleChannelImage<T>& mask, Image<T>&
 template <class T>
 void drawMarks(const RenderContext<T>& context, const AnimalFurCoatParameters& coat, ProgressUpdateSink* sink,
                const Image<T>& input, const SingleChannelImage<T>& mask, Image<T>& pattern, double from,
-               double mid) {
+               double mid, const AnimalFurCoatLayout* layout = nullptr) {
     using namespace animalfur;
     if (context.transparencyIsMask && input.format.hasAlpha) {
         pattern.fillRect(T(0), pattern.bounds());
@@ -60,7 +60,7 @@ void drawMarks(const RenderContext<T>& context, const AnimalFurCoatParameters& c
         clearToMask(mask, pattern);
     }
 
-    const AnimalFurPatternCall<T> call{context, coat, sink, input, pattern, from, mid};
+    const AnimalFurPatternCall<T> call{context, coat, sink, input, pattern, from, mid, layout};
     switch (coat.type) {
     case Cheetah:
         drawCheetahPattern(call);
@@ -97,9 +97,22 @@ void dispatch(const RenderContext<T>& context, const AnimalFurCoatParameters& co
 } // namespace
 
 template <class T>
+AnimalFurCoatLayout animalFurCoatLayout(const RenderContext<T>& context,
+                                        const AnimalFurCoatParameters& coat) {
+    AnimalFurCoatLayout layout;
+    if (coat.type == animalfur::Leopard)
+        layout.leopard = layOutLeopardMarks(context, coat, nullptr, 0.0, 1.0);
+    else if (coat.type == animalfur::Giraffe)
+        layout.giraffe = layOutGiraffePatches(context, coat, nullptr, 0.0, 1.0);
+    return layout;
+}
+
+template <class T>
 void animalFurCoatMarks(const RenderContext<T>& context, const AnimalFurCoatParameters& coat,
-                        const Image<T>& input, const SingleChannelImage<T>& mask, Image<T>& pattern) {
-    drawMarks(context, coat, static_cast<ProgressUpdateSink*>(nullptr), input, mask, pattern, 0.0, 1.0);
+                        const Image<T>& input, const SingleChannelImage<T>& mask, Image<T>& pattern,
+                        const AnimalFurCoatLayout* layout) {
+    drawMarks(context, coat, static_cast<ProgressUpdateSink*>(nullptr), input, mask, pattern, 0.0, 1.0,
+              layout);
 }
 
 template <class T>
@@ -111,10 +124,15 @@ void animalFurCoatBlur(const RenderContext<T>& context, ProgressUpdateSink* sink
     throwOnRenderResult(result);
 }
 
+template AnimalFurCoatLayout animalFurCoatLayout(const RenderContext<uchar>&, const AnimalFurCoatParameters&);
+template AnimalFurCoatLayout animalFurCoatLayout(const RenderContext<ushort>&,
+                                                 const AnimalFurCoatParameters&);
 template void animalFurCoatMarks(const RenderContext<uchar>&, const AnimalFurCoatParameters&,
-                                 const Image<uchar>&, const SingleChannelImage<uchar>&, Image<uchar>&);
+                                 const Image<uchar>&, const SingleChannelImage<uchar>&, Image<uchar>&,
+                                 const AnimalFurCoatLayout*);
 template void animalFurCoatMarks(const RenderContext<ushort>&, const AnimalFurCoatParameters&,
-                                 const Image<ushort>&, const SingleChannelImage<ushort>&, Image<ushort>&);
+                                 const Image<ushort>&, const SingleChannelImage<ushort>&, Image<ushort>&,
+                                 const AnimalFurCoatLayout*);
 template void animalFurCoatBlur(const RenderContext<uchar>&, ProgressUpdateSink*, Image<uchar>&, double,
                                 double);
 template void animalFurCoatBlur(const RenderContext<ushort>&, ProgressUpdateSink*, Image<ushort>&, double,

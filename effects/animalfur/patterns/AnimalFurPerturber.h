@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "effects/animalfur/patterns/AnimalFurPatternSettings.h"
 #include "image/geometry/Rect.h"
 #include "image/geometry/Vector2.h"
 #include "renderkit/fields/NoiseField.h"

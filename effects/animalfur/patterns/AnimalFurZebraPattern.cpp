@@ -1,8 +1,8 @@
-#include "effects/animalfur/AnimalFurCoatSettings.h"
-#include "effects/animalfur/AnimalFurDrawer.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "effects/animalfur/AnimalFurPattern.h"
-#include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "effects/animalfur/patterns/AnimalFurCoatSettings.h"
+#include "effects/animalfur/patterns/AnimalFurDrawer.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurPattern.h"
+#include "effects/animalfur/patterns/AnimalFurPatternSettings.h"
 #include "renderkit/fields/StripeGenerator.h"
 #include "renderkit/raster/PatternRasterizer.h"
 

@@ -1,7 +1,7 @@
-#include "effects/animalfur/AnimalFurCoatSettings.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
-#include "effects/animalfur/AnimalFurPattern.h"
-#include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "effects/animalfur/patterns/AnimalFurCoatSettings.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurPattern.h"
+#include "effects/animalfur/patterns/AnimalFurPatternSettings.h"
 #include "image/RandomGenerator.h"
 #include "renderkit/fields/FBMField.h"
 

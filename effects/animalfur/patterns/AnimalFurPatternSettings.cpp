@@ -1,12 +1,23 @@
-#include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "effects/animalfur/patterns/AnimalFurPatternSettings.h"
 
-#include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
+#include "filter/values/ScaledValue.h"
 #include "render/ParameterScaleFactor.h"
 
+#include <cmath>
 #include <limits>
 
 namespace lustrane {
+
+double animalFurSizePixels(const QString& text, const Rect& bounds, double scale, float factor) {
+    const ScaledValue value = parseScaledValue(text);
+    const float s = static_cast<float>(scale);
+    if (value.mode != ScaledValue::kAdaptive)
+        return static_cast<float>(value.value / static_cast<double>(s));
+    const float w = static_cast<float>(bounds.right - bounds.left);
+    const float h = static_cast<float>(bounds.bottom - bounds.top);
+    return static_cast<float>(value.value) * 0.01f * factor * std::sqrt(w * w + h * h) / s;
+}
 
 namespace {
 constexpr int kAnyInt = std::numeric_limits<int>::max();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/animalfur/AnimalFurPatternSettings.h"
+#include "effects/animalfur/patterns/AnimalFurPatternSettings.h"
 #include "effects/frame/EffectParameterReader.h"
 #include "filter/values/VTColor.h"
 #include "render/RenderContext.h"

@@ -7,9 +7,15 @@
 #include "image/Pixel.h"
 #include "image/geometry/Rect.h"
 
+#include <QString>
+
 #include <cstdint>
 
 namespace lustrane {
+
+// A size parameter in rendered pixels, in single precision: an adaptive percentage is of
+// factor times the diagonal of bounds, a fixed size is full-resolution pixels.
+double animalFurSizePixels(const QString& text, const Rect& bounds, double scale, float factor);
 
 // What every coat pattern reads of the parameters, with missing or unreadable values as 0 or false.
 struct AnimalFurPatternSettings {

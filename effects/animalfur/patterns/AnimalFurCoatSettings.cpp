@@ -1,7 +1,6 @@
-#include "effects/animalfur/AnimalFurCoatSettings.h"
+#include "effects/animalfur/patterns/AnimalFurCoatSettings.h"
 
-#include "effects/animalfur/AnimalFurFilter.h"
-#include "effects/animalfur/AnimalFurParameterKeys.h"
+#include "effects/animalfur/patterns/AnimalFurParameterKeys.h"
 #include "render/ParameterScaleFactor.h"
 
 #include <algorithm>
