@@ -7,6 +7,8 @@
 #  - a source file is longer than kMaxLines lines, or a function in it longer than
 #    kMaxFunctionLines (see FunctionLength.cmake for how functions are found);
 #  - a product folder has no place in kOrder;
+#  - a folder of product code (a sub-folder too) holds more than kMaxFilesPerFolder files besides its
+#    CMakeLists.txt: a larger one mixes families that want folders of their own;
 #  - a file of the window's folder (ui/) writes a four-character code: keys and effect codes
 #    come from the effects' headers, so the window holds no list of its own.
 cmake_minimum_required(VERSION 3.25)
@@ -15,6 +17,7 @@ cmake_minimum_required(VERSION 3.25)
 set(kOrder uninstaller platform image filter render renderkit effects app presets link plugin ui upload stats program tools)
 set(kMaxLines 1500)
 set(kMaxFunctionLines 150)
+set(kMaxFilesPerFolder 40)
 
 include("${CMAKE_CURRENT_LIST_DIR}/FunctionLength.cmake")
 
@@ -38,6 +41,21 @@ foreach(entry IN LISTS entries)
       finding("${entry}/ is a product folder without a place in the order of folders (kOrder in scripts/CheckLayout.cmake)")
     endif()
   endif()
+endforeach()
+
+foreach(folder IN LISTS folders)
+  file(GLOB_RECURSE subFolders LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/${folder}/*")
+  foreach(dir IN ITEMS "${folder}" ${subFolders})
+    if(NOT IS_DIRECTORY "${ROOT}/${dir}")
+      continue()
+    endif()
+    file(GLOB inside LIST_DIRECTORIES false RELATIVE "${ROOT}/${dir}" "${ROOT}/${dir}/*")
+    list(REMOVE_ITEM inside "CMakeLists.txt")
+    list(LENGTH inside count)
+    if(count GREATER kMaxFilesPerFolder)
+      finding("${dir}/ holds ${count} files, more than ${kMaxFilesPerFolder}: give its families folders of their own")
+    endif()
+  endforeach()
 endforeach()
 
 # Folder-to-folder include edges, "from|to", each with the first include that made it.
@@ -119,4 +137,4 @@ if(findings)
   message(FATAL_ERROR "The folder layout has ${count} finding(s):\n  ${text}")
 endif()
 list(LENGTH folders folderCount)
-message(STATUS "Folder layout: ${folderCount} product folders, includes point one way, files within ${kMaxLines} lines, functions within ${kMaxFunctionLines}")
+message(STATUS "Folder layout: ${folderCount} product folders, includes point one way, folders within ${kMaxFilesPerFolder} files, files within ${kMaxLines} lines, functions within ${kMaxFunctionLines}")

@@ -109,6 +109,19 @@ new_tree(testcode)
 put(testcode app/App.cpp "#include \"tests/support/Fixture.h\"\n")
 expect(testcode "app/App.cpp includes tests/support/Fixture.h: product code never includes test or benchmark code")
 
+# Forty files beside a folder's CMakeLists.txt pass, in a sub-folder too; the forty-first is
+# named, and test folders are not product code.
+new_tree(crowded)
+foreach(i RANGE 1 40)
+  put(crowded image/File${i}.h "#pragma once\n")
+  put(crowded renderkit/fields/Field${i}.h "#pragma once\n")
+  put(crowded tests/image/Test${i}.cpp "")
+endforeach()
+put(crowded tests/image/Test41.cpp "")
+expect(crowded)
+put(crowded renderkit/fields/Field41.h "#pragma once\n")
+expect(crowded "renderkit/fields/ holds 41 files, more than 40" "1 finding(s)")
+
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")
