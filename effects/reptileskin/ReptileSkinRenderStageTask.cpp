@@ -126,6 +126,7 @@ private:
     const Image<T>& m_input;
     std::shared_ptr<SingleChannelImage<T>> m_mask;
     Rect m_S;
+    const ReptileSkinScaleTemplate& m_bump;
     ReptileSkinLattice m_lattice;
     LightSource<double> m_light;
     Pixel<T> m_solid, m_A, m_B, m_mixed, m_average, m_inputPixel, m_shaded;
@@ -136,7 +137,6 @@ private:
     RealRect m_D1{}, m_D2{};
     Rect m_Q, m_N, m_T;
     Rect m_bound; // the pixels bound to the lattice: every cell's heights area
-    const ReptileSkinScaleTemplate& m_bump;
     // How far from a cell's centre its scale can show, in pixels.
     double m_reach = 0.0;
     // Per pixel of the heights' area: its point in the lattice before the cell's centre is taken
