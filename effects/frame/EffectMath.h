@@ -34,8 +34,11 @@ inline double clamp01(const double& x) {
 inline int ceilToInt(double x) {
     return static_cast<int>(std::ceil(x));
 }
+// floor(x) for x within the int range, truncated and stepped down: baseline x86-64 has no
+// rounding instruction, and the per-pixel samplers call this.
 inline int floorToInt(double x) {
-    return static_cast<int>(std::floor(x));
+    const int i = static_cast<int>(x);
+    return static_cast<double>(i) > x ? i - 1 : i;
 }
 // Half up: floor(x + 0.5).
 inline int roundToInt(double x) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/frame/EffectMath.h"
 #include "image/Image.h"
 #include "image/Pixel.h"
 #include "image/edges/EdgeRun.h"
@@ -14,33 +15,41 @@ namespace lustrane {
 // allocates or fails: points outside the bounds read the outside value, as
 // transparent, or clamped, as each says.
 
-// Bilinear sample of a one-channel image; neighbours off the bounds read the
-// outside value. Integer samples are truncated, not rounded.
-template <class T> double oneChannelBilinear(const SingleChannelImage<T>& image, const double p[2]) {
-    const double x = p[0], y = p[1];
-    const int x0 = static_cast<int>(std::floor(x));
-    const int y0 = static_cast<int>(std::floor(y));
-    const double fx = x - x0, fy = y - y0;
-    T q00, q01, q10, q11;
-    const Rect& b = image.bounds();
-    // Inline and without a bounds check per neighbour where all four lie inside: the effects
-    // call this per pixel in their inner loops.
-    if (x0 >= b.left && x0 + 1 < b.right && y0 >= b.top && y0 + 1 < b.bottom) {
-        const T* r0 = image.pixelPtr(x0, y0);
-        const T* r1 = image.pixelPtr(x0, y0 + 1);
-        q00 = r0[0];
-        q10 = r0[image.pixelStride];
-        q01 = r1[0];
-        q11 = r1[image.pixelStride];
-    } else {
-        q00 = image.valueAt(IntPoint{x0, y0});
-        q01 = image.valueAt(IntPoint{x0, y0 + 1});
-        q10 = image.valueAt(IntPoint{x0 + 1, y0});
-        q11 = image.valueAt(IntPoint{x0 + 1, y0 + 1});
-    }
+// The bilinear blend of four neighbours (q01 below q00, q10 right of it); equal ones are returned
+// as they are.
+template <class T> inline double blendBilinear(T q00, T q01, T q10, T q11, double fx, double fy) {
     if (q00 == q01 && q10 == q11 && q00 == q10)
         return static_cast<double>(q00);
     return (1.0 - fx) * (1.0 - fy) * q00 + (1.0 - fx) * fy * q01 + (1.0 - fy) * fx * q10 + fx * fy * q11;
+}
+
+// oneChannelBilinear where a neighbour may lie off the bounds: out of line, so that the common
+// case stays small enough to inline.
+template <class T>
+__attribute__((noinline)) double oneChannelBilinearAtEdge(const SingleChannelImage<T>& image, int x0, int y0,
+                                                          double fx, double fy) {
+    return blendBilinear(image.valueAt(IntPoint{x0, y0}), image.valueAt(IntPoint{x0, y0 + 1}),
+                         image.valueAt(IntPoint{x0 + 1, y0}), image.valueAt(IntPoint{x0 + 1, y0 + 1}), fx,
+                         fy);
+}
+
+// Bilinear sample of a one-channel image; neighbours off the bounds read the
+// outside value. Integer samples are truncated, not rounded.
+template <class T>
+inline __attribute__((always_inline)) double oneChannelBilinear(const SingleChannelImage<T>& image,
+                                                                const double p[2]) {
+    const double x = p[0], y = p[1];
+    const int x0 = floorToInt(x);
+    const int y0 = floorToInt(y);
+    const double fx = x - x0, fy = y - y0;
+    const Rect& b = image.bounds();
+    // Without a bounds check per neighbour where all four lie inside: the effects call this per
+    // pixel in their inner loops.
+    if (!(x0 >= b.left && x0 + 1 < b.right && y0 >= b.top && y0 + 1 < b.bottom))
+        return oneChannelBilinearAtEdge(image, x0, y0, fx, fy);
+    const T* r0 = image.pixelPtr(x0, y0);
+    const T* r1 = image.pixelPtr(x0, y0 + 1);
+    return blendBilinear(r0[0], r1[0], r0[image.pixelStride], r1[image.pixelStride], fx, fy);
 }
 
 inline int sampleBilinear(const SingleChannelImage<uchar>& image, const double p[2]) {

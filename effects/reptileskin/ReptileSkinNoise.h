@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/reptileskin/ReptileSkinLattice.h"
+#include "effects/reptileskin/ReptileSkinTemplate.h"
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
@@ -12,12 +13,14 @@ namespace lustrane {
 
 // The noise a render's scales sample: the height added to every scale, the
 // lattice's distortion and the rough bumps between Lizard scales, over the
-// whole area the render samples. Read 0 outside it.
+// whole area the render samples. Read 0 outside it. Beside it, the one bump
+// every scale is drawn from.
 struct ReptileSkinNoise {
     std::unique_ptr<SingleChannelImage<float>> surface;
     std::unique_ptr<SingleChannelImage<float>> displacementX;
     std::unique_ptr<SingleChannelImage<float>> displacementY;
     std::unique_ptr<SingleChannelImage<float>> edgeBumps;
+    ReptileSkinScaleTemplate scale;
 };
 
 // Fills the four images (equal bounds) on all cores; progress 0 to 1 to sink (may be null).

@@ -21,9 +21,6 @@ public:
     using EffectRenderStageTask<T>::EffectRenderStageTask;
 
     void run() override;
-
-    // The render's settings, which the stage read for every task.
-    const ReptileSkinSettings& settings() const;
 };
 
 extern template class ReptileSkinSetupRenderStageTask<uchar>;

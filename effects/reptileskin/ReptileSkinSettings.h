@@ -2,6 +2,7 @@
 
 #include "filter/ParameterMap.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 #include "renderkit/shading/LightingValue.h"
 #include "renderkit/values/LayerFillValue.h"
 
@@ -30,6 +31,10 @@ struct ReptileSkinSettings {
 
     // sizeBasis: the whole picture's rectangle; scale: full-size pixels per render pixel.
     static ReptileSkinSettings read(const ParameterMap& parameters, const Rect& sizeBasis, double scale);
+    // The same, from one render's context.
+    template <class T> static ReptileSkinSettings read(const RenderContext<T>& context) {
+        return read(*context.parameters, context.wholeImageBounds, context.inverseScale);
+    }
 
     // The orientation seamless tiles snap to: a multiple of 90 degrees.
     int snappedOrientation() const;

@@ -2,32 +2,21 @@
 
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/stonewall/StoneWallRenderStageTask.h"
-
-#include <memory>
+#include "effects/stonewall/StoneWallSettings.h"
 
 namespace lustrane {
 
-template <class T> class StoneWallRenderStage : public EffectRenderStage<T, StoneWallRenderStageTask<T>> {
+template <class T>
+class StoneWallRenderStage : public SettingsRenderStage<T, StoneWallRenderStageTask<T>, StoneWallSettings> {
 public:
-    using EffectRenderStage<T, StoneWallRenderStageTask<T>>::EffectRenderStage;
-
-    // Read at the first tile: a stage lives for one render.
-    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        if (!m_settings && context.parameters)
-            m_settings = std::make_unique<const StoneWallSettings>(
-                StoneWallSettings::read(*context.parameters, context.wholeImageBounds, context.inverseScale));
-        return EffectRenderStage<T, StoneWallRenderStageTask<T>>::createTasks(count, context);
-    }
-    const StoneWallSettings& settings() const { return *m_settings; }
+    using SettingsRenderStage<T, StoneWallRenderStageTask<T>, StoneWallSettings>::SettingsRenderStage;
 
     // The tasks write every sample of the working area before the selection reads them.
     Rect overwrittenRect(const Rect& outputTile, const RenderContext<T>& context) override {
         return Rect::intersected(outputTile, context.scaledMaskRect);
     }
-
-private:
-    std::unique_ptr<const StoneWallSettings> m_settings;
 };
 
 template <class T> class StoneWallRenderPipeline : public StagedRenderPipeline<T, StoneWallRenderStage> {

@@ -1,9 +1,9 @@
 #include "effects/stonewall/StoneWallRenderStageTask.h"
 
 #include "effects/frame/PixelHelpers.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/TextureFinish.h"
 #include "effects/stonewall/StoneRecord.h"
-#include "effects/stonewall/StoneWallRenderPipeline.h"
 #include "effects/stonewall/StoneWallSurface.h"
 #include "image/SampleTraits.h"
 #include "renderkit/shading/LightSource.h"
@@ -59,19 +59,15 @@ private:
 
 } // namespace
 
-template <class T> const StoneWallSettings& StoneWallRenderStageTask<T>::settings() const {
-    // Only a Stone Wall stage makes these tasks.
-    return static_cast<const StoneWallRenderStage<T>*>(this->stage)->settings();
-}
-
 template <class T> void StoneWallRenderStageTask<T>::run() {
     const RenderContext<T>& cx = this->renderContext();
     Image<T>& out = *this->outputView;
     const Rect area = Rect::intersected(cx.scaledMaskRect, out.bounds());
     const TextureFinish<T> finish(cx, out);
     if (!area.isEmpty()) {
-        StoneWallSurface<T> surface(settings(), cx, out.format, area);
-        StoneWallLighting<T> lighting(settings(), out.format, surface.heightUnit());
+        const StoneWallSettings& settings = renderSettings<StoneWallSettings>(cx);
+        StoneWallSurface<T> surface(settings, cx, out.format, area);
+        StoneWallLighting<T> lighting(settings, out.format, surface.heightUnit());
         const Rect& grown = surface.grown();
         const int channels = out.format.totalChannels;
         // Each row is lit, and finished, as soon as the heights below it are known.

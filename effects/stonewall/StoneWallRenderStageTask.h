@@ -1,7 +1,6 @@
 #pragma once
 
 #include "effects/frame/EffectRenderStageTask.h"
-#include "effects/stonewall/StoneWallSettings.h"
 
 namespace lustrane {
 
@@ -12,9 +11,6 @@ public:
     using EffectRenderStageTask<T>::EffectRenderStageTask;
 
     void run() override;
-
-    // The render's settings, which the stage read for every task.
-    const StoneWallSettings& settings() const;
 };
 
 extern template class StoneWallRenderStageTask<uchar>;

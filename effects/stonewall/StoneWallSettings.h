@@ -3,6 +3,7 @@
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 #include "renderkit/shading/LightingValue.h"
 
 #include <cstdint>
@@ -29,6 +30,10 @@ struct StoneWallSettings {
     // sizeBasis: the rectangle whose diagonal adaptive sizes refer to; scale: full-size pixels
     // per render pixel.
     static StoneWallSettings read(const ParameterMap& parameters, const Rect& sizeBasis, double scale);
+    // The same, from one render's context.
+    template <class T> static StoneWallSettings read(const RenderContext<T>& context) {
+        return read(*context.parameters, context.wholeImageBounds, context.inverseScale);
+    }
 
     // The cell size asked of the cell pattern, full-size pixels: three stones' widths.
     double requestedCellSize() const { return static_cast<double>(3.0f * stoneSize); }

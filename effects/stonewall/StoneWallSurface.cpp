@@ -68,8 +68,8 @@ StoneWallSurface<T>::StoneWallSurface(const StoneWallSettings& st, const RenderC
                 cx.inverseScale, st.seamless, tileOf(cx.maskRect), true),
       m_cache(m_stone, st.variation, 10 * m_cells.cellWidth, 10 * m_ch), m_dx(m_gw), m_dy(m_gw),
       m_edgeDistance(m_gw), m_px(m_gw), m_py(m_gw), m_f1(m_gw), m_f2(m_gw), m_rotX(m_gw), m_rotY(m_gw),
-      m_ux(m_gw), m_uy(m_gw), m_tex(m_gw), m_noise(std::max(1, area.width())), m_records(m_gw),
-      m_heights(static_cast<std::size_t>(m_gw) * m_grown.height()),
+      m_ux(m_gw), m_uy(m_gw), m_wx(m_gw), m_wy(m_gw), m_tex(m_gw), m_noise(std::max(1, area.width())),
+      m_records(m_gw), m_heights(static_cast<std::size_t>(m_gw) * m_grown.height()),
       m_colours(static_cast<std::size_t>(area.width()) * area.height() * m_channels) {}
 
 template <class T> void StoneWallSurface<T>::computeRow(int y) {
@@ -108,10 +108,10 @@ template <class T> void StoneWallSurface<T>::textureRow() {
     noiseVectorsAtPoints(m_warp, m_rotX.data(), m_rotY.data(), m_gw, m_ux.data(), m_uy.data());
     for (int i = 0; i < m_gw; ++i) {
         const StoneRecord<T>& r = *m_records[i];
-        const double wx = m_px[i] + r.offsetX + 10 * m_ux[i];
-        const double wy = m_py[i] + r.offsetY + 10 * m_uy[i];
-        m_tex[i] = m_texture.fbmAt(wx, wy);
+        m_wx[i] = m_px[i] + r.offsetX + 10 * m_ux[i];
+        m_wy[i] = m_py[i] + r.offsetY + 10 * m_uy[i];
     }
+    m_texture.fbmAtPoints(m_wx.data(), m_wy.data(), m_gw, m_tex.data());
 }
 
 template <class T> void StoneWallSurface<T>::writeRow(int y) {

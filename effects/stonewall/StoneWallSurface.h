@@ -76,8 +76,8 @@ private:
     StoneCache<T> m_cache;
 
     // Per pixel of a row of the grown area.
-    std::vector<double> m_dx, m_dy, m_edgeDistance, m_px, m_py, m_f1, m_f2, m_rotX, m_rotY, m_ux, m_uy, m_tex,
-        m_noise;
+    std::vector<double> m_dx, m_dy, m_edgeDistance, m_px, m_py, m_f1, m_f2, m_rotX, m_rotY, m_ux, m_uy, m_wx,
+        m_wy, m_tex, m_noise;
     std::vector<const StoneRecord<T>*> m_records;
     std::vector<float> m_heights;
     std::vector<T> m_colours;

@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/texturenoise/TextureNoiseFields.h"
 #include "effects/texturenoise/TextureNoiseRenderStageTask.h"
 #include "effects/texturenoise/TextureNoiseSettings.h"
@@ -18,24 +19,22 @@ class TextureNoiseRenderStage : public EffectRenderStage<T, TextureNoiseRenderSt
 public:
     using Base::EffectRenderStage;
 
-    // Settings and fields are made at the first tile (a stage lives for one render): every task
-    // of the render reads the same ones. Cell fields get one set per task of a tile, since a
-    // tile's tasks run side by side and tiles one after another.
+    // The fields are made at the first tile (a stage lives for one render): every task of the
+    // render reads the same ones. Cell fields get one set per task of a tile, since a tile's tasks
+    // run side by side and tiles one after another.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
         RenderStageTaskList<T> tasks = Base::createTasks(count, context);
-        if (!m_settings && context.parameters)
-            m_settings = std::make_unique<const TextureNoiseSettings>(TextureNoiseSettings::read(
-                *context.parameters, context.wholeImageBounds, context.inverseScale));
-        if (!m_settings)
+        if (!context.parameters)
             return tasks;
-        const std::size_t sets = m_settings->isCellTexture() ? tasks.size() : 1;
+        const TextureNoiseSettings& settings = renderSettings<TextureNoiseSettings>(context);
+        const std::size_t sets = settings.isCellTexture() ? tasks.size() : 1;
         const TileSize tile{context.maskRect.width(), context.maskRect.height()};
         while (m_fields.size() < sets)
             m_fields.push_back(
-                std::make_unique<const TextureNoiseFields>(*m_settings, context.inverseScale, tile));
+                std::make_unique<const TextureNoiseFields>(settings, context.inverseScale, tile));
         for (std::size_t i = 0; i < tasks.size(); ++i)
-            static_cast<TextureNoiseRenderStageTask<T>&>(*tasks[i]).useRenderData(
-                m_settings.get(), m_fields[sets == 1 ? 0 : i].get());
+            static_cast<TextureNoiseRenderStageTask<T>&>(*tasks[i]).useFields(
+                m_fields[sets == 1 ? 0 : i].get());
         return tasks;
     }
 
@@ -45,7 +44,6 @@ public:
     }
 
 private:
-    std::unique_ptr<const TextureNoiseSettings> m_settings;
     std::vector<std::unique_ptr<const TextureNoiseFields>> m_fields;
 };
 

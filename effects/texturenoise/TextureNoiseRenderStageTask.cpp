@@ -1,5 +1,6 @@
 #include "effects/texturenoise/TextureNoiseRenderStageTask.h"
 
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/TextureFinish.h"
 #include "effects/texturenoise/TextureNoisePixel.h"
 
@@ -9,10 +10,10 @@
 namespace lustrane {
 
 template <class T>
-void TextureNoiseRenderStageTask<T>::renderRow(std::int32_t y, const Rect& area, const Pixel<T>& fill,
-                                               double* values[4], double* xs, double* ys) {
+void TextureNoiseRenderStageTask<T>::renderRow(const TextureNoiseSettings& s, std::int32_t y,
+                                               const Rect& area, const Pixel<T>& fill, double* values[4],
+                                               double* xs, double* ys) {
     const RenderContext<T>& cx = this->renderContext();
-    const TextureNoiseSettings& s = *m_settings;
     const int count = area.width();
     if (s.angle == 0.0) {
         // Unturned, a point is its pixel: the row forms give the same values.
@@ -55,7 +56,7 @@ template <class T> void TextureNoiseRenderStageTask<T>::run() {
         out.copyOverlapFrom(*input);
         return;
     }
-    const TextureNoiseSettings& s = *m_settings;
+    const TextureNoiseSettings& s = renderSettings<TextureNoiseSettings>(cx);
     Pixel<T> fill((input ? input->format : out.format).normalized());
     s.colorSource.color(0).fillPixel(fill);
     fill.setOpaque();
@@ -68,7 +69,7 @@ template <class T> void TextureNoiseRenderStageTask<T>::run() {
         double* values[4] = {&buffer[0], &buffer[n], &buffer[2 * n], &buffer[3 * n]};
         for (std::int32_t y = area.top; y < area.bottom; ++y) {
             this->checkAbort();
-            renderRow(y, area, fill, values, &buffer[4 * n], &buffer[5 * n]);
+            renderRow(s, y, area, fill, values, &buffer[4 * n], &buffer[5 * n]);
             finish.applyRow(out, y, area.left, area.right);
             this->reportProgress(double(y - area.top + 1) / area.height());
         }

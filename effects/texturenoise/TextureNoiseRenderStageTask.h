@@ -12,19 +12,15 @@ template <class T> class TextureNoiseRenderStageTask : public EffectRenderStageT
 public:
     using EffectRenderStageTask<T>::EffectRenderStageTask;
 
-    // The stage hands every task the render's settings and a set of fields no task beside it uses.
-    void useRenderData(const TextureNoiseSettings* settings, const TextureNoiseFields* fields) {
-        m_settings = settings;
-        m_fields = fields;
-    }
+    // The stage hands every task a set of fields no task beside it uses.
+    void useFields(const TextureNoiseFields* fields) { m_fields = fields; }
 
     void run() override;
 
 private:
-    void renderRow(std::int32_t y, const Rect& area, const Pixel<T>& fill, double* values[4], double* xs,
-                   double* ys);
+    void renderRow(const TextureNoiseSettings& s, std::int32_t y, const Rect& area, const Pixel<T>& fill,
+                   double* values[4], double* xs, double* ys);
 
-    const TextureNoiseSettings* m_settings = nullptr;
     const TextureNoiseFields* m_fields = nullptr;
 };
 

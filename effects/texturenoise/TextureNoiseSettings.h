@@ -2,6 +2,7 @@
 
 #include "filter/ParameterMap.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 #include "renderkit/values/LayerFillValue.h"
 
 #include <cstdint>
@@ -33,6 +34,10 @@ struct TextureNoiseSettings {
     LayerFillValue colorSource;
 
     static TextureNoiseSettings read(const ParameterMap& parameters, const Rect& sizeBasis, double scale);
+    // The same, from one render's context.
+    template <class T> static TextureNoiseSettings read(const RenderContext<T>& context) {
+        return read(*context.parameters, context.wholeImageBounds, context.inverseScale);
+    }
 
     bool isCellTexture() const;
     // The field seeds: the seed plus 0 … 3, wrapping instead of overflowing.

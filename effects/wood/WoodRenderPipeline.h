@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectRenderPipeline.h"
 #include "effects/frame/EffectRenderStage.h"
+#include "effects/frame/SettingsRenderStage.h"
 #include "effects/wood/WoodRenderData.h"
 #include "effects/wood/WoodRenderStageTask.h"
 #include "effects/wood/WoodSettings.h"
@@ -22,9 +23,9 @@ public:
             return tasks;
         WoodRenderData& data = context.renderSlots->template slot<WoodRenderData>();
         if (!data.pattern)
-            data.pattern = std::make_unique<const WoodPattern>(
-                WoodSettings::read(*context.parameters, context.wholeImageBounds), context.maskRect,
-                context.scaledMaskRect, context.inverseScale);
+            data.pattern =
+                std::make_unique<const WoodPattern>(renderSettings<WoodSettings>(context), context.maskRect,
+                                                    context.scaledMaskRect, context.inverseScale);
         const Rect work = Rect::intersected(context.output->bounds(), context.scaledMaskRect);
         WoodRings& rings = context.renderSlots->template slot<WoodRings>();
         rings.reset(work.isEmpty() ? Rect() : work.inflated(1));

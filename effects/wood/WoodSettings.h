@@ -3,6 +3,7 @@
 #include "filter/ParameterMap.h"
 #include "filter/values/VTColor.h"
 #include "image/geometry/Rect.h"
+#include "render/RenderContext.h"
 
 #include <cstdint>
 
@@ -34,6 +35,10 @@ struct WoodSettings {
     int boardVariation = 0;
 
     static WoodSettings read(const ParameterMap& parameters, const Rect& sizeBasis);
+    // The same, from one render's context.
+    template <class T> static WoodSettings read(const RenderContext<T>& context) {
+        return read(*context.parameters, context.wholeImageBounds);
+    }
 };
 
 } // namespace lustrane

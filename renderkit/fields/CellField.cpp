@@ -12,6 +12,8 @@ namespace lustrane {
 namespace {
 
 constexpr double kEmpty = 100000.0;
+// The hash tables index 0 .. 255.
+constexpr std::int32_t kHashCount = 256;
 
 std::int32_t floorInt(double v) {
     const auto i = static_cast<std::int32_t>(v);
@@ -84,13 +86,30 @@ void CellField::setup(VTResult& result, std::int32_t mean, double cellWidth_, do
     }
     poissonTable[9] = 1.0;
 
-    newestEntry = -1;
-    filledEntries = 0;
     hashTables = std::make_shared<DummyField>(seed);
+    std::shared_ptr<FeatureCacheEntry[]> table(new FeatureCacheEntry[kHashCount]);
+    for (std::int32_t h = 0; h < kHashCount; ++h) {
+        FeatureCacheEntry& e = table[h];
+        e.cellHash = h;
+        RandomGenerator g(h);
+        const double p = g.uniform();
+        int j = 3;
+        while (p > poissonTable[j])
+            ++j;
+        while (p < poissonTable[j - 1])
+            --j;
+        e.count = j;
+        for (int k = 0; k < j; ++k) {
+            e.features[k][0] = g.uniformBetween(0.0, 1.0);
+            e.features[k][1] = g.uniformBetween(0.0, 1.0);
+        }
+    }
+    featureTable = std::move(table);
     result = kResultDone;
 }
 
-const FeatureCacheEntry& CellField::cellFeatures(std::int32_t cx, std::int32_t cy, std::int32_t octave) {
+const FeatureCacheEntry& CellField::cellFeatures(std::int32_t cx, std::int32_t cy,
+                                                 std::int32_t octave) const {
     if (seamless) {
         cx = positiveModulo(cx, periodX << octave);
         cy = positiveModulo(cy, periodY << octave);
@@ -98,28 +117,7 @@ const FeatureCacheEntry& CellField::cellFeatures(std::int32_t cx, std::int32_t c
     const DummyField& t = *hashTables;
     const std::int32_t h =
         t.indexTable[(cy & NewField::kTableMask) ^ t.permutation[cx & NewField::kTableMask]];
-    for (int i = 0; i < filledEntries; ++i) {
-        const FeatureCacheEntry& e = cache[(newestEntry - i + 9) % 9];
-        if (e.cellHash == h)
-            return e;
-    }
-    newestEntry = static_cast<std::int16_t>((newestEntry + 1) % 9);
-    filledEntries = static_cast<std::int16_t>(std::min(filledEntries + 1, 9));
-    FeatureCacheEntry& e = cache[newestEntry];
-    e.cellHash = h;
-    RandomGenerator g(h);
-    const double p = g.uniform();
-    int j = 3;
-    while (p > poissonTable[j])
-        ++j;
-    while (p < poissonTable[j - 1])
-        --j;
-    e.count = j;
-    for (int k = 0; k < j; ++k) {
-        e.features[k][0] = g.uniformBetween(0.0, 1.0);
-        e.features[k][1] = g.uniformBetween(0.0, 1.0);
-    }
-    return e;
+    return featureTable[h];
 }
 
 double CellField::distance(double dx, double dy) const {
@@ -261,25 +259,48 @@ void CellField::nearestTwoAlongRow(double x0, double y, std::int32_t count, doub
 
 void CellField::fourNearestInCell(const FeatureCacheEntry& cell, double px, double py, std::int32_t column,
                                   std::int32_t row, double scale, NearbyFeature* out) const {
-    for (int i = 0; i < 4; ++i)
-        out[i] = NearbyFeature{};
-    out[3].distance = 10000.0;
+    // The order by distance first; a feature is written out only once it is among the four.
+    double distance[4] = {kEmpty, kEmpty, kEmpty, 10000.0};
+    int which[4] = {-1, -1, -1, -1};
     for (int k = 0; k < cell.count; ++k) {
-        NearbyFeature f;
-        f.offsetX = px - cell.features[k][0];
-        f.offsetY = py - cell.features[k][1];
-        f.distance = f.offsetX * f.offsetX + f.offsetY * f.offsetY;
-        f.featureId = cell.cellHash + k;
-        f.positionX = (cell.features[k][0] + column) * cellWidth / scale;
-        f.positionY = (cell.features[k][1] + row) * cellHeight / scale;
+        const double ox = px - cell.features[k][0];
+        const double oy = py - cell.features[k][1];
+        const double d = ox * ox + oy * oy;
         int at = 0;
-        while (at < 4 && !(out[at].distance > f.distance))
+        while (at < 4 && !(distance[at] > d))
             ++at;
         if (at == 4)
             continue;
-        for (int i = 3; i > at; --i)
-            out[i] = out[i - 1];
-        out[at] = f;
+        // Moved down from the last; written out, as a loop becomes a library call.
+        if (at <= 2) {
+            distance[3] = distance[2];
+            which[3] = which[2];
+        }
+        if (at <= 1) {
+            distance[2] = distance[1];
+            which[2] = which[1];
+        }
+        if (at == 0) {
+            distance[1] = distance[0];
+            which[1] = which[0];
+        }
+        distance[at] = d;
+        which[at] = k;
+    }
+    for (int i = 0; i < 4; ++i) {
+        NearbyFeature& f = out[i];
+        const int k = which[i];
+        f.distance = distance[i];
+        if (k < 0) {
+            f.offsetX = f.offsetY = f.positionX = f.positionY = 0.0;
+            f.featureId = 0;
+            continue;
+        }
+        f.offsetX = px - cell.features[k][0];
+        f.offsetY = py - cell.features[k][1];
+        f.featureId = cell.cellHash + k;
+        f.positionX = (cell.features[k][0] + column) * cellWidth / scale;
+        f.positionY = (cell.features[k][1] + row) * cellHeight / scale;
     }
 }
 
@@ -314,8 +335,12 @@ void CellField::nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFea
                 ++at;
             if (at == 4)
                 break;
-            for (int k = 3; k > at; --k)
-                best[k] = best[k - 1];
+            if (at <= 2)
+                best[3] = best[2];
+            if (at <= 1)
+                best[2] = best[1];
+            if (at == 0)
+                best[1] = best[0];
             best[at] = o;
             start = at + 1;
         }

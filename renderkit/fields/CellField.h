@@ -25,9 +25,9 @@ struct NearbyFeature {
     double positionY = 0.0;
 };
 
-// Feature points scattered over a grid of cells (1..9 per cell, Poisson with a given mean), regenerated
-// from a seeded generator keyed by an 8-bit hash of the cell, so they cost no memory. The last nine
-// cells used stay in a small cache: queries change it, so one thread at a time.
+// Feature points scattered over a grid of cells (1..9 per cell, Poisson with a given mean), drawn
+// from a seeded generator keyed by an 8-bit hash of the cell: the 256 possible cells are drawn once
+// at set-up, and a query only looks its cell's up. Queries change nothing.
 class CellField {
 public:
     class DummyField : public NewField {
@@ -52,7 +52,7 @@ public:
                          NearbyFeature& n4, std::int32_t octave);
 
     // The cell's hash (0..255) and features; (cx, cy) already at the octave's resolution.
-    const FeatureCacheEntry& cellFeatures(std::int32_t cx, std::int32_t cy, std::int32_t octave);
+    const FeatureCacheEntry& cellFeatures(std::int32_t cx, std::int32_t cy, std::int32_t octave) const;
 
     double poissonTable[10] = {};
     std::int32_t distanceMode = 0;
@@ -63,10 +63,9 @@ public:
     std::int32_t tileHeight = 0;
     std::int32_t periodX = 2;
     std::int32_t periodY = 2;
-    FeatureCacheEntry cache[9];
-    std::int16_t newestEntry = -1;
-    std::int16_t filledEntries = 0;
     std::shared_ptr<DummyField> hashTables;
+    // The features of each of the 256 hashes, shared by copies of the field.
+    std::shared_ptr<const FeatureCacheEntry[]> featureTable;
 
 private:
     double distance(double dx, double dy) const;

@@ -87,6 +87,17 @@ public:
         }
     }
 
+    // fbmAt at the points (xs[i], ys[i]).
+    void fbmAtPoints(const T* xs, const T* ys, std::int32_t count, T* out) const {
+        std::int32_t done = 0;
+        if constexpr (std::is_same_v<T, double>)
+            done = NoiseRowAccumulator::octaveSums(*this, octaveCount, weights, offsets, xs, ys, count, out);
+        for (std::int32_t n = done; n < count; ++n)
+            out[n] = octaveSum<false>(xs[n], ys[n]);
+        for (std::int32_t n = 0; n < count; ++n)
+            out[n] = this->clampValue(out[n]);
+    }
+
     // fbmAt at the positions (xs[i], y).
     void fbmPoints(const T* xs, T y, std::int32_t count, T* out) const {
         octaveSumPoints<false>(xs, y, count, out);

@@ -202,6 +202,116 @@ __attribute__((target("avx2"))) std::int32_t accumulateAvx2(const Field& f, bool
     return n;
 }
 
+// floorToInt of four lattice coordinates as the plain loop forms it, where all lie within 32 bits:
+// the cells, and the offsets into them.
+__attribute__((target("avx2"), always_inline)) inline bool floorLanes(__m256d u, __m128i& cell, __m256d& du) {
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    if (_mm256_movemask_pd(
+            _mm256_cmp_pd(_mm256_andnot_pd(signBit, u), _mm256_set1_pd(2147483648.0), _CMP_LT_OQ)) != 0xF)
+        return false;
+    const __m128i truncated = _mm256_cvttpd_epi32(u);
+    const __m256d t = _mm256_cvtepi32_pd(truncated);
+    const __m256d up = _mm256_cmp_pd(t, u, _CMP_GT_OQ);
+    const __m256d floored = _mm256_sub_pd(t, _mm256_and_pd(up, _mm256_set1_pd(1.0)));
+    const __m128i up32 = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(_mm256_castpd_si256(up), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)));
+    cell = _mm_add_epi32(truncated, up32);
+    du = _mm256_sub_pd(u, floored);
+    return true;
+}
+
+// A corner's term 0.5 × g0 + g1 × a + g2 × b, in that order.
+__attribute__((target("avx2"), always_inline)) inline __m256d
+cornerLanes(__m256d half, __m256d g0, __m256d g1, __m256d g2, __m256d a, __m256d b) {
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(half, g0), _mm256_mul_pd(g1, a)), _mm256_mul_pd(g2, b));
+}
+
+// Lattice noise at four points of lattice coordinates (u, v), as NoiseField::lattice forms it.
+__attribute__((target("avx2"))) bool latticeLanes(const Field& f, __m256d u, __m256d v, std::int32_t pu,
+                                                  std::int32_t pv, __m256d& result) {
+    __m128i cellU, cellV;
+    __m256d du, dv;
+    if (!floorLanes(u, cellU, du) || !floorLanes(v, cellV, dv))
+        return false;
+    alignas(16) std::int32_t is[4], js[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(is), cellU);
+    _mm_store_si128(reinterpret_cast<__m128i*>(js), cellV);
+    const double* g = f.gradients.get();
+    const double* q[4][4];
+    for (int k = 0; k < 4; ++k) {
+        std::int64_t x0 = is[k], x1 = std::int64_t(is[k]) + 1, y0 = js[k], y1 = std::int64_t(js[k]) + 1;
+        if (f.seamless) {
+            x0 = wrapped(x0, pu);
+            x1 = wrapped(x1, pu);
+            y0 = wrapped(y0, pv);
+            y1 = wrapped(y1, pv);
+        }
+        const std::int32_t p0 = f.permutation[x0 & kMask];
+        const std::int32_t p1 = f.permutation[x1 & kMask];
+        const std::int32_t ya = static_cast<std::int32_t>(y0 & kMask);
+        const std::int32_t yb = static_cast<std::int32_t>(y1 & kMask);
+        q[0][k] = g + f.indexTable[ya ^ p0];
+        q[1][k] = g + f.indexTable[ya ^ p1];
+        q[2][k] = g + f.indexTable[yb ^ p0];
+        q[3][k] = g + f.indexTable[yb ^ p1];
+    }
+    const __m256i firstThree = _mm256_setr_epi64x(-1, -1, -1, 0);
+    __m256d g0[4], g1[4], g2[4];
+    for (int c = 0; c < 4; ++c) {
+        const __m256d r0 = _mm256_maskload_pd(q[c][0], firstThree);
+        const __m256d r1 = _mm256_maskload_pd(q[c][1], firstThree);
+        const __m256d r2 = _mm256_maskload_pd(q[c][2], firstThree);
+        const __m256d r3 = _mm256_maskload_pd(q[c][3], firstThree);
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+        g0[c] = _mm256_permute2f128_pd(t0, t2, 0x20);
+        g1[c] = _mm256_permute2f128_pd(t1, t3, 0x20);
+        g2[c] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    }
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m256d su = fadeAvx2(du, f.quinticFade);
+    const __m256d sv = fadeAvx2(dv, f.quinticFade);
+    const __m256d du1 = _mm256_sub_pd(du, one), dv1 = _mm256_sub_pd(dv, one);
+    const __m256d c00 = cornerLanes(half, g0[0], g1[0], g2[0], du, dv);
+    const __m256d c10 = cornerLanes(half, g0[1], g1[1], g2[1], du1, dv);
+    const __m256d c01 = cornerLanes(half, g0[2], g1[2], g2[2], du, dv1);
+    const __m256d c11 = cornerLanes(half, g0[3], g1[3], g2[3], du1, dv1);
+    const __m256d osu = _mm256_sub_pd(one, su), osv = _mm256_sub_pd(one, sv);
+    __m256d r = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(osu, osv), c00),
+                              _mm256_mul_pd(_mm256_mul_pd(su, osv), c10));
+    r = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(osu, sv), c01));
+    result = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(su, sv), c11));
+    return true;
+}
+
+__attribute__((target("avx2"))) std::int32_t octaveSumsAvx2(const Field& f, std::int32_t octaves,
+                                                            const double* weights, const double (*offsets)[2],
+                                                            const double* xs, const double* ys,
+                                                            std::int32_t count, double* out) {
+    const __m256d invW = _mm256_set1_pd(f.inverseCellWidth), invH = _mm256_set1_pd(f.inverseCellHeight);
+    const __m256d two = _mm256_set1_pd(2.0);
+    std::int32_t n = 0;
+    for (; n + 4 <= count; n += 4) {
+        __m256d u = _mm256_mul_pd(_mm256_loadu_pd(xs + n), invW);
+        __m256d v = _mm256_mul_pd(_mm256_loadu_pd(ys + n), invH);
+        std::int32_t pu = f.periodX, pv = f.periodY;
+        __m256d s = _mm256_setzero_pd();
+        for (std::int32_t k = 0; k < octaves; ++k) {
+            __m256d noise;
+            if (!latticeLanes(f, _mm256_add_pd(u, _mm256_set1_pd(offsets[k][0])),
+                              _mm256_add_pd(v, _mm256_set1_pd(offsets[k][1])), pu, pv, noise))
+                return n; // beyond 32 bits (or NaN): the plain sum takes over from here
+            s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(weights[k]), noise));
+            u = _mm256_mul_pd(u, two);
+            v = _mm256_mul_pd(v, two);
+            pu *= 2;
+            pv *= 2;
+        }
+        _mm256_storeu_pd(out + n, s);
+    }
+    return n;
+}
+
 bool vectorLanes() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2 && g_vectorLanes.load(std::memory_order_relaxed) >= 4;
@@ -226,6 +336,15 @@ void NoiseRowAccumulator::points(const NoiseField<double>& field, bool absolute,
     else
         field.accumulatePoints<false>(xs + done, count - done, uScale, uOffset, v, pu, pv, weight,
                                       out + done);
+}
+
+std::int32_t NoiseRowAccumulator::octaveSums(const NoiseField<double>& field, std::int32_t octaves,
+                                             const double* weights, const double (*offsets)[2],
+                                             const double* xs, const double* ys, std::int32_t count,
+                                             double* out) {
+    if (count < 4 || !vectorLanes())
+        return 0;
+    return octaveSumsAvx2(field, octaves, weights, offsets, xs, ys, count, out);
 }
 
 void NoiseRowAccumulator::row(const NoiseField<double>& field, bool absolute, std::int32_t x0,

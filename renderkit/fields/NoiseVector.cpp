@@ -3,6 +3,7 @@
 #include "renderkit/fields/FBMField.h"
 #include "renderkit/fields/NoiseRowAccumulator.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace lustrane {
@@ -81,10 +82,17 @@ void noiseVectorsAtPoints(const NoiseField<double>& field, const double* xs, con
                           std::int32_t count, double* outX, double* outY) {
     const double far = kNoiseVectorOffset;
     if (const FBMField<double>* fbm = asPlainFractal(field)) {
-        // The non-virtual sum, point by point.
-        for (std::int32_t n = 0; n < count; ++n) {
-            outX[n] = fbm->fbmAt(xs[n], ys[n]);
-            outY[n] = fbm->fbmAt(xs[n] + far, ys[n] + far);
+        // The non-virtual sums, the far points a run at a time.
+        fbm->fbmAtPoints(xs, ys, count, outX);
+        constexpr std::int32_t kRun = 64;
+        double farX[kRun], farY[kRun];
+        for (std::int32_t first = 0; first < count; first += kRun) {
+            const std::int32_t run = std::min(kRun, count - first);
+            for (std::int32_t n = 0; n < run; ++n) {
+                farX[n] = xs[first + n] + far;
+                farY[n] = ys[first + n] + far;
+            }
+            fbm->fbmAtPoints(farX, farY, run, outY + first);
         }
         return;
     }

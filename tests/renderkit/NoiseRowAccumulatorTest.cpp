@@ -1,5 +1,6 @@
 #include "renderkit/fields/NoiseRowAccumulator.h"
 
+#include "renderkit/fields/FBMField.h"
 #include "renderkit/fields/NoiseField.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,48 @@ TEST(NoiseRowAccumulatorTest, VectorLanesGiveThePlainLoopsDoublesBitForBit) {
                                          row.data());
                 EXPECT_TRUE(sameBits(plainPoints, points));
                 EXPECT_TRUE(sameBits(plainRow, row));
+            }
+        }
+    }
+}
+
+// The fractal sum at scattered points, four at a time, gives fbmAt's doubles bit for bit: one to
+// five octaves, either fade, seamless or not, points that share cells and points beyond 32 bits.
+TEST(NoiseRowAccumulatorTest, FractalSumsAtPointsGiveFbmAtsDoublesBitForBit) {
+    struct Case {
+        const char* name;
+        bool seamless;
+        bool quintic;
+        double ratio; // fewer octaves as it falls
+        CellSize cell;
+        bool far;
+    } cases[] = {
+        {"five octaves", false, true, 0.8, {37.0, 23.0}, false},
+        {"one octave, cubic", false, false, 0.01, {5.0, 9.0}, false},
+        {"seamless", true, true, 0.5, {41.0, 29.0}, false},
+        {"seamless, cubic", true, false, 0.6, {3.0, 5.0}, false},
+        {"far points", false, true, 0.5, {0.9, 0.9}, true},
+    };
+    Restore restore;
+    std::mt19937 random(23);
+    const TileSize tile{500, 300};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FBMField<double> field(c.cell, 1.3, 9, c.ratio, 1.0, c.seamless, tile, c.quintic);
+        for (int count : {0, 1, 3, 4, 5, 8, 13, 301}) {
+            SCOPED_TRACE(count);
+            std::vector<double> xs = positions(random, count, false, c.far);
+            std::vector<double> ys = positions(random, count, true, false);
+            std::vector<double> plain(static_cast<std::size_t>(count));
+            for (int n = 0; n < count; ++n)
+                plain[static_cast<std::size_t>(n)] =
+                    field.fbmAt(xs[static_cast<std::size_t>(n)], ys[static_cast<std::size_t>(n)]);
+            for (int lanes : {4, 1}) {
+                SCOPED_TRACE(lanes);
+                NoiseRowAccumulator::setVectorLanes(lanes);
+                std::vector<double> sums(static_cast<std::size_t>(count), -7.0);
+                field.fbmAtPoints(xs.data(), ys.data(), count, sums.data());
+                EXPECT_TRUE(sameBits(plain, sums));
             }
         }
     }
