@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   qtbase5-dev qttools5-dev qttools5-dev-tools libboost-dev
   libexempi-dev libtiff-dev libjpeg62-turbo-dev liblcms2-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt5keychain-dev
-  clang libimage-exiftool-perl libtiff-tools
+  clang lld libimage-exiftool-perl libtiff-tools
   xvfb xauth)
 # Benchmark anchors only: compared against, never linked into the product.
 if [[ "${LUSTRANE_BENCH_ANCHORS:-0}" == 1 ]]; then
