@@ -1,5 +1,7 @@
 #include "effects/weave/WeavePattern.h"
 
+#include "effects/frame/EffectMath.h"
+
 #include "filter/values/FourCC.h"
 #include "renderkit/fields/PeriodicBands.h"
 
@@ -24,10 +26,6 @@ inline std::int64_t mod(std::int64_t n, std::int64_t m) {
 
 inline std::int64_t floorIndex(double v) {
     return static_cast<std::int64_t>(std::floor(v));
-}
-
-inline double clamp01(double v) {
-    return std::clamp(v, 0.0, 1.0);
 }
 
 // The ribbon's height along t and the darkening of its dip.

@@ -58,6 +58,24 @@ __attribute__((target("avx2"), always_inline)) inline __m256d fadeAvx2(__m256d d
 // Four samples at a time while every u of the four truncates to 32 bits; returns the first
 // sample left. Four samples in one cell take that cell's terms (remembered from the last such
 // four); four across cells look theirs up lane by lane.
+// The three gradient components of each corner c for the four lanes, from the lanes' gradient
+// pointers q[c][lane] (three doubles each).
+__attribute__((target("avx2"), always_inline)) inline void
+gatherCornerGradients(const double* const q[4][4], __m256d g0[4], __m256d g1[4], __m256d g2[4]) {
+    const __m256i firstThree = _mm256_setr_epi64x(-1, -1, -1, 0);
+    for (int c = 0; c < 4; ++c) {
+        const __m256d r0 = _mm256_maskload_pd(q[c][0], firstThree);
+        const __m256d r1 = _mm256_maskload_pd(q[c][1], firstThree);
+        const __m256d r2 = _mm256_maskload_pd(q[c][2], firstThree);
+        const __m256d r3 = _mm256_maskload_pd(q[c][3], firstThree);
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+        g0[c] = _mm256_permute2f128_pd(t0, t2, 0x20);
+        g1[c] = _mm256_permute2f128_pd(t1, t3, 0x20);
+        g2[c] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    }
+}
+
 __attribute__((target("avx2"))) std::int32_t accumulateAvx2(const Field& f, bool absolute, const double* xs,
                                                             std::int32_t x0, std::int32_t count,
                                                             double uScale, double uOffset, double v,
@@ -87,7 +105,6 @@ __attribute__((target("avx2"))) std::int32_t accumulateAvx2(const Field& f, bool
     const __m256d limit = _mm256_set1_pd(2147483648.0);
     const __m256i evenHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-    const __m256i firstThree = _mm256_setr_epi64x(-1, -1, -1, 0);
     const __m128i tableMask = _mm_set1_epi32(kMask);
     const bool quintic = f.quinticFade;
 
@@ -159,17 +176,7 @@ __attribute__((target("avx2"))) std::int32_t accumulateAvx2(const Field& f, bool
                 q[3][k] = g + index[yb ^ p1];
             }
             __m256d g0[4], g1[4], g2[4];
-            for (int c = 0; c < 4; ++c) {
-                const __m256d r0 = _mm256_maskload_pd(q[c][0], firstThree);
-                const __m256d r1 = _mm256_maskload_pd(q[c][1], firstThree);
-                const __m256d r2 = _mm256_maskload_pd(q[c][2], firstThree);
-                const __m256d r3 = _mm256_maskload_pd(q[c][3], firstThree);
-                const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-                const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-                g0[c] = _mm256_permute2f128_pd(t0, t2, 0x20);
-                g1[c] = _mm256_permute2f128_pd(t1, t3, 0x20);
-                g2[c] = _mm256_permute2f128_pd(t0, t2, 0x31);
-            }
+            gatherCornerGradients(q, g0, g1, g2);
             a00 = _mm256_mul_pd(half, g0[0]);
             a10 = _mm256_mul_pd(half, g0[1]);
             a01 = _mm256_mul_pd(half, g0[2]);
@@ -255,19 +262,8 @@ __attribute__((target("avx2"))) bool latticeLanes(const Field& f, __m256d u, __m
         q[2][k] = g + f.indexTable[yb ^ p0];
         q[3][k] = g + f.indexTable[yb ^ p1];
     }
-    const __m256i firstThree = _mm256_setr_epi64x(-1, -1, -1, 0);
     __m256d g0[4], g1[4], g2[4];
-    for (int c = 0; c < 4; ++c) {
-        const __m256d r0 = _mm256_maskload_pd(q[c][0], firstThree);
-        const __m256d r1 = _mm256_maskload_pd(q[c][1], firstThree);
-        const __m256d r2 = _mm256_maskload_pd(q[c][2], firstThree);
-        const __m256d r3 = _mm256_maskload_pd(q[c][3], firstThree);
-        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-        g0[c] = _mm256_permute2f128_pd(t0, t2, 0x20);
-        g1[c] = _mm256_permute2f128_pd(t1, t3, 0x20);
-        g2[c] = _mm256_permute2f128_pd(t0, t2, 0x31);
-    }
+    gatherCornerGradients(q, g0, g1, g2);
     const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
     const __m256d su = fadeAvx2(du, f.quinticFade);
     const __m256d sv = fadeAvx2(dv, f.quinticFade);
