@@ -23,6 +23,15 @@
 namespace lustrane::test {
 namespace {
 
+// Polls until done() holds or three seconds have passed: long enough for any
+// wait the tests arrange, short enough that a missing step fails rather than hangs.
+template <class Done> void waitAtMost3s(const Done& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 3000)
+        QThread::msleep(1);
+}
+
 // "Files" of the form "W H V" hold a W × H RGB image of value V; "bad",
 // "oom" and "odd" fail to read in three ways. Writing records size, first
 // sample and quality, and fails for paths under a folder named "locked".
@@ -470,10 +479,7 @@ TEST(RenderToDiskTest, AFileIsWrittenWhileTheNextRendersAndToldOfAsSoonAsItIsDon
     b.body = [&](RenderStageTask<uchar>& task, Image<uchar>& out) {
         if (task.context->imageBounds.width() == 8) {
             secondRenders = true;
-            QElapsedTimer clock;
-            clock.start();
-            while (delegate.toldCount == 0 && clock.elapsed() < 3000)
-                QThread::msleep(1);
+            waitAtMost3s([&] { return delegate.toldCount != 0; });
         }
         out.fillRect(200, out.bounds());
     };
@@ -481,10 +487,7 @@ TEST(RenderToDiskTest, AFileIsWrittenWhileTheNextRendersAndToldOfAsSoonAsItIsDon
     FakeImageIO::beforeWrite = [&](const VTImageBuffer& image) {
         if (image.width() != 6)
             return;
-        QElapsedTimer clock;
-        clock.start();
-        while (!secondRenders && clock.elapsed() < 3000)
-            QThread::msleep(1);
+        waitAtMost3s([&] { return secondRenders.load(); });
         sawIt = secondRenders.load();
     };
     EXPECT_EQ(b.renderer().renderToDisk(&delegate, b.ids), kResultDone);
@@ -519,10 +522,7 @@ TEST(RenderToDiskTest, CancelWhileTheLastFileIsWrittenLetsThatWriteComplete) {
     FakeImageIO::beforeWrite = [&](const VTImageBuffer& image) {
         if (image.width() != 6)
             return;
-        QElapsedTimer clock;
-        clock.start();
-        while (!cancelled && clock.elapsed() < 3000)
-            QThread::msleep(1);
+        waitAtMost3s([&] { return cancelled.load(); });
         QThread::msleep(50);
     };
     TestDiskDelegate delegate(&progress, QString(), QString(), true);
