@@ -171,6 +171,7 @@ void FilterGlobals::sendSetLaminor() {
 }
 
 void FilterGlobals::sendRender() {
+    m_hostAborted = false;
     sendMessage(msgRender());
 }
 
@@ -234,7 +235,10 @@ void FilterGlobals::onCancel(const msgBase*) {
 void FilterGlobals::onFinishedRendering(const msgBase* r) {
     const auto m = recordFrom<msgFinishedRendering>(r);
     m_running = false;
-    state().runResult = runResultFromRender(m.result);
+    // The application may finish before our abort notice reaches it; the
+    // user's answer still stands, so the host keeps its layer.
+    const std::int32_t result = runResultFromRender(m.result);
+    state().runResult = result == 0 && m_hostAborted ? 1 : result;
 }
 
 void FilterGlobals::onProgress(const msgBase* r) {
@@ -251,6 +255,7 @@ void FilterGlobals::onProgress(const msgBase* r) {
         return;
     }
     if (rec->abortProc && rec->abortProc()) {
+        m_hostAborted = true;
         msgProgress notice{};
         notice.selector = selProgress;
         notice.done = 0;
@@ -362,6 +367,12 @@ void FilterGlobals::onReadScaledMaskPixels(const msgBase* r) {
 void FilterGlobals::onWriteOutputPixels(const msgBase* r) {
     const auto m = recordFrom<msgWriteOutputPixels>(r);
     openNamed(m_outputTransferBuffer, m.bufferName, m.recreated != 0);
+    // After the host's abort the layer takes nothing more, even from a
+    // render that finished before it heard the notice.
+    if (m_hostAborted) {
+        sendWriteOutputPixelsResponse(-128);
+        return;
+    }
     FilterRecord* rec = state().record;
     const PixelRect rect = fromWire(m.rect);
     const std::int32_t element = hostBytesPerChannel();

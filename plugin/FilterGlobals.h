@@ -37,6 +37,8 @@ protected:
     bool m_running = false;
     bool m_dialogOpen = false;
     bool m_launched = false;
+    // Set once the host answers yes to an abort question of the final render.
+    bool m_hostAborted = false;
 
 private:
     void launchFilterApplication();

@@ -323,32 +323,49 @@ TEST_F(TestHostRun, FailuresGiveTheHostsCodesWithoutHanging) {
     }
 }
 
-TEST_F(TestHostRun, TheHostsAbortEndsTheFinalRenderWithinATileAndLeavesTheLayer) {
-    // A photograph large enough for several tiles; the layer starts as the picture.
-    const QString file = QString(LUSTRANE_SOURCE_DIR) + "/resources/samples/landscape.jpg";
-    const auto source = readTiff(file);
-    ASSERT_TRUE(source);
+TEST_F(TestHostRun, TheHostsAbortEndsTheFinalRenderAtItsNextQuestionAndLeavesTheLayer) {
+    // A picture whose render asks the host many times while it runs; tiles
+    // follow the machine's memory, so the questions come from the progress ticks.
+    const QString large = dir.filePath("large.tif");
+    {
+        VTImageBuffer b(Rect(0, 0, 2400, 1600), 1, 3);
+        for (std::int32_t y = 0; y < b.height(); ++y)
+            for (std::int32_t x = 0; x < b.width(); ++x) {
+                uchar* p = b.pixelAddress(x, y);
+                p[0] = uchar(x), p[1] = uchar(y), p[2] = uchar(x ^ y);
+            }
+        ImageIO::writeFile(large, b, PixelFormat(), ImageIO::readInfo(files[0]), 1.0f);
+    }
     const QString whole = dir.filePath("whole.tif");
-    const HostRun full = runHost(dir.path(), {"--in", file, "--out", whole, "--setting", "Brick Wall"});
+    const HostRun full = runHost(dir.path(), {"--in", large, "--out", whole, "--setting", "Brick Wall"});
     ASSERT_EQ(full.value("result"), 0) << full.out.toStdString() << full.err.toStdString();
+    const auto source = readTiff(large);
     const auto rendered = readTiff(whole);
-    ASSERT_TRUE(rendered);
+    ASSERT_TRUE(source && rendered);
     ASSERT_FALSE(samePixels(*rendered, *source));
-    const int questions = full.value("aborts");
-    ASSERT_GE(questions, 4) << "the render asks the host between its tiles";
+    ASSERT_GE(full.value("aborts"), 2) << "the render asks the host while it runs";
 
-    for (int at : {2, questions / 2 + 1}) {
-        SCOPED_TRACE(at);
-        const QString out = dir.filePath(QString("aborted-%1.tif").arg(at));
-        const HostRun run = runHost(dir.path(), {"--in", file, "--out", out, "--setting", "Brick Wall",
-                                                 "--abort-after", QString::number(at)});
+    // The small picture renders before the answer to its first question
+    // arrives: the run must still end as the host said, with its layer whole.
+    struct Case {
+        const char* what;
+        QString in;
+        int at;
+    };
+    for (const Case& c : {Case{"first question", large, 1}, Case{"second question", large, 2},
+                          Case{"answer after the last tile", files[0], 1}}) {
+        SCOPED_TRACE(c.what);
+        const QString out = dir.filePath(QString("aborted-%1-%2.tif").arg(c.at).arg(QFileInfo(c.in).baseName()));
+        const HostRun run = runHost(dir.path(), {"--in", c.in, "--out", out, "--setting", "Brick Wall",
+                                                 "--abort-after", QString::number(c.at)});
         EXPECT_EQ(run.value("result"), 1) << run.out.toStdString() << run.err.toStdString();
-        // The host says yes to one question; at most the tile under way is rendered after it.
-        EXPECT_GE(run.value("aborts"), at);
-        EXPECT_LE(run.value("aborts"), at + 1);
+        // The host says yes once; the application stops at its next question.
+        EXPECT_GE(run.value("aborts"), c.at);
+        EXPECT_LE(run.value("aborts"), c.at + 1);
         const auto layer = readTiff(out);
-        ASSERT_TRUE(layer);
-        EXPECT_TRUE(samePixels(*layer, *source)) << "the layer is left as it was";
+        const auto picture = readTiff(c.in);
+        ASSERT_TRUE(layer && picture);
+        EXPECT_TRUE(samePixels(*layer, *picture)) << "the layer is left as it was";
         EXPECT_EQ(linkObjects(run.pid), std::set<std::string>());
     }
 }
