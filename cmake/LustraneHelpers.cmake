@@ -140,8 +140,6 @@ function(lustrane_test folder)
     # half the time, and the code they test keeps its own level.
     target_compile_options(${exe} PRIVATE -O0)
   endif()
-  gtest_discover_tests(${exe}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${timeout}
-    DISCOVERY_TIMEOUT 60)
+  lustrane_test_groups(${exe} LABELS ${folder} ${timeout}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" "LUSTRANE_ALL_SKIPPED_EXIT=77")
 endfunction()

@@ -1,5 +1,6 @@
 #include <QTextCodec>
 #include <QThreadPool>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -23,5 +24,11 @@ int main(int argc, char** argv) {
     // itself while exit tears down Qt's statics crashes. An application object
     // would wait for them, so wait as it does.
     QThreadPool::globalInstance()->waitForDone();
+    // CTest runs several tests a process: a process whose tests were all
+    // skipped says so with the code it was given, so that it is not counted as passed.
+    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+    const int skippedCode = qEnvironmentVariableIntValue("LUSTRANE_ALL_SKIPPED_EXIT");
+    if (result == 0 && skippedCode > 0 && run.successful_test_count() == 0 && run.skipped_test_count() > 0)
+        return skippedCode;
     return result;
 }

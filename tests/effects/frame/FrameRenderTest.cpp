@@ -1,6 +1,8 @@
+#include "EffectRenderTestSupport.h"
 #include "FrameProbeEffect.h"
 
 #include "effects/EffectFilters.h"
+#include "effects/brickwall/BrickWallFilter.h"
 #include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
 #include "filter/LustraneFilter.h"
@@ -34,6 +36,8 @@ constexpr std::int32_t kProbeCode = fourCC("lubW");
 std::shared_ptr<Filter> umbrellaWithProbe(const TileMemory& memory) {
     registerEffectFilters();
     probeMemory = memory;
+    // The umbrella makes its effects now: Brick Wall's own filter is back for the tests that follow.
+    const test::RestoreEffect<BrickWallFilter> restore;
     registerEffectFilter(kProbeCode, &makeProbe);
     return createFilter(0);
 }

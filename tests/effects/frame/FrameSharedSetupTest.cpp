@@ -189,6 +189,7 @@ std::shared_ptr<Filter> makeSlotProbe() {
 
 TEST(FrameSharedSetup, BuildAndTilesShareTheRendersSettingsSlot) {
     registerEffectFilters();
+    const RestoreEffect<BrickWallFilter> restore;
     registerEffectFilter(kProbeCode, &makeSlotProbe); // in Brick Wall's place, as the probe above
     const std::shared_ptr<Filter> filter = createFilter(0);
     ParameterMap parameters;
