@@ -9,14 +9,9 @@
 
 namespace {
 
-const std::string kShare = "/usr/local/share/Vantroke/Lustrane 7";
-const std::string kPreset = kShare + "/Lustrane/Gold.f1s";
 const std::string kMap = kShare + "/ReflectionMaps/Sky.jpg";
-const std::string kProgram = "/usr/local/bin/lustrane7";
-const std::string kUninstaller = "/usr/local/bin/lustrane7-uninstall";
 const std::string kShortcut = "/usr/local/share/applications/lustrane7.desktop";
 const std::string kOtherProduct = "/usr/local/share/Vantroke/Other Product/keep.txt";
-const std::string kLog = "/usr/local/Quorvel Software/Lustrane 7 Uninstaller.log";
 const std::string kInstallation = "Software\\Vantroke\\Lustrane 7\\installation";
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {

@@ -16,6 +16,13 @@
 
 namespace fs = std::filesystem;
 
+// Files of an installation under /usr/local that the tests place and expect.
+inline const std::string kShare = "/usr/local/share/Vantroke/Lustrane 7";
+inline const std::string kPreset = kShare + "/Lustrane/Gold.f1s";
+inline const std::string kProgram = "/usr/local/bin/lustrane7";
+inline const std::string kUninstaller = "/usr/local/bin/lustrane7-uninstall";
+inline const std::string kLog = "/usr/local/Quorvel Software/Lustrane 7 Uninstaller.log";
+
 // A temporary uninstall root with the layout of an installation under
 // /usr/local, a user "tester" and the environment pointed at it.
 class UninstallRootTest : public ::testing::Test {

@@ -5,16 +5,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-const std::string kShare = "/usr/local/share/Vantroke/Lustrane 7";
-const std::string kPreset = kShare + "/Lustrane/Gold.f1s";
-const std::string kProgram = "/usr/local/bin/lustrane7";
-const std::string kUninstaller = "/usr/local/bin/lustrane7-uninstall";
-const std::string kLog = "/usr/local/Quorvel Software/Lustrane 7 Uninstaller.log";
-
-} // namespace
-
 class UninstallerMainTest : public UninstallRootTest {
 public:
     void SetUp() override {
