@@ -182,6 +182,19 @@ protected:
         return readTiff(copy);
     }
 
+    // An RGB layer of width × height in a pattern of its coordinates.
+    QString writeLargeLayer(const char* name, std::int32_t width, std::int32_t height) {
+        const QString path = dir.filePath(name);
+        VTImageBuffer b(Rect(0, 0, width, height), 1, 3);
+        for (std::int32_t y = 0; y < b.height(); ++y)
+            for (std::int32_t x = 0; x < b.width(); ++x) {
+                uchar* p = b.pixelAddress(x, y);
+                p[0] = uchar(x), p[1] = uchar(y), p[2] = uchar(x ^ y);
+            }
+        ImageIO::writeFile(path, b, PixelFormat(), ImageIO::readInfo(files[0]), 1.0f);
+        return path;
+    }
+
     QTemporaryDir dir;
     QStringList files;
 };
@@ -326,16 +339,7 @@ TEST_F(TestHostRun, FailuresGiveTheHostsCodesWithoutHanging) {
 TEST_F(TestHostRun, TheHostsAbortEndsTheFinalRenderAtItsNextQuestionAndLeavesTheLayer) {
     // A picture whose render asks the host many times while it runs; tiles
     // follow the machine's memory, so the questions come from the progress ticks.
-    const QString large = dir.filePath("large.tif");
-    {
-        VTImageBuffer b(Rect(0, 0, 2400, 1600), 1, 3);
-        for (std::int32_t y = 0; y < b.height(); ++y)
-            for (std::int32_t x = 0; x < b.width(); ++x) {
-                uchar* p = b.pixelAddress(x, y);
-                p[0] = uchar(x), p[1] = uchar(y), p[2] = uchar(x ^ y);
-            }
-        ImageIO::writeFile(large, b, PixelFormat(), ImageIO::readInfo(files[0]), 1.0f);
-    }
+    const QString large = writeLargeLayer("large.tif", 2400, 1600);
     const QString whole = dir.filePath("whole.tif");
     const HostRun full = runHost(dir.path(), {"--in", large, "--out", whole, "--setting", "Brick Wall"});
     ASSERT_EQ(full.value("result"), 0) << full.out.toStdString() << full.err.toStdString();
@@ -355,7 +359,8 @@ TEST_F(TestHostRun, TheHostsAbortEndsTheFinalRenderAtItsNextQuestionAndLeavesThe
     for (const Case& c : {Case{"first question", large, 1}, Case{"second question", large, 2},
                           Case{"answer after the last tile", files[0], 1}}) {
         SCOPED_TRACE(c.what);
-        const QString out = dir.filePath(QString("aborted-%1-%2.tif").arg(c.at).arg(QFileInfo(c.in).baseName()));
+        const QString out =
+            dir.filePath(QString("aborted-%1-%2.tif").arg(c.at).arg(QFileInfo(c.in).baseName()));
         const HostRun run = runHost(dir.path(), {"--in", c.in, "--out", out, "--setting", "Brick Wall",
                                                  "--abort-after", QString::number(c.at)});
         EXPECT_EQ(run.value("result"), 1) << run.out.toStdString() << run.err.toStdString();
@@ -383,17 +388,7 @@ TEST_F(TestHostRun, AnApplicationKilledMidRenderEndsTheRunWithinSeconds) {
     }
     QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A layer large enough that the render is still running when the kill comes.
-    const QString big = dir.filePath("big.tif");
-    {
-        VTImageBuffer b(Rect(0, 0, 3200, 2400), 1, 3);
-        for (std::int32_t y = 0; y < b.height(); ++y)
-            for (std::int32_t x = 0; x < b.width(); ++x) {
-                uchar* p = b.pixelAddress(x, y);
-                p[0] = uchar(x), p[1] = uchar(y), p[2] = uchar(x ^ y);
-            }
-        ImageFileInfo info = ImageIO::readInfo(files[0]);
-        ImageIO::writeFile(big, b, PixelFormat(), info, 1.0f);
-    }
+    const QString big = writeLargeLayer("big.tif", 3200, 2400);
     QProcess host;
     host.setProcessEnvironment(hostEnvironment(dir.path(), launcher));
     host.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--in", big, "--setting", "Brick Wall"});
