@@ -29,6 +29,19 @@ constexpr double kFadeFloor = -700.0;
 constexpr double kLargestPhase = 1e5;
 constexpr double kHypotEps = 0x1p-54;
 
+// 2^(j/32), rounded to nearest: exp takes the rest from a short series.
+alignas(32) constexpr double kExp2Table[32] = {
+    0x1.0000000000000p+0, 0x1.059b0d3158574p+0, 0x1.0b5586cf9890fp+0, 0x1.11301d0125b51p+0,
+    0x1.172b83c7d517bp+0, 0x1.1d4873168b9aap+0, 0x1.2387a6e756238p+0, 0x1.29e9df51fdee1p+0,
+    0x1.306fe0a31b715p+0, 0x1.371a7373aa9cbp+0, 0x1.3dea64c123422p+0, 0x1.44e086061892dp+0,
+    0x1.4bfdad5362a27p+0, 0x1.5342b569d4f82p+0, 0x1.5ab07dd485429p+0, 0x1.6247eb03a5585p+0,
+    0x1.6a09e667f3bcdp+0, 0x1.71f75e8ec5f74p+0, 0x1.7a11473eb0187p+0, 0x1.82589994cce13p+0,
+    0x1.8ace5422aa0dbp+0, 0x1.93737b0cdc5e5p+0, 0x1.9c49182a3f090p+0, 0x1.a5503b23e255dp+0,
+    0x1.ae89f995ad3adp+0, 0x1.b7f76f2fb5e47p+0, 0x1.c199bdd85529cp+0, 0x1.cb720dcef9069p+0,
+    0x1.d5818dcfba487p+0, 0x1.dfc97337b9b5fp+0, 0x1.ea4afa2a490dap+0, 0x1.f50765b6e4540p+0};
+constexpr double kSteps = 32.0;
+constexpr std::int64_t kBiasSteps = 1023 * 32;
+
 // Taylor coefficients: 1 ÷ n! for exp, the odd reciprocals for atanh.
 constexpr double kE[] = {1.0,
                          1.0,
@@ -44,7 +57,8 @@ constexpr double kE[] = {1.0,
                          1.0 / 39916800,
                          1.0 / 479001600,
                          1.0 / 6227020800.0};
-constexpr int kExpDegree = 13;
+// |r| <= ln 2 ÷ 64 after the table's step.
+constexpr int kExpDegree = 6;
 constexpr double kOdd[] = {1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
                            1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21};
 constexpr int kOddCount = 10;
@@ -67,14 +81,17 @@ double fromBits(std::uint64_t b) {
     return v;
 }
 
-// e^y for kFadeFloor <= y <= 700.
+// e^y for kFadeFloor <= y <= 700: 2^(k/32) from the table and the power of two, times the
+// series of the remainder.
 double expScalar(double y) {
-    const double k = std::nearbyint(y * kInvLn2);
-    const double r = (y - k * kLn2Hi) - k * kLn2Lo;
+    const double k = std::nearbyint(y * (kSteps * kInvLn2));
+    const double r = (y - k * (kLn2Hi / kSteps)) - k * (kLn2Lo / kSteps);
     double p = kE[kExpDegree];
     for (int i = kExpDegree - 1; i >= 0; --i)
         p = kE[i] + r * p;
-    return p * fromBits(static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + 1023) << 52);
+    const std::int64_t ki = static_cast<std::int64_t>(k);
+    const std::uint64_t biased = static_cast<std::uint64_t>(ki + kBiasSteps) >> 5;
+    return (p * kExp2Table[ki & 31]) * fromBits(biased << 52);
 }
 
 // ln x for a normal x > 0.
@@ -155,14 +172,17 @@ LUSTRANE_AVX2 inline __m256i toIntAvx2(__m256d k) {
 }
 
 LUSTRANE_AVX2 inline __m256d expAvx2(__m256d y) {
-    const __m256d k = roundAvx2(_mm256_mul_pd(y, _mm256_set1_pd(kInvLn2)));
-    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(y, _mm256_mul_pd(k, _mm256_set1_pd(kLn2Hi))),
-                                    _mm256_mul_pd(k, _mm256_set1_pd(kLn2Lo)));
+    const __m256d k = roundAvx2(_mm256_mul_pd(y, _mm256_set1_pd(kSteps * kInvLn2)));
+    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(y, _mm256_mul_pd(k, _mm256_set1_pd(kLn2Hi / kSteps))),
+                                    _mm256_mul_pd(k, _mm256_set1_pd(kLn2Lo / kSteps)));
     __m256d p = _mm256_set1_pd(kE[kExpDegree]);
     for (int i = kExpDegree - 1; i >= 0; --i)
         p = _mm256_add_pd(_mm256_set1_pd(kE[i]), _mm256_mul_pd(r, p));
-    const __m256i bits = _mm256_slli_epi64(_mm256_add_epi64(toIntAvx2(k), _mm256_set1_epi64x(1023)), 52);
-    return _mm256_mul_pd(p, _mm256_castsi256_pd(bits));
+    const __m256i ki = toIntAvx2(k);
+    const __m256d step = _mm256_i64gather_pd(kExp2Table, _mm256_and_si256(ki, _mm256_set1_epi64x(31)), 8);
+    const __m256i bits =
+        _mm256_slli_epi64(_mm256_srli_epi64(_mm256_add_epi64(ki, _mm256_set1_epi64x(kBiasSteps)), 5), 52);
+    return _mm256_mul_pd(_mm256_mul_pd(p, step), _mm256_castsi256_pd(bits));
 }
 
 LUSTRANE_AVX2 inline __m256d logAvx2(__m256d x) {
@@ -238,45 +258,66 @@ LUSTRANE_AVX2 inline __m256d distanceAvx2(__m256d dx, __m256d dy) {
     return _mm256_blendv_pd(corrected, _mm256_add_pd(ax, ay), tiny);
 }
 
-// The lanes of addRippleWaveRow from n = 0 in fours; returns how many it did.
+// The waves at four full-size x; ok has a bit set for each lane the polynomials reach.
+struct Lanes {
+    __m256d wave, r;
+    int ok;
+};
+
+LUSTRANE_AVX2 inline Lanes wavesAvx2(const RippleWaveTerms& t, __m256d px, __m256d dy) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d r = distanceAvx2(_mm256_sub_pd(px, _mm256_set1_pd(t.cx)), dy);
+    const __m256d xr = _mm256_div_pd(r, _mm256_set1_pd(t.lambda));
+    const __m256d atZero = _mm256_cmp_pd(xr, zero, _CMP_EQ_OQ);
+    const __m256d normal = _mm256_and_pd(_mm256_cmp_pd(xr, _mm256_set1_pd(DBL_MIN), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(xr, _mm256_set1_pd(DBL_MAX), _CMP_LE_OQ));
+    const __m256d power = _mm256_andnot_pd(atZero, expAvx2(_mm256_mul_pd(_mm256_set1_pd(0.8), logAvx2(xr))));
+    const __m256d phase =
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(t.kLambda), power), _mm256_set1_pd(t.omegaT));
+    const __m256d reached = _mm256_cmp_pd(absAvx2(phase), _mm256_set1_pd(kLargestPhase), _CMP_LE_OQ);
+    const __m256d ring = _mm256_sub_pd(r, _mm256_set1_pd(t.ringRadius));
+    const __m256d fade =
+        _mm256_xor_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(ring, ring), _mm256_set1_pd(t.packetScale)),
+                                    _mm256_mul_pd(_mm256_mul_pd(r, r), _mm256_set1_pd(t.decayScale))),
+                      _mm256_set1_pd(-0.0));
+    const __m256d faded = _mm256_cmp_pd(fade, _mm256_set1_pd(kFadeFloor), _CMP_LT_OQ);
+    const __m256d envelope = _mm256_andnot_pd(faded, expAvx2(fade));
+    return Lanes{_mm256_mul_pd(cosAvx2(phase), envelope), r,
+                 _mm256_movemask_pd(_mm256_and_pd(_mm256_or_pd(atZero, normal), reached))};
+}
+
+// The library's wave in the lanes the polynomials do not reach.
+LUSTRANE_AVX2 __m256d settled(const RippleWaveTerms& t, const Lanes& l) {
+    if (l.ok == 0xf)
+        return l.wave;
+    alignas(32) double w[4], rs[4];
+    _mm256_store_pd(w, l.wave);
+    _mm256_store_pd(rs, l.r);
+    for (int i = 0; i < 4; ++i)
+        if (!(l.ok & (1 << i)))
+            w[i] = exactWave(t, rs[i]);
+    return _mm256_load_pd(w);
+}
+
+LUSTRANE_AVX2 inline __m256d pointsAvx2(std::int32_t x, std::int32_t N) {
+    return _mm256_cvtepi32_pd(_mm_setr_epi32(x * N, (x + 1) * N, (x + 2) * N, (x + 3) * N));
+}
+
+// The lanes of addRippleWaveRow from n = 0, two sets of four at a time so that their long
+// polynomial chains overlap; returns how many it did.
 LUSTRANE_AVX2 std::int32_t addRowAvx2(const RippleWaveTerms& t, std::int32_t x0, std::int32_t count,
                                       std::int32_t N, double py, double* sums) {
     const __m256d dy = _mm256_set1_pd(py - t.cy);
-    const __m256d cx = _mm256_set1_pd(t.cx);
-    const __m256d zero = _mm256_setzero_pd();
     std::int32_t n = 0;
+    for (; n + 8 <= count; n += 8) {
+        const Lanes a = wavesAvx2(t, pointsAvx2(x0 + n, N), dy);
+        const Lanes b = wavesAvx2(t, pointsAvx2(x0 + n + 4, N), dy);
+        _mm256_storeu_pd(sums + n, _mm256_add_pd(_mm256_loadu_pd(sums + n), settled(t, a)));
+        _mm256_storeu_pd(sums + n + 4, _mm256_add_pd(_mm256_loadu_pd(sums + n + 4), settled(t, b)));
+    }
     for (; n + 4 <= count; n += 4) {
-        const std::int32_t x = x0 + n;
-        const __m256d px = _mm256_cvtepi32_pd(_mm_setr_epi32(x * N, (x + 1) * N, (x + 2) * N, (x + 3) * N));
-        const __m256d r = distanceAvx2(_mm256_sub_pd(px, cx), dy);
-        const __m256d xr = _mm256_div_pd(r, _mm256_set1_pd(t.lambda));
-        const __m256d atZero = _mm256_cmp_pd(xr, zero, _CMP_EQ_OQ);
-        const __m256d normal = _mm256_and_pd(_mm256_cmp_pd(xr, _mm256_set1_pd(DBL_MIN), _CMP_GE_OQ),
-                                             _mm256_cmp_pd(xr, _mm256_set1_pd(DBL_MAX), _CMP_LE_OQ));
-        const __m256d power =
-            _mm256_andnot_pd(atZero, expAvx2(_mm256_mul_pd(_mm256_set1_pd(0.8), logAvx2(xr))));
-        const __m256d phase =
-            _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(t.kLambda), power), _mm256_set1_pd(t.omegaT));
-        const __m256d reached = _mm256_cmp_pd(absAvx2(phase), _mm256_set1_pd(kLargestPhase), _CMP_LE_OQ);
-        const __m256d ring = _mm256_sub_pd(r, _mm256_set1_pd(t.ringRadius));
-        const __m256d fade = _mm256_xor_pd(
-            _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(ring, ring), _mm256_set1_pd(t.packetScale)),
-                          _mm256_mul_pd(_mm256_mul_pd(r, r), _mm256_set1_pd(t.decayScale))),
-            _mm256_set1_pd(-0.0));
-        const __m256d faded = _mm256_cmp_pd(fade, _mm256_set1_pd(kFadeFloor), _CMP_LT_OQ);
-        const __m256d envelope = _mm256_andnot_pd(faded, expAvx2(fade));
-        __m256d wave = _mm256_mul_pd(cosAvx2(phase), envelope);
-        const int ok = _mm256_movemask_pd(_mm256_and_pd(_mm256_or_pd(atZero, normal), reached));
-        if (ok != 0xf) {
-            alignas(32) double w[4], rs[4];
-            _mm256_store_pd(w, wave);
-            _mm256_store_pd(rs, r);
-            for (int i = 0; i < 4; ++i)
-                if (!(ok & (1 << i)))
-                    w[i] = exactWave(t, rs[i]);
-            wave = _mm256_load_pd(w);
-        }
-        _mm256_storeu_pd(sums + n, _mm256_add_pd(_mm256_loadu_pd(sums + n), wave));
+        const Lanes a = wavesAvx2(t, pointsAvx2(x0 + n, N), dy);
+        _mm256_storeu_pd(sums + n, _mm256_add_pd(_mm256_loadu_pd(sums + n), settled(t, a)));
     }
     return n;
 }
