@@ -134,7 +134,7 @@ double cosScalar(double p) {
 
 // The wave from the polynomials; false where they do not reach.
 bool fastWave(const RippleWaveTerms& t, double r, double& wave) {
-    const double x = r / t.lambda;
+    const double x = r * t.inverseLambda;
     double power = 0.0;
     if (x != 0.0) {
         if (!(x >= DBL_MIN && x <= DBL_MAX))
@@ -267,7 +267,7 @@ struct Lanes {
 LUSTRANE_AVX2 inline Lanes wavesAvx2(const RippleWaveTerms& t, __m256d px, __m256d dy) {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d r = distanceAvx2(_mm256_sub_pd(px, _mm256_set1_pd(t.cx)), dy);
-    const __m256d xr = _mm256_div_pd(r, _mm256_set1_pd(t.lambda));
+    const __m256d xr = _mm256_mul_pd(r, _mm256_set1_pd(t.inverseLambda));
     const __m256d atZero = _mm256_cmp_pd(xr, zero, _CMP_EQ_OQ);
     const __m256d normal = _mm256_and_pd(_mm256_cmp_pd(xr, _mm256_set1_pd(DBL_MIN), _CMP_GE_OQ),
                                          _mm256_cmp_pd(xr, _mm256_set1_pd(DBL_MAX), _CMP_LE_OQ));
@@ -337,6 +337,7 @@ RippleWaveTerms::RippleWaveTerms(double cx_, double cy_, double a_, double time_
     const double k = 6.283185308 / lambda;
     const double omega = std::sqrt(g * k);
     kLambda = k * lambda;
+    inverseLambda = 1.0 / lambda;
     omegaT = omega * T;
     ringRadius = T * (omega / k) * 0.5;
     packetScale = 1.0 / (2.0 * a * a);

@@ -17,7 +17,8 @@ struct RippleWaveTerms {
 
     double cx, cy;
     double a, time, lambda, delay, g;
-    double kLambda;     // k × lambda: the phase per (r ÷ lambda)^0.8
+    double kLambda; // k × lambda: the phase per (r ÷ lambda)^0.8
+    double inverseLambda;
     double omegaT;      // the phase's shift with time
     double ringRadius;  // where the ring of ripples is now
     double packetScale; // 1 ÷ 2a²

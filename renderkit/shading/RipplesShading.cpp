@@ -24,12 +24,22 @@ void fillSampled(const Image<ushort>& source, double u, double v, Pixel<double>&
     sampleBilinearOrClearDouble(source, u, v, p);
 }
 
+constexpr double kSmallCoordinate = 1e9;
+
+// std::floor as an integer for |u| < kSmallCoordinate, without the library's rounding.
+inline std::int32_t floorToInt(double u) {
+    const std::int32_t t = static_cast<std::int32_t>(u);
+    return double(t) > u ? t - 1 : t;
+}
+
 // sampleBilinearMask, read straight from the rows where all four neighbours lie inside.
 template <class S> S maskSample(const SingleChannelImage<S>& mask, double u, double v) {
-    const double fu = std::floor(u);
-    const double fv = std::floor(v);
-    const std::int32_t i = static_cast<std::int32_t>(fu);
-    const std::int32_t j = static_cast<std::int32_t>(fv);
+    if (!(std::fabs(u) < kSmallCoordinate && std::fabs(v) < kSmallCoordinate))
+        return sampleBilinearMask(mask, u, v);
+    const std::int32_t i = floorToInt(u);
+    const std::int32_t j = floorToInt(v);
+    const double fu = double(i);
+    const double fv = double(j);
     const Rect& b = mask.bounds();
     if (!(b.left <= i && i + 1 < b.right && b.top <= j && j + 1 < b.bottom))
         return sampleBilinearMask(mask, u, v);
@@ -47,8 +57,12 @@ template <int N, class S> void sampleOpaque(const Image<S>& image, double u, dou
     const Rect& b = image.bounds();
     u = std::min(std::max(u, double(b.left)), double(b.right) - 0.01);
     v = std::min(std::max(v, double(b.top)), double(b.bottom) - 0.01);
-    const std::int32_t i = static_cast<std::int32_t>(std::floor(u));
-    const std::int32_t j = static_cast<std::int32_t>(std::floor(v));
+    if (!(std::fabs(u) < kSmallCoordinate && std::fabs(v) < kSmallCoordinate)) {
+        sampleBilinearSamples<double>(image, u, v, out);
+        return;
+    }
+    const std::int32_t i = floorToInt(u);
+    const std::int32_t j = floorToInt(v);
     const double fx = u - double(i);
     const double fy = v - double(j);
     const std::int32_t i1 = i + 1 < b.right ? i + 1 : i;
