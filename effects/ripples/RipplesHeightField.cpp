@@ -1,6 +1,7 @@
 #include "effects/ripples/RipplesHeightField.h"
 
 #include "effects/ripples/RipplesFilter.h"
+#include "effects/ripples/RipplesWaveRow.h"
 #include "filter/values/ScaledValue.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
@@ -90,21 +91,6 @@ void fillRipplesCoverage(const RipplesSettings& s, const SingleChannelImage<T>& 
 
 namespace {
 
-// Every height from fn(x, y), rows of the field in turn.
-template <class Fn>
-void forEachHeight(SingleChannelImage<double>& heights, const AbortTester& abort, ProgressUpdateSink* sink,
-                   double to, Fn fn) {
-    const Rect& b = heights.bounds();
-    for (int y = b.top; y < b.bottom; ++y) {
-        abort.checkAbort();
-        double* row = heights.rowPtr(y);
-        for (int x = b.left; x < b.right; ++x)
-            row[x - b.left] = fn(x, y);
-        if (sink)
-            sink->update(to * (y - b.top + 1) / b.height());
-    }
-}
-
 template <class T>
 void edgeRipples(const RipplesSettings& s, const SingleChannelImage<T>& mask,
                  SingleChannelImage<double>& heights, const AbortTester& abort, ProgressUpdateSink* sink) {
@@ -124,15 +110,23 @@ void buildRipplesHeights(const RipplesSettings& s, const Rect& maskRect, const S
                          ProgressUpdateSink* sink) {
     const int N = s.N;
     if (s.generator == RipplesFilter::kRaindropRipples) {
-        const std::vector<RippleDrop> drops = placeRaindrops(s.raindrops, s.seed, maskRect, s.L);
-        forEachHeight(heights, abort, sink, 0.4, [&](int x, int y) {
-            double sum = 0.0;
-            for (const RippleDrop& d : drops) {
-                const double r = std::hypot(double(x * N) - d.cx, double(y * N) - d.cy);
-                sum += rippleWaveAtDistance(r, 1.5 * d.lambda, s.time, d.lambda, d.delay, s.g);
-            }
-            return rippleHeight(sum, s.I);
-        });
+        std::vector<RippleWaveTerms> waves;
+        for (const RippleDrop& d : placeRaindrops(s.raindrops, s.seed, maskRect, s.L))
+            waves.emplace_back(d.cx, d.cy, 1.5 * d.lambda, s.time, d.lambda, d.delay, s.g);
+        // Whole rows at a time, the drops added in turn to each pixel's sum.
+        const Rect& b = heights.bounds();
+        std::vector<double> sums(static_cast<std::size_t>(b.width()));
+        for (int y = b.top; y < b.bottom; ++y) {
+            abort.checkAbort();
+            std::fill(sums.begin(), sums.end(), 0.0);
+            for (const RippleWaveTerms& w : waves)
+                addRippleWaveRow(w, b.left, b.width(), N, double(y * N), sums.data());
+            double* row = heights.rowPtr(y);
+            for (int x = 0; x < b.width(); ++x)
+                row[x] = rippleHeight(sums[x], s.I);
+            if (sink)
+                sink->update(0.4 * (y - b.top + 1) / b.height());
+        }
     } else if (s.generator == RipplesFilter::kSelectionEdge) {
         edgeRipples(s, mask, heights, abort, sink);
     } else {

@@ -1,10 +1,10 @@
 #include "renderkit/shading/RipplesShading.h"
 
-#include "renderkit/shading/LightingHelpers.h"
-#include "renderkit/reflection/MapSampling.h"
-#include "renderkit/shading/PixelHelpers.h"
-#include "renderkit/reflection/ReflectionMapRenderer.h"
 #include "renderkit/progress/RowProgress.h"
+#include "renderkit/reflection/MapSampling.h"
+#include "renderkit/reflection/ReflectionMapRenderer.h"
+#include "renderkit/shading/LightingHelpers.h"
+#include "renderkit/shading/PixelHelpers.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +22,61 @@ void fillSampled(const Image<uchar>& source, double u, double v, Pixel<double>& 
 }
 void fillSampled(const Image<ushort>& source, double u, double v, Pixel<double>& p) {
     sampleBilinearOrClearDouble(source, u, v, p);
+}
+
+constexpr double kSmallCoordinate = 1e9;
+
+// std::floor as an integer for |u| < kSmallCoordinate, without the library's rounding.
+inline std::int32_t floorToInt(double u) {
+    const std::int32_t t = static_cast<std::int32_t>(u);
+    return double(t) > u ? t - 1 : t;
+}
+
+// sampleBilinearMask, read straight from the rows where all four neighbours lie inside.
+template <class S> S maskSample(const SingleChannelImage<S>& mask, double u, double v) {
+    if (!(std::fabs(u) < kSmallCoordinate && std::fabs(v) < kSmallCoordinate))
+        return sampleBilinearMask(mask, u, v);
+    const std::int32_t i = floorToInt(u);
+    const std::int32_t j = floorToInt(v);
+    const double fu = double(i);
+    const double fv = double(j);
+    const Rect& b = mask.bounds();
+    if (!(b.left <= i && i + 1 < b.right && b.top <= j && j + 1 < b.bottom))
+        return sampleBilinearMask(mask, u, v);
+    const double fx = u - fu;
+    const double fy = v - fv;
+    const double s = (1.0 - fx) * (1.0 - fy) * double(mask.at(i, j)) +
+                     (1.0 - fx) * fy * double(mask.at(i, j + 1)) +
+                     fx * (1.0 - fy) * double(mask.at(i + 1, j)) + fx * fy * double(mask.at(i + 1, j + 1));
+    return static_cast<S>(s);
+}
+
+// sampleBilinearSamples of a non-empty picture without alpha whose pixels hold N samples,
+// with the channel loop fixed.
+template <int N, class S> void sampleOpaque(const Image<S>& image, double u, double v, double* out) {
+    const Rect& b = image.bounds();
+    u = std::min(std::max(u, double(b.left)), double(b.right) - 0.01);
+    v = std::min(std::max(v, double(b.top)), double(b.bottom) - 0.01);
+    if (!(std::fabs(u) < kSmallCoordinate && std::fabs(v) < kSmallCoordinate)) {
+        sampleBilinearSamples<double>(image, u, v, out);
+        return;
+    }
+    const std::int32_t i = floorToInt(u);
+    const std::int32_t j = floorToInt(v);
+    const double fx = u - double(i);
+    const double fy = v - double(j);
+    const std::int32_t i1 = i + 1 < b.right ? i + 1 : i;
+    const std::int32_t j1 = j + 1 < b.bottom ? j + 1 : j;
+    const S* p00 = image.pixelPtr(i, j);
+    const S* p01 = image.pixelPtr(i, j1);
+    const S* p10 = image.pixelPtr(i1, j);
+    const S* p11 = image.pixelPtr(i1, j1);
+    const double w00 = (1.0 - fx) * (1.0 - fy);
+    const double w01 = (1.0 - fx) * fy;
+    const double w10 = fx * (1.0 - fy);
+    const double w11 = fx * fy;
+    for (int c = 0; c < N; ++c)
+        out[c] = w00 * double(p00[c]) + w01 * double(p01[c]) + w10 * double(p10[c]) + w11 * double(p11[c]);
 }
 
 template <class S>
@@ -43,8 +98,8 @@ void renderRipples(const RipplesShading<S>& r, const Image<S>& source, const Sin
 
     std::unique_ptr<ReflectionMapRenderer<double>> renderer;
     if (r.reflect && r.map && r.map->levelCount >= 1)
-        renderer = std::make_unique<ReflectionMapRenderer<double>>(1.0, *r.map, sf, source.bounds(),
-                                                                   source.bounds(), r.maxHeight, heights, 1.0);
+        renderer = std::make_unique<ReflectionMapRenderer<double>>(
+            1.0, *r.map, sf, source.bounds(), source.bounds(), r.maxHeight, heights, 1.0);
     PixelFormat withAlpha = sf;
     if (!withAlpha.hasAlpha) {
         withAlpha.hasAlpha = true;
@@ -59,36 +114,52 @@ void renderRipples(const RipplesShading<S>& r, const Image<S>& source, const Sin
     Pixel<double> k(sf);
     Pixel<double> lit(withAlpha);
     int top[Pixel<S>::kMaxSamples];
+    const Rect& hb = heights.bounds();
+    // The caller's heights reach a pixel past the tile: read them straight from the rows.
+    const bool heightRows = Rect::intersected(tile.inflated(1), hb) == tile.inflated(1);
+    const bool opaqueRgb = !sf.hasAlpha && sf.totalChannels == 3 && !sourceBounds.isEmpty();
+    const int copied = std::min(sf.colourChannels, of.colourChannels);
+    const std::int32_t left = std::max(tile.left, output.bounds().left);
+    const std::int32_t right = std::min(tile.right, output.bounds().right);
     for (std::int32_t y = tile.top; y < tile.bottom; ++y) {
         abortTester.checkAbort();
-        for (std::int32_t x = tile.left; x < tile.right; ++x) {
+        const bool rowInside = output.bounds().top <= y && y < output.bounds().bottom;
+        const double* up = heightRows ? heights.rowPtr(y - 1) : nullptr;
+        const double* mid = heightRows ? heights.rowPtr(y) : nullptr;
+        const double* down = heightRows ? heights.rowPtr(y + 1) : nullptr;
+        for (std::int32_t x = left; rowInside && x < right; ++x) {
             const IntPoint at{x, y};
-            if (!output.bounds().contains(at))
-                continue;
             S* o = output.pixelPtr(x, y);
-            const double h = heights.valueAt(at);
+            const std::ptrdiff_t hx = x - hb.left;
+            const double h = heightRows ? mid[hx] : heights.valueAt(at);
             if (h < 1e-6) {
                 if (!sourceBounds.contains(at))
                     continue;
                 const S* s = source.pixelPtr(x, y);
-                for (int c = 0; c < std::min(sf.colourChannels, of.colourChannels); ++c)
+                for (int c = 0; c < copied; ++c)
                     o[of.colourStart() + c] = s[sf.colourStart() + c];
                 if (sf.hasAlpha && of.hasAlpha)
                     o[of.alphaIndex()] = s[sf.alphaIndex()];
                 continue;
             }
-            const double sx = (heights.valueAt(IntPoint{x + 1, y}) - heights.valueAt(IntPoint{x - 1, y})) * 0.5;
-            const double sy = (heights.valueAt(IntPoint{x, y + 1}) - heights.valueAt(IntPoint{x, y - 1})) * 0.5;
+            const double sx =
+                heightRows
+                    ? (mid[hx + 1] - mid[hx - 1]) * 0.5
+                    : (heights.valueAt(IntPoint{x + 1, y}) - heights.valueAt(IntPoint{x - 1, y})) * 0.5;
+            const double sy =
+                heightRows
+                    ? (down[hx] - up[hx]) * 0.5
+                    : (heights.valueAt(IntPoint{x, y + 1}) - heights.valueAt(IntPoint{x, y - 1})) * 0.5;
             const double q = sx * sx + sy * sy;
             double offset[2];
             refractionOffsetDouble(offset, a, h, sx, sy, q);
-            const DoublePoint point{double(x) + offset[0], double(y) + offset[1]};
-            if (int(sampleBilinearMask(mask, point.x, point.y)) >= deepInside || sourceBounds.containsPoint(point)) {
+            DoublePoint point{double(x) + offset[0], double(y) + offset[1]};
+            if (!(int(maskSample(mask, point.x, point.y)) >= deepInside || sourceBounds.containsPoint(point)))
+                point = sourceBounds.mirrorPoint(point);
+            if (opaqueRgb)
+                sampleOpaque<3>(source, point.x, point.y, k.samples);
+            else
                 fillSampled(source, point.x, point.y, k);
-            } else {
-                const DoublePoint m = sourceBounds.mirrorPoint(point);
-                fillSampled(source, m.x, m.y, k);
-            }
             for (int c = 0; c < sf.totalChannels; ++c)
                 k.samples[c] /= full;
 
@@ -111,7 +182,7 @@ void renderRipples(const RipplesShading<S>& r, const Image<S>& source, const Sin
                 top[c] = static_cast<int>(clamp01(k.colorSamples()[c]) * full);
             const int m = int(mask.valueAt(at));
             if (!r.maskedOutput) {
-                for (int c = 0; c < std::min(sf.colourChannels, of.colourChannels); ++c)
+                for (int c = 0; c < copied; ++c)
                     o[of.colourStart() + c] = static_cast<S>(top[c]);
                 if (of.hasAlpha)
                     o[of.alphaIndex()] =
@@ -124,7 +195,7 @@ void renderRipples(const RipplesShading<S>& r, const Image<S>& source, const Sin
                 compositeOverInteger(o, of, top, topAlpha);
             } else {
                 S* c = o + of.colourStart();
-                for (int ch = 0; ch < std::min(sf.colourChannels, of.colourChannels); ++ch)
+                for (int ch = 0; ch < copied; ++ch)
                     c[ch] = static_cast<S>(int(c[ch]) + m * (top[ch] - int(c[ch])) / F);
             }
         }
