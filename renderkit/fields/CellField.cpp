@@ -257,53 +257,6 @@ void CellField::nearestTwoAlongRow(double x0, double y, std::int32_t count, doub
     }
 }
 
-void CellField::fourNearestInCell(const FeatureCacheEntry& cell, double px, double py, std::int32_t column,
-                                  std::int32_t row, double scale, NearbyFeature* out) const {
-    // The order by distance first; a feature is written out only once it is among the four.
-    double distance[4] = {kEmpty, kEmpty, kEmpty, 10000.0};
-    int which[4] = {-1, -1, -1, -1};
-    for (int k = 0; k < cell.count; ++k) {
-        const double ox = px - cell.features[k][0];
-        const double oy = py - cell.features[k][1];
-        const double d = ox * ox + oy * oy;
-        int at = 0;
-        while (at < 4 && !(distance[at] > d))
-            ++at;
-        if (at == 4)
-            continue;
-        // Moved down from the last; written out, as a loop becomes a library call.
-        if (at <= 2) {
-            distance[3] = distance[2];
-            which[3] = which[2];
-        }
-        if (at <= 1) {
-            distance[2] = distance[1];
-            which[2] = which[1];
-        }
-        if (at == 0) {
-            distance[1] = distance[0];
-            which[1] = which[0];
-        }
-        distance[at] = d;
-        which[at] = k;
-    }
-    for (int i = 0; i < 4; ++i) {
-        NearbyFeature& f = out[i];
-        const int k = which[i];
-        f.distance = distance[i];
-        if (k < 0) {
-            f.offsetX = f.offsetY = f.positionX = f.positionY = 0.0;
-            f.featureId = 0;
-            continue;
-        }
-        f.offsetX = px - cell.features[k][0];
-        f.offsetY = py - cell.features[k][1];
-        f.featureId = cell.cellHash + k;
-        f.positionX = (cell.features[k][0] + column) * cellWidth / scale;
-        f.positionY = (cell.features[k][1] + row) * cellHeight / scale;
-    }
-}
-
 void CellField::nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFeature& n2, NearbyFeature& n3,
                                 NearbyFeature& n4, std::int32_t octave) {
     const double scale = double(1 << octave);
@@ -313,42 +266,66 @@ void CellField::nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFea
     const std::int32_t cy = floorInt(v);
     const double fu = u - cx;
     const double fv = v - cy;
-    auto wrappedColumn = [&](std::int32_t c) { return seamless ? positiveModulo(c, periodX << octave) : c; };
-    auto wrappedRow = [&](std::int32_t r) { return seamless ? positiveModulo(r, periodY << octave) : r; };
 
-    NearbyFeature best[4];
-    fourNearestInCell(cellFeatures(cx, cy, octave), fu, fv, wrappedColumn(cx), wrappedRow(cy), scale, best);
-
-    for (const NeighbourCell& n : neighbourCells(fu, fv)) {
-        if (!(best[3].distance > n.bound))
+    // The four nearest so far as distance, cell (0 the point's own, 1 + n the neighbour n) and
+    // feature; the outputs are made once at the end. On equal distances a later cell's feature
+    // goes before an earlier cell's, and within a cell the earlier feature goes first.
+    const std::array<NeighbourCell, 8> around = neighbourCells(fu, fv);
+    const FeatureCacheEntry* cells[9] = {};
+    double distance[4] = {kEmpty, kEmpty, kEmpty, kEmpty};
+    int cellOf[4] = {-1, -1, -1, -1};
+    int featureOf[4] = {-1, -1, -1, -1};
+    for (int c = 0; c < 9; ++c) {
+        const int dx = c == 0 ? 0 : around[c - 1].dx;
+        const int dy = c == 0 ? 0 : around[c - 1].dy;
+        if (c > 0 && !(distance[3] > around[c - 1].bound))
             continue;
-        NearbyFeature other[4];
-        fourNearestInCell(cellFeatures(cx + n.dx, cy + n.dy, octave), fu - n.dx, fv - n.dy,
-                          wrappedColumn(cx + n.dx), wrappedRow(cy + n.dy), scale, other);
-        // The merge of the two sorted lists, as insertions: most neighbours add one entry or none.
-        // On equal distances the neighbour's entry goes first.
-        int start = 0;
-        for (int b = 0; b < 4; ++b) {
-            const NearbyFeature& o = other[b];
-            int at = start;
-            while (at < 4 && !(o.distance <= best[at].distance))
+        const FeatureCacheEntry& cell = cellFeatures(cx + dx, cy + dy, octave);
+        cells[c] = &cell;
+        const double px = fu - dx, py = fv - dy;
+        for (int k = 0; k < cell.count; ++k) {
+            const double ox = px - cell.features[k][0];
+            const double oy = py - cell.features[k][1];
+            const double d = ox * ox + oy * oy;
+            if (!(d < distance[3]) && !(c > 0 && d == distance[3] && cellOf[3] != c))
+                continue;
+            int at = 0;
+            while (at < 3 && (distance[at] < d || (distance[at] == d && cellOf[at] == c)))
                 ++at;
-            if (at == 4)
-                break;
-            if (at <= 2)
-                best[3] = best[2];
-            if (at <= 1)
-                best[2] = best[1];
-            if (at == 0)
-                best[1] = best[0];
-            best[at] = o;
-            start = at + 1;
+            // Moved down from the last; written out, as a loop becomes a library call.
+            if (at <= 2) {
+                distance[3] = distance[2], cellOf[3] = cellOf[2], featureOf[3] = featureOf[2];
+            }
+            if (at <= 1) {
+                distance[2] = distance[1], cellOf[2] = cellOf[1], featureOf[2] = featureOf[1];
+            }
+            if (at == 0) {
+                distance[1] = distance[0], cellOf[1] = cellOf[0], featureOf[1] = featureOf[0];
+            }
+            distance[at] = d, cellOf[at] = c, featureOf[at] = k;
         }
     }
-    n1 = best[0];
-    n2 = best[1];
-    n3 = best[2];
-    n4 = best[3];
+
+    NearbyFeature* out[4] = {&n1, &n2, &n3, &n4};
+    for (int i = 0; i < 4; ++i) {
+        NearbyFeature& f = *out[i];
+        f = NearbyFeature();
+        f.distance = distance[i];
+        const int c = cellOf[i];
+        if (c < 0)
+            continue;
+        const int dx = c == 0 ? 0 : around[c - 1].dx;
+        const int dy = c == 0 ? 0 : around[c - 1].dy;
+        const FeatureCacheEntry& cell = *cells[c];
+        const int k = featureOf[i];
+        f.offsetX = (fu - dx) - cell.features[k][0];
+        f.offsetY = (fv - dy) - cell.features[k][1];
+        f.featureId = cell.cellHash + k;
+        const std::int32_t column = seamless ? positiveModulo(cx + dx, periodX << octave) : cx + dx;
+        const std::int32_t row = seamless ? positiveModulo(cy + dy, periodY << octave) : cy + dy;
+        f.positionX = (cell.features[k][0] + column) * cellWidth / scale;
+        f.positionY = (cell.features[k][1] + row) * cellHeight / scale;
+    }
 }
 
 double cellEdgeDistance(double p0x, double p0y, double p1x, double p1y, double p2x, double p2y, double p3x,

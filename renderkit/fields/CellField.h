@@ -71,8 +71,6 @@ private:
     double distance(double dx, double dy) const;
     template <int Mode> void rowNearestTwo(double x0, double y, std::int32_t count, double* f1, double* f2);
     void twoNearestInCell(const FeatureCacheEntry& cell, double px, double py, double& m1, double& m2) const;
-    void fourNearestInCell(const FeatureCacheEntry& cell, double px, double py, std::int32_t column,
-                           std::int32_t row, double scale, NearbyFeature* out) const;
 };
 
 // Distance from a point to the nearest joint between stones, given its offsets to the four nearest
