@@ -7,6 +7,7 @@
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
 #include "image/VTResult.h"
+#include "renderkit/fields/NoiseVector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,13 +241,27 @@ void wispyRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t 
     }
 }
 
+// Pixels of a billowing row taken together, so that each layer's fields are summed for all of
+// them at once in vector lanes.
+constexpr int kBillowBlock = 64;
+
+// The points of one block that a layer still draws at.
+struct BillowPoints {
+    int count = 0;
+    int x[kBillowBlock];
+    double px[kBillowBlock], py[kBillowBlock], rise[kBillowBlock];
+};
+
+// The layers of run i over the pixels [left, right) of row y, right − left ≤ kBillowBlock. The
+// accumulators take maxima, so the layers may go over the whole block one after the other.
 template <class T>
-void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t i, int y, int left,
-                  int right, float* density, float* light) {
+void billowingBlock(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t i, int y, int left,
+                    int right, float* density, float* light) {
     const SmokeRun& run = plumes.runs[i];
     const auto index = static_cast<std::int32_t>(i);
     const double H = plumes.tip, L = s.length, B = s.baseMargin, Q = plumes.core;
     const double amplitude = fractalReach(plumes, i);
+    BillowPoints live;
     for (int x = left; x < right; ++x) {
         // Every layer starts from the same point and its edge offset.
         Vector2<double> p0;
@@ -260,10 +275,25 @@ void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::siz
         // Below the base margin nothing is drawn; above the column's end the height falls to 0.
         if (columnsOutOfReach(plumes, i, p0, amplitude * run.waver * rise, B, L))
             continue;
-        for (int k = 0; k < s.layers(); ++k) {
-            Vector2<double> p = p0;
-            const std::size_t j = (i + static_cast<std::size_t>(k)) % 10;
-            p.x += plumes.fractal[j]->fbmAt(p.x, p.y) * run.waver * rise;
+        const int m = live.count++;
+        live.x[m] = x;
+        live.px[m] = p0.x;
+        live.py[m] = p0.y;
+        live.rise[m] = rise;
+    }
+    if (live.count == 0)
+        return;
+    double shift[kBillowBlock], noiseX[kBillowBlock], noiseY[kBillowBlock], field[kBillowBlock];
+    double across[kBillowBlock], along[kBillowBlock], weight[kBillowBlock], thick[kBillowBlock],
+        pixelX[kBillowBlock];
+    int at[kBillowBlock];
+    for (int k = 0; k < s.layers(); ++k) {
+        const std::size_t j = (i + static_cast<std::size_t>(k)) % 10;
+        plumes.fractal[j]->fbmAtPoints(live.px, live.py, live.count, shift);
+        int drawn = 0;
+        for (int m = 0; m < live.count; ++m) {
+            Vector2<double> p{live.px[m], live.py[m]};
+            p.x += shift[m] * run.waver * live.rise[m];
             Vector2<double> ac, d;
             if (!plumes.edges.columnCoordinates(index, p, ac, d) || d.y < -B)
                 continue;
@@ -275,22 +305,50 @@ void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::siz
             else
                 hf = plumes.height[0].apply(1 - clampTo((d.y - 0.2 * L) / (0.8 * L), 0.0, 1.0));
             // No density leaves both accumulators as they are.
-            if (wf * run.weight * hf == 0.0)
+            const double w = wf * run.weight * hf;
+            if (w == 0.0)
                 continue;
-            const double nv = plumes.density.apply(
-                clampTo(plumes.noise[j]->valueAtPoint(a * run.width, c * L) + 0.4, 0.0, 1.0));
+            at[drawn] = live.x[m];
+            across[drawn] = a;
+            along[drawn] = c;
+            weight[drawn] = w;
+            noiseX[drawn] = a * run.width;
+            noiseY[drawn] = c * L;
+            ++drawn;
+        }
+        noiseValuesAtPoints(*plumes.noise[j], noiseX, noiseY, drawn, field);
+        int dense = 0;
+        for (int m = 0; m < drawn; ++m) {
+            const double nv = plumes.density.apply(clampTo(field[m] + 0.4, 0.0, 1.0));
             if (nv == 0.0)
                 continue;
-            const double tv = plumes.turbulenceCurve.apply(
-                clampTo(plumes.turbulence[j]->turbulenceAt(x, y) * 0.8 + 0.2, 0.0, 1.0));
-            const double dv = wf * run.weight * hf * s.opacityFactor * tv * nv;
-            float& D = density[x];
+            at[dense] = at[m];
+            across[dense] = across[m];
+            along[dense] = along[m];
+            weight[dense] = weight[m];
+            thick[dense] = nv;
+            pixelX[dense] = at[m];
+            ++dense;
+        }
+        plumes.turbulence[j]->turbulencePoints(pixelX, y, dense, field);
+        for (int m = 0; m < dense; ++m) {
+            const double tv = plumes.turbulenceCurve.apply(clampTo(field[m] * 0.8 + 0.2, 0.0, 1.0));
+            const double dv = weight[m] * s.opacityFactor * tv * thick[m];
+            float& D = density[at[m]];
             D = std::max(D, static_cast<float>(dv));
-            const double l = dv * s.lightStrength * (a * s.lightX + c * s.lightY + kHalfPi) / kPi;
-            float& Lm = light[x];
+            const double l =
+                dv * s.lightStrength * (across[m] * s.lightX + along[m] * s.lightY + kHalfPi) / kPi;
+            float& Lm = light[at[m]];
             Lm = std::max(Lm, static_cast<float>(l));
         }
     }
+}
+
+template <class T>
+void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t i, int y, int left,
+                  int right, float* density, float* light) {
+    for (int x = left; x < right; x += kBillowBlock)
+        billowingBlock(plumes, s, i, y, x, std::min(right, x + kBillowBlock), density, light);
 }
 
 template <class T> void setSample(T& sample, double v) {
