@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace lustrane {
 
 namespace {
@@ -51,6 +53,36 @@ inline void mergeTwoNearest(double m1, double m2, double& f1, double& f2) {
         f2 = f2 > m1 ? m1 : f2;
     }
 }
+
+// The four nearest features so far: distance, cell (0 the point's own, 1 + n the neighbour n)
+// and feature. On equal distances the feature of the higher-numbered cell goes first, and within
+// a cell the earlier feature: the order a merge cell by cell in that numbering gives.
+struct FourNearest {
+    double distance[4] = {kEmpty, kEmpty, kEmpty, kEmpty};
+    int cellOf[4] = {-1, -1, -1, -1};
+    int featureOf[4] = {-1, -1, -1, -1};
+
+    void offer(double d, int c, int k) {
+        if (!(d <= distance[3]) || (d == distance[3] && cellOf[3] >= c))
+            return;
+        int at = 0;
+        while (at < 3 && (distance[at] < d || (distance[at] == d && cellOf[at] >= c)))
+            ++at;
+        // Moved down from the last; written out, as a loop becomes a library call.
+        if (at <= 2)
+            move(2, 3);
+        if (at <= 1)
+            move(1, 2);
+        if (at == 0)
+            move(0, 1);
+        distance[at] = d, cellOf[at] = c, featureOf[at] = k;
+    }
+
+private:
+    void move(int from, int to) {
+        distance[to] = distance[from], cellOf[to] = cellOf[from], featureOf[to] = featureOf[from];
+    }
+};
 
 } // namespace
 
@@ -267,42 +299,41 @@ void CellField::nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFea
     const double fu = u - cx;
     const double fv = v - cy;
 
-    // The four nearest so far as distance, cell (0 the point's own, 1 + n the neighbour n) and
-    // feature; the outputs are made once at the end. On equal distances a later cell's feature
-    // goes before an earlier cell's, and within a cell the earlier feature goes first.
+    // The outputs are made once at the end. The cells sharing a side come before the corners, so
+    // that a corner is more often too far to be looked at.
     const std::array<NeighbourCell, 8> around = neighbourCells(fu, fv);
+    static constexpr int kVisit[9] = {0, 2, 4, 6, 8, 1, 3, 5, 7};
     const FeatureCacheEntry* cells[9] = {};
-    double distance[4] = {kEmpty, kEmpty, kEmpty, kEmpty};
-    int cellOf[4] = {-1, -1, -1, -1};
-    int featureOf[4] = {-1, -1, -1, -1};
-    for (int c = 0; c < 9; ++c) {
+    FourNearest best;
+    for (const int c : kVisit) {
         const int dx = c == 0 ? 0 : around[c - 1].dx;
         const int dy = c == 0 ? 0 : around[c - 1].dy;
-        if (c > 0 && !(distance[3] > around[c - 1].bound))
+        if (c > 0 && !(best.distance[3] > around[c - 1].bound))
             continue;
         const FeatureCacheEntry& cell = cellFeatures(cx + dx, cy + dy, octave);
         cells[c] = &cell;
         const double px = fu - dx, py = fv - dy;
-        for (int k = 0; k < cell.count; ++k) {
+        // Two features at a time, each as (px − x)² + (py − y)²; a pair that cannot join the four
+        // goes no further.
+        const __m128d vx = _mm_set1_pd(px), vy = _mm_set1_pd(py);
+        int k = 0;
+        for (; k + 1 < cell.count; k += 2) {
+            const __m128d a = _mm_loadu_pd(cell.features[k]);
+            const __m128d b = _mm_loadu_pd(cell.features[k + 1]);
+            const __m128d ox = _mm_sub_pd(vx, _mm_unpacklo_pd(a, b));
+            const __m128d oy = _mm_sub_pd(vy, _mm_unpackhi_pd(a, b));
+            const __m128d d = _mm_add_pd(_mm_mul_pd(ox, ox), _mm_mul_pd(oy, oy));
+            if (!_mm_movemask_pd(_mm_cmple_pd(d, _mm_set1_pd(best.distance[3]))))
+                continue;
+            double pair[2];
+            _mm_storeu_pd(pair, d);
+            best.offer(pair[0], c, k);
+            best.offer(pair[1], c, k + 1);
+        }
+        if (k < cell.count) {
             const double ox = px - cell.features[k][0];
             const double oy = py - cell.features[k][1];
-            const double d = ox * ox + oy * oy;
-            if (!(d < distance[3]) && !(c > 0 && d == distance[3] && cellOf[3] != c))
-                continue;
-            int at = 0;
-            while (at < 3 && (distance[at] < d || (distance[at] == d && cellOf[at] == c)))
-                ++at;
-            // Moved down from the last; written out, as a loop becomes a library call.
-            if (at <= 2) {
-                distance[3] = distance[2], cellOf[3] = cellOf[2], featureOf[3] = featureOf[2];
-            }
-            if (at <= 1) {
-                distance[2] = distance[1], cellOf[2] = cellOf[1], featureOf[2] = featureOf[1];
-            }
-            if (at == 0) {
-                distance[1] = distance[0], cellOf[1] = cellOf[0], featureOf[1] = featureOf[0];
-            }
-            distance[at] = d, cellOf[at] = c, featureOf[at] = k;
+            best.offer(ox * ox + oy * oy, c, k);
         }
     }
 
@@ -310,21 +341,26 @@ void CellField::nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFea
     for (int i = 0; i < 4; ++i) {
         NearbyFeature& f = *out[i];
         f = NearbyFeature();
-        f.distance = distance[i];
-        const int c = cellOf[i];
+        f.distance = best.distance[i];
+        const int c = best.cellOf[i];
         if (c < 0)
             continue;
         const int dx = c == 0 ? 0 : around[c - 1].dx;
         const int dy = c == 0 ? 0 : around[c - 1].dy;
         const FeatureCacheEntry& cell = *cells[c];
-        const int k = featureOf[i];
+        const int k = best.featureOf[i];
         f.offsetX = (fu - dx) - cell.features[k][0];
         f.offsetY = (fv - dy) - cell.features[k][1];
         f.featureId = cell.cellHash + k;
         const std::int32_t column = seamless ? positiveModulo(cx + dx, periodX << octave) : cx + dx;
         const std::int32_t row = seamless ? positiveModulo(cy + dy, periodY << octave) : cy + dy;
-        f.positionX = (cell.features[k][0] + column) * cellWidth / scale;
-        f.positionY = (cell.features[k][1] + row) * cellHeight / scale;
+        // At octave 0 the division by 1 would change nothing.
+        f.positionX = (cell.features[k][0] + column) * cellWidth;
+        f.positionY = (cell.features[k][1] + row) * cellHeight;
+        if (octave != 0) {
+            f.positionX /= scale;
+            f.positionY /= scale;
+        }
     }
 }
 
