@@ -183,8 +183,8 @@ bool columnsOutOfReach(const SmokePlumes<T>& plumes, std::size_t i, const Vector
     if (!(from > -1e9 && to < 1e9))
         return false;
     float low = 0.0f, high = 0.0f;
-    if (!plumes.depths[i].range(static_cast<std::int64_t>(std::floor(from)) - 1,
-                                static_cast<std::int64_t>(std::floor(to)) + 2, low, high))
+    if (!plumes.depths[i].range(static_cast<std::int64_t>(floorToInt(from)) - 1,
+                                static_cast<std::int64_t>(floorToInt(to)) + 2, low, high))
         return true;
     // Two pixels' margin keeps the float profile's interpolation and the sums' rounding inside.
     if (high - p.y < -below - 2.0)
@@ -316,6 +316,8 @@ void billowingBlock(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::s
             noiseY[drawn] = c * L;
             ++drawn;
         }
+        if (drawn == 0)
+            continue;
         noiseValuesAtPoints(*plumes.noise[j], noiseX, noiseY, drawn, field);
         int dense = 0;
         for (int m = 0; m < drawn; ++m) {
@@ -330,6 +332,8 @@ void billowingBlock(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::s
             pixelX[dense] = at[m];
             ++dense;
         }
+        if (dense == 0)
+            continue;
         plumes.turbulence[j]->turbulencePoints(pixelX, y, dense, field);
         for (int m = 0; m < dense; ++m) {
             const double tv = plumes.turbulenceCurve.apply(clampTo(field[m] * 0.8 + 0.2, 0.0, 1.0));

@@ -366,11 +366,11 @@ void CellField::nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFea
 
 double cellEdgeDistance(double p0x, double p0y, double p1x, double p1y, double p2x, double p2y, double p3x,
                         double p3y) {
-    const double others[3][2] = {{p1x, p1y}, {p2x, p2y}, {p3x, p3y}};
-    double best = 0.0;
-    for (int i = 0; i < 3; ++i) {
-        double dx = p0x - others[i][0];
-        double dy = p0y - others[i][1];
+    // The bisector with a feature at offset (ox, oy): its normal, (1, 0) for a coincident
+    // feature, and the distance along it.
+    const auto scalarDistance = [&](double ox, double oy) {
+        double dx = p0x - ox;
+        double dy = p0y - oy;
         const double n = std::sqrt(dx * dx + dy * dy);
         if (n < 1e-10) {
             dx = 1.0;
@@ -379,10 +379,24 @@ double cellEdgeDistance(double p0x, double p0y, double p1x, double p1y, double p
             dx /= n;
             dy /= n;
         }
-        const double e = std::fabs(dx * (p0x + others[i][0]) * 0.5 + dy * (p0y + others[i][1]) * 0.5);
-        best = i == 0 ? e : std::min(best, e);
-    }
-    return best;
+        return std::fabs(dx * (p0x + ox) * 0.5 + dy * (p0y + oy) * 0.5);
+    };
+    // The first two bisectors in two lanes, with the same operations in the same order.
+    const __m128d ox = _mm_set_pd(p2x, p1x), oy = _mm_set_pd(p2y, p1y);
+    const __m128d x0 = _mm_set1_pd(p0x), y0 = _mm_set1_pd(p0y), half = _mm_set1_pd(0.5);
+    const __m128d dx = _mm_sub_pd(x0, ox), dy = _mm_sub_pd(y0, oy);
+    const __m128d n = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+    const __m128d coincident = _mm_cmplt_pd(n, _mm_set1_pd(1e-10));
+    const __m128d ux =
+        _mm_or_pd(_mm_and_pd(coincident, _mm_set1_pd(1.0)), _mm_andnot_pd(coincident, _mm_div_pd(dx, n)));
+    const __m128d uy = _mm_andnot_pd(coincident, _mm_div_pd(dy, n));
+    const __m128d along = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(ux, _mm_add_pd(x0, ox)), half),
+                                     _mm_mul_pd(_mm_mul_pd(uy, _mm_add_pd(y0, oy)), half));
+    double e[2];
+    _mm_storeu_pd(e, _mm_andnot_pd(_mm_set1_pd(-0.0), along));
+    double best = e[0];
+    best = std::min(best, e[1]);
+    return std::min(best, scalarDistance(p3x, p3y));
 }
 
 } // namespace lustrane
