@@ -140,18 +140,6 @@ void CellField::setup(VTResult& result, std::int32_t mean, double cellWidth_, do
     result = kResultDone;
 }
 
-const FeatureCacheEntry& CellField::cellFeatures(std::int32_t cx, std::int32_t cy,
-                                                 std::int32_t octave) const {
-    if (seamless) {
-        cx = positiveModulo(cx, periodX << octave);
-        cy = positiveModulo(cy, periodY << octave);
-    }
-    const DummyField& t = *hashTables;
-    const std::int32_t h =
-        t.indexTable[(cy & NewField::kTableMask) ^ t.permutation[cx & NewField::kTableMask]];
-    return featureTable[h];
-}
-
 double CellField::distance(double dx, double dy) const {
     switch (distanceMode) {
     case 0:
