@@ -147,49 +147,39 @@ template <class T> double fractalReach(const SmokePlumes<T>& plumes, std::size_t
                     std::fabs(plumes.fractal[(i + 1) % 10]->amplitude));
 }
 
-// Whether p, moved sideways by at most reach, may still fall inside the run's span as the
-// column walk sees it (through the run's own taper); false only where it surely cannot.
-bool mayReachSpan(const EdgeRun& run, const Vector2<double>& p, double reach) {
-    const double T = run.perspective;
-    if (T == 0.0)
+// Whether p, moved sideways by at most reach, may still draw for run i: false where it surely
+// falls outside the run's span as the column walk sees it (through the run's own taper), or
+// where every column it may see there has its edge more than below under p or more than above
+// over it, or none, so that no layer adds anything whatever the fractal moves it by.
+template <class T>
+bool mayDraw(const SmokePlumes<T>& plumes, std::size_t i, const Vector2<double>& p, double reach,
+             double below, double above) {
+    const EdgeRun& run = plumes.edges.runs[i];
+    const double T0 = run.perspective;
+    if (T0 == 0.0)
         return false;
-    const double t = (run.bounds.bottom - p.y + T) / T;
+    const double t = (run.bounds.bottom - p.y + T0) / T0;
     if (!(t > 0.0))
         return true;
     const double c = run.bounds.left + 0.5 * (run.bounds.right - run.bounds.left - 1);
-    // A pixel's room for rounding.
-    const double slack = std::fabs(reach) + 1.0;
-    return p.x + slack > c + run.firstOffset * t && p.x - slack < c + run.lastOffset * t;
-}
-
-// Whether every column that p, moved sideways by at most reach, may see through the run's taper
-// has its edge more than below under p or more than above over it, or none: no layer then adds
-// anything there, whatever the fractal moves it by. False where that is not sure.
-template <class T>
-bool columnsOutOfReach(const SmokePlumes<T>& plumes, std::size_t i, const Vector2<double>& p, double reach,
-                       double below, double above) {
-    if (plumes.depths.empty())
-        return false;
-    const EdgeRun& run = plumes.edges.runs[i];
-    const double T0 = run.perspective;
-    const double t = (run.bounds.bottom - p.y + T0) / T0;
-    if (!(t > 0.0) || !std::isfinite(t))
-        return false;
-    const double c = run.bounds.left + 0.5 * (run.bounds.right - run.bounds.left - 1);
     // A pixel's room for rounding on either side.
     const double slack = std::fabs(reach) + 1.0;
+    if (!(p.x + slack > c + run.firstOffset * t && p.x - slack < c + run.lastOffset * t))
+        return false;
+    if (plumes.depths.empty() || !std::isfinite(t))
+        return true;
     const double from = (p.x - slack - c) / t + c - run.bounds.left;
     const double to = (p.x + slack - c) / t + c - run.bounds.left;
     if (!(from > -1e9 && to < 1e9))
-        return false;
+        return true;
     float low = 0.0f, high = 0.0f;
     if (!plumes.depths[i].range(static_cast<std::int64_t>(floorToInt(from)) - 1,
                                 static_cast<std::int64_t>(floorToInt(to)) + 2, low, high))
-        return true;
+        return false;
     // Two pixels' margin keeps the float profile's interpolation and the sums' rounding inside.
     if (high - p.y < -below - 2.0)
-        return true;
-    return plumes.clearAboveColumns && low - p.y > above + 2.0;
+        return false;
+    return !(plumes.clearAboveColumns && low - p.y > above + 2.0);
 }
 
 template <class T>
@@ -207,10 +197,8 @@ void wispyRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t 
         if (!inside(run.reach, p0) || !plumes.edges.edgeOffset(index, p0, o))
             continue;
         const double t = clampTo(o / L, 0.0, 1.0);
-        if (!mayReachSpan(plumes.edges.runs[i], p0, amplitude * run.waver * t))
-            continue;
         // Below the base margin and above the column's end the height falls to 0.
-        if (columnsOutOfReach(plumes, i, p0, amplitude * run.waver * t, B, L))
+        if (!mayDraw(plumes, i, p0, amplitude * run.waver * t, B, L))
             continue;
         for (int k = 0; k < s.layers(); ++k) {
             Vector2<double> p = p0;
@@ -270,10 +258,8 @@ void billowingBlock(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::s
         if (!inside(run.reach, p0) || !plumes.edges.edgeOffset(index, p0, o))
             continue;
         const double rise = plumes.waverCurve.apply(clampTo(o / L, 0.0, 1.0));
-        if (!mayReachSpan(plumes.edges.runs[i], p0, amplitude * run.waver * rise))
-            continue;
         // Below the base margin nothing is drawn; above the column's end the height falls to 0.
-        if (columnsOutOfReach(plumes, i, p0, amplitude * run.waver * rise, B, L))
+        if (!mayDraw(plumes, i, p0, amplitude * run.waver * rise, B, L))
             continue;
         const int m = live.count++;
         live.x[m] = x;
