@@ -7,6 +7,7 @@
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
 #include "image/VTResult.h"
+#include "renderkit/fields/NoiseVector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,49 +147,39 @@ template <class T> double fractalReach(const SmokePlumes<T>& plumes, std::size_t
                     std::fabs(plumes.fractal[(i + 1) % 10]->amplitude));
 }
 
-// Whether p, moved sideways by at most reach, may still fall inside the run's span as the
-// column walk sees it (through the run's own taper); false only where it surely cannot.
-bool mayReachSpan(const EdgeRun& run, const Vector2<double>& p, double reach) {
-    const double T = run.perspective;
-    if (T == 0.0)
+// Whether p, moved sideways by at most reach, may still draw for run i: false where it surely
+// falls outside the run's span as the column walk sees it (through the run's own taper), or
+// where every column it may see there has its edge more than below under p or more than above
+// over it, or none, so that no layer adds anything whatever the fractal moves it by.
+template <class T>
+bool mayDraw(const SmokePlumes<T>& plumes, std::size_t i, const Vector2<double>& p, double reach,
+             double below, double above) {
+    const EdgeRun& run = plumes.edges.runs[i];
+    const double T0 = run.perspective;
+    if (T0 == 0.0)
         return false;
-    const double t = (run.bounds.bottom - p.y + T) / T;
+    const double t = (run.bounds.bottom - p.y + T0) / T0;
     if (!(t > 0.0))
         return true;
     const double c = run.bounds.left + 0.5 * (run.bounds.right - run.bounds.left - 1);
-    // A pixel's room for rounding.
-    const double slack = std::fabs(reach) + 1.0;
-    return p.x + slack > c + run.firstOffset * t && p.x - slack < c + run.lastOffset * t;
-}
-
-// Whether every column that p, moved sideways by at most reach, may see through the run's taper
-// has its edge more than below under p or more than above over it, or none: no layer then adds
-// anything there, whatever the fractal moves it by. False where that is not sure.
-template <class T>
-bool columnsOutOfReach(const SmokePlumes<T>& plumes, std::size_t i, const Vector2<double>& p, double reach,
-                       double below, double above) {
-    if (plumes.depths.empty())
-        return false;
-    const EdgeRun& run = plumes.edges.runs[i];
-    const double T0 = run.perspective;
-    const double t = (run.bounds.bottom - p.y + T0) / T0;
-    if (!(t > 0.0) || !std::isfinite(t))
-        return false;
-    const double c = run.bounds.left + 0.5 * (run.bounds.right - run.bounds.left - 1);
     // A pixel's room for rounding on either side.
     const double slack = std::fabs(reach) + 1.0;
+    if (!(p.x + slack > c + run.firstOffset * t && p.x - slack < c + run.lastOffset * t))
+        return false;
+    if (plumes.depths.empty() || !std::isfinite(t))
+        return true;
     const double from = (p.x - slack - c) / t + c - run.bounds.left;
     const double to = (p.x + slack - c) / t + c - run.bounds.left;
     if (!(from > -1e9 && to < 1e9))
-        return false;
-    float low = 0.0f, high = 0.0f;
-    if (!plumes.depths[i].range(static_cast<std::int64_t>(std::floor(from)) - 1,
-                                static_cast<std::int64_t>(std::floor(to)) + 2, low, high))
         return true;
+    float low = 0.0f, high = 0.0f;
+    if (!plumes.depths[i].range(static_cast<std::int64_t>(floorToInt(from)) - 1,
+                                static_cast<std::int64_t>(floorToInt(to)) + 2, low, high))
+        return false;
     // Two pixels' margin keeps the float profile's interpolation and the sums' rounding inside.
     if (high - p.y < -below - 2.0)
-        return true;
-    return plumes.clearAboveColumns && low - p.y > above + 2.0;
+        return false;
+    return !(plumes.clearAboveColumns && low - p.y > above + 2.0);
 }
 
 template <class T>
@@ -206,10 +197,8 @@ void wispyRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t 
         if (!inside(run.reach, p0) || !plumes.edges.edgeOffset(index, p0, o))
             continue;
         const double t = clampTo(o / L, 0.0, 1.0);
-        if (!mayReachSpan(plumes.edges.runs[i], p0, amplitude * run.waver * t))
-            continue;
         // Below the base margin and above the column's end the height falls to 0.
-        if (columnsOutOfReach(plumes, i, p0, amplitude * run.waver * t, B, L))
+        if (!mayDraw(plumes, i, p0, amplitude * run.waver * t, B, L))
             continue;
         for (int k = 0; k < s.layers(); ++k) {
             Vector2<double> p = p0;
@@ -240,13 +229,27 @@ void wispyRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t 
     }
 }
 
+// Pixels of a billowing row taken together, so that each layer's fields are summed for all of
+// them at once in vector lanes.
+constexpr int kBillowBlock = 64;
+
+// The points of one block that a layer still draws at.
+struct BillowPoints {
+    int count = 0;
+    int x[kBillowBlock];
+    double px[kBillowBlock], py[kBillowBlock], rise[kBillowBlock];
+};
+
+// The layers of run i over the pixels [left, right) of row y, right − left ≤ kBillowBlock. The
+// accumulators take maxima, so the layers may go over the whole block one after the other.
 template <class T>
-void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t i, int y, int left,
-                  int right, float* density, float* light) {
+void billowingBlock(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t i, int y, int left,
+                    int right, float* density, float* light) {
     const SmokeRun& run = plumes.runs[i];
     const auto index = static_cast<std::int32_t>(i);
     const double H = plumes.tip, L = s.length, B = s.baseMargin, Q = plumes.core;
     const double amplitude = fractalReach(plumes, i);
+    BillowPoints live;
     for (int x = left; x < right; ++x) {
         // Every layer starts from the same point and its edge offset.
         Vector2<double> p0;
@@ -255,15 +258,28 @@ void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::siz
         if (!inside(run.reach, p0) || !plumes.edges.edgeOffset(index, p0, o))
             continue;
         const double rise = plumes.waverCurve.apply(clampTo(o / L, 0.0, 1.0));
-        if (!mayReachSpan(plumes.edges.runs[i], p0, amplitude * run.waver * rise))
-            continue;
         // Below the base margin nothing is drawn; above the column's end the height falls to 0.
-        if (columnsOutOfReach(plumes, i, p0, amplitude * run.waver * rise, B, L))
+        if (!mayDraw(plumes, i, p0, amplitude * run.waver * rise, B, L))
             continue;
-        for (int k = 0; k < s.layers(); ++k) {
-            Vector2<double> p = p0;
-            const std::size_t j = (i + static_cast<std::size_t>(k)) % 10;
-            p.x += plumes.fractal[j]->fbmAt(p.x, p.y) * run.waver * rise;
+        const int m = live.count++;
+        live.x[m] = x;
+        live.px[m] = p0.x;
+        live.py[m] = p0.y;
+        live.rise[m] = rise;
+    }
+    if (live.count == 0)
+        return;
+    double shift[kBillowBlock], noiseX[kBillowBlock], noiseY[kBillowBlock], field[kBillowBlock];
+    double across[kBillowBlock], along[kBillowBlock], weight[kBillowBlock], thick[kBillowBlock],
+        pixelX[kBillowBlock];
+    int at[kBillowBlock];
+    for (int k = 0; k < s.layers(); ++k) {
+        const std::size_t j = (i + static_cast<std::size_t>(k)) % 10;
+        plumes.fractal[j]->fbmAtPoints(live.px, live.py, live.count, shift);
+        int drawn = 0;
+        for (int m = 0; m < live.count; ++m) {
+            Vector2<double> p{live.px[m], live.py[m]};
+            p.x += shift[m] * run.waver * live.rise[m];
             Vector2<double> ac, d;
             if (!plumes.edges.columnCoordinates(index, p, ac, d) || d.y < -B)
                 continue;
@@ -275,22 +291,54 @@ void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::siz
             else
                 hf = plumes.height[0].apply(1 - clampTo((d.y - 0.2 * L) / (0.8 * L), 0.0, 1.0));
             // No density leaves both accumulators as they are.
-            if (wf * run.weight * hf == 0.0)
+            const double w = wf * run.weight * hf;
+            if (w == 0.0)
                 continue;
-            const double nv = plumes.density.apply(
-                clampTo(plumes.noise[j]->valueAtPoint(a * run.width, c * L) + 0.4, 0.0, 1.0));
+            at[drawn] = live.x[m];
+            across[drawn] = a;
+            along[drawn] = c;
+            weight[drawn] = w;
+            noiseX[drawn] = a * run.width;
+            noiseY[drawn] = c * L;
+            ++drawn;
+        }
+        if (drawn == 0)
+            continue;
+        noiseValuesAtPoints(*plumes.noise[j], noiseX, noiseY, drawn, field);
+        int dense = 0;
+        for (int m = 0; m < drawn; ++m) {
+            const double nv = plumes.density.apply(clampTo(field[m] + 0.4, 0.0, 1.0));
             if (nv == 0.0)
                 continue;
-            const double tv = plumes.turbulenceCurve.apply(
-                clampTo(plumes.turbulence[j]->turbulenceAt(x, y) * 0.8 + 0.2, 0.0, 1.0));
-            const double dv = wf * run.weight * hf * s.opacityFactor * tv * nv;
-            float& D = density[x];
+            at[dense] = at[m];
+            across[dense] = across[m];
+            along[dense] = along[m];
+            weight[dense] = weight[m];
+            thick[dense] = nv;
+            pixelX[dense] = at[m];
+            ++dense;
+        }
+        if (dense == 0)
+            continue;
+        plumes.turbulence[j]->turbulencePoints(pixelX, y, dense, field);
+        for (int m = 0; m < dense; ++m) {
+            const double tv = plumes.turbulenceCurve.apply(clampTo(field[m] * 0.8 + 0.2, 0.0, 1.0));
+            const double dv = weight[m] * s.opacityFactor * tv * thick[m];
+            float& D = density[at[m]];
             D = std::max(D, static_cast<float>(dv));
-            const double l = dv * s.lightStrength * (a * s.lightX + c * s.lightY + kHalfPi) / kPi;
-            float& Lm = light[x];
+            const double l =
+                dv * s.lightStrength * (across[m] * s.lightX + along[m] * s.lightY + kHalfPi) / kPi;
+            float& Lm = light[at[m]];
             Lm = std::max(Lm, static_cast<float>(l));
         }
     }
+}
+
+template <class T>
+void billowingRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t i, int y, int left,
+                  int right, float* density, float* light) {
+    for (int x = left; x < right; x += kBillowBlock)
+        billowingBlock(plumes, s, i, y, x, std::min(right, x + kBillowBlock), density, light);
 }
 
 template <class T> void setSample(T& sample, double v) {

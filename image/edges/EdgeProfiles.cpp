@@ -36,6 +36,12 @@ void report(ProgressUpdateSink* sink, double v) {
         sink->update(v);
 }
 
+// std::floor for the positions of a picture, without the library call per pixel.
+double floorWithinRange(double v) {
+    const auto i = static_cast<std::int64_t>(v);
+    return static_cast<double>(static_cast<double>(i) > v ? i - 1 : i);
+}
+
 template <class T>
 std::shared_ptr<SingleChannelImage<T>> transformMaskImpl(const EdgeProfiles::Transform& t, const Rect& region,
                                                          const SingleChannelImage<T>& mask) {
@@ -78,7 +84,7 @@ std::shared_ptr<SingleChannelImage<T>> transformMaskImpl(const EdgeProfiles::Tra
             for (std::int32_t x = bounds.left; x < bounds.right; ++x) {
                 const double sx = t.i00 * x + t.i01 * y;
                 const double sy = t.i10 * x + t.i11 * y;
-                const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+                const double fx0 = floorWithinRange(sx), fy0 = floorWithinRange(sy);
                 const auto ix = static_cast<std::int32_t>(fx0), iy = static_cast<std::int32_t>(fy0);
                 const double fx = sx - fx0, fy = sy - fy0;
                 const T a = read(ix, iy), b = read(ix + 1, iy), c = read(ix, iy + 1),

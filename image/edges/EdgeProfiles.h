@@ -180,8 +180,13 @@ inline double EdgeProfiles::sampleProfile(const std::vector<float>& profile, dou
     // Also keeps NaN and huge x away from the integer conversion.
     if (!(x >= -1.0 && x < static_cast<double>(n)))
         return EdgeRun::kUnset;
-    const auto i0 = static_cast<std::int64_t>(std::floor(x));
-    const auto i1 = static_cast<std::int64_t>(std::floor(x + 1.0));
+    // floor() without a library call; x is within the profile here.
+    const auto floorOf = [](double v) {
+        const auto i = static_cast<std::int64_t>(v);
+        return static_cast<double>(i) > v ? i - 1 : i;
+    };
+    const std::int64_t i0 = floorOf(x);
+    const std::int64_t i1 = floorOf(x + 1.0);
     auto at = [&](std::int64_t i) {
         return i >= 0 && i < n ? profile[static_cast<std::size_t>(i)] : EdgeRun::kUnset;
     };
@@ -260,9 +265,8 @@ public:
         if (first > last)
             return false;
         const auto span = static_cast<std::uint64_t>(last - first + 1);
-        int k = 0;
-        while ((std::uint64_t(2) << k) <= span)
-            ++k;
+        // The largest k with 2^k <= span.
+        const int k = 63 - __builtin_clzll(span);
         const std::size_t a = static_cast<std::size_t>(first);
         const std::size_t b = static_cast<std::size_t>(last + 1 - (std::int64_t(1) << k));
         const std::vector<float>& lows = m_low[static_cast<std::size_t>(k)];

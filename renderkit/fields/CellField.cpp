@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace lustrane {
 
 namespace {
@@ -51,6 +53,36 @@ inline void mergeTwoNearest(double m1, double m2, double& f1, double& f2) {
         f2 = f2 > m1 ? m1 : f2;
     }
 }
+
+// The four nearest features so far: distance, cell (0 the point's own, 1 + n the neighbour n)
+// and feature. On equal distances the feature of the higher-numbered cell goes first, and within
+// a cell the earlier feature: the order a merge cell by cell in that numbering gives.
+struct FourNearest {
+    double distance[4] = {kEmpty, kEmpty, kEmpty, kEmpty};
+    int cellOf[4] = {-1, -1, -1, -1};
+    int featureOf[4] = {-1, -1, -1, -1};
+
+    void offer(double d, int c, int k) {
+        if (!(d <= distance[3]) || (d == distance[3] && cellOf[3] >= c))
+            return;
+        int at = 0;
+        while (at < 3 && (distance[at] < d || (distance[at] == d && cellOf[at] >= c)))
+            ++at;
+        // Moved down from the last; written out, as a loop becomes a library call.
+        if (at <= 2)
+            move(2, 3);
+        if (at <= 1)
+            move(1, 2);
+        if (at == 0)
+            move(0, 1);
+        distance[at] = d, cellOf[at] = c, featureOf[at] = k;
+    }
+
+private:
+    void move(int from, int to) {
+        distance[to] = distance[from], cellOf[to] = cellOf[from], featureOf[to] = featureOf[from];
+    }
+};
 
 } // namespace
 
@@ -106,18 +138,6 @@ void CellField::setup(VTResult& result, std::int32_t mean, double cellWidth_, do
     }
     featureTable = std::move(table);
     result = kResultDone;
-}
-
-const FeatureCacheEntry& CellField::cellFeatures(std::int32_t cx, std::int32_t cy,
-                                                 std::int32_t octave) const {
-    if (seamless) {
-        cx = positiveModulo(cx, periodX << octave);
-        cy = positiveModulo(cy, periodY << octave);
-    }
-    const DummyField& t = *hashTables;
-    const std::int32_t h =
-        t.indexTable[(cy & NewField::kTableMask) ^ t.permutation[cx & NewField::kTableMask]];
-    return featureTable[h];
 }
 
 double CellField::distance(double dx, double dy) const {
@@ -257,53 +277,6 @@ void CellField::nearestTwoAlongRow(double x0, double y, std::int32_t count, doub
     }
 }
 
-void CellField::fourNearestInCell(const FeatureCacheEntry& cell, double px, double py, std::int32_t column,
-                                  std::int32_t row, double scale, NearbyFeature* out) const {
-    // The order by distance first; a feature is written out only once it is among the four.
-    double distance[4] = {kEmpty, kEmpty, kEmpty, 10000.0};
-    int which[4] = {-1, -1, -1, -1};
-    for (int k = 0; k < cell.count; ++k) {
-        const double ox = px - cell.features[k][0];
-        const double oy = py - cell.features[k][1];
-        const double d = ox * ox + oy * oy;
-        int at = 0;
-        while (at < 4 && !(distance[at] > d))
-            ++at;
-        if (at == 4)
-            continue;
-        // Moved down from the last; written out, as a loop becomes a library call.
-        if (at <= 2) {
-            distance[3] = distance[2];
-            which[3] = which[2];
-        }
-        if (at <= 1) {
-            distance[2] = distance[1];
-            which[2] = which[1];
-        }
-        if (at == 0) {
-            distance[1] = distance[0];
-            which[1] = which[0];
-        }
-        distance[at] = d;
-        which[at] = k;
-    }
-    for (int i = 0; i < 4; ++i) {
-        NearbyFeature& f = out[i];
-        const int k = which[i];
-        f.distance = distance[i];
-        if (k < 0) {
-            f.offsetX = f.offsetY = f.positionX = f.positionY = 0.0;
-            f.featureId = 0;
-            continue;
-        }
-        f.offsetX = px - cell.features[k][0];
-        f.offsetY = py - cell.features[k][1];
-        f.featureId = cell.cellHash + k;
-        f.positionX = (cell.features[k][0] + column) * cellWidth / scale;
-        f.positionY = (cell.features[k][1] + row) * cellHeight / scale;
-    }
-}
-
 void CellField::nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFeature& n2, NearbyFeature& n3,
                                 NearbyFeature& n4, std::int32_t octave) {
     const double scale = double(1 << octave);
@@ -313,51 +286,79 @@ void CellField::nearestFeatures(double x, double y, NearbyFeature& n1, NearbyFea
     const std::int32_t cy = floorInt(v);
     const double fu = u - cx;
     const double fv = v - cy;
-    auto wrappedColumn = [&](std::int32_t c) { return seamless ? positiveModulo(c, periodX << octave) : c; };
-    auto wrappedRow = [&](std::int32_t r) { return seamless ? positiveModulo(r, periodY << octave) : r; };
 
-    NearbyFeature best[4];
-    fourNearestInCell(cellFeatures(cx, cy, octave), fu, fv, wrappedColumn(cx), wrappedRow(cy), scale, best);
-
-    for (const NeighbourCell& n : neighbourCells(fu, fv)) {
-        if (!(best[3].distance > n.bound))
+    // The outputs are made once at the end. The cells sharing a side come before the corners, so
+    // that a corner is more often too far to be looked at.
+    const std::array<NeighbourCell, 8> around = neighbourCells(fu, fv);
+    static constexpr int kVisit[9] = {0, 2, 4, 6, 8, 1, 3, 5, 7};
+    const FeatureCacheEntry* cells[9] = {};
+    FourNearest best;
+    for (const int c : kVisit) {
+        const int dx = c == 0 ? 0 : around[c - 1].dx;
+        const int dy = c == 0 ? 0 : around[c - 1].dy;
+        if (c > 0 && !(best.distance[3] > around[c - 1].bound))
             continue;
-        NearbyFeature other[4];
-        fourNearestInCell(cellFeatures(cx + n.dx, cy + n.dy, octave), fu - n.dx, fv - n.dy,
-                          wrappedColumn(cx + n.dx), wrappedRow(cy + n.dy), scale, other);
-        // The merge of the two sorted lists, as insertions: most neighbours add one entry or none.
-        // On equal distances the neighbour's entry goes first.
-        int start = 0;
-        for (int b = 0; b < 4; ++b) {
-            const NearbyFeature& o = other[b];
-            int at = start;
-            while (at < 4 && !(o.distance <= best[at].distance))
-                ++at;
-            if (at == 4)
-                break;
-            if (at <= 2)
-                best[3] = best[2];
-            if (at <= 1)
-                best[2] = best[1];
-            if (at == 0)
-                best[1] = best[0];
-            best[at] = o;
-            start = at + 1;
+        const FeatureCacheEntry& cell = cellFeatures(cx + dx, cy + dy, octave);
+        cells[c] = &cell;
+        const double px = fu - dx, py = fv - dy;
+        // Two features at a time, each as (px − x)² + (py − y)²; a pair that cannot join the four
+        // goes no further.
+        const __m128d vx = _mm_set1_pd(px), vy = _mm_set1_pd(py);
+        int k = 0;
+        for (; k + 1 < cell.count; k += 2) {
+            const __m128d a = _mm_loadu_pd(cell.features[k]);
+            const __m128d b = _mm_loadu_pd(cell.features[k + 1]);
+            const __m128d ox = _mm_sub_pd(vx, _mm_unpacklo_pd(a, b));
+            const __m128d oy = _mm_sub_pd(vy, _mm_unpackhi_pd(a, b));
+            const __m128d d = _mm_add_pd(_mm_mul_pd(ox, ox), _mm_mul_pd(oy, oy));
+            if (!_mm_movemask_pd(_mm_cmple_pd(d, _mm_set1_pd(best.distance[3]))))
+                continue;
+            double pair[2];
+            _mm_storeu_pd(pair, d);
+            best.offer(pair[0], c, k);
+            best.offer(pair[1], c, k + 1);
+        }
+        if (k < cell.count) {
+            const double ox = px - cell.features[k][0];
+            const double oy = py - cell.features[k][1];
+            best.offer(ox * ox + oy * oy, c, k);
         }
     }
-    n1 = best[0];
-    n2 = best[1];
-    n3 = best[2];
-    n4 = best[3];
+
+    NearbyFeature* out[4] = {&n1, &n2, &n3, &n4};
+    for (int i = 0; i < 4; ++i) {
+        NearbyFeature& f = *out[i];
+        f = NearbyFeature();
+        f.distance = best.distance[i];
+        const int c = best.cellOf[i];
+        if (c < 0)
+            continue;
+        const int dx = c == 0 ? 0 : around[c - 1].dx;
+        const int dy = c == 0 ? 0 : around[c - 1].dy;
+        const FeatureCacheEntry& cell = *cells[c];
+        const int k = best.featureOf[i];
+        f.offsetX = (fu - dx) - cell.features[k][0];
+        f.offsetY = (fv - dy) - cell.features[k][1];
+        f.featureId = cell.cellHash + k;
+        const std::int32_t column = seamless ? positiveModulo(cx + dx, periodX << octave) : cx + dx;
+        const std::int32_t row = seamless ? positiveModulo(cy + dy, periodY << octave) : cy + dy;
+        // At octave 0 the division by 1 would change nothing.
+        f.positionX = (cell.features[k][0] + column) * cellWidth;
+        f.positionY = (cell.features[k][1] + row) * cellHeight;
+        if (octave != 0) {
+            f.positionX /= scale;
+            f.positionY /= scale;
+        }
+    }
 }
 
 double cellEdgeDistance(double p0x, double p0y, double p1x, double p1y, double p2x, double p2y, double p3x,
                         double p3y) {
-    const double others[3][2] = {{p1x, p1y}, {p2x, p2y}, {p3x, p3y}};
-    double best = 0.0;
-    for (int i = 0; i < 3; ++i) {
-        double dx = p0x - others[i][0];
-        double dy = p0y - others[i][1];
+    // The bisector with a feature at offset (ox, oy): its normal, (1, 0) for a coincident
+    // feature, and the distance along it.
+    const auto scalarDistance = [&](double ox, double oy) {
+        double dx = p0x - ox;
+        double dy = p0y - oy;
         const double n = std::sqrt(dx * dx + dy * dy);
         if (n < 1e-10) {
             dx = 1.0;
@@ -366,10 +367,24 @@ double cellEdgeDistance(double p0x, double p0y, double p1x, double p1y, double p
             dx /= n;
             dy /= n;
         }
-        const double e = std::fabs(dx * (p0x + others[i][0]) * 0.5 + dy * (p0y + others[i][1]) * 0.5);
-        best = i == 0 ? e : std::min(best, e);
-    }
-    return best;
+        return std::fabs(dx * (p0x + ox) * 0.5 + dy * (p0y + oy) * 0.5);
+    };
+    // The first two bisectors in two lanes, with the same operations in the same order.
+    const __m128d ox = _mm_set_pd(p2x, p1x), oy = _mm_set_pd(p2y, p1y);
+    const __m128d x0 = _mm_set1_pd(p0x), y0 = _mm_set1_pd(p0y), half = _mm_set1_pd(0.5);
+    const __m128d dx = _mm_sub_pd(x0, ox), dy = _mm_sub_pd(y0, oy);
+    const __m128d n = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+    const __m128d coincident = _mm_cmplt_pd(n, _mm_set1_pd(1e-10));
+    const __m128d ux =
+        _mm_or_pd(_mm_and_pd(coincident, _mm_set1_pd(1.0)), _mm_andnot_pd(coincident, _mm_div_pd(dx, n)));
+    const __m128d uy = _mm_andnot_pd(coincident, _mm_div_pd(dy, n));
+    const __m128d along = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(ux, _mm_add_pd(x0, ox)), half),
+                                     _mm_mul_pd(_mm_mul_pd(uy, _mm_add_pd(y0, oy)), half));
+    double e[2];
+    _mm_storeu_pd(e, _mm_andnot_pd(_mm_set1_pd(-0.0), along));
+    double best = e[0];
+    best = std::min(best, e[1]);
+    return std::min(best, scalarDistance(p3x, p3y));
 }
 
 } // namespace lustrane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/VTResult.h"
+#include "image/geometry/Rect.h"
 #include "renderkit/fields/NewField.h"
 
 #include <cstdint>
@@ -71,9 +72,20 @@ private:
     double distance(double dx, double dy) const;
     template <int Mode> void rowNearestTwo(double x0, double y, std::int32_t count, double* f1, double* f2);
     void twoNearestInCell(const FeatureCacheEntry& cell, double px, double py, double& m1, double& m2) const;
-    void fourNearestInCell(const FeatureCacheEntry& cell, double px, double py, std::int32_t column,
-                           std::int32_t row, double scale, NearbyFeature* out) const;
 };
+
+// Inline: the searches call it for every cell they look at.
+inline const FeatureCacheEntry& CellField::cellFeatures(std::int32_t cx, std::int32_t cy,
+                                                        std::int32_t octave) const {
+    if (seamless) {
+        cx = positiveModulo(cx, periodX << octave);
+        cy = positiveModulo(cy, periodY << octave);
+    }
+    const DummyField& t = *hashTables;
+    const std::int32_t h =
+        t.indexTable[(cy & NewField::kTableMask) ^ t.permutation[cx & NewField::kTableMask]];
+    return featureTable[h];
+}
 
 // Distance from a point to the nearest joint between stones, given its offsets to the four nearest
 // features (nearest first): the nearest of the three bisectors between the nearest and the others.

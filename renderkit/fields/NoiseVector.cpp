@@ -78,6 +78,27 @@ void noiseValuesAlongRow(const NoiseField<double>& field, std::int32_t x0, std::
     }
 }
 
+void noiseValuesAtPoints(const NoiseField<double>& field, const double* xs, const double* ys,
+                         std::int32_t count, double* out) {
+    if (count <= 0)
+        return;
+    std::int32_t done = 0;
+    if (const FBMField<double>* fbm = asPlainFractal(field)) {
+        fbm->fbmAtPoints(xs, ys, count, out);
+        return;
+    }
+    if (isPlainNoise(field)) {
+        // One octave of weight 1 at offset 0: the sum is exactly the lattice noise of noiseAt.
+        static const double kWeight[1] = {1.0};
+        static const double kOffset[1][2] = {{0.0, 0.0}};
+        done = NoiseRowAccumulator::octaveSums(field, 1, kWeight, kOffset, xs, ys, count, out);
+        for (std::int32_t n = 0; n < done; ++n)
+            out[n] = field.clampValue(out[n]);
+    }
+    for (std::int32_t n = done; n < count; ++n)
+        out[n] = field.valueAtPoint(xs[n], ys[n]);
+}
+
 void noiseVectorsAtPoints(const NoiseField<double>& field, const double* xs, const double* ys,
                           std::int32_t count, double* outX, double* outY) {
     const double far = kNoiseVectorOffset;

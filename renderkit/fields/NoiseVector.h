@@ -23,6 +23,10 @@ void noiseVectorsAlongRow(const NoiseField<double>& field, std::int32_t x0, std:
 // valueAtPixel(x0 + n, y) for n < count, by the same row sums; the speckle of a row of pixels.
 void noiseValuesAlongRow(const NoiseField<double>& field, std::int32_t x0, std::int32_t y, std::int32_t count,
                          double* out);
+// valueAtPoint(xs[n], ys[n]) for n < count: the same values, four at a time for plain noise and
+// fractal fields; other fields of the family go point by point.
+void noiseValuesAtPoints(const NoiseField<double>& field, const double* xs, const double* ys,
+                         std::int32_t count, double* out);
 // noiseVectorAtPoint for the points (xs[n], ys[n]), n < count.
 void noiseVectorsAtPoints(const NoiseField<double>& field, const double* xs, const double* ys,
                           std::int32_t count, double* outX, double* outY);

@@ -281,6 +281,13 @@ TEST(FBMFieldTest, RowEvaluationEqualsThePointEvaluationBitForBit) {
                 ASSERT_EQ(fbm.valueAtPixel(n - 123, y), a[n]) << seamless << " " << n << "," << y;
                 ASSERT_EQ(turbulence.valueAtPixel(n - 123, y), b[n]) << seamless << " " << n << "," << y;
             }
+            // Scattered positions along the row, an odd count so that a remainder follows the lanes.
+            std::vector<double> xs(301);
+            for (std::size_t n = 0; n < xs.size(); ++n)
+                xs[n] = -700.0 + 4.7 * double(n * (n % 7));
+            turbulence.turbulencePoints(xs.data(), y, 301, b.data());
+            for (std::size_t n = 0; n < xs.size(); ++n)
+                ASSERT_EQ(turbulence.turbulenceAt(xs[n], y), b[n]) << seamless << " " << xs[n] << "," << y;
         }
     }
 }

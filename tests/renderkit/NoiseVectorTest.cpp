@@ -86,6 +86,12 @@ TEST(NoiseVectorTest, RowAndPointFormsGiveThePixelValuesExactly) {
                     ASSERT_EQ(qx[n], v.x) << n;
                     ASSERT_EQ(qy[n], v.y) << n;
                 }
+                // Also fewer points than the lanes take at once, and a remainder after them.
+                for (const int some : {count, 3, 6}) {
+                    noiseValuesAtPoints(f, px.data(), py.data(), some, values.data());
+                    for (int n = 0; n < some; ++n)
+                        ASSERT_EQ(values[n], f.valueAtPoint(px[n], py[n])) << some << " " << n;
+                }
             }
         }
     }
