@@ -81,6 +81,9 @@ TEST(StandAloneProgressAbortTest, CancelDuringTheSecondFileKeepsItAndTheThirdAsT
             QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
     });
     watch.start(2);
+    if (barValues)
+        QObject::connect(dialog.fileBar(), &QProgressBar::valueChanged,
+                         [barValues](int value) { barValues->push_back(value); });
     Renderer renderer(&adapter, [] { return createFilter(0); });
     const VTResult result = renderFilesBehindDialog(renderer, dialog, &adapter, adapter.imageIDs());
     watch.stop();
@@ -104,7 +107,9 @@ struct ProgressLook {
     int overall = 0;
 };
 
-std::vector<ProgressLook> watchBatch(const QStringList& files, std::int32_t effect) {
+// barValues, when given, gets every value the file's bar takes, however briefly.
+std::vector<ProgressLook> watchBatch(const QStringList& files, std::int32_t effect,
+                                     std::vector<int>* barValues = nullptr) {
     StandaloneHostAdapter adapter;
     adapter.addFiles(files);
     ParameterMap parameters = newParameterMap();
@@ -155,11 +160,12 @@ TEST(StandAloneProgressAbortTest, SwirlsFileBarAdvancesThroughItsSmear) {
     registerEffectFilters();
     AppImageIO::install();
     QTemporaryDir dir;
-    const std::vector<ProgressLook> looks = watchBatch({copySample(dir, "landscape.jpg")}, fourCC("lusL"));
+    std::vector<int> values;
+    watchBatch({copySample(dir, "landscape.jpg")}, fourCC("lusL"), &values);
     // The set-up is a third of the file's bar; the smear after it must show on the bar too.
     std::set<int> between;
-    for (const ProgressLook& look : looks)
-        if (look.fileBar > 34 && look.fileBar < 100)
-            between.insert(look.fileBar);
+    for (const int value : values)
+        if (value > 34 && value < 100)
+            between.insert(value);
     EXPECT_GE(between.size(), 3u);
 }
