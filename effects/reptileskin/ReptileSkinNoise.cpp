@@ -22,7 +22,11 @@ Rect reptileSkinNoiseRect(const ReptileSkinSettings& s, const Rect& scaledMaskRe
                     static_cast<int>(std::ceil(2.0 * F1)) + 1);
     g.inflateXY(static_cast<int>(std::ceil(4.0 * F1 * s.aspect)) + 1,
                 static_cast<int>(std::ceil(4.0 * F1)) + 1);
-    return Rect::intersected(g, scaledImageBounds).inflated(1);
+    g = Rect::intersected(g, scaledImageBounds).inflated(1);
+    // Only the selection's pixels and their neighbours are then read.
+    if (!s.readsWholeScales())
+        g = Rect::intersected(g, scaledMaskRect.inflated(1));
+    return g;
 }
 
 void fillReptileSkinNoise(ReptileSkinNoise& noise, const ReptileSkinSettings& s, double inverseScale,

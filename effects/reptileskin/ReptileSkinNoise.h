@@ -29,7 +29,8 @@ void fillReptileSkinNoise(ReptileSkinNoise& noise, const ReptileSkinSettings& se
                           const AbortTester& abortTester, ProgressUpdateSink* sink);
 
 // The rectangle the noise covers for a render: the selection at render scale
-// with every margin a cell may sample, within the picture, grown by a pixel.
+// with every margin a cell may sample, within the picture, grown by a pixel;
+// where scales are painted part by part, only the selection grown by a pixel.
 Rect reptileSkinNoiseRect(const ReptileSkinSettings& settings, const Rect& scaledMaskRect,
                           const Rect& scaledImageBounds);
 

@@ -136,7 +136,10 @@ private:
     double m_cx0 = 0.0, m_cy0 = 0.0, m_Lx = 0.0, m_Ly = 0.0;
     RealRect m_D1{}, m_D2{};
     Rect m_Q, m_N, m_T;
-    Rect m_bound; // the pixels bound to the lattice: every cell's heights area
+    Rect m_areas; // the bounds of every cell's heights area
+    // The pixels bound to the lattice: all of m_areas where a scale reads all its pixels, else
+    // only the output with its neighbours.
+    Rect m_bound;
     // How far from a cell's centre its scale can show, in pixels.
     double m_reach = 0.0;
     // Per pixel of the heights' area: its point in the lattice before the cell's centre is taken
@@ -233,7 +236,7 @@ template <class T> void ScalePainter<T>::paint(ProgressUpdateSink* sink) {
     // only the pixels some cell's heights area holds are bound.
     std::vector<PlannedCell> cells;
     std::vector<std::size_t> columnEnds;
-    Rect bound;
+    Rect areas, outputs;
     for (int col = colMax; col >= colMin; --col) {
         m_cx.checkAbort();
         for (int i = 0; i < rowCount; ++i) {
@@ -242,13 +245,16 @@ template <class T> void ScalePainter<T>::paint(ProgressUpdateSink* sink) {
                 const PlannedCell c = planCell(col, j);
                 if (!c.output.isEmpty()) {
                     cells.push_back(c);
-                    bound = bound.isEmpty() ? c.heights : Rect::united(bound, c.heights);
+                    areas = areas.isEmpty() ? c.heights : Rect::united(areas, c.heights);
+                    outputs = outputs.isEmpty() ? c.output : Rect::united(outputs, c.output);
                 }
             }
         }
         columnEnds.push_back(cells.size());
     }
-    bindPixels(bound);
+    m_areas = areas;
+    // A pixel the output does not hold is read only as a neighbour's height.
+    bindPixels(m_s.readsWholeScales() ? areas : Rect::intersected(outputs.inflated(1), areas));
     std::size_t next = 0;
     for (std::size_t done = 0; done < columnEnds.size(); ++done) {
         if (sink)
@@ -308,8 +314,8 @@ typename ScalePainter<T>::CellSample ScalePainter<T>::sampleAt(int index, double
 // Inside the cell's own area the height is the cell's; beyond it, the last painted cell's whose
 // area held the pixel, or 0 where none did.
 template <class T> double ScalePainter<T>::heightAt(int x, int y, const Rect& area) const {
-    // Every cell's heights area lies within the bound pixels.
-    if (!m_bound.contains(IntPoint{x, y}))
+    // The bound pixels hold every pixel of the output and its neighbours.
+    if (!m_areas.contains(IntPoint{x, y}) || !m_bound.contains(IntPoint{x, y}))
         return 0.0;
     const int index = (y - m_bound.top) * m_bound.width() + (x - m_bound.left);
     const int self = static_cast<int>(m_painted.size()) - 1;
