@@ -107,7 +107,9 @@ private:
     PlannedCell planCell(int col, int row) const;
     void bindPixels(const Rect& bound);
     CellSample sampleAt(int index, double xc, double yc) const;
-    double heightAt(int x, int y, const Rect& area) const;
+    inline __attribute__((always_inline)) double heightAt(int x, int y, const Rect& area) const;
+    // heightAt where the cell being painted has not written the height.
+    __attribute__((noinline)) double heightBeyond(int index, int x, int y, const Rect& area) const;
     bool firstPass(const Rect& area);
     void secondPass(const Rect& area);
     void edgeFrom(const Pixel<T>& scale, Pixel<T>& edge) const;
@@ -134,6 +136,7 @@ private:
     bool m_fromImage = false, m_drawOutside = false;
     double m_theta = 0.0, m_cos = 1.0, m_sin = 0.0, m_edgeMul = 1.0, m_boost = 0.0, m_I = 1.0;
     double m_cx0 = 0.0, m_cy0 = 0.0, m_Lx = 0.0, m_Ly = 0.0;
+    double m_highlightFloor = 0.0;
     RealRect m_D1{}, m_D2{};
     Rect m_Q, m_N, m_T;
     Rect m_areas; // the bounds of every cell's heights area
@@ -174,6 +177,7 @@ template <class T> void ScalePainter<T>::prepare() {
     for (int k = 0; k < m_highlight.format.colourChannels && k < m_light.color.format.colourChannels; ++k)
         m_highlight.colorSamples()[k] = m_light.color.colorSamples()[k];
     m_boost = s.lightBoost * 0.5 * 0.01;
+    m_highlightFloor = thresholdHighlightFloor(m_light, 0.5);
     m_I = geometry.height;
     m_cx0 = m_S.left + 0.5 * (m_S.right - m_S.left - 1);
     m_cy0 = m_S.top + 0.5 * (m_S.bottom - m_S.top - 1);
@@ -321,9 +325,13 @@ template <class T> double ScalePainter<T>::heightAt(int x, int y, const Rect& ar
     const int self = static_cast<int>(m_painted.size()) - 1;
     if (m_writer[static_cast<std::size_t>(index)] == self)
         return m_heights[static_cast<std::size_t>(index)];
+    return heightBeyond(index, x, y, area);
+}
+
+template <class T> double ScalePainter<T>::heightBeyond(int index, int x, int y, const Rect& area) const {
     if (area.contains(IntPoint{x, y}))
         return sampleAt(index, m_xc, m_yc).h;
-    for (int k = self - 1; k >= 0; --k) {
+    for (int k = static_cast<int>(m_painted.size()) - 2; k >= 0; --k) {
         const PaintedCell& c = m_painted[static_cast<std::size_t>(k)];
         if (c.area.contains(IntPoint{x, y}))
             return sampleAt(index, c.xc, c.yc).h;
@@ -420,7 +428,7 @@ template <class T> void ScalePainter<T>::secondPass(const Rect& area) {
         mixPixels(hn, m_B, m_A, m_mixed);
         m_mixed.toDouble(m_colour);
         applyDiffuseShadow(m_colour, m_shadow, 1.0 + 0.75 * m_boost * (1.0 - hn), gx, gy, &q, m_light, 1.0);
-        addThresholdHighlight(m_colour, m_highlight, gx, gy, q, m_light, 0.5, 1.0);
+        addThresholdHighlight(m_colour, m_highlight, gx, gy, q, m_light, 0.5, 1.0, m_highlightFloor);
         for (int k = 0; k < of.totalChannels; ++k)
             m_shaded.samples[k] =
                 static_cast<T>(static_cast<int>(std::clamp(m_colour.samples[k], 0.0, 1.0) * kFull));
