@@ -49,6 +49,9 @@ void fillReptileSkinNoise(ReptileSkinNoise& noise, const ReptileSkinSettings& s,
     // Snake scales, read as 0.
     const bool edgeBumpsShow = s.lizard && static_cast<float>(bumps.amplitude) >= 0.25f;
     const Rect b = noise.surface->bounds();
+    noise.edgeBumps.reset();
+    if (edgeBumpsShow)
+        noise.edgeBumps = std::make_unique<SingleChannelImage<float>>(b);
     const int w = b.width();
     ParallelProgress progress(sink);
     std::atomic<int> done{0};
@@ -84,13 +87,11 @@ void fillReptileSkinNoise(ReptileSkinNoise& noise, const ReptileSkinSettings& s,
                     surface[i] = static_cast<float>(rough[i] + row[i]);
                 shift(b.left, y, noise.displacementX->rowPtr(y));
                 shift(b.left + 30000, y + 30000, noise.displacementY->rowPtr(y));
-                float* edge = noise.edgeBumps->rowPtr(y);
                 if (edgeBumpsShow) {
                     single(bumps, y);
+                    float* edge = noise.edgeBumps->rowPtr(y);
                     for (int i = 0; i < w; ++i)
                         edge[i] = static_cast<float>(row[i]);
-                } else {
-                    std::fill(edge, edge + w, 0.0f);
                 }
                 progress.report(double(++done) / b.height());
             }

@@ -34,7 +34,6 @@ template <class T> void ReptileSkinSetupRenderStageTask<T>::run() {
     made.surface = std::make_unique<SingleChannelImage<float>>(g);
     made.displacementX = std::make_unique<SingleChannelImage<float>>(g);
     made.displacementY = std::make_unique<SingleChannelImage<float>>(g);
-    made.edgeBumps = std::make_unique<SingleChannelImage<float>>(g);
     fillReptileSkinNoise(made, s, cx.inverseScale, lattice,
                          TileSize{cx.maskRect.width(), cx.maskRect.height()},
                          abortTesterOrNever(cx.abortTester), this->sink.get());
@@ -106,7 +105,8 @@ private:
     };
     PlannedCell planCell(int col, int row) const;
     void bindPixels(const Rect& bound);
-    CellSample sampleAt(int index, double xc, double yc) const;
+    // The pixel p is pointOf(index).
+    CellSample sampleAt(int index, IntPoint p, double xc, double yc) const;
     inline __attribute__((always_inline)) double heightAt(int x, int y, const Rect& area) const;
     // heightAt where the cell being painted has not written the height.
     __attribute__((noinline)) double heightBeyond(int index, int x, int y, const Rect& area) const;
@@ -296,9 +296,9 @@ template <class T> typename ScalePainter<T>::PlannedCell ScalePainter<T>::planCe
 }
 
 template <class T>
-typename ScalePainter<T>::CellSample ScalePainter<T>::sampleAt(int index, double xc, double yc) const {
+typename ScalePainter<T>::CellSample ScalePainter<T>::sampleAt(int index, IntPoint p, double xc,
+                                                               double yc) const {
     const ReptileSkinNoise& n = m_noise;
-    const IntPoint p = pointOf(index);
     const IntPoint at = lookup(p.x, p.y);
     const double l[2] = {m_points.x(index) - xc, m_points.y(index) - yc};
     double m = m_bump.sample(l);
@@ -307,7 +307,7 @@ typename ScalePainter<T>::CellSample ScalePainter<T>::sampleAt(int index, double
         t = std::clamp(m / m_I * m_lattice.radius * 0.5, 0.0, 1.0);
     } else {
         t = m_lattice.hexCoverage(l[0], l[1]);
-        double e = n.edgeBumps->valueAt(at);
+        double e = n.edgeBumps ? n.edgeBumps->valueAt(at) : 0.0;
         if (e < 0.25)
             e = 0.0;
         m = std::max(e, m);
@@ -330,11 +330,11 @@ template <class T> double ScalePainter<T>::heightAt(int x, int y, const Rect& ar
 
 template <class T> double ScalePainter<T>::heightBeyond(int index, int x, int y, const Rect& area) const {
     if (area.contains(IntPoint{x, y}))
-        return sampleAt(index, m_xc, m_yc).h;
+        return sampleAt(index, IntPoint{x, y}, m_xc, m_yc).h;
     for (int k = static_cast<int>(m_painted.size()) - 2; k >= 0; --k) {
         const PaintedCell& c = m_painted[static_cast<std::size_t>(k)];
         if (c.area.contains(IntPoint{x, y}))
-            return sampleAt(index, c.xc, c.yc).h;
+            return sampleAt(index, IntPoint{x, y}, c.xc, c.yc).h;
     }
     return 0.0;
 }
@@ -358,7 +358,7 @@ template <class T> bool ScalePainter<T>::firstPass(const Rect& area) {
         if (!area.contains(p))
             continue;
         const IntPoint at = lookup(p.x, p.y);
-        const CellSample c = sampleAt(index, m_xc, m_yc);
+        const CellSample c = sampleAt(index, p, m_xc, m_yc);
         m_heights[static_cast<std::size_t>(index)] = c.h;
         m_writer[static_cast<std::size_t>(index)] = self;
         if (!(c.t > 0.0))
