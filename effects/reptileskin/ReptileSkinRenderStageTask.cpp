@@ -88,6 +88,7 @@ private:
     // A pixel the cell covers, and its coverage.
     struct Covered {
         int index;
+        IntPoint p;
         double t;
     };
     // A painted cell's heights area and centre: a later cell's pixel that reads a height beyond its
@@ -106,7 +107,8 @@ private:
     PlannedCell planCell(int col, int row) const;
     void bindPixels(const Rect& bound);
     // The pixel p is pointOf(index).
-    CellSample sampleAt(int index, IntPoint p, double xc, double yc) const;
+    inline __attribute__((always_inline)) CellSample sampleAt(int index, IntPoint p, double xc,
+                                                              double yc) const;
     inline __attribute__((always_inline)) double heightAt(int x, int y, const Rect& area) const;
     // heightAt where the cell being painted has not written the height.
     __attribute__((noinline)) double heightBeyond(int index, int x, int y, const Rect& area) const;
@@ -363,7 +365,7 @@ template <class T> bool ScalePainter<T>::firstPass(const Rect& area) {
         m_writer[static_cast<std::size_t>(index)] = self;
         if (!(c.t > 0.0))
             continue;
-        m_covered.push_back(Covered{index, c.t});
+        m_covered.push_back(Covered{index, p, c.t});
         const bool selected = m_mask->bounds().contains(at) && m_mask->at(at.x, at.y) > kSelected;
         if (m_drawOutside && selected)
             ++m_maskHits;
@@ -408,7 +410,7 @@ template <class T> void ScalePainter<T>::secondPass(const Rect& area) {
     const PixelFormat& of = m_out.format;
     const Rect& own = m_painted.back().area;
     for (const Covered& c : m_covered) {
-        const IntPoint p = pointOf(c.index);
+        const IntPoint p = c.p;
         if (!area.contains(p))
             continue;
         const int x = p.x, y = p.y;
