@@ -3,6 +3,7 @@
 #include "image/ParallelParts.h"
 #include "image/ParallelProgress.h"
 #include "renderkit/fields/FBMField.h"
+#include "renderkit/fields/NoiseRowAccumulator.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +23,11 @@ Rect reptileSkinNoiseRect(const ReptileSkinSettings& s, const Rect& scaledMaskRe
                     static_cast<int>(std::ceil(2.0 * F1)) + 1);
     g.inflateXY(static_cast<int>(std::ceil(4.0 * F1 * s.aspect)) + 1,
                 static_cast<int>(std::ceil(4.0 * F1)) + 1);
-    return Rect::intersected(g, scaledImageBounds).inflated(1);
+    g = Rect::intersected(g, scaledImageBounds).inflated(1);
+    // Only the selection's pixels and their neighbours are then read.
+    if (!s.readsWholeScales())
+        g = Rect::intersected(g, scaledMaskRect.inflated(1));
+    return g;
 }
 
 void fillReptileSkinNoise(ReptileSkinNoise& noise, const ReptileSkinSettings& s, double inverseScale,
@@ -40,30 +45,53 @@ void fillReptileSkinNoise(ReptileSkinNoise& noise, const ReptileSkinSettings& s,
                                    inverseScale, seamless, tile, true);
     const NoiseField<double> bumps(CellSize{0.1 * F1, 0.1 * F1}, H * (0.25 * B / 100.0) * F / 20.0, s.seed,
                                    inverseScale, seamless, tile, false);
-    // One octave at (x / cell, y / cell), wrapped at the field's period, within ± its amplitude.
-    const auto single = [](const NoiseField<double>& f, int x, int y) {
-        const double n = f.noiseAtPointWithPeriod(x / f.cellWidth, y / f.cellHeight, f.periodX, f.periodY);
-        return std::clamp(n, -f.amplitude, f.amplitude);
-    };
+    // Between Lizard scales a bump shows only from 0.25 up: lower ones, and all of them on
+    // Snake scales, read as 0.
+    const bool edgeBumpsShow = s.lizard && static_cast<float>(bumps.amplitude) >= 0.25f;
     const Rect b = noise.surface->bounds();
+    noise.edgeBumps.reset();
+    if (edgeBumpsShow)
+        noise.edgeBumps = std::make_unique<SingleChannelImage<float>>(b);
+    const int w = b.width();
     ParallelProgress progress(sink);
     std::atomic<int> done{0};
     ParallelParts::forEachRect(
         b.splitIntoStrips(4 * ParallelParts::defaultPartCount()), [&](const Rect& strip) {
-            std::vector<double> rough(b.width());
+            std::vector<double> rough(w), xs(w), row(w);
+            // One octave at (x / cell, y / cell), wrapped at the field's period, within ± its
+            // amplitude, into row.
+            const auto single = [&](const NoiseField<double>& f, int y) {
+                for (int i = 0; i < w; ++i)
+                    xs[i] = (b.left + i) / f.cellWidth;
+                std::fill(row.begin(), row.end(), 0.0);
+                NoiseRowAccumulator::points(f, false, xs.data(), w, 1.0, 0.0, y / f.cellHeight, f.periodX,
+                                            f.periodY, 1.0, row.data());
+                for (double& n : row)
+                    n = std::clamp(n, -f.amplitude, f.amplitude);
+            };
+            // The distortion's value at the pixels (x0 + i, y).
+            const auto shift = [&](int x0, int y, float* out) {
+                const NoiseField<double>& f = distortion;
+                std::fill(row.begin(), row.end(), 0.0);
+                NoiseRowAccumulator::row(f, false, x0, w, f.inverseCellWidth, 0.0, y * f.inverseCellHeight,
+                                         f.periodX, f.periodY, 1.0, row.data());
+                for (int i = 0; i < w; ++i)
+                    out[i] = static_cast<float>(f.clampValue(row[i]));
+            };
             for (int y = strip.top; y < strip.bottom; ++y) {
                 abort.checkAbort();
-                roughness.fbmRow(b.left, y, b.width(), rough.data());
+                roughness.fbmRow(b.left, y, w, rough.data());
+                single(swell, y);
                 float* surface = noise.surface->rowPtr(y);
-                float* dx = noise.displacementX->rowPtr(y);
-                float* dy = noise.displacementY->rowPtr(y);
-                float* edge = noise.edgeBumps->rowPtr(y);
-                for (int i = 0; i < b.width(); ++i) {
-                    const int x = b.left + i;
-                    surface[i] = static_cast<float>(rough[i] + single(swell, x, y));
-                    dx[i] = static_cast<float>(distortion.valueAtPixel(x, y));
-                    dy[i] = static_cast<float>(distortion.valueAtPixel(x + 30000, y + 30000));
-                    edge[i] = static_cast<float>(single(bumps, x, y));
+                for (int i = 0; i < w; ++i)
+                    surface[i] = static_cast<float>(rough[i] + row[i]);
+                shift(b.left, y, noise.displacementX->rowPtr(y));
+                shift(b.left + 30000, y + 30000, noise.displacementY->rowPtr(y));
+                if (edgeBumpsShow) {
+                    single(bumps, y);
+                    float* edge = noise.edgeBumps->rowPtr(y);
+                    for (int i = 0; i < w; ++i)
+                        edge[i] = static_cast<float>(row[i]);
                 }
                 progress.report(double(++done) / b.height());
             }

@@ -19,17 +19,19 @@ struct ReptileSkinNoise {
     std::unique_ptr<SingleChannelImage<float>> surface;
     std::unique_ptr<SingleChannelImage<float>> displacementX;
     std::unique_ptr<SingleChannelImage<float>> displacementY;
-    std::unique_ptr<SingleChannelImage<float>> edgeBumps;
+    std::unique_ptr<SingleChannelImage<float>> edgeBumps; // null where none can show
     ReptileSkinScaleTemplate scale;
 };
 
-// Fills the four images (equal bounds) on all cores; progress 0 to 1 to sink (may be null).
+// Fills the three images made beside it (equal bounds) and, where its bumps can show, makes and
+// fills edgeBumps, on all cores; progress 0 to 1 to sink (may be null).
 void fillReptileSkinNoise(ReptileSkinNoise& noise, const ReptileSkinSettings& settings, double inverseScale,
                           const ReptileSkinLattice& lattice, const TileSize& tileSize,
                           const AbortTester& abortTester, ProgressUpdateSink* sink);
 
 // The rectangle the noise covers for a render: the selection at render scale
-// with every margin a cell may sample, within the picture, grown by a pixel.
+// with every margin a cell may sample, within the picture, grown by a pixel;
+// where scales are painted part by part, only the selection grown by a pixel.
 Rect reptileSkinNoiseRect(const ReptileSkinSettings& settings, const Rect& scaledMaskRect,
                           const Rect& scaledImageBounds);
 

@@ -34,7 +34,6 @@ template <class T> void ReptileSkinSetupRenderStageTask<T>::run() {
     made.surface = std::make_unique<SingleChannelImage<float>>(g);
     made.displacementX = std::make_unique<SingleChannelImage<float>>(g);
     made.displacementY = std::make_unique<SingleChannelImage<float>>(g);
-    made.edgeBumps = std::make_unique<SingleChannelImage<float>>(g);
     fillReptileSkinNoise(made, s, cx.inverseScale, lattice,
                          TileSize{cx.maskRect.width(), cx.maskRect.height()},
                          abortTesterOrNever(cx.abortTester), this->sink.get());
@@ -89,6 +88,7 @@ private:
     // A pixel the cell covers, and its coverage.
     struct Covered {
         int index;
+        IntPoint p;
         double t;
     };
     // A painted cell's heights area and centre: a later cell's pixel that reads a height beyond its
@@ -106,8 +106,12 @@ private:
     };
     PlannedCell planCell(int col, int row) const;
     void bindPixels(const Rect& bound);
-    CellSample sampleAt(int index, double xc, double yc) const;
-    double heightAt(int x, int y, const Rect& area) const;
+    // The pixel p is pointOf(index).
+    inline __attribute__((always_inline)) CellSample sampleAt(int index, IntPoint p, double xc,
+                                                              double yc) const;
+    inline __attribute__((always_inline)) double heightAt(int x, int y, const Rect& area) const;
+    // heightAt where the cell being painted has not written the height.
+    __attribute__((noinline)) double heightBeyond(int index, int x, int y, const Rect& area) const;
     bool firstPass(const Rect& area);
     void secondPass(const Rect& area);
     void edgeFrom(const Pixel<T>& scale, Pixel<T>& edge) const;
@@ -134,9 +138,13 @@ private:
     bool m_fromImage = false, m_drawOutside = false;
     double m_theta = 0.0, m_cos = 1.0, m_sin = 0.0, m_edgeMul = 1.0, m_boost = 0.0, m_I = 1.0;
     double m_cx0 = 0.0, m_cy0 = 0.0, m_Lx = 0.0, m_Ly = 0.0;
+    double m_highlightFloor = 0.0;
     RealRect m_D1{}, m_D2{};
     Rect m_Q, m_N, m_T;
-    Rect m_bound; // the pixels bound to the lattice: every cell's heights area
+    Rect m_areas; // the bounds of every cell's heights area
+    // The pixels bound to the lattice: all of m_areas where a scale reads all its pixels, else
+    // only the output with its neighbours.
+    Rect m_bound;
     // How far from a cell's centre its scale can show, in pixels.
     double m_reach = 0.0;
     // Per pixel of the heights' area: its point in the lattice before the cell's centre is taken
@@ -171,6 +179,7 @@ template <class T> void ScalePainter<T>::prepare() {
     for (int k = 0; k < m_highlight.format.colourChannels && k < m_light.color.format.colourChannels; ++k)
         m_highlight.colorSamples()[k] = m_light.color.colorSamples()[k];
     m_boost = s.lightBoost * 0.5 * 0.01;
+    m_highlightFloor = thresholdHighlightFloor(m_light, 0.5);
     m_I = geometry.height;
     m_cx0 = m_S.left + 0.5 * (m_S.right - m_S.left - 1);
     m_cy0 = m_S.top + 0.5 * (m_S.bottom - m_S.top - 1);
@@ -233,7 +242,7 @@ template <class T> void ScalePainter<T>::paint(ProgressUpdateSink* sink) {
     // only the pixels some cell's heights area holds are bound.
     std::vector<PlannedCell> cells;
     std::vector<std::size_t> columnEnds;
-    Rect bound;
+    Rect areas, outputs;
     for (int col = colMax; col >= colMin; --col) {
         m_cx.checkAbort();
         for (int i = 0; i < rowCount; ++i) {
@@ -242,13 +251,16 @@ template <class T> void ScalePainter<T>::paint(ProgressUpdateSink* sink) {
                 const PlannedCell c = planCell(col, j);
                 if (!c.output.isEmpty()) {
                     cells.push_back(c);
-                    bound = bound.isEmpty() ? c.heights : Rect::united(bound, c.heights);
+                    areas = areas.isEmpty() ? c.heights : Rect::united(areas, c.heights);
+                    outputs = outputs.isEmpty() ? c.output : Rect::united(outputs, c.output);
                 }
             }
         }
         columnEnds.push_back(cells.size());
     }
-    bindPixels(bound);
+    m_areas = areas;
+    // A pixel the output does not hold is read only as a neighbour's height.
+    bindPixels(m_s.readsWholeScales() ? areas : Rect::intersected(outputs.inflated(1), areas));
     std::size_t next = 0;
     for (std::size_t done = 0; done < columnEnds.size(); ++done) {
         if (sink)
@@ -286,9 +298,9 @@ template <class T> typename ScalePainter<T>::PlannedCell ScalePainter<T>::planCe
 }
 
 template <class T>
-typename ScalePainter<T>::CellSample ScalePainter<T>::sampleAt(int index, double xc, double yc) const {
+typename ScalePainter<T>::CellSample ScalePainter<T>::sampleAt(int index, IntPoint p, double xc,
+                                                               double yc) const {
     const ReptileSkinNoise& n = m_noise;
-    const IntPoint p = pointOf(index);
     const IntPoint at = lookup(p.x, p.y);
     const double l[2] = {m_points.x(index) - xc, m_points.y(index) - yc};
     double m = m_bump.sample(l);
@@ -297,7 +309,7 @@ typename ScalePainter<T>::CellSample ScalePainter<T>::sampleAt(int index, double
         t = std::clamp(m / m_I * m_lattice.radius * 0.5, 0.0, 1.0);
     } else {
         t = m_lattice.hexCoverage(l[0], l[1]);
-        double e = n.edgeBumps->valueAt(at);
+        double e = n.edgeBumps ? n.edgeBumps->valueAt(at) : 0.0;
         if (e < 0.25)
             e = 0.0;
         m = std::max(e, m);
@@ -308,19 +320,23 @@ typename ScalePainter<T>::CellSample ScalePainter<T>::sampleAt(int index, double
 // Inside the cell's own area the height is the cell's; beyond it, the last painted cell's whose
 // area held the pixel, or 0 where none did.
 template <class T> double ScalePainter<T>::heightAt(int x, int y, const Rect& area) const {
-    // Every cell's heights area lies within the bound pixels.
-    if (!m_bound.contains(IntPoint{x, y}))
+    // The bound pixels hold every pixel of the output and its neighbours.
+    if (!m_areas.contains(IntPoint{x, y}) || !m_bound.contains(IntPoint{x, y}))
         return 0.0;
     const int index = (y - m_bound.top) * m_bound.width() + (x - m_bound.left);
     const int self = static_cast<int>(m_painted.size()) - 1;
     if (m_writer[static_cast<std::size_t>(index)] == self)
         return m_heights[static_cast<std::size_t>(index)];
+    return heightBeyond(index, x, y, area);
+}
+
+template <class T> double ScalePainter<T>::heightBeyond(int index, int x, int y, const Rect& area) const {
     if (area.contains(IntPoint{x, y}))
-        return sampleAt(index, m_xc, m_yc).h;
-    for (int k = self - 1; k >= 0; --k) {
+        return sampleAt(index, IntPoint{x, y}, m_xc, m_yc).h;
+    for (int k = static_cast<int>(m_painted.size()) - 2; k >= 0; --k) {
         const PaintedCell& c = m_painted[static_cast<std::size_t>(k)];
         if (c.area.contains(IntPoint{x, y}))
-            return sampleAt(index, c.xc, c.yc).h;
+            return sampleAt(index, IntPoint{x, y}, c.xc, c.yc).h;
     }
     return 0.0;
 }
@@ -344,12 +360,12 @@ template <class T> bool ScalePainter<T>::firstPass(const Rect& area) {
         if (!area.contains(p))
             continue;
         const IntPoint at = lookup(p.x, p.y);
-        const CellSample c = sampleAt(index, m_xc, m_yc);
+        const CellSample c = sampleAt(index, p, m_xc, m_yc);
         m_heights[static_cast<std::size_t>(index)] = c.h;
         m_writer[static_cast<std::size_t>(index)] = self;
         if (!(c.t > 0.0))
             continue;
-        m_covered.push_back(Covered{index, c.t});
+        m_covered.push_back(Covered{index, p, c.t});
         const bool selected = m_mask->bounds().contains(at) && m_mask->at(at.x, at.y) > kSelected;
         if (m_drawOutside && selected)
             ++m_maskHits;
@@ -394,7 +410,7 @@ template <class T> void ScalePainter<T>::secondPass(const Rect& area) {
     const PixelFormat& of = m_out.format;
     const Rect& own = m_painted.back().area;
     for (const Covered& c : m_covered) {
-        const IntPoint p = pointOf(c.index);
+        const IntPoint p = c.p;
         if (!area.contains(p))
             continue;
         const int x = p.x, y = p.y;
@@ -414,7 +430,7 @@ template <class T> void ScalePainter<T>::secondPass(const Rect& area) {
         mixPixels(hn, m_B, m_A, m_mixed);
         m_mixed.toDouble(m_colour);
         applyDiffuseShadow(m_colour, m_shadow, 1.0 + 0.75 * m_boost * (1.0 - hn), gx, gy, &q, m_light, 1.0);
-        addThresholdHighlight(m_colour, m_highlight, gx, gy, q, m_light, 0.5, 1.0);
+        addThresholdHighlight(m_colour, m_highlight, gx, gy, q, m_light, 0.5, 1.0, m_highlightFloor);
         for (int k = 0; k < of.totalChannels; ++k)
             m_shaded.samples[k] =
                 static_cast<T>(static_cast<int>(std::clamp(m_colour.samples[k], 0.0, 1.0) * kFull));

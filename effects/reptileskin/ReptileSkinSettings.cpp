@@ -53,4 +53,8 @@ IntSize ReptileSkinSettings::cellReach() const {
     return IntSize{n, n};
 }
 
+bool ReptileSkinSettings::readsWholeScales() const {
+    return fill.fillMode == LayerFillValue::kMode2 || (drawOutside && !seamless);
+}
+
 } // namespace lustrane

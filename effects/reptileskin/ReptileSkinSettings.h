@@ -45,6 +45,10 @@ struct ReptileSkinSettings {
     double edgeMultiplier() const { return 1.75 - 1.5 * (edges + 10.0) / 20.0; }
     // Beyond the output, how far a cell reaching it may sample, in full-size pixels.
     IntSize cellReach() const;
+    // Whether a scale's colour or its showing at all depends on every pixel it covers (the
+    // average of the picture under it; whether it touches the selection when drawn outside):
+    // otherwise a part of the output needs only the pixels of that part.
+    bool readsWholeScales() const;
 };
 
 } // namespace lustrane

@@ -73,15 +73,26 @@ inline void addSpecularHighlightFloat(Pixel<float>& p, Pixel<float>& highlight, 
     addSpecularHighlight<float>(p, highlight, sx, sy, q, light);
 }
 
+// The r up to which r^exponent stays at or below the foot of addThresholdHighlight's step, so
+// that the step is 0 without the power: with a margin far beyond pow's rounding, or 0 where
+// there is no such r.
+template <class T> T thresholdHighlightFloor(const LightSource<T>& light, T sharpness) {
+    const T lo = T(0.72) - (T(1) - sharpness) * T(0.18);
+    if (!(light.exponent > T(0)) || !(lo > T(0)) || !(lo < T(1)))
+        return T(0);
+    return T(std::pow(lo, T(1) / light.exponent)) * T(0.999999);
+}
+
 // Highlight whose opacity is k × intensity × a smoothed step of r^exponent around 0.72;
-// sharpness 1 makes the step hard, 0 widens it to 0.54 .. 0.90.
+// sharpness 1 makes the step hard, 0 widens it to 0.54 .. 0.90. floor, from
+// thresholdHighlightFloor for the same light and sharpness, saves the power below it.
 template <class T>
 inline void addThresholdHighlight(Pixel<T>& p, Pixel<T>& highlight, T sx, T sy, T q,
-                                  const LightSource<T>& light, T sharpness, T k) {
+                                  const LightSource<T>& light, T sharpness, T k, T floor = T(0)) {
     T r;
     if (!highlightReflection(sx, sy, q, light, r))
         return;
-    const T power = T(std::pow(r, light.exponent));
+    const T power = r > floor ? T(std::pow(r, light.exponent)) : T(0);
     const T e = (T(1) - sharpness) * T(0.18);
     const T lo = T(0.72) - e;
     const T hi = T(0.72) + e;

@@ -234,3 +234,41 @@ TEST_F(Lighting, LegacyLightingKeepsDefaultsForMissingKeys) {
     readLegacyLighting(map, v);
     EXPECT_EQ(3.0, v.color[2]);
 }
+
+// The floor only saves the power: around it, and across every reflection, the pixel and the
+// highlight's alpha come out as they do without it.
+template <class T> int thresholdFloorChanges() {
+    int changed = 0;
+    for (const double size : {0.0, 10.0, 50.0, 100.0})
+        for (const T sharpness : {T(0), T(0.5), T(1)}) {
+            LightingValue v;
+            v.setDefaults();
+            v.inclination = 90.0;
+            v.highlightSize = size;
+            const LightSource<T> light(v, PixelFormat::rgb(true));
+            const T floor = thresholdHighlightFloor(light, sharpness);
+            EXPECT_GT(floor, T(0));
+            for (int i = -2000; i <= 2000; ++i) {
+                // Overhead light: slope s gives r = 2 ÷ (1 + s²) - 1; r runs over floor × (1 ± 2 %)
+                // and then over all of (0, 1).
+                const T r = i <= 1000 ? floor * (T(1) + T(i) * T(2e-5)) : T(i - 1000) / T(1000);
+                const T q = T(2) / (r + T(1)) - T(1);
+                Pixel<T> with(PixelFormat::rgb(true)), without(PixelFormat::rgb(true));
+                with.setColorSamples(T(0.3));
+                without.setColorSamples(T(0.3));
+                Pixel<T> hlWith(PixelFormat::rgb(true)), hlWithout(PixelFormat::rgb(true));
+                hlWith.setColorSamples(T(1));
+                hlWithout.setColorSamples(T(1));
+                addThresholdHighlight(with, hlWith, T(std::sqrt(q)), T(0), q, light, sharpness, T(1), floor);
+                addThresholdHighlight(without, hlWithout, T(std::sqrt(q)), T(0), q, light, sharpness, T(1));
+                for (int k = 0; k < 4; ++k)
+                    changed += with[k] != without[k] || hlWith[k] != hlWithout[k];
+            }
+        }
+    return changed;
+}
+
+TEST_F(Lighting, ThresholdHighlightFloorChangesNoPixel) {
+    EXPECT_EQ(0, thresholdFloorChanges<double>());
+    EXPECT_EQ(0, thresholdFloorChanges<float>());
+}
