@@ -7,7 +7,6 @@ set(LUSTRANE_UNITY_SKIP
   renderkit/smoothing/SmearAlongField.cpp
   ui/panels/
   tests/presets/designs/
-  tests/ui/controls/
   app/codecs/TiffCodec.cpp
   effects/animalfur/patterns/AnimalFurLeopardPattern.cpp
   effects/animalfur/AnimalFurSettings.cpp
