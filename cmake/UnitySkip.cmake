@@ -5,7 +5,6 @@
 set(LUSTRANE_UNITY_SKIP
   # #pragma GCC target for the rest of the file
   renderkit/smoothing/SmearAlongField.cpp
-  ui/panels/
   app/codecs/TiffCodec.cpp
   effects/animalfur/patterns/AnimalFurLeopardPattern.cpp
   effects/animalfur/AnimalFurSettings.cpp
