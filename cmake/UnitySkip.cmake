@@ -36,9 +36,6 @@ set(LUSTRANE_UNITY_SKIP
   tests/link/TransportTest.cpp
   tests/platform/NamedSharedMemoryTest.cpp
   tests/platform/TerminationSignalsTest.cpp
-  tests/presets/PresetFilesTest.cpp
-  tests/presets/PresetWriterTest.cpp
-  tests/presets/ShippedPresetsTest.cpp
   tests/renderkit/BevelTextureTest.cpp
   tests/renderkit/RipplesShadingTest.cpp
   tests/renderkit/SpotPlacerTest.cpp
