@@ -24,14 +24,6 @@ set(LUSTRANE_UNITY_SKIP
   platform/NamedMutex.cpp
   renderkit/fields/SumCompaction.cpp
   tests/filter/values/ColorGradientTest.cpp
-  tests/image/DistanceTransformTest.cpp
-  tests/image/EdgeProfilesBlurredTest.cpp
-  tests/image/EdgeProfilesTest.cpp
-  tests/image/ImageIteratorsTest.cpp
-  tests/image/ImageResamplerTest.cpp
-  tests/image/MaskComponentsTest.cpp
-  tests/image/PixelOperationsTest.cpp
-  tests/image/ProgressRangeTest.cpp
   tests/link/ServerModeTest.cpp
   tests/link/TransportTest.cpp
   tests/platform/NamedSharedMemoryTest.cpp
