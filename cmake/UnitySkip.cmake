@@ -28,11 +28,6 @@ set(LUSTRANE_UNITY_SKIP
   tests/link/TransportTest.cpp
   tests/platform/NamedSharedMemoryTest.cpp
   tests/platform/TerminationSignalsTest.cpp
-  tests/renderkit/BevelTextureTest.cpp
-  tests/renderkit/RipplesShadingTest.cpp
-  tests/renderkit/SpotPlacerTest.cpp
-  tests/renderkit/SumCompactionTest.cpp
-  tests/renderkit/WindowFiltersTest.cpp
   ui/inpreview/MotionTrailInPreviewControl.cpp
   ui/inpreview/ShadowInPreviewControl.cpp
   ui/inpreview/StarInPreviewControl.cpp
