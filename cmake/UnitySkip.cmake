@@ -23,11 +23,6 @@ set(LUSTRANE_UNITY_SKIP
   link/RemoteHostAdapter.cpp
   platform/NamedMutex.cpp
   renderkit/fields/SumCompaction.cpp
-  tests/filter/values/ColorGradientTest.cpp
-  tests/link/ServerModeTest.cpp
-  tests/link/TransportTest.cpp
-  tests/platform/NamedSharedMemoryTest.cpp
-  tests/platform/TerminationSignalsTest.cpp
   ui/inpreview/MotionTrailInPreviewControl.cpp
   ui/inpreview/ShadowInPreviewControl.cpp
   ui/inpreview/StarInPreviewControl.cpp
