@@ -34,7 +34,7 @@ template <class T> T motionTrailFromByte(int v8) {
     return static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
 }
 
-// A context over kBounds whose shape is the mask's rectangle.
+// A context over kMotionTrailBounds whose shape is the mask's rectangle.
 template <class T>
 RenderContext<T> shapeContext(const ParameterMap& parameters, const SingleChannelImage<T>* mask) {
     RenderContext<T> c;
