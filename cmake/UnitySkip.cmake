@@ -5,10 +5,6 @@
 set(LUSTRANE_UNITY_SKIP
   # #pragma GCC target for the rest of the file
   renderkit/smoothing/SmearAlongField.cpp
-  ui/panels/
-  tests/presets/designs/
-  tests/ui/panels/
-  tests/ui/controls/
   app/codecs/TiffCodec.cpp
   effects/animalfur/patterns/AnimalFurLeopardPattern.cpp
   effects/animalfur/AnimalFurSettings.cpp
@@ -27,86 +23,6 @@ set(LUSTRANE_UNITY_SKIP
   link/RemoteHostAdapter.cpp
   platform/NamedMutex.cpp
   renderkit/fields/SumCompaction.cpp
-  tests/effects/animalfur/AnimalFurLeopardPatternTest.cpp
-  tests/effects/animalfur/AnimalFurRenderTest.cpp
-  tests/effects/animalfur/AnimalFurSettingsTest.cpp
-  tests/effects/animalfur/AnimalFurTigerPatternTest.cpp
-  tests/effects/animalfur/AnimalFurZebraPatternTest.cpp
-  tests/effects/animalfur/StrandPainterTest.cpp
-  tests/effects/backlight/BacklightSettingsTest.cpp
-  tests/effects/bevel/BevelRenderTest.cpp
-  tests/effects/bevel/BevelSettingsTest.cpp
-  tests/effects/bevel/BevelShapeTest.cpp
-  tests/effects/brickwall/BrickWallRenderTest.cpp
-  tests/effects/brickwall/BrickWallSettingsTest.cpp
-  tests/effects/brushedmetal/BrushedMetalTest.cpp
-  tests/effects/chrome/ChromeTest.cpp
-  tests/effects/clouds/CloudsTest.cpp
-  tests/effects/diamondplate/DiamondPlateTest.cpp
-  tests/effects/drip/DripRenderTest.cpp
-  tests/effects/electrify/ElectrifyRenderTest.cpp
-  tests/effects/extrude/ExtrudeFilterTest.cpp
-  tests/effects/extrude/ExtrudeRenderTest.cpp
-  tests/effects/fire/FireFilterTest.cpp
-  tests/effects/fire/FireRenderTest.cpp
-  tests/effects/frame/FrameRenderTest.cpp
-  tests/effects/frame/FrameSharedSetupTest.cpp
-  tests/effects/frame/OlderKeysTest.cpp
-  tests/effects/glass/GlassTest.cpp
-  tests/effects/glow/GlowRenderTest.cpp
-  tests/effects/icicles/IciclesRenderTest.cpp
-  tests/effects/lightning/LightningFilterTest.cpp
-  tests/effects/lightning/LightningRenderTest.cpp
-  tests/effects/marble/MarbleTest.cpp
-  tests/effects/motiontrail/MotionTrailFilterTest.cpp
-  tests/effects/motiontrail/MotionTrailRenderTest.cpp
-  tests/effects/reptileskin/ReptileSkinTest.cpp
-  tests/effects/ripples/RipplesTest.cpp
-  tests/effects/rust/RustTest.cpp
-  tests/effects/shadow/ShadowPictureTest.cpp
-  tests/effects/shadow/ShadowRenderTest.cpp
-  tests/effects/shadow/ShadowValueTest.cpp
-  tests/effects/smoke/SmokeFilterTest.cpp
-  tests/effects/smoke/SmokeRenderTest.cpp
-  tests/effects/snowdrift/SnowDriftRenderTest.cpp
-  tests/effects/squint/SquintTest.cpp
-  tests/effects/star/StarRenderTest.cpp
-  tests/effects/star/StarValueTest.cpp
-  tests/effects/stonewall/StoneWallFilterTest.cpp
-  tests/effects/stonewall/StoneWallRenderTest.cpp
-  tests/effects/stonewall/StoneWallSettingsTest.cpp
-  tests/effects/sweep/AllEffectsTest.cpp
-  tests/effects/swirl/SwirlFilterTest.cpp
-  tests/effects/swirl/SwirlRenderTest.cpp
-  tests/effects/texturenoise/TextureNoiseFilterTest.cpp
-  tests/effects/texturenoise/TextureNoiseRenderTest.cpp
-  tests/effects/waterdrops/WaterDropsFilterTest.cpp
-  tests/effects/waterdrops/WaterDropsRenderTest.cpp
-  tests/effects/weave/WeaveFilterTest.cpp
-  tests/effects/weave/WeaveRenderTest.cpp
-  tests/effects/wood/WoodFilterTest.cpp
-  tests/effects/wood/WoodRenderTest.cpp
-  tests/filter/values/ColorGradientTest.cpp
-  tests/image/DistanceTransformTest.cpp
-  tests/image/EdgeProfilesBlurredTest.cpp
-  tests/image/EdgeProfilesTest.cpp
-  tests/image/ImageIteratorsTest.cpp
-  tests/image/ImageResamplerTest.cpp
-  tests/image/MaskComponentsTest.cpp
-  tests/image/PixelOperationsTest.cpp
-  tests/image/ProgressRangeTest.cpp
-  tests/link/ServerModeTest.cpp
-  tests/link/TransportTest.cpp
-  tests/platform/NamedSharedMemoryTest.cpp
-  tests/platform/TerminationSignalsTest.cpp
-  tests/presets/PresetFilesTest.cpp
-  tests/presets/PresetWriterTest.cpp
-  tests/presets/ShippedPresetsTest.cpp
-  tests/renderkit/BevelTextureTest.cpp
-  tests/renderkit/RipplesShadingTest.cpp
-  tests/renderkit/SpotPlacerTest.cpp
-  tests/renderkit/SumCompactionTest.cpp
-  tests/renderkit/WindowFiltersTest.cpp
   ui/inpreview/MotionTrailInPreviewControl.cpp
   ui/inpreview/ShadowInPreviewControl.cpp
   ui/inpreview/StarInPreviewControl.cpp

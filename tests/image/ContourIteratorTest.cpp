@@ -21,7 +21,8 @@ std::ostream& operator<<(std::ostream& os, const Cell& c) {
     return os << "(" << c.x << ", " << c.y << ")";
 }
 
-template <class T> std::vector<Cell> walk(ContourIterator<T>& it, const Rect& rect, bool whole = false) {
+template <class T>
+std::vector<Cell> contourIteratorWalk(ContourIterator<T>& it, const Rect& rect, bool whole = false) {
     std::vector<Cell> cells;
     if (whole)
         it.start();
@@ -62,7 +63,7 @@ std::vector<Cell> expectedCells(const SingleChannelImage<T>& image, const Rect& 
     return cells;
 }
 
-class RecordingSink : public ProgressUpdateSink {
+class ContourIteratorRecordingSink : public ProgressUpdateSink {
 public:
     void update(double v) override { values.push_back(v); }
     std::vector<double> values;
@@ -88,7 +89,7 @@ TEST(ContourIteratorTest, RandomImagesMatchThePlainWalk) {
                 continue;
             ContourIterator<uchar> it(image);
             it.threshold = 100;
-            EXPECT_EQ(walk(it, r), expectedCells(image, r, uchar(100))) << "trial " << trial;
+            EXPECT_EQ(contourIteratorWalk(it, r), expectedCells(image, r, uchar(100))) << "trial " << trial;
         }
     }
 }
@@ -101,7 +102,7 @@ TEST(ContourIteratorTest, OutsideValueDecidesTheBorderCells) {
         image.outsideValue = outside;
         ContourIterator<ushort> it(image);
         it.threshold = 100;
-        const std::vector<Cell> cells = walk(it, Rect(), true);
+        const std::vector<Cell> cells = contourIteratorWalk(it, Rect(), true);
         if (outside <= 100) {
             EXPECT_TRUE(cells.empty());
             continue;
@@ -123,7 +124,7 @@ TEST(ContourIteratorTest, SingleSampleYieldsItsFourCellsInRowOrder) {
     ContourIterator<uchar> it(image);
     it.threshold = 10; // equal counts as not above
     const std::vector<Cell> expected = {{3, 4}, {4, 4}, {3, 5}, {4, 5}};
-    EXPECT_EQ(walk(it, Rect(), true), expected);
+    EXPECT_EQ(contourIteratorWalk(it, Rect(), true), expected);
 
     it.startInRect(image.bounds());
     ASSERT_TRUE(it.isValid());
@@ -133,7 +134,7 @@ TEST(ContourIteratorTest, SingleSampleYieldsItsFourCellsInRowOrder) {
     EXPECT_EQ(it.corner(3), &image.at(4, 5));
 
     image.at(4, 5) = 10;
-    EXPECT_TRUE(walk(it, Rect(), true).empty());
+    EXPECT_TRUE(contourIteratorWalk(it, Rect(), true).empty());
 }
 
 TEST(ContourIteratorTest, FloatNaNAndEqualSamplesAreNotAbove) {
@@ -143,9 +144,9 @@ TEST(ContourIteratorTest, FloatNaNAndEqualSamplesAreNotAbove) {
     image.at(4, 4) = 0.5f;
     ContourIterator<float> it(image);
     it.threshold = 0.5f;
-    EXPECT_TRUE(walk(it, Rect(), true).empty());
+    EXPECT_TRUE(contourIteratorWalk(it, Rect(), true).empty());
     image.at(4, 4) = 0.51f;
-    EXPECT_EQ(walk(it, Rect(), true).size(), 4u);
+    EXPECT_EQ(contourIteratorWalk(it, Rect(), true).size(), 4u);
 }
 
 TEST(ContourIteratorTest, InteriorRectStartsLaterRowsOneCellFurtherLeft) {
@@ -185,7 +186,7 @@ TEST(ContourIteratorTest, InteriorRectStartsLaterRowsOneCellFurtherLeft) {
     image.outsideValue = 0;
     image.at(0, 1) = 255;
     image.at(0, 2) = 255;
-    std::vector<Cell> edge = walk(it, Rect(0, 0, 3, 4));
+    std::vector<Cell> edge = contourIteratorWalk(it, Rect(0, 0, 3, 4));
     const std::vector<Cell> expectedEdge = {{-1, 0}, {0, 0}, {-1, 1}, {0, 1}, {-1, 2}, {0, 2}};
     EXPECT_EQ(edge, expectedEdge);
 }
@@ -198,10 +199,10 @@ TEST(ContourIteratorTest, ZeroHeightRects) {
     ContourIterator<uchar> it(image);
     it.threshold = 127;
     // Not at the top edge: finished at once even though the first cell crosses.
-    EXPECT_TRUE(walk(it, Rect(1, 3, 4, 3)).empty());
+    EXPECT_TRUE(contourIteratorWalk(it, Rect(1, 3, 4, 3)).empty());
     // At the top edge: the row of cells just above the image.
     const std::vector<Cell> above = {{1, -1}, {2, -1}};
-    EXPECT_EQ(walk(it, Rect(1, 0, 4, 0)), above);
+    EXPECT_EQ(contourIteratorWalk(it, Rect(1, 0, 4, 0)), above);
 }
 
 TEST(ContourIteratorTest, ProgressOncePerRowWithinRange) {
@@ -209,7 +210,7 @@ TEST(ContourIteratorTest, ProgressOncePerRowWithinRange) {
     image.fill(0);
     ContourIterator<uchar> it(image);
     it.threshold = 127;
-    RecordingSink sink;
+    ContourIteratorRecordingSink sink;
     it.start(&sink, 0.2, 0.6);
     EXPECT_FALSE(it.isValid());
     // Rows of cells -1 .. 4: one report per row change.

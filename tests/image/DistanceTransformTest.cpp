@@ -204,15 +204,15 @@ private:
     std::map<std::pair<int, int>, int> m_cellSegment;
 };
 
-class RecordingSink : public ProgressUpdateSink {
+class DistanceTransformRecordingSink : public ProgressUpdateSink {
 public:
     void update(double v) override { values.push_back(v); }
     std::vector<double> values;
 };
 
-class CountingAbort : public AbortTester {
+class DistanceTransformCountingAbort : public AbortTester {
 public:
-    explicit CountingAbort(int abortAt) : m_abortAt(abortAt) {}
+    explicit DistanceTransformCountingAbort(int abortAt) : m_abortAt(abortAt) {}
     bool isAborted() const override { return ++m_calls >= m_abortAt; }
 
 private:
@@ -314,7 +314,7 @@ TYPED_TEST(DistanceTransformTest, MatchesBruteForceOnSyntheticMasks) {
                 t.prepare(target);
                 t.initialize(*mask, static_cast<U>(maxDistance), target, static_cast<U>(threshold));
                 DummyAbortTester noAbort;
-                RecordingSink sink;
+                DistanceTransformRecordingSink sink;
                 t.compute(noAbort, &sink);
 
                 EXPECT_EQ(t.strays, 0);
@@ -371,7 +371,7 @@ TYPED_TEST(DistanceTransformTest, UniformMasksHaveNoContourInside) {
         t.prepare(target);
         t.initialize(mask, U(8), target, static_cast<U>(threshold));
         DummyAbortTester noAbort;
-        RecordingSink sink;
+        DistanceTransformRecordingSink sink;
         t.compute(noAbort, &sink);
         EXPECT_EQ(t.distanceCalls, 0);
         EXPECT_EQ(t.farCalls, target.width() * target.height());
@@ -396,7 +396,7 @@ TYPED_TEST(DistanceTransformTest, OfferAtExactlyTheMaximumIsReached) {
     t.prepare(target);
     t.initialize(mask, U(3.5), target, static_cast<U>(threshold));
     DummyAbortTester noAbort;
-    RecordingSink sink;
+    DistanceTransformRecordingSink sink;
     t.compute(noAbort, &sink);
     for (int y = target.top; y < target.bottom; ++y) {
         EXPECT_EQ(t.at(8, y).hook, Hook::Distance);
@@ -419,7 +419,7 @@ TEST(DistanceTransformPointTest, CoincidingCrossingsMeasureToAPoint) {
     t.prepare(target);
     t.initialize(mask, 4.0, target, 0.5);
     DummyAbortTester noAbort;
-    RecordingSink sink;
+    DistanceTransformRecordingSink sink;
     t.compute(noAbort, &sink);
     for (int y = target.top; y < target.bottom; ++y)
         for (int x = target.left; x < target.right; ++x) {
@@ -446,7 +446,7 @@ TEST(DistanceTransformReachTest, LargeDiscReachesEveryPixel) {
     t.prepare(target);
     t.initialize(mask, 70.0, target, 127.5);
     DummyAbortTester noAbort;
-    RecordingSink sink;
+    DistanceTransformRecordingSink sink;
     t.compute(noAbort, &sink);
     EXPECT_EQ(t.distanceCalls, 120 * 120);
     // The centre lies 40 inside the circle's contour.
@@ -461,8 +461,8 @@ TEST(DistanceTransformAbortTest, AbortInPropagationSkipsTheFarPass) {
     RecordingTransform<uchar, double> t;
     t.prepare(mask.bounds());
     t.initialize(mask, 20.0, mask.bounds(), 127.5);
-    CountingAbort abort(3); // the third wave
-    RecordingSink sink;
+    DistanceTransformCountingAbort abort(3); // the third wave
+    DistanceTransformRecordingSink sink;
     EXPECT_THROW(t.compute(abort, &sink), RenderAbortException);
     EXPECT_EQ(t.farCalls, 0);
     EXPECT_GT(t.distanceCalls, 0);
@@ -477,7 +477,7 @@ TEST(DistanceTransformProgressTest, PhasesReportIntoTheirRanges) {
     t.prepare(mask.bounds());
     t.initialize(mask, 5.0f, mask.bounds(), 16384.0f);
     DummyAbortTester noAbort;
-    RecordingSink sink;
+    DistanceTransformRecordingSink sink;
     t.compute(noAbort, &sink);
     ASSERT_FALSE(sink.values.empty());
     for (std::size_t i = 1; i < sink.values.size(); ++i)
@@ -495,7 +495,7 @@ TEST(DistanceTransformProgressTest, PhasesReportIntoTheirRanges) {
 
 TEST(DistanceTransformEdgeTest, EmptyMaskEmptyTargetAndHugeReach) {
     DummyAbortTester noAbort;
-    RecordingSink sink;
+    DistanceTransformRecordingSink sink;
     // No mask at all: everything is outside.
     Mask8 none(Rect(0, 0, 0, 0));
     RecordingTransform<uchar, double> a;

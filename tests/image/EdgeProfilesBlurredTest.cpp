@@ -33,7 +33,7 @@ EdgeRun rowRun(int left, int right, int y) {
     return run;
 }
 
-class RecordingSink : public ProgressUpdateSink {
+class EdgeProfilesBlurredRecordingSink : public ProgressUpdateSink {
 public:
     void update(double v) override { values.push_back(v); }
     std::vector<double> values;
@@ -105,7 +105,7 @@ TEST(EdgeProfilesBlurredTest, BlurredUpperEdgeOfARectangle) {
     EdgeProfiles e; // identity transform
     std::int32_t result = 99;
     DummyAbortTester noAbort;
-    RecordingSink sink;
+    EdgeProfilesBlurredRecordingSink sink;
     e.buildBlurred8(&result, noAbort, &sink, 0, mask->bounds(), *mask, 0.0, 20.4, false, 1.0, 0.05);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(e.built);

@@ -15,15 +15,15 @@ using namespace lustrane;
 
 namespace {
 
-class RecordingSink : public ProgressUpdateSink {
+class EdgeProfilesRecordingSink : public ProgressUpdateSink {
 public:
     void update(double v) override { values.push_back(v); }
     std::vector<double> values;
 };
 
-class CountingAbort : public AbortTester {
+class EdgeProfilesCountingAbort : public AbortTester {
 public:
-    explicit CountingAbort(int abortAt) : m_abortAt(abortAt) {}
+    explicit EdgeProfilesCountingAbort(int abortAt) : m_abortAt(abortAt) {}
     bool isAborted() const override { return ++m_calls >= m_abortAt; }
     int calls() const { return m_calls; }
 
@@ -325,7 +325,7 @@ TEST(EdgeRunsTest, ProgressAndAbort) {
     auto mask =
         maskFrom(Rect(0, 0, 20, 16), [](int x, int y) { return x >= 5 && x < 12 && y >= 4 && y < 9; });
     EdgeProfiles e;
-    RecordingSink sink;
+    EdgeProfilesRecordingSink sink;
     label(e, *mask, true, 0.0, &sink);
     ASSERT_FALSE(sink.values.empty());
     EXPECT_EQ(sink.values.front(), 0.0);
@@ -333,14 +333,14 @@ TEST(EdgeRunsTest, ProgressAndAbort) {
     for (std::size_t i = 1; i < sink.values.size(); ++i)
         EXPECT_LE(sink.values[i - 1], sink.values[i]);
 
-    CountingAbort counter(1 << 30);
+    EdgeProfilesCountingAbort counter(1 << 30);
     EdgeProfiles counted;
     std::int32_t result = 0;
     counted.labelEdgeRuns8(&result, *mask, true, 0, 127, 0.0, counter, nullptr);
     const int polls = counter.calls();
     EXPECT_GE(polls, 2 * 16); // per row in each of the two row passes
     for (int at = 1; at <= polls; ++at) {
-        CountingAbort abort(at);
+        EdgeProfilesCountingAbort abort(at);
         EdgeProfiles partial;
         EXPECT_THROW(partial.labelEdgeRuns8(&result, *mask, true, 0, 127, 0.0, abort, nullptr),
                      RenderAbortException);
@@ -404,7 +404,7 @@ TEST(EdgeProfileHelpersTest, BoxBlurMatchesItsDefinition) {
                     sum += (k < -3 || k >= 8) ? 1000 : image.at(x, k);
                 vertical[(y + 3) * 13 + (x - 2)] = static_cast<int>(sum / size);
             }
-        RecordingSink sink;
+        EdgeProfilesRecordingSink sink;
         boxBlur(image, size, noAbort, &sink);
         EXPECT_EQ(sink.values.size(), 26u); // once per column in each pass
         EXPECT_EQ(sink.values.front(), 0.0);
@@ -429,7 +429,7 @@ TEST(EdgeProfilesBuildTest, DepthProfilesOfTwoShapes) {
         EdgeProfiles e;
         std::int32_t result = 99;
         DummyAbortTester noAbort;
-        RecordingSink sink;
+        EdgeProfilesRecordingSink sink;
         e.build8(&result, noAbort, &sink, 0, region, *mask, 127, true, order, 0.0, 1.0);
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(e.built);

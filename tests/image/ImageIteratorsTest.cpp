@@ -11,7 +11,7 @@ using namespace lustrane;
 
 namespace {
 
-struct RecordingSink : ProgressUpdateSink {
+struct ImageIteratorsRecordingSink : ProgressUpdateSink {
     std::vector<double> values;
     void update(double v) override { values.push_back(v); }
 };
@@ -24,8 +24,8 @@ void expectValues(const std::vector<double>& got, const std::vector<double>& wan
 
 // Runs the loop every caller writes and records the positions and line starts.
 template <class It>
-std::vector<IntPoint> walk(It& it, const Rect& r, ProgressUpdateSink* sink, double from, double to,
-                           std::vector<bool>* lineStarts = nullptr) {
+std::vector<IntPoint> imageIteratorsWalk(It& it, const Rect& r, ProgressUpdateSink* sink, double from,
+                                         double to, std::vector<bool>* lineStarts = nullptr) {
     std::vector<IntPoint> points;
     for (it.startInRect(r, sink, from, to); it.isValid(); it.next()) {
         points.push_back({it.x, it.y});
@@ -75,7 +75,7 @@ TEST(ImageIterators, VisitOrderAddressingAndLineStarts) {
     {
         Image<ushort>::TopToBottomLeftToRightIterator it(img);
         std::vector<bool> starts;
-        EXPECT_EQ(walk(it, r, nullptr, 0, 1, &starts), columnMajor(r));
+        EXPECT_EQ(imageIteratorsWalk(it, r, nullptr, 0, 1, &starts), columnMajor(r));
         for (std::size_t i = 0; i < starts.size(); ++i)
             EXPECT_EQ(starts[i], i % 4 == 0);
     }
@@ -126,7 +126,7 @@ TEST(ImageIterators, SingleChannelIteratorsOverEveryElementType) {
         EXPECT_EQ(c.value(), float(c.x * 10 + c.y));
     EXPECT_EQ(n, 20);
     SingleChannelImage<float>::TopToBottomLeftToRightIterator col(field);
-    EXPECT_EQ(walk(col, field.bounds(), nullptr, 0, 1), columnMajor(field.bounds()));
+    EXPECT_EQ(imageIteratorsWalk(col, field.bounds(), nullptr, 0, 1), columnMajor(field.bounds()));
 
     SingleChannelImage<Vector2<float>> vectors(Rect(0, 0, 3, 2));
     SingleChannelImage<Vector2<float>>::LeftToRightTopToBottomIterator v(vectors);
@@ -144,14 +144,14 @@ TEST(ImageIterators, SingleChannelIteratorsOverEveryElementType) {
 
     Image<double> d(PixelFormat::rgb(false), Rect(0, 0, 2, 2));
     Image<double>::TopToBottomLeftToRightIterator dc(d);
-    EXPECT_EQ(walk(dc, d.bounds(), nullptr, 0, 1), columnMajor(d.bounds()));
+    EXPECT_EQ(imageIteratorsWalk(dc, d.bounds(), nullptr, 0, 1), columnMajor(d.bounds()));
 }
 
 TEST(ImageIterators, EmptyRectsAreNotValid) {
     Image<uchar> img(PixelFormat::rgb(false), Rect(0, 0, 4, 4));
     SingleChannelImage<ushort> mask(Rect(0, 0, 4, 4));
     const Rect empties[] = {Rect(1, 1, 1, 3), Rect(1, 1, 3, 1), Rect(2, 2, 1, 1)};
-    RecordingSink sink;
+    ImageIteratorsRecordingSink sink;
     for (const Rect& r : empties) {
         Image<uchar>::LeftToRightTopToBottomIterator a(img);
         Image<uchar>::TopToBottomLeftToRightIterator b(img);
@@ -160,13 +160,13 @@ TEST(ImageIterators, EmptyRectsAreNotValid) {
         SingleChannelImage<ushort>::TopToBottomLeftToRightIterator e(mask);
         SingleChannelImage<ushort>::LeftToRightTopToBottomConstIterator f(mask);
         RectIteratorLeftToRightTopToBottom g;
-        EXPECT_TRUE(walk(a, r, &sink, 0, 1).empty());
-        EXPECT_TRUE(walk(b, r, &sink, 0, 1).empty());
-        EXPECT_TRUE(walk(c, r, &sink, 0, 1).empty());
-        EXPECT_TRUE(walk(d, r, &sink, 0, 1).empty());
-        EXPECT_TRUE(walk(e, r, &sink, 0, 1).empty());
-        EXPECT_TRUE(walk(f, r, &sink, 0, 1).empty());
-        EXPECT_TRUE(walk(g, r, &sink, 0, 1).empty());
+        EXPECT_TRUE(imageIteratorsWalk(a, r, &sink, 0, 1).empty());
+        EXPECT_TRUE(imageIteratorsWalk(b, r, &sink, 0, 1).empty());
+        EXPECT_TRUE(imageIteratorsWalk(c, r, &sink, 0, 1).empty());
+        EXPECT_TRUE(imageIteratorsWalk(d, r, &sink, 0, 1).empty());
+        EXPECT_TRUE(imageIteratorsWalk(e, r, &sink, 0, 1).empty());
+        EXPECT_TRUE(imageIteratorsWalk(f, r, &sink, 0, 1).empty());
+        EXPECT_TRUE(imageIteratorsWalk(g, r, &sink, 0, 1).empty());
     }
     EXPECT_TRUE(sink.values.empty());
 }
@@ -175,44 +175,44 @@ TEST(ImageIterators, ProgressOncePerLine) {
     Image<uchar> img(PixelFormat::rgb(false), Rect(0, 0, 5, 5));
     const Rect r(1, 1, 4, 3); // 3 x 2
     {
-        RecordingSink sink;
+        ImageIteratorsRecordingSink sink;
         Image<uchar>::LeftToRightTopToBottomIterator it(img);
-        walk(it, r, &sink, 0.2, 0.4);
+        imageIteratorsWalk(it, r, &sink, 0.2, 0.4);
         expectValues(sink.values, {0.3, 0.4});
     }
     {
-        RecordingSink sink;
+        ImageIteratorsRecordingSink sink;
         Image<uchar>::LeftToRightTopToBottomConstIterator it(img);
-        walk(it, r, &sink, 0.2, 0.4);
+        imageIteratorsWalk(it, r, &sink, 0.2, 0.4);
         expectValues(sink.values, {0.3, 0.4});
     }
     {
-        RecordingSink sink;
+        ImageIteratorsRecordingSink sink;
         Image<uchar>::TopToBottomLeftToRightIterator it(img);
-        walk(it, r, &sink, 0.2, 0.4);
+        imageIteratorsWalk(it, r, &sink, 0.2, 0.4);
         expectValues(sink.values, {0.2 + 0.2 * 2 / 6, 0.2 + 0.2 * 4 / 6, 0.4});
     }
     {
-        RecordingSink sink;
+        ImageIteratorsRecordingSink sink;
         RectIteratorLeftToRightTopToBottom it;
-        EXPECT_EQ(walk(it, Rect(-3, 7, 0, 9), &sink, 0.2, 0.4), rowMajor(Rect(-3, 7, 0, 9)));
+        EXPECT_EQ(imageIteratorsWalk(it, Rect(-3, 7, 0, 9), &sink, 0.2, 0.4), rowMajor(Rect(-3, 7, 0, 9)));
         expectValues(sink.values, {0.3, 0.4});
     }
     // Nested ranges compose: a walk of 0..1 inside {parent, 0.3, 0.6} moves the parent to 0.6.
     {
-        RecordingSink parent;
+        ImageIteratorsRecordingSink parent;
         ProgressRange range(&parent, 0.3, 0.6);
         SingleChannelImage<float> f(Rect(0, 0, 2, 3));
         SingleChannelImage<float>::LeftToRightTopToBottomIterator it(f);
-        walk(it, f.bounds(), &range, 0.0, 1.0);
+        imageIteratorsWalk(it, f.bounds(), &range, 0.0, 1.0);
         expectValues(parent.values, {0.4, 0.5, 0.6});
     }
     // Restarting resets the count.
     {
-        RecordingSink sink;
+        ImageIteratorsRecordingSink sink;
         Image<uchar>::LeftToRightTopToBottomIterator it(img);
-        walk(it, r, nullptr, 0, 1);
-        walk(it, r, &sink, 0, 1);
+        imageIteratorsWalk(it, r, nullptr, 0, 1);
+        imageIteratorsWalk(it, r, &sink, 0, 1);
         expectValues(sink.values, {0.5, 1.0});
     }
 }

@@ -14,9 +14,9 @@
 namespace lustrane {
 namespace {
 
-const PixelFormat kGray = PixelFormat::make(PixelFormat::kModeGray, 1, false);
-const PixelFormat kRgb = PixelFormat::rgb(false);
-const PixelFormat kRgba = PixelFormat::rgb(true);
+const PixelFormat kImageResamplerGray = PixelFormat::make(PixelFormat::kModeGray, 1, false);
+const PixelFormat kImageResamplerRgb = PixelFormat::rgb(false);
+const PixelFormat kImageResamplerRgba = PixelFormat::rgb(true);
 
 template <class T> void fillRandom(Image<T>& image, unsigned seed) {
     std::mt19937 rng(seed);
@@ -182,10 +182,10 @@ TEST(ResampleNearest, PicksFromTheMapping) {
     } cases[] = {{4, 8, {0, 0, 1, 1, 2, 2, 3, 3}}, {8, 4, {1, 3, 5, 7}}, {5, 5, {0, 1, 2, 3, 4}}};
     for (int kind : {0, 5})
         for (const auto& c : cases) {
-            Image<uchar> src(kGray, Rect(0, 0, c.s, 1));
+            Image<uchar> src(kImageResamplerGray, Rect(0, 0, c.s, 1));
             for (int x = 0; x < c.s; ++x)
                 *src.pixelPtr(x, 0) = static_cast<uchar>(10 + x);
-            Image<uchar> dst(kGray, Rect(0, 0, c.d, 1));
+            Image<uchar> dst(kImageResamplerGray, Rect(0, 0, c.d, 1));
             ImageResampler::resample(dst, src, src.bounds(), dst.bounds(), kind);
             for (int x = 0; x < c.d; ++x)
                 EXPECT_EQ(*dst.pixelPtr(x, 0), 10 + c.picks[x])
@@ -195,14 +195,14 @@ TEST(ResampleNearest, PicksFromTheMapping) {
 
 TEST(ResampleNearest, ClampsToSourceRectOrImageAndCopiesEqualBounds) {
     // Source image 0..9, source rect 2..6 onto a destination reaching beyond its rect.
-    Image<ushort> src(kRgb, Rect(0, 0, 10, 1));
+    Image<ushort> src(kImageResamplerRgb, Rect(0, 0, 10, 1));
     for (int x = 0; x < 10; ++x)
         for (int c = 0; c < 3; ++c)
             src.pixelPtr(x, 0)[c] = static_cast<ushort>(100 * x + c);
     const Rect sr(2, 0, 6, 1), dr(0, 0, 4, 1);
-    Image<ushort> dst(kRgb, Rect(-4, 0, 8, 1));
+    Image<ushort> dst(kImageResamplerRgb, Rect(-4, 0, 8, 1));
     ImageResampler::resample(dst, src, sr, dr, 0);
-    Image<ushort> dst5(kRgb, Rect(-4, 0, 8, 1));
+    Image<ushort> dst5(kImageResamplerRgb, Rect(-4, 0, 8, 1));
     ImageResampler::resample(dst5, src, sr, dr, 5);
     for (int x = -4; x < 8; ++x) {
         const int p = static_cast<int>(std::floor(mapped(x, 2, 4, 0, 4) + 0.5f));
@@ -213,7 +213,7 @@ TEST(ResampleNearest, ClampsToSourceRectOrImageAndCopiesEqualBounds) {
     }
 
     // Kind 5 with equal bounds copies pixel for pixel whatever the rectangles say.
-    Image<uchar> a(kRgba, Rect(3, 3, 9, 7)), b(kRgba, Rect(3, 3, 9, 7));
+    Image<uchar> a(kImageResamplerRgba, Rect(3, 3, 9, 7)), b(kImageResamplerRgba, Rect(3, 3, 9, 7));
     fillRandom(a, 1);
     ImageResampler::resample(b, a, Rect(0, 0, 2, 2), Rect(0, 0, 50, 50), 5);
     for (int y = 3; y < 7; ++y)
@@ -229,24 +229,27 @@ struct ConvolutionCase {
 };
 
 const ConvolutionCase kConvolutionCases[] = {
-    {1, kRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 0, 20, 15), Rect(0, 0, 20, 15)},
-    {2, kRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 0, 20, 15), Rect(0, 0, 20, 15)},
-    {3, kRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 0, 20, 15), Rect(0, 0, 20, 15)},
-    {4, kRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 0, 20, 15), Rect(0, 0, 20, 15)},
+    {1, kImageResamplerRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 0, 20, 15), Rect(0, 0, 20, 15)},
+    {2, kImageResamplerRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 0, 20, 15), Rect(0, 0, 20, 15)},
+    {3, kImageResamplerRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 0, 20, 15), Rect(0, 0, 20, 15)},
+    {4, kImageResamplerRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 0, 20, 15), Rect(0, 0, 20, 15)},
     // Enlarging, with alpha, source not at the origin.
-    {1, kRgba, Rect(7, 3, 19, 14), Rect(7, 3, 19, 14), Rect(0, 0, 29, 31), Rect(0, 0, 29, 31)},
-    {2, kRgba, Rect(7, 3, 19, 14), Rect(7, 3, 19, 14), Rect(0, 0, 29, 31), Rect(0, 0, 29, 31)},
-    {3, kRgba, Rect(7, 3, 19, 14), Rect(7, 3, 19, 14), Rect(0, 0, 29, 31), Rect(0, 0, 29, 31)},
-    {4, kGray, Rect(7, 3, 19, 14), Rect(7, 3, 19, 14), Rect(0, 0, 29, 31), Rect(0, 0, 29, 31)},
+    {1, kImageResamplerRgba, Rect(7, 3, 19, 14), Rect(7, 3, 19, 14), Rect(0, 0, 29, 31), Rect(0, 0, 29, 31)},
+    {2, kImageResamplerRgba, Rect(7, 3, 19, 14), Rect(7, 3, 19, 14), Rect(0, 0, 29, 31), Rect(0, 0, 29, 31)},
+    {3, kImageResamplerRgba, Rect(7, 3, 19, 14), Rect(7, 3, 19, 14), Rect(0, 0, 29, 31), Rect(0, 0, 29, 31)},
+    {4, kImageResamplerGray, Rect(7, 3, 19, 14), Rect(7, 3, 19, 14), Rect(0, 0, 29, 31), Rect(0, 0, 29, 31)},
     // Strong reduction (g = 2) of a sub-rectangle; a tile of the destination.
-    {3, kRgb, Rect(0, 0, 64, 48), Rect(4, 4, 60, 44), Rect(10, 10, 24, 20), Rect(12, 11, 21, 19)},
-    {1, kGray, Rect(0, 0, 64, 48), Rect(4, 4, 60, 44), Rect(10, 10, 24, 20), Rect(12, 11, 21, 19)},
+    {3, kImageResamplerRgb, Rect(0, 0, 64, 48), Rect(4, 4, 60, 44), Rect(10, 10, 24, 20),
+     Rect(12, 11, 21, 19)},
+    {1, kImageResamplerGray, Rect(0, 0, 64, 48), Rect(4, 4, 60, 44), Rect(10, 10, 24, 20),
+     Rect(12, 11, 21, 19)},
     // Destination bounds reaching a little beyond the destination rectangle.
-    {2, kRgb, Rect(0, 0, 30, 30), Rect(0, 0, 30, 30), Rect(0, 0, 21, 17), Rect(-1, -1, 23, 18)},
-    {3, kRgba, Rect(0, 0, 30, 30), Rect(0, 0, 30, 30), Rect(0, 0, 21, 17), Rect(-1, -1, 23, 18)},
+    {2, kImageResamplerRgb, Rect(0, 0, 30, 30), Rect(0, 0, 30, 30), Rect(0, 0, 21, 17), Rect(-1, -1, 23, 18)},
+    {3, kImageResamplerRgba, Rect(0, 0, 30, 30), Rect(0, 0, 30, 30), Rect(0, 0, 21, 17),
+     Rect(-1, -1, 23, 18)},
     // A destination rectangle whose top lies below its bottom flips the image.
-    {3, kRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 15, 20, 0), Rect(0, 0, 20, 15)},
-    {2, kRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 31, 29, 0), Rect(0, 0, 29, 31)},
+    {3, kImageResamplerRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 15, 20, 0), Rect(0, 0, 20, 15)},
+    {2, kImageResamplerRgb, Rect(0, 0, 40, 30), Rect(0, 0, 40, 30), Rect(0, 31, 29, 0), Rect(0, 0, 29, 31)},
     // Non-integer factors and pixel strides 2 and 5.
     {3, PixelFormat::make(PixelFormat::kModeGray, 1, true), Rect(0, 0, 37, 23), Rect(0, 0, 37, 23),
      Rect(0, 0, 13, 11), Rect(0, 0, 13, 11)},
@@ -274,10 +277,10 @@ TEST(ResampleSeparable, MatchesBruteForceConvolution16) {
 
 TEST(ResampleSeparable, ResultsAreClampedToTheSampleRange) {
     // Cubic overshoot at a hard edge: 0 | full, enlarged.
-    Image<ushort> src(kGray, Rect(0, 0, 8, 1));
+    Image<ushort> src(kImageResamplerGray, Rect(0, 0, 8, 1));
     for (int x = 0; x < 8; ++x)
         *src.pixelPtr(x, 0) = x < 4 ? 0 : 32768;
-    Image<ushort> dst(kGray, Rect(0, 0, 40, 1));
+    Image<ushort> dst(kImageResamplerGray, Rect(0, 0, 40, 1));
     ImageResampler::resample(dst, src, src.bounds(), dst.bounds(), 2);
     int lows = 0, highs = 0;
     for (int x = 0; x < 40; ++x) {
@@ -299,18 +302,18 @@ TEST(Resample, ConstantImageStaysConstantForEveryKind) {
     for (int kind = 0; kind < ImageResampler::kKindCount; ++kind)
         for (const auto& m : maps)
             for (ushort v : {ushort(0), ushort(1), ushort(12345), ushort(32767), ushort(32768)}) {
-                Image<ushort> src(kRgba, m.s);
+                Image<ushort> src(kImageResamplerRgba, m.s);
                 fillValue(src, v);
-                Image<ushort> dst(kRgba, m.d);
+                Image<ushort> dst(kImageResamplerRgba, m.d);
                 ImageResampler::resample(dst, src, m.s, m.d, kind);
                 for (int y = m.d.top; y < m.d.bottom; ++y)
                     for (int i = 0; i < m.d.width() * 4; ++i)
                         ASSERT_EQ(dst.rowPtr(y)[i], v) << "kind " << kind << " value " << v;
                 if (v > 255)
                     continue;
-                Image<uchar> s8(kRgb, m.s);
+                Image<uchar> s8(kImageResamplerRgb, m.s);
                 fillValue(s8, static_cast<uchar>(v));
-                Image<uchar> d8(kRgb, m.d);
+                Image<uchar> d8(kImageResamplerRgb, m.d);
                 ImageResampler::resample(d8, s8, m.s, m.d, kind);
                 for (int y = m.d.top; y < m.d.bottom; ++y)
                     for (int i = 0; i < m.d.width() * 3; ++i)
@@ -322,9 +325,9 @@ TEST(Resample, PartsEqualWhole) {
     const Rect sr(0, 0, 301, 203);
     for (int kind = 0; kind < ImageResampler::kKindCount; ++kind)
         for (const Rect& dr : {Rect(0, 0, 150, 101), Rect(0, 0, 77, 31), Rect(0, 0, 450, 260)}) {
-            Image<uchar> src(kRgb, sr);
+            Image<uchar> src(kImageResamplerRgb, sr);
             fillRandom(src, 5 + kind);
-            Image<uchar> whole(kRgb, dr), parts(kRgb, dr);
+            Image<uchar> whole(kImageResamplerRgb, dr), parts(kImageResamplerRgb, dr);
             ImageResampler::resample(whole, src, sr, dr, kind);
             for (int count : {2, 7, 16}) {
                 fillValue<uchar>(parts, 0);
@@ -334,7 +337,8 @@ TEST(Resample, PartsEqualWhole) {
                         << "kind " << kind << " parts " << count << " row " << y;
             }
         }
-    Image<ushort> src16(kRgba, sr), whole16(kRgba, Rect(0, 0, 100, 70)), parts16(kRgba, Rect(0, 0, 100, 70));
+    Image<ushort> src16(kImageResamplerRgba, sr), whole16(kImageResamplerRgba, Rect(0, 0, 100, 70)),
+        parts16(kImageResamplerRgba, Rect(0, 0, 100, 70));
     fillRandom(src16, 99);
     ImageResampler::resample(whole16, src16, sr, whole16.bounds(), 3);
     ImageResampler::resampleInParts(parts16, src16, sr, parts16.bounds(), 3);
@@ -347,11 +351,11 @@ TEST(Resample, TinySourcesAndFarTilesStayInside) {
     // every tap folds into the image, every pixel is written from its samples.
     for (int kind = 0; kind < ImageResampler::kKindCount; ++kind)
         for (const Rect& s : {Rect(0, 0, 1, 1), Rect(0, 0, 2, 3), Rect(0, 0, 4, 4)}) {
-            Image<uchar> src(kGray, s);
+            Image<uchar> src(kImageResamplerGray, s);
             for (int y = 0; y < s.height(); ++y)
                 for (int x = 0; x < s.width(); ++x)
                     *src.pixelPtr(x, y) = 200;
-            Image<uchar> dst(kGray, Rect(-40, -40, 60, 60));
+            Image<uchar> dst(kImageResamplerGray, Rect(-40, -40, 60, 60));
             ImageResampler::resample(dst, src, s, Rect(0, 0, 20, 20), kind);
             for (int y = -40; y < 60; ++y)
                 for (int x = -40; x < 60; ++x)
@@ -360,9 +364,9 @@ TEST(Resample, TinySourcesAndFarTilesStayInside) {
 }
 
 TEST(Resample, EmptyAndUnknownAreNoOps) {
-    Image<uchar> src(kRgb, Rect(0, 0, 8, 8));
+    Image<uchar> src(kImageResamplerRgb, Rect(0, 0, 8, 8));
     fillValue<uchar>(src, 100);
-    Image<uchar> dst(kRgb, Rect(0, 0, 4, 4));
+    Image<uchar> dst(kImageResamplerRgb, Rect(0, 0, 4, 4));
     fillValue<uchar>(dst, 7);
     for (int kind : {0, 1, 2, 3, 4, 5}) {
         ImageResampler::resample(dst, src, Rect(0, 0, 0, 8), dst.bounds(), kind);
@@ -375,8 +379,8 @@ TEST(Resample, EmptyAndUnknownAreNoOps) {
         for (int i = 0; i < 12; ++i)
             ASSERT_EQ(dst.rowPtr(y)[i], 7);
 
-    Image<uchar> none(kRgb, Rect(3, 3, 3, 3));    // zero-size destination
-    Image<uchar> nothing(kRgb, Rect(0, 0, 0, 0)); // zero-size source
+    Image<uchar> none(kImageResamplerRgb, Rect(3, 3, 3, 3));    // zero-size destination
+    Image<uchar> nothing(kImageResamplerRgb, Rect(0, 0, 0, 0)); // zero-size source
     for (int kind = 0; kind < ImageResampler::kKindCount; ++kind) {
         ImageResampler::resample(none, src, src.bounds(), Rect(0, 0, 4, 4), kind);
         ImageResampler::resampleInParts(none, src, src.bounds(), Rect(0, 0, 4, 4), kind);

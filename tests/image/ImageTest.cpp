@@ -12,7 +12,7 @@ namespace {
 const PixelFormat kRGB = PixelFormat::rgb(false);
 const PixelFormat kRGBA = PixelFormat::rgb(true);
 
-PixelFormat alphaFirst(PixelFormat f) {
+PixelFormat imageAlphaFirst(PixelFormat f) {
     f.alphaLast = 0;
     return f;
 }
@@ -32,8 +32,8 @@ TEST(PixelFormat, TotalChannelsAndPositions) {
     EXPECT_EQ(PixelFormat::singleChannel(), (PixelFormat{666, 1, false, 1, 1, 1}));
     EXPECT_EQ(kRGBA.colourStart(), 0);
     EXPECT_EQ(kRGBA.alphaIndex(), 3);
-    EXPECT_EQ(alphaFirst(kRGBA).colourStart(), 1);
-    EXPECT_EQ(alphaFirst(kRGBA).alphaIndex(), 0);
+    EXPECT_EQ(imageAlphaFirst(kRGBA).colourStart(), 1);
+    EXPECT_EQ(imageAlphaFirst(kRGBA).alphaIndex(), 0);
     PixelFormat broken = kRGBA;
     broken.totalChannels = 9;
     EXPECT_EQ(broken.normalized().totalChannels, 4);
@@ -54,7 +54,7 @@ TEST(PixelFormat, IsCompatible) {
         {PixelFormat::singleChannel(), gray, true},
         {gray, PixelFormat::singleChannel(), true},
         {kRGB, kRGBA, false},
-        {kRGBA, alphaFirst(kRGBA), true},
+        {kRGBA, imageAlphaFirst(kRGBA), true},
         {kRGBA, premultiplied, false},
         {kRGB, rgbPremulNoAlpha, true}, // alpha kind only matters with alpha
         {kRGB, lab, false},
@@ -136,8 +136,8 @@ TEST(Image, CopyOverlapFrom) {
         {"same", kRGBA, kRGBA},
         {"rgba into rgb", kRGB, kRGBA},
         {"rgb into rgba", kRGBA, kRGB},
-        {"alpha first into alpha last", kRGBA, alphaFirst(kRGBA)},
-        {"alpha last into alpha first", alphaFirst(kRGBA), kRGBA},
+        {"alpha first into alpha last", kRGBA, imageAlphaFirst(kRGBA)},
+        {"alpha last into alpha first", imageAlphaFirst(kRGBA), kRGBA},
         {"mask into gray", PixelFormat::make(PixelFormat::kModeGray, 1, false), PixelFormat::singleChannel()},
     };
     const Rect dstBounds(0, 0, 8, 6), srcBounds(5, 3, 12, 10);
@@ -181,7 +181,7 @@ TEST(Image, CopyOverlapFrom) {
 }
 
 TEST(Image, FillsAndPixelValues) {
-    Image<uchar> img(alphaFirst(kRGBA), Rect(0, 0, 5, 4));
+    Image<uchar> img(imageAlphaFirst(kRGBA), Rect(0, 0, 5, 4));
     Pixel<uchar> p = img.makePixel();
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(p[k], 0);
@@ -238,7 +238,7 @@ template <class T> void checkFillWithPixelLayouts() {
     const PixelFormat cmyk = PixelFormat::make(PixelFormat::kModeCMYK, 4, false);
     const struct {
         PixelFormat image, pixel;
-    } cases[] = {{kRGBA, kRGB},     {kRGBA, kRGBA},    {alphaFirst(kRGBA), kRGBA},
+    } cases[] = {{kRGBA, kRGB},     {kRGBA, kRGBA},    {imageAlphaFirst(kRGBA), kRGBA},
                  {kRGB, kRGBA},     {grayAlpha, gray}, {grayAlpha, grayAlpha},
                  {gray, grayAlpha}, {cmyk, cmyk},      {kRGBA, cmyk}};
     const Rect rect(2, -1, 9, 3);

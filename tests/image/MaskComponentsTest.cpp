@@ -84,15 +84,15 @@ template <class T> void expectMatchesFlood(const SingleChannelImage<T>& mask, co
         }
 }
 
-class RecordingSink : public ProgressUpdateSink {
+class MaskComponentsRecordingSink : public ProgressUpdateSink {
 public:
     void update(double v) override { values.push_back(v); }
     std::vector<double> values;
 };
 
-class CountingAbort : public AbortTester {
+class MaskComponentsCountingAbort : public AbortTester {
 public:
-    explicit CountingAbort(int abortAt) : m_abortAt(abortAt) {}
+    explicit MaskComponentsCountingAbort(int abortAt) : m_abortAt(abortAt) {}
     bool isAborted() const override { return ++m_calls >= m_abortAt; }
     int calls() const { return m_calls; }
 
@@ -303,7 +303,7 @@ TEST(MaskComponentsTest, ProgressAndAbort) {
     const auto owned = maskFromRows({"#..#", "....", "##.."});
     const Mask8& mask = *owned;
     MaskComponents record;
-    RecordingSink sink;
+    MaskComponentsRecordingSink sink;
     std::int32_t result = 99;
     DummyAbortTester noAbort;
     splitMaskToComponents8(record, &result, noAbort, &sink, 0, mask, 3, 1.0);
@@ -311,13 +311,13 @@ TEST(MaskComponentsTest, ProgressAndAbort) {
     EXPECT_EQ(sink.values, (std::vector<double>{0.2, 0.3, 0.4, 1.0}));
 
     // Abort polled per row: stopping at any poll leaves by the exception.
-    CountingAbort counter(1 << 30);
+    MaskComponentsCountingAbort counter(1 << 30);
     MaskComponents counted;
     splitMaskToComponents8(counted, &result, counter, nullptr, 0, mask, 0, 1.0);
     const int polls = counter.calls();
     EXPECT_GE(polls, 2 * 5); // two row passes over the 5 rows of the grown bounds
     for (int at = 1; at <= polls; ++at) {
-        CountingAbort abort(at);
+        MaskComponentsCountingAbort abort(at);
         MaskComponents partial;
         EXPECT_THROW(splitMaskToComponents8(partial, &result, abort, nullptr, 0, mask, 0, 1.0),
                      RenderAbortException);

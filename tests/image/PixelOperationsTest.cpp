@@ -11,11 +11,11 @@
 namespace lustrane {
 namespace {
 
-const PixelFormat kGray = PixelFormat::make(PixelFormat::kModeGray, 1, false);
-const PixelFormat kRgb = PixelFormat::rgb(false);
-const PixelFormat kRgba = PixelFormat::rgb(true);
+const PixelFormat kPixelOperationsGray = PixelFormat::make(PixelFormat::kModeGray, 1, false);
+const PixelFormat kPixelOperationsRgb = PixelFormat::rgb(false);
+const PixelFormat kPixelOperationsRgba = PixelFormat::rgb(true);
 
-PixelFormat alphaFirst(PixelFormat f) {
+PixelFormat pixelOperationsAlphaFirst(PixelFormat f) {
     f.alphaLast = 0;
     return f;
 }
@@ -32,8 +32,8 @@ template <class T> void fillSamples(Image<T>& image, T value) {
 
 TEST(CopyTo8, EverySampleRoundsToNearestHalvesUp) {
     const std::int32_t n = 32769;
-    Image<ushort> src(kGray, Rect(0, 0, n, 1));
-    Image<uchar> dst(kGray, Rect(0, 0, n, 1));
+    Image<ushort> src(kPixelOperationsGray, Rect(0, 0, n, 1));
+    Image<uchar> dst(kPixelOperationsGray, Rect(0, 0, n, 1));
     for (std::int32_t x = 0; x < n; ++x)
         *src.pixelPtr(x, 0) = static_cast<ushort>(x);
     copyTo8(src, dst);
@@ -49,9 +49,9 @@ TEST(CopyTo8, EverySampleRoundsToNearestHalvesUp) {
 }
 
 TEST(CopyTo8, WorksOnOverlapOrGivenRectOnly) {
-    Image<ushort> src(kRgba, Rect(10, 10, 20, 20));
+    Image<ushort> src(kPixelOperationsRgba, Rect(10, 10, 20, 20));
     fillSamples<ushort>(src, 32768);
-    Image<uchar> dst(kRgba, Rect(15, 5, 30, 15));
+    Image<uchar> dst(kPixelOperationsRgba, Rect(15, 5, 30, 15));
     fillSamples<uchar>(dst, 7);
     copyTo8(src, dst);
     for (std::int32_t y = 5; y < 15; ++y)
@@ -65,7 +65,7 @@ TEST(CopyTo8, WorksOnOverlapOrGivenRectOnly) {
         for (std::int32_t x = 15; x < 30; ++x)
             ASSERT_EQ(dst.pixelPtr(x, y)[3], (x >= 16 && x < 18 && y == 11) ? 255 : 7);
     copyTo8InRect(src, dst, Rect(16, 11, 18, 11)); // no rows
-    copyTo8(src, *Image<uchar>(kRgba, Rect(40, 40, 41, 41)).subImage(Rect(40, 40, 41, 41)));
+    copyTo8(src, *Image<uchar>(kPixelOperationsRgba, Rect(40, 40, 41, 41)).subImage(Rect(40, 40, 41, 41)));
 }
 
 // --- Compositing ---
@@ -86,7 +86,7 @@ void over8Reference(int at, int ab, const uchar* t, const uchar* b, uchar* out, 
 
 TEST(CompositeOver8, AllAlphaPairsWithBottomAlpha) {
     const Rect r(0, 0, 256, 256);
-    Image<uchar> top(kRgba, r), bottom(kRgba, r), out(kRgba, r);
+    Image<uchar> top(kPixelOperationsRgba, r), bottom(kPixelOperationsRgba, r), out(kPixelOperationsRgba, r);
     std::mt19937 rng(7);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
@@ -116,7 +116,7 @@ TEST(CompositeOver8, AllAlphaPairsWithBottomAlpha) {
 
 TEST(CompositeOver8, AllAlphaAndColourPairsWithoutBottomAlpha) {
     const Rect r(0, 0, 256, 256);
-    Image<uchar> top(kRgba, r), bottom(kRgb, r), out(kRgba, r);
+    Image<uchar> top(kPixelOperationsRgba, r), bottom(kPixelOperationsRgb, r), out(kPixelOperationsRgba, r);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             uchar* t = top.pixelPtr(x, y);
@@ -149,7 +149,9 @@ TEST(CompositeOver8, NamedCases) {
     };
     for (const auto& c : cases) {
         const Rect r(0, 0, 1, 1);
-        Image<uchar> top(kRgba, r), bottom(c.bottomAlpha ? kRgba : kRgb, r), out(kRgba, r);
+        Image<uchar> top(kPixelOperationsRgba, r),
+            bottom(c.bottomAlpha ? kPixelOperationsRgba : kPixelOperationsRgb, r),
+            out(kPixelOperationsRgba, r);
         fillSamples<uchar>(top, static_cast<uchar>(c.ct));
         fillSamples<uchar>(bottom, static_cast<uchar>(c.cb));
         fillSamples<uchar>(out, static_cast<uchar>(c.init));
@@ -165,7 +167,8 @@ TEST(CompositeOver8, NamedCases) {
 TEST(CompositeOver8, ConcurrentFirstUseSeesAFullTable) {
     // Every thread composites its own image at once, the first use of the table.
     const Rect r(0, 0, 256, 64);
-    Image<uchar> top(kRgba, r), bottom(kRgba, r), reference(kRgba, r);
+    Image<uchar> top(kPixelOperationsRgba, r), bottom(kPixelOperationsRgba, r),
+        reference(kPixelOperationsRgba, r);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 256; ++x) {
             uchar* t = top.pixelPtr(x, y);
@@ -177,7 +180,7 @@ TEST(CompositeOver8, ConcurrentFirstUseSeesAFullTable) {
         }
     std::vector<std::unique_ptr<Image<uchar>>> outs;
     for (int i = 0; i < 8; ++i)
-        outs.push_back(std::make_unique<Image<uchar>>(kRgba, r));
+        outs.push_back(std::make_unique<Image<uchar>>(kPixelOperationsRgba, r));
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&, i] { compositeOver8(r, top, bottom, *outs[i]); });
@@ -203,7 +206,8 @@ TEST(CompositeOver16, MatchesFormulaOnAlphaGridAndNamedCases) {
     alphas.push_back(32768);
     const std::int32_t n = static_cast<std::int32_t>(alphas.size());
     const Rect r(0, 0, n, n);
-    Image<ushort> top(kRgba, r), bottom(kRgba, r), bottomRgb(kRgb, r), out(kRgba, r), outRgb(kRgba, r);
+    Image<ushort> top(kPixelOperationsRgba, r), bottom(kPixelOperationsRgba, r),
+        bottomRgb(kPixelOperationsRgb, r), out(kPixelOperationsRgba, r), outRgb(kPixelOperationsRgba, r);
     std::mt19937 rng(3);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
@@ -243,10 +247,10 @@ TEST(CompositeOver16, MatchesFormulaOnAlphaGridAndNamedCases) {
 
 TEST(Compositing, EmptyRectTouchesNothing) {
     const Rect r(0, 0, 2, 2);
-    Image<uchar> a(kRgba, r), b(kRgba, r), o(kRgba, r);
+    Image<uchar> a(kPixelOperationsRgba, r), b(kPixelOperationsRgba, r), o(kPixelOperationsRgba, r);
     fillSamples<uchar>(a, 1), fillSamples<uchar>(b, 2), fillSamples<uchar>(o, 3);
     compositeOver8(Rect(1, 1, 1, 2), a, b, o);
-    Image<ushort> a16(kRgba, r), b16(kRgba, r), o16(kRgba, r);
+    Image<ushort> a16(kPixelOperationsRgba, r), b16(kPixelOperationsRgba, r), o16(kPixelOperationsRgba, r);
     fillSamples<ushort>(a16, 1), fillSamples<ushort>(b16, 2), fillSamples<ushort>(o16, 3);
     compositeOver16(Rect(), a16, b16, o16);
     for (int i = 0; i < 4; ++i) {
@@ -259,7 +263,7 @@ TEST(Compositing, EmptyRectTouchesNothing) {
 
 TEST(ApplySelectionMask8, AllInputOutputPairsForEveryMaskValue) {
     const Rect r(0, 0, 256, 256);
-    Image<uchar> in(kGray, r), out(kGray, r);
+    Image<uchar> in(kPixelOperationsGray, r), out(kPixelOperationsGray, r);
     SingleChannelImage<uchar> mask(r);
     for (int m = 0; m < 256; ++m) {
         for (int y = 0; y < 256; ++y)
@@ -279,7 +283,7 @@ TEST(ApplySelectionMask8, AllInputOutputPairsForEveryMaskValue) {
 
 TEST(ApplySelectionMask, NamedCasesAndPixelsOffTheMask) {
     const Rect r(0, 0, 4, 1);
-    Image<uchar> in(kRgba, r), out(kRgba, r);
+    Image<uchar> in(kPixelOperationsRgba, r), out(kPixelOperationsRgba, r);
     fillSamples<uchar>(in, 0);
     fillSamples<uchar>(out, 255);
     SingleChannelImage<uchar> mask(Rect(0, 0, 3, 1));
@@ -290,7 +294,7 @@ TEST(ApplySelectionMask, NamedCasesAndPixelsOffTheMask) {
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(out.pixelPtr(x, 0)[c], expected[x]) << x;
 
-    Image<ushort> in16(kRgb, r), out16(kRgb, r);
+    Image<ushort> in16(kPixelOperationsRgb, r), out16(kPixelOperationsRgb, r);
     SingleChannelImage<ushort> mask16(r);
     const struct {
         int in, out, m, expected;
@@ -312,7 +316,7 @@ TEST(ApplySelectionMask, NamedCasesAndPixelsOffTheMask) {
 
 TEST(AlphaProducts, AllPairs8AndNamedCases16) {
     const Rect r(0, 0, 256, 256);
-    Image<uchar> in(kRgba, r), out(kRgba, r), out2(kRgba, r);
+    Image<uchar> in(kPixelOperationsRgba, r), out(kPixelOperationsRgba, r), out2(kPixelOperationsRgba, r);
     SingleChannelImage<uchar> mask(r);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
@@ -336,7 +340,7 @@ TEST(AlphaProducts, AllPairs8AndNamedCases16) {
         int a, b, expected;
     } cases[] = {{32768, 32768, 32768}, {16384, 16384, 8192}, {0, 32768, 0}, {32767, 1, 0}, {32768, 1, 1}};
     const Rect one(0, 0, 1, 1);
-    Image<ushort> in16(kRgba, one), out16(kRgba, one);
+    Image<ushort> in16(kPixelOperationsRgba, one), out16(kPixelOperationsRgba, one);
     SingleChannelImage<ushort> mask16(one);
     for (const auto& c : cases) {
         in16.pixelPtr(0, 0)[3] = static_cast<ushort>(c.a);
@@ -351,7 +355,7 @@ TEST(AlphaProducts, AllPairs8AndNamedCases16) {
 
 TEST(AlphaTimesMask, OutsideTheMaskUsesItsOutsideValue) {
     const Rect r(0, 0, 4, 2);
-    Image<uchar> in(kRgba, r), out(kRgba, r);
+    Image<uchar> in(kPixelOperationsRgba, r), out(kPixelOperationsRgba, r);
     fillSamples<uchar>(in, 255);
     fillSamples<uchar>(out, 9);
     SingleChannelImage<uchar> mask(Rect(1, 0, 3, 1));
@@ -365,7 +369,7 @@ TEST(AlphaTimesMask, OutsideTheMaskUsesItsOutsideValue) {
     EXPECT_EQ(out.pixelPtr(3, 1)[3], 255);
     EXPECT_EQ(out.pixelPtr(3, 1)[0], 9);
 
-    Image<ushort> in16(kRgba, r), out16(kRgba, r);
+    Image<ushort> in16(kPixelOperationsRgba, r), out16(kPixelOperationsRgba, r);
     fillSamples<ushort>(in16, 32768);
     fillSamples<ushort>(out16, 1);
     SingleChannelImage<ushort> mask16(Rect(-5, -5, 0, 0));
@@ -377,12 +381,12 @@ TEST(AlphaTimesMask, OutsideTheMaskUsesItsOutsideValue) {
 // --- Alpha transfers and copies ---
 
 TEST(AlphaTransfers, CopyAlphaToAndCopyToAlphaOf) {
-    Image<uchar> src(kRgba, Rect(0, 0, 3, 3));
+    Image<uchar> src(kPixelOperationsRgba, Rect(0, 0, 3, 3));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
             for (int c = 0; c < 4; ++c)
                 src.pixelPtr(x, y)[c] = static_cast<uchar>(10 * x + y + 100 * (c == 3));
-    Image<uchar> dst(kRgba, Rect(1, 1, 5, 5));
+    Image<uchar> dst(kPixelOperationsRgba, Rect(1, 1, 5, 5));
     fillSamples<uchar>(dst, 0);
     copyAlphaTo(src, dst);
     for (int y = 1; y < 5; ++y)
@@ -395,7 +399,7 @@ TEST(AlphaTransfers, CopyAlphaToAndCopyToAlphaOf) {
     for (int y = 0; y < 2; ++y)
         for (int x = 2; x < 4; ++x)
             mask.at(x, y) = static_cast<ushort>(1000 + x + 10 * y);
-    for (const PixelFormat& f : {kRgba, alphaFirst(kRgba)}) {
+    for (const PixelFormat& f : {kPixelOperationsRgba, pixelOperationsAlphaFirst(kPixelOperationsRgba)}) {
         Image<ushort> d(f, Rect(0, 0, 3, 3));
         fillSamples<ushort>(d, 7);
         copyToAlphaOf(mask, d);
@@ -406,16 +410,16 @@ TEST(AlphaTransfers, CopyAlphaToAndCopyToAlphaOf) {
                     EXPECT_EQ(d.pixelPtr(x, y)[c], (c == ai && x == 2 && y < 2) ? 1002 + 10 * y : 7);
     }
     // No overlap: nothing happens.
-    copyAlphaTo(src, *Image<uchar>(kRgba, Rect(9, 9, 10, 10)).subImage(Rect(9, 9, 10, 10)));
+    copyAlphaTo(src, *Image<uchar>(kPixelOperationsRgba, Rect(9, 9, 10, 10)).subImage(Rect(9, 9, 10, 10)));
 }
 
 TEST(Copies, CopyPixelsInRectClipsToBothImages) {
-    Image<ushort> src(kRgba, Rect(0, 0, 4, 4));
+    Image<ushort> src(kPixelOperationsRgba, Rect(0, 0, 4, 4));
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             for (int c = 0; c < 4; ++c)
                 src.pixelPtr(x, y)[c] = static_cast<ushort>(1000 * c + 10 * x + y);
-    Image<ushort> dst(kRgba, Rect(2, 2, 6, 6));
+    Image<ushort> dst(kPixelOperationsRgba, Rect(2, 2, 6, 6));
     fillSamples<ushort>(dst, 1);
     copyPixelsInRect16(src, dst, Rect(-10, -10, 3, 10));
     for (int y = 2; y < 6; ++y)
@@ -423,7 +427,7 @@ TEST(Copies, CopyPixelsInRectClipsToBothImages) {
             for (int c = 0; c < 4; ++c)
                 EXPECT_EQ(dst.pixelPtr(x, y)[c], (x < 3 && y < 4) ? 1000 * c + 10 * x + y : 1);
 
-    Image<uchar> s8(kRgb, Rect(0, 0, 2, 1)), d8(kRgb, Rect(0, 0, 2, 1));
+    Image<uchar> s8(kPixelOperationsRgb, Rect(0, 0, 2, 1)), d8(kPixelOperationsRgb, Rect(0, 0, 2, 1));
     s8.pixelPtr(1, 0)[2] = 42;
     copyPixelsInRect8(s8, d8, Rect(1, 0, 2, 1));
     EXPECT_EQ(d8.pixelPtr(1, 0)[2], 42);
@@ -431,7 +435,7 @@ TEST(Copies, CopyPixelsInRectClipsToBothImages) {
 
 TEST(Copies, CopyFromInRectConvertsLayouts) {
     const Rect r(0, 0, 3, 2);
-    Image<uchar> rgba(kRgba, r);
+    Image<uchar> rgba(kPixelOperationsRgba, r);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             for (int c = 0; c < 4; ++c)
@@ -441,7 +445,9 @@ TEST(Copies, CopyFromInRectConvertsLayouts) {
         PixelFormat dstFormat;
         Rect rect;
     };
-    const Case cases[] = {{kRgba, Rect(1, 0, 9, 9)}, {kRgb, Rect(-1, -1, 2, 1)}, {alphaFirst(kRgba), r}};
+    const Case cases[] = {{kPixelOperationsRgba, Rect(1, 0, 9, 9)},
+                          {kPixelOperationsRgb, Rect(-1, -1, 2, 1)},
+                          {pixelOperationsAlphaFirst(kPixelOperationsRgba), r}};
     for (const Case& k : cases) {
         Image<uchar> dst(k.dstFormat, r);
         fillSamples<uchar>(dst, 250);
@@ -462,7 +468,7 @@ TEST(Copies, CopyFromInRectConvertsLayouts) {
     }
 
     // From RGB into RGBA: colours only, the destination's alpha stays.
-    Image<ushort> rgb(kRgb, r), out(kRgba, r);
+    Image<ushort> rgb(kPixelOperationsRgb, r), out(kPixelOperationsRgba, r);
     fillSamples<ushort>(rgb, 300);
     fillSamples<ushort>(out, 9);
     copyFromInRect(out, rgb, r);

@@ -7,14 +7,14 @@
 using namespace lustrane;
 
 namespace {
-struct RecordingSink : ProgressUpdateSink {
+struct ProgressRangeRecordingSink : ProgressUpdateSink {
     std::vector<double> values;
     void update(double v) override { values.push_back(v); }
 };
 } // namespace
 
 TEST(ProgressRange, MapsFractionsIntoTheParentRange) {
-    RecordingSink parent;
+    ProgressRangeRecordingSink parent;
     ProgressRange range(&parent, 0.25, 0.75);
     range.update(0.5);
     range.update(0.0);
@@ -34,7 +34,7 @@ TEST(ProgressRange, DefaultThenSetAndNesting) {
     EXPECT_EQ(range.to(), 1.0);
     range.update(0.5); // no parent yet: ignored
 
-    RecordingSink root;
+    ProgressRangeRecordingSink root;
     range.set(&root, 0.2, 0.6);
     ProgressRange inner(&range, 0.5, 1.0); // the second half of [0.2, 0.6]
     inner.update(0.0);

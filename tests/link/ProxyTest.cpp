@@ -32,7 +32,7 @@ public:
     }
 };
 
-std::int64_t msSince(std::chrono::steady_clock::time_point t) {
+std::int64_t proxyMsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
         .count();
 }
@@ -127,7 +127,7 @@ TEST(ProxyTest, DeadPeerIsNoticedWithinSecondsAndBreaksTheLink) {
         text = e.what();
     }
     EXPECT_EQ(text, "The remote process is not running.");
-    EXPECT_LT(msSince(t), 3000);
+    EXPECT_LT(proxyMsSince(t), 3000);
     EXPECT_TRUE(requester.isBroken());
     try {
         requester.sendRequestAwaitResponse<msgPingResponse>(msgPing());
@@ -161,8 +161,8 @@ TEST(ProxyTest, LivingSilentPeerHitsTheOverallBoundAndWrongSelectorsKeepTheLink)
         text = e.what();
     }
     EXPECT_EQ(text, "The remote process is running but is not responding.");
-    EXPECT_GE(msSince(t), 280);
-    EXPECT_LT(msSince(t), 2000);
+    EXPECT_GE(proxyMsSince(t), 280);
+    EXPECT_LT(proxyMsSince(t), 2000);
 
     // A fresh application end, answered with the wrong record.
     ClientProxy app2(key, livingPeer);

@@ -2,9 +2,9 @@
 #include "LinkTestSupport.h"
 #include "ScriptedPlugin.h"
 
+#include "app/SettingLookup.h"
 #include "app/codecs/ImageFileInfo.h"
 #include "app/codecs/ImageIO.h"
-#include "app/SettingLookup.h"
 #include "effects/EffectFilters.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
@@ -279,7 +279,7 @@ std::shared_ptr<VTImageBuffer> testImage(int width, int height) {
     return image;
 }
 
-std::int64_t msSince(std::chrono::steady_clock::time_point t) {
+std::int64_t serverModeMsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
         .count();
 }
@@ -298,8 +298,8 @@ TEST_F(ServerModeTest, ExitDeadlineEndsTheRunUnlessContactCancelsIt) {
         const auto t = std::chrono::steady_clock::now();
         run.plugin.sendMessage(msgSetExitDeadline{selSetExitDeadline, 2});
         EXPECT_EQ(run.finish(6000), 0);
-        EXPECT_GE(msSince(t), 1900);
-        EXPECT_LE(msSince(t), 4000);
+        EXPECT_GE(serverModeMsSince(t), 1900);
+        EXPECT_LE(serverModeMsSince(t), 4000);
     }
     EXPECT_EQ(linkObjectsOfKey(key), std::set<std::string>());
     // A request after it, or a second deadline, leaves the program running.
@@ -427,7 +427,7 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
         EXPECT_TRUE(WIFSIGNALED(status)) << "the plug-in left early: " << WEXITSTATUS(status);
         const auto t = std::chrono::steady_clock::now();
         bool ended = false;
-        while (msSince(t) < 10000 && !ended) {
+        while (serverModeMsSince(t) < 10000 && !ended) {
             ended = waitpid(app, &status, WNOHANG) == app;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -437,7 +437,7 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
             kill(app, SIGKILL);
             waitpid(app, nullptr, 0);
         }
-        EXPECT_LT(msSince(t), 5000);
+        EXPECT_LT(serverModeMsSince(t), 5000);
         // Both holders are gone, and so is everything of the run.
         EXPECT_EQ(linkObjectsOfKey(std::to_string(keyNumber)), std::set<std::string>());
     }

@@ -28,7 +28,7 @@ using linktest::uniqueKey;
 
 namespace {
 
-std::int64_t msSince(std::chrono::steady_clock::time_point t) {
+std::int64_t transportMsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
         .count();
 }
@@ -126,7 +126,7 @@ TEST(NamedConditionTest, NotifyWithoutWaiterLeavesNothingAndCrossProcessNotifyWa
     lock.lock();
     auto t = std::chrono::steady_clock::now();
     EXPECT_FALSE(cond.timed_wait(150, lock));
-    EXPECT_GE(msSince(t), 140);
+    EXPECT_GE(transportMsSince(t), 140);
     lock.unlock();
 
     const pid_t pid = fork();
@@ -143,7 +143,7 @@ TEST(NamedConditionTest, NotifyWithoutWaiterLeavesNothingAndCrossProcessNotifyWa
     lock.lock();
     t = std::chrono::steady_clock::now();
     EXPECT_TRUE(cond.timed_wait(5000, lock));
-    EXPECT_LT(msSince(t), 2000);
+    EXPECT_LT(transportMsSince(t), 2000);
     lock.unlock();
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -181,7 +181,7 @@ TEST(MessageQueueTest, OrderWrapFullAndOversize) {
     EXPECT_FALSE(reader.tryReceive(out, sizeof out));
     auto t = std::chrono::steady_clock::now();
     EXPECT_FALSE(reader.receive(out, sizeof out, 100));
-    EXPECT_GE(msSince(t), 90);
+    EXPECT_GE(transportMsSince(t), 90);
 
     // Fill, wrap around the ring, and read back in order.
     for (std::int32_t round = 0; round < 3; ++round) {
@@ -201,7 +201,7 @@ TEST(MessageQueueTest, OrderWrapFullAndOversize) {
         ASSERT_TRUE(writer.send(&v, 4, 0));
     t = std::chrono::steady_clock::now();
     EXPECT_FALSE(writer.send(&v, 4, 100));
-    EXPECT_GE(msSince(t), 90);
+    EXPECT_GE(transportMsSince(t), 90);
     // A reader that takes a message meanwhile lets the waiting send through.
     std::thread take([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -17,7 +17,7 @@ using namespace lustrane::platform;
 
 namespace {
 
-std::string uniqueName(const char* tag) {
+std::string eventAndProcessUniqueName(const char* tag) {
     return std::string("lustrane-test-") + tag + std::to_string(getpid());
 }
 
@@ -39,7 +39,7 @@ std::int64_t msSince(std::chrono::steady_clock::time_point t) {
 } // namespace
 
 TEST(NamedEventTest, SetStaysUntilOneWaitTakesItAndOtherProcessesWake) {
-    const std::string name = uniqueName("event");
+    const std::string name = eventAndProcessUniqueName("event");
     EXPECT_EQ(NamedEvent::open(name), nullptr);
     auto event = NamedEvent::createOrOpen(name);
     ASSERT_TRUE(event);
@@ -84,8 +84,8 @@ TEST(ProcessTest, LivenessFollowsTheProcessAndSpawnTakesArgumentsAsTheyAre) {
 }
 
 TEST(NamedSharedMemoryTest, DeadHoldersArePrunedOnCloseAndAbandonedBlocksRemoved) {
-    const std::string name = uniqueName("pruned");
-    const std::string abandoned = uniqueName("abandoned");
+    const std::string name = eventAndProcessUniqueName("pruned");
+    const std::string abandoned = eventAndProcessUniqueName("abandoned");
     // We and a child hold the first block; the child dies without closing it.
     auto mine = NamedSharedMemory::createOrOpen(name, 64);
     const pid_t child = fork();

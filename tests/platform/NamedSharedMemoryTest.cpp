@@ -1,5 +1,5 @@
-#include "platform/NamedMutex.h"
 #include "platform/NamedSharedMemory.h"
+#include "platform/NamedMutex.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,12 @@ using lustrane::platform::NamedSharedMemory;
 
 namespace {
 
-std::string uniqueName(const char* tag) { return std::string("lustrane-test ") + tag + " " + std::to_string(getpid()); }
+std::string namedSharedMemoryUniqueName(const char* tag) {
+    return std::string("lustrane-test ") + tag + " " + std::to_string(getpid());
+}
 
 // Runs body in a child process; returns its exit status.
-template <class F>
-int inChild(F body) {
+template <class F> int namedSharedMemoryInChild(F body) {
     const pid_t pid = fork();
     if (pid == 0)
         _exit(body());
@@ -52,9 +53,10 @@ TEST(NamedSharedMemoryTest, PosixNamesAreSafeAndDistinct) {
 }
 
 TEST(NamedSharedMemoryTest, BlocksAreSharedSizedByTheirCreatorAndGoneWithTheLastHolder) {
-    const std::string name = uniqueName("shared block");
+    const std::string name = namedSharedMemoryUniqueName("shared block");
     EXPECT_EQ(NamedSharedMemory::open(name), nullptr);
-    auto first = NamedSharedMemory::createOrOpen(name, 1000, [](std::uint8_t* d) { std::memcpy(d, "init", 4); });
+    auto first =
+        NamedSharedMemory::createOrOpen(name, 1000, [](std::uint8_t* d) { std::memcpy(d, "init", 4); });
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->created());
     EXPECT_EQ(first->size(), 1000u);
@@ -65,7 +67,7 @@ TEST(NamedSharedMemoryTest, BlocksAreSharedSizedByTheirCreatorAndGoneWithTheLast
     EXPECT_EQ(std::memcmp(second->data(), "init", 4), 0);
 
     // Another process sees and changes the same bytes.
-    EXPECT_EQ(inChild([&] {
+    EXPECT_EQ(namedSharedMemoryInChild([&] {
                   auto m = NamedSharedMemory::open(name);
                   if (!m || std::memcmp(m->data(), "init", 4) != 0)
                       return 1;
@@ -82,8 +84,8 @@ TEST(NamedSharedMemoryTest, BlocksAreSharedSizedByTheirCreatorAndGoneWithTheLast
 }
 
 TEST(NamedSharedMemoryTest, ABlockWhoseHoldersAllCrashedIsGone) {
-    const std::string name = uniqueName("crashed holder");
-    EXPECT_EQ(inChild([&] {
+    const std::string name = namedSharedMemoryUniqueName("crashed holder");
+    EXPECT_EQ(namedSharedMemoryInChild([&] {
                   auto m = NamedSharedMemory::createOrOpen(name, 64);
                   if (!m)
                       return 1;
@@ -105,7 +107,7 @@ bool shmExists(const std::string& posix) {
 
 // A peer may cut an object to nothing under our mapping: touching it then is SIGBUS.
 TEST(NamedSharedMemoryTest, AShrunkBlockIsNoticedNeverTouchedAndRemoved) {
-    const std::string name = uniqueName("shrunk");
+    const std::string name = namedSharedMemoryUniqueName("shrunk");
     const std::string posix = NamedSharedMemory::posixName(name);
     {
         auto creator = NamedSharedMemory::createOrOpen(name, 4096);
@@ -124,7 +126,7 @@ TEST(NamedSharedMemoryTest, AShrunkBlockIsNoticedNeverTouchedAndRemoved) {
     EXPECT_FALSE(shmExists(posix));
 
     // An object too small for a header, left by nobody we know: gone once it has sat a while.
-    const std::string tiny = NamedSharedMemory::posixName(uniqueName("tiny"));
+    const std::string tiny = NamedSharedMemory::posixName(namedSharedMemoryUniqueName("tiny"));
     const int fd = shm_open(tiny.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     close(fd);
@@ -137,13 +139,13 @@ TEST(NamedSharedMemoryTest, AShrunkBlockIsNoticedNeverTouchedAndRemoved) {
 }
 
 TEST(NamedMutexTest, RecursiveExclusiveAndGrantedWhenTheOwnerDies) {
-    const std::string name = uniqueName("mutex");
+    const std::string name = namedSharedMemoryUniqueName("mutex");
     EXPECT_EQ(NamedMutex::open(name), nullptr);
     auto mutex = NamedMutex::createOrOpen(name);
     ASSERT_TRUE(mutex);
     mutex->lock();
     mutex->lock(); // recursive for its owner
-    EXPECT_EQ(inChild([&] {
+    EXPECT_EQ(namedSharedMemoryInChild([&] {
                   auto m = NamedMutex::open(name);
                   return m && !m->tryLock() ? 0 : 1;
               }),
@@ -152,7 +154,7 @@ TEST(NamedMutexTest, RecursiveExclusiveAndGrantedWhenTheOwnerDies) {
     mutex->unlock();
 
     // The child dies holding the lock; we get it all the same.
-    EXPECT_EQ(inChild([&] {
+    EXPECT_EQ(namedSharedMemoryInChild([&] {
                   auto m = NamedMutex::open(name);
                   if (!m)
                       return 1;

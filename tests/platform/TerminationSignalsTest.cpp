@@ -14,7 +14,7 @@ using namespace lustrane;
 namespace {
 
 // Runs body in a child; its exit status, or 1000 + the signal that ended it.
-template <class F> int inChild(F body) {
+template <class F> int terminationSignalsInChild(F body) {
     const pid_t pid = fork();
     if (pid == 0) {
         alarm(10); // a body that hangs dies of SIGALRM
@@ -41,7 +41,7 @@ TEST(TerminationSignalsTest, EachSignalIsRecordedAndTwoCtrlCsForceTheEnd) {
         {{SIGHUP, SIGTERM, SIGINT, SIGINT}, 130},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(inChild([&] {
+        EXPECT_EQ(terminationSignalsInChild([&] {
                       installTerminationSignalFlag();
                       for (int s : c.sent)
                           raise(s);
@@ -54,7 +54,7 @@ TEST(TerminationSignalsTest, EachSignalIsRecordedAndTwoCtrlCsForceTheEnd) {
 
 // A call blocked when the signal comes must return, or the flag is never read.
 TEST(TerminationSignalsTest, ABlockedReadIsInterrupted) {
-    EXPECT_EQ(inChild([] {
+    EXPECT_EQ(terminationSignalsInChild([] {
                   installTerminationSignalFlag();
                   int fds[2];
                   if (pipe(fds) != 0)

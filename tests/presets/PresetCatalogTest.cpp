@@ -24,33 +24,33 @@ using namespace lustrane;
 namespace {
 
 // The preset reader keeps only registered keys.
-void registerEffectCode() {
+void catalogRegisterEffectCode() {
     for (const std::int32_t code : {fourCC("luwO"), fourCC("lubW")})
         registerParameter(keys::FilterMode, QVariant::Int, 0, QStringLiteral("Filter Mode"), code, true);
 }
 
-const QString kLanguage = QStringLiteral("en-us");
+const QString kCatalogLanguage = QStringLiteral("en-us");
 constexpr std::int32_t kWood = fourCC("luwO");
 constexpr std::int32_t kBrick = fourCC("lubW");
 
 ParameterMap presetMap(const QString& category, const QString& name, std::int32_t effect,
                        const QString& description = QString()) {
     ParameterMap map;
-    map.insert(keys::LanguageNames, QVariantMap{{kLanguage, name}});
-    map.insert(keys::LanguageCategories, QVariantMap{{kLanguage, category}});
-    map.insert(keys::LanguageDescriptions, QVariantMap{{kLanguage, description}});
+    map.insert(keys::LanguageNames, QVariantMap{{kCatalogLanguage, name}});
+    map.insert(keys::LanguageCategories, QVariantMap{{kCatalogLanguage, category}});
+    map.insert(keys::LanguageDescriptions, QVariantMap{{kCatalogLanguage, description}});
     map.insert(keys::FilterMode, effect);
     return map;
 }
 
-QString writePreset(const QString& folder, const QString& category, const QString& name,
-                    std::int32_t effect = kWood, const QString& description = QString()) {
+QString catalogWritePreset(const QString& folder, const QString& category, const QString& name,
+                           std::int32_t effect = kWood, const QString& description = QString()) {
     const QString path = folder + "/" + category + "__" + name + ".f1s";
     EXPECT_TRUE(writePresetFile(path, presetMap(category, name, effect, description), "Lustrane"));
     return path;
 }
 
-QByteArray bytesOf(const QString& path) {
+QByteArray catalogBytesOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
@@ -78,17 +78,17 @@ public:
 
 protected:
     void SetUp() override {
-        registerEffectCode();
-        writePreset(folder(), "Wood", "Oak", kWood, "Light oak boards");
-        writePreset(folder(), "Brick Wall", "Old Red", kBrick);
-        writePreset(folder() + "/Recently Used", "Wood", "Walnut", kWood);
+        catalogRegisterEffectCode();
+        catalogWritePreset(folder(), "Wood", "Oak", kWood, "Light oak boards");
+        catalogWritePreset(folder(), "Brick Wall", "Old Red", kBrick);
+        catalogWritePreset(folder() + "/Recently Used", "Wood", "Walnut", kWood);
     }
 };
 
 } // namespace
 
 TEST_F(PresetCatalogTest, ScanListsPresetsByCategoryAndMarksRecentlyUsed) {
-    const PresetCatalog catalog = scanPresetFolder(folder(), kLanguage);
+    const PresetCatalog catalog = scanPresetFolder(folder(), kCatalogLanguage);
     EXPECT_EQ(namesOf(catalog), (QStringList{"Brick Wall/Old Red", "Wood/Oak", "Wood/Walnut (recent)"}));
     EXPECT_TRUE(catalog.skipped.isEmpty());
     EXPECT_EQ(catalog.entries[1].description, "Light oak boards");
@@ -116,7 +116,7 @@ TEST_F(PresetCatalogTest, MalformedPresetsAreSkippedNamedAndLeftUntouched) {
 
     for (const bool useCache : {false, true}) {
         SCOPED_TRACE(useCache ? "from the cache" : "from the files");
-        const PresetCatalog catalog = loadPresetCatalog(folder(), cache(), kLanguage);
+        const PresetCatalog catalog = loadPresetCatalog(folder(), cache(), kCatalogLanguage);
         EXPECT_EQ(catalog.fromCache, useCache);
         EXPECT_EQ(namesOf(catalog), (QStringList{"Brick Wall/Old Red", "Wood/Oak", "Wood/Walnut (recent)"}));
         QStringList skipped;
@@ -128,25 +128,25 @@ TEST_F(PresetCatalogTest, MalformedPresetsAreSkippedNamedAndLeftUntouched) {
         EXPECT_EQ(skipped, (QStringList{"Empty.f1s", "Keyid.f1s", "Truncated.f1s", "Version.f1s"}));
     }
     for (const auto& c : cases)
-        EXPECT_EQ(bytesOf(folder() + "/" + c.file), c.bytes) << c.file;
+        EXPECT_EQ(catalogBytesOf(folder() + "/" + c.file), c.bytes) << c.file;
 }
 
 TEST_F(PresetCatalogTest, CurrentCacheIsUsedAndEqualsTheFiles) {
-    const PresetCatalog built = loadPresetCatalog(folder(), cache(), kLanguage);
+    const PresetCatalog built = loadPresetCatalog(folder(), cache(), kCatalogLanguage);
     ASSERT_TRUE(QFileInfo::exists(cache()));
-    const PresetCatalog cached = loadPresetCatalog(folder(), cache(), kLanguage);
+    const PresetCatalog cached = loadPresetCatalog(folder(), cache(), kCatalogLanguage);
     EXPECT_FALSE(built.fromCache);
     EXPECT_TRUE(cached.fromCache);
     EXPECT_EQ(cached.entries, built.entries);
 }
 
 TEST_F(PresetCatalogTest, CacheGivesBackNamesWithMarkupLineBreaksAndAnyScript) {
-    writePreset(folder(), "Quotes & <Tags>", "\"Ünïcödé\" 'name' 😀 >", kBrick,
-                "Line one\nline two\ttab & more > less < \r end");
-    writePreset(folder() + "/Recently Used", "&amp; literally", "Ω;#10;", kWood, "&#10; as text");
-    const PresetCatalog built = loadPresetCatalog(folder(), cache(), kLanguage);
+    catalogWritePreset(folder(), "Quotes & <Tags>", "\"Ünïcödé\" 'name' 😀 >", kBrick,
+                       "Line one\nline two\ttab & more > less < \r end");
+    catalogWritePreset(folder() + "/Recently Used", "&amp; literally", "Ω;#10;", kWood, "&#10; as text");
+    const PresetCatalog built = loadPresetCatalog(folder(), cache(), kCatalogLanguage);
     ASSERT_EQ(built.entries.size(), 5);
-    const PresetCatalog cached = loadPresetCatalog(folder(), cache(), kLanguage);
+    const PresetCatalog cached = loadPresetCatalog(folder(), cache(), kCatalogLanguage);
     EXPECT_TRUE(cached.fromCache);
     EXPECT_EQ(cached.entries, built.entries);
 }
@@ -154,7 +154,7 @@ TEST_F(PresetCatalogTest, CacheGivesBackNamesWithMarkupLineBreaksAndAnyScript) {
 TEST_F(PresetCatalogTest, StaleOrForeignCacheIsRebuiltFromTheFiles) {
     using Change = std::function<void(PresetCatalogTest&)>;
     const auto editCache = [](PresetCatalogTest& t, const char* from, const char* to) {
-        QByteArray text = bytesOf(t.cache());
+        QByteArray text = catalogBytesOf(t.cache());
         ASSERT_TRUE(text.contains(from)) << from;
         writeBytes(t.cache(), text.replace(from, to));
     };
@@ -163,38 +163,42 @@ TEST_F(PresetCatalogTest, StaleOrForeignCacheIsRebuiltFromTheFiles) {
         Change change;
         QString language;
     } cases[] = {
-        {"missing", [](PresetCatalogTest& t) { QFile::remove(t.cache()); }, kLanguage},
+        {"missing", [](PresetCatalogTest& t) { QFile::remove(t.cache()); }, kCatalogLanguage},
         {"damaged", [](PresetCatalogTest& t) { writeBytes(t.cache(), "<presetCache version=\"1\" fol"); },
-         kLanguage},
-        {"not xml", [](PresetCatalogTest& t) { writeBytes(t.cache(), QByteArray(300, '\x01')); }, kLanguage},
+         kCatalogLanguage},
+        {"not xml", [](PresetCatalogTest& t) { writeBytes(t.cache(), QByteArray(300, '\x01')); },
+         kCatalogLanguage},
         {"another version", [&](PresetCatalogTest& t) { editCache(t, "version=\"1\"", "version=\"7\""); },
-         kLanguage},
+         kCatalogLanguage},
         {"another folder", [&](PresetCatalogTest& t) { editCache(t, "/presets\"", "/elsewhere\""); },
-         kLanguage},
+         kCatalogLanguage},
         {"another language", [](PresetCatalogTest&) {}, "de-de"},
         {"a file outside the folder",
          [&](PresetCatalogTest& t) { editCache(t, "file=\"Wood__Oak.f1s\"", "file=\"../Wood__Oak.f1s\""); },
-         kLanguage},
+         kCatalogLanguage},
         {"a file named twice",
          [&](PresetCatalogTest& t) {
              editCache(t, "file=\"Wood__Oak.f1s\"", "file=\"Brick Wall__Old Red.f1s\"");
          },
-         kLanguage},
+         kCatalogLanguage},
         {"an attribute of another cache",
-         [&](PresetCatalogTest& t) { editCache(t, "<preset file=", "<preset kind=\"x\" file="); }, kLanguage},
+         [&](PresetCatalogTest& t) { editCache(t, "<preset file=", "<preset kind=\"x\" file="); },
+         kCatalogLanguage},
         {"a control character",
-         [&](PresetCatalogTest& t) { editCache(t, "name=\"Oak\"", "name=\"O\x01k\""); }, kLanguage},
+         [&](PresetCatalogTest& t) { editCache(t, "name=\"Oak\"", "name=\"O\x01k\""); }, kCatalogLanguage},
         {"a size not in digits", [&](PresetCatalogTest& t) { editCache(t, "size=\"", "size=\"+"); },
-         kLanguage},
-        {"no closing element", [&](PresetCatalogTest& t) { editCache(t, "</presetCache>", ""); }, kLanguage},
-        {"a preset added", [](PresetCatalogTest& t) { writePreset(t.folder(), "Wood", "Pine"); }, kLanguage},
+         kCatalogLanguage},
+        {"no closing element", [&](PresetCatalogTest& t) { editCache(t, "</presetCache>", ""); },
+         kCatalogLanguage},
+        {"a preset added", [](PresetCatalogTest& t) { catalogWritePreset(t.folder(), "Wood", "Pine"); },
+         kCatalogLanguage},
         {"a preset removed", [](PresetCatalogTest& t) { QFile::remove(t.folder() + "/Wood__Oak.f1s"); },
-         kLanguage},
+         kCatalogLanguage},
         {"a preset rewritten",
          [](PresetCatalogTest& t) {
-             writePreset(t.folder(), "Wood", "Oak", kWood, "Now a much longer description of oak");
+             catalogWritePreset(t.folder(), "Wood", "Oak", kWood, "Now a much longer description of oak");
          },
-         kLanguage},
+         kCatalogLanguage},
         {"a preset older",
          [](PresetCatalogTest& t) {
              QFile f(t.folder() + "/Wood__Oak.f1s");
@@ -202,11 +206,11 @@ TEST_F(PresetCatalogTest, StaleOrForeignCacheIsRebuiltFromTheFiles) {
              ASSERT_TRUE(
                  f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
          },
-         kLanguage},
+         kCatalogLanguage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        loadPresetCatalog(folder(), cache(), kLanguage);
+        loadPresetCatalog(folder(), cache(), kCatalogLanguage);
         c.change(*this);
         const PresetCatalog loaded = loadPresetCatalog(folder(), cache(), c.language);
         EXPECT_FALSE(loaded.fromCache);
@@ -217,12 +221,12 @@ TEST_F(PresetCatalogTest, StaleOrForeignCacheIsRebuiltFromTheFiles) {
 }
 
 TEST(PresetCacheThreadTest, FillsOffTheCallingThreadWhileItsEventLoopRuns) {
-    registerEffectCode();
+    catalogRegisterEffectCode();
     QTemporaryDir dir;
     const QString folder = dir.path() + "/user";
     for (int i = 0; i < 1000; ++i)
-        writePreset(folder, QString("Category %1").arg(i % 7),
-                    QString("Preset %1").arg(i, 4, 10, QChar('0')));
+        catalogWritePreset(folder, QString("Category %1").arg(i % 7),
+                           QString("Preset %1").arg(i, 4, 10, QChar('0')));
 
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -231,7 +235,7 @@ TEST(PresetCacheThreadTest, FillsOffTheCallingThreadWhileItsEventLoopRuns) {
         static QCoreApplication* app = new QCoreApplication(argc, argv);
         (void)app;
     }
-    PresetCacheThread thread(folder, dir.path() + "/userCache.xml", kLanguage);
+    PresetCacheThread thread(folder, dir.path() + "/userCache.xml", kCatalogLanguage);
     QEventLoop loop;
     int ticks = 0;
     QTimer ticker;
@@ -243,5 +247,5 @@ TEST(PresetCacheThreadTest, FillsOffTheCallingThreadWhileItsEventLoopRuns) {
     EXPECT_GT(ticks, 0);
     EXPECT_EQ(thread.catalog().entries.size(), 1000);
     EXPECT_TRUE(QFileInfo::exists(dir.path() + "/userCache.xml"));
-    EXPECT_TRUE(loadPresetCatalog(folder, dir.path() + "/userCache.xml", kLanguage).fromCache);
+    EXPECT_TRUE(loadPresetCatalog(folder, dir.path() + "/userCache.xml", kCatalogLanguage).fromCache);
 }

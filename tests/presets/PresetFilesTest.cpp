@@ -1,7 +1,7 @@
 #include "presets/PresetFiles.h"
-#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
+#include "filter/values/FourCC.h"
 #include "presets/PresetCatalog.h"
 #include "presets/PresetReader.h"
 #include "presets/PresetWriter.h"
@@ -19,26 +19,26 @@ using namespace lustrane;
 namespace {
 
 // The preset reader keeps only registered keys.
-void registerEffectCode() {
+void filesRegisterEffectCode() {
     for (const std::int32_t code : {fourCC("luwO"), fourCC("lubW")})
         registerParameter(keys::FilterMode, QVariant::Int, 0, QStringLiteral("Filter Mode"), code, true);
 }
 
-const QString kLanguage = QStringLiteral("en-us");
+const QString kFilesLanguage = QStringLiteral("en-us");
 
-QString writePreset(const QString& folder, const QString& category, const QString& name,
-                    const QString& description = QString()) {
+QString filesWritePreset(const QString& folder, const QString& category, const QString& name,
+                         const QString& description = QString()) {
     ParameterMap map;
-    map.insert(keys::LanguageNames, QVariantMap{{kLanguage, name}});
-    map.insert(keys::LanguageCategories, QVariantMap{{kLanguage, category}});
-    map.insert(keys::LanguageDescriptions, QVariantMap{{kLanguage, description}});
+    map.insert(keys::LanguageNames, QVariantMap{{kFilesLanguage, name}});
+    map.insert(keys::LanguageCategories, QVariantMap{{kFilesLanguage, category}});
+    map.insert(keys::LanguageDescriptions, QVariantMap{{kFilesLanguage, description}});
     map.insert(keys::FilterMode, fourCC("luwO"));
     const QString path = folder + "/" + category + "__" + name + ".f1s";
     EXPECT_TRUE(writePresetFile(path, map, "Lustrane"));
     return path;
 }
 
-QByteArray bytesOf(const QString& path) {
+QByteArray filesBytesOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
@@ -53,7 +53,7 @@ protected:
     QString user() const { return dir.path() + "/user"; }
     QString outside() const { return dir.path() + "/outside"; }
     void SetUp() override {
-        registerEffectCode();
+        filesRegisterEffectCode();
         QDir().mkpath(user());
         QDir().mkpath(outside());
     }
@@ -62,9 +62,9 @@ protected:
 } // namespace
 
 TEST_F(PresetFilesTest, OnlyPathsInsideTheFolderCount) {
-    const QString inner = writePreset(user(), "Wood", "Oak");
-    writePreset(user() + "/Recently Used", "Wood", "Ash");
-    const QString foreign = writePreset(outside(), "Wood", "Elm");
+    const QString inner = filesWritePreset(user(), "Wood", "Oak");
+    filesWritePreset(user() + "/Recently Used", "Wood", "Ash");
+    const QString foreign = filesWritePreset(outside(), "Wood", "Elm");
     QDir().mkpath(dir.path() + "/user2");
     ASSERT_TRUE(QFile::link(foreign, user() + "/link.f1s"));
     const struct {
@@ -87,7 +87,7 @@ TEST_F(PresetFilesTest, OnlyPathsInsideTheFolderCount) {
 }
 
 TEST_F(PresetFilesTest, ImportWritesValidPresetsAndNamesInvalidOnes) {
-    const QString good = writePreset(outside(), "Wood", "Oak", "from outside");
+    const QString good = filesWritePreset(outside(), "Wood", "Oak", "from outside");
     const QString bad = outside() + "/Broken.f1s";
     QFile f(bad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -95,18 +95,18 @@ TEST_F(PresetFilesTest, ImportWritesValidPresetsAndNamesInvalidOnes) {
     f.close();
 
     const PresetFileReport report =
-        importPresetFiles({good, bad, outside() + "/missing.f1s"}, user(), kLanguage, nullptr);
+        importPresetFiles({good, bad, outside() + "/missing.f1s"}, user(), kFilesLanguage, nullptr);
     EXPECT_EQ(report.written, QStringList{user() + "/Wood__Oak.f1s"});
     EXPECT_EQ(report.invalid, (QStringList{bad, outside() + "/missing.f1s"}));
     EXPECT_EQ(fileNames(user()), QStringList{"Wood__Oak.f1s"});
     PresetProperties p;
-    ASSERT_TRUE(readPresetProperties(user() + "/Wood__Oak.f1s", kLanguage, p));
+    ASSERT_TRUE(readPresetProperties(user() + "/Wood__Oak.f1s", kFilesLanguage, p));
     EXPECT_EQ(p.description, "from outside");
 }
 
 TEST_F(PresetFilesTest, ImportClashAsksAndKeepsBothUnderNumberedNames) {
-    const QString mine = writePreset(user(), "Wood", "Oak", "mine");
-    const QString theirs = writePreset(outside(), "Wood", "Oak", "theirs");
+    const QString mine = filesWritePreset(user(), "Wood", "Oak", "mine");
+    const QString theirs = filesWritePreset(outside(), "Wood", "Oak", "theirs");
 
     const struct {
         ClashAnswer answer;
@@ -121,7 +121,7 @@ TEST_F(PresetFilesTest, ImportClashAsksAndKeepsBothUnderNumberedNames) {
     for (const auto& c : cases) {
         int asked = 0;
         const PresetFileReport report =
-            importPresetFiles({theirs}, user(), kLanguage, [&](const QString& existing) {
+            importPresetFiles({theirs}, user(), kFilesLanguage, [&](const QString& existing) {
                 ++asked;
                 EXPECT_EQ(existing, mine);
                 return c.answer;
@@ -129,22 +129,22 @@ TEST_F(PresetFilesTest, ImportClashAsksAndKeepsBothUnderNumberedNames) {
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(fileNames(user()), c.files);
         PresetProperties p;
-        ASSERT_TRUE(readPresetProperties(mine, kLanguage, p));
+        ASSERT_TRUE(readPresetProperties(mine, kFilesLanguage, p));
         EXPECT_EQ(p.description, c.description);
     }
     PresetProperties copy;
-    ASSERT_TRUE(readPresetProperties(user() + "/Wood__Oak (3).f1s", kLanguage, copy));
+    ASSERT_TRUE(readPresetProperties(user() + "/Wood__Oak (3).f1s", kFilesLanguage, copy));
     EXPECT_EQ(copy.name, "Oak (3)");
 }
 
 TEST_F(PresetFilesTest, ExportCopiesBytesAndAsksOnAClash) {
-    const QString a = writePreset(user(), "Wood", "Oak");
-    const QString b = writePreset(user(), "Wood", "Ash");
+    const QString a = filesWritePreset(user(), "Wood", "Oak");
+    const QString b = filesWritePreset(user(), "Wood", "Ash");
     const QString target = dir.path() + "/export";
     QDir().mkpath(target);
     PresetFileReport report = exportPresetFiles({a, b}, target, nullptr);
     EXPECT_EQ(report.written.size(), 2);
-    EXPECT_EQ(bytesOf(target + "/Wood__Oak.f1s"), bytesOf(a));
+    EXPECT_EQ(filesBytesOf(target + "/Wood__Oak.f1s"), filesBytesOf(a));
 
     int asked = 0;
     report = exportPresetFiles({a}, target, [&](const QString&) {
@@ -158,40 +158,42 @@ TEST_F(PresetFilesTest, ExportCopiesBytesAndAsksOnAClash) {
 }
 
 TEST_F(PresetFilesTest, DeleteAndUpdateActOnlyInsideTheUserFolder) {
-    const QString foreign = writePreset(outside(), "Wood", "Elm");
-    const QByteArray foreignBytes = bytesOf(foreign);
+    const QString foreign = filesWritePreset(outside(), "Wood", "Elm");
+    const QByteArray foreignBytes = filesBytesOf(foreign);
     QString error, newPath;
     EXPECT_FALSE(deleteUserPreset(foreign, user(), error));
     EXPECT_FALSE(deleteUserPreset(user() + "/../outside/Wood__Elm.f1s", user(), error));
-    EXPECT_FALSE(updateUserPreset(foreign, user(), kLanguage, {"X", "Y", ""}, true, newPath, error));
-    EXPECT_EQ(bytesOf(foreign), foreignBytes);
+    EXPECT_FALSE(updateUserPreset(foreign, user(), kFilesLanguage, {"X", "Y", ""}, true, newPath, error));
+    EXPECT_EQ(filesBytesOf(foreign), foreignBytes);
 
-    const QString mine = writePreset(user(), "Wood", "Oak");
+    const QString mine = filesWritePreset(user(), "Wood", "Oak");
     EXPECT_TRUE(deleteUserPreset(mine, user(), error));
     EXPECT_FALSE(QFileInfo::exists(mine));
 }
 
 TEST_F(PresetFilesTest, UpdateRenamesWhenNameOrCategoryChanges) {
-    const QString oak = writePreset(user(), "Wood", "Oak", "old");
-    const QString ash = writePreset(user(), "Wood", "Ash");
-    const QByteArray ashBytes = bytesOf(ash);
+    const QString oak = filesWritePreset(user(), "Wood", "Oak", "old");
+    const QString ash = filesWritePreset(user(), "Wood", "Ash");
+    const QByteArray ashBytes = filesBytesOf(ash);
     QString error, newPath;
 
     // A description only: the same file.
-    ASSERT_TRUE(updateUserPreset(oak, user(), kLanguage, {"Oak", "Wood", "new"}, false, newPath, error));
+    ASSERT_TRUE(updateUserPreset(oak, user(), kFilesLanguage, {"Oak", "Wood", "new"}, false, newPath, error));
     EXPECT_EQ(newPath, oak);
     PresetProperties p;
-    ASSERT_TRUE(readPresetProperties(oak, kLanguage, p));
+    ASSERT_TRUE(readPresetProperties(oak, kFilesLanguage, p));
     EXPECT_EQ(p.description, "new");
 
     // Onto another preset's name: refused unless replacing.
-    EXPECT_FALSE(updateUserPreset(oak, user(), kLanguage, {"Ash", "Wood", "new"}, false, newPath, error));
+    EXPECT_FALSE(
+        updateUserPreset(oak, user(), kFilesLanguage, {"Ash", "Wood", "new"}, false, newPath, error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(bytesOf(ash), ashBytes);
+    EXPECT_EQ(filesBytesOf(ash), ashBytes);
     EXPECT_TRUE(QFileInfo::exists(oak));
 
     // Another category: moved there, the old file gone.
-    ASSERT_TRUE(updateUserPreset(oak, user(), kLanguage, {"Oak", "Trees", "new"}, false, newPath, error));
+    ASSERT_TRUE(
+        updateUserPreset(oak, user(), kFilesLanguage, {"Oak", "Trees", "new"}, false, newPath, error));
     EXPECT_EQ(newPath, user() + "/Trees__Oak.f1s");
     EXPECT_FALSE(QFileInfo::exists(oak));
     ParameterMap map;
@@ -200,7 +202,8 @@ TEST_F(PresetFilesTest, UpdateRenamesWhenNameOrCategoryChanges) {
     EXPECT_EQ(map.value(keys::SettingCategory).toString(), "Trees");
     EXPECT_EQ(map.value(keys::FilterMode).toInt(), fourCC("luwO"));
 
-    EXPECT_FALSE(updateUserPreset(newPath, user(), kLanguage, {"  ", "Trees", ""}, false, newPath, error));
+    EXPECT_FALSE(
+        updateUserPreset(newPath, user(), kFilesLanguage, {"  ", "Trees", ""}, false, newPath, error));
 }
 
 TEST_F(PresetFilesTest, RecentlyUsedKeepsTheNewestEntries) {
@@ -225,7 +228,7 @@ TEST_F(PresetFilesTest, RecentlyUsedKeepsTheNewestEntries) {
     EXPECT_EQ(kept.last(), "Wood__Use 03.f1s");
 
     // Written without language entries, it still reads back as a preset.
-    const PresetCatalog catalog = scanPresetFolder(user(), kLanguage);
+    const PresetCatalog catalog = scanPresetFolder(user(), kFilesLanguage);
     EXPECT_EQ(catalog.entries.size(), kRecentlyUsedLength);
     EXPECT_TRUE(catalog.skipped.isEmpty());
     EXPECT_TRUE(catalog.entries.first().recentlyUsed);

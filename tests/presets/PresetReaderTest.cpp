@@ -16,16 +16,16 @@
 using namespace lustrane;
 
 namespace {
-constexpr std::int32_t kInt = fourCC("PRin");
+constexpr std::int32_t kReaderInt = fourCC("PRin");
 constexpr std::int32_t kDouble = fourCC("PRdo");
-constexpr std::int32_t kText = fourCC("PRtx");
+constexpr std::int32_t kReaderText = fourCC("PRtx");
 constexpr std::int32_t kBool = fourCC("PRbo");
 constexpr std::int32_t kMap = fourCC("PRmp");
 
 void registerTestKeys() {
-    registerParameter(kInt, QVariant::Int, 0, "i", fourCC("luPR"), true);
+    registerParameter(kReaderInt, QVariant::Int, 0, "i", fourCC("luPR"), true);
     registerParameter(kDouble, QVariant::Double, 0.0, "d", fourCC("luPR"), true);
-    registerParameter(kText, QVariant::String, QString(), "t", fourCC("luPR"), true);
+    registerParameter(kReaderText, QVariant::String, QString(), "t", fourCC("luPR"), true);
     registerParameter(kBool, QVariant::Bool, false, "b", fourCC("luPR"), true);
     registerParameter(kMap, QVariant::Map, QVariantMap(), "m", fourCC("luPR"), true);
 }
@@ -47,13 +47,13 @@ TEST(PresetReader, ReadsParametersByRegisteredType) {
     map.insert(fourCC("KEep"), 1);
     bool changed = false;
     const QString text =
-        preset(kEnglish + param(kInt, "12") + param(kDouble, "2.5") + param(kText, "a &amp; b") +
+        preset(kEnglish + param(kReaderInt, "12") + param(kDouble, "2.5") + param(kReaderText, "a &amp; b") +
                param(kBool, "true") + param(kMap, "x") + param(fourCC("UNkn"), "3"));
     ASSERT_TRUE(readPresetXml(text, map, changed));
     EXPECT_TRUE(changed);
-    EXPECT_EQ(map.value(kInt), QVariant(12));
+    EXPECT_EQ(map.value(kReaderInt), QVariant(12));
     EXPECT_EQ(map.value(kDouble), QVariant(2.5));
-    EXPECT_EQ(map.value(kText), QVariant("a & b"));
+    EXPECT_EQ(map.value(kReaderText), QVariant("a & b"));
     EXPECT_EQ(map.value(kBool), QVariant(true));
     EXPECT_FALSE(map.contains(kMap));
     EXPECT_FALSE(map.contains(fourCC("UNkn")));
@@ -70,10 +70,10 @@ TEST(PresetReader, FailuresTable) {
         QString text;
         bool emptied;
     } cases[] = {
-        {"malformed", preset(kEnglish + param(kInt, "1")).chopped(4), true},
+        {"malformed", preset(kEnglish + param(kReaderInt, "1")).chopped(4), true},
         {"keyid not a number", preset(kEnglish + "<param keyid=\"x\">1</param>"), true},
         {"other version", "<setting vtxml_version=\"2\">" + kEnglish + "</setting>", false},
-        {"no language", preset(param(kInt, "1")), false},
+        {"no language", preset(param(kReaderInt, "1")), false},
         {"empty", "", true},
     };
     for (const Case& c : cases) {
@@ -125,7 +125,7 @@ TEST(PresetReader, LanguageAndParameterEntriesAreCapped) {
     auto params = [](int n) {
         QString body;
         for (int i = 0; i < n; ++i)
-            body += param(kInt, QString::number(i));
+            body += param(kReaderInt, QString::number(i));
         return body;
     };
     struct Case {

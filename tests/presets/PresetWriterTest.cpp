@@ -1,10 +1,10 @@
-#include "filter/values/FourCC.h"
+#include "presets/PresetWriter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
+#include "filter/values/FourCC.h"
 #include "presets/PresetFileName.h"
 #include "presets/PresetParameters.h"
 #include "presets/PresetReader.h"
-#include "presets/PresetWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,17 @@ using namespace lustrane;
 namespace {
 
 constexpr std::int32_t kEffect = fourCC("tsEF");
-constexpr std::int32_t kInt = fourCC("tsIN");
+constexpr std::int32_t kWriterInt = fourCC("tsIN");
 constexpr std::int32_t kReal = fourCC("tsRE");
-constexpr std::int32_t kText = fourCC("tsTX");
+constexpr std::int32_t kWriterText = fourCC("tsTX");
 constexpr std::int32_t kFlag = fourCC("tsFL");
 constexpr std::int32_t kUnsaved = fourCC("tsUS");
 
 void registerTestParameters() {
     static const bool done = [] {
-        registerParameter(kInt, QVariant::Int, 0, "Amount -- of things", kEffect, true);
+        registerParameter(kWriterInt, QVariant::Int, 0, "Amount -- of things", kEffect, true);
         registerParameter(kReal, QVariant::Double, 0.0, "Softness", kEffect, true);
-        registerParameter(kText, QVariant::String, QString(), "", kEffect, true);
+        registerParameter(kWriterText, QVariant::String, QString(), "", kEffect, true);
         registerParameter(kFlag, QVariant::Bool, false, "Invert", kEffect, true);
         registerParameter(kUnsaved, QVariant::Int, 0, "Scratch", kEffect, false);
         return true;
@@ -41,9 +41,9 @@ ParameterMap samplePreset() {
     map.insert(keys::LanguageCategories, QVariantMap{{"en-us", "Metal"}, {"de-de", "Metall"}});
     map.insert(keys::LanguageDescriptions, QVariantMap{{"en-us", "Shiny <&> \"gold\""}, {"de-de", ""}});
     map.insert(keys::FilterMode, kEffect);
-    map.insert(kInt, -42);
+    map.insert(kWriterInt, -42);
     map.insert(kReal, 0.1 + 0.2); // needs every digit to come back
-    map.insert(kText, QString::fromUtf8("a < b && \"ü\" ]]>"));
+    map.insert(kWriterText, QString::fromUtf8("a < b && \"ü\" ]]>"));
     map.insert(kFlag, true);
     map.insert(kUnsaved, 5);
     map.insert(keys::SettingModified, true);
@@ -105,7 +105,7 @@ TEST(PresetWriterTest, WrittenPresetsReadBack) {
     bool changed = false;
     ASSERT_TRUE(readPresetXml(xml, back, changed));
     EXPECT_TRUE(changed);
-    for (std::int32_t key : {kInt, kReal, kText, kFlag}) {
+    for (std::int32_t key : {kWriterInt, kReal, kWriterText, kFlag}) {
         EXPECT_EQ(back.value(key), original.value(key)) << key;
         EXPECT_EQ(back.value(key).type(), original.value(key).type()) << key;
     }
@@ -122,8 +122,9 @@ TEST(PresetWriterTest, FilesAreWrittenWholeOrNotAtAll) {
     ParameterMap back = newParameterMap();
     bool changed = false;
     ASSERT_TRUE(readPresetFile(path, back, changed));
-    EXPECT_EQ(back.value(kInt).toInt(), -42);
-    EXPECT_EQ(QDir(dir.filePath("new/folders")).entryList(QDir::Files | QDir::Hidden), QStringList{"Metal__Gold.f1s"});
+    EXPECT_EQ(back.value(kWriterInt).toInt(), -42);
+    EXPECT_EQ(QDir(dir.filePath("new/folders")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Metal__Gold.f1s"});
 
     // A folder where the file should be: refused, nothing left behind.
     QDir(dir.path()).mkdir("taken.f1s");

@@ -31,12 +31,12 @@ using namespace lustrane;
 namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
-const Rect kBounds(0, 0, 97, 71);
+const Rect kProbeBounds(0, 0, 97, 71);
 
-template <class T> BufferPtr picture(int channels) {
-    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), channels);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x)
+template <class T> BufferPtr probePicture(int channels) {
+    auto buffer = std::make_shared<VTImageBuffer>(kProbeBounds, static_cast<int>(sizeof(T)), channels);
+    for (int y = 0; y < kProbeBounds.bottom; ++y)
+        for (int x = 0; x < kProbeBounds.right; ++x)
             for (int c = 0; c < channels; ++c) {
                 int v8 = (x * 5 + y * 3 + c * 60) % 256;
                 if (c == 3) // alpha: a soft disc
@@ -50,9 +50,9 @@ template <class T> BufferPtr picture(int channels) {
 }
 
 template <class T> BufferPtr ellipseMask() {
-    auto mask = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 1);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x) {
+    auto mask = std::make_shared<VTImageBuffer>(kProbeBounds, static_cast<int>(sizeof(T)), 1);
+    for (int y = 0; y < kProbeBounds.bottom; ++y)
+        for (int x = 0; x < kProbeBounds.right; ++x) {
             const double dx = (x - 45) / 36.0, dy = (y - 37) / 24.0;
             const double edge = (1.0 - std::sqrt(dx * dx + dy * dy)) * 10.0;
             *reinterpret_cast<T*>(mask->pixelAddress(x, y)) =
@@ -73,13 +73,13 @@ std::uint64_t fnv(const VTImageBuffer& b) {
 }
 
 template <class T> QString hashOf(const ParameterMap& parameters, int channels, bool withMask, bool threads) {
-    const BufferPtr input = picture<T>(channels);
+    const BufferPtr input = probePicture<T>(channels);
     const BufferPtr mask = withMask ? ellipseMask<T>() : nullptr;
-    auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), channels);
-    output->copyRectFrom(kBounds, *input);
+    auto output = std::make_shared<VTImageBuffer>(kProbeBounds, static_cast<int>(sizeof(T)), channels);
+    output->copyRectFrom(kProbeBounds, *input);
     const RenderRequest request(nullptr, nullptr, createFilter(0), 1.0, threads, parameters, false, false,
-                                PixelFormat::rgb(channels == 4), kBounds, kBounds, kBounds, 0, 0, input,
-                                output, mask, mask);
+                                PixelFormat::rgb(channels == 4), kProbeBounds, kProbeBounds, kProbeBounds, 0,
+                                0, input, output, mask, mask);
     const VTResult result = finalRender(request);
     return QStringLiteral("%1 %2").arg(result).arg(fnv(*output), 16, 16, QLatin1Char('0'));
 }

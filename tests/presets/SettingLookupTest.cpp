@@ -12,8 +12,8 @@ using namespace lustrane;
 
 namespace {
 
-void writePreset(const QString& folder, const QString& file, const QString& category, const QString& name,
-                 int seed) {
+void lookupWritePreset(const QString& folder, const QString& file, const QString& category,
+                       const QString& name, int seed) {
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile f(folder + "/" + file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -36,11 +36,11 @@ TEST(SettingLookupTest, FindsPresetsThenEffectsByName) {
     const test::PresetTestFolders folders("setting-lookup-tests");
     const QString factory = folders.factoryFolder();
     const QString user = folders.userFolder();
-    writePreset(factory, "Metal__Gold.f1s", "Metal", "Gold", 1);
-    writePreset(user, "Metal__Gold.f1s", "Metal", "Gold", 2);
-    writePreset(factory, "Stone__Granite.f1s", "Stone", "Granite", 3);
-    writePreset(factory, "Plain.f1s", "", "Plain", 4);
-    writePreset(user, "A, B.f1s", "", "A, B", 5);
+    lookupWritePreset(factory, "Metal__Gold.f1s", "Metal", "Gold", 1);
+    lookupWritePreset(user, "Metal__Gold.f1s", "Metal", "Gold", 2);
+    lookupWritePreset(factory, "Stone__Granite.f1s", "Stone", "Granite", 3);
+    lookupWritePreset(factory, "Plain.f1s", "", "Plain", 4);
+    lookupWritePreset(user, "A, B.f1s", "", "A, B", 5);
 
     IGeneralFilter* service = createGeneralFilter(nullptr, 0);
     ASSERT_TRUE(service);

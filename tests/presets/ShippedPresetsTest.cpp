@@ -51,12 +51,12 @@ bool isKnownEffect(int code) {
 }
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
-const Rect kBounds(0, 0, 120, 84);
+const Rect kShippedBounds(0, 0, 120, 84);
 
-template <class T> BufferPtr picture() {
-    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x)
+template <class T> BufferPtr shippedPicture() {
+    auto buffer = std::make_shared<VTImageBuffer>(kShippedBounds, static_cast<int>(sizeof(T)), 3);
+    for (int y = 0; y < kShippedBounds.bottom; ++y)
+        for (int x = 0; x < kShippedBounds.right; ++x)
             for (int c = 0; c < 3; ++c) {
                 const int v8 = (x * 2 + y * 3 + c * 60) % 256;
                 reinterpret_cast<T*>(buffer->pixelAddress(x, y))[c] =
@@ -67,9 +67,9 @@ template <class T> BufferPtr picture() {
 
 // A soft-edged ellipse in the middle, as a selection would be.
 template <class T> BufferPtr softEllipse() {
-    auto mask = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 1);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x) {
+    auto mask = std::make_shared<VTImageBuffer>(kShippedBounds, static_cast<int>(sizeof(T)), 1);
+    for (int y = 0; y < kShippedBounds.bottom; ++y)
+        for (int x = 0; x < kShippedBounds.right; ++x) {
             const double dx = (x - 60) / 40.0, dy = (y - 42) / 28.0;
             const double edge = (1.0 - std::sqrt(dx * dx + dy * dy)) * 12.0;
             *reinterpret_cast<T*>(mask->pixelAddress(x, y)) =
@@ -95,12 +95,12 @@ void ensureApplication() {
 
 template <class T> VTResult renderOnce(const ParameterMap& parameters, bool withMask, BufferPtr& output) {
     ensureApplication();
-    const BufferPtr input = picture<T>();
+    const BufferPtr input = shippedPicture<T>();
     const BufferPtr mask = withMask ? softEllipse<T>() : nullptr;
-    output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
+    output = std::make_shared<VTImageBuffer>(kShippedBounds, static_cast<int>(sizeof(T)), 3);
     const RenderRequest request(nullptr, nullptr, createFilter(0), 1.0, true, parameters, false, false,
-                                PixelFormat::rgb(false), kBounds, kBounds, kBounds, 0, 0, input, output, mask,
-                                mask);
+                                PixelFormat::rgb(false), kShippedBounds, kShippedBounds, kShippedBounds, 0, 0,
+                                input, output, mask, mask);
     const VTResult result = finalRender(request);
     if (result == kResultDone && same(*input, *output))
         ADD_FAILURE() << "the render left the picture as it was";

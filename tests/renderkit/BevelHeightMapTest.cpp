@@ -16,7 +16,7 @@ namespace {
 
 const Rect kMask(0, 0, 64, 64);
 constexpr double kRadius = 20.0;
-constexpr float kWidth = 6.0f;
+constexpr float kBevelHeightMapWidth = 6.0f;
 
 class LastValue : public ProgressUpdateSink {
 public:
@@ -31,7 +31,7 @@ template <class S>
 std::shared_ptr<SingleChannelImage<float>> distancesFor(const SingleChannelImage<S>& mask,
                                                         std::int32_t placement, BevelHeightMapSettings& s,
                                                         LastValue* sink = nullptr) {
-    s.width = kWidth;
+    s.width = kBevelHeightMapWidth;
     setBevelMask(s, &mask);
     s.placement = placement;
     s.bounds = kMask;
@@ -70,8 +70,9 @@ TEST(BevelHeightMapTest, DiscRisesFromTheEdgeToTheWidth) {
             for (int x = r.left; x < r.right; ++x) {
                 // The contour (mask half way) lies at radius R - 0.5.
                 const double a = std::hypot(x - 32.0, y - 32.0) - (kRadius - 0.5);
-                const double expected = inside ? std::clamp(0.5 - a, 0.0, double(kWidth))
-                                               : std::clamp(kWidth - a - 0.5, 0.0, double(kWidth));
+                const double expected =
+                    inside ? std::clamp(0.5 - a, 0.0, double(kBevelHeightMapWidth))
+                           : std::clamp(kBevelHeightMapWidth - a - 0.5, 0.0, double(kBevelHeightMapWidth));
                 ASSERT_NEAR(expected, d->at(x, y), 0.1) << placement << " " << x << "," << y;
             }
     }
@@ -99,14 +100,15 @@ TEST(BevelHeightMapTest, CurvesAndDepthsAgree) {
         float scale8 = 0, scale16 = 0;
         applyBevelCurve<uchar>(s8, scale8, *d8, h8);
         applyBevelCurve<ushort>(s16, scale16, *d16, h16);
-        EXPECT_FLOAT_EQ((0.4f + 0.1f) * kWidth, scale8);
+        EXPECT_FLOAT_EQ((0.4f + 0.1f) * kBevelHeightMapWidth, scale8);
         const Rect r = h8.bounds();
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x) {
-                ASSERT_FLOAT_EQ(curve->valueAt(1.0f - d8->at(x, y) / kWidth) * scale8, h8.at(x, y));
+                ASSERT_FLOAT_EQ(curve->valueAt(1.0f - d8->at(x, y) / kBevelHeightMapWidth) * scale8,
+                                h8.at(x, y));
                 // 8 and 16 bits agree to one 8-bit level of the distance; the flat profile
                 // keeps that for the heights (steep profiles magnify it at the foot).
-                ASSERT_NEAR(d8->at(x, y), d16->at(x, y), kWidth / 255.0f) << x << "," << y;
+                ASSERT_NEAR(d8->at(x, y), d16->at(x, y), kBevelHeightMapWidth / 255.0f) << x << "," << y;
                 if (curve == &flat) {
                     ASSERT_NEAR(h8.at(x, y), h16.at(x, y), scale8 / 255.0f) << x << "," << y;
                 }
@@ -129,15 +131,15 @@ TEST(BevelHeightMapTest, SmoothingKeepsTheRangeAndFarPixelsFollowTheMask) {
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
             ASSERT_GE(d->at(x, y), -1e-4f);
-            ASSERT_LE(d->at(x, y), kWidth + 1e-4f);
+            ASSERT_LE(d->at(x, y), kBevelHeightMapWidth + 1e-4f);
         }
-    EXPECT_NEAR(kWidth, d->at(32, 32), 1e-3f);
+    EXPECT_NEAR(kBevelHeightMapWidth, d->at(32, 32), 1e-3f);
     EXPECT_NEAR(0.0f, d->at(r.left, r.top), 1e-3f);
 
     // Top smoothing below 0.01 leaves the distances (up to rounding).
     SingleChannelImage<float> copy(d->bounds());
     copy.copyOverlapFrom(*d);
-    smoothBevelTop(copy, kWidth, 0.005f, DummyAbortTester(), nullptr, 0, 1);
+    smoothBevelTop(copy, kBevelHeightMapWidth, 0.005f, DummyAbortTester(), nullptr, 0, 1);
     for (int y = r.top; y < r.bottom; y += 3)
         for (int x = r.left; x < r.right; x += 3)
             ASSERT_NEAR(d->at(x, y), copy.at(x, y), 1e-4f);

@@ -11,7 +11,7 @@ using namespace lustrane;
 
 namespace {
 
-constexpr float kWidth = 8.0f;
+constexpr float kBevelTextureWidth = 8.0f;
 const Rect kRect(-3, -2, 40, 30);
 
 // Distances rising left to right from the foot (0) to the top (width), heights all 2.
@@ -22,13 +22,13 @@ struct Maps {
         heights.fill(2.0f);
         for (int y = kRect.top; y < kRect.bottom; ++y)
             for (int x = kRect.left; x < kRect.right; ++x)
-                distances.at(x, y) = std::min(kWidth, std::max(0.0f, float(x)));
+                distances.at(x, y) = std::min(kBevelTextureWidth, std::max(0.0f, float(x)));
     }
 };
 
 void texture(Maps& maps, std::int32_t surface, float bumpDepth, double inverseScale = 1.0) {
-    applyBevelTexture8(DummyAbortTester(), maps.heights, maps.distances, surface, kWidth, 0.6f, 12.0f, bumpDepth,
-                       77, 4.0f, inverseScale, nullptr);
+    applyBevelTexture8(DummyAbortTester(), maps.heights, maps.distances, surface, kBevelTextureWidth, 0.6f,
+                       12.0f, bumpDepth, 77, 4.0f, inverseScale, nullptr);
 }
 
 } // namespace
@@ -85,16 +85,17 @@ TEST(BevelTextureTest, LumpsRoughAndPitsFollowTheirFields) {
     int pitted = 0;
     for (int y = kRect.top; y < kRect.bottom; ++y)
         for (int x = 0; x < kRect.right; ++x) {
-            const float up = std::min(kWidth, float(x)) / kWidth;
+            const float up = std::min(kBevelTextureWidth, float(x)) / kBevelTextureWidth;
             ASSERT_FLOAT_EQ(2.0f + float(n.noiseAtPixel(x, y) * m) * up, lumps.heights.at(x, y));
             ASSERT_FLOAT_EQ(std::max(0.0f, 2.0f + float((1.0 - t.valueAtPixel(x, y)) * m) * up),
                             rough.heights.at(x, y));
             ASSERT_GE(rough.heights.at(x, y), 2.0f); // rough only raises
-            const float pit = std::clamp(float(a.noiseAtPixel(x, y)) + (float(b.noiseAtPixel(x, y)) + 0.5f) * 0.4f +
-                                             (bump / 100.0f * -0.6f + 0.6f),
-                                         -1.0f, 0.0f);
-            ASSERT_NEAR(std::max(0.0f, 2.0f + pit * up * ((0.29f * 0.6f + 0.01f) * 4.0f)), pits.heights.at(x, y),
-                        1e-5f);
+            const float pit =
+                std::clamp(float(a.noiseAtPixel(x, y)) + (float(b.noiseAtPixel(x, y)) + 0.5f) * 0.4f +
+                               (bump / 100.0f * -0.6f + 0.6f),
+                           -1.0f, 0.0f);
+            ASSERT_NEAR(std::max(0.0f, 2.0f + pit * up * ((0.29f * 0.6f + 0.01f) * 4.0f)),
+                        pits.heights.at(x, y), 1e-5f);
             ASSERT_LE(pits.heights.at(x, y), 2.0f); // pits only lower
             pitted += pits.heights.at(x, y) < 2.0f;
         }

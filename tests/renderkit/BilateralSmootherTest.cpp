@@ -10,9 +10,9 @@ using namespace lustrane;
 
 namespace {
 
-const DummyAbortTester kNoAbort;
+const DummyAbortTester kBilateralSmootherNoAbort;
 
-template <class T> void fillRandom(Image<T>& image, int seed, int levels) {
+template <class T> void bilateralSmootherFillRandom(Image<T>& image, int seed, int levels) {
     RandomGenerator random(seed);
     const int full = SampleTraits<T>::full;
     for (int y = image.bounds().top; y < image.bounds().bottom; ++y)
@@ -116,23 +116,23 @@ TEST(BilateralSmootherTest, MatchesThePlainDefinition) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "channels " << c.format.totalChannels << " sigma " << c.sigma);
         Image<uchar> src(c.format, bounds), got(c.format, bounds), want(c.format, bounds);
-        fillRandom(src, 5, 6);
+        bilateralSmootherFillRandom(src, 5, 6);
         copyInto(got, src);
         copyInto(want, src);
         BilateralSmoother s = BilateralSmoother::withSigmas(c.sigma, 25.0);
         s.makeGaussianTable8();
-        s.smooth8(got, src, c.pass, kNoAbort, nullptr, 0, 1);
+        s.smooth8(got, src, c.pass, kBilateralSmootherNoAbort, nullptr, 0, 1);
         for (int y = c.pass.top; y < c.pass.bottom; ++y)
             for (int x = c.pass.left; x < c.pass.right; ++x)
                 referencePixel(s, src, x, y, want);
         EXPECT_LE(maxDifference(got, want), 1); // truncation of sums equal up to rounding
 
         Image<ushort> src16(c.format, bounds), got16(c.format, bounds), want16(c.format, bounds);
-        fillRandom(src16, 6, 5);
+        bilateralSmootherFillRandom(src16, 6, 5);
         copyInto(got16, src16);
         copyInto(want16, src16);
         BilateralSmoother s16 = BilateralSmoother::withSigmas(c.sigma, 3276.0);
-        s16.smooth16(got16, src16, c.pass, kNoAbort, nullptr, 0, 1); // builds its own table
+        s16.smooth16(got16, src16, c.pass, kBilateralSmootherNoAbort, nullptr, 0, 1); // builds its own table
         ASSERT_EQ(s16.rangeTable->size(), 32769u);
         for (int y = c.pass.top; y < c.pass.bottom; ++y)
             for (int x = c.pass.left; x < c.pass.right; ++x)
@@ -145,14 +145,14 @@ TEST(BilateralSmootherTest, TiledPassesEqualOneWholePass) {
     const Rect bounds(-4, 7, 90, 70);
     Image<uchar> src(PixelFormat::rgb(true), bounds), whole(PixelFormat::rgb(true), bounds),
         tiled(PixelFormat::rgb(true), bounds);
-    fillRandom(src, 9, 256);
+    bilateralSmootherFillRandom(src, 9, 256);
     BilateralSmoother s = BilateralSmoother::withSigmas(2.0, 25.0);
     s.makeGaussianTable8();
     copyInto(whole, src);
     copyInto(tiled, src);
-    s.smooth8(whole, src, bounds, kNoAbort, nullptr, 0, 1);
+    s.smooth8(whole, src, bounds, kBilateralSmootherNoAbort, nullptr, 0, 1);
     for (const Rect& tile : bounds.splitIntoTiles(16))
-        s.smooth8(tiled, src, tile, kNoAbort, nullptr, 0, 1);
+        s.smooth8(tiled, src, tile, kBilateralSmootherNoAbort, nullptr, 0, 1);
     EXPECT_EQ(maxDifference(whole, tiled), 0);
 }
 
@@ -160,10 +160,10 @@ TEST(BilateralSmootherTest, EdgeCases) {
     const Rect bounds(0, 0, 30, 20);
     // A window of 1 copies the source.
     Image<ushort> src(PixelFormat::rgb(false), bounds), dst(PixelFormat::rgb(false), bounds);
-    fillRandom(src, 2, 32769);
+    bilateralSmootherFillRandom(src, 2, 32769);
     dst.fillRect(0, bounds);
     BilateralSmoother one = BilateralSmoother::withSigmas(0.5, 3276);
-    one.smooth16(dst, src, bounds, kNoAbort, nullptr, 0, 1);
+    one.smooth16(dst, src, bounds, kBilateralSmootherNoAbort, nullptr, 0, 1);
     EXPECT_EQ(maxDifference(src, dst), 0);
 
     // A sharp step keeps its sharpness; flat areas keep their colour to within one unit, downwards.
@@ -174,7 +174,7 @@ TEST(BilateralSmootherTest, EdgeCases) {
                 step.pixelPtr(x, y)[c] = x < 15 ? 20 : 230;
     BilateralSmoother s = BilateralSmoother::withSigmas(2.0, 25);
     s.makeGaussianTable8();
-    s.smooth8(out, step, bounds, kNoAbort, nullptr, 0, 1);
+    s.smooth8(out, step, bounds, kBilateralSmootherNoAbort, nullptr, 0, 1);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x) {
             const int v = out.pixelPtr(x, y)[0];
@@ -191,7 +191,7 @@ TEST(BilateralSmootherTest, EdgeCases) {
             p[3] = hole ? 0 : 255;
         }
     d.fillRect(7, bounds);
-    s.smooth8(d, a, bounds, kNoAbort, nullptr, 0, 1);
+    s.smooth8(d, a, bounds, kBilateralSmootherNoAbort, nullptr, 0, 1);
     EXPECT_EQ(d.pixelPtr(10, 10)[0], 7);
     EXPECT_EQ(d.pixelPtr(10, 10)[3], 7);
     EXPECT_GE(d.pixelPtr(11, 10)[0], 99);
@@ -202,19 +202,19 @@ TEST(BilateralSmootherTest, KeptPixelsStayAndTheRestSmoothAsWithout) {
     const Rect bounds(0, 0, 40, 30);
     Image<uchar> src(PixelFormat::rgb(true), bounds), plain(PixelFormat::rgb(true), bounds),
         kept(PixelFormat::rgb(true), bounds);
-    fillRandom(src, 4, 256);
+    bilateralSmootherFillRandom(src, 4, 256);
     BilateralSmoother s = BilateralSmoother::withSigmas(2.0, 25.0);
     s.makeGaussianTable8();
     plain.fillRect(3, bounds);
     kept.fillRect(3, bounds);
-    s.smooth8(plain, src, bounds, kNoAbort, nullptr, 0, 1);
+    s.smooth8(plain, src, bounds, kBilateralSmootherNoAbort, nullptr, 0, 1);
     // A keep mask over part of the pass only: outside it every pixel is smoothed.
     SingleChannelImage<uchar> keep(Rect(5, 5, 60, 20));
     for (int y = 5; y < 20; ++y)
         for (int x = 5; x < 60; ++x)
             keep.at(x, y) = (x + y) % 3 == 0;
     s.keep = &keep;
-    s.smooth8(kept, src, bounds, kNoAbort, nullptr, 0, 1);
+    s.smooth8(kept, src, bounds, kBilateralSmootherNoAbort, nullptr, 0, 1);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) {
             const bool stays = keep.bounds().contains(IntPoint{x, y}) && keep.at(x, y);

@@ -8,7 +8,7 @@ using namespace lustrane;
 
 namespace {
 
-struct Aborted final : AbortTester {
+struct BoltGeneratorAborted final : AbortTester {
     bool isAborted() const override { return true; }
 };
 
@@ -21,7 +21,8 @@ bool samePaths(const BoltGenerator& a, const BoltGenerator& b) {
         if (p.size() != q.size())
             return false;
         for (std::size_t k = 0; k < p.size(); ++k)
-            if (p[k].x != q[k].x || p[k].y != q[k].y || p[k].radius != q[k].radius || p[k].hasFlash != q[k].hasFlash)
+            if (p[k].x != q[k].x || p[k].y != q[k].y || p[k].radius != q[k].radius ||
+                p[k].hasFlash != q[k].hasFlash)
                 return false;
     }
     return true;
@@ -117,12 +118,13 @@ TEST(BoltDrawing, CoreGlowShapeAndBoltsOutsideTheImage) {
     far.subdivideBolt({3000, 3000, 4, false}, -1, -1, 400, 9, 0);
     Image<uchar> clipped(PixelFormat::rgb(false), bounds);
     clipped.fillRect(7, bounds);
-    far.render8(clipped, bounds, 2.0, 0.5, 10.0, 0.5, 0.5, 2.0, white, blue, false, noMask, never, nullptr, 0, 1);
+    far.render8(clipped, bounds, 2.0, 0.5, 10.0, 0.5, 0.5, 2.0, white, blue, false, noMask, never, nullptr, 0,
+                1);
 
     // Veins: an abort before drawing returns 1 and leaves the canvas.
     SingleChannelImage<float> canvas(bounds);
     canvas.fill(0.0f);
-    EXPECT_EQ(g.drawVeins(canvas, 1.0, false, bounds, Aborted(), nullptr, 1.0), kResultAborted);
+    EXPECT_EQ(g.drawVeins(canvas, 1.0, false, bounds, BoltGeneratorAborted(), nullptr, 1.0), kResultAborted);
     EXPECT_EQ(canvas.at(60, 40), 0.0f);
     EXPECT_EQ(g.drawVeins(canvas, 1.0, true, bounds, never, nullptr, 1.0), kResultDone);
     EXPECT_FLOAT_EQ(canvas.at(60, 40), 1.0f);

@@ -30,7 +30,7 @@ struct Found {
 };
 
 // Every feature of the 5 × 5 cells around the point, nearest first (squared Euclidean, cell units).
-std::vector<Found> bruteForce(CellField& f, double x, double y) {
+std::vector<Found> cellFieldBruteForce(CellField& f, double x, double y) {
     const double u = x / f.cellWidth, v = y / f.cellHeight;
     const int cx = int(std::floor(u)), cy = int(std::floor(v));
     std::vector<Found> all;
@@ -87,7 +87,7 @@ TEST(CellField, NearestTwoAndFourMatchBruteForceWhateverTheCacheHolds) {
     RandomGenerator rng(5);
     for (int i = 0; i < 3000; ++i) {
         const double x = rng.uniformBetween(-500, 500), y = rng.uniformBetween(-500, 500);
-        const std::vector<Found> all = bruteForce(oracle, x, y);
+        const std::vector<Found> all = cellFieldBruteForce(oracle, x, y);
         double f1, f2;
         f.nearestTwo(x, y, 0, f1, f2);
         ASSERT_NEAR(f1, all[0].d, 1e-12) << x << "," << y;

@@ -9,12 +9,13 @@ using namespace lustrane::test;
 
 namespace {
 
-const Rect kImage(0, 0, 64, 48);
+const Rect kGlassShadingImage(0, 0, 64, 48);
 
 template <class S> struct GlassScene {
-    std::shared_ptr<Image<S>> source = makePicture<S>(PixelFormat::rgb(true), kImage);
-    std::shared_ptr<SingleChannelImage<S>> mask = makeDisc<S>(kImage, 30, 22, 18);
-    std::shared_ptr<SingleChannelImage<float>> heights = makeDome<float>(kImage.inflated(1), 30, 22, 18, 9);
+    std::shared_ptr<Image<S>> source = makePicture<S>(PixelFormat::rgb(true), kGlassShadingImage);
+    std::shared_ptr<SingleChannelImage<S>> mask = makeDisc<S>(kGlassShadingImage, 30, 22, 18);
+    std::shared_ptr<SingleChannelImage<float>> heights =
+        makeDome<float>(kGlassShadingImage.inflated(1), 30, 22, 18, 9);
     LightSource<float> light = makeLight<float>(135, 45, PixelFormat::rgb(true));
     ReflectionMapCache map = makeMap(90, 70);
 
@@ -54,12 +55,12 @@ template <class S> void expectTilesEqualWhole() {
     auto whole = copyOf(*scene.source);
     auto g = scene.shading();
     scene.bind(g, *whole);
-    scene.render(g, kImage);
+    scene.render(g, kGlassShadingImage);
     EXPECT_FALSE(sameSamples(*whole, *scene.source)); // the glass did something
 
     // Each tile its own call, building its own shadow maps, as every task did.
     auto tiled = copyOf(*scene.source);
-    for (const Rect& tile : kImage.splitIntoTiles(20)) {
+    for (const Rect& tile : kGlassShadingImage.splitIntoTiles(20)) {
         auto t = scene.shading();
         scene.bind(t, *tiled);
         scene.render(t, tile);
@@ -69,7 +70,7 @@ template <class S> void expectTilesEqualWhole() {
     // The maps built once for the render give the same pixels.
     const GlassShadowMaps maps = buildMaps(*scene.mask, scene.light);
     auto shared = copyOf(*scene.source);
-    for (const Rect& tile : kImage.splitIntoTiles(20)) {
+    for (const Rect& tile : kGlassShadingImage.splitIntoTiles(20)) {
         auto t = scene.shading();
         t.shadowMaps = &maps;
         scene.bind(t, *shared);
@@ -90,14 +91,14 @@ TEST(GlassShadingTest, TilesEqualTheWholeImage16) {
 
 TEST(GlassShadingTest, ZeroCoverageLeavesThePictureWithoutDropShadow) {
     GlassScene<uchar> scene;
-    scene.source = makePicture<uchar>(PixelFormat::rgb(), kImage);
+    scene.source = makePicture<uchar>(PixelFormat::rgb(), kGlassShadingImage);
     scene.mask->fill(0);
     auto g = scene.shading();
     g.dropShadow = 0.0f;
     g.shadowGlow = 1.0f; // no glow without a drop shadow
     auto out = copyOf(*scene.source);
     scene.bind(g, *out);
-    scene.render(g, kImage);
+    scene.render(g, kGlassShadingImage);
     EXPECT_TRUE(sameSamples(*scene.source, *out));
 
     // With the shape taken from transparency, alpha outside the shape becomes 0.
@@ -108,7 +109,7 @@ TEST(GlassShadingTest, ZeroCoverageLeavesThePictureWithoutDropShadow) {
     t.transparencyIsShape = true;
     auto cleared = copyOf(*alpha.source);
     alpha.bind(t, *cleared);
-    alpha.render(t, kImage);
+    alpha.render(t, kGlassShadingImage);
     for (int y = 0; y < 48; y += 5)
         for (int x = 0; x < 64; x += 5)
             ASSERT_EQ(0, cleared->pixelPtr(x, y)[3]);
@@ -117,7 +118,7 @@ TEST(GlassShadingTest, ZeroCoverageLeavesThePictureWithoutDropShadow) {
 TEST(GlassShadingTest, RefractionDisplacesOnlyWhenAsked) {
     // Plain clear glass: no tint, body, shadows, map or highlight (light from below).
     GlassScene<uchar> scene;
-    scene.source = makePicture<uchar>(PixelFormat::rgb(), kImage);
+    scene.source = makePicture<uchar>(PixelFormat::rgb(), kGlassShadingImage);
     scene.mask->fill(255);
     scene.light = makeLight<float>(0, -90, PixelFormat::rgb());
     auto g = scene.shading();
@@ -126,7 +127,7 @@ TEST(GlassShadingTest, RefractionDisplacesOnlyWhenAsked) {
     g.refraction = 0.0f;
     auto still = copyOf(*scene.source);
     scene.bind(g, *still);
-    scene.render(g, kImage);
+    scene.render(g, kGlassShadingImage);
     int maxDiff = 0;
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
@@ -138,7 +139,7 @@ TEST(GlassShadingTest, RefractionDisplacesOnlyWhenAsked) {
     g.refraction = 1.0f;
     auto bent = copyOf(*scene.source);
     scene.bind(g, *bent);
-    scene.render(g, kImage);
+    scene.render(g, kGlassShadingImage);
     int moved = 0;
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
@@ -155,7 +156,7 @@ TEST(GlassShadingTest, AbortStopsAtARow) {
     public:
         bool isAborted() const override { return true; }
     } aborted;
-    EXPECT_THROW(g.render(kImage, aborted, nullptr), RenderAbortException);
+    EXPECT_THROW(g.render(kGlassShadingImage, aborted, nullptr), RenderAbortException);
 }
 
 namespace {
@@ -186,7 +187,7 @@ struct ReferenceCase {
 template <class S> std::uint64_t referenceRender(const ReferenceCase& c) {
     GlassScene<S> scene;
     const PixelFormat f = PixelFormat::rgb(c.alpha);
-    scene.source = makePicture<S>(f, kImage);
+    scene.source = makePicture<S>(f, kGlassShadingImage);
     scene.light = makeLight<float>(135, 45, f);
     auto g = scene.shading();
     g.transparencyIsShape = c.transparency;
@@ -194,10 +195,10 @@ template <class S> std::uint64_t referenceRender(const ReferenceCase& c) {
     g.shadowGlow = c.glow;
     g.refraction = c.refraction;
     if (c.mapEverywhere)
-        g.objectRect = kImage;
+        g.objectRect = kGlassShadingImage;
     auto out = copyOf(*scene.source);
     scene.bind(g, *out);
-    for (const Rect& tile : kImage.splitIntoTiles(24))
+    for (const Rect& tile : kGlassShadingImage.splitIntoTiles(24))
         scene.render(g, tile);
     return samplesHash(*out);
 }

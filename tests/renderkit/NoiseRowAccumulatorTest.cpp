@@ -13,8 +13,8 @@ using namespace lustrane;
 
 namespace {
 
-struct Restore {
-    ~Restore() { NoiseRowAccumulator::setVectorLanes(4); }
+struct NoiseRowAccumulatorRestore {
+    ~NoiseRowAccumulatorRestore() { NoiseRowAccumulator::setVectorLanes(4); }
 };
 
 // Positions of one call: runs inside one cell and jumps across many, both signs, and (where
@@ -67,7 +67,7 @@ TEST(NoiseRowAccumulatorTest, VectorLanesGiveThePlainLoopsDoublesBitForBit) {
         {"far lattice points", false, true, false, {0.9, 0.9}, 1.0, 0.0, 12.0, true, true},
         {"on lattice lines", false, true, false, {1.0, 1.0}, 1.0, -3.0, 4.0, true, false},
     };
-    Restore restore;
+    NoiseRowAccumulatorRestore restore;
     std::mt19937 random(11);
     const TileSize tile{500, 300};
     for (const Case& c : cases) {
@@ -124,7 +124,7 @@ TEST(NoiseRowAccumulatorTest, FractalSumsAtPointsGiveFbmAtsDoublesBitForBit) {
         {"seamless, cubic", true, false, 0.6, {3.0, 5.0}, false},
         {"far points", false, true, 0.5, {0.9, 0.9}, true},
     };
-    Restore restore;
+    NoiseRowAccumulatorRestore restore;
     std::mt19937 random(23);
     const TileSize tile{500, 300};
     for (const Case& c : cases) {

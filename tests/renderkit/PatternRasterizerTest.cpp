@@ -167,8 +167,8 @@ TEST(PatternRasterizer, WrapModeDrawsAcrossTheTileAndOnlyInsideTheClip) {
 
 TEST(PatternRasterizer, DisplacedPolygonCapsTheDistance) {
     Recorder r;
-    fillDisplacedPolygon(r, kClip, polygonOf({{0, 0}, {300, 0}, {300, 300}, {0, 300}}), ConstantDisplacement(),
-                         400.0, false, Rect());
+    fillDisplacedPolygon(r, kClip, polygonOf({{0, 0}, {300, 0}, {300, 300}, {0, 300}}),
+                         ConstantDisplacement(), 400.0, false, Rect());
     EXPECT_DOUBLE_EQ(r.cov(150, 150), 0.25);
     EXPECT_NEAR(r.cov(50, 150), 50.0 / 400, 1e-12);
 }
@@ -336,7 +336,7 @@ template <class T> void randomFill(std::mt19937& random, Image<T>& image) {
                     static_cast<T>(sample(random) < SampleTraits<T>::full / 3 ? 0 : sample(random));
 }
 
-template <class T> bool sameSamples(const Image<T>& a, const Image<T>& b) {
+template <class T> bool patternRasterizerSameSamples(const Image<T>& a, const Image<T>& b) {
     const std::size_t bytes = std::size_t(a.width()) * a.pixelStride * sizeof(T);
     for (int y = a.bounds().top; y < a.bounds().bottom; ++y)
         if (std::memcmp(a.rowPtr(y), b.rowPtr(y), bytes) != 0)
@@ -416,7 +416,7 @@ template <class T> void expectSegmentQuadsMatchTheBoxWalk(const LaneMode& mode) 
                 drawSegmentQuads(fast, ribbon, edgeWidth, c.wrap, c.tile);
                 segmentQuadsByBox(oracle, ribbon, edgeWidth, c.wrap, c.tile);
             }
-            ASSERT_TRUE(sameSamples(fast, oracle));
+            ASSERT_TRUE(patternRasterizerSameSamples(fast, oracle));
         }
     }
 }
@@ -520,7 +520,7 @@ template <class T> void expectStrandsMatchTheBoxWalk(const LaneMode& mode) {
                 drawSegmentQuads(fast, ribbon, softness, c.wrap, c.tile);
                 segmentQuadsByBox(oracle, ribbon, softness, c.wrap, c.tile);
             }
-            ASSERT_TRUE(sameSamples(fast, oracle));
+            ASSERT_TRUE(patternRasterizerSameSamples(fast, oracle));
         }
     }
 }
@@ -579,7 +579,7 @@ TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnHairpins) {
                 const double softness = 0.5 + unit(random) * 4.0;
                 drawSegmentQuads8(fast, ribbon, softness, false, Rect());
                 segmentQuadsByBox(oracle, ribbon, softness, false, Rect());
-                ASSERT_TRUE(sameSamples(fast, oracle));
+                ASSERT_TRUE(patternRasterizerSameSamples(fast, oracle));
             }
         }
     }

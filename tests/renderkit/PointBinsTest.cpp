@@ -13,8 +13,8 @@ using namespace lustrane;
 
 namespace {
 
-std::vector<int> bruteForce(const std::vector<double>& xs, const std::vector<double>& ys, double cx,
-                            double cy, double rx, double ry) {
+std::vector<int> pointBinsBruteForce(const std::vector<double>& xs, const std::vector<double>& ys, double cx,
+                                     double cy, double rx, double ry) {
     std::vector<int> found;
     for (std::size_t i = 0; i < xs.size(); ++i)
         if (std::fabs(xs[i] - cx) <= rx && std::fabs(ys[i] - cy) <= ry)
@@ -53,7 +53,7 @@ TEST(PointBins, BoxQueriesFindWhatAScanOfAllPointsFinds) {
             std::vector<int> found;
             index.pointsInBox(cx, cy, rx, ry, found);
             std::sort(found.begin(), found.end());
-            ASSERT_EQ(found, bruteForce(xs, ys, cx, cy, rx, ry))
+            ASSERT_EQ(found, pointBinsBruteForce(xs, ys, cx, cy, rx, ry))
                 << cx << ", " << cy << " ± " << rx << ", " << ry;
         }
         std::vector<int> spot;

@@ -10,13 +10,13 @@ using namespace lustrane::test;
 
 namespace {
 
-const Rect kImage(0, 0, 56, 40);
+const Rect kRipplesShadingImage(0, 0, 56, 40);
 
 struct RipplesScene {
-    std::shared_ptr<Image<uchar>> source = makePicture<uchar>(PixelFormat::rgb(), kImage);
-    std::shared_ptr<SingleChannelImage<uchar>> mask = makeDisc<uchar>(kImage, 28, 20, 30);
+    std::shared_ptr<Image<uchar>> source = makePicture<uchar>(PixelFormat::rgb(), kRipplesShadingImage);
+    std::shared_ptr<SingleChannelImage<uchar>> mask = makeDisc<uchar>(kRipplesShadingImage, 28, 20, 30);
     std::shared_ptr<SingleChannelImage<double>> heights =
-        std::make_shared<SingleChannelImage<double>>(kImage.inflated(1));
+        std::make_shared<SingleChannelImage<double>>(kRipplesShadingImage.inflated(1));
     LightSource<double> light = makeLight<double>(120, 50, PixelFormat::rgb());
     ReflectionMapCache map = makeMap(80, 60);
 
@@ -49,12 +49,12 @@ struct RipplesScene {
 TEST(RipplesShadingTest, TilesEqualTheWholeImage) {
     for (bool alpha : {false, true}) {
         RipplesScene scene;
-        scene.source = makePicture<uchar>(PixelFormat::rgb(alpha), kImage);
+        scene.source = makePicture<uchar>(PixelFormat::rgb(alpha), kRipplesShadingImage);
         auto whole = copyOf(*scene.source);
-        scene.shading(*whole).render(kImage, DummyAbortTester(), nullptr, 0.4, 1.0);
+        scene.shading(*whole).render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0.4, 1.0);
         EXPECT_FALSE(sameSamples(*whole, *scene.source));
         auto tiled = copyOf(*scene.source);
-        for (const Rect& tile : kImage.splitIntoTiles(16))
+        for (const Rect& tile : kRipplesShadingImage.splitIntoTiles(16))
             scene.shading(*tiled).render(tile, DummyAbortTester(), nullptr, 0.4, 1.0);
         EXPECT_TRUE(sameSamples(*whole, *tiled)) << alpha;
     }
@@ -62,19 +62,20 @@ TEST(RipplesShadingTest, TilesEqualTheWholeImage) {
 
 TEST(RipplesShadingTest, StillWaterCopiesTheInput) {
     RipplesScene scene;
-    scene.source = makePicture<uchar>(PixelFormat::rgb(true), kImage);
+    scene.source = makePicture<uchar>(PixelFormat::rgb(true), kRipplesShadingImage);
     scene.heights->fill(0.0);
-    auto out = std::make_shared<Image<uchar>>(scene.source->format, kImage);
-    out->fillRect(7, kImage);
-    scene.shading(*out).render(kImage, DummyAbortTester(), nullptr, 0, 1);
+    auto out = std::make_shared<Image<uchar>>(scene.source->format, kRipplesShadingImage);
+    out->fillRect(7, kRipplesShadingImage);
+    scene.shading(*out).render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
     EXPECT_TRUE(sameSamples(*scene.source, *out));
 
     // 16 bits as well.
-    auto source16 = makePicture<ushort>(PixelFormat::rgb(), kImage);
-    auto mask16 = makeDisc<ushort>(kImage, 28, 20, 30);
-    auto out16 = std::make_shared<Image<ushort>>(source16->format, kImage);
-    out16->fillRect(9, kImage);
-    scene.shadingOver(*source16, *mask16, *out16).render(kImage, DummyAbortTester(), nullptr, 0, 1);
+    auto source16 = makePicture<ushort>(PixelFormat::rgb(), kRipplesShadingImage);
+    auto mask16 = makeDisc<ushort>(kRipplesShadingImage, 28, 20, 30);
+    auto out16 = std::make_shared<Image<ushort>>(source16->format, kRipplesShadingImage);
+    out16->fillRect(9, kRipplesShadingImage);
+    scene.shadingOver(*source16, *mask16, *out16)
+        .render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
     EXPECT_TRUE(sameSamples(*source16, *out16));
 }
 
@@ -82,7 +83,7 @@ TEST(RipplesShadingTest, ZeroMaskLeavesAnOpaquePictureAlone) {
     RipplesScene scene;
     scene.mask->fill(0);
     auto out = copyOf(*scene.source);
-    scene.shading(*out).render(kImage, DummyAbortTester(), nullptr, 0, 1);
+    scene.shading(*out).render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
     EXPECT_TRUE(sameSamples(*scene.source, *out));
 }
 
@@ -121,9 +122,9 @@ TEST(RipplesShadingTest, FlatWaterShowsThePictureAndOnlyWavesCatchTheMap) {
     RipplesShading<uchar> r = scene.shading(*flat);
     r.reflectionCoverage = 1.0;
     r.maskedOutput = false;
-    r.render(kImage, DummyAbortTester(), nullptr, 0, 1);
-    for (int y = kImage.top; y < kImage.bottom; ++y)
-        for (int x = kImage.left; x < kImage.right; ++x)
+    r.render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
+    for (int y = kRipplesShadingImage.top; y < kRipplesShadingImage.bottom; ++y)
+        for (int x = kRipplesShadingImage.left; x < kRipplesShadingImage.right; ++x)
             for (int c = 0; c < 3; ++c)
                 ASSERT_NEAR(flat->pixelPtr(x, y)[c], scene.source->pixelPtr(x, y)[c], 1) << x << "," << y;
 
@@ -132,9 +133,9 @@ TEST(RipplesShadingTest, FlatWaterShowsThePictureAndOnlyWavesCatchTheMap) {
     auto plain = copyOf(*waves.source), mirrored = copyOf(*waves.source);
     RipplesShading<uchar> without = waves.shading(*plain);
     without.reflect = false;
-    without.render(kImage, DummyAbortTester(), nullptr, 0, 1);
+    without.render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
     RipplesShading<uchar> with = waves.shading(*mirrored);
     with.reflectionCoverage = 1.0;
-    with.render(kImage, DummyAbortTester(), nullptr, 0, 1);
+    with.render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
     EXPECT_FALSE(sameSamples(*plain, *mirrored));
 }

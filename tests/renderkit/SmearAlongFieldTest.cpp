@@ -11,7 +11,7 @@ using namespace lustrane;
 
 namespace {
 
-struct Aborted final : AbortTester {
+struct SmearAlongFieldAborted final : AbortTester {
     bool isAborted() const override { return true; }
 };
 
@@ -23,7 +23,8 @@ template <class T> struct Scene {
     SingleChannelImage<Vector2<float>> field;
 
     Scene(const Rect& r, bool alpha)
-        : bounds(r), source(PixelFormat::rgb(alpha), r), destination(PixelFormat::rgb(alpha), r), mask(r), field(r) {
+        : bounds(r), source(PixelFormat::rgb(alpha), r), destination(PixelFormat::rgb(alpha), r), mask(r),
+          field(r) {
         RandomGenerator rng(3);
         const int full = SampleTraits<T>::full;
         for (int y = r.top; y < r.bottom; ++y)
@@ -41,10 +42,11 @@ template <class T> struct Scene {
         VTResult result = -1;
         const Rect a = area.isEmpty() ? bounds : area;
         if constexpr (sizeof(T) == 1)
-            smearAlongField8(d, result, source, mask, field, destination, a, length, wrap, bounds, abort, nullptr, 0, 1);
+            smearAlongField8(d, result, source, mask, field, destination, a, length, wrap, bounds, abort,
+                             nullptr, 0, 1);
         else
-            smearAlongField16(d, result, source, mask, field, destination, a, length, wrap, bounds, abort, nullptr, 0,
-                              1);
+            smearAlongField16(d, result, source, mask, field, destination, a, length, wrap, bounds, abort,
+                              nullptr, 0, 1);
         return result;
     }
 };
@@ -151,13 +153,14 @@ TEST(SmearAlongField, ConstantDirectionWrapAbortAndParts) {
     Scene<uchar> wrap(Rect(0, 0, 10, 1), false);
     wrap.run(SmearDirection{true, {1.0f, 0.0f}}, 2, true);
     const int expected =
-        int((wrap.source.pixelPtr(8, 0)[0] + wrap.source.pixelPtr(9, 0)[0] + wrap.source.pixelPtr(0, 0)[0]) / 3.0 +
+        int((wrap.source.pixelPtr(8, 0)[0] + wrap.source.pixelPtr(9, 0)[0] + wrap.source.pixelPtr(0, 0)[0]) /
+                3.0 +
             0.5);
     EXPECT_EQ(wrap.destination.pixelPtr(9, 0)[0], expected);
 
     // Abort before the first row: result 1 and nothing written.
     Scene<uchar> aborted(Rect(0, 0, 4, 4), false);
-    EXPECT_EQ(aborted.run(SmearDirection{}, 4, false, Rect(), Aborted()), kResultAborted);
+    EXPECT_EQ(aborted.run(SmearDirection{}, 4, false, Rect(), SmearAlongFieldAborted()), kResultAborted);
     EXPECT_EQ(aborted.destination.pixelPtr(1, 1)[0], 0);
 
     // Parts smeared one by one equal the whole area at once.
@@ -165,7 +168,8 @@ TEST(SmearAlongField, ConstantDirectionWrapAbortAndParts) {
     Scene<ushort> parts(Rect(0, 0, 33, 21), true);
     for (int y = 0; y < 21; ++y)
         for (int x = 0; x < 33; ++x)
-            whole.field.at(x, y) = parts.field.at(x, y) = {std::sin(x * 0.3f) * 2.5f, std::cos(y * 0.2f) * 1.7f};
+            whole.field.at(x, y) =
+                parts.field.at(x, y) = {std::sin(x * 0.3f) * 2.5f, std::cos(y * 0.2f) * 1.7f};
     whole.run(SmearDirection{}, 12);
     for (const Rect& r : whole.bounds.splitIntoParts(5))
         parts.run(SmearDirection{}, 12, false, r);

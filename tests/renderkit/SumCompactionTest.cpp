@@ -13,8 +13,8 @@ using namespace lustrane;
 
 namespace {
 
-struct Restore {
-    ~Restore() { SumCompaction::setVectorLanes(4); }
+struct SumCompactionRestore {
+    ~SumCompactionRestore() { SumCompaction::setVectorLanes(4); }
 };
 
 struct Result {
@@ -62,7 +62,7 @@ TEST(SumCompactionTest, KeepsTheSumsThatMayEndAtOrBelowTheLimitInOrder) {
         {"sums beyond the amplitude", 0.0, 0.0, 0.25, 3.0, false},
         {"sums that are not numbers", 0.1, 0.2, 1.0, 1.0, true},
     };
-    Restore restore;
+    SumCompactionRestore restore;
     std::mt19937 random(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

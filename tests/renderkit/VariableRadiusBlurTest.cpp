@@ -14,7 +14,7 @@ using namespace lustrane;
 
 namespace {
 
-const DummyAbortTester kNoAbort;
+const DummyAbortTester kVariableRadiusBlurNoAbort;
 
 // A column at a time, straight from the definition: gathering rows, scattering columns.
 template <class T> void referenceBlur(Image<T>& image, double r0, double r1, int steps) {
@@ -78,7 +78,7 @@ template <class T> void referenceBlur(Image<T>& image, double r0, double r1, int
     }
 }
 
-template <class T> void fillRandom(Image<T>& image, int seed) {
+template <class T> void variableRadiusBlurFillRandom(Image<T>& image, int seed) {
     RandomGenerator random(seed);
     for (int y = image.bounds().top; y < image.bounds().bottom; ++y)
         for (int x = 0; x < image.width() * image.format.totalChannels; ++x)
@@ -117,23 +117,24 @@ TEST(VariableRadiusBlurTest, MatchesAColumnAtATimeReference) {
         SCOPED_TRACE(testing::Message() << c.r0 << " to " << c.r1);
         const int h = int(std::ceil(c.r0));
         Image<uchar> a8(c.format, c.bounds), b8(c.format, c.bounds);
-        fillRandom(a8, 11);
-        fillRandom(b8, 11);
-        variableRadiusBlurImage8(a8, c.r0, c.r1, c.bounds.height(), kNoAbort, nullptr);
+        variableRadiusBlurFillRandom(a8, 11);
+        variableRadiusBlurFillRandom(b8, 11);
+        variableRadiusBlurImage8(a8, c.r0, c.r1, c.bounds.height(), kVariableRadiusBlurNoAbort, nullptr);
         referenceBlur(b8, c.r0, c.r1, c.bounds.height());
         EXPECT_TRUE(samePixels(a8, b8));
 
         Image<ushort> a16(c.format, c.bounds), b16(c.format, c.bounds);
-        fillRandom(a16, 12);
-        fillRandom(b16, 12);
-        variableRadiusBlurImage16(a16, c.r0, c.r1, c.bounds.height() - 2 * h, kNoAbort, nullptr);
+        variableRadiusBlurFillRandom(a16, 12);
+        variableRadiusBlurFillRandom(b16, 12);
+        variableRadiusBlurImage16(a16, c.r0, c.r1, c.bounds.height() - 2 * h, kVariableRadiusBlurNoAbort,
+                                  nullptr);
         referenceBlur(b16, c.r0, c.r1, c.bounds.height() - 2 * h);
         EXPECT_TRUE(samePixels(a16, b16));
     }
     SingleChannelImage<ushort> m(Rect(0, 0, 50, 50)), n(Rect(0, 0, 50, 50));
-    fillRandom(m, 3);
-    fillRandom(n, 3);
-    variableRadiusBlurMask16(m, 5.0, 2.0, 50, kNoAbort, nullptr);
+    variableRadiusBlurFillRandom(m, 3);
+    variableRadiusBlurFillRandom(n, 3);
+    variableRadiusBlurMask16(m, 5.0, 2.0, 50, kVariableRadiusBlurNoAbort, nullptr);
     referenceBlur<ushort>(n, 5.0, 2.0, 50);
     EXPECT_TRUE(samePixels<ushort>(m, n));
 }
@@ -141,7 +142,7 @@ TEST(VariableRadiusBlurTest, MatchesAColumnAtATimeReference) {
 TEST(VariableRadiusBlurTest, UniformInteriorKeepsItsValueAndEndsDarken) {
     SingleChannelImage<uchar> mask(Rect(0, 0, 80, 80));
     mask.fill(200);
-    variableRadiusBlurMask8(mask, 3.0, 3.0, 80, kNoAbort, nullptr);
+    variableRadiusBlurMask8(mask, 3.0, 3.0, 80, kVariableRadiusBlurNoAbort, nullptr);
     for (int y = 20; y < 60; ++y)
         for (int x = 20; x < 60; ++x)
             ASSERT_NEAR(mask.at(x, y), 200, 1) << x << "," << y;
@@ -152,12 +153,12 @@ TEST(VariableRadiusBlurTest, UniformInteriorKeepsItsValueAndEndsDarken) {
 TEST(VariableRadiusBlurTest, ShortImagesComeOutBlackAndNoRadiusChangesNothing) {
     SingleChannelImage<ushort> mask(Rect(0, 0, 30, 8));
     mask.fill(30000);
-    variableRadiusBlurMask16(mask, 4.0, 4.0, 8, kNoAbort, nullptr);
+    variableRadiusBlurMask16(mask, 4.0, 4.0, 8, kVariableRadiusBlurNoAbort, nullptr);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 30; ++x)
             ASSERT_EQ(mask.at(x, y), 0);
     mask.fill(123);
-    variableRadiusBlurMask16(mask, 0.0, 4.0, 8, kNoAbort, nullptr);
+    variableRadiusBlurMask16(mask, 0.0, 4.0, 8, kVariableRadiusBlurNoAbort, nullptr);
     EXPECT_EQ(mask.at(3, 3), 123);
 }
 
@@ -167,8 +168,8 @@ TEST(VariableRadiusBlurTest, ProgressRisesAndAbortStopsTheBlur) {
         void update(double v) override { values.push_back(v); }
     } sink;
     Image<uchar> image(PixelFormat::rgb(false), Rect(0, 0, 64, 48));
-    fillRandom(image, 1);
-    variableRadiusBlurImage8(image, 2.0, 5.0, 48, kNoAbort, &sink);
+    variableRadiusBlurFillRandom(image, 1);
+    variableRadiusBlurImage8(image, 2.0, 5.0, 48, kVariableRadiusBlurNoAbort, &sink);
     ASSERT_FALSE(sink.values.empty());
     EXPECT_TRUE(std::is_sorted(sink.values.begin(), sink.values.end()));
     EXPECT_GE(sink.values.front(), 0.0);
@@ -203,13 +204,13 @@ TEST(VariableRadiusBlurTest, FlatAndEmptyStretchesMatchTheReference) {
         m.copyOverlapFrom(mask);
         SingleChannelImage<uchar> e(bounds);
         e.copyOverlapFrom(expected);
-        variableRadiusBlurMask8(m, r, 1.0, 70 - 2 * int(std::ceil(r)), kNoAbort, nullptr);
+        variableRadiusBlurMask8(m, r, 1.0, 70 - 2 * int(std::ceil(r)), kVariableRadiusBlurNoAbort, nullptr);
         referenceBlur<uchar>(e, r, 1.0, 70 - 2 * int(std::ceil(r)));
         EXPECT_TRUE(samePixels<uchar>(m, e)) << r;
         Image<ushort> a(PixelFormat::rgb(true), bounds), b(PixelFormat::rgb(true), bounds);
         a.copyOverlapFrom(colour);
         b.copyOverlapFrom(colourExpected);
-        variableRadiusBlurImage16(a, r, 2.0, 70, kNoAbort, nullptr);
+        variableRadiusBlurImage16(a, r, 2.0, 70, kVariableRadiusBlurNoAbort, nullptr);
         referenceBlur(b, r, 2.0, 70);
         EXPECT_TRUE(samePixels(a, b)) << r;
     }

@@ -10,7 +10,7 @@ using namespace lustrane;
 
 namespace {
 
-const DummyAbortTester kNoAbort;
+const DummyAbortTester kWindowFiltersNoAbort;
 
 // Straight from the definition, with reads outside the field giving 0.
 float referenceWindow(const SingleChannelImage<float>& f, int x, int y, int size, double threshold,
@@ -40,13 +40,13 @@ TEST(WindowFiltersTest, WorkedValues) {
     field.at(1, 1) = 5;
     field.at(0, 0) = 6;
     field.at(2, 2) = 20;
-    similarNeighbourMean(field, 3, 9.0, kNoAbort, nullptr);
+    similarNeighbourMean(field, 3, 9.0, kWindowFiltersNoAbort, nullptr);
     EXPECT_FLOAT_EQ(field.at(1, 1), 5.5f);
 
     SingleChannelImage<float> zeros(Rect(0, 0, 9, 7));
     zeros.fill(0.0f);
-    similarNeighbourMean(zeros, 5, 9.0, kNoAbort, nullptr);
-    meanAboveThreshold(zeros, 5, 0.0, kNoAbort, nullptr);
+    similarNeighbourMean(zeros, 5, 9.0, kWindowFiltersNoAbort, nullptr);
+    meanAboveThreshold(zeros, 5, 0.0, kWindowFiltersNoAbort, nullptr);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 9; ++x)
             ASSERT_EQ(zeros.at(x, y), 0.0f);
@@ -55,18 +55,18 @@ TEST(WindowFiltersTest, WorkedValues) {
     lone.fill(0.0f);
     lone.at(8, 8) = 3.5f;
     // A zero centre counts a positive neighbour only when it lies within the threshold of 0.
-    similarNeighbourMean(lone, 3, 2.0, kNoAbort, nullptr);
+    similarNeighbourMean(lone, 3, 2.0, kWindowFiltersNoAbort, nullptr);
     EXPECT_EQ(lone.at(8, 8), 3.5f);
     EXPECT_EQ(lone.at(7, 8), 0.0f);
     EXPECT_EQ(lone.at(9, 9), 0.0f);
-    similarNeighbourMean(lone, 3, 9.0, kNoAbort, nullptr);
+    similarNeighbourMean(lone, 3, 9.0, kWindowFiltersNoAbort, nullptr);
     EXPECT_EQ(lone.at(9, 9), 3.5f);
 
     SingleChannelImage<float> lone2(Rect(0, 0, 20, 20));
     lone2.fill(0.0f);
     lone2.at(10, 10) = 2.0f;
     lone2.at(11, 10) = 4.0f;
-    meanAboveThreshold(lone2, 3, 0.0, kNoAbort, nullptr);
+    meanAboveThreshold(lone2, 3, 0.0, kWindowFiltersNoAbort, nullptr);
     EXPECT_EQ(lone2.at(9, 10), 2.0f);
     EXPECT_EQ(lone2.at(10, 10), 3.0f);
     EXPECT_EQ(lone2.at(12, 11), 4.0f);
@@ -76,7 +76,7 @@ TEST(WindowFiltersTest, WorkedValues) {
     SingleChannelImage<float> wide(Rect(0, 0, 20, 1));
     wide.fill(0.0f);
     wide.at(14, 0) = 1.0f;
-    meanAboveThreshold(wide, 8, 0.0, kNoAbort, nullptr);
+    meanAboveThreshold(wide, 8, 0.0, kWindowFiltersNoAbort, nullptr);
     EXPECT_EQ(wide.at(10, 0), 1.0f);
     EXPECT_EQ(wide.at(9, 0), 0.0f);
 }
@@ -84,19 +84,19 @@ TEST(WindowFiltersTest, WorkedValues) {
 TEST(WindowFiltersTest, HorizontalBoxMeanDividesBySize) {
     SingleChannelImage<float> ones(Rect(2, 1, 12, 4));
     ones.fill(1.0f);
-    horizontalBoxMean(ones, 3, kNoAbort, nullptr);
+    horizontalBoxMean(ones, 3, kWindowFiltersNoAbort, nullptr);
     EXPECT_FLOAT_EQ(ones.at(2, 2), 2.0f / 3);
     EXPECT_FLOAT_EQ(ones.at(6, 2), 1.0f);
     EXPECT_FLOAT_EQ(ones.at(11, 3), 2.0f / 3);
 
     SingleChannelImage<float> eight(Rect(0, 0, 30, 2));
     eight.fill(1.0f);
-    horizontalBoxMean(eight, 8, kNoAbort, nullptr);
+    horizontalBoxMean(eight, 8, kWindowFiltersNoAbort, nullptr);
     EXPECT_FLOAT_EQ(eight.at(15, 1), 9.0f / 8);
 
     SingleChannelImage<float> same(Rect(0, 0, 5, 5));
     same.fill(2.0f);
-    horizontalBoxMean(same, 0, kNoAbort, nullptr); // no smoothing rather than a division by zero
+    horizontalBoxMean(same, 0, kWindowFiltersNoAbort, nullptr); // no smoothing rather than a division by zero
     EXPECT_EQ(same.at(0, 0), 2.0f);
 }
 
@@ -115,9 +115,9 @@ TEST(WindowFiltersTest, MatchBruteForceOnRandomFields) {
             field.fill(0.0f);
             field.copyOverlapFrom(source);
             if (similar)
-                similarNeighbourMean(field, size, threshold, kNoAbort, nullptr);
+                similarNeighbourMean(field, size, threshold, kWindowFiltersNoAbort, nullptr);
             else
-                meanAboveThreshold(field, size, threshold, kNoAbort, nullptr);
+                meanAboveThreshold(field, size, threshold, kWindowFiltersNoAbort, nullptr);
             for (int y = bounds.top; y < bounds.bottom; ++y)
                 for (int x = bounds.left; x < bounds.right; ++x)
                     ASSERT_EQ(field.at(x, y), referenceWindow(source, x, y, size, threshold, similar))
@@ -126,7 +126,7 @@ TEST(WindowFiltersTest, MatchBruteForceOnRandomFields) {
         SingleChannelImage<float> box(bounds);
         box.fill(0.0f);
         box.copyOverlapFrom(source);
-        horizontalBoxMean(box, size, kNoAbort, nullptr);
+        horizontalBoxMean(box, size, kWindowFiltersNoAbort, nullptr);
         for (int y = bounds.top; y < bounds.bottom; ++y)
             for (int x = bounds.left; x < bounds.right; ++x) {
                 double sum = 0;
@@ -157,9 +157,9 @@ TEST(WindowFiltersTest, DecidesSamplesNextToTheThresholdAsInDouble) {
         SingleChannelImage<float> field(bounds);
         field.copyOverlapFrom(source);
         if (c.similar)
-            similarNeighbourMean(field, 3, c.threshold, kNoAbort, nullptr);
+            similarNeighbourMean(field, 3, c.threshold, kWindowFiltersNoAbort, nullptr);
         else
-            meanAboveThreshold(field, 3, c.threshold, kNoAbort, nullptr);
+            meanAboveThreshold(field, 3, c.threshold, kWindowFiltersNoAbort, nullptr);
         for (int y = bounds.top; y < bounds.bottom; ++y)
             for (int x = bounds.left; x < bounds.right; ++x)
                 ASSERT_EQ(field.at(x, y), referenceWindow(source, x, y, 3, c.threshold, c.similar))

@@ -17,9 +17,9 @@ template <class T> Pixel<T> grey(T v) {
 }
 
 // A one-channel grey image, with or without alpha, every pixel (value, alpha).
-template <class T> struct Canvas {
+template <class T> struct AnimalFurDrawerCanvas {
     Image<T> image;
-    Canvas(bool alpha, T value, T a, const Rect& r = Rect(0, 0, 4, 3))
+    AnimalFurDrawerCanvas(bool alpha, T value, T a, const Rect& r = Rect(0, 0, 4, 3))
         : image(PixelFormat::make(PixelFormat::kModeGray, 1, alpha), r) {
         for (std::int32_t y = r.top; y < r.bottom; ++y)
             for (std::int32_t x = r.left; x < r.right; ++x) {
@@ -58,7 +58,7 @@ TEST(AnimalFurDrawer, CoverageMixesTheMarkColourIn8Bits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas<uchar> canvas(c.hasAlpha, c.value, c.alpha);
+        AnimalFurDrawerCanvas<uchar> canvas(c.hasAlpha, c.value, c.alpha);
         AnimalFurDrawer<uchar> drawer(canvas.image, grey<uchar>(c.mark), false);
         drawer.draw(1, 2, c.coverage);
         EXPECT_EQ(canvas.value(1, 2), c.expected);
@@ -75,17 +75,17 @@ TEST(AnimalFurDrawer, OpaquePixelsMixLinearlyAtBothDepths) {
     for (double coverage = 0.0; coverage <= 1.0; coverage += 1.0 / 64) {
         for (int p : {0, 77, 255}) {
             for (int m : {0, 13, 255}) {
-                Canvas<uchar> c8(true, uchar(p), 255);
+                AnimalFurDrawerCanvas<uchar> c8(true, uchar(p), 255);
                 AnimalFurDrawer<uchar>(c8.image, grey<uchar>(uchar(m)), false).draw(0, 0, coverage);
                 EXPECT_NEAR(c8.value(0, 0), p + (m - p) * coverage, 2.01) << p << " " << m << " " << coverage;
 
                 const int p16 = p * 128, m16 = m * 128;
-                Canvas<ushort> c16(true, ushort(p16), 32768);
+                AnimalFurDrawerCanvas<ushort> c16(true, ushort(p16), 32768);
                 AnimalFurDrawer<ushort>(c16.image, grey<ushort>(ushort(m16)), false).draw(0, 0, coverage);
                 EXPECT_NEAR(c16.value(0, 0), p16 + (m16 - p16) * coverage, 2.01);
                 EXPECT_EQ(c16.alpha(0, 0), 32768);
 
-                Canvas<ushort> plain(false, ushort(p16), 0);
+                AnimalFurDrawerCanvas<ushort> plain(false, ushort(p16), 0);
                 AnimalFurDrawer<ushort>(plain.image, grey<ushort>(ushort(m16)), false).draw(0, 0, coverage);
                 EXPECT_NEAR(plain.value(0, 0), p16 + (m16 - p16) * coverage, 2.01);
             }
@@ -94,7 +94,7 @@ TEST(AnimalFurDrawer, OpaquePixelsMixLinearlyAtBothDepths) {
 }
 
 TEST(AnimalFurDrawer, SixteenBitTransparentPixelTakesTheMark) {
-    Canvas<ushort> canvas(true, 1000, 0);
+    AnimalFurDrawerCanvas<ushort> canvas(true, 1000, 0);
     AnimalFurDrawer<ushort> drawer(canvas.image, grey<ushort>(30000), false);
     drawer.draw(0, 0, 0.5 / 32768.0);
     EXPECT_EQ(canvas.value(0, 0), 1000);
@@ -105,7 +105,7 @@ TEST(AnimalFurDrawer, SixteenBitTransparentPixelTakesTheMark) {
 
 TEST(AnimalFurDrawer, WrapsPointsIntoTheImage) {
     const Rect r(10, 20, 14, 23);
-    Canvas<uchar> canvas(false, 0, 0, r);
+    AnimalFurDrawerCanvas<uchar> canvas(false, 0, 0, r);
     AnimalFurDrawer<uchar> drawer(canvas.image, grey<uchar>(255), true);
     drawer.draw(9, 20, 1.0);              // one left of the left edge: the last column
     drawer.draw(14 + 4, 23 + 3 + 1, 1.0); // a whole tile beyond: same as (14, 24) -> (10, 21)
@@ -134,7 +134,7 @@ TEST(AnimalFurDrawer, PaintsEveryColourChannelOfRgb) {
 TEST(AnimalFurDrawer, PaintsARasterisedDiscWholeAcrossTheWrap) {
     // A disc centred on the left edge of a seamless tile shows up half on each side.
     const Rect r(0, 0, 40, 20);
-    Canvas<uchar> canvas(true, 200, 255, r);
+    AnimalFurDrawerCanvas<uchar> canvas(true, 200, 255, r);
     AnimalFurDrawer<uchar> drawer(canvas.image, grey<uchar>(0), true);
     const LustraneRasterize::NullPerturber round;
     LustraneRasterize::drawPerturbedDisc(drawer, r, {0.0, 10.0}, 5.0, round, 1.5, true, r);
@@ -170,7 +170,7 @@ TEST(AnimalFurDrawer, EveryEightBitMixIsThePlainIntegerMix) {
     for (int mark : {0, 100, 255})
         for (bool hasAlpha : {true, false})
             for (int alpha = 0; alpha < 256; alpha += hasAlpha ? 1 : 256) {
-                Canvas<uchar> canvas(hasAlpha, 0, uchar(alpha), Rect(0, 0, 256, 256));
+                AnimalFurDrawerCanvas<uchar> canvas(hasAlpha, 0, uchar(alpha), Rect(0, 0, 256, 256));
                 AnimalFurDrawer<uchar> drawer(canvas.image, grey<uchar>(uchar(mark)), false);
                 for (int y = 0; y < 256; ++y)
                     for (int x = 0; x < 256; ++x) {
@@ -195,7 +195,8 @@ TEST(AnimalFurDrawer, SixteenBitMixesAreThePlainIntegerMixUpToTheLargestSamples)
             for (int value : samples)
                 for (int mark : samples)
                     for (double coverage : coverages) {
-                        Canvas<ushort> canvas(hasAlpha, ushort(value), ushort(alpha), Rect(0, 0, 1, 1));
+                        AnimalFurDrawerCanvas<ushort> canvas(hasAlpha, ushort(value), ushort(alpha),
+                                                             Rect(0, 0, 1, 1));
                         AnimalFurDrawer<ushort>(canvas.image, grey<ushort>(ushort(mark)), false)
                             .draw(0, 0, coverage);
                         ASSERT_EQ(canvas.value(0, 0),

@@ -19,7 +19,7 @@ QString scaled(double value, std::int32_t mode) {
 }
 
 // An older setting read and fixed up the way the settings importer does it.
-ParameterMap importOlder(const QString& params, ParameterMap map = ParameterMap()) {
+ParameterMap animalFurImportOlder(const QString& params, ParameterMap map = ParameterMap()) {
     AnimalFurFilter filter;
     QString log;
     EXPECT_TRUE(
@@ -132,7 +132,7 @@ TEST(AnimalFurFilter, OlderPatternIndexBecomesItsKey) {
 }
 
 TEST(AnimalFurFilter, OlderSettingCarriesItsValuesOver) {
-    const ParameterMap map = importOlder(
+    const ParameterMap map = animalFurImportOlder(
         test::settingParam(OldLength, scaled(12, ScaledValue::kFixed)) + test::settingParam(OldTile, "1") +
             test::settingParam(OldDirection, "30") + test::settingParam(OldInclination, "60") +
             test::settingParam(OldBrightness, "140") + test::settingParam(OldSharpness, "-5") +
@@ -148,7 +148,7 @@ TEST(AnimalFurFilter, OlderSettingCarriesItsValuesOver) {
 }
 
 TEST(AnimalFurFilter, OlderSettingWithoutValuesGetsDefinedOnes) {
-    const ParameterMap map = importOlder(QString());
+    const ParameterMap map = animalFurImportOlder(QString());
     // Missing length: an empty text, which reads as 50 percent.
     EXPECT_EQ(map.value(HairLength), QVariant(QString()));
     EXPECT_NEAR(hairLengthPixels(map, Rect(0, 0, 300, 400), 1.0), 25.0, 1e-5);

@@ -267,7 +267,7 @@ TEST(AnimalFurHelpers, WorkingMarginCoversAStrandAndASeedWraps) {
 // A coat over bounds, drawn from a shape with every alpha, so the coat's alpha is blurred too.
 template <class T> struct CoatScene {
     const Rect bounds{0, 0, 560, 460};
-    furtest::Coat coat;
+    furtest::PresetCoat coat;
     ParameterMap parameters = coat.parameters();
     RenderContext<T> context;
     const Image<T> input{PixelFormat::rgb(), Rect(0, 0, 1, 1)};

@@ -8,12 +8,12 @@
 using namespace furtest;
 
 TEST(AnimalFurLeopardPattern, CoatBasics) {
-    expectCoatBasics(drawLeopardPattern<uchar>, drawLeopardPattern<ushort>, Coat{});
+    expectCoatBasics(drawLeopardPattern<uchar>, drawLeopardPattern<ushort>, PresetCoat{});
 }
 
 TEST(AnimalFurLeopardPerturber, AmplitudeIsAShareOfTheCellInRenderPixels) {
     const AnimalFurPatternSettings settings =
-        AnimalFurPatternSettings::read(Coat{}.parameters(), Rect(0, 0, 100, 80));
+        AnimalFurPatternSettings::read(PresetCoat{}.parameters(), Rect(0, 0, 100, 80));
     for (double scale : {1.0, 4.0}) {
         const AnimalFurLeopardPerturber p(settings, scale, Rect(0, 0, 100, 80), 20.0, 0.3);
         EXPECT_DOUBLE_EQ(p.maxPerturbation(), 0.3 * 20.0 / scale);
@@ -34,7 +34,7 @@ TEST(AnimalFurLeopardPerturber, AmplitudeIsAShareOfTheCellInRenderPixels) {
 // working every value out.
 TEST(AnimalFurLeopardPerturber, KeptValuesAreTheFieldsOwn) {
     for (bool tile : {false, true}) {
-        Coat coat;
+        PresetCoat coat;
         coat.tile = tile;
         const AnimalFurPatternSettings settings =
             AnimalFurPatternSettings::read(coat.parameters(), Rect(0, 0, 100, 80));
@@ -57,7 +57,7 @@ TEST(AnimalFurLeopardPerturber, KeptValuesAreTheFieldsOwn) {
 TEST(AnimalFurLeopardPattern, CellCentresTakeTheFillColour) {
     // Large spots with straight outlines leave the middle of every closed cell to the fill, 70 %
     // of the way from the spot colour to the base colour; the scatter made again is the oracle.
-    Coat coat;
+    PresetCoat coat;
     coat.size = 100;
     coat.variation = 0;
     const int w = 200, h = 150;
@@ -93,7 +93,7 @@ TEST(AnimalFurLeopardPattern, CellCentresTakeTheFillColour) {
 
 TEST(AnimalFurLeopardPattern, SpotSizeNarrowsTheBands) {
     // Gaps of 0.49 spacings at size 0 leave mostly base colour; 0.1 at size 100 mostly cells.
-    Coat small, large;
+    PresetCoat small, large;
     small.size = 0;
     large.size = 100;
     PatternRun<uchar> a(small, 200, 150), b(large, 200, 150);
@@ -104,7 +104,7 @@ TEST(AnimalFurLeopardPattern, SpotSizeNarrowsTheBands) {
 }
 
 TEST(AnimalFurLeopardPattern, SeamlessCoatWrapsAtTheEdges) {
-    Coat coat;
+    PresetCoat coat;
     coat.tile = true;
     PatternRun<uchar> run(coat, 200, 150);
     run.run(drawLeopardPattern<uchar>);
@@ -115,14 +115,14 @@ TEST(AnimalFurLeopardPattern, SeamlessCoatWrapsAtTheEdges) {
 
 TEST(AnimalFurLeopardPattern, DISABLED_SaveForViewing) {
     for (int variation : {0, 50, 100}) {
-        Coat coat;
+        PresetCoat coat;
         coat.variation = variation;
         coat.spacing = 60;
         PatternRun<uchar> run(coat, 600, 400);
         run.run(drawLeopardPattern<uchar>);
         saveForViewing(run, QByteArray("leopard-" + QByteArray::number(variation)).constData());
     }
-    Coat coat;
+    PresetCoat coat;
     coat.tile = true;
     coat.spacing = 60;
     PatternRun<uchar> run(coat, 600, 400);

@@ -22,7 +22,7 @@ namespace furtest {
 using namespace lustrane;
 
 // The coat's settings as a preset would bring them, with colours far apart.
-struct Coat {
+struct PresetCoat {
     double spacing = 28.0; // fixed, full-resolution pixels
     int size = 70;
     int variation = 50;
@@ -83,7 +83,7 @@ template <class T> struct PatternRun {
     Image<T> input;
     Image<T> pattern;
 
-    PatternRun(const Coat& coat, int width, int height, double scale = 1.0)
+    PatternRun(const PresetCoat& coat, int width, int height, double scale = 1.0)
         : parameters(coat.parameters()), input(PixelFormat::rgb(true), Rect(0, 0, 1, 1)),
           pattern(PixelFormat::rgb(true), scaledRect(width, height, scale)) {
         context.imageBounds = context.maskRect = context.wholeImageBounds = Rect(0, 0, width, height);
@@ -205,7 +205,7 @@ namespace furtest {
 // alpha alone, paint every pixel from the base colour, agree between 8 and 16 bits, show the
 // coat of the final render in a preview, poll abort to the end, report progress in its range,
 // and survive settings no control offers.
-template <class F8, class F16> void expectCoatBasics(F8 draw8, F16 draw16, const Coat& coat) {
+template <class F8, class F16> void expectCoatBasics(F8 draw8, F16 draw16, const PresetCoat& coat) {
     const int w = 200, h = 150;
     {
         SCOPED_TRACE("repeatable and seeded");
@@ -213,7 +213,7 @@ template <class F8, class F16> void expectCoatBasics(F8 draw8, F16 draw16, const
         a.run(draw8);
         b.run(draw8);
         EXPECT_EQ(a.differences(b), 0);
-        Coat other = coat;
+        PresetCoat other = coat;
         other.seed = coat.seed + 1;
         PatternRun<uchar> c(other, w, h);
         c.run(draw8);
@@ -247,13 +247,13 @@ template <class F8, class F16> void expectCoatBasics(F8 draw8, F16 draw16, const
         SCOPED_TRACE(testing::Message() << "preview at scale " << box);
         // Marks a few render pixels across would be mostly soft edge, which a preview draws a
         // scale wider in full-resolution pixels; the spacing grows with the scale.
-        Coat scaled = coat;
+        PresetCoat scaled = coat;
         scaled.spacing = coat.spacing * box / 2;
         PatternRun<uchar> full(scaled, w * 2, h * 2), preview(scaled, w * 2, h * 2, box);
         full.run(draw8);
         preview.run(draw8);
         EXPECT_TRUE(preview.alphaUntouched());
-        Coat other = scaled;
+        PresetCoat other = scaled;
         other.seed = coat.seed + 1;
         PatternRun<uchar> unrelated(other, w * 2, h * 2, box);
         unrelated.run(draw8);
@@ -307,7 +307,7 @@ template <class F8, class F16> void expectCoatBasics(F8 draw8, F16 draw16, const
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            Coat bad = coat;
+            PresetCoat bad = coat;
             bad.spacing = c.spacing;
             bad.size = c.size;
             bad.variation = c.variation;
@@ -324,7 +324,7 @@ template <class F8, class F16> void expectCoatBasics(F8 draw8, F16 draw16, const
         for (IntSize size : {IntSize{1, 1}, IntSize{5, 3}, IntSize{3, 40}, IntSize{40, 2}}) {
             SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
             for (bool tile : {false, true}) {
-                Coat small = coat;
+                PresetCoat small = coat;
                 small.tile = tile;
                 PatternRun<uchar> a(small, size.width, size.height);
                 a.run(draw8);

@@ -10,7 +10,7 @@ using namespace lustrane::animalfur;
 
 namespace {
 
-AnimalFurPatternSettings coat(int variation, bool seamless = false, int seed = 5) {
+AnimalFurPatternSettings perturberCoat(int variation, bool seamless = false, int seed = 5) {
     AnimalFurPatternSettings s;
     s.variation = variation;
     s.tile = seamless;
@@ -45,7 +45,7 @@ TEST(AnimalFurPerturber, AmplitudesFollowTheVariation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variation);
-        const AnimalFurPerturber p(coat(c.variation), 1.0, kRender, 28.0, r, r);
+        const AnimalFurPerturber p(perturberCoat(c.variation), 1.0, kRender, 28.0, r, r);
         EXPECT_NEAR(p.maxPerturbation(), c.bound, 1e-12);
         const double seen = largest(p);
         EXPECT_LE(seen, c.bound + 1e-12);
@@ -58,9 +58,9 @@ TEST(AnimalFurPerturber, AmplitudesFollowTheVariation) {
 }
 
 TEST(AnimalFurPerturber, SameSettingsGiveTheSameEdgeAndSeedsDiffer) {
-    const AnimalFurPerturber a(coat(80), 2.0, kRender, 28.0, 6.0, 12.0);
-    const AnimalFurPerturber b(coat(80), 2.0, kRender, 28.0, 6.0, 12.0);
-    const AnimalFurPerturber other(coat(80, false, 6), 2.0, kRender, 28.0, 6.0, 12.0);
+    const AnimalFurPerturber a(perturberCoat(80), 2.0, kRender, 28.0, 6.0, 12.0);
+    const AnimalFurPerturber b(perturberCoat(80), 2.0, kRender, 28.0, 6.0, 12.0);
+    const AnimalFurPerturber other(perturberCoat(80, false, 6), 2.0, kRender, 28.0, 6.0, 12.0);
     int differing = 0;
     for (int y = 0; y < 80; y += 7)
         for (int x = 0; x < 120; x += 7) {
@@ -71,16 +71,16 @@ TEST(AnimalFurPerturber, SameSettingsGiveTheSameEdgeAndSeedsDiffer) {
 }
 
 TEST(AnimalFurPerturber, SeamlessEdgeRepeatsOverTheRenderRectangle) {
-    const AnimalFurPerturber p(coat(80, true), 1.0, kRender, 20.0, 8.0, 8.0);
+    const AnimalFurPerturber p(perturberCoat(80, true), 1.0, kRender, 20.0, 8.0, 8.0);
     for (int y = 0; y < 80; y += 5)
         for (int x = 0; x < 120; x += 5)
             EXPECT_NEAR(p.perturbationAt(x, y), p.perturbationAt(x + 120, y + 80), 1e-9) << x << "," << y;
 }
 
 TEST(AnimalFurGiraffePerturber, DisplacementIsBoundedAndItsComponentsIndependent) {
-    const AnimalFurGiraffePerturber none(coat(50), 1.0, kRender, 40.0, 0.0);
+    const AnimalFurGiraffePerturber none(perturberCoat(50), 1.0, kRender, 40.0, 0.0);
     EXPECT_EQ(none.maxDisplacement(), 0.0);
-    const AnimalFurGiraffePerturber p(coat(50), 2.0, kRender, 40.0, 0.25);
+    const AnimalFurGiraffePerturber p(perturberCoat(50), 2.0, kRender, 40.0, 0.25);
     EXPECT_DOUBLE_EQ(p.maxDisplacement(), 0.25 * 40.0 / 2.0);
     int differing = 0;
     double largest = 0.0;

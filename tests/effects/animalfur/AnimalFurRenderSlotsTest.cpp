@@ -26,20 +26,20 @@ namespace {
 const Rect kArea(0, 0, 96, 72);
 constexpr int kTileEdge = 40;
 
-QString fixedPixels(double pixels) {
+QString animalFurRenderSlotsFixedPixels(double pixels) {
     return ScaledValue(ScaledValue::kFixed, pixels).toString();
 }
 
-ParameterMap furParameters(std::int32_t pattern, int seed) {
+ParameterMap animalFurRenderSlotsFurParameters(std::int32_t pattern, int seed) {
     ParameterMap map = test::effectDefaults<AnimalFurFilter>();
     map.insert(fur::PatternType, pattern);
     map.insert(fur::RandomSeed, seed);
-    map.insert(fur::HairLength, fixedPixels(9));
-    map.insert(fur::PatternSpacing, fixedPixels(24));
+    map.insert(fur::HairLength, animalFurRenderSlotsFixedPixels(9));
+    map.insert(fur::PatternSpacing, animalFurRenderSlotsFixedPixels(24));
     return map;
 }
 
-template <class T> RenderPipeline<T>* pipelineOf(Filter& filter) {
+template <class T> RenderPipeline<T>* animalFurPipelineOf(Filter& filter) {
     if constexpr (sizeof(T) == 1)
         return filter.renderPipeline8();
     else
@@ -139,13 +139,15 @@ TYPED_TEST_SUITE(AnimalFurRenderSlots, SampleTypes);
 TYPED_TEST(AnimalFurRenderSlots, TwoRendersOfOnePipelineAtOnceGiveTheirOwnPixels) {
     using T = TypeParam;
     AnimalFurFilter filter;
-    RenderPipeline<T>& pipeline = *pipelineOf<T>(filter);
-    ParameterMap zebra = furParameters(fur::Zebra, 7);
-    zebra.insert(fur::HairLength, fixedPixels(5));
+    RenderPipeline<T>& pipeline = *animalFurPipelineOf<T>(filter);
+    ParameterMap zebra = animalFurRenderSlotsFurParameters(fur::Zebra, 7);
+    zebra.insert(fur::HairLength, animalFurRenderSlotsFixedPixels(5));
     const ParameterMap pairs[][2] = {
-        {furParameters(fur::Leopard, 1), zebra},
-        {furParameters(fur::OriginalImage, 1), furParameters(fur::Giraffe, 3)},
-        {furParameters(fur::Cheetah, 2), furParameters(fur::Cheetah, 5)},
+        {animalFurRenderSlotsFurParameters(fur::Leopard, 1), zebra},
+        {animalFurRenderSlotsFurParameters(fur::OriginalImage, 1),
+         animalFurRenderSlotsFurParameters(fur::Giraffe, 3)},
+        {animalFurRenderSlotsFurParameters(fur::Cheetah, 2),
+         animalFurRenderSlotsFurParameters(fur::Cheetah, 5)},
     };
     pipeline.buildStages(pairs[0][0]);
     for (const auto& pair : pairs) {
@@ -174,8 +176,10 @@ TYPED_TEST(AnimalFurRenderSlots, NothingOfARenderReachesTheNext) {
     const std::shared_ptr<Filter> shared = test::umbrellaWith<AnimalFurFilter>(
         []() -> std::shared_ptr<Filter> { return std::make_shared<AnimalFurFilter>(); });
     const auto input = test::rampPicture<T>(kArea, 3);
-    const ParameterMap renders[] = {furParameters(fur::Leopard, 1), furParameters(fur::Leopard, 4),
-                                    furParameters(fur::OriginalImage, 4), furParameters(fur::Tiger, 4)};
+    const ParameterMap renders[] = {animalFurRenderSlotsFurParameters(fur::Leopard, 1),
+                                    animalFurRenderSlotsFurParameters(fur::Leopard, 4),
+                                    animalFurRenderSlotsFurParameters(fur::OriginalImage, 4),
+                                    animalFurRenderSlotsFurParameters(fur::Tiger, 4)};
     std::vector<std::shared_ptr<VTImageBuffer>> inTurn;
     for (const ParameterMap& p : renders)
         inTurn.push_back(test::renderEffect<T>(shared, input, true, p));
@@ -190,7 +194,7 @@ TYPED_TEST(AnimalFurRenderSlots, NothingOfARenderReachesTheNext) {
 // The settings are read at the first ask of a render and kept for the rest of it; another
 // render reads its own.
 TEST(AnimalFurSettingsOfARender, ReadOnceAndKeptForTheRender) {
-    ParameterMap map = furParameters(fur::Leopard, 3);
+    ParameterMap map = animalFurRenderSlotsFurParameters(fur::Leopard, 3);
     RenderContext<uchar> context;
     context.wholeImageBounds = context.maskRect = kArea;
     context.parameters = &map;

@@ -25,17 +25,17 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-std::shared_ptr<Filter> umbrella() {
+std::shared_ptr<Filter> animalFurUmbrella() {
     return test::umbrella();
 }
 
-const Rect kBounds(0, 0, 71, 53);
+const Rect kAnimalFurBounds(0, 0, 71, 53);
 
-template <class T> BufferPtr picture(int channels) {
-    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), channels);
-    for (int y = 0; y < kBounds.bottom; ++y) {
+template <class T> BufferPtr animalFurPicture(int channels) {
+    auto buffer = std::make_shared<VTImageBuffer>(kAnimalFurBounds, static_cast<int>(sizeof(T)), channels);
+    for (int y = 0; y < kAnimalFurBounds.bottom; ++y) {
         T* row = reinterpret_cast<T*>(buffer->pixelAddress(0, y));
-        for (int x = 0; x < kBounds.right; ++x)
+        for (int x = 0; x < kAnimalFurBounds.right; ++x)
             for (int c = 0; c < channels; ++c) {
                 int v8 = (x * 3 + y * 5 + c * 70) % 256;
                 if (c == 3)
@@ -46,21 +46,21 @@ template <class T> BufferPtr picture(int channels) {
     return buffer;
 }
 
-QString fixedPixels(double pixels) {
+QString animalFurRenderFixedPixels(double pixels) {
     return ScaledValue(ScaledValue::kFixed, pixels).toString();
 }
 
 // The defaults, with hairs long enough to cross several tiles of the tests.
-ParameterMap furParameters(std::int32_t pattern) {
+ParameterMap animalFurRenderFurParameters(std::int32_t pattern) {
     ParameterMap map = test::effectDefaults<AnimalFurFilter>();
     map.insert(fur::PatternType, pattern);
-    map.insert(fur::HairLength, fixedPixels(11));
-    map.insert(fur::PatternSpacing, fixedPixels(30));
+    map.insert(fur::HairLength, animalFurRenderFixedPixels(11));
+    map.insert(fur::PatternSpacing, animalFurRenderFixedPixels(30));
     return map;
 }
 
 // Pixels whose samples differ anywhere.
-int differingPixels(const VTImageBuffer& a, const VTImageBuffer& b) {
+int animalFurDifferingPixels(const VTImageBuffer& a, const VTImageBuffer& b) {
     return test::changedPixels(a, b, a.bounds.left, a.bounds.right, a.channels);
 }
 
@@ -81,19 +81,22 @@ TYPED_TEST(AnimalFurRender, EveryPatternIsTheSameForAnyTilingAndThreads) {
             if (!both && channels == 3)
                 continue;
             SCOPED_TRACE(testing::Message() << pattern << " " << channels);
-            const BufferPtr input = picture<T>(channels);
-            ParameterMap parameters = furParameters(pattern);
-            const BufferPtr whole = test::renderTiled<T>(100000, umbrella(), input, false, parameters);
-            const BufferPtr tiled = test::renderTiled<T>(37, umbrella(), input, true, parameters);
+            const BufferPtr input = animalFurPicture<T>(channels);
+            ParameterMap parameters = animalFurRenderFurParameters(pattern);
+            const BufferPtr whole =
+                test::renderTiled<T>(100000, animalFurUmbrella(), input, false, parameters);
+            const BufferPtr tiled = test::renderTiled<T>(37, animalFurUmbrella(), input, true, parameters);
             EXPECT_TRUE(test::sameSamples(*whole, *tiled));
             if (both) {
-                const BufferPtr tiled2 = test::renderTiled<T>(50, umbrella(), input, true, parameters);
+                const BufferPtr tiled2 =
+                    test::renderTiled<T>(50, animalFurUmbrella(), input, true, parameters);
                 EXPECT_TRUE(test::sameSamples(*whole, *tiled2));
             }
-            EXPECT_GT(differingPixels(*whole, *input), kBounds.width() * kBounds.height() / 2);
+            EXPECT_GT(animalFurDifferingPixels(*whole, *input),
+                      kAnimalFurBounds.width() * kAnimalFurBounds.height() / 2);
 
             parameters.insert(fur::RandomSeed, 2);
-            const BufferPtr reseeded = test::renderTiled<T>(37, umbrella(), input, true, parameters);
+            const BufferPtr reseeded = test::renderTiled<T>(37, animalFurUmbrella(), input, true, parameters);
             EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
         }
     }
@@ -104,13 +107,14 @@ TYPED_TEST(AnimalFurRender, ShortHairOverACoatIsTheSameForAnyTiling) {
     using T = TypeParam;
     for (double length : {0.4, 1.4, 4.3}) {
         SCOPED_TRACE(length);
-        const BufferPtr input = picture<T>(4);
-        ParameterMap parameters = furParameters(fur::Leopard);
-        parameters.insert(fur::HairLength, fixedPixels(length));
-        const BufferPtr whole = test::renderTiled<T>(100000, umbrella(), input, false, parameters);
+        const BufferPtr input = animalFurPicture<T>(4);
+        ParameterMap parameters = animalFurRenderFurParameters(fur::Leopard);
+        parameters.insert(fur::HairLength, animalFurRenderFixedPixels(length));
+        const BufferPtr whole = test::renderTiled<T>(100000, animalFurUmbrella(), input, false, parameters);
         for (int tile : {16, 37})
-            EXPECT_EQ(
-                differingPixels(*whole, *test::renderTiled<T>(tile, umbrella(), input, true, parameters)), 0)
+            EXPECT_EQ(animalFurDifferingPixels(
+                          *whole, *test::renderTiled<T>(tile, animalFurUmbrella(), input, true, parameters)),
+                      0)
                 << tile;
     }
 }
@@ -119,13 +123,14 @@ TYPED_TEST(AnimalFurRender, SeamlessTileIsTheSameForAnyTiling) {
     using T = TypeParam;
     for (std::int32_t pattern : {fur::OriginalImage, fur::Leopard}) {
         SCOPED_TRACE(pattern);
-        const BufferPtr input = picture<T>(3);
-        ParameterMap parameters = furParameters(pattern);
+        const BufferPtr input = animalFurPicture<T>(3);
+        ParameterMap parameters = animalFurRenderFurParameters(pattern);
         parameters.insert(fur::SeamlessTile, true);
-        const BufferPtr whole = test::renderTiled<T>(100000, umbrella(), input, false, parameters);
-        const BufferPtr tiled = test::renderTiled<T>(41, umbrella(), input, true, parameters);
+        const BufferPtr whole = test::renderTiled<T>(100000, animalFurUmbrella(), input, false, parameters);
+        const BufferPtr tiled = test::renderTiled<T>(41, animalFurUmbrella(), input, true, parameters);
         EXPECT_TRUE(test::sameSamples(*whole, *tiled));
-        EXPECT_GT(differingPixels(*whole, *input), kBounds.width() * kBounds.height() / 2);
+        EXPECT_GT(animalFurDifferingPixels(*whole, *input),
+                  kAnimalFurBounds.width() * kAnimalFurBounds.height() / 2);
     }
 }
 
@@ -133,16 +138,16 @@ TYPED_TEST(AnimalFurRender, SeamlessTileIsTheSameForAnyTiling) {
 // right; with it, fur reaches at most a hair length and half a strand beyond.
 TYPED_TEST(AnimalFurRender, FurStaysNearTheSelection) {
     using T = TypeParam;
-    const BufferPtr input = picture<T>(3);
-    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
+    const BufferPtr input = animalFurPicture<T>(3);
+    const BufferPtr mask = test::leftColumnsMask<T>(kAnimalFurBounds, 40);
     for (bool outside : {false, true}) {
         SCOPED_TRACE(outside);
-        ParameterMap parameters = furParameters(fur::OriginalImage);
+        ParameterMap parameters = animalFurRenderFurParameters(fur::OriginalImage);
         parameters.insert(fur::DrawsOutsideSelection, outside);
-        const BufferPtr out = test::renderTiled<T>(40, umbrella(), input, true, parameters, mask);
+        const BufferPtr out = test::renderTiled<T>(40, animalFurUmbrella(), input, true, parameters, mask);
         const int limit = outside ? 40 + 11 + 1 + 3 : 40;
-        EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
-        EXPECT_EQ(test::changedPixels(*out, *input, limit, kBounds.right, 3), 0);
+        EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kAnimalFurBounds.bottom / 2);
+        EXPECT_EQ(test::changedPixels(*out, *input, limit, kAnimalFurBounds.right, 3), 0);
         if (outside) {
             EXPECT_GT(test::changedPixels(*out, *input, 40, limit, 3), 0);
         }
@@ -152,14 +157,15 @@ TYPED_TEST(AnimalFurRender, FurStaysNearTheSelection) {
 TEST(AnimalFurRenderDepths, SixteenBitsReducedStayNearEightBits) {
     for (std::int32_t pattern : {fur::OriginalImage, fur::Leopard}) {
         SCOPED_TRACE(pattern);
-        const ParameterMap parameters = furParameters(pattern);
-        const BufferPtr out8 = test::renderTiled<uchar>(64, umbrella(), picture<uchar>(3), true, parameters);
+        const ParameterMap parameters = animalFurRenderFurParameters(pattern);
+        const BufferPtr out8 =
+            test::renderTiled<uchar>(64, animalFurUmbrella(), animalFurPicture<uchar>(3), true, parameters);
         const BufferPtr out16 =
-            test::renderTiled<ushort>(64, umbrella(), picture<ushort>(3), true, parameters);
+            test::renderTiled<ushort>(64, animalFurUmbrella(), animalFurPicture<ushort>(3), true, parameters);
         long total = 0;
         int far = 0, count = 0;
-        for (int y = 0; y < kBounds.bottom; ++y)
-            for (int x = 0; x < kBounds.right; ++x)
+        for (int y = 0; y < kAnimalFurBounds.bottom; ++y)
+            for (int x = 0; x < kAnimalFurBounds.right; ++x)
                 for (int c = 0; c < 3; ++c) {
                     const int a = reinterpret_cast<const uchar*>(out8->pixelAddress(x, y))[c];
                     const int b16 = reinterpret_cast<const ushort*>(out16->pixelAddress(x, y))[c];
@@ -183,14 +189,14 @@ TYPED_TEST(AnimalFurRender, OutOfRangeSettingsStillRender) {
         QVariant value;
         bool unchanged; // the output is the copied input
     } cases[] = {
-        {fur::HairLength, fixedPixels(0), true},
+        {fur::HairLength, animalFurRenderFixedPixels(0), true},
         {fur::HairLength, ScaledValue(ScaledValue::kAdaptive, 0).toString(), true},
-        {fur::HairLength, fixedPixels(-20), true},
+        {fur::HairLength, animalFurRenderFixedPixels(-20), true},
         {fur::HairLength, QStringLiteral("nan 1179870840"), true},
-        {fur::HairLength, fixedPixels(1e12), false},
-        {fur::WaveSpacing, fixedPixels(0), false},
-        {fur::WaveSpacing, fixedPixels(-5), false},
-        {fur::PatternSpacing, fixedPixels(0), false},
+        {fur::HairLength, animalFurRenderFixedPixels(1e12), false},
+        {fur::WaveSpacing, animalFurRenderFixedPixels(0), false},
+        {fur::WaveSpacing, animalFurRenderFixedPixels(-5), false},
+        {fur::PatternSpacing, animalFurRenderFixedPixels(0), false},
         {fur::SpotSize, 0, false},
         {fur::ShadowStrength, 100000, false},
         {fur::Speckle, -400, false},
@@ -200,14 +206,14 @@ TYPED_TEST(AnimalFurRender, OutOfRangeSettingsStillRender) {
         {fur::PatternType, 12345, false},
         {fur::Lighting, QString(), false},
     };
-    const BufferPtr input = picture<T>(3);
+    const BufferPtr input = animalFurPicture<T>(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.value.toString().toStdString());
-        ParameterMap parameters = furParameters(fur::Leopard);
+        ParameterMap parameters = animalFurRenderFurParameters(fur::Leopard);
         parameters.insert(c.key, c.value);
         if (c.unchanged)
             parameters.insert(fur::PatternType, fur::OriginalImage);
-        const BufferPtr out = test::renderTiled<T>(64, umbrella(), input, true, parameters);
+        const BufferPtr out = test::renderTiled<T>(64, animalFurUmbrella(), input, true, parameters);
         if (c.unchanged) {
             EXPECT_TRUE(test::sameSamples(*out, *input));
         }

@@ -13,14 +13,14 @@ namespace fur = lustrane::animalfur;
 
 namespace {
 
-const Rect kBasis(0, 0, 300, 400); // diagonal 500
+const Rect kAnimalFurBasis(0, 0, 300, 400); // diagonal 500
 
-QString fixedPixels(double pixels) {
+QString animalFurSettingsFixedPixels(double pixels) {
     return ScaledValue(ScaledValue::kFixed, pixels).toString();
 }
 
 AnimalFurSettings readAt(const ParameterMap& map, double scale) {
-    return AnimalFurSettings::read(EffectParameterReader(map, kBasis, scale), kBasis);
+    return AnimalFurSettings::read(EffectParameterReader(map, kAnimalFurBasis, scale), kAnimalFurBasis);
 }
 
 } // namespace
@@ -60,24 +60,24 @@ TEST(AnimalFurSettings, StoredValuesPassAsTheyAre) {
 // wave cell stays at full size and is never below a pixel.
 TEST(AnimalFurSettings, SizesFollowTheRenderScale) {
     ParameterMap map = test::effectDefaults<AnimalFurFilter>();
-    map.insert(fur::HairLength, fixedPixels(12));
+    map.insert(fur::HairLength, animalFurSettingsFixedPixels(12));
     for (double scale : {1.0, 2.0, 4.0}) {
         SCOPED_TRACE(scale);
         for (double wave : {0.25, 50.0}) {
-            map.insert(fur::WaveSpacing, fixedPixels(wave));
+            map.insert(fur::WaveSpacing, animalFurSettingsFixedPixels(wave));
             const AnimalFurSettings s = readAt(map, scale);
             EXPECT_DOUBLE_EQ(s.scale, scale);
             EXPECT_DOUBLE_EQ(s.hairLength, 12.0 / scale);
             EXPECT_DOUBLE_EQ(s.fullHairLength, 12.0);
-            EXPECT_DOUBLE_EQ(s.strandWidth, 0.1 * strandWidthBase(map, kBasis, scale));
-            EXPECT_DOUBLE_EQ(s.fullStrandWidth, 0.1 * strandWidthBase(map, kBasis, 1.0));
-            EXPECT_DOUBLE_EQ(s.edgeSoftness, 0.1 * strandSoftnessBase(map, kBasis, scale));
-            EXPECT_DOUBLE_EQ(s.rootProbability, strandRootProbability(map, kBasis, scale));
+            EXPECT_DOUBLE_EQ(s.strandWidth, 0.1 * strandWidthBase(map, kAnimalFurBasis, scale));
+            EXPECT_DOUBLE_EQ(s.fullStrandWidth, 0.1 * strandWidthBase(map, kAnimalFurBasis, 1.0));
+            EXPECT_DOUBLE_EQ(s.edgeSoftness, 0.1 * strandSoftnessBase(map, kAnimalFurBasis, scale));
+            EXPECT_DOUBLE_EQ(s.rootProbability, strandRootProbability(map, kAnimalFurBasis, scale));
             EXPECT_DOUBLE_EQ(s.waveSpacing, wave < 1.0 ? 1.0 : wave);
         }
     }
     // A seamless tile never grows hairs shorter than six pixels.
-    map.insert(fur::HairLength, fixedPixels(2));
+    map.insert(fur::HairLength, animalFurSettingsFixedPixels(2));
     map.insert(fur::SeamlessTile, true);
     EXPECT_DOUBLE_EQ(readAt(map, 1.0).hairLength, 6.0);
     EXPECT_TRUE(readAt(map, 1.0).seamless);
@@ -100,7 +100,7 @@ TEST(AnimalFurSettings, CoatIsReadWithTheRest) {
         SCOPED_TRACE(c.spacing);
         ParameterMap map = test::effectDefaults<AnimalFurFilter>();
         map.insert(fur::PatternType, c.pattern);
-        map.insert(fur::PatternSpacing, fixedPixels(c.spacing));
+        map.insert(fur::PatternSpacing, animalFurSettingsFixedPixels(c.spacing));
         map.insert(fur::SpotSize, 130);
         map.insert(fur::BaseColor, QStringLiteral("RGB: 10 20 30 "));
         const AnimalFurSettings s = readAt(map, 2.0);

@@ -6,7 +6,7 @@
 using namespace furtest;
 
 TEST(AnimalFurTigerPattern, CoatBasics) {
-    expectCoatBasics(drawTigerPattern<uchar>, drawTigerPattern<ushort>, Coat{});
+    expectCoatBasics(drawTigerPattern<uchar>, drawTigerPattern<ushort>, PresetCoat{});
 }
 
 TEST(RectMapping, MapsCornerPixelsOntoCornerPixels) {
@@ -29,7 +29,7 @@ TEST(RectMapping, MapsCornerPixelsOntoCornerPixels) {
 TEST(AnimalFurTigerPattern, StraightStripesStandOnTheStretchedCentres) {
     // Variation 0 bends nothing, so every stripe is centred on its stretched spot centre: the
     // scatter made again over the squeezed rectangle is an oracle for where they stand.
-    Coat coat;
+    PresetCoat coat;
     coat.variation = 0;
     coat.size = 60;
     const int w = 300, h = 240;
@@ -64,7 +64,7 @@ TEST(AnimalFurTigerPattern, StraightStripesStandOnTheStretchedCentres) {
 TEST(AnimalFurTigerPattern, StripeWidthFollowsTheSpotSize) {
     // Half-widths of a tenth to four tenths of the spacing: the share of stripe colour grows with
     // the size, roughly fourfold from 0 to 100.
-    Coat thin, wide;
+    PresetCoat thin, wide;
     thin.size = 0;
     wide.size = 100;
     thin.variation = wide.variation = 0;
@@ -77,7 +77,7 @@ TEST(AnimalFurTigerPattern, StripeWidthFollowsTheSpotSize) {
 }
 
 TEST(AnimalFurTigerPattern, SeamlessCoatWrapsAtTheEdges) {
-    Coat coat;
+    PresetCoat coat;
     coat.tile = true;
     PatternRun<uchar> run(coat, 200, 150);
     run.run(drawTigerPattern<uchar>);
@@ -88,7 +88,7 @@ TEST(AnimalFurTigerPattern, SeamlessCoatWrapsAtTheEdges) {
 
 TEST(AnimalFurTigerPattern, DISABLED_SaveForViewing) {
     for (bool tile : {false, true}) {
-        Coat coat;
+        PresetCoat coat;
         coat.tile = tile;
         coat.spacing = 30;
         PatternRun<uchar> run(coat, 600, 400);

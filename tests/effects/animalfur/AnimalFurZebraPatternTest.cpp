@@ -5,13 +5,13 @@
 using namespace furtest;
 
 TEST(AnimalFurZebraPattern, CoatBasics) {
-    expectCoatBasics(drawZebraPattern<uchar>, drawZebraPattern<ushort>, Coat{});
+    expectCoatBasics(drawZebraPattern<uchar>, drawZebraPattern<ushort>, PresetCoat{});
 }
 
 TEST(AnimalFurZebraPattern, StripesLieWhereTheGeneratorTracesThem) {
     // The generator traced again with the coat's settings (spacing 30, size 50 and variation 0: a
     // half-width of 0.25 spacings, slant 6, waviness 0.1) is an oracle for where the stripes run.
-    Coat coat;
+    PresetCoat coat;
     coat.spacing = 30.0;
     coat.size = 50;
     coat.variation = 0;
@@ -43,7 +43,7 @@ TEST(AnimalFurZebraPattern, StripesLieWhereTheGeneratorTracesThem) {
 }
 
 TEST(AnimalFurZebraPattern, SeamlessCoatWrapsAtTheEdges) {
-    Coat coat;
+    PresetCoat coat;
     coat.tile = true;
     coat.variation = 80;
     PatternRun<uchar> run(coat, 200, 150);
@@ -55,7 +55,7 @@ TEST(AnimalFurZebraPattern, SeamlessCoatWrapsAtTheEdges) {
 
 TEST(AnimalFurZebraPattern, DISABLED_SaveForViewing) {
     for (bool tile : {false, true}) {
-        Coat coat;
+        PresetCoat coat;
         coat.tile = tile;
         coat.spacing = 40;
         PatternRun<uchar> run(coat, 600, 400);

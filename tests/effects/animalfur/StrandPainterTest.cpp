@@ -11,12 +11,12 @@ using namespace lustrane;
 
 namespace {
 
-template <class T> struct Canvas {
+template <class T> struct StrandPainterCanvas {
     Image<T> image{PixelFormat::rgb(true), Rect(0, 0, 40, 30)};
     StrandPainter<T> painter;
     Pixel<T> colour{PixelFormat::rgb(true)};
 
-    Canvas() {
+    StrandPainterCanvas() {
         image.fillRect(T(0), image.bounds());
         painter.target = &image;
         painter.lightColour = Pixel<T>(PixelFormat::rgb());
@@ -37,7 +37,7 @@ template <class T> struct Canvas {
 };
 
 TEST(StrandPainter, TraceHasOnePointPerStepAndVerticesAtTheMiddles) {
-    Canvas<uchar> c;
+    StrandPainterCanvas<uchar> c;
     c.painter.rootFadeLength = 20.0;
     c.painter.paintStrand(c.colour, {5.0, 15.0}, {1.0, 0.0});
     ASSERT_EQ(c.painter.points().size(), 11u);
@@ -61,14 +61,14 @@ TEST(StrandPainter, TraceHasOnePointPerStepAndVerticesAtTheMiddles) {
 
 TEST(StrandPainter, ZeroOrNegativeLengthPaintsNothing) {
     for (double length : {0.0, -3.0, std::nan("")}) {
-        Canvas<ushort> c;
+        StrandPainterCanvas<ushort> c;
         c.painter.length = length;
         c.painter.paintStrand(c.colour, {5.0, 15.0}, {1.0, 0.0});
         EXPECT_EQ(c.painter.points().size(), 1u);
         EXPECT_EQ(c.painter.vertices().size(), 1u);
         EXPECT_EQ(c.painted(), 0);
     }
-    Canvas<uchar> c;
+    StrandPainterCanvas<uchar> c;
     c.painter.step = 0.0; // never reaches the tip: nothing traced
     c.painter.paintStrand(c.colour, {5.0, 15.0}, {1.0, 0.0});
     EXPECT_EQ(c.painter.points().size(), 1u);
@@ -82,7 +82,7 @@ TEST(StrandPainter, ShadeSheenAndTipFade) {
     } cases[] = {
         {0.0, 0.0, {1.0, 0.0}}, {1.0, 0.0, {1.0, 0.0}}, {0.0, 1.0, {0.0, 1.0}}, {0.0, 1.0, {1.0, 0.0}}};
     for (const Case& k : cases) {
-        Canvas<uchar> c;
+        StrandPainterCanvas<uchar> c;
         c.painter.rootShade = k.rootShade;
         c.painter.shadeLength = 8.0;
         c.painter.lightIntensity = k.intensity;
@@ -109,7 +109,7 @@ TEST(StrandPainter, ShadeSheenAndTipFade) {
 }
 
 TEST(StrandPainter, DriftThatCancelsTheDirectionTurnsToX) {
-    Canvas<uchar> c;
+    StrandPainterCanvas<uchar> c;
     c.painter.length = 3.0;
     c.painter.drift = {0.0, 1.0};
     c.painter.paintStrand(c.colour, {5.0, 15.0}, {0.0, -1.0});
@@ -124,7 +124,7 @@ TEST(StrandPainter, DriftThatCancelsTheDirectionTurnsToX) {
 // them) give the pixels of strands painted one by one, each in its own colour, and leave the last
 // strand's polyline behind.
 TEST(StrandPainter, AListPaintsAsOneStrandAfterTheOther) {
-    Canvas<uchar> single, listed;
+    StrandPainterCanvas<uchar> single, listed;
     const int count = 13; // a whole batch, then four lanes and a strand on its own
     std::vector<Pixel<uchar>> colours(count, single.colour);
     std::vector<StrandPainter<uchar>::Strand> strands;
@@ -137,7 +137,7 @@ TEST(StrandPainter, AListPaintsAsOneStrandAfterTheOther) {
     }
     // One direction the drift cancels at the first step: it turns to x.
     strands[2].direction = {-0.02, -0.05};
-    for (Canvas<uchar>* c : {&single, &listed}) {
+    for (StrandPainterCanvas<uchar>* c : {&single, &listed}) {
         c->painter.drift = {0.02, 0.05};
         c->painter.rootShade = 0.4;
         c->painter.shadeLength = 7.0;
@@ -159,7 +159,7 @@ TEST(StrandPainter, AListPaintsAsOneStrandAfterTheOther) {
 
 // A strand wraps into the tile in seamless mode instead of being cut at its edge.
 TEST(StrandPainter, WrapsIntoTheTile) {
-    Canvas<uchar> c;
+    StrandPainterCanvas<uchar> c;
     c.painter.wrap = true;
     c.painter.tileRect = Rect(0, 0, 40, 30);
     c.painter.paintStrand(c.colour, {36.0, 15.0}, {1.0, 0.0});
@@ -225,12 +225,13 @@ TEST(StrandPainter, ChangedSettingsShadeAsAFreshPainter) {
     // made for its settings alone would shade it.
     struct Setting {
         double rootShade, shadeLength, rootFadeLength, tipFadeLength, length, step;
-    } settings[] = {{0.6, 8.0, 3.0, 4.0, 10.0, 1.0},  {0.6, 8.0, 3.0, 4.0, 10.0, 1.0}, {0.2, 8.0, 3.0, 4.0, 10.0, 1.0},
-                    {0.2, 5.0, 3.0, 4.0, 10.0, 1.0},  {0.2, 5.0, 0.0, 4.0, 10.0, 1.0}, {0.2, 5.0, 0.0, 1.5, 10.0, 1.0},
-                    {0.2, 5.0, 0.0, 1.5, 10.5, 1.0},  {0.2, 5.0, 0.0, 1.5, 10.5, 0.75}, {0.6, 8.0, 3.0, 4.0, 10.0, 1.0}};
-    Canvas<uchar> reused;
+    } settings[] = {
+        {0.6, 8.0, 3.0, 4.0, 10.0, 1.0}, {0.6, 8.0, 3.0, 4.0, 10.0, 1.0},  {0.2, 8.0, 3.0, 4.0, 10.0, 1.0},
+        {0.2, 5.0, 3.0, 4.0, 10.0, 1.0}, {0.2, 5.0, 0.0, 4.0, 10.0, 1.0},  {0.2, 5.0, 0.0, 1.5, 10.0, 1.0},
+        {0.2, 5.0, 0.0, 1.5, 10.5, 1.0}, {0.2, 5.0, 0.0, 1.5, 10.5, 0.75}, {0.6, 8.0, 3.0, 4.0, 10.0, 1.0}};
+    StrandPainterCanvas<uchar> reused;
     for (const Setting& t : settings) {
-        Canvas<uchar> fresh;
+        StrandPainterCanvas<uchar> fresh;
         for (StrandPainter<uchar>* painter : {&reused.painter, &fresh.painter}) {
             painter->rootShade = t.rootShade;
             painter->shadeLength = t.shadeLength;
@@ -245,16 +246,16 @@ TEST(StrandPainter, ChangedSettingsShadeAsAFreshPainter) {
         ASSERT_EQ(a.size(), b.size());
         for (std::size_t i = 0; i < a.size(); ++i)
             for (int c = 0; c < 4; ++c)
-                ASSERT_EQ(a[i].colour.samples[c], b[i].colour.samples[c]) << "root shade " << t.rootShade << " " << i;
+                ASSERT_EQ(a[i].colour.samples[c], b[i].colour.samples[c])
+                    << "root shade " << t.rootShade << " " << i;
     }
 }
 
 TEST(StrandPainter, RootShadeDarkensAsScaleIntensityInEveryModel) {
-    const PixelFormat formats[] = {PixelFormat::make(PixelFormat::kModeRGB, 3, true),
-                                   PixelFormat::make(PixelFormat::kModeGray, 1, true),
-                                   PixelFormat::make(PixelFormat::kModeLab, 3, true),
-                                   PixelFormat::make(PixelFormat::kModeCMYK, 4, true),
-                                   PixelFormat::make(PixelFormat::kModeDuotone, 2, true)};
+    const PixelFormat formats[] = {
+        PixelFormat::make(PixelFormat::kModeRGB, 3, true), PixelFormat::make(PixelFormat::kModeGray, 1, true),
+        PixelFormat::make(PixelFormat::kModeLab, 3, true), PixelFormat::make(PixelFormat::kModeCMYK, 4, true),
+        PixelFormat::make(PixelFormat::kModeDuotone, 2, true)};
     for (const PixelFormat& format : formats) {
         StrandPainter<ushort> painter;
         painter.rootShade = 0.7;

@@ -28,13 +28,12 @@ using namespace lustrane;
 namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
-using F = BacklightFilter;
 
 // Backlight with a chosen blur, in the umbrella's place.
-BacklightLight::BlurFunction g_blur = &recursiveGaussianBlur16;
+BacklightLight::BlurFunction g_backlightBlur = &recursiveGaussianBlur16;
 class BlurredBacklight : public BacklightFilter {
 public:
-    BlurredBacklight() : m_blurred8(this, g_blur), m_blurred16(this, g_blur) {}
+    BlurredBacklight() : m_blurred8(this, g_backlightBlur), m_blurred16(this, g_backlightBlur) {}
     RenderPipeline<uchar>* renderPipeline8() override { return &m_blurred8; }
     RenderPipeline<ushort>* renderPipeline16() override { return &m_blurred16; }
 
@@ -46,33 +45,33 @@ std::shared_ptr<Filter> makeBlurred() {
     return std::make_shared<BlurredBacklight>();
 }
 struct RestoreBacklight : test::RestoreEffect<BacklightFilter> {
-    ~RestoreBacklight() { g_blur = &recursiveGaussianBlur16; }
+    ~RestoreBacklight() { g_backlightBlur = &recursiveGaussianBlur16; }
 };
-std::shared_ptr<Filter> umbrella() {
+std::shared_ptr<Filter> backlightUmbrella() {
     return test::umbrellaWith<BacklightFilter>(&makeBlurred);
 }
 
-const Rect kBounds(0, 0, 97, 83);
-const Rect kShape(30, 24, 62, 52);
+const Rect kBacklightBounds(0, 0, 97, 83);
+const Rect kBacklightRenderShape(30, 24, 62, 52);
 
-template <class T> T fromByte(int v8) {
+template <class T> T backlightFromByte(int v8) {
     return static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
 }
 
-template <class T> BufferPtr picture(int channels, const Rect& bounds = kBounds) {
+template <class T> BufferPtr backlightPicture(int channels, const Rect& bounds = kBacklightBounds) {
     auto buffer = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), channels);
     for (int y = 0; y < bounds.bottom; ++y) {
         T* row = reinterpret_cast<T*>(buffer->pixelAddress(0, y));
         for (int x = 0; x < bounds.right; ++x)
             for (int c = 0; c < channels; ++c)
                 row[x * channels + c] =
-                    fromByte<T>(c == 3 ? 90 + (x * 7 + y) % 160 : (x * 3 + y * 5 + c * 70) % 256);
+                    backlightFromByte<T>(c == 3 ? 90 + (x * 7 + y) % 160 : (x * 3 + y * 5 + c * 70) % 256);
     }
     return buffer;
 }
 
 // A soft-edged ellipse inside the shape's rectangle.
-template <class T> BufferPtr ellipseMask(const Rect& shape = kShape) {
+template <class T> BufferPtr backlightEllipseMask(const Rect& shape = kBacklightRenderShape) {
     auto mask = std::make_shared<VTImageBuffer>(shape, static_cast<int>(sizeof(T)), 1);
     const double cx = (shape.left + shape.right - 1) * 0.5, cy = (shape.top + shape.bottom - 1) * 0.5;
     const double rx = shape.width() * 0.5, ry = shape.height() * 0.5;
@@ -99,9 +98,9 @@ BufferPtr copyOf(const VTImageBuffer& b) {
 
 // The output starts as a copy of the input: the engine writes only the output rectangle.
 template <class T>
-BufferPtr render(int tileEdge, const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool threads,
-                 const ParameterMap& parameters, const BufferPtr& mask = nullptr,
-                 VTResult expected = kResultDone) {
+BufferPtr backlightRender(int tileEdge, const std::shared_ptr<Filter>& filter, const BufferPtr& input,
+                          bool threads, const ParameterMap& parameters, const BufferPtr& mask = nullptr,
+                          VTResult expected = kResultDone) {
     const RenderTuningScope tiles(tileEdge);
     BufferPtr output = copyOf(*input);
     const Rect& bounds = input->bounds;
@@ -113,11 +112,11 @@ BufferPtr render(int tileEdge, const std::shared_ptr<Filter>& filter, const Buff
     return output;
 }
 
-bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
+bool backlightSame(const VTImageBuffer& a, const VTImageBuffer& b) {
     return test::sameSamples(a, b);
 }
 
-bool samePixel(const VTImageBuffer& a, const VTImageBuffer& b, int x, int y) {
+bool backlightSamePixel(const VTImageBuffer& a, const VTImageBuffer& b, int x, int y) {
     return std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y),
                        static_cast<std::size_t>(a.elementSize) * a.channels) == 0;
 }
@@ -142,12 +141,12 @@ ParameterMap withVariant(const Variant& v) {
 // Outline and fill, continuous and stepped, moved and streaked.
 const Variant kVariants[] = {
     {"defaults", 0, {}, 0, {}, 0, {}},
-    {"fill, 7 slices, moved", F::kDrawingMode, F::kFill, F::kSlices, 7, F::kInPreview,
-     QStringLiteral("30|20 1179869540")},
-    {"continuous, far and blurred", F::kInPreview, QStringLiteral("135|40 1179869540"), F::kBlur,
-     QStringLiteral("3 1179870840"), F::kStreaks, 100},
-    {"outline, no expansion, strong", F::kExpand, 0, F::kOpacity, 100, F::kInPreview,
-     QStringLiteral("200|15 1179869540")},
+    {"fill, 7 slices, moved", BacklightFilter::kDrawingMode, BacklightFilter::kFill, BacklightFilter::kSlices,
+     7, BacklightFilter::kInPreview, QStringLiteral("30|20 1179869540")},
+    {"continuous, far and blurred", BacklightFilter::kInPreview, QStringLiteral("135|40 1179869540"),
+     BacklightFilter::kBlur, QStringLiteral("3 1179870840"), BacklightFilter::kStreaks, 100},
+    {"outline, no expansion, strong", BacklightFilter::kExpand, 0, BacklightFilter::kOpacity, 100,
+     BacklightFilter::kInPreview, QStringLiteral("200|15 1179869540")},
 };
 
 template <class T> class BacklightRender : public ::testing::Test {};
@@ -181,10 +180,10 @@ BufferPtr referenceRender(const BufferPtr& input, const ParameterMap& parameters
     // The light, built as the render builds it.
     std::unique_ptr<SingleChannelImage<T>> mask;
     RenderContext<T> cx;
-    cx.imageBounds = kBounds;
-    cx.maskRect = maskBuffer ? maskBuffer->bounds : kBounds;
-    cx.wholeImageBounds = kBounds;
-    cx.scaledImageBounds = kBounds;
+    cx.imageBounds = kBacklightBounds;
+    cx.maskRect = maskBuffer ? maskBuffer->bounds : kBacklightBounds;
+    cx.wholeImageBounds = kBacklightBounds;
+    cx.scaledImageBounds = kBacklightBounds;
     cx.scaledMaskRect = cx.maskRect;
     if (maskBuffer) {
         mask = std::make_unique<SingleChannelImage<T>>(VTImageBuffer(*maskBuffer));
@@ -205,12 +204,12 @@ BufferPtr referenceRender(const BufferPtr& input, const ParameterMap& parameters
     const double J = b.sliceCount;
     const int n = std::max(2, static_cast<int>(std::ceil(J)));
     const double m = 1.0 / (n - 1);
-    const double u = getIntParameter(parameters, F::kExpand) / 100.0;
+    const double u = getIntParameter(parameters, BacklightFilter::kExpand) / 100.0;
     const double cxs = (E.right - E.left - 1) * 0.5 + E.left, cys = (E.bottom - E.top - 1) * 0.5 + E.top;
     const std::int64_t c16x = std::int64_t(std::floor(65536 * cxs + 0.5)),
                        c16y = std::int64_t(std::floor(65536 * cys + 0.5));
     ColorGradientRecord record;
-    record.fromString(getStringParameter(parameters, F::kGradient));
+    record.fromString(getStringParameter(parameters, BacklightFilter::kGradient));
     ColorGradient gradient;
     gradient.fromRecord(record);
     ColorGradientEvaluator evaluator(gf);
@@ -225,11 +224,11 @@ BufferPtr referenceRender(const BufferPtr& input, const ParameterMap& parameters
         centreX[i] = std::int64_t(std::floor((t * b.offset.x + cxs) * 65536 + 0.5));
         centreY[i] = std::int64_t(std::floor((t * b.offset.y + cys) * 65536 + 0.5));
     }
-    const int slices = getIntParameter(parameters, F::kSlices);
+    const int slices = getIntParameter(parameters, BacklightFilter::kSlices);
 
     BufferPtr expected = copyOf(*input);
     Image<T> out(of, *expected);
-    const Rect glowRect = Rect::intersected(b.reach, kBounds);
+    const Rect glowRect = Rect::intersected(b.reach, kBacklightBounds);
     for (int y = glowRect.top; y < glowRect.bottom; ++y)
         for (int x = glowRect.left; x < glowRect.right; ++x) {
             Pixel<ushort> acc(gf);
@@ -276,21 +275,21 @@ BufferPtr referenceRender(const BufferPtr& input, const ParameterMap& parameters
 TYPED_TEST(BacklightRender, MatchesAPlainPixelByPixelProjection) {
     using T = TypeParam;
     RestoreBacklight restore;
-    const BufferPtr masks[] = {nullptr, ellipseMask<T>()};
+    const BufferPtr masks[] = {nullptr, backlightEllipseMask<T>()};
     for (const Variant& v : kVariants)
         for (int channels : {3, 4})
             for (const BufferPtr& mask : masks) {
                 SCOPED_TRACE(testing::Message()
                              << v.name << ", " << channels << " channels, mask " << bool(mask));
                 const ParameterMap p = withVariant(v);
-                const BufferPtr input = picture<T>(channels);
-                const BufferPtr out = render<T>(40, umbrella(), input, true, p, mask);
+                const BufferPtr input = backlightPicture<T>(channels);
+                const BufferPtr out = backlightRender<T>(40, backlightUmbrella(), input, true, p, mask);
                 const BufferPtr expected = referenceRender<T>(input, p, mask);
-                EXPECT_FALSE(same(*out, *input));
+                EXPECT_FALSE(backlightSame(*out, *input));
                 int differ = 0;
-                for (int y = 0; y < kBounds.bottom; ++y)
-                    for (int x = 0; x < kBounds.right; ++x)
-                        differ += !samePixel(*out, *expected, x, y);
+                for (int y = 0; y < kBacklightBounds.bottom; ++y)
+                    for (int x = 0; x < kBacklightBounds.right; ++x)
+                        differ += !backlightSamePixel(*out, *expected, x, y);
                 EXPECT_EQ(differ, 0);
             }
 }
@@ -301,15 +300,19 @@ TYPED_TEST(BacklightRender, SameSeedSamePixelsForAnyTilingAndThreads) {
     for (const Variant& v : kVariants)
         for (int channels : {3, 4}) {
             SCOPED_TRACE(testing::Message() << v.name << ", " << channels << " channels");
-            const BufferPtr input = picture<T>(channels);
+            const BufferPtr input = backlightPicture<T>(channels);
             ParameterMap p = withVariant(v);
-            const BufferPtr whole = render<T>(100000, umbrella(), input, false, p, ellipseMask<T>());
-            const BufferPtr tiled = render<T>(23, umbrella(), input, true, p, ellipseMask<T>());
-            const BufferPtr again = render<T>(23, umbrella(), input, true, p, ellipseMask<T>());
-            EXPECT_TRUE(same(*whole, *tiled));
-            EXPECT_TRUE(same(*tiled, *again));
-            p.insert(F::kSeed, 7);
-            EXPECT_FALSE(same(*whole, *render<T>(23, umbrella(), input, true, p, ellipseMask<T>())));
+            const BufferPtr whole =
+                backlightRender<T>(100000, backlightUmbrella(), input, false, p, backlightEllipseMask<T>());
+            const BufferPtr tiled =
+                backlightRender<T>(23, backlightUmbrella(), input, true, p, backlightEllipseMask<T>());
+            const BufferPtr again =
+                backlightRender<T>(23, backlightUmbrella(), input, true, p, backlightEllipseMask<T>());
+            EXPECT_TRUE(backlightSame(*whole, *tiled));
+            EXPECT_TRUE(backlightSame(*tiled, *again));
+            p.insert(BacklightFilter::kSeed, 7);
+            EXPECT_FALSE(backlightSame(*whole, *backlightRender<T>(23, backlightUmbrella(), input, true, p,
+                                                                   backlightEllipseMask<T>())));
         }
 }
 
@@ -319,15 +322,17 @@ TYPED_TEST(BacklightRender, LargeRenderIsTheSameForAnyTilingAndThreads) {
     using T = TypeParam;
     RestoreBacklight restore;
     const Rect bounds(0, 0, 420, 760);
-    const BufferPtr input = picture<T>(3, bounds);
-    const BufferPtr mask = ellipseMask<T>(Rect(60, 90, 360, 690));
+    const BufferPtr input = backlightPicture<T>(3, bounds);
+    const BufferPtr mask = backlightEllipseMask<T>(Rect(60, 90, 360, 690));
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.name);
         const ParameterMap p = withVariant(v);
-        const BufferPtr whole = render<T>(100000, umbrella(), input, false, p, mask);
-        EXPECT_FALSE(same(*whole, *input));
-        EXPECT_TRUE(same(*whole, *render<T>(100000, umbrella(), input, true, p, mask)));
-        EXPECT_TRUE(same(*whole, *render<T>(150, umbrella(), input, true, p, mask)));
+        const BufferPtr whole = backlightRender<T>(100000, backlightUmbrella(), input, false, p, mask);
+        EXPECT_FALSE(backlightSame(*whole, *input));
+        EXPECT_TRUE(
+            backlightSame(*whole, *backlightRender<T>(100000, backlightUmbrella(), input, true, p, mask)));
+        EXPECT_TRUE(
+            backlightSame(*whole, *backlightRender<T>(150, backlightUmbrella(), input, true, p, mask)));
     }
 }
 
@@ -336,38 +341,40 @@ TYPED_TEST(BacklightRender, LargeRenderIsTheSameForAnyTilingAndThreads) {
 TYPED_TEST(BacklightRender, EachRenderOfOneFilterBuildsItsOwnLight) {
     using T = TypeParam;
     RestoreBacklight restore;
-    const BufferPtr input = picture<T>(3);
+    const BufferPtr input = backlightPicture<T>(3);
     ParameterMap filled = backlightParameters();
-    filled.insert(F::kDrawingMode, F::kFill);
+    filled.insert(BacklightFilter::kDrawingMode, BacklightFilter::kFill);
     const ParameterMap outline = backlightParameters();
-    const std::shared_ptr<Filter> filter = umbrella();
-    const BufferPtr first = render<T>(40, filter, input, true, filled, ellipseMask<T>());
-    const BufferPtr second = render<T>(40, filter, input, true, outline, ellipseMask<T>());
-    EXPECT_TRUE(same(*first, *render<T>(40, umbrella(), input, true, filled, ellipseMask<T>())));
-    EXPECT_TRUE(same(*second, *render<T>(40, umbrella(), input, true, outline, ellipseMask<T>())));
-    EXPECT_FALSE(same(*first, *second));
+    const std::shared_ptr<Filter> filter = backlightUmbrella();
+    const BufferPtr first = backlightRender<T>(40, filter, input, true, filled, backlightEllipseMask<T>());
+    const BufferPtr second = backlightRender<T>(40, filter, input, true, outline, backlightEllipseMask<T>());
+    EXPECT_TRUE(backlightSame(*first, *backlightRender<T>(40, backlightUmbrella(), input, true, filled,
+                                                          backlightEllipseMask<T>())));
+    EXPECT_TRUE(backlightSame(*second, *backlightRender<T>(40, backlightUmbrella(), input, true, outline,
+                                                           backlightEllipseMask<T>())));
+    EXPECT_FALSE(backlightSame(*first, *second));
 }
 
 // The light leaves the selection (no limit to it) but never the output rectangle.
 TYPED_TEST(BacklightRender, ChangesReachBeyondTheShapeButStayInTheOutputRectangle) {
     using T = TypeParam;
     RestoreBacklight restore;
-    const BufferPtr input = picture<T>(3);
-    const BufferPtr mask = ellipseMask<T>();
+    const BufferPtr input = backlightPicture<T>(3);
+    const BufferPtr mask = backlightEllipseMask<T>();
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.name);
         const ParameterMap p = withVariant(v);
         BacklightFilter filter;
-        const Rect reach = filter.outputRectForInput(kShape, kBounds, 1.0, p);
-        EXPECT_TRUE(kShape.isInside(reach));
-        const BufferPtr out = render<T>(31, umbrella(), input, true, p, mask);
+        const Rect reach = filter.outputRectForInput(kBacklightRenderShape, kBacklightBounds, 1.0, p);
+        EXPECT_TRUE(kBacklightRenderShape.isInside(reach));
+        const BufferPtr out = backlightRender<T>(31, backlightUmbrella(), input, true, p, mask);
         int outsideShape = 0;
-        for (int y = 0; y < kBounds.bottom; ++y)
-            for (int x = 0; x < kBounds.right; ++x) {
-                const bool changed = !samePixel(*out, *input, x, y);
+        for (int y = 0; y < kBacklightBounds.bottom; ++y)
+            for (int x = 0; x < kBacklightBounds.right; ++x) {
+                const bool changed = !backlightSamePixel(*out, *input, x, y);
                 if (!reach.contains(IntPoint{x, y}))
                     ASSERT_FALSE(changed) << x << "," << y;
-                else if (!kShape.contains(IntPoint{x, y}))
+                else if (!kBacklightRenderShape.contains(IntPoint{x, y}))
                     outsideShape += changed;
             }
         EXPECT_GT(outsideShape, 50);
@@ -379,7 +386,7 @@ TYPED_TEST(BacklightRender, ChangesReachBeyondTheShapeButStayInTheOutputRectangl
 TYPED_TEST(BacklightRender, OutOfRangeValuesRenderAsTheNearestAllowedOnes) {
     using T = TypeParam;
     RestoreBacklight restore;
-    const BufferPtr input = picture<T>(3);
+    const BufferPtr input = backlightPicture<T>(3);
     struct Case {
         std::int32_t key;
         QVariant wild;
@@ -388,18 +395,27 @@ TYPED_TEST(BacklightRender, OutOfRangeValuesRenderAsTheNearestAllowedOnes) {
         QVariant value2;
     };
     const Case cases[] = {
-        {F::kSlices, 0, 2, 0, {}},
-        {F::kSlices, -40, 2, F::kDrawingMode, F::kFill},
-        {F::kSlices, 1, 2, F::kInPreview, QStringLiteral("0|0 1179869540")},
-        {F::kSlices, 5000, 100, 0, {}},
-        {F::kExpand, -100, 0, F::kSlices, 10},
-        {F::kExpand, 100000, 200, 0, {}},
-        {F::kOpacity, 900, 100, 0, {}},
-        {F::kStreaks, -30, 0, 0, {}},
-        {F::kStreakSize, QStringLiteral("0 1179870840"), QStringLiteral("1 1179870840"), 0, {}},
-        {F::kBlur, QStringLiteral("-8 1179869540"), QStringLiteral("0 1179869540"), F::kSlices, 20},
-        {F::kInPreview, QStringLiteral("90|1e9 1179870840"), QStringLiteral("90|5000 1179870840"), 0, {}},
-        {F::kInPreview, QStringLiteral("nan|3 1179869540"), QStringLiteral("0|3 1179869540"), 0, {}},
+        {BacklightFilter::kSlices, 0, 2, 0, {}},
+        {BacklightFilter::kSlices, -40, 2, BacklightFilter::kDrawingMode, BacklightFilter::kFill},
+        {BacklightFilter::kSlices, 1, 2, BacklightFilter::kInPreview, QStringLiteral("0|0 1179869540")},
+        {BacklightFilter::kSlices, 5000, 100, 0, {}},
+        {BacklightFilter::kExpand, -100, 0, BacklightFilter::kSlices, 10},
+        {BacklightFilter::kExpand, 100000, 200, 0, {}},
+        {BacklightFilter::kOpacity, 900, 100, 0, {}},
+        {BacklightFilter::kStreaks, -30, 0, 0, {}},
+        {BacklightFilter::kStreakSize, QStringLiteral("0 1179870840"), QStringLiteral("1 1179870840"), 0, {}},
+        {BacklightFilter::kBlur, QStringLiteral("-8 1179869540"), QStringLiteral("0 1179869540"),
+         BacklightFilter::kSlices, 20},
+        {BacklightFilter::kInPreview,
+         QStringLiteral("90|1e9 1179870840"),
+         QStringLiteral("90|5000 1179870840"),
+         0,
+         {}},
+        {BacklightFilter::kInPreview,
+         QStringLiteral("nan|3 1179869540"),
+         QStringLiteral("0|3 1179869540"),
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.wild.toString().toStdString());
@@ -410,44 +426,48 @@ TYPED_TEST(BacklightRender, OutOfRangeValuesRenderAsTheNearestAllowedOnes) {
         }
         wild.insert(c.key, c.wild);
         tame.insert(c.key, c.tame);
-        EXPECT_TRUE(same(*render<T>(40, umbrella(), input, true, wild, ellipseMask<T>()),
-                         *render<T>(40, umbrella(), input, true, tame, ellipseMask<T>())));
+        EXPECT_TRUE(backlightSame(
+            *backlightRender<T>(40, backlightUmbrella(), input, true, wild, backlightEllipseMask<T>()),
+            *backlightRender<T>(40, backlightUmbrella(), input, true, tame, backlightEllipseMask<T>())));
     }
 }
 
 TYPED_TEST(BacklightRender, NoOpacityLeavesThePicture) {
     using T = TypeParam;
     RestoreBacklight restore;
-    const BufferPtr input = picture<T>(4);
+    const BufferPtr input = backlightPicture<T>(4);
     ParameterMap p = backlightParameters();
-    p.insert(F::kOpacity, 0);
-    EXPECT_TRUE(same(*render<T>(40, umbrella(), input, true, p, ellipseMask<T>()), *input));
-    p.insert(F::kDrawingMode, F::kFill);
-    EXPECT_TRUE(same(*render<T>(40, umbrella(), input, true, p), *input));
+    p.insert(BacklightFilter::kOpacity, 0);
+    EXPECT_TRUE(backlightSame(
+        *backlightRender<T>(40, backlightUmbrella(), input, true, p, backlightEllipseMask<T>()), *input));
+    p.insert(BacklightFilter::kDrawingMode, BacklightFilter::kFill);
+    EXPECT_TRUE(backlightSame(*backlightRender<T>(40, backlightUmbrella(), input, true, p), *input));
 }
 
-VTResult failingBlur(SingleChannelImage<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*,
-                     double, double, int) {
+VTResult backlightFailingBlur(SingleChannelImage<ushort>&, double, const AbortTester&, bool,
+                              ProgressUpdateSink*, double, double, int) {
     return kResultFailed;
 }
-VTResult abortedBlur(SingleChannelImage<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*,
-                     double, double, int) {
+VTResult backlightAbortedBlur(SingleChannelImage<ushort>&, double, const AbortTester&, bool,
+                              ProgressUpdateSink*, double, double, int) {
     return kResultAborted;
 }
 
 TYPED_TEST(BacklightRender, AFailedBlurFailsTheRender) {
     using T = TypeParam;
     RestoreBacklight restore;
-    const BufferPtr input = picture<T>(3);
-    g_blur = &failingBlur;
-    render<T>(40, umbrella(), input, true, backlightParameters(), ellipseMask<T>(), kResultFailed);
-    g_blur = &abortedBlur;
-    render<T>(40, umbrella(), input, true, backlightParameters(), ellipseMask<T>(), kResultAborted);
+    const BufferPtr input = backlightPicture<T>(3);
+    g_backlightBlur = &backlightFailingBlur;
+    backlightRender<T>(40, backlightUmbrella(), input, true, backlightParameters(), backlightEllipseMask<T>(),
+                       kResultFailed);
+    g_backlightBlur = &backlightAbortedBlur;
+    backlightRender<T>(40, backlightUmbrella(), input, true, backlightParameters(), backlightEllipseMask<T>(),
+                       kResultAborted);
     // No blur asked for: nothing to fail.
     ParameterMap p = backlightParameters();
-    p.insert(F::kSlices, 30);
-    g_blur = &failingBlur;
-    render<T>(40, umbrella(), input, true, p, ellipseMask<T>(), kResultDone);
+    p.insert(BacklightFilter::kSlices, 30);
+    g_backlightBlur = &backlightFailingBlur;
+    backlightRender<T>(40, backlightUmbrella(), input, true, p, backlightEllipseMask<T>(), kResultDone);
 }
 
 TEST(BacklightRenderDepths, SixteenBitsReducedStayNearEightBits) {
@@ -455,13 +475,13 @@ TEST(BacklightRenderDepths, SixteenBitsReducedStayNearEightBits) {
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.name);
         const ParameterMap p = withVariant(v);
-        const BufferPtr out8 =
-            render<uchar>(64, umbrella(), picture<uchar>(3), true, p, ellipseMask<uchar>());
-        const BufferPtr out16 =
-            render<ushort>(64, umbrella(), picture<ushort>(3), true, p, ellipseMask<ushort>());
+        const BufferPtr out8 = backlightRender<uchar>(64, backlightUmbrella(), backlightPicture<uchar>(3),
+                                                      true, p, backlightEllipseMask<uchar>());
+        const BufferPtr out16 = backlightRender<ushort>(64, backlightUmbrella(), backlightPicture<ushort>(3),
+                                                        true, p, backlightEllipseMask<ushort>());
         int worst = 0;
-        for (int y = 0; y < kBounds.bottom; ++y)
-            for (int x = 0; x < kBounds.right; ++x)
+        for (int y = 0; y < kBacklightBounds.bottom; ++y)
+            for (int x = 0; x < kBacklightBounds.right; ++x)
                 for (int c = 0; c < 3; ++c) {
                     const int a = out8->pixelAddress(x, y)[c];
                     const int b16 = reinterpret_cast<const ushort*>(out16->pixelAddress(x, y))[c];
@@ -475,9 +495,9 @@ TEST(BacklightRenderDepths, SixteenBitsReducedStayNearEightBits) {
 // The light image itself.
 
 RenderContext<uchar> boxContext(const ParameterMap& p, const SingleChannelImage<uchar>* mask,
-                                const Rect& rect, const Rect& basis = kBounds) {
+                                const Rect& rect, const Rect& basis = kBacklightBounds) {
     RenderContext<uchar> cx;
-    cx.imageBounds = cx.scaledImageBounds = kBounds;
+    cx.imageBounds = cx.scaledImageBounds = kBacklightBounds;
     cx.wholeImageBounds = basis;
     cx.maskRect = cx.scaledMaskRect = rect;
     cx.scaledMask = mask;
@@ -494,9 +514,9 @@ TEST(BacklightLightTest, OutlineIsABandAlongTheEdge) {
     mask.fill(255);
     mask.outsideValue = 0;
     ParameterMap p = backlightParameters();
-    p.insert(F::kSlices, 10);
-    p.insert(F::kStreaks, 0);
-    p.insert(F::kOpacity, 100);
+    p.insert(BacklightFilter::kSlices, 10);
+    p.insert(BacklightFilter::kStreaks, 0);
+    p.insert(BacklightFilter::kOpacity, 100);
     const RenderContext<uchar> cx = boxContext(p, &mask, box, Rect(0, 0, 2000, 1500));
     BacklightLight light(&recursiveGaussianBlur16);
     light.build(cx, nullptr);
@@ -533,8 +553,8 @@ TEST(BacklightLightTest, OutlineOfATallShapeEqualsASequentialTransform) {
         }
     mask.outsideValue = 0;
     ParameterMap p = backlightParameters();
-    p.insert(F::kSlices, 10);
-    p.insert(F::kStreaks, 0);
+    p.insert(BacklightFilter::kSlices, 10);
+    p.insert(BacklightFilter::kStreaks, 0);
     const Rect basis(0, 0, 2000, 1500);
     const RenderContext<uchar> cx8 = boxContext(p, &mask, box, basis);
     BacklightLight light(&recursiveGaussianBlur16);
@@ -588,28 +608,29 @@ TEST(BacklightLightTest, TakesTheImageOnlyOfALightThatIsGone) {
 
 TEST(BacklightLightTest, FillIsTheMaskWeightedAndStreaksOnlyThinIt) {
     ParameterMap p = backlightParameters();
-    p.insert(F::kDrawingMode, F::kFill);
-    p.insert(F::kSlices, 10);
-    p.insert(F::kStreaks, 0);
-    SingleChannelImage<uchar> mask(kShape);
-    for (int y = kShape.top; y < kShape.bottom; ++y)
-        for (int x = kShape.left; x < kShape.right; ++x)
+    p.insert(BacklightFilter::kDrawingMode, BacklightFilter::kFill);
+    p.insert(BacklightFilter::kSlices, 10);
+    p.insert(BacklightFilter::kStreaks, 0);
+    SingleChannelImage<uchar> mask(kBacklightRenderShape);
+    for (int y = kBacklightRenderShape.top; y < kBacklightRenderShape.bottom; ++y)
+        for (int x = kBacklightRenderShape.left; x < kBacklightRenderShape.right; ++x)
             mask.at(x, y) = static_cast<uchar>((x * 13 + y * 7) % 256);
     mask.outsideValue = 0;
-    const RenderContext<uchar> cx = boxContext(p, &mask, kShape);
+    const RenderContext<uchar> cx = boxContext(p, &mask, kBacklightRenderShape);
     BacklightLight clean(&recursiveGaussianBlur16);
     clean.build(cx, nullptr);
     const int a = clean.settings().opacity16;
     ASSERT_GT(a, 0);
     ParameterMap streaked = p;
-    streaked.insert(F::kStreaks, 100);
-    const RenderContext<uchar> cs = boxContext(streaked, &mask, kShape);
+    streaked.insert(BacklightFilter::kStreaks, 100);
+    const RenderContext<uchar> cs = boxContext(streaked, &mask, kBacklightRenderShape);
     BacklightLight thin(&recursiveGaussianBlur16);
     thin.build(cs, nullptr);
     int thinner = 0;
     for (int y = clean.settings().lightRect.top; y < clean.settings().lightRect.bottom; ++y)
         for (int x = clean.settings().lightRect.left; x < clean.settings().lightRect.right; ++x) {
-            const int m = kShape.contains(IntPoint{x, y}) ? (mask.at(x, y) * 32768 + 128) / 255 : 0;
+            const int m =
+                kBacklightRenderShape.contains(IntPoint{x, y}) ? (mask.at(x, y) * 32768 + 128) / 255 : 0;
             ASSERT_EQ(clean.image().at(x, y), m * a >> 15);
             ASSERT_LE(thin.image().at(x, y), clean.image().at(x, y));
             thinner += thin.image().at(x, y) < clean.image().at(x, y);

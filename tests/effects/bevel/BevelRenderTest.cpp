@@ -27,7 +27,7 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-const Rect kBounds(0, 0, 173, 131);
+const Rect kBevelRenderBounds(0, 0, 173, 131);
 
 template <class T> class BevelRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
@@ -102,21 +102,21 @@ TYPED_TEST(BevelRender, TallShapesGiveThePixelsOfOneThreadOnAnyTiles) {
 
 TYPED_TEST(BevelRender, OutputStaysInsideTheSelection) {
     using T = TypeParam;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
+    const BufferPtr input = test::rampPicture<T>(kBevelRenderBounds, 3);
+    const BufferPtr mask = test::leftColumnsMask<T>(kBevelRenderBounds, 80);
     const BufferPtr out =
         test::renderTiled<T>(50, test::umbrella(), input, true, test::effectDefaults<BevelFilter>(), mask);
-    EXPECT_EQ(test::changedPixels(*out, *input, 80, kBounds.right, 3), 0);
-    EXPECT_GT(test::changedPixels(*out, *input, 0, 80, 3), 80 * kBounds.bottom / 2);
+    EXPECT_EQ(test::changedPixels(*out, *input, 80, kBevelRenderBounds.right, 3), 0);
+    EXPECT_GT(test::changedPixels(*out, *input, 0, 80, 3), 80 * kBevelRenderBounds.bottom / 2);
 }
 
 // A filter keeps a render's large images for its next render: whatever ran
 // before, a render gives the pixels of a fresh filter.
 TYPED_TEST(BevelRender, RendersAfterOthersGiveAFreshFiltersPixels) {
     using T = TypeParam;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr input = test::rampPicture<T>(kBevelRenderBounds, 3);
     const BufferPtr smaller = test::rampPicture<T>(Rect(0, 0, 97, 88), 3);
-    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 80);
+    const BufferPtr mask = test::leftColumnsMask<T>(kBevelRenderBounds, 80);
     const BufferPtr smallerMask = test::leftColumnsMask<T>(smaller->bounds, 60);
     ParameterMap inside = test::effectDefaults<BevelFilter>();
     ParameterMap outside = inside;

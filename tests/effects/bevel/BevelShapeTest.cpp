@@ -62,12 +62,12 @@ struct RestoreBevel {
     ~RestoreBevel() { registerEffectFilter(BevelFilter::kCode, &makeDefault); }
 };
 
-const Rect kBounds(0, 0, 161, 117);
+const Rect kBevelShapeBounds(0, 0, 161, 117);
 
-template <class T> BufferPtr picture() {
-    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x)
+template <class T> BufferPtr bevelPicture() {
+    auto buffer = std::make_shared<VTImageBuffer>(kBevelShapeBounds, static_cast<int>(sizeof(T)), 3);
+    for (int y = 0; y < kBevelShapeBounds.bottom; ++y)
+        for (int x = 0; x < kBevelShapeBounds.right; ++x)
             for (int c = 0; c < 3; ++c)
                 reinterpret_cast<T*>(buffer->pixelAddress(x, y))[c] =
                     static_cast<T>((x * 3 + y * 2 + c * 50) % 256 * SampleTraits<T>::full / 255);
@@ -98,19 +98,20 @@ ParameterMap parameters(std::int32_t placement, double smoothness = 40.0,
 }
 
 template <class T>
-BufferPtr render(const std::shared_ptr<Filter>& filter, const ParameterMap& p, const BufferPtr& mask) {
-    const BufferPtr input = picture<T>();
+BufferPtr bevelRender(const std::shared_ptr<Filter>& filter, const ParameterMap& p, const BufferPtr& mask) {
+    const BufferPtr input = bevelPicture<T>();
     // The render writes only the rectangle the effect draws into; like a host's
     // output, the rest keeps the picture, so that whole buffers compare.
-    auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
-    output->copyRectFrom(kBounds, *input);
+    auto output = std::make_shared<VTImageBuffer>(kBevelShapeBounds, static_cast<int>(sizeof(T)), 3);
+    output->copyRectFrom(kBevelShapeBounds, *input);
     const RenderRequest request(nullptr, nullptr, filter, 1.0, true, p, false, false, PixelFormat::rgb(),
-                                kBounds, mask->bounds, kBounds, 0, 0, input, output, mask, mask);
+                                kBevelShapeBounds, mask->bounds, kBevelShapeBounds, 0, 0, input, output, mask,
+                                mask);
     EXPECT_EQ(finalRender(request), kResultDone);
     return output;
 }
 
-bool same(const VTImageBuffer& a, const VTImageBuffer& b) {
+bool bevelSame(const VTImageBuffer& a, const VTImageBuffer& b) {
     return test::sameSamples(a, b);
 }
 
@@ -148,11 +149,11 @@ TYPED_TEST(BevelShapeSharing, SharedMeasureGivesThePixelsOfTasksMeasuringAlone) 
         const ParameterMap p = parameters(c.placement, c.smoothness, c.surface);
         const auto filter = createFilter(0);
         g_perTask = true;
-        const BufferPtr alone = render<T>(filter, p, mask);
+        const BufferPtr alone = bevelRender<T>(filter, p, mask);
         g_perTask = false;
-        const BufferPtr shared = render<T>(filter, p, mask);
-        EXPECT_TRUE(same(*alone, *shared));
-        EXPECT_FALSE(same(*alone, *picture<T>()));
+        const BufferPtr shared = bevelRender<T>(filter, p, mask);
+        EXPECT_TRUE(bevelSame(*alone, *shared));
+        EXPECT_FALSE(bevelSame(*alone, *bevelPicture<T>()));
     }
 }
 
@@ -168,11 +169,11 @@ TYPED_TEST(BevelShapeSharing, EveryRenderMeasuresItsOwnShape) {
     const BufferPtr narrow = ellipse<T>(selection, 30, 20);
     const ParameterMap p = parameters(BevelFilter::kInside);
     const auto reused = createFilter(0);
-    const BufferPtr first = render<T>(reused, p, wide);
-    const BufferPtr second = render<T>(reused, p, narrow);
-    const BufferPtr fresh = render<T>(createFilter(0), p, narrow);
-    EXPECT_FALSE(same(*first, *second));
-    EXPECT_TRUE(same(*second, *fresh));
+    const BufferPtr first = bevelRender<T>(reused, p, wide);
+    const BufferPtr second = bevelRender<T>(reused, p, narrow);
+    const BufferPtr fresh = bevelRender<T>(createFilter(0), p, narrow);
+    EXPECT_FALSE(bevelSame(*first, *second));
+    EXPECT_TRUE(bevelSame(*second, *fresh));
 }
 
 } // namespace

@@ -27,23 +27,22 @@ using namespace lustrane;
 
 namespace {
 
-using F = BrickWallFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
 // Diagonal 500: an adaptive size of p percent with factor f is p × f × 5 full-size pixels.
-const Rect kBasis(0, 0, 300, 400);
+const Rect kBrickWallBasis(0, 0, 300, 400);
 
-QString adaptive(double value) {
+QString brickWallAdaptive(double value) {
     return QStringLiteral("%1 %2").arg(value).arg(ScaledValue::kAdaptive);
 }
-QString fixedPixels(double value) {
+QString brickWallFixedPixels(double value) {
     return QStringLiteral("%1 %2").arg(value).arg(ScaledValue::kFixed);
 }
 
 BrickWallSettings readWith(std::int32_t key, const QVariant& value, double scale = 1.0) {
-    ParameterMap p = test::effectDefaults<F>();
+    ParameterMap p = test::effectDefaults<BrickWallFilter>();
     p.insert(key, value);
-    return BrickWallSettings::read(p, kBasis, scale);
+    return BrickWallSettings::read(p, kBrickWallBasis, scale);
 }
 
 TEST(BrickWallSettings, ReadBringsEveryValueIntoItsRange) {
@@ -63,44 +62,49 @@ TEST(BrickWallSettings, ReadBringsEveryValueIntoItsRange) {
     const auto offsetX = [](const BrickWallSettings& s) { return s.offsetX; };
     const auto offsetY = [](const BrickWallSettings& s) { return s.offsetY; };
     const Case cases[] = {
-        {"detail above range", F::kSurfaceDetail, 150, 1, detail, 100},
-        {"detail below range", F::kSurfaceDetail, -4, 1, detail, 0},
-        {"variation", F::kColorVariation, 101, 1, [](const BrickWallSettings& s) { return s.variation; },
+        {"detail above range", BrickWallFilter::kSurfaceDetail, 150, 1, detail, 100},
+        {"detail below range", BrickWallFilter::kSurfaceDetail, -4, 1, detail, 0},
+        {"variation", BrickWallFilter::kColorVariation, 101, 1,
+         [](const BrickWallSettings& s) { return s.variation; }, 100},
+        {"roughness", BrickWallFilter::kEdgeRoughness, -1, 1,
+         [](const BrickWallSettings& s) { return s.roughness; }, 0},
+        {"depth", BrickWallFilter::kMortarDepth, 250, 1, [](const BrickWallSettings& s) { return s.depth; },
          100},
-        {"roughness", F::kEdgeRoughness, -1, 1, [](const BrickWallSettings& s) { return s.roughness; }, 0},
-        {"depth", F::kMortarDepth, 250, 1, [](const BrickWallSettings& s) { return s.depth; }, 100},
-        {"thickness 0 stays", F::kMortarThickness, 0, 1,
+        {"thickness 0 stays", BrickWallFilter::kMortarThickness, 0, 1,
          [](const BrickWallSettings& s) { return s.thickness; }, 0},
-        {"highlight", F::kHighlight, 300, 1, [](const BrickWallSettings& s) { return s.highlight; }, 100},
-        {"aspect in range", F::kAspectRatio, 2.75, 1, aspect, 2.75},
-        {"aspect 0", F::kAspectRatio, 0.0, 1, aspect, 0.1},
-        {"aspect huge", F::kAspectRatio, 1e9, 1, aspect, 100},
-        {"aspect NaN", F::kAspectRatio, nan, 1, aspect, 0.1},
-        {"aspect not a number", F::kAspectRatio, QStringLiteral("wide"), 1, aspect, 0.1},
-        {"seed as stored", F::kSeed, -7, 1, [](const BrickWallSettings& s) { return s.seed; }, -7},
+        {"highlight", BrickWallFilter::kHighlight, 300, 1,
+         [](const BrickWallSettings& s) { return s.highlight; }, 100},
+        {"aspect in range", BrickWallFilter::kAspectRatio, 2.75, 1, aspect, 2.75},
+        {"aspect 0", BrickWallFilter::kAspectRatio, 0.0, 1, aspect, 0.1},
+        {"aspect huge", BrickWallFilter::kAspectRatio, 1e9, 1, aspect, 100},
+        {"aspect NaN", BrickWallFilter::kAspectRatio, nan, 1, aspect, 0.1},
+        {"aspect not a number", BrickWallFilter::kAspectRatio, QStringLiteral("wide"), 1, aspect, 0.1},
+        {"seed as stored", BrickWallFilter::kSeed, -7, 1, [](const BrickWallSettings& s) { return s.seed; },
+         -7},
         // The brick field lays codes it does not know in a bond of its own.
-        {"unknown pattern passed through", F::kPattern, fourCC("BPxx"), 1,
+        {"unknown pattern passed through", BrickWallFilter::kPattern, fourCC("BPxx"), 1,
          [](const BrickWallSettings& s) { return s.pattern; }, fourCC("BPxx")},
-        {"flat", F::kFlatMortar, true, 1, [](const BrickWallSettings& s) { return s.flat; }, 1},
-        {"seamless", F::kSeamless, true, 1, [](const BrickWallSettings& s) { return s.seamless; }, 1},
+        {"flat", BrickWallFilter::kFlatMortar, true, 1, [](const BrickWallSettings& s) { return s.flat; }, 1},
+        {"seamless", BrickWallFilter::kSeamless, true, 1,
+         [](const BrickWallSettings& s) { return s.seamless; }, 1},
         // The brick height stays at full size whatever the scale: the brick field divides by it.
-        {"height adaptive", F::kBrickHeight, adaptive(50), 2, height, 25},
-        {"height fixed", F::kBrickHeight, fixedPixels(30), 2, height, 30},
-        {"height 0", F::kBrickHeight, adaptive(0), 1, height, 2},
-        {"height negative", F::kBrickHeight, fixedPixels(-10), 1, height, 2},
-        {"height above range", F::kBrickHeight, adaptive(3000), 1, height, 500},
-        {"height unreadable", F::kBrickHeight, QStringLiteral("tall"), 1, height, 25},
+        {"height adaptive", BrickWallFilter::kBrickHeight, brickWallAdaptive(50), 2, height, 25},
+        {"height fixed", BrickWallFilter::kBrickHeight, brickWallFixedPixels(30), 2, height, 30},
+        {"height 0", BrickWallFilter::kBrickHeight, brickWallAdaptive(0), 1, height, 2},
+        {"height negative", BrickWallFilter::kBrickHeight, brickWallFixedPixels(-10), 1, height, 2},
+        {"height above range", BrickWallFilter::kBrickHeight, brickWallAdaptive(3000), 1, height, 500},
+        {"height unreadable", BrickWallFilter::kBrickHeight, QStringLiteral("tall"), 1, height, 25},
         // Offsets are render pixels and may be negative.
-        {"offset x adaptive", F::kOffsetX, adaptive(10), 2, offsetX, 5},
-        {"offset y negative", F::kOffsetY, adaptive(-10), 2, offsetY, -5},
-        {"offset y fixed", F::kOffsetY, fixedPixels(-40), 2, offsetY, -20},
-        {"offset above range", F::kOffsetX, adaptive(5000), 1, offsetX, 1000},
+        {"offset x adaptive", BrickWallFilter::kOffsetX, brickWallAdaptive(10), 2, offsetX, 5},
+        {"offset y negative", BrickWallFilter::kOffsetY, brickWallAdaptive(-10), 2, offsetY, -5},
+        {"offset y fixed", BrickWallFilter::kOffsetY, brickWallFixedPixels(-40), 2, offsetY, -20},
+        {"offset above range", BrickWallFilter::kOffsetX, brickWallAdaptive(5000), 1, offsetX, 1000},
         // Stored values no control writes come back as the nearest end of the range.
-        {"offset -inf", F::kOffsetX, adaptive(-inf), 1, offsetX, -1000},
-        {"offset inf fixed", F::kOffsetX, fixedPixels(inf), 1, offsetX, 50000},
-        {"offset -inf fixed", F::kOffsetY, fixedPixels(-inf), 2, offsetY, -25000},
-        {"offset huge fixed", F::kOffsetY, fixedPixels(1e30), 1, offsetY, 50000},
-        {"offset NaN", F::kOffsetX, fixedPixels(nan), 1, offsetX, -50000},
+        {"offset -inf", BrickWallFilter::kOffsetX, brickWallAdaptive(-inf), 1, offsetX, -1000},
+        {"offset inf fixed", BrickWallFilter::kOffsetX, brickWallFixedPixels(inf), 1, offsetX, 50000},
+        {"offset -inf fixed", BrickWallFilter::kOffsetY, brickWallFixedPixels(-inf), 2, offsetY, -25000},
+        {"offset huge fixed", BrickWallFilter::kOffsetY, brickWallFixedPixels(1e30), 1, offsetY, 50000},
+        {"offset NaN", BrickWallFilter::kOffsetX, brickWallFixedPixels(nan), 1, offsetX, -50000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,12 +113,13 @@ TEST(BrickWallSettings, ReadBringsEveryValueIntoItsRange) {
 }
 
 TEST(BrickWallSettings, DefaultsAndColours) {
-    const BrickWallSettings s = BrickWallSettings::read(test::effectDefaults<F>(), kBasis, 1.0);
+    const BrickWallSettings s =
+        BrickWallSettings::read(test::effectDefaults<BrickWallFilter>(), kBrickWallBasis, 1.0);
     EXPECT_EQ(s.detail, 25);
     EXPECT_EQ(s.variation, 60);
     EXPECT_EQ(s.thickness, 20);
     EXPECT_EQ(s.seed, 1);
-    EXPECT_EQ(s.pattern, F::kRunning);
+    EXPECT_EQ(s.pattern, BrickWallFilter::kRunning);
     EXPECT_FALSE(s.flat);
     EXPECT_EQ(s.brickColor, VTColor::fromRgb(200, 100, 25));
     EXPECT_EQ(s.mortarColor, VTColor::fromRgb(200, 200, 200));
@@ -122,10 +127,10 @@ TEST(BrickWallSettings, DefaultsAndColours) {
     EXPECT_EQ(s.offsetX, 0.0);
 
     // A colour text that names no colour leaves the default colour; a missing key reads as 0.
-    ParameterMap p = test::effectDefaults<F>();
-    p.insert(F::kBrickColor, QString());
-    p.remove(F::kSeed);
-    const BrickWallSettings t = BrickWallSettings::read(p, kBasis, 1.0);
+    ParameterMap p = test::effectDefaults<BrickWallFilter>();
+    p.insert(BrickWallFilter::kBrickColor, QString());
+    p.remove(BrickWallFilter::kSeed);
+    const BrickWallSettings t = BrickWallSettings::read(p, kBrickWallBasis, 1.0);
     EXPECT_EQ(t.brickColor, VTColor());
     EXPECT_EQ(t.seed, 0);
 }
@@ -180,11 +185,11 @@ TYPED_TEST_SUITE(BrickWallRowsTyped, SampleTypes);
 TYPED_TEST(BrickWallRowsTyped, PlainWallHasOnlyBrickMortarAndTheirBlend) {
     using T = TypeParam;
     const Rect bounds(0, 0, 120, 90);
-    ParameterMap parameters = test::effectDefaults<F>();
-    parameters.insert(F::kBrickHeight, fixedPixels(20));
-    parameters.insert(F::kColorVariation, 0);
-    parameters.insert(F::kSurfaceDetail, 0);
-    parameters.insert(F::kFlatMortar, true);
+    ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
+    parameters.insert(BrickWallFilter::kBrickHeight, brickWallFixedPixels(20));
+    parameters.insert(BrickWallFilter::kColorVariation, 0);
+    parameters.insert(BrickWallFilter::kSurfaceDetail, 0);
+    parameters.insert(BrickWallFilter::kFlatMortar, true);
     const RenderContext<T> cx = wholeImage<T>(parameters, bounds);
     const BrickWallSettings s = BrickWallSettings::read(parameters, bounds, 1.0);
     const PixelFormat format = PixelFormat::rgb(false);
@@ -302,19 +307,21 @@ TYPED_TEST(BrickWallRowsTyped, ShadingFollowsTheSlopeFormula) {
 // pixels of a render.
 TYPED_TEST(BrickWallRowsTyped, RowsAndShadingMakeTheRender) {
     using T = TypeParam;
-    test::RestoreEffect<F> restore;
+    test::RestoreEffect<BrickWallFilter> restore;
     const Rect bounds(0, 0, 97, 61);
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
-        ParameterMap parameters = test::effectDefaults<F>();
-        parameters.insert(F::kBrickHeight, fixedPixels(14));
-        parameters.insert(F::kSurfaceDetail, 70);
-        parameters.insert(F::kHighlight, 30);
-        parameters.insert(F::kOffsetX, fixedPixels(3));
+        ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
+        parameters.insert(BrickWallFilter::kBrickHeight, brickWallFixedPixels(14));
+        parameters.insert(BrickWallFilter::kSurfaceDetail, 70);
+        parameters.insert(BrickWallFilter::kHighlight, 30);
+        parameters.insert(BrickWallFilter::kOffsetX, brickWallFixedPixels(3));
         const BufferPtr input = test::rampPicture<T>(bounds, channels);
-        const BufferPtr rendered = test::renderEffect<T>(
-            test::umbrellaWith<F>([]() -> std::shared_ptr<Filter> { return std::make_shared<F>(); }), input,
-            true, parameters);
+        const BufferPtr rendered =
+            test::renderEffect<T>(test::umbrellaWith<BrickWallFilter>([]() -> std::shared_ptr<Filter> {
+                                      return std::make_shared<BrickWallFilter>();
+                                  }),
+                                  input, true, parameters);
 
         const PixelFormat format = PixelFormat::rgb(channels == 4);
         const RenderContext<T> cx = wholeImage<T>(parameters, bounds);
@@ -336,12 +343,12 @@ TYPED_TEST(BrickWallRowsTyped, RowsAndShadingMakeTheRender) {
 // colours: inside the area the wall is opaque, so its alpha times the input's is the input's.
 TYPED_TEST(BrickWallRowsTyped, TransparencyShapeTakesTheInputAlpha) {
     using T = TypeParam;
-    test::RestoreEffect<F> restore;
+    test::RestoreEffect<BrickWallFilter> restore;
     const Rect bounds(0, 0, 83, 59);
     const BufferPtr input = test::rampPicture<T>(bounds, 4);
-    const ParameterMap parameters = test::effectDefaults<F>();
-    const auto filter =
-        test::umbrellaWith<F>([]() -> std::shared_ptr<Filter> { return std::make_shared<F>(); });
+    const ParameterMap parameters = test::effectDefaults<BrickWallFilter>();
+    const auto filter = test::umbrellaWith<BrickWallFilter>(
+        []() -> std::shared_ptr<Filter> { return std::make_shared<BrickWallFilter>(); });
     const BufferPtr plain = test::renderEffect<T>(filter, input, true, parameters);
     auto shaped = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 4);
     shaped->copyRectFrom(bounds, *input);

@@ -16,22 +16,21 @@ using namespace lustrane;
 
 namespace {
 
-using F = BrushedMetalFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreBrushedMetal = test::RestoreEffect<BrushedMetalFilter>;
 
-const Rect kBounds(0, 0, 91, 67);
+const Rect kBrushedMetalBounds(0, 0, 91, 67);
 
-template <class T> T sampleAt(const VTImageBuffer& b, int x, int y, int c) {
+template <class T> T brushedMetalSampleAt(const VTImageBuffer& b, int x, int y, int c) {
     return reinterpret_cast<const T*>(b.pixelAddress(x, y))[c];
 }
 
 ParameterMap withStyle(std::int32_t style) {
     ParameterMap p = test::effectDefaults<BrushedMetalFilter>();
-    p.insert(F::kStyle, style);
+    p.insert(BrushedMetalFilter::kStyle, style);
     // Strokes small enough for several to cross every part of the little picture.
-    p.insert(F::kBrushSize, ScaledValue(ScaledValue::kFixed, 12).toString());
-    p.insert(F::kGrainLength, ScaledValue(ScaledValue::kFixed, 20).toString());
+    p.insert(BrushedMetalFilter::kBrushSize, ScaledValue(ScaledValue::kFixed, 12).toString());
+    p.insert(BrushedMetalFilter::kGrainLength, ScaledValue(ScaledValue::kFixed, 20).toString());
     return p;
 }
 
@@ -53,13 +52,13 @@ BufferPtr renderTransparencyMasked(const std::shared_ptr<Filter>& filter, const 
 
 TEST(BrushedMetalFilter, DefaultsAndAnswers) {
     const ParameterMap p = test::ownDefaults<BrushedMetalFilter>();
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 10);
-    EXPECT_EQ(p[F::kStyle].toInt(), F::kLinear);
-    EXPECT_EQ(p[F::kMetalColor].toString(), QStringLiteral("RGB: 226 226 226 "));
-    EXPECT_EQ(p[F::kGrainLength].toString(), QStringLiteral("80 1179869540"));
-    EXPECT_EQ(p[F::kBrushSize].toString(), QStringLiteral("56 1179869540"));
-    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
-        EXPECT_TRUE(isSavedParameter(key, F::kCode));
+    EXPECT_EQ(test::ownKeyCount(BrushedMetalFilter::kCode), 10);
+    EXPECT_EQ(p[BrushedMetalFilter::kStyle].toInt(), BrushedMetalFilter::kLinear);
+    EXPECT_EQ(p[BrushedMetalFilter::kMetalColor].toString(), QStringLiteral("RGB: 226 226 226 "));
+    EXPECT_EQ(p[BrushedMetalFilter::kGrainLength].toString(), QStringLiteral("80 1179869540"));
+    EXPECT_EQ(p[BrushedMetalFilter::kBrushSize].toString(), QStringLiteral("56 1179869540"));
+    for (std::int32_t key : parameterKeysOfEffect(BrushedMetalFilter::kCode))
+        EXPECT_TRUE(isSavedParameter(key, BrushedMetalFilter::kCode));
     BrushedMetalFilter filter;
     EXPECT_EQ(filter.shortName(), QStringLiteral("BrushedMetal"));
     EXPECT_EQ(filter.outputLayerMode(0, p), 1);
@@ -75,7 +74,7 @@ TEST(BrushedMetalFilter, OlderSettingsTakeTheirColourAndTheCommonSeed) {
         QVariant seed;
     } cases[] = {
         {"colour and seed",
-         test::settingParam(F::kLegacyFillColor, "RGB: 10 20 30 ") +
+         test::settingParam(BrushedMetalFilter::kLegacyFillColor, "RGB: 10 20 30 ") +
              test::settingParam(keys::RandomSeed, "17"),
          QStringLiteral("RGB: 10 20 30 "), 17},
         // No colour in the setting: the room made for it stays empty and becomes the colour.
@@ -88,25 +87,25 @@ TEST(BrushedMetalFilter, OlderSettingsTakeTheirColourAndTheCommonSeed) {
         map.insert(keys::RandomSeed, 0);
         if (!c.seed.isValid())
             map.remove(keys::RandomSeed);
-        map.insert(F::kSeed, 99);
+        map.insert(BrushedMetalFilter::kSeed, 99);
         QString log;
         ASSERT_TRUE(
             filter.readSettingElement("<setting>" + c.params + "</setting>", "BrushedMetal", map, log))
             << qPrintable(log);
         filter.fixUpParameters(map, "BrushedMetal");
-        EXPECT_EQ(map.value(F::kMetalColor).toString(), c.colour.toString());
+        EXPECT_EQ(map.value(BrushedMetalFilter::kMetalColor).toString(), c.colour.toString());
         EXPECT_TRUE(map.contains(keys::RandomSeed));
-        EXPECT_EQ(map.value(F::kSeed).isValid(), c.seed.isValid());
+        EXPECT_EQ(map.value(BrushedMetalFilter::kSeed).isValid(), c.seed.isValid());
         if (c.seed.isValid()) {
-            EXPECT_EQ(map.value(F::kSeed).toInt(), 17);
+            EXPECT_EQ(map.value(BrushedMetalFilter::kSeed).toInt(), 17);
         }
     }
     // A map without the older colour keeps its own.
     ParameterMap kept = test::ownDefaults<BrushedMetalFilter>();
     kept.insert(keys::RandomSeed, 4);
     filter.fixUpParameters(kept, "BrushedMetal");
-    EXPECT_EQ(kept.value(F::kMetalColor).toString(), QStringLiteral("RGB: 226 226 226 "));
-    EXPECT_EQ(kept.value(F::kSeed).toInt(), 4);
+    EXPECT_EQ(kept.value(BrushedMetalFilter::kMetalColor).toString(), QStringLiteral("RGB: 226 226 226 "));
+    EXPECT_EQ(kept.value(BrushedMetalFilter::kSeed).toInt(), 4);
 }
 
 TEST(BrushedMetalSettings, SizesOfThePatchAndTheGrain) {
@@ -115,10 +114,10 @@ TEST(BrushedMetalSettings, SizesOfThePatchAndTheGrain) {
     const BrushedMetalSettings s = BrushedMetalSettings::read(p, whole, whole, whole, 1.0);
     EXPECT_EQ(s.patch, 1211);
     EXPECT_NEAR(s.grainLength, 288.44, 0.01);
-    p.insert(F::kBrushSize, ScaledValue(ScaledValue::kFixed, 1).toString());
+    p.insert(BrushedMetalFilter::kBrushSize, ScaledValue(ScaledValue::kFixed, 1).toString());
     EXPECT_EQ(BrushedMetalSettings::read(p, whole, whole, whole, 1.0).patch, 5);
     // Fixed grain 10: 31 angular cells on the circular rings, 16 on the hand-brushed ones.
-    p.insert(F::kGrainLength, ScaledValue(ScaledValue::kFixed, 10).toString());
+    p.insert(BrushedMetalFilter::kGrainLength, ScaledValue(ScaledValue::kFixed, 10).toString());
     const BrushedMetalSettings g = BrushedMetalSettings::read(p, whole, whole, whole, 1.0);
     for (const auto& c : {std::pair<double, int>{50.0, 314}, {25.0, 157}}) {
         std::int32_t period = 0;
@@ -149,39 +148,40 @@ TYPED_TEST_SUITE(BrushedMetalRenders, SampleTypes);
 TYPED_TEST(BrushedMetalRenders, TheCentreColumnIsTheMetalColour) {
     using T = TypeParam;
     RestoreBrushedMetal restore;
-    ParameterMap p = withStyle(F::kLinear);
-    p.insert(F::kGrainContrast, 0);
-    p.insert(F::kDirection, 0);
-    p.insert(F::kMetalColor, colorToString(VTColor::fromRgb(200, 150, 100)));
+    ParameterMap p = withStyle(BrushedMetalFilter::kLinear);
+    p.insert(BrushedMetalFilter::kGrainContrast, 0);
+    p.insert(BrushedMetalFilter::kDirection, 0);
+    p.insert(BrushedMetalFilter::kMetalColor, colorToString(VTColor::fromRgb(200, 150, 100)));
     const BufferPtr out =
-        test::renderTiled<T>(40, test::umbrella(), test::rampPicture<T>(kBounds, 3), true, p);
+        test::renderTiled<T>(40, test::umbrella(), test::rampPicture<T>(kBrushedMetalBounds, 3), true, p);
     Pixel<T> metal(PixelFormat::rgb());
     VTColor::fromRgb(200, 150, 100).fillPixel(metal);
-    const int centre = (kBounds.width() - 1) / 2;
-    for (int y = 0; y < kBounds.bottom; ++y)
+    const int centre = (kBrushedMetalBounds.width() - 1) / 2;
+    for (int y = 0; y < kBrushedMetalBounds.bottom; ++y)
         for (int c = 0; c < 3; ++c) {
-            ASSERT_EQ(sampleAt<T>(*out, centre, y, c), metal.samples[c]) << y;
+            ASSERT_EQ(brushedMetalSampleAt<T>(*out, centre, y, c), metal.samples[c]) << y;
             // Away from the band the metal darkens, down towards 40 %.
-            EXPECT_LT(sampleAt<T>(*out, 0, y, c), metal.samples[c]);
-            EXPECT_GE(sampleAt<T>(*out, 0, y, c), metal.samples[c] * 0.4 - 1);
+            EXPECT_LT(brushedMetalSampleAt<T>(*out, 0, y, c), metal.samples[c]);
+            EXPECT_GE(brushedMetalSampleAt<T>(*out, 0, y, c), metal.samples[c] * 0.4 - 1);
         }
 }
 
 TYPED_TEST(BrushedMetalRenders, SamePixelsForAnyTilingAndThreads) {
     using T = TypeParam;
     RestoreBrushedMetal restore;
-    for (std::int32_t style : {F::kLinear, F::kCircular, F::kHandBrushed, fourCC("BMxx")}) {
+    for (std::int32_t style : {BrushedMetalFilter::kLinear, BrushedMetalFilter::kCircular,
+                               BrushedMetalFilter::kHandBrushed, fourCC("BMxx")}) {
         for (int channels : {3, 4}) {
             SCOPED_TRACE(channels);
             SCOPED_TRACE(style);
-            const BufferPtr input = test::rampPicture<T>(kBounds, channels);
+            const BufferPtr input = test::rampPicture<T>(kBrushedMetalBounds, channels);
             ParameterMap p = withStyle(style);
             const BufferPtr whole = test::renderTiled<T>(100000, test::umbrella(), input, false, p);
             const BufferPtr tiled = test::renderTiled<T>(29, test::umbrella(), input, true, p);
             EXPECT_TRUE(test::sameSamples(*whole, *tiled));
-            EXPECT_GT(test::changedPixels(*whole, *input, 0, kBounds.right, 3),
-                      kBounds.width() * kBounds.height() / 2);
-            p.insert(F::kSeed, 8);
+            EXPECT_GT(test::changedPixels(*whole, *input, 0, kBrushedMetalBounds.right, 3),
+                      kBrushedMetalBounds.width() * kBrushedMetalBounds.height() / 2);
+            p.insert(BrushedMetalFilter::kSeed, 8);
             const BufferPtr reseeded = test::renderTiled<T>(29, test::umbrella(), input, true, p);
             EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
         }
@@ -191,12 +191,12 @@ TYPED_TEST(BrushedMetalRenders, SamePixelsForAnyTilingAndThreads) {
 TYPED_TEST(BrushedMetalRenders, OutputStaysInsideTheSelection) {
     using T = TypeParam;
     RestoreBrushedMetal restore;
-    for (std::int32_t style : {F::kLinear, F::kHandBrushed}) {
-        const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-        const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
+    for (std::int32_t style : {BrushedMetalFilter::kLinear, BrushedMetalFilter::kHandBrushed}) {
+        const BufferPtr input = test::rampPicture<T>(kBrushedMetalBounds, 3);
+        const BufferPtr mask = test::leftColumnsMask<T>(kBrushedMetalBounds, 40);
         const BufferPtr out = test::renderTiled<T>(30, test::umbrella(), input, true, withStyle(style), mask);
-        EXPECT_EQ(test::changedPixels(*out, *input, 40, kBounds.right, 3), 0);
-        EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
+        EXPECT_EQ(test::changedPixels(*out, *input, 40, kBrushedMetalBounds.right, 3), 0);
+        EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBrushedMetalBounds.bottom / 2);
     }
 }
 
@@ -204,12 +204,13 @@ TYPED_TEST(BrushedMetalRenders, OutputStaysInsideTheSelection) {
 TYPED_TEST(BrushedMetalRenders, TransparencyMaskGivesTheInputAlpha) {
     using T = TypeParam;
     RestoreBrushedMetal restore;
-    for (std::int32_t style : {F::kLinear, F::kHandBrushed}) {
-        const BufferPtr input = test::rampPicture<T>(kBounds, 4);
+    for (std::int32_t style : {BrushedMetalFilter::kLinear, BrushedMetalFilter::kHandBrushed}) {
+        const BufferPtr input = test::rampPicture<T>(kBrushedMetalBounds, 4);
         const RenderTuningScope tiles(30);
         const BufferPtr out = renderTransparencyMasked<T>(test::umbrella(), input, withStyle(style));
-        for (int y = 0; y < kBounds.bottom; ++y)
-            for (int x = 0; x < kBounds.right; ++x)
-                ASSERT_EQ(sampleAt<T>(*out, x, y, 3), sampleAt<T>(*input, x, y, 3)) << x << "," << y;
+        for (int y = 0; y < kBrushedMetalBounds.bottom; ++y)
+            for (int x = 0; x < kBrushedMetalBounds.right; ++x)
+                ASSERT_EQ(brushedMetalSampleAt<T>(*out, x, y, 3), brushedMetalSampleAt<T>(*input, x, y, 3))
+                    << x << "," << y;
     }
 }

@@ -11,7 +11,6 @@
 #include "renderkit/shading/LightingValue.h"
 #include "tests/support/BufferTestSupport.h"
 
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,12 +19,11 @@ using namespace lustrane;
 
 namespace {
 
-using F = ChromeFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-const Rect kBounds(0, 0, 83, 61);
+const Rect kChromeBounds(0, 0, 83, 61);
 
-QString mapText(int mode, const QString& file, double strength = 50.0, double blur = 0.0) {
+QString chromeMapText(int mode, const QString& file, double strength = 50.0, double blur = 0.0) {
     ReflectionMapValue v;
     v.mode = mode;
     v.factory = false;
@@ -42,8 +40,8 @@ QString fixedWidth(double pixels) {
 // A narrow bevel that the little picture shows whole; no map unless a test gives one.
 ParameterMap smallChrome() {
     ParameterMap p = test::effectDefaults<ChromeFilter>();
-    p.insert(F::kWidth, fixedWidth(8));
-    p.insert(F::kReflectionMap, mapText(ReflectionMapValue::kModeNone, QString()));
+    p.insert(ChromeFilter::kWidth, fixedWidth(8));
+    p.insert(ChromeFilter::kReflectionMap, chromeMapText(ReflectionMapValue::kModeNone, QString()));
     return p;
 }
 
@@ -55,24 +53,24 @@ BufferPtr render8(const ParameterMap& p, const BufferPtr& input, const BufferPtr
 
 TEST(ChromeFilter, DefaultsAndLayerMode) {
     const ParameterMap d = test::ownDefaults<ChromeFilter>();
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 14);
-    const ScaledValue width = parseScaledValue(d[F::kWidth].toString());
+    EXPECT_EQ(test::ownKeyCount(ChromeFilter::kCode), 14);
+    const ScaledValue width = parseScaledValue(d[ChromeFilter::kWidth].toString());
     EXPECT_EQ(width.mode, ScaledValue::kAdaptive);
     EXPECT_EQ(width.value, 50.0);
-    EXPECT_EQ(parseScaledValue(d[F::kBumpSpacing].toString()).value, 40.0);
-    EXPECT_EQ(d[F::kSmoothness].toDouble(), 10.0);
-    EXPECT_EQ(d[F::kPlacement].toInt(), F::kInside);
-    EXPECT_EQ(d[F::kSurface].toInt(), F::kNoSurface);
-    const ReflectionMapValue map(d[F::kReflectionMap].toString());
+    EXPECT_EQ(parseScaledValue(d[ChromeFilter::kBumpSpacing].toString()).value, 40.0);
+    EXPECT_EQ(d[ChromeFilter::kSmoothness].toDouble(), 10.0);
+    EXPECT_EQ(d[ChromeFilter::kPlacement].toInt(), ChromeFilter::kInside);
+    EXPECT_EQ(d[ChromeFilter::kSurface].toInt(), ChromeFilter::kNoSurface);
+    const ReflectionMapValue map(d[ChromeFilter::kReflectionMap].toString());
     EXPECT_EQ(map.mode, ReflectionMapValue::kModeFromFile);
     EXPECT_TRUE(map.factory);
     EXPECT_EQ(map.strength, 50.0);
     EXPECT_EQ(map.blur, 50.0);
     EXPECT_EQ(map.fileName, QStringLiteral("Indoor - Office Space.jpg"));
-    EXPECT_EQ(d[F::kTintColor].toString(), colorToString(VTColor::fromRgb(255, 251, 126)));
+    EXPECT_EQ(d[ChromeFilter::kTintColor].toString(), colorToString(VTColor::fromRgb(255, 251, 126)));
     LightingValue light;
     light.setDefaults();
-    EXPECT_EQ(d[F::kLighting].toString(), light.toString());
+    EXPECT_EQ(d[ChromeFilter::kLighting].toString(), light.toString());
 
     ChromeFilter filter;
     EXPECT_EQ(filter.shortName(), QStringLiteral("Chrome"));
@@ -91,18 +89,18 @@ TEST(ChromeFilter, OutputRectGrowsOnlyForAnOutsideBevelAroundASelection) {
         Rect input;
         int margin;
     } cases[] = {
-        {F::kInside, 10, 10, selection, 0},    {F::kOutside, 10, 10, image, 0},
-        {F::kOutside, 10, 10, selection, 11},  {F::kOutside, 10, 60, selection, 17},
-        {F::kOutside, 10, 100, selection, 22}, {F::kOutside, 25, 40, selection, 33},
-        {F::kOutside, 10, -1, selection, 11},  {F::kOutside, 9.5, -1, selection, 11},
+        {ChromeFilter::kInside, 10, 10, selection, 0},    {ChromeFilter::kOutside, 10, 10, image, 0},
+        {ChromeFilter::kOutside, 10, 10, selection, 11},  {ChromeFilter::kOutside, 10, 60, selection, 17},
+        {ChromeFilter::kOutside, 10, 100, selection, 22}, {ChromeFilter::kOutside, 25, 40, selection, 33},
+        {ChromeFilter::kOutside, 10, -1, selection, 11},  {ChromeFilter::kOutside, 9.5, -1, selection, 11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " " << c.smoothness << " " << c.margin);
         ParameterMap p;
-        p.insert(F::kPlacement, c.placement);
-        p.insert(F::kWidth, fixedWidth(c.width));
+        p.insert(ChromeFilter::kPlacement, c.placement);
+        p.insert(ChromeFilter::kWidth, fixedWidth(c.width));
         if (c.smoothness >= 0)
-            p.insert(F::kSmoothness, c.smoothness);
+            p.insert(ChromeFilter::kSmoothness, c.smoothness);
         EXPECT_EQ(filter.outputRectForInput(c.input, image, 1.0, p), c.input.inflated(c.margin));
     }
 }
@@ -116,14 +114,14 @@ TEST(ChromeFilter, OlderSettingsConvert) {
     // Without any older key: the seeds stay, and convert to the defaults' values.
     ParameterMap plain = d;
     ASSERT_TRUE(filter.readSettingElement("<setting></setting>", "Chrome", plain, log)) << qPrintable(log);
-    EXPECT_EQ(plain.value(F::kLegacyReflection).toBool(), true);
-    EXPECT_EQ(plain.value(F::kLegacyFactoryMap).toBool(), true);
-    EXPECT_EQ(plain.value(F::kLegacyCurveKind).toInt(), 0);
-    EXPECT_TRUE(plain.value(F::kLegacyReflectionFile).toString().isEmpty());
+    EXPECT_EQ(plain.value(ChromeFilter::kLegacyReflection).toBool(), true);
+    EXPECT_EQ(plain.value(ChromeFilter::kLegacyFactoryMap).toBool(), true);
+    EXPECT_EQ(plain.value(ChromeFilter::kLegacyCurveKind).toInt(), 0);
+    EXPECT_TRUE(plain.value(ChromeFilter::kLegacyReflectionFile).toString().isEmpty());
     filter.fixUpParameters(plain, "Chrome");
     // A setting that never wrote its smoothness had the default one.
-    EXPECT_EQ(plain.value(F::kSmoothness).toDouble(), 10.0);
-    const ReflectionMapValue seeded(plain.value(F::kReflectionMap).toString());
+    EXPECT_EQ(plain.value(ChromeFilter::kSmoothness).toDouble(), 10.0);
+    const ReflectionMapValue seeded(plain.value(ChromeFilter::kReflectionMap).toString());
     EXPECT_EQ(seeded.mode, ReflectionMapValue::kModeFromFile);
     EXPECT_TRUE(seeded.fileName.isEmpty());
 
@@ -131,24 +129,28 @@ TEST(ChromeFilter, OlderSettingsConvert) {
     older.insert(keys::RandomSeed, 0);
     const QString setting =
         "<setting>" + test::settingParam(keys::RandomSeed, "7") +
-        test::settingParam(F::kLegacySmoothness, "42") + test::settingParam(F::kLegacyDirection, "30") +
-        test::settingParam(F::kLegacyInclination, "20") + test::settingParam(F::kLegacyBrightness, "150") +
-        test::settingParam(F::kLegacySharpness, "35") +
-        test::settingParam(F::kLegacyReflectionFile, "Shiny Things.jpg") +
-        test::settingParam(F::kLegacyReflectionStrength, "70") +
-        test::settingParam(F::kLegacyReflectionBlur, "12") + test::settingParam(F::kLegacyFactoryMap, "0") +
-        test::settingParam(F::kLegacyCurveKind, QString::number(bevel::BuiltIn)) +
-        test::settingParam(F::kLegacyBuiltInProfile, QString::number(bevel::RoundedPeak)) + "</setting>";
+        test::settingParam(ChromeFilter::kLegacySmoothness, "42") +
+        test::settingParam(ChromeFilter::kLegacyDirection, "30") +
+        test::settingParam(ChromeFilter::kLegacyInclination, "20") +
+        test::settingParam(ChromeFilter::kLegacyBrightness, "150") +
+        test::settingParam(ChromeFilter::kLegacySharpness, "35") +
+        test::settingParam(ChromeFilter::kLegacyReflectionFile, "Shiny Things.jpg") +
+        test::settingParam(ChromeFilter::kLegacyReflectionStrength, "70") +
+        test::settingParam(ChromeFilter::kLegacyReflectionBlur, "12") +
+        test::settingParam(ChromeFilter::kLegacyFactoryMap, "0") +
+        test::settingParam(ChromeFilter::kLegacyCurveKind, QString::number(bevel::BuiltIn)) +
+        test::settingParam(ChromeFilter::kLegacyBuiltInProfile, QString::number(bevel::RoundedPeak)) +
+        "</setting>";
     ASSERT_TRUE(filter.readSettingElement(setting, "Chrome", older, log)) << qPrintable(log);
     filter.fixUpParameters(older, "Chrome");
-    EXPECT_EQ(older.value(F::kSeed).toInt(), 7);
-    EXPECT_EQ(older.value(F::kSmoothness).toDouble(), 42.0);
-    const LightingValue light(older.value(F::kLighting).toString());
+    EXPECT_EQ(older.value(ChromeFilter::kSeed).toInt(), 7);
+    EXPECT_EQ(older.value(ChromeFilter::kSmoothness).toDouble(), 42.0);
+    const LightingValue light(older.value(ChromeFilter::kLighting).toString());
     EXPECT_EQ(light.direction, 30.0);
     EXPECT_EQ(light.inclination, 20.0);
     EXPECT_EQ(light.brightness, 100.0);
     EXPECT_EQ(light.highlightSize, 35.0);
-    const ReflectionMapValue map(older.value(F::kReflectionMap).toString());
+    const ReflectionMapValue map(older.value(ChromeFilter::kReflectionMap).toString());
     EXPECT_EQ(map.mode, ReflectionMapValue::kModeFromFile);
     EXPECT_EQ(map.fileName, QStringLiteral("Shiny Things.jpg"));
     EXPECT_EQ(map.strength, 70.0);
@@ -156,39 +158,40 @@ TEST(ChromeFilter, OlderSettingsConvert) {
     EXPECT_FALSE(map.factory);
     BevelCurveRecord profile;
     profile.reset();
-    profile.fromString(older.value(F::kProfile).toString());
+    profile.fromString(older.value(ChromeFilter::kProfile).toString());
     EXPECT_EQ(profile.curveKind, bevel::BuiltIn);
     EXPECT_EQ(profile.builtInProfile, bevel::RoundedPeak);
 
     // The map switched off.
     ParameterMap off = d;
     ASSERT_TRUE(filter.readSettingElement(
-        "<setting>" + test::settingParam(F::kLegacyReflection, "0") + "</setting>", "Chrome", off, log));
+        "<setting>" + test::settingParam(ChromeFilter::kLegacyReflection, "0") + "</setting>", "Chrome", off,
+        log));
     filter.fixUpParameters(off, "Chrome");
-    EXPECT_EQ(ReflectionMapValue(off.value(F::kReflectionMap).toString()).mode,
+    EXPECT_EQ(ReflectionMapValue(off.value(ChromeFilter::kReflectionMap).toString()).mode,
               ReflectionMapValue::kModeNone);
 }
 
 TEST(ChromeSettings, TheAdaptiveWidthFollowsTheShapesThickness) {
     // A 20-pixel band: 1.2 × its largest inside distance (about 10) at 50 %.
-    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
-    const BufferPtr maskBuffer = test::leftColumnsMask<uchar>(kBounds, 20);
+    const BufferPtr input = test::rampPicture<uchar>(kChromeBounds, 3);
+    const BufferPtr maskBuffer = test::leftColumnsMask<uchar>(kChromeBounds, 20);
     SingleChannelImage<uchar> mask(*maskBuffer);
     ParameterMap p = test::effectDefaults<ChromeFilter>();
     RenderContext<uchar> context;
     context.parameters = &p;
     context.scaledMask = &mask;
-    context.scaledImageBounds = kBounds;
-    context.scaledMaskRect = Rect(0, 0, 20, kBounds.bottom);
+    context.scaledImageBounds = kChromeBounds;
+    context.scaledMaskRect = Rect(0, 0, 20, kChromeBounds.bottom);
     context.maskRect = context.scaledMaskRect;
-    context.wholeImageBounds = kBounds;
+    context.wholeImageBounds = kChromeBounds;
     const ChromeSettings<uchar> s = ChromeSettings<uchar>::read(context);
     EXPECT_GT(s.width, 4.0f);
     EXPECT_LT(s.width, 8.0f);
     EXPECT_EQ(s.clip, context.scaledMaskRect);
     // Fixed: pixels at the render scale.
-    p.insert(F::kWidth, fixedWidth(12));
-    p.insert(F::kPlacement, F::kOutside);
+    p.insert(ChromeFilter::kWidth, fixedWidth(12));
+    p.insert(ChromeFilter::kPlacement, ChromeFilter::kOutside);
     context.inverseScale = 2.0;
     const ChromeSettings<uchar> fixed = ChromeSettings<uchar>::read(context);
     EXPECT_FLOAT_EQ(fixed.width, 6.0f);
@@ -203,7 +206,7 @@ TEST(ChromePipeline, TheMapIsSetUpFirstByOneTaskThenTheMetalHalfAndHalf) {
     ASSERT_EQ(stages.size(), 2u);
     auto* setup = dynamic_cast<SetupReflectionMapRenderStage<uchar>*>(stages[0].get());
     ASSERT_NE(setup, nullptr);
-    EXPECT_EQ(setup->store().key(), F::kReflectionMap);
+    EXPECT_EQ(setup->store().key(), ChromeFilter::kReflectionMap);
     RenderContext<uchar> context;
     EXPECT_EQ(setup->createTasks(8, context).size(), 1u);
     EXPECT_EQ(stages[0]->progressWeight(context), 0.5);
@@ -217,36 +220,36 @@ TYPED_TEST_SUITE(ChromeRenders, SampleTypes);
 TYPED_TEST(ChromeRenders, PixelsAtTheEdgeKeepThePicture) {
     using T = TypeParam;
     const std::shared_ptr<Filter> filter = test::umbrella();
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
+    const BufferPtr input = test::rampPicture<T>(kChromeBounds, 3);
+    const BufferPtr mask = test::leftColumnsMask<T>(kChromeBounds, 40);
     // Without a map the metal shows through a dark tint.
     ParameterMap p = smallChrome();
-    p.insert(F::kSmoothness, 0.0);
-    p.insert(F::kTintAmount, 100);
-    p.insert(F::kTintColor, colorToString(VTColor::fromRgb(20, 30, 40)));
+    p.insert(ChromeFilter::kSmoothness, 0.0);
+    p.insert(ChromeFilter::kTintAmount, 100);
+    p.insert(ChromeFilter::kTintColor, colorToString(VTColor::fromRgb(20, 30, 40)));
     // Inside: nothing right of the selection moves; most of the bevel does.
     BufferPtr out = test::renderEffect<T>(filter, input, true, p, mask);
-    EXPECT_EQ(test::changedPixels(*out, *input, 40, kBounds.right, 3), 0);
-    EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kBounds.bottom / 2);
+    EXPECT_EQ(test::changedPixels(*out, *input, 40, kChromeBounds.right, 3), 0);
+    EXPECT_GT(test::changedPixels(*out, *input, 0, 40, 3), 40 * kChromeBounds.bottom / 2);
     // Outside: the bevel lies right of the selection, within its width.
-    p.insert(F::kPlacement, F::kOutside);
-    out = test::renderEffect<T>(filter, input, true, p, mask, Rect(0, 0, 40, kBounds.bottom));
-    EXPECT_EQ(test::changedPixels(*out, *input, 40 + 8 + 1, kBounds.right, 3), 0);
-    EXPECT_GT(test::changedPixels(*out, *input, 40, 48, 3), 4 * kBounds.bottom);
+    p.insert(ChromeFilter::kPlacement, ChromeFilter::kOutside);
+    out = test::renderEffect<T>(filter, input, true, p, mask, Rect(0, 0, 40, kChromeBounds.bottom));
+    EXPECT_EQ(test::changedPixels(*out, *input, 40 + 8 + 1, kChromeBounds.right, 3), 0);
+    EXPECT_GT(test::changedPixels(*out, *input, 40, 48, 3), 4 * kChromeBounds.bottom);
 }
 
 TYPED_TEST(ChromeRenders, TheTintMultipliesTheMetal) {
     using T = TypeParam;
     const std::shared_ptr<Filter> filter = test::umbrella();
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr input = test::rampPicture<T>(kChromeBounds, 3);
     ParameterMap p = smallChrome();
     const BufferPtr plain = test::renderEffect<T>(filter, input, true, p);
     // White leaves the colour at any amount.
-    p.insert(F::kTintAmount, 100);
-    p.insert(F::kTintColor, colorToString(VTColor::fromRgb(255, 255, 255)));
+    p.insert(ChromeFilter::kTintAmount, 100);
+    p.insert(ChromeFilter::kTintColor, colorToString(VTColor::fromRgb(255, 255, 255)));
     EXPECT_TRUE(test::sameSamples(*plain, *test::renderEffect<T>(filter, input, true, p)));
     // Black at full amount: the metal is black where it covers the picture whole.
-    p.insert(F::kTintColor, colorToString(VTColor::fromRgb(0, 0, 0)));
+    p.insert(ChromeFilter::kTintColor, colorToString(VTColor::fromRgb(0, 0, 0)));
     const BufferPtr black = test::renderEffect<T>(filter, input, true, p);
     for (int y = 20; y < 40; ++y)
         for (int x = 20; x < 60; ++x)
@@ -258,7 +261,7 @@ TYPED_TEST(ChromeRenders, TheTintMultipliesTheMetal) {
 TYPED_TEST(ChromeRenders, MissingFilesAndBrokenTextsFallBack) {
     using T = TypeParam;
     const std::shared_ptr<Filter> filter = test::umbrella();
-    const BufferPtr input = test::rampPicture<T>(kBounds, 4);
+    const BufferPtr input = test::rampPicture<T>(kChromeBounds, 4);
     ParameterMap p = smallChrome();
     const BufferPtr none = test::renderEffect<T>(filter, input, true, p);
     const struct {
@@ -266,10 +269,11 @@ TYPED_TEST(ChromeRenders, MissingFilesAndBrokenTextsFallBack) {
         QString text;
         QString fallback;
     } cases[] = {
-        {F::kReflectionMap, mapText(ReflectionMapValue::kModeFromFile, QString()),
-         p[F::kReflectionMap].toString()},
-        {F::kReflectionMap, QStringLiteral("1*^*broken"), p[F::kReflectionMap].toString()},
-        {F::kProfile, QStringLiteral("not a curve"), QString()},
+        {ChromeFilter::kReflectionMap, chromeMapText(ReflectionMapValue::kModeFromFile, QString()),
+         p[ChromeFilter::kReflectionMap].toString()},
+        {ChromeFilter::kReflectionMap, QStringLiteral("1*^*broken"),
+         p[ChromeFilter::kReflectionMap].toString()},
+        {ChromeFilter::kProfile, QStringLiteral("not a curve"), QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.text));
@@ -281,10 +285,10 @@ TYPED_TEST(ChromeRenders, MissingFilesAndBrokenTextsFallBack) {
                                       *test::renderEffect<T>(filter, input, true, broken)));
     }
     EXPECT_TRUE(test::sameSamples(*none, *test::renderEffect<T>(filter, input, true, p)));
-    p.insert(F::kTintAmount, 60);
-    p.insert(F::kTintColor, QStringLiteral("no colour at all"));
+    p.insert(ChromeFilter::kTintAmount, 60);
+    p.insert(ChromeFilter::kTintColor, QStringLiteral("no colour at all"));
     const BufferPtr unreadable = test::renderEffect<T>(filter, input, true, p);
-    p.insert(F::kTintColor, colorToString(VTColor()));
+    p.insert(ChromeFilter::kTintColor, colorToString(VTColor()));
     EXPECT_TRUE(test::sameSamples(*unreadable, *test::renderEffect<T>(filter, input, true, p)));
 }
 
@@ -292,12 +296,13 @@ class ChromeMap : public test::CountedReflectionMapFolder {};
 
 TEST_F(ChromeMap, TheMapIsLoadedOncePerValueAndKeptApartFromDiamondPlates) {
     const std::shared_ptr<Filter> filter = test::umbrella();
-    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
-    const BufferPtr mask = test::leftColumnsMask<uchar>(kBounds, 50);
+    const BufferPtr input = test::rampPicture<uchar>(kChromeBounds, 3);
+    const BufferPtr mask = test::leftColumnsMask<uchar>(kChromeBounds, 50);
     ParameterMap p = smallChrome();
     const BufferPtr none = render8(p, input, mask);
-    const QString sky = mapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png"), 80.0, 10.0);
-    p.insert(F::kReflectionMap, sky);
+    const QString sky =
+        chromeMapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png"), 80.0, 10.0);
+    p.insert(ChromeFilter::kReflectionMap, sky);
     const BufferPtr first = test::renderTiled<uchar>(20, filter, input, true, p, mask);
     EXPECT_EQ(m_loads, 1);
     EXPECT_FALSE(test::sameSamples(*none, *first));
@@ -312,8 +317,8 @@ TEST_F(ChromeMap, TheMapIsLoadedOncePerValueAndKeptApartFromDiamondPlates) {
     EXPECT_TRUE(test::sameSamples(*first, *test::renderEffect<uchar>(filter, input, true, p, mask)));
     EXPECT_EQ(m_loads, 2);
     // Another blur is another map.
-    p.insert(F::kReflectionMap,
-             mapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png"), 80.0, 30.0));
+    p.insert(ChromeFilter::kReflectionMap,
+             chromeMapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png"), 80.0, 30.0));
     test::renderEffect<uchar>(filter, input, true, p, mask);
     EXPECT_EQ(m_loads, 3);
 }

@@ -16,25 +16,24 @@ using namespace lustrane;
 
 namespace {
 
-using F = CloudsFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreClouds = test::RestoreEffect<CloudsFilter>;
 
-const Rect kBounds(0, 0, 97, 71);
+const Rect kCloudsBounds(0, 0, 97, 71);
 
 QString rgbText(int r, int g, int b) {
     return colorToString(VTColor::fromRgb(r, g, b));
 }
 
-template <class T> T sampleAt(const VTImageBuffer& b, int x, int y, int c) {
+template <class T> T cloudsSampleAt(const VTImageBuffer& b, int x, int y, int c) {
     return reinterpret_cast<const T*>(b.pixelAddress(x, y))[c];
 }
 
 // Small features so that the little picture shows clouds and gaps.
 ParameterMap smallClouds() {
     ParameterMap p = test::effectDefaults<CloudsFilter>();
-    p.insert(F::kPuffSize, 20);
-    p.insert(F::kCoverage, 60);
+    p.insert(CloudsFilter::kPuffSize, 20);
+    p.insert(CloudsFilter::kCoverage, 60);
     return p;
 }
 
@@ -43,15 +42,15 @@ ParameterMap smallClouds() {
 template <class T>
 double expectedSample(const ParameterMap& p, const FBMField<double>& field, int x, int y, int c) {
     const double S = SampleTraits<T>::full;
-    const double cov = p[F::kCoverage].toInt() / 100.0;
-    const double E = 100.0 / (101.0 - p[F::kEdgeSharpness].toInt() * 0.6);
+    const double cov = p[CloudsFilter::kCoverage].toInt() / 100.0;
+    const double E = 100.0 / (101.0 - p[CloudsFilter::kEdgeSharpness].toInt() * 0.6);
     const double Fo = 0.5 - (0.95 - cov) * E;
-    const std::int32_t mode = p[F::kCloudMode].toInt();
-    const double ps = p[F::kPuffSize].toInt();
+    const std::int32_t mode = p[CloudsFilter::kCloudMode].toInt();
+    const double ps = p[CloudsFilter::kPuffSize].toInt();
     double v;
-    if (mode == F::kFluffy) {
+    if (mode == CloudsFilter::kFluffy) {
         v = field.valueAtPoint(x, y) * 0.5 + 0.5;
-    } else if (mode == F::kPuffy) {
+    } else if (mode == CloudsFilter::kPuffy) {
         v = field.valueAtPoint(x, y);
     } else {
         const double wx = field.valueAtPoint(x + 0.5 * ps, y + 0.5 * ps);
@@ -67,26 +66,27 @@ double expectedSample(const ParameterMap& p, const FBMField<double>& field, int 
         colour.fillPixel(px);
         return double(px.samples[c]);
     };
-    const double col = channel(F::kBaseColor) * v + (1.0 - v) * channel(F::kEdgeColor);
-    return std::min(std::max(std::floor(col * o + channel(F::kZenithColor) * (1.0 - o) + 0.5), 0.0), S);
+    const double col = channel(CloudsFilter::kBaseColor) * v + (1.0 - v) * channel(CloudsFilter::kEdgeColor);
+    return std::min(
+        std::max(std::floor(col * o + channel(CloudsFilter::kZenithColor) * (1.0 - o) + 0.5), 0.0), S);
 }
 
 } // namespace
 
 TEST(CloudsFilter, DefaultsAndAnswers) {
     const ParameterMap p = test::ownDefaults<CloudsFilter>();
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 17);
-    EXPECT_EQ(p[F::kCloudMode].toInt(), F::kWispy);
-    EXPECT_EQ(p[F::kPuffSize].toInt(), 100);
-    EXPECT_TRUE(p[F::kPerspective].toBool());
-    EXPECT_FALSE(p[F::kSeamless].toBool());
+    EXPECT_EQ(test::ownKeyCount(CloudsFilter::kCode), 17);
+    EXPECT_EQ(p[CloudsFilter::kCloudMode].toInt(), CloudsFilter::kWispy);
+    EXPECT_EQ(p[CloudsFilter::kPuffSize].toInt(), 100);
+    EXPECT_TRUE(p[CloudsFilter::kPerspective].toBool());
+    EXPECT_FALSE(p[CloudsFilter::kSeamless].toBool());
     const struct {
         std::int32_t key;
         int r, g, b;
-    } colours[] = {{F::kBaseColor, 210, 210, 210},
-                   {F::kEdgeColor, 255, 255, 255},
-                   {F::kZenithColor, 0, 108, 250},
-                   {F::kHorizonColor, 130, 170, 200}};
+    } colours[] = {{CloudsFilter::kBaseColor, 210, 210, 210},
+                   {CloudsFilter::kEdgeColor, 255, 255, 255},
+                   {CloudsFilter::kZenithColor, 0, 108, 250},
+                   {CloudsFilter::kHorizonColor, 130, 170, 200}};
     for (const auto& c : colours)
         EXPECT_EQ(p[c.key].toString(), rgbText(c.r, c.g, c.b));
     CloudsFilter filter;
@@ -94,7 +94,8 @@ TEST(CloudsFilter, DefaultsAndAnswers) {
     EXPECT_EQ(filter.outputLayerMode(0, p), 4);
     const Rect r(3, 4, 50, 60);
     EXPECT_EQ(filter.outputRectForInput(r, Rect(0, 0, 500, 500), 1.0, p), r);
-    EXPECT_TRUE(registeredEffect(F::kCode) == nullptr || registeredEffect(F::kCode)->renders);
+    EXPECT_TRUE(registeredEffect(CloudsFilter::kCode) == nullptr ||
+                registeredEffect(CloudsFilter::kCode)->renders);
 }
 
 TEST(CloudsSettings, DefaultNumbersAndAnEmptySelection) {
@@ -113,8 +114,8 @@ TEST(CloudsSettings, DefaultNumbersAndAnEmptySelection) {
     }
     // A hand-made mode reads as the default, Wispy.
     ParameterMap odd = p;
-    odd.insert(F::kCloudMode, 12345);
-    EXPECT_EQ(CloudsSettings::read(odd, Rect(0, 0, 20, 20), 1.0).mode, F::kWispy);
+    odd.insert(CloudsFilter::kCloudMode, 12345);
+    EXPECT_EQ(CloudsSettings::read(odd, Rect(0, 0, 20, 20), 1.0).mode, CloudsFilter::kWispy);
 }
 
 template <class T> class CloudsRender : public ::testing::Test {};
@@ -125,37 +126,37 @@ TYPED_TEST_SUITE(CloudsRender, SampleTypes);
 TYPED_TEST(CloudsRender, FlatCloudsFollowTheFormulas) {
     using T = TypeParam;
     RestoreClouds restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    for (std::int32_t mode : {F::kFluffy, F::kWispy, F::kPuffy}) {
+    const BufferPtr input = test::rampPicture<T>(kCloudsBounds, 3);
+    for (std::int32_t mode : {CloudsFilter::kFluffy, CloudsFilter::kWispy, CloudsFilter::kPuffy}) {
         SCOPED_TRACE(mode);
         ParameterMap p = smallClouds();
-        p.insert(F::kCloudMode, mode);
-        p.insert(F::kPerspective, false);
-        p.insert(F::kCoverage, 30);
+        p.insert(CloudsFilter::kCloudMode, mode);
+        p.insert(CloudsFilter::kPerspective, false);
+        p.insert(CloudsFilter::kCoverage, 30);
         const BufferPtr out = test::renderTiled<T>(40, test::umbrella(), input, true, p);
         const CellSize cell{20, 20};
-        const TileSize tile{kBounds.width(), kBounds.height()};
+        const TileSize tile{kCloudsBounds.width(), kCloudsBounds.height()};
         std::unique_ptr<FBMField<double>> field;
-        if (mode == F::kPuffy)
+        if (mode == CloudsFilter::kPuffy)
             field = std::make_unique<TurbulenceField<double>>(cell, 1.0, 1, 0.5, 1.0, false, tile, true);
         else
             field = std::make_unique<FBMField<double>>(cell, 1.0, 1, 0.5, 1.0, false, tile, true);
         Pixel<T> zenithPixel(PixelFormat::rgb());
         VTColor::fromRgb(0, 108, 250).fillPixel(zenithPixel);
         int zenith = 0;
-        for (int y = 0; y < kBounds.bottom; ++y)
-            for (int x = 0; x < kBounds.right; ++x) {
+        for (int y = 0; y < kCloudsBounds.bottom; ++y)
+            for (int x = 0; x < kCloudsBounds.right; ++x) {
                 for (int c = 0; c < 3; ++c)
-                    ASSERT_EQ(sampleAt<T>(*out, x, y, c), expectedSample<T>(p, *field, x, y, c))
+                    ASSERT_EQ(cloudsSampleAt<T>(*out, x, y, c), expectedSample<T>(p, *field, x, y, c))
                         << x << "," << y << "," << c;
-                zenith += sampleAt<T>(*out, x, y, 2) == zenithPixel.samples[2];
+                zenith += cloudsSampleAt<T>(*out, x, y, 2) == zenithPixel.samples[2];
             }
         // Perspective off: where no cloud is, the sky is the zenith colour exactly (turbulence at
         // this coverage leaves a trace of cloud everywhere).
-        if (mode != F::kPuffy) {
+        if (mode != CloudsFilter::kPuffy) {
             EXPECT_GT(zenith, 0);
         }
-        EXPECT_LT(zenith, kBounds.width() * kBounds.height());
+        EXPECT_LT(zenith, kCloudsBounds.width() * kCloudsBounds.height());
     }
 }
 
@@ -165,14 +166,14 @@ TYPED_TEST(CloudsRender, SamePixelsForAnyTilingAndThreads) {
     for (int channels : {3, 4}) {
         for (bool seamless : {false, true}) {
             SCOPED_TRACE(channels * 10 + seamless);
-            const BufferPtr input = test::rampPicture<T>(kBounds, channels);
+            const BufferPtr input = test::rampPicture<T>(kCloudsBounds, channels);
             ParameterMap p = smallClouds();
-            p.insert(F::kSeamless, seamless);
+            p.insert(CloudsFilter::kSeamless, seamless);
             const BufferPtr whole = test::renderTiled<T>(100000, test::umbrella(), input, false, p);
             const BufferPtr tiled = test::renderTiled<T>(23, test::umbrella(), input, true, p);
             EXPECT_TRUE(test::sameSamples(*whole, *tiled));
             EXPECT_FALSE(test::sameSamples(*whole, *input));
-            p.insert(F::kSeed, 7);
+            p.insert(CloudsFilter::kSeed, 7);
             const BufferPtr reseeded = test::renderTiled<T>(23, test::umbrella(), input, true, p);
             EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
         }
@@ -182,46 +183,46 @@ TYPED_TEST(CloudsRender, SamePixelsForAnyTilingAndThreads) {
 TYPED_TEST(CloudsRender, OutputStaysInsideTheSelection) {
     using T = TypeParam;
     RestoreClouds restore;
-    test::expectOutputInsideLeftColumns<T>(kBounds, smallClouds());
+    test::expectOutputInsideLeftColumns<T>(kCloudsBounds, smallClouds());
 }
 
 // Full opacity and every colour 210: the result is 210, not one level above.
 TEST(CloudsRenderRounding, FullOpacityKeepsTheCloudColour) {
     RestoreClouds restore;
     ParameterMap p = test::effectDefaults<CloudsFilter>();
-    p.insert(F::kCoverage, 100);
-    p.insert(F::kEdgeSharpness, 100);
-    p.insert(F::kPerspective, false);
-    p.insert(F::kCloudMode, F::kFluffy);
-    for (std::int32_t key : {F::kBaseColor, F::kEdgeColor, F::kZenithColor})
+    p.insert(CloudsFilter::kCoverage, 100);
+    p.insert(CloudsFilter::kEdgeSharpness, 100);
+    p.insert(CloudsFilter::kPerspective, false);
+    p.insert(CloudsFilter::kCloudMode, CloudsFilter::kFluffy);
+    for (std::int32_t key : {CloudsFilter::kBaseColor, CloudsFilter::kEdgeColor, CloudsFilter::kZenithColor})
         p.insert(key, rgbText(210, 210, 210));
     const BufferPtr out =
-        test::renderTiled<uchar>(64, test::umbrella(), test::rampPicture<uchar>(kBounds, 3), true, p);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x)
-            ASSERT_EQ(sampleAt<uchar>(*out, x, y, 0), 210) << x << "," << y;
+        test::renderTiled<uchar>(64, test::umbrella(), test::rampPicture<uchar>(kCloudsBounds, 3), true, p);
+    for (int y = 0; y < kCloudsBounds.bottom; ++y)
+        for (int x = 0; x < kCloudsBounds.right; ++x)
+            ASSERT_EQ(cloudsSampleAt<uchar>(*out, x, y, 0), 210) << x << "," << y;
 }
 
 // Over a transparent layer with the sky off, the clouds bring their own alpha.
 TEST(CloudsRenderAlpha, TransparentInputTakesTheCloudOpacity) {
     RestoreClouds restore;
-    const BufferPtr input = std::make_shared<VTImageBuffer>(kBounds, 1, 4);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x)
+    const BufferPtr input = std::make_shared<VTImageBuffer>(kCloudsBounds, 1, 4);
+    for (int y = 0; y < kCloudsBounds.bottom; ++y)
+        for (int x = 0; x < kCloudsBounds.right; ++x)
             for (int c = 0; c < 4; ++c)
                 reinterpret_cast<uchar*>(input->pixelAddress(x, y))[c] = 0;
     ParameterMap p = smallClouds();
-    p.insert(F::kDrawSky, false);
-    p.insert(F::kPerspective, false);
-    p.insert(F::kCloudMode, F::kFluffy);
-    for (std::int32_t key : {F::kBaseColor, F::kEdgeColor})
+    p.insert(CloudsFilter::kDrawSky, false);
+    p.insert(CloudsFilter::kPerspective, false);
+    p.insert(CloudsFilter::kCloudMode, CloudsFilter::kFluffy);
+    for (std::int32_t key : {CloudsFilter::kBaseColor, CloudsFilter::kEdgeColor})
         p.insert(key, rgbText(100, 100, 100));
     const BufferPtr out = test::renderTiled<uchar>(64, test::umbrella(), input, true, p);
     int clouded = 0;
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x) {
-            const uchar a = sampleAt<uchar>(*out, x, y, 3);
-            EXPECT_EQ(sampleAt<uchar>(*out, x, y, 0), a > 0 ? 100 : 0);
+    for (int y = 0; y < kCloudsBounds.bottom; ++y)
+        for (int x = 0; x < kCloudsBounds.right; ++x) {
+            const uchar a = cloudsSampleAt<uchar>(*out, x, y, 3);
+            EXPECT_EQ(cloudsSampleAt<uchar>(*out, x, y, 0), a > 0 ? 100 : 0);
             clouded += a > 0;
         }
     EXPECT_GT(clouded, 0);
@@ -231,15 +232,16 @@ TEST(CloudsRenderAlpha, TransparentInputTakesTheCloudOpacity) {
 // the horizon; such rows keep the picture.
 TEST(CloudsRenderPerspective, RaysBelowTheHorizonKeepThePicture) {
     RestoreClouds restore;
-    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
+    const BufferPtr input = test::rampPicture<uchar>(kCloudsBounds, 3);
     ParameterMap p = smallClouds();
-    p.insert(F::kViewElevation, -30);
+    p.insert(CloudsFilter::kViewElevation, -30);
     const BufferPtr out = test::renderTiled<uchar>(64, test::umbrella(), input, true, p);
     // Elevation -30 and field of view 45: the lower rows look down.
-    const int lastRow = kBounds.bottom - 1;
-    for (int x = 0; x < kBounds.right; ++x)
+    const int lastRow = kCloudsBounds.bottom - 1;
+    for (int x = 0; x < kCloudsBounds.right; ++x)
         EXPECT_EQ(std::memcmp(out->pixelAddress(x, lastRow), input->pixelAddress(x, lastRow), 3), 0);
-    EXPECT_GT(test::changedPixels(*out, *input, 0, kBounds.right, 3), kBounds.width() * kBounds.height() / 3);
+    EXPECT_GT(test::changedPixels(*out, *input, 0, kCloudsBounds.right, 3),
+              kCloudsBounds.width() * kCloudsBounds.height() / 3);
 }
 
 // Towards the horizon one row spans more of the cloud plane than a puff: a single sample per
@@ -258,7 +260,8 @@ TEST(CloudsRenderPerspective, RowsNearTheHorizonFollowOnFromEachOther) {
         for (int y = top; y + 1 < bottom; ++y)
             for (int x = 0; x < bounds.right; ++x)
                 for (int c = 0; c < 3; ++c)
-                    sum += std::abs(sampleAt<uchar>(*out, x, y + 1, c) - sampleAt<uchar>(*out, x, y, c));
+                    sum += std::abs(cloudsSampleAt<uchar>(*out, x, y + 1, c) -
+                                    cloudsSampleAt<uchar>(*out, x, y, c));
         return sum / ((bottom - top - 1) * bounds.right * 3.0);
     };
     const double high = rowStep(40, 120), low = rowStep(300, 400);

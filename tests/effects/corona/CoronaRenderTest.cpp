@@ -23,13 +23,14 @@ namespace {
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreCorona = test::RestoreEffect<CoronaFilter>;
 
-const Rect kBounds(0, 0, 140, 100);
-const Rect kShape(50, 35, 90, 65);
+const Rect kCoronaBounds(0, 0, 140, 100);
+const Rect kCoronaShape(50, 35, 90, 65);
 
 // A dark picture, so that the corona shows.
-template <class T> BufferPtr darkPicture() {
-    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
-    std::memset(buffer->pixelAddress(0, 0), 0, std::size_t(buffer->rowBytes) * std::size_t(kBounds.height()));
+template <class T> BufferPtr coronaDarkPicture() {
+    auto buffer = std::make_shared<VTImageBuffer>(kCoronaBounds, static_cast<int>(sizeof(T)), 3);
+    std::memset(buffer->pixelAddress(0, 0), 0,
+                std::size_t(buffer->rowBytes) * std::size_t(kCoronaBounds.height()));
     return buffer;
 }
 
@@ -49,8 +50,8 @@ TYPED_TEST_SUITE(CoronaRender, SampleTypes);
 TYPED_TEST(CoronaRender, SamePixelsWhateverTheTilesInEveryMode) {
     using T = TypeParam;
     RestoreCorona restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
+    const BufferPtr input = test::rampPicture<T>(kCoronaBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kCoronaBounds, kCoronaShape);
     for (bool radiate : {false, true})
         for (std::int32_t type : {CoronaFilter::kStreaky, CoronaFilter::kTurbulent}) {
             SCOPED_TRACE(testing::Message() << radiate << " " << type);
@@ -58,13 +59,13 @@ TYPED_TEST(CoronaRender, SamePixelsWhateverTheTilesInEveryMode) {
             parameters.insert(CoronaFilter::kRadiateFromSelection, radiate);
             parameters.insert(CoronaFilter::kType, type);
             const BufferPtr whole =
-                test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kShape);
+                test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kCoronaShape);
             const BufferPtr tiled =
-                test::renderTiled<T>(29, test::umbrella(), input, true, parameters, mask, kShape);
+                test::renderTiled<T>(29, test::umbrella(), input, true, parameters, mask, kCoronaShape);
             EXPECT_TRUE(test::sameSamples(*whole, *tiled));
-            EXPECT_GT(test::changedPixelsIn(*whole, *input, kBounds), 500);
+            EXPECT_GT(test::changedPixelsIn(*whole, *input, kCoronaBounds), 500);
             // Mask selection hides it inside a hard selection.
-            EXPECT_EQ(test::changedPixelsIn(*whole, *input, kShape), 0);
+            EXPECT_EQ(test::changedPixelsIn(*whole, *input, kCoronaShape), 0);
         }
 }
 
@@ -104,35 +105,38 @@ TYPED_TEST(CoronaRender, SelectionFieldsTheSameForAnyPartCount) {
 TYPED_TEST(CoronaRender, OpacityAndMaskSelection) {
     using T = TypeParam;
     RestoreCorona restore;
-    const BufferPtr input = darkPicture<T>();
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
+    const BufferPtr input = coronaDarkPicture<T>();
+    const BufferPtr mask = test::blockMask<T>(kCoronaBounds, kCoronaShape);
     ParameterMap parameters = test::effectDefaults<CoronaFilter>();
-    const BufferPtr full = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kShape);
+    const BufferPtr full =
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kCoronaShape);
     parameters.insert(CoronaFilter::kOpacity, 0);
-    const BufferPtr faint = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kShape);
+    const BufferPtr faint =
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kCoronaShape);
     // Opacity 0 still draws, at 30 %.
-    const double a = brightness<T>(*full, kBounds), b = brightness<T>(*faint, kBounds);
+    const double a = brightness<T>(*full, kCoronaBounds), b = brightness<T>(*faint, kCoronaBounds);
     EXPECT_GT(b, 0.2 * a);
     EXPECT_LT(b, 0.45 * a);
 
     parameters.insert(CoronaFilter::kOpacity, 100);
     parameters.insert(CoronaFilter::kMaskSelection, false);
     const BufferPtr unmasked =
-        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kShape);
-    EXPECT_GT(test::changedPixelsIn(*unmasked, *input, kShape), 100);
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kCoronaShape);
+    EXPECT_GT(test::changedPixelsIn(*unmasked, *input, kCoronaShape), 100);
 }
 
 TYPED_TEST(CoronaRender, NoSelectionLeavesThePicture) {
     using T = TypeParam;
     RestoreCorona restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr input = test::rampPicture<T>(kCoronaBounds, 3);
     for (bool radiate : {false, true}) {
         SCOPED_TRACE(radiate);
         ParameterMap parameters = test::effectDefaults<CoronaFilter>();
         parameters.insert(CoronaFilter::kRadiateFromSelection, radiate);
-        EXPECT_TRUE(test::sameSamples(*test::renderTiled<T>(50, test::umbrella(), input, true, parameters,
-                                                            test::blockMask<T>(kBounds, Rect()), kBounds),
-                                      *input));
+        EXPECT_TRUE(
+            test::sameSamples(*test::renderTiled<T>(50, test::umbrella(), input, true, parameters,
+                                                    test::blockMask<T>(kCoronaBounds, Rect()), kCoronaBounds),
+                              *input));
     }
 }
 

@@ -9,7 +9,6 @@
 #include "renderkit/shading/LightingValue.h"
 #include "tests/support/BufferTestSupport.h"
 
-
 #include "render/RenderTuning.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +21,12 @@ using namespace lustrane;
 
 namespace {
 
-using F = DiamondPlateFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreDiamondPlate = test::RestoreEffect<DiamondPlateFilter>;
 
-const Rect kBounds(0, 0, 83, 61);
+const Rect kDiamondPlateBounds(0, 0, 83, 61);
 
-QString mapText(int mode, const QString& file, double strength = 100.0, double blur = 0.0) {
+QString diamondPlateMapText(int mode, const QString& file, double strength = 100.0, double blur = 0.0) {
     ReflectionMapValue v;
     v.mode = mode;
     v.factory = false;
@@ -41,8 +39,9 @@ QString mapText(int mode, const QString& file, double strength = 100.0, double b
 // Small bars so that the little picture holds several repeats; no map unless a test gives one.
 ParameterMap smallPlate() {
     ParameterMap p = test::effectDefaults<DiamondPlateFilter>();
-    p.insert(F::kFeatureSize, ScaledValue(ScaledValue::kFixed, 40).toString());
-    p.insert(F::kReflectionMap, mapText(ReflectionMapValue::kModeNone, QString()));
+    p.insert(DiamondPlateFilter::kFeatureSize, ScaledValue(ScaledValue::kFixed, 40).toString());
+    p.insert(DiamondPlateFilter::kReflectionMap,
+             diamondPlateMapText(ReflectionMapValue::kModeNone, QString()));
     return p;
 }
 
@@ -97,7 +96,7 @@ TEST(DiamondPlateTread, SetUpAndShape) {
 
 TEST(DiamondPlateSettings, SeamlessFitting) {
     ParameterMap p = test::ownDefaults<DiamondPlateFilter>();
-    p.insert(F::kSeamless, true);
+    p.insert(DiamondPlateFilter::kSeamless, true);
     const Rect sel(0, 0, 1000, 600);
     const struct {
         int orientation;
@@ -105,18 +104,18 @@ TEST(DiamondPlateSettings, SeamlessFitting) {
     } cases[] = {{30, 45}, {70, 90}, {-20, 0}, {0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orientation);
-        p.insert(F::kOrientation, c.orientation);
+        p.insert(DiamondPlateFilter::kOrientation, c.orientation);
         EXPECT_NEAR(DiamondPlateSettings::read(p, sel, sel, sel, 1.0).theta, c.degrees * 0.017453292, 1e-12);
     }
     // 1000 wide, a 300-pixel feature: three repeats of 1000 / 3.
-    p.insert(F::kOrientation, 0);
-    p.insert(F::kFeatureSize, ScaledValue(ScaledValue::kFixed, 300).toString());
+    p.insert(DiamondPlateFilter::kOrientation, 0);
+    p.insert(DiamondPlateFilter::kFeatureSize, ScaledValue(ScaledValue::kFixed, 300).toString());
     EXPECT_NEAR(DiamondPlateSettings::read(p, sel, sel, sel, 1.0).featureSize, 1000.0 / 3.0, 1e-9);
     // Narrower than half a repeat: still one.
     const Rect narrow(0, 0, 100, 600);
     EXPECT_NEAR(DiamondPlateSettings::read(p, narrow, narrow, narrow, 1.0).featureSize, 100.0, 1e-9);
     // Aspect ratio 3: bars three times as long as wide, period h.
-    p.insert(F::kSeamless, false);
+    p.insert(DiamondPlateFilter::kSeamless, false);
     const DiamondPlateSettings s = DiamondPlateSettings::read(p, sel, sel, sel, 1.0);
     EXPECT_NEAR(s.tread.A, 150.0, 1e-9);
     EXPECT_NEAR(s.tread.P, 300.0, 1e-9);
@@ -124,20 +123,20 @@ TEST(DiamondPlateSettings, SeamlessFitting) {
 
 TEST(DiamondPlateFilter, DefaultsAndConversion) {
     const ParameterMap d = test::ownDefaults<DiamondPlateFilter>();
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 13);
-    const ScaledValue size = parseScaledValue(d[F::kFeatureSize].toString());
+    EXPECT_EQ(test::ownKeyCount(DiamondPlateFilter::kCode), 13);
+    const ScaledValue size = parseScaledValue(d[DiamondPlateFilter::kFeatureSize].toString());
     EXPECT_EQ(size.mode, ScaledValue::kAdaptive);
     EXPECT_EQ(size.value, 50.0);
-    const ReflectionMapValue map(d[F::kReflectionMap].toString());
+    const ReflectionMapValue map(d[DiamondPlateFilter::kReflectionMap].toString());
     EXPECT_EQ(map.mode, ReflectionMapValue::kModeFromFile);
     EXPECT_TRUE(map.factory);
     EXPECT_EQ(map.fileName, QStringLiteral("Nature - Outdoor.jpg"));
-    const LightingValue light(d[F::kLighting].toString());
+    const LightingValue light(d[DiamondPlateFilter::kLighting].toString());
     EXPECT_EQ(light.direction, 90.0);
     EXPECT_EQ(light.inclination, 60.0);
     EXPECT_EQ(light.brightness, 80.0);
     EXPECT_EQ(light.highlightSize, 80.0);
-    EXPECT_EQ(d[F::kMetalColor].toString(), colorToString(VTColor::fromRgb(219, 219, 219)));
+    EXPECT_EQ(d[DiamondPlateFilter::kMetalColor].toString(), colorToString(VTColor::fromRgb(219, 219, 219)));
 
     DiamondPlateFilter filter;
     filter.defineParameters();
@@ -146,24 +145,24 @@ TEST(DiamondPlateFilter, DefaultsAndConversion) {
     ParameterMap map2 = d;
     QString log;
     const QString setting = "<setting>" + test::settingParam(keys::RandomSeed, "7") +
-                            test::settingParam(F::kLegacyTile, "1") +
-                            test::settingParam(F::kLegacyFillColor, "RGB: 1 2 3 ") +
-                            test::settingParam(F::kLegacyOrientation, "30") +
-                            test::settingParam(F::kLegacyReflection, "0") + "</setting>";
+                            test::settingParam(DiamondPlateFilter::kLegacyTile, "1") +
+                            test::settingParam(DiamondPlateFilter::kLegacyFillColor, "RGB: 1 2 3 ") +
+                            test::settingParam(DiamondPlateFilter::kLegacyOrientation, "30") +
+                            test::settingParam(DiamondPlateFilter::kLegacyReflection, "0") + "</setting>";
     map2.insert(keys::RandomSeed, 0);
     ASSERT_TRUE(filter.readSettingElement(setting, "DiamondPlate", map2, log)) << qPrintable(log);
     filter.fixUpParameters(map2, "DiamondPlate");
-    EXPECT_EQ(map2.value(F::kSeed).toInt(), 7);
-    EXPECT_TRUE(map2.value(F::kSeamless).toBool());
-    EXPECT_EQ(map2.value(F::kMetalColor).toString(), QStringLiteral("RGB: 1 2 3 "));
-    EXPECT_EQ(map2.value(F::kOrientation).toInt(), 30);
-    EXPECT_EQ(ReflectionMapValue(map2.value(F::kReflectionMap).toString()).mode,
+    EXPECT_EQ(map2.value(DiamondPlateFilter::kSeed).toInt(), 7);
+    EXPECT_TRUE(map2.value(DiamondPlateFilter::kSeamless).toBool());
+    EXPECT_EQ(map2.value(DiamondPlateFilter::kMetalColor).toString(), QStringLiteral("RGB: 1 2 3 "));
+    EXPECT_EQ(map2.value(DiamondPlateFilter::kOrientation).toInt(), 30);
+    EXPECT_EQ(ReflectionMapValue(map2.value(DiamondPlateFilter::kReflectionMap).toString()).mode,
               ReflectionMapValue::kModeNone);
     // Without the reflection keys the seeds ask for a map from a file that has no name.
     ParameterMap map3 = d;
     ASSERT_TRUE(filter.readSettingElement("<setting></setting>", "DiamondPlate", map3, log));
     filter.fixUpParameters(map3, "DiamondPlate");
-    const ReflectionMapValue seeded(map3.value(F::kReflectionMap).toString());
+    const ReflectionMapValue seeded(map3.value(DiamondPlateFilter::kReflectionMap).toString());
     EXPECT_EQ(seeded.mode, ReflectionMapValue::kModeFromFile);
     EXPECT_TRUE(seeded.fileName.isEmpty());
 }
@@ -177,23 +176,23 @@ TYPED_TEST(DiamondPlateRenders, SamePixelsForAnyTilingAndThreads) {
     RestoreDiamondPlate restore;
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
-        const BufferPtr input = test::rampPicture<T>(kBounds, channels);
+        const BufferPtr input = test::rampPicture<T>(kDiamondPlateBounds, channels);
         ParameterMap p = smallPlate();
         // Without smoothing every height is a function of its position alone: exact.
-        p.insert(F::kSmoothness, 0);
+        p.insert(DiamondPlateFilter::kSmoothness, 0);
         BufferPtr whole = test::renderTiled<T>(100000, test::umbrella(), input, false, p);
         BufferPtr tiled = test::renderTiled<T>(23, test::umbrella(), input, true, p);
         EXPECT_TRUE(test::sameSamples(*whole, *tiled));
-        EXPECT_GT(test::changedPixels(*whole, *input, 0, kBounds.right, 3),
-                  kBounds.width() * kBounds.height() / 2);
+        EXPECT_GT(test::changedPixels(*whole, *input, 0, kDiamondPlateBounds.right, 3),
+                  kDiamondPlateBounds.width() * kDiamondPlateBounds.height() / 2);
         // The smoothing of a part reaches far enough that a tile's edge does not show.
-        p.insert(F::kSmoothness, 100);
+        p.insert(DiamondPlateFilter::kSmoothness, 100);
         whole = test::renderTiled<T>(100000, test::umbrella(), input, false, p);
         tiled = test::renderTiled<T>(23, test::umbrella(), input, true, p);
         const Difference d = difference<T>(*whole, *tiled);
         EXPECT_LE(d.largest, 1);
-        EXPECT_LE(d.count, kBounds.width() * kBounds.height() / 100);
-        p.insert(F::kSeed, 5);
+        EXPECT_LE(d.count, kDiamondPlateBounds.width() * kDiamondPlateBounds.height() / 100);
+        p.insert(DiamondPlateFilter::kSeed, 5);
         const BufferPtr reseeded = test::renderTiled<T>(100000, test::umbrella(), input, false, p);
         EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
     }
@@ -203,31 +202,32 @@ TYPED_TEST(DiamondPlateRenders, SamePixelsForAnyTilingAndThreads) {
 TYPED_TEST(DiamondPlateRenders, NoMapAndTheHighlightColour) {
     using T = TypeParam;
     RestoreDiamondPlate restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 4);
+    const BufferPtr input = test::rampPicture<T>(kDiamondPlateBounds, 4);
     ParameterMap p = smallPlate();
     const BufferPtr plain = test::renderTiled<T>(40, test::umbrella(), input, true, p);
-    LightingValue light(p[F::kLighting].toString());
+    LightingValue light(p[DiamondPlateFilter::kLighting].toString());
     light.color.samples[0] = 0.0;
     light.color.samples[1] = 0.5;
-    p.insert(F::kLighting, light.toString());
+    p.insert(DiamondPlateFilter::kLighting, light.toString());
     EXPECT_TRUE(test::sameSamples(*plain, *test::renderTiled<T>(40, test::umbrella(), input, true, p)));
-    p.insert(F::kReflectionMap, mapText(ReflectionMapValue::kModeFromFile, QString()));
+    p.insert(DiamondPlateFilter::kReflectionMap,
+             diamondPlateMapText(ReflectionMapValue::kModeFromFile, QString()));
     EXPECT_TRUE(test::sameSamples(*plain, *test::renderTiled<T>(40, test::umbrella(), input, true, p)));
     // An unreadable colour text is the default grey.
-    p.insert(F::kMetalColor, QStringLiteral("no colour at all"));
+    p.insert(DiamondPlateFilter::kMetalColor, QStringLiteral("no colour at all"));
     const BufferPtr unreadable = test::renderTiled<T>(40, test::umbrella(), input, true, p);
-    p.insert(F::kMetalColor, colorToString(VTColor::fromRgb(192, 192, 192)));
+    p.insert(DiamondPlateFilter::kMetalColor, colorToString(VTColor::fromRgb(192, 192, 192)));
     EXPECT_TRUE(test::sameSamples(*unreadable, *test::renderTiled<T>(40, test::umbrella(), input, true, p)));
     // The plate is opaque.
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x)
+    for (int y = 0; y < kDiamondPlateBounds.bottom; ++y)
+        for (int x = 0; x < kDiamondPlateBounds.right; ++x)
             ASSERT_EQ(reinterpret_cast<const T*>(plain->pixelAddress(x, y))[3], SampleTraits<T>::full);
 }
 
 TYPED_TEST(DiamondPlateRenders, OutputStaysInsideTheSelection) {
     using T = TypeParam;
     RestoreDiamondPlate restore;
-    test::expectOutputInsideLeftColumns<T>(kBounds, smallPlate());
+    test::expectOutputInsideLeftColumns<T>(kDiamondPlateBounds, smallPlate());
 }
 
 class DiamondPlateMap : public test::CountedReflectionMapFolder {};
@@ -236,25 +236,26 @@ TEST_F(DiamondPlateMap, TheMapIsLoadedOncePerValueAndShadesThePlate) {
     RestoreDiamondPlate restore;
     const RenderTuningScope tiles(30);
     const std::shared_ptr<Filter> filter = test::umbrella();
-    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
+    const BufferPtr input = test::rampPicture<uchar>(kDiamondPlateBounds, 3);
     ParameterMap p = smallPlate();
     const BufferPtr none = test::renderEffect<uchar>(filter, input, true, p);
-    p.insert(F::kReflectionMap, mapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png")));
+    p.insert(DiamondPlateFilter::kReflectionMap,
+             diamondPlateMapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png")));
     const BufferPtr first = test::renderEffect<uchar>(filter, input, true, p);
     EXPECT_EQ(m_loads, 1);
     EXPECT_FALSE(test::sameSamples(*none, *first));
     // The highlight takes the metal colour, whatever the lighting's own colour.
-    LightingValue light(p[F::kLighting].toString());
+    LightingValue light(p[DiamondPlateFilter::kLighting].toString());
     light.color.samples[1] = 0.25;
-    p.insert(F::kLighting, light.toString());
+    p.insert(DiamondPlateFilter::kLighting, light.toString());
     const BufferPtr second = test::renderEffect<uchar>(filter, input, true, p);
     EXPECT_EQ(m_loads, 1);
     EXPECT_TRUE(test::sameSamples(*first, *second));
-    p.insert(F::kReflectionMap,
-             mapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png"), 100.0, 20.0));
+    p.insert(DiamondPlateFilter::kReflectionMap,
+             diamondPlateMapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png"), 100.0, 20.0));
     test::renderEffect<uchar>(filter, input, true, p);
     EXPECT_EQ(m_loads, 2);
     // A broken text is no map: the plate renders as without one.
-    p.insert(F::kReflectionMap, QStringLiteral("1*^*broken"));
+    p.insert(DiamondPlateFilter::kReflectionMap, QStringLiteral("1*^*broken"));
     EXPECT_TRUE(test::sameSamples(*none, *test::renderEffect<uchar>(filter, input, true, p)));
 }

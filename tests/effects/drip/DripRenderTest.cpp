@@ -23,24 +23,24 @@ namespace {
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreDrip = test::RestoreEffect<DripFilter>;
 
-const Rect kBounds(0, 0, 120, 100);
+const Rect kDripBounds(0, 0, 120, 100);
 
 // A picture whose alpha is opaque inside shape and clear outside.
 template <class T> BufferPtr layerWithShape(const Rect& shape) {
-    BufferPtr picture = test::rampPicture<T>(kBounds, 4);
-    for (int y = kBounds.top; y < kBounds.bottom; ++y)
-        for (int x = kBounds.left; x < kBounds.right; ++x)
+    BufferPtr picture = test::rampPicture<T>(kDripBounds, 4);
+    for (int y = kDripBounds.top; y < kDripBounds.bottom; ++y)
+        for (int x = kDripBounds.left; x < kDripBounds.right; ++x)
             reinterpret_cast<T*>(picture->pixelAddress(x, y))[3] =
                 shape.contains(IntPoint{x, y}) ? SampleTraits<T>::full : T(0);
     return picture;
 }
 
 // Rows [top, bottom) in which some pixel differs.
-int changedRows(const VTImageBuffer& a, const VTImageBuffer& b, int top, int bottom) {
+int dripChangedRows(const VTImageBuffer& a, const VTImageBuffer& b, int top, int bottom) {
     int rows = 0;
     for (int y = top; y < bottom; ++y) {
         bool changed = false;
-        for (int x = kBounds.left; x < kBounds.right && !changed; ++x)
+        for (int x = kDripBounds.left; x < kDripBounds.right && !changed; ++x)
             changed = std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), std::size_t(a.pixelBytes)) != 0;
         rows += changed;
     }
@@ -51,26 +51,26 @@ template <class T> class DripRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
 TYPED_TEST_SUITE(DripRender, SampleTypes);
 
-const Rect kShape(20, 10, 100, 40);
+const Rect kDripShape(20, 10, 100, 40);
 
 TYPED_TEST(DripRender, DripsHangBelowTheShapeWhateverTheTiles) {
     using T = TypeParam;
     RestoreDrip restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
+    const BufferPtr input = test::rampPicture<T>(kDripBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kDripBounds, kDripShape);
     for (int density : {33, 100}) {
         SCOPED_TRACE(density);
         ParameterMap parameters = test::effectDefaults<DripFilter>();
         parameters.insert(DripFilter::kDensity, density);
         const BufferPtr whole =
-            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kBounds);
+            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kDripBounds);
         // Tiles that cut through the shape and its drips, on several threads.
         const BufferPtr tiled =
-            test::renderTiled<T>(23, test::umbrella(), input, true, parameters, mask, kBounds);
+            test::renderTiled<T>(23, test::umbrella(), input, true, parameters, mask, kDripBounds);
         EXPECT_TRUE(test::sameSamples(*whole, *tiled));
         // Above the shape nothing moves; below it the melt and the drips arrive.
-        EXPECT_EQ(changedRows(*whole, *input, 0, kShape.top), 0);
-        EXPECT_GT(changedRows(*whole, *input, kShape.bottom, kBounds.bottom), 5);
+        EXPECT_EQ(dripChangedRows(*whole, *input, 0, kDripShape.top), 0);
+        EXPECT_GT(dripChangedRows(*whole, *input, kDripShape.bottom, kDripBounds.bottom), 5);
     }
 }
 
@@ -80,10 +80,10 @@ TYPED_TEST(DripRender, UnmeltedLayerDripsFromItsOpaqueShape) {
     ParameterMap parameters = test::effectDefaults<DripFilter>();
     parameters.insert(DripFilter::kMeltLength, QStringLiteral("0 1179869540"));
     parameters.insert(DripFilter::kDensity, 100);
-    const BufferPtr layer = layerWithShape<T>(kShape);
+    const BufferPtr layer = layerWithShape<T>(kDripShape);
     const BufferPtr out = test::renderTiled<T>(29, test::umbrella(), layer, true, parameters);
-    EXPECT_EQ(changedRows(*out, *layer, 0, kShape.bottom - 3), 0);
-    EXPECT_GT(changedRows(*out, *layer, kShape.bottom, kBounds.bottom), 5);
+    EXPECT_EQ(dripChangedRows(*out, *layer, 0, kDripShape.bottom - 3), 0);
+    EXPECT_GT(dripChangedRows(*out, *layer, kDripShape.bottom, kDripBounds.bottom), 5);
 }
 
 TYPED_TEST(DripRender, NoMeltAndNoDripsLeaveThePicture) {
@@ -92,11 +92,12 @@ TYPED_TEST(DripRender, NoMeltAndNoDripsLeaveThePicture) {
     ParameterMap parameters = test::effectDefaults<DripFilter>();
     parameters.insert(DripFilter::kMeltLength, QStringLiteral("0 1179869540"));
     parameters.insert(DripFilter::kDripLength, QStringLiteral("0 1179870840"));
-    const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
-    EXPECT_TRUE(test::sameSamples(*test::renderTiled<T>(40, test::umbrella(), rgb, true, parameters,
-                                                        test::blockMask<T>(kBounds, kShape), kBounds),
-                                  *rgb));
-    const BufferPtr layer = layerWithShape<T>(kShape);
+    const BufferPtr rgb = test::rampPicture<T>(kDripBounds, 3);
+    EXPECT_TRUE(
+        test::sameSamples(*test::renderTiled<T>(40, test::umbrella(), rgb, true, parameters,
+                                                test::blockMask<T>(kDripBounds, kDripShape), kDripBounds),
+                          *rgb));
+    const BufferPtr layer = layerWithShape<T>(kDripShape);
     EXPECT_TRUE(
         test::sameSamples(*test::renderTiled<T>(40, test::umbrella(), layer, true, parameters), *layer));
 }
@@ -106,9 +107,9 @@ TYPED_TEST(DripRender, NothingToDripFromLeavesThePicture) {
     RestoreDrip restore;
     const ParameterMap parameters = test::effectDefaults<DripFilter>();
     // An empty selection.
-    const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr rgb = test::rampPicture<T>(kDripBounds, 3);
     EXPECT_TRUE(test::sameSamples(*test::renderTiled<T>(50, test::umbrella(), rgb, true, parameters,
-                                                        test::blockMask<T>(kBounds, Rect()), kBounds),
+                                                        test::blockMask<T>(kDripBounds, Rect()), kDripBounds),
                                   *rgb));
     // A fully transparent layer.
     const BufferPtr clear = layerWithShape<T>(Rect());
@@ -127,23 +128,23 @@ TYPED_TEST(DripRender, ExtremeSettingsRenderDefinedPixels) {
         Rect shape;
     };
     const Case cases[] = {
-        {"no width, every drip", "0 1179870840", 100, 100, kShape},
-        {"wide short drips", "40 1179869540", 100, 0, kShape},
+        {"no width, every drip", "0 1179870840", 100, 100, kDripShape},
+        {"wide short drips", "40 1179869540", 100, 0, kDripShape},
         {"at the left border", "20 1179869540", 100, 50, Rect(0, 10, 30, 40)},
         {"at the bottom border", "20 1179869540", 100, 50, Rect(20, 60, 100, 100)},
     };
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr input = test::rampPicture<T>(kDripBounds, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ParameterMap parameters = test::effectDefaults<DripFilter>();
         parameters.insert(DripFilter::kWidth, QString::fromLatin1(c.width));
         parameters.insert(DripFilter::kDensity, c.density);
         parameters.insert(DripFilter::kTaper, c.taper);
-        const BufferPtr mask = test::blockMask<T>(kBounds, c.shape);
+        const BufferPtr mask = test::blockMask<T>(kDripBounds, c.shape);
         const BufferPtr a =
-            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kBounds);
+            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kDripBounds);
         const BufferPtr b =
-            test::renderTiled<T>(31, test::umbrella(), input, true, parameters, mask, kBounds);
+            test::renderTiled<T>(31, test::umbrella(), input, true, parameters, mask, kDripBounds);
         EXPECT_TRUE(test::sameSamples(*a, *b));
     }
 }
@@ -152,11 +153,11 @@ TEST(DripRenderTest, EightAndSixteenBitsDripAlike) {
     RestoreDrip restore;
     const ParameterMap parameters = test::effectDefaults<DripFilter>();
     const BufferPtr out8 =
-        test::renderTiled<uchar>(100000, test::umbrella(), test::rampPicture<uchar>(kBounds, 3), false,
-                                 parameters, test::blockMask<uchar>(kBounds, kShape), kBounds);
+        test::renderTiled<uchar>(100000, test::umbrella(), test::rampPicture<uchar>(kDripBounds, 3), false,
+                                 parameters, test::blockMask<uchar>(kDripBounds, kDripShape), kDripBounds);
     const BufferPtr out16 =
-        test::renderTiled<ushort>(100000, test::umbrella(), test::rampPicture<ushort>(kBounds, 3), false,
-                                  parameters, test::blockMask<ushort>(kBounds, kShape), kBounds);
+        test::renderTiled<ushort>(100000, test::umbrella(), test::rampPicture<ushort>(kDripBounds, 3), false,
+                                  parameters, test::blockMask<ushort>(kDripBounds, kDripShape), kDripBounds);
     const test::DepthDifference d = test::depthDifference(*out8, *out16);
     EXPECT_LE(d.below, 12);
     EXPECT_LE(d.above, 12);

@@ -22,8 +22,8 @@ namespace {
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreElectrify = test::RestoreEffect<ElectrifyFilter>;
 
-const Rect kBounds(0, 0, 150, 110);
-const Rect kShape(50, 35, 100, 75);
+const Rect kElectrifyBounds(0, 0, 150, 110);
+const Rect kElectrifyShape(50, 35, 100, 75);
 
 template <class T> class ElectrifyRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
@@ -32,24 +32,24 @@ TYPED_TEST_SUITE(ElectrifyRender, SampleTypes);
 TYPED_TEST(ElectrifyRender, ArcsAroundTheShapeWhateverTheTiles) {
     using T = TypeParam;
     RestoreElectrify restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
+    const BufferPtr input = test::rampPicture<T>(kElectrifyBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kElectrifyBounds, kElectrifyShape);
     for (bool radiate : {true, false}) {
         SCOPED_TRACE(radiate);
         ParameterMap parameters = test::effectDefaults<ElectrifyFilter>();
         parameters.insert(ElectrifyFilter::kRadiate, radiate);
         const BufferPtr whole =
-            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kShape);
+            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kElectrifyShape);
         const BufferPtr tiled =
-            test::renderTiled<T>(33, test::umbrella(), input, true, parameters, mask, kShape);
+            test::renderTiled<T>(33, test::umbrella(), input, true, parameters, mask, kElectrifyShape);
         EXPECT_TRUE(test::sameSamples(*whole, *tiled));
         // Deep inside the shape nothing changes; around it the arcs show.
-        EXPECT_EQ(test::changedPixelsIn(*whole, *input, kShape.inflated(-3)), 0);
-        EXPECT_GT(test::changedPixelsIn(*whole, *input, kBounds), 200);
+        EXPECT_EQ(test::changedPixelsIn(*whole, *input, kElectrifyShape.inflated(-3)), 0);
+        EXPECT_GT(test::changedPixelsIn(*whole, *input, kElectrifyBounds), 200);
 
         parameters.insert(ElectrifyFilter::kSeed, 2);
         const BufferPtr reseeded =
-            test::renderTiled<T>(33, test::umbrella(), input, true, parameters, mask, kShape);
+            test::renderTiled<T>(33, test::umbrella(), input, true, parameters, mask, kElectrifyShape);
         EXPECT_FALSE(test::sameSamples(*whole, *reseeded));
     }
 }
@@ -58,9 +58,10 @@ TYPED_TEST(ElectrifyRender, NoShapeLeavesThePicture) {
     using T = TypeParam;
     RestoreElectrify restore;
     const ParameterMap parameters = test::effectDefaults<ElectrifyFilter>();
-    const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr rgb = test::rampPicture<T>(kElectrifyBounds, 3);
     EXPECT_TRUE(test::sameSamples(*test::renderTiled<T>(50, test::umbrella(), rgb, true, parameters,
-                                                        test::blockMask<T>(kBounds, Rect()), kBounds),
+                                                        test::blockMask<T>(kElectrifyBounds, Rect()),
+                                                        kElectrifyBounds),
                                   *rgb));
 }
 

@@ -11,10 +11,8 @@ using namespace lustrane;
 
 namespace {
 
-using F = ExtrudeFilter;
-
 TEST(ExtrudeFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
-    const ParameterMap map = test::ownDefaults<F>();
+    const ParameterMap map = test::ownDefaults<ExtrudeFilter>();
     const test::ParameterRow rows[] = {
         {fourCC("EXip"), QVariant::String, QStringLiteral("45|3 1179869540"), "Extrude In-Preview"},
         {fourCC("EXta"), QVariant::Int, 10, "Taper"},
@@ -28,9 +26,9 @@ TEST(ExtrudeFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {fourCC("EXhc"), QVariant::String, colorToString(VTColor::fromRgb(255, 255, 255)), "Highlight Color"},
         {fourCC("EXsh"), QVariant::Int, 50, "Shadowing"},
     };
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 8);
-    test::expectParameterRows(F::kCode, rows);
-    F filter;
+    EXPECT_EQ(test::ownKeyCount(ExtrudeFilter::kCode), 8);
+    test::expectParameterRows(ExtrudeFilter::kCode, rows);
+    ExtrudeFilter filter;
     EXPECT_TRUE(filter.requiresShape());
     EXPECT_FALSE(filter.worksBetterWithShape());
     EXPECT_EQ(filter.outputLayerMode(0, map), 4);
@@ -38,7 +36,7 @@ TEST(ExtrudeFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
 }
 
 TEST(ExtrudeFilterTest, OutputRectCoversTheShapeAndItsMovedBackFace) {
-    F filter;
+    ExtrudeFilter filter;
     const Rect input(100, 100, 200, 160);
     const Rect bounds(0, 0, 1000, 1000);
     struct Case {
@@ -62,10 +60,10 @@ TEST(ExtrudeFilterTest, OutputRectCoversTheShapeAndItsMovedBackFace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = test::ownDefaults<F>();
-        map.insert(F::kTaper, c.taper);
-        map.insert(F::kSmoothness, QString::fromLatin1(c.smoothness));
-        map.insert(F::kInPreview, QString::fromLatin1(c.towards));
+        ParameterMap map = test::ownDefaults<ExtrudeFilter>();
+        map.insert(ExtrudeFilter::kTaper, c.taper);
+        map.insert(ExtrudeFilter::kSmoothness, QString::fromLatin1(c.smoothness));
+        map.insert(ExtrudeFilter::kInPreview, QString::fromLatin1(c.towards));
         const Rect out = filter.outputRectForInput(input, bounds, c.scale, map);
         EXPECT_EQ(out, c.expected);
         EXPECT_TRUE(input.isInside(out));
@@ -73,7 +71,7 @@ TEST(ExtrudeFilterTest, OutputRectCoversTheShapeAndItsMovedBackFace) {
 }
 
 TEST(ExtrudeFilterTest, ReadsOlderSettingsIntoTodaysValues) {
-    F filter;
+    ExtrudeFilter filter;
     struct Case {
         const char* name;
         QString params;
@@ -87,42 +85,44 @@ TEST(ExtrudeFilterTest, ReadsOlderSettingsIntoTodaysValues) {
         {"none of the older keys", QString(), QStringLiteral("0|50 1179869540"), LayerFillValue::kMode0,
          VTColor(), 0},
         {"direction and distance clamped",
-         test::settingParam(F::kLegacyExtrudeDirection, "400") +
-             test::settingParam(F::kLegacyExtrudeDistance, "150 1179869540") +
-             test::settingParam(F::kLegacyDirection, "120") +
-             test::settingParam(F::kLegacyFillColor, "RGB: 10 20 30 "),
+         test::settingParam(ExtrudeFilter::kLegacyExtrudeDirection, "400") +
+             test::settingParam(ExtrudeFilter::kLegacyExtrudeDistance, "150 1179869540") +
+             test::settingParam(ExtrudeFilter::kLegacyDirection, "120") +
+             test::settingParam(ExtrudeFilter::kLegacyFillColor, "RGB: 10 20 30 "),
          QStringLiteral("360|100 1179869540"), LayerFillValue::kMode0, VTColor::fromRgb(10, 20, 30), 120},
-        {"colour from the picture", test::settingParam(F::kLegacyFillMode, "1718174258"),
+        {"colour from the picture", test::settingParam(ExtrudeFilter::kLegacyFillMode, "1718174258"),
          QStringLiteral("0|50 1179869540"), LayerFillValue::kMode2, VTColor(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = test::ownDefaults<F>();
+        ParameterMap map = test::ownDefaults<ExtrudeFilter>();
         QString log;
         ASSERT_TRUE(filter.readSettingElement("<setting>" + c.params + "</setting>", "Extrude", map, log))
             << qPrintable(log);
-        for (std::int32_t key :
-             {F::kLegacyDirection, F::kLegacyBrightness, F::kLegacyHighlightColor, F::kLegacyFillMode,
-              F::kLegacyFillColor, F::kLegacyExtrudeDirection, F::kLegacyExtrudeDistance})
+        for (std::int32_t key : {ExtrudeFilter::kLegacyDirection, ExtrudeFilter::kLegacyBrightness,
+                                 ExtrudeFilter::kLegacyHighlightColor, ExtrudeFilter::kLegacyFillMode,
+                                 ExtrudeFilter::kLegacyFillColor, ExtrudeFilter::kLegacyExtrudeDirection,
+                                 ExtrudeFilter::kLegacyExtrudeDistance})
             EXPECT_TRUE(map.contains(key)) << key;
         filter.fixUpParameters(map, "Extrude");
         const DistanceDirectionValue towards =
-            distanceDirectionFromString(map.value(F::kInPreview).toString());
+            distanceDirectionFromString(map.value(ExtrudeFilter::kInPreview).toString());
         EXPECT_EQ(distanceDirectionToString(towards), c.towards);
-        const LayerFillValue fill = layerFillFromString(map.value(F::kSideColor).toString(), true);
+        const LayerFillValue fill =
+            layerFillFromString(map.value(ExtrudeFilter::kSideColor).toString(), true);
         EXPECT_EQ(fill.fillMode, c.fillMode);
         EXPECT_EQ(fill.firstColor, c.fillColor);
-        EXPECT_EQ(map.value(F::kLightDirection).toInt(), c.lightDirection);
+        EXPECT_EQ(map.value(ExtrudeFilter::kLightDirection).toInt(), c.lightDirection);
     }
 }
 
 TEST(ExtrudeFilterTest, SettingsKeepToTheTableAndScaleWithThePreview) {
     const Rect shape(10, 10, 50, 40);
     const Rect bounds(0, 0, 1000, 1000);
-    ParameterMap map = test::ownDefaults<F>();
-    map.insert(F::kHighlightBrightness, 150);
-    map.insert(F::kTaper, -20);
-    map.insert(F::kShadowing, 999);
+    ParameterMap map = test::ownDefaults<ExtrudeFilter>();
+    map.insert(ExtrudeFilter::kHighlightBrightness, 150);
+    map.insert(ExtrudeFilter::kTaper, -20);
+    map.insert(ExtrudeFilter::kShadowing, 999);
     const ExtrudeSettings full = ExtrudeSettings::read(map, shape, bounds, 1.0);
     EXPECT_EQ(full.highlightBrightness, 100.0);
     EXPECT_EQ(full.taper, 0.0);
@@ -137,7 +137,7 @@ TEST(ExtrudeFilterTest, SettingsKeepToTheTableAndScaleWithThePreview) {
     EXPECT_DOUBLE_EQ(preview.rampWidth, 2.5);
     EXPECT_NEAR(preview.offset.x, full.offset.x / 4.0, 1e-4);
 
-    map.insert(F::kSmoothness, QStringLiteral("0 1179869540"));
+    map.insert(ExtrudeFilter::kSmoothness, QStringLiteral("0 1179869540"));
     EXPECT_FALSE(ExtrudeSettings::read(map, shape, bounds, 1.0).smooth);
 }
 

@@ -17,9 +17,7 @@ using namespace lustrane;
 
 namespace {
 
-using F = ExtrudeFilter;
-
-const Rect kBounds(0, 0, 120, 110);
+const Rect kExtrudeBounds(0, 0, 120, 110);
 const Rect kBlock(40, 50, 80, 90);
 
 template <class T> std::unique_ptr<SingleChannelImage<T>> blockMask(const Rect& shape) {
@@ -30,27 +28,27 @@ template <class T> std::unique_ptr<SingleChannelImage<T>> blockMask(const Rect& 
 }
 
 template <class T> std::unique_ptr<Image<T>> uniformPicture(int r, int g, int b) {
-    auto image = std::make_unique<Image<T>>(PixelFormat::rgb(), kBounds);
+    auto image = std::make_unique<Image<T>>(PixelFormat::rgb(), kExtrudeBounds);
     Pixel<T> p(PixelFormat::rgb());
     p[0] = test::passSample<T>(r);
     p[1] = test::passSample<T>(g);
     p[2] = test::passSample<T>(b);
-    image->fillRectWithPixel(p, kBounds);
+    image->fillRectWithPixel(p, kExtrudeBounds);
     return image;
 }
 
 // Up and to the right by 20 full-size pixels, hard edges.
 ParameterMap sharpParameters() {
-    ParameterMap map = test::ownDefaults<F>();
-    map.insert(F::kInPreview, QStringLiteral("45|20 1179870840"));
-    map.insert(F::kSmoothness, QStringLiteral("0 1179869540"));
+    ParameterMap map = test::ownDefaults<ExtrudeFilter>();
+    map.insert(ExtrudeFilter::kInPreview, QStringLiteral("45|20 1179870840"));
+    map.insert(ExtrudeFilter::kSmoothness, QStringLiteral("0 1179869540"));
     return map;
 }
 
 template <class T>
-std::shared_ptr<Image<T>> render(const Image<T>& picture, const SingleChannelImage<T>* mask,
-                                 const Rect& shape, const ParameterMap& map, int tile = 48) {
-    static F filter;
+std::shared_ptr<Image<T>> extrudeRender(const Image<T>& picture, const SingleChannelImage<T>* mask,
+                                        const Rect& shape, const ParameterMap& map, int tile = 48) {
+    static ExtrudeFilter filter;
     RenderPipeline<T>* pipeline = nullptr;
     if constexpr (sizeof(T) == 1)
         pipeline = filter.renderPipeline8();
@@ -61,7 +59,7 @@ std::shared_ptr<Image<T>> render(const Image<T>& picture, const SingleChannelIma
     return test::driveEffectPass(*pipeline, pass, tile);
 }
 
-template <class T> bool samePixel(const Image<T>& a, const Image<T>& b, int x, int y) {
+template <class T> bool extrudeSamePixel(const Image<T>& a, const Image<T>& b, int x, int y) {
     for (int c = 0; c < a.format.totalChannels; ++c)
         if (a.pixelPtr(x, y)[c] != b.pixelPtr(x, y)[c])
             return false;
@@ -69,19 +67,19 @@ template <class T> bool samePixel(const Image<T>& a, const Image<T>& b, int x, i
 }
 
 template <class T> void expectSidesOnlyTowardsTheBackFace() {
-    const auto picture = test::passPicture<T>(kBounds);
+    const auto picture = test::passPicture<T>(kExtrudeBounds);
     const auto mask = blockMask<T>(kBlock);
     const ParameterMap map = sharpParameters();
-    const auto out = render(*picture, mask.get(), kBlock, map);
+    const auto out = extrudeRender(*picture, mask.get(), kBlock, map);
     // Up and right of the block: side faces; inside it: the picture itself; down and left: untouched.
-    EXPECT_FALSE(samePixel(*out, *picture, 85, 45));
-    EXPECT_FALSE(samePixel(*out, *picture, 82, 60));
-    EXPECT_TRUE(samePixel(*out, *picture, 60, 70));
-    EXPECT_TRUE(samePixel(*out, *picture, 30, 95));
-    EXPECT_TRUE(samePixel(*out, *picture, 35, 70));
-    EXPECT_TRUE(samePixel(*out, *picture, 60, 95));
+    EXPECT_FALSE(extrudeSamePixel(*out, *picture, 85, 45));
+    EXPECT_FALSE(extrudeSamePixel(*out, *picture, 82, 60));
+    EXPECT_TRUE(extrudeSamePixel(*out, *picture, 60, 70));
+    EXPECT_TRUE(extrudeSamePixel(*out, *picture, 30, 95));
+    EXPECT_TRUE(extrudeSamePixel(*out, *picture, 35, 70));
+    EXPECT_TRUE(extrudeSamePixel(*out, *picture, 60, 95));
     // The same pixels whatever the tiles.
-    EXPECT_TRUE(test::sameSamples(*out, *render(*picture, mask.get(), kBlock, map, 1000)));
+    EXPECT_TRUE(test::sameSamples(*out, *extrudeRender(*picture, mask.get(), kBlock, map, 1000)));
 }
 
 TEST(ExtrudeRenderTest, SidesGrowOnlyTowardsTheBackFaceForAnyTiling) {
@@ -90,15 +88,15 @@ TEST(ExtrudeRenderTest, SidesGrowOnlyTowardsTheBackFaceForAnyTiling) {
 }
 
 template <class T> void expectTransparentSides() {
-    const auto picture = test::passPicture<T>(kBounds);
+    const auto picture = test::passPicture<T>(kExtrudeBounds);
     const auto mask = blockMask<T>(kBlock);
-    ParameterMap map = test::ownDefaults<F>();
-    map.insert(F::kInPreview, QStringLiteral("45|0 1179869540"));
-    map.insert(F::kTaper, 0);
+    ParameterMap map = test::ownDefaults<ExtrudeFilter>();
+    map.insert(ExtrudeFilter::kInPreview, QStringLiteral("45|0 1179869540"));
+    map.insert(ExtrudeFilter::kTaper, 0);
     // The front face over the copy of the picture is the picture.
-    EXPECT_TRUE(test::sameSamples(*render(*picture, mask.get(), kBlock, map), *picture));
+    EXPECT_TRUE(test::sameSamples(*extrudeRender(*picture, mask.get(), kBlock, map), *picture));
 
-    const ExtrudeSettings s = ExtrudeSettings::read(map, kBlock, kBounds, 1.0);
+    const ExtrudeSettings s = ExtrudeSettings::read(map, kBlock, kExtrudeBounds, 1.0);
     EXPECT_TRUE(ExtrudeSteps(s).steps.empty());
     const ExtrudeSideColors<T> side =
         makeExtrudeSideColors<T>(s, *picture, mask.get(), DummyAbortTester(), nullptr);
@@ -114,10 +112,10 @@ TEST(ExtrudeRenderTest, NoDistanceAndNoTaperGiveTransparentSides) {
 }
 
 template <class T> void expectEmptyShapeKeepsThePicture() {
-    const auto picture = test::passPicture<T>(kBounds);
+    const auto picture = test::passPicture<T>(kExtrudeBounds);
     const ParameterMap map = sharpParameters();
-    EXPECT_TRUE(test::sameSamples(*render<T>(*picture, nullptr, Rect(), map), *picture));
-    EXPECT_TRUE(ExtrudeSteps(ExtrudeSettings::read(map, Rect(), kBounds, 1.0)).steps.empty());
+    EXPECT_TRUE(test::sameSamples(*extrudeRender<T>(*picture, nullptr, Rect(), map), *picture));
+    EXPECT_TRUE(ExtrudeSteps(ExtrudeSettings::read(map, Rect(), kExtrudeBounds, 1.0)).steps.empty());
 }
 
 TEST(ExtrudeRenderTest, AnEmptyShapeLeavesThePicture) {
@@ -156,7 +154,7 @@ std::unique_ptr<Image<T>> plainSweep(const ExtrudeSettings& s, const ExtrudeSide
 }
 
 template <class T> void expectSweepMatchesThePlainSweep() {
-    const auto picture = test::passPicture<T>(kBounds);
+    const auto picture = test::passPicture<T>(kExtrudeBounds);
     const Rect shape(30, 40, 70, 80);
     const auto mask = test::passEllipse<T>(shape);
     struct Case {
@@ -167,9 +165,9 @@ template <class T> void expectSweepMatchesThePlainSweep() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.towards);
         ParameterMap map = sharpParameters();
-        map.insert(F::kInPreview, QString::fromLatin1(c.towards));
-        map.insert(F::kTaper, c.taper);
-        const ExtrudeSettings s = ExtrudeSettings::read(map, shape, kBounds, 1.0);
+        map.insert(ExtrudeFilter::kInPreview, QString::fromLatin1(c.towards));
+        map.insert(ExtrudeFilter::kTaper, c.taper);
+        const ExtrudeSettings s = ExtrudeSettings::read(map, shape, kExtrudeBounds, 1.0);
         const ExtrudeSideColors<T> side =
             makeExtrudeSideColors<T>(s, *picture, mask.get(), DummyAbortTester(), nullptr);
         const auto fast = extrudeSideFaces(s, side, side.workArea, DummyAbortTester(), nullptr);
@@ -209,9 +207,9 @@ template <class T> void expectSideColours() {
         SCOPED_TRACE(c.name);
         const auto picture = uniformPicture<T>(c.r, c.g, c.b);
         ParameterMap map = sharpParameters();
-        map.insert(F::kSideColor, c.fill);
-        map.insert(F::kHighlightBrightness, 0);
-        const auto out = render(*picture, mask.get(), kBlock, map);
+        map.insert(ExtrudeFilter::kSideColor, c.fill);
+        map.insert(ExtrudeFilter::kHighlightBrightness, 0);
+        const auto out = extrudeRender(*picture, mask.get(), kBlock, map);
         const T* side = out->pixelPtr(84, 46);
         if (c.grey) {
             EXPECT_EQ(side[0], side[1]);
@@ -234,10 +232,10 @@ template <class T> void expectShadowingDarkens() {
     const auto picture = uniformPicture<T>(200, 200, 200);
     const auto mask = blockMask<T>(kBlock);
     ParameterMap map = sharpParameters();
-    map.insert(F::kHighlightBrightness, 0);
+    map.insert(ExtrudeFilter::kHighlightBrightness, 0);
     const auto deep = [&](int shadowing) {
-        map.insert(F::kShadowing, shadowing);
-        const ExtrudeSettings s = ExtrudeSettings::read(map, kBlock, kBounds, 1.0);
+        map.insert(ExtrudeFilter::kShadowing, shadowing);
+        const ExtrudeSettings s = ExtrudeSettings::read(map, kBlock, kExtrudeBounds, 1.0);
         const ExtrudeSideColors<T> side =
             makeExtrudeSideColors<T>(s, *picture, mask.get(), DummyAbortTester(), nullptr);
         return int(side.colours->pixelPtr(60, 70)[0]);
@@ -270,16 +268,17 @@ TEST(ExtrudeRenderTest, HeightFieldRampsOverTenPixelsInsideTheEdge) {
 
 // The render's side colours are made at its first tile; the following tiles read no input for them.
 TEST(ExtrudeRenderTest, SideColoursAreMadeOncePerRender) {
-    F filter;
+    ExtrudeFilter filter;
     RenderPipeline<uchar>& pipeline = *filter.renderPipeline8();
     const ParameterMap map = sharpParameters();
     pipeline.buildStages(map);
     ASSERT_EQ(pipeline.stages().size(), 2u);
-    const auto picture = test::passPicture<uchar>(kBounds);
+    const auto picture = test::passPicture<uchar>(kExtrudeBounds);
     const auto mask = blockMask<uchar>(kBlock);
     const DummyAbortTester never;
     RenderContext<uchar> context;
-    context.imageBounds = context.wholeImageBounds = context.scaledImageBounds = context.outputRect = kBounds;
+    context.imageBounds = context.wholeImageBounds = context.scaledImageBounds = context.outputRect =
+        kExtrudeBounds;
     context.maskRect = context.scaledMaskRect = kBlock;
     context.scaledMask = context.mask = mask.get();
     context.parameters = &map;
@@ -288,9 +287,9 @@ TEST(ExtrudeRenderTest, SideColoursAreMadeOncePerRender) {
 
     const Rect first(0, 0, 60, 60);
     Rect input;
-    setup.inputRectForOutput(first, kBlock, context, kBounds.size(), input);
+    setup.inputRectForOutput(first, kBlock, context, kExtrudeBounds.size(), input);
     ASSERT_FALSE(input.isEmpty());
-    auto in = std::make_shared<Image<uchar>>(PixelFormat::rgb(), input.intersected(kBounds));
+    auto in = std::make_shared<Image<uchar>>(PixelFormat::rgb(), input.intersected(kExtrudeBounds));
     in->copyOverlapFrom(*picture);
     context.input = in;
     context.output = std::make_shared<Image<uchar>>(PixelFormat::rgb(), first);
@@ -299,12 +298,12 @@ TEST(ExtrudeRenderTest, SideColoursAreMadeOncePerRender) {
     tasks[0]->run();
     ASSERT_TRUE(context.renderSlots->find<ExtrudeSideColors<uchar>>());
 
-    setup.inputRectForOutput(Rect(60, 0, 120, 60), kBlock, context, kBounds.size(), input);
+    setup.inputRectForOutput(Rect(60, 0, 120, 60), kBlock, context, kExtrudeBounds.size(), input);
     EXPECT_TRUE(input.isEmpty());
     // A fresh render makes its own.
     RenderContext<uchar> next = context;
     next.renderSlots = std::make_shared<RenderSlots>();
-    setup.inputRectForOutput(Rect(60, 0, 120, 60), kBlock, next, kBounds.size(), input);
+    setup.inputRectForOutput(Rect(60, 0, 120, 60), kBlock, next, kExtrudeBounds.size(), input);
     EXPECT_FALSE(input.isEmpty());
 }
 

@@ -2,9 +2,9 @@
 #include "EffectFilterTestSupport.h"
 #include "effects/fire/FireFlames.h"
 #include "effects/fire/FireSettings.h"
-#include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
+#include "filter/values/ColorGradient.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,8 @@ using namespace lustrane;
 
 namespace {
 
-using F = FireFilter;
-
 TEST(FireFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
-    const ParameterMap map = test::ownDefaults<F>();
+    const ParameterMap map = test::ownDefaults<FireFilter>();
     const test::ParameterRow rows[] = {
         {fourCC("FIsd"), QVariant::Int, 94, "Fire Direction"},
         {fourCC("FIsl"), QVariant::String, QStringLiteral("30 1179869540"), "Column Length"},
@@ -31,14 +29,14 @@ TEST(FireFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {fourCC("FIdb"), QVariant::Bool, true, "Mask selection"},
         {fourCC("FIrs"), QVariant::Int, 1, "Random Seed"},
         {fourCC("FInf"), QVariant::Bool, true, "Natural flame colors"},
-        {fourCC("FIge"), QVariant::String, F::naturalGradientText(), "Gradient Editor"},
+        {fourCC("FIge"), QVariant::String, FireFilter::naturalGradientText(), "Gradient Editor"},
     };
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 13);
-    test::expectParameterRows(F::kCode, rows);
+    EXPECT_EQ(test::ownKeyCount(FireFilter::kCode), 13);
+    test::expectParameterRows(FireFilter::kCode, rows);
 
     // Four colour stops from near white to near black, three opacity stops, smoothness 0.3.
     ColorGradientRecord record;
-    record.fromString(map.value(F::kGradient).toString());
+    record.fromString(map.value(FireFilter::kGradient).toString());
     ASSERT_EQ(record.colorStopCount, 4u);
     ASSERT_EQ(record.opacityStopCount, 3u);
     EXPECT_EQ(record.colorStops[0].color, VTColor::fromRgb(253, 252, 252));
@@ -50,7 +48,7 @@ TEST(FireFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
 }
 
 TEST(FireFilterTest, OutputRectGrowsByTheFlamesReach) {
-    F filter;
+    FireFilter filter;
     const Rect whole(0, 0, 1000, 1000);
     const Rect input(200, 300, 400, 500);
     struct Case {
@@ -61,40 +59,45 @@ TEST(FireFilterTest, OutputRectGrowsByTheFlamesReach) {
     // L = 30 % × 0.7 of 1414.21 = 296.98: up 297; base ceil(1.1 × 0.3 × 0.5 L) = 50;
     // sides ceil(0.5 L × 0.3 + L × 0.069 × 12 × 0.388) = ceil(139.96) = 140.
     const Case cases[] = {
-        {"straight up", {{F::kDirection, 90}}, Rect(60, 3, 540, 550)},
+        {"straight up", {{FireFilter::kDirection, 90}}, Rect(60, 3, 540, 550)},
         // −0.05 L + 0.042 L < 0: the sides do not grow.
         {"narrowing",
-         {{F::kDirection, 90}, {F::kExpansion, -10}, {F::kWaver, 0}, {F::kFlameWidth, 0}},
+         {{FireFilter::kDirection, 90},
+          {FireFilter::kExpansion, -10},
+          {FireFilter::kWaver, 0},
+          {FireFilter::kFlameWidth, 0}},
          Rect(200, 3, 400, 550)},
-        {"hard base", {{F::kDirection, 90}, {F::kSoftenEdges, 0}}, Rect(60, 3, 540, 506)},
-        {"softest base", {{F::kDirection, 90}, {F::kSoftenEdges, 50}}, Rect(60, 3, 540, 615)},
+        {"hard base", {{FireFilter::kDirection, 90}, {FireFilter::kSoftenEdges, 0}}, Rect(60, 3, 540, 506)},
+        {"softest base",
+         {{FireFilter::kDirection, 90}, {FireFilter::kSoftenEdges, 50}},
+         Rect(60, 3, 540, 615)},
         {"fixed length",
-         {{F::kDirection, 90}, {F::kColumnLength, QStringLiteral("100 1179870840")}},
+         {{FireFilter::kDirection, 90}, {FireFilter::kColumnLength, QStringLiteral("100 1179870840")}},
          Rect(200 - 48, 300 - 100, 400 + 48, 500 + 17)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = test::ownDefaults<F>();
+        ParameterMap map = test::ownDefaults<FireFilter>();
         for (auto it = c.changes.begin(); it != c.changes.end(); ++it)
             map.insert(it.key(), it.value());
         EXPECT_EQ(filter.outputRectForInput(input, whole, 1.0, map), c.expected);
     }
 
     // The default 94° leans the flames to the left of straight up.
-    const Rect leaning = filter.outputRectForInput(input, whole, 1.0, test::ownDefaults<F>());
+    const Rect leaning = filter.outputRectForInput(input, whole, 1.0, test::ownDefaults<FireFilter>());
     EXPECT_GT(input.left - leaning.left, leaning.right - input.right);
     EXPECT_LT(leaning.top, 3);
     // A preview at half size halves the reach.
-    ParameterMap up = test::ownDefaults<F>();
-    up.insert(F::kDirection, 90);
+    ParameterMap up = test::ownDefaults<FireFilter>();
+    up.insert(FireFilter::kDirection, 90);
     EXPECT_EQ(filter.outputRectForInput(Rect(100, 150, 200, 250), whole, 2.0, up), Rect(30, 1, 270, 275));
 }
 
 TEST(FireFilterTest, UpgradesOlderSettings) {
-    F filter;
+    FireFilter filter;
     for (bool withSeed : {true, false}) {
         SCOPED_TRACE(withSeed);
-        ParameterMap map = test::ownDefaults<F>();
+        ParameterMap map = test::ownDefaults<FireFilter>();
         map.remove(keys::RandomSeed);
         QString params;
         if (withSeed) {
@@ -103,17 +106,17 @@ TEST(FireFilterTest, UpgradesOlderSettings) {
         }
         QString log;
         ASSERT_TRUE(filter.readSettingElement("<setting>" + params + "</setting>", "Fire", map, log));
-        EXPECT_TRUE(map.contains(F::kLegacyColorStops));
-        EXPECT_TRUE(map.contains(F::kLegacyOpacityStops));
+        EXPECT_TRUE(map.contains(FireFilter::kLegacyColorStops));
+        EXPECT_TRUE(map.contains(FireFilter::kLegacyOpacityStops));
         // A real, as for every gradient effect: an integer would drop an older 0.5.
-        EXPECT_EQ(map.value(F::kLegacySmoothness).type(), QVariant::Double);
+        EXPECT_EQ(map.value(FireFilter::kLegacySmoothness).type(), QVariant::Double);
         filter.fixUpParameters(map, "Fire");
         // A missing 'RndS' leaves an empty seed, which the render reads as 0.
-        EXPECT_EQ(map.value(F::kSeed).toString(), withSeed ? QStringLiteral("7") : QString());
+        EXPECT_EQ(map.value(FireFilter::kSeed).toString(), withSeed ? QStringLiteral("7") : QString());
         EXPECT_EQ(FireSettings::read(map, Rect(0, 0, 10, 10), 1.0).seed, withSeed ? 7 : 0);
         // The gradient is rewritten from the (empty) older keys: no stops.
         ColorGradientRecord record;
-        record.fromString(map.value(F::kGradient).toString());
+        record.fromString(map.value(FireFilter::kGradient).toString());
         EXPECT_EQ(record.colorStopCount, 0u);
         EXPECT_EQ(record.smoothness, 0);
         EXPECT_TRUE(log.isEmpty()) << qPrintable(log);
@@ -121,8 +124,8 @@ TEST(FireFilterTest, UpgradesOlderSettings) {
 }
 
 TEST(FireFilterTest, RunSizesFollowTheRunsWidth) {
-    ParameterMap map = test::ownDefaults<F>();
-    map.insert(F::kColumnLength, QStringLiteral("200 1179870840"));
+    ParameterMap map = test::ownDefaults<FireFilter>();
+    map.insert(FireFilter::kColumnLength, QStringLiteral("200 1179870840"));
     const FireSettings s = FireSettings::read(map, Rect(0, 0, 1000, 1000), 1.0);
     ASSERT_DOUBLE_EQ(s.length, 200.0);
     ASSERT_DOUBLE_EQ(s.side, 30.0);

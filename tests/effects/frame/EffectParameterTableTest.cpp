@@ -1,8 +1,8 @@
 #include "effects/EffectFilters.h"
 #include "effects/frame/EffectFilter.h"
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/EffectFilterFactory.h"
 #include "effects/wood/WoodRenderPipeline.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/FilterFactory.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterRegistry.h"
@@ -133,7 +133,7 @@ TEST(EffectParameterTable, DefaultsAreWrittenForTheirKind) {
 
 // ---- the reader's table overloads
 
-constexpr std::int32_t kProbeCode = fourCC("luRd");
+constexpr std::int32_t kEffectParameterTableProbeCode = fourCC("luRd");
 constexpr std::int32_t kCount = fourCC("RDct");
 constexpr std::int32_t kOpenCount = fourCC("RDoc");
 constexpr std::int32_t kAmount = fourCC("RDam");
@@ -147,14 +147,23 @@ const ParameterSpec kProbeRows[] = {
     {kCount, ParameterKind::Integer, 10, "Count", nullptr, {2, 100}, {2, 50}},
     {kOpenCount, ParameterKind::Integer, 0, "Open Count"},
     {kAmount, ParameterKind::Number, 0.5, "Amount", nullptr, {0.1, 8}, {1, 4}},
-    {kMode, ParameterKind::Choice, kModes[0], "Mode", nullptr, {}, {}, 1.0f, 0.0f, choices(kModes, kModes[2])},
+    {kMode,
+     ParameterKind::Choice,
+     kModes[0],
+     "Mode",
+     nullptr,
+     {},
+     {},
+     1.0f,
+     0.0f,
+     choices(kModes, kModes[2])},
     {kCell, ParameterKind::Size, "10 FSad", "Cell", nullptr, {0, 200, 0, 3000}, {1, 100, 1, 999}, 0.1f, 2.0f},
     {kReach, ParameterKind::DistanceDirection, "", "Reach", nullptr, {0, 100, 0, 5000}, {0, 100, 0, 999}},
 };
 
 class ReaderProbe : public EffectFilterWith<WoodRenderPipeline> {
 public:
-    ReaderProbe() : EffectFilterWith(kProbeCode, kProbeRows) {}
+    ReaderProbe() : EffectFilterWith(kEffectParameterTableProbeCode, kProbeRows) {}
     QString shortName() const override { return QStringLiteral("ReaderProbe"); }
 };
 

@@ -6,7 +6,7 @@
 using namespace lustrane;
 
 namespace {
-template <class T> Pixel<T> rgb(bool alpha, std::initializer_list<int> samples) {
+template <class T> Pixel<T> frameRgb(bool alpha, std::initializer_list<int> samples) {
     Pixel<T> p(PixelFormat::rgb(alpha));
     int i = 0;
     for (int s : samples)
@@ -19,12 +19,14 @@ TEST(FramePixels, CompositeOver8FollowsTheOverTable) {
     const struct {
         Pixel<uchar> top, bottom, expected;
     } cases[] = {
-        {rgb<uchar>(true, {200, 100, 50, 128}), rgb<uchar>(true, {0, 0, 0, 255}),
-         rgb<uchar>(true, {100, 50, 25, 255})},
-        {rgb<uchar>(true, {200, 100, 50, 128}), rgb<uchar>(true, {10, 20, 30, 128}),
-         rgb<uchar>(true, {137, 73, 43, 191})},
-        {rgb<uchar>(true, {1, 2, 3, 255}), rgb<uchar>(true, {9, 9, 9, 17}), rgb<uchar>(true, {1, 2, 3, 255})},
-        {rgb<uchar>(true, {1, 2, 3, 0}), rgb<uchar>(true, {9, 8, 7, 17}), rgb<uchar>(true, {9, 8, 7, 17})},
+        {frameRgb<uchar>(true, {200, 100, 50, 128}), frameRgb<uchar>(true, {0, 0, 0, 255}),
+         frameRgb<uchar>(true, {100, 50, 25, 255})},
+        {frameRgb<uchar>(true, {200, 100, 50, 128}), frameRgb<uchar>(true, {10, 20, 30, 128}),
+         frameRgb<uchar>(true, {137, 73, 43, 191})},
+        {frameRgb<uchar>(true, {1, 2, 3, 255}), frameRgb<uchar>(true, {9, 9, 9, 17}),
+         frameRgb<uchar>(true, {1, 2, 3, 255})},
+        {frameRgb<uchar>(true, {1, 2, 3, 0}), frameRgb<uchar>(true, {9, 8, 7, 17}),
+         frameRgb<uchar>(true, {9, 8, 7, 17})},
     };
     for (const auto& c : cases) {
         Pixel<uchar> out(PixelFormat::rgb(true));
@@ -33,8 +35,8 @@ TEST(FramePixels, CompositeOver8FollowsTheOverTable) {
             EXPECT_EQ(out.samples[i], c.expected.samples[i]) << i;
     }
     // Both transparent: alpha 0 and the colour left alone.
-    Pixel<uchar> out = rgb<uchar>(true, {7, 7, 7, 99});
-    compositeOver(out, rgb<uchar>(true, {1, 1, 1, 0}), rgb<uchar>(true, {2, 2, 2, 0}));
+    Pixel<uchar> out = frameRgb<uchar>(true, {7, 7, 7, 99});
+    compositeOver(out, frameRgb<uchar>(true, {1, 1, 1, 0}), frameRgb<uchar>(true, {2, 2, 2, 0}));
     EXPECT_EQ(out.samples[0], 7);
     EXPECT_EQ(out.samples[3], 0);
 
@@ -43,8 +45,8 @@ TEST(FramePixels, CompositeOver8FollowsTheOverTable) {
         int top, alpha, bottom, expected;
     } flat[] = {{200, 128, 100, 150}, {100, 128, 200, 150}, {0, 1, 255, 254}};
     for (const auto& c : flat) {
-        Pixel<uchar> bottom = rgb<uchar>(false, {c.bottom, c.bottom, c.bottom});
-        compositeOver(bottom, rgb<uchar>(true, {c.top, c.top, c.top, c.alpha}), bottom);
+        Pixel<uchar> bottom = frameRgb<uchar>(false, {c.bottom, c.bottom, c.bottom});
+        compositeOver(bottom, frameRgb<uchar>(true, {c.top, c.top, c.top, c.alpha}), bottom);
         EXPECT_EQ(bottom.samples[0], c.expected);
     }
 
@@ -59,23 +61,24 @@ TEST(FramePixels, CompositeOver8FollowsTheOverTable) {
 
 TEST(FramePixels, CompositeOver16AndFloat) {
     Pixel<ushort> out(PixelFormat::rgb(true));
-    compositeOver(out, rgb<ushort>(true, {100, 200, 300, 32768}), rgb<ushort>(true, {5, 5, 5, 32768}));
+    compositeOver(out, frameRgb<ushort>(true, {100, 200, 300, 32768}),
+                  frameRgb<ushort>(true, {5, 5, 5, 32768}));
     EXPECT_EQ(out.samples[0], 100);
     EXPECT_EQ(out.samples[3], 32768);
-    out = rgb<ushort>(true, {9, 9, 9, 1});
-    compositeOver(out, rgb<ushort>(true, {100, 200, 300, 0}), rgb<ushort>(true, {5, 5, 5, 0}));
+    out = frameRgb<ushort>(true, {9, 9, 9, 1});
+    compositeOver(out, frameRgb<ushort>(true, {100, 200, 300, 0}), frameRgb<ushort>(true, {5, 5, 5, 0}));
     EXPECT_EQ(out.samples[0], 9);
     EXPECT_EQ(out.samples[3], 0);
-    Pixel<ushort> flat = rgb<ushort>(false, {100, 100, 100});
-    compositeOver(flat, rgb<ushort>(true, {51, 51, 51, 16384}), flat);
+    Pixel<ushort> flat = frameRgb<ushort>(false, {100, 100, 100});
+    compositeOver(flat, frameRgb<ushort>(true, {51, 51, 51, 16384}), flat);
     EXPECT_EQ(flat.samples[0], 76);
 
     // Against the plain formula over a grid of alphas.
     for (int ta = 0; ta <= 32768; ta += 4096)
         for (int ba = 0; ba <= 32768; ba += 4096) {
             Pixel<ushort> o(PixelFormat::rgb(true));
-            compositeOver(o, rgb<ushort>(true, {30000, 0, 1000, ta}),
-                          rgb<ushort>(true, {1000, 20000, 1000, ba}));
+            compositeOver(o, frameRgb<ushort>(true, {30000, 0, 1000, ta}),
+                          frameRgb<ushort>(true, {1000, 20000, 1000, ba}));
             const int da = ba * (32768 - ta) / 32768;
             const int sum = ta + da;
             EXPECT_EQ(o.samples[3], sum);

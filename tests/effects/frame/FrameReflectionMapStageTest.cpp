@@ -109,7 +109,8 @@ public:
     MapProbePipeline<ushort> pipeline16;
 };
 
-QString mapText(const QString& file, double blur = 0, double strength = 50, int mode = 1) {
+QString frameReflectionMapStageMapText(const QString& file, double blur = 0, double strength = 50,
+                                       int mode = 1) {
     ReflectionMapValue v;
     v.mode = mode;
     v.factory = false;
@@ -185,7 +186,8 @@ TEST_F(ReflectionMapStage, OneTaskAndOnePreparationPerRenderWhateverTheTilesAndT
         filter.pipeline8.seen.maps.clear();
         const int before = m_loads;
         // A new value each time, so that every render prepares.
-        ASSERT_EQ(render(filter, withMap(kChromeMap, mapText(QStringLiteral("sky.png"), ++value))),
+        ASSERT_EQ(render(filter, withMap(kChromeMap,
+                                         frameReflectionMapStageMapText(QStringLiteral("sky.png"), ++value))),
                   kResultDone);
         EXPECT_EQ(m_loads - before, 1);
         // Every task of every tile shades with the one map, the one the store keeps.
@@ -200,7 +202,7 @@ TEST_F(ReflectionMapStage, OnlyAChangedValueOrLayoutPreparesAgain) {
     MapProbeFilter filter(kChromeMap);
     filter.pipeline8.tileEdge = 32;
     const QString sky = QStringLiteral("sky.png");
-    ASSERT_EQ(render(filter, withMap(kChromeMap, mapText(sky, 10))), kResultDone);
+    ASSERT_EQ(render(filter, withMap(kChromeMap, frameReflectionMapStageMapText(sky, 10))), kResultDone);
     ASSERT_EQ(m_loads, 1);
 
     const struct {
@@ -209,10 +211,14 @@ TEST_F(ReflectionMapStage, OnlyAChangedValueOrLayoutPreparesAgain) {
         bool alpha;
         int loads;
     } cases[] = {
-        {"same value", mapText(sky, 10), false, 0},   {"same again", mapText(sky, 10), false, 0},
-        {"blur", mapText(sky, 20), false, 1},         {"strength", mapText(sky, 20, 70), false, 1},
-        {"layout", mapText(sky, 20, 70), true, 1},    {"layout kept", mapText(sky, 20, 70), true, 0},
-        {"no map", mapText(sky, 20, 70, 0), true, 0}, {"map again", mapText(sky, 20, 70), true, 1},
+        {"same value", frameReflectionMapStageMapText(sky, 10), false, 0},
+        {"same again", frameReflectionMapStageMapText(sky, 10), false, 0},
+        {"blur", frameReflectionMapStageMapText(sky, 20), false, 1},
+        {"strength", frameReflectionMapStageMapText(sky, 20, 70), false, 1},
+        {"layout", frameReflectionMapStageMapText(sky, 20, 70), true, 1},
+        {"layout kept", frameReflectionMapStageMapText(sky, 20, 70), true, 0},
+        {"no map", frameReflectionMapStageMapText(sky, 20, 70, 0), true, 0},
+        {"map again", frameReflectionMapStageMapText(sky, 20, 70), true, 1},
     };
     for (const auto& c : cases) {
         const PreparedReflectionMapPtr before = filter.pipeline8.store.kept();
@@ -231,10 +237,13 @@ TEST_F(ReflectionMapStage, ARenderKeepsItsMapWhenAnotherRenderReplacesTheKeptOne
     // Another render (a preview after a slider move) prepares its own value in the middle of this one.
     filter.pipeline8.duringFirstTile = [&] {
         const DummyAbortTester never;
-        filter.pipeline8.store.obtain(ReflectionMapValue(mapText(QStringLiteral("sky.png"), 40)),
-                                      PixelFormat::rgb(), never, nullptr);
+        filter.pipeline8.store.obtain(
+            ReflectionMapValue(frameReflectionMapStageMapText(QStringLiteral("sky.png"), 40)),
+            PixelFormat::rgb(), never, nullptr);
     };
-    ASSERT_EQ(render(filter, withMap(kChromeMap, mapText(QStringLiteral("sky.png"), 5))), kResultDone);
+    ASSERT_EQ(
+        render(filter, withMap(kChromeMap, frameReflectionMapStageMapText(QStringLiteral("sky.png"), 5))),
+        kResultDone);
     EXPECT_EQ(m_loads, 2);
     const auto seen = filter.pipeline8.seen.distinct();
     ASSERT_EQ(seen.size(), 1u);
@@ -245,7 +254,8 @@ TEST_F(ReflectionMapStage, ARenderKeepsItsMapWhenAnotherRenderReplacesTheKeptOne
 TEST_F(ReflectionMapStage, EachPipelineReadsItsOwnKeyAndKeepsItsOwnMap) {
     MapProbeFilter chrome(kChromeMap);
     MapProbeFilter plate(kPlateMap);
-    const ParameterMap onlyChrome = withMap(kChromeMap, mapText(QStringLiteral("sky.png")));
+    const ParameterMap onlyChrome =
+        withMap(kChromeMap, frameReflectionMapStageMapText(QStringLiteral("sky.png")));
     ASSERT_EQ(render(chrome, onlyChrome), kResultDone);
     EXPECT_EQ(firstSample(), 200); // the map's red, wrapped and blurred unchanged
     ASSERT_EQ(render(plate, onlyChrome), kResultDone);
@@ -273,7 +283,8 @@ TEST_F(ReflectionMapStage, MissingOrEscapingMapsRenderAsTheEmptyMap) {
     };
     for (const auto& c : cases) {
         MapProbeFilter filter(kChromeMap);
-        ASSERT_EQ(render(filter, withMap(kChromeMap, mapText(c.name))), kResultDone) << c.what;
+        ASSERT_EQ(render(filter, withMap(kChromeMap, frameReflectionMapStageMapText(c.name))), kResultDone)
+            << c.what;
         const PreparedReflectionMapPtr map = filter.pipeline8.store.kept();
         ASSERT_TRUE(map) << c.what;
         EXPECT_FALSE(map->loadError.isEmpty()) << c.what;
@@ -293,7 +304,7 @@ TEST_F(ReflectionMapStage, FailedPreparationKeepsNothingAndEmptyParameterMeansNo
     public:
         bool isAborted() const override { return true; }
     } aborted;
-    const ReflectionMapValue sky(mapText(QStringLiteral("sky.png")));
+    const ReflectionMapValue sky(frameReflectionMapStageMapText(QStringLiteral("sky.png")));
     EXPECT_THROW(store.obtain(sky, PixelFormat::rgb(), aborted, nullptr), RenderAbortException);
     EXPECT_FALSE(store.kept());
     const DummyAbortTester never;

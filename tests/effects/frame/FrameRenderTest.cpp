@@ -31,14 +31,14 @@ TileMemory probeMemory;
 std::shared_ptr<Filter> makeProbe() {
     return std::make_shared<ProbeFilter>(probeMemory);
 }
-constexpr std::int32_t kProbeCode = fourCC("lubW");
+constexpr std::int32_t kFrameRenderProbeCode = fourCC("lubW");
 
 std::shared_ptr<Filter> umbrellaWithProbe(const TileMemory& memory) {
     registerEffectFilters();
     probeMemory = memory;
     // The umbrella makes its effects now: Brick Wall's own filter is back for the tests that follow.
     const test::RestoreEffect<BrickWallFilter> restore;
-    registerEffectFilter(kProbeCode, &makeProbe);
+    registerEffectFilter(kFrameRenderProbeCode, &makeProbe);
     return createFilter(0);
 }
 
@@ -57,15 +57,15 @@ template <class T> BufferPtr noiseBuffer(const Rect& bounds, int channels) {
 
 ParameterMap probeParameters(const QString& cell, const QVariant& levels) {
     ParameterMap map;
-    map.insert(keys::FilterMode, kProbeCode);
+    map.insert(keys::FilterMode, kFrameRenderProbeCode);
     map.insert(kProbeCell, cell);
     map.insert(kProbeLevels, levels);
     return map;
 }
 
 template <class T>
-BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool multithreaded,
-                 const ParameterMap& parameters) {
+BufferPtr frameRender(const std::shared_ptr<Filter>& filter, const BufferPtr& input, bool multithreaded,
+                      const ParameterMap& parameters) {
     auto output =
         std::make_shared<VTImageBuffer>(input->bounds, static_cast<int>(sizeof(T)), input->channels);
     const Rect bounds = input->bounds;
@@ -121,7 +121,7 @@ TYPED_TEST(FrameRender, SamePixelsForEveryTilingAndThreadCount) {
         const RenderTuningScope tuning(c.tileEdge, c.threads);
         const std::shared_ptr<Filter> umbrella = umbrellaWithProbe(small);
         auto* probe = dynamic_cast<ProbeFilter*>(
-            static_cast<LustraneFilter&>(*umbrella).effectFilter(kProbeCode).get());
+            static_cast<LustraneFilter&>(*umbrella).effectFilter(kFrameRenderProbeCode).get());
         ASSERT_TRUE(probe);
         const int edge = probe->m_pipeline8.tileEdge();
         if (c.tileEdge == 0) {
@@ -130,7 +130,7 @@ TYPED_TEST(FrameRender, SamePixelsForEveryTilingAndThreadCount) {
         } else {
             EXPECT_EQ(edge, c.tileEdge);
         }
-        const BufferPtr output = render<T>(umbrella, input, c.multithreaded, parameters);
+        const BufferPtr output = frameRender<T>(umbrella, input, c.multithreaded, parameters);
         EXPECT_TRUE(sameSamples(*output, expected))
             << "edge " << edge << " threads " << c.threads << " " << c.multithreaded;
     }
@@ -144,13 +144,13 @@ TYPED_TEST(FrameRender, OutOfRangeParametersAreClampedNotFatal) {
     const std::shared_ptr<Filter> umbrella = umbrellaWithProbe(TileMemory{});
     // A zero cell would divide by zero and a negative level count would break the pattern.
     const BufferPtr clamped =
-        render<T>(umbrella, input, true, probeParameters(QStringLiteral("0 1179870840"), -3));
+        frameRender<T>(umbrella, input, true, probeParameters(QStringLiteral("0 1179870840"), -3));
     const BufferPtr limits =
-        render<T>(umbrella, input, true, probeParameters(QStringLiteral("1 1179870840"), 1));
+        frameRender<T>(umbrella, input, true, probeParameters(QStringLiteral("1 1179870840"), 1));
     EXPECT_TRUE(sameSamples(*clamped, *limits));
     const BufferPtr nan =
-        render<T>(umbrella, input, false, probeParameters(QStringLiteral("nan 1179869540"), 1e9));
+        frameRender<T>(umbrella, input, false, probeParameters(QStringLiteral("nan 1179869540"), 1e9));
     const BufferPtr top =
-        render<T>(umbrella, input, false, probeParameters(QStringLiteral("1 1179869540"), 64));
+        frameRender<T>(umbrella, input, false, probeParameters(QStringLiteral("1 1179869540"), 64));
     EXPECT_TRUE(sameSamples(*nan, *top));
 }

@@ -98,7 +98,7 @@ template <class T> using ProbeSharedSetup = SharedDataSetupStage<T, ProbeShared<
 template <class T> using ProbeSharedMain = EffectRenderStage<T, ProbeSharedTask<T>>;
 template <class T> using ProbeSharedPipeline = StagedRenderPipeline<T, ProbeSharedSetup, ProbeSharedMain>;
 
-constexpr std::int32_t kProbeCode = fourCC("lubW");
+constexpr std::int32_t kFrameSharedSetupProbeCode = fourCC("lubW");
 
 std::shared_ptr<Filter> makeProbeShared() {
     return std::make_shared<ProbeFilterWith<ProbeSharedPipeline>>(TileMemory::fixed(64));
@@ -113,10 +113,10 @@ TEST(FrameSharedSetup, BuildsOnceBeforeAnyTileTask) {
     registerEffectFilters();
     // The probe stands in for Brick Wall until the test ends.
     const RestoreEffect<BrickWallFilter> restore;
-    registerEffectFilter(kProbeCode, &makeProbeShared);
+    registerEffectFilter(kFrameSharedSetupProbeCode, &makeProbeShared);
     const std::shared_ptr<Filter> filter = createFilter(0);
     ParameterMap parameters;
-    parameters.insert(keys::FilterMode, kProbeCode);
+    parameters.insert(keys::FilterMode, kFrameSharedSetupProbeCode);
     const Rect bounds(0, 0, 200, 150); // 4 × 3 tiles of 64
     for (const bool multithreaded : {true, false}) {
         record.reset();
@@ -190,10 +190,11 @@ std::shared_ptr<Filter> makeSlotProbe() {
 TEST(FrameSharedSetup, BuildAndTilesShareTheRendersSettingsSlot) {
     registerEffectFilters();
     const RestoreEffect<BrickWallFilter> restore;
-    registerEffectFilter(kProbeCode, &makeSlotProbe); // in Brick Wall's place, as the probe above
+    registerEffectFilter(kFrameSharedSetupProbeCode,
+                         &makeSlotProbe); // in Brick Wall's place, as the probe above
     const std::shared_ptr<Filter> filter = createFilter(0);
     ParameterMap parameters;
-    parameters.insert(keys::FilterMode, kProbeCode);
+    parameters.insert(keys::FilterMode, kFrameSharedSetupProbeCode);
     const Rect bounds(0, 0, 200, 150); // 4 × 3 tiles of 64
     for (const bool multithreaded : {true, false}) {
         slotRecord.reads = 0;

@@ -9,8 +9,8 @@
 using namespace lustrane;
 
 namespace {
-constexpr std::int32_t kAd = ScaledValue::kAdaptive;
-constexpr std::int32_t kFx = ScaledValue::kFixed;
+constexpr std::int32_t kFrameAd = ScaledValue::kAdaptive;
+constexpr std::int32_t kFrameFx = ScaledValue::kFixed;
 } // namespace
 
 TEST(FrameDistanceDirection, ReadsTextFieldByField) {
@@ -20,16 +20,16 @@ TEST(FrameDistanceDirection, ReadsTextFieldByField) {
         std::int32_t mode;
         double distance;
     } cases[] = {
-        {"", 0, kAd, 1},
-        {"90", 0, kAd, 1},
-        {"90|", 90, kAd, 50},
-        {"|5 1179870840", 0, kFx, 5},
-        {"abc|xyz", 0, kAd, 50},
-        {"45|3 7", 45, kAd, 3},
-        {"45|3  1179870840", 45, kAd, 50},
-        {"30|10 1179870840|x", 30, kFx, 10},
-        {"-30|150 1179869540", -30, kAd, 150},
-        {"270|1 1179869540", 270, kAd, 1},
+        {"", 0, kFrameAd, 1},
+        {"90", 0, kFrameAd, 1},
+        {"90|", 90, kFrameAd, 50},
+        {"|5 1179870840", 0, kFrameFx, 5},
+        {"abc|xyz", 0, kFrameAd, 50},
+        {"45|3 7", 45, kFrameAd, 3},
+        {"45|3  1179870840", 45, kFrameAd, 50},
+        {"30|10 1179870840|x", 30, kFrameFx, 10},
+        {"-30|150 1179869540", -30, kFrameAd, 150},
+        {"270|1 1179869540", 270, kFrameAd, 1},
     };
     for (const auto& c : cases) {
         const DistanceDirectionValue v = distanceDirectionFromString(QString::fromLatin1(c.text));
@@ -45,14 +45,14 @@ TEST(FrameDistanceDirection, WritesAndOffsets) {
     EXPECT_EQ(distanceDirectionToString(backlight), "270|1 1179869540");
     DistanceDirectionValue extrude;
     extrude.direction = 45;
-    extrude.distance = ScaledValue(kAd, 3);
+    extrude.distance = ScaledValue(kFrameAd, 3);
     EXPECT_EQ(distanceDirectionToString(extrude), "45|3 1179869540");
 
     const double directions[] = {0, 12.5, 359.999, -30};
     const double distances[] = {0, 1.5, 123.456, 4999};
     for (double d : directions)
         for (double l : distances)
-            for (std::int32_t mode : {kAd, kFx}) {
+            for (std::int32_t mode : {kFrameAd, kFrameFx}) {
                 DistanceDirectionValue v;
                 v.direction = d;
                 v.distance = ScaledValue(mode, l);
@@ -63,12 +63,12 @@ TEST(FrameDistanceDirection, WritesAndOffsets) {
 
     DistanceDirectionValue up;
     up.direction = 90;
-    up.distance = ScaledValue(kFx, 10);
+    up.distance = ScaledValue(kFrameFx, 10);
     Vector2<double> o = distanceDirectionOffset(up, Rect(0, 0, 300, 400), 2);
     EXPECT_EQ(std::floor(o.x + 0.5), 0);
     EXPECT_EQ(std::floor(o.y + 0.5), -5);
     DistanceDirectionValue right;
-    right.distance = ScaledValue(kAd, 10);
+    right.distance = ScaledValue(kFrameAd, 10);
     o = distanceDirectionOffset(right, Rect(0, 0, 300, 400), 1);
     EXPECT_NEAR(o.x, 50, 1e-5);
     EXPECT_NEAR(o.y, 0, 1e-12);
@@ -169,8 +169,8 @@ TEST(FrameParameters, RangeReadersClampWhatPresetsHandOver) {
     EXPECT_EQ(getDoubleParameterInRange(map, 4, 0, 100), 100);
     EXPECT_EQ(getDoubleParameterInRange(map, 5, 0, 100), 100);
     const ScaledValueRange range{1, 100, 2, 999};
-    EXPECT_EQ(getScaledValueParameter(map, 6, range), ScaledValue(kFx, 2));
-    EXPECT_EQ(getScaledValueParameter(map, 7, range), ScaledValue(kAd, 1));
-    EXPECT_EQ(getScaledValueParameter(map, 8, range), ScaledValue(kFx, 2));
-    EXPECT_EQ(getScaledValueParameter(map, 9, range), ScaledValue(kAd, 50));
+    EXPECT_EQ(getScaledValueParameter(map, 6, range), ScaledValue(kFrameFx, 2));
+    EXPECT_EQ(getScaledValueParameter(map, 7, range), ScaledValue(kFrameAd, 1));
+    EXPECT_EQ(getScaledValueParameter(map, 8, range), ScaledValue(kFrameFx, 2));
+    EXPECT_EQ(getScaledValueParameter(map, 9, range), ScaledValue(kFrameAd, 50));
 }

@@ -17,9 +17,9 @@ using namespace lustrane;
 
 namespace {
 
-const Rect kBounds(0, 0, 61, 47);
+const Rect kMissingReflectionMapBounds(0, 0, 61, 47);
 
-QString mapText(int mode, const QString& file) {
+QString missingReflectionMapMapText(int mode, const QString& file) {
     ReflectionMapValue v;
     v.mode = mode;
     v.factory = false;
@@ -34,15 +34,17 @@ class MissingReflectionMap : public test::CountedReflectionMapFolder {};
 template <class F> void expectFallback(std::int32_t mapKey) {
     SCOPED_TRACE(F::kIdentity.displayName);
     const std::shared_ptr<Filter> filter = test::umbrella();
-    const auto input = test::rampPicture<uchar>(kBounds, 3);
-    const auto mask = test::leftColumnsMask<uchar>(kBounds, 40);
+    const auto input = test::rampPicture<uchar>(kMissingReflectionMapBounds, 3);
+    const auto mask = test::leftColumnsMask<uchar>(kMissingReflectionMapBounds, 40);
     ParameterMap p = test::effectDefaults<F>();
-    p.insert(mapKey, mapText(ReflectionMapValue::kModeNone, QStringLiteral("sky.png")));
+    p.insert(mapKey, missingReflectionMapMapText(ReflectionMapValue::kModeNone, QStringLiteral("sky.png")));
     const auto none = test::renderEffect<uchar>(filter, input, true, p, mask);
-    p.insert(mapKey, mapText(ReflectionMapValue::kModeFromFile, QStringLiteral("deleted.jpg")));
+    p.insert(mapKey,
+             missingReflectionMapMapText(ReflectionMapValue::kModeFromFile, QStringLiteral("deleted.jpg")));
     const auto missing = test::renderEffect<uchar>(filter, input, true, p, mask);
     EXPECT_TRUE(test::sameSamples(*none, *missing));
-    p.insert(mapKey, mapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png")));
+    p.insert(mapKey,
+             missingReflectionMapMapText(ReflectionMapValue::kModeFromFile, QStringLiteral("sky.png")));
     const auto sky = test::renderEffect<uchar>(filter, input, true, p, mask);
     EXPECT_FALSE(test::sameSamples(*none, *sky));
 }

@@ -36,7 +36,7 @@ std::string keyName(std::int32_t key) {
     return name;
 }
 
-std::shared_ptr<LustraneFilter> umbrella() {
+std::shared_ptr<LustraneFilter> olderKeysUmbrella() {
     return std::static_pointer_cast<LustraneFilter>(createFilter(0));
 }
 
@@ -53,8 +53,8 @@ ParameterMap startingMap(std::int32_t code) {
     return map;
 }
 
-ParameterMap importOlder(const EffectFilter& filter, std::int32_t code,
-                         const QMap<std::int32_t, QString>& params) {
+ParameterMap olderKeysImportOlder(const EffectFilter& filter, std::int32_t code,
+                                  const QMap<std::int32_t, QString>& params) {
     ParameterMap map = startingMap(code);
     QString setting = QStringLiteral("<setting>");
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
@@ -106,7 +106,7 @@ StoredSample sampleOf(OlderStored stored) {
 } // namespace
 
 TEST(OlderKeys, EveryRowWritesAKeyOfItsOwnEffectInTheRightForm) {
-    const auto lustrane = umbrella();
+    const auto lustrane = olderKeysUmbrella();
     int rows = 0;
     for (const EffectIdentity& id : registeredEffects()) {
         const EffectFilter* filter = effectOf(*lustrane, id.code);
@@ -145,7 +145,7 @@ TEST(OlderKeys, EveryRowWritesAKeyOfItsOwnEffectInTheRightForm) {
 // One older setting per effect, holding every older key its rows name, and each row's
 // result checked by a plain reading of what the older key meant.
 TEST(OlderKeys, OneOlderSettingPerEffectConvertsEveryRow) {
-    const auto lustrane = umbrella();
+    const auto lustrane = olderKeysUmbrella();
     const QString beach = QStringLiteral("Nature - Beach.jpg");
     for (const EffectIdentity& id : registeredEffects()) {
         SCOPED_TRACE(id.displayName);
@@ -193,7 +193,7 @@ TEST(OlderKeys, OneOlderSettingPerEffectConvertsEveryRow) {
                 break;
             }
         }
-        const ParameterMap map = importOlder(*filter, id.code, params);
+        const ParameterMap map = olderKeysImportOlder(*filter, id.code, params);
         for (const OlderKey& row : filter->olderKeyTable()) {
             SCOPED_TRACE(keyName(row.newKey));
             const QVariant value = map.value(row.newKey);
@@ -292,7 +292,7 @@ QString readText(const QString& path) {
 // Each factory preset's light, written as the older keys, comes back as it was; and with one
 // of the keys left out, that part is the lighting default and never 0.
 TEST(OlderLightKeys, EveryFactoryLightSurvivesAndAMissingKeyTakesTheDefault) {
-    const auto lustrane = umbrella();
+    const auto lustrane = olderKeysUmbrella();
     const std::vector<LitEffect> lit = litEffects(*lustrane);
     ASSERT_GE(lit.size(), 10u);
     LightingValue defaults;
@@ -321,8 +321,9 @@ TEST(OlderLightKeys, EveryFactoryLightSurvivesAndAMissingKeyTakesTheDefault) {
             const auto upgraded = [&](std::int32_t leftOut) {
                 QMap<std::int32_t, QString> params = older;
                 params.remove(leftOut);
-                return LightingValue(
-                    importOlder(*effect.filter, effect.code, params).value(effect.lightingKey).toString());
+                return LightingValue(olderKeysImportOlder(*effect.filter, effect.code, params)
+                                         .value(effect.lightingKey)
+                                         .toString());
             };
             const LightingValue whole = upgraded(0);
             EXPECT_NEAR(whole.direction, light.direction, 1e-6);

@@ -27,10 +27,10 @@ namespace {
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreGlow = test::RestoreEffect<GlowFilter>;
 
-const Rect kBounds(0, 0, 160, 64);
-const Rect kShape(20, 12, 60, 52);
+const Rect kGlowBounds(0, 0, 160, 64);
+const Rect kGlowShape(20, 12, 60, 52);
 
-QString fixedPixels(double v) {
+QString glowFixedPixels(double v) {
     return QStringLiteral("%1 1179870840").arg(v);
 }
 
@@ -39,7 +39,7 @@ QString fixedPixels(double v) {
 ParameterMap sharpGlow(std::int32_t type) {
     ParameterMap p = test::effectDefaults<GlowFilter>();
     p.insert(GlowFilter::kGlowType, type);
-    p.insert(GlowFilter::kRadius, fixedPixels(16));
+    p.insert(GlowFilter::kRadius, glowFixedPixels(16));
     p.insert(GlowFilter::kSoftenCorners, 0);
     return p;
 }
@@ -78,12 +78,12 @@ TYPED_TEST_SUITE(GlowRender, SampleTypes);
 TYPED_TEST(GlowRender, EachTypeGlowsOnItsSideAndNotBeyondTheRadius) {
     using T = TypeParam;
     RestoreGlow restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
-    const Rect band = kShape.inflated(16);
-    const Rect deepInside = kShape.inflated(-16);
-    const Rect outerRing = kShape.inflated(3);
-    const Rect innerRing = kShape.inflated(-3);
+    const BufferPtr input = test::rampPicture<T>(kGlowBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kGlowBounds, kGlowShape);
+    const Rect band = kGlowShape.inflated(16);
+    const Rect deepInside = kGlowShape.inflated(-16);
+    const Rect outerRing = kGlowShape.inflated(3);
+    const Rect innerRing = kGlowShape.inflated(-3);
     struct Case {
         std::int32_t type;
         bool outside, inside;
@@ -96,19 +96,20 @@ TYPED_TEST(GlowRender, EachTypeGlowsOnItsSideAndNotBeyondTheRadius) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const ParameterMap p = sharpGlow(c.type);
-        const BufferPtr out = renderGlow<T>(input, p, mask, kShape);
+        const BufferPtr out = renderGlow<T>(input, p, mask, kGlowShape);
         // Everything beyond the radius, outside and deep inside, is the input.
-        EXPECT_EQ(changedIn(*out, *input, kBounds) - changedIn(*out, *input, band), 0);
+        EXPECT_EQ(changedIn(*out, *input, kGlowBounds) - changedIn(*out, *input, band), 0);
         EXPECT_EQ(changedIn(*out, *input, deepInside), 0);
-        const int ringOut = changedIn(*out, *input, outerRing) - changedIn(*out, *input, kShape);
-        const int ringIn = changedIn(*out, *input, kShape) - changedIn(*out, *input, innerRing);
+        const int ringOut = changedIn(*out, *input, outerRing) - changedIn(*out, *input, kGlowShape);
+        const int ringIn = changedIn(*out, *input, kGlowShape) - changedIn(*out, *input, innerRing);
         EXPECT_EQ(ringOut > 0, c.outside) << ringOut;
         EXPECT_EQ(ringIn > 0, c.inside) << ringIn;
         // Tiles and threads do not show.
-        EXPECT_TRUE(test::sameSamples(*out, *renderGlow<T>(input, p, mask, kShape, false, false, 100000)));
+        EXPECT_TRUE(
+            test::sameSamples(*out, *renderGlow<T>(input, p, mask, kGlowShape, false, false, 100000)));
     }
     // An empty selection leaves the picture.
-    const BufferPtr none = test::blockMask<T>(kBounds, Rect());
+    const BufferPtr none = test::blockMask<T>(kGlowBounds, Rect());
     EXPECT_TRUE(test::sameSamples(
         *renderGlow<T>(input, sharpGlow(GlowFilter::kBothWays), none, Rect(10, 10, 10, 10)), *input));
 }
@@ -123,7 +124,7 @@ TYPED_TEST(GlowRender, ASoftGlowAtThePicturesEdgeLooksAsItDoesInside) {
     const Rect shape(60, 6, 140, 100);
     const Rect moved = shape.translated(IntPoint{margin, margin});
     ParameterMap p = test::effectDefaults<GlowFilter>();
-    p.insert(GlowFilter::kRadius, fixedPixels(56));
+    p.insert(GlowFilter::kRadius, glowFixedPixels(56));
     auto black = [](const Rect& r) {
         auto b = std::make_shared<VTImageBuffer>(r, static_cast<int>(sizeof(T)), 3);
         std::memset(b->pixelAddress(0, 0), 0, std::size_t(b->rowBytes) * std::size_t(r.height()));
@@ -176,11 +177,12 @@ TYPED_TEST(GlowRender, TheTableHoldsTheFadedGradientAtItsLocations) {
 // exactly the threshold puts the edge through the pixel centres of one column.
 TEST(GlowRenderTest, TheEdgeHasTheColourOfLocation655) {
     RestoreGlow restore;
-    auto input = std::make_shared<VTImageBuffer>(kBounds, 2, 3);
-    std::memset(input->pixelAddress(0, 0), 0, std::size_t(input->rowBytes) * std::size_t(kBounds.height()));
-    auto mask = std::make_shared<VTImageBuffer>(kBounds, 2, 1);
-    for (int y = kBounds.top; y < kBounds.bottom; ++y)
-        for (int x = kBounds.left; x < kBounds.right; ++x)
+    auto input = std::make_shared<VTImageBuffer>(kGlowBounds, 2, 3);
+    std::memset(input->pixelAddress(0, 0), 0,
+                std::size_t(input->rowBytes) * std::size_t(kGlowBounds.height()));
+    auto mask = std::make_shared<VTImageBuffer>(kGlowBounds, 2, 1);
+    for (int y = kGlowBounds.top; y < kGlowBounds.bottom; ++y)
+        for (int x = kGlowBounds.left; x < kGlowBounds.right; ++x)
             *reinterpret_cast<ushort*>(mask->pixelAddress(x, y)) = x < 40 ? 32768 : x == 40 ? 16384 : 0;
     ParameterMap p = sharpGlow(GlowFilter::kBothWays);
     p.insert(GlowFilter::kOpacity, 100);
@@ -208,18 +210,18 @@ TEST(GlowRenderTest, TheEdgeHasTheColourOfLocation655) {
 TYPED_TEST(GlowRender, OnALayerOfItsOwnAnOutsideGlowFillsTheShape) {
     using T = TypeParam;
     RestoreGlow restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
+    const BufferPtr input = test::rampPicture<T>(kGlowBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kGlowBounds, kGlowShape);
     const ParameterMap p = sharpGlow(GlowFilter::kOutsideGlow);
     {
         const NewLayerPreference preference(2);
-        const BufferPtr own = renderGlow<T>(input, p, mask, kShape, false, true);
-        EXPECT_GT(changedIn(*own, *input, kShape), kShape.width() * kShape.height() / 4);
+        const BufferPtr own = renderGlow<T>(input, p, mask, kGlowShape, false, true);
+        EXPECT_GT(changedIn(*own, *input, kGlowShape), kGlowShape.width() * kGlowShape.height() / 4);
         // Without the automatic new-layer mode the shape stays cut out.
-        EXPECT_EQ(changedIn(*renderGlow<T>(input, p, mask, kShape, false, false), *input, kShape), 0);
+        EXPECT_EQ(changedIn(*renderGlow<T>(input, p, mask, kGlowShape, false, false), *input, kGlowShape), 0);
     }
     const NewLayerPreference preference(1);
-    EXPECT_EQ(changedIn(*renderGlow<T>(input, p, mask, kShape, false, true), *input, kShape), 0);
+    EXPECT_EQ(changedIn(*renderGlow<T>(input, p, mask, kGlowShape, false, true), *input, kGlowShape), 0);
 }
 
 TYPED_TEST(GlowRender, AnInsideGlowOnTransparencyKeepsTheLayersOutline) {
@@ -227,23 +229,23 @@ TYPED_TEST(GlowRender, AnInsideGlowOnTransparencyKeepsTheLayersOutline) {
     constexpr int S = SampleTraits<T>::full;
     RestoreGlow restore;
     // A layer opaque over the shape with a half-transparent rim, clear elsewhere.
-    const BufferPtr input = test::rampPicture<T>(kBounds, 4);
-    auto mask = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 1);
-    for (int y = kBounds.top; y < kBounds.bottom; ++y)
-        for (int x = kBounds.left; x < kBounds.right; ++x) {
+    const BufferPtr input = test::rampPicture<T>(kGlowBounds, 4);
+    auto mask = std::make_shared<VTImageBuffer>(kGlowBounds, static_cast<int>(sizeof(T)), 1);
+    for (int y = kGlowBounds.top; y < kGlowBounds.bottom; ++y)
+        for (int x = kGlowBounds.left; x < kGlowBounds.right; ++x) {
             const IntPoint q{x, y};
-            const T a = kShape.inflated(-2).contains(q) ? T(S) : kShape.contains(q) ? T(S / 2) : T(0);
+            const T a = kGlowShape.inflated(-2).contains(q) ? T(S) : kGlowShape.contains(q) ? T(S / 2) : T(0);
             reinterpret_cast<T*>(input->pixelAddress(x, y))[3] = a;
             *reinterpret_cast<T*>(mask->pixelAddress(x, y)) = a;
         }
-    const BufferPtr out = renderGlow<T>(input, sharpGlow(GlowFilter::kInsideGlow), mask, kShape, true);
-    EXPECT_GT(changedIn(*out, *input, kShape), 0);
-    for (int y = kBounds.top; y < kBounds.bottom; ++y)
-        for (int x = kBounds.left; x < kBounds.right; ++x) {
+    const BufferPtr out = renderGlow<T>(input, sharpGlow(GlowFilter::kInsideGlow), mask, kGlowShape, true);
+    EXPECT_GT(changedIn(*out, *input, kGlowShape), 0);
+    for (int y = kGlowBounds.top; y < kGlowBounds.bottom; ++y)
+        for (int x = kGlowBounds.left; x < kGlowBounds.right; ++x) {
             const T* o = reinterpret_cast<const T*>(out->pixelAddress(x, y));
             const T* i = reinterpret_cast<const T*>(input->pixelAddress(x, y));
             ASSERT_EQ(o[3], i[3]) << x << " " << y;
-            if (!kShape.contains(IntPoint{x, y})) {
+            if (!kGlowShape.contains(IntPoint{x, y})) {
                 ASSERT_EQ(std::memcmp(o, i, 4 * sizeof(T)), 0) << x << " " << y;
             }
         }
@@ -252,22 +254,22 @@ TYPED_TEST(GlowRender, AnInsideGlowOnTransparencyKeepsTheLayersOutline) {
 // A hand-driven pass of one tile: each stage's createTasks on this thread, then its tasks.
 template <class T> struct GlowPass {
     ParameterMap parameters = sharpGlow(GlowFilter::kOutsideGlow);
-    std::shared_ptr<SingleChannelImage<T>> mask = std::make_shared<SingleChannelImage<T>>(kShape);
+    std::shared_ptr<SingleChannelImage<T>> mask = std::make_shared<SingleChannelImage<T>>(kGlowShape);
     RenderContext<T> context;
     GlowSetupStage<T> setup{nullptr};
     GlowRenderStage<T> stage{nullptr};
 
     explicit GlowPass(const AbortTester* abort) {
         mask->fill(SampleTraits<T>::full);
-        context.imageBounds = context.wholeImageBounds = context.scaledImageBounds = kBounds;
-        context.outputRect = kBounds;
-        context.maskRect = context.scaledMaskRect = kShape;
+        context.imageBounds = context.wholeImageBounds = context.scaledImageBounds = kGlowBounds;
+        context.outputRect = kGlowBounds;
+        context.maskRect = context.scaledMaskRect = kGlowShape;
         context.mask = context.scaledMask = mask.get();
         context.parameters = &parameters;
         context.abortTester = abort;
         context.tileCount = 1;
-        context.output = std::make_shared<Image<T>>(PixelFormat::rgb(false), kBounds);
-        context.output->fillRect(0, kBounds);
+        context.output = std::make_shared<Image<T>>(PixelFormat::rgb(false), kGlowBounds);
+        context.output->fillRect(0, kGlowBounds);
     }
     static void run(const RenderStageTaskList<T>& tasks) {
         for (const auto& task : tasks)
@@ -293,8 +295,8 @@ TEST(GlowRenderTest, TasksUseWhatTheRenderReadBeforeThey) {
     EXPECT_FALSE(data.settings.cutOut);
     EXPECT_GT(data.table.entry(0)[3], 0);
     // The outside glow fills the shape on a layer of its own, and glows outside it.
-    EXPECT_GT(pass.context.output->pixelPtr(kShape.left + 1, kShape.top + 1)[0], 0);
-    EXPECT_GT(pass.context.output->pixelPtr(kShape.right + 1, kShape.top + 1)[0], 0);
+    EXPECT_GT(pass.context.output->pixelPtr(kGlowShape.left + 1, kGlowShape.top + 1)[0], 0);
+    EXPECT_GT(pass.context.output->pixelPtr(kGlowShape.right + 1, kGlowShape.top + 1)[0], 0);
 }
 
 // Aborts at the n-th poll.

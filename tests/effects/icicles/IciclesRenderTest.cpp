@@ -23,7 +23,7 @@ using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreIcicles = test::RestoreEffect<IciclesFilter>;
 
 // A flat lower edge at row bottom − 1 over columns [left, right).
-EdgeRun flatRun(std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom) {
+EdgeRun iciclesFlatRun(std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom) {
     EdgeRun run;
     run.bounds = Rect(left, top, right, bottom);
     run.depthProfile.assign(std::size_t(right - left), float(bottom - 1));
@@ -31,7 +31,7 @@ EdgeRun flatRun(std::int32_t left, std::int32_t right, std::int32_t top, std::in
 }
 
 // Settings in render pixels at scale 1, as the placement reads them.
-void prepare(IciclesPreparation& p, int density, double width, double length) {
+void iciclesPrepare(IciclesPreparation& p, int density, double width, double length) {
     p.settings.width = p.settings.widthFull = width;
     p.settings.length = length;
     p.settings.iceHeight = 10.0;
@@ -70,10 +70,10 @@ TEST(IciclesPlacementTest, CountsPerRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IciclesPreparation p;
-        prepare(p, c.density, c.width, c.length);
+        iciclesPrepare(p, c.density, c.width, c.length);
         std::int32_t x = 0;
         for (int w : c.runWidths) {
-            p.edges.runs.push_back(flatRun(x, x + w, 10, 20));
+            p.edges.runs.push_back(iciclesFlatRun(x, x + w, 10, 20));
             p.widest = std::max(p.widest, w);
             x += w + 10;
         }
@@ -91,13 +91,13 @@ TEST(IciclesPlacementTest, CountsPerRun) {
 TEST(IciclesPlacementTest, NarrowRunsDrawNoRandomNumber) {
     // The icicles of a later run are the same whether a 4-pixel run comes first or not.
     IciclesPreparation alone;
-    prepare(alone, 48, 10.0, 50.0);
-    alone.edges.runs.push_back(flatRun(100, 160, 10, 20));
+    iciclesPrepare(alone, 48, 10.0, 50.0);
+    alone.edges.runs.push_back(iciclesFlatRun(100, 160, 10, 20));
     alone.widest = 60;
     IciclesPreparation after;
-    prepare(after, 48, 10.0, 50.0);
-    after.edges.runs.push_back(flatRun(0, 4, 10, 30));
-    after.edges.runs.push_back(flatRun(100, 160, 10, 20));
+    iciclesPrepare(after, 48, 10.0, 50.0);
+    after.edges.runs.push_back(iciclesFlatRun(0, 4, 10, 30));
+    after.edges.runs.push_back(iciclesFlatRun(100, 160, 10, 20));
     after.widest = 60;
     placeIcicles(alone, DummyAbortTester());
     placeIcicles(after, DummyAbortTester());
@@ -112,7 +112,7 @@ TEST(IciclesPlacementTest, NarrowRunsDrawNoRandomNumber) {
 TEST(IciclesPlacementTest, EqualBottomsTakeOneOrderWhateverTheyCameIn) {
     std::vector<EdgeRun> runs;
     for (int i = 0; i < 6; ++i)
-        runs.push_back(flatRun(10 * (i % 2), 10 * (i % 2) + 8, 5 - i / 2, 20 + (i % 2)));
+        runs.push_back(iciclesFlatRun(10 * (i % 2), 10 * (i % 2) + 8, 5 - i / 2, 20 + (i % 2)));
     std::vector<EdgeRun> first = runs;
     sortIcicleRuns(first);
     std::mt19937 shuffle(5);
@@ -130,8 +130,8 @@ TEST(IciclesPlacementTest, EqualBottomsTakeOneOrderWhateverTheyCameIn) {
         EXPECT_EQ(first[i].bounds, expected[i]) << i;
 }
 
-const Rect kBounds(0, 0, 120, 140);
-const Rect kShape(10, 10, 110, 50);
+const Rect kIciclesBounds(0, 0, 120, 140);
+const Rect kIciclesShape(10, 10, 110, 50);
 
 template <class T> class IciclesRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
@@ -146,7 +146,7 @@ ParameterMap fixedSizes() {
 }
 
 // Rows [top, bottom) in which some pixel differs.
-int changedRows(const VTImageBuffer& a, const VTImageBuffer& b, int top, int bottom) {
+int iciclesChangedRows(const VTImageBuffer& a, const VTImageBuffer& b, int top, int bottom) {
     int rows = 0;
     for (int y = top; y < bottom; ++y)
         rows += test::changedPixelsIn(a, b, Rect(a.bounds.left, y, a.bounds.right, y + 1)) > 0;
@@ -156,28 +156,28 @@ int changedRows(const VTImageBuffer& a, const VTImageBuffer& b, int top, int bot
 TYPED_TEST(IciclesRender, IciclesHangBelowTheShapeWhateverTheStrips) {
     using T = TypeParam;
     RestoreIcicles restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
+    const BufferPtr input = test::rampPicture<T>(kIciclesBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kIciclesBounds, kIciclesShape);
     for (bool entire : {false, true}) {
         SCOPED_TRACE(entire);
         ParameterMap parameters = fixedSizes();
         parameters.insert(IciclesFilter::kEntireSelection, entire);
         const BufferPtr whole =
-            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kBounds);
+            test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kIciclesBounds);
         // Strips of a few rows and tiles that cut through the icicles.
         const BufferPtr tiled =
-            test::renderTiled<T>(37, test::umbrella(), input, true, parameters, mask, kBounds);
+            test::renderTiled<T>(37, test::umbrella(), input, true, parameters, mask, kIciclesBounds);
         EXPECT_TRUE(test::sameSamples(*whole, *tiled));
-        EXPECT_EQ(changedRows(*whole, *input, 0, kShape.top - 10), 0);
-        EXPECT_GT(changedRows(*whole, *input, kShape.bottom + 5, kBounds.bottom), 10);
+        EXPECT_EQ(iciclesChangedRows(*whole, *input, 0, kIciclesShape.top - 10), 0);
+        EXPECT_GT(iciclesChangedRows(*whole, *input, kIciclesShape.bottom + 5, kIciclesBounds.bottom), 10);
     }
 }
 
 TYPED_TEST(IciclesRender, NoIcicleSettingsKeepTheCoatAlone) {
     using T = TypeParam;
     RestoreIcicles restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
+    const BufferPtr input = test::rampPicture<T>(kIciclesBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kIciclesBounds, kIciclesShape);
     struct Case {
         const char* name;
         std::int32_t key;
@@ -192,10 +192,10 @@ TYPED_TEST(IciclesRender, NoIcicleSettingsKeepTheCoatAlone) {
         ParameterMap parameters = fixedSizes();
         parameters.insert(c.key, c.value);
         const BufferPtr out =
-            test::renderTiled<T>(50, test::umbrella(), input, true, parameters, mask, kBounds);
+            test::renderTiled<T>(50, test::umbrella(), input, true, parameters, mask, kIciclesBounds);
         // The coat along the lower edge, nothing below it.
-        EXPECT_GT(changedRows(*out, *input, kShape.bottom - 8, kShape.bottom), 4);
-        EXPECT_EQ(changedRows(*out, *input, kShape.bottom + 1, kBounds.bottom), 0);
+        EXPECT_GT(iciclesChangedRows(*out, *input, kIciclesShape.bottom - 8, kIciclesShape.bottom), 4);
+        EXPECT_EQ(iciclesChangedRows(*out, *input, kIciclesShape.bottom + 1, kIciclesBounds.bottom), 0);
     }
 }
 
@@ -204,12 +204,13 @@ TYPED_TEST(IciclesRender, NoIceKeepsTheInputExactly) {
     RestoreIcicles restore;
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
-        const BufferPtr input = test::rampPicture<T>(kBounds, channels);
+        const BufferPtr input = test::rampPicture<T>(kIciclesBounds, channels);
         for (bool entire : {false, true}) {
             ParameterMap parameters = fixedSizes();
             parameters.insert(IciclesFilter::kEntireSelection, entire);
-            const BufferPtr out = test::renderTiled<T>(60, test::umbrella(), input, true, parameters,
-                                                       test::blockMask<T>(kBounds, Rect()), kBounds);
+            const BufferPtr out =
+                test::renderTiled<T>(60, test::umbrella(), input, true, parameters,
+                                     test::blockMask<T>(kIciclesBounds, Rect()), kIciclesBounds);
             EXPECT_TRUE(test::sameSamples(*out, *input));
         }
     }
@@ -218,17 +219,19 @@ TYPED_TEST(IciclesRender, NoIceKeepsTheInputExactly) {
 TYPED_TEST(IciclesRender, LightFromBelowTheHorizonMirrorsUp) {
     using T = TypeParam;
     RestoreIcicles restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
+    const BufferPtr input = test::rampPicture<T>(kIciclesBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kIciclesBounds, kIciclesShape);
     ParameterMap parameters = fixedSizes();
     parameters.insert(IciclesFilter::kLighting, LightingValue::whiteLightText(160, 60, 50, 80));
-    const BufferPtr up = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kBounds);
+    const BufferPtr up =
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kIciclesBounds);
     parameters.insert(IciclesFilter::kLighting, LightingValue::whiteLightText(200, 60, 50, 80));
-    const BufferPtr down = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kBounds);
+    const BufferPtr down =
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kIciclesBounds);
     EXPECT_TRUE(test::sameSamples(*up, *down));
     parameters.insert(IciclesFilter::kLighting, LightingValue::whiteLightText(30, 60, 50, 80));
     const BufferPtr other =
-        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kBounds);
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kIciclesBounds);
     EXPECT_FALSE(test::sameSamples(*up, *other));
 }
 

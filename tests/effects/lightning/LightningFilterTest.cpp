@@ -14,8 +14,8 @@ using namespace lustrane;
 
 namespace {
 
-constexpr std::int32_t kAd = ScaledValue::kAdaptive;
-constexpr std::int32_t kFx = ScaledValue::kFixed;
+constexpr std::int32_t kLightningAd = ScaledValue::kAdaptive;
+constexpr std::int32_t kLightningFx = ScaledValue::kFixed;
 
 TEST(LightningFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
     const test::ParameterRow rows[] = {
@@ -72,18 +72,30 @@ TEST(LightningPointsValueTest, TextFormAndItsFallbacks) {
         QString text;
         ScaledValue sx, sy, ex, ey;
     };
-    const QString fx = QString::number(kFx);
+    const QString fx = QString::number(kLightningFx);
     const Case cases[] = {
-        {QString(), {kAd, 0}, {kAd, 0}, {kAd, 100}, {kAd, 100}},
-        {QStringLiteral("1 %1|2 %1|3 %1").arg(fx), {kAd, 0}, {kAd, 0}, {kAd, 100}, {kAd, 100}},
-        {QStringLiteral("10 %1|20 %1|30 %1|40 %1").arg(fx), {kFx, 10}, {kFx, 20}, {kFx, 30}, {kFx, 40}},
+        {QString(), {kLightningAd, 0}, {kLightningAd, 0}, {kLightningAd, 100}, {kLightningAd, 100}},
+        {QStringLiteral("1 %1|2 %1|3 %1").arg(fx),
+         {kLightningAd, 0},
+         {kLightningAd, 0},
+         {kLightningAd, 100},
+         {kLightningAd, 100}},
+        {QStringLiteral("10 %1|20 %1|30 %1|40 %1").arg(fx),
+         {kLightningFx, 10},
+         {kLightningFx, 20},
+         {kLightningFx, 30},
+         {kLightningFx, 40}},
         // A part without a blank, and a mode that is neither key, spoil only their own coordinate.
-        {QStringLiteral("10|20 5|30 %1|40 %1|junk").arg(fx), {kAd, 50}, {kAd, 20}, {kFx, 30}, {kFx, 40}},
+        {QStringLiteral("10|20 5|30 %1|40 %1|junk").arg(fx),
+         {kLightningAd, 50},
+         {kLightningAd, 20},
+         {kLightningFx, 30},
+         {kLightningFx, 40}},
         {QStringLiteral("x 1179869540|1 1179869540|2 1179869540|3 1179869540"),
-         {kAd, 0},
-         {kAd, 1},
-         {kAd, 2},
-         {kAd, 3}},
+         {kLightningAd, 0},
+         {kLightningAd, 1},
+         {kLightningAd, 2},
+         {kLightningAd, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -96,7 +108,7 @@ TEST(LightningPointsValueTest, TextFormAndItsFallbacks) {
     }
 
     LightningPointsValue third;
-    third.startX = ScaledValue(kAd, 33.3333333);
+    third.startX = ScaledValue(kLightningAd, 33.3333333);
     EXPECT_TRUE(third.toString().startsWith(QStringLiteral("33.3333 1179869540|")));
     LightningPointsValue read;
     read.fromString(third.toString());
@@ -122,7 +134,7 @@ TEST(LightningPointsValueTest, PointsAreMeasuredInTheSelectionOrTheImage) {
     expectNear(v.startPixels(none), {40, 30});
     expectNear(v.endPixels(none), {360, 270});
     // Fixed values are pixels from the corner, divided by the divisor.
-    v.fromString(QStringLiteral("10 %1|20 %1|30 %1|40 %1").arg(kFx));
+    v.fromString(QStringLiteral("10 %1|20 %1|30 %1|40 %1").arg(kLightningFx));
     EXPECT_EQ(v.startPixels(selection), (DoublePoint{110, 70}));
     EXPECT_EQ(v.endPixels(selection, 2.0), (DoublePoint{115, 70}));
 }
@@ -130,7 +142,7 @@ TEST(LightningPointsValueTest, PointsAreMeasuredInTheSelectionOrTheImage) {
 TEST(LightningSettingsTest, ThicknessGlowFlashTaperAndTheTablesRanges) {
     const Rect image(0, 0, 1000, 1000);
     auto points = [](double x0, double y0, double x1, double y1) {
-        return QStringLiteral("%1 %5|%2 %5|%3 %5|%4 %5").arg(x0).arg(y0).arg(x1).arg(y1).arg(kFx);
+        return QStringLiteral("%1 %5|%2 %5|%3 %5|%4 %5").arg(x0).arg(y0).arg(x1).arg(y1).arg(kLightningFx);
     };
     struct Case {
         const char* name;

@@ -17,11 +17,12 @@ namespace {
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 using RestoreLightning = test::RestoreEffect<LightningFilter>;
 
-const Rect kBounds(0, 0, 150, 100);
+const Rect kLightningBounds(0, 0, 150, 100);
 
-template <class T> BufferPtr darkPicture() {
-    auto buffer = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
-    std::memset(buffer->pixelAddress(0, 0), 0, std::size_t(buffer->rowBytes) * std::size_t(kBounds.height()));
+template <class T> BufferPtr lightningDarkPicture() {
+    auto buffer = std::make_shared<VTImageBuffer>(kLightningBounds, static_cast<int>(sizeof(T)), 3);
+    std::memset(buffer->pixelAddress(0, 0), 0,
+                std::size_t(buffer->rowBytes) * std::size_t(kLightningBounds.height()));
     return buffer;
 }
 
@@ -33,27 +34,28 @@ TYPED_TEST_SUITE(LightningRender, SampleTypes);
 TYPED_TEST(LightningRender, TheTasksDrawTheOneBoltOfTheRender) {
     using T = TypeParam;
     RestoreLightning restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr input = test::rampPicture<T>(kLightningBounds, 3);
     const ParameterMap p = test::effectDefaults<LightningFilter>();
     const BufferPtr tiled = test::renderTiled<T>(32, test::umbrella(), input, true, p);
 
-    const LightningSettings s = LightningSettings::read(p, kBounds, kBounds, kBounds);
-    BoltGenerator bolt(kBounds, s.branching, s.branchSpread, s.jaggedness, 4.0);
+    const LightningSettings s =
+        LightningSettings::read(p, kLightningBounds, kLightningBounds, kLightningBounds);
+    BoltGenerator bolt(kLightningBounds, s.branching, s.branchSpread, s.jaggedness, 4.0);
     bolt.generateBolt(s.start, s.end, s.taper, s.seed);
     Image<T> whole(PixelFormat::rgb(false), *input);
-    auto expected = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
-    expected->copyRectFrom(kBounds, *input);
+    auto expected = std::make_shared<VTImageBuffer>(kLightningBounds, static_cast<int>(sizeof(T)), 3);
+    expected->copyRectFrom(kLightningBounds, *input);
     Image<T> out(PixelFormat::rgb(false), *expected);
     const SingleChannelImage<T> unread{Rect()};
     const DummyAbortTester never;
     if constexpr (sizeof(T) == 1)
-        bolt.render8(out, kBounds, 1.0, s.glowOpacity, s.glowWidth, s.flashSize, s.flashPerspective,
+        bolt.render8(out, kLightningBounds, 1.0, s.glowOpacity, s.glowWidth, s.flashSize, s.flashPerspective,
                      s.thickness, s.innerColor, s.outerColor, false, unread, never, nullptr, 0.0, 1.0);
     else
-        bolt.render16(out, kBounds, 1.0, s.glowOpacity, s.glowWidth, s.flashSize, s.flashPerspective,
+        bolt.render16(out, kLightningBounds, 1.0, s.glowOpacity, s.glowWidth, s.flashSize, s.flashPerspective,
                       s.thickness, s.innerColor, s.outerColor, false, unread, never, nullptr, 0.0, 1.0);
     EXPECT_TRUE(test::sameSamples(*tiled, *expected));
-    EXPECT_GT(test::changedPixelsIn(*tiled, *input, kBounds), 500);
+    EXPECT_GT(test::changedPixelsIn(*tiled, *input, kLightningBounds), 500);
 
     // Another seed, another bolt; the same seed, the same one.
     ParameterMap other = p;
@@ -65,7 +67,7 @@ TYPED_TEST(LightningRender, TheTasksDrawTheOneBoltOfTheRender) {
 TYPED_TEST(LightningRender, TheBoltIgnoresTheSelectionAndSpansItsRectangle) {
     using T = TypeParam;
     RestoreLightning restore;
-    const BufferPtr input = darkPicture<T>();
+    const BufferPtr input = lightningDarkPicture<T>();
     ParameterMap p = test::effectDefaults<LightningFilter>();
     p.insert(LightningFilter::kBranching, 0);
     p.insert(LightningFilter::kGlowWidth, 0);
@@ -74,7 +76,7 @@ TYPED_TEST(LightningRender, TheBoltIgnoresTheSelectionAndSpansItsRectangle) {
     // A selection of the left half: the bolt runs from 10 % to 90 % of it and is drawn over
     // unselected pixels as well.
     const Rect left(0, 0, 75, 100);
-    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 40);
+    const BufferPtr mask = test::leftColumnsMask<T>(kLightningBounds, 40);
     const BufferPtr out = test::renderTiled<T>(40, test::umbrella(), input, true, p, mask, left);
     EXPECT_GT(test::changedPixels(*out, *input, 45, 75, 3), 0);
     EXPECT_EQ(test::changedPixels(*out, *input, 90, 150, 3), 0);
@@ -86,7 +88,7 @@ TYPED_TEST(LightningRender, TheBoltIgnoresTheSelectionAndSpansItsRectangle) {
 TEST(LightningRenderTest, EightAndSixteenBitsDrawTheSameBolt) {
     RestoreLightning restore;
     const ParameterMap p = test::effectDefaults<LightningFilter>();
-    const BufferPtr in8 = darkPicture<uchar>(), in16 = darkPicture<ushort>();
+    const BufferPtr in8 = lightningDarkPicture<uchar>(), in16 = lightningDarkPicture<ushort>();
     const BufferPtr out8 = test::renderTiled<uchar>(48, test::umbrella(), in8, true, p);
     const BufferPtr out16 = test::renderTiled<ushort>(48, test::umbrella(), in16, true, p);
     const test::DepthDifference d = test::depthDifference(*out8, *out16);
@@ -98,10 +100,11 @@ TEST(LightningRenderTest, EightAndSixteenBitsDrawTheSameBolt) {
 TEST(LightningRenderTest, TasksDrawTheBoltTheRenderBuiltBeforeThem) {
     ParameterMap parameters = test::effectDefaults<LightningFilter>();
     RenderContext<uchar> context;
-    context.imageBounds = context.wholeImageBounds = context.scaledImageBounds = context.outputRect = kBounds;
+    context.imageBounds = context.wholeImageBounds = context.scaledImageBounds = context.outputRect =
+        kLightningBounds;
     context.parameters = &parameters;
-    context.output = std::make_shared<Image<uchar>>(PixelFormat::rgb(false), kBounds);
-    context.output->fillRect(0, kBounds);
+    context.output = std::make_shared<Image<uchar>>(PixelFormat::rgb(false), kLightningBounds);
+    context.output->fillRect(0, kLightningBounds);
     LightningRenderStage<uchar> stage(nullptr);
     const RenderStageTaskList<uchar> tasks = stage.createTasks(4, context);
     EXPECT_GT(tasks.size(), 1u);

@@ -20,20 +20,19 @@ using namespace lustrane;
 
 namespace {
 
-using F = MarbleFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-const Rect kBounds(0, 0, 61, 45);
+const Rect kMarbleBounds(0, 0, 61, 45);
 
-template <class T> T sampleAt(const VTImageBuffer& b, int x, int y, int c) {
+template <class T> T marbleSampleAt(const VTImageBuffer& b, int x, int y, int c) {
     return reinterpret_cast<const T*>(b.pixelAddress(x, y))[c];
 }
 
 // Features small enough that the little picture shows several veins or bands.
 ParameterMap smallMarble(std::int32_t style) {
     ParameterMap p = test::effectDefaults<MarbleFilter>();
-    p.insert(F::kStyle, style);
-    p.insert(F::kFeatureSize, ScaledValue(ScaledValue::kFixed, 14).toString());
+    p.insert(MarbleFilter::kStyle, style);
+    p.insert(MarbleFilter::kFeatureSize, ScaledValue(ScaledValue::kFixed, 14).toString());
     return p;
 }
 
@@ -41,29 +40,29 @@ ParameterMap smallMarble(std::int32_t style) {
 
 TEST(MarbleFilter, DefaultsAndOlderSettings) {
     const ParameterMap p = test::ownDefaults<MarbleFilter>();
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 11);
-    EXPECT_EQ(p[F::kStyle].toInt(), F::kVeiny);
-    EXPECT_EQ(p[F::kVeinThickness].toInt(), 30);
-    EXPECT_EQ(p[F::kCoverage].toInt(), 40);
-    EXPECT_EQ(p[F::kRoughness].toInt(), 70);
-    EXPECT_EQ(p[F::kGrain].toInt(), 15);
-    EXPECT_EQ(p[F::kSeed].toInt(), 1);
-    EXPECT_FALSE(p[F::kSeamless].toBool());
+    EXPECT_EQ(test::ownKeyCount(MarbleFilter::kCode), 11);
+    EXPECT_EQ(p[MarbleFilter::kStyle].toInt(), MarbleFilter::kVeiny);
+    EXPECT_EQ(p[MarbleFilter::kVeinThickness].toInt(), 30);
+    EXPECT_EQ(p[MarbleFilter::kCoverage].toInt(), 40);
+    EXPECT_EQ(p[MarbleFilter::kRoughness].toInt(), 70);
+    EXPECT_EQ(p[MarbleFilter::kGrain].toInt(), 15);
+    EXPECT_EQ(p[MarbleFilter::kSeed].toInt(), 1);
+    EXPECT_FALSE(p[MarbleFilter::kSeamless].toBool());
 
     const MarbleFilter filter;
     ParameterMap old;
     old.insert(keys::RandomSeed, 77);
-    old.insert(F::kLegacyTile, true);
+    old.insert(MarbleFilter::kLegacyTile, true);
     filter.fixUpParameters(old, QString());
-    EXPECT_EQ(old[F::kSeed].toInt(), 77);
-    EXPECT_TRUE(old[F::kSeamless].toBool());
+    EXPECT_EQ(old[MarbleFilter::kSeed].toInt(), 77);
+    EXPECT_TRUE(old[MarbleFilter::kSeamless].toBool());
 
     // Neither older key: both take empty values, which render as seed 0 and no tiling.
     ParameterMap bare;
     filter.fixUpParameters(bare, QString());
-    EXPECT_TRUE(bare.contains(F::kSeed));
-    EXPECT_FALSE(bare[F::kSeed].isValid());
-    EXPECT_FALSE(bare[F::kSeamless].isValid());
+    EXPECT_TRUE(bare.contains(MarbleFilter::kSeed));
+    EXPECT_FALSE(bare[MarbleFilter::kSeed].isValid());
+    EXPECT_FALSE(bare[MarbleFilter::kSeamless].isValid());
 }
 
 TEST(MarbleSettings, SeamlessRotationAndFeatureSize) {
@@ -115,47 +114,48 @@ TYPED_TEST_SUITE(MarbleRender, SampleTypes);
 
 TYPED_TEST(MarbleRender, VeinyFollowsTheFormulas) {
     using T = TypeParam;
-    ParameterMap p = smallMarble(F::kVeiny);
-    p.insert(F::kGrain, 0);
+    ParameterMap p = smallMarble(MarbleFilter::kVeiny);
+    p.insert(MarbleFilter::kGrain, 0);
     const BufferPtr out =
-        test::renderTiled<T>(24, test::umbrella(), test::rampPicture<T>(kBounds, 3), true, p);
+        test::renderTiled<T>(24, test::umbrella(), test::rampPicture<T>(kMarbleBounds, 3), true, p);
     const double fs = 14.0;
-    const TileSize tile{kBounds.width(), kBounds.height()};
+    const TileSize tile{kMarbleBounds.width(), kMarbleBounds.height()};
     const FBMField<double> a(CellSize{fs, fs}, 1.0, 1, 0.25 + 0.005 * 70, 1.0, false, tile, true);
     const NoiseField<double> b(CellSize{fs, fs}, 1.0, 5, 1.0, false, tile, true);
     Pixel<T> bedrock(PixelFormat::rgb()), vein(PixelFormat::rgb()), mixed(PixelFormat::rgb());
     VTColor::fromRgb(249, 241, 231).fillPixel(bedrock);
     VTColor::fromRgb(212, 153, 85).fillPixel(vein);
     int veins = 0;
-    for (int y = 0; y < kBounds.bottom; y += 3)
-        for (int x = 0; x < kBounds.right; x += 2) {
+    for (int y = 0; y < kMarbleBounds.bottom; y += 3)
+        for (int x = 0; x < kMarbleBounds.right; x += 2) {
             const double v =
                 std::min(std::fabs(a.valueAtPoint(x, y)) + std::max(0.0, 0.3 + b.valueAtPoint(x, y)), 1.0);
             const double k = std::pow(1.0 - v, 7.3);
             veins += k > 0.5;
             mixPixels(1.0 - k, vein, bedrock, mixed);
             for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(sampleAt<T>(*out, x, y, c), mixed.samples[c]) << x << "," << y;
+                ASSERT_EQ(marbleSampleAt<T>(*out, x, y, c), mixed.samples[c]) << x << "," << y;
         }
     EXPECT_GT(veins, 0);
 }
 
 TYPED_TEST(MarbleRender, LayeredBandsRunWithTheRotation) {
     using T = TypeParam;
-    ParameterMap p = smallMarble(F::kLayered);
-    p.insert(F::kGrain, 0);
-    p.insert(F::kRoughness, 0);
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    ParameterMap p = smallMarble(MarbleFilter::kLayered);
+    p.insert(MarbleFilter::kGrain, 0);
+    p.insert(MarbleFilter::kRoughness, 0);
+    const BufferPtr input = test::rampPicture<T>(kMarbleBounds, 3);
     // Rotation 0: horizontal bands, so a row varies much less than a column.
     const BufferPtr flat = test::renderTiled<T>(24, test::umbrella(), input, true, p);
-    p.insert(F::kLayerRotation, 90);
+    p.insert(MarbleFilter::kLayerRotation, 90);
     const BufferPtr upright = test::renderTiled<T>(24, test::umbrella(), input, true, p);
     auto along = [](const VTImageBuffer& b, bool rows) {
         long sum = 0;
-        for (int y = 1; y < kBounds.bottom; ++y)
-            for (int x = 1; x < kBounds.right; ++x)
-                sum += std::abs(int(sampleAt<T>(b, x, y, 0)) -
-                                int(rows ? sampleAt<T>(b, x - 1, y, 0) : sampleAt<T>(b, x, y - 1, 0)));
+        for (int y = 1; y < kMarbleBounds.bottom; ++y)
+            for (int x = 1; x < kMarbleBounds.right; ++x)
+                sum += std::abs(
+                    int(marbleSampleAt<T>(b, x, y, 0)) -
+                    int(rows ? marbleSampleAt<T>(b, x - 1, y, 0) : marbleSampleAt<T>(b, x, y - 1, 0)));
         return sum;
     };
     EXPECT_LT(along(*flat, true) * 3, along(*flat, false));
@@ -170,30 +170,33 @@ TYPED_TEST(MarbleRender, SeamlessTilesJoinWithoutASeam) {
         std::int32_t style;
         int rotation;
         int grain;
-    } rows[] = {{F::kVeiny, 0, 0}, {F::kLayered, 90, 0}, {F::kVeiny, 0, 80}, {F::kLayered, 90, 80}};
+    } rows[] = {{MarbleFilter::kVeiny, 0, 0},
+                {MarbleFilter::kLayered, 90, 0},
+                {MarbleFilter::kVeiny, 0, 80},
+                {MarbleFilter::kLayered, 90, 80}};
     const Rect bounds(0, 0, 48, 40);
     for (const Row& row : rows) {
         ParameterMap p = smallMarble(row.style);
-        p.insert(F::kSeamless, true);
-        p.insert(F::kLayerRotation, row.rotation);
-        p.insert(F::kGrain, row.grain);
+        p.insert(MarbleFilter::kSeamless, true);
+        p.insert(MarbleFilter::kLayerRotation, row.rotation);
+        p.insert(MarbleFilter::kGrain, row.grain);
         const BufferPtr out =
             test::renderTiled<T>(20, test::umbrella(), test::rampPicture<T>(bounds, 3), true, p);
         int inside = 0, across = 0;
         for (int c = 0; c < 3; ++c) {
             for (int y = 0; y < bounds.bottom; ++y) {
                 for (int x = 1; x < bounds.right; ++x)
-                    inside = std::max(
-                        inside, std::abs(int(sampleAt<T>(*out, x, y, c)) - sampleAt<T>(*out, x - 1, y, c)));
-                across = std::max(across, std::abs(int(sampleAt<T>(*out, 0, y, c)) -
-                                                   sampleAt<T>(*out, bounds.right - 1, y, c)));
+                    inside = std::max(inside, std::abs(int(marbleSampleAt<T>(*out, x, y, c)) -
+                                                       marbleSampleAt<T>(*out, x - 1, y, c)));
+                across = std::max(across, std::abs(int(marbleSampleAt<T>(*out, 0, y, c)) -
+                                                   marbleSampleAt<T>(*out, bounds.right - 1, y, c)));
             }
             for (int x = 0; x < bounds.right; ++x) {
                 for (int y = 1; y < bounds.bottom; ++y)
-                    inside = std::max(
-                        inside, std::abs(int(sampleAt<T>(*out, x, y, c)) - sampleAt<T>(*out, x, y - 1, c)));
-                across = std::max(across, std::abs(int(sampleAt<T>(*out, x, 0, c)) -
-                                                   sampleAt<T>(*out, x, bounds.bottom - 1, c)));
+                    inside = std::max(inside, std::abs(int(marbleSampleAt<T>(*out, x, y, c)) -
+                                                       marbleSampleAt<T>(*out, x, y - 1, c)));
+                across = std::max(across, std::abs(int(marbleSampleAt<T>(*out, x, 0, c)) -
+                                                   marbleSampleAt<T>(*out, x, bounds.bottom - 1, c)));
             }
         }
         EXPECT_GT(inside, 0);
@@ -202,11 +205,11 @@ TYPED_TEST(MarbleRender, SeamlessTilesJoinWithoutASeam) {
 }
 
 TEST(MarbleRenderStyles, AnUnknownStyleKeepsThePictureAndGrainStillRuns) {
-    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
+    const BufferPtr input = test::rampPicture<uchar>(kMarbleBounds, 3);
     ParameterMap p = smallMarble(fourCC("MMxx"));
-    p.insert(F::kGrain, 0);
+    p.insert(MarbleFilter::kGrain, 0);
     EXPECT_TRUE(test::sameSamples(*test::renderTiled<uchar>(24, test::umbrella(), input, true, p), *input));
-    p.insert(F::kGrain, 90);
+    p.insert(MarbleFilter::kGrain, 90);
     EXPECT_FALSE(test::sameSamples(*test::renderTiled<uchar>(24, test::umbrella(), input, true, p), *input));
 }
 
@@ -226,11 +229,11 @@ TEST(MarbleVeins, CountFollowsCoverageAndFeatureSize) {
 // Cracks land in the vein colour; what neither they nor their halo reach keeps the bedrock exactly.
 TYPED_TEST(MarbleRender, FracturedCracksOverBedrock) {
     using T = TypeParam;
-    ParameterMap p = smallMarble(F::kFractured);
-    p.insert(F::kGrain, 0);
-    p.insert(F::kCoverage, 1);
-    p.insert(F::kVeinThickness, 100);
-    p.insert(F::kFeatureSize, ScaledValue(ScaledValue::kFixed, 300).toString());
+    ParameterMap p = smallMarble(MarbleFilter::kFractured);
+    p.insert(MarbleFilter::kGrain, 0);
+    p.insert(MarbleFilter::kCoverage, 1);
+    p.insert(MarbleFilter::kVeinThickness, 100);
+    p.insert(MarbleFilter::kFeatureSize, ScaledValue(ScaledValue::kFixed, 300).toString());
     const Rect bounds(0, 0, 160, 120);
     for (int channels : {3, 4}) {
         const BufferPtr out =
@@ -243,19 +246,19 @@ TYPED_TEST(MarbleRender, FracturedCracksOverBedrock) {
             for (int x = 0; x < bounds.right; ++x) {
                 bool same = true;
                 for (int c = 0; c < 3; ++c)
-                    same = same && sampleAt<T>(*out, x, y, c) == bedrock.samples[c];
+                    same = same && marbleSampleAt<T>(*out, x, y, c) == bedrock.samples[c];
                 plain += same;
                 // Between bedrock and vein on every channel.
                 for (int c = 0; c < 3; ++c) {
-                    const int v = sampleAt<T>(*out, x, y, c);
+                    const int v = marbleSampleAt<T>(*out, x, y, c);
                     EXPECT_LE(v, int(std::max(bedrock.samples[c], vein.samples[c])));
                     EXPECT_GE(v, int(std::min(bedrock.samples[c], vein.samples[c])));
                 }
                 // At least a quarter of the way to the vein colour.
-                veined += 4 * std::abs(int(sampleAt<T>(*out, x, y, 2)) - int(bedrock.samples[2])) >=
+                veined += 4 * std::abs(int(marbleSampleAt<T>(*out, x, y, 2)) - int(bedrock.samples[2])) >=
                           std::abs(int(vein.samples[2]) - int(bedrock.samples[2]));
                 if (channels == 4) {
-                    ASSERT_EQ(sampleAt<T>(*out, x, y, 3), SampleTraits<T>::full);
+                    ASSERT_EQ(marbleSampleAt<T>(*out, x, y, 3), SampleTraits<T>::full);
                 }
             }
         EXPECT_GT(plain, bounds.width() * bounds.height() / 4);

@@ -14,15 +14,14 @@ using namespace lustrane;
 
 namespace {
 
-using F = MotionTrailFilter;
-constexpr std::int32_t kAd = ScaledValue::kAdaptive;
-constexpr std::int32_t kFx = ScaledValue::kFixed;
+constexpr std::int32_t kMotionTrailAd = ScaledValue::kAdaptive;
+constexpr std::int32_t kMotionTrailFx = ScaledValue::kFixed;
 
 ParameterMap trail(const char* text, int taper, int compress) {
-    ParameterMap map = test::ownDefaults<F>();
-    map.insert(F::kInPreview, QString::fromLatin1(text));
-    map.insert(F::kTaper, taper);
-    map.insert(F::kCompressSides, compress);
+    ParameterMap map = test::ownDefaults<MotionTrailFilter>();
+    map.insert(MotionTrailFilter::kInPreview, QString::fromLatin1(text));
+    map.insert(MotionTrailFilter::kTaper, taper);
+    map.insert(MotionTrailFilter::kCompressSides, compress);
     return map;
 }
 
@@ -36,15 +35,15 @@ TEST(MotionTrailValue, ReadsAndWritesItsText) {
         double bendOffset;
         const char* written;
     } cases[] = {
-        {"45.7|10 1179870840|0.5|0", 45.7, kFx, 10, 0.5, 0, "45|10 1179870840|0.5|0"},
-        {"-45.7|10 1179870840|0.5|0", -45.7, kFx, 10, 0.5, 0, "-45|10 1179870840|0.5|0"},
-        {"30|15 1179869540|0.25", 0, kAd, 50, 0.5, 0, "0|50 1179869540|0.5|0"},
-        {"30|15|0.25|0.1", 30, kAd, 50, 0.25, 0.1, "30|50 1179869540|0.25|0.1"},
-        {"30|15 1234|0.25|0.1|9", 30, kAd, 15, 0.25, 0.1, "30|15 1179869540|0.25|0.1"},
-        {"x|15 1179869540|y|", 0, kAd, 15, 0, 0, "0|15 1179869540|0|0"},
+        {"45.7|10 1179870840|0.5|0", 45.7, kMotionTrailFx, 10, 0.5, 0, "45|10 1179870840|0.5|0"},
+        {"-45.7|10 1179870840|0.5|0", -45.7, kMotionTrailFx, 10, 0.5, 0, "-45|10 1179870840|0.5|0"},
+        {"30|15 1179869540|0.25", 0, kMotionTrailAd, 50, 0.5, 0, "0|50 1179869540|0.5|0"},
+        {"30|15|0.25|0.1", 30, kMotionTrailAd, 50, 0.25, 0.1, "30|50 1179869540|0.25|0.1"},
+        {"30|15 1234|0.25|0.1|9", 30, kMotionTrailAd, 15, 0.25, 0.1, "30|15 1179869540|0.25|0.1"},
+        {"x|15 1179869540|y|", 0, kMotionTrailAd, 15, 0, 0, "0|15 1179869540|0|0"},
         // Fields that are not finite read as the record's defaults.
-        {"nan|inf 1179870840|-inf|nan", 0, kAd, 50, 0.5, 0, "0|50 1179869540|0.5|0"},
-        {"60|20 1179869540|0.5|0", 60, kAd, 20, 0.5, 0, "60|20 1179869540|0.5|0"},
+        {"nan|inf 1179870840|-inf|nan", 0, kMotionTrailAd, 50, 0.5, 0, "0|50 1179869540|0.5|0"},
+        {"60|20 1179869540|0.5|0", 60, kMotionTrailAd, 20, 0.5, 0, "60|20 1179869540|0.5|0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -56,7 +55,7 @@ TEST(MotionTrailValue, ReadsAndWritesItsText) {
         EXPECT_EQ(v.fourth, c.bendOffset);
         EXPECT_EQ(motionTrailToString(v), QString::fromLatin1(c.written));
     }
-    EXPECT_EQ(F::defaultTrailText(), "60|20 1179869540|0.5|0");
+    EXPECT_EQ(MotionTrailFilter::defaultTrailText(), "60|20 1179869540|0.5|0");
 }
 
 // The handles the in-preview control draws: the bend lies to the right of the travel by its offset.
@@ -85,55 +84,59 @@ TEST(MotionTrailValue, PointsOfTheTrail) {
 
 TEST(MotionTrailFilter, RegistersItsTable) {
     const test::ParameterRow rows[] = {
-        {F::kInPreview, 10, QStringLiteral("60|20 1179869540|0.5|0"), "Motion Trail In Preview"},
-        {F::kTaper, 2, 61, "Taper"},
-        {F::kCompressSides, 2, 50, "Compress Sides"},
-        {F::kOpacity, 2, 35, "Opacity"},
-        {F::kMaskSelection, 2, 50, "Mask Selection"},
+        {MotionTrailFilter::kInPreview, 10, QStringLiteral("60|20 1179869540|0.5|0"),
+         "Motion Trail In Preview"},
+        {MotionTrailFilter::kTaper, 2, 61, "Taper"},
+        {MotionTrailFilter::kCompressSides, 2, 50, "Compress Sides"},
+        {MotionTrailFilter::kOpacity, 2, 35, "Opacity"},
+        {MotionTrailFilter::kMaskSelection, 2, 50, "Mask Selection"},
     };
-    test::ownDefaults<F>();
-    test::expectParameterRows(F::kCode, rows);
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 5);
-    EXPECT_TRUE(F().requiresShape());
-    EXPECT_EQ(F().outputLayerMode(0, ParameterMap()), 4);
+    test::ownDefaults<MotionTrailFilter>();
+    test::expectParameterRows(MotionTrailFilter::kCode, rows);
+    EXPECT_EQ(test::ownKeyCount(MotionTrailFilter::kCode), 5);
+    EXPECT_TRUE(MotionTrailFilter().requiresShape());
+    EXPECT_EQ(MotionTrailFilter().outputLayerMode(0, ParameterMap()), 4);
 }
 
 TEST(MotionTrailFilter, UpgradesOlderSettings) {
-    const F filter;
+    const MotionTrailFilter filter;
     const struct {
         const char* name;
         QString params;
         const char* inPreview;
     } cases[] = {
         {"clamped",
-         test::settingParam(F::kLegacyDirection, "400") +
-             test::settingParam(F::kLegacyLength, "30 1179870840") +
-             test::settingParam(F::kLegacyBendPosition, "3") + test::settingParam(F::kLegacyBendOffset, "-5"),
+         test::settingParam(MotionTrailFilter::kLegacyDirection, "400") +
+             test::settingParam(MotionTrailFilter::kLegacyLength, "30 1179870840") +
+             test::settingParam(MotionTrailFilter::kLegacyBendPosition, "3") +
+             test::settingParam(MotionTrailFilter::kLegacyBendOffset, "-5"),
          "360|30 1179870840|2|-2"},
         {"none of the older keys", QString(), "0|50 1179869540|0|0"},
         {"fractional",
-         test::settingParam(F::kLegacyDirection, "12.9") + test::settingParam(F::kLegacyBendPosition, "0.25"),
+         test::settingParam(MotionTrailFilter::kLegacyDirection, "12.9") +
+             test::settingParam(MotionTrailFilter::kLegacyBendPosition, "0.25"),
          "12|50 1179869540|0.25|0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = test::ownDefaults<F>();
+        ParameterMap map = test::ownDefaults<MotionTrailFilter>();
         QString log;
         ASSERT_TRUE(filter.readSettingElement("<setting>" + c.params + "</setting>", "MotionTrail", map, log))
             << qPrintable(log);
         filter.fixUpParameters(map, "MotionTrail");
-        EXPECT_EQ(map.value(F::kInPreview).toString(), QString::fromLatin1(c.inPreview));
+        EXPECT_EQ(map.value(MotionTrailFilter::kInPreview).toString(), QString::fromLatin1(c.inPreview));
     }
 
     // A current setting keeps its trail; the seeded older keys stay as seeded.
-    ParameterMap map = test::ownDefaults<F>();
+    ParameterMap map = test::ownDefaults<MotionTrailFilter>();
     QString log;
     ASSERT_TRUE(filter.readSettingElement(
-        "<setting>" + test::settingParam(F::kInPreview, "10|5 1179870840|0.4|0.1") + "</setting>",
+        "<setting>" + test::settingParam(MotionTrailFilter::kInPreview, "10|5 1179870840|0.4|0.1") +
+            "</setting>",
         "MotionTrail", map, log));
-    EXPECT_EQ(map.value(F::kInPreview).toString(), "10|5 1179870840|0.4|0.1");
-    EXPECT_EQ(map.value(F::kLegacyDirection), QVariant(0.0));
-    EXPECT_EQ(map.value(F::kLegacyLength), QVariant(QString()));
+    EXPECT_EQ(map.value(MotionTrailFilter::kInPreview).toString(), "10|5 1179870840|0.4|0.1");
+    EXPECT_EQ(map.value(MotionTrailFilter::kLegacyDirection), QVariant(0.0));
+    EXPECT_EQ(map.value(MotionTrailFilter::kLegacyLength), QVariant(QString()));
 }
 
 TEST(MotionTrailPath, PlacesCopiesAlongTheTrail) {
@@ -214,7 +217,7 @@ TEST(MotionTrailPath, CopyRectHoldsThePixelsWhoseSourceIsInside) {
 }
 
 TEST(MotionTrailFilter, OutputRectFollowsTheTrail) {
-    const F filter;
+    const MotionTrailFilter filter;
     const Rect w(0, 0, 300, 400);
     const Rect shape(100, 100, 141, 121);
     // Taper 0, length 0: the shape grown by the blur's reach and the margin.
@@ -246,8 +249,8 @@ TEST(MotionTrailSettings, OpacityScaleAndFade) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.opacity);
-        ParameterMap map = test::ownDefaults<F>();
-        map.insert(F::kOpacity, c.opacity);
+        ParameterMap map = test::ownDefaults<MotionTrailFilter>();
+        map.insert(MotionTrailFilter::kOpacity, c.opacity);
         const MotionTrailSettings s = MotionTrailSettings::read(map, w, 1.0, Rect(0, 0, 40, 20), 100.0f);
         EXPECT_EQ(s.opacityScale, c.scale);
         EXPECT_EQ(s.fade.identity, c.identity);
@@ -262,7 +265,7 @@ TEST(MotionTrailSettings, OpacityScaleAndFade) {
         }
     }
     // No length: the first copy alone has full weight, and the exponent is infinite.
-    ParameterMap map = test::ownDefaults<F>();
+    ParameterMap map = test::ownDefaults<MotionTrailFilter>();
     const MotionTrailSettings s = MotionTrailSettings::read(map, w, 1.0, Rect(0, 0, 40, 20), 0.0f);
     EXPECT_TRUE(std::isinf(s.fadeExponent));
     EXPECT_EQ(s.weightAt(0.0f), 1.0);

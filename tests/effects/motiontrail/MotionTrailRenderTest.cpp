@@ -20,52 +20,52 @@ using namespace lustrane;
 
 namespace {
 
-using F = MotionTrailFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-const Rect kBounds(0, 0, 120, 90);
-const Rect kShape(20, 30, 56, 60);
+const Rect kMotionTrailBounds(0, 0, 120, 90);
+const Rect kMotionTrailShape(20, 30, 56, 60);
 
-VTResult unblurred(Image<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*, double, double,
-                   int) {
+VTResult motionTrailUnblurred(Image<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*, double,
+                              double, int) {
     return kResultDone;
 }
 
-template <class T> T fromByte(int v8) {
+template <class T> T motionTrailFromByte(int v8) {
     return static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
 }
 
-// A context over kBounds whose shape is the mask's rectangle.
+// A context over kMotionTrailBounds whose shape is the mask's rectangle.
 template <class T>
 RenderContext<T> shapeContext(const ParameterMap& parameters, const SingleChannelImage<T>* mask) {
     RenderContext<T> c;
-    c.imageBounds = c.wholeImageBounds = c.scaledImageBounds = c.outputRect = kBounds;
-    c.maskRect = c.scaledMaskRect = mask ? mask->bounds() : kBounds;
+    c.imageBounds = c.wholeImageBounds = c.scaledImageBounds = c.outputRect = kMotionTrailBounds;
+    c.maskRect = c.scaledMaskRect = mask ? mask->bounds() : kMotionTrailBounds;
     c.scaledMask = c.mask = mask;
     c.parameters = &parameters;
     return c;
 }
 
 TEST(MotionTrailLevels, ShapeLevelBeforeTheBlur) {
-    const ParameterMap parameters = test::ownDefaults<F>();
+    const ParameterMap parameters = test::ownDefaults<MotionTrailFilter>();
     // Opaque 8-bit RGB without a selection: widened colours, full alpha inside, a clear border.
-    Image<uchar> input(PixelFormat::rgb(), kShape);
-    for (int y = kShape.top; y < kShape.bottom; ++y)
-        for (int x = kShape.left; x < kShape.right; ++x)
+    Image<uchar> input(PixelFormat::rgb(), kMotionTrailShape);
+    for (int y = kMotionTrailShape.top; y < kMotionTrailShape.bottom; ++y)
+        for (int x = kMotionTrailShape.left; x < kMotionTrailShape.right; ++x)
             for (int c = 0; c < 3; ++c)
                 input.pixelPtr(x, y)[c] = static_cast<uchar>((x * 7 + y * 3 + c * 50) % 256);
-    SingleChannelImage<uchar> all(kShape);
+    SingleChannelImage<uchar> all(kMotionTrailShape);
     all.fill(255);
     const RenderContext<uchar> context = shapeContext<uchar>(parameters, &all);
-    const auto level = makeTrailShapeLevel<uchar>(context, all, input, kShape, 3.025, kShape.inflated(8),
-                                                  &unblurred, nullptr);
-    ASSERT_EQ(level->bounds(), kShape.inflated(8));
+    const auto level =
+        makeTrailShapeLevel<uchar>(context, all, input, kMotionTrailShape, 3.025,
+                                   kMotionTrailShape.inflated(8), &motionTrailUnblurred, nullptr);
+    ASSERT_EQ(level->bounds(), kMotionTrailShape.inflated(8));
     EXPECT_EQ(level->format.totalChannels, 4);
     EXPECT_EQ(level->format.straightAlpha, 0);
     for (int y = level->bounds().top; y < level->bounds().bottom; ++y)
         for (int x = level->bounds().left; x < level->bounds().right; ++x) {
             const ushort* p = level->pixelPtr(x, y);
-            if (!kShape.contains(IntPoint{x, y})) {
+            if (!kMotionTrailShape.contains(IntPoint{x, y})) {
                 EXPECT_EQ(p[0] | p[1] | p[2] | p[3], 0);
                 continue;
             }
@@ -76,7 +76,7 @@ TEST(MotionTrailLevels, ShapeLevelBeforeTheBlur) {
 
     // Colour 255 at alpha 128 under a selection of 255: 16448 both; with the layer's
     // transparency as the shape the mask is left out; a mask smaller than the shape reads clear.
-    Image<uchar> half(PixelFormat::rgb(true), kShape);
+    Image<uchar> half(PixelFormat::rgb(true), kMotionTrailShape);
     Pixel<uchar> px(half.format);
     px.fill(255);
     *px.alphaSample() = 128;
@@ -84,7 +84,7 @@ TEST(MotionTrailLevels, ShapeLevelBeforeTheBlur) {
     SingleChannelImage<uchar> small(Rect(20, 30, 40, 60));
     small.fill(255);
     small.outsideValue = 0;
-    SingleChannelImage<uchar> none(kShape);
+    SingleChannelImage<uchar> none(kMotionTrailShape);
     none.fill(0);
     const struct {
         const SingleChannelImage<uchar>* mask;
@@ -93,10 +93,11 @@ TEST(MotionTrailLevels, ShapeLevelBeforeTheBlur) {
     } cases[] = {{&all, false, 16448, 16448}, {&none, true, 16448, 16448}, {&small, false, 16448, 0}};
     for (const auto& c : cases) {
         RenderContext<uchar> cx = shapeContext<uchar>(parameters, c.mask);
-        cx.scaledMaskRect = kShape;
+        cx.scaledMaskRect = kMotionTrailShape;
         cx.transparencyIsMask = c.transparency;
-        const auto l = makeTrailShapeLevel<uchar>(cx, *c.mask, half, kShape, 3.025, kShape.inflated(8),
-                                                  &unblurred, nullptr);
+        const auto l =
+            makeTrailShapeLevel<uchar>(cx, *c.mask, half, kMotionTrailShape, 3.025,
+                                       kMotionTrailShape.inflated(8), &motionTrailUnblurred, nullptr);
         EXPECT_EQ(l->pixelPtr(25, 40)[0], c.alphaLeft);
         EXPECT_EQ(l->pixelPtr(25, 40)[3], c.alphaLeft);
         EXPECT_EQ(l->pixelPtr(50, 40)[3], c.alphaRight);
@@ -112,12 +113,12 @@ TEST(MotionTrailLevels, EachLevelHalvesTheShape) {
                 level0.pixelPtr(x, y)[c] = static_cast<ushort>(x * 100 + y + c);
     const DummyAbortTester never;
     int factor = 1;
-    const auto level1 = makeNextTrailLevel(never, level0, shape, factor, 3.025, &unblurred);
+    const auto level1 = makeNextTrailLevel(never, level0, shape, factor, 3.025, &motionTrailUnblurred);
     EXPECT_EQ(factor, 2);
     EXPECT_EQ(level1->bounds(), Rect(0, 0, 50, 30).inflated(8));
     EXPECT_EQ(level1->pixelPtr(7, 5)[2], level0.pixelPtr(14, 10)[2]);
     EXPECT_EQ(level1->pixelPtr(-1, 5)[2], 0);
-    const auto level2 = makeNextTrailLevel(never, *level1, shape, factor, 3.025, &unblurred);
+    const auto level2 = makeNextTrailLevel(never, *level1, shape, factor, 3.025, &motionTrailUnblurred);
     EXPECT_EQ(factor, 4);
     EXPECT_EQ(level2->bounds(), Rect(0, 0, 25, 15).inflated(8));
     EXPECT_EQ(level2->pixelPtr(3, 2)[0], level0.pixelPtr(12, 8)[0]);
@@ -173,27 +174,29 @@ TEST(MotionTrailRender, RowsEqualCopyByCopy) {
                  {"300|40 1179870840|0.9|0.5", -30, 20}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trail);
-        ParameterMap p = test::ownDefaults<F>();
-        p.insert(F::kInPreview, QString::fromLatin1(c.trail));
-        p.insert(F::kTaper, c.taper);
-        p.insert(F::kCompressSides, c.compress);
-        Image<ushort> input(PixelFormat::rgb(true), kBounds);
-        for (int y = 0; y < kBounds.bottom; ++y)
-            for (int x = 0; x < kBounds.right; ++x)
+        ParameterMap p = test::ownDefaults<MotionTrailFilter>();
+        p.insert(MotionTrailFilter::kInPreview, QString::fromLatin1(c.trail));
+        p.insert(MotionTrailFilter::kTaper, c.taper);
+        p.insert(MotionTrailFilter::kCompressSides, c.compress);
+        Image<ushort> input(PixelFormat::rgb(true), kMotionTrailBounds);
+        for (int y = 0; y < kMotionTrailBounds.bottom; ++y)
+            for (int x = 0; x < kMotionTrailBounds.right; ++x)
                 for (int ch = 0; ch < 4; ++ch)
-                    input.pixelPtr(x, y)[ch] =
-                        fromByte<ushort>(ch == 3 ? 100 + (x * y) % 156 : (x * 5 + y * 3 + ch * 60) % 256);
-        SingleChannelImage<ushort> mask(kShape);
-        for (int y = kShape.top; y < kShape.bottom; ++y)
-            for (int x = kShape.left; x < kShape.right; ++x)
-                mask.at(x, y) = static_cast<ushort>(std::min(32768, ((x - kShape.left) * 2000 + y * 300)));
+                    input.pixelPtr(x, y)[ch] = motionTrailFromByte<ushort>(
+                        ch == 3 ? 100 + (x * y) % 156 : (x * 5 + y * 3 + ch * 60) % 256);
+        SingleChannelImage<ushort> mask(kMotionTrailShape);
+        for (int y = kMotionTrailShape.top; y < kMotionTrailShape.bottom; ++y)
+            for (int x = kMotionTrailShape.left; x < kMotionTrailShape.right; ++x)
+                mask.at(x, y) =
+                    static_cast<ushort>(std::min(32768, ((x - kMotionTrailShape.left) * 2000 + y * 300)));
         const RenderContext<ushort> context = shapeContext<ushort>(p, &mask);
         MotionTrailShared shared;
         prepareMotionTrail<ushort>(context, input, &recursiveGaussianBlurImage16, nullptr, shared);
         ASSERT_GT(shared.copies.size(), 1u);
 
         const PixelFormat f{0, 3, true, 0, 1, 4};
-        Image<ushort> expected(f, kBounds.inflated(200)), rows(f, kBounds.inflated(200));
+        Image<ushort> expected(f, kMotionTrailBounds.inflated(200)),
+            rows(f, kMotionTrailBounds.inflated(200));
         expected.fillRect(0, expected.bounds());
         rows.fillRect(0, rows.bounds());
         drawCopyByCopy(shared, expected);
@@ -215,31 +218,37 @@ TEST(MotionTrailRender, RowsEqualCopyByCopy) {
 }
 
 ParameterMap trailParameters(const char* text, int maskSelection) {
-    ParameterMap p = test::effectDefaults<F>();
-    p.insert(F::kInPreview, QString::fromLatin1(text));
-    p.insert(F::kMaskSelection, maskSelection);
+    ParameterMap p = test::effectDefaults<MotionTrailFilter>();
+    p.insert(MotionTrailFilter::kInPreview, QString::fromLatin1(text));
+    p.insert(MotionTrailFilter::kMaskSelection, maskSelection);
     return p;
 }
 
 template <class T> void expectShapeInFrontAndPartsOffTheTrailKept() {
     SCOPED_TRACE(sizeof(T) * 8);
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<T>(kShape, kShape);
+    const BufferPtr input = test::rampPicture<T>(kMotionTrailBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kMotionTrailShape, kMotionTrailShape);
     // A trail of 40 pixels to the right, with the shape in front inside the selection.
     const ParameterMap p = trailParameters("0|40 1179870840|0.5|0", 100);
-    const BufferPtr out = test::renderTiled<T>(16, test::umbrella(), input, true, p, mask, kShape);
-    EXPECT_EQ(test::changedPixelsIn(*out, *input, kShape), 0);
-    EXPECT_GT(
-        test::changedPixelsIn(*out, *input, Rect(kShape.right, kShape.top, kShape.right + 40, kShape.bottom)),
-        400);
+    const BufferPtr out = test::renderTiled<T>(16, test::umbrella(), input, true, p, mask, kMotionTrailShape);
+    EXPECT_EQ(test::changedPixelsIn(*out, *input, kMotionTrailShape), 0);
+    EXPECT_GT(test::changedPixelsIn(*out, *input,
+                                    Rect(kMotionTrailShape.right, kMotionTrailShape.top,
+                                         kMotionTrailShape.right + 40, kMotionTrailShape.bottom)),
+              400);
     // Tiles left of the shape, beyond the blur's reach, are the input.
-    EXPECT_EQ(test::changedPixelsIn(*out, *input, Rect(0, 0, kShape.left - 10, kBounds.bottom)), 0);
-    EXPECT_EQ(test::changedPixelsIn(*out, *input, Rect(0, 0, kBounds.right, kShape.top - 10)), 0);
+    EXPECT_EQ(test::changedPixelsIn(*out, *input,
+                                    Rect(0, 0, kMotionTrailShape.left - 10, kMotionTrailBounds.bottom)),
+              0);
+    EXPECT_EQ(
+        test::changedPixelsIn(*out, *input, Rect(0, 0, kMotionTrailBounds.right, kMotionTrailShape.top - 10)),
+        0);
 
     // Mask Selection 0 lays the trail over the shape itself: its blurred edge shows inside.
-    const BufferPtr over = test::renderTiled<T>(16, test::umbrella(), input, true,
-                                                trailParameters("0|40 1179870840|0.5|0", 0), mask, kShape);
-    EXPECT_GT(test::changedPixelsIn(*over, *input, kShape), 0);
+    const BufferPtr over =
+        test::renderTiled<T>(16, test::umbrella(), input, true, trailParameters("0|40 1179870840|0.5|0", 0),
+                             mask, kMotionTrailShape);
+    EXPECT_GT(test::changedPixelsIn(*over, *input, kMotionTrailShape), 0);
 }
 
 TEST(MotionTrailRender, ShapeStaysInFrontInsideTheSelection) {
@@ -249,14 +258,14 @@ TEST(MotionTrailRender, ShapeStaysInFrontInsideTheSelection) {
 
 // Motion Trail with a chosen level blur, in the umbrella's place.
 VTResult g_blurResult = kResultFailed;
-VTResult failingBlur(Image<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*, double, double,
-                     int) {
+VTResult motionTrailFailingBlur(Image<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*, double,
+                                double, int) {
     return g_blurResult;
 }
-TrailLevelBlur g_blur = &failingBlur;
+TrailLevelBlur g_motionTrailBlur = &motionTrailFailingBlur;
 class BlurredMotionTrail : public MotionTrailFilter {
 public:
-    BlurredMotionTrail() : m_blurred8(this, g_blur), m_blurred16(this, g_blur) {}
+    BlurredMotionTrail() : m_blurred8(this, g_motionTrailBlur), m_blurred16(this, g_motionTrailBlur) {}
     RenderPipeline<uchar>* renderPipeline8() override { return &m_blurred8; }
     RenderPipeline<ushort>* renderPipeline16() override { return &m_blurred16; }
 
@@ -265,26 +274,28 @@ private:
     MotionTrailRenderPipeline<ushort> m_blurred16;
 };
 std::shared_ptr<Filter> blurredUmbrella(TrailLevelBlur blur) {
-    g_blur = blur;
-    return test::umbrellaWith<F>(
+    g_motionTrailBlur = blur;
+    return test::umbrellaWith<MotionTrailFilter>(
         []() -> std::shared_ptr<Filter> { return std::make_shared<BlurredMotionTrail>(); });
 }
 
 // Without length or taper the one copy is the shape at its own place: unblurred and fully
 // opaque over the picture it gives back every pixel, so its samples sit exactly on the pixels.
 template <class T> void expectUnblurredCopyIsThePicture() {
-    const test::RestoreEffect<F> restore;
+    const test::RestoreEffect<MotionTrailFilter> restore;
     ParameterMap p = trailParameters("0|0 1179869540|0.5|0", 0);
-    p.insert(F::kTaper, 0);
-    p.insert(F::kOpacity, 100);
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr out = test::renderTiled<T>(16, blurredUmbrella(&unblurred), input, true, p,
-                                               test::blockMask<T>(kShape, kShape), kShape);
+    p.insert(MotionTrailFilter::kTaper, 0);
+    p.insert(MotionTrailFilter::kOpacity, 100);
+    const BufferPtr input = test::rampPicture<T>(kMotionTrailBounds, 3);
+    const BufferPtr out =
+        test::renderTiled<T>(16, blurredUmbrella(&motionTrailUnblurred), input, true, p,
+                             test::blockMask<T>(kMotionTrailShape, kMotionTrailShape), kMotionTrailShape);
     EXPECT_TRUE(test::sameSamples(*out, *input));
     // The same with the render's blur softens the shape's edge.
-    const BufferPtr soft = test::renderTiled<T>(16, test::umbrella(), input, true, p,
-                                                test::blockMask<T>(kShape, kShape), kShape);
-    EXPECT_GT(test::changedPixelsIn(*soft, *input, kShape.inflated(3)), 0);
+    const BufferPtr soft =
+        test::renderTiled<T>(16, test::umbrella(), input, true, p,
+                             test::blockMask<T>(kMotionTrailShape, kMotionTrailShape), kMotionTrailShape);
+    EXPECT_GT(test::changedPixelsIn(*soft, *input, kMotionTrailShape.inflated(3)), 0);
 }
 
 TEST(MotionTrailRender, OneUnblurredCopyIsThePicture) {
@@ -294,18 +305,19 @@ TEST(MotionTrailRender, OneUnblurredCopyIsThePicture) {
 
 // A level blur that fails ends the render with its failure.
 TEST(MotionTrailRender, FailingLevelBlurEndsTheRender) {
-    const test::RestoreEffect<F> restore;
-    const auto filter = blurredUmbrella(&failingBlur);
-    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<uchar>(kShape, kShape);
+    const test::RestoreEffect<MotionTrailFilter> restore;
+    const auto filter = blurredUmbrella(&motionTrailFailingBlur);
+    const BufferPtr input = test::rampPicture<uchar>(kMotionTrailBounds, 3);
+    const BufferPtr mask = test::blockMask<uchar>(kMotionTrailShape, kMotionTrailShape);
     for (VTResult failure : {kResultFailed, kResultOutOfMemory, kResultAborted}) {
         SCOPED_TRACE(failure);
         g_blurResult = failure;
-        auto output = std::make_shared<VTImageBuffer>(kBounds, 1, 3);
-        output->copyRectFrom(kBounds, *input);
-        const RenderRequest request(nullptr, nullptr, filter, 1.0, true, test::effectDefaults<F>(), false,
-                                    false, PixelFormat::rgb(), kBounds, kShape, kBounds, 0, 0, input, output,
-                                    mask, mask);
+        auto output = std::make_shared<VTImageBuffer>(kMotionTrailBounds, 1, 3);
+        output->copyRectFrom(kMotionTrailBounds, *input);
+        const RenderRequest request(nullptr, nullptr, filter, 1.0, true,
+                                    test::effectDefaults<MotionTrailFilter>(), false, false,
+                                    PixelFormat::rgb(), kMotionTrailBounds, kMotionTrailShape,
+                                    kMotionTrailBounds, 0, 0, input, output, mask, mask);
         EXPECT_EQ(finalRender(request), failure);
     }
 }
@@ -347,12 +359,12 @@ TEST(MotionTrailRender, SaveForViewing) {
         {"swooping-arc", "0|30 1179869540|0.5|-0.35", 70, 40, 40, 80},
     };
     for (const auto& s : settings) {
-        ParameterMap p = test::effectDefaults<F>();
-        p.insert(F::kInPreview, QString::fromLatin1(s.trail));
-        p.insert(F::kTaper, s.taper);
-        p.insert(F::kCompressSides, s.compress);
-        p.insert(F::kOpacity, s.opacity);
-        p.insert(F::kMaskSelection, s.maskSelection);
+        ParameterMap p = test::effectDefaults<MotionTrailFilter>();
+        p.insert(MotionTrailFilter::kInPreview, QString::fromLatin1(s.trail));
+        p.insert(MotionTrailFilter::kTaper, s.taper);
+        p.insert(MotionTrailFilter::kCompressSides, s.compress);
+        p.insert(MotionTrailFilter::kOpacity, s.opacity);
+        p.insert(MotionTrailFilter::kMaskSelection, s.maskSelection);
         const BufferPtr out = test::renderTiled<uchar>(256, test::umbrella(), input, true, p, mask, shape);
         QImage image(bounds.right, bounds.bottom, QImage::Format_RGB888);
         for (int y = 0; y < bounds.bottom; ++y)

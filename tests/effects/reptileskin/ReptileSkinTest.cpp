@@ -17,17 +17,16 @@ using namespace lustrane;
 namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
-using F = ReptileSkinFilter;
 
-ParameterMap defaults() {
+ParameterMap reptileSkinDefaults() {
     ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
+    for (std::int32_t key : parameterKeysOfEffect(ReptileSkinFilter::kCode))
         map.insert(key, parameterDefault(key));
     return map;
 }
 
 TEST(ReptileSkinFilter, OutputRectangleGrowsOnlyWhenDrawnOutsideAndNotTiled) {
-    F filter;
+    ReptileSkinFilter filter;
     filter.defineParameters();
     const Rect input(0, 0, 1000, 1000);
     struct Case {
@@ -45,37 +44,38 @@ TEST(ReptileSkinFilter, OutputRectangleGrowsOnlyWhenDrawnOutsideAndNotTiled) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = defaults();
-        map.insert(F::kDrawOutside, c.outside);
-        map.insert(F::kSeamless, c.seamless);
-        map.insert(F::kAspect, c.aspect);
+        ParameterMap map = reptileSkinDefaults();
+        map.insert(ReptileSkinFilter::kDrawOutside, c.outside);
+        map.insert(ReptileSkinFilter::kSeamless, c.seamless);
+        map.insert(ReptileSkinFilter::kAspect, c.aspect);
         EXPECT_EQ(filter.outputRectForInput(input, input, 1.0, map), c.expected);
     }
 }
 
 TEST(ReptileSkinFilter, OlderSettingsConvertFillLightingAndTiling) {
-    F filter;
+    ReptileSkinFilter filter;
     filter.defineParameters();
-    ParameterMap map = defaults();
+    ParameterMap map = reptileSkinDefaults();
     QString log;
     // An unknown fill mode reads as a solid colour, with the stored colour.
-    ASSERT_TRUE(filter.readSettingElement("<setting>" + test::settingParam(F::kLegacyFill, "12345") +
-                                              test::settingParam(F::kLegacyFillColor, "RGB: 10 20 30 ") +
-                                              "</setting>",
-                                          "ReptileSkin", map, log))
+    ASSERT_TRUE(filter.readSettingElement(
+        "<setting>" + test::settingParam(ReptileSkinFilter::kLegacyFill, "12345") +
+            test::settingParam(ReptileSkinFilter::kLegacyFillColor, "RGB: 10 20 30 ") + "</setting>",
+        "ReptileSkin", map, log))
         << qPrintable(log);
     filter.fixUpParameters(map, "ReptileSkin");
-    const LayerFillValue fill = layerFillFromString(map.value(F::kSkinColor).toString(), true);
+    const LayerFillValue fill =
+        layerFillFromString(map.value(ReptileSkinFilter::kSkinColor).toString(), true);
     EXPECT_EQ(fill.fillMode, LayerFillValue::kMode0);
     EXPECT_EQ(fill.firstColor.components[0], 10);
-    EXPECT_FALSE(map.value(F::kSeamless).toBool());
+    EXPECT_FALSE(map.value(ReptileSkinFilter::kSeamless).toBool());
     EXPECT_TRUE(map.contains(keys::RandomSeed));
 }
 
 TEST(ReptileSkinLattice, SeamlessTilesFitWholeCells) {
-    ParameterMap map = defaults();
-    map.insert(F::kFeatureSize, ScaledValue(ScaledValue::kFixed, 40).toString());
-    map.insert(F::kSeamless, true);
+    ParameterMap map = reptileSkinDefaults();
+    map.insert(ReptileSkinFilter::kFeatureSize, ScaledValue(ScaledValue::kFixed, 40).toString());
+    map.insert(ReptileSkinFilter::kSeamless, true);
     ReptileSkinSettings s = ReptileSkinSettings::read(map, Rect(0, 0, 400, 300), 1.0);
     ReptileSkinLattice lattice;
     lattice.readShape(s);
@@ -105,15 +105,15 @@ TEST(ReptileSkinSettings, EdgeMultiplierFollowsLightenDarken) {
 }
 
 TEST(ReptileSkinLattice, BumpShapeFromTheType) {
-    ParameterMap map = defaults();
-    map.insert(F::kType, F::kLizard);
+    ParameterMap map = reptileSkinDefaults();
+    map.insert(ReptileSkinFilter::kType, ReptileSkinFilter::kLizard);
     ReptileSkinLattice lattice;
     for (int shrink : {0, 100}) {
-        map.insert(F::kShrinkBumps, shrink);
+        map.insert(ReptileSkinFilter::kShrinkBumps, shrink);
         lattice.readShape(ReptileSkinSettings::read(map, Rect(0, 0, 100, 100), 1.0));
         EXPECT_NEAR(lattice.bumpScale, shrink == 0 ? std::pow(10.0, -0.07) : 10.0, 1e-12);
     }
-    map.insert(F::kType, 777);
+    map.insert(ReptileSkinFilter::kType, 777);
     lattice.readShape(ReptileSkinSettings::read(map, Rect(0, 0, 100, 100), 1.0));
     EXPECT_TRUE(lattice.overlapping);
     EXPECT_EQ(lattice.bumpScale, 0.9);
@@ -125,9 +125,9 @@ TEST(ReptileSkinLattice, BumpShapeFromTheType) {
 }
 
 TEST(ReptileSkinLattice, SmallestValuesStillMakeALattice) {
-    ParameterMap map = defaults();
-    map.insert(F::kFeatureSize, ScaledValue(ScaledValue::kFixed, 0).toString());
-    map.insert(F::kAspect, -3.0);
+    ParameterMap map = reptileSkinDefaults();
+    map.insert(ReptileSkinFilter::kFeatureSize, ScaledValue(ScaledValue::kFixed, 0).toString());
+    map.insert(ReptileSkinFilter::kAspect, -3.0);
     const ReptileSkinSettings s = ReptileSkinSettings::read(map, Rect(0, 0, 100, 100), 4.0);
     ReptileSkinLattice lattice;
     lattice.readShape(s);
@@ -160,13 +160,13 @@ TYPED_TEST(ReptileSkinRender, ColourFromATransparentPictureDrawsNoScale) {
     for (int y = 0; y < bounds.bottom; ++y)
         for (int x = 0; x < bounds.right; ++x)
             reinterpret_cast<T*>(input->pixelAddress(x, y))[3] = 0;
-    ParameterMap p = test::effectDefaults<F>();
+    ParameterMap p = test::effectDefaults<ReptileSkinFilter>();
     LayerFillValue fromPicture;
     fromPicture.fillMode = LayerFillValue::kMode2;
-    p.insert(F::kSkinColor, layerFillToString(fromPicture));
+    p.insert(ReptileSkinFilter::kSkinColor, layerFillToString(fromPicture));
     const BufferPtr out = test::renderEffect<T>(test::umbrella(), input, true, p);
     EXPECT_EQ(test::changedPixels(*out, *input, 0, bounds.right, 4), 0);
-    p.insert(F::kSkinColor, parameterDefault(F::kSkinColor));
+    p.insert(ReptileSkinFilter::kSkinColor, parameterDefault(ReptileSkinFilter::kSkinColor));
     const BufferPtr solid = test::renderEffect<T>(test::umbrella(), input, true, p);
     EXPECT_GT(test::changedPixels(*solid, *input, 0, bounds.right, 4), 0);
 }

@@ -19,27 +19,26 @@ using namespace lustrane;
 namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
-using F = RipplesFilter;
 
-ParameterMap defaults() {
+ParameterMap ripplesDefaults() {
     ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
+    for (std::int32_t key : parameterKeysOfEffect(RipplesFilter::kCode))
         map.insert(key, parameterDefault(key));
     return map;
 }
 
 TEST(RipplesFilter, DefaultsParseBack) {
-    F filter;
+    RipplesFilter filter;
     filter.defineParameters();
-    const ScaledValue wavelength = parseScaledValue(parameterDefault(F::kWavelength).toString());
+    const ScaledValue wavelength = parseScaledValue(parameterDefault(RipplesFilter::kWavelength).toString());
     EXPECT_EQ(wavelength.value, 34.0);
     EXPECT_EQ(wavelength.mode, ScaledValue::kAdaptive);
-    const ReflectionMapValue map(parameterDefault(F::kReflectionMap).toString());
+    const ReflectionMapValue map(parameterDefault(RipplesFilter::kReflectionMap).toString());
     EXPECT_EQ(map.mode, ReflectionMapValue::kModeFromFile);
     EXPECT_TRUE(map.factory);
     EXPECT_EQ(map.strength, 25.0);
     EXPECT_EQ(map.fileName, QStringLiteral("Nature - Beach.jpg"));
-    const LightingValue light(parameterDefault(F::kLighting).toString());
+    const LightingValue light(parameterDefault(RipplesFilter::kLighting).toString());
     EXPECT_EQ(light.direction, 60.0);
     EXPECT_EQ(light.inclination, 60.0);
     EXPECT_EQ(light.brightness, 50.0);
@@ -47,7 +46,7 @@ TEST(RipplesFilter, DefaultsParseBack) {
 }
 
 TEST(RipplesFilter, OutputRectangleCoversThePictureOnlyWhenDrawnOutside) {
-    F filter;
+    RipplesFilter filter;
     filter.defineParameters();
     const Rect input(10, 20, 110, 220);
     struct Case {
@@ -55,21 +54,21 @@ TEST(RipplesFilter, OutputRectangleCoversThePictureOnlyWhenDrawnOutside) {
         std::int32_t generator;
         bool grows;
     };
-    const Case cases[] = {{true, F::kRaindropRipples, true},
-                          {false, F::kRaindropRipples, false},
-                          {false, F::kNoRipples, false},
-                          {false, F::kSelectionEdge, true}};
+    const Case cases[] = {{true, RipplesFilter::kRaindropRipples, true},
+                          {false, RipplesFilter::kRaindropRipples, false},
+                          {false, RipplesFilter::kNoRipples, false},
+                          {false, RipplesFilter::kSelectionEdge, true}};
     for (const Case& c : cases) {
-        ParameterMap map = defaults();
-        map.insert(F::kDrawOutside, c.outside);
-        map.insert(F::kGenerator, c.generator);
+        ParameterMap map = ripplesDefaults();
+        map.insert(RipplesFilter::kDrawOutside, c.outside);
+        map.insert(RipplesFilter::kGenerator, c.generator);
         EXPECT_EQ(filter.outputRectForInput(input, Rect(0, 0, 500, 500), 1.0, map),
                   c.grows ? input.inflated(1000000) : input);
     }
 }
 
 TEST(RipplesFilter, OlderSettingsConvertLightingAndMap) {
-    F filter;
+    RipplesFilter filter;
     filter.defineParameters();
     struct Case {
         const char* name;
@@ -82,32 +81,33 @@ TEST(RipplesFilter, OlderSettingsConvertLightingAndMap) {
     const Case cases[] = {
         {"nothing stored", QString(), 0.0, QString(), 80.0, 0},
         {"strength 40, beach map, seed 9",
-         test::settingParam(F::kLegacyMapStrength, "40") +
-             test::settingParam(F::kLegacyMapFile, "Nature - Beach.jpg") +
-             test::settingParam(F::kLegacyBrightness, "70") + test::settingParam(keys::RandomSeed, "9"),
+         test::settingParam(RipplesFilter::kLegacyMapStrength, "40") +
+             test::settingParam(RipplesFilter::kLegacyMapFile, "Nature - Beach.jpg") +
+             test::settingParam(RipplesFilter::kLegacyBrightness, "70") +
+             test::settingParam(keys::RandomSeed, "9"),
          20.0, QStringLiteral("Nature - Beach.jpg"), 70.0, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = defaults();
+        ParameterMap map = ripplesDefaults();
         map.remove(keys::RandomSeed);
         map.insert(keys::RandomSeed, 0);
         QString log;
         ASSERT_TRUE(filter.readSettingElement("<setting>" + c.params + "</setting>", "Ripples", map, log))
             << qPrintable(log);
         filter.fixUpParameters(map, "Ripples");
-        const ReflectionMapValue value(map.value(F::kReflectionMap).toString());
+        const ReflectionMapValue value(map.value(RipplesFilter::kReflectionMap).toString());
         EXPECT_EQ(value.mode, ReflectionMapValue::kModeFromFile);
         EXPECT_TRUE(value.factory);
         EXPECT_EQ(value.strength, c.strength);
         EXPECT_EQ(value.blur, 0.0);
         EXPECT_EQ(value.fileName, c.file);
-        const LightingValue light(map.value(F::kLighting).toString());
+        const LightingValue light(map.value(RipplesFilter::kLighting).toString());
         EXPECT_EQ(light.brightness, c.brightness);
         // Never stored: the lighting defaults.
         EXPECT_EQ(light.direction, 135.0);
         EXPECT_EQ(light.highlightSize, 50.0);
-        EXPECT_EQ(map.value(F::kSeed).toInt(), c.seed);
+        EXPECT_EQ(map.value(RipplesFilter::kSeed).toInt(), c.seed);
     }
 }
 
@@ -144,16 +144,16 @@ TYPED_TEST_SUITE(RipplesRender, SampleTypes);
 
 // A reflection map needs files; these renders leave it out.
 ParameterMap plain() {
-    ParameterMap p = test::effectDefaults<F>();
-    p.insert(F::kReflectionMap, QString());
+    ParameterMap p = test::effectDefaults<RipplesFilter>();
+    p.insert(RipplesFilter::kReflectionMap, QString());
     return p;
 }
 
 TYPED_TEST(RipplesRender, CalmWaterLeavesThePicture) {
     using T = TypeParam;
     ParameterMap p = plain();
-    p.insert(F::kGenerator, F::kNoRipples);
-    p.insert(F::kWaveAmplitude, 0);
+    p.insert(RipplesFilter::kGenerator, RipplesFilter::kNoRipples);
+    p.insert(RipplesFilter::kWaveAmplitude, 0);
     const BufferPtr input = test::rampPicture<T>(Rect(0, 0, 50, 40), 4);
     const BufferPtr out = test::renderEffect<T>(test::umbrella(), input, true, p);
     EXPECT_EQ(test::changedPixels(*out, *input, 0, 50, 4), 0);
@@ -162,8 +162,8 @@ TYPED_TEST(RipplesRender, CalmWaterLeavesThePicture) {
 TYPED_TEST(RipplesRender, RipplesStayInTheSelectionRectangleWhenNotDrawnOutside) {
     using T = TypeParam;
     ParameterMap p = plain();
-    p.insert(F::kDrawOutside, false);
-    p.insert(F::kRaindrops, -1); // reads as no drops: the water rests, random waves stay
+    p.insert(RipplesFilter::kDrawOutside, false);
+    p.insert(RipplesFilter::kRaindrops, -1); // reads as no drops: the water rests, random waves stay
     const Rect bounds(0, 0, 80, 60);
     const BufferPtr input = test::rampPicture<T>(bounds, 3);
     const Rect selection(10, 10, 50, 40);
@@ -185,7 +185,7 @@ TYPED_TEST(RipplesRender, RipplesStayInTheSelectionRectangleWhenNotDrawnOutside)
 TYPED_TEST(RipplesRender, EdgeRipplesMatchForAnyTiling) {
     using T = TypeParam;
     ParameterMap p = plain();
-    p.insert(F::kGenerator, F::kSelectionEdge);
+    p.insert(RipplesFilter::kGenerator, RipplesFilter::kSelectionEdge);
     const Rect bounds(0, 0, 64, 48);
     const BufferPtr input = test::rampPicture<T>(bounds, 4);
     const BufferPtr mask = test::leftColumnsMask<T>(bounds, 30);
@@ -225,16 +225,16 @@ TYPED_TEST(RipplesRender, TransparencyShapeNeverGetsMoreOpaque) {
         std::int32_t generator;
         bool mayGrow;
     };
-    const Case cases[] = {{false, F::kRaindropRipples, false},
-                          {false, F::kNoRipples, false},
-                          {true, F::kRaindropRipples, true},
-                          {false, F::kSelectionEdge, true}};
+    const Case cases[] = {{false, RipplesFilter::kRaindropRipples, false},
+                          {false, RipplesFilter::kNoRipples, false},
+                          {true, RipplesFilter::kRaindropRipples, true},
+                          {false, RipplesFilter::kSelectionEdge, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.generator);
         ParameterMap p = plain();
-        p.insert(F::kDrawOutside, c.outside);
-        p.insert(F::kGenerator, c.generator);
-        p.insert(F::kWaveAmplitude, 30);
+        p.insert(RipplesFilter::kDrawOutside, c.outside);
+        p.insert(RipplesFilter::kGenerator, c.generator);
+        p.insert(RipplesFilter::kWaveAmplitude, 30);
         BufferPtr input;
         const BufferPtr out = transparencyRender<T>(p, input);
         int grown = 0;

@@ -18,23 +18,22 @@ using namespace lustrane;
 namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
-using F = RustFilter;
 
-ParameterMap defaults() {
+ParameterMap rustDefaults() {
     ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
+    for (std::int32_t key : parameterKeysOfEffect(RustFilter::kCode))
         map.insert(key, parameterDefault(key));
     return map;
 }
 
 Rect outputRect(const ParameterMap& map, const Rect& input = Rect(0, 0, 1000, 1000)) {
-    F filter;
+    RustFilter filter;
     filter.defineParameters();
     return filter.outputRectForInput(input, Rect(0, 0, 1000, 1000), 1.0, map);
 }
 
 TEST(RustFilter, OutputRectangleGrowsBySoftAndStreakMargins) {
-    F filter;
+    RustFilter filter;
     filter.defineParameters();
     struct Case {
         const char* name;
@@ -44,30 +43,32 @@ TEST(RustFilter, OutputRectangleGrowsBySoftAndStreakMargins) {
     const Case cases[] = {
         // F = 0.084 × diagonal = 118.8: soft margin 2 + 1; streak length 65.05: margin 98.
         {"defaults", {}, Rect(-6, -6, 1006, 1104)},
-        {"seamless", {{F::kSeamless, true}, {F::kSoftenSpots, 100}}, Rect(0, 0, 1000, 1000)},
-        {"no streaks", {{F::kDrawStreaks, false}}, Rect(-3, -3, 1003, 1003)},
+        {"seamless",
+         {{RustFilter::kSeamless, true}, {RustFilter::kSoftenSpots, 100}},
+         Rect(0, 0, 1000, 1000)},
+        {"no streaks", {{RustFilter::kDrawStreaks, false}}, Rect(-3, -3, 1003, 1003)},
         {"streak length 0",
-         {{F::kStreakLength, ScaledValue(ScaledValue::kAdaptive, 0).toString()}},
+         {{RustFilter::kStreakLength, ScaledValue(ScaledValue::kAdaptive, 0).toString()}},
          Rect(-6, -6, 1006, 1006)},
         // Soften 0: no blur, but a pixel of margin all the same.
         {"no softening, no streaks",
-         {{F::kSoftenSpots, 0}, {F::kDrawStreaks, false}},
+         {{RustFilter::kSoftenSpots, 0}, {RustFilter::kDrawStreaks, false}},
          Rect(-1, -1, 1001, 1001)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = defaults();
+        ParameterMap map = rustDefaults();
         for (auto it = c.changes.begin(); it != c.changes.end(); ++it)
             map.insert(it.key(), it.value());
         EXPECT_EQ(outputRect(map), c.expected);
     }
-    const RustMargins m = rustMargins(defaults(), Rect(0, 0, 1000, 1000));
+    const RustMargins m = rustMargins(rustDefaults(), Rect(0, 0, 1000, 1000));
     EXPECT_EQ(m.soft, 3);
     EXPECT_EQ(m.streak, 98);
 }
 
 TEST(RustFilter, OlderSettingsReadSeedAndTiling) {
-    F filter;
+    RustFilter filter;
     filter.defineParameters();
     struct Case {
         const char* name;
@@ -77,19 +78,20 @@ TEST(RustFilter, OlderSettingsReadSeedAndTiling) {
     };
     const Case cases[] = {
         {"neither key", QString(), 0, false},
-        {"seed 7, tiled", test::settingParam(F::kLegacySeed, "7") + test::settingParam(F::kLegacyTile, "1"),
+        {"seed 7, tiled",
+         test::settingParam(RustFilter::kLegacySeed, "7") + test::settingParam(RustFilter::kLegacyTile, "1"),
          7, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = defaults();
+        ParameterMap map = rustDefaults();
         QString log;
         ASSERT_TRUE(filter.readSettingElement("<setting>" + c.params + "</setting>", "Rust", map, log))
             << qPrintable(log);
         filter.fixUpParameters(map, "Rust");
-        EXPECT_EQ(map.value(F::kSeed).toInt(), c.seed);
-        EXPECT_EQ(map.value(F::kSeamless).toBool(), c.seamless);
-        EXPECT_TRUE(map.contains(F::kLegacySeed));
+        EXPECT_EQ(map.value(RustFilter::kSeed).toInt(), c.seed);
+        EXPECT_EQ(map.value(RustFilter::kSeamless).toBool(), c.seamless);
+        EXPECT_TRUE(map.contains(RustFilter::kLegacySeed));
     }
 }
 
@@ -181,10 +183,10 @@ TYPED_TEST(RustRender, FullCoverageCoversTheSelectionAndNothingElse) {
     using T = TypeParam;
     const Rect bounds(0, 0, 60, 40);
     const Rect selection(10, 8, 40, 30);
-    ParameterMap p = test::effectDefaults<F>();
-    p.insert(F::kCoverage, 100);
-    p.insert(F::kSoftenSpots, 0);
-    p.insert(F::kDrawStreaks, false);
+    ParameterMap p = test::effectDefaults<RustFilter>();
+    p.insert(RustFilter::kCoverage, 100);
+    p.insert(RustFilter::kSoftenSpots, 0);
+    p.insert(RustFilter::kDrawStreaks, false);
     const BufferPtr out =
         test::renderEffect<T>(test::umbrella(), clearPicture<T>(bounds), true, p, nullptr, selection);
     for (int y = 0; y < bounds.bottom; ++y)
@@ -198,9 +200,9 @@ TYPED_TEST(RustRender, StreaksRunDownAndVanishAtOpacityZero) {
     using T = TypeParam;
     const Rect bounds(0, 0, 60, 80);
     const Rect selection(10, 15, 50, 35);
-    ParameterMap p = test::effectDefaults<F>();
-    p.insert(F::kCoverage, 100);
-    p.insert(F::kStreakLength, ScaledValue(ScaledValue::kFixed, 20).toString());
+    ParameterMap p = test::effectDefaults<RustFilter>();
+    p.insert(RustFilter::kCoverage, 100);
+    p.insert(RustFilter::kStreakLength, ScaledValue(ScaledValue::kFixed, 20).toString());
     const BufferPtr input = clearPicture<T>(bounds);
     const BufferPtr streaked = test::renderEffect<T>(test::umbrella(), input, true, p, nullptr, selection);
     // Below the rust and its soft edge, only streaks can show.
@@ -213,9 +215,9 @@ TYPED_TEST(RustRender, StreaksRunDownAndVanishAtOpacityZero) {
         for (int x = 0; x < bounds.right; ++x)
             ASSERT_EQ(alphaAt<T>(*streaked, x, y), 0) << "streaks run downwards only";
 
-    p.insert(F::kStreakOpacity, 0);
+    p.insert(RustFilter::kStreakOpacity, 0);
     const BufferPtr clear = test::renderEffect<T>(test::umbrella(), input, true, p, nullptr, selection);
-    p.insert(F::kDrawStreaks, false);
+    p.insert(RustFilter::kDrawStreaks, false);
     const BufferPtr none = test::renderEffect<T>(test::umbrella(), input, true, p, nullptr, selection);
     EXPECT_EQ(test::changedPixels(*clear, *none, 0, bounds.right, 4), 0);
 }

@@ -16,7 +16,6 @@ using namespace lustrane;
 
 namespace {
 
-using F = ShadowFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
 struct Look {
@@ -24,50 +23,50 @@ struct Look {
     ParameterMap parameters;
 };
 
-QString adaptive(double v) {
+QString shadowAdaptive(double v) {
     return ScaledValue(ScaledValue::kAdaptive, v).toString();
 }
 
 std::vector<Look> looks() {
-    const ParameterMap defaults = test::effectDefaults<F>();
+    const ParameterMap defaults = test::effectDefaults<ShadowFilter>();
     std::vector<Look> all{{"default", defaults}};
     ShadowValue drop;
     drop.dropShadow = true;
     for (int i = 0; i < 8; ++i)
         drop.cornerOffsets[i] = ScaledValue(ScaledValue::kAdaptive, 1.5);
     ParameterMap soft = defaults;
-    soft.insert(F::kInPreview, drop.toString());
-    soft.insert(F::kOverallBlur, adaptive(12));
-    soft.insert(F::kOpacity, 70);
+    soft.insert(ShadowFilter::kInPreview, drop.toString());
+    soft.insert(ShadowFilter::kOverallBlur, shadowAdaptive(12));
+    soft.insert(ShadowFilter::kOpacity, 70);
     all.push_back({"soft-drop", soft});
     ShadowValue behind;
     const double evening[8] = {0.55, -0.45, 0.6, -0.45, 0, 0, 0, 0};
     std::copy(evening, evening + 8, behind.cornerFractions);
     ParameterMap longShadow = defaults;
-    longShadow.insert(F::kInPreview, behind.toString());
-    longShadow.insert(F::kPerspectiveBlur, adaptive(25));
-    longShadow.insert(F::kFadeOut, 70);
-    longShadow.insert(F::kOpacity, 75);
+    longShadow.insert(ShadowFilter::kInPreview, behind.toString());
+    longShadow.insert(ShadowFilter::kPerspectiveBlur, shadowAdaptive(25));
+    longShadow.insert(ShadowFilter::kFadeOut, 70);
+    longShadow.insert(ShadowFilter::kOpacity, 75);
     all.push_back({"evening", longShadow});
     ShadowValue mirror;
     const double below[8] = {0, 2, 0, 2, 0, 0, 0, 0};
     std::copy(below, below + 8, mirror.cornerFractions);
     ParameterMap reflection = defaults;
-    reflection.insert(F::kInPreview, mirror.toString());
-    reflection.insert(F::kReflectSelectionColor, true);
-    reflection.insert(F::kPerspectiveBlur, adaptive(8));
-    reflection.insert(F::kFadeOut, 80);
-    reflection.insert(F::kOpacity, 60);
+    reflection.insert(ShadowFilter::kInPreview, mirror.toString());
+    reflection.insert(ShadowFilter::kReflectSelectionColor, true);
+    reflection.insert(ShadowFilter::kPerspectiveBlur, shadowAdaptive(8));
+    reflection.insert(ShadowFilter::kFadeOut, 80);
+    reflection.insert(ShadowFilter::kOpacity, 60);
     all.push_back({"mirror", reflection});
     ShadowValue back;
     const double left[8] = {-0.25, -0.35, -0.2, -0.35, 0, 0, 0, 0};
     std::copy(left, left + 8, back.cornerFractions);
     ParameterMap echo = defaults;
-    echo.insert(F::kInPreview, back.toString());
-    echo.insert(F::kReflectSelectionColor, true);
-    echo.insert(F::kPerspectiveBlur, adaptive(15));
-    echo.insert(F::kFadeOut, 60);
-    echo.insert(F::kOpacity, 50);
+    echo.insert(ShadowFilter::kInPreview, back.toString());
+    echo.insert(ShadowFilter::kReflectSelectionColor, true);
+    echo.insert(ShadowFilter::kPerspectiveBlur, shadowAdaptive(15));
+    echo.insert(ShadowFilter::kFadeOut, 60);
+    echo.insert(ShadowFilter::kOpacity, 50);
     all.push_back({"echo", echo});
     return all;
 }
@@ -91,8 +90,8 @@ bool save(const VTImageBuffer& buffer, const QString& path) {
     return image.save(path);
 }
 
-BufferPtr render(const BufferPtr& input, const ParameterMap& p, const BufferPtr& mask, const Rect& maskRect,
-                 bool transparency) {
+BufferPtr shadowRender(const BufferPtr& input, const ParameterMap& p, const BufferPtr& mask,
+                       const Rect& maskRect, bool transparency) {
     const Rect& bounds = input->bounds;
     auto output = std::make_shared<VTImageBuffer>(bounds, 1, input->channels);
     output->copyRectFrom(bounds, *input);
@@ -140,9 +139,9 @@ TEST(ShadowPicture, WritesShadowsForViewing) {
             *alpha->pixelAddress(x, y) = layer->pixelAddress(x, y)[3];
     for (const Look& look : looks()) {
         SCOPED_TRACE(look.name);
-        EXPECT_TRUE(save(*render(picture, look.parameters, ellipse, shape, false),
+        EXPECT_TRUE(save(*shadowRender(picture, look.parameters, ellipse, shape, false),
                          QStringLiteral("%1/shadow-landscape-%2.png").arg(folder, look.name)));
-        EXPECT_TRUE(save(*render(layer, look.parameters, alpha, opaque, true),
+        EXPECT_TRUE(save(*shadowRender(layer, look.parameters, alpha, opaque, true),
                          QStringLiteral("%1/shadow-star-%2.png").arg(folder, look.name)));
     }
 }

@@ -13,8 +13,6 @@ using namespace lustrane;
 
 namespace {
 
-using F = ShadowFilter;
-
 const char* const kDefaultText =
     "0|2 1179869540|1 1179869540|2 1179869540|1 1179869540|2 1179869540|"
     "1 1179869540|2 1179869540|1 1179869540|0.0848329|1.86|0.12987|1.86441|0|0|0|0";
@@ -163,23 +161,23 @@ TEST(ShadowInverseMap, FindsTheSourcePointOfEveryPointOfTheQuadrilateral) {
 }
 
 TEST(ShadowFilterRects, OutputRectangleCoversTheQuadrilateralAndItsBlur) {
-    const ParameterMap defaults = test::effectDefaults<F>();
+    const ParameterMap defaults = test::effectDefaults<ShadowFilter>();
     const Rect s(0, 0, 100, 100);
-    const F filter;
+    const ShadowFilter filter;
     EXPECT_NEAR(shadowMaxBlur(defaults, s, 1.0), 33.8 * 0.001 * std::sqrt(20000.0), 1e-4);
     EXPECT_EQ(filter.outputRectForInput(s, Rect(0, 0, 500, 500), 1.0, defaults), Rect(-15, 0, 128, 202));
 
     ParameterMap unblurred = defaults;
-    unblurred.insert(F::kOverallBlur, QStringLiteral("0 1179869540"));
-    unblurred.insert(F::kPerspectiveBlur, QStringLiteral("0 1179869540"));
+    unblurred.insert(ShadowFilter::kOverallBlur, QStringLiteral("0 1179869540"));
+    unblurred.insert(ShadowFilter::kPerspectiveBlur, QStringLiteral("0 1179869540"));
     EXPECT_EQ(filter.outputRectForInput(s, s, 1.0, unblurred), Rect(0, 0, 113, 187));
 
     // Drop-shadow mode has no perspective blur; a missing blur key reads as 50 adaptive.
     ParameterMap drop = defaults;
-    drop.insert(F::kInPreview, withField(0, QStringLiteral("1")));
-    drop.insert(F::kOverallBlur, QStringLiteral("10 1179870840"));
+    drop.insert(ShadowFilter::kInPreview, withField(0, QStringLiteral("1")));
+    drop.insert(ShadowFilter::kOverallBlur, QStringLiteral("10 1179870840"));
     EXPECT_NEAR(shadowMaxBlur(drop, s, 2.0), 5.0, 1e-6);
-    drop.remove(F::kOverallBlur);
+    drop.remove(ShadowFilter::kOverallBlur);
     EXPECT_NEAR(shadowMaxBlur(drop, s, 1.0), 50 * 0.001 * std::sqrt(20000.0), 1e-4);
 
     for (const Rect& empty : {Rect(20, 30, 20, 90), Rect(20, 30, 80, 30)})
@@ -187,24 +185,24 @@ TEST(ShadowFilterRects, OutputRectangleCoversTheQuadrilateralAndItsBlur) {
 }
 
 TEST(ShadowFilterSettings, OlderSettingsBecomeThePlacement) {
-    const F filter;
+    const ShadowFilter filter;
     ParameterMap p;
-    p.insert(F::kLegacyColor, QStringLiteral("RGB: 10 20 30 "));
-    p.insert(F::kLegacyMode, -1);
-    p.insert(F::kLegacyOffsets[0], QStringLiteral("4 1179870840"));
-    p.insert(F::kLegacyOffsets[1], QString());
-    p.insert(F::kLegacyFractions[3], 0.25);
+    p.insert(ShadowFilter::kLegacyColor, QStringLiteral("RGB: 10 20 30 "));
+    p.insert(ShadowFilter::kLegacyMode, -1);
+    p.insert(ShadowFilter::kLegacyOffsets[0], QStringLiteral("4 1179870840"));
+    p.insert(ShadowFilter::kLegacyOffsets[1], QString());
+    p.insert(ShadowFilter::kLegacyFractions[3], 0.25);
     filter.fixUpParameters(p, QStringLiteral("Shadow"));
-    const ShadowValue v(p.value(F::kInPreview).toString());
+    const ShadowValue v(p.value(ShadowFilter::kInPreview).toString());
     EXPECT_TRUE(v.dropShadow);
     EXPECT_EQ(v.cornerOffsets[0], ScaledValue(ScaledValue::kFixed, 4));
     EXPECT_EQ(v.cornerOffsets[1], ScaledValue(ScaledValue::kAdaptive, 50));
     EXPECT_EQ(v.cornerFractions[3], 0.25);
     EXPECT_EQ(v.cornerFractions[0], 0.0);
-    EXPECT_EQ(p.value(F::kColor).toString(), QLatin1String("RGB: 10 20 30 "));
+    EXPECT_EQ(p.value(ShadowFilter::kColor).toString(), QLatin1String("RGB: 10 20 30 "));
 
     ParameterMap bare;
     filter.fixUpParameters(bare, QStringLiteral("Shadow"));
-    EXPECT_FALSE(ShadowValue(bare.value(F::kInPreview).toString()).dropShadow);
-    EXPECT_EQ(bare.value(F::kColor).toString(), QString());
+    EXPECT_FALSE(ShadowValue(bare.value(ShadowFilter::kInPreview).toString()).dropShadow);
+    EXPECT_EQ(bare.value(ShadowFilter::kColor).toString(), QString());
 }

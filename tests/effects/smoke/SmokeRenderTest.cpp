@@ -17,45 +17,44 @@ using namespace lustrane;
 namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
-using F = SmokeFilter;
 
-const Rect kBounds(0, 0, 90, 80);
-const Rect kShape(30, 45, 60, 70);
+const Rect kSmokeBounds(0, 0, 90, 80);
+const Rect kSmokeShape(30, 45, 60, 70);
 
 template <class T> class SmokeRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
 TYPED_TEST_SUITE(SmokeRender, SampleTypes);
 
-template <class T> T full() {
+template <class T> T smokeFull() {
     return static_cast<T>(SampleTraits<T>::full);
 }
 
 // Straight up, fixed sizes the small pictures hold, by type.
 ParameterMap smokeParameters(std::int32_t type) {
-    ParameterMap map = test::effectDefaults<F>();
-    map.insert(F::kType, type);
-    map.insert(F::kDirection, 90);
-    map.insert(F::kColumnLength, QStringLiteral("35 1179870840"));
-    map.insert(F::kPuffSize, QStringLiteral("4 1179870840"));
+    ParameterMap map = test::effectDefaults<SmokeFilter>();
+    map.insert(SmokeFilter::kType, type);
+    map.insert(SmokeFilter::kDirection, 90);
+    map.insert(SmokeFilter::kColumnLength, QStringLiteral("35 1179870840"));
+    map.insert(SmokeFilter::kPuffSize, QStringLiteral("4 1179870840"));
     return map;
 }
 
-const std::int32_t kTypes[] = {F::kWispy, F::kBillowing};
+const std::int32_t kTypes[] = {SmokeFilter::kWispy, SmokeFilter::kBillowing};
 
 TYPED_TEST(SmokeRender, MaskSelectionKeepsSmokeOffTheSelection) {
     using T = TypeParam;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 4);
-    const BufferPtr block = test::blockMask<T>(kBounds, kShape, full<T>());
+    const BufferPtr input = test::rampPicture<T>(kSmokeBounds, 4);
+    const BufferPtr block = test::blockMask<T>(kSmokeBounds, kSmokeShape, smokeFull<T>());
     for (std::int32_t type : kTypes) {
-        SCOPED_TRACE(type == F::kWispy ? "wispy" : "billowing");
+        SCOPED_TRACE(type == SmokeFilter::kWispy ? "wispy" : "billowing");
         const BufferPtr masked =
             test::renderEffect<T>(test::umbrella(), input, true, smokeParameters(type), block);
-        EXPECT_EQ(test::changedPixelsIn(*masked, *input, kShape), 0);
+        EXPECT_EQ(test::changedPixelsIn(*masked, *input, kSmokeShape), 0);
         // The smoke rises above the shape within the column length.
         EXPECT_GT(test::changedPixelsIn(*masked, *input, Rect(30, 15, 60, 45)), 400);
         EXPECT_EQ(test::changedPixelsIn(*masked, *input, Rect(0, 0, 90, 8)), 0);
         ParameterMap over = smokeParameters(type);
-        over.insert(F::kMaskSelection, false);
+        over.insert(SmokeFilter::kMaskSelection, false);
         const BufferPtr shown = test::renderEffect<T>(test::umbrella(), input, true, over, block);
         EXPECT_EQ(test::changedPixelsIn(*shown, *masked, Rect(0, 0, 90, 44)), 0);
         EXPECT_GT(test::changedPixelsIn(*shown, *input, Rect(30, 45, 60, 50)), 0);
@@ -67,12 +66,12 @@ TYPED_TEST(SmokeRender, MaskSelectionKeepsSmokeOffTheSelection) {
 
 TYPED_TEST(SmokeRender, EachRenderOfOneFilterBuildsItsOwnSmoke) {
     using T = TypeParam;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr low = test::blockMask<T>(kBounds, kShape, full<T>());
-    const BufferPtr high = test::blockMask<T>(kBounds, Rect(20, 30, 70, 50), full<T>());
+    const BufferPtr input = test::rampPicture<T>(kSmokeBounds, 3);
+    const BufferPtr low = test::blockMask<T>(kSmokeBounds, kSmokeShape, smokeFull<T>());
+    const BufferPtr high = test::blockMask<T>(kSmokeBounds, Rect(20, 30, 70, 50), smokeFull<T>());
     for (std::int32_t type : kTypes) {
         ParameterMap map = smokeParameters(type);
-        map.insert(F::kMaskSelection, false);
+        map.insert(SmokeFilter::kMaskSelection, false);
         const std::shared_ptr<Filter> filter = test::umbrella();
         const BufferPtr first = test::renderTiled<T>(40, filter, input, true, map, low);
         const BufferPtr second = test::renderTiled<T>(40, filter, input, true, map, high);
@@ -86,14 +85,14 @@ TYPED_TEST(SmokeRender, EachRenderOfOneFilterBuildsItsOwnSmoke) {
 
 TYPED_TEST(SmokeRender, NoColumnLengthOrPuffDrawsNoSmoke) {
     using T = TypeParam;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr block = test::blockMask<T>(kBounds, kShape, full<T>());
+    const BufferPtr input = test::rampPicture<T>(kSmokeBounds, 3);
+    const BufferPtr block = test::blockMask<T>(kSmokeBounds, kSmokeShape, smokeFull<T>());
     for (std::int32_t type : kTypes) {
-        for (std::int32_t key : {F::kColumnLength, F::kPuffSize}) {
+        for (std::int32_t key : {SmokeFilter::kColumnLength, SmokeFilter::kPuffSize}) {
             for (const char* size : {"0 1179870840", "0 1179869540"}) {
                 SCOPED_TRACE(size);
                 ParameterMap map = smokeParameters(type);
-                map.insert(F::kMaskSelection, false);
+                map.insert(SmokeFilter::kMaskSelection, false);
                 map.insert(key, QString::fromLatin1(size));
                 EXPECT_TRUE(test::sameSamples(
                     *test::renderEffect<T>(test::umbrella(), input, true, map, block), *input));
@@ -104,31 +103,31 @@ TYPED_TEST(SmokeRender, NoColumnLengthOrPuffDrawsNoSmoke) {
 
 TYPED_TEST(SmokeRender, NarrowShapesDrawNoWisps) {
     using T = TypeParam;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    ParameterMap map = smokeParameters(F::kWispy);
-    map.insert(F::kMaskSelection, false);
-    const BufferPtr narrow = test::blockMask<T>(kBounds, Rect(40, 45, 43, 70), full<T>());
+    const BufferPtr input = test::rampPicture<T>(kSmokeBounds, 3);
+    ParameterMap map = smokeParameters(SmokeFilter::kWispy);
+    map.insert(SmokeFilter::kMaskSelection, false);
+    const BufferPtr narrow = test::blockMask<T>(kSmokeBounds, Rect(40, 45, 43, 70), smokeFull<T>());
     EXPECT_TRUE(
         test::sameSamples(*test::renderEffect<T>(test::umbrella(), input, true, map, narrow), *input));
-    const BufferPtr wide = test::blockMask<T>(kBounds, Rect(40, 45, 52, 70), full<T>());
+    const BufferPtr wide = test::blockMask<T>(kSmokeBounds, Rect(40, 45, 52, 70), smokeFull<T>());
     EXPECT_FALSE(test::sameSamples(*test::renderEffect<T>(test::umbrella(), input, true, map, wide), *input));
 }
 
 TYPED_TEST(SmokeRender, ShapeFromTransparencyStaysInFrontOfItsSmoke) {
     using T = TypeParam;
-    const BufferPtr rgb = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr alpha = test::blockMask<T>(kBounds, kShape, full<T>());
+    const BufferPtr rgb = test::rampPicture<T>(kSmokeBounds, 3);
+    const BufferPtr alpha = test::blockMask<T>(kSmokeBounds, kSmokeShape, smokeFull<T>());
     for (std::int32_t type : kTypes) {
-        SCOPED_TRACE(type == F::kWispy ? "wispy" : "billowing");
+        SCOPED_TRACE(type == SmokeFilter::kWispy ? "wispy" : "billowing");
         const BufferPtr out =
             test::renderWithTransparency<T>(test::umbrella(), rgb, alpha, smokeParameters(type));
         int smoky = 0;
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 90; ++x) {
                 const T* o = reinterpret_cast<const T*>(out->pixelAddress(x, y));
-                if (kShape.contains(IntPoint{x, y})) {
+                if (kSmokeShape.contains(IntPoint{x, y})) {
                     EXPECT_EQ(o[0], reinterpret_cast<const T*>(rgb->pixelAddress(x, y))[0]);
-                    EXPECT_EQ(o[3], full<T>());
+                    EXPECT_EQ(o[3], smokeFull<T>());
                 } else {
                     smoky += o[3] > 0;
                 }
@@ -151,12 +150,12 @@ TEST(SmokeRenderTest, EdgeBoundsPassOverOnlyPixelsWithoutSmoke) {
     for (std::int32_t type : kTypes)
         for (std::int32_t direction : {90, 55, 130})
             for (std::int32_t expansion : {0, 60, -10}) {
-                SCOPED_TRACE(testing::Message() << (type == F::kWispy ? "wispy" : "billowing") << " "
-                                                << direction << " " << expansion);
+                SCOPED_TRACE(testing::Message() << (type == SmokeFilter::kWispy ? "wispy" : "billowing")
+                                                << " " << direction << " " << expansion);
                 ParameterMap map = smokeParameters(type);
-                map.insert(F::kDirection, direction);
-                map.insert(F::kExpansion, expansion);
-                map.insert(F::kWaver, 40);
+                map.insert(SmokeFilter::kDirection, direction);
+                map.insert(SmokeFilter::kExpansion, expansion);
+                map.insert(SmokeFilter::kWaver, 40);
                 RenderContext<uchar> context;
                 context.imageBounds = context.wholeImageBounds = context.scaledImageBounds = bounds;
                 context.maskRect = context.scaledMaskRect = mask.bounds();
@@ -190,33 +189,34 @@ TEST(SmokeRenderTest, EdgeBoundsPassOverOnlyPixelsWithoutSmoke) {
 
 TEST(SmokeRenderTest, DISABLED_SaveRendersWithASelectionForViewing) {
     const auto size = [](double v) { return QStringLiteral("%1 1179869540").arg(v); };
-    test::saveViewsWithSelection<F>("LUSTRANE_SMOKE_VIEW", "smoke-mask-",
-                                    {
-                                        {"default", {}},
-                                        {"unmasked", {{F::kMaskSelection, false}}},
-                                        {"billowing", {{F::kType, F::kBillowing}}},
-                                        {"chimney",
-                                         {{F::kType, F::kBillowing},
-                                          {F::kColumnLength, size(40)},
-                                          {F::kPuffSize, size(40)},
-                                          {F::kExpansion, 40},
-                                          {F::kWaver, 70},
-                                          {F::kSmokeColor, QStringLiteral("RGB: 170 168 165 ")},
-                                          {F::kSoot, 50}}},
-                                        {"incense",
-                                         {{F::kColumnLength, size(45)},
-                                          {F::kPuffSize, size(20)},
-                                          {F::kExpansion, 10},
-                                          {F::kWaver, 60},
-                                          {F::kRoughness, 40},
-                                          {F::kOpacity, 70},
-                                          {F::kSoot, 20}}},
-                                        {"dark",
-                                         {{F::kType, F::kBillowing},
-                                          {F::kSmokeColor, QStringLiteral("RGB: 60 56 52 ")},
-                                          {F::kSoot, 90},
-                                          {F::kLightStrength, 60}}},
-                                    });
+    test::saveViewsWithSelection<SmokeFilter>(
+        "LUSTRANE_SMOKE_VIEW", "smoke-mask-",
+        {
+            {"default", {}},
+            {"unmasked", {{SmokeFilter::kMaskSelection, false}}},
+            {"billowing", {{SmokeFilter::kType, SmokeFilter::kBillowing}}},
+            {"chimney",
+             {{SmokeFilter::kType, SmokeFilter::kBillowing},
+              {SmokeFilter::kColumnLength, size(40)},
+              {SmokeFilter::kPuffSize, size(40)},
+              {SmokeFilter::kExpansion, 40},
+              {SmokeFilter::kWaver, 70},
+              {SmokeFilter::kSmokeColor, QStringLiteral("RGB: 170 168 165 ")},
+              {SmokeFilter::kSoot, 50}}},
+            {"incense",
+             {{SmokeFilter::kColumnLength, size(45)},
+              {SmokeFilter::kPuffSize, size(20)},
+              {SmokeFilter::kExpansion, 10},
+              {SmokeFilter::kWaver, 60},
+              {SmokeFilter::kRoughness, 40},
+              {SmokeFilter::kOpacity, 70},
+              {SmokeFilter::kSoot, 20}}},
+            {"dark",
+             {{SmokeFilter::kType, SmokeFilter::kBillowing},
+              {SmokeFilter::kSmokeColor, QStringLiteral("RGB: 60 56 52 ")},
+              {SmokeFilter::kSoot, 90},
+              {SmokeFilter::kLightStrength, 60}}},
+        });
 }
 
 } // namespace

@@ -112,21 +112,21 @@ TEST(SnowDriftFilterTest, ClumpingStaysInItsRangeSoTheOpacityHeightStaysPositive
 }
 
 // A flat upper edge at row top over columns [left, right).
-EdgeRun flatRun(std::int32_t left, std::int32_t right, std::int32_t top) {
+EdgeRun snowDriftFlatRun(std::int32_t left, std::int32_t right, std::int32_t top) {
     EdgeRun run;
     run.bounds = Rect(left, top, right, top + 1);
     run.depthProfile.assign(std::size_t(right - left), float(top));
     return run;
 }
 
-void prepare(SnowDriftPreparation& p, int clumping, std::initializer_list<int> widths) {
+void snowDriftPrepare(SnowDriftPreparation& p, int clumping, std::initializer_list<int> widths) {
     p.settings.clumping = clumping;
     p.settings.droop = 30;
     p.settings.seed = 4;
     p.heightPixels = 20.0;
     std::int32_t x = 0;
     for (int w : widths) {
-        p.edges.runs.push_back(flatRun(x, x + w, 50));
+        p.edges.runs.push_back(snowDriftFlatRun(x, x + w, 50));
         p.widest = std::max(p.widest, w);
         x += w + 10;
     }
@@ -134,7 +134,7 @@ void prepare(SnowDriftPreparation& p, int clumping, std::initializer_list<int> w
 
 TEST(SnowDriftPlacementTest, ClumpingZeroSpansEachRunWithOneFullClump) {
     SnowDriftPreparation p;
-    prepare(p, 0, {100, 60, 15});
+    snowDriftPrepare(p, 0, {100, 60, 15});
     placeSnowClumps(p, DummyAbortTester());
     ASSERT_EQ(p.clumps.size(), 3u);
     for (const SnowClump& c : p.clumps) {
@@ -151,8 +151,8 @@ TEST(SnowDriftPlacementTest, ClumpingZeroSpansEachRunWithOneFullClump) {
 
 TEST(SnowDriftPlacementTest, RunsUnderFivePixelsDrawNothing) {
     SnowDriftPreparation alone, after;
-    prepare(alone, 50, {120});
-    prepare(after, 50, {4, 120});
+    snowDriftPrepare(alone, 50, {120});
+    snowDriftPrepare(after, 50, {4, 120});
     placeSnowClumps(alone, DummyAbortTester());
     placeSnowClumps(after, DummyAbortTester());
     ASSERT_EQ(alone.clumps.size(), after.clumps.size());

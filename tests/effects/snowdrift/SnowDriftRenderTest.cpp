@@ -51,10 +51,10 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-const Rect kBounds(0, 0, 200, 150);
-const Rect kShape(20, 90, 180, 140);
+const Rect kSnowDriftBounds(0, 0, 200, 150);
+const Rect kSnowDriftShape(20, 90, 180, 140);
 
-int changedRows(const VTImageBuffer& a, const VTImageBuffer& b, int top, int bottom) {
+int snowDriftChangedRows(const VTImageBuffer& a, const VTImageBuffer& b, int top, int bottom) {
     int rows = 0;
     for (int y = top; y < bottom; ++y)
         rows += test::changedPixelsIn(a, b, Rect(a.bounds.left, y, a.bounds.right, y + 1)) > 0;
@@ -76,37 +76,39 @@ TYPED_TEST_SUITE(SnowDriftRender, SampleTypes);
 TYPED_TEST(SnowDriftRender, SnowPilesOnTheUpperOrTheBottomEdge) {
     using T = TypeParam;
     RestoreSnowDrift restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
+    const BufferPtr input = test::rampPicture<T>(kSnowDriftBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kSnowDriftBounds, kSnowDriftShape);
     ParameterMap parameters = withoutDust();
-    const BufferPtr top = test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kBounds);
+    const BufferPtr top =
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kSnowDriftBounds);
     // Up to the drift height and its headroom above the top edge, a little droop below it.
-    EXPECT_GT(changedRows(*top, *input, kShape.top - 34, kShape.top), 10);
-    EXPECT_EQ(changedRows(*top, *input, 0, kShape.top - 36), 0);
-    EXPECT_EQ(changedRows(*top, *input, kShape.top + 14, kBounds.bottom), 0);
+    EXPECT_GT(snowDriftChangedRows(*top, *input, kSnowDriftShape.top - 34, kSnowDriftShape.top), 10);
+    EXPECT_EQ(snowDriftChangedRows(*top, *input, 0, kSnowDriftShape.top - 36), 0);
+    EXPECT_EQ(snowDriftChangedRows(*top, *input, kSnowDriftShape.top + 14, kSnowDriftBounds.bottom), 0);
 
     parameters.insert(SnowDriftFilter::kFromBottom, true);
     const BufferPtr bottom =
-        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kBounds);
-    EXPECT_EQ(changedRows(*bottom, *input, 0, kShape.top), 0);
-    EXPECT_GT(changedRows(*bottom, *input, kShape.bottom - 30, kShape.bottom), 10);
+        test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kSnowDriftBounds);
+    EXPECT_EQ(snowDriftChangedRows(*bottom, *input, 0, kSnowDriftShape.top), 0);
+    EXPECT_GT(snowDriftChangedRows(*bottom, *input, kSnowDriftShape.bottom - 30, kSnowDriftShape.bottom), 10);
 }
 
 TYPED_TEST(SnowDriftRender, NoDriftHeightDrawsNoSnow) {
     using T = TypeParam;
     RestoreSnowDrift restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
+    const BufferPtr input = test::rampPicture<T>(kSnowDriftBounds, 3);
+    const BufferPtr mask = test::blockMask<T>(kSnowDriftBounds, kSnowDriftShape);
     ParameterMap parameters = withoutDust();
     parameters.insert(SnowDriftFilter::kDriftHeight, ScaledValue(ScaledValue::kAdaptive, 0).toString());
     EXPECT_TRUE(test::sameSamples(
-        *test::renderTiled<T>(50, test::umbrella(), input, true, parameters, mask, kBounds), *input));
+        *test::renderTiled<T>(50, test::umbrella(), input, true, parameters, mask, kSnowDriftBounds),
+        *input));
     // With dust, only the selection changes.
     parameters.insert(SnowDriftFilter::kDustAll, 40);
     const BufferPtr dusted =
-        test::renderTiled<T>(50, test::umbrella(), input, true, parameters, mask, kBounds);
-    EXPECT_EQ(changedRows(*dusted, *input, 0, kShape.top), 0);
-    EXPECT_GT(changedRows(*dusted, *input, kShape.top, kShape.bottom), 10);
+        test::renderTiled<T>(50, test::umbrella(), input, true, parameters, mask, kSnowDriftBounds);
+    EXPECT_EQ(snowDriftChangedRows(*dusted, *input, 0, kSnowDriftShape.top), 0);
+    EXPECT_GT(snowDriftChangedRows(*dusted, *input, kSnowDriftShape.top, kSnowDriftShape.bottom), 10);
 }
 
 // Deep, rough snow: the speckles blur with σ above 1 and the clean edge looks 24 pixels
@@ -114,18 +116,18 @@ TYPED_TEST(SnowDriftRender, NoDriftHeightDrawsNoSnow) {
 TYPED_TEST(SnowDriftRender, DeepRoughSnowIsTheSameForAnyTiling) {
     using T = TypeParam;
     RestoreSnowDrift restore;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 4);
-    const BufferPtr mask = test::blockMask<T>(kBounds, kShape);
+    const BufferPtr input = test::rampPicture<T>(kSnowDriftBounds, 4);
+    const BufferPtr mask = test::blockMask<T>(kSnowDriftBounds, kSnowDriftShape);
     ParameterMap parameters = test::effectDefaults<SnowDriftFilter>();
     parameters.insert(SnowDriftFilter::kDriftHeight, ScaledValue(ScaledValue::kFixed, 120).toString());
     parameters.insert(SnowDriftFilter::kRoughness, 100);
     parameters.insert(SnowDriftFilter::kDustAll, 50);
     const BufferPtr whole =
-        test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kBounds);
+        test::renderTiled<T>(100000, test::umbrella(), input, false, parameters, mask, kSnowDriftBounds);
     const BufferPtr tiled =
-        test::renderTiled<T>(23, test::umbrella(), input, true, parameters, mask, kBounds);
+        test::renderTiled<T>(23, test::umbrella(), input, true, parameters, mask, kSnowDriftBounds);
     EXPECT_TRUE(test::sameSamples(*whole, *tiled));
-    EXPECT_GT(changedRows(*whole, *input, 20, kShape.top), 40);
+    EXPECT_GT(snowDriftChangedRows(*whole, *input, 20, kSnowDriftShape.top), 40);
 }
 
 } // namespace

@@ -17,24 +17,23 @@ using namespace lustrane;
 
 namespace {
 
-using F = SquintFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-const Rect kBounds(0, 0, 37, 29);
+const Rect kSquintBounds(0, 0, 37, 29);
 
-QString fixedSize(double pixels) {
+QString squintFixedSize(double pixels) {
     return ScaledValue(ScaledValue::kFixed, pixels).toString();
 }
 
 // No blur and no margin: the picture is the normalised gradient of the channel itself.
-ParameterMap unblurred() {
-    ParameterMap p = test::effectDefaults<F>();
-    p.insert(F::kGhostRadius, fixedSize(0));
-    p.insert(F::kDrawStreaks, false);
+ParameterMap squintUnblurred() {
+    ParameterMap p = test::effectDefaults<SquintFilter>();
+    p.insert(SquintFilter::kGhostRadius, squintFixedSize(0));
+    p.insert(SquintFilter::kDrawStreaks, false);
     return p;
 }
 
-template <class T> T sampleAt(const VTImageBuffer& b, int x, int y, int c) {
+template <class T> T squintSampleAt(const VTImageBuffer& b, int x, int y, int c) {
     return reinterpret_cast<const T*>(b.pixelAddress(x, y))[c];
 }
 
@@ -65,21 +64,21 @@ std::vector<int> expectedGray(const std::vector<T>& channel, const Rect& bounds,
 }
 
 TEST(SquintFilter, FixUpCopiesTheCommonSeed) {
-    const F filter;
+    const SquintFilter filter;
     ParameterMap p;
     p.insert(keys::RandomSeed, 7);
     filter.fixUpParameters(p, QString());
-    EXPECT_EQ(p.value(F::kSeed).toInt(), 7);
+    EXPECT_EQ(p.value(SquintFilter::kSeed).toInt(), 7);
 
     ParameterMap none;
     filter.fixUpParameters(none, QString());
-    ASSERT_TRUE(none.contains(F::kSeed));
+    ASSERT_TRUE(none.contains(SquintFilter::kSeed));
     ASSERT_TRUE(none.contains(keys::RandomSeed));
-    EXPECT_FALSE(none.value(F::kSeed).isValid());
+    EXPECT_FALSE(none.value(SquintFilter::kSeed).isValid());
 }
 
 TEST(SquintFilter, OutputGrowsByTheBlurAndTheStreaks) {
-    const F filter;
+    const SquintFilter filter;
     const Rect whole(0, 0, 300, 400); // diagonal 500
     struct Case {
         const char* name;
@@ -94,17 +93,17 @@ TEST(SquintFilter, OutputGrowsByTheBlurAndTheStreaks) {
          "6 1179869540", 1.0, 5 + 6},
         {"streaks off", "10 1179869540", false, "6 1179869540", 1.0, 5},
         {"radius 0 still grows by 2", "0 1179869540", false, "6 1179869540", 1.0, 2},
-        {"fixed radius 3.5", fixedSize(3.5), false, "6 1179869540", 1.0, 6},
+        {"fixed radius 3.5", squintFixedSize(3.5), false, "6 1179869540", 1.0, 6},
         {"half size: the blur's own sigma, 1.25", "10 1179869540", false, "6 1179869540", 2.0, 4},
         {"half size, streaks too", "10 1179869540", true, "6 1179869540", 2.0, 4 + 3},
         {"unparsable radius reads 50 %", "x", false, "6 1179869540", 1.0, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap p = test::effectDefaults<F>();
-        p.insert(F::kGhostRadius, c.radius);
-        p.insert(F::kDrawStreaks, c.streaks);
-        p.insert(F::kStreakLength, c.length);
+        ParameterMap p = test::effectDefaults<SquintFilter>();
+        p.insert(SquintFilter::kGhostRadius, c.radius);
+        p.insert(SquintFilter::kDrawStreaks, c.streaks);
+        p.insert(SquintFilter::kStreakLength, c.length);
         const Rect in(10, 20, 40, 50);
         EXPECT_EQ(filter.outputRectForInput(in, whole, c.inverseScale, p), in.inflated(c.growth));
     }
@@ -114,11 +113,11 @@ TEST(SquintFilter, OutputGrowsByTheBlurAndTheStreaks) {
 // same sigma, which no longer depends on the selection.
 TEST(SquintFilter, MarginsFollowTheBlursSigmaNotTheSelection) {
     const Rect whole(0, 0, 3000, 4000);
-    const ParameterMap p = test::effectDefaults<F>();
+    const ParameterMap p = test::effectDefaults<SquintFilter>();
     const SquintSettings s = SquintSettings::read(p, whole, 1.0);
     EXPECT_FLOAT_EQ(s.sigma, 25.0f);
     EXPECT_EQ(s.stageMargin, std::max(resamplingGaussianMargin(25.0f), 60));
-    const F filter;
+    const SquintFilter filter;
     const Rect small(100, 100, 110, 110);
     EXPECT_EQ(filter.outputRectForInput(small, whole, 1.0, p), small.inflated(27 + 60));
 }
@@ -126,24 +125,24 @@ TEST(SquintFilter, MarginsFollowTheBlursSigmaNotTheSelection) {
 TEST(SquintRender, UnblurredIsTheNormalisedGradientOfTheSecondChannel) {
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
-        const BufferPtr in = test::rampPicture<uchar>(kBounds, channels);
+        const BufferPtr in = test::rampPicture<uchar>(kSquintBounds, channels);
         // A bump in the green channel only, so that the gradient is not flat.
         for (int y = 10; y < 16; ++y)
             for (int x = 12; x < 20; ++x)
                 reinterpret_cast<uchar*>(in->pixelAddress(x, y))[1] = 250;
-        const BufferPtr out = test::renderEffect<uchar>(test::umbrella(), in, true, unblurred());
+        const BufferPtr out = test::renderEffect<uchar>(test::umbrella(), in, true, squintUnblurred());
         std::vector<uchar> green;
-        for (int y = 0; y < kBounds.height(); ++y)
-            for (int x = 0; x < kBounds.width(); ++x)
-                green.push_back(sampleAt<uchar>(*in, x, y, 1));
-        const std::vector<int> expected = expectedGray(green, kBounds, 4.0f);
+        for (int y = 0; y < kSquintBounds.height(); ++y)
+            for (int x = 0; x < kSquintBounds.width(); ++x)
+                green.push_back(squintSampleAt<uchar>(*in, x, y, 1));
+        const std::vector<int> expected = expectedGray(green, kSquintBounds, 4.0f);
         int wrong = 0;
-        for (int y = 0; y < kBounds.height(); ++y)
-            for (int x = 0; x < kBounds.width(); ++x) {
+        for (int y = 0; y < kSquintBounds.height(); ++y)
+            for (int x = 0; x < kSquintBounds.width(); ++x) {
                 for (int c = 0; c < 3; ++c)
-                    wrong += sampleAt<uchar>(*out, x, y, c) != expected[y * kBounds.width() + x];
+                    wrong += squintSampleAt<uchar>(*out, x, y, c) != expected[y * kSquintBounds.width() + x];
                 if (channels == 4)
-                    wrong += sampleAt<uchar>(*out, x, y, 3) != 255;
+                    wrong += squintSampleAt<uchar>(*out, x, y, 3) != 255;
             }
         EXPECT_EQ(wrong, 0);
     }
@@ -154,30 +153,30 @@ template <class T> void expectBlackOpaque(const VTImageBuffer& out) {
     for (int y = out.bounds.top; y < out.bounds.bottom; ++y)
         for (int x = out.bounds.left; x < out.bounds.right; ++x) {
             for (int c = 0; c < 3; ++c)
-                wrong += sampleAt<T>(out, x, y, c) != 0;
-            wrong += sampleAt<T>(out, x, y, 3) != SampleTraits<T>::full;
+                wrong += squintSampleAt<T>(out, x, y, c) != 0;
+            wrong += squintSampleAt<T>(out, x, y, 3) != SampleTraits<T>::full;
         }
     EXPECT_EQ(wrong, 0);
 }
 
 template <class T> void expectBlackCases() {
-    auto uniform = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 4);
-    for (int y = 0; y < kBounds.height(); ++y)
-        for (int x = 0; x < kBounds.width(); ++x)
+    auto uniform = std::make_shared<VTImageBuffer>(kSquintBounds, static_cast<int>(sizeof(T)), 4);
+    for (int y = 0; y < kSquintBounds.height(); ++y)
+        for (int x = 0; x < kSquintBounds.width(); ++x)
             for (int c = 0; c < 4; ++c)
                 reinterpret_cast<T*>(uniform->pixelAddress(x, y))[c] =
                     static_cast<T>(SampleTraits<T>::full / 3);
     {
         SCOPED_TRACE("uniform picture");
         expectBlackOpaque<T>(
-            *test::renderEffect<T>(test::umbrella(), uniform, true, test::effectDefaults<F>()));
+            *test::renderEffect<T>(test::umbrella(), uniform, true, test::effectDefaults<SquintFilter>()));
     }
     for (const QVariant& brightness : {QVariant(0), QVariant(QStringLiteral("bright"))}) {
         SCOPED_TRACE(brightness.toString().toStdString());
-        ParameterMap p = test::effectDefaults<F>();
-        p.insert(F::kStreakBrightness, brightness);
+        ParameterMap p = test::effectDefaults<SquintFilter>();
+        p.insert(SquintFilter::kStreakBrightness, brightness);
         expectBlackOpaque<T>(
-            *test::renderEffect<T>(test::umbrella(), test::rampPicture<T>(kBounds, 4), true, p));
+            *test::renderEffect<T>(test::umbrella(), test::rampPicture<T>(kSquintBounds, 4), true, p));
     }
 }
 
@@ -187,10 +186,10 @@ TEST(SquintRender, UniformPictureOrNoBrightnessGivesOpaqueBlack) {
 }
 
 TEST(SquintRender, BrightnessOnlyScalesBeforeTheNormalisation) {
-    const BufferPtr in = test::rampPicture<ushort>(kBounds, 3);
-    ParameterMap p = test::effectDefaults<F>();
+    const BufferPtr in = test::rampPicture<ushort>(kSquintBounds, 3);
+    ParameterMap p = test::effectDefaults<SquintFilter>();
     const BufferPtr base = test::renderEffect<ushort>(test::umbrella(), in, true, p);
-    p.insert(F::kStreakBrightness, -40);
+    p.insert(SquintFilter::kStreakBrightness, -40);
     EXPECT_TRUE(test::sameSamples(*base, *test::renderEffect<ushort>(test::umbrella(), in, true, p)));
     EXPECT_FALSE(test::sameSamples(*base, *in));
 }
@@ -222,24 +221,24 @@ TEST(SquintRender, CmykTakesTheSecondInkAndGrayItsOnlyChannel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Image<uchar> input(c.format, kBounds);
+        Image<uchar> input(c.format, kSquintBounds);
         std::vector<uchar> read;
-        for (int y = 0; y < kBounds.height(); ++y)
-            for (int x = 0; x < kBounds.width(); ++x) {
+        for (int y = 0; y < kSquintBounds.height(); ++y)
+            for (int x = 0; x < kSquintBounds.width(); ++x) {
                 uchar* px = input.pixelPtr(x, y);
                 for (int s = 0; s < c.format.totalChannels; ++s)
                     px[s] = static_cast<uchar>((x * 7 + y * 3 + s * 90) % 256);
                 px[c.channel] = static_cast<uchar>((x * x + y * 11) % 200);
                 read.push_back(px[c.channel]);
             }
-        const std::vector<int> expected = expectedGray(read, kBounds, 4.0f);
-        const std::shared_ptr<Image<uchar>> out = runTasks(input, unblurred());
+        const std::vector<int> expected = expectedGray(read, kSquintBounds, 4.0f);
+        const std::shared_ptr<Image<uchar>> out = runTasks(input, squintUnblurred());
         int wrong = 0;
-        for (int y = 0; y < kBounds.height(); ++y)
-            for (int x = 0; x < kBounds.width(); ++x) {
+        for (int y = 0; y < kSquintBounds.height(); ++y)
+            for (int x = 0; x < kSquintBounds.width(); ++x) {
                 const uchar* px = out->pixelPtr(x, y);
                 for (int s = 0; s < c.format.colourChannels; ++s)
-                    wrong += px[s] != expected[y * kBounds.width() + x];
+                    wrong += px[s] != expected[y * kSquintBounds.width() + x];
                 if (c.format.hasAlpha)
                     wrong += px[c.format.alphaIndex()] != 255;
             }
@@ -250,26 +249,26 @@ TEST(SquintRender, CmykTakesTheSecondInkAndGrayItsOnlyChannel) {
 // The field is made once per stage input and every task only reads it: parts written one by
 // one give the picture of one task over the whole output.
 TEST(SquintRender, PartsWriteTheirShareOfOneField) {
-    Image<ushort> input(PixelFormat::rgb(true), kBounds);
-    for (int y = 0; y < kBounds.height(); ++y)
-        for (int x = 0; x < kBounds.width(); ++x)
+    Image<ushort> input(PixelFormat::rgb(true), kSquintBounds);
+    for (int y = 0; y < kSquintBounds.height(); ++y)
+        for (int x = 0; x < kSquintBounds.width(); ++x)
             for (int s = 0; s < 4; ++s)
                 input.pixelPtr(x, y)[s] = static_cast<ushort>((x * 900 + y * y * 40 + s * 3000) % 32768);
-    const ParameterMap p = test::effectDefaults<F>();
+    const ParameterMap p = test::effectDefaults<SquintFilter>();
     const std::shared_ptr<Image<ushort>> whole = runTasks(input, p);
 
     RenderContext<ushort> context;
     context.parameters = &p;
-    context.wholeImageBounds = kBounds;
-    context.input = std::make_shared<Image<ushort>>(input.format, kBounds);
+    context.wholeImageBounds = kSquintBounds;
+    context.input = std::make_shared<Image<ushort>>(input.format, kSquintBounds);
     context.input->copyOverlapFrom(input);
-    context.output = std::make_shared<Image<ushort>>(input.format, kBounds);
+    context.output = std::make_shared<Image<ushort>>(input.format, kSquintBounds);
     SquintFieldTask<ushort>(nullptr, &context).run();
-    for (const Rect& part : kBounds.splitIntoParts(5))
+    for (const Rect& part : kSquintBounds.splitIntoParts(5))
         SquintRenderStageTask<ushort>(nullptr, &context, part).run();
     int wrong = 0;
-    for (int y = 0; y < kBounds.height(); ++y)
-        for (int x = 0; x < kBounds.width(); ++x)
+    for (int y = 0; y < kSquintBounds.height(); ++y)
+        for (int x = 0; x < kSquintBounds.width(); ++x)
             for (int s = 0; s < 4; ++s)
                 wrong += context.output->pixelPtr(x, y)[s] != whole->pixelPtr(x, y)[s];
     EXPECT_EQ(wrong, 0);

@@ -13,9 +13,8 @@ using namespace lustrane;
 
 namespace {
 
-using F = StarFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
-const Rect kBounds(0, 0, 91, 77);
+const Rect kStarBounds(0, 0, 91, 77);
 
 template <class T> class StarRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
@@ -23,18 +22,18 @@ TYPED_TEST_SUITE(StarRender, SampleTypes);
 
 TYPED_TEST(StarRender, OpacityGoesIntoTheRampAndStaysInRange) {
     using T = TypeParam;
-    ParameterMap map = test::effectDefaults<F>();
-    map.insert(F::kSingleColor, true);
-    map.insert(F::kOpacity, 50);
+    ParameterMap map = test::effectDefaults<StarFilter>();
+    map.insert(StarFilter::kSingleColor, true);
+    map.insert(StarFilter::kOpacity, 50);
     Pixel<T> p(PixelFormat::rgb(true));
     StarRamp<T>(map, PixelFormat::rgb(false)).colour(1234, p);
     EXPECT_EQ(*p.alphaSample(), sizeof(T) == 1 ? 127 : 16384);
 
     // A stored opacity past 100 reads as 100, for the gradient as for one colour.
-    map.insert(F::kSingleColor, false);
-    map.insert(F::kOpacity, 300);
+    map.insert(StarFilter::kSingleColor, false);
+    map.insert(StarFilter::kOpacity, 300);
     const StarRamp<T> wild(map, PixelFormat::rgb(false));
-    map.insert(F::kOpacity, 100);
+    map.insert(StarFilter::kOpacity, 100);
     const StarRamp<T> full(map, PixelFormat::rgb(false));
     Pixel<T> a(PixelFormat::rgb(true)), b(PixelFormat::rgb(true));
     for (int i : {0, 30000, 65535}) {
@@ -48,8 +47,8 @@ TYPED_TEST(StarRender, OpacityGoesIntoTheRampAndStaysInRange) {
 }
 
 TEST(StarShapeTest, OrientationEighteenPutsTipOneStraightUp) {
-    ParameterMap map = test::effectDefaults<F>();
-    map.insert(F::kPlacement, QStringLiteral("0|0 1179870840|18|40 1179870840"));
+    ParameterMap map = test::effectDefaults<StarFilter>();
+    map.insert(StarFilter::kPlacement, QStringLiteral("0|0 1179870840|18|40 1179870840"));
     const Rect area(0, 0, 101, 101);
     const StarShape shape(map, area, area, 1.0);
     double depth = 0, r = 0;
@@ -66,40 +65,40 @@ TEST(StarShapeTest, OrientationEighteenPutsTipOneStraightUp) {
 TYPED_TEST(StarRender, FewerThanThreeSidesDrawATriangle) {
     using T = TypeParam;
     const auto filter = test::umbrella();
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    ParameterMap map = test::effectDefaults<F>();
-    map.insert(F::kSides, 3);
+    const BufferPtr input = test::rampPicture<T>(kStarBounds, 3);
+    ParameterMap map = test::effectDefaults<StarFilter>();
+    map.insert(StarFilter::kSides, 3);
     const BufferPtr triangle = test::renderEffect<T>(filter, input, true, map);
     EXPECT_FALSE(test::sameSamples(*triangle, *input));
     for (int sides : {0, -4, 1}) {
-        map.insert(F::kSides, sides);
+        map.insert(StarFilter::kSides, sides);
         EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(filter, input, true, map), *triangle)) << sides;
     }
 }
 
 // Renders with the given pass (0 final, 1 preview) over a selection of the left columns.
 template <class T> BufferPtr renderPass(int pass, const BufferPtr& input, const BufferPtr& mask) {
-    auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), input->channels);
-    output->copyRectFrom(kBounds, *input);
-    ParameterMap map = test::effectDefaults<F>();
-    map.insert(F::kRadiate, false);
+    auto output = std::make_shared<VTImageBuffer>(kStarBounds, static_cast<int>(sizeof(T)), input->channels);
+    output->copyRectFrom(kStarBounds, *input);
+    ParameterMap map = test::effectDefaults<StarFilter>();
+    map.insert(StarFilter::kRadiate, false);
     const RenderRequest request(nullptr, nullptr, test::umbrella(), 1.0, true, map, false, false,
-                                PixelFormat::rgb(false), kBounds, kBounds, kBounds, 0, pass, input, output,
-                                mask, mask);
+                                PixelFormat::rgb(false), kStarBounds, kStarBounds, kStarBounds, 0, pass,
+                                input, output, mask, mask);
     EXPECT_EQ(finalRender(request), kResultDone);
     return output;
 }
 
 TYPED_TEST(StarRender, AFinalRenderToItsOwnLayerIgnoresTheSelectionAPreviewNever) {
     using T = TypeParam;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    const BufferPtr mask = test::leftColumnsMask<T>(kBounds, 45);
+    const BufferPtr input = test::rampPicture<T>(kStarBounds, 3);
+    const BufferPtr mask = test::leftColumnsMask<T>(kStarBounds, 45);
     for (int layer : {1, 2})
         for (int pass : {0, 1}) {
             SCOPED_TRACE(layer * 10 + pass);
             const test::PinnedPreferences pinned({{"FilterDialog", "Output On New Layer", layer}});
             const BufferPtr out = renderPass<T>(pass, input, mask);
-            const int outside = test::changedPixels(*out, *input, 45, kBounds.right, 3);
+            const int outside = test::changedPixels(*out, *input, 45, kStarBounds.right, 3);
             EXPECT_GT(test::changedPixels(*out, *input, 0, 45, 3), 100);
             if (layer == 2 && pass == 0) {
                 EXPECT_GT(outside, 100);

@@ -10,9 +10,8 @@ using namespace lustrane;
 
 namespace {
 
-using F = StarFilter;
-constexpr std::int32_t kAd = ScaledValue::kAdaptive;
-constexpr std::int32_t kFx = ScaledValue::kFixed;
+constexpr std::int32_t kStarAd = ScaledValue::kAdaptive;
+constexpr std::int32_t kStarFx = ScaledValue::kFixed;
 
 TEST(StarValueTest, ParsesClampsAndWrites) {
     struct Case {
@@ -24,13 +23,13 @@ TEST(StarValueTest, ParsesClampsAndWrites) {
         bool clamp;
     };
     const Case cases[] = {
-        {"", 0, {kAd, 0}, 18, {kAd, 20}, false},
-        {"10|20 1179869540|30", 0, {kAd, 0}, 18, {kAd, 20}, false},
-        {"45|10 1179870840|90|200 1179870840|9", 45, {kFx, 10}, 90, {kFx, 200}, false},
-        {"x|7|y|5 3", 0, {kAd, 50}, 0, {kAd, 5}, false},
-        {"400|150 1179869540|-10|0 1179869540", 400, {kAd, 150}, -10, {kAd, 0}, false},
-        {"400|150 1179869540|-10|0 1179869540", 360, {kAd, 100}, 0, {kAd, 1}, true},
-        {"0|6000 1179870840|0|2 1179870840", 0, {kFx, 5000}, 0, {kFx, 3}, true},
+        {"", 0, {kStarAd, 0}, 18, {kStarAd, 20}, false},
+        {"10|20 1179869540|30", 0, {kStarAd, 0}, 18, {kStarAd, 20}, false},
+        {"45|10 1179870840|90|200 1179870840|9", 45, {kStarFx, 10}, 90, {kStarFx, 200}, false},
+        {"x|7|y|5 3", 0, {kStarAd, 50}, 0, {kStarAd, 5}, false},
+        {"400|150 1179869540|-10|0 1179869540", 400, {kStarAd, 150}, -10, {kStarAd, 0}, false},
+        {"400|150 1179869540|-10|0 1179869540", 360, {kStarAd, 100}, 0, {kStarAd, 1}, true},
+        {"0|6000 1179870840|0|2 1179870840", 0, {kStarFx, 5000}, 0, {kStarFx, 3}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -51,23 +50,24 @@ TEST(StarValueTest, ParsesClampsAndWrites) {
 
 TEST(StarValueTest, LengthsInOutputPixels) {
     StarValue v;
-    v.radius = ScaledValue(kAd, 10);
+    v.radius = ScaledValue(kStarAd, 10);
     const Rect picture(0, 0, 300, 400);
     EXPECT_NEAR(v.radiusInPixels(picture, 1), 50, 1e-4);
     EXPECT_NEAR(v.radiusInPixels(picture, 2), 25, 1e-4);
-    v.radius = ScaledValue(kFx, 40);
+    v.radius = ScaledValue(kStarFx, 40);
     EXPECT_EQ(v.radiusInPixels(picture, 2), 20);
 }
 
 TEST(StarFilterTest, DefaultsUpgradeAndOutputRectangle) {
-    F filter;
+    StarFilter filter;
     filter.defineParameters();
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 15);
-    EXPECT_EQ(parameterDefault(F::kPlacement).toString(), QStringLiteral("0|0 1179869540|18|21 1179869540"));
-    EXPECT_EQ(parameterDefault(F::kType).toInt(), F::kClassic);
-    EXPECT_EQ(parameterDefault(F::kSides).toInt(), 5);
-    EXPECT_EQ(parameterDefault(F::kColor).toString(), QStringLiteral("RGB: 221 180 32 "));
-    EXPECT_EQ(parameterDisplayName(F::kOpacity), QStringLiteral("Overall Opacity"));
+    EXPECT_EQ(test::ownKeyCount(StarFilter::kCode), 15);
+    EXPECT_EQ(parameterDefault(StarFilter::kPlacement).toString(),
+              QStringLiteral("0|0 1179869540|18|21 1179869540"));
+    EXPECT_EQ(parameterDefault(StarFilter::kType).toInt(), StarFilter::kClassic);
+    EXPECT_EQ(parameterDefault(StarFilter::kSides).toInt(), 5);
+    EXPECT_EQ(parameterDefault(StarFilter::kColor).toString(), QStringLiteral("RGB: 221 180 32 "));
+    EXPECT_EQ(parameterDisplayName(StarFilter::kOpacity), QStringLiteral("Overall Opacity"));
 
     // A square of 40 / cos(π/4) about (50, 50), moved by truncated offsets.
     struct Case {
@@ -86,25 +86,26 @@ TEST(StarFilterTest, DefaultsUpgradeAndOutputRectangle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.placement);
-        ParameterMap map = test::ownDefaults<F>();
-        map.insert(F::kPlacement, QString::fromLatin1(c.placement));
-        map.insert(F::kSides, c.sides);
+        ParameterMap map = test::ownDefaults<StarFilter>();
+        map.insert(StarFilter::kPlacement, QString::fromLatin1(c.placement));
+        map.insert(StarFilter::kSides, c.sides);
         EXPECT_EQ(filter.outputRectForInput(Rect(0, 0, 101, 101), Rect(0, 0, 101, 101), 1.0, map),
                   c.expected);
     }
 
-    ParameterMap map = test::ownDefaults<F>();
+    ParameterMap map = test::ownDefaults<StarFilter>();
     QString log;
-    const QString setting = test::settingParam(F::kLegacyDirection, "30") +
-                            test::settingParam(F::kLegacyDistance, "25 1179869540") +
-                            test::settingParam(F::kLegacyOrientation, "0") +
-                            test::settingParam(F::kLegacyRadius, "40 1179869540");
+    const QString setting = test::settingParam(StarFilter::kLegacyDirection, "30") +
+                            test::settingParam(StarFilter::kLegacyDistance, "25 1179869540") +
+                            test::settingParam(StarFilter::kLegacyOrientation, "0") +
+                            test::settingParam(StarFilter::kLegacyRadius, "40 1179869540");
     ASSERT_TRUE(filter.readSettingElement("<setting>" + setting + "</setting>", "Super Star", map, log))
         << qPrintable(log);
     filter.fixUpParameters(map, "Super Star");
-    EXPECT_EQ(map.value(F::kPlacement).toString(), QStringLiteral("30|25 1179869540|0|40 1179869540"));
+    EXPECT_EQ(map.value(StarFilter::kPlacement).toString(),
+              QStringLiteral("30|25 1179869540|0|40 1179869540"));
     EXPECT_TRUE(map.contains(keys::RandomSeed));
-    EXPECT_FALSE(map.value(F::kSeed).isValid());
+    EXPECT_FALSE(map.value(StarFilter::kSeed).isValid());
 }
 
 } // namespace

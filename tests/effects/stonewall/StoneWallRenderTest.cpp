@@ -13,7 +13,6 @@ using namespace lustrane;
 
 namespace {
 
-using F = StoneWallFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
 TEST(StoneWallHeight, JointsAreFlatOrRoundedAndStonesRiseOverOnePixel) {
@@ -42,7 +41,7 @@ TEST(StoneWallHeight, JointsAreFlatOrRoundedAndStonesRiseOverOnePixel) {
 
 // A task's surface over area, for a selection of tile at full size.
 template <class T> struct Surface {
-    ParameterMap map = test::ownDefaults<F>();
+    ParameterMap map = test::ownDefaults<StoneWallFilter>();
     RenderContext<T> context;
     StoneWallSettings settings;
     std::unique_ptr<StoneWallSurface<T>> surface;
@@ -62,10 +61,10 @@ template <class T> struct Surface {
 TEST(StoneWallSurfaceTest, FlatMortarLiesAtHeightZero) {
     const Rect tile(0, 0, 160, 120);
     Surface<uchar> flat, rounded;
-    flat.map.insert(F::kStoneSize, QStringLiteral("12 1179870840"));
-    flat.map.insert(F::kMortarThickness, 60);
+    flat.map.insert(StoneWallFilter::kStoneSize, QStringLiteral("12 1179870840"));
+    flat.map.insert(StoneWallFilter::kMortarThickness, 60);
     rounded.map = flat.map;
-    rounded.map.insert(F::kFlatMortar, false);
+    rounded.map.insert(StoneWallFilter::kFlatMortar, false);
     flat.build(tile, tile, 1);
     rounded.build(tile, tile, 1);
     int zeros = 0, roundedZeros = 0, differ = 0;
@@ -92,8 +91,8 @@ TEST(StoneWallSurfaceTest, SeamlessWallRepeatsOverTheSelection) {
         SCOPED_TRACE(scale);
         const Rect tile(0, 0, 150, 110);
         Surface<uchar> wall;
-        wall.map.insert(F::kSeamless, true);
-        wall.map.insert(F::kStoneSize, QStringLiteral("14 1179870840"));
+        wall.map.insert(StoneWallFilter::kSeamless, true);
+        wall.map.insert(StoneWallFilter::kStoneSize, QStringLiteral("14 1179870840"));
         const int w = int(tile.width() / scale), h = int(tile.height() / scale);
         // Two by two copies of the tile, at the render scale.
         wall.build(tile, Rect(0, 0, 2 * w, 2 * h), scale);
@@ -118,7 +117,7 @@ TEST(StoneWallRenderTest, TransparencyKeepsTheInputAlpha) {
     const Rect bounds(0, 0, 61, 47);
     const BufferPtr input = test::rampPicture<uchar>(bounds, 4);
     registerEffectFilters();
-    const ParameterMap parameters = test::effectDefaults<F>();
+    const ParameterMap parameters = test::effectDefaults<StoneWallFilter>();
     auto output = std::make_shared<VTImageBuffer>(bounds, 1, 4);
     output->copyRectFrom(bounds, *input);
     const RenderRequest request(nullptr, nullptr, createFilter(0), 1.0, true, parameters, true, false,

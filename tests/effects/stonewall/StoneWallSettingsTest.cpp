@@ -13,10 +13,8 @@ using namespace lustrane;
 
 namespace {
 
-using F = StoneWallFilter;
-
 TEST(StoneWallSettingsTest, StoneSizeInFullSizePixelsAtLeastOne) {
-    F filter;
+    StoneWallFilter filter;
     filter.defineParameters();
     struct Case {
         const char* size;
@@ -39,13 +37,14 @@ TEST(StoneWallSettingsTest, StoneSizeInFullSizePixelsAtLeastOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        ParameterMap map = test::ownDefaults<F>();
-        map.insert(F::kStoneSize, QString::fromLatin1(c.size));
+        ParameterMap map = test::ownDefaults<StoneWallFilter>();
+        map.insert(StoneWallFilter::kStoneSize, QString::fromLatin1(c.size));
         const StoneWallSettings s = StoneWallSettings::read(map, c.image, c.scale);
         EXPECT_NEAR(s.stoneSize, c.stone, 1e-4);
         EXPECT_EQ(s.requestedCellSize(), double(3.0f * s.stoneSize));
     }
-    const StoneWallSettings d = StoneWallSettings::read(test::ownDefaults<F>(), Rect(0, 0, 600, 800), 1);
+    const StoneWallSettings d =
+        StoneWallSettings::read(test::ownDefaults<StoneWallFilter>(), Rect(0, 0, 600, 800), 1);
     EXPECT_EQ(d.mortarWidth(), 13 / 100.0 * 0.35000000000000003 + 0.05);
     EXPECT_EQ(d.speckle(), 18 / 100.0 * 0.0784313725490196 + 0.0392156862745098);
     EXPECT_EQ(d.grainAmplitude(), 40 / 510.0);

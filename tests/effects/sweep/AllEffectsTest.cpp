@@ -50,7 +50,7 @@ namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-const Rect kBounds(0, 0, 64, 48);
+const Rect kAllEffectsBounds(0, 0, 64, 48);
 // Edges that cut the picture into many tiles, some of them narrow, and one tile for all of it.
 constexpr int kSmallTiles = 16;
 constexpr int kLargeTiles = 40;
@@ -58,7 +58,7 @@ constexpr int kWhole = 100000;
 
 // A soft-edged ellipse a little smaller than bounds, as a selection would be. Its
 // 16-bit samples are the 8-bit ones widened, so that both depths see one shape.
-template <class T> BufferPtr softEllipse(const Rect& bounds = kBounds) {
+template <class T> BufferPtr softEllipse(const Rect& bounds = kAllEffectsBounds) {
     auto mask = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 1);
     const double cx = (bounds.left + bounds.right) / 2.0, cy = (bounds.top + bounds.bottom) / 2.0;
     const double rx = bounds.width() * 0.4, ry = bounds.height() * 0.4;
@@ -77,9 +77,9 @@ template <class T> BufferPtr softEllipse(const Rect& bounds = kBounds) {
 // bounds, or the whole picture without a mask. With result, the render's answer goes there
 // instead of being expected done.
 template <class T>
-BufferPtr render(const std::shared_ptr<Filter>& filter, const BufferPtr& input,
-                 const ParameterMap& parameters, const BufferPtr& mask, int tileEdge, int threads,
-                 VTResult* result = nullptr) {
+BufferPtr allEffectsRender(const std::shared_ptr<Filter>& filter, const BufferPtr& input,
+                           const ParameterMap& parameters, const BufferPtr& mask, int tileEdge, int threads,
+                           VTResult* result = nullptr) {
     const RenderTuningScope tuning(tileEdge, threads > 1 ? threads : 0);
     const Rect& bounds = input->bounds;
     auto output = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), input->channels);
@@ -305,14 +305,14 @@ void expectSameForAnyTilingAndThreads(const test::SweepSetting& setting, const P
     const Cut cuts[] = {{kWhole, 7}, {kSmallTiles, 3}, {kLargeTiles, 1}};
     for (const Scene& scene : scenesOf(setting)) {
         SCOPED_TRACE(sceneName(scene));
-        const BufferPtr input = test::rampPicture<T>(kBounds, scene.channels);
+        const BufferPtr input = test::rampPicture<T>(kAllEffectsBounds, scene.channels);
         const BufferPtr mask = sceneMask<T>(scene);
-        const BufferPtr whole = render<T>(test::umbrella(), input, parameters, mask, kWhole, 1);
+        const BufferPtr whole = allEffectsRender<T>(test::umbrella(), input, parameters, mask, kWhole, 1);
         EXPECT_FALSE(test::sameSamples(*whole, *input)) << "the render left the picture as it was";
         for (const Cut& cut : cuts) {
             SCOPED_TRACE(testing::Message() << "tiles " << cut.tileEdge << ", threads " << cut.threads);
             const BufferPtr out =
-                render<T>(test::umbrella(), input, parameters, mask, cut.tileEdge, cut.threads);
+                allEffectsRender<T>(test::umbrella(), input, parameters, mask, cut.tileEdge, cut.threads);
             EXPECT_TRUE(test::sameSamples(*whole, *out));
         }
     }
@@ -330,7 +330,7 @@ TEST_P(AllEffects, SamePixelsForAnyTilingAndThreadCount) {
 // 16-bit samples show a difference in the last float bits that 8 bits would round away.
 const Rect kLargeBounds(0, 0, 720, 460);
 
-int differingPixels(const VTImageBuffer& a, const VTImageBuffer& b) {
+int allEffectsDifferingPixels(const VTImageBuffer& a, const VTImageBuffer& b) {
     const std::size_t bytes = static_cast<std::size_t>(a.elementSize) * a.channels;
     int n = 0;
     for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
@@ -346,10 +346,10 @@ TEST_P(AllEffects, SamePixelsForAnyPartCountOnALargerPicture) {
     const BufferPtr mask = scene.masked ? softEllipse<ushort>(kLargeBounds) : nullptr;
     const ParameterMap& parameters = m_settings.front();
     const std::shared_ptr<Filter> filter = test::umbrella();
-    const BufferPtr one = render<ushort>(filter, input, parameters, mask, kWhole, 1);
+    const BufferPtr one = allEffectsRender<ushort>(filter, input, parameters, mask, kWhole, 1);
     for (int parts : {2, 3, 8, 16}) {
-        const BufferPtr out = render<ushort>(filter, input, parameters, mask, kWhole, parts);
-        EXPECT_EQ(differingPixels(*one, *out), 0) << parts << " parts";
+        const BufferPtr out = allEffectsRender<ushort>(filter, input, parameters, mask, kWhole, parts);
+        EXPECT_EQ(allEffectsDifferingPixels(*one, *out), 0) << parts << " parts";
     }
 }
 
@@ -360,20 +360,21 @@ bool expectSeedRepeats(const test::SweepSetting& setting, const ParameterMap& pa
     bool changes = true;
     for (const Scene& scene : scenesOf(setting)) {
         SCOPED_TRACE(sceneName(scene));
-        const BufferPtr input = test::rampPicture<T>(kBounds, scene.channels);
+        const BufferPtr input = test::rampPicture<T>(kAllEffectsBounds, scene.channels);
         const BufferPtr mask = sceneMask<T>(scene);
         const std::shared_ptr<Filter> filter = test::umbrella();
-        const BufferPtr first = render<T>(filter, input, parameters, mask, kWhole, 3);
+        const BufferPtr first = allEffectsRender<T>(filter, input, parameters, mask, kWhole, 3);
         if (seedKey) {
             ParameterMap reseeded = parameters;
             reseeded.insert(seedKey, parameters.value(seedKey).toInt() + 1);
-            const BufferPtr other = render<T>(filter, input, reseeded, mask, kWhole, 3);
+            const BufferPtr other = allEffectsRender<T>(filter, input, reseeded, mask, kWhole, 3);
             changes = changes && !test::sameSamples(*first, *other);
         }
         // Again on the filter that rendered the other seed, and on a fresh one.
-        EXPECT_TRUE(test::sameSamples(*first, *render<T>(filter, input, parameters, mask, kWhole, 3)));
         EXPECT_TRUE(
-            test::sameSamples(*first, *render<T>(test::umbrella(), input, parameters, mask, kWhole, 3)));
+            test::sameSamples(*first, *allEffectsRender<T>(filter, input, parameters, mask, kWhole, 3)));
+        EXPECT_TRUE(test::sameSamples(
+            *first, *allEffectsRender<T>(test::umbrella(), input, parameters, mask, kWhole, 3)));
     }
     return changes;
 }
@@ -417,12 +418,12 @@ TEST_P(AllEffects, SixteenBitsReducedStayNearEightBits) {
     underEachSetting([&](const ParameterMap& p) {
         for (const Scene& scene : kFewScenes) {
             SCOPED_TRACE(sceneName(scene));
-            const BufferPtr out8 =
-                render<uchar>(test::umbrella(), test::rampPicture<uchar>(kBounds, scene.channels), p,
-                              sceneMask<uchar>(scene), kWhole, 3);
-            const BufferPtr out16 =
-                render<ushort>(test::umbrella(), test::rampPicture<ushort>(kBounds, scene.channels), p,
-                               sceneMask<ushort>(scene), kWhole, 3);
+            const BufferPtr out8 = allEffectsRender<uchar>(
+                test::umbrella(), test::rampPicture<uchar>(kAllEffectsBounds, scene.channels), p,
+                sceneMask<uchar>(scene), kWhole, 3);
+            const BufferPtr out16 = allEffectsRender<ushort>(
+                test::umbrella(), test::rampPicture<ushort>(kAllEffectsBounds, scene.channels), p,
+                sceneMask<ushort>(scene), kWhole, 3);
             const test::DepthDifference d = depthDifference(*out8, *out16);
             EXPECT_LE(d.below, m_setting.depthBelow);
             EXPECT_LE(d.above, m_setting.depthAbove);
@@ -442,11 +443,11 @@ template <class Inside> int changedWhere(const VTImageBuffer& a, const VTImageBu
 
 template <class T>
 void expectOutputInsideTheSelection(const test::SweepSetting& setting, const ParameterMap& p, int channels) {
-    const BufferPtr input = test::rampPicture<T>(kBounds, channels);
+    const BufferPtr input = test::rampPicture<T>(kAllEffectsBounds, channels);
     // The left columns selected over the whole picture.
-    const int column = kBounds.width() * 3 / 5;
-    const BufferPtr out =
-        render<T>(test::umbrella(), input, p, test::leftColumnsMask<T>(kBounds, column), kLargeTiles, 3);
+    const int column = kAllEffectsBounds.width() * 3 / 5;
+    const BufferPtr out = allEffectsRender<T>(
+        test::umbrella(), input, p, test::leftColumnsMask<T>(kAllEffectsBounds, column), kLargeTiles, 3);
     if (setting.changesFullySelected) {
         EXPECT_GT(changedWhere(*out, *input, [&](int x, int) { return x < column; }), 0);
     }
@@ -459,8 +460,10 @@ void expectOutputInsideTheSelection(const test::SweepSetting& setting, const Par
     // effect says it draws into, nor, for an effect kept to the selection, outside the selection.
     const Rect selection(16, 12, 48, 36);
     const BufferPtr mask = softEllipse<T>(selection);
-    const BufferPtr inner = render<T>(test::umbrella(), input, p, mask, kLargeTiles, 3);
-    const Rect reach = test::umbrella()->outputRectForInput(selection, kBounds, 1.0, p).intersected(kBounds);
+    const BufferPtr inner = allEffectsRender<T>(test::umbrella(), input, p, mask, kLargeTiles, 3);
+    const Rect reach = test::umbrella()
+                           ->outputRectForInput(selection, kAllEffectsBounds, 1.0, p)
+                           .intersected(kAllEffectsBounds);
     EXPECT_GT(changedWhere(*inner, *input,
                            [&](int x, int y) {
                                return selection.contains(IntPoint{x, y});
@@ -521,10 +524,10 @@ TEST_P(AllEffects, WildValuesRenderWithoutCrashOrHang) {
             VTResult r = kResultDone;
             if (cases % 2 == 0) {
                 guard.arm(what + ", 8 bits");
-                render<uchar>(filter, input8, p, nullptr, kWhole, 1, &r);
+                allEffectsRender<uchar>(filter, input8, p, nullptr, kWhole, 1, &r);
             } else {
                 guard.arm(what + ", 16 bits with a selection");
-                render<ushort>(filter, input16, p, mask16, kWhole, 1, &r);
+                allEffectsRender<ushort>(filter, input16, p, mask16, kWhole, 1, &r);
             }
             guard.disarm();
             EXPECT_TRUE(r == kResultDone || r == kResultFailed || r == kResultOutOfMemory) << r;

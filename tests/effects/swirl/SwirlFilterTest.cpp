@@ -12,11 +12,9 @@ using namespace lustrane;
 
 namespace {
 
-using F = SwirlFilter;
-
-ParameterMap defaults() {
+ParameterMap swirlDefaults() {
     ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
+    for (std::int32_t key : parameterKeysOfEffect(SwirlFilter::kCode))
         map.insert(key, parameterDefault(key));
     return map;
 }
@@ -26,7 +24,7 @@ void expectRgb(const VTColor& color, int r, int g, int b) {
 }
 
 TEST(SwirlFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
-    F filter;
+    SwirlFilter filter;
     filter.defineParameters();
     struct Row {
         std::int32_t key;
@@ -34,17 +32,17 @@ TEST(SwirlFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         const char* name;
     };
     const Row rows[] = {
-        {F::kColorSource, QVariant(), "Color Source"},
-        {F::kPattern, F::kRandom, "Swirl Pattern"},
-        {F::kFeatureSize, QStringLiteral("40 1179869540"), "Feature Size"},
-        {F::kSmearLength, QStringLiteral("60 1179869540"), "Smear Length"},
-        {F::kTwist, 100, "Twist"},
-        {F::kStreakDetail, 75, "Streak Detail"},
-        {F::kSeamless, false, "Seamless tile"},
-        {F::kSeed, 1, "Random Seed"},
+        {SwirlFilter::kColorSource, QVariant(), "Color Source"},
+        {SwirlFilter::kPattern, SwirlFilter::kRandom, "Swirl Pattern"},
+        {SwirlFilter::kFeatureSize, QStringLiteral("40 1179869540"), "Feature Size"},
+        {SwirlFilter::kSmearLength, QStringLiteral("60 1179869540"), "Smear Length"},
+        {SwirlFilter::kTwist, 100, "Twist"},
+        {SwirlFilter::kStreakDetail, 75, "Streak Detail"},
+        {SwirlFilter::kSeamless, false, "Seamless tile"},
+        {SwirlFilter::kSeed, 1, "Random Seed"},
     };
-    const QList<std::int32_t> keys = parameterKeysOfEffect(F::kCode);
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 8);
+    const QList<std::int32_t> keys = parameterKeysOfEffect(SwirlFilter::kCode);
+    EXPECT_EQ(test::ownKeyCount(SwirlFilter::kCode), 8);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(keys.contains(row.key));
@@ -52,16 +50,17 @@ TEST(SwirlFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
             EXPECT_EQ(parameterDefault(row.key), row.value);
         }
         EXPECT_EQ(parameterDisplayName(row.key), QString::fromLatin1(row.name));
-        EXPECT_TRUE(isSavedParameter(row.key, F::kCode));
+        EXPECT_TRUE(isSavedParameter(row.key, SwirlFilter::kCode));
     }
-    const LayerFillValue fill = layerFillFromString(parameterDefault(F::kColorSource).toString(), true);
+    const LayerFillValue fill =
+        layerFillFromString(parameterDefault(SwirlFilter::kColorSource).toString(), true);
     EXPECT_EQ(fill.fillMode, LayerFillValue::kMode0);
     expectRgb(fill.firstColor, 198, 233, 118);
     expectRgb(fill.secondColor, 192, 192, 192);
 }
 
 TEST(SwirlFilterTest, UpgradesOlderSettings) {
-    F filter;
+    SwirlFilter filter;
     filter.defineParameters();
     const VTColor dark = VTColor::fromRgb(10, 20, 30);
     struct Case {
@@ -75,26 +74,27 @@ TEST(SwirlFilterTest, UpgradesOlderSettings) {
         // Mode 0 becomes 'fiB0'; the empty colour keeps the grey default.
         {"without older keys", QString(), false, LayerFillValue::kMode0, VTColor::fromRgb(192, 192, 192)},
         {"original image, dark colour",
-         test::settingParam(F::kLegacyFillMode, "1718174258") +
-             test::settingParam(F::kLegacyFillColor, colorToString(dark)),
+         test::settingParam(SwirlFilter::kLegacyFillMode, "1718174258") +
+             test::settingParam(SwirlFilter::kLegacyFillColor, colorToString(dark)),
          false, LayerFillValue::kMode2, dark},
-        {"tile on", test::settingParam(F::kLegacyTile, "1"), true, LayerFillValue::kMode0,
+        {"tile on", test::settingParam(SwirlFilter::kLegacyTile, "1"), true, LayerFillValue::kMode0,
          VTColor::fromRgb(192, 192, 192)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = defaults();
+        ParameterMap map = swirlDefaults();
         QString log;
         ASSERT_TRUE(filter.readSettingElement("<setting>" + c.params + "</setting>", "Swirl", map, log))
             << qPrintable(log);
         filter.fixUpParameters(map, "Swirl");
-        EXPECT_EQ(map.value(F::kSeamless).toBool(), c.seamless);
-        const LayerFillValue fill = layerFillFromString(map.value(F::kColorSource).toString(), true);
+        EXPECT_EQ(map.value(SwirlFilter::kSeamless).toBool(), c.seamless);
+        const LayerFillValue fill =
+            layerFillFromString(map.value(SwirlFilter::kColorSource).toString(), true);
         EXPECT_EQ(fill.fillMode, c.mode);
         EXPECT_EQ(fill.firstColor, c.first);
         expectRgb(fill.secondColor, 192, 192, 192);
         // No common seed: the seed is left empty (seed 0) and the map gains an empty one.
-        EXPECT_FALSE(map.value(F::kSeed).isValid());
+        EXPECT_FALSE(map.value(SwirlFilter::kSeed).isValid());
         EXPECT_TRUE(map.contains(keys::RandomSeed));
     }
 }
@@ -118,30 +118,30 @@ TEST(SwirlSettingsTest, ReadsPatternSizesAndAmplitude) {
     const QString transparent = QStringLiteral("1718174257|RGB: 1 2 3 |RGB: 192 192 192 ");
     const Case cases[] = {
         // Adaptive: 40 × 0.2 % of 500 = 40 px; 60 × 0.05 % of 500 = 15 px.
-        {"defaults", F::kRandom, false, solid, "40 1179869540", "60 1179869540", 75, 1, true, false, 40, 15,
-         77.5},
-        {"seamless random", F::kRandom, true, solid, "40 1179869540", "60 1179869540", 0, 1, true, true, 40,
-         15, 10},
-        {"image features drop seamless", F::kImageFeatures, true, original, "10 1179870840", "0 1179870840",
-         0, 1, false, false, 10, 1, 0},
+        {"defaults", SwirlFilter::kRandom, false, solid, "40 1179869540", "60 1179869540", 75, 1, true, false,
+         40, 15, 77.5},
+        {"seamless random", SwirlFilter::kRandom, true, solid, "40 1179869540", "60 1179869540", 0, 1, true,
+         true, 40, 15, 10},
+        {"image features drop seamless", SwirlFilter::kImageFeatures, true, original, "10 1179870840",
+         "0 1179870840", 0, 1, false, false, 10, 1, 0},
         {"unknown pattern keeps seamless", fourCC("SWxx"), true, transparent, "10 1179870840", "4 1179870840",
          40, 1, false, true, 10, 4, 40},
         // A third of the amplitude and of the smear in a preview at scale 3.
-        {"preview", F::kRandom, false, solid, "40 1179869540", "60 1179869540", 100, 3, true, false, 40, 5,
-         100.0 / 3},
+        {"preview", SwirlFilter::kRandom, false, solid, "40 1179869540", "60 1179869540", 100, 3, true, false,
+         40, 5, 100.0 / 3},
         // A feature size of 0 is held to one pixel.
-        {"zero feature size", F::kRandom, false, solid, "0 1179870840", "60 1179870840", 50, 1, true, false,
-         1, 60, 55},
+        {"zero feature size", SwirlFilter::kRandom, false, solid, "0 1179870840", "60 1179870840", 50, 1,
+         true, false, 1, 60, 55},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = defaults();
-        map.insert(F::kPattern, c.pattern);
-        map.insert(F::kSeamless, c.seamlessAsked);
-        map.insert(F::kColorSource, c.fill);
-        map.insert(F::kFeatureSize, c.featureSize);
-        map.insert(F::kSmearLength, c.smearLength);
-        map.insert(F::kStreakDetail, c.detail);
+        ParameterMap map = swirlDefaults();
+        map.insert(SwirlFilter::kPattern, c.pattern);
+        map.insert(SwirlFilter::kSeamless, c.seamlessAsked);
+        map.insert(SwirlFilter::kColorSource, c.fill);
+        map.insert(SwirlFilter::kFeatureSize, c.featureSize);
+        map.insert(SwirlFilter::kSmearLength, c.smearLength);
+        map.insert(SwirlFilter::kStreakDetail, c.detail);
         const SwirlSettings s = SwirlSettings::read(map, image, c.scale);
         EXPECT_EQ(s.randomField, c.random);
         EXPECT_EQ(s.seamless, c.seamless);

@@ -15,11 +15,10 @@ using namespace lustrane;
 
 namespace {
 
-using F = SwirlFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
 const RowProgress kNoProgress = [](double) {};
-const DummyAbortTester kNever;
+const DummyAbortTester kSwirlNever;
 
 TEST(SwirlFlowTest, TwistTurnsTheUnitGradient) {
     struct Case {
@@ -44,7 +43,7 @@ TEST(SwirlFlowTest, TwistTurnsTheUnitGradient) {
 TEST(SwirlFlowTest, SeamlessRandomFieldWrapsAroundTheOutputArea) {
     const Rect area(10, 20, 90, 80);
     FlowField field(area);
-    buildRandomSwirlField(field, 20, 0, true, area, 3, 1.0, kNever, kNoProgress);
+    buildRandomSwirlField(field, 20, 0, true, area, 3, 1.0, kSwirlNever, kNoProgress);
     // The same noise over the area, its neighbours taken across the opposite edge.
     const NoiseField<double> noise(CellSize{20, 20}, 1.0, 3, 1.0, true, TileSize{80, 60}, true);
     for (int y : {area.top, area.top + 7, area.bottom - 1})
@@ -75,7 +74,7 @@ template <class T> void expectStreakOfOriginalWithoutDetailIsTheInput() {
     Image<T> streak(input.format, Rect(-2, 0, 11, 9)); // reaches past the input: clamped reads
     LayerFillValue original;
     original.fillMode = LayerFillValue::kMode2;
-    buildStreakImage(input, streak, 0.0, original, false, 1, 1, kNever, kNoProgress);
+    buildStreakImage(input, streak, 0.0, original, false, 1, 1, kSwirlNever, kNoProgress);
     for (int y = 0; y < 9; ++y)
         for (int x = -2; x < 11; ++x)
             for (int c = 0; c < 4; ++c)
@@ -85,7 +84,7 @@ template <class T> void expectStreakOfOriginalWithoutDetailIsTheInput() {
     LayerFillValue solid;
     solid.fillMode = LayerFillValue::kMode0;
     solid.firstColor = VTColor::fromRgb(128, 128, 128);
-    buildStreakImage(input, streak, 10.0, solid, false, 1, 1, kNever, kNoProgress);
+    buildStreakImage(input, streak, 10.0, solid, false, 1, 1, kSwirlNever, kNoProgress);
     const double full = SampleTraits<T>::full;
     int varied = 0;
     for (int y = 0; y < 9; ++y)
@@ -120,8 +119,8 @@ TEST(SwirlStreakTest, NoiseGrainGrowsWithTheSmear) {
     solid.fillMode = LayerFillValue::kMode0;
     solid.firstColor = VTColor::fromRgb(128, 128, 128);
     Image<uchar> fine(input.format, area), coarse(input.format, area);
-    buildStreakImage(input, fine, 100.0, solid, false, 7, 1, kNever, kNoProgress);
-    buildStreakImage(input, coarse, 100.0, solid, false, 7, 3, kNever, kNoProgress);
+    buildStreakImage(input, fine, 100.0, solid, false, 7, 1, kSwirlNever, kNoProgress);
+    buildStreakImage(input, coarse, 100.0, solid, false, 7, 3, kSwirlNever, kNoProgress);
     auto blockOf = [](int v) { return v >= 0 ? v / 3 : -((-v + 2) / 3); };
     for (int y = area.top; y < area.bottom; ++y)
         for (int x = area.left; x < area.right; ++x)
@@ -131,13 +130,14 @@ TEST(SwirlStreakTest, NoiseGrainGrowsWithTheSmear) {
 TEST(SwirlRenderTest, SmearsSelectedPixelsAndKeepsTheRest) {
     const Rect bounds(0, 0, 64, 48);
     registerEffectFilters();
-    ParameterMap parameters = test::effectDefaults<F>();
-    parameters.insert(F::kColorSource, QStringLiteral("1718174258|RGB: 1 2 3 |RGB: 192 192 192 "));
+    ParameterMap parameters = test::effectDefaults<SwirlFilter>();
+    parameters.insert(SwirlFilter::kColorSource, QStringLiteral("1718174258|RGB: 1 2 3 |RGB: 192 192 192 "));
     // The image-features landscape is quantised by the sample depth, which bends a few flow lines.
-    const std::pair<std::int32_t, int> patterns[] = {{F::kRandom, 3}, {F::kImageFeatures, 12}};
+    const std::pair<std::int32_t, int> patterns[] = {{SwirlFilter::kRandom, 3},
+                                                     {SwirlFilter::kImageFeatures, 12}};
     for (const auto& [pattern, tolerance] : patterns) {
         SCOPED_TRACE(pattern);
-        parameters.insert(F::kPattern, pattern);
+        parameters.insert(SwirlFilter::kPattern, pattern);
         const BufferPtr in8 = test::rampPicture<uchar>(bounds, 3);
         const BufferPtr in16 = test::rampPicture<ushort>(bounds, 3);
         const BufferPtr mask8 = test::leftColumnsMask<uchar>(bounds, 40);
@@ -157,9 +157,9 @@ TEST(SwirlRenderTest, TwoRendersThroughOneFilterAtOnceAgree) {
     const Rect bounds(0, 0, 80, 60);
     registerEffectFilters();
     const std::shared_ptr<Filter> filter = test::umbrella();
-    ParameterMap a = test::effectDefaults<F>();
+    ParameterMap a = test::effectDefaults<SwirlFilter>();
     ParameterMap b = a;
-    b.insert(F::kSeed, 9);
+    b.insert(SwirlFilter::kSeed, 9);
     const BufferPtr input = test::rampPicture<uchar>(bounds, 3);
     const BufferPtr wantA = test::renderEffect<uchar>(filter, input, true, a);
     const BufferPtr wantB = test::renderEffect<uchar>(filter, input, true, b);
@@ -179,8 +179,8 @@ TEST(SwirlRenderTest, TwoRendersThroughOneFilterAtOnceAgree) {
 TEST(SwirlRenderTest, SeamlessRenderTiledTwoByTwoMatchesTheWhole) {
     const Rect bounds(0, 0, 72, 56);
     registerEffectFilters();
-    ParameterMap parameters = test::effectDefaults<F>();
-    parameters.insert(F::kSeamless, true);
+    ParameterMap parameters = test::effectDefaults<SwirlFilter>();
+    parameters.insert(SwirlFilter::kSeamless, true);
     const BufferPtr input = test::rampPicture<uchar>(bounds, 3);
     const BufferPtr whole = test::renderEffect<uchar>(test::umbrella(), input, false, parameters);
     const BufferPtr tiled = test::renderTiled<uchar>(36, test::umbrella(), input, true, parameters);

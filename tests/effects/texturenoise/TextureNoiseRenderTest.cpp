@@ -16,9 +16,8 @@ using namespace lustrane;
 
 namespace {
 
-using F = TextureNoiseFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
-const Rect kBounds(0, 0, 71, 53);
+const Rect kTextureNoiseBounds(0, 0, 71, 53);
 
 TEST(TextureNoisePixelTest, MovesHueSaturationBrightnessAndOpacity) {
     // (r, g, b) as fractions of full scale, the shifts, and the hsv expected back.
@@ -83,32 +82,33 @@ TEST(TextureNoiseSettingsTest, SeamlessTexturesTurnByHalfTurnsOnly) {
 }
 
 TEST(TextureNoiseSettingsTest, ReadsSizesSeedsAndUnknownTextures) {
-    ParameterMap map = test::effectDefaults<F>();
-    map.insert(F::kTexture, fourCC("abcd"));
-    map.insert(F::kSeed, 0x7fffffff);
+    ParameterMap map = test::effectDefaults<TextureNoiseFilter>();
+    map.insert(TextureNoiseFilter::kTexture, fourCC("abcd"));
+    map.insert(TextureNoiseFilter::kSeed, 0x7fffffff);
     // 5 % of a tenth of the diagonal: 25 pixels of a 4000 × 3000 picture, 75 for cells.
     const Rect picture(0, 0, 4000, 3000);
     TextureNoiseSettings s = TextureNoiseSettings::read(map, picture, 1.0);
-    EXPECT_EQ(s.texture, F::kSmoothFractal);
+    EXPECT_EQ(s.texture, TextureNoiseFilter::kSmoothFractal);
     EXPECT_NEAR(s.featureWidth, 25.0, 1e-4);
     EXPECT_EQ(s.fieldSeed(3), std::int32_t(0x80000002u));
     EXPECT_TRUE(s.overInput);
-    map.insert(F::kTexture, F::kDots);
-    map.insert(F::kColorSource, QString());
+    map.insert(TextureNoiseFilter::kTexture, TextureNoiseFilter::kDots);
+    map.insert(TextureNoiseFilter::kColorSource, QString());
     s = TextureNoiseSettings::read(map, picture, 1.0);
     EXPECT_NEAR(s.featureHeight, 75.0, 1e-3);
     EXPECT_FALSE(s.overInput);
 }
 
 TEST(TextureNoiseFieldsTest, RowsGiveThePointValues) {
-    for (std::int32_t texture :
-         {F::kSmoothLumps, F::kSmoothFractal, F::kWrinkledFractal, F::kDots, F::kCrinkles, F::kDiamonds})
+    for (std::int32_t texture : {TextureNoiseFilter::kSmoothLumps, TextureNoiseFilter::kSmoothFractal,
+                                 TextureNoiseFilter::kWrinkledFractal, TextureNoiseFilter::kDots,
+                                 TextureNoiseFilter::kCrinkles, TextureNoiseFilter::kDiamonds})
         for (bool seamless : {false, true}) {
             SCOPED_TRACE(texture);
-            ParameterMap map = test::effectDefaults<F>();
-            map.insert(F::kTexture, texture);
-            map.insert(F::kSeamless, seamless);
-            map.insert(F::kOpacityNoise, 40);
+            ParameterMap map = test::effectDefaults<TextureNoiseFilter>();
+            map.insert(TextureNoiseFilter::kTexture, texture);
+            map.insert(TextureNoiseFilter::kSeamless, seamless);
+            map.insert(TextureNoiseFilter::kOpacityNoise, 40);
             const TextureNoiseSettings s = TextureNoiseSettings::read(map, Rect(0, 0, 300, 200), 1.5);
             const TextureNoiseFields fields(s, 1.5, TileSize{300, 200});
             const int n = 90;
@@ -135,11 +135,12 @@ TYPED_TEST_SUITE(TextureNoiseRender, SampleTypes);
 
 TYPED_TEST(TextureNoiseRender, CmykPicturesPassThroughUnchanged) {
     using T = TypeParam;
-    const BufferPtr input = test::rampPicture<T>(kBounds, 4);
-    auto output = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 4);
-    const RenderRequest request(nullptr, nullptr, test::umbrella(), 1.0, true, test::effectDefaults<F>(),
-                                false, false, PixelFormat::make(PixelFormat::kModeCMYK, 4, false), kBounds,
-                                kBounds, kBounds, 0, 0, input, output, nullptr, nullptr);
+    const BufferPtr input = test::rampPicture<T>(kTextureNoiseBounds, 4);
+    auto output = std::make_shared<VTImageBuffer>(kTextureNoiseBounds, static_cast<int>(sizeof(T)), 4);
+    const RenderRequest request(
+        nullptr, nullptr, test::umbrella(), 1.0, true, test::effectDefaults<TextureNoiseFilter>(), false,
+        false, PixelFormat::make(PixelFormat::kModeCMYK, 4, false), kTextureNoiseBounds, kTextureNoiseBounds,
+        kTextureNoiseBounds, 0, 0, input, output, nullptr, nullptr);
     EXPECT_EQ(finalRender(request), kResultDone);
     EXPECT_TRUE(test::sameSamples(*output, *input));
 }
@@ -147,18 +148,18 @@ TYPED_TEST(TextureNoiseRender, CmykPicturesPassThroughUnchanged) {
 TYPED_TEST(TextureNoiseRender, UnknownTextureRendersAsSmoothFractalAndSeamlessTurnsByHalfTurns) {
     using T = TypeParam;
     const auto filter = test::umbrella();
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
-    ParameterMap base = test::effectDefaults<F>();
-    base.insert(F::kBrightnessNoise, 60);
+    const BufferPtr input = test::rampPicture<T>(kTextureNoiseBounds, 3);
+    ParameterMap base = test::effectDefaults<TextureNoiseFilter>();
+    base.insert(TextureNoiseFilter::kBrightnessNoise, 60);
     ParameterMap unknown = base;
-    unknown.insert(F::kTexture, fourCC("zzzz"));
+    unknown.insert(TextureNoiseFilter::kTexture, fourCC("zzzz"));
     EXPECT_TRUE(test::sameSamples(*test::renderEffect<T>(filter, input, true, unknown),
                                   *test::renderEffect<T>(filter, input, true, base)));
 
-    base.insert(F::kSeamless, true);
+    base.insert(TextureNoiseFilter::kSeamless, true);
     ParameterMap quarter = base, half = base, none = base;
-    quarter.insert(F::kRotation, 90);
-    half.insert(F::kRotation, 180);
+    quarter.insert(TextureNoiseFilter::kRotation, 90);
+    half.insert(TextureNoiseFilter::kRotation, 180);
     const BufferPtr q = test::renderEffect<T>(filter, input, true, quarter);
     EXPECT_TRUE(test::sameSamples(*q, *test::renderEffect<T>(filter, input, true, half)));
     EXPECT_FALSE(test::sameSamples(*q, *test::renderEffect<T>(filter, input, true, none)));
@@ -166,17 +167,18 @@ TYPED_TEST(TextureNoiseRender, UnknownTextureRendersAsSmoothFractalAndSeamlessTu
 
 TYPED_TEST(TextureNoiseRender, WithoutNoiseASolidSourceIsTheFillColour) {
     using T = TypeParam;
-    ParameterMap map = test::effectDefaults<F>();
-    for (std::int32_t key : {F::kHueNoise, F::kSaturationNoise, F::kBrightnessNoise, F::kOpacityNoise})
+    ParameterMap map = test::effectDefaults<TextureNoiseFilter>();
+    for (std::int32_t key : {TextureNoiseFilter::kHueNoise, TextureNoiseFilter::kSaturationNoise,
+                             TextureNoiseFilter::kBrightnessNoise, TextureNoiseFilter::kOpacityNoise})
         map.insert(key, 0);
     LayerFillValue fill;
     fill.fillMode = LayerFillValue::kMode0;
     fill.firstColor = VTColor::fromRgb(255, 0, 0);
-    map.insert(F::kColorSource, layerFillToString(fill));
+    map.insert(TextureNoiseFilter::kColorSource, layerFillToString(fill));
     const BufferPtr out =
-        test::renderEffect<T>(test::umbrella(), test::rampPicture<T>(kBounds, 4), true, map);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x) {
+        test::renderEffect<T>(test::umbrella(), test::rampPicture<T>(kTextureNoiseBounds, 4), true, map);
+    for (int y = 0; y < kTextureNoiseBounds.bottom; ++y)
+        for (int x = 0; x < kTextureNoiseBounds.right; ++x) {
             const T* p = reinterpret_cast<const T*>(out->pixelAddress(x, y));
             ASSERT_EQ(p[0], SampleTraits<T>::full);
             ASSERT_EQ(p[1], 0);
@@ -188,29 +190,29 @@ TYPED_TEST(TextureNoiseRender, InvertingTurnsTheBrightnessNoiseOver) {
     using T = TypeParam;
     const auto filter = test::umbrella();
     // Mid grey, so that neither sign clamps.
-    auto input = std::make_shared<VTImageBuffer>(kBounds, static_cast<int>(sizeof(T)), 3);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x)
+    auto input = std::make_shared<VTImageBuffer>(kTextureNoiseBounds, static_cast<int>(sizeof(T)), 3);
+    for (int y = 0; y < kTextureNoiseBounds.bottom; ++y)
+        for (int x = 0; x < kTextureNoiseBounds.right; ++x)
             for (int c = 0; c < 3; ++c)
                 reinterpret_cast<T*>(input->pixelAddress(x, y))[c] = SampleTraits<T>::full / 2;
-    ParameterMap map = test::effectDefaults<F>();
-    map.insert(F::kHueNoise, 0);
-    map.insert(F::kSaturationNoise, 0);
-    map.insert(F::kBrightnessNoise, 20);
+    ParameterMap map = test::effectDefaults<TextureNoiseFilter>();
+    map.insert(TextureNoiseFilter::kHueNoise, 0);
+    map.insert(TextureNoiseFilter::kSaturationNoise, 0);
+    map.insert(TextureNoiseFilter::kBrightnessNoise, 20);
     ParameterMap inverted = map;
-    inverted.insert(F::kInvert, true);
+    inverted.insert(TextureNoiseFilter::kInvert, true);
     const BufferPtr a = test::renderEffect<T>(filter, input, true, map);
     const BufferPtr b = test::renderEffect<T>(filter, input, true, inverted);
     int moved = 0;
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x) {
+    for (int y = 0; y < kTextureNoiseBounds.bottom; ++y)
+        for (int x = 0; x < kTextureNoiseBounds.right; ++x) {
             const int mid = SampleTraits<T>::full / 2;
             const int da = reinterpret_cast<const T*>(a->pixelAddress(x, y))[0] - mid;
             const int db = reinterpret_cast<const T*>(b->pixelAddress(x, y))[0] - mid;
             ASSERT_LE(std::abs(da + db), 2) << x << " " << y;
             moved += da != 0;
         }
-    EXPECT_GT(moved, kBounds.width() * kBounds.height() / 2);
+    EXPECT_GT(moved, kTextureNoiseBounds.width() * kTextureNoiseBounds.height() / 2);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ struct NoProgress : ProgressUpdateSink {
 
 // The callbacks read the maximum distance that initialize stores; an empty mask gives a
 // transform that has one and calls nothing itself.
-template <class Transform, class T> void prepare(Transform& t, float maxDistance) {
+template <class Transform, class T> void waterDropsPrepare(Transform& t, float maxDistance) {
     SingleChannelImage<T> mask(Rect(0, 0, 4, 4));
     mask.fillRect(0, Rect(0, 0, 4, 4));
     t.initialize(mask, maxDistance, Rect(0, 0, 4, 4), sizeof(T) == 1 ? 127.5f : 16384.0f);
@@ -48,7 +48,7 @@ TYPED_TEST(WaterDropsTransforms, MarqueeGivesWholePixelsInsideRoundedHalfUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.maxDistance << " " << c.signedDistance);
         WaterDropsMarqueeDistanceTransform<T> t(d);
-        prepare<WaterDropsMarqueeDistanceTransform<T>, T>(t, c.maxDistance);
+        waterDropsPrepare<WaterDropsMarqueeDistanceTransform<T>, T>(t, c.maxDistance);
         d.at(1, 1) = 7;
         if (std::isnan(c.signedDistance))
             t.setFarInside(IntPoint{1, 1});
@@ -83,7 +83,7 @@ TYPED_TEST(WaterDropsTransforms, ShapeRisesAlongAQuarterCircleFromTheRim) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rimOffset << " " << c.signedDistance);
         WaterDropsShapeDistanceTransform<T> t(h, dp, c.rimOffset);
-        prepare<WaterDropsShapeDistanceTransform<T>, T>(t, I);
+        waterDropsPrepare<WaterDropsShapeDistanceTransform<T>, T>(t, I);
         h.at(1, 1) = dp.at(1, 1) = -1;
         if (std::isnan(c.signedDistance))
             t.setFarInside(IntPoint{1, 1});

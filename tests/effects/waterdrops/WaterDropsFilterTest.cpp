@@ -1,9 +1,9 @@
 #include "effects/waterdrops/WaterDropsFilter.h"
 #include "EffectFilterTestSupport.h"
 #include "effects/frame/EffectParameterReader.h"
-#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
+#include "filter/values/FourCC.h"
 #include "filter/values/ScaledValue.h"
 #include "renderkit/shading/LightingValue.h"
 
@@ -13,34 +13,32 @@ using namespace lustrane;
 
 namespace {
 
-using F = WaterDropsFilter;
-
-ParameterMap defaults() {
+ParameterMap waterDropsDefaults() {
     ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
+    for (std::int32_t key : parameterKeysOfEffect(WaterDropsFilter::kCode))
         map.insert(key, parameterDefault(key));
     map.insert(keys::RandomSeed, 0); // the umbrella's common key
     return map;
 }
 
 TEST(WaterDropsFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
-    F filter;
+    WaterDropsFilter filter;
     filter.defineParameters();
     const test::NamedParameterRow rows[] = {
-        {F::kDropSize, QStringLiteral("30 1179869540"), "Drop Size"},
-        {F::kCoverage, 50, "Coverage"},
-        {F::kClumping, 60, "Clumping"},
-        {F::kFocus, 39, "Focus"},
-        {F::kRefraction, 30, "Refraction"},
-        {F::kOpacity, 30, "Opacity"},
-        {F::kTinting, 50, "Tinting"},
-        {F::kLiquidColor, QStringLiteral("RGB: 200 225 255 "), "Liquid Color"},
-        {F::kLighting, QVariant(), "Lighting"},
-        {F::kSeed, 1, "Random Seed"},
+        {WaterDropsFilter::kDropSize, QStringLiteral("30 1179869540"), "Drop Size"},
+        {WaterDropsFilter::kCoverage, 50, "Coverage"},
+        {WaterDropsFilter::kClumping, 60, "Clumping"},
+        {WaterDropsFilter::kFocus, 39, "Focus"},
+        {WaterDropsFilter::kRefraction, 30, "Refraction"},
+        {WaterDropsFilter::kOpacity, 30, "Opacity"},
+        {WaterDropsFilter::kTinting, 50, "Tinting"},
+        {WaterDropsFilter::kLiquidColor, QStringLiteral("RGB: 200 225 255 "), "Liquid Color"},
+        {WaterDropsFilter::kLighting, QVariant(), "Lighting"},
+        {WaterDropsFilter::kSeed, 1, "Random Seed"},
     };
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 10);
-    test::expectNamedParameterRows(F::kCode, rows);
-    const LightingValue light(parameterDefault(F::kLighting).toString());
+    EXPECT_EQ(test::ownKeyCount(WaterDropsFilter::kCode), 10);
+    test::expectNamedParameterRows(WaterDropsFilter::kCode, rows);
+    const LightingValue light(parameterDefault(WaterDropsFilter::kLighting).toString());
     EXPECT_EQ(light.direction, 135);
     EXPECT_EQ(light.inclination, 35);
     EXPECT_EQ(light.brightness, 83);
@@ -50,7 +48,7 @@ TEST(WaterDropsFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
 }
 
 TEST(WaterDropsFilterTest, DropSizeIsAtLeastAPixel) {
-    F filter;
+    WaterDropsFilter filter;
     filter.defineParameters();
     struct Case {
         const char* size;
@@ -68,14 +66,15 @@ TEST(WaterDropsFilterTest, DropSizeIsAtLeastAPixel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        ParameterMap map = defaults();
-        map.insert(F::kDropSize, QString::fromLatin1(c.size));
-        EXPECT_NEAR(EffectParameterReader(map, c.image, 1.0).fullSize(F::kDropSize), c.pixels, 1e-4);
+        ParameterMap map = waterDropsDefaults();
+        map.insert(WaterDropsFilter::kDropSize, QString::fromLatin1(c.size));
+        EXPECT_NEAR(EffectParameterReader(map, c.image, 1.0).fullSize(WaterDropsFilter::kDropSize), c.pixels,
+                    1e-4);
     }
 }
 
 TEST(WaterDropsFilterTest, UpgradesOlderSettings) {
-    F filter;
+    WaterDropsFilter filter;
     filter.defineParameters();
     struct Case {
         const char* name;
@@ -86,28 +85,33 @@ TEST(WaterDropsFilterTest, UpgradesOlderSettings) {
     };
     const Case cases[] = {
         {"focus and opacity",
-         test::settingParam(F::kLegacyFocus, "40") + test::settingParam(F::kLegacyOpacity, "20"), 40, 20, 135,
-         45, 80, 50, 192},
-        {"a decimal focus", test::settingParam(F::kLegacyFocus, "40.5"), 40, 0, 135, 45, 80, 50, 192},
+         test::settingParam(WaterDropsFilter::kLegacyFocus, "40") +
+             test::settingParam(WaterDropsFilter::kLegacyOpacity, "20"),
+         40, 20, 135, 45, 80, 50, 192},
+        {"a decimal focus", test::settingParam(WaterDropsFilter::kLegacyFocus, "40.5"), 40, 0, 135, 45, 80,
+         50, 192},
         {"light clamped",
-         test::settingParam(F::kLegacyBrightness, "150") + test::settingParam(F::kLegacySharpness, "-5"), 0,
-         0, 135, 45, 100, 0, 192},
+         test::settingParam(WaterDropsFilter::kLegacyBrightness, "150") +
+             test::settingParam(WaterDropsFilter::kLegacySharpness, "-5"),
+         0, 0, 135, 45, 100, 0, 192},
         {"whole light",
-         test::settingParam(F::kLegacyDirection, "120") + test::settingParam(F::kLegacyInclination, "50") +
-             test::settingParam(F::kLegacyBrightness, "60") + test::settingParam(F::kLegacySharpness, "30") +
-             test::settingParam(F::kLegacyColor, "RGB: 10 20 30 "),
+         test::settingParam(WaterDropsFilter::kLegacyDirection, "120") +
+             test::settingParam(WaterDropsFilter::kLegacyInclination, "50") +
+             test::settingParam(WaterDropsFilter::kLegacyBrightness, "60") +
+             test::settingParam(WaterDropsFilter::kLegacySharpness, "30") +
+             test::settingParam(WaterDropsFilter::kLegacyColor, "RGB: 10 20 30 "),
          0, 0, 120, 50, 60, 30, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = defaults();
+        ParameterMap map = waterDropsDefaults();
         QString log;
         ASSERT_TRUE(filter.readSettingElement("<setting>" + c.params + "</setting>", "WaterDrops", map, log))
             << qPrintable(log);
         filter.fixUpParameters(map, "WaterDrops");
-        EXPECT_EQ(map.value(F::kFocus).toInt(), c.focus.toInt());
-        EXPECT_EQ(map.value(F::kOpacity).toInt(), c.opacity.toInt());
-        const LightingValue light(map.value(F::kLighting).toString());
+        EXPECT_EQ(map.value(WaterDropsFilter::kFocus).toInt(), c.focus.toInt());
+        EXPECT_EQ(map.value(WaterDropsFilter::kOpacity).toInt(), c.opacity.toInt());
+        const LightingValue light(map.value(WaterDropsFilter::kLighting).toString());
         EXPECT_EQ(light.direction, c.direction);
         EXPECT_EQ(light.inclination, c.elevation);
         EXPECT_EQ(light.brightness, c.brightness);
@@ -120,26 +124,27 @@ TEST(WaterDropsFilterTest, UpgradesOlderSettings) {
             EXPECT_EQ(light.color.samples[2], 30);
         }
         // Untouched keys keep their values.
-        EXPECT_EQ(map.value(F::kCoverage).toInt(), 50);
+        EXPECT_EQ(map.value(WaterDropsFilter::kCoverage).toInt(), 50);
     }
 
     // A current setting leaves the older keys at their typed defaults.
-    ParameterMap map = defaults();
+    ParameterMap map = waterDropsDefaults();
     QString log;
-    ASSERT_TRUE(filter.readSettingElement("<setting>" + test::settingParam(F::kCoverage, "70") + "</setting>",
-                                          "WaterDrops", map, log));
-    EXPECT_EQ(map.value(F::kCoverage).toInt(), 70);
-    EXPECT_EQ(map.value(F::kLegacyFocus), QVariant(0));
-    EXPECT_EQ(map.value(F::kLegacyOpacity), QVariant(0));
-    for (std::int32_t key :
-         {F::kLegacyBrightness, F::kLegacySharpness, F::kLegacyDirection, F::kLegacyInclination})
+    ASSERT_TRUE(filter.readSettingElement(
+        "<setting>" + test::settingParam(WaterDropsFilter::kCoverage, "70") + "</setting>", "WaterDrops", map,
+        log));
+    EXPECT_EQ(map.value(WaterDropsFilter::kCoverage).toInt(), 70);
+    EXPECT_EQ(map.value(WaterDropsFilter::kLegacyFocus), QVariant(0));
+    EXPECT_EQ(map.value(WaterDropsFilter::kLegacyOpacity), QVariant(0));
+    for (std::int32_t key : {WaterDropsFilter::kLegacyBrightness, WaterDropsFilter::kLegacySharpness,
+                             WaterDropsFilter::kLegacyDirection, WaterDropsFilter::kLegacyInclination})
         EXPECT_EQ(map.value(key), QVariant(0.0));
-    EXPECT_EQ(map.value(F::kLegacyColor), QVariant(QString()));
+    EXPECT_EQ(map.value(WaterDropsFilter::kLegacyColor), QVariant(QString()));
 
     // Without 'RndS' the seed is left empty, which reads as 0.
     ParameterMap older;
     filter.fixUpParameters(older, "WaterDrops");
-    EXPECT_FALSE(older.value(F::kSeed).isValid());
+    EXPECT_FALSE(older.value(WaterDropsFilter::kSeed).isValid());
 }
 
 } // namespace

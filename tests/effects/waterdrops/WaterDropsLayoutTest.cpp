@@ -8,7 +8,7 @@ using namespace lustrane;
 
 namespace {
 
-const Rect kImage(0, 0, 300, 220);
+const Rect kWaterDropsImage(0, 0, 300, 220);
 
 WaterDropsLayoutSettings settings(float size, int coverage, int clumping, int seed = 3) {
     WaterDropsLayoutSettings s;
@@ -42,8 +42,8 @@ TYPED_TEST(WaterDropsLayouts, CoverageAndClumpingShareTheWater) {
         {0, 60, false, false}, {50, 0, true, false}, {50, 100, false, true}, {60, 50, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.coverage << " " << c.clumping);
-        const WaterDropsLayout<T> layout(settings(40, c.coverage, c.clumping), nullptr, kImage, kImage,
-                                         noAbort);
+        const WaterDropsLayout<T> layout(settings(40, c.coverage, c.clumping), nullptr, kWaterDropsImage,
+                                         kWaterDropsImage, noAbort);
         EXPECT_EQ(!layout.drops().empty(), c.drops);
         const int wet = covered(layout.field());
         EXPECT_EQ(wet > 0, c.drops || c.clumps);
@@ -57,7 +57,8 @@ TYPED_TEST(WaterDropsLayouts, DropsComeLargestFirstAndNeverTouch) {
     using T = TypeParam;
     const DummyAbortTester noAbort;
     for (int seed : {1, 2, 9}) {
-        const WaterDropsLayout<T> layout(settings(36, 70, 30, seed), nullptr, kImage, kImage, noAbort);
+        const WaterDropsLayout<T> layout(settings(36, 70, 30, seed), nullptr, kWaterDropsImage,
+                                         kWaterDropsImage, noAbort);
         const std::vector<WaterDrop>& drops = layout.drops();
         ASSERT_GT(drops.size(), 10u);
         EXPECT_LE(drops.front().radius, 18 * 65536);
@@ -67,8 +68,8 @@ TYPED_TEST(WaterDropsLayouts, DropsComeLargestFirstAndNeverTouch) {
             }
             // Inside the picture, which is all selected.
             const double r = drops[i].radius / 65536.0;
-            EXPECT_GE(drops[i].x - r, kImage.left - 0.5);
-            EXPECT_LE(drops[i].x + r, kImage.right + 0.5);
+            EXPECT_GE(drops[i].x - r, kWaterDropsImage.left - 0.5);
+            EXPECT_LE(drops[i].x + r, kWaterDropsImage.right + 0.5);
             for (std::size_t j = 0; j < i; ++j) {
                 const double d = std::hypot(drops[i].x - drops[j].x, drops[i].y - drops[j].y);
                 EXPECT_GE(d + 1e-3, (drops[i].radius + drops[j].radius) / 65536.0 + 1) << i << " " << j;
@@ -80,7 +81,8 @@ TYPED_TEST(WaterDropsLayouts, DropsComeLargestFirstAndNeverTouch) {
 TYPED_TEST(WaterDropsLayouts, PreviewsShowTheSameDropsAtTheSamePlaces) {
     using T = TypeParam;
     const DummyAbortTester noAbort;
-    const WaterDropsLayout<T> layout(settings(40, 50, 0), nullptr, kImage, kImage, noAbort);
+    const WaterDropsLayout<T> layout(settings(40, 50, 0), nullptr, kWaterDropsImage, kWaterDropsImage,
+                                     noAbort);
     for (int scale : {1, 2, 4}) {
         SCOPED_TRACE(scale);
         const Rect& w = layout.field().bounds();
@@ -106,7 +108,7 @@ TEST(WaterDropsLayoutTest, DropsKeepToTheSelection) {
     for (int y = selection.top; y < selection.bottom; ++y)
         for (int x = selection.left; x < selection.right; ++x)
             mask.at(x, y) = x < 120 ? 255 : 0;
-    const WaterDropsLayout<uchar> layout(settings(30, 80, 0), &mask, selection, kImage, noAbort);
+    const WaterDropsLayout<uchar> layout(settings(30, 80, 0), &mask, selection, kWaterDropsImage, noAbort);
     ASSERT_FALSE(layout.drops().empty());
     for (const WaterDrop& d : layout.drops()) {
         EXPECT_LT(d.x + d.radius / 65536.0, 120);

@@ -15,17 +15,17 @@ using namespace lustrane;
 
 namespace {
 
-using F = WaterDropsFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-const Rect kBounds(0, 0, 160, 120);
+const Rect kWaterDropsBounds(0, 0, 160, 120);
 
 // Water Drops with a chosen blur, in the umbrella's place.
-WaterDropsBlurFunction g_blur = &recursiveGaussianBlurFloat;
+WaterDropsBlurFunction g_waterDropsBlur = &recursiveGaussianBlurFloat;
 class BlurredWaterDrops : public WaterDropsFilter {
 public:
     BlurredWaterDrops()
-        : m_blurred8(this, TileMemory::fixed(64), g_blur), m_blurred16(this, TileMemory::fixed(64), g_blur) {}
+        : m_blurred8(this, TileMemory::fixed(64), g_waterDropsBlur),
+          m_blurred16(this, TileMemory::fixed(64), g_waterDropsBlur) {}
     RenderPipeline<uchar>* renderPipeline8() override { return &m_blurred8; }
     RenderPipeline<ushort>* renderPipeline16() override { return &m_blurred16; }
 
@@ -34,64 +34,65 @@ private:
     WaterDropsRenderPipeline<ushort> m_blurred16;
 };
 struct RestoreWaterDrops : test::RestoreEffect<WaterDropsFilter> {
-    ~RestoreWaterDrops() { g_blur = &recursiveGaussianBlurFloat; }
+    ~RestoreWaterDrops() { g_waterDropsBlur = &recursiveGaussianBlurFloat; }
 };
-VTResult failingBlur(SingleChannelImage<float>&, double, const AbortTester&, bool, ProgressUpdateSink*,
-                     double, double, int) {
+VTResult waterDropsFailingBlur(SingleChannelImage<float>&, double, const AbortTester&, bool,
+                               ProgressUpdateSink*, double, double, int) {
     return kResultFailed;
 }
-VTResult abortedBlur(SingleChannelImage<float>&, double, const AbortTester&, bool, ProgressUpdateSink*,
-                     double, double, int) {
+VTResult waterDropsAbortedBlur(SingleChannelImage<float>&, double, const AbortTester&, bool,
+                               ProgressUpdateSink*, double, double, int) {
     return kResultAborted;
 }
 
-BufferPtr render(const BufferPtr& input, const ParameterMap& parameters, bool transparency,
-                 VTResult expected = kResultDone, std::shared_ptr<Filter> filter = nullptr) {
+BufferPtr waterDropsRender(const BufferPtr& input, const ParameterMap& parameters, bool transparency,
+                           VTResult expected = kResultDone, std::shared_ptr<Filter> filter = nullptr) {
     if (!filter) {
         registerEffectFilters();
         filter = createFilter(0);
     }
-    auto output = std::make_shared<VTImageBuffer>(kBounds, 1, input->channels);
-    output->copyRectFrom(kBounds, *input);
+    auto output = std::make_shared<VTImageBuffer>(kWaterDropsBounds, 1, input->channels);
+    output->copyRectFrom(kWaterDropsBounds, *input);
     const RenderRequest request(nullptr, nullptr, filter, 1.0, true, parameters, transparency, false,
-                                PixelFormat::rgb(input->channels == 4), kBounds, kBounds, kBounds, 0, 0,
-                                input, output, nullptr, nullptr);
+                                PixelFormat::rgb(input->channels == 4), kWaterDropsBounds, kWaterDropsBounds,
+                                kWaterDropsBounds, 0, 0, input, output, nullptr, nullptr);
     EXPECT_EQ(finalRender(request), expected);
     return output;
 }
 
 TEST(WaterDropsRenderTest, NoCoverageLeavesThePictureAndTransparencyKeepsItsAlpha) {
-    const BufferPtr input = test::rampPicture<uchar>(kBounds, 4);
-    ParameterMap parameters = test::effectDefaults<F>();
-    parameters.insert(F::kDropSize, QStringLiteral("30 1179870840"));
-    parameters.insert(F::kCoverage, 0);
-    EXPECT_TRUE(test::sameSamples(*render(input, parameters, false), *input));
+    const BufferPtr input = test::rampPicture<uchar>(kWaterDropsBounds, 4);
+    ParameterMap parameters = test::effectDefaults<WaterDropsFilter>();
+    parameters.insert(WaterDropsFilter::kDropSize, QStringLiteral("30 1179870840"));
+    parameters.insert(WaterDropsFilter::kCoverage, 0);
+    EXPECT_TRUE(test::sameSamples(*waterDropsRender(input, parameters, false), *input));
 
-    parameters.insert(F::kCoverage, 70);
-    parameters.insert(F::kOpacity, 80);
-    const BufferPtr wet = render(input, parameters, true);
+    parameters.insert(WaterDropsFilter::kCoverage, 70);
+    parameters.insert(WaterDropsFilter::kOpacity, 80);
+    const BufferPtr wet = waterDropsRender(input, parameters, true);
     int changed = 0;
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x) {
+    for (int y = 0; y < kWaterDropsBounds.bottom; ++y)
+        for (int x = 0; x < kWaterDropsBounds.right; ++x) {
             const uchar* in = static_cast<const uchar*>(input->pixelAddress(x, y));
             const uchar* out = static_cast<const uchar*>(wet->pixelAddress(x, y));
             ASSERT_EQ(out[3], in[3]) << x << ", " << y;
             changed += out[0] != in[0];
         }
-    EXPECT_GT(changed, kBounds.width() * kBounds.height() / 5);
+    EXPECT_GT(changed, kWaterDropsBounds.width() * kWaterDropsBounds.height() / 5);
 }
 
 TEST(WaterDropsRenderTest, AFailedBlurFailsTheRenderAndAnAbortedOneAbortsIt) {
     RestoreWaterDrops restore;
-    const BufferPtr input = test::rampPicture<uchar>(kBounds, 3);
-    ParameterMap parameters = test::effectDefaults<F>();
-    parameters.insert(F::kDropSize, QStringLiteral("30 1179870840"));
-    for (const auto& c : {std::pair<WaterDropsBlurFunction, VTResult>{&failingBlur, kResultFailed},
-                          {&abortedBlur, kResultAborted}}) {
-        g_blur = c.first;
-        render(input, parameters, false, c.second, test::umbrellaWith<F>([]() -> std::shared_ptr<Filter> {
-                   return std::make_shared<BlurredWaterDrops>();
-               }));
+    const BufferPtr input = test::rampPicture<uchar>(kWaterDropsBounds, 3);
+    ParameterMap parameters = test::effectDefaults<WaterDropsFilter>();
+    parameters.insert(WaterDropsFilter::kDropSize, QStringLiteral("30 1179870840"));
+    for (const auto& c : {std::pair<WaterDropsBlurFunction, VTResult>{&waterDropsFailingBlur, kResultFailed},
+                          {&waterDropsAbortedBlur, kResultAborted}}) {
+        g_waterDropsBlur = c.first;
+        waterDropsRender(input, parameters, false, c.second,
+                         test::umbrellaWith<WaterDropsFilter>([]() -> std::shared_ptr<Filter> {
+                             return std::make_shared<BlurredWaterDrops>();
+                         }));
     }
 }
 
@@ -104,24 +105,25 @@ VTResult countedBlur(SingleChannelImage<float>& image, double sigma, const Abort
 
 TEST(WaterDropsRenderTest, TilesShareOneSurfaceAndMatchTheUntiledRender) {
     RestoreWaterDrops restore;
-    ParameterMap parameters = test::effectDefaults<F>();
-    parameters.insert(F::kDropSize, QStringLiteral("30 1179870840"));
-    parameters.insert(F::kCoverage, 70);
+    ParameterMap parameters = test::effectDefaults<WaterDropsFilter>();
+    parameters.insert(WaterDropsFilter::kDropSize, QStringLiteral("30 1179870840"));
+    parameters.insert(WaterDropsFilter::kCoverage, 70);
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
-        const BufferPtr input = test::rampPicture<uchar>(kBounds, channels);
-        const BufferPtr whole = render(input, parameters, false);
-        g_blur = &countedBlur;
+        const BufferPtr input = test::rampPicture<uchar>(kWaterDropsBounds, channels);
+        const BufferPtr whole = waterDropsRender(input, parameters, false);
+        g_waterDropsBlur = &countedBlur;
         g_blurs = 0;
         // 64-pixel tiles: six of them over the picture.
-        const BufferPtr tiled = render(input, parameters, false, kResultDone,
-                                       test::umbrellaWith<F>([]() -> std::shared_ptr<Filter> {
-                                           return std::make_shared<BlurredWaterDrops>();
-                                       }));
+        const BufferPtr tiled =
+            waterDropsRender(input, parameters, false, kResultDone,
+                             test::umbrellaWith<WaterDropsFilter>([]() -> std::shared_ptr<Filter> {
+                                 return std::make_shared<BlurredWaterDrops>();
+                             }));
         EXPECT_EQ(g_blurs, 1) << "the water's surface is made once per render";
         EXPECT_TRUE(test::sameSamples(*tiled, *whole));
         EXPECT_FALSE(test::sameSamples(*tiled, *input));
-        g_blur = &recursiveGaussianBlurFloat;
+        g_waterDropsBlur = &recursiveGaussianBlurFloat;
     }
 }
 
@@ -139,7 +141,8 @@ TEST(WaterDropsShadingTest, LightNoHigherThanSixtyDegreesAndDryWhereTheSurfaceEn
         double elevation, expected;
     };
     for (const Case& c : {Case{75, 60}, Case{30, 30}}) {
-        WaterDropsSettings s = WaterDropsSettings::read(test::ownDefaults<F>(), Rect(0, 0, 12, 12));
+        WaterDropsSettings s =
+            WaterDropsSettings::read(test::ownDefaults<WaterDropsFilter>(), Rect(0, 0, 12, 12));
         s.lighting.inclination = c.elevation;
         const WaterDropsShading<uchar> shading(s, input, heights, depths, 3.0f, false);
         EXPECT_NEAR(std::asin(shading.light().lightVector[2]) * 180 / M_PI, c.expected, 1e-3);

@@ -12,49 +12,48 @@ using namespace lustrane;
 
 namespace {
 
-using F = WeaveFilter;
-
-VTColor rgb(int r, int g, int b) {
+VTColor weaveRgb(int r, int g, int b) {
     return VTColor::fromRgb(r, g, b);
 }
 
 TEST(WeaveFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
-    F filter;
+    WeaveFilter filter;
     filter.defineParameters();
     const test::ParameterRow rows[] = {
-        {F::kPattern, 2, F::kPlain, "Pattern"},
-        {F::kOrientation, 2, 0, "Texture Orientation"},
-        {F::kRibbonWidth, 10, QStringLiteral("51 1179869540"), "Ribbon Width"},
-        {F::kGapWidth, 2, 20, "Gap Width"},
-        {F::kShadowStrength, 2, 60, "Shadow Strength"},
-        {F::kSeamless, 1, false, "Seamless tile"},
-        {F::kSeed, 2, 1, "Random Seed"},
-        {F::kThreadDetail, 2, 25, "Thread Detail"},
-        {F::kSmearLength, 10, QStringLiteral("8 1179869540"), "Thread Smear Length"},
-        {F::kSmearOriginal, 1, false, "Smear original image"},
-        {F::kDistortion, 2, 0, "Distortion Amount"},
-        {F::kRoughness, 2, 0, "Edge Roughness"},
+        {WeaveFilter::kPattern, 2, WeaveFilter::kPlain, "Pattern"},
+        {WeaveFilter::kOrientation, 2, 0, "Texture Orientation"},
+        {WeaveFilter::kRibbonWidth, 10, QStringLiteral("51 1179869540"), "Ribbon Width"},
+        {WeaveFilter::kGapWidth, 2, 20, "Gap Width"},
+        {WeaveFilter::kShadowStrength, 2, 60, "Shadow Strength"},
+        {WeaveFilter::kSeamless, 1, false, "Seamless tile"},
+        {WeaveFilter::kSeed, 2, 1, "Random Seed"},
+        {WeaveFilter::kThreadDetail, 2, 25, "Thread Detail"},
+        {WeaveFilter::kSmearLength, 10, QStringLiteral("8 1179869540"), "Thread Smear Length"},
+        {WeaveFilter::kSmearOriginal, 1, false, "Smear original image"},
+        {WeaveFilter::kDistortion, 2, 0, "Distortion Amount"},
+        {WeaveFilter::kRoughness, 2, 0, "Edge Roughness"},
     };
-    test::expectParameterRows(F::kCode, rows);
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 14);
-    EXPECT_EQ(parameterDisplayName(F::kRibbonColor), QStringLiteral("Ribbon Color"));
-    EXPECT_EQ(parameterDisplayName(F::kGapFill), QStringLiteral("Gap Fill"));
-    const LayerFillValue ribbons = layerFillFromString(parameterDefault(F::kRibbonColor).toString(), true);
+    test::expectParameterRows(WeaveFilter::kCode, rows);
+    EXPECT_EQ(test::ownKeyCount(WeaveFilter::kCode), 14);
+    EXPECT_EQ(parameterDisplayName(WeaveFilter::kRibbonColor), QStringLiteral("Ribbon Color"));
+    EXPECT_EQ(parameterDisplayName(WeaveFilter::kGapFill), QStringLiteral("Gap Fill"));
+    const LayerFillValue ribbons =
+        layerFillFromString(parameterDefault(WeaveFilter::kRibbonColor).toString(), true);
     EXPECT_EQ(ribbons.fillMode, LayerFillValue::kMode0);
-    EXPECT_EQ(ribbons.firstColor, rgb(249, 253, 137));
-    EXPECT_EQ(ribbons.secondColor, rgb(133, 221, 152));
-    const LayerFillValue gaps = layerFillFromString(parameterDefault(F::kGapFill).toString(), true);
+    EXPECT_EQ(ribbons.firstColor, weaveRgb(249, 253, 137));
+    EXPECT_EQ(ribbons.secondColor, weaveRgb(133, 221, 152));
+    const LayerFillValue gaps = layerFillFromString(parameterDefault(WeaveFilter::kGapFill).toString(), true);
     EXPECT_EQ(gaps.fillMode, LayerFillValue::kMode2);
-    EXPECT_EQ(gaps.firstColor, rgb(0, 0, 0));
-    EXPECT_EQ(gaps.secondColor, rgb(192, 192, 192));
+    EXPECT_EQ(gaps.firstColor, weaveRgb(0, 0, 0));
+    EXPECT_EQ(gaps.secondColor, weaveRgb(192, 192, 192));
 }
 
 TEST(WeaveFilterTest, UpgradesOlderSettings) {
-    F filter;
+    WeaveFilter filter;
     filter.defineParameters();
-    const VTColor grey = rgb(192, 192, 192);
-    const QString dark = colorToString(rgb(10, 20, 30));
-    const QString red = colorToString(rgb(255, 0, 0));
+    const VTColor grey = weaveRgb(192, 192, 192);
+    const QString dark = colorToString(weaveRgb(10, 20, 30));
+    const QString red = colorToString(weaveRgb(255, 0, 0));
     struct Case {
         const char* name;
         QString params;
@@ -71,39 +70,44 @@ TEST(WeaveFilterTest, UpgradesOlderSettings) {
          LayerFillValue::kMode0, grey},
         // The second colour repeats the first when its text is missing.
         {"original colours, one colour",
-         test::settingParam(F::kLegacyFromOriginal, "1") + test::settingParam(F::kLegacyFirstColor, dark),
-         false, 0, LayerFillValue::kMode2, rgb(10, 20, 30), rgb(10, 20, 30), LayerFillValue::kMode0, grey},
-        {"from original 2 is solid", test::settingParam(F::kLegacyFromOriginal, "2"), false, 0,
+         test::settingParam(WeaveFilter::kLegacyFromOriginal, "1") +
+             test::settingParam(WeaveFilter::kLegacyFirstColor, dark),
+         false, 0, LayerFillValue::kMode2, weaveRgb(10, 20, 30), weaveRgb(10, 20, 30), LayerFillValue::kMode0,
+         grey},
+        {"from original 2 is solid", test::settingParam(WeaveFilter::kLegacyFromOriginal, "2"), false, 0,
          LayerFillValue::kMode0, grey, grey, LayerFillValue::kMode0, grey},
         {"transparent red gaps",
-         test::settingParam(F::kLegacyFillMode, "1718174257") + test::settingParam(F::kLegacyFillColor, red),
-         false, 0, LayerFillValue::kMode0, grey, grey, LayerFillValue::kMode1, rgb(255, 0, 0)},
+         test::settingParam(WeaveFilter::kLegacyFillMode, "1718174257") +
+             test::settingParam(WeaveFilter::kLegacyFillColor, red),
+         false, 0, LayerFillValue::kMode0, grey, grey, LayerFillValue::kMode1, weaveRgb(255, 0, 0)},
         {"tile and orientation",
-         test::settingParam(F::kLegacyTile, "1") + test::settingParam(F::kLegacyOrientation, "30"), true, 30,
-         LayerFillValue::kMode0, grey, grey, LayerFillValue::kMode0, grey},
+         test::settingParam(WeaveFilter::kLegacyTile, "1") +
+             test::settingParam(WeaveFilter::kLegacyOrientation, "30"),
+         true, 30, LayerFillValue::kMode0, grey, grey, LayerFillValue::kMode0, grey},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = test::ownDefaults<F>();
+        ParameterMap map = test::ownDefaults<WeaveFilter>();
         QString log;
         ASSERT_TRUE(filter.readSettingElement("<setting>" + c.params + "</setting>", "Weave", map, log))
             << qPrintable(log);
         filter.fixUpParameters(map, "Weave");
-        EXPECT_EQ(map.value(F::kSeamless).toBool(), c.seamless);
-        EXPECT_EQ(map.value(F::kOrientation).toInt(), c.orientation);
-        const LayerFillValue ribbons = layerFillFromString(map.value(F::kRibbonColor).toString(), true);
+        EXPECT_EQ(map.value(WeaveFilter::kSeamless).toBool(), c.seamless);
+        EXPECT_EQ(map.value(WeaveFilter::kOrientation).toInt(), c.orientation);
+        const LayerFillValue ribbons =
+            layerFillFromString(map.value(WeaveFilter::kRibbonColor).toString(), true);
         EXPECT_EQ(ribbons.fillMode, c.ribbonMode);
         EXPECT_EQ(ribbons.firstColor, c.ribbonFirst);
         EXPECT_EQ(ribbons.secondColor, c.ribbonSecond);
-        const LayerFillValue gaps = layerFillFromString(map.value(F::kGapFill).toString(), true);
+        const LayerFillValue gaps = layerFillFromString(map.value(WeaveFilter::kGapFill).toString(), true);
         EXPECT_EQ(gaps.fillMode, c.gapMode);
         EXPECT_EQ(gaps.firstColor, c.gapFirst);
         EXPECT_EQ(gaps.secondColor, grey);
         // No common seed: the seed is left empty (seed 0) and the map gains an empty one.
-        EXPECT_FALSE(map.value(F::kSeed).isValid());
+        EXPECT_FALSE(map.value(WeaveFilter::kSeed).isValid());
         EXPECT_TRUE(map.contains(keys::RandomSeed));
         // Keys the older setting did not carry keep their values.
-        EXPECT_EQ(map.value(F::kGapWidth).toInt(), 20);
+        EXPECT_EQ(map.value(WeaveFilter::kGapWidth).toInt(), 20);
     }
 }
 
@@ -119,14 +123,17 @@ TEST(WeaveFitTest, SeamlessFittingRoundsTheAngleAndFitsWholeRepeats) {
     };
     const double px = 1000.0 / 18, py = 800.0 / 14;
     const Case cases[] = {
-        {"plain 0 degrees", F::kPlain, true, 0, 56, 0, 18, 14, 20 / 56.0 * px, 8 / 56.0 * px, px / py},
-        {"twill", F::kTwill, true, 0, 112, 0, 9, 7, 20 / 112.0 * 1000 / 9, 8 / 112.0 * 1000 / 9,
+        {"plain 0 degrees", WeaveFilter::kPlain, true, 0, 56, 0, 18, 14, 20 / 56.0 * px, 8 / 56.0 * px,
+         px / py},
+        {"twill", WeaveFilter::kTwill, true, 0, 112, 0, 9, 7, 20 / 112.0 * 1000 / 9, 8 / 112.0 * 1000 / 9,
          (1000.0 / 9) / (800.0 / 7)},
-        {"satin", F::kSatin, true, 0, 280, 0, 4, 3, 20 / 280.0 * 250, 8 / 280.0 * 250, 250 / (800.0 / 3)},
+        {"satin", WeaveFilter::kSatin, true, 0, 280, 0, 4, 3, 20 / 280.0 * 250, 8 / 280.0 * 250,
+         250 / (800.0 / 3)},
         // An unknown pattern repeats as the plain weave.
         {"unknown pattern", fourCC("WMzz"), true, 0, 56, 0, 18, 14, 20 / 56.0 * px, 8 / 56.0 * px, px / py},
-        {"22 degrees to 0", F::kPlain, true, 22, 56, 0, 18, 14, 20 / 56.0 * px, 8 / 56.0 * px, px / py},
-        {"without seamless", F::kPlain, false, 30, 0, 30, 1, 1, 20, 8, 1},
+        {"22 degrees to 0", WeaveFilter::kPlain, true, 22, 56, 0, 18, 14, 20 / 56.0 * px, 8 / 56.0 * px,
+         px / py},
+        {"without seamless", WeaveFilter::kPlain, false, 30, 0, 30, 1, 1, 20, 8, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,13 +146,13 @@ TEST(WeaveFitTest, SeamlessFittingRoundsTheAngleAndFitsWholeRepeats) {
         EXPECT_NEAR(f.g, c.g, 1e-9);
         EXPECT_NEAR(f.aspect, c.aspect, 1e-9);
     }
-    const WeaveFit plain = fitWeave(20, 8, F::kPlain, true, 0, 1000, 800);
+    const WeaveFit plain = fitWeave(20, 8, WeaveFilter::kPlain, true, 0, 1000, 800);
     EXPECT_NEAR(plain.w, 19.841, 1e-3);
     EXPECT_NEAR(plain.g, 7.937, 1e-3);
     EXPECT_NEAR(plain.aspect, 0.9722, 1e-4);
     // Diagonals fit whole repeats along both slanted axes.
     for (double angle : {30.0, -30.0}) {
-        const WeaveFit d = fitWeave(20, 8, F::kPlain, true, angle, 1000, 800);
+        const WeaveFit d = fitWeave(20, 8, WeaveFilter::kPlain, true, angle, 1000, 800);
         EXPECT_EQ(d.angle, angle > 0 ? 45.0 : -45.0);
         const double c45 = std::fabs(std::cos(45 * 0.017453292));
         EXPECT_EQ(d.nx, int(std::floor(1000 / (56 * c45) + 0.5)));
@@ -195,14 +202,14 @@ TEST(WeaveSettingsTest, ReadsWidthsFillsAndSmearDecisions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = test::ownDefaults<F>();
-        map.insert(F::kRibbonWidth, c.ribbonWidth);
-        map.insert(F::kGapWidth, c.gap);
-        map.insert(F::kRibbonColor, c.ribbons);
-        map.insert(F::kGapFill, c.gapFill);
-        map.insert(F::kSmearLength, c.smearLength);
-        map.insert(F::kThreadDetail, c.detail);
-        map.insert(F::kSmearOriginal, c.smearOriginalAsked);
+        ParameterMap map = test::ownDefaults<WeaveFilter>();
+        map.insert(WeaveFilter::kRibbonWidth, c.ribbonWidth);
+        map.insert(WeaveFilter::kGapWidth, c.gap);
+        map.insert(WeaveFilter::kRibbonColor, c.ribbons);
+        map.insert(WeaveFilter::kGapFill, c.gapFill);
+        map.insert(WeaveFilter::kSmearLength, c.smearLength);
+        map.insert(WeaveFilter::kThreadDetail, c.detail);
+        map.insert(WeaveFilter::kSmearOriginal, c.smearOriginalAsked);
         const WeaveSettings s = WeaveSettings::read(map, image, image, c.scale);
         EXPECT_EQ(s.w0, c.w0);
         EXPECT_EQ(s.gapPx, c.gapPx);
@@ -214,10 +221,10 @@ TEST(WeaveSettingsTest, ReadsWidthsFillsAndSmearDecisions) {
         EXPECT_DOUBLE_EQ(s.cy, 199.5);
     }
     // The ribbon colours: first horizontal, second vertical.
-    ParameterMap map = test::ownDefaults<F>();
+    ParameterMap map = test::ownDefaults<WeaveFilter>();
     const WeaveSettings s = WeaveSettings::read(map, image, image, 1.0);
-    EXPECT_EQ(s.ribbonFill.firstColor, rgb(249, 253, 137));
-    EXPECT_EQ(s.ribbonFill.secondColor, rgb(133, 221, 152));
+    EXPECT_EQ(s.ribbonFill.firstColor, weaveRgb(249, 253, 137));
+    EXPECT_EQ(s.ribbonFill.secondColor, weaveRgb(133, 221, 152));
     EXPECT_FALSE(s.fromOriginal);
 }
 

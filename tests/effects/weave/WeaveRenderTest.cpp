@@ -17,10 +17,9 @@ using namespace lustrane;
 
 namespace {
 
-using F = WeaveFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
 
-const DummyAbortTester kNever;
+const DummyAbortTester kWeaveNever;
 
 TEST(WeavePatternTest, EvaluatesCoverageHeightAndShade) {
     struct Case {
@@ -35,13 +34,13 @@ TEST(WeavePatternTest, EvaluatesCoverageHeightAndShade) {
     const double noGapB = std::cos(4.5 / 10);
     const Case cases[] = {
         // The dip of A at its first crossing, shaded fully (shading 3 clamps to 1); B on top.
-        {"plain crossing", F::kPlain, 20, 10, 0.75, 0.75, {1, 1, 0, 1, dipShade(raised), raised}},
+        {"plain crossing", WeaveFilter::kPlain, 20, 10, 0.75, 0.75, {1, 1, 0, 1, dipShade(raised), raised}},
         // In the gap beside A's ribbon nothing of A is evaluated.
-        {"gap of A", F::kPlain, 20, 10, 25, 0.75, {0, 0, 1, 1, dipShade(gapB), gapB}},
+        {"gap of A", WeaveFilter::kPlain, 20, 10, 25, 0.75, {0, 0, 1, 1, dipShade(gapB), gapB}},
         // An unknown pattern: flat ribbons, unshaded.
         {"unknown pattern", fourCC("WMzz"), 20, 10, 0.75, 0.75, {1, 0, 1, 1, 0, 1}},
         // No gap: no softness, both ribbons cover every point, the pattern still dips.
-        {"no gap", F::kPlain, 20, 0, 25, 25, {1, 1, 0, 1, dipShade(noGapB), noGapB}},
+        {"no gap", WeaveFilter::kPlain, 20, 0, 25, 25, {1, 1, 0, 1, dipShade(noGapB), noGapB}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,14 +54,15 @@ TEST(WeavePatternTest, EvaluatesCoverageHeightAndShade) {
         EXPECT_NEAR(r.heightB, c.want.heightB, 1e-12);
     }
     // The displacement moves the pattern: the same point shifted by a period back.
-    const WeavePattern plain(20, 10, F::kPlain, 1.5, 30, 0.6, 3.0);
+    const WeavePattern plain(20, 10, WeaveFilter::kPlain, 1.5, 30, 0.6, 3.0);
     const WeaveSample shifted = plain.evaluate(60.75, 60.75, -60, -60);
     EXPECT_NEAR(shifted.heightB, raised, 1e-12);
     EXPECT_EQ(shifted.heightA, 0.0);
 }
 
 TEST(WeavePatternTest, AtEveryCrossingOneRibbonDipsAndTheOtherIsRaised) {
-    const std::int32_t patterns[] = {F::kPlain, F::kBasket, F::kTwill, F::kSatin};
+    const std::int32_t patterns[] = {WeaveFilter::kPlain, WeaveFilter::kBasket, WeaveFilter::kTwill,
+                                     WeaveFilter::kSatin};
     const double w = 20, g = 10, P = 30;
     for (std::int32_t pattern : patterns) {
         SCOPED_TRACE(pattern);
@@ -81,9 +81,9 @@ TEST(WeavePatternTest, AtEveryCrossingOneRibbonDipsAndTheOtherIsRaised) {
                 aOnTop += a;
             }
         // Satin floats the vertical ribbons over four crossings in five; the others share evenly.
-        EXPECT_EQ(aOnTop, pattern == F::kSatin ? 320 : 200);
+        EXPECT_EQ(aOnTop, pattern == WeaveFilter::kSatin ? 320 : 200);
         // Satin's cast shadows fall only on the horizontal ribbons.
-        if (pattern == F::kSatin) {
+        if (pattern == WeaveFilter::kSatin) {
             for (double t = 0; t < 5 * P; t += 0.5)
                 EXPECT_NE(p.evaluate(w / 2, t, 0, 0).shadeA, 0.6) << t;
         }
@@ -110,9 +110,9 @@ template <class T> void expectThreadNoiseInRange() {
         SCOPED_TRACE(c.detail);
         s.detail = c.detail;
         if constexpr (sizeof(T) == 1)
-            makeThreadNoise8(input, s, VTColor(), c.useColour, texture, kNever);
+            makeThreadNoise8(input, s, VTColor(), c.useColour, texture, kWeaveNever);
         else
-            makeThreadNoise16(input, s, VTColor(), c.useColour, texture, kNever);
+            makeThreadNoise16(input, s, VTColor(), c.useColour, texture, kWeaveNever);
         int varied = 0;
         for (int y = area.top; y < area.bottom; ++y)
             for (int x = area.left; x < area.right; ++x) {
@@ -137,9 +137,9 @@ TEST(WeaveTextureTest, ThreadNoiseStaysWithinTheDetail) {
 }
 
 ParameterMap weave() {
-    ParameterMap map = test::effectDefaults<F>();
-    map.insert(F::kRibbonWidth, QStringLiteral("8 1179870840"));
-    map.insert(F::kSmearLength, QStringLiteral("6 1179870840"));
+    ParameterMap map = test::effectDefaults<WeaveFilter>();
+    map.insert(WeaveFilter::kRibbonWidth, QStringLiteral("8 1179870840"));
+    map.insert(WeaveFilter::kSmearLength, QStringLiteral("6 1179870840"));
     return map;
 }
 
@@ -152,13 +152,13 @@ TEST(WeaveRenderTest, GapFillsShowWhatTheySay) {
     const Rect bounds(0, 0, 60, 44);
     const BufferPtr rgb = test::rampPicture<uchar>(bounds, 3);
     ParameterMap map = weave();
-    map.insert(F::kGapWidth, 60);
-    map.insert(F::kGapFill, fill(LayerFillValue::kMode2));
+    map.insert(WeaveFilter::kGapWidth, 60);
+    map.insert(WeaveFilter::kGapFill, fill(LayerFillValue::kMode2));
     const BufferPtr original = test::renderEffect<uchar>(test::umbrella(), rgb, true, map);
     // Transparent gaps need alpha: without it they keep the input, exactly as 'fiB2' does; so does an
     // unknown mode.
     for (std::int32_t mode : {LayerFillValue::kMode1, std::int32_t(fourCC("fiB7"))}) {
-        map.insert(F::kGapFill, fill(mode));
+        map.insert(WeaveFilter::kGapFill, fill(mode));
         const BufferPtr got = test::renderEffect<uchar>(test::umbrella(), rgb, true, map);
         EXPECT_EQ(test::changedPixels(*got, *original, 0, 60, 3), 0);
     }
@@ -169,7 +169,7 @@ TEST(WeaveRenderTest, GapFillsShowWhatTheySay) {
         for (int x = 0; x < 60; ++x)
             kept += std::memcmp(original->pixelAddress(x, y), rgb->pixelAddress(x, y), 3) == 0;
     EXPECT_GT(kept, 60 * 44 / 20);
-    map.insert(F::kGapFill, fill(LayerFillValue::kMode0));
+    map.insert(WeaveFilter::kGapFill, fill(LayerFillValue::kMode0));
     const BufferPtr black = test::renderEffect<uchar>(test::umbrella(), rgb, true, map);
     int blackPixels = 0;
     for (int y = 0; y < 44; ++y)
@@ -185,9 +185,9 @@ template <class T> void expectAlphaOfGapsAndOriginalRibbons() {
     const BufferPtr input = test::rampPicture<T>(bounds, 4);
     const double full = SampleTraits<T>::full;
     ParameterMap map = weave();
-    map.insert(F::kGapWidth, 60);
-    map.insert(F::kGapFill, fill(LayerFillValue::kMode1));
-    map.insert(F::kRibbonColor, fill(LayerFillValue::kMode2));
+    map.insert(WeaveFilter::kGapWidth, 60);
+    map.insert(WeaveFilter::kGapFill, fill(LayerFillValue::kMode1));
+    map.insert(WeaveFilter::kRibbonColor, fill(LayerFillValue::kMode2));
     const BufferPtr out = test::renderEffect<T>(test::umbrella(), input, true, map);
     const WeaveSettings s = WeaveSettings::read(map, bounds, bounds, 1.0);
     const WeavePattern pattern(s.fit.w, s.fit.g, s.pattern, 1.5, s.fit.w + s.fit.g, 0.6, 3.0);
@@ -216,10 +216,10 @@ TEST(WeaveRenderTest, TransparentGapsAndOriginalRibbonsKeepTheirAlpha) {
 TEST(WeaveRenderTest, OriginalRibbonsWithoutDetailShowTheInput) {
     const Rect bounds(0, 0, 50, 40);
     ParameterMap map = weave();
-    map.insert(F::kRibbonColor, fill(LayerFillValue::kMode2));
-    map.insert(F::kThreadDetail, 0);
-    map.insert(F::kShadowStrength, 0);
-    map.insert(F::kGapWidth, 0);
+    map.insert(WeaveFilter::kRibbonColor, fill(LayerFillValue::kMode2));
+    map.insert(WeaveFilter::kThreadDetail, 0);
+    map.insert(WeaveFilter::kShadowStrength, 0);
+    map.insert(WeaveFilter::kGapWidth, 0);
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
         const BufferPtr input = test::rampPicture<uchar>(bounds, channels);
@@ -246,12 +246,12 @@ TEST(WeaveRenderTest, TiledRendersMatchTheWholeAlsoSeamlessAndSmeared) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ParameterMap map = weave();
-        map.insert(F::kSeamless, c.seamless);
-        map.insert(F::kRibbonColor, fill(c.ribbons));
-        map.insert(F::kSmearOriginal, c.smearOriginal);
-        map.insert(F::kDistortion, c.distortion);
-        map.insert(F::kRoughness, c.distortion);
-        map.insert(F::kOrientation, 20);
+        map.insert(WeaveFilter::kSeamless, c.seamless);
+        map.insert(WeaveFilter::kRibbonColor, fill(c.ribbons));
+        map.insert(WeaveFilter::kSmearOriginal, c.smearOriginal);
+        map.insert(WeaveFilter::kDistortion, c.distortion);
+        map.insert(WeaveFilter::kRoughness, c.distortion);
+        map.insert(WeaveFilter::kOrientation, 20);
         for (int channels : {3, 4}) {
             const BufferPtr input = test::rampPicture<ushort>(bounds, channels);
             const BufferPtr whole = test::renderEffect<ushort>(test::umbrella(), input, false, map);
@@ -267,8 +267,8 @@ TEST(WeaveRenderTest, TwoRendersThroughOneFilterAtOnceAgree) {
     const std::shared_ptr<Filter> filter = test::umbrella();
     ParameterMap a = weave();
     ParameterMap b = a;
-    b.insert(F::kSeed, 9);
-    b.insert(F::kRibbonColor, fill(LayerFillValue::kMode2));
+    b.insert(WeaveFilter::kSeed, 9);
+    b.insert(WeaveFilter::kRibbonColor, fill(LayerFillValue::kMode2));
     const BufferPtr input = test::rampPicture<uchar>(bounds, 3);
     const BufferPtr wantA = test::renderTiled<uchar>(40, filter, input, true, a);
     const BufferPtr wantB = test::renderTiled<uchar>(40, filter, input, true, b);
@@ -296,7 +296,7 @@ std::shared_ptr<Image<uchar>> renderAtScale(RenderPipeline<uchar>& pipeline, con
     context.outputRect = picture.bounds();
     context.scaledMaskRect = picture.bounds();
     context.parameters = &map;
-    context.abortTester = &kNever;
+    context.abortTester = &kWeaveNever;
     context.inverseScale = scale;
     context.nonFinal = scale != 1.0;
     auto output = std::make_shared<Image<uchar>>(picture.format, picture.bounds());
@@ -320,20 +320,20 @@ std::shared_ptr<Image<uchar>> renderAtScale(RenderPipeline<uchar>& pipeline, con
 
 TEST(WeaveRenderTest, PreviewAtScaleFourPutsTheWeaveWhereTheFinalRenderDoes) {
     // Flat colours everywhere, so that only the pattern's geometry decides a pixel.
-    ParameterMap map = test::effectDefaults<F>();
-    map.insert(F::kThreadDetail, 0);
-    map.insert(F::kGapFill, fill(LayerFillValue::kMode0, VTColor::fromRgb(20, 30, 200)));
-    map.insert(F::kRibbonWidth, QStringLiteral("13 1179870840"));
-    map.insert(F::kOrientation, 25);
-    map.insert(F::kDistortion, 50);
-    map.insert(F::kRoughness, 40);
+    ParameterMap map = test::effectDefaults<WeaveFilter>();
+    map.insert(WeaveFilter::kThreadDetail, 0);
+    map.insert(WeaveFilter::kGapFill, fill(LayerFillValue::kMode0, VTColor::fromRgb(20, 30, 200)));
+    map.insert(WeaveFilter::kRibbonWidth, QStringLiteral("13 1179870840"));
+    map.insert(WeaveFilter::kOrientation, 25);
+    map.insert(WeaveFilter::kDistortion, 50);
+    map.insert(WeaveFilter::kRoughness, 40);
     const Rect full(0, 0, 160, 120);
     const Rect small(0, 0, 40, 30);
     Image<uchar> bigPicture(PixelFormat::rgb(), full);
     Image<uchar> smallPicture(PixelFormat::rgb(), small);
     bigPicture.fillRect(uchar(90), full);
     smallPicture.fillRect(uchar(90), small);
-    F filter;
+    WeaveFilter filter;
     filter.defineParameters();
     const auto finalRender = renderAtScale(*filter.renderPipeline8(), bigPicture, full, 1.0, map);
     const auto preview = renderAtScale(*filter.renderPipeline8(), smallPicture, full, 4.0, map);
@@ -377,11 +377,11 @@ TEST(WeaveTextureTest, RibbonPixelsTheSmearSkipsHoldTheTexture) {
     s.detail = 20;
     s.steps = 6;
     s.seed = 2;
-    const WeaveSetupData<uchar> data = makeWeaveTextures<uchar>(input, &mask, s, area, kNever);
+    const WeaveSetupData<uchar> data = makeWeaveTextures<uchar>(input, &mask, s, area, kWeaveNever);
     Image<uchar> A(input.format, area), B(input.format, area);
     A.fillRect(77, area);
     B.fillRect(77, area);
-    buildRibbonTextures8(data, input, s, area, area, A, B, 0.0, kNever, nullptr, 0.0, 0.7);
+    buildRibbonTextures8(data, input, s, area, area, A, B, 0.0, kWeaveNever, nullptr, 0.0, 0.7);
     Image<uchar> straight(data.textureA->format, area);
     straight.copyOverlapFrom(*data.textureA);
     unpremultiply(straight);

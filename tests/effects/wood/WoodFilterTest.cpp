@@ -9,48 +9,47 @@ using namespace lustrane;
 
 namespace {
 
-using F = WoodFilter;
-
-ParameterMap defaults() {
+ParameterMap woodDefaults() {
     ParameterMap map;
-    for (std::int32_t key : parameterKeysOfEffect(F::kCode))
+    for (std::int32_t key : parameterKeysOfEffect(WoodFilter::kCode))
         map.insert(key, parameterDefault(key));
     return map;
 }
 
 TEST(WoodFilterTest, DefinesTwentyOneParametersWithTheirDefaults) {
-    F filter;
+    WoodFilter filter;
     filter.defineParameters();
     const test::ParameterRow rows[] = {
-        {F::kRingThickness, QVariant::String, QStringLiteral("31 1179869540"), "Ring Thickness"},
-        {F::kCutOffset, QVariant::Int, 100, "Cut Offset"},
-        {F::kPulpColor, QVariant::String, QStringLiteral("RGB: 247 214 156 "), "Pulp Color"},
-        {F::kBarkColor, QVariant::String, QStringLiteral("RGB: 233 147 77 "), "Bark Color"},
-        {F::kVariationAmount, QVariant::Int, 30, "Variation Amount"},
-        {F::kVariationRoughness, QVariant::Int, 10, "Variation Roughness"},
-        {F::kContrast, QVariant::Int, 25, "Contrast"},
-        {F::kOrientation, QVariant::Int, 90, "Wood Orientation"},
-        {F::kSeamless, QVariant::Bool, false, "Check this box to create a smoothly repeating pattern"},
-        {F::kSeed, QVariant::Int, 1, "Random Seed"},
-        {F::kKnotCount, QVariant::Int, 0, "Number of Knots"},
-        {F::kKnotSize, QVariant::String, QStringLiteral("14 1179869540"), "Knot Size"},
-        {F::kGrainSize, QVariant::Int, 40, "Grain Size"},
-        {F::kGrainAspect, QVariant::Double, 5.0, "Grain Aspect Ratio"},
-        {F::kGrainDensity, QVariant::Int, 32, "Grain Density"},
-        {F::kGrainOpacity, QVariant::Int, 55, "Grain Opacity"},
-        {F::kPanels, QVariant::Bool, false, "Divide Into Panels"},
-        {F::kBoardLength, QVariant::String, QStringLiteral("50 1179869540"), "Board Length"},
-        {F::kBoardWidth, QVariant::String, QStringLiteral("50 1179869540"), "Board Width"},
-        {F::kSeamDarkening, QVariant::Int, 25, "Darken Seams"},
-        {F::kBoardVariation, QVariant::Int, 55, "Board Color Variation"},
+        {WoodFilter::kRingThickness, QVariant::String, QStringLiteral("31 1179869540"), "Ring Thickness"},
+        {WoodFilter::kCutOffset, QVariant::Int, 100, "Cut Offset"},
+        {WoodFilter::kPulpColor, QVariant::String, QStringLiteral("RGB: 247 214 156 "), "Pulp Color"},
+        {WoodFilter::kBarkColor, QVariant::String, QStringLiteral("RGB: 233 147 77 "), "Bark Color"},
+        {WoodFilter::kVariationAmount, QVariant::Int, 30, "Variation Amount"},
+        {WoodFilter::kVariationRoughness, QVariant::Int, 10, "Variation Roughness"},
+        {WoodFilter::kContrast, QVariant::Int, 25, "Contrast"},
+        {WoodFilter::kOrientation, QVariant::Int, 90, "Wood Orientation"},
+        {WoodFilter::kSeamless, QVariant::Bool, false,
+         "Check this box to create a smoothly repeating pattern"},
+        {WoodFilter::kSeed, QVariant::Int, 1, "Random Seed"},
+        {WoodFilter::kKnotCount, QVariant::Int, 0, "Number of Knots"},
+        {WoodFilter::kKnotSize, QVariant::String, QStringLiteral("14 1179869540"), "Knot Size"},
+        {WoodFilter::kGrainSize, QVariant::Int, 40, "Grain Size"},
+        {WoodFilter::kGrainAspect, QVariant::Double, 5.0, "Grain Aspect Ratio"},
+        {WoodFilter::kGrainDensity, QVariant::Int, 32, "Grain Density"},
+        {WoodFilter::kGrainOpacity, QVariant::Int, 55, "Grain Opacity"},
+        {WoodFilter::kPanels, QVariant::Bool, false, "Divide Into Panels"},
+        {WoodFilter::kBoardLength, QVariant::String, QStringLiteral("50 1179869540"), "Board Length"},
+        {WoodFilter::kBoardWidth, QVariant::String, QStringLiteral("50 1179869540"), "Board Width"},
+        {WoodFilter::kSeamDarkening, QVariant::Int, 25, "Darken Seams"},
+        {WoodFilter::kBoardVariation, QVariant::Int, 55, "Board Color Variation"},
     };
-    EXPECT_EQ(test::ownKeyCount(F::kCode), 21);
-    test::expectParameterRows(F::kCode, rows);
-    EXPECT_EQ(F().outputLayerMode(0, ParameterMap()), 1);
+    EXPECT_EQ(test::ownKeyCount(WoodFilter::kCode), 21);
+    test::expectParameterRows(WoodFilter::kCode, rows);
+    EXPECT_EQ(WoodFilter().outputLayerMode(0, ParameterMap()), 1);
 }
 
 TEST(WoodFilterTest, UpgradesTileAndSeed) {
-    F filter;
+    WoodFilter filter;
     filter.defineParameters();
     struct Case {
         const char* name;
@@ -60,25 +59,25 @@ TEST(WoodFilterTest, UpgradesTileAndSeed) {
     };
     const Case cases[] = {
         {"nothing older", QString(), false, QVariant()},
-        {"tile on", test::settingParam(F::kLegacyTile, "1"), true, QVariant()},
+        {"tile on", test::settingParam(WoodFilter::kLegacyTile, "1"), true, QVariant()},
         {"seed", test::settingParam(keys::RandomSeed, "42"), false, QVariant(42)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParameterMap map = defaults();
+        ParameterMap map = woodDefaults();
         map.insert(keys::RandomSeed, 0);
         if (!c.seed.isValid())
             map.remove(keys::RandomSeed);
-        map.insert(F::kLegacyTile, QStringLiteral("left over"));
+        map.insert(WoodFilter::kLegacyTile, QStringLiteral("left over"));
         QString log;
         ASSERT_TRUE(filter.readSettingElement("<setting>" + c.params + "</setting>", "Wood", map, log))
             << qPrintable(log);
         filter.fixUpParameters(map, "Wood");
-        EXPECT_EQ(map.value(F::kSeamless).toBool(), c.seamless);
+        EXPECT_EQ(map.value(WoodFilter::kSeamless).toBool(), c.seamless);
         EXPECT_TRUE(map.contains(keys::RandomSeed));
-        EXPECT_EQ(map.value(F::kSeed).isValid(), c.seed.isValid());
+        EXPECT_EQ(map.value(WoodFilter::kSeed).isValid(), c.seed.isValid());
         if (c.seed.isValid()) {
-            EXPECT_EQ(map.value(F::kSeed).toInt(), c.seed.toInt());
+            EXPECT_EQ(map.value(WoodFilter::kSeed).toInt(), c.seed.toInt());
         }
     }
 }

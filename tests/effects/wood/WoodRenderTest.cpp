@@ -14,12 +14,11 @@ using namespace lustrane;
 
 namespace {
 
-using F = WoodFilter;
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
-const Rect kBounds(0, 0, 83, 61);
+const Rect kWoodBounds(0, 0, 83, 61);
 
 WoodSettings settingsWith(std::initializer_list<std::pair<std::int32_t, QVariant>> values) {
-    ParameterMap map = test::effectDefaults<F>();
+    ParameterMap map = test::effectDefaults<WoodFilter>();
     for (const auto& v : values)
         map.insert(v.first, v.second);
     return WoodSettings::read(map, Rect(0, 0, 400, 300));
@@ -34,22 +33,25 @@ TEST(WoodPatternTest, FitsRingsAndBoardsToTheSelection) {
         double thickness;
         bool swap;
     };
-    WoodSettings seamless0 = settingsWith({{F::kSeamless, true}, {F::kOrientation, 0}});
+    WoodSettings seamless0 = settingsWith({{WoodFilter::kSeamless, true}, {WoodFilter::kOrientation, 0}});
     seamless0.ringThickness = 47;
-    WoodSettings seamless90 = settingsWith({{F::kSeamless, true}, {F::kOrientation, 90}});
+    WoodSettings seamless90 = settingsWith({{WoodFilter::kSeamless, true}, {WoodFilter::kOrientation, 90}});
     seamless90.ringThickness = 47;
-    WoodSettings thick = settingsWith({{F::kSeamless, true}, {F::kOrientation, 0}});
+    WoodSettings thick = settingsWith({{WoodFilter::kSeamless, true}, {WoodFilter::kOrientation, 0}});
     thick.ringThickness = 700; // more than twice the height: one ring spans it
     const Case cases[] = {
         {"seamless 0: whole rings down", seamless0, 0.0, sh / 6, false},
         {"seamless 90: whole rings across", seamless90, 1.570796327, sw / 9, false},
         {"seamless, ring beyond twice the height", thick, 0.0, sh, false},
-        {"panels 100 turn by a quarter", settingsWith({{F::kPanels, true}, {F::kOrientation, 100}}),
-         90 * 0.017453292, -1, true},
-        {"panels -90", settingsWith({{F::kPanels, true}, {F::kOrientation, -90}}), -90 * 0.017453292, -1,
-         false},
+        {"panels 100 turn by a quarter",
+         settingsWith({{WoodFilter::kPanels, true}, {WoodFilter::kOrientation, 100}}), 90 * 0.017453292, -1,
+         true},
+        {"panels -90", settingsWith({{WoodFilter::kPanels, true}, {WoodFilter::kOrientation, -90}}),
+         -90 * 0.017453292, -1, false},
         {"panels win over seamless",
-         settingsWith({{F::kPanels, true}, {F::kSeamless, true}, {F::kOrientation, 40}}), 0.0, -1, false},
+         settingsWith(
+             {{WoodFilter::kPanels, true}, {WoodFilter::kSeamless, true}, {WoodFilter::kOrientation, 40}}),
+         0.0, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,11 +77,11 @@ TEST(WoodPatternTest, KnotsSwellTheRingsExceptWhenSeamless) {
         return all;
     };
     const WoodSettings plain = settingsWith({});
-    const WoodSettings knotted = settingsWith({{F::kKnotCount, 3}});
+    const WoodSettings knotted = settingsWith({{WoodFilter::kKnotCount, 3}});
     EXPECT_EQ(WoodPattern(knotted, sel, sel, 1.0).knots().size(), 3u);
     EXPECT_NE(rowOf(plain), rowOf(knotted));
-    EXPECT_EQ(rowOf(settingsWith({{F::kSeamless, true}})),
-              rowOf(settingsWith({{F::kSeamless, true}, {F::kKnotCount, 3}})));
+    EXPECT_EQ(rowOf(settingsWith({{WoodFilter::kSeamless, true}})),
+              rowOf(settingsWith({{WoodFilter::kSeamless, true}, {WoodFilter::kKnotCount, 3}})));
 
     // A knot's bump falls off with the distance from its axis, in units of k × r.
     WoodKnot k;
@@ -114,20 +116,23 @@ TEST(WoodShadingTest, RingValuesRunFromPulpThroughBarkToDeepBark) {
         EXPECT_NEAR(out[2] * 255, c.b, 1e-9) << c.v;
     }
     // 5 pixels of a 500 × 500 picture at full contrast.
-    const WoodPattern strong(settingsWith({{F::kContrast, 100}}), sel, sel, 1.0);
+    const WoodPattern strong(settingsWith({{WoodFilter::kContrast, 100}}), sel, sel, 1.0);
     EXPECT_NEAR(WoodShading<uchar>(strong, PixelFormat::rgb(false), Rect(0, 0, 500, 500), 1.0).reliefGain(),
                 5.0, 1e-4);
-    const WoodPattern flat(settingsWith({{F::kContrast, 0}}), sel, sel, 1.0);
+    const WoodPattern flat(settingsWith({{WoodFilter::kContrast, 0}}), sel, sel, 1.0);
     EXPECT_DOUBLE_EQ(WoodShading<uchar>(flat, PixelFormat::rgb(false), sel, 1.0).reliefGain(), 0.5);
 }
 
 TEST(WoodShadingTest, FullSeamDarkeningMakesTheSeamBlack) {
     const Rect sel(0, 0, 120, 90);
-    const WoodPattern dark(settingsWith({{F::kPanels, true}, {F::kSeamDarkening, 100}}), sel, sel, 1.0);
+    const WoodPattern dark(settingsWith({{WoodFilter::kPanels, true}, {WoodFilter::kSeamDarkening, 100}}),
+                           sel, sel, 1.0);
     EXPECT_DOUBLE_EQ(dark.seamWeight(0, 0), 1.0);
-    const WoodPattern none(settingsWith({{F::kPanels, true}, {F::kSeamDarkening, 0}}), sel, sel, 1.0);
+    const WoodPattern none(settingsWith({{WoodFilter::kPanels, true}, {WoodFilter::kSeamDarkening, 0}}), sel,
+                           sel, 1.0);
     EXPECT_EQ(none.seamWeight(0, 0), 0.0);
-    EXPECT_EQ(WoodPattern(settingsWith({{F::kSeamDarkening, 100}}), sel, sel, 1.0).seamWeight(0, 0), 0.0);
+    EXPECT_EQ(WoodPattern(settingsWith({{WoodFilter::kSeamDarkening, 100}}), sel, sel, 1.0).seamWeight(0, 0),
+              0.0);
 }
 
 template <class T> class WoodRender : public ::testing::Test {};
@@ -136,29 +141,29 @@ TYPED_TEST_SUITE(WoodRender, SampleTypes);
 
 TYPED_TEST(WoodRender, SeamPixelsComeOutBlackAndOpaque) {
     using T = TypeParam;
-    ParameterMap map = test::effectDefaults<F>();
-    map.insert(F::kPanels, true);
-    map.insert(F::kSeamDarkening, 100);
+    ParameterMap map = test::effectDefaults<WoodFilter>();
+    map.insert(WoodFilter::kPanels, true);
+    map.insert(WoodFilter::kSeamDarkening, 100);
     const BufferPtr out =
-        test::renderEffect<T>(test::umbrella(), test::rampPicture<T>(kBounds, 4), true, map);
+        test::renderEffect<T>(test::umbrella(), test::rampPicture<T>(kWoodBounds, 4), true, map);
     const T* seam = reinterpret_cast<const T*>(out->pixelAddress(0, 0));
     EXPECT_EQ(seam[0], 0);
     EXPECT_EQ(seam[1], 0);
     EXPECT_EQ(seam[2], 0);
-    for (int y = 0; y < kBounds.bottom; ++y)
-        for (int x = 0; x < kBounds.right; ++x)
+    for (int y = 0; y < kWoodBounds.bottom; ++y)
+        for (int x = 0; x < kWoodBounds.right; ++x)
             ASSERT_EQ(reinterpret_cast<const T*>(out->pixelAddress(x, y))[3], SampleTraits<T>::full);
 }
 
 TYPED_TEST(WoodRender, BoardsTakeAnySeedWithoutOverflow) {
     using T = TypeParam;
-    ParameterMap map = test::effectDefaults<F>();
-    map.insert(F::kPanels, true);
-    map.insert(F::kSeed, std::numeric_limits<int>::max());
+    ParameterMap map = test::effectDefaults<WoodFilter>();
+    map.insert(WoodFilter::kPanels, true);
+    map.insert(WoodFilter::kSeed, std::numeric_limits<int>::max());
     const auto filter = test::umbrella();
-    const BufferPtr input = test::rampPicture<T>(kBounds, 3);
+    const BufferPtr input = test::rampPicture<T>(kWoodBounds, 3);
     const BufferPtr a = test::renderEffect<T>(filter, input, true, map);
-    map.insert(F::kSeed, std::numeric_limits<int>::min());
+    map.insert(WoodFilter::kSeed, std::numeric_limits<int>::min());
     EXPECT_FALSE(test::sameSamples(*a, *test::renderEffect<T>(filter, input, true, map)));
 }
 

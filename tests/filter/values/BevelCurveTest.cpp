@@ -8,7 +8,7 @@
 using namespace lustrane;
 
 namespace {
-const QString kDefaultText = "CustomCurve: 3 0 1 0 0.5 0.66 0 1 0 0 1650676784 1650611504";
+const QString kBevelCurveDefaultText = "CustomCurve: 3 0 1 0 0.5 0.66 0 1 0 0 1650676784 1650611504";
 
 BevelCurve customCurve() {
     BevelCurve curve;
@@ -26,11 +26,11 @@ TEST(BevelCurve, DefaultCurveTextRoundTrips) {
     BevelCurve curve;
     BevelCurveRecord record;
     curve.toRecord(record);
-    EXPECT_EQ(record.toString(), kDefaultText);
+    EXPECT_EQ(record.toString(), kBevelCurveDefaultText);
 
     BevelCurveRecord back;
-    back.fromString(kDefaultText);
-    EXPECT_EQ(back.toString(), kDefaultText);
+    back.fromString(kBevelCurveDefaultText);
+    EXPECT_EQ(back.toString(), kBevelCurveDefaultText);
     ASSERT_EQ(back.count, 3);
     EXPECT_FLOAT_EQ(back.points[1].x, 0.5f);
     EXPECT_FLOAT_EQ(back.points[1].y, 0.66f);
@@ -54,7 +54,8 @@ TEST(BevelCurve, BuiltInProfilesMatchTheirFormulas) {
         {bevel::RoundedGroove, [](float r) { return (2 * r - 1) * (2 * r - 1); }},
         {bevel::SharpPeak, [](float r) { return r < 0.5f ? 2 * r : 2 - 2 * r; }},
         {bevel::SharpGroove, [](float r) { return r < 0.5f ? 1 - 2 * r : 2 * r - 1; }},
-        {bevel::DoubleRounded, [](float r) { return r < 0.5f ? 1 - 2 * r * r : 0.5f - 2 * (r - 0.5f) * (r - 0.5f); }},
+        {bevel::DoubleRounded,
+         [](float r) { return r < 0.5f ? 1 - 2 * r * r : 0.5f - 2 * (r - 0.5f) * (r - 0.5f); }},
         {bevel::RollingSlope,
          [](float r) {
              const float c = 3 * (r - 2.0f / 3) * (r - 2.0f / 3);

@@ -5,9 +5,11 @@
 using namespace lustrane;
 
 namespace {
-const QString kDefaultText = "ColorStops: 1 0 32768 0 0 0 255 0 0 |OpacityStops: 1 0 32768 65536 |0";
-const QString kFireColors = "ColorStops: 4 0 32768 0 253 252 252 0 0 18688 32768 0 254 240 38 0 0 42111 48600 0 "
-                            "239 116 8 0 0 65280 32768 0 1 1 1 0 0";
+const QString kColorGradientDefaultText =
+    "ColorStops: 1 0 32768 0 0 0 255 0 0 |OpacityStops: 1 0 32768 65536 |0";
+const QString kFireColors =
+    "ColorStops: 4 0 32768 0 253 252 252 0 0 18688 32768 0 254 240 38 0 0 42111 48600 0 "
+    "239 116 8 0 0 65280 32768 0 1 1 1 0 0";
 const QString kFireOpacity = "OpacityStops: 3 0 40329 65536 43427 39321 65536 55535 32768 31457";
 
 QString roundTrip(const QString& text) {
@@ -21,15 +23,16 @@ TEST(ColorGradient, DefaultGradientWritesTheDefaultText) {
     ColorGradient gradient;
     ColorGradientRecord record;
     gradient.toRecord(record);
-    EXPECT_EQ(record.toString(), kDefaultText);
-    EXPECT_EQ(roundTrip(kDefaultText), kDefaultText);
+    EXPECT_EQ(record.toString(), kColorGradientDefaultText);
+    EXPECT_EQ(roundTrip(kColorGradientDefaultText), kColorGradientDefaultText);
 }
 
 TEST(ColorGradient, TextsRoundTripExactly) {
     const QString texts[] = {
-        kDefaultText,
+        kColorGradientDefaultText,
         kFireColors + " |" + kFireOpacity + " |0.300003",
-        "ColorStops: 2 0 16384 0 255 0 0 0 0 65536 32768 2 10 20 30 40 0 |OpacityStops: 2 0 40960 65536 65536 "
+        "ColorStops: 2 0 16384 0 255 0 0 0 0 65536 32768 2 10 20 30 40 0 |OpacityStops: 2 0 40960 65536 "
+        "65536 "
         "32768 0 |1",
         "ColorStops: 1 -5 32768 3 -1 -32768 0 0 0 |OpacityStops: 0 |0.5",
     };

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> animalFurDesigns() {
     return {
         {fur,
          "Bengal Tiger",
@@ -109,7 +109,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration animalFurRegistration(&animalFurDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> backlightDesigns() {
     return {
         {backlight,
          "Echo Steps",
@@ -83,7 +83,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration backlightRegistration(&backlightDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

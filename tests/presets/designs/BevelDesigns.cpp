@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> bevelDesigns() {
     return {
         {bevel,
          "Soft Pillow",
@@ -77,7 +77,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration bevelRegistration(&bevelDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> brickWallDesigns() {
     return {
         {brick,
          "Old Red Brick",
@@ -91,7 +91,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration brickWallRegistration(&brickWallDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

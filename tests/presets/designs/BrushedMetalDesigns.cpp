@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> brushedMetalDesigns() {
     return {
         {metal,
          "Stainless Steel",
@@ -73,7 +73,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration brushedMetalRegistration(&brushedMetalDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> chromeDesigns() {
     return {
         {chrome,
          "Mirror Finish",
@@ -79,7 +79,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration chromeRegistration(&chromeDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

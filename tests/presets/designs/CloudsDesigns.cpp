@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> cloudsDesigns() {
     return {
         {clouds,
          "Summer Afternoon",
@@ -96,7 +96,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration cloudsRegistration(&cloudsDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

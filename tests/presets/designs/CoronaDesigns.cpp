@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> coronaDesigns() {
     return {
         {QStringLiteral("Corona"),
          "Solar Flare",
@@ -74,7 +74,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration coronaRegistration(&coronaDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

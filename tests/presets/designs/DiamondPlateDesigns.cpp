@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> diamondPlateDesigns() {
     return {
         {plate,
          "Worn Steel Tread",
@@ -79,7 +79,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration diamondPlateRegistration(&diamondPlateDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> dripDesigns() {
     return {
         {QStringLiteral("Drip"),
          "Wet Paint",
@@ -84,7 +84,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration dripRegistration(&dripDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> electrifyDesigns() {
     return {
         {QStringLiteral("Electrify"),
          "Storm Sparks",
@@ -95,7 +95,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration electrifyRegistration(&electrifyDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

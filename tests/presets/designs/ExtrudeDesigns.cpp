@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> extrudeDesigns() {
     return {
         {QStringLiteral("Extrude"),
          "Deep Block",
@@ -65,7 +65,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration extrudeRegistration(&extrudeDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

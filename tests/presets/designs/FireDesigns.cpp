@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> fireDesigns() {
     return {
         {QStringLiteral("Fire"),
          "Campfire",
@@ -76,7 +76,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration fireRegistration(&fireDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> glassDesigns() {
     return {
         {QStringLiteral("Glass"),
          "Milk Glass",
@@ -68,7 +68,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration glassRegistration(&glassDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> glowDesigns() {
     return {
         {QStringLiteral("Glow"),
          "Neon Halo",
@@ -69,7 +69,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration glowRegistration(&glowDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> iciclesDesigns() {
     return {
         {QStringLiteral("Icicles"),
          "Frozen Eaves",
@@ -72,7 +72,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration iciclesRegistration(&iciclesDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> lightningDesigns() {
     return {
         {QStringLiteral("Lightning"),
          "Summer Storm",
@@ -84,7 +84,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration lightningRegistration(&lightningDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

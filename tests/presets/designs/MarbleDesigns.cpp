@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> marbleDesigns() {
     return {
         {QStringLiteral("Marble"),
          "Green Serpentine",
@@ -82,7 +82,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration marbleRegistration(&marbleDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

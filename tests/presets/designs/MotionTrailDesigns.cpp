@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> motionTrailDesigns() {
     return {
         {QStringLiteral("Motion Trail"),
          "Speed Streak",
@@ -62,7 +62,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration motionTrailRegistration(&motionTrailDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

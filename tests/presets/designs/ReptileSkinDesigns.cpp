@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> reptileSkinDesigns() {
     return {
         {QStringLiteral("Reptile Skin"),
          "Green Lizard",
@@ -94,7 +94,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration reptileSkinRegistration(&reptileSkinDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> ripplesDesigns() {
     return {
         {QStringLiteral("Ripples"),
          "Rain on a Pond",
@@ -74,7 +74,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration ripplesRegistration(&ripplesDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> rustDesigns() {
     return {
         {QStringLiteral("Rust"),
          "Weathered Steel",
@@ -73,7 +73,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration rustRegistration(&rustDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

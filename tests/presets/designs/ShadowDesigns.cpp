@@ -5,7 +5,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> shadowDesigns() {
     return {
         {QStringLiteral("Shadow"),
          "Soft Drop Shadow",
@@ -71,7 +71,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration shadowRegistration(&shadowDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> smokeDesigns() {
     return {
         {QStringLiteral("Smoke"),
          "Chimney Smoke",
@@ -75,7 +75,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration smokeRegistration(&smokeDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

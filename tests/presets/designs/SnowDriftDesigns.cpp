@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> snowDriftDesigns() {
     return {
         {QStringLiteral("Snow"),
          "Fresh Powder",
@@ -71,7 +71,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration snowDriftRegistration(&snowDriftDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> squintDesigns() {
     return {
         {QStringLiteral("Squint"),
          "Soft Outlines",
@@ -38,7 +38,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration squintRegistration(&squintDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

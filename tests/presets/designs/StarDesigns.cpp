@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> starDesigns() {
     return {
         {QStringLiteral("Star"),
          "Gold Medal",
@@ -74,7 +74,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration starRegistration(&starDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> stoneWallDesigns() {
     return {
         {QStringLiteral("Stone Wall"),
          "Field Stone",
@@ -86,7 +86,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration stoneWallRegistration(&stoneWallDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> swirlDesigns() {
     return {
         {QStringLiteral("Swirl"),
          "Marbled Cream",
@@ -80,7 +80,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration swirlRegistration(&swirlDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> textureNoiseDesigns() {
     return {
         {QStringLiteral("Texture Noise"),
          "Film Grain",
@@ -82,7 +82,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration textureNoiseRegistration(&textureNoiseDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> waterDropsDesigns() {
     return {
         {QStringLiteral("Water Drops"),
          "Light Rain",
@@ -90,7 +90,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration waterDropsRegistration(&waterDropsDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> weaveDesigns() {
     return {
         {QStringLiteral("Weave"),
          "Wicker Basket",
@@ -108,7 +108,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration weaveRegistration(&weaveDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -3,7 +3,7 @@
 namespace lustrane::test::designkit {
 namespace {
 
-std::vector<FactoryPresetDesign> designs() {
+std::vector<FactoryPresetDesign> woodDesigns() {
     return {
         {QStringLiteral("Wood"),
          "Oak Floor",
@@ -81,7 +81,7 @@ std::vector<FactoryPresetDesign> designs() {
     };
 }
 
-const FactoryPresetRegistration registration(&designs);
+const FactoryPresetRegistration woodRegistration(&woodDesigns);
 
 } // namespace
 } // namespace lustrane::test::designkit

@@ -17,7 +17,7 @@ namespace {
 
 using test::ProtocolLog;
 
-constexpr int kKey = 9393;
+constexpr int kBevelEditorKey = 9393;
 
 QString curveText(std::initializer_list<BevelCurveRecord::PointEntry> points, int kind, int profile) {
     BevelCurveRecord record;
@@ -36,7 +36,7 @@ BevelCurveRecord readBack(const ProtocolLog& log) {
 
 struct BevelWindow {
     BevelWindow() {
-        control = new BevelEditorControl(kKey);
+        control = new BevelEditorControl(kBevelEditorKey);
         control->setParent(&window);
         window.resize(340, 460);
         control->resize(340, 460);
@@ -68,8 +68,8 @@ const QString kThreePoints =
 TEST(BevelEditorControlTest, ProfileListAndTypeButtonsReportOneStepEach) {
     test::ControlsHost host;
     BevelWindow w;
-    w.control->SetValueWithKey(
-        kKey, curveText({{0, 1, false}, {0.3f, 0.2f, true}, {1, 0, false}}, bevel::BuiltIn, bevel::Button));
+    w.control->SetValueWithKey(kBevelEditorKey, curveText({{0, 1, false}, {0.3f, 0.2f, true}, {1, 0, false}},
+                                                          bevel::BuiltIn, bevel::Button));
     ProtocolLog log(w.control);
     w.control->profileCombo()->setCurrentIndex(1);
     EXPECT_EQ(QStringLiteral("VU"), log.sequence());
@@ -105,7 +105,7 @@ TEST(BevelEditorControlTest, PushesAreSilentAndBadTextsFallBack) {
         {QStringLiteral("Curve 7"), false, 0, 3, true},
     };
     for (const Case& c : cases) {
-        w.control->SetValueWithKey(kKey, c.text);
+        w.control->SetValueWithKey(kBevelEditorKey, c.text);
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_TRUE(log.events.isEmpty()) << "a pushed profile is shown, not reported";
         EXPECT_EQ(c.custom, w.control->customRadio()->isChecked());
@@ -120,7 +120,7 @@ TEST(BevelEditorControlTest, PushesAreSilentAndBadTextsFallBack) {
 TEST(BevelEditorControlTest, CanvasClicksDragsAndTheDeleteButton) {
     test::ControlsHost host;
     BevelWindow w;
-    w.control->SetValueWithKey(kKey, kThreePoints);
+    w.control->SetValueWithKey(kBevelEditorKey, kThreePoints);
     ProtocolLog log(w.control);
 
     // A click on an empty spot adds a point and records one step at the release.
@@ -164,7 +164,7 @@ TEST(BevelEditorControlTest, CanvasClicksDragsAndTheDeleteButton) {
 TEST(BevelEditorControlTest, EndPointsKeepTheirColumnsAndTheCurveHoldsTwentyFivePoints) {
     test::ControlsHost host;
     BevelWindow w;
-    w.control->SetValueWithKey(kKey, kThreePoints);
+    w.control->SetValueWithKey(kBevelEditorKey, kThreePoints);
     ProtocolLog log(w.control);
     // A press in the left end point's column, away from it, then a drag inwards.
     w.press(w.at(0.004, 0.4));
@@ -184,7 +184,7 @@ TEST(BevelEditorControlTest, EndPointsKeepTheirColumnsAndTheCurveHoldsTwentyFive
         full.points[full.count++] = {i / 24.0f, 0.5f, false};
     full.curveKind = bevel::Custom;
     full.builtInProfile = bevel::Button;
-    w.control->SetValueWithKey(kKey, full.toString());
+    w.control->SetValueWithKey(kBevelEditorKey, full.toString());
     w.press(w.at(0.52, 0.9));
     w.release(w.at(0.52, 0.9));
     EXPECT_EQ(QStringLiteral("VU"), log.sequence());
@@ -194,12 +194,12 @@ TEST(BevelEditorControlTest, EndPointsKeepTheirColumnsAndTheCurveHoldsTwentyFive
 TEST(BevelEditorControlTest, AValuePushedDuringADragIsShownAtTheRelease) {
     test::ControlsHost host;
     BevelWindow w;
-    w.control->SetValueWithKey(kKey, kThreePoints);
+    w.control->SetValueWithKey(kBevelEditorKey, kThreePoints);
     ProtocolLog log(w.control);
     const QString undone = curveText({{0, 0.2f, false}, {1, 0.9f, false}}, bevel::Custom, bevel::Button);
     w.press(w.at(0.5, 0.66));
     w.move(w.at(0.6, 0.5));
-    w.control->SetValueWithKey(kKey, undone);
+    w.control->SetValueWithKey(kBevelEditorKey, undone);
     EXPECT_EQ(3u, w.control->curve().points().size()) << "not while the button is held";
     w.release(w.at(0.6, 0.5));
     EXPECT_TRUE(log.events.isEmpty());
@@ -219,7 +219,7 @@ TEST(BevelEditorControlTest, TheGreyedCanvasDrawsTheChosenFactoryProfile) {
         BevelCurveRecord record;
         record.fromString(plateau);
         record.builtInProfile = profile;
-        w.control->SetValueWithKey(kKey, record.toString());
+        w.control->SetValueWithKey(kBevelEditorKey, record.toString());
         BevelCurveControl* canvas = w.control->canvas();
         ASSERT_FALSE(canvas->isEnabled());
         const QImage picture = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);

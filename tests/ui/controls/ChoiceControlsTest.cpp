@@ -22,11 +22,11 @@ namespace {
 
 using test::ProtocolLog;
 
-constexpr int kKey = 777;
+constexpr int kChoiceKey = 777;
 
 TEST(ListBoxControlTest, PushesSelectSilentlyAndAUserPickReportsThenAsksForAStep) {
     test::ensureControlsApplication();
-    ListBoxControl list(kKey, "Kind", "tip");
+    ListBoxControl list(kChoiceKey, "Kind", "tip");
     list.AddItem(1001, "One");
     list.AddItem(1002, "Two");
     list.AddItem(1003, "Three");
@@ -37,12 +37,12 @@ TEST(ListBoxControlTest, PushesSelectSilentlyAndAUserPickReportsThenAsksForAStep
         bool unreadable;
     } cases[] = {{1003, 2, false}, {1002, 1, false}, {555555, 0, false}, {QStringLiteral("x"), 0, true}};
     for (const Case& c : cases) {
-        list.SetValueWithKey(kKey, c.pushed);
+        list.SetValueWithKey(kChoiceKey, c.pushed);
         EXPECT_EQ(c.index, list.comboBox()->currentIndex()) << c.pushed.toString();
         EXPECT_EQ(c.unreadable ? 1 : 0, log.unreadable.size());
         log.clear();
     }
-    list.SetValueWithKey(kKey + 1, 1003);
+    list.SetValueWithKey(kChoiceKey + 1, 1003);
     EXPECT_EQ(0, list.comboBox()->currentIndex());
     EXPECT_TRUE(log.events.isEmpty());
     // A user pick: the combo box reports the index change, then the activation.
@@ -54,18 +54,18 @@ TEST(ListBoxControlTest, PushesSelectSilentlyAndAUserPickReportsThenAsksForAStep
 
 TEST(CheckboxControlTest, PushesDoNotEchoAndAClickReportsOnce) {
     test::ensureControlsApplication();
-    CheckboxControl box(kKey, "Seamless", "tip");
+    CheckboxControl box(kChoiceKey, "Seamless", "tip");
     ProtocolLog log(&box);
     for (const QVariant& v :
          {QVariant(true), QVariant(false), QVariant(QStringLiteral("true")), QVariant(1)}) {
-        box.SetValueWithKey(kKey, v);
+        box.SetValueWithKey(kChoiceKey, v);
         EXPECT_EQ(v.toBool(), box.checkBox()->isChecked()) << v.toString();
     }
-    box.SetValueWithKey(kKey + 1, false);
+    box.SetValueWithKey(kChoiceKey + 1, false);
     EXPECT_TRUE(box.checkBox()->isChecked());
     EXPECT_TRUE(log.events.isEmpty()) << "the old echo of a push is gone";
     EXPECT_TRUE(log.unreadable.isEmpty());
-    box.SetValueWithKey(kKey, QStringLiteral("maybe"));
+    box.SetValueWithKey(kChoiceKey, QStringLiteral("maybe"));
     EXPECT_FALSE(box.checkBox()->isChecked());
     EXPECT_EQ(1, log.unreadable.size());
     box.show();
@@ -77,7 +77,7 @@ TEST(CheckboxControlTest, PushesDoNotEchoAndAClickReportsOnce) {
 struct SeedFixture {
     SeedFixture() {
         window.resize(200, 40);
-        control = new RandomSeedControl(kKey);
+        control = new RandomSeedControl(kChoiceKey);
         other = new QLineEdit;
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(control);
@@ -96,7 +96,7 @@ struct SeedFixture {
 TEST(RandomSeedControlTest, TypedSeedsCommitOnFocusLossOrReturnWhenTheyDiffer) {
     SeedFixture f;
     ProtocolLog log(f.control);
-    f.control->SetValueWithKey(kKey, 42);
+    f.control->SetValueWithKey(kChoiceKey, 42);
     EXPECT_EQ(QStringLiteral("42"), f.control->editBox()->text());
     struct Case {
         const char* typed;
@@ -124,8 +124,8 @@ TEST(RandomSeedControlTest, TypedSeedsCommitOnFocusLossOrReturnWhenTheyDiffer) {
     }
     // A push of another key and an unreadable push.
     log.clear();
-    f.control->SetValueWithKey(kKey + 1, 5);
-    f.control->SetValueWithKey(kKey, QStringLiteral("seed"));
+    f.control->SetValueWithKey(kChoiceKey + 1, 5);
+    f.control->SetValueWithKey(kChoiceKey, QStringLiteral("seed"));
     EXPECT_TRUE(log.events.isEmpty());
     EXPECT_EQ(1, log.unreadable.size());
     EXPECT_EQ(QStringLiteral("1"), f.control->editBox()->text());
@@ -153,7 +153,7 @@ TEST(RandomSeedControlTest, DrawnSeedsCoverTheWholeRangeAndAlwaysReport) {
 
 TEST(RadioGroupControlTest, ButtonsFillTheGridAndAClickIsOneStep) {
     test::ensureControlsApplication();
-    RadioGroupControl group(kKey, "Placement", "tip", 3, 2);
+    RadioGroupControl group(kChoiceKey, "Placement", "tip", 3, 2);
     for (int v = 1; v <= 7; ++v)
         group.AddButton(v * 10, QStringLiteral("B%1").arg(v), QString());
     auto* grid = group.findChild<QGridLayout*>();
@@ -162,12 +162,12 @@ TEST(RadioGroupControlTest, ButtonsFillTheGridAndAClickIsOneStep) {
     EXPECT_EQ(nullptr, group.button(70)) << "six cells take six buttons";
     ProtocolLog log(&group);
     EXPECT_FALSE(group.button(10)->isChecked());
-    group.SetValueWithKey(kKey, 20);
-    group.SetValueWithKey(kKey, 99);
-    group.SetValueWithKey(kKey + 1, 30);
+    group.SetValueWithKey(kChoiceKey, 20);
+    group.SetValueWithKey(kChoiceKey, 99);
+    group.SetValueWithKey(kChoiceKey + 1, 30);
     EXPECT_TRUE(group.button(20)->isChecked());
     EXPECT_TRUE(log.events.isEmpty());
-    group.SetValueWithKey(kKey, QStringLiteral("none"));
+    group.SetValueWithKey(kChoiceKey, QStringLiteral("none"));
     EXPECT_EQ(1, log.unreadable.size());
     group.show();
     QTest::mouseClick(group.button(50), Qt::LeftButton);

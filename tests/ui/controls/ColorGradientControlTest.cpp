@@ -20,7 +20,7 @@ namespace {
 
 using test::ProtocolLog;
 
-constexpr int kKey = 8282;
+constexpr int kGradientKey = 8282;
 
 QString gradientText(std::initializer_list<std::pair<fixdec, VTColor>> colors,
                      std::initializer_list<std::pair<fixdec, fixdec>> opacities, fixdec smoothness = 0) {
@@ -47,7 +47,7 @@ const VTColor kBlue = VTColor::fromRgb(0, 0, 255);
 // A shown gradient control with mouse gestures in scene coordinates.
 struct GradientWindow {
     GradientWindow() {
-        control = new ColorGradientControl(kKey);
+        control = new ColorGradientControl(kGradientKey);
         control->setParent(&window);
         control->move(0, 0);
         window.resize(320, 260);
@@ -58,7 +58,7 @@ struct GradientWindow {
         push(gradientText({{0, kBlue}, {65536, kRed}}, {{0, 65536}}));
     }
     void push(const QString& text) {
-        control->SetValueWithKey(kKey, text);
+        control->SetValueWithKey(kGradientKey, text);
         QApplication::processEvents();
     }
     void mouse(QEvent::Type type, QPointF scene, Qt::MouseButton button = Qt::LeftButton,
@@ -331,8 +331,8 @@ TEST(ColorGradientControlTest, PushesRebuildSilentlyAndBadTextsFallBack) {
     EXPECT_EQ(2, w.control->colorItems().size());
     EXPECT_EQ(2, w.control->opacityItems().size());
     EXPECT_EQ(QStringLiteral("37"), w.control->smoothnessSlider()->editBox()->text());
-    w.control->SetValueWithKey(kKey, 12);
-    w.control->SetValueWithKey(kKey + 1, gradientText({{0, kRed}}, {{0, 0}}));
+    w.control->SetValueWithKey(kGradientKey, 12);
+    w.control->SetValueWithKey(kGradientKey + 1, gradientText({{0, kRed}}, {{0, 0}}));
     EXPECT_EQ(2, w.control->colorItems().size());
     EXPECT_TRUE(log.events.isEmpty());
     EXPECT_TRUE(log.unreadable.isEmpty());

@@ -24,7 +24,7 @@ namespace {
 using test::ControlsHost;
 using test::ProtocolLog;
 
-constexpr int kKey = 3003;
+constexpr int kColorKey = 3003;
 
 QString rgbText(const QColor& c) {
     return QStringLiteral("%1 %2 %3 %4").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
@@ -94,7 +94,7 @@ QStringList menuTexts(ColorControl& control) {
 
 TEST(ColorControlTest, MenuOffersTheQuickChoicesAndTheHistory) {
     ColorFixture f;
-    ColorControl with(kKey, "Colour", "tip", true), without(kKey, "Colour", "tip", false);
+    ColorControl with(kColorKey, "Colour", "tip", true), without(kColorKey, "Colour", "tip", false);
     const QStringList expected = {
         "Eyedropper", "-",        "Foreground Color", "Background Color", "-",         "Black",
         "White",      "-",        "History 0",        "History 1",        "History 2", "History 3",
@@ -124,7 +124,7 @@ TEST(ColorControlTest, MenuOffersTheQuickChoicesAndTheHistory) {
 
 TEST(ColorControlTest, APickEntersTheSharedHistoryAndItsSettings) {
     ColorFixture f;
-    ColorControl first(kKey, "A", "tip", true), second(kKey + 1, "B", "tip", true);
+    ColorControl first(kColorKey, "A", "tip", true), second(kColorKey + 1, "B", "tip", true);
     ProtocolLog log(&first);
     const VTColor red = VTColor::fromRgb(255, 0, 0);
     emit first.swatch()->ColorPicked(red);
@@ -150,14 +150,14 @@ TEST(ColorControlTest, APickEntersTheSharedHistoryAndItsSettings) {
 
 TEST(ColorControlTest, PushesShowSilentlyAndUnreadableTextsAreReported) {
     ColorFixture f;
-    ColorControl control(kKey, "Colour", "tip", true);
+    ColorControl control(kColorKey, "Colour", "tip", true);
     ProtocolLog log(&control);
-    control.SetValueWithKey(kKey, QStringLiteral("RGB: 1 2 3 "));
-    control.SetValueWithKey(kKey + 5, QStringLiteral("RGB: 9 9 9 "));
+    control.SetValueWithKey(kColorKey, QStringLiteral("RGB: 1 2 3 "));
+    control.SetValueWithKey(kColorKey + 5, QStringLiteral("RGB: 9 9 9 "));
     EXPECT_EQ(VTColor::fromRgb(1, 2, 3), control.color());
     for (const QVariant& bad :
          {QVariant(QStringLiteral("RGB: x")), QVariant(QStringLiteral("abc")), QVariant(7)}) {
-        control.SetValueWithKey(kKey, bad);
+        control.SetValueWithKey(kColorKey, bad);
         EXPECT_EQ(VTColor(), control.color()) << bad.toString();
     }
     EXPECT_TRUE(log.events.isEmpty());
@@ -174,7 +174,7 @@ TEST(ColorControlTest, TheEyedropperPicksAScreenPixelAndEscapeCancels) {
     window.setPalette(palette);
     window.resize(120, 120);
     window.move(50, 50);
-    auto* control = new ColorControl(kKey, "Colour", "tip", true);
+    auto* control = new ColorControl(kColorKey, "Colour", "tip", true);
     control->setParent(&window);
     control->move(0, 90);
     window.show();
@@ -183,7 +183,7 @@ TEST(ColorControlTest, TheEyedropperPicksAScreenPixelAndEscapeCancels) {
     if (!screenPixel(inside).isValid())
         GTEST_SKIP() << "this platform cannot read the screen";
     ProtocolLog log(control);
-    control->SetValueWithKey(kKey, QStringLiteral("RGB: 1 2 3 "));
+    control->SetValueWithKey(kColorKey, QStringLiteral("RGB: 1 2 3 "));
 
     // Escape ends the mode and puts the colour back.
     QMetaObject::invokeMethod(control, "EyedropperSelected");
@@ -218,9 +218,9 @@ void whenDialogOpens(std::function<void(VTColorDialog*)> act) {
 
 TEST(ColorControlTest, TheSwatchDialogReportsOnOkAndNothingOnCancel) {
     ColorFixture f;
-    ColorControl control(kKey, "Colour", "tip", true);
+    ColorControl control(kColorKey, "Colour", "tip", true);
     control.show();
-    control.SetValueWithKey(kKey, QStringLiteral("RGB: 0 255 255 "));
+    control.SetValueWithKey(kColorKey, QStringLiteral("RGB: 0 255 255 "));
     ProtocolLog log(&control);
     whenDialogOpens([](VTColorDialog* dialog) { dialog->cancelButton()->click(); });
     test::click(control.swatch(), QPoint(5, 5));

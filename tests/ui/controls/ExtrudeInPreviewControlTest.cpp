@@ -20,18 +20,18 @@ namespace {
 using test::ProtocolLog;
 
 const int kBacklight = fourCC("lubL");
-const int kKey = fourCC("BLip");
+const int kExtrudeKey = fourCC("BLip");
 
 struct HandleScene {
     explicit HandleScene(std::unique_ptr<StandaloneHostAdapter> adapter = nullptr)
         : host(200, 100, std::move(adapter)), window(host.adapter.get()) {
-        control = new ExtrudeInPreviewControl(&window, kKey, kBacklight);
+        control = new ExtrudeInPreviewControl(&window, kExtrudeKey, kBacklight);
         control->setParent(&page);
         window.preview->addItem(control);
         emit window.FilterModeChanged(kBacklight);
     }
     ~HandleScene() { delete control; }
-    void push(const QString& text) { control->SetValueWithKey(kKey, text); }
+    void push(const QString& text) { control->SetValueWithKey(kExtrudeKey, text); }
     test::ControlsHost host;
     test::FakeFilterWindow window;
     QWidget page;

@@ -1,8 +1,8 @@
 #include "ControlsTestSupport.h"
 
 #include "filter/EffectFilterFactory.h"
-#include "filter/values/FourCC.h"
 #include "filter/ParameterKeys.h"
+#include "filter/values/FourCC.h"
 #include "ui/controls/FilterSwitchControl.h"
 
 #include <QHash>

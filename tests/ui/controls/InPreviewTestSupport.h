@@ -7,6 +7,9 @@
 
 #include <QGraphicsView>
 #include <QMouseEvent>
+#include <QPointF>
+
+#include <gtest/gtest.h>
 
 namespace lustrane::test {
 
@@ -47,5 +50,11 @@ signals:
     void FilterModeChanged(int new_mode);
     void ScalingModeChanged(int new_scaling);
 };
+
+// A handle's place, to within eps in each direction.
+inline void expectNear(QPointF want, QPointF got, double eps = 1e-3) {
+    EXPECT_NEAR(want.x(), got.x(), eps);
+    EXPECT_NEAR(want.y(), got.y(), eps);
+}
 
 } // namespace lustrane::test

@@ -21,7 +21,7 @@ namespace {
 using test::ControlsHost;
 using test::ProtocolLog;
 
-constexpr int kKey = 4711;
+constexpr int kLayerFillKey = 4711;
 const QString kSolid = QString::number(LayerFillValue::kMode0);
 const QString kTransparent = QString::number(LayerFillValue::kMode1);
 const QString kOriginal = QString::number(LayerFillValue::kMode2);
@@ -30,19 +30,19 @@ const QString kGrey = QStringLiteral("RGB: 192 192 192 ");
 // The three configurations the panels use: one swatch and two choices, two swatches, and
 // three choices with the transparent one last.
 std::unique_ptr<LayerFillControl> sideFaces() {
-    return std::make_unique<LayerFillControl>(kKey, "Color of Side Faces", "Solid Color",
+    return std::make_unique<LayerFillControl>(kLayerFillKey, "Color of Side Faces", "Solid Color",
                                               "Choose a solid color", "Color", "", "Color from Original",
                                               "Extends colors from the original image", "", "");
 }
 std::unique_ptr<LayerFillControl> ribbons() {
     return std::make_unique<LayerFillControl>(
-        kKey, "Ribbon Color", "Solid Colors", "Choose a solid color for the horizontal and vertical ribbons",
-        "Horizontal Ribbon Color", "Vertical Ribbon Color", "Colors from Original",
-        "Get ribbon colors from the original image", "", "");
+        kLayerFillKey, "Ribbon Color", "Solid Colors",
+        "Choose a solid color for the horizontal and vertical ribbons", "Horizontal Ribbon Color",
+        "Vertical Ribbon Color", "Colors from Original", "Get ribbon colors from the original image", "", "");
 }
 std::unique_ptr<LayerFillControl> gaps() {
     return std::make_unique<LayerFillControl>(
-        kKey, "Gap Fill", "Fill with Solid Color", "Choose the solid fill color", "Fill Color", "",
+        kLayerFillKey, "Gap Fill", "Fill with Solid Color", "Choose the solid fill color", "Fill Color", "",
         "Keep Original Image", "Leaves the original image under the effect", "Make Gaps Transparent",
         "Makes the selected pixels transparent before drawing the effect");
 }
@@ -82,7 +82,7 @@ TEST(LayerFillControlTest, EachConfigurationShowsItsChoicesAndSwatchesInOrder) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         LayerFillControl& f = *c.control;
-        EXPECT_EQ(f.GetKeys(), QVector<int>{kKey});
+        EXPECT_EQ(f.GetKeys(), QVector<int>{kLayerFillKey});
         EXPECT_EQ(f.options(), c.options);
         EXPECT_EQ(rowOf(f, f.colorRadio()), c.colorRow);
         EXPECT_EQ(rowOf(f, f.firstColorControl()), c.firstRow);
@@ -139,7 +139,7 @@ TEST(LayerFillControlTest, PushedValuesShowWithoutEmitting) {
         ControlsHost host(300, 400, c.alpha ? std::make_unique<AlphaHost>() : nullptr);
         std::unique_ptr<LayerFillControl> f = gaps();
         ProtocolLog log(f.get());
-        f->SetValueWithKey(kKey, c.value);
+        f->SetValueWithKey(kLayerFillKey, c.value);
         EXPECT_EQ(log.sequence(), "");
         const QString checked = f->colorRadio()->isChecked()         ? "color"
                                 : f->noneRadio()->isChecked()        ? "none"
@@ -155,14 +155,15 @@ TEST(LayerFillControlTest, PushedValuesShowWithoutEmitting) {
     ControlsHost host;
     std::unique_ptr<LayerFillControl> f = ribbons();
     ProtocolLog log(f.get());
-    f->SetValueWithKey(kKey, kOriginal + two);
+    f->SetValueWithKey(kLayerFillKey, kOriginal + two);
     for (const QVariant& ignored : {QVariant(LayerFillValue::kMode0), QVariant(1.5), QVariant(QString())}) {
-        f->SetValueWithKey(ignored.userType() == QMetaType::QString ? kKey + 1 : kKey, ignored);
+        f->SetValueWithKey(ignored.userType() == QMetaType::QString ? kLayerFillKey + 1 : kLayerFillKey,
+                           ignored);
         EXPECT_TRUE(f->noneRadio()->isChecked());
         EXPECT_EQ(f->secondColorControl()->color(), VTColor::fromRgb(4, 5, 6));
     }
     // The stored choice survives until the user acts, even when shown as another.
-    f->SetValueWithKey(kKey, QString());
+    f->SetValueWithKey(kLayerFillKey, QString());
     EXPECT_TRUE(f->colorRadio()->isChecked());
     EXPECT_FALSE(f->noneRadio()->isChecked());
     EXPECT_EQ(f->firstColorControl()->color(), VTColor());
@@ -170,8 +171,8 @@ TEST(LayerFillControlTest, PushedValuesShowWithoutEmitting) {
     EXPECT_EQ(log.sequence(), "");
 
     // Swatch labels without the colour choice give no swatch, and a push has nothing to trip over.
-    LayerFillControl bare(kKey, "Bare", "", "", "Color", "Second", "", "", "", "");
-    bare.SetValueWithKey(kKey, kTransparent + two);
+    LayerFillControl bare(kLayerFillKey, "Bare", "", "", "Color", "Second", "", "", "", "");
+    bare.SetValueWithKey(kLayerFillKey, kTransparent + two);
     EXPECT_EQ(bare.options(), 0);
     EXPECT_FALSE(bare.firstColorControl());
     EXPECT_FALSE(bare.secondColorControl());
@@ -190,11 +191,11 @@ TEST(LayerFillControlTest, EachClickOrPickIsOneChangeAndOneUndoStep) {
     EXPECT_EQ(log.sequence(), "VU");
     EXPECT_EQ(log.last.toString(), kOriginal + "|" + kGrey + "|" + kGrey);
 
-    f->SetValueWithKey(kKey, kSolid + "|RGB: 1 2 3 |RGB: 4 5 6 ");
+    f->SetValueWithKey(kLayerFillKey, kSolid + "|RGB: 1 2 3 |RGB: 4 5 6 ");
     log.clear();
     QTest::mouseClick(f->noneRadio(), Qt::LeftButton);
     EXPECT_EQ(log.sequence(), "VU");
-    EXPECT_EQ(log.lastKey, kKey);
+    EXPECT_EQ(log.lastKey, kLayerFillKey);
     EXPECT_EQ(log.last.toString(), kOriginal + "|RGB: 1 2 3 |RGB: 4 5 6 ");
     EXPECT_FALSE(f->firstColorControl()->isEnabled());
 
@@ -216,7 +217,7 @@ TEST(LayerFillControlTest, EachClickOrPickIsOneChangeAndOneUndoStep) {
 
     // A pick in a swatch keeps the mode; the second swatch edits only the third field.
     std::unique_ptr<LayerFillControl> r = ribbons();
-    r->SetValueWithKey(kKey, kOriginal + "|RGB: 1 2 3 |RGB: 4 5 6 ");
+    r->SetValueWithKey(kLayerFillKey, kOriginal + "|RGB: 1 2 3 |RGB: 4 5 6 ");
     ProtocolLog picks(r.get());
     emit r->secondColorControl()->swatch()->ColorPicked(VTColor::fromRgb(7, 8, 9));
     EXPECT_EQ(picks.sequence(), "VU");
@@ -233,7 +234,7 @@ TEST(LayerFillControlTest, EachClickOrPickIsOneChangeAndOneUndoStep) {
 TEST(LayerFillControlTest, TheSecondColourBelongsToTheValueOnlyWhereTheCallerSaysSo) {
     ControlsHost host;
     std::unique_ptr<LayerFillControl> r = ribbons();
-    r->SetValueWithKey(kKey, kSolid + "|RGB: 1 2 3 |RGB: 4 5 6 ");
+    r->SetValueWithKey(kLayerFillKey, kSolid + "|RGB: 1 2 3 |RGB: 4 5 6 ");
     ProtocolLog log(r.get());
     r->noneRadio()->click();
     const QString text = log.last.toString();

@@ -16,7 +16,7 @@ namespace {
 
 using test::ProtocolLog;
 
-constexpr int kKey = 6161;
+constexpr int kLightingKey = 6161;
 
 TEST(LightingControlTest, BallPointsGiveDirectionAndLimitedInclination) {
     test::ensureControlsApplication();
@@ -54,10 +54,10 @@ TEST(LightingControlTest, PushesShowTheValueSilentlyAndBadTextsFallBackAndAreRep
         {"", 0, 15, 0, true},
     };
     for (const Case& c : cases) {
-        LightingControl control(kKey, true, 15.0);
+        LightingControl control(kLightingKey, true, 15.0);
         ProtocolLog log(&control);
-        control.SetValueWithKey(kKey, c.text);
-        control.SetValueWithKey(kKey + 1, QStringLiteral("1 2 3 4 RGB: 0 0 0 "));
+        control.SetValueWithKey(kLightingKey, c.text);
+        control.SetValueWithKey(kLightingKey + 1, QStringLiteral("1 2 3 4 RGB: 0 0 0 "));
         SCOPED_TRACE(c.text);
         EXPECT_TRUE(log.events.isEmpty());
         EXPECT_EQ(c.unreadable ? 1 : 0, log.unreadable.size());
@@ -70,9 +70,9 @@ TEST(LightingControlTest, PushesShowTheValueSilentlyAndBadTextsFallBackAndAreRep
 
 TEST(LightingControlTest, AnOutOfRangeInclinationStaysUntilTheUserEdits) {
     test::ControlsHost host;
-    LightingControl control(kKey, false, 15.0);
+    LightingControl control(kLightingKey, false, 15.0);
     ProtocolLog log(&control);
-    control.SetValueWithKey(kKey, QStringLiteral("10 -20 50 40 RGB: 10 20 30 "));
+    control.SetValueWithKey(kLightingKey, QStringLiteral("10 -20 50 40 RGB: 10 20 30 "));
     EXPECT_DOUBLE_EQ(-20, control.value().inclination);
     // A slider edit writes the whole value: the inclination as shown, the colour that came in
     // although the colour control is hidden.
@@ -85,14 +85,14 @@ TEST(LightingControlTest, AnOutOfRangeInclinationStaysUntilTheUserEdits) {
 TEST(LightingControlTest, GesturesReportTheTextAndOneUndoStepEach) {
     test::ControlsHost host;
     QWidget window;
-    auto* control = new LightingControl(kKey, true, 0.0);
+    auto* control = new LightingControl(kLightingKey, true, 0.0);
     control->setParent(&window);
     window.resize(300, 220);
     control->resize(300, 220);
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    control->SetValueWithKey(kKey, QStringLiteral("135 45 80 50 RGB: 255 255 255 "));
+    control->SetValueWithKey(kLightingKey, QStringLiteral("135 45 80 50 RGB: 255 255 255 "));
     ProtocolLog log(control);
 
     test::drag(control->ball(), QPoint(29, 29), QPoint(40, 18));
@@ -122,7 +122,7 @@ TEST(LightingControlTest, GesturesReportTheTextAndOneUndoStepEach) {
 
 TEST(LightingControlTest, TheBallIsShadedOncePerValueAndGreyWhenDisabled) {
     test::ControlsHost host;
-    LightingControl control(kKey, true, 0.0);
+    LightingControl control(kLightingKey, true, 0.0);
     control.resize(300, 220);
     LightingBall* ball = control.ball();
 
@@ -133,7 +133,7 @@ TEST(LightingControlTest, TheBallIsShadedOncePerValueAndGreyWhenDisabled) {
     EXPECT_NEAR(std::lround(142.0 * 20 / 29.5), qRed(first.pixel(49, 29)), 1);
 
     const int before = ball->rebuildCount();
-    control.SetValueWithKey(kKey, QStringLiteral("135 45 80 50 RGB: 255 255 255 "));
+    control.SetValueWithKey(kLightingKey, QStringLiteral("135 45 80 50 RGB: 255 255 255 "));
     for (int i = 0; i < 3; ++i)
         control.grab();
     EXPECT_EQ(before + 1, ball->rebuildCount()) << "paints reuse the shaded ball";

@@ -14,38 +14,34 @@
 namespace lustrane {
 namespace {
 
+using test::expectNear;
 using test::ProtocolLog;
 
-const int kKey = LightningFilter::kPoints;
+const int kLightningKey = LightningFilter::kPoints;
 
 // A host whose image carries a selection rectangle of our choosing (or none).
-class MaskAdapter : public StandaloneHostAdapter {
+class BoltMaskAdapter : public StandaloneHostAdapter {
 public:
-    explicit MaskAdapter(Rect mask) : mask(mask) {}
+    explicit BoltMaskAdapter(Rect mask) : mask(mask) {}
     Rect currentMaskRect() const override { return mask; }
     Rect mask;
 };
 
 struct BoltScene {
     explicit BoltScene(Rect mask = Rect(100, 50, 300, 250))
-        : host(400, 300, std::make_unique<MaskAdapter>(mask)), window(host.adapter.get()) {
-        control = new LightningInPreviewControl(&window, kKey);
+        : host(400, 300, std::make_unique<BoltMaskAdapter>(mask)), window(host.adapter.get()) {
+        control = new LightningInPreviewControl(&window, kLightningKey);
         control->setParent(&page);
         window.preview->addItem(control);
         emit window.FilterModeChanged(LightningFilter::kCode);
     }
     ~BoltScene() { delete control; }
-    void push(const QString& text) { control->SetValueWithKey(kKey, text); }
+    void push(const QString& text) { control->SetValueWithKey(kLightningKey, text); }
     test::ControlsHost host;
     test::FakeFilterWindow window;
     QWidget page;
     LightningInPreviewControl* control = nullptr;
 };
-
-void expectNear(QPointF want, QPointF got, double eps = 1e-3) {
-    EXPECT_NEAR(want.x(), got.x(), eps);
-    EXPECT_NEAR(want.y(), got.y(), eps);
-}
 
 TEST(LightningInPreviewControlTest, ValuesPlaceBothHandlesSilently) {
     BoltScene s;
@@ -91,7 +87,7 @@ TEST(LightningInPreviewControlTest, DraggingAHandleOrTheLineGivesOneUndoStep) {
         EXPECT_EQ(QStringLiteral("VVVVVU"), log.sequence());
         EXPECT_NEAR(25, s.control->points().startX.value, 0.5 + 1.0 / zoom);
         EXPECT_NEAR(25, s.control->points().startY.value, 0.5 + 1.0 / zoom);
-        EXPECT_EQ(kKey, log.lastKey);
+        EXPECT_EQ(kLightningKey, log.lastKey);
         EXPECT_EQ(s.control->points().toString(), log.last.toString());
         log.clear();
 
@@ -178,7 +174,7 @@ TEST(LightningInPreviewControlTest, TheRenderedBoltEndsOnTheHandles) {
             SCOPED_TRACE(zoom);
             BoltScene s{mask};
             s.window.setZoom(zoom);
-            s.push(parameterDefault(kKey).toString());
+            s.push(parameterDefault(kLightningKey).toString());
             auto dragHandle = [&](InPreviewGrabPoint* p, QPointF to) {
                 s.window.mouse(QEvent::MouseButtonPress, p->point());
                 s.window.mouse(QEvent::MouseMove, to, Qt::NoButton);
@@ -188,7 +184,7 @@ TEST(LightningInPreviewControlTest, TheRenderedBoltEndsOnTheHandles) {
             dragHandle(s.control->destinationHandle(), {333, 17});
             ASSERT_NEAR(37, s.control->originHandle()->point().x(), 2 / zoom);
             ParameterMap map;
-            map.insert(kKey, s.control->points().toString());
+            map.insert(kLightningKey, s.control->points().toString());
             const Rect image(0, 0, 400, 300);
             const LightningSettings r = LightningSettings::read(map, mask, image, image);
             const QPointF o = s.control->originHandle()->point(), d = s.control->destinationHandle()->point();

@@ -18,22 +18,23 @@
 namespace lustrane {
 namespace {
 
+using test::expectNear;
 using test::ProtocolLog;
 
-const int kKey = MotionTrailFilter::kInPreview;
-const QString kFixed = QString::number(ScaledValue::kFixed);
-const QString kAdaptive = QString::number(ScaledValue::kAdaptive);
+const int kTrailKey = MotionTrailFilter::kInPreview;
+const QString kTrailFixed = QString::number(ScaledValue::kFixed);
+const QString kTrailAdaptive = QString::number(ScaledValue::kAdaptive);
 
 // 1000 x 800 without a selection rectangle: the trail begins at (499.5, 399.5).
 struct TrailScene {
     TrailScene() : host(1000, 800), window(host.adapter.get()) {
-        control = new MotionTrailInPreviewControl(&window, kKey);
+        control = new MotionTrailInPreviewControl(&window, kTrailKey);
         control->setParent(&page);
         window.preview->addItem(control);
         emit window.FilterModeChanged(MotionTrailFilter::kCode);
     }
     ~TrailScene() { delete control; }
-    void push(const QString& text) { control->SetValueWithKey(kKey, text); }
+    void push(const QString& text) { control->SetValueWithKey(kTrailKey, text); }
     InPreviewGrabPoint* middle() const {
         return control->grabPoint(MotionTrailInPreviewControl::MiddleHandle);
     }
@@ -44,11 +45,6 @@ struct TrailScene {
     MotionTrailInPreviewControl* control = nullptr;
 };
 
-void expectNear(QPointF want, QPointF got, double eps) {
-    EXPECT_NEAR(want.x(), got.x(), eps);
-    EXPECT_NEAR(want.y(), got.y(), eps);
-}
-
 TEST(MotionTrailInPreviewControlTest, PushedValuesPlaceTheHandlesUnclamped) {
     TrailScene s;
     ProtocolLog log(s.control);
@@ -56,10 +52,10 @@ TEST(MotionTrailInPreviewControlTest, PushedValuesPlaceTheHandlesUnclamped) {
         QString text;
         QPointF middle, end;
     } cases[] = {
-        {parameterDefault(kKey).toString(), {563.53, 288.59}, {627.56, 177.69}},
-        {"90|50 " + kFixed + "|0.5|0", {499.5, 374.5}, {499.5, 349.5}},
-        {"90|50 " + kFixed + "|2|0", {499.5, 299.5}, {499.5, 349.5}},
-        {"0|10 " + kFixed + "|0.5|0.5", {504.5, 404.5}, {509.5, 399.5}},
+        {parameterDefault(kTrailKey).toString(), {563.53, 288.59}, {627.56, 177.69}},
+        {"90|50 " + kTrailFixed + "|0.5|0", {499.5, 374.5}, {499.5, 349.5}},
+        {"90|50 " + kTrailFixed + "|2|0", {499.5, 299.5}, {499.5, 349.5}},
+        {"0|10 " + kTrailFixed + "|0.5|0.5", {504.5, 404.5}, {509.5, 399.5}},
         {"no fields", {499.5 + 320.16, 399.5}, {499.5 + 640.31, 399.5}},
     };
     for (const Case& c : cases) {
@@ -82,21 +78,21 @@ TEST(MotionTrailInPreviewControlTest, HandlesSnapToWholePixelsAndStopAtTheLimits
         double direction, length, along, across;
         QString text;
     } cases[] = {
-        {"60|20 " + kFixed + "|0.5|0",
+        {"60|20 " + kTrailFixed + "|0.5|0",
          2,
          {499.5, 299.5},
          89.7121,
          99.5013,
          0.5,
          0,
-         "89|99.5013 " + kFixed + "|0.5|0"},
-        {"0|100 " + kFixed + "|0.5|0", 1, {800, 400}, 0, 100, 1.2, 0.005, ""},
-        {"0|100 " + kFixed + "|0.5|0", 1, {550, -400}, 0, 100, 0.505, -0.6, ""},
-        {"0|100 " + kFixed + "|0.5|0", 1, {550, 4000}, 0, 100, 0.505, 0.6, ""},
-        {"0|20 " + kAdaptive + "|0.5|0", 2, {99999, 399}, 0, 100, 0.5, 0, ""},
-        {"0|20 " + kFixed + "|0.5|0", 2, {99999, 399}, 0, 5000, 0.5, 0, ""},
+         "89|99.5013 " + kTrailFixed + "|0.5|0"},
+        {"0|100 " + kTrailFixed + "|0.5|0", 1, {800, 400}, 0, 100, 1.2, 0.005, ""},
+        {"0|100 " + kTrailFixed + "|0.5|0", 1, {550, -400}, 0, 100, 0.505, -0.6, ""},
+        {"0|100 " + kTrailFixed + "|0.5|0", 1, {550, 4000}, 0, 100, 0.505, 0.6, ""},
+        {"0|20 " + kTrailAdaptive + "|0.5|0", 2, {99999, 399}, 0, 100, 0.5, 0, ""},
+        {"0|20 " + kTrailFixed + "|0.5|0", 2, {99999, 399}, 0, 5000, 0.5, 0, ""},
         // A trail of no length keeps its bend.
-        {"0|0 " + kFixed + "|0.3|0.1", 1, {600, 100}, 0, 0, 0.3, 0.1, ""},
+        {"0|0 " + kTrailFixed + "|0.3|0.1", 1, {600, 100}, 0, 0, 0.3, 0.1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start.toStdString());
@@ -121,7 +117,7 @@ TEST(MotionTrailInPreviewControlTest, HandlesSnapToWholePixelsAndStopAtTheLimits
 
 TEST(MotionTrailInPreviewControlTest, DialSliderAndScalingMode) {
     TrailScene s;
-    s.push("60|20 " + kAdaptive + "|0.5|0");
+    s.push("60|20 " + kTrailAdaptive + "|0.5|0");
     ProtocolLog log(s.control);
     s.control->OnRotationChanged(0, 400.0);
     EXPECT_EQ(360, s.control->value().direction);
@@ -145,7 +141,7 @@ TEST(MotionTrailInPreviewControlTest, ADragEndsInOneUndoStepAndTheRenderFollowsT
         SCOPED_TRACE(zoom);
         TrailScene s;
         s.window.setZoom(zoom);
-        s.push(parameterDefault(kKey).toString());
+        s.push(parameterDefault(kTrailKey).toString());
         ProtocolLog log(s.control);
         const QPointF from = s.end()->point();
         s.window.mouse(QEvent::MouseButtonPress, from);
@@ -164,7 +160,7 @@ TEST(MotionTrailInPreviewControlTest, ADragEndsInOneUndoStepAndTheRenderFollowsT
         ParameterMap map;
         for (std::int32_t key : parameterKeysOfEffect(MotionTrailFilter::kCode))
             map.insert(key, parameterDefault(key));
-        map.insert(kKey, log.last.toString());
+        map.insert(kTrailKey, log.last.toString());
         const Rect image(0, 0, 1000, 800);
         const MotionTrailPath path = buildMotionTrailPath(map, image, image, 1.0);
         // The text drops the direction's fraction: within a degree of the trail's length.
@@ -178,7 +174,7 @@ TEST(MotionTrailInPreviewControlTest, ADragEndsInOneUndoStepAndTheRenderFollowsT
 
 TEST(MotionTrailInPreviewControlTest, AHugePushedLengthStillPaints) {
     TrailScene s;
-    s.push("30|1e300 " + kFixed + "|0.5|0.2");
+    s.push("30|1e300 " + kTrailFixed + "|0.5|0.2");
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     s.control->paint(&painter, nullptr, nullptr);

@@ -36,7 +36,7 @@
 namespace lustrane {
 namespace {
 
-constexpr int kKey = 5005;
+constexpr int kProtocolKey = 5005;
 
 struct Row {
     const char* name;
@@ -53,13 +53,14 @@ QPoint sliderPoint(ParameterControl* control, double fraction) {
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
-        {"integer slider, drag", [] { return new IntSliderControl(kKey, "Size", "tip", 0, 100, 0); }, 20,
+        {"integer slider, drag", [] { return new IntSliderControl(kProtocolKey, "Size", "tip", 0, 100, 0); },
+         20,
          [](ParameterControl* c, QWidget*) {
              auto* slider = static_cast<SliderControl*>(c)->slider();
              test::drag(slider, sliderPoint(c, 0.3), sliderPoint(c, 0.7));
          }},
-        {"double slider, step key", [] { return new DoubleSliderControl(kKey, "Size", "tip", 0.0, 10.0, 0); },
-         2.5,
+        {"double slider, step key",
+         [] { return new DoubleSliderControl(kProtocolKey, "Size", "tip", 0.0, 10.0, 0); }, 2.5,
          [](ParameterControl* c, QWidget*) {
              auto* box = static_cast<SliderControl*>(c)->editBox();
              box->setFocus();
@@ -70,7 +71,8 @@ const std::vector<Row>& rows() {
              std::map<int, SliderSettings> settings = {
                  {fourCC("FSad"), SliderSettings("Size", "tip", 0, 100, 0, 0, 0.01, false, 0)},
                  {fourCC("FSfx"), SliderSettings("Size", "tip", 0, 500, 0, 0, 1, true, 0)}};
-             return new MultiModeSliderControl(kKey, settings, std::make_shared<ModeBasedSliderScaler>(kKey));
+             return new MultiModeSliderControl(kProtocolKey, settings,
+                                               std::make_shared<ModeBasedSliderScaler>(kProtocolKey));
          },
          QStringLiteral("10 1179869540"),
          [](ParameterControl* c, QWidget*) {
@@ -82,7 +84,7 @@ const std::vector<Row>& rows() {
          }},
         {"list box, pick",
          [] {
-             auto* list = new ListBoxControl(kKey, "Kind", "tip");
+             auto* list = new ListBoxControl(kProtocolKey, "Kind", "tip");
              list->AddItem(fourCC("aaaa"), "A");
              list->AddItem(fourCC("bbbb"), "B");
              return list;
@@ -94,18 +96,18 @@ const std::vector<Row>& rows() {
              QTest::keyClick(combo, Qt::Key_Down);
              // A keyboard step changes the entry and activates it, as a pick in the list does.
          }},
-        {"check box, click", [] { return new CheckboxControl(kKey, "Seamless", "tip"); }, false,
+        {"check box, click", [] { return new CheckboxControl(kProtocolKey, "Seamless", "tip"); }, false,
          [](ParameterControl* c, QWidget*) {
              QCheckBox* box = static_cast<CheckboxControl*>(c)->checkBox();
              QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
          }},
-        {"random seed, button", [] { return new RandomSeedControl(kKey); }, 77,
+        {"random seed, button", [] { return new RandomSeedControl(kProtocolKey); }, 77,
          [](ParameterControl* c, QWidget*) {
              QTest::mouseClick(static_cast<RandomSeedControl*>(c)->button(), Qt::LeftButton);
          }},
         {"radio group, click",
          [] {
-             auto* group = new RadioGroupControl(kKey, "Mode", "tip", 2, 1);
+             auto* group = new RadioGroupControl(kProtocolKey, "Mode", "tip", 2, 1);
              group->AddButton(1, "One", QString());
              group->AddButton(2, "Two", QString());
              return group;
@@ -114,7 +116,7 @@ const std::vector<Row>& rows() {
          [](ParameterControl* c, QWidget*) {
              QTest::mouseClick(static_cast<RadioGroupControl*>(c)->button(2), Qt::LeftButton);
          }},
-        {"colour, dialog OK", [] { return new ColorControl(kKey, "Colour", "tip", true); },
+        {"colour, dialog OK", [] { return new ColorControl(kProtocolKey, "Colour", "tip", true); },
          QStringLiteral("RGB: 0 255 255 "),
          [](ParameterControl* c, QWidget*) {
              QTimer::singleShot(0, [] {
@@ -126,7 +128,10 @@ const std::vector<Row>& rows() {
              test::click(static_cast<ColorControl*>(c)->swatch(), QPoint(4, 4));
          }},
         {"effect switcher, click",
-         [] { return new FilterSwitchControl(kKey, "Effect", "Choose the effect you would like to use"); },
+         [] {
+             return new FilterSwitchControl(kProtocolKey, "Effect",
+                                            "Choose the effect you would like to use");
+         },
          codes::BrickWall,
          [](ParameterControl* c, QWidget*) {
              auto* control = static_cast<FilterSwitchControl*>(c);
@@ -138,7 +143,7 @@ const std::vector<Row>& rows() {
              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(wood).center());
              test::waitFor([&] { return !control->popup()->isShown(); }, 5000);
          }},
-        {"rotation dial, drag", [] { return new RotationControl(kKey, "Angle", "tip", false); }, 30,
+        {"rotation dial, drag", [] { return new RotationControl(kProtocolKey, "Angle", "tip", false); }, 30,
          [](ParameterControl* c, QWidget*) {
              QWidget* dial = static_cast<RotationControl*>(c)->dial();
              auto send = [&](QWidget* to, QEvent::Type type, QPoint global, Qt::MouseButton b,
@@ -152,12 +157,12 @@ const std::vector<Row>& rows() {
              send(c, QEvent::MouseMove, pivot + QPoint(0, -10), Qt::NoButton, Qt::LeftButton);
              send(c, QEvent::MouseButtonRelease, pivot + QPoint(-10, 0), Qt::LeftButton, Qt::NoButton);
          }},
-        {"lighting ball, drag", [] { return new LightingControl(kKey, true, 0.0); },
+        {"lighting ball, drag", [] { return new LightingControl(kProtocolKey, true, 0.0); },
          QStringLiteral("135 45 80 50 RGB: 255 255 255 "),
          [](ParameterControl* c, QWidget*) {
              test::drag(static_cast<LightingControl*>(c)->ball(), QPoint(20, 20), QPoint(40, 30));
          }},
-        {"gradient strip, new stop", [] { return new ColorGradientControl(kKey); },
+        {"gradient strip, new stop", [] { return new ColorGradientControl(kProtocolKey); },
          QStringLiteral("ColorStops: 1 0 32768 0 0 0 255 0 0 |OpacityStops: 1 0 32768 65536 |0"),
          [](ParameterControl* c, QWidget*) {
              auto* view = static_cast<ColorGradientControl*>(c)->view();
@@ -165,7 +170,7 @@ const std::vector<Row>& rows() {
              test::sendMouse(view->viewport(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
              test::drag(view->viewport(), at, at + QPoint(20, 0));
          }},
-        {"bevel canvas, click", [] { return new BevelEditorControl(kKey); },
+        {"bevel canvas, click", [] { return new BevelEditorControl(kProtocolKey); },
          QStringLiteral("CustomCurve: 3 0 1 0 0.5 0.66 0 1 0 0 1650676785 1650611504"),
          [](ParameterControl* c, QWidget*) {
              QWidget* canvas = static_cast<BevelEditorControl*>(c)->canvas();
@@ -173,7 +178,7 @@ const std::vector<Row>& rows() {
              test::drag(canvas, at, at + QPoint(10, -10));
          }},
         {"backlight handle's page, dial drag",
-         [] { return new ExtrudeInPreviewControl(nullptr, kKey, fourCC("lubL")); },
+         [] { return new ExtrudeInPreviewControl(nullptr, kProtocolKey, fourCC("lubL")); },
          QStringLiteral("90|10 1179869540"),
          [](ParameterControl* c, QWidget*) {
              QWidget* dial = static_cast<ExtrudeInPreviewControl*>(c)->rotationControl()->dial();
@@ -204,18 +209,18 @@ TEST(ProtocolTableTest, PushesAreSilentForeignKeysIgnoredAndAGestureIsOneStep) {
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_EQ(QVector<int>{kKey}, control->GetKeys());
+        EXPECT_EQ(QVector<int>{kProtocolKey}, control->GetKeys());
 
         QSignalSpy values(control, SIGNAL(ValueChanged(int, QVariant)));
         QSignalSpy steps(control, SIGNAL(AddUndoStep()));
         ASSERT_TRUE(steps.isValid()) << "every control declares AddUndoStep()";
         test::ProtocolLog log(control);
 
-        control->SetValueWithKey(kKey, row.pushed);
+        control->SetValueWithKey(kProtocolKey, row.pushed);
         QApplication::processEvents();
         const QImage shown = control->grab().toImage();
-        control->SetValueWithKey(kKey + 1, QStringLiteral("RGB: 1 2 3 "));
-        control->SetValueWithKey(kKey + 1, 12345);
+        control->SetValueWithKey(kProtocolKey + 1, QStringLiteral("RGB: 1 2 3 "));
+        control->SetValueWithKey(kProtocolKey + 1, 12345);
         QApplication::processEvents();
         EXPECT_EQ(shown, control->grab().toImage()) << "a foreign key changes nothing";
         EXPECT_EQ(0, values.count());
@@ -228,7 +233,7 @@ TEST(ProtocolTableTest, PushesAreSilentForeignKeysIgnoredAndAGestureIsOneStep) {
         EXPECT_EQ(1, steps.count());
         EXPECT_EQ(QStringLiteral("U"), log.events.last()) << log.sequence();
         EXPECT_EQ(QStringLiteral("V"), log.events.first()) << log.sequence();
-        EXPECT_EQ(kKey, values.last().at(0).toInt());
+        EXPECT_EQ(kProtocolKey, values.last().at(0).toInt());
     }
 }
 

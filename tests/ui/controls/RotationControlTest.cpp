@@ -13,7 +13,7 @@ namespace {
 
 using test::ProtocolLog;
 
-constexpr int kKey = 4242;
+constexpr int kRotationKey = 4242;
 
 TEST(RotationControlTest, PointerOffsetsRoundToTheNearestDegree) {
     struct Case {
@@ -47,11 +47,11 @@ TEST(RotationControlTest, PushesAreNormalisedShownAndSilent) {
         {true, 45, 45, false},
     };
     for (const Case& c : cases) {
-        RotationControl control(kKey, "Angle", "tip", c.inclination);
+        RotationControl control(kRotationKey, "Angle", "tip", c.inclination);
         ProtocolLog log(&control);
-        control.SetValueWithKey(kKey, QVariant(7));
-        control.SetValueWithKey(kKey, c.pushed);
-        control.SetValueWithKey(kKey + 1, 99);
+        control.SetValueWithKey(kRotationKey, QVariant(7));
+        control.SetValueWithKey(kRotationKey, c.pushed);
+        control.SetValueWithKey(kRotationKey + 1, 99);
         SCOPED_TRACE(c.pushed.toString().toStdString());
         EXPECT_EQ(c.shown, control.value());
         EXPECT_EQ(c.shown, control.dial()->angle());
@@ -78,7 +78,7 @@ struct DialWindow {
         QApplication::sendEvent(target, &event);
     }
     QWidget window;
-    RotationControl control{kKey, "Angle", "tip", false};
+    RotationControl control{kRotationKey, "Angle", "tip", false};
 };
 
 TEST(RotationControlTest, ADialDragReportsEveryMoveAndOneUndoStepAtTheRelease) {
@@ -132,9 +132,9 @@ TEST(RotationControlTest, TypedAnglesAreNormalisedAndTheCommitIsOneStep) {
 TEST(RotationControlTest, TheDisabledDialIsDrawnInGrey) {
     test::ensureControlsApplication();
     for (bool inclination : {false, true}) {
-        RotationControl control(kKey, "Angle", "tip", inclination);
+        RotationControl control(kRotationKey, "Angle", "tip", inclination);
         control.resize(160, 70);
-        control.SetValueWithKey(kKey, 45);
+        control.SetValueWithKey(kRotationKey, 45);
         auto inkCount = [&](QRgb ink) {
             const QImage image = control.dial()->grab().toImage().convertToFormat(QImage::Format_RGB32);
             int n = 0;

@@ -12,7 +12,7 @@ namespace {
 using test::ControlsHost;
 using test::ProtocolLog;
 
-constexpr int kKey = 4321; // no registered size factor: 1.0
+constexpr int kScalerKey = 4321; // no registered size factor: 1.0
 constexpr int kAdaptive = ScaledValue::kAdaptive;
 constexpr int kFixed = ScaledValue::kFixed;
 
@@ -23,9 +23,10 @@ std::map<int, SliderSettings> sizeSettings() {
 
 TEST(ScalerTest, AModeSwitchKeepsTheSizeOnTheImage) {
     ControlsHost host(300, 400);
-    MultiModeSliderControl control(kKey, sizeSettings(), std::make_shared<ModeBasedSliderScaler>(kKey));
+    MultiModeSliderControl control(kScalerKey, sizeSettings(),
+                                   std::make_shared<ModeBasedSliderScaler>(kScalerKey));
     ProtocolLog log(&control);
-    control.SetValueWithKey(kKey, QStringLiteral("10 1179869540"));
+    control.SetValueWithKey(kScalerKey, QStringLiteral("10 1179869540"));
     EXPECT_TRUE(log.events.isEmpty());
     control.OnScalingChanged(kFixed);
     EXPECT_EQ(QStringLiteral("50 1179870840"), log.last.toString());
@@ -37,7 +38,7 @@ TEST(ScalerTest, AModeSwitchKeepsTheSizeOnTheImage) {
     control.OnScalingChanged(kAdaptive);
     EXPECT_EQ(QStringLiteral("VV"), log.sequence());
     // A converted value beyond the new range is clamped before it is shown and reported.
-    control.SetValueWithKey(kKey, QStringLiteral("100 1179869540"));
+    control.SetValueWithKey(kScalerKey, QStringLiteral("100 1179869540"));
     control.OnScalingChanged(kFixed);
     EXPECT_EQ(QStringLiteral("400 1179870840"), log.last.toString()) << "500 pixels held at the maximum";
 }
@@ -46,25 +47,27 @@ TEST(ScalerTest, UnreadableTextsShowTheDefaultAndAreReportedOnce) {
     ControlsHost host(300, 400);
     for (const QVariant& pushed : {QVariant(QStringLiteral("abc 1179870840")), QVariant(QStringLiteral("12")),
                                    QVariant(QStringLiteral("5 77")), QVariant(12.5)}) {
-        MultiModeSliderControl control(kKey, sizeSettings(), std::make_shared<ModeBasedSliderScaler>(kKey));
+        MultiModeSliderControl control(kScalerKey, sizeSettings(),
+                                       std::make_shared<ModeBasedSliderScaler>(kScalerKey));
         ProtocolLog log(&control);
-        control.SetValueWithKey(kKey, pushed);
+        control.SetValueWithKey(kScalerKey, pushed);
         EXPECT_TRUE(log.events.isEmpty());
         EXPECT_EQ(1, log.unreadable.size()) << pushed.toString();
         EXPECT_EQ(ScaledValue(), control.scaledValue());
     }
-    MultiModeSliderControl control(kKey, sizeSettings(), std::make_shared<ModeBasedSliderScaler>(kKey));
+    MultiModeSliderControl control(kScalerKey, sizeSettings(),
+                                   std::make_shared<ModeBasedSliderScaler>(kScalerKey));
     ProtocolLog log(&control);
-    control.SetValueWithKey(kKey, QStringLiteral("12.5 1179870840"));
+    control.SetValueWithKey(kScalerKey, QStringLiteral("12.5 1179870840"));
     EXPECT_TRUE(log.unreadable.isEmpty());
     EXPECT_EQ(ScaledValue(kFixed, 12.5), control.scaledValue());
 }
 
 TEST(ScalerTest, EachScalerMeasuresItsOwnReference) {
     ControlsHost host(300, 400);
-    ModeBasedSliderScaler mode(kKey);
-    SelectionBasedSliderScaler selection(kKey);
-    ModeAndSelectionDimensionBasedSliderScaler width(kKey, 0), height(kKey, 1);
+    ModeBasedSliderScaler mode(kScalerKey);
+    SelectionBasedSliderScaler selection(kScalerKey);
+    ModeAndSelectionDimensionBasedSliderScaler width(kScalerKey, 0), height(kScalerKey, 1);
     EXPECT_NEAR(50.0, mode.convert(10, kAdaptive, kFixed), 1e-5);
     EXPECT_NEAR(50.0, selection.convert(10, kAdaptive, kFixed), 1e-5);
     EXPECT_NEAR(30.0, width.convert(10, kAdaptive, kFixed), 1e-5);
@@ -74,9 +77,9 @@ TEST(ScalerTest, EachScalerMeasuresItsOwnReference) {
 
     // Without an image the number is handed back as it is.
     ControlsHost empty(0, 0);
-    EXPECT_EQ(10.0, ModeBasedSliderScaler(kKey).convert(10, kAdaptive, kFixed));
-    EXPECT_EQ(10.0, ModeAndSelectionDimensionBasedSliderScaler(kKey, 0).convert(10, kAdaptive, kFixed));
-    EXPECT_EQ(50.0, SelectionBasedSliderScaler(kKey).convert(10, kFixed, kAdaptive));
+    EXPECT_EQ(10.0, ModeBasedSliderScaler(kScalerKey).convert(10, kAdaptive, kFixed));
+    EXPECT_EQ(10.0, ModeAndSelectionDimensionBasedSliderScaler(kScalerKey, 0).convert(10, kAdaptive, kFixed));
+    EXPECT_EQ(50.0, SelectionBasedSliderScaler(kScalerKey).convert(10, kFixed, kAdaptive));
 }
 
 // A standalone host whose selection rectangle can be changed.
@@ -92,7 +95,7 @@ TEST(ScalerTest, TheDistanceScalerMeasuresAgainAfterTheImageOrSelectionChanged) 
     auto* host = static_cast<SelectionHost*>(files.adapter.get());
 
     DistanceTransFormSliderScaler::clearCache();
-    DistanceTransFormSliderScaler scaler(kKey);
+    DistanceTransFormSliderScaler scaler(kScalerKey);
     const int before = DistanceTransFormSliderScaler::measurementCount();
     EXPECT_EQ(10.0, scaler.convert(10, kAdaptive, kAdaptive));
     EXPECT_EQ(before, DistanceTransFormSliderScaler::measurementCount()) << "same modes measure nothing";

@@ -17,36 +17,32 @@
 namespace lustrane {
 namespace {
 
+using test::expectNear;
 using test::ProtocolLog;
 
-const int kKey = ShadowFilter::kInPreview;
+const int kShadowKey = ShadowFilter::kInPreview;
 
-class MaskAdapter : public StandaloneHostAdapter {
+class ShadowMaskAdapter : public StandaloneHostAdapter {
 public:
     Rect currentMaskRect() const override { return Rect(0, 0, 100, 200); }
 };
 
 // Bounds (0, 0, 100, 200) inside a 400 x 400 image.
 struct ShadowScene {
-    ShadowScene() : host(400, 400, std::make_unique<MaskAdapter>()), window(host.adapter.get()) {
-        control = new ShadowInPreviewControl(&window, kKey);
+    ShadowScene() : host(400, 400, std::make_unique<ShadowMaskAdapter>()), window(host.adapter.get()) {
+        control = new ShadowInPreviewControl(&window, kShadowKey);
         control->setParent(&page);
         window.preview->addItem(control);
         emit window.FilterModeChanged(ShadowFilter::kCode);
     }
     ~ShadowScene() { delete control; }
-    void push(const ShadowValue& v) { control->SetValueWithKey(kKey, v.toString()); }
+    void push(const ShadowValue& v) { control->SetValueWithKey(kShadowKey, v.toString()); }
     QPointF at(int id) const { return control->grabPoint(id)->point(); }
     test::ControlsHost host;
     test::FakeFilterWindow window;
     QWidget page;
     ShadowInPreviewControl* control = nullptr;
 };
-
-void expectNear(QPointF want, QPointF got, double eps = 1e-3) {
-    EXPECT_NEAR(want.x(), got.x(), eps);
-    EXPECT_NEAR(want.y(), got.y(), eps);
-}
 
 TEST(ShadowInPreviewControlTest, FreshPerspectiveShadowAndItsHandles) {
     ShadowScene s;
@@ -214,7 +210,7 @@ TEST(ShadowInPreviewControlTest, TheRenderedShadowFallsOnTheHandles) {
             ParameterMap map;
             for (std::int32_t key : parameterKeysOfEffect(ShadowFilter::kCode))
                 map.insert(key, parameterDefault(key));
-            map.insert(kKey, s.control->value().toString());
+            map.insert(kShadowKey, s.control->value().toString());
             const Rect bounds(0, 0, 100, 200);
             const ShadowSettings r = ShadowSettings::read(map, bounds, bounds, 1.0);
             const int ids[] = {TopLeftCorner, TopRightCorner, BottomLeftCorner, BottomRightCorner};

@@ -15,7 +15,7 @@ namespace {
 
 using test::ProtocolLog;
 
-constexpr int kKey = 1234;
+constexpr int kSliderKey = 1234;
 
 struct Shown {
     std::unique_ptr<QWidget> window;
@@ -37,11 +37,12 @@ Shown show(SliderControl* control) {
 
 SliderControl* doubleSlider(double lo, double hi, double midPos = 0, double midValue = 0) {
     test::ensureControlsApplication();
-    return new SliderControl(kKey, SliderSettings("Size", "tip", lo, hi, midPos, midValue, 0.01, false, 0));
+    return new SliderControl(kSliderKey,
+                             SliderSettings("Size", "tip", lo, hi, midPos, midValue, 0.01, false, 0));
 }
 SliderControl* intSlider(double lo, double hi) {
     test::ensureControlsApplication();
-    return new SliderControl(kKey, SliderSettings("Size", "tip", lo, hi, 0, 0, 1, true, 0));
+    return new SliderControl(kSliderKey, SliderSettings("Size", "tip", lo, hi, 0, 0, 1, true, 0));
 }
 
 TEST(SliderControlTest, PositionsAndValuesFollowTheScale) {
@@ -63,7 +64,7 @@ TEST(SliderControlTest, PositionsAndValuesFollowTheScale) {
     for (const Case& c : cases) {
         auto* control = c.integer ? intSlider(c.lo, c.hi) : doubleSlider(c.lo, c.hi, c.midPos, c.midValue);
         Shown shown = show(control);
-        control->SetValueWithKey(kKey, c.lo);
+        control->SetValueWithKey(kSliderKey, c.lo);
         ProtocolLog log(control);
         if (control->slider()->value() != c.position)
             control->slider()->setValue(c.position);
@@ -93,8 +94,8 @@ TEST(SliderControlTest, PushesShowWithoutEmittingAndUnreadableOnesAreReported) {
         auto* control = doubleSlider(0, 100, 0.5, 10);
         Shown shown = show(control);
         ProtocolLog log(control);
-        control->SetValueWithKey(kKey, c.pushed);
-        control->SetValueWithKey(kKey + 1, 77.0);
+        control->SetValueWithKey(kSliderKey, c.pushed);
+        control->SetValueWithKey(kSliderKey + 1, 77.0);
         EXPECT_EQ(QString(), log.sequence()) << c.shown;
         EXPECT_EQ(c.position, control->slider()->value()) << c.shown;
         EXPECT_EQ(c.shown, control->editBox()->text());
@@ -106,7 +107,7 @@ TEST(SliderControlTest, ResetReportsTheDefaultAtItsHandlePosition) {
     auto* control = doubleSlider(0, 100);
     Shown shown = show(control);
     control->setDefaultValue(33.33);
-    control->SetValueWithKey(kKey, 80.0);
+    control->SetValueWithKey(kSliderKey, 80.0);
     ProtocolLog log(control);
     // A double click as the window system delivers it: press, release, double click, release.
     QWidget* slider = control->slider();
@@ -125,7 +126,7 @@ TEST(SliderControlTest, ResetReportsTheDefaultAtItsHandlePosition) {
 TEST(SliderControlTest, EveryDragThatMovedRecordsOneUndoStepAndAStillClickNone) {
     auto* control = doubleSlider(0, 100);
     Shown shown = show(control);
-    control->SetValueWithKey(kKey, 40.0);
+    control->SetValueWithKey(kSliderKey, 40.0);
     CustomSlider* slider = control->slider();
     ProtocolLog log(control);
     const int y = slider->height() / 2;
@@ -153,7 +154,7 @@ TEST(SliderControlTest, EveryDragThatMovedRecordsOneUndoStepAndAStillClickNone) 
 TEST(SliderControlTest, TheWheelChangesNothing) {
     auto* control = intSlider(0, 100);
     Shown shown = show(control);
-    control->SetValueWithKey(kKey, 50);
+    control->SetValueWithKey(kSliderKey, 50);
     ProtocolLog log(control);
     QWheelEvent wheel(QPointF(20, 10), control->slider()->mapToGlobal(QPoint(20, 10)), QPoint(),
                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -166,7 +167,7 @@ TEST(SliderControlTest, CentreMarkOnlyOnRangesSymmetricAboutZero) {
     for (const auto& range : {std::pair<int, int>(-50, 50), std::pair<int, int>(0, 100)}) {
         auto* control = intSlider(range.first, range.second);
         Shown shown = show(control);
-        control->SetValueWithKey(kKey, range.second);
+        control->SetValueWithKey(kSliderKey, range.second);
         const QImage image = control->slider()->grab().toImage();
         const int x = image.width() / 2 - 1;
         int black = 0;
@@ -202,7 +203,7 @@ TEST(SliderControlTest, TypedNumbersCommitOnFocusLossAndReturnAndStepKeysStep) {
         other->setParent(shown.window.get());
         other->move(0, 40);
         other->show();
-        control->SetValueWithKey(kKey, 20);
+        control->SetValueWithKey(kSliderKey, 20);
         SliderEditBox* box = control->editBox();
         box->setFocus();
         ProtocolLog log(control);
@@ -257,7 +258,7 @@ TEST(SliderEditBoxTest, RefusedTextShowsAndEmitsTheStoredValueAgain) {
 TEST(SliderEditBoxTest, TheWindowCanCommitTheFocusedBoxBeforeAShortcut) {
     auto* control = intSlider(0, 100);
     Shown shown = show(control);
-    control->SetValueWithKey(kKey, 20);
+    control->SetValueWithKey(kSliderKey, 20);
     control->editBox()->setFocus();
     ProtocolLog log(control);
     control->editBox()->selectAll();

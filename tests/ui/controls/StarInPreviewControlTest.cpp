@@ -17,20 +17,20 @@ namespace {
 
 using test::ProtocolLog;
 
-const int kKey = StarFilter::kPlacement;
-const QString kFixed = QString::number(ScaledValue::kFixed);
-const QString kAdaptive = QString::number(ScaledValue::kAdaptive);
+const int kStarKey = StarFilter::kPlacement;
+const QString kStarFixed = QString::number(ScaledValue::kFixed);
+const QString kStarAdaptive = QString::number(ScaledValue::kAdaptive);
 
 // 600 x 800: a diagonal of 1000 pixels, centre (299.5, 399.5).
 struct StarScene {
     StarScene() : host(600, 800), window(host.adapter.get()) {
-        control = new StarInPreviewControl(&window, kKey);
+        control = new StarInPreviewControl(&window, kStarKey);
         control->setParent(&page);
         window.preview->addItem(control);
         emit window.FilterModeChanged(StarFilter::kCode);
     }
     ~StarScene() { delete control; }
-    void push(const QString& text) { control->SetValueWithKey(kKey, text); }
+    void push(const QString& text) { control->SetValueWithKey(kStarKey, text); }
     test::ControlsHost host;
     test::FakeFilterWindow window;
     QWidget page;
@@ -40,7 +40,7 @@ struct StarScene {
 TEST(StarInPreviewControlTest, DefaultPlacementAndPushedValues) {
     StarScene s;
     ProtocolLog log(s.control);
-    s.push(parameterDefault(kKey).toString());
+    s.push(parameterDefault(kStarKey).toString());
     const QPointF o(299.5, 399.5);
     EXPECT_EQ(o, s.control->centerGrabPoint()->point());
     const QPointF e = s.control->orientationGrabPoint()->point() - o;
@@ -54,7 +54,7 @@ TEST(StarInPreviewControlTest, DefaultPlacementAndPushedValues) {
     s.control->SetValueWithKey(StarFilter::kSides, 9);
     EXPECT_EQ(ScaledValue(ScaledValue::kAdaptive, 20), s.control->value().radius);
     EXPECT_TRUE(log.events.isEmpty());
-    EXPECT_EQ(QVector<int>{kKey}, s.control->GetKeys());
+    EXPECT_EQ(QVector<int>{kStarKey}, s.control->GetKeys());
 }
 
 TEST(StarInPreviewControlTest, GrabPointsSetDirectionsAndClampedSizes) {
@@ -66,19 +66,22 @@ TEST(StarInPreviewControlTest, GrabPointsSetDirectionsAndClampedSizes) {
         QPointF to;
         QString expected;
     } cases[] = {
-        {"0|0 " + kAdaptive + "|18|21 " + kAdaptive, 0, o + QPointF(0, -100),
-         "90|10 " + kAdaptive + "|18|21 " + kAdaptive},
-        {"0|0 " + kFixed + "|18|50 " + kFixed, 1, QPointF(200, 400), "0|0 " + kFixed + "|180|100 " + kFixed},
-        {"0|0 " + kFixed + "|18|50 " + kFixed, 1, QPointF(300, 500), "0|0 " + kFixed + "|270|100 " + kFixed},
-        {"0|0 " + kFixed + "|18|50 " + kFixed, 1, QPointF(300, 400), "0|0 " + kFixed + "|0|3 " + kFixed},
-        {"0|0 " + kAdaptive + "|18|50 " + kAdaptive, 1, QPointF(300, 400),
-         "0|0 " + kAdaptive + "|0|1 " + kAdaptive},
-        {"0|0 " + kFixed + "|18|50 " + kFixed, 0, o + QPointF(9000, 0),
-         "0|5000 " + kFixed + "|18|50 " + kFixed},
-        {"0|0 " + kAdaptive + "|18|50 " + kAdaptive, 0, o + QPointF(0, 9000),
-         "270|100 " + kAdaptive + "|18|50 " + kAdaptive},
-        {"400|0 " + kAdaptive + "|18|50 " + kAdaptive, 1, QPointF(300, 300),
-         "360|0 " + kAdaptive + "|90|10 " + kAdaptive},
+        {"0|0 " + kStarAdaptive + "|18|21 " + kStarAdaptive, 0, o + QPointF(0, -100),
+         "90|10 " + kStarAdaptive + "|18|21 " + kStarAdaptive},
+        {"0|0 " + kStarFixed + "|18|50 " + kStarFixed, 1, QPointF(200, 400),
+         "0|0 " + kStarFixed + "|180|100 " + kStarFixed},
+        {"0|0 " + kStarFixed + "|18|50 " + kStarFixed, 1, QPointF(300, 500),
+         "0|0 " + kStarFixed + "|270|100 " + kStarFixed},
+        {"0|0 " + kStarFixed + "|18|50 " + kStarFixed, 1, QPointF(300, 400),
+         "0|0 " + kStarFixed + "|0|3 " + kStarFixed},
+        {"0|0 " + kStarAdaptive + "|18|50 " + kStarAdaptive, 1, QPointF(300, 400),
+         "0|0 " + kStarAdaptive + "|0|1 " + kStarAdaptive},
+        {"0|0 " + kStarFixed + "|18|50 " + kStarFixed, 0, o + QPointF(9000, 0),
+         "0|5000 " + kStarFixed + "|18|50 " + kStarFixed},
+        {"0|0 " + kStarAdaptive + "|18|50 " + kStarAdaptive, 0, o + QPointF(0, 9000),
+         "270|100 " + kStarAdaptive + "|18|50 " + kStarAdaptive},
+        {"400|0 " + kStarAdaptive + "|18|50 " + kStarAdaptive, 1, QPointF(300, 300),
+         "360|0 " + kStarAdaptive + "|90|10 " + kStarAdaptive},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start.toStdString());
@@ -98,7 +101,7 @@ TEST(StarInPreviewControlTest, MouseDragsGiveOneUndoStepAtEveryZoom) {
         SCOPED_TRACE(zoom);
         StarScene s;
         s.window.setZoom(zoom);
-        s.push("0|0 " + kFixed + "|0|100 " + kFixed);
+        s.push("0|0 " + kStarFixed + "|0|100 " + kStarFixed);
         ProtocolLog log(s.control);
         const QPointF e = s.control->orientationGrabPoint()->point();
         s.window.mouse(QEvent::MouseButtonPress, e);
@@ -124,14 +127,14 @@ TEST(StarInPreviewControlTest, MouseDragsGiveOneUndoStepAtEveryZoom) {
 
 TEST(StarInPreviewControlTest, DialAndSliderEditWithoutUndoSteps) {
     StarScene s;
-    s.push("0|0 " + kAdaptive + "|18|21 " + kAdaptive);
+    s.push("0|0 " + kStarAdaptive + "|18|21 " + kStarAdaptive);
     ProtocolLog log(s.control);
     s.control->OnRotationChanged(0, 45.0);
-    s.control->OnDistanceChanged(0, QStringLiteral("0 ") + kFixed);
+    s.control->OnDistanceChanged(0, QStringLiteral("0 ") + kStarFixed);
     EXPECT_EQ(QStringLiteral("VV"), log.sequence());
-    EXPECT_EQ("0|0 " + kAdaptive + "|45|3 " + kFixed, log.last.toString());
+    EXPECT_EQ("0|0 " + kStarAdaptive + "|45|3 " + kStarFixed, log.last.toString());
     // The effect's scaling mode reaches the radius through the slider.
-    s.push("0|0 " + kAdaptive + "|18|21 " + kAdaptive);
+    s.push("0|0 " + kStarAdaptive + "|18|21 " + kStarAdaptive);
     log.clear();
     emit s.window.ScalingModeChanged(ScaledValue::kFixed);
     EXPECT_EQ(QStringLiteral("V"), log.sequence());
@@ -147,7 +150,7 @@ TEST(StarInPreviewControlTest, TheRenderedStarSitsOnTheHandles) {
     for (double zoom : {0.5, 3.0}) {
         SCOPED_TRACE(zoom);
         s.window.setZoom(zoom);
-        s.push("0|0 " + kFixed + "|0|100 " + kFixed);
+        s.push("0|0 " + kStarFixed + "|0|100 " + kStarFixed);
         auto dragHandle = [&](InPreviewGrabPoint* p, QPointF to) {
             s.window.mouse(QEvent::MouseButtonPress, p->point());
             s.window.mouse(QEvent::MouseMove, to, Qt::NoButton);
@@ -161,7 +164,7 @@ TEST(StarInPreviewControlTest, TheRenderedStarSitsOnTheHandles) {
         ParameterMap map;
         for (std::int32_t key : parameterKeysOfEffect(StarFilter::kCode))
             map.insert(key, parameterDefault(key));
-        map.insert(kKey, s.control->value().toString());
+        map.insert(kStarKey, s.control->value().toString());
         const Rect whole(0, 0, 600, 800);
         const StarShape shape(map, whole, whole, 1.0);
         const QPointF c = s.control->centerGrabPoint()->point();

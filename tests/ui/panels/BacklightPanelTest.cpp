@@ -18,7 +18,7 @@ using namespace lustrane::test;
 namespace {
 
 const std::int32_t kBacklight = fourCC("lubL");
-const std::int32_t kBevel = fourCC("lubV");
+const std::int32_t kBevelEffect = fourCC("lubV");
 const std::int32_t kInPreview = fourCC("BLip");
 
 // What the person sees and can grab of the endpoint, and the tool that is on.
@@ -183,7 +183,7 @@ TEST_F(BacklightPanel, TheEndpointShowsAndDragsOnlyForBacklightWithTheInPreviewT
     dragHandle(QPointF(30, -20));
     EXPECT_NE(blip(), before) << "the drag edits the direction and distance";
 
-    change(keys::FilterMode, kBevel);
+    change(keys::FilterMode, kBevelEffect);
     s = shown();
     EXPECT_FALSE(s.inPreviewEnabled);
     EXPECT_FALSE(s.inPreviewChecked);
@@ -215,7 +215,7 @@ TEST_F(BacklightPanel, TheEndpointShowsAndDragsOnlyForBacklightWithTheInPreviewT
 
     // A Bevel preset puts it away, a Backlight preset brings it back with the tool; so does undo.
     clickPreset("Bevel", "Soft Pillow");
-    ASSERT_EQ(effect(), kBevel);
+    ASSERT_EQ(effect(), kBevelEffect);
     s = shown();
     EXPECT_TRUE(s.handChecked);
     expectShown(s, false, "Bevel preset");
@@ -225,7 +225,7 @@ TEST_F(BacklightPanel, TheEndpointShowsAndDragsOnlyForBacklightWithTheInPreviewT
     EXPECT_TRUE(s.inPreviewChecked);
     expectShown(s, true, "Backlight preset");
     window->Undo();
-    ASSERT_EQ(effect(), kBevel);
+    ASSERT_EQ(effect(), kBevelEffect);
     expectShown(shown(), false, "undo to Bevel");
     window->Redo();
     ASSERT_EQ(effect(), kBacklight);

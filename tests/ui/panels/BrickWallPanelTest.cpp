@@ -13,8 +13,7 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = BrickWallFilter;
-constexpr std::int32_t kBrickWall = F::kCode;
+constexpr std::int32_t kBrickWall = BrickWallFilter::kCode;
 
 class BrickWallPanel : public PanelFixture {
 protected:
@@ -33,7 +32,7 @@ protected:
         QCoreApplication::processEvents();
     }
     void choose(int index) {
-        QComboBox* combo = control<ListBoxControl>(kBrickWall, F::kPattern)->comboBox();
+        QComboBox* combo = control<ListBoxControl>(kBrickWall, BrickWallFilter::kPattern)->comboBox();
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
@@ -45,7 +44,7 @@ TEST_F(BrickWallPanel, DumpEqualsGolden) {
     openWith("Brick Wall");
     EXPECT_TRUE(matchesGolden(pane(kBrickWall), "brick-wall"));
     // The dump leaves out the list's tooltip.
-    EXPECT_EQ(control<ListBoxControl>(kBrickWall, F::kPattern)->comboBox()->toolTip(),
+    EXPECT_EQ(control<ListBoxControl>(kBrickWall, BrickWallFilter::kPattern)->comboBox()->toolTip(),
               "Pattern for laying out the bricks");
 }
 
@@ -55,9 +54,9 @@ TEST_F(BrickWallPanel, SliderRangesAreThePanelsAndInsideWhatRenders) {
         std::int32_t key;
         ValueRange fixed;
         ValueRange adaptive;
-    } own[] = {{F::kBrickHeight, {4, 600}, {3, 100}},
-               {F::kOffsetX, {-100, 100}, {-100, 100}},
-               {F::kOffsetY, {-100, 100}, {-100, 100}}};
+    } own[] = {{BrickWallFilter::kBrickHeight, {4, 600}, {3, 100}},
+               {BrickWallFilter::kOffsetX, {-100, 100}, {-100, 100}},
+               {BrickWallFilter::kOffsetY, {-100, 100}, {-100, 100}}};
     int sliders = 0;
     for (SliderControl* slider : pane(kBrickWall)->findChildren<SliderControl*>()) {
         ++sliders;
@@ -86,14 +85,15 @@ TEST_F(BrickWallPanel, SliderRangesAreThePanelsAndInsideWhatRenders) {
 
 TEST_F(BrickWallPanel, ThePatternListWritesEachItemsCode) {
     openWith("Brick Wall");
-    const std::int32_t bonds[] = {F::kRunning, F::kOneThirdRunning, F::kStack,
-                                  F::kCommon,  F::kEnglish,         F::kDutch};
-    QComboBox* combo = control<ListBoxControl>(kBrickWall, F::kPattern)->comboBox();
+    const std::int32_t bonds[] = {BrickWallFilter::kRunning, BrickWallFilter::kOneThirdRunning,
+                                  BrickWallFilter::kStack,   BrickWallFilter::kCommon,
+                                  BrickWallFilter::kEnglish, BrickWallFilter::kDutch};
+    QComboBox* combo = control<ListBoxControl>(kBrickWall, BrickWallFilter::kPattern)->comboBox();
     ASSERT_EQ(combo->count(), 6);
     // Backwards, so that every pick is a change.
     for (int i = 5; i >= 0; --i) {
         choose(i);
-        EXPECT_EQ(general->currentParameters().value(F::kPattern).toInt(), bonds[i]) << i;
+        EXPECT_EQ(general->currentParameters().value(BrickWallFilter::kPattern).toInt(), bonds[i]) << i;
     }
 }
 
@@ -101,8 +101,8 @@ TEST_F(BrickWallPanel, ScalingModeSwitchReRangesAndConvertsTheSizes) {
     openWith("Brick Wall");
     // Offsets away from zero, dragged there, so that their conversion shows (one past the fixed range).
     for (const std::pair<std::int32_t, double>& offset :
-         {std::pair<std::int32_t, double>{F::kOffsetX, 2.0},
-          std::pair<std::int32_t, double>{F::kOffsetY, -90.0}}) {
+         {std::pair<std::int32_t, double>{BrickWallFilter::kOffsetX, 2.0},
+          std::pair<std::int32_t, double>{BrickWallFilter::kOffsetY, -90.0}}) {
         auto* slider = control<MultiModeSliderControl>(kBrickWall, offset.first);
         slider->slider()->setValue(slider->positionOfValue(offset.second));
         ASSERT_NE(parseScaledValue(general->currentParameters().value(offset.first).toString()).value, 0.0);
@@ -113,9 +113,9 @@ TEST_F(BrickWallPanel, ScalingModeSwitchReRangesAndConvertsTheSizes) {
         ValueRange fixed;
         ValueRange adaptive;
         bool twoSegments;
-    } sizes[] = {{F::kBrickHeight, "Brick Height", {4, 600}, {3, 100}, true},
-                 {F::kOffsetX, "Horizontal Offset", {-100, 100}, {-100, 100}, false},
-                 {F::kOffsetY, "Vertical Offset", {-100, 100}, {-100, 100}, false}};
+    } sizes[] = {{BrickWallFilter::kBrickHeight, "Brick Height", {4, 600}, {3, 100}, true},
+                 {BrickWallFilter::kOffsetX, "Horizontal Offset", {-100, 100}, {-100, 100}, false},
+                 {BrickWallFilter::kOffsetY, "Vertical Offset", {-100, 100}, {-100, 100}, false}};
     struct Mode {
         std::int32_t code;
         const char* suffix;
@@ -154,8 +154,10 @@ TEST_F(BrickWallPanel, NoChangeDisablesAnyControl) {
         std::function<void()> act;
     };
     const Step steps[] = {
-        {"tile on", [&] { control<CheckboxControl>(kBrickWall, F::kSeamless)->checkBox()->click(); }},
-        {"flat mortar", [&] { control<CheckboxControl>(kBrickWall, F::kFlatMortar)->checkBox()->click(); }},
+        {"tile on",
+         [&] { control<CheckboxControl>(kBrickWall, BrickWallFilter::kSeamless)->checkBox()->click(); }},
+        {"flat mortar",
+         [&] { control<CheckboxControl>(kBrickWall, BrickWallFilter::kFlatMortar)->checkBox()->click(); }},
         {"stack bond", [&] { choose(2); }},
         {"fixed mode",
          [&] {

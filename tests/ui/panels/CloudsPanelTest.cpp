@@ -9,8 +9,6 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = CloudsFilter;
-
 struct Boxes {
     bool seamless, perspective, sky;
 };
@@ -21,28 +19,28 @@ bool in(std::int32_t key, std::initializer_list<std::int32_t> keys) {
 
 // The camera counts only in perspective, which a seamless tile cannot have; the zenith needs
 // the sky, and the horizon colour, haze and gradient the sky in perspective.
-bool expectedOn(std::int32_t key, const Boxes& b) {
-    if (in(key, {F::kViewElevation, F::kFieldOfView, F::kCloudHeight}))
+bool cloudsExpectedOn(std::int32_t key, const Boxes& b) {
+    if (in(key, {CloudsFilter::kViewElevation, CloudsFilter::kFieldOfView, CloudsFilter::kCloudHeight}))
         return !b.seamless && b.perspective;
-    if (key == F::kPerspective)
+    if (key == CloudsFilter::kPerspective)
         return !b.seamless;
-    if (key == F::kZenithColor)
+    if (key == CloudsFilter::kZenithColor)
         return b.sky;
-    if (in(key, {F::kHorizonColor, F::kHaze, F::kSkyGradient}))
+    if (in(key, {CloudsFilter::kHorizonColor, CloudsFilter::kHaze, CloudsFilter::kSkyGradient}))
         return b.sky && b.perspective && !b.seamless;
     return true;
 }
 
 class CloudsPanel : public EffectPanelFixture {
 protected:
-    CloudsPanel() : EffectPanelFixture(F::kCode, "Clouds") {}
+    CloudsPanel() : EffectPanelFixture(CloudsFilter::kCode, "Clouds") {}
     Boxes boxes() {
-        return {current(F::kSeamless).toBool(), current(F::kPerspective).toBool(),
-                current(F::kDrawSky).toBool()};
+        return {current(CloudsFilter::kSeamless).toBool(), current(CloudsFilter::kPerspective).toBool(),
+                current(CloudsFilter::kDrawSky).toBool()};
     }
     ::testing::AssertionResult statesFollowTheBoxes() {
         const Boxes b = boxes();
-        return statesAre([b](std::int32_t key, const ParameterMap&) { return expectedOn(key, b); });
+        return statesAre([b](std::int32_t key, const ParameterMap&) { return cloudsExpectedOn(key, b); });
     }
 };
 
@@ -50,8 +48,9 @@ protected:
 
 TEST_F(CloudsPanel, DumpEqualsGolden) {
     openPanel();
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "clouds"));
-    EXPECT_FALSE(control<RadioGroupControl>(F::kCode, keys::ScalingMode)) << "no sizes, no scaling mode";
+    EXPECT_TRUE(matchesGolden(pane(CloudsFilter::kCode), "clouds"));
+    EXPECT_FALSE(control<RadioGroupControl>(CloudsFilter::kCode, keys::ScalingMode))
+        << "no sizes, no scaling mode";
 }
 
 TEST_F(CloudsPanel, SkyAndCameraFollowTheThreeBoxes) {
@@ -63,12 +62,12 @@ TEST_F(CloudsPanel, SkyAndCameraFollowTheThreeBoxes) {
     };
     const Step steps[] = {
         {"opening", [] {}, {false, true, true}},
-        {"seamless on", [&] { clickBox(F::kSeamless); }, {true, true, true}},
-        {"sky off", [&] { clickBox(F::kDrawSky); }, {true, true, false}},
-        {"seamless off", [&] { clickBox(F::kSeamless); }, {false, true, false}},
-        {"perspective off", [&] { clickBox(F::kPerspective); }, {false, false, false}},
-        {"sky on", [&] { clickBox(F::kDrawSky); }, {false, false, true}},
-        {"seamless on without perspective", [&] { clickBox(F::kSeamless); }, {true, false, true}},
+        {"seamless on", [&] { clickBox(CloudsFilter::kSeamless); }, {true, true, true}},
+        {"sky off", [&] { clickBox(CloudsFilter::kDrawSky); }, {true, true, false}},
+        {"seamless off", [&] { clickBox(CloudsFilter::kSeamless); }, {false, true, false}},
+        {"perspective off", [&] { clickBox(CloudsFilter::kPerspective); }, {false, false, false}},
+        {"sky on", [&] { clickBox(CloudsFilter::kDrawSky); }, {false, false, true}},
+        {"seamless on without perspective", [&] { clickBox(CloudsFilter::kSeamless); }, {true, false, true}},
         {"undo", [&] { window->Undo(); }, {false, false, true}},
         {"undo", [&] { window->Undo(); }, {false, false, false}},
         {"undo", [&] { window->Undo(); }, {false, true, false}},
@@ -88,38 +87,41 @@ TEST_F(CloudsPanel, SkyAndCameraFollowTheThreeBoxes) {
         EXPECT_TRUE(statesFollowTheBoxes());
     }
     // A seamless tile keeps the perspective box's state while it greys it out.
-    EXPECT_TRUE(control<CheckboxControl>(F::kCode, F::kPerspective)->checkBox()->isChecked());
+    EXPECT_TRUE(
+        control<CheckboxControl>(CloudsFilter::kCode, CloudsFilter::kPerspective)->checkBox()->isChecked());
 }
 
 // The three keys may come in any order (a host's script, a map handed over key by key): the
 // states follow the last value of each.
 TEST_F(CloudsPanel, AnyOrderOfTheThreeKeysEndsInTheSameStates) {
     openPanel();
-    SubFilterUI* clouds = panel(F::kCode);
+    SubFilterUI* clouds = panel(CloudsFilter::kCode);
     for (int bits = 0; bits < 8; ++bits) {
         const Boxes b{bool(bits & 1), bool(bits & 2), bool(bits & 4)};
-        std::int32_t order[] = {F::kSeamless, F::kPerspective, F::kDrawSky};
+        std::int32_t order[] = {CloudsFilter::kSeamless, CloudsFilter::kPerspective, CloudsFilter::kDrawSky};
         std::sort(std::begin(order), std::end(order));
         do {
             for (std::int32_t key : order)
-                clouds->OnParameterChanged(key, key == F::kSeamless      ? b.seamless
-                                                : key == F::kPerspective ? b.perspective
-                                                                         : b.sky);
+                clouds->OnParameterChanged(key, key == CloudsFilter::kSeamless      ? b.seamless
+                                                : key == CloudsFilter::kPerspective ? b.perspective
+                                                                                    : b.sky);
             SCOPED_TRACE(codeText(order[0]).toStdString() + codeText(order[1]).toStdString() +
                          codeText(order[2]).toStdString() + " bits " + std::to_string(bits));
-            EXPECT_TRUE(statesAre([b](std::int32_t key, const ParameterMap&) { return expectedOn(key, b); }));
+            EXPECT_TRUE(
+                statesAre([b](std::int32_t key, const ParameterMap&) { return cloudsExpectedOn(key, b); }));
         } while (std::next_permutation(std::begin(order), std::end(order)));
     }
     // Other keys, with values that would flip a rule, change nothing.
-    clouds->OnParameterChanged(F::kSeamless, true);
-    for (std::int32_t key : {F::kCoverage, F::kCloudMode, fourCC("BKST"), fourCC("ICes")})
+    clouds->OnParameterChanged(CloudsFilter::kSeamless, true);
+    for (std::int32_t key :
+         {CloudsFilter::kCoverage, CloudsFilter::kCloudMode, fourCC("BKST"), fourCC("ICes")})
         clouds->OnParameterChanged(key, false);
     EXPECT_TRUE(statesAre([](std::int32_t key, const ParameterMap&) {
-        return expectedOn(key, Boxes{true, true, true});
+        return cloudsExpectedOn(key, Boxes{true, true, true});
     }));
 }
 
 TEST_F(CloudsPanel, ADragReRendersThePreview) {
     openPanel();
-    expectADragReRenders(F::kPuffSize);
+    expectADragReRenders(CloudsFilter::kPuffSize);
 }

@@ -8,25 +8,23 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = CoronaFilter;
-
 // A corona radiating from the selection has no centre to offset; otherwise the offsets count
 // while the offset box is on.
-bool expectedOn(std::int32_t key, bool radiate, bool offset) {
-    if (key == F::kOffsetCenter)
+bool coronaExpectedOn(std::int32_t key, bool radiate, bool offset) {
+    if (key == CoronaFilter::kOffsetCenter)
         return !radiate;
-    if (key == F::kHorizontalOffset || key == F::kVerticalOffset)
+    if (key == CoronaFilter::kHorizontalOffset || key == CoronaFilter::kVerticalOffset)
         return !radiate && offset;
     return true;
 }
 
 class CoronaPanel : public EffectPanelFixture {
 protected:
-    CoronaPanel() : EffectPanelFixture(F::kCode, "Corona") {}
+    CoronaPanel() : EffectPanelFixture(CoronaFilter::kCode, "Corona") {}
     ::testing::AssertionResult statesFollowTheBoxes() {
         return statesAre([](std::int32_t key, const ParameterMap& map) {
-            return expectedOn(key, map.value(F::kRadiateFromSelection).toBool(),
-                              map.value(F::kOffsetCenter).toBool());
+            return coronaExpectedOn(key, map.value(CoronaFilter::kRadiateFromSelection).toBool(),
+                                    map.value(CoronaFilter::kOffsetCenter).toBool());
         });
     }
 };
@@ -35,8 +33,8 @@ protected:
 
 TEST_F(CoronaPanel, DumpEqualsGolden) {
     openPanel();
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "corona"));
-    EXPECT_TRUE(control<ColorGradientControl>(F::kCode, F::kGradient));
+    EXPECT_TRUE(matchesGolden(pane(CoronaFilter::kCode), "corona"));
+    EXPECT_TRUE(control<ColorGradientControl>(CoronaFilter::kCode, CoronaFilter::kGradient));
 }
 
 TEST_F(CoronaPanel, OffsetsFollowRadiateAndOffsetBoxes) {
@@ -48,10 +46,10 @@ TEST_F(CoronaPanel, OffsetsFollowRadiateAndOffsetBoxes) {
     };
     const Step steps[] = {
         {"opening", [] {}, false, false},
-        {"offset on", [&] { clickBox(F::kOffsetCenter); }, false, true},
-        {"radiate on", [&] { clickBox(F::kRadiateFromSelection); }, true, true},
-        {"radiate off", [&] { clickBox(F::kRadiateFromSelection); }, false, true},
-        {"offset off", [&] { clickBox(F::kOffsetCenter); }, false, false},
+        {"offset on", [&] { clickBox(CoronaFilter::kOffsetCenter); }, false, true},
+        {"radiate on", [&] { clickBox(CoronaFilter::kRadiateFromSelection); }, true, true},
+        {"radiate off", [&] { clickBox(CoronaFilter::kRadiateFromSelection); }, false, true},
+        {"offset off", [&] { clickBox(CoronaFilter::kOffsetCenter); }, false, false},
         {"undo", [&] { window->Undo(); }, false, true},
         {"undo", [&] { window->Undo(); }, true, true},
         {"redo", [&] { window->Redo(); }, false, true},
@@ -63,8 +61,8 @@ TEST_F(CoronaPanel, OffsetsFollowRadiateAndOffsetBoxes) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
-        EXPECT_EQ(current(F::kRadiateFromSelection).toBool(), s.radiate);
-        EXPECT_EQ(current(F::kOffsetCenter).toBool(), s.offset);
+        EXPECT_EQ(current(CoronaFilter::kRadiateFromSelection).toBool(), s.radiate);
+        EXPECT_EQ(current(CoronaFilter::kOffsetCenter).toBool(), s.offset);
         EXPECT_TRUE(statesFollowTheBoxes());
     }
 }
@@ -74,34 +72,40 @@ TEST_F(CoronaPanel, OffsetsFollowRadiateAndOffsetBoxes) {
 // off, as their centre does not exist.
 TEST_F(CoronaPanel, AnOffsetArrivingWhileRadiatingLeavesTheOffsetsOff) {
     openPanel();
-    SubFilterUI* corona = panel(F::kCode);
+    SubFilterUI* corona = panel(CoronaFilter::kCode);
     struct Case {
         std::vector<std::pair<std::int32_t, bool>> arrivals;
         bool radiate, offset;
     } cases[] = {
-        {{{F::kRadiateFromSelection, true}, {F::kOffsetCenter, true}}, true, true},
-        {{{F::kOffsetCenter, true}, {F::kRadiateFromSelection, true}}, true, true},
-        {{{F::kRadiateFromSelection, false}}, false, true},
-        {{{F::kOffsetCenter, false}, {F::kRadiateFromSelection, true}, {F::kOffsetCenter, true}}, true, true},
-        {{{F::kRadiateFromSelection, false}, {F::kOffsetCenter, false}}, false, false},
+        {{{CoronaFilter::kRadiateFromSelection, true}, {CoronaFilter::kOffsetCenter, true}}, true, true},
+        {{{CoronaFilter::kOffsetCenter, true}, {CoronaFilter::kRadiateFromSelection, true}}, true, true},
+        {{{CoronaFilter::kRadiateFromSelection, false}}, false, true},
+        {{{CoronaFilter::kOffsetCenter, false},
+          {CoronaFilter::kRadiateFromSelection, true},
+          {CoronaFilter::kOffsetCenter, true}},
+         true,
+         true},
+        {{{CoronaFilter::kRadiateFromSelection, false}, {CoronaFilter::kOffsetCenter, false}}, false, false},
     };
     for (const Case& c : cases) {
         for (const auto& arrival : c.arrivals)
             corona->OnParameterChanged(arrival.first, arrival.second);
-        EXPECT_TRUE(statesAre(
-            [&c](std::int32_t key, const ParameterMap&) { return expectedOn(key, c.radiate, c.offset); }));
+        EXPECT_TRUE(statesAre([&c](std::int32_t key, const ParameterMap&) {
+            return coronaExpectedOn(key, c.radiate, c.offset);
+        }));
     }
 }
 
 TEST_F(CoronaPanel, SizesFollowTheScalingMode) {
     openPanel();
-    expectSizesFollowTheMode({{F::kRadius, "Corona Radius", {5, 3000}, 300, {1, 100}},
-                              {F::kFlareWidth, "Flare Width", {2, 500}, 60, {1, 100}},
-                              {F::kHorizontalOffset, "Horizontal Offset", {-200, 200}, 0, {-100, 100}},
-                              {F::kVerticalOffset, "Vertical Offset", {-200, 200}, 0, {-100, 100}}});
+    expectSizesFollowTheMode(
+        {{CoronaFilter::kRadius, "Corona Radius", {5, 3000}, 300, {1, 100}},
+         {CoronaFilter::kFlareWidth, "Flare Width", {2, 500}, 60, {1, 100}},
+         {CoronaFilter::kHorizontalOffset, "Horizontal Offset", {-200, 200}, 0, {-100, 100}},
+         {CoronaFilter::kVerticalOffset, "Vertical Offset", {-200, 200}, 0, {-100, 100}}});
 }
 
 TEST_F(CoronaPanel, ADragReRendersThePreview) {
     openPanel();
-    expectADragReRenders(F::kWaver);
+    expectADragReRenders(CoronaFilter::kWaver);
 }

@@ -11,12 +11,12 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = DripFilter;
-
 // What a drip length and a melt length govern; neither holds its own length.
-const std::int32_t kDripKeys[] = {F::kWidth,    F::kDensity,        F::kTaper,       F::kDribble, F::kSeed,
-                                  F::kLighting, F::kShadowStrength, F::kShadowColor, F::kCoverage};
-const std::int32_t kMeltKeys[] = {F::kRippleWidth, F::kPooling};
+const std::int32_t kDripKeys[] = {
+    DripFilter::kWidth,          DripFilter::kDensity,     DripFilter::kTaper,
+    DripFilter::kDribble,        DripFilter::kSeed,        DripFilter::kLighting,
+    DripFilter::kShadowStrength, DripFilter::kShadowColor, DripFilter::kCoverage};
+const std::int32_t kMeltKeys[] = {DripFilter::kRippleWidth, DripFilter::kPooling};
 
 bool governs(const std::int32_t (&keys)[9], std::int32_t key) {
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
@@ -28,27 +28,27 @@ bool hasLength(const QVariant& text) {
 
 class DripPanel : public EffectPanelFixture {
 protected:
-    DripPanel() : EffectPanelFixture(F::kCode, "Drip") {}
+    DripPanel() : EffectPanelFixture(DripFilter::kCode, "Drip") {}
     ::testing::AssertionResult statesFollowTheLengths() {
         return statesAre([](std::int32_t key, const ParameterMap& map) {
             if (governs(kDripKeys, key))
-                return hasLength(map.value(F::kDripLength));
+                return hasLength(map.value(DripFilter::kDripLength));
             if (std::find(std::begin(kMeltKeys), std::end(kMeltKeys), key) != std::end(kMeltKeys))
-                return hasLength(map.value(F::kMeltLength));
+                return hasLength(map.value(DripFilter::kMeltLength));
             return true;
         });
     }
-    bool dripOn() { return of(F::kDensity)->isEnabled(); }
-    bool meltOn() { return of(F::kPooling)->isEnabled(); }
+    bool dripOn() { return of(DripFilter::kDensity)->isEnabled(); }
+    bool meltOn() { return of(DripFilter::kPooling)->isEnabled(); }
 };
 
 } // namespace
 
 TEST_F(DripPanel, DumpEqualsGolden) {
     openPanel();
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "drip"));
+    EXPECT_TRUE(matchesGolden(pane(DripFilter::kCode), "drip"));
     // The light may not sink below 55 degrees, and the highlight has its colour.
-    auto* lighting = control<LightingControl>(F::kCode, F::kLighting);
+    auto* lighting = control<LightingControl>(DripFilter::kCode, DripFilter::kLighting);
     EXPECT_EQ(lighting->inclinationBox()->rangeBottom(), 55.0);
     EXPECT_TRUE(lighting->colorControl());
 }
@@ -63,17 +63,17 @@ TEST_F(DripPanel, DripAndMeltControlsFollowTheirLengths) {
         const char* text;
         bool drip, melt;
     } cases[] = {
-        {F::kDripLength, "0 1179869540", false, true},
-        {F::kDripLength, "0 1179870840", false, true},
-        {F::kDripLength, "0.000001 1179869540", false, true},
-        {F::kDripLength, "0.000002 1179870840", true, true},
-        {F::kDripLength, "0", true, true},
-        {F::kDripLength, "lots", true, true},
-        {F::kMeltLength, "0 1179870840", true, false},
-        {F::kMeltLength, "0.5 1179870840", true, true},
-        {F::kDripLength, "0 1179869540", false, true},
-        {F::kMeltLength, "0 1179869540", false, false},
-        {F::kDripLength, "20 1179869540", true, false},
+        {DripFilter::kDripLength, "0 1179869540", false, true},
+        {DripFilter::kDripLength, "0 1179870840", false, true},
+        {DripFilter::kDripLength, "0.000001 1179869540", false, true},
+        {DripFilter::kDripLength, "0.000002 1179870840", true, true},
+        {DripFilter::kDripLength, "0", true, true},
+        {DripFilter::kDripLength, "lots", true, true},
+        {DripFilter::kMeltLength, "0 1179870840", true, false},
+        {DripFilter::kMeltLength, "0.5 1179870840", true, true},
+        {DripFilter::kDripLength, "0 1179869540", false, true},
+        {DripFilter::kMeltLength, "0 1179869540", false, false},
+        {DripFilter::kDripLength, "20 1179869540", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(codeText(c.key).toStdString() + " " + c.text);
@@ -93,8 +93,8 @@ TEST_F(DripPanel, LengthsFollowUndoRedoPresetsAndNeutral) {
     };
     const Step steps[] = {
         {"opening", [] {}, true, true},
-        {"no drips", [&] { edit(F::kDripLength, QString("0 1179869540")); }, false, true},
-        {"no melt", [&] { edit(F::kMeltLength, QString("0 1179870840")); }, false, false},
+        {"no drips", [&] { edit(DripFilter::kDripLength, QString("0 1179869540")); }, false, true},
+        {"no melt", [&] { edit(DripFilter::kMeltLength, QString("0 1179870840")); }, false, false},
         {"undo", [&] { window->Undo(); }, false, true},
         {"undo", [&] { window->Undo(); }, true, true},
         {"redo", [&] { window->Redo(); }, false, true},
@@ -102,7 +102,8 @@ TEST_F(DripPanel, LengthsFollowUndoRedoPresetsAndNeutral) {
         {"preset Candle Wax", [&] { clickPreset("Candle Wax"); }, true, true},
         {"undo the preset", [&] { window->Undo(); }, true, false},
         {"no drips, then neutral",
-         [&] { edit(F::kDripLength, QString("0 1179869540")), window->LoadNeutralSettings(); }, true, true},
+         [&] { edit(DripFilter::kDripLength, QString("0 1179869540")), window->LoadNeutralSettings(); }, true,
+         true},
         {"undo neutral", [&] { window->Undo(); }, false, false},
     };
     for (const Step& s : steps) {
@@ -116,13 +117,13 @@ TEST_F(DripPanel, LengthsFollowUndoRedoPresetsAndNeutral) {
 
 TEST_F(DripPanel, SizesFollowTheScalingMode) {
     openPanel();
-    expectSizesFollowTheMode({{F::kDripLength, "Drip Length", {0, 5000}, 500, {0, 100}},
-                              {F::kWidth, "Width", {2, 600}, 60, {5, 100}},
-                              {F::kMeltLength, "Melt Length", {0, 3000}, 500, {0, 100}},
-                              {F::kRippleWidth, "Ripple Width", {10, 800}, 100, {1, 100}}});
+    expectSizesFollowTheMode({{DripFilter::kDripLength, "Drip Length", {0, 5000}, 500, {0, 100}},
+                              {DripFilter::kWidth, "Width", {2, 600}, 60, {5, 100}},
+                              {DripFilter::kMeltLength, "Melt Length", {0, 3000}, 500, {0, 100}},
+                              {DripFilter::kRippleWidth, "Ripple Width", {10, 800}, 100, {1, 100}}});
 }
 
 TEST_F(DripPanel, ADragReRendersThePreview) {
     openPanel();
-    expectADragReRenders(F::kTaper);
+    expectADragReRenders(DripFilter::kTaper);
 }

@@ -7,27 +7,25 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = ElectrifyFilter;
-
 class ElectrifyPanel : public EffectPanelFixture {
 protected:
-    ElectrifyPanel() : EffectPanelFixture(F::kCode, "Electrify") {}
+    ElectrifyPanel() : EffectPanelFixture(ElectrifyFilter::kCode, "Electrify") {}
 };
 
 } // namespace
 
 TEST_F(ElectrifyPanel, DumpEqualsGolden) {
     openPanel();
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "electrify"));
+    EXPECT_TRUE(matchesGolden(pane(ElectrifyFilter::kCode), "electrify"));
 }
 
 TEST_F(ElectrifyPanel, SizesFollowTheScalingModeAndTheThicknessKeepsItsRange) {
     openPanel();
-    expectSizesFollowTheMode({{F::kSpacing, "Arc Spacing", {10, 600}, 100, {1, 100}},
-                              {F::kLength, "Arc Length", {10, 2000}, 300, {1, 100}}});
+    expectSizesFollowTheMode({{ElectrifyFilter::kSpacing, "Arc Spacing", {10, 600}, 100, {1, 100}},
+                              {ElectrifyFilter::kLength, "Arc Length", {10, 2000}, 300, {1, 100}}});
     for (const std::int32_t mode : {codes::FixedScaling, codes::AdaptiveScaling}) {
         clickButton(keys::ScalingMode, mode);
-        auto* thickness = control<SliderControl>(F::kCode, F::kThickness);
+        auto* thickness = control<SliderControl>(ElectrifyFilter::kCode, ElectrifyFilter::kThickness);
         EXPECT_EQ(thickness->valueRange(), qMakePair(1.0, 100.0));
         EXPECT_NEAR(thickness->positionOfValue(50), 1 + 99 * 0.8, 0.5) << "50 at 0.8 of the travel";
     }
@@ -36,11 +34,11 @@ TEST_F(ElectrifyPanel, SizesFollowTheScalingModeAndTheThicknessKeepsItsRange) {
 TEST_F(ElectrifyPanel, NothingEverGoesOff) {
     openPanel();
     const auto allOn = [](std::int32_t, const ParameterMap&) { return true; };
-    clickBox(F::kRadiate);
+    clickBox(ElectrifyFilter::kRadiate);
     EXPECT_TRUE(statesAre(allOn));
     clickButton(keys::ScalingMode, codes::FixedScaling);
-    edit(F::kSpacing, QString("0 1179870840"));
-    edit(F::kLength, QString("0 1179869540"));
+    edit(ElectrifyFilter::kSpacing, QString("0 1179870840"));
+    edit(ElectrifyFilter::kLength, QString("0 1179869540"));
     window->Undo();
     clickPreset("Static Crackle");
     EXPECT_TRUE(statesAre(allOn));
@@ -50,5 +48,5 @@ TEST_F(ElectrifyPanel, NothingEverGoesOff) {
 
 TEST_F(ElectrifyPanel, ADragReRendersThePreview) {
     openPanel();
-    expectADragReRenders(F::kJaggedness);
+    expectADragReRenders(ElectrifyFilter::kJaggedness);
 }

@@ -10,15 +10,13 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = FireFilter;
-
 class FirePanel : public EffectPanelFixture {
 protected:
-    FirePanel() : EffectPanelFixture(F::kCode, "Fire") {}
+    FirePanel() : EffectPanelFixture(FireFilter::kCode, "Fire") {}
     // The gradient counts only without the natural colours; everything else always.
     ::testing::AssertionResult statesFollowTheNaturalColours() {
         return statesAre([](std::int32_t key, const ParameterMap& map) {
-            return key != F::kGradient || !map.value(F::kNaturalColors).toBool();
+            return key != FireFilter::kGradient || !map.value(FireFilter::kNaturalColors).toBool();
         });
     }
 };
@@ -27,8 +25,8 @@ protected:
 
 TEST_F(FirePanel, DumpEqualsGolden) {
     openPanel();
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "fire"));
-    auto* direction = control<RotationControl>(F::kCode, F::kDirection);
+    EXPECT_TRUE(matchesGolden(pane(FireFilter::kCode), "fire"));
+    auto* direction = control<RotationControl>(FireFilter::kCode, FireFilter::kDirection);
     EXPECT_EQ(direction->maximum(), 360);
     EXPECT_EQ(direction->editBox()->rangeTop(), 360.0);
 }
@@ -42,8 +40,8 @@ TEST_F(FirePanel, TheGradientFollowsTheNaturalColours) {
     };
     const Step steps[] = {
         {"opening, natural colours", [] {}, false},
-        {"natural off", [&] { clickBox(F::kNaturalColors); }, true},
-        {"natural on", [&] { clickBox(F::kNaturalColors); }, false},
+        {"natural off", [&] { clickBox(FireFilter::kNaturalColors); }, true},
+        {"natural on", [&] { clickBox(FireFilter::kNaturalColors); }, false},
         {"undo", [&] { window->Undo(); }, true},
         {"redo", [&] { window->Redo(); }, false},
         {"preset Gas Burner", [&] { clickPreset("Gas Burner"); }, true},
@@ -61,23 +59,25 @@ TEST_F(FirePanel, TheGradientFollowsTheNaturalColours) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
-        EXPECT_EQ(of(F::kGradient)->isEnabled(), s.gradientOn);
+        EXPECT_EQ(of(FireFilter::kGradient)->isEnabled(), s.gradientOn);
         EXPECT_TRUE(statesFollowTheNaturalColours());
     }
 }
 
 TEST_F(FirePanel, TheColumnLengthFollowsTheScalingModeAndNothingElseReRanges) {
     openPanel();
-    const auto range = [&](std::int32_t key) { return control<SliderControl>(F::kCode, key)->valueRange(); };
-    expectSizesFollowTheMode({{F::kColumnLength, "Column Length", {20, 5000}, 850, {5, 100}}});
+    const auto range = [&](std::int32_t key) {
+        return control<SliderControl>(FireFilter::kCode, key)->valueRange();
+    };
+    expectSizesFollowTheMode({{FireFilter::kColumnLength, "Column Length", {20, 5000}, 850, {5, 100}}});
     for (const std::int32_t mode : {codes::FixedScaling, codes::AdaptiveScaling}) {
         clickButton(keys::ScalingMode, mode);
-        EXPECT_EQ(range(F::kExpansion), qMakePair(-10.0, 100.0));
-        EXPECT_EQ(range(F::kSoftenEdges), qMakePair(0.0, 50.0));
+        EXPECT_EQ(range(FireFilter::kExpansion), qMakePair(-10.0, 100.0));
+        EXPECT_EQ(range(FireFilter::kSoftenEdges), qMakePair(0.0, 50.0));
     }
 }
 
 TEST_F(FirePanel, ADragReRendersThePreview) {
     openPanel();
-    expectADragReRenders(F::kFlameWidth);
+    expectADragReRenders(FireFilter::kFlameWidth);
 }

@@ -7,40 +7,39 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = GlowFilter;
-
 class GlowPanel : public EffectPanelFixture {
 protected:
-    GlowPanel() : EffectPanelFixture(F::kCode, "Glow") {}
+    GlowPanel() : EffectPanelFixture(GlowFilter::kCode, "Glow") {}
 };
 
 } // namespace
 
 TEST_F(GlowPanel, DumpEqualsGolden) {
     openPanel();
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "glow"));
+    EXPECT_TRUE(matchesGolden(pane(GlowFilter::kCode), "glow"));
 }
 
 TEST_F(GlowPanel, TheRadiusFollowsTheScalingModeAndTheOthersKeepTheirRange) {
     openPanel();
-    expectSizesFollowTheMode({{F::kRadius, "Glow Radius", {5, 4000}, 300, {1, 100}}});
+    expectSizesFollowTheMode({{GlowFilter::kRadius, "Glow Radius", {5, 4000}, 300, {1, 100}}});
     for (const std::int32_t mode : {codes::FixedScaling, codes::AdaptiveScaling}) {
         clickButton(keys::ScalingMode, mode);
-        for (std::int32_t key : {F::kSoftenCorners, F::kOpacity, F::kDistortionAmount, F::kLumpSize})
-            EXPECT_EQ(control<SliderControl>(F::kCode, key)->valueRange(), qMakePair(0.0, 100.0));
+        for (std::int32_t key : {GlowFilter::kSoftenCorners, GlowFilter::kOpacity,
+                                 GlowFilter::kDistortionAmount, GlowFilter::kLumpSize})
+            EXPECT_EQ(control<SliderControl>(GlowFilter::kCode, key)->valueRange(), qMakePair(0.0, 100.0));
     }
     // Fixed mode: the radius goes no lower than 5 pixels.
     clickButton(keys::ScalingMode, codes::FixedScaling);
-    auto* radius = control<MultiModeSliderControl>(F::kCode, F::kRadius);
+    auto* radius = control<MultiModeSliderControl>(GlowFilter::kCode, GlowFilter::kRadius);
     radius->slider()->setValue(radius->slider()->minimum());
-    EXPECT_EQ(parseScaledValue(current(F::kRadius).toString()).value, 5.0);
+    EXPECT_EQ(parseScaledValue(current(GlowFilter::kRadius).toString()).value, 5.0);
 }
 
 TEST_F(GlowPanel, NothingEverGoesOff) {
     openPanel();
     const auto allOn = [](std::int32_t, const ParameterMap&) { return true; };
-    for (std::int32_t type : {F::kInsideGlow, F::kBothWays, F::kOutsideGlow}) {
-        clickButton(F::kGlowType, type);
+    for (std::int32_t type : {GlowFilter::kInsideGlow, GlowFilter::kBothWays, GlowFilter::kOutsideGlow}) {
+        clickButton(GlowFilter::kGlowType, type);
         EXPECT_TRUE(statesAre(allOn)) << codeText(type).toStdString();
     }
     window->Undo();
@@ -52,5 +51,5 @@ TEST_F(GlowPanel, NothingEverGoesOff) {
 
 TEST_F(GlowPanel, ADragReRendersThePreview) {
     openPanel();
-    expectADragReRenders(F::kSoftenCorners);
+    expectADragReRenders(GlowFilter::kSoftenCorners);
 }

@@ -81,17 +81,17 @@ struct Panel {
     std::int32_t code;
     const char* golden;
 };
-const Panel kPanels[] = {{EX::kCode, "extrude"},
-                         {RS::kCode, "reptile-skin"},
-                         {SW::kCode, "swirl"},
-                         {TN::kCode, "texture-noise"},
-                         {WE::kCode, "weave"}};
+const Panel kLayerFillPanels[] = {{EX::kCode, "extrude"},
+                                  {RS::kCode, "reptile-skin"},
+                                  {SW::kCode, "swirl"},
+                                  {TN::kCode, "texture-noise"},
+                                  {WE::kCode, "weave"}};
 
 } // namespace
 
 TEST_F(LayerFillPanels, PagesAndControlsMatchTheGoldenDumps) {
     openWith("Extrude");
-    for (const Panel& p : kPanels) {
+    for (const Panel& p : kLayerFillPanels) {
         SCOPED_TRACE(p.golden);
         EXPECT_TRUE(matchesGolden(pane(p.code), p.golden));
     }

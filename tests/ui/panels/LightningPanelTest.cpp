@@ -14,17 +14,17 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = LightningFilter;
-
 class LightningPanel : public InPreviewPanelFixture {
 protected:
-    LightningUI* lightning() { return dynamic_cast<LightningUI*>(panel(F::kCode)); }
-    LightningInPreviewControl* bolt() { return control<LightningInPreviewControl>(F::kCode, F::kPoints); }
+    LightningUI* lightning() { return dynamic_cast<LightningUI*>(panel(LightningFilter::kCode)); }
+    LightningInPreviewControl* bolt() {
+        return control<LightningInPreviewControl>(LightningFilter::kCode, LightningFilter::kPoints);
+    }
 };
 
 TEST_F(LightningPanel, PagesAndControlsMatchTheGoldenDump) {
     openWith("Lightning");
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "lightning"));
+    EXPECT_TRUE(matchesGolden(pane(LightningFilter::kCode), "lightning"));
 }
 
 TEST_F(LightningPanel, RangesAreThePanelsAndInsideWhatRenders) {
@@ -32,18 +32,19 @@ TEST_F(LightningPanel, RangesAreThePanelsAndInsideWhatRenders) {
     struct Case {
         std::int32_t key;
         double low, high;
-    } cases[] = {{F::kThickness, 1, 100},    {F::kJaggedness, 40, 100}, {F::kBranching, 0, 100},
-                 {F::kBranchSpread, 0, 100}, {F::kFlashSize, 0, 100},   {F::kFlashPerspective, 0, 100},
-                 {F::kGlowWidth, 0, 100},    {F::kGlowOpacity, 0, 100}};
+    } cases[] = {{LightningFilter::kThickness, 1, 100}, {LightningFilter::kJaggedness, 40, 100},
+                 {LightningFilter::kBranching, 0, 100}, {LightningFilter::kBranchSpread, 0, 100},
+                 {LightningFilter::kFlashSize, 0, 100}, {LightningFilter::kFlashPerspective, 0, 100},
+                 {LightningFilter::kGlowWidth, 0, 100}, {LightningFilter::kGlowOpacity, 0, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(codeText(c.key).toStdString());
-        auto* slider = control<SliderControl>(F::kCode, c.key);
+        auto* slider = control<SliderControl>(LightningFilter::kCode, c.key);
         ASSERT_TRUE(slider);
         EXPECT_EQ(slider->valueRange(), qMakePair(c.low, c.high));
         const ParameterLimits limits = parameterLimits(c.key);
         EXPECT_TRUE(limits.value.low <= c.low && c.high <= limits.value.high);
     }
-    auto* thickness = control<SliderControl>(F::kCode, F::kThickness);
+    auto* thickness = control<SliderControl>(LightningFilter::kCode, LightningFilter::kThickness);
     EXPECT_EQ(thickness->positionOfValue(50) * 10, thickness->positionOfValue(100) * 8)
         << "0.8 of the track at 50";
     // The bolt's ends follow the scaling mode by themselves, without moving.
@@ -59,14 +60,14 @@ TEST_F(LightningPanel, MovingTheEndsAsksForNewSettingPreviews) {
     QSignalSpy outdated(lightning(), &LightningUI::SettingPreviewsOutdated);
     bolt()->GrabPointReleased(0, {40, 50});
     EXPECT_EQ(outdated.count(), 1);
-    change(F::kSeed, 7);
-    change(F::kInnerColor, QStringLiteral("255 0 0"));
+    change(LightningFilter::kSeed, 7);
+    change(LightningFilter::kInnerColor, QStringLiteral("255 0 0"));
     EXPECT_EQ(outdated.count(), 1) << "other keys leave the previews alone";
     window->Undo();
     EXPECT_GE(outdated.count(), 2) << "undo brings the ends back";
     const int before = outdated.count();
     change(keys::FilterMode, fourCC("lusT"));
-    lightning()->OnParameterChanged(F::kPoints, QString());
+    lightning()->OnParameterChanged(LightningFilter::kPoints, QString());
     EXPECT_EQ(outdated.count(), before) << "another effect is current";
 }
 
@@ -104,7 +105,7 @@ TEST_F(LightningPanel, PresetsUndoAndNeutralMoveTheHandles) {
         SCOPED_TRACE(++i);
         step();
         LightningPointsValue v;
-        v.fromString(general->currentParameters().value(F::kPoints).toString());
+        v.fromString(general->currentParameters().value(LightningFilter::kPoints).toString());
         EXPECT_EQ(v.toString(), bolt()->points().toString());
         EXPECT_EQ(bolt()->originPoint(), bolt()->originHandle()->point());
         EXPECT_EQ(bolt()->destinationPoint(), bolt()->destinationHandle()->point());

@@ -10,41 +10,39 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = MarbleFilter;
-
 class MarblePanel : public PanelPageFixture {
 protected:
     void SetUp() override {
         PanelPageFixture::SetUp();
-        openEffect(F::kCode, "Marble");
+        openEffect(MarbleFilter::kCode, "Marble");
     }
     // What the style rule gives: the vein sliders off for layers, the dial off for anything else.
     ::testing::AssertionResult statesFor(bool layered) {
         if (layered)
-            return offAre({F::kVeinThickness, F::kCoverage});
-        return offAre({F::kLayerRotation});
+            return offAre({MarbleFilter::kVeinThickness, MarbleFilter::kCoverage});
+        return offAre({MarbleFilter::kLayerRotation});
     }
 };
 
 } // namespace
 
 TEST_F(MarblePanel, DumpEqualsGolden) {
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "marble"));
+    EXPECT_TRUE(matchesGolden(pane(MarbleFilter::kCode), "marble"));
     // The style buttons stand in one column, one to a row.
-    auto* style = control<RadioGroupControl>(F::kCode, F::kStyle);
-    QRadioButton* veiny = style->button(F::kVeiny);
-    QRadioButton* layered = style->button(F::kLayered);
-    QRadioButton* fractured = style->button(F::kFractured);
+    auto* style = control<RadioGroupControl>(MarbleFilter::kCode, MarbleFilter::kStyle);
+    QRadioButton* veiny = style->button(MarbleFilter::kVeiny);
+    QRadioButton* layered = style->button(MarbleFilter::kLayered);
+    QRadioButton* fractured = style->button(MarbleFilter::kFractured);
     EXPECT_EQ(veiny->x(), layered->x());
     EXPECT_EQ(layered->x(), fractured->x());
     EXPECT_LT(veiny->y(), layered->y());
     EXPECT_LT(layered->y(), fractured->y());
     // A full dial, not the inclination quarter.
-    EXPECT_EQ(control<RotationControl>(F::kCode, F::kLayerRotation)->maximum(), 360);
+    EXPECT_EQ(control<RotationControl>(MarbleFilter::kCode, MarbleFilter::kLayerRotation)->maximum(), 360);
 }
 
 TEST_F(MarblePanel, TheStyleSwitchesBetweenVeinsAndLayerRotation) {
-    ASSERT_EQ(current(F::kStyle).toInt(), F::kVeiny);
+    ASSERT_EQ(current(MarbleFilter::kStyle).toInt(), MarbleFilter::kVeiny);
     EXPECT_TRUE(statesFor(false));
     struct Step {
         const char* what;
@@ -52,10 +50,10 @@ TEST_F(MarblePanel, TheStyleSwitchesBetweenVeinsAndLayerRotation) {
         bool layered;
     };
     const Step steps[] = {
-        {"click Layered", [&] { clickRadio(F::kStyle, F::kLayered); }, true},
-        {"click Fractured", [&] { clickRadio(F::kStyle, F::kFractured); }, false},
-        {"click Layered again", [&] { clickRadio(F::kStyle, F::kLayered); }, true},
-        {"click Veiny", [&] { clickRadio(F::kStyle, F::kVeiny); }, false},
+        {"click Layered", [&] { clickRadio(MarbleFilter::kStyle, MarbleFilter::kLayered); }, true},
+        {"click Fractured", [&] { clickRadio(MarbleFilter::kStyle, MarbleFilter::kFractured); }, false},
+        {"click Layered again", [&] { clickRadio(MarbleFilter::kStyle, MarbleFilter::kLayered); }, true},
+        {"click Veiny", [&] { clickRadio(MarbleFilter::kStyle, MarbleFilter::kVeiny); }, false},
         {"undo Veiny", [&] { window->Undo(); }, true},
         {"undo Layered", [&] { window->Undo(); }, false},
         {"redo Layered", [&] { window->Redo(); }, true},
@@ -66,27 +64,29 @@ TEST_F(MarblePanel, TheStyleSwitchesBetweenVeinsAndLayerRotation) {
         {"F5", [&] { pressF5(); }, false},
         {"undo F5", [&] { window->Undo(); }, true},
         // A style none of the three counts as veins.
-        {"an unknown style", [&] { edit(F::kStyle, fourCC("MMzz")); }, false},
+        {"an unknown style", [&] { edit(MarbleFilter::kStyle, fourCC("MMzz")); }, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
         EXPECT_TRUE(statesFor(s.layered));
         if (std::string(s.what) != "an unknown style") {
-            EXPECT_EQ(current(F::kStyle).toInt() == F::kLayered, s.layered) << "the map agrees";
+            EXPECT_EQ(current(MarbleFilter::kStyle).toInt() == MarbleFilter::kLayered, s.layered)
+                << "the map agrees";
         }
     }
     // The other keys of the panel leave the states alone, whatever value they bring.
-    for (std::int32_t key : {F::kSeamless, F::kVeinThickness, F::kCoverage, F::kLayerRotation}) {
-        panel(F::kCode)->OnParameterChanged(key, F::kLayered);
+    for (std::int32_t key : {MarbleFilter::kSeamless, MarbleFilter::kVeinThickness, MarbleFilter::kCoverage,
+                             MarbleFilter::kLayerRotation}) {
+        panel(MarbleFilter::kCode)->OnParameterChanged(key, MarbleFilter::kLayered);
         EXPECT_TRUE(statesFor(false)) << codeText(key).toStdString();
     }
 }
 
 TEST_F(MarblePanel, FeatureSizeFollowsTheScalingMode) {
-    checkSizesFollowTheMode({{F::kFeatureSize, "Feature Size", {1, 600}, {1, 100}, 100}});
+    checkSizesFollowTheMode({{MarbleFilter::kFeatureSize, "Feature Size", {1, 600}, {1, 100}, 100}});
 }
 
 TEST_F(MarblePanel, DraggingASliderRendersAgain) {
-    checkDragRenders(F::kRoughness);
+    checkDragRenders(MarbleFilter::kRoughness);
 }

@@ -10,17 +10,17 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = MotionTrailFilter;
-
 class MotionTrailPanel : public InPreviewPanelFixture {
 protected:
-    bool compressOn() { return usable(F::kCode, {F::kCompressSides}).front(); }
-    int taper() { return general->currentParameters().value(F::kTaper).toInt(); }
+    bool compressOn() {
+        return usable(MotionTrailFilter::kCode, {MotionTrailFilter::kCompressSides}).front();
+    }
+    int taper() { return general->currentParameters().value(MotionTrailFilter::kTaper).toInt(); }
 };
 
 TEST_F(MotionTrailPanel, PagesAndControlsMatchTheGoldenDump) {
     openWith("Motion Trail");
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "motion-trail"));
+    EXPECT_TRUE(matchesGolden(pane(MotionTrailFilter::kCode), "motion-trail"));
 }
 
 TEST_F(MotionTrailPanel, RangesAreThePanelsAndInsideWhatRenders) {
@@ -28,18 +28,21 @@ TEST_F(MotionTrailPanel, RangesAreThePanelsAndInsideWhatRenders) {
     struct Case {
         std::int32_t key;
         double low, high;
-    } cases[] = {
-        {F::kTaper, 0, 100}, {F::kCompressSides, 0, 100}, {F::kOpacity, 1, 100}, {F::kMaskSelection, 0, 100}};
+    } cases[] = {{MotionTrailFilter::kTaper, 0, 100},
+                 {MotionTrailFilter::kCompressSides, 0, 100},
+                 {MotionTrailFilter::kOpacity, 1, 100},
+                 {MotionTrailFilter::kMaskSelection, 0, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(codeText(c.key).toStdString());
-        auto* slider = control<SliderControl>(F::kCode, c.key);
+        auto* slider = control<SliderControl>(MotionTrailFilter::kCode, c.key);
         ASSERT_TRUE(slider);
         EXPECT_EQ(slider->valueRange(), qMakePair(c.low, c.high));
         const ParameterLimits limits = parameterLimits(c.key);
         EXPECT_TRUE(limits.value.low <= c.low && c.high <= limits.value.high);
     }
     MultiModeSliderControl* length =
-        control<MotionTrailInPreviewControl>(F::kCode, F::kInPreview)->lengthSlider();
+        control<MotionTrailInPreviewControl>(MotionTrailFilter::kCode, MotionTrailFilter::kInPreview)
+            ->lengthSlider();
     change(keys::ScalingMode, codes::FixedScaling);
     EXPECT_EQ(length->label()->text(), "Length (pixels)");
     EXPECT_EQ(length->valueRange(), qMakePair(0.0, 5000.0));
@@ -50,10 +53,14 @@ TEST_F(MotionTrailPanel, RangesAreThePanelsAndInsideWhatRenders) {
 TEST_F(MotionTrailPanel, CompressSidesFollowsTheTaper) {
     openWith("Motion Trail");
     const std::function<void()> steps[] = {
-        [&] { edit(F::kTaper, 0); }, [&] { edit(F::kTaper, 1); },
-        [&] { edit(F::kTaper, 0); }, [&] { window->Undo(); },
-        [&] { window->Redo(); },     [&] { clickPreset("Motion Trail", "Comet Tail"); },
-        [&] { edit(F::kTaper, 0); }, [&] { window->LoadNeutralSettings(); },
+        [&] { edit(MotionTrailFilter::kTaper, 0); },
+        [&] { edit(MotionTrailFilter::kTaper, 1); },
+        [&] { edit(MotionTrailFilter::kTaper, 0); },
+        [&] { window->Undo(); },
+        [&] { window->Redo(); },
+        [&] { clickPreset("Motion Trail", "Comet Tail"); },
+        [&] { edit(MotionTrailFilter::kTaper, 0); },
+        [&] { window->LoadNeutralSettings(); },
         [&] { window->Undo(); },
     };
     int i = 0;
@@ -63,15 +70,17 @@ TEST_F(MotionTrailPanel, CompressSidesFollowsTheTaper) {
         EXPECT_EQ(compressOn(), taper() != 0);
     }
     // The trail's own edits enable or disable nothing.
-    edit(F::kTaper, 0);
-    auto* trail = control<MotionTrailInPreviewControl>(F::kCode, F::kInPreview);
+    edit(MotionTrailFilter::kTaper, 0);
+    auto* trail =
+        control<MotionTrailInPreviewControl>(MotionTrailFilter::kCode, MotionTrailFilter::kInPreview);
     trail->GrabPointReleased(MotionTrailInPreviewControl::EndHandle, {100, 100});
     EXPECT_FALSE(compressOn());
 }
 
 TEST_F(MotionTrailPanel, APresetMovesTheHandles) {
     openWith("Motion Trail");
-    auto* trail = control<MotionTrailInPreviewControl>(F::kCode, F::kInPreview);
+    auto* trail =
+        control<MotionTrailInPreviewControl>(MotionTrailFilter::kCode, MotionTrailFilter::kInPreview);
     ASSERT_TRUE(trail);
     clickPreset("Motion Trail", "Swooping Arc");
     EXPECT_EQ(trail->points().end, trail->grabPoint(MotionTrailInPreviewControl::EndHandle)->point());

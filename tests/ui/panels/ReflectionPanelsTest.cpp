@@ -84,7 +84,7 @@ struct PanelCase {
     bool radios, strength;
 };
 
-const PanelCase kPanels[] = {
+const PanelCase kReflectionPanels[] = {
     {ChromeFilter::kCode, "Chrome", "chrome", ChromeFilter::kReflectionMap, false, false},
     {DiamondPlateFilter::kCode, "Diamond Plate", "diamond-plate", DiamondPlateFilter::kReflectionMap, true,
      true},
@@ -97,7 +97,7 @@ const PanelCase kPanels[] = {
 TEST_F(ReflectionPanel, PagesAndControlsMatchTheGoldenDumps) {
     openWith("Chrome");
     ASSERT_EQ(general->factorySettingsFolder() + "/ReflectionMaps/", reflectionMapFolder(false));
-    for (const PanelCase& p : kPanels) {
+    for (const PanelCase& p : kReflectionPanels) {
         SCOPED_TRACE(p.golden);
         EXPECT_TRUE(matchesGolden(pane(p.code), p.golden));
         auto* maps = control<ReflectionMapControl>(p.code, p.mapKey);
@@ -233,7 +233,7 @@ TEST_F(ReflectionPanel, RipplesControlsFollowTheGenerator) {
 
 // A map picked in the window is the map the effect's parameters name, and a missing one is named.
 TEST_F(ReflectionPanel, ChosenMapReachesTheParametersAndAMissingOneIsNamed) {
-    for (const PanelCase& p : kPanels) {
+    for (const PanelCase& p : kReflectionPanels) {
         SCOPED_TRACE(p.golden);
         openWith(p.setting);
         auto* maps = control<ReflectionMapControl>(p.code, p.mapKey);

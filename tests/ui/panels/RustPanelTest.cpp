@@ -9,36 +9,34 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = RustFilter;
-
 class RustPanel : public PanelPageFixture {
 protected:
     void SetUp() override {
         PanelPageFixture::SetUp();
-        openEffect(F::kCode, "Rust");
+        openEffect(RustFilter::kCode, "Rust");
     }
     // A tile turns off all three streak controls; otherwise length and opacity follow the box.
     ::testing::AssertionResult statesFor(bool streaks, bool tile) {
         if (tile)
-            return offAre({F::kDrawStreaks, F::kStreakLength, F::kStreakOpacity});
+            return offAre({RustFilter::kDrawStreaks, RustFilter::kStreakLength, RustFilter::kStreakOpacity});
         if (!streaks)
-            return offAre({F::kStreakLength, F::kStreakOpacity});
+            return offAre({RustFilter::kStreakLength, RustFilter::kStreakOpacity});
         return offAre({});
     }
     ::testing::AssertionResult statesFollowTheMap() {
-        return statesFor(current(F::kDrawStreaks).toBool(), current(F::kSeamless).toBool());
+        return statesFor(current(RustFilter::kDrawStreaks).toBool(), current(RustFilter::kSeamless).toBool());
     }
 };
 
 } // namespace
 
 TEST_F(RustPanel, DumpEqualsGolden) {
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "rust"));
+    EXPECT_TRUE(matchesGolden(pane(RustFilter::kCode), "rust"));
 }
 
 TEST_F(RustPanel, StreakControlsFollowTheStreakAndTileBoxes) {
-    ASSERT_TRUE(current(F::kDrawStreaks).toBool());
-    ASSERT_FALSE(current(F::kSeamless).toBool());
+    ASSERT_TRUE(current(RustFilter::kDrawStreaks).toBool());
+    ASSERT_FALSE(current(RustFilter::kSeamless).toBool());
     EXPECT_TRUE(statesFor(true, false));
     struct Step {
         const char* what;
@@ -46,48 +44,48 @@ TEST_F(RustPanel, StreakControlsFollowTheStreakAndTileBoxes) {
         bool streaks, tile;
     };
     const Step steps[] = {
-        {"streaks off", [&] { clickCheckBox(F::kDrawStreaks); }, false, false},
-        {"tile on", [&] { clickCheckBox(F::kSeamless); }, false, true},
-        {"tile off", [&] { clickCheckBox(F::kSeamless); }, false, false},
-        {"streaks on", [&] { clickCheckBox(F::kDrawStreaks); }, true, false},
-        {"tile on over streaks", [&] { clickCheckBox(F::kSeamless); }, true, true},
+        {"streaks off", [&] { clickCheckBox(RustFilter::kDrawStreaks); }, false, false},
+        {"tile on", [&] { clickCheckBox(RustFilter::kSeamless); }, false, true},
+        {"tile off", [&] { clickCheckBox(RustFilter::kSeamless); }, false, false},
+        {"streaks on", [&] { clickCheckBox(RustFilter::kDrawStreaks); }, true, false},
+        {"tile on over streaks", [&] { clickCheckBox(RustFilter::kSeamless); }, true, true},
         {"undo the tile", [&] { window->Undo(); }, true, false},
         {"redo the tile", [&] { window->Redo(); }, true, true},
         // The box is off now, so only a setting turns streaks off under a tile; on again they stay off.
-        {"streaks off under the tile", [&] { edit(F::kDrawStreaks, false); }, false, true},
-        {"streaks on under the tile", [&] { edit(F::kDrawStreaks, true); }, true, true},
+        {"streaks off under the tile", [&] { edit(RustFilter::kDrawStreaks, false); }, false, true},
+        {"streaks on under the tile", [&] { edit(RustFilter::kDrawStreaks, true); }, true, true},
         {"a preset without streaks", [&] { clickPreset("Rust", "Rust Freckles"); }, false, false},
         {"a preset with streaks", [&] { clickPreset("Rust", "Heavy Corrosion"); }, true, false},
         {"undo the preset", [&] { window->Undo(); }, false, false},
-        {"tile on, then F5", [&] { clickCheckBox(F::kSeamless), pressF5(); }, true, false},
+        {"tile on, then F5", [&] { clickCheckBox(RustFilter::kSeamless), pressF5(); }, true, false},
         {"undo F5", [&] { window->Undo(); }, false, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
-        EXPECT_EQ(current(F::kDrawStreaks).toBool(), s.streaks);
-        EXPECT_EQ(current(F::kSeamless).toBool(), s.tile);
+        EXPECT_EQ(current(RustFilter::kDrawStreaks).toBool(), s.streaks);
+        EXPECT_EQ(current(RustFilter::kSeamless).toBool(), s.tile);
         EXPECT_TRUE(statesFollowTheMap());
     }
 }
 
 // A whole setting handed over key by key ends the same whichever of the two keys comes last.
 TEST_F(RustPanel, TheStatesDoNotDependOnTheOrderTheKeysArriveIn) {
-    SubFilterUI* rust = panel(F::kCode);
+    SubFilterUI* rust = panel(RustFilter::kCode);
     for (bool streaks : {false, true}) {
         for (bool tile : {false, true}) {
             for (bool tileLast : {false, true}) {
                 SCOPED_TRACE(::testing::Message()
                              << "streaks " << streaks << " tile " << tile << " tile last " << tileLast);
                 // Start from the opposite state so that every key changes something.
-                rust->OnParameterChanged(F::kSeamless, !tile);
-                rust->OnParameterChanged(F::kDrawStreaks, !streaks);
+                rust->OnParameterChanged(RustFilter::kSeamless, !tile);
+                rust->OnParameterChanged(RustFilter::kDrawStreaks, !streaks);
                 if (tileLast) {
-                    rust->OnParameterChanged(F::kDrawStreaks, streaks);
-                    rust->OnParameterChanged(F::kSeamless, tile);
+                    rust->OnParameterChanged(RustFilter::kDrawStreaks, streaks);
+                    rust->OnParameterChanged(RustFilter::kSeamless, tile);
                 } else {
-                    rust->OnParameterChanged(F::kSeamless, tile);
-                    rust->OnParameterChanged(F::kDrawStreaks, streaks);
+                    rust->OnParameterChanged(RustFilter::kSeamless, tile);
+                    rust->OnParameterChanged(RustFilter::kDrawStreaks, streaks);
                 }
                 EXPECT_TRUE(statesFor(streaks, tile));
             }
@@ -96,13 +94,15 @@ TEST_F(RustPanel, TheStatesDoNotDependOnTheOrderTheKeysArriveIn) {
 }
 
 TEST_F(RustPanel, SizeSlidersFollowTheScalingMode) {
-    checkSizesFollowTheMode({{F::kFeatureSize, "Feature Size", {1, 600}, {1, 100}, 100},
-                             {F::kStreakLength, "Streak Length", {0, 1000}, {0, 100}, 100}});
+    checkSizesFollowTheMode({{RustFilter::kFeatureSize, "Feature Size", {1, 600}, {1, 100}, 100},
+                             {RustFilter::kStreakLength, "Streak Length", {0, 1000}, {0, 100}, 100}});
     // The plain sliders keep their ranges.
-    EXPECT_EQ(control<SliderControl>(F::kCode, F::kStreakOpacity)->valueRange(), qMakePair(0.0, 50.0));
-    EXPECT_EQ(control<SliderControl>(F::kCode, F::kCoverage)->valueRange(), qMakePair(1.0, 100.0));
+    EXPECT_EQ(control<SliderControl>(RustFilter::kCode, RustFilter::kStreakOpacity)->valueRange(),
+              qMakePair(0.0, 50.0));
+    EXPECT_EQ(control<SliderControl>(RustFilter::kCode, RustFilter::kCoverage)->valueRange(),
+              qMakePair(1.0, 100.0));
 }
 
 TEST_F(RustPanel, DraggingASliderRendersAgain) {
-    checkDragRenders(F::kCoverage);
+    checkDragRenders(RustFilter::kCoverage);
 }

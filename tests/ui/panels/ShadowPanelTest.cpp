@@ -9,22 +9,24 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = ShadowFilter;
-
 class ShadowPanel : public InPreviewPanelFixture {
 protected:
     // Perspective Blur, Fade Out, Reflect | Shadow Color | Overall Opacity, Overall Blur.
     std::vector<bool> states() {
-        return usable(F::kCode, {F::kPerspectiveBlur, F::kFadeOut, F::kReflectSelectionColor, F::kColor,
-                                 F::kOpacity, F::kOverallBlur});
+        return usable(ShadowFilter::kCode, {ShadowFilter::kPerspectiveBlur, ShadowFilter::kFadeOut,
+                                            ShadowFilter::kReflectSelectionColor, ShadowFilter::kColor,
+                                            ShadowFilter::kOpacity, ShadowFilter::kOverallBlur});
     }
     std::vector<bool> expected() {
         const bool drop =
-            ShadowValue(general->currentParameters().value(F::kInPreview).toString()).dropShadow;
-        const bool reflect = general->currentParameters().value(F::kReflectSelectionColor).toBool();
+            ShadowValue(general->currentParameters().value(ShadowFilter::kInPreview).toString()).dropShadow;
+        const bool reflect =
+            general->currentParameters().value(ShadowFilter::kReflectSelectionColor).toBool();
         return {!drop, !drop, !drop, drop || !reflect, true, true};
     }
-    ShadowInPreviewControl* shadow() { return control<ShadowInPreviewControl>(F::kCode, F::kInPreview); }
+    ShadowInPreviewControl* shadow() {
+        return control<ShadowInPreviewControl>(ShadowFilter::kCode, ShadowFilter::kInPreview);
+    }
     void chooseMode(std::int32_t mode) {
         shadow()->OnShadowModeChanged(0, mode); // as the mode switch reports a click
         window->AddStepToUndoStack();
@@ -33,7 +35,7 @@ protected:
 
 TEST_F(ShadowPanel, PagesAndControlsMatchTheGoldenDump) {
     openWith("Shadow");
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "shadow"));
+    EXPECT_TRUE(matchesGolden(pane(ShadowFilter::kCode), "shadow"));
 }
 
 TEST_F(ShadowPanel, SizeSlidersFollowTheScalingMode) {
@@ -44,15 +46,15 @@ TEST_F(ShadowPanel, SizeSlidersFollowTheScalingMode) {
         const char* label;
         double low, high;
     } cases[] = {
-        {codes::FixedScaling, F::kOverallBlur, "Overall Blur (pixels)", 0, 750},
-        {codes::FixedScaling, F::kPerspectiveBlur, "Perspective Blur (pixels)", 0, 750},
-        {codes::AdaptiveScaling, F::kOverallBlur, "Overall Blur (%)", 0, 100},
-        {codes::AdaptiveScaling, F::kPerspectiveBlur, "Perspective Blur (%)", 0, 100},
+        {codes::FixedScaling, ShadowFilter::kOverallBlur, "Overall Blur (pixels)", 0, 750},
+        {codes::FixedScaling, ShadowFilter::kPerspectiveBlur, "Perspective Blur (pixels)", 0, 750},
+        {codes::AdaptiveScaling, ShadowFilter::kOverallBlur, "Overall Blur (%)", 0, 100},
+        {codes::AdaptiveScaling, ShadowFilter::kPerspectiveBlur, "Perspective Blur (%)", 0, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((codeText(c.key) + " " + codeText(c.mode)).toStdString());
         change(keys::ScalingMode, c.mode);
-        auto* slider = control<MultiModeSliderControl>(F::kCode, c.key);
+        auto* slider = control<MultiModeSliderControl>(ShadowFilter::kCode, c.key);
         ASSERT_TRUE(slider);
         EXPECT_EQ(slider->label()->text(), c.label);
         EXPECT_EQ(slider->valueRange(), qMakePair(c.low, c.high));
@@ -62,8 +64,10 @@ TEST_F(ShadowPanel, SizeSlidersFollowTheScalingMode) {
         const ParameterLimits limits = parameterLimits(c.key);
         EXPECT_TRUE(limits.fixedValue.low <= 0 && 750 <= limits.fixedValue.high);
     }
-    EXPECT_EQ(control<SliderControl>(F::kCode, F::kOpacity)->valueRange(), qMakePair(0.0, 100.0));
-    EXPECT_EQ(control<SliderControl>(F::kCode, F::kFadeOut)->valueRange(), qMakePair(0.0, 100.0));
+    EXPECT_EQ(control<SliderControl>(ShadowFilter::kCode, ShadowFilter::kOpacity)->valueRange(),
+              qMakePair(0.0, 100.0));
+    EXPECT_EQ(control<SliderControl>(ShadowFilter::kCode, ShadowFilter::kFadeOut)->valueRange(),
+              qMakePair(0.0, 100.0));
 }
 
 TEST_F(ShadowPanel, EnableRulesFollowTheModeAndTheReflection) {
@@ -73,10 +77,10 @@ TEST_F(ShadowPanel, EnableRulesFollowTheModeAndTheReflection) {
         const char* what;
         std::function<void()> act;
     } steps[] = {
-        {"reflect on", [&] { edit(F::kReflectSelectionColor, true); }},
-        {"drop shadow", [&] { chooseMode(F::kDropShadowMode); }},
-        {"perspective", [&] { chooseMode(F::kPerspectiveShadowMode); }},
-        {"reflect off", [&] { edit(F::kReflectSelectionColor, false); }},
+        {"reflect on", [&] { edit(ShadowFilter::kReflectSelectionColor, true); }},
+        {"drop shadow", [&] { chooseMode(ShadowFilter::kDropShadowMode); }},
+        {"perspective", [&] { chooseMode(ShadowFilter::kPerspectiveShadowMode); }},
+        {"reflect off", [&] { edit(ShadowFilter::kReflectSelectionColor, false); }},
         {"undo", [&] { window->Undo(); }},
         {"undo the mode", [&] { window->Undo(); }},
         {"redo", [&] { window->Redo(); }},
@@ -90,8 +94,9 @@ TEST_F(ShadowPanel, EnableRulesFollowTheModeAndTheReflection) {
         SCOPED_TRACE(s.what);
         s.act();
         EXPECT_EQ(states(), expected());
-        EXPECT_EQ(shadow()->isDropShadow(),
-                  ShadowValue(general->currentParameters().value(F::kInPreview).toString()).dropShadow);
+        EXPECT_EQ(
+            shadow()->isDropShadow(),
+            ShadowValue(general->currentParameters().value(ShadowFilter::kInPreview).toString()).dropShadow);
     }
 }
 

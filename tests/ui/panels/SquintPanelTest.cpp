@@ -7,25 +7,25 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = SquintFilter;
-
 class SquintPanel : public PanelPageFixture {
 protected:
     void SetUp() override {
         PanelPageFixture::SetUp();
-        openEffect(F::kCode, "Squint");
+        openEffect(SquintFilter::kCode, "Squint");
     }
 };
 
 // The parameters the render keeps without drawing with them.
-const std::int32_t kKept[] = {F::kGhostSegments,   F::kGhostRotation, F::kDrawStreaks, F::kStreakOpacity,
-                              F::kStreakThreshold, F::kStreakLength,  F::kStreakCount, F::kStreakVariation,
-                              F::kStreakRotation,  F::kSeed};
+const std::int32_t kKept[] = {SquintFilter::kGhostSegments,   SquintFilter::kGhostRotation,
+                              SquintFilter::kDrawStreaks,     SquintFilter::kStreakOpacity,
+                              SquintFilter::kStreakThreshold, SquintFilter::kStreakLength,
+                              SquintFilter::kStreakCount,     SquintFilter::kStreakVariation,
+                              SquintFilter::kStreakRotation,  SquintFilter::kSeed};
 
 } // namespace
 
 TEST_F(SquintPanel, DumpEqualsGolden) {
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "squint"));
+    EXPECT_TRUE(matchesGolden(pane(SquintFilter::kCode), "squint"));
 }
 
 // Only the two drawn parameters have controls; the others still travel with presets and undo.
@@ -47,11 +47,14 @@ TEST_F(SquintPanel, TheKeptParametersHaveNoControlsAndStillTravel) {
 }
 
 TEST_F(SquintPanel, GhostRadiusFollowsTheScalingModeOnALinearScale) {
-    checkSizesFollowTheMode({{F::kGhostRadius, "Ghost Radius", {0, 2000}, {0, 100}, 0}});
-    EXPECT_EQ(control<MultiModeSliderControl>(F::kCode, F::kGhostRadius)->positionOfValue(1000), 500);
-    EXPECT_EQ(control<SliderControl>(F::kCode, F::kStreakBrightness)->valueRange(), qMakePair(10.0, 100.0));
+    checkSizesFollowTheMode({{SquintFilter::kGhostRadius, "Ghost Radius", {0, 2000}, {0, 100}, 0}});
+    EXPECT_EQ(control<MultiModeSliderControl>(SquintFilter::kCode, SquintFilter::kGhostRadius)
+                  ->positionOfValue(1000),
+              500);
+    EXPECT_EQ(control<SliderControl>(SquintFilter::kCode, SquintFilter::kStreakBrightness)->valueRange(),
+              qMakePair(10.0, 100.0));
 }
 
 TEST_F(SquintPanel, DraggingASliderRendersAgain) {
-    checkDragRenders(F::kGhostRadius);
+    checkDragRenders(SquintFilter::kGhostRadius);
 }

@@ -10,27 +10,27 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = StarFilter;
-
 class StarPanel : public InPreviewPanelFixture {
 protected:
     // Bulge, Flatten, Gap | Irregularity, Alternation, Seed | Colour | Gradient, Radiate.
     std::vector<bool> states() {
-        return usable(F::kCode, {F::kBulge, F::kFlattenTips, F::kGap, F::kIrregularity, F::kAlternation,
-                                 F::kSeed, F::kColor, F::kGradient, F::kRadiate});
+        return usable(StarFilter::kCode,
+                      {StarFilter::kBulge, StarFilter::kFlattenTips, StarFilter::kGap,
+                       StarFilter::kIrregularity, StarFilter::kAlternation, StarFilter::kSeed,
+                       StarFilter::kColor, StarFilter::kGradient, StarFilter::kRadiate});
     }
     static std::vector<bool> expected(std::int32_t type, bool single) {
-        const bool shaped = type != F::kClassic, irregular = type == F::kIrregular;
+        const bool shaped = type != StarFilter::kClassic, irregular = type == StarFilter::kIrregular;
         return {shaped, shaped, shaped, irregular, irregular, irregular, single, !single, !single};
     }
-    std::int32_t type() { return general->currentParameters().value(F::kType).toInt(); }
-    bool single() { return general->currentParameters().value(F::kSingleColor).toBool(); }
+    std::int32_t type() { return general->currentParameters().value(StarFilter::kType).toInt(); }
+    bool single() { return general->currentParameters().value(StarFilter::kSingleColor).toBool(); }
 };
 
 TEST_F(StarPanel, PagesAndControlsMatchTheGoldenDump) {
     openWith("Star");
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "star"));
-    EXPECT_TRUE(control<StarInPreviewControl>(F::kCode, F::kPlacement));
+    EXPECT_TRUE(matchesGolden(pane(StarFilter::kCode), "star"));
+    EXPECT_TRUE(control<StarInPreviewControl>(StarFilter::kCode, StarFilter::kPlacement));
 }
 
 TEST_F(StarPanel, RangesAreThePanelsAndInsideWhatRenders) {
@@ -38,19 +38,21 @@ TEST_F(StarPanel, RangesAreThePanelsAndInsideWhatRenders) {
     struct Case {
         std::int32_t key;
         double low, high;
-    } cases[] = {{F::kSides, 3, 50},        {F::kIndentation, 0, 100}, {F::kBulge, -50, 50},
-                 {F::kFlattenTips, 0, 100}, {F::kGap, 0, 100},         {F::kIrregularity, 0, 100},
-                 {F::kAlternation, 0, 100}, {F::kOpacity, 0, 100}};
+    } cases[] = {{StarFilter::kSides, 3, 50},        {StarFilter::kIndentation, 0, 100},
+                 {StarFilter::kBulge, -50, 50},      {StarFilter::kFlattenTips, 0, 100},
+                 {StarFilter::kGap, 0, 100},         {StarFilter::kIrregularity, 0, 100},
+                 {StarFilter::kAlternation, 0, 100}, {StarFilter::kOpacity, 0, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(codeText(c.key).toStdString());
-        auto* slider = control<SliderControl>(F::kCode, c.key);
+        auto* slider = control<SliderControl>(StarFilter::kCode, c.key);
         ASSERT_TRUE(slider);
         EXPECT_EQ(slider->valueRange(), qMakePair(c.low, c.high));
         const ParameterLimits limits = parameterLimits(c.key);
         EXPECT_TRUE(limits.value.low <= c.low && c.high <= limits.value.high);
     }
     // The radius inside the handle's widget follows the scaling mode.
-    MultiModeSliderControl* radius = control<StarInPreviewControl>(F::kCode, F::kPlacement)->radiusSlider();
+    MultiModeSliderControl* radius =
+        control<StarInPreviewControl>(StarFilter::kCode, StarFilter::kPlacement)->radiusSlider();
     change(keys::ScalingMode, codes::FixedScaling);
     EXPECT_EQ(radius->label()->text(), "Radius (pixels)");
     EXPECT_EQ(radius->valueRange(), qMakePair(0.0, 5000.0));
@@ -65,10 +67,10 @@ TEST_F(StarPanel, EnableRulesFollowClicksUndoPresetsAndNeutral) {
         const char* what;
         std::function<void()> act;
     } steps[] = {
-        {"Classic", [&] { edit(F::kType, F::kClassic); }},
-        {"Irregular", [&] { edit(F::kType, F::kIrregular); }},
-        {"single colour", [&] { edit(F::kSingleColor, true); }},
-        {"Curvy", [&] { edit(F::kType, F::kCurvy); }},
+        {"Classic", [&] { edit(StarFilter::kType, StarFilter::kClassic); }},
+        {"Irregular", [&] { edit(StarFilter::kType, StarFilter::kIrregular); }},
+        {"single colour", [&] { edit(StarFilter::kSingleColor, true); }},
+        {"Curvy", [&] { edit(StarFilter::kType, StarFilter::kCurvy); }},
         {"undo", [&] { window->Undo(); }},
         {"undo again", [&] { window->Undo(); }},
         {"redo", [&] { window->Redo(); }},
@@ -88,12 +90,13 @@ TEST_F(StarPanel, EnableRulesFollowClicksUndoPresetsAndNeutral) {
 // A preset and undo move the handles along with the value.
 TEST_F(StarPanel, ValuesFromPresetsAndUndoMoveTheHandles) {
     openWith("Star");
-    auto* star = control<StarInPreviewControl>(F::kCode, F::kPlacement);
+    auto* star = control<StarInPreviewControl>(StarFilter::kCode, StarFilter::kPlacement);
     ASSERT_TRUE(star);
     const QPointF opening = star->centerGrabPoint()->point();
     const auto followsTheMap = [&] {
-        EXPECT_EQ(star->value().toString(),
-                  StarValue(general->currentParameters().value(F::kPlacement).toString()).toString());
+        EXPECT_EQ(
+            star->value().toString(),
+            StarValue(general->currentParameters().value(StarFilter::kPlacement).toString()).toString());
         EXPECT_EQ(star->starCentre(), star->centerGrabPoint()->point());
         EXPECT_EQ(star->orientationPoint(), star->orientationGrabPoint()->point());
     };

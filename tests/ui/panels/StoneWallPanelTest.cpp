@@ -9,22 +9,20 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = StoneWallFilter;
-
 class StoneWallPanel : public PanelPageFixture {
 protected:
     void SetUp() override {
         PanelPageFixture::SetUp();
-        openEffect(F::kCode, "Stone Wall");
+        openEffect(StoneWallFilter::kCode, "Stone Wall");
     }
 };
 
 } // namespace
 
 TEST_F(StoneWallPanel, DumpEqualsGolden) {
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "stone-wall"));
+    EXPECT_TRUE(matchesGolden(pane(StoneWallFilter::kCode), "stone-wall"));
     // The light, with its highlight colour, never lower than 45 degrees.
-    auto* lighting = control<LightingControl>(F::kCode, F::kLighting);
+    auto* lighting = control<LightingControl>(StoneWallFilter::kCode, StoneWallFilter::kLighting);
     EXPECT_TRUE(lighting->colorControl());
     EXPECT_EQ(lighting->inclinationBox()->rangeBottom(), 45.0);
 }
@@ -34,10 +32,11 @@ TEST_F(StoneWallPanel, NothingIsEverDisabled) {
 }
 
 TEST_F(StoneWallPanel, StoneSizeFollowsTheScalingMode) {
-    checkSizesFollowTheMode({{F::kStoneSize, "Stone Size", {5, 600}, {3, 100}, 100}});
-    EXPECT_EQ(control<SliderControl>(F::kCode, F::kMortarThickness)->valueRange(), qMakePair(1.0, 100.0));
+    checkSizesFollowTheMode({{StoneWallFilter::kStoneSize, "Stone Size", {5, 600}, {3, 100}, 100}});
+    EXPECT_EQ(control<SliderControl>(StoneWallFilter::kCode, StoneWallFilter::kMortarThickness)->valueRange(),
+              qMakePair(1.0, 100.0));
 }
 
 TEST_F(StoneWallPanel, DraggingASliderRendersAgain) {
-    checkDragRenders(F::kGrain);
+    checkDragRenders(StoneWallFilter::kGrain);
 }

@@ -9,22 +9,20 @@ using namespace lustrane::test;
 
 namespace {
 
-using F = WaterDropsFilter;
-
 class WaterDropsPanel : public PanelPageFixture {
 protected:
     void SetUp() override {
         PanelPageFixture::SetUp();
-        openEffect(F::kCode, "Water Drops");
+        openEffect(WaterDropsFilter::kCode, "Water Drops");
     }
 };
 
 } // namespace
 
 TEST_F(WaterDropsPanel, DumpEqualsGolden) {
-    EXPECT_TRUE(matchesGolden(pane(F::kCode), "water-drops"));
+    EXPECT_TRUE(matchesGolden(pane(WaterDropsFilter::kCode), "water-drops"));
     // The light on the same page, with its highlight colour, down to a flat 0 degrees.
-    auto* lighting = control<LightingControl>(F::kCode, F::kLighting);
+    auto* lighting = control<LightingControl>(WaterDropsFilter::kCode, WaterDropsFilter::kLighting);
     EXPECT_TRUE(lighting->colorControl());
     EXPECT_EQ(lighting->inclinationBox()->rangeBottom(), 0.0);
 }
@@ -35,10 +33,11 @@ TEST_F(WaterDropsPanel, NothingIsEverDisabled) {
 
 // The pixels stop at 500, where the effect holds the drop size, not at 999.
 TEST_F(WaterDropsPanel, DropSizeFollowsTheScalingMode) {
-    checkSizesFollowTheMode({{F::kDropSize, "Drop Size", {5, 500}, {1, 100}, 200}});
-    EXPECT_EQ(control<SliderControl>(F::kCode, F::kCoverage)->valueRange(), qMakePair(1.0, 100.0));
+    checkSizesFollowTheMode({{WaterDropsFilter::kDropSize, "Drop Size", {5, 500}, {1, 100}, 200}});
+    EXPECT_EQ(control<SliderControl>(WaterDropsFilter::kCode, WaterDropsFilter::kCoverage)->valueRange(),
+              qMakePair(1.0, 100.0));
 }
 
 TEST_F(WaterDropsPanel, DraggingASliderRendersAgain) {
-    checkDragRenders(F::kRefraction);
+    checkDragRenders(WaterDropsFilter::kRefraction);
 }

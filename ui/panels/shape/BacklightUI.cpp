@@ -5,32 +5,31 @@
 
 namespace lustrane {
 
-using F = BacklightFilter;
-
 namespace {
-const bool registered = registerEffectPanel<BacklightUI>(F::kCode);
+const bool backlightPanelRegistered = registerEffectPanel<BacklightUI>(BacklightFilter::kCode);
 } // namespace
 
-BacklightUI::BacklightUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+BacklightUI::BacklightUI(PanelHost* window) : SubFilterUI(window, BacklightFilter::kCode) {}
 
 PanelLayout BacklightUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("BacklightUI", "Basic")),
         scalingMode(),
-        inPreview(F::kInPreview,
+        inPreview(BacklightFilter::kInPreview,
                   [](PanelHost* host) {
-                      return new ExtrudeInPreviewControl(host->hostObject(), F::kInPreview, F::kCode);
+                      return new ExtrudeInPreviewControl(host->hostObject(), BacklightFilter::kInPreview,
+                                                         BacklightFilter::kCode);
                   }),
-        control(F::kExpand),
-        radio(F::kDrawingMode, 2, 1),
-        control(F::kSlices),
-        control(F::kBlur),
-        control(F::kStreaks),
-        control(F::kStreakSize),
-        seed(F::kSeed).shared(),
+        control(BacklightFilter::kExpand),
+        radio(BacklightFilter::kDrawingMode, 2, 1),
+        control(BacklightFilter::kSlices),
+        control(BacklightFilter::kBlur),
+        control(BacklightFilter::kStreaks),
+        control(BacklightFilter::kStreakSize),
+        seed(BacklightFilter::kSeed).shared(),
         page(QT_TRANSLATE_NOOP("BacklightUI", "Color")),
-        control(F::kGradient),
-        control(F::kOpacity),
+        control(BacklightFilter::kGradient),
+        control(BacklightFilter::kOpacity),
     };
 }
 

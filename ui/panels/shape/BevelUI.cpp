@@ -5,50 +5,49 @@
 
 namespace lustrane {
 
-using F = BevelFilter;
-
 namespace {
-const bool registered = registerEffectPanel<BevelUI>(F::kCode);
+const bool bevelPanelRegistered = registerEffectPanel<BevelUI>(BevelFilter::kCode);
 } // namespace
 
-BevelUI::BevelUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+BevelUI::BevelUI(PanelHost* window) : SubFilterUI(window, BevelFilter::kCode) {}
 
 PanelLayout BevelUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("BevelUI", "Basic")),
         scalingMode(),
-        control(F::kWidth).measured(PanelItem::Scaler::SelectionEdge),
-        control(F::kHeight),
-        control(F::kSmoothness),
-        control(F::kRoundCorners),
-        radio(F::kPlacement, 2, 1),
-        control(F::kDarken),
-        control(F::kShadeInterior),
-        control(F::kSurface),
-        control(F::kBumpDepth),
-        control(F::kBumpSpacing),
-        seed(F::kSeed).shared(),
+        control(BevelFilter::kWidth).measured(PanelItem::Scaler::SelectionEdge),
+        control(BevelFilter::kHeight),
+        control(BevelFilter::kSmoothness),
+        control(BevelFilter::kRoundCorners),
+        radio(BevelFilter::kPlacement, 2, 1),
+        control(BevelFilter::kDarken),
+        control(BevelFilter::kShadeInterior),
+        control(BevelFilter::kSurface),
+        control(BevelFilter::kBumpDepth),
+        control(BevelFilter::kBumpSpacing),
+        seed(BevelFilter::kSeed).shared(),
         page(QT_TRANSLATE_NOOP("BevelUI", "Lighting")),
-        lighting(F::kLighting, true, 0.0),
-        control(F::kShadowColor),
+        lighting(BevelFilter::kLighting, true, 0.0),
+        control(BevelFilter::kShadowColor),
         page(QT_TRANSLATE_NOOP("BevelUI", "Bevel Profile")),
-        control(F::kProfile),
+        control(BevelFilter::kProfile),
     };
 }
 
 EnableRules BevelUI::enableRules() const {
-    return {disabledWhen({F::kBumpDepth, F::kBumpSpacing, F::kSeed}, F::kSurface, {F::kNoSurface})};
+    return {disabledWhen({BevelFilter::kBumpDepth, BevelFilter::kBumpSpacing, BevelFilter::kSeed},
+                         BevelFilter::kSurface, {BevelFilter::kNoSurface})};
 }
 
 DistanceTransFormSliderScaler* BevelUI::widthScaler() const {
-    return static_cast<DistanceTransFormSliderScaler*>(scalerFor(F::kWidth).get());
+    return static_cast<DistanceTransFormSliderScaler*>(scalerFor(BevelFilter::kWidth).get());
 }
 
 void BevelUI::OnParameterChanged(int key, const QVariant& value) {
     SubFilterUI::OnParameterChanged(key, value);
     // Only later conversions between pixels and percent see the new side.
-    if (key == F::kPlacement && widthScaler())
-        widthScaler()->setInsideSelection(value.toInt() == F::kInside);
+    if (key == BevelFilter::kPlacement && widthScaler())
+        widthScaler()->setInsideSelection(value.toInt() == BevelFilter::kInside);
 }
 
 } // namespace lustrane

@@ -4,42 +4,42 @@
 
 namespace lustrane {
 
-using F = CoronaFilter;
-
 namespace {
-const bool registered = registerEffectPanel<CoronaUI>(F::kCode);
+const bool coronaPanelRegistered = registerEffectPanel<CoronaUI>(CoronaFilter::kCode);
 } // namespace
 
-CoronaUI::CoronaUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+CoronaUI::CoronaUI(PanelHost* window) : SubFilterUI(window, CoronaFilter::kCode) {}
 
 PanelLayout CoronaUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("CoronaUI", "Basic")),
         scalingMode(),
-        radio(F::kType, 2, 1),
-        control(F::kRadius),
-        control(F::kFlareWidth),
-        control(F::kStretch),
-        control(F::kWaver),
-        control(F::kBlur),
-        control(F::kOpacity),
-        control(F::kGradient),
-        control(F::kRadiateFromSelection),
-        control(F::kMaskSelection),
-        seed(F::kSeed),
+        radio(CoronaFilter::kType, 2, 1),
+        control(CoronaFilter::kRadius),
+        control(CoronaFilter::kFlareWidth),
+        control(CoronaFilter::kStretch),
+        control(CoronaFilter::kWaver),
+        control(CoronaFilter::kBlur),
+        control(CoronaFilter::kOpacity),
+        control(CoronaFilter::kGradient),
+        control(CoronaFilter::kRadiateFromSelection),
+        control(CoronaFilter::kMaskSelection),
+        seed(CoronaFilter::kSeed),
         page(QT_TRANSLATE_NOOP("CoronaUI", "Corona Offset")),
-        control(F::kOffsetCenter),
-        control(F::kHorizontalOffset),
-        control(F::kVerticalOffset),
+        control(CoronaFilter::kOffsetCenter),
+        control(CoronaFilter::kHorizontalOffset),
+        control(CoronaFilter::kVerticalOffset),
     };
 }
 
 EnableRules CoronaUI::enableRules() const {
     // Radiating from the selection has no centre to offset, whatever the offset box holds.
     return {
-        disabledWhen({F::kOffsetCenter, F::kHorizontalOffset, F::kVerticalOffset}, F::kRadiateFromSelection,
-                     {true}),
-        enabledWhen({F::kHorizontalOffset, F::kVerticalOffset}, F::kOffsetCenter, {true}),
+        disabledWhen(
+            {CoronaFilter::kOffsetCenter, CoronaFilter::kHorizontalOffset, CoronaFilter::kVerticalOffset},
+            CoronaFilter::kRadiateFromSelection, {true}),
+        enabledWhen({CoronaFilter::kHorizontalOffset, CoronaFilter::kVerticalOffset},
+                    CoronaFilter::kOffsetCenter, {true}),
     };
 }
 

@@ -5,10 +5,8 @@
 
 namespace lustrane {
 
-using F = DripFilter;
-
 namespace {
-const bool registered = registerEffectPanel<DripUI>(F::kCode);
+const bool dripPanelRegistered = registerEffectPanel<DripUI>(DripFilter::kCode);
 
 // A length of any mode counts once it is more than a trace; unreadable text reads as the default size.
 bool hasLength(const QVariant& value) {
@@ -16,40 +14,41 @@ bool hasLength(const QVariant& value) {
 }
 } // namespace
 
-DripUI::DripUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+DripUI::DripUI(PanelHost* window) : SubFilterUI(window, DripFilter::kCode) {}
 
 PanelLayout DripUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("DripUI", "Basic")),
         scalingMode(),
-        control(F::kDripLength),
-        control(F::kWidth),
-        control(F::kDensity),
-        control(F::kTaper),
-        control(F::kDribble),
-        seed(F::kSeed),
+        control(DripFilter::kDripLength),
+        control(DripFilter::kWidth),
+        control(DripFilter::kDensity),
+        control(DripFilter::kTaper),
+        control(DripFilter::kDribble),
+        seed(DripFilter::kSeed),
         page(QT_TRANSLATE_NOOP("DripUI", "Melt")),
-        control(F::kMeltLength),
-        control(F::kRippleWidth),
-        control(F::kPooling),
+        control(DripFilter::kMeltLength),
+        control(DripFilter::kRippleWidth),
+        control(DripFilter::kPooling),
         page(QT_TRANSLATE_NOOP("DripUI", "Lighting")),
         section(QT_TRANSLATE_NOOP("DripUI", "Highlights")),
-        lighting(F::kLighting, true, 55.0).shared(),
+        lighting(DripFilter::kLighting, true, 55.0).shared(),
         endSection(),
         section(QT_TRANSLATE_NOOP("DripUI", "Shadow")),
-        control(F::kShadowStrength),
-        control(F::kShadowColor),
+        control(DripFilter::kShadowStrength),
+        control(DripFilter::kShadowColor),
         endSection(),
-        control(F::kCoverage),
+        control(DripFilter::kCoverage),
     };
 }
 
 EnableRules DripUI::enableRules() const {
     return {
-        enabledWhen({F::kWidth, F::kDensity, F::kTaper, F::kDribble, F::kSeed, F::kLighting,
-                     F::kShadowStrength, F::kShadowColor, F::kCoverage},
-                    F::kDripLength, hasLength),
-        enabledWhen({F::kRippleWidth, F::kPooling}, F::kMeltLength, hasLength),
+        enabledWhen({DripFilter::kWidth, DripFilter::kDensity, DripFilter::kTaper, DripFilter::kDribble,
+                     DripFilter::kSeed, DripFilter::kLighting, DripFilter::kShadowStrength,
+                     DripFilter::kShadowColor, DripFilter::kCoverage},
+                    DripFilter::kDripLength, hasLength),
+        enabledWhen({DripFilter::kRippleWidth, DripFilter::kPooling}, DripFilter::kMeltLength, hasLength),
     };
 }
 

@@ -4,31 +4,29 @@
 
 namespace lustrane {
 
-using F = ElectrifyFilter;
-
 namespace {
-const bool registered = registerEffectPanel<ElectrifyUI>(F::kCode);
+const bool electrifyPanelRegistered = registerEffectPanel<ElectrifyUI>(ElectrifyFilter::kCode);
 } // namespace
 
-ElectrifyUI::ElectrifyUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+ElectrifyUI::ElectrifyUI(PanelHost* window) : SubFilterUI(window, ElectrifyFilter::kCode) {}
 
 PanelLayout ElectrifyUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("ElectrifyUI", "Basic")),
         scalingMode(),
-        control(F::kSpacing),
-        control(F::kLength),
-        control(F::kThickness),
-        control(F::kJaggedness),
-        control(F::kBranching),
-        control(F::kBranchSpread),
-        control(F::kRadiate),
-        seed(F::kSeed).shared(),
+        control(ElectrifyFilter::kSpacing),
+        control(ElectrifyFilter::kLength),
+        control(ElectrifyFilter::kThickness),
+        control(ElectrifyFilter::kJaggedness),
+        control(ElectrifyFilter::kBranching),
+        control(ElectrifyFilter::kBranchSpread),
+        control(ElectrifyFilter::kRadiate),
+        seed(ElectrifyFilter::kSeed).shared(),
         page(QT_TRANSLATE_NOOP("ElectrifyUI", "Glow")),
-        control(F::kGlowWidth),
-        control(F::kGlowOpacity),
-        control(F::kInnerColor),
-        control(F::kOuterColor),
+        control(ElectrifyFilter::kGlowWidth),
+        control(ElectrifyFilter::kGlowOpacity),
+        control(ElectrifyFilter::kInnerColor),
+        control(ElectrifyFilter::kOuterColor),
     };
 }
 

@@ -6,31 +6,31 @@
 
 namespace lustrane {
 
-using F = ExtrudeFilter;
-
 namespace {
-const bool registered = registerEffectPanel<ExtrudeUI>(F::kCode);
+const bool extrudePanelRegistered = registerEffectPanel<ExtrudeUI>(ExtrudeFilter::kCode);
 } // namespace
 
-ExtrudeUI::ExtrudeUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+ExtrudeUI::ExtrudeUI(PanelHost* window) : SubFilterUI(window, ExtrudeFilter::kCode) {}
 
 PanelLayout ExtrudeUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("ExtrudeUI", "Basic")),
         scalingMode(),
-        inPreview(F::kInPreview,
+        inPreview(ExtrudeFilter::kInPreview,
                   [](PanelHost* host) {
-                      return new ExtrudeInPreviewControl(host->hostObject(), F::kInPreview, F::kCode);
+                      return new ExtrudeInPreviewControl(host->hostObject(), ExtrudeFilter::kInPreview,
+                                                         ExtrudeFilter::kCode);
                   }),
-        control(F::kTaper),
-        control(F::kSmoothness),
-        layerFill(F::kCode, F::kSideColor, "ExtrudeUI", QT_TRANSLATE_NOOP("ExtrudeUI", "Color")),
-        rotation(F::kLightDirection, false),
+        control(ExtrudeFilter::kTaper),
+        control(ExtrudeFilter::kSmoothness),
+        layerFill(ExtrudeFilter::kCode, ExtrudeFilter::kSideColor, "ExtrudeUI",
+                  QT_TRANSLATE_NOOP("ExtrudeUI", "Color")),
+        rotation(ExtrudeFilter::kLightDirection, false),
         section(QT_TRANSLATE_NOOP("ExtrudeUI", "Highlights")),
-        control(F::kHighlightBrightness),
-        control(F::kHighlightColor),
+        control(ExtrudeFilter::kHighlightBrightness),
+        control(ExtrudeFilter::kHighlightColor),
         endSection(),
-        control(F::kShadowing),
+        control(ExtrudeFilter::kShadowing),
     };
 }
 

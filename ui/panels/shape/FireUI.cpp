@@ -4,37 +4,35 @@
 
 namespace lustrane {
 
-using F = FireFilter;
-
 namespace {
-const bool registered = registerEffectPanel<FireUI>(F::kCode);
+const bool firePanelRegistered = registerEffectPanel<FireUI>(FireFilter::kCode);
 } // namespace
 
-FireUI::FireUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+FireUI::FireUI(PanelHost* window) : SubFilterUI(window, FireFilter::kCode) {}
 
 PanelLayout FireUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("FireUI", "Basic")),
         scalingMode(),
-        rotation(F::kDirection, false),
-        control(F::kColumnLength),
-        control(F::kFlameWidth),
-        control(F::kExpansion),
-        control(F::kWaver),
-        control(F::kTurbulence),
-        control(F::kIntensity),
-        control(F::kSoftenEdges),
-        control(F::kStartFromBottom),
-        control(F::kMaskSelection),
-        seed(F::kSeed),
+        rotation(FireFilter::kDirection, false),
+        control(FireFilter::kColumnLength),
+        control(FireFilter::kFlameWidth),
+        control(FireFilter::kExpansion),
+        control(FireFilter::kWaver),
+        control(FireFilter::kTurbulence),
+        control(FireFilter::kIntensity),
+        control(FireFilter::kSoftenEdges),
+        control(FireFilter::kStartFromBottom),
+        control(FireFilter::kMaskSelection),
+        seed(FireFilter::kSeed),
         page(QT_TRANSLATE_NOOP("FireUI", "Colors")),
-        control(F::kNaturalColors),
-        control(F::kGradient),
+        control(FireFilter::kNaturalColors),
+        control(FireFilter::kGradient),
     };
 }
 
 EnableRules FireUI::enableRules() const {
-    return {disabledWhen({F::kGradient}, F::kNaturalColors, {true})};
+    return {disabledWhen({FireFilter::kGradient}, FireFilter::kNaturalColors, {true})};
 }
 
 } // namespace lustrane

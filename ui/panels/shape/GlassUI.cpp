@@ -10,17 +10,15 @@
 
 namespace lustrane {
 
-using F = GlassFilter;
-
 namespace {
-const bool registered = registerEffectPanel<GlassUI>(F::kCode);
+const bool glassPanelRegistered = registerEffectPanel<GlassUI>(GlassFilter::kCode);
 
 // The slider of a shared bevel key under this page's own label. The key's row keeps the name
 // that Bevel's and Chrome's rows give it, which every preset file carries.
 PanelItem relabelled(std::int32_t key, const char* label) {
     return custom(key,
                   [key, label](PanelHost*) -> ParameterControl* {
-                      const ControlBuilder builder(F::kCode, QStringLiteral("GlassUI"));
+                      const ControlBuilder builder(GlassFilter::kCode, QStringLiteral("GlassUI"));
                       const ParameterSpec* row = builder.row(key);
                       const SliderSettings s = builder.sliderSettings(*row, 0);
                       const QString text = QCoreApplication::translate("QObject", label);
@@ -35,30 +33,30 @@ PanelItem relabelled(std::int32_t key, const char* label) {
 }
 } // namespace
 
-GlassUI::GlassUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+GlassUI::GlassUI(PanelHost* window) : SubFilterUI(window, GlassFilter::kCode) {}
 
 PanelLayout GlassUI::layout() const {
     // The bevel keys are Bevel's and Chrome's too: their controls stand beside the others.
     return {
         page(QT_TRANSLATE_NOOP("GlassUI", "Basic")),
         scalingMode(),
-        control(F::kWidth).measured(PanelItem::Scaler::SelectionEdge).shared(),
-        relabelled(F::kSmoothness, QT_TRANSLATE_NOOP("QObject", "Bevel Smoothness")),
-        relabelled(F::kRoundCorners, QT_TRANSLATE_NOOP("QObject", "Round Selection Corners")),
-        radio(F::kPlacement, 2, 1).shared(),
-        control(F::kGlassColor),
-        control(F::kOpacity),
-        control(F::kTinting),
-        control(F::kRefraction),
-        control(F::kInnerShadow),
-        control(F::kDropShadow),
-        control(F::kShadowOffset),
-        control(F::kShadowGlow),
+        control(GlassFilter::kWidth).measured(PanelItem::Scaler::SelectionEdge).shared(),
+        relabelled(GlassFilter::kSmoothness, QT_TRANSLATE_NOOP("QObject", "Bevel Smoothness")),
+        relabelled(GlassFilter::kRoundCorners, QT_TRANSLATE_NOOP("QObject", "Round Selection Corners")),
+        radio(GlassFilter::kPlacement, 2, 1).shared(),
+        control(GlassFilter::kGlassColor),
+        control(GlassFilter::kOpacity),
+        control(GlassFilter::kTinting),
+        control(GlassFilter::kRefraction),
+        control(GlassFilter::kInnerShadow),
+        control(GlassFilter::kDropShadow),
+        control(GlassFilter::kShadowOffset),
+        control(GlassFilter::kShadowGlow),
         page(QT_TRANSLATE_NOOP("GlassUI", "Lighting")),
-        lighting(F::kLighting, true, 0.0).shared(),
-        reflectionMap(F::kReflectionMap, true, true, true),
+        lighting(GlassFilter::kLighting, true, 0.0).shared(),
+        reflectionMap(GlassFilter::kReflectionMap, true, true, true),
         page(QT_TRANSLATE_NOOP("GlassUI", "Bevel Profile")),
-        control(F::kProfile).shared(),
+        control(GlassFilter::kProfile).shared(),
     };
 }
 
@@ -67,14 +65,14 @@ EnableRules GlassUI::enableRules() const {
 }
 
 DistanceTransFormSliderScaler* GlassUI::widthScaler() const {
-    return static_cast<DistanceTransFormSliderScaler*>(scalerFor(F::kWidth).get());
+    return static_cast<DistanceTransFormSliderScaler*>(scalerFor(GlassFilter::kWidth).get());
 }
 
 void GlassUI::OnParameterChanged(int key, const QVariant& value) {
     SubFilterUI::OnParameterChanged(key, value);
     // As Bevel and Chrome do, so a width converts the same on every panel that shows it.
-    if (key == F::kPlacement && widthScaler())
-        widthScaler()->setInsideSelection(value.toInt() == F::kInside);
+    if (key == GlassFilter::kPlacement && widthScaler())
+        widthScaler()->setInsideSelection(value.toInt() == GlassFilter::kInside);
 }
 
 } // namespace lustrane

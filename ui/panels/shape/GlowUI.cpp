@@ -4,26 +4,24 @@
 
 namespace lustrane {
 
-using F = GlowFilter;
-
 namespace {
-const bool registered = registerEffectPanel<GlowUI>(F::kCode);
+const bool glowPanelRegistered = registerEffectPanel<GlowUI>(GlowFilter::kCode);
 } // namespace
 
-GlowUI::GlowUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+GlowUI::GlowUI(PanelHost* window) : SubFilterUI(window, GlowFilter::kCode) {}
 
 PanelLayout GlowUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("GlowUI", "Basic")),
         scalingMode(),
-        radio(F::kGlowType, 3, 1),
-        control(F::kRadius),
-        control(F::kSoftenCorners),
-        control(F::kOpacity),
-        control(F::kDistortionAmount),
-        control(F::kLumpSize),
-        control(F::kGradient),
-        seed(F::kSeed),
+        radio(GlowFilter::kGlowType, 3, 1),
+        control(GlowFilter::kRadius),
+        control(GlowFilter::kSoftenCorners),
+        control(GlowFilter::kOpacity),
+        control(GlowFilter::kDistortionAmount),
+        control(GlowFilter::kLumpSize),
+        control(GlowFilter::kGradient),
+        seed(GlowFilter::kSeed),
     };
 }
 

@@ -5,44 +5,43 @@
 
 namespace lustrane {
 
-using F = IciclesFilter;
-
 namespace {
-const bool registered = registerEffectPanel<IciclesUI>(F::kCode);
+const bool iciclesPanelRegistered = registerEffectPanel<IciclesUI>(IciclesFilter::kCode);
 } // namespace
 
-IciclesUI::IciclesUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+IciclesUI::IciclesUI(PanelHost* window) : SubFilterUI(window, IciclesFilter::kCode) {}
 
 PanelLayout IciclesUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("IciclesUI", "Basic")),
         scalingMode(),
-        control(F::kMaximumLength),
-        control(F::kWidth),
-        control(F::kDensity),
-        control(F::kPointedness),
-        control(F::kRegularity),
-        control(F::kIceHeight),
-        control(F::kEntireSelection),
-        control(F::kIceColor),
-        control(F::kOpacity),
-        control(F::kRefraction),
-        seed(F::kSeed),
+        control(IciclesFilter::kMaximumLength),
+        control(IciclesFilter::kWidth),
+        control(IciclesFilter::kDensity),
+        control(IciclesFilter::kPointedness),
+        control(IciclesFilter::kRegularity),
+        control(IciclesFilter::kIceHeight),
+        control(IciclesFilter::kEntireSelection),
+        control(IciclesFilter::kIceColor),
+        control(IciclesFilter::kOpacity),
+        control(IciclesFilter::kRefraction),
+        seed(IciclesFilter::kSeed),
         page(QT_TRANSLATE_NOOP("IciclesUI", "Lighting")),
         section(QT_TRANSLATE_NOOP("IciclesUI", "Highlights")),
-        lighting(F::kLighting, true, 55.0).shared(),
+        lighting(IciclesFilter::kLighting, true, 55.0).shared(),
         endSection(),
         section(QT_TRANSLATE_NOOP("IciclesUI", "Shadow")),
-        control(F::kShadowStrength),
-        control(F::kShadowColor),
+        control(IciclesFilter::kShadowStrength),
+        control(IciclesFilter::kShadowColor),
     };
 }
 
 EnableRules IciclesUI::enableRules() const {
     return {
-        disabledWhen({F::kIceHeight}, F::kEntireSelection, {true}),
+        disabledWhen({IciclesFilter::kIceHeight}, IciclesFilter::kEntireSelection, {true}),
         // Unreadable text reads as the default size, which has length.
-        enabledWhen({F::kDensity, F::kPointedness, F::kRegularity}, F::kMaximumLength,
+        enabledWhen({IciclesFilter::kDensity, IciclesFilter::kPointedness, IciclesFilter::kRegularity},
+                    IciclesFilter::kMaximumLength,
                     [](const QVariant& v) { return parseScaledValue(v.toString()).value >= 1.0; }),
     };
 }

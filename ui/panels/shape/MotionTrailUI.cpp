@@ -5,32 +5,31 @@
 
 namespace lustrane {
 
-using F = MotionTrailFilter;
-
 namespace {
-const bool registered = registerEffectPanel<MotionTrailUI>(F::kCode);
+const bool motionTrailPanelRegistered = registerEffectPanel<MotionTrailUI>(MotionTrailFilter::kCode);
 } // namespace
 
-MotionTrailUI::MotionTrailUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+MotionTrailUI::MotionTrailUI(PanelHost* window) : SubFilterUI(window, MotionTrailFilter::kCode) {}
 
 PanelLayout MotionTrailUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("MotionTrailUI", "Basic")),
         scalingMode(),
-        inPreview(F::kInPreview,
+        inPreview(MotionTrailFilter::kInPreview,
                   [](PanelHost* host) {
-                      return new MotionTrailInPreviewControl(host->hostObject(), F::kInPreview);
+                      return new MotionTrailInPreviewControl(host->hostObject(),
+                                                             MotionTrailFilter::kInPreview);
                   }),
-        control(F::kTaper),
-        control(F::kCompressSides),
-        control(F::kOpacity),
-        control(F::kMaskSelection),
+        control(MotionTrailFilter::kTaper),
+        control(MotionTrailFilter::kCompressSides),
+        control(MotionTrailFilter::kOpacity),
+        control(MotionTrailFilter::kMaskSelection),
     };
 }
 
 EnableRules MotionTrailUI::enableRules() const {
     // Without a taper the sides have nothing to curve toward.
-    return {disabledWhen({F::kCompressSides}, F::kTaper, {0})};
+    return {disabledWhen({MotionTrailFilter::kCompressSides}, MotionTrailFilter::kTaper, {0})};
 }
 
 } // namespace lustrane

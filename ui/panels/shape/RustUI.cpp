@@ -4,31 +4,29 @@
 
 namespace lustrane {
 
-using F = RustFilter;
-
 namespace {
-const bool registered = registerEffectPanel<RustUI>(F::kCode);
+const bool rustPanelRegistered = registerEffectPanel<RustUI>(RustFilter::kCode);
 } // namespace
 
-RustUI::RustUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+RustUI::RustUI(PanelHost* window) : SubFilterUI(window, RustFilter::kCode) {}
 
 PanelLayout RustUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("RustUI", "Basic")),
         scalingMode(),
-        control(F::kFeatureSize),
-        control(F::kCoverage),
-        control(F::kEdgeRoughness),
-        control(F::kSoftenSpots),
-        control(F::kTextureVariation),
-        control(F::kRustColor),
+        control(RustFilter::kFeatureSize),
+        control(RustFilter::kCoverage),
+        control(RustFilter::kEdgeRoughness),
+        control(RustFilter::kSoftenSpots),
+        control(RustFilter::kTextureVariation),
+        control(RustFilter::kRustColor),
         section(QT_TRANSLATE_NOOP("RustUI", "Streaks")),
-        control(F::kDrawStreaks),
-        control(F::kStreakLength),
-        control(F::kStreakOpacity),
+        control(RustFilter::kDrawStreaks),
+        control(RustFilter::kStreakLength),
+        control(RustFilter::kStreakOpacity),
         endSection(),
-        control(F::kSeamless),
-        seed(F::kSeed),
+        control(RustFilter::kSeamless),
+        seed(RustFilter::kSeed),
     };
 }
 
@@ -36,8 +34,10 @@ EnableRules RustUI::enableRules() const {
     // Each rule reads the last value of its own key, so a whole setting handed over key by key
     // ends the same in any order.
     return {
-        disabledWhen({F::kDrawStreaks, F::kStreakLength, F::kStreakOpacity}, F::kSeamless, {true}),
-        enabledWhen({F::kStreakLength, F::kStreakOpacity}, F::kDrawStreaks, {true}),
+        disabledWhen({RustFilter::kDrawStreaks, RustFilter::kStreakLength, RustFilter::kStreakOpacity},
+                     RustFilter::kSeamless, {true}),
+        enabledWhen({RustFilter::kStreakLength, RustFilter::kStreakOpacity}, RustFilter::kDrawStreaks,
+                    {true}),
     };
 }
 

@@ -9,37 +9,36 @@
 
 namespace lustrane {
 
-using F = ShadowFilter;
-
 namespace {
-const bool registered = registerEffectPanel<ShadowUI>(F::kCode);
+const bool shadowPanelRegistered = registerEffectPanel<ShadowUI>(ShadowFilter::kCode);
 } // namespace
 
-ShadowUI::ShadowUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+ShadowUI::ShadowUI(PanelHost* window) : SubFilterUI(window, ShadowFilter::kCode) {}
 
 PanelLayout ShadowUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("ShadowUI", "Basic")),
         scalingMode(),
-        inPreview(
-            F::kInPreview,
-            [](PanelHost* host) { return new ShadowInPreviewControl(host->hostObject(), F::kInPreview); }),
-        control(F::kOpacity),
-        control(F::kOverallBlur).measured(PanelItem::Scaler::SelectionBounds),
-        control(F::kPerspectiveBlur).measured(PanelItem::Scaler::SelectionBounds),
-        control(F::kFadeOut),
-        control(F::kColor),
-        control(F::kReflectSelectionColor),
+        inPreview(ShadowFilter::kInPreview,
+                  [](PanelHost* host) {
+                      return new ShadowInPreviewControl(host->hostObject(), ShadowFilter::kInPreview);
+                  }),
+        control(ShadowFilter::kOpacity),
+        control(ShadowFilter::kOverallBlur).measured(PanelItem::Scaler::SelectionBounds),
+        control(ShadowFilter::kPerspectiveBlur).measured(PanelItem::Scaler::SelectionBounds),
+        control(ShadowFilter::kFadeOut),
+        control(ShadowFilter::kColor),
+        control(ShadowFilter::kReflectSelectionColor),
     };
 }
 
 bool ShadowUI::isDropShadow() const {
-    const auto* shadow = qobject_cast<ShadowInPreviewControl*>(controlFor(F::kInPreview));
+    const auto* shadow = qobject_cast<ShadowInPreviewControl*>(controlFor(ShadowFilter::kInPreview));
     return shadow && shadow->isDropShadow();
 }
 
 bool ShadowUI::reflectsSelection() const {
-    const auto* box = qobject_cast<CheckboxControl*>(controlFor(F::kReflectSelectionColor));
+    const auto* box = qobject_cast<CheckboxControl*>(controlFor(ShadowFilter::kReflectSelectionColor));
     return box && box->checkBox()->isChecked();
 }
 
@@ -48,13 +47,14 @@ EnableRules ShadowUI::enableRules() const {
     // The colour is used unless a perspective shadow reflects the selection: each rule reads
     // the other input from its control, so the order the two values come in does not matter.
     return {
-        enabledWhen({F::kPerspectiveBlur, F::kFadeOut, F::kReflectSelectionColor}, F::kInPreview,
-                    perspective),
-        enabledWhen({F::kColor}, F::kInPreview,
+        enabledWhen(
+            {ShadowFilter::kPerspectiveBlur, ShadowFilter::kFadeOut, ShadowFilter::kReflectSelectionColor},
+            ShadowFilter::kInPreview, perspective),
+        enabledWhen({ShadowFilter::kColor}, ShadowFilter::kInPreview,
                     [this](const QVariant& v) {
                         return ShadowValue(v.toString()).dropShadow || !reflectsSelection();
                     }),
-        enabledWhen({F::kColor}, F::kReflectSelectionColor,
+        enabledWhen({ShadowFilter::kColor}, ShadowFilter::kReflectSelectionColor,
                     [this](const QVariant& v) { return !v.toBool() || isDropShadow(); }),
     };
 }

@@ -4,36 +4,34 @@
 
 namespace lustrane {
 
-using F = SmokeFilter;
-
 namespace {
-const bool registered = registerEffectPanel<SmokeUI>(F::kCode);
+const bool smokePanelRegistered = registerEffectPanel<SmokeUI>(SmokeFilter::kCode);
 } // namespace
 
-SmokeUI::SmokeUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+SmokeUI::SmokeUI(PanelHost* window) : SubFilterUI(window, SmokeFilter::kCode) {}
 
 PanelLayout SmokeUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("SmokeUI", "Basic")),
         scalingMode(),
-        radio(F::kType, 2, 1),
-        rotation(F::kDirection, false),
-        control(F::kColumnLength),
-        control(F::kPuffSize),
-        control(F::kExpansion),
-        control(F::kWaver),
-        control(F::kRoughness),
-        control(F::kOpacity),
-        control(F::kLayered),
-        control(F::kStartFromBottom),
-        control(F::kMaskSelection),
-        seed(F::kSeed),
+        radio(SmokeFilter::kType, 2, 1),
+        rotation(SmokeFilter::kDirection, false),
+        control(SmokeFilter::kColumnLength),
+        control(SmokeFilter::kPuffSize),
+        control(SmokeFilter::kExpansion),
+        control(SmokeFilter::kWaver),
+        control(SmokeFilter::kRoughness),
+        control(SmokeFilter::kOpacity),
+        control(SmokeFilter::kLayered),
+        control(SmokeFilter::kStartFromBottom),
+        control(SmokeFilter::kMaskSelection),
+        seed(SmokeFilter::kSeed),
         page(QT_TRANSLATE_NOOP("SmokeUI", "Color and Lighting")),
-        control(F::kSmokeColor),
-        control(F::kSoot),
-        rotation(F::kLightDirection, false),
-        control(F::kLightStrength),
-        control(F::kLightColor),
+        control(SmokeFilter::kSmokeColor),
+        control(SmokeFilter::kSoot),
+        rotation(SmokeFilter::kLightDirection, false),
+        control(SmokeFilter::kLightStrength),
+        control(SmokeFilter::kLightColor),
     };
 }
 

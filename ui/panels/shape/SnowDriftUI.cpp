@@ -5,40 +5,41 @@
 
 namespace lustrane {
 
-using F = SnowDriftFilter;
-
 namespace {
-const bool registered = registerEffectPanel<SnowDriftUI>(F::kCode);
+const bool snowDriftPanelRegistered = registerEffectPanel<SnowDriftUI>(SnowDriftFilter::kCode);
 } // namespace
 
-SnowDriftUI::SnowDriftUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+SnowDriftUI::SnowDriftUI(PanelHost* window) : SubFilterUI(window, SnowDriftFilter::kCode) {}
 
 PanelLayout SnowDriftUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("SnowDriftUI", "Basic")),
         scalingMode(),
-        control(F::kDriftHeight),
-        control(F::kClumping),
-        control(F::kRoughness),
-        control(F::kDroop),
-        control(F::kFromBottom),
-        control(F::kDustAll),
-        control(F::kDustBright),
-        control(F::kBrightThreshold),
-        seed(F::kSeed),
+        control(SnowDriftFilter::kDriftHeight),
+        control(SnowDriftFilter::kClumping),
+        control(SnowDriftFilter::kRoughness),
+        control(SnowDriftFilter::kDroop),
+        control(SnowDriftFilter::kFromBottom),
+        control(SnowDriftFilter::kDustAll),
+        control(SnowDriftFilter::kDustBright),
+        control(SnowDriftFilter::kBrightThreshold),
+        seed(SnowDriftFilter::kSeed),
         page(QT_TRANSLATE_NOOP("SnowDriftUI", "Lighting")),
-        rotation(F::kLightDirection, false),
-        control(F::kShadowStrength),
-        control(F::kShadowColor),
+        rotation(SnowDriftFilter::kLightDirection, false),
+        control(SnowDriftFilter::kShadowStrength),
+        control(SnowDriftFilter::kShadowColor),
     };
 }
 
 EnableRules SnowDriftUI::enableRules() const {
     return {
         // In either unit; a text that is no size reads as 50 and so has a height.
-        enabledWhen({F::kClumping, F::kRoughness, F::kDroop, F::kFromBottom}, F::kDriftHeight,
+        enabledWhen({SnowDriftFilter::kClumping, SnowDriftFilter::kRoughness, SnowDriftFilter::kDroop,
+                     SnowDriftFilter::kFromBottom},
+                    SnowDriftFilter::kDriftHeight,
                     [](const QVariant& v) { return parseScaledValue(v.toString()).value > 1e-6; }),
-        enabledWhen({F::kBrightThreshold}, F::kDustBright, [](const QVariant& v) { return v.toInt() > 0; }),
+        enabledWhen({SnowDriftFilter::kBrightThreshold}, SnowDriftFilter::kDustBright,
+                    [](const QVariant& v) { return v.toInt() > 0; }),
     };
 }
 

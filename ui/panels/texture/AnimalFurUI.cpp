@@ -8,7 +8,7 @@ namespace lustrane {
 using namespace animalfur;
 
 namespace {
-const bool registered = registerEffectPanel<AnimalFurUI>(AnimalFurFilter::kCode);
+const bool animalFurPanelRegistered = registerEffectPanel<AnimalFurUI>(AnimalFurFilter::kCode);
 } // namespace
 
 AnimalFurUI::AnimalFurUI(PanelHost* window) : SubFilterUI(window, AnimalFurFilter::kCode) {}

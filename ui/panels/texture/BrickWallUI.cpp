@@ -4,35 +4,33 @@
 
 namespace lustrane {
 
-using F = BrickWallFilter;
-
 namespace {
-const bool registered = registerEffectPanel<BrickWallUI>(F::kCode);
+const bool brickWallPanelRegistered = registerEffectPanel<BrickWallUI>(BrickWallFilter::kCode);
 } // namespace
 
-BrickWallUI::BrickWallUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+BrickWallUI::BrickWallUI(PanelHost* window) : SubFilterUI(window, BrickWallFilter::kCode) {}
 
 PanelLayout BrickWallUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("BrickWallUI", "Basic")),
         scalingMode(),
-        control(F::kBrickHeight),
-        control(F::kAspectRatio),
-        control(F::kPattern),
-        control(F::kBrickColor),
-        control(F::kMortarThickness),
-        control(F::kMortarDepth),
-        control(F::kMortarColor),
-        control(F::kFlatMortar),
-        control(F::kColorVariation),
-        control(F::kSurfaceDetail),
-        control(F::kEdgeRoughness),
-        control(F::kHighlight),
-        control(F::kSeamless),
-        seed(F::kSeed).shared(),
+        control(BrickWallFilter::kBrickHeight),
+        control(BrickWallFilter::kAspectRatio),
+        control(BrickWallFilter::kPattern),
+        control(BrickWallFilter::kBrickColor),
+        control(BrickWallFilter::kMortarThickness),
+        control(BrickWallFilter::kMortarDepth),
+        control(BrickWallFilter::kMortarColor),
+        control(BrickWallFilter::kFlatMortar),
+        control(BrickWallFilter::kColorVariation),
+        control(BrickWallFilter::kSurfaceDetail),
+        control(BrickWallFilter::kEdgeRoughness),
+        control(BrickWallFilter::kHighlight),
+        control(BrickWallFilter::kSeamless),
+        seed(BrickWallFilter::kSeed).shared(),
         page(QT_TRANSLATE_NOOP("BrickWallUI", "Texture Offset")),
-        control(F::kOffsetX),
-        control(F::kOffsetY),
+        control(BrickWallFilter::kOffsetX),
+        control(BrickWallFilter::kOffsetY),
     };
 }
 

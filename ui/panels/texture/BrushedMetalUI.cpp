@@ -4,34 +4,34 @@
 
 namespace lustrane {
 
-using F = BrushedMetalFilter;
-
 namespace {
-const bool registered = registerEffectPanel<BrushedMetalUI>(F::kCode);
+const bool brushedMetalPanelRegistered = registerEffectPanel<BrushedMetalUI>(BrushedMetalFilter::kCode);
 } // namespace
 
-BrushedMetalUI::BrushedMetalUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+BrushedMetalUI::BrushedMetalUI(PanelHost* window) : SubFilterUI(window, BrushedMetalFilter::kCode) {}
 
 PanelLayout BrushedMetalUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("BrushedMetalUI", "Basic")),
         scalingMode(),
-        radio(F::kStyle, 1, 3),
-        rotation(F::kDirection, false),
-        control(F::kMetalColor),
-        control(F::kHighlightSharpness),
-        control(F::kGrainContrast),
-        control(F::kGrainLength),
-        control(F::kBrushSize),
-        control(F::kBrushDensity),
-        control(F::kBrushVariation),
-        seed(F::kSeed).shared(),
+        radio(BrushedMetalFilter::kStyle, 1, 3),
+        rotation(BrushedMetalFilter::kDirection, false),
+        control(BrushedMetalFilter::kMetalColor),
+        control(BrushedMetalFilter::kHighlightSharpness),
+        control(BrushedMetalFilter::kGrainContrast),
+        control(BrushedMetalFilter::kGrainLength),
+        control(BrushedMetalFilter::kBrushSize),
+        control(BrushedMetalFilter::kBrushDensity),
+        control(BrushedMetalFilter::kBrushVariation),
+        seed(BrushedMetalFilter::kSeed).shared(),
     };
 }
 
 EnableRules BrushedMetalUI::enableRules() const {
     // An unknown style shows no button, so the brush controls go off with it.
-    return {enabledWhen({F::kBrushSize, F::kBrushDensity, F::kBrushVariation}, F::kStyle, {F::kHandBrushed})};
+    return {enabledWhen({BrushedMetalFilter::kBrushSize, BrushedMetalFilter::kBrushDensity,
+                         BrushedMetalFilter::kBrushVariation},
+                        BrushedMetalFilter::kStyle, {BrushedMetalFilter::kHandBrushed})};
 }
 
 } // namespace lustrane

@@ -4,48 +4,49 @@
 
 namespace lustrane {
 
-using F = CloudsFilter;
-
 namespace {
-const bool registered = registerEffectPanel<CloudsUI>(F::kCode);
+const bool cloudsPanelRegistered = registerEffectPanel<CloudsUI>(CloudsFilter::kCode);
 } // namespace
 
-CloudsUI::CloudsUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+CloudsUI::CloudsUI(PanelHost* window) : SubFilterUI(window, CloudsFilter::kCode) {}
 
 PanelLayout CloudsUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("CloudsUI", "Basic")),
-        control(F::kPuffSize),
-        control(F::kCoverage),
-        control(F::kEdgeSharpness),
-        control(F::kBaseColor),
-        control(F::kEdgeColor),
-        radio(F::kCloudMode, 1, 3),
-        seed(F::kSeed),
+        control(CloudsFilter::kPuffSize),
+        control(CloudsFilter::kCoverage),
+        control(CloudsFilter::kEdgeSharpness),
+        control(CloudsFilter::kBaseColor),
+        control(CloudsFilter::kEdgeColor),
+        radio(CloudsFilter::kCloudMode, 1, 3),
+        seed(CloudsFilter::kSeed),
         page(QT_TRANSLATE_NOOP("CloudsUI", "Camera and Sky")),
-        control(F::kSeamless),
-        control(F::kPerspective),
-        control(F::kViewElevation),
-        control(F::kFieldOfView),
-        control(F::kCloudHeight),
-        control(F::kDrawSky),
-        control(F::kZenithColor),
-        control(F::kHorizonColor),
-        control(F::kHaze),
-        control(F::kSkyGradient),
+        control(CloudsFilter::kSeamless),
+        control(CloudsFilter::kPerspective),
+        control(CloudsFilter::kViewElevation),
+        control(CloudsFilter::kFieldOfView),
+        control(CloudsFilter::kCloudHeight),
+        control(CloudsFilter::kDrawSky),
+        control(CloudsFilter::kZenithColor),
+        control(CloudsFilter::kHorizonColor),
+        control(CloudsFilter::kHaze),
+        control(CloudsFilter::kSkyGradient),
     };
 }
 
 EnableRules CloudsUI::enableRules() const {
     // The horizon colour, haze and gradient belong to the perspective sky.
     return {
-        disabledWhen({F::kPerspective, F::kViewElevation, F::kFieldOfView, F::kCloudHeight, F::kHorizonColor,
-                      F::kHaze, F::kSkyGradient},
-                     F::kSeamless, {true}),
-        enabledWhen({F::kViewElevation, F::kFieldOfView, F::kCloudHeight, F::kHorizonColor, F::kHaze,
-                     F::kSkyGradient},
-                    F::kPerspective, {true}),
-        enabledWhen({F::kZenithColor, F::kHorizonColor, F::kHaze, F::kSkyGradient}, F::kDrawSky, {true}),
+        disabledWhen({CloudsFilter::kPerspective, CloudsFilter::kViewElevation, CloudsFilter::kFieldOfView,
+                      CloudsFilter::kCloudHeight, CloudsFilter::kHorizonColor, CloudsFilter::kHaze,
+                      CloudsFilter::kSkyGradient},
+                     CloudsFilter::kSeamless, {true}),
+        enabledWhen({CloudsFilter::kViewElevation, CloudsFilter::kFieldOfView, CloudsFilter::kCloudHeight,
+                     CloudsFilter::kHorizonColor, CloudsFilter::kHaze, CloudsFilter::kSkyGradient},
+                    CloudsFilter::kPerspective, {true}),
+        enabledWhen({CloudsFilter::kZenithColor, CloudsFilter::kHorizonColor, CloudsFilter::kHaze,
+                     CloudsFilter::kSkyGradient},
+                    CloudsFilter::kDrawSky, {true}),
     };
 }
 

@@ -5,32 +5,30 @@
 
 namespace lustrane {
 
-using F = DiamondPlateFilter;
-
 namespace {
-const bool registered = registerEffectPanel<DiamondPlateUI>(F::kCode);
+const bool diamondPlatePanelRegistered = registerEffectPanel<DiamondPlateUI>(DiamondPlateFilter::kCode);
 } // namespace
 
-DiamondPlateUI::DiamondPlateUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+DiamondPlateUI::DiamondPlateUI(PanelHost* window) : SubFilterUI(window, DiamondPlateFilter::kCode) {}
 
 PanelLayout DiamondPlateUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("DiamondPlateUI", "Basic")),
         scalingMode(),
-        control(F::kFeatureSize),
-        control(F::kAspectRatio),
-        control(F::kDiamondHeight),
-        control(F::kBevel),
-        control(F::kTaper),
-        control(F::kSmoothness),
-        control(F::kRoughness),
-        rotation(F::kOrientation, false),
-        control(F::kSeamless),
-        seed(F::kSeed),
+        control(DiamondPlateFilter::kFeatureSize),
+        control(DiamondPlateFilter::kAspectRatio),
+        control(DiamondPlateFilter::kDiamondHeight),
+        control(DiamondPlateFilter::kBevel),
+        control(DiamondPlateFilter::kTaper),
+        control(DiamondPlateFilter::kSmoothness),
+        control(DiamondPlateFilter::kRoughness),
+        rotation(DiamondPlateFilter::kOrientation, false),
+        control(DiamondPlateFilter::kSeamless),
+        seed(DiamondPlateFilter::kSeed),
         page(QT_TRANSLATE_NOOP("DiamondPlateUI", "Color and Lighting")),
-        control(F::kMetalColor),
-        reflectionMap(F::kReflectionMap, true, true, true),
-        lighting(F::kLighting, false, 0.0),
+        control(DiamondPlateFilter::kMetalColor),
+        reflectionMap(DiamondPlateFilter::kReflectionMap, true, true, true),
+        lighting(DiamondPlateFilter::kLighting, false, 0.0),
     };
 }
 

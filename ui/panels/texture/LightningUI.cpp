@@ -7,34 +7,33 @@
 
 namespace lustrane {
 
-using F = LightningFilter;
-
 namespace {
-const bool registered = registerEffectPanel<LightningUI>(F::kCode);
+const bool lightningPanelRegistered = registerEffectPanel<LightningUI>(LightningFilter::kCode);
 } // namespace
 
-LightningUI::LightningUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+LightningUI::LightningUI(PanelHost* window) : SubFilterUI(window, LightningFilter::kCode) {}
 
 PanelLayout LightningUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("LightningUI", "Basic")),
         scalingMode(),
-        inPreview(
-            F::kPoints,
-            [](PanelHost* host) { return new LightningInPreviewControl(host->hostObject(), F::kPoints); }),
-        control(F::kTaper),
-        control(F::kThickness),
-        control(F::kJaggedness),
-        control(F::kBranching),
-        control(F::kBranchSpread),
-        seed(F::kSeed).shared(),
+        inPreview(LightningFilter::kPoints,
+                  [](PanelHost* host) {
+                      return new LightningInPreviewControl(host->hostObject(), LightningFilter::kPoints);
+                  }),
+        control(LightningFilter::kTaper),
+        control(LightningFilter::kThickness),
+        control(LightningFilter::kJaggedness),
+        control(LightningFilter::kBranching),
+        control(LightningFilter::kBranchSpread),
+        seed(LightningFilter::kSeed).shared(),
         page(QT_TRANSLATE_NOOP("LightningUI", "Glow")),
-        control(F::kFlashSize),
-        control(F::kFlashPerspective),
-        control(F::kGlowWidth),
-        control(F::kGlowOpacity),
-        control(F::kInnerColor),
-        control(F::kOuterColor),
+        control(LightningFilter::kFlashSize),
+        control(LightningFilter::kFlashPerspective),
+        control(LightningFilter::kGlowWidth),
+        control(LightningFilter::kGlowOpacity),
+        control(LightningFilter::kInnerColor),
+        control(LightningFilter::kOuterColor),
     };
 }
 
@@ -48,7 +47,7 @@ void LightningUI::BuildControls() {
 
 void LightningUI::OnParameterChanged(int key, const QVariant& value) {
     SubFilterUI::OnParameterChanged(key, value);
-    if (key != F::kPoints)
+    if (key != LightningFilter::kPoints)
         return;
     // The setting previews are rendered over the current parameters, bolt ends included.
     const GeneralFilter* filter = currentGeneralFilter();
@@ -57,7 +56,7 @@ void LightningUI::OnParameterChanged(int key, const QVariant& value) {
     const QVariant mode = filter->currentParameters().value(keys::FilterMode);
     bool ok = false;
     const int code = mode.toInt(&ok);
-    if (ok && code == F::kCode)
+    if (ok && code == LightningFilter::kCode)
         emit SettingPreviewsOutdated();
 }
 

@@ -4,37 +4,36 @@
 
 namespace lustrane {
 
-using F = MarbleFilter;
-
 namespace {
-const bool registered = registerEffectPanel<MarbleUI>(F::kCode);
+const bool marblePanelRegistered = registerEffectPanel<MarbleUI>(MarbleFilter::kCode);
 } // namespace
 
-MarbleUI::MarbleUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+MarbleUI::MarbleUI(PanelHost* window) : SubFilterUI(window, MarbleFilter::kCode) {}
 
 PanelLayout MarbleUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("MarbleUI", "Basic")),
         scalingMode(),
-        radio(F::kStyle, 1, 3),
-        control(F::kBedrockColor),
-        control(F::kVeinColor),
-        control(F::kFeatureSize),
-        control(F::kVeinThickness),
-        control(F::kCoverage),
-        control(F::kRoughness),
-        control(F::kGrain),
-        rotation(F::kLayerRotation, false),
-        control(F::kSeamless),
-        seed(F::kSeed),
+        radio(MarbleFilter::kStyle, 1, 3),
+        control(MarbleFilter::kBedrockColor),
+        control(MarbleFilter::kVeinColor),
+        control(MarbleFilter::kFeatureSize),
+        control(MarbleFilter::kVeinThickness),
+        control(MarbleFilter::kCoverage),
+        control(MarbleFilter::kRoughness),
+        control(MarbleFilter::kGrain),
+        rotation(MarbleFilter::kLayerRotation, false),
+        control(MarbleFilter::kSeamless),
+        seed(MarbleFilter::kSeed),
     };
 }
 
 EnableRules MarbleUI::enableRules() const {
     // A style the panel does not know counts as veins.
     return {
-        disabledWhen({F::kVeinThickness, F::kCoverage}, F::kStyle, {F::kLayered}),
-        enabledWhen({F::kLayerRotation}, F::kStyle, {F::kLayered}),
+        disabledWhen({MarbleFilter::kVeinThickness, MarbleFilter::kCoverage}, MarbleFilter::kStyle,
+                     {MarbleFilter::kLayered}),
+        enabledWhen({MarbleFilter::kLayerRotation}, MarbleFilter::kStyle, {MarbleFilter::kLayered}),
     };
 }
 

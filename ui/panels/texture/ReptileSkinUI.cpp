@@ -5,45 +5,45 @@
 
 namespace lustrane {
 
-using F = ReptileSkinFilter;
-
 namespace {
-const bool registered = registerEffectPanel<ReptileSkinUI>(F::kCode);
+const bool reptileSkinPanelRegistered = registerEffectPanel<ReptileSkinUI>(ReptileSkinFilter::kCode);
 } // namespace
 
-ReptileSkinUI::ReptileSkinUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+ReptileSkinUI::ReptileSkinUI(PanelHost* window) : SubFilterUI(window, ReptileSkinFilter::kCode) {}
 
 PanelLayout ReptileSkinUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("ReptileSkinUI", "Basic")),
         scalingMode(),
-        radio(F::kType, 2, 1),
-        layerFill(F::kCode, F::kSkinColor, "ReptileSkinUI", QT_TRANSLATE_NOOP("ReptileSkinUI", "Color")),
-        control(F::kFeatureSize),
-        control(F::kSurfaceHeight),
-        control(F::kAspect),
-        rotation(F::kOrientation, false),
-        control(F::kShrinkBumps),
-        control(F::kFlattenBumps),
-        control(F::kMakePointed),
-        control(F::kEdges),
-        control(F::kDrawOutside),
-        control(F::kSeamless),
-        seed(F::kSeed),
+        radio(ReptileSkinFilter::kType, 2, 1),
+        layerFill(ReptileSkinFilter::kCode, ReptileSkinFilter::kSkinColor, "ReptileSkinUI",
+                  QT_TRANSLATE_NOOP("ReptileSkinUI", "Color")),
+        control(ReptileSkinFilter::kFeatureSize),
+        control(ReptileSkinFilter::kSurfaceHeight),
+        control(ReptileSkinFilter::kAspect),
+        rotation(ReptileSkinFilter::kOrientation, false),
+        control(ReptileSkinFilter::kShrinkBumps),
+        control(ReptileSkinFilter::kFlattenBumps),
+        control(ReptileSkinFilter::kMakePointed),
+        control(ReptileSkinFilter::kEdges),
+        control(ReptileSkinFilter::kDrawOutside),
+        control(ReptileSkinFilter::kSeamless),
+        seed(ReptileSkinFilter::kSeed),
         page(QT_TRANSLATE_NOOP("ReptileSkinUI", "Distortion")),
-        control(F::kDistortion),
-        control(F::kRoughness),
-        control(F::kEdgeBumps),
+        control(ReptileSkinFilter::kDistortion),
+        control(ReptileSkinFilter::kRoughness),
+        control(ReptileSkinFilter::kEdgeBumps),
         page(QT_TRANSLATE_NOOP("ReptileSkinUI", "Lighting")),
-        lighting(F::kLighting, true, 30.0),
-        control(F::kLightBoost),
+        lighting(ReptileSkinFilter::kLighting, true, 30.0),
+        control(ReptileSkinFilter::kLightBoost),
     };
 }
 
 EnableRules ReptileSkinUI::enableRules() const {
     return {
-        enabledWhen({F::kShrinkBumps, F::kEdgeBumps}, F::kType, {F::kLizard}),
-        disabledWhen({F::kDrawOutside}, F::kSeamless, {true}),
+        enabledWhen({ReptileSkinFilter::kShrinkBumps, ReptileSkinFilter::kEdgeBumps},
+                    ReptileSkinFilter::kType, {ReptileSkinFilter::kLizard}),
+        disabledWhen({ReptileSkinFilter::kDrawOutside}, ReptileSkinFilter::kSeamless, {true}),
     };
 }
 

@@ -5,38 +5,39 @@
 
 namespace lustrane {
 
-using F = RipplesFilter;
-
 namespace {
-const bool registered = registerEffectPanel<RipplesUI>(F::kCode);
+const bool ripplesPanelRegistered = registerEffectPanel<RipplesUI>(RipplesFilter::kCode);
 } // namespace
 
-RipplesUI::RipplesUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+RipplesUI::RipplesUI(PanelHost* window) : SubFilterUI(window, RipplesFilter::kCode) {}
 
 PanelLayout RipplesUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("RipplesUI", "Basic")),
         scalingMode(),
-        control(F::kRaindrops),
-        control(F::kWavelength),
-        control(F::kTime),
-        control(F::kWaveAmplitude),
-        control(F::kWaveWavelength),
-        control(F::kRefraction),
-        control(F::kDrawOutside),
-        seed(F::kSeed),
+        control(RipplesFilter::kRaindrops),
+        control(RipplesFilter::kWavelength),
+        control(RipplesFilter::kTime),
+        control(RipplesFilter::kWaveAmplitude),
+        control(RipplesFilter::kWaveWavelength),
+        control(RipplesFilter::kRefraction),
+        control(RipplesFilter::kDrawOutside),
+        seed(RipplesFilter::kSeed),
         page(QT_TRANSLATE_NOOP("RipplesUI", "Lighting")),
-        lighting(F::kLighting, true, 30.0),
-        reflectionMap(F::kReflectionMap, true, true, true),
+        lighting(RipplesFilter::kLighting, true, 30.0),
+        reflectionMap(RipplesFilter::kReflectionMap, true, true, true),
     };
 }
 
 EnableRules RipplesUI::enableRules() const {
     // The generator has no control here; its value reaches the panel with every parameter copy.
     return {
-        enabledWhen({F::kRaindrops}, F::kGenerator, {F::kRaindropRipples}),
-        enabledWhen({F::kTime}, F::kGenerator, {F::kRaindropRipples, F::kSelectionEdge}),
-        disabledWhen({F::kDrawOutside}, F::kGenerator, {F::kSelectionEdge}),
+        enabledWhen({RipplesFilter::kRaindrops}, RipplesFilter::kGenerator,
+                    {RipplesFilter::kRaindropRipples}),
+        enabledWhen({RipplesFilter::kTime}, RipplesFilter::kGenerator,
+                    {RipplesFilter::kRaindropRipples, RipplesFilter::kSelectionEdge}),
+        disabledWhen({RipplesFilter::kDrawOutside}, RipplesFilter::kGenerator,
+                     {RipplesFilter::kSelectionEdge}),
     };
 }
 

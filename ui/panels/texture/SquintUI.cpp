@@ -4,20 +4,18 @@
 
 namespace lustrane {
 
-using F = SquintFilter;
-
 namespace {
-const bool registered = registerEffectPanel<SquintUI>(F::kCode);
+const bool squintPanelRegistered = registerEffectPanel<SquintUI>(SquintFilter::kCode);
 } // namespace
 
-SquintUI::SquintUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+SquintUI::SquintUI(PanelHost* window) : SubFilterUI(window, SquintFilter::kCode) {}
 
 PanelLayout SquintUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("SquintUI", "Basic")),
         scalingMode(),
-        control(F::kGhostRadius),
-        control(F::kStreakBrightness),
+        control(SquintFilter::kGhostRadius),
+        control(SquintFilter::kStreakBrightness),
     };
 }
 

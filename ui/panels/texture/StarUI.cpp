@@ -5,45 +5,46 @@
 
 namespace lustrane {
 
-using F = StarFilter;
-
 namespace {
-const bool registered = registerEffectPanel<StarUI>(F::kCode);
+const bool starPanelRegistered = registerEffectPanel<StarUI>(StarFilter::kCode);
 } // namespace
 
-StarUI::StarUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+StarUI::StarUI(PanelHost* window) : SubFilterUI(window, StarFilter::kCode) {}
 
 PanelLayout StarUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("StarUI", "Basic")),
         scalingMode(),
-        radio(F::kType, 1, 3),
-        inPreview(
-            F::kPlacement,
-            [](PanelHost* host) { return new StarInPreviewControl(host->hostObject(), F::kPlacement); }),
-        control(F::kSides),
-        control(F::kIndentation),
-        control(F::kBulge),
-        control(F::kFlattenTips),
-        control(F::kGap),
-        control(F::kIrregularity),
-        control(F::kAlternation),
-        seed(F::kSeed),
+        radio(StarFilter::kType, 1, 3),
+        inPreview(StarFilter::kPlacement,
+                  [](PanelHost* host) {
+                      return new StarInPreviewControl(host->hostObject(), StarFilter::kPlacement);
+                  }),
+        control(StarFilter::kSides),
+        control(StarFilter::kIndentation),
+        control(StarFilter::kBulge),
+        control(StarFilter::kFlattenTips),
+        control(StarFilter::kGap),
+        control(StarFilter::kIrregularity),
+        control(StarFilter::kAlternation),
+        seed(StarFilter::kSeed),
         page(QT_TRANSLATE_NOOP("StarUI", "Colors")),
-        control(F::kSingleColor),
-        control(F::kColor),
-        control(F::kGradient),
-        control(F::kRadiate),
-        control(F::kOpacity),
+        control(StarFilter::kSingleColor),
+        control(StarFilter::kColor),
+        control(StarFilter::kGradient),
+        control(StarFilter::kRadiate),
+        control(StarFilter::kOpacity),
     };
 }
 
 EnableRules StarUI::enableRules() const {
     return {
-        disabledWhen({F::kBulge, F::kFlattenTips, F::kGap}, F::kType, {F::kClassic}),
-        enabledWhen({F::kIrregularity, F::kAlternation, F::kSeed}, F::kType, {F::kIrregular}),
-        enabledWhen({F::kColor}, F::kSingleColor, {1}),
-        disabledWhen({F::kGradient, F::kRadiate}, F::kSingleColor, {1}),
+        disabledWhen({StarFilter::kBulge, StarFilter::kFlattenTips, StarFilter::kGap}, StarFilter::kType,
+                     {StarFilter::kClassic}),
+        enabledWhen({StarFilter::kIrregularity, StarFilter::kAlternation, StarFilter::kSeed},
+                    StarFilter::kType, {StarFilter::kIrregular}),
+        enabledWhen({StarFilter::kColor}, StarFilter::kSingleColor, {1}),
+        disabledWhen({StarFilter::kGradient, StarFilter::kRadiate}, StarFilter::kSingleColor, {1}),
     };
 }
 

@@ -4,32 +4,30 @@
 
 namespace lustrane {
 
-using F = StoneWallFilter;
-
 namespace {
-const bool registered = registerEffectPanel<StoneWallUI>(F::kCode);
+const bool stoneWallPanelRegistered = registerEffectPanel<StoneWallUI>(StoneWallFilter::kCode);
 } // namespace
 
-StoneWallUI::StoneWallUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+StoneWallUI::StoneWallUI(PanelHost* window) : SubFilterUI(window, StoneWallFilter::kCode) {}
 
 PanelLayout StoneWallUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("StoneWallUI", "Basic")),
         scalingMode(),
-        control(F::kStoneSize),
-        control(F::kSurfaceHeight),
-        control(F::kStoneColor),
-        control(F::kMortarThickness),
-        control(F::kMortarColor),
-        control(F::kColorVariation),
-        control(F::kEdgeRoughness),
-        control(F::kGrain),
-        control(F::kFlatMortar),
-        control(F::kSeamless),
-        seed(F::kSeed),
+        control(StoneWallFilter::kStoneSize),
+        control(StoneWallFilter::kSurfaceHeight),
+        control(StoneWallFilter::kStoneColor),
+        control(StoneWallFilter::kMortarThickness),
+        control(StoneWallFilter::kMortarColor),
+        control(StoneWallFilter::kColorVariation),
+        control(StoneWallFilter::kEdgeRoughness),
+        control(StoneWallFilter::kGrain),
+        control(StoneWallFilter::kFlatMortar),
+        control(StoneWallFilter::kSeamless),
+        seed(StoneWallFilter::kSeed),
         page(QT_TRANSLATE_NOOP("StoneWallUI", "Lighting")),
-        lighting(F::kLighting, true, 45.0),
-        control(F::kLightBoost),
+        lighting(StoneWallFilter::kLighting, true, 45.0),
+        control(StoneWallFilter::kLightBoost),
     };
 }
 

@@ -5,31 +5,30 @@
 
 namespace lustrane {
 
-using F = SwirlFilter;
-
 namespace {
-const bool registered = registerEffectPanel<SwirlUI>(F::kCode);
+const bool swirlPanelRegistered = registerEffectPanel<SwirlUI>(SwirlFilter::kCode);
 } // namespace
 
-SwirlUI::SwirlUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+SwirlUI::SwirlUI(PanelHost* window) : SubFilterUI(window, SwirlFilter::kCode) {}
 
 PanelLayout SwirlUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("SwirlUI", "Basic")),
         scalingMode(),
-        layerFill(F::kCode, F::kColorSource, "SwirlUI", QT_TRANSLATE_NOOP("SwirlUI", "Color")),
-        radio(F::kPattern, 2, 1),
-        control(F::kFeatureSize),
-        control(F::kSmearLength),
-        control(F::kTwist),
-        control(F::kStreakDetail),
-        control(F::kSeamless),
-        seed(F::kSeed),
+        layerFill(SwirlFilter::kCode, SwirlFilter::kColorSource, "SwirlUI",
+                  QT_TRANSLATE_NOOP("SwirlUI", "Color")),
+        radio(SwirlFilter::kPattern, 2, 1),
+        control(SwirlFilter::kFeatureSize),
+        control(SwirlFilter::kSmearLength),
+        control(SwirlFilter::kTwist),
+        control(SwirlFilter::kStreakDetail),
+        control(SwirlFilter::kSeamless),
+        seed(SwirlFilter::kSeed),
     };
 }
 
 EnableRules SwirlUI::enableRules() const {
-    return {enabledWhen({F::kSeamless}, F::kPattern, {F::kRandom})};
+    return {enabledWhen({SwirlFilter::kSeamless}, SwirlFilter::kPattern, {SwirlFilter::kRandom})};
 }
 
 } // namespace lustrane

@@ -10,36 +10,36 @@
 
 namespace lustrane {
 
-using F = TextureNoiseFilter;
-
 namespace {
-const bool registered = registerEffectPanel<TextureNoiseUI>(F::kCode);
+const bool textureNoisePanelRegistered = registerEffectPanel<TextureNoiseUI>(TextureNoiseFilter::kCode);
 } // namespace
 
-TextureNoiseUI::TextureNoiseUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+TextureNoiseUI::TextureNoiseUI(PanelHost* window) : SubFilterUI(window, TextureNoiseFilter::kCode) {}
 
 PanelLayout TextureNoiseUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("TextureNoiseUI", "Basic")),
         scalingMode(),
-        layerFill(F::kCode, F::kColorSource, "TextureNoiseUI", QT_TRANSLATE_NOOP("TextureNoiseUI", "Color")),
-        control(F::kHueNoise),
-        control(F::kSaturationNoise),
-        control(F::kBrightnessNoise),
-        control(F::kOpacityNoise),
-        rotation(F::kRotation, false),
-        control(F::kTexture),
-        control(F::kFeatureWidth),
-        control(F::kFeatureHeight),
-        control(F::kRoughness),
-        control(F::kInvert),
-        control(F::kSeamless),
-        seed(F::kSeed),
+        layerFill(TextureNoiseFilter::kCode, TextureNoiseFilter::kColorSource, "TextureNoiseUI",
+                  QT_TRANSLATE_NOOP("TextureNoiseUI", "Color")),
+        control(TextureNoiseFilter::kHueNoise),
+        control(TextureNoiseFilter::kSaturationNoise),
+        control(TextureNoiseFilter::kBrightnessNoise),
+        control(TextureNoiseFilter::kOpacityNoise),
+        rotation(TextureNoiseFilter::kRotation, false),
+        control(TextureNoiseFilter::kTexture),
+        control(TextureNoiseFilter::kFeatureWidth),
+        control(TextureNoiseFilter::kFeatureHeight),
+        control(TextureNoiseFilter::kRoughness),
+        control(TextureNoiseFilter::kInvert),
+        control(TextureNoiseFilter::kSeamless),
+        seed(TextureNoiseFilter::kSeed),
     };
 }
 
 EnableRules TextureNoiseUI::enableRules() const {
-    return {enabledWhen({F::kRoughness}, F::kTexture, {F::kSmoothFractal, F::kWrinkledFractal})};
+    return {enabledWhen({TextureNoiseFilter::kRoughness}, TextureNoiseFilter::kTexture,
+                        {TextureNoiseFilter::kSmoothFractal, TextureNoiseFilter::kWrinkledFractal})};
 }
 
 void TextureNoiseUI::BuildControls() {
@@ -49,13 +49,13 @@ void TextureNoiseUI::BuildControls() {
     // Set once, from the picture current while the controls are built.
     IHostAdapter* host = currentHostAdapter();
     const int image = host ? host->currentImageIndex() : -1;
-    if (ParameterControl* opacity = controlFor(F::kOpacityNoise))
+    if (ParameterControl* opacity = controlFor(TextureNoiseFilter::kOpacityNoise))
         opacity->setEnabled(host && image >= 0 && host->imageHasAlpha(image));
 }
 
 void TextureNoiseUI::OnParameterChanged(int key, const QVariant& value) {
     SubFilterUI::OnParameterChanged(key, value);
-    if (key != keys::FilterMode || value.toInt() != F::kCode || !m_basicPage)
+    if (key != keys::FilterMode || value.toInt() != TextureNoiseFilter::kCode || !m_basicPage)
         return;
     IHostAdapter* host = currentHostAdapter();
     m_basicPage->setEnabled(!host || host->pixelFormat(nullptr).mode != PixelFormat::kModeCMYK);

@@ -4,28 +4,26 @@
 
 namespace lustrane {
 
-using F = WaterDropsFilter;
-
 namespace {
-const bool registered = registerEffectPanel<WaterDropsUI>(F::kCode);
+const bool waterDropsPanelRegistered = registerEffectPanel<WaterDropsUI>(WaterDropsFilter::kCode);
 } // namespace
 
-WaterDropsUI::WaterDropsUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+WaterDropsUI::WaterDropsUI(PanelHost* window) : SubFilterUI(window, WaterDropsFilter::kCode) {}
 
 PanelLayout WaterDropsUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("WaterDropsUI", "Basic")),
         scalingMode(),
-        control(F::kDropSize),
-        control(F::kCoverage),
-        control(F::kClumping),
-        control(F::kFocus),
-        control(F::kRefraction),
-        control(F::kOpacity),
-        control(F::kTinting),
-        control(F::kLiquidColor),
-        lighting(F::kLighting, true, 0.0),
-        seed(F::kSeed),
+        control(WaterDropsFilter::kDropSize),
+        control(WaterDropsFilter::kCoverage),
+        control(WaterDropsFilter::kClumping),
+        control(WaterDropsFilter::kFocus),
+        control(WaterDropsFilter::kRefraction),
+        control(WaterDropsFilter::kOpacity),
+        control(WaterDropsFilter::kTinting),
+        control(WaterDropsFilter::kLiquidColor),
+        lighting(WaterDropsFilter::kLighting, true, 0.0),
+        seed(WaterDropsFilter::kSeed),
     };
 }
 

@@ -6,41 +6,40 @@
 
 namespace lustrane {
 
-using F = WeaveFilter;
-
 namespace {
-const bool registered = registerEffectPanel<WeaveUI>(F::kCode);
+const bool weavePanelRegistered = registerEffectPanel<WeaveUI>(WeaveFilter::kCode);
 } // namespace
 
-WeaveUI::WeaveUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+WeaveUI::WeaveUI(PanelHost* window) : SubFilterUI(window, WeaveFilter::kCode) {}
 
 PanelLayout WeaveUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("WeaveUI", "Basic")),
         scalingMode(),
-        radio(F::kPattern, 2, 2),
-        rotation(F::kOrientation, false),
-        control(F::kRibbonWidth),
-        layerFill(F::kCode, F::kRibbonColor, "WeaveUI",
+        radio(WeaveFilter::kPattern, 2, 2),
+        rotation(WeaveFilter::kOrientation, false),
+        control(WeaveFilter::kRibbonWidth),
+        layerFill(WeaveFilter::kCode, WeaveFilter::kRibbonColor, "WeaveUI",
                   QT_TRANSLATE_NOOP("WeaveUI", "Horizontal Ribbon Color"),
                   QT_TRANSLATE_NOOP("WeaveUI", "Vertical Ribbon Color")),
-        control(F::kGapWidth),
-        layerFill(F::kCode, F::kGapFill, "WeaveUI", QT_TRANSLATE_NOOP("WeaveUI", "Fill Color")),
-        control(F::kShadowStrength),
-        control(F::kSeamless),
-        seed(F::kSeed),
+        control(WeaveFilter::kGapWidth),
+        layerFill(WeaveFilter::kCode, WeaveFilter::kGapFill, "WeaveUI",
+                  QT_TRANSLATE_NOOP("WeaveUI", "Fill Color")),
+        control(WeaveFilter::kShadowStrength),
+        control(WeaveFilter::kSeamless),
+        seed(WeaveFilter::kSeed),
         page(QT_TRANSLATE_NOOP("WeaveUI", "Advanced")),
-        control(F::kThreadDetail),
-        control(F::kSmearLength),
-        control(F::kSmearOriginal),
-        control(F::kDistortion),
-        control(F::kRoughness),
+        control(WeaveFilter::kThreadDetail),
+        control(WeaveFilter::kSmearLength),
+        control(WeaveFilter::kSmearOriginal),
+        control(WeaveFilter::kDistortion),
+        control(WeaveFilter::kRoughness),
     };
 }
 
 EnableRules WeaveUI::enableRules() const {
     // The ribbon colour is read as the effect reads it, both colours and all.
-    return {enabledWhen({F::kSmearOriginal}, F::kRibbonColor, [](const QVariant& value) {
+    return {enabledWhen({WeaveFilter::kSmearOriginal}, WeaveFilter::kRibbonColor, [](const QVariant& value) {
         return layerFillFromString(value.toString(), true).fillMode == LayerFillValue::kMode2;
     })};
 }

@@ -9,49 +9,48 @@
 
 namespace lustrane {
 
-using F = WoodFilter;
-
 namespace {
-const bool registered = registerEffectPanel<WoodUI>(F::kCode);
+const bool woodPanelRegistered = registerEffectPanel<WoodUI>(WoodFilter::kCode);
 
 // The key is registered under its tooltip's sentence, so the box brings the usual label itself.
 ParameterControl* makeSeamlessBox(PanelHost*) {
-    const ControlBuilder builder(F::kCode, QStringLiteral("WoodUI"));
-    const ParameterSpec* row = builder.row(F::kSeamless);
-    return new CheckboxControl(F::kSeamless, QCoreApplication::translate("QObject", "Seamless tile"),
+    const ControlBuilder builder(WoodFilter::kCode, QStringLiteral("WoodUI"));
+    const ParameterSpec* row = builder.row(WoodFilter::kSeamless);
+    return new CheckboxControl(WoodFilter::kSeamless, QCoreApplication::translate("QObject", "Seamless tile"),
                                row ? builder.tooltip(*row) : QString());
 }
 } // namespace
 
-WoodUI::WoodUI(PanelHost* window) : SubFilterUI(window, F::kCode) {}
+WoodUI::WoodUI(PanelHost* window) : SubFilterUI(window, WoodFilter::kCode) {}
 
 PanelLayout WoodUI::layout() const {
     return {
         page(QT_TRANSLATE_NOOP("WoodUI", "Basic")),
         scalingMode(),
-        control(F::kRingThickness),
-        control(F::kCutOffset),
-        control(F::kPulpColor),
-        control(F::kBarkColor),
-        control(F::kVariationAmount),
-        control(F::kVariationRoughness),
-        control(F::kContrast),
-        rotation(F::kOrientation, false),
-        custom(F::kSeamless, makeSeamlessBox),
-        seed(F::kSeed),
+        control(WoodFilter::kRingThickness),
+        control(WoodFilter::kCutOffset),
+        control(WoodFilter::kPulpColor),
+        control(WoodFilter::kBarkColor),
+        control(WoodFilter::kVariationAmount),
+        control(WoodFilter::kVariationRoughness),
+        control(WoodFilter::kContrast),
+        rotation(WoodFilter::kOrientation, false),
+        custom(WoodFilter::kSeamless, makeSeamlessBox),
+        seed(WoodFilter::kSeed),
         page(QT_TRANSLATE_NOOP("WoodUI", "Knots")),
-        control(F::kKnotCount),
-        control(F::kKnotSize),
+        control(WoodFilter::kKnotCount),
+        control(WoodFilter::kKnotSize),
         page(QT_TRANSLATE_NOOP("WoodUI", "Grain")),
-        control(F::kGrainSize),
-        control(F::kGrainAspect),
-        control(F::kGrainDensity),
-        control(F::kGrainOpacity),
+        control(WoodFilter::kGrainSize),
+        control(WoodFilter::kGrainAspect),
+        control(WoodFilter::kGrainDensity),
+        control(WoodFilter::kGrainOpacity),
     };
 }
 
 EnableRules WoodUI::enableRules() const {
-    return {disabledWhen({F::kCutOffset, F::kKnotCount, F::kKnotSize}, F::kSeamless, {true})};
+    return {disabledWhen({WoodFilter::kCutOffset, WoodFilter::kKnotCount, WoodFilter::kKnotSize},
+                         WoodFilter::kSeamless, {true})};
 }
 
 } // namespace lustrane
