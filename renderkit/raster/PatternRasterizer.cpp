@@ -434,7 +434,50 @@ void drawSoftSegment(SingleChannelImage<double>& canvas, const Point& p0, double
 }
 
 void drawSoftDisc(SingleChannelImage<double>& canvas, const Point& centre, double radius, double value) {
-    softDisc(canvas, centre, radius, value, false, Rect());
+    const double d = std::max(radius, 1.0);
+    if (!moderate(centre.x) || !moderate(centre.y) || !moderate(d)) {
+        softDisc(canvas, centre, radius, value, false, Rect());
+        return;
+    }
+    // The samples softDisc gives, found without a square root away from the rim: a clear margin
+    // inside it the fall-off is 1, outside the disc 0, which leaves a sample of 0 or more as it is.
+    const double strength = std::clamp(radius, 0.0, 1.0) * value;
+    const double margin = 1e-9 * (d + 1.0); // far above any rounding of the distance
+    const double inner = d - 1.0 - margin;
+    const double qIn = inner > 0.0 ? inner * inner : -1.0;
+    const double qOut = (d + margin) * (d + margin);
+    const double whole = 1.0 * strength;
+    const Rect box =
+        Rect(floorInt(centre.x - d), floorInt(centre.y - d), ceilInt(centre.x + d), ceilInt(centre.y + d))
+            .intersected(canvas.bounds());
+    if (box.isEmpty())
+        return;
+    for (int y = box.top; y < box.bottom; ++y) {
+        const double dy = y - centre.y;
+        const double dy2 = dy * dy;
+        if (dy2 >= qOut)
+            continue;
+        // Beyond a pixel more than this half-width every sample is outside.
+        const double half = std::sqrt(qOut - dy2) + 1.0;
+        const int lo = std::max(box.left, floorInt(centre.x - half));
+        const int hi = std::min(box.right, ceilInt(centre.x + half) + 1);
+        if (lo >= hi)
+            continue;
+        double* row = canvas.rowPtr(y) - canvas.bounds().left;
+        for (int x = lo; x < hi; ++x) {
+            const double dx = x - centre.x;
+            const double q = dx * dx + dy2;
+            double v;
+            if (q <= qIn)
+                v = whole;
+            else if (q >= qOut)
+                continue;
+            else
+                v = std::clamp(d - std::sqrt(q), 0.0, 1.0) * strength;
+            if (v > row[x])
+                row[x] = v;
+        }
+    }
 }
 
 } // namespace LustraneRasterize

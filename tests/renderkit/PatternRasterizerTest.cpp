@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -167,8 +168,8 @@ TEST(PatternRasterizer, WrapModeDrawsAcrossTheTileAndOnlyInsideTheClip) {
 
 TEST(PatternRasterizer, DisplacedPolygonCapsTheDistance) {
     Recorder r;
-    fillDisplacedPolygon(r, kClip, polygonOf({{0, 0}, {300, 0}, {300, 300}, {0, 300}}), ConstantDisplacement(),
-                         400.0, false, Rect());
+    fillDisplacedPolygon(r, kClip, polygonOf({{0, 0}, {300, 0}, {300, 300}, {0, 300}}),
+                         ConstantDisplacement(), 400.0, false, Rect());
     EXPECT_DOUBLE_EQ(r.cov(150, 150), 0.25);
     EXPECT_NEAR(r.cov(50, 150), 50.0 / 400, 1e-12);
 }
@@ -800,5 +801,39 @@ TEST(PatternRasterizer, PerturbedQuadsDrawWhatTheWholeBoxWalkDraws) {
         Recorder actual;
         drawPerturbedQuads8(actual, clip, ribbon, 1.5, wrap, tile);
         expectSameDraws(expected, actual);
+    }
+}
+
+// The soft disc against its formula over the whole square around it, on canvases of samples 0 or
+// more: every sample the same to the last bit, the rim, the interior and radii below a pixel alike.
+TEST(PatternRasterizer, SoftDiscDrawsWhatItsFormulaDraws) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const Rect bounds(-3, -2, 61, 45);
+    for (int trial = 0; trial < 300; ++trial) {
+        const Point c(-8.0 + 76.0 * unit(random), -8.0 + 60.0 * unit(random));
+        const double radius = trial % 3 == 0 ? 1.4 * unit(random) : 0.5 + 30.0 * unit(random);
+        const double value = trial % 2 ? 255.0 : 32768.0 * unit(random);
+        SingleChannelImage<double> drawn(bounds), expected(bounds);
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            for (int x = bounds.left; x < bounds.right; ++x)
+                drawn.at(x, y) = expected.at(x, y) = trial % 4 == 1 ? 0.0 : 300.0 * unit(random);
+        drawSoftDisc(drawn, c, radius, value);
+        const double d = std::max(radius, 1.0), strength = std::clamp(radius, 0.0, 1.0) * value;
+        const Rect box = Rect(static_cast<int>(std::floor(c.x - d)), static_cast<int>(std::floor(c.y - d)),
+                              static_cast<int>(std::ceil(c.x + d)), static_cast<int>(std::ceil(c.y + d)))
+                             .intersected(bounds);
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) {
+                const double dx = x - c.x, dy = y - c.y;
+                const double s = std::clamp(d - std::sqrt(dx * dx + dy * dy), 0.0, 1.0) * strength;
+                if (s > expected.at(x, y))
+                    expected.at(x, y) = s;
+            }
+        int differing = 0;
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            for (int x = bounds.left; x < bounds.right; ++x)
+                differing += std::memcmp(&drawn.at(x, y), &expected.at(x, y), sizeof(double)) != 0;
+        ASSERT_EQ(differing, 0) << "trial " << trial << " at " << c.x << "," << c.y << " radius " << radius;
     }
 }
