@@ -403,31 +403,51 @@ void drawFlashes(const std::list<BoltPath>& paths, SingleChannelImage<double>& g
     }
 }
 
-// Row y of image over [left, right) from core and glow.
+// Row y of image over [left, right) from core and glow; levels holds right − left samples.
 template <class T>
 void compositeRow(Image<T>& image, int y, int left, int right, const SingleChannelImage<double>& core,
                   const SingleChannelImage<double>& glow, const BoltInk<T>& ink, bool aroundShape,
-                  const SingleChannelImage<T>& shapeMask) {
+                  const SingleChannelImage<T>& shapeMask, std::int32_t* levels) {
     constexpr std::int32_t FS = SampleTraits<T>::full;
-    for (int x = left; x < right; ++x) {
-        const std::int32_t m = aroundShape ? std::int32_t(shapeMask.valueAt({x, y})) : 0;
-        if (m == FS)
-            continue; // the shape covers it: alpha 0 leaves the pixel as it is
-        const double c = core.at(x, y);
-        const double t = std::clamp(glow.at(x, y) / FS, 0.0, 1.0);
-        const auto level = static_cast<std::int32_t>(std::clamp(c + (FS - c) * t + 0.5, 0.0, double(FS)));
-        if (level == 0 && !aroundShape)
-            continue; // src alpha 0 leaves the pixel as it is
-        T top[Pixel<T>::kMaxSamples] = {};
-        for (int i = 0; i < ink.nc; ++i) {
-            const std::int32_t o = ink.outer.samples[ink.ic + i];
-            top[ink.dc + i] =
-                static_cast<T>(o + level * (std::int32_t(ink.inner.samples[ink.ic + i]) - o) / FS);
-        }
+    const int n = right - left;
+    // The levels first, a loop over independent pixels the compiler runs in vector lanes.
+    const double* c = core.rowPtr(y) + (left - core.bounds().left);
+    const double* g = glow.rowPtr(y) + (left - glow.bounds().left);
+    for (int i = 0; i < n; ++i) {
+        const double t = std::clamp(g[i] / FS, 0.0, 1.0);
+        levels[i] = static_cast<std::int32_t>(std::clamp(c[i] + (FS - c[i]) * t + 0.5, 0.0, double(FS)));
+    }
+    const Rect& mb = shapeMask.bounds();
+    const bool maskRow = aroundShape && y >= mb.top && y < mb.bottom;
+    const T* m = maskRow ? shapeMask.rowPtr(y) : nullptr;
+    std::int32_t o[Pixel<T>::kMaxSamples], d[Pixel<T>::kMaxSamples];
+    for (int i = 0; i < ink.nc; ++i) {
+        o[i] = ink.outer.samples[ink.ic + i];
+        d[i] = std::int32_t(ink.inner.samples[ink.ic + i]) - o[i];
+    }
+    // Everything the loop reads in locals: the stores through T* may alias any byte at 8 bits.
+    const PixelFormat format = image.format;
+    const int stride = image.pixelStride, nc = ink.nc, dc = ink.dc;
+    const int maskLeft = mb.left, maskRight = maskRow ? mb.right : mb.left;
+    const std::int32_t outside = std::int32_t(shapeMask.outsideValue);
+    T* pixel = image.pixelPtr(left, y);
+    for (int x = left; x < right; ++x, pixel += stride) {
+        const std::int32_t level = levels[x - left];
+        // Alpha 0 leaves the pixel as it is: no level, or the shape covering it.
+        if (level == 0)
+            continue;
         std::int32_t a = level; // outer alpha 0, inner FS
-        if (aroundShape)
-            a = a * (FS - m) / FS;
-        compositePixelOver(top, a, image.pixelPtr(x, y), image.format);
+        if (aroundShape) {
+            const std::int32_t covered =
+                x >= maskLeft && x < maskRight ? std::int32_t(m[x - maskLeft]) : outside;
+            if (covered == FS)
+                continue;
+            a = a * (FS - covered) / FS;
+        }
+        T top[Pixel<T>::kMaxSamples] = {};
+        for (int i = 0; i < nc; ++i)
+            top[dc + i] = static_cast<T>(o[i] + level * d[i] / FS);
+        compositePixelOver(top, a, pixel, format);
     }
 }
 
@@ -446,6 +466,7 @@ void renderBands(const std::list<BoltPath>& paths, Image<T>& image, const Rect& 
     constexpr int kBand = 32;
     std::vector<double> coreSamples(static_cast<std::size_t>(drawn.width()) * kBand);
     std::vector<double> glowSamples(coreSamples.size());
+    std::vector<std::int32_t> levels(static_cast<std::size_t>(drawn.width()));
     for (int y0 = drawn.top; y0 < drawn.bottom; y0 += kBand) {
         abortTester.checkAbort();
         const Rect r(drawn.left, y0, drawn.right, std::min(drawn.bottom, y0 + kBand));
@@ -457,7 +478,8 @@ void renderBands(const std::list<BoltPath>& paths, Image<T>& image, const Rect& 
         glow.blur.upsample(*glow.small, glowRows, abortTester, ProgressSpan{}, 1);
         drawFlashes(paths, glowRows, scale, flash);
         for (int y = r.top; y < r.bottom; ++y)
-            compositeRow(image, y, r.left, r.right, core, glowRows, ink, aroundShape, shapeMask);
+            compositeRow(image, y, r.left, r.right, core, glowRows, ink, aroundShape, shapeMask,
+                         levels.data());
         if (progress)
             progress->update(from + (to - from) * double(r.bottom - drawn.top) / drawn.height());
     }
@@ -519,9 +541,11 @@ void BoltGenerator::renderTyped(Image<T>& image, const Rect& limit, double scale
     drawFlashes(paths, glow, scale, flash);
 
     const Rect drawn = image.bounds().intersected(area);
+    std::vector<std::int32_t> rowLevels(static_cast<std::size_t>(std::max(drawn.width(), 0)));
     for (int y = drawn.top; y < drawn.bottom; ++y) {
         abortTester.checkAbort();
-        compositeRow(image, y, drawn.left, drawn.right, core, glow, ink, aroundShape, shapeMask);
+        compositeRow(image, y, drawn.left, drawn.right, core, glow, ink, aroundShape, shapeMask,
+                     rowLevels.data());
         report(from + 0.66 * span + 0.34 * span * double(y + 1 - drawn.top) / drawn.height());
     }
 }
