@@ -1,9 +1,12 @@
 #include "effects/electrify/ElectrifyArcs.h"
 
+#include "image/ParallelParts.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
+#include "image/geometry/IndexRanges.h"
 
 #include <cmath>
+#include <vector>
 
 namespace lustrane {
 
@@ -36,21 +39,30 @@ template <class T> struct EdgeCells {
         const bool here = inside(x, y);
         return here != inside(x, y - 1) || here != inside(x - 1, y);
     }
-    // The cell's edge pixels in walking order, counted; with a target index,
-    // the walk stops at that pixel and returns it in (px, py).
-    std::int32_t walk(const Rect& cell, std::int32_t target, std::int32_t& px, std::int32_t& py) const {
-        std::int32_t count = 0;
-        for (std::int32_t y = cell.top; y < cell.bottom; ++y)
+    // The edge pixels of each row of cell into rows[0 … cell height); returns their sum.
+    std::int32_t countRows(const Rect& cell, std::int32_t* rows) const {
+        std::int32_t total = 0;
+        for (std::int32_t y = cell.top; y < cell.bottom; ++y) {
+            std::int32_t n = 0;
             for (std::int32_t x = cell.left; x < cell.right; ++x)
-                if (edge(x, y)) {
-                    if (count == target) {
-                        px = x;
-                        py = y;
-                        return count;
-                    }
-                    ++count;
-                }
-        return count;
+                n += edge(x, y) ? 1 : 0;
+            rows[y - cell.top] = n;
+            total += n;
+        }
+        return total;
+    }
+    // The cell's edge pixel of index target in walking order (rows counted by countRows).
+    void find(const Rect& cell, const std::int32_t* rows, std::int32_t target, std::int32_t& px,
+              std::int32_t& py) const {
+        std::int32_t y = cell.top;
+        while (target >= rows[y - cell.top])
+            target -= rows[y++ - cell.top];
+        for (std::int32_t x = cell.left; x < cell.right; ++x)
+            if (edge(x, y) && target-- == 0) {
+                px = x;
+                py = y;
+                return;
+            }
     }
     int sample(std::int32_t x, std::int32_t y) const { return int(shape.valueAt(IntPoint{x, y})); }
 };
@@ -68,18 +80,36 @@ void placeArcs(bool radiate, double spacing, double halfThickness, double length
     const double cy = (b.bottom - b.top - 1) * 0.5 + b.top;
     const Rect grid = arcGrid(b, cell);
     const EdgeCells<T> cells{shape};
+    // One row of cells at a time: the cells counted in parallel (their edge pixels per row, no list
+    // of them), then drawn from in order, as the random sequence runs.
+    const std::int32_t columns = grid.width();
+    std::vector<std::int32_t> rowCounts(static_cast<std::size_t>(columns) * static_cast<std::size_t>(cell));
+    std::vector<std::int32_t> totals(static_cast<std::size_t>(columns));
+    const RectList parts = splitIndexRange(0, columns, ParallelParts::defaultPartCount());
     for (std::int32_t r = grid.top; r < grid.bottom; ++r) {
         abortTester.checkAbort();
         if (sink)
             sink->update(from + (to - from) * (r - grid.top) / (grid.bottom - grid.top));
+        auto areaOf = [&](std::int32_t i) {
+            return Rect(i * cell, r * cell, (i + 1) * cell, (r + 1) * cell);
+        };
+        auto count = [&](std::int32_t first, std::int32_t last) {
+            for (std::int32_t c = first; c < last; ++c)
+                totals[static_cast<std::size_t>(c)] =
+                    cells.countRows(areaOf(grid.left + c), &rowCounts[static_cast<std::size_t>(c) * cell]);
+        };
+        // Small cells are not worth a trip to the pool.
+        if (cell >= 8)
+            ParallelParts::forEachRect(parts, [&](const Rect& part) { count(part.left, part.right); });
+        else
+            count(0, columns);
         for (std::int32_t i = grid.left; i < grid.right; ++i) {
-            const Rect area(i * cell, r * cell, (i + 1) * cell, (r + 1) * cell);
+            const Rect area = areaOf(i);
             std::int32_t px = 0, py = 0;
-            // Count, draw, then walk again to the drawn one: no list of every edge pixel.
-            const std::int32_t count = cells.walk(area, -1, px, py);
-            if (count == 0)
+            const std::size_t c = static_cast<std::size_t>(i - grid.left);
+            if (totals[c] == 0)
                 continue;
-            cells.walk(area, random.below(count), px, py);
+            cells.find(area, &rowCounts[c * cell], random.below(totals[c]), px, py);
             const double dx = cells.sample(px + 1, py) - cells.sample(px - 1, py);
             const double dy = cells.sample(px, py + 1) - cells.sample(px, py - 1);
             const double g = std::sqrt(dx * dx + dy * dy);

@@ -25,9 +25,12 @@ template <class T> struct ElectrifyArcSet {
     void build(const RenderContext<T>& context, const ElectrifySettings& settings, ProgressUpdateSink* sink);
     bool isReady() const { return placed() != nullptr; }
     std::shared_ptr<const BoltGenerator> placed() const;
+    // The arcs' glow over the whole image, or null when each task blurs its own.
+    std::shared_ptr<const BoltGlow> sharedGlow() const;
 
     mutable std::mutex mutex;
     std::shared_ptr<const BoltGenerator> arcs;
+    std::shared_ptr<const BoltGlow> glow;
 };
 
 template <class T>

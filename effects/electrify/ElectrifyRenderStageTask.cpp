@@ -22,13 +22,22 @@ void ElectrifyArcSet<T>::build(const RenderContext<T>& context, const ElectrifyS
     auto made =
         std::make_shared<BoltGenerator>(context.imageBounds, s.branching, s.branchSpread, s.jaggedness, 3.0);
     placeArcs(s.radiate, s.spacing, 0.5 * s.thickness, s.length, s.seed, *shape, *made, abort, sink, 0.05,
-              0.4);
+              0.2);
+    // The glow reaches far beyond any task's part: blurred once here, every task only interpolates it.
+    const auto selection = makeSelectionMask<T>(context.scaledMask, context.scaledImageBounds);
+    glow = made->prepareGlow(context.scaledImageBounds, context.inverseScale, s.glowOpacity, s.glowRadius,
+                             s.thickness, true, *selection, abort, sink, 0.2, 0.4);
     arcs = made;
 }
 
 template <class T> std::shared_ptr<const BoltGenerator> ElectrifyArcSet<T>::placed() const {
     std::lock_guard<std::mutex> guard(mutex);
     return arcs;
+}
+
+template <class T> std::shared_ptr<const BoltGlow> ElectrifyArcSet<T>::sharedGlow() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return glow;
 }
 
 template <class T> const ElectrifySettings& ElectrifyRenderStageTask<T>::settings() const {
@@ -49,10 +58,11 @@ template <class T> void ElectrifyRenderStageTask<T>::run() {
     ElectrifyArcSet<T>& set = context.renderSlots->template slot<ElectrifyArcSet<T>>();
     set.build(context, s, sink);
     const std::shared_ptr<const BoltGenerator> arcs = set.placed();
+    const std::shared_ptr<const BoltGlow> glow = set.sharedGlow();
     const auto selection = makeSelectionMask<T>(context.scaledMask, context.input->bounds());
     arcs->render(*this->outputView, context.scaledImageBounds, context.inverseScale, s.glowOpacity,
                  s.glowRadius, 1.0, 1.0, s.thickness, s.innerColor, s.outerColor, true, *selection, abort,
-                 sink, 0.4, 1.0);
+                 sink, 0.4, 1.0, glow.get());
 }
 
 template struct ElectrifyArcSet<uchar>;

@@ -151,31 +151,40 @@ void convolveRowsVertically(const SingleChannelImage<S>& src, SingleChannelImage
     });
 }
 
+// out[0 … right − left) = the low-passed samples at x·f, left <= x < right, of a line whose
+// samples lie at [rowLeft, rowRight); buf holds (right − left)·f + 2p samples.
+template <class T>
+void decimateRow(const T* row, int rowLeft, int rowRight, int left, int right,
+                 const ResamplingGaussian::Direction& d, int edgeMode, float* buf, float* out) {
+    const int f = d.factor, p = d.preRadius(), taps = static_cast<int>(d.preKernel.size());
+    const int start = left * f - p, end = right * f + p;
+    fillPadded(buf, start, end, row, rowLeft, rowRight, edgeMode);
+    const float* k = d.preKernel.data();
+    for (int x = left; x < right; ++x) {
+        const float* b = buf + (x * f - p - start);
+        float sum = 0.0f;
+        for (int i = 0; i < taps; ++i)
+            sum += k[i] * b[i];
+        out[x - left] = sum;
+    }
+}
+
 // Low-pass and decimate the rows of src over area.
 template <class T>
 FieldPtr decimateHorizontally(const SingleChannelImage<T>& src, const Rect& area,
                               const ResamplingGaussian::Direction& d, int edgeMode,
                               const ProgressSpan& progress, int partCount) {
-    const int f = d.factor, p = d.preRadius(), taps = static_cast<int>(d.preKernel.size());
+    const int f = d.factor, p = d.preRadius();
     const int left = floorDiv(area.left, f), right = smallEnd(area.right, f);
     auto out = std::make_shared<SingleChannelImage<float>>(Rect(left, area.top, right, area.bottom));
-    const int start = left * f - p, end = right * f + p;
     const Rect sb = src.bounds();
     LineCounter counter(progress, area.height());
     forRowBands(area.top, area.bottom, partCount, [&](int first, int last) {
-        std::vector<float> buf(static_cast<size_t>(end - start));
+        std::vector<float> buf(static_cast<size_t>(right * f + p - (left * f - p)));
         for (int y = first; y < last; ++y) {
             counter.start();
-            fillPadded(buf.data(), start, end, src.rowPtr(y), sb.left, sb.right, edgeMode);
-            float* o = out->rowPtr(y);
-            const float* k = d.preKernel.data();
-            for (int x = left; x < right; ++x) {
-                const float* b = buf.data() + (x * f - p - start);
-                float sum = 0.0f;
-                for (int i = 0; i < taps; ++i)
-                    sum += k[i] * b[i];
-                o[x - left] = sum;
-            }
+            decimateRow(src.rowPtr(y), sb.left, sb.right, left, right, d, edgeMode, buf.data(),
+                        out->rowPtr(y));
         }
     });
     return out;
@@ -499,6 +508,45 @@ void ResamplingGaussian::upsample(const SingleChannelImage<float>& small, Single
     progress.report(1.0);
     abortTester.checkAbort();
 }
+
+FieldPtr ResamplingGaussian::bandRows() const {
+    const int f = horizontal.factor;
+    return std::make_shared<SingleChannelImage<float>>(
+        Rect(floorDiv(rect.left, f), rect.top, smallEnd(rect.right, f), rect.bottom));
+}
+
+template <class T>
+void ResamplingGaussian::decimateBand(const SingleChannelImage<T>& band,
+                                      SingleChannelImage<float>& rows) const {
+    const Rect sb = band.bounds();
+    const int f = horizontal.factor, p = horizontal.preRadius();
+    const int left = rows.bounds().left, right = rows.bounds().right;
+    const int top = std::max(sb.top, rows.bounds().top), bottom = std::min(sb.bottom, rows.bounds().bottom);
+    if (sb.isEmpty() || top >= bottom)
+        return;
+    std::vector<float> buf(static_cast<size_t>(right * f + p - (left * f - p)));
+    for (int y = top; y < bottom; ++y)
+        decimateRow(band.rowPtr(y), band.bounds().left, band.bounds().right, left, right, horizontal,
+                    edgeMode, buf.data(), rows.rowPtr(y));
+}
+
+FieldPtr ResamplingGaussian::blurBandRows(FieldPtr rows, const AbortTester& abortTester,
+                                          const ProgressSpan& progress, int partCount) const {
+    abortTester.checkAbort();
+    FieldPtr small = std::move(rows);
+    if (vertical.factor >= 2)
+        small = decimateVertically(*small, rect, vertical, edgeMode, progress.sub(0.0, 0.5), partCount);
+    abortTester.checkAbort();
+    blurSmall(small, *this, abortTester, progress.sub(0.5, 1.0), partCount);
+    progress.report(1.0);
+    abortTester.checkAbort();
+    return small;
+}
+
+template void ResamplingGaussian::decimateBand<double>(const SingleChannelImage<double>&,
+                                                       SingleChannelImage<float>&) const;
+template void ResamplingGaussian::decimateBand<float>(const SingleChannelImage<float>&,
+                                                      SingleChannelImage<float>&) const;
 
 template std::shared_ptr<SingleChannelImage<float>>
 ResamplingGaussian::downsample<float>(const SingleChannelImage<float>&, const AbortTester&,

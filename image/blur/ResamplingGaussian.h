@@ -63,6 +63,19 @@ public:
     template <class T>
     void upsample(const SingleChannelImage<float>& small, SingleChannelImage<T>& image,
                   const AbortTester& abortTester, const ProgressSpan& progress, int partCount) const;
+
+    // The run over a source that exists a band of rows at a time, whole at full resolution nowhere:
+    // rect is the source's bounds and the horizontal factor 2 or more. bandRows is the decimated rows
+    // of rect, decimateBand fills those of one band (full width; bands may run in parallel), and
+    // blurBandRows makes of them the small image upsample takes: the samples downsample and the
+    // residual blur give for the whole source.
+    std::shared_ptr<SingleChannelImage<float>> bandRows() const;
+    template <class T>
+    void decimateBand(const SingleChannelImage<T>& band, SingleChannelImage<float>& rows) const;
+    std::shared_ptr<SingleChannelImage<float>> blurBandRows(std::shared_ptr<SingleChannelImage<float>> rows,
+                                                            const AbortTester& abortTester,
+                                                            const ProgressSpan& progress,
+                                                            int partCount) const;
 };
 
 // Blurs image in place over blur.rect (the whole image when neither direction

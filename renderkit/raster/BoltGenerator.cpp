@@ -1,12 +1,17 @@
 #include "renderkit/raster/BoltGenerator.h"
 
+#include "image/ParallelParts.h"
+#include "image/ParallelProgress.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
+#include "image/VTImageBuffer.h"
 #include "image/blur/ResamplingGaussian.h"
+#include "image/geometry/IndexRanges.h"
 #include "renderkit/raster/PatternRasterizer.h"
 #include "renderkit/raster/PixelOver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -44,6 +49,80 @@ void drawEllipticalFlash(SingleChannelImage<double>& image, double cx, double cy
             *row += (std::max(*row, peak) - *row) * w;
         }
     }
+}
+
+// One soft stamp of a path's core in image pixels: a disc at (x0, y0), or the quadrilateral from
+// there to (x1, y1); [top, bottom] holds every row it can touch.
+struct CoreStamp {
+    double x0, y0, r0, x1, y1, r1;
+    bool disc;
+    double left, top, right, bottom;
+};
+
+std::vector<CoreStamp> coreStamps(const std::list<BoltPath>& paths, double scale) {
+    std::vector<CoreStamp> stamps;
+    auto disc = [&](const BoltPoint& p) {
+        const double x = p.x / scale, y = p.y / scale, d = std::max(p.radius / scale, 1.0);
+        stamps.push_back({x, y, p.radius / scale, 0.0, 0.0, 0.0, true, x - d - 2.0, y - d - 2.0, x + d + 2.0,
+                          y + d + 2.0});
+    };
+    for (const BoltPath& path : paths) {
+        if (path.empty())
+            continue;
+        disc(path[0]);
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            const BoltPoint& a = path[i - 1];
+            const BoltPoint& b = path[i];
+            const double xa = a.x / scale, ya = a.y / scale, xb = b.x / scale, yb = b.y / scale;
+            const double w = std::max({a.radius / scale, b.radius / scale, 1.0});
+            stamps.push_back({xa, ya, a.radius / scale, xb, yb, b.radius / scale, false,
+                              std::min(xa, xb) - w - 2.0, std::min(ya, yb) - w - 2.0,
+                              std::max(xa, xb) + w + 2.0, std::max(ya, yb) + w + 2.0});
+            disc(b);
+        }
+    }
+    return stamps;
+}
+
+// Whether the stamp can touch rows [top, bottom); a bound that is not a number keeps it.
+bool reachesRows(const CoreStamp& s, int top, int bottom) {
+    return !(s.bottom < top) && !(s.top > bottom);
+}
+
+// The same for the pixels of r.
+bool reaches(const CoreStamp& s, const Rect& r) {
+    return reachesRows(s, r.top, r.bottom) && !(s.right < r.left) && !(s.left > r.right);
+}
+
+// The glow's gain on the core and its weight, as the render forms them.
+struct GlowLevels {
+    double gain, weight;
+    GlowLevels(double scale, double glowOpacity, double glowWidth, double thickness) {
+        const double k =
+            thickness > 0.0 ? glowWidth / ((std::min(1.0, 1.0 / scale) * 0.4 + 0.6) * thickness) : 1.0;
+        gain = (std::max(1.0, k) - 1.0) * 1.5 + 1.0;
+        weight = 1.5 * glowOpacity;
+    }
+};
+
+// Row y of the glow before the blur, from the same row of the core.
+template <class T>
+void glowSourceRow(const double* c, double* g, int left, int right, int y, const GlowLevels& levels,
+                   bool aroundShape, const SingleChannelImage<T>& shapeMask) {
+    if (aroundShape) {
+        for (int x = left; x < right; ++x, ++c, ++g)
+            *g = std::max(*c * levels.gain, double(shapeMask.valueAt({x, y}))) * levels.weight;
+    } else {
+        for (int x = left; x < right; ++x, ++c, ++g)
+            *g = *c * levels.gain * levels.weight;
+    }
+}
+
+// A view of samples (at least r's area) as the image over r.
+SingleChannelImage<double> bandView(std::vector<double>& samples, const Rect& r) {
+    return SingleChannelImage<double>(VTImageBuffer(reinterpret_cast<uchar*>(samples.data()),
+                                                    r.width() * static_cast<std::int32_t>(sizeof(double)), r,
+                                                    sizeof(double), 1));
 }
 
 } // namespace
@@ -196,15 +275,241 @@ void drawBoltSegment(SingleChannelImage<double>& image, double x0, double y0, do
     LustraneRasterize::drawSoftSegment(image, {x0, y0}, r0, {x1, y1}, r1, value);
 }
 
+namespace {
+
+void drawStamp(SingleChannelImage<double>& core, const CoreStamp& s, double value) {
+    if (s.disc)
+        drawBoltDisc(core, s.x0, s.y0, s.r0, value);
+    else
+        drawBoltSegment(core, s.x0, s.y0, s.r0, s.x1, s.y1, s.r1, value);
+}
+
+} // namespace
+
+void BoltGenerator::drawCore(SingleChannelImage<double>& core, double scale, double fullScale) const {
+    const Rect b = core.bounds();
+    for (const CoreStamp& s : coreStamps(paths, scale))
+        if (reaches(s, b))
+            drawStamp(core, s, fullScale);
+}
+
+template <class T>
+std::shared_ptr<const BoltGlow>
+BoltGenerator::prepareGlow(const Rect& limit, double scale, double glowOpacity, double glowWidth,
+                           double thickness, bool aroundShape, const SingleChannelImage<T>& shapeMask,
+                           const AbortTester& abortTester, ProgressUpdateSink* progress, double from,
+                           double to) const {
+    constexpr std::int32_t FS = SampleTraits<T>::full;
+    const float sigmaF = static_cast<float>(glowWidth / scale);
+    abortTester.checkAbort();
+    if (!(sigmaF >= 0.01f) || limit.isEmpty())
+        return nullptr;
+    auto glow = std::make_shared<BoltGlow>();
+    glow->blur.setUp(sigmaF, sigmaF, limit, 0);
+    if (glow->blur.horizontal.factor < 2 || glow->blur.vertical.factor < 2)
+        return nullptr;
+    const GlowLevels levels(scale, glowOpacity, glowWidth, thickness);
+    const std::vector<CoreStamp> stamps = coreStamps(paths, scale);
+    const std::shared_ptr<SingleChannelImage<float>> rows = glow->blur.bandRows();
+    ParallelProgress parallel(progress);
+    const ProgressSpan span{&parallel, from, to};
+    const ProgressSpan drawing = span.sub(0.0, 0.9);
+    std::atomic<int> done{0};
+    // A few rows at a time, each part in one buffer: the whole source at full resolution would be
+    // most of the render's memory and fresh pages to fault in.
+    constexpr int kBand = 16;
+    const int width = limit.width();
+    const RectList parts = splitIndexRange(limit.top, limit.bottom, 4 * ParallelParts::defaultPartCount());
+    ParallelParts::forEachRect(parts, [&](const Rect& part) {
+        std::vector<const CoreStamp*> near;
+        for (const CoreStamp& s : stamps)
+            if (reachesRows(s, part.left, part.right))
+                near.push_back(&s);
+        std::vector<double> samples(static_cast<std::size_t>(width) * kBand);
+        for (int y0 = part.left; y0 < part.right; y0 += kBand) {
+            abortTester.checkAbort();
+            const Rect r(limit.left, y0, limit.right, std::min(part.right, y0 + kBand));
+            SingleChannelImage<double> band = bandView(samples, r);
+            band.fillRect(0.0, r);
+            for (const CoreStamp* s : near)
+                if (reachesRows(*s, r.top, r.bottom))
+                    drawStamp(band, *s, FS);
+            for (int y = r.top; y < r.bottom; ++y)
+                glowSourceRow(band.rowPtr(y), band.rowPtr(y), r.left, r.right, y, levels, aroundShape,
+                              shapeMask);
+            glow->blur.decimateBand(band, *rows);
+            drawing.report(double(done.fetch_add(r.height()) + r.height()) / limit.height());
+        }
+    });
+    glow->small = glow->blur.blurBandRows(rows, abortTester, span.sub(0.9, 1.0), 0);
+    return glow;
+}
+
+template std::shared_ptr<const BoltGlow> BoltGenerator::prepareGlow(const Rect&, double, double, double,
+                                                                    double, bool,
+                                                                    const SingleChannelImage<uchar>&,
+                                                                    const AbortTester&, ProgressUpdateSink*,
+                                                                    double, double) const;
+template std::shared_ptr<const BoltGlow> BoltGenerator::prepareGlow(const Rect&, double, double, double,
+                                                                    double, bool,
+                                                                    const SingleChannelImage<ushort>&,
+                                                                    const AbortTester&, ProgressUpdateSink*,
+                                                                    double, double) const;
+
+namespace {
+
+// The inner and outer colours, always with alpha, samples in the image's colour order.
+template <class T> struct BoltInk {
+    Pixel<T> inner, outer;
+    int nc, ic, dc;
+    static PixelFormat withAlpha(PixelFormat f) {
+        if (!f.hasAlpha) {
+            f.hasAlpha = true;
+            f.alphaLast = 1;
+            f = f.normalized();
+        }
+        return f;
+    }
+    BoltInk(const PixelFormat& format, const VTColor& innerColor, const VTColor& outerColor)
+        : inner(withAlpha(format)), outer(withAlpha(format)) {
+        if constexpr (sizeof(T) == 1) {
+            innerColor.fillPixel8(inner);
+            outerColor.fillPixel8(outer);
+        } else {
+            innerColor.fillPixel16(inner);
+            outerColor.fillPixel16(outer);
+        }
+        *inner.alphaSample() = static_cast<T>(SampleTraits<T>::full);
+        *outer.alphaSample() = 0;
+        nc = format.colourChannels;
+        ic = withAlpha(format).colourStart();
+        dc = format.colourStart();
+    }
+};
+
+struct FlashShape {
+    double rx, ry, peak;
+};
+
+void drawFlashes(const std::list<BoltPath>& paths, SingleChannelImage<double>& glow, double scale,
+                 const FlashShape& f) {
+    for (const BoltPath& path : paths) {
+        if (path.empty())
+            continue;
+        if (path.front().hasFlash)
+            drawEllipticalFlash(glow, path.front().x / scale, path.front().y / scale, f.rx, f.ry, f.peak);
+        if (path.back().hasFlash)
+            drawEllipticalFlash(glow, path.back().x / scale, path.back().y / scale, f.rx, f.ry, f.peak);
+    }
+}
+
+// Row y of image over [left, right) from core and glow; levels holds right − left samples.
+template <class T>
+void compositeRow(Image<T>& image, int y, int left, int right, const SingleChannelImage<double>& core,
+                  const SingleChannelImage<double>& glow, const BoltInk<T>& ink, bool aroundShape,
+                  const SingleChannelImage<T>& shapeMask, std::int32_t* levels) {
+    constexpr std::int32_t FS = SampleTraits<T>::full;
+    const int n = right - left;
+    // The levels first, a loop over independent pixels the compiler runs in vector lanes.
+    const double* c = core.rowPtr(y) + (left - core.bounds().left);
+    const double* g = glow.rowPtr(y) + (left - glow.bounds().left);
+    for (int i = 0; i < n; ++i) {
+        const double t = std::clamp(g[i] / FS, 0.0, 1.0);
+        levels[i] = static_cast<std::int32_t>(std::clamp(c[i] + (FS - c[i]) * t + 0.5, 0.0, double(FS)));
+    }
+    const Rect& mb = shapeMask.bounds();
+    const bool maskRow = aroundShape && y >= mb.top && y < mb.bottom;
+    const T* m = maskRow ? shapeMask.rowPtr(y) : nullptr;
+    std::int32_t o[Pixel<T>::kMaxSamples], d[Pixel<T>::kMaxSamples];
+    for (int i = 0; i < ink.nc; ++i) {
+        o[i] = ink.outer.samples[ink.ic + i];
+        d[i] = std::int32_t(ink.inner.samples[ink.ic + i]) - o[i];
+    }
+    // Everything the loop reads in locals: the stores through T* may alias any byte at 8 bits.
+    const PixelFormat format = image.format;
+    const int stride = image.pixelStride, nc = ink.nc, dc = ink.dc;
+    const int maskLeft = mb.left, maskRight = maskRow ? mb.right : mb.left;
+    const std::int32_t outside = std::int32_t(shapeMask.outsideValue);
+    T* pixel = image.pixelPtr(left, y);
+    for (int x = left; x < right; ++x, pixel += stride) {
+        const std::int32_t level = levels[x - left];
+        // Alpha 0 leaves the pixel as it is: no level, or the shape covering it.
+        if (level == 0)
+            continue;
+        std::int32_t a = level; // outer alpha 0, inner FS
+        if (aroundShape) {
+            const std::int32_t covered =
+                x >= maskLeft && x < maskRight ? std::int32_t(m[x - maskLeft]) : outside;
+            if (covered == FS)
+                continue;
+            a = a * (FS - covered) / FS;
+        }
+        T top[Pixel<T>::kMaxSamples] = {};
+        for (int i = 0; i < nc; ++i)
+            top[dc + i] = static_cast<T>(o[i] + level * d[i] / FS);
+        compositePixelOver(top, a, pixel, format);
+    }
+}
+
+// The render over drawn with the glow prepared: a band of rows at a time, its core drawn and its
+// glow interpolated into buffers that stay in cache.
+template <class T>
+void renderBands(const std::list<BoltPath>& paths, Image<T>& image, const Rect& drawn, double scale,
+                 const BoltGlow& glow, const FlashShape& flash, const BoltInk<T>& ink, bool aroundShape,
+                 const SingleChannelImage<T>& shapeMask, const AbortTester& abortTester,
+                 ProgressUpdateSink* progress, double from, double to) {
+    constexpr std::int32_t FS = SampleTraits<T>::full;
+    std::vector<CoreStamp> near;
+    for (const CoreStamp& s : coreStamps(paths, scale))
+        if (reaches(s, drawn))
+            near.push_back(s);
+    constexpr int kBand = 32;
+    std::vector<double> coreSamples(static_cast<std::size_t>(drawn.width()) * kBand);
+    std::vector<double> glowSamples(coreSamples.size());
+    std::vector<std::int32_t> levels(static_cast<std::size_t>(drawn.width()));
+    for (int y0 = drawn.top; y0 < drawn.bottom; y0 += kBand) {
+        abortTester.checkAbort();
+        const Rect r(drawn.left, y0, drawn.right, std::min(drawn.bottom, y0 + kBand));
+        SingleChannelImage<double> core = bandView(coreSamples, r), glowRows = bandView(glowSamples, r);
+        core.fillRect(0.0, r);
+        for (const CoreStamp& s : near)
+            if (reaches(s, r))
+                drawStamp(core, s, FS);
+        glow.blur.upsample(*glow.small, glowRows, abortTester, ProgressSpan{}, 1);
+        drawFlashes(paths, glowRows, scale, flash);
+        for (int y = r.top; y < r.bottom; ++y)
+            compositeRow(image, y, r.left, r.right, core, glowRows, ink, aroundShape, shapeMask,
+                         levels.data());
+        if (progress)
+            progress->update(from + (to - from) * double(r.bottom - drawn.top) / drawn.height());
+    }
+}
+
+} // namespace
+
 template <class T>
 void BoltGenerator::renderTyped(Image<T>& image, const Rect& limit, double scale, double glowOpacity,
                                 double glowWidth, double flashSize, double flashPerspective, double thickness,
                                 const VTColor& innerColor, const VTColor& outerColor, bool aroundShape,
                                 const SingleChannelImage<T>& shapeMask, const AbortTester& abortTester,
-                                ProgressUpdateSink* progress, double from, double to) const {
+                                ProgressUpdateSink* progress, double from, double to,
+                                const BoltGlow* sharedGlow) const {
     constexpr std::int32_t FS = SampleTraits<T>::full;
     const double sigma = glowWidth / scale;
     const float sigmaF = static_cast<float>(sigma);
+    const double rx = sigma * flashSize * 5.0;
+    const FlashShape flash{rx, (1.0 - 0.75 * flashPerspective) * rx,
+                           glowOpacity * (std::min(1.0, 2.5 * flashSize) * 235.0 + 5.0) * FS / 255.0};
+    const BoltInk<T> ink(image.format, innerColor, outerColor);
+    // A prepared glow made for another limit would be someone else's.
+    if (sharedGlow && sharedGlow->small && sharedGlow->blur.rect == limit) {
+        const Rect drawn = image.bounds().intersected(limit);
+        abortTester.checkAbort();
+        if (!drawn.isEmpty())
+            renderBands(paths, image, drawn, scale, *sharedGlow, flash, ink, aroundShape, shapeMask,
+                        abortTester, progress, from, to);
+        return;
+    }
     const Rect area = image.bounds().inflated(resamplingGaussianMargin(sigmaF)).intersected(limit);
     abortTester.checkAbort();
     if (area.isEmpty())
@@ -215,37 +520,16 @@ void BoltGenerator::renderTyped(Image<T>& image, const Rect& limit, double scale
     };
     SingleChannelImage<double> core(area);
     core.fill(0.0);
-    for (const BoltPath& path : paths) {
-        abortTester.checkAbort();
-        if (path.empty())
-            continue;
-        drawBoltDisc(core, path[0].x / scale, path[0].y / scale, path[0].radius / scale, FS);
-        for (std::size_t i = 1; i < path.size(); ++i) {
-            const BoltPoint& a = path[i - 1];
-            const BoltPoint& b = path[i];
-            drawBoltSegment(core, a.x / scale, a.y / scale, a.radius / scale, b.x / scale, b.y / scale,
-                            b.radius / scale, FS);
-            drawBoltDisc(core, b.x / scale, b.y / scale, b.radius / scale, FS);
-        }
-    }
+    abortTester.checkAbort();
+    drawCore(core, scale, FS);
 
     SingleChannelImage<double> glow(area);
-    const double k =
-        thickness > 0.0 ? glowWidth / ((std::min(1.0, 1.0 / scale) * 0.4 + 0.6) * thickness) : 1.0;
-    const double gain = (std::max(1.0, k) - 1.0) * 1.5 + 1.0;
-    const double weight = 1.5 * glowOpacity;
+    const GlowLevels levels(scale, glowOpacity, glowWidth, thickness);
     const double span = to - from;
     for (int y = area.top; y < area.bottom; ++y) {
         abortTester.checkAbort();
-        const double* c = core.rowPtr(y);
-        double* g = glow.rowPtr(y);
-        if (aroundShape) {
-            for (int x = area.left; x < area.right; ++x, ++c, ++g)
-                *g = std::max(*c * gain, double(shapeMask.valueAt({x, y}))) * weight;
-        } else {
-            for (int x = area.left; x < area.right; ++x, ++c, ++g)
-                *g = *c * gain * weight;
-        }
+        glowSourceRow(core.rowPtr(y), glow.rowPtr(y), area.left, area.right, y, levels, aroundShape,
+                      shapeMask);
         report(from + 0.33 * span * double(y + 1 - area.top) / area.height());
     }
     if (sigmaF >= 0.01f) {
@@ -254,58 +538,14 @@ void BoltGenerator::renderTyped(Image<T>& image, const Rect& limit, double scale
         resamplingGaussianBlurDouble(blur, glow, abortTester, progress, from + 0.33 * span,
                                      from + 0.66 * span, 1);
     }
-    const double rx = sigma * flashSize * 5.0;
-    const double ry = (1.0 - 0.75 * flashPerspective) * rx;
-    const double peak = glowOpacity * (std::min(1.0, 2.5 * flashSize) * 235.0 + 5.0) * FS / 255.0;
-    for (const BoltPath& path : paths) {
-        if (path.empty())
-            continue;
-        if (path.front().hasFlash)
-            drawEllipticalFlash(glow, path.front().x / scale, path.front().y / scale, rx, ry, peak);
-        if (path.back().hasFlash)
-            drawEllipticalFlash(glow, path.back().x / scale, path.back().y / scale, rx, ry, peak);
-    }
-
-    // Inner and outer colours, always with alpha, samples in the image's colour order.
-    PixelFormat withAlpha = image.format;
-    if (!withAlpha.hasAlpha) {
-        withAlpha.hasAlpha = true;
-        withAlpha.alphaLast = 1;
-        withAlpha = withAlpha.normalized();
-    }
-    Pixel<T> inner(withAlpha), outer(withAlpha);
-    if constexpr (sizeof(T) == 1) {
-        innerColor.fillPixel8(inner);
-        outerColor.fillPixel8(outer);
-    } else {
-        innerColor.fillPixel16(inner);
-        outerColor.fillPixel16(outer);
-    }
-    *inner.alphaSample() = static_cast<T>(FS);
-    *outer.alphaSample() = 0;
-    const int nc = image.format.colourChannels;
-    const int ic = withAlpha.colourStart();
-    const int dc = image.format.colourStart();
+    drawFlashes(paths, glow, scale, flash);
 
     const Rect drawn = image.bounds().intersected(area);
+    std::vector<std::int32_t> rowLevels(static_cast<std::size_t>(std::max(drawn.width(), 0)));
     for (int y = drawn.top; y < drawn.bottom; ++y) {
         abortTester.checkAbort();
-        for (int x = drawn.left; x < drawn.right; ++x) {
-            const double c = core.at(x, y);
-            const double t = std::clamp(glow.at(x, y) / FS, 0.0, 1.0);
-            const auto level = static_cast<std::int32_t>(std::clamp(c + (FS - c) * t + 0.5, 0.0, double(FS)));
-            if (level == 0 && !aroundShape)
-                continue; // src alpha 0 leaves the pixel as it is
-            T top[Pixel<T>::kMaxSamples] = {};
-            for (int i = 0; i < nc; ++i) {
-                const std::int32_t o = outer.samples[ic + i];
-                top[dc + i] = static_cast<T>(o + level * (std::int32_t(inner.samples[ic + i]) - o) / FS);
-            }
-            std::int32_t a = level; // outer alpha 0, inner FS
-            if (aroundShape)
-                a = a * (FS - std::int32_t(shapeMask.valueAt({x, y}))) / FS;
-            compositePixelOver(top, a, image.pixelPtr(x, y), image.format);
-        }
+        compositeRow(image, y, drawn.left, drawn.right, core, glow, ink, aroundShape, shapeMask,
+                     rowLevels.data());
         report(from + 0.66 * span + 0.34 * span * double(y + 1 - drawn.top) / drawn.height());
     }
 }
@@ -314,18 +554,20 @@ void BoltGenerator::render8(Image<uchar>& image, const Rect& limit, double scale
                             double glowWidth, double flashSize, double flashPerspective, double thickness,
                             const VTColor& innerColor, const VTColor& outerColor, bool aroundShape,
                             const SingleChannelImage<uchar>& shapeMask, const AbortTester& abortTester,
-                            ProgressUpdateSink* progress, double from, double to) const {
+                            ProgressUpdateSink* progress, double from, double to,
+                            const BoltGlow* glow) const {
     renderTyped(image, limit, scale, glowOpacity, glowWidth, flashSize, flashPerspective, thickness,
-                innerColor, outerColor, aroundShape, shapeMask, abortTester, progress, from, to);
+                innerColor, outerColor, aroundShape, shapeMask, abortTester, progress, from, to, glow);
 }
 
 void BoltGenerator::render16(Image<ushort>& image, const Rect& limit, double scale, double glowOpacity,
                              double glowWidth, double flashSize, double flashPerspective, double thickness,
                              const VTColor& innerColor, const VTColor& outerColor, bool aroundShape,
                              const SingleChannelImage<ushort>& shapeMask, const AbortTester& abortTester,
-                             ProgressUpdateSink* progress, double from, double to) const {
+                             ProgressUpdateSink* progress, double from, double to,
+                             const BoltGlow* glow) const {
     renderTyped(image, limit, scale, glowOpacity, glowWidth, flashSize, flashPerspective, thickness,
-                innerColor, outerColor, aroundShape, shapeMask, abortTester, progress, from, to);
+                innerColor, outerColor, aroundShape, shapeMask, abortTester, progress, from, to, glow);
 }
 
 VTResult BoltGenerator::drawVeins(SingleChannelImage<float>& canvas, double scale, bool wrap,

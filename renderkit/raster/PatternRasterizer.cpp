@@ -430,11 +430,107 @@ void drawVeinDisc(SingleChannelImage<float>& canvas, const Point& centre, double
 
 void drawSoftSegment(SingleChannelImage<double>& canvas, const Point& p0, double r0, const Point& p1,
                      double r1, double value) {
-    softSegment(canvas, p0, r0, p1, r1, value, false, Rect());
+    // softSegment's quad and samples, each row cut to within a pixel of where every line holds: a
+    // short wide quad at a slant covers little of its box, and outside the quad a sample of 0 or
+    // more stays as it is.
+    const Point v = p1 - p0;
+    const double l = std::sqrt(v.x * v.x + v.y * v.y);
+    const Point u = l < 1e-10 ? Point(1.0, 0.0) : v / l;
+    const Point n(-u.y, u.x);
+    const double strength = std::clamp(std::min(r0, r1), 0.0, 1.0) * value;
+    const double w0 = std::max(r0, 1.0), w1 = std::max(r1, 1.0);
+    const Point q1 = p0 - n * w0, q2 = p0 + n * w0, q3 = p1 + n * w1, q4 = p1 - n * w1;
+    const Line2D lines[4] = {Line2D{q1, n}, Line2D::throughPoints(q2, q3), Line2D{q3, -n},
+                             Line2D::throughPoints(q4, q1)};
+    for (const Line2D& line : lines)
+        if (!moderate(line.origin.x) || !moderate(line.origin.y) || !moderate(line.direction.x) ||
+            !moderate(line.direction.y)) {
+            softSegment(canvas, p0, r0, p1, r1, value, false, Rect());
+            return;
+        }
+    const Rect box = boundingRectOfQuad(q1, q2, q3, q4).intersected(canvas.bounds());
+    for (int y = box.top; y < box.bottom; ++y) {
+        int lo = box.left, hi = box.right;
+        const double py = y;
+        for (const Line2D& line : lines) {
+            const double row = (py - line.origin.y) * line.direction.x;
+            keepAbove(-(row + line.origin.x * line.direction.y), -line.direction.y, lo, hi);
+        }
+        if (lo >= hi)
+            continue;
+        double* samples = canvas.rowPtr(y) + (lo - canvas.bounds().left);
+        for (int x = lo; x < hi; ++x) {
+            const Point p(x, y);
+            double m = lines[0].distanceAgainstNormal(p);
+            for (int i = 1; i < 4; ++i)
+                m = std::min(m, lines[i].distanceAgainstNormal(p));
+            const double s = std::clamp(m, 0.0, 1.0) * strength;
+            if (s > samples[x - lo])
+                samples[x - lo] = s;
+        }
+    }
 }
 
 void drawSoftDisc(SingleChannelImage<double>& canvas, const Point& centre, double radius, double value) {
-    softDisc(canvas, centre, radius, value, false, Rect());
+    const double d = std::max(radius, 1.0);
+    if (!moderate(centre.x) || !moderate(centre.y) || !moderate(d)) {
+        softDisc(canvas, centre, radius, value, false, Rect());
+        return;
+    }
+    // The samples softDisc gives, found without a square root away from the rim: a clear margin
+    // inside it the fall-off is 1, outside the disc 0, which leaves a sample of 0 or more as it is.
+    const double strength = std::clamp(radius, 0.0, 1.0) * value;
+    const double margin = 1e-9 * (d + 1.0); // far above any rounding of the distance
+    const double inner = d - 1.0 - margin;
+    const double qIn = inner > 0.0 ? inner * inner : -1.0;
+    const double qOut = (d + margin) * (d + margin);
+    const double whole = 1.0 * strength;
+    const Rect box =
+        Rect(floorInt(centre.x - d), floorInt(centre.y - d), ceilInt(centre.x + d), ceilInt(centre.y + d))
+            .intersected(canvas.bounds());
+    if (box.isEmpty())
+        return;
+    for (int y = box.top; y < box.bottom; ++y) {
+        const double dy = y - centre.y;
+        const double dy2 = dy * dy;
+        if (dy2 >= qOut)
+            continue;
+        // Beyond a pixel more than this half-width every sample is outside.
+        const double half = std::sqrt(qOut - dy2) + 1.0;
+        const int lo = std::max(box.left, floorInt(centre.x - half));
+        const int hi = std::min(box.right, ceilInt(centre.x + half) + 1);
+        if (lo >= hi)
+            continue;
+        double* row = canvas.rowPtr(y) + (lo - canvas.bounds().left);
+        auto rim = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const double dx = x - centre.x;
+                const double q = dx * dx + dy2;
+                double v;
+                if (q <= qIn)
+                    v = whole;
+                else if (q >= qOut)
+                    continue;
+                else
+                    v = std::clamp(d - std::sqrt(q), 0.0, 1.0) * strength;
+                if (v > row[x - lo])
+                    row[x - lo] = v;
+            }
+        };
+        // A pixel inside this half-width is a whole pixel inside qIn: the maximum with whole alone.
+        int a = lo, b = lo;
+        const double in = qIn > dy2 ? std::sqrt(qIn - dy2) - 1.0 : 0.0;
+        if (in > 0.0) {
+            a = std::max(lo, ceilInt(centre.x - in));
+            b = std::min(hi, floorInt(centre.x + in) + 1);
+            if (a >= b)
+                a = b = lo;
+        }
+        rim(lo, a);
+        for (double *p = row + (a - lo), *e = row + (b - lo); p < e; ++p)
+            *p = whole > *p ? whole : *p;
+        rim(b, hi);
+    }
 }
 
 } // namespace LustraneRasterize

@@ -130,6 +130,8 @@ void drawVeinDisc(SingleChannelImage<float>& canvas, const Point& centre, double
                   bool wrap, const Rect& tile);
 void drawSoftSegment(SingleChannelImage<double>& canvas, const Point& p0, double r0, const Point& p1,
                      double r1, double value);
+// Both change samples of 0 or more nowhere outside their shape (a negative one in the box around
+// it they need not raise to 0).
 void drawSoftDisc(SingleChannelImage<double>& canvas, const Point& centre, double radius, double value);
 
 } // namespace LustraneRasterize

@@ -1,8 +1,13 @@
 #include "renderkit/raster/BoltGenerator.h"
 
+#include "image/SampleTraits.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 using namespace lustrane;
 
@@ -128,4 +133,71 @@ TEST(BoltDrawing, CoreGlowShapeAndBoltsOutsideTheImage) {
     EXPECT_EQ(canvas.at(60, 40), 0.0f);
     EXPECT_EQ(g.drawVeins(canvas, 1.0, true, bounds, never, nullptr, 1.0), kResultDone);
     EXPECT_FLOAT_EQ(canvas.at(60, 40), 1.0f);
+}
+
+namespace {
+
+template <class T> int differingSamples(const Image<T>& a, const Image<T>& b) {
+    int n = 0;
+    for (int y = a.bounds().top; y < a.bounds().bottom; ++y)
+        for (int x = a.bounds().left; x < a.bounds().right; ++x)
+            for (int c = 0; c < a.format.totalChannels; ++c)
+                n += a.pixelPtr(x, y)[c] != b.pixelPtr(x, y)[c];
+    return n;
+}
+
+// Every tile drawn with the render's one prepared glow against the same tile blurring its own
+// glow over a margin of the glow's reach.
+template <class T> void expectPreparedGlowMatches(double scale, double glowWidth, bool aroundShape) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale << " glow " << glowWidth << " around " << aroundShape
+                                    << " bits " << 8 * sizeof(T));
+    constexpr int FS = SampleTraits<T>::full;
+    const Rect whole(0, 0, 420, 300);
+    const Rect limit(0, 0, int(whole.right / scale), int(whole.bottom / scale));
+    BoltGenerator g(whole, 60, 50, 60, 3.0);
+    for (int i = 0; i < 10; ++i) {
+        g.subdivideBolt({150.0 + 12 * i, 110.0, 4.0, false}, 0.2 * (i - 5), -1.0, 150, i, 0);
+        g.subdivideBolt({150.0 + 12 * i, 190.0, 3.0, false}, 0.1 * (5 - i), 1.0, 120, 20 + i, 0);
+    }
+    // A block with a soft rim, at the render scale.
+    SingleChannelImage<T> shape(limit);
+    for (int y = limit.top; y < limit.bottom; ++y)
+        for (int x = limit.left; x < limit.right; ++x) {
+            const double dx = std::abs(x * scale - 210.0) - 60.0, dy = std::abs(y * scale - 150.0) - 40.0;
+            shape.at(x, y) = static_cast<T>(std::clamp(-std::max(dx, dy) / 6.0, 0.0, 1.0) * FS);
+        }
+    const DummyAbortTester never;
+    const VTColor inner = VTColor::fromRgb(255, 240, 200), outer = VTColor::fromRgb(40, 60, 255);
+    const auto glow =
+        g.prepareGlow(limit, scale, 0.8, glowWidth, 5.0, aroundShape, shape, never, nullptr, 0, 1);
+    ASSERT_TRUE(glow);
+    for (const Rect& tile : limit.splitIntoTiles(37)) {
+        Image<T> own(PixelFormat::rgb(true), tile), shared(PixelFormat::rgb(true), tile);
+        own.fillRect(static_cast<T>(FS / 3), tile);
+        shared.fillRect(static_cast<T>(FS / 3), tile);
+        g.render(own, limit, scale, 0.8, glowWidth, 1.0, 1.0, 5.0, inner, outer, aroundShape, shape, never,
+                 nullptr, 0, 1);
+        g.render(shared, limit, scale, 0.8, glowWidth, 1.0, 1.0, 5.0, inner, outer, aroundShape, shape, never,
+                 nullptr, 0, 1, glow.get());
+        ASSERT_EQ(differingSamples(own, shared), 0) << tile.left << "," << tile.top;
+    }
+}
+
+} // namespace
+
+TEST(BoltDrawing, APreparedGlowGivesEveryTileItsOwnBlursPixels) {
+    for (const auto& c : std::vector<std::tuple<double, double, bool>>{{1.0, 3.0, true},
+                                                                       {1.0, 12.0, true},
+                                                                       {1.0, 45.0, false},
+                                                                       {1.0, 110.0, true},
+                                                                       {2.0, 60.0, true}}) {
+        expectPreparedGlowMatches<uchar>(std::get<0>(c), std::get<1>(c), std::get<2>(c));
+        expectPreparedGlowMatches<ushort>(std::get<0>(c), std::get<1>(c), std::get<2>(c));
+    }
+    // Too narrow a glow to decimate: each tile blurs its own.
+    const Rect bounds(0, 0, 50, 50);
+    SingleChannelImage<uchar> shape(bounds);
+    shape.fill(0);
+    BoltGenerator g(bounds, 0, 50, 0, 4);
+    EXPECT_FALSE(g.prepareGlow(bounds, 1.0, 1.0, 2.0, 3.0, true, shape, DummyAbortTester(), nullptr, 0, 1));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -800,5 +801,94 @@ TEST(PatternRasterizer, PerturbedQuadsDrawWhatTheWholeBoxWalkDraws) {
         Recorder actual;
         drawPerturbedQuads8(actual, clip, ribbon, 1.5, wrap, tile);
         expectSameDraws(expected, actual);
+    }
+}
+
+namespace {
+
+// The soft segment's formula over the whole box of its quad, keeping the maximum.
+void softSegmentByFormula(SingleChannelImage<double>& canvas, const Point& p0, double r0, const Point& p1,
+                          double r1, double value) {
+    const Point v = p1 - p0;
+    const double l = std::sqrt(v.x * v.x + v.y * v.y);
+    const Point u = l < 1e-10 ? Point(1.0, 0.0) : v / l;
+    const Point n(-u.y, u.x);
+    const double strength = std::clamp(std::min(r0, r1), 0.0, 1.0) * value;
+    const double w0 = std::max(r0, 1.0), w1 = std::max(r1, 1.0);
+    const Point q1 = p0 - n * w0, q2 = p0 + n * w0, q3 = p1 + n * w1, q4 = p1 - n * w1;
+    const Line2D lines[4] = {Line2D{q1, n}, Line2D::throughPoints(q2, q3), Line2D{q3, -n},
+                             Line2D::throughPoints(q4, q1)};
+    const Rect box = boundingRectOfQuad(q1, q2, q3, q4).intersected(canvas.bounds());
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            double m = lines[0].distanceAgainstNormal(Point(x, y));
+            for (int i = 1; i < 4; ++i)
+                m = std::min(m, lines[i].distanceAgainstNormal(Point(x, y)));
+            const double s = std::clamp(m, 0.0, 1.0) * strength;
+            if (s > canvas.at(x, y))
+                canvas.at(x, y) = s;
+        }
+}
+
+} // namespace
+
+TEST(PatternRasterizer, SoftSegmentDrawsWhatItsFormulaDraws) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const Rect bounds(-3, -2, 61, 45);
+    for (int trial = 0; trial < 400; ++trial) {
+        const Point p0(-8.0 + 76.0 * unit(random), -8.0 + 60.0 * unit(random));
+        // Short wide quads at every slant, long thin ones, coincident ends, axis-parallel ones.
+        const double angle = trial % 5 == 0 ? 0.5 * M_PI * (trial % 4) : 2.0 * M_PI * unit(random);
+        const double length = trial % 7 == 0 ? 0.0 : (trial % 2 ? 3.0 : 40.0) * unit(random);
+        const Point p1 = p0 + Point(std::cos(angle), std::sin(angle)) * length;
+        const double r0 = trial % 3 == 0 ? 1.4 * unit(random) : 0.5 + 25.0 * unit(random);
+        const double r1 = trial % 4 == 0 ? r0 : 0.5 + 25.0 * unit(random);
+        const double value = trial % 2 ? 255.0 : 32768.0 * unit(random);
+        SingleChannelImage<double> drawn(bounds), expected(bounds);
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            for (int x = bounds.left; x < bounds.right; ++x)
+                drawn.at(x, y) = expected.at(x, y) = trial % 4 == 1 ? 0.0 : 300.0 * unit(random);
+        drawSoftSegment(drawn, p0, r0, p1, r1, value);
+        softSegmentByFormula(expected, p0, r0, p1, r1, value);
+        int differing = 0;
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            for (int x = bounds.left; x < bounds.right; ++x)
+                differing += std::memcmp(&drawn.at(x, y), &expected.at(x, y), sizeof(double)) != 0;
+        ASSERT_EQ(differing, 0) << "trial " << trial;
+    }
+}
+
+// The soft disc against its formula over the whole square around it, on canvases of samples 0 or
+// more: every sample the same to the last bit, the rim, the interior and radii below a pixel alike.
+TEST(PatternRasterizer, SoftDiscDrawsWhatItsFormulaDraws) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const Rect bounds(-3, -2, 61, 45);
+    for (int trial = 0; trial < 300; ++trial) {
+        const Point c(-8.0 + 76.0 * unit(random), -8.0 + 60.0 * unit(random));
+        const double radius = trial % 3 == 0 ? 1.4 * unit(random) : 0.5 + 30.0 * unit(random);
+        const double value = trial % 2 ? 255.0 : 32768.0 * unit(random);
+        SingleChannelImage<double> drawn(bounds), expected(bounds);
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            for (int x = bounds.left; x < bounds.right; ++x)
+                drawn.at(x, y) = expected.at(x, y) = trial % 4 == 1 ? 0.0 : 300.0 * unit(random);
+        drawSoftDisc(drawn, c, radius, value);
+        const double d = std::max(radius, 1.0), strength = std::clamp(radius, 0.0, 1.0) * value;
+        const Rect box = Rect(static_cast<int>(std::floor(c.x - d)), static_cast<int>(std::floor(c.y - d)),
+                              static_cast<int>(std::ceil(c.x + d)), static_cast<int>(std::ceil(c.y + d)))
+                             .intersected(bounds);
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) {
+                const double dx = x - c.x, dy = y - c.y;
+                const double s = std::clamp(d - std::sqrt(dx * dx + dy * dy), 0.0, 1.0) * strength;
+                if (s > expected.at(x, y))
+                    expected.at(x, y) = s;
+            }
+        int differing = 0;
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            for (int x = bounds.left; x < bounds.right; ++x)
+                differing += std::memcmp(&drawn.at(x, y), &expected.at(x, y), sizeof(double)) != 0;
+        ASSERT_EQ(differing, 0) << "trial " << trial << " at " << c.x << "," << c.y << " radius " << radius;
     }
 }
