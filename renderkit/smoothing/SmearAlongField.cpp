@@ -640,7 +640,9 @@ struct WideSetup {
     __m256i maskLeft, maskTop, maskRowBytes, maskPixelBytes, maskLastStart, threshold;
     __m512d left, right, top, bottom; // the clamp's bounds
     __m256i leftI, topI, rightLast, bottomLast, pixelBytes, rowBytes, lastStart4, lastStart8;
-    __m128i farShift;
+    // Byte shuffles that bring each lane's sample ch of the near (0) or, from an 8-bit pair's word,
+    // the far (1) neighbour to the bottom of its 64-bit word, the rest zero.
+    __m512i pick[2][4];
 
     template <class T> WideSetup(const LaneSetup& s, T threshold_) {
         walkLeft1 = _mm256_set1_epi32(s.walkLeft - 1);
@@ -670,7 +672,19 @@ struct WideSetup {
         rowBytes = _mm256_set1_epi32(s.rowBytes);
         lastStart4 = _mm256_set1_epi32(s.endOfLastPixel - 4);
         lastStart8 = _mm256_set1_epi32(s.endOfLastPixel - 8);
-        farShift = _mm_cvtsi32_si128(s.pixelBytes * 8);
+        for (int far = 0; far < 2; ++far)
+            for (int ch = 0; ch < 4; ++ch) {
+                alignas(64) unsigned char bytes[64];
+                const int at = int(sizeof(T)) * ch + (far ? s.pixelBytes : 0);
+                for (int b = 0; b < 64; ++b) {
+                    const int inWord = b % 8;
+                    const int from = at + inWord;
+                    bytes[b] = inWord < int(sizeof(T)) && from < 8
+                                   ? static_cast<unsigned char>(b / 8 % 2 * 8 + from)
+                                   : 0x80;
+                }
+                pick[far][ch] = _mm512_load_si512(bytes);
+            }
     }
 };
 
@@ -771,7 +785,7 @@ LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, cons
     if (pairs) {
         for (int k = 0; k < 2; ++k) {
             words[k] = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), contrib, offsets[k], s.data, 1);
-            words[k + 2] = _mm512_srl_epi64(words[k], c.farShift);
+            words[k + 2] = words[k];
         }
     } else {
         for (int k = 0; k < 4; ++k) {
@@ -787,11 +801,9 @@ LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, cons
     const __m512d ofx = _mm512_sub_pd(oneD, fx), ofy = _mm512_sub_pd(oneD, fy);
     const __m512d w00 = _mm512_mul_pd(ofx, ofy), w01 = _mm512_mul_pd(ofx, fy);
     const __m512d w10 = _mm512_mul_pd(fx, ofy), w11 = _mm512_mul_pd(fx, fy);
-    const __m512i keep = _mm512_set1_epi64(sizeof(T) == 1 ? 0xFF : 0xFFFF);
     auto value = [&](int ch) __attribute__((always_inline)) {
-        const unsigned at = unsigned(sizeof(T)) * 8u * unsigned(ch);
         auto sample = [&](int k) __attribute__((always_inline)) {
-            return _mm512_cvtepi64_pd(_mm512_and_si512(_mm512_srli_epi64(words[k], at), keep));
+            return _mm512_cvtepi64_pd(_mm512_shuffle_epi8(words[k], c.pick[pairs && k >= 2][ch]));
         };
         __m512d v = _mm512_mul_pd(w00, sample(0));
         v = _mm512_add_pd(v, _mm512_mul_pd(w01, sample(1)));
@@ -963,16 +975,19 @@ public:
         }
     }
 
-    // Smears the pixels of row y from x on in groups of eight or four while a whole group fits before right;
-    // returns the first pixel left for the scalar walk.
-    std::int32_t row(std::int32_t y, std::int32_t x, std::int32_t right) const {
+    // Smears the pixels of the rows top … bottom − 1 from x on in groups of eight or four while a whole
+    // group fits before right; returns the first pixel of each row left for the scalar walk. The
+    // groups go column by column: the walks of pixels above one another read nearly the same memory.
+    std::int32_t band(std::int32_t top, std::int32_t bottom, std::int32_t x, std::int32_t right) const {
         if (!m_group)
             return x;
         if (m_wide)
             for (; right - x >= 8; x += 8)
-                m_wide(m_job, m_setup, x, y);
+                for (std::int32_t y = top; y < bottom; ++y)
+                    m_wide(m_job, m_setup, x, y);
         for (; right - x >= 4; x += 4)
-            m_group(m_job, m_setup, x, y);
+            for (std::int32_t y = top; y < bottom; ++y)
+                m_group(m_job, m_setup, x, y);
         return x;
     }
 
@@ -1009,7 +1024,7 @@ private:
 template <class T> class SmearLanes {
 public:
     explicit SmearLanes(const SmearJob<T>&) {}
-    std::int32_t row(std::int32_t, std::int32_t x, std::int32_t) const { return x; }
+    std::int32_t band(std::int32_t, std::int32_t, std::int32_t x, std::int32_t) const { return x; }
 };
 
 #endif
@@ -1042,17 +1057,20 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
                               std::min(sf.colourChannels, destination.format.colourChannels)};
         const SmearLanes<T> lanes(job);
         const double pixels = double(area.width()) * area.height();
-        for (int y = area.top; y < area.bottom; ++y) {
+        constexpr std::int32_t kBandRows = 16;
+        for (std::int32_t top = area.top; top < area.bottom; top += kBandRows) {
             if (abortTester.isAborted()) {
                 result = kResultAborted;
                 return;
             }
-            // Four neighbouring walks side by side where the machine can; the rest one by one.
-            std::int32_t x = lanes.row(y, area.left, area.right);
-            for (; x < area.right; ++x)
-                smearPixel(job, x, y);
+            const std::int32_t bottom = std::min(area.bottom, top + kBandRows);
+            // Neighbouring walks side by side where the machine can; the rest one by one.
+            const std::int32_t rest = lanes.band(top, bottom, area.left, area.right);
+            for (std::int32_t y = top; y < bottom; ++y)
+                for (std::int32_t x = rest; x < area.right; ++x)
+                    smearPixel(job, x, y);
             if (progress)
-                progress->update(from + (to - from) * (double(y + 1 - area.top) * area.width() / pixels));
+                progress->update(from + (to - from) * (double(bottom - area.top) * area.width() / pixels));
         }
     } catch (const std::bad_alloc&) {
         result = kResultOutOfMemory;
