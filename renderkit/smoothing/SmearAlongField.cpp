@@ -780,7 +780,7 @@ LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, cons
         _mm256_cmpgt_epi32_mask(offsets[2], lastStart) | _mm256_cmpgt_epi32_mask(offsets[3], lastStart);
     if (pastEnd & contrib)
         return false;
-    // Each neighbour's samples from bit 0 of its lane's 64-bit word.
+    // Each neighbour's pixel in its lane's 64-bit word; an 8-bit pair's far one follows the near one.
     __m512i words[4];
     if (pairs) {
         for (int k = 0; k < 2; ++k) {
