@@ -976,19 +976,27 @@ public:
     }
 
     // Smears the pixels of the rows top … bottom − 1 from x on in groups of eight or four while a whole
-    // group fits before right; returns the first pixel of each row left for the scalar walk. The
+    // group fits before right; rest becomes the first pixel of each row left for the scalar walk. The
     // groups go column by column: the walks of pixels above one another read nearly the same memory.
-    std::int32_t band(std::int32_t top, std::int32_t bottom, std::int32_t x, std::int32_t right) const {
+    // After each column, done(its right end) says whether to go on; false when it stopped the band.
+    template <class Done>
+    bool band(std::int32_t top, std::int32_t bottom, std::int32_t x, std::int32_t right, std::int32_t& rest,
+              const Done& done) const {
+        rest = x;
         if (!m_group)
-            return x;
-        if (m_wide)
-            for (; right - x >= 8; x += 8)
+            return true;
+        for (const int width : {8, 4}) {
+            const Group group = width == 8 ? m_wide : m_group;
+            if (!group)
+                continue;
+            for (; right - rest >= width; rest += width) {
                 for (std::int32_t y = top; y < bottom; ++y)
-                    m_wide(m_job, m_setup, x, y);
-        for (; right - x >= 4; x += 4)
-            for (std::int32_t y = top; y < bottom; ++y)
-                m_group(m_job, m_setup, x, y);
-        return x;
+                    group(m_job, m_setup, rest, y);
+                if (!done(rest + width))
+                    return false;
+            }
+        }
+        return true;
     }
 
 private:
@@ -1024,7 +1032,12 @@ private:
 template <class T> class SmearLanes {
 public:
     explicit SmearLanes(const SmearJob<T>&) {}
-    std::int32_t band(std::int32_t, std::int32_t, std::int32_t x, std::int32_t) const { return x; }
+    template <class Done>
+    bool band(std::int32_t, std::int32_t, std::int32_t x, std::int32_t, std::int32_t& rest,
+              const Done&) const {
+        rest = x;
+        return true;
+    }
 };
 
 #endif
@@ -1058,19 +1071,46 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
         const SmearLanes<T> lanes(job);
         const double pixels = double(area.width()) * area.height();
         constexpr std::int32_t kBandRows = 16;
+        // About a row's worth of pixels between looks at the abort and reports of the progress.
+        double reported = 0.0;
+        auto goOn = [&](double done) {
+            if (done - reported < area.width())
+                return true;
+            reported = done;
+            if (abortTester.isAborted())
+                return false;
+            if (progress)
+                progress->update(from + (to - from) * (done / pixels));
+            return true;
+        };
         for (std::int32_t top = area.top; top < area.bottom; top += kBandRows) {
             if (abortTester.isAborted()) {
                 result = kResultAborted;
                 return;
             }
             const std::int32_t bottom = std::min(area.bottom, top + kBandRows);
+            const double before = double(top - area.top) * area.width();
             // Neighbouring walks side by side where the machine can; the rest one by one.
-            const std::int32_t rest = lanes.band(top, bottom, area.left, area.right);
-            for (std::int32_t y = top; y < bottom; ++y)
+            std::int32_t rest = area.left;
+            const bool whole = lanes.band(top, bottom, area.left, area.right, rest, [&](std::int32_t end) {
+                return goOn(before + double(bottom - top) * (end - area.left));
+            });
+            if (!whole) {
+                result = kResultAborted;
+                return;
+            }
+            for (std::int32_t y = top; y < bottom; ++y) {
                 for (std::int32_t x = rest; x < area.right; ++x)
                     smearPixel(job, x, y);
+                if (rest < area.right && !goOn(before + double(bottom - top) * (rest - area.left) +
+                                               double(y + 1 - top) * (area.right - rest))) {
+                    result = kResultAborted;
+                    return;
+                }
+            }
             if (progress)
                 progress->update(from + (to - from) * (double(bottom - area.top) * area.width() / pixels));
+            reported = double(bottom - area.top) * area.width();
         }
     } catch (const std::bad_alloc&) {
         result = kResultOutOfMemory;
