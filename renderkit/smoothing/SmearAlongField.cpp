@@ -10,7 +10,11 @@
 #include <new>
 
 #if defined(__x86_64__)
+// GCC 12's AVX-512 intrinsics start from undefined registers, which it then warns about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #define LUSTRANE_SMEAR_LANES 1
 #endif
 
@@ -241,11 +245,13 @@ struct WalkLanes {
 
 // The group's pixels' own sums, whole numbers as the scalar walk keeps them; the lanes' sums are
 // added to them at the end.
-struct PixelSums {
-    std::int64_t sums[4][4] = {};
-    std::int64_t alphaSum[4] = {};
-    std::int64_t counts[4] = {1, 1, 1, 1};
+template <int N> struct LanePixelSums {
+    std::int64_t sums[N][4] = {};
+    std::int64_t alphaSum[N] = {};
+    std::int64_t counts[N];
+    LanePixelSums() { std::fill(counts, counts + N, std::int64_t(1)); }
 };
+using PixelSums = LanePixelSums<4>;
 
 // The lanes' running sums of the colours, the alpha and the samples, kept apart from the pixels'
 // own so that they stay in registers.
@@ -605,6 +611,293 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
 
 #pragma GCC pop_options
 
+// The same walks eight lanes wide in AVX-512 registers, where the processor has them: every lane
+// does the four-lane walk's arithmetic in the same order. Multiplications and additions stay
+// apart (no fused multiply-add), as the scalar walk rounds them.
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512vl,avx512bw,avx512dq")
+#pragma GCC optimize("fp-contract=off")
+
+#define LUSTRANE_SMEAR_WIDE                                                                                  \
+    __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), always_inline)) inline
+
+// One walk of eight lanes.
+struct WideWalk {
+    __m512d px, py;
+    __m256i qx, qy;
+};
+
+template <int NC> struct WideSums {
+    __m512d colour[NC];
+    __m512d alpha, count;
+};
+
+// LaneSetup's values in registers, read once per group.
+struct WideSetup {
+    __m256i walkLeft1, walkRight, walkTop1, walkBottom;
+    __m512d stepX, stepY;
+    __m256i fieldLeft, fieldTop, fieldRowBytes;
+    __m256i maskLeft, maskTop, maskRowBytes, maskPixelBytes, maskLastStart, threshold;
+    __m512d left, right, top, bottom; // the clamp's bounds
+    __m256i leftI, topI, rightLast, bottomLast, pixelBytes, rowBytes, lastStart4, lastStart8;
+    // Byte shuffles that bring each lane's sample ch of the near (0) or, from an 8-bit pair's word,
+    // the far (1) neighbour to the bottom of its 64-bit word, the rest zero.
+    __m512i pick[2][4];
+
+    template <class T> WideSetup(const LaneSetup& s, T threshold_) {
+        walkLeft1 = _mm256_set1_epi32(s.walkLeft - 1);
+        walkRight = _mm256_set1_epi32(s.walkRight);
+        walkTop1 = _mm256_set1_epi32(s.walkTop - 1);
+        walkBottom = _mm256_set1_epi32(s.walkBottom);
+        stepX = _mm512_set1_pd(s.stepX);
+        stepY = _mm512_set1_pd(s.stepY);
+        fieldLeft = _mm256_set1_epi32(s.fieldLeft);
+        fieldTop = _mm256_set1_epi32(s.fieldTop);
+        fieldRowBytes = _mm256_set1_epi32(s.fieldRowBytes);
+        maskLeft = _mm256_set1_epi32(s.maskLeft);
+        maskTop = _mm256_set1_epi32(s.maskTop);
+        maskRowBytes = _mm256_set1_epi32(s.maskRowBytes);
+        maskPixelBytes = _mm256_set1_epi32(s.maskPixelBytes);
+        maskLastStart = _mm256_set1_epi32(s.maskEnd - 4);
+        threshold = _mm256_set1_epi32(int(threshold_));
+        left = _mm512_set1_pd(double(s.left));
+        right = _mm512_set1_pd(s.right - 0.01);
+        top = _mm512_set1_pd(double(s.top));
+        bottom = _mm512_set1_pd(s.bottom - 0.01);
+        leftI = _mm256_set1_epi32(s.left);
+        topI = _mm256_set1_epi32(s.top);
+        rightLast = _mm256_set1_epi32(s.right - 1);
+        bottomLast = _mm256_set1_epi32(s.bottom - 1);
+        pixelBytes = _mm256_set1_epi32(s.pixelBytes);
+        rowBytes = _mm256_set1_epi32(s.rowBytes);
+        lastStart4 = _mm256_set1_epi32(s.endOfLastPixel - 4);
+        lastStart8 = _mm256_set1_epi32(s.endOfLastPixel - 8);
+        for (int far = 0; far < 2; ++far)
+            for (int ch = 0; ch < 4; ++ch) {
+                alignas(64) unsigned char bytes[64];
+                const int at = int(sizeof(T)) * ch + (far ? s.pixelBytes : 0);
+                for (int b = 0; b < 64; ++b) {
+                    const int inWord = b % 8;
+                    const int from = at + inWord;
+                    bytes[b] = inWord < int(sizeof(T)) && from < 8
+                                   ? static_cast<unsigned char>(b / 8 % 2 * 8 + from)
+                                   : 0x80;
+                }
+                pick[far][ch] = _mm512_load_si512(bytes);
+            }
+    }
+};
+
+// stepWalk eight lanes wide, without wrapping.
+template <bool Constant>
+LUSTRANE_SMEAR_WIDE __mmask8 stepWide(const LaneSetup& s, const WideSetup& c, WideWalk& w, int sign,
+                                      __mmask8 active) {
+    __m512d vx = c.stepX, vy = c.stepY;
+    if (!Constant) {
+        const __m256i offset =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(w.qy, c.fieldTop), c.fieldRowBytes),
+                             _mm256_slli_epi32(_mm256_sub_epi32(w.qx, c.fieldLeft), 3));
+        const __m512i g = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), active, offset, s.field, 1);
+        vx = _mm512_cvtps_pd(_mm256_castsi256_ps(_mm512_cvtepi64_epi32(g)));
+        vy = _mm512_cvtps_pd(_mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(g, 32))));
+    }
+    if (sign > 0) {
+        w.px = _mm512_add_pd(w.px, vx);
+        w.py = _mm512_add_pd(w.py, vy);
+    } else {
+        w.px = _mm512_sub_pd(w.px, vx);
+        w.py = _mm512_sub_pd(w.py, vy);
+    }
+    const __m512d far = _mm512_set1_pd(kFarAway);
+    const __mmask8 near = _mm512_cmp_pd_mask(_mm512_abs_pd(w.px), far, _CMP_LT_OQ) &
+                          _mm512_cmp_pd_mask(_mm512_abs_pd(w.py), far, _CMP_LT_OQ);
+    w.qx = _mm512_cvttpd_epi32(w.px);
+    w.qy = _mm512_cvttpd_epi32(w.py);
+    const __mmask8 inside =
+        _mm256_cmpgt_epi32_mask(w.qx, c.walkLeft1) & _mm256_cmpgt_epi32_mask(c.walkRight, w.qx) &
+        _mm256_cmpgt_epi32_mask(w.qy, c.walkTop1) & _mm256_cmpgt_epi32_mask(c.walkBottom, w.qy);
+    return active & near & inside;
+}
+
+// selectedLanes eight lanes wide.
+template <class T>
+LUSTRANE_SMEAR_WIDE __mmask8 selectedWide(const SmearJob<T>& job, const LaneSetup& s, const WideSetup& c,
+                                          const WideWalk& w, __mmask8 active) {
+    if (s.allSelected || !active)
+        return active;
+    if (s.maskData) {
+        const __m256i offset =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(w.qy, c.maskTop), c.maskRowBytes),
+                             _mm256_mullo_epi32(_mm256_sub_epi32(w.qx, c.maskLeft), c.maskPixelBytes));
+        // A gather reads a whole 32-bit word: one that would reach past the last sample is read alone.
+        if (!(_mm256_cmpgt_epi32_mask(offset, c.maskLastStart) & active)) {
+            const __m256i words =
+                _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), active, offset, s.maskData, 1);
+            const __m256i value = _mm256_and_si256(words, _mm256_set1_epi32(sizeof(T) == 1 ? 0xFF : 0xFFFF));
+            return active & _mm256_cmpgt_epi32_mask(value, c.threshold);
+        }
+    }
+    alignas(32) std::int32_t xs[8], ys[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(xs), w.qx);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ys), w.qy);
+    __mmask8 contrib = active;
+    for (int k = 0; k < 8; ++k)
+        if ((active & (1 << k)) && !(job.mask.valueAt({xs[k], ys[k]}) > job.threshold))
+            contrib &= __mmask8(~(1 << k));
+    return contrib;
+}
+
+// The bilinear samples of the contributing lanes, eight lanes wide: clampedNeighbours,
+// gatherNeighbours and addLaneSamples in one. False when a lane needs the scalar sample.
+template <class T, int NC, bool Alpha>
+LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, const WideWalk& w,
+                                    __mmask8 contrib, WideSums<NC>& g) {
+    // std::clamp: the low bound below it, the high bound above it.
+    __m512d cx = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(w.px, c.left, _CMP_LT_OQ), w.px, c.left);
+    cx = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(c.right, cx, _CMP_LT_OQ), cx, c.right);
+    __m512d cy = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(w.py, c.top, _CMP_LT_OQ), w.py, c.top);
+    cy = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(c.bottom, cy, _CMP_LT_OQ), cy, c.bottom);
+    const __m512d x0 = _mm512_roundscale_pd(cx, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512d y0 = _mm512_roundscale_pd(cy, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512d fx = _mm512_sub_pd(cx, x0), fy = _mm512_sub_pd(cy, y0);
+    const __m256i i0 = _mm512_cvttpd_epi32(x0), j0 = _mm512_cvttpd_epi32(y0);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i i1 = _mm256_min_epi32(_mm256_add_epi32(i0, one), c.rightLast);
+    const __m256i j1 = _mm256_min_epi32(_mm256_add_epi32(j0, one), c.bottomLast);
+    const __m256i ci0 = _mm256_mullo_epi32(_mm256_sub_epi32(i0, c.leftI), c.pixelBytes);
+    const __m256i ci1 = _mm256_mullo_epi32(_mm256_sub_epi32(i1, c.leftI), c.pixelBytes);
+    const __m256i rj0 = _mm256_mullo_epi32(_mm256_sub_epi32(j0, c.topI), c.rowBytes);
+    const __m256i rj1 = _mm256_mullo_epi32(_mm256_sub_epi32(j1, c.topI), c.rowBytes);
+    // blendNeighbours' order: (i, j), (i, j1), (i1, j), (i1, j1).
+    const __m256i offsets[4] = {_mm256_add_epi32(rj0, ci0), _mm256_add_epi32(rj1, ci0),
+                                _mm256_add_epi32(rj0, ci1), _mm256_add_epi32(rj1, ci1)};
+    // 8-bit neighbours side by side come in one 64-bit word: two gathers instead of four.
+    const bool pairs = sizeof(T) == 1 && !(_mm256_cmpneq_epi32_mask(i1, _mm256_add_epi32(i0, one)) & contrib);
+    // A gather reads whole words: a word that would reach past the last pixel is read one by one.
+    const __m256i lastStart = sizeof(T) == 1 && !pairs ? c.lastStart4 : c.lastStart8;
+    const __mmask8 pastEnd =
+        _mm256_cmpgt_epi32_mask(offsets[0], lastStart) | _mm256_cmpgt_epi32_mask(offsets[1], lastStart) |
+        _mm256_cmpgt_epi32_mask(offsets[2], lastStart) | _mm256_cmpgt_epi32_mask(offsets[3], lastStart);
+    if (pastEnd & contrib)
+        return false;
+    // Each neighbour's pixel in its lane's 64-bit word; an 8-bit pair's far one follows the near one.
+    __m512i words[4];
+    if (pairs) {
+        for (int k = 0; k < 2; ++k) {
+            words[k] = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), contrib, offsets[k], s.data, 1);
+            words[k + 2] = words[k];
+        }
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            if constexpr (sizeof(T) == 1)
+                words[k] = _mm512_cvtepu32_epi64(
+                    _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), contrib, offsets[k], s.data, 1));
+            else
+                words[k] =
+                    _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), contrib, offsets[k], s.data, 1);
+        }
+    }
+    const __m512d oneD = _mm512_set1_pd(1.0);
+    const __m512d ofx = _mm512_sub_pd(oneD, fx), ofy = _mm512_sub_pd(oneD, fy);
+    const __m512d w00 = _mm512_mul_pd(ofx, ofy), w01 = _mm512_mul_pd(ofx, fy);
+    const __m512d w10 = _mm512_mul_pd(fx, ofy), w11 = _mm512_mul_pd(fx, fy);
+    auto value = [&](int ch) __attribute__((always_inline)) {
+        auto sample = [&](int k) __attribute__((always_inline)) {
+            return _mm512_cvtepi64_pd(_mm512_shuffle_epi8(words[k], c.pick[pairs && k >= 2][ch]));
+        };
+        __m512d v = _mm512_mul_pd(w00, sample(0));
+        v = _mm512_add_pd(v, _mm512_mul_pd(w01, sample(1)));
+        v = _mm512_add_pd(v, _mm512_mul_pd(w10, sample(2)));
+        v = _mm512_add_pd(v, _mm512_mul_pd(w11, sample(3)));
+        return _mm512_roundscale_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    };
+    // Lanes that do not contribute may hold any position, NaN included: they add nothing.
+    if (Alpha) {
+        const __m512d a = value(NC);
+        g.alpha = _mm512_mask_add_pd(g.alpha, contrib, g.alpha, a);
+        for (int ch = 0; ch < NC; ++ch)
+            g.colour[ch] =
+                _mm512_mask_add_pd(g.colour[ch], contrib, g.colour[ch], _mm512_mul_pd(value(ch), a));
+    } else {
+        for (int ch = 0; ch < NC; ++ch)
+            g.colour[ch] = _mm512_mask_add_pd(g.colour[ch], contrib, g.colour[ch], value(ch));
+    }
+    g.count = _mm512_mask_add_pd(g.count, contrib, g.count, oneD);
+    return true;
+}
+
+// The scalar samples of the contributing lanes, for the cases the wide lanes leave out.
+template <class T>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
+sampleWideOneByOne(const SmearJob<T>& job, const WideWalk& w, __mmask8 contrib, LanePixelSums<8>& p) {
+    alignas(64) double xs[8], ys[8];
+    _mm512_store_pd(xs, w.px);
+    _mm512_store_pd(ys, w.py);
+    for (int k = 0; k < 8; ++k)
+        if (contrib & (1 << k))
+            addStepSample(job, xs[k], ys[k], p.sums[k], p.alphaSum[k], p.counts[k]);
+}
+
+// The walks of the pixels x … x + 7 of row y, as smearGroup walks four.
+template <class T, int NC, bool Alpha, bool Constant>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
+smearWideGroup(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, std::int32_t y) {
+    const LaneSetup s = setup;
+    __mmask8 live = 0;
+    for (int k = 0; k < 8; ++k)
+        live |= job.mask.valueAt({x + k, y}) != 0 ? 1 << k : 0;
+    if (!live)
+        return;
+    LanePixelSums<8> p;
+    for (int k = 0; k < 8; ++k)
+        if (live & (1 << k))
+            addSample(job, job.source.pixelPtr(x + k, y), p.sums[k], p.alphaSum[k]);
+    const WideSetup c(s, job.threshold);
+    WideSums<NC> g;
+    for (__m512d& v : g.colour)
+        v = _mm512_setzero_pd();
+    g.alpha = _mm512_setzero_pd();
+    g.count = _mm512_setzero_pd();
+    WideWalk ahead, back;
+    for (WideWalk* w : {&ahead, &back}) {
+        w->px = _mm512_add_pd(_mm512_set1_pd(x), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+        w->py = _mm512_set1_pd(y);
+        w->qx = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        w->qy = _mm256_set1_epi32(y);
+    }
+    __mmask8 activeAhead = stepWide<Constant>(s, c, ahead, 1, live);
+    __mmask8 activeBack = stepWide<Constant>(s, c, back, -1, live);
+    for (int n = 0; n < s.halfLength && (activeAhead | activeBack); ++n) {
+        const __mmask8 contribAhead = selectedWide(job, s, c, ahead, activeAhead);
+        const __mmask8 contribBack = selectedWide(job, s, c, back, activeBack);
+        if (contribAhead && !sampleWide<T, NC, Alpha>(s, c, ahead, contribAhead, g))
+            sampleWideOneByOne(job, ahead, contribAhead, p);
+        if (contribBack && !sampleWide<T, NC, Alpha>(s, c, back, contribBack, g))
+            sampleWideOneByOne(job, back, contribBack, p);
+        if (activeAhead)
+            activeAhead = stepWide<Constant>(s, c, ahead, 1, activeAhead);
+        if (activeBack)
+            activeBack = stepWide<Constant>(s, c, back, -1, activeBack);
+    }
+    alignas(64) double colours[4][8], alphas[8], counts[8];
+    for (int ch = 0; ch < NC; ++ch)
+        _mm512_store_pd(colours[ch], g.colour[ch]);
+    _mm512_store_pd(alphas, g.alpha);
+    _mm512_store_pd(counts, g.count);
+    for (int k = 0; k < 8; ++k) {
+        if (!(live & (1 << k)))
+            continue;
+        for (int ch = 0; ch < NC; ++ch)
+            p.sums[k][ch] += static_cast<std::int64_t>(colours[ch][k]);
+        p.alphaSum[k] += static_cast<std::int64_t>(alphas[k]);
+        p.counts[k] += static_cast<std::int64_t>(counts[k]);
+        writeSmeared(job, x + k, y, p.sums[k], p.alphaSum[k], p.counts[k]);
+    }
+}
+
+#undef LUSTRANE_SMEAR_WIDE
+#pragma GCC pop_options
+
 template <class T> class SmearLanes {
 public:
     using Group = void (*)(const SmearJob<T>&, const LaneSetup&, std::int32_t, std::int32_t);
@@ -629,6 +922,11 @@ public:
         if (!avx2 || !layout || !sizes)
             return;
         m_group = pick(job.nc, job.alpha, w.wrap, constant);
+        static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+        // The wide lanes do not wrap: a wrapping smear walks four lanes wide.
+        if (avx512 && !w.wrap)
+            m_wide = pickWide(job.nc, job.alpha, constant);
         LaneSetup& s = m_setup;
         s.walkLeft = walk.left;
         s.walkTop = walk.top;
@@ -677,14 +975,28 @@ public:
         }
     }
 
-    // Smears the pixels of row y from x on in groups of four while a whole group fits before right;
-    // returns the first pixel left for the scalar walk.
-    std::int32_t row(std::int32_t y, std::int32_t x, std::int32_t right) const {
+    // Smears the pixels of the rows top … bottom − 1 from x on in groups of eight or four while a whole
+    // group fits before right; rest becomes the first pixel of each row left for the scalar walk. The
+    // groups go column by column: the walks of pixels above one another read nearly the same memory.
+    // After each column, done(its right end) says whether to go on; false when it stopped the band.
+    template <class Done>
+    bool band(std::int32_t top, std::int32_t bottom, std::int32_t x, std::int32_t right, std::int32_t& rest,
+              const Done& done) const {
+        rest = x;
         if (!m_group)
-            return x;
-        for (; right - x >= 4; x += 4)
-            m_group(m_job, m_setup, x, y);
-        return x;
+            return true;
+        for (const int width : {8, 4}) {
+            const Group group = width == 8 ? m_wide : m_group;
+            if (!group)
+                continue;
+            for (; right - rest >= width; rest += width) {
+                for (std::int32_t y = top; y < bottom; ++y)
+                    group(m_job, m_setup, rest, y);
+                if (!done(rest + width))
+                    return false;
+            }
+        }
+        return true;
     }
 
 private:
@@ -699,9 +1011,19 @@ private:
         return alpha ? pickWalk<3, true>(wrap, constant) : pickWalk<3, false>(wrap, constant);
     }
 
+    template <int NC, bool Alpha> static Group pickWideWalk(bool constant) {
+        return constant ? &smearWideGroup<T, NC, Alpha, true> : &smearWideGroup<T, NC, Alpha, false>;
+    }
+    static Group pickWide(int nc, bool alpha, bool constant) {
+        if (nc == 1)
+            return alpha ? pickWideWalk<1, true>(constant) : pickWideWalk<1, false>(constant);
+        return alpha ? pickWideWalk<3, true>(constant) : pickWideWalk<3, false>(constant);
+    }
+
     const SmearJob<T>& m_job;
     LaneSetup m_setup{};
     Group m_group = nullptr;
+    Group m_wide = nullptr; // eight lanes wide, where the processor has AVX-512
 };
 
 #else
@@ -710,7 +1032,12 @@ private:
 template <class T> class SmearLanes {
 public:
     explicit SmearLanes(const SmearJob<T>&) {}
-    std::int32_t row(std::int32_t, std::int32_t x, std::int32_t) const { return x; }
+    template <class Done>
+    bool band(std::int32_t, std::int32_t, std::int32_t x, std::int32_t, std::int32_t& rest,
+              const Done&) const {
+        rest = x;
+        return true;
+    }
 };
 
 #endif
@@ -743,17 +1070,47 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
                               std::min(sf.colourChannels, destination.format.colourChannels)};
         const SmearLanes<T> lanes(job);
         const double pixels = double(area.width()) * area.height();
-        for (int y = area.top; y < area.bottom; ++y) {
+        constexpr std::int32_t kBandRows = 16;
+        // About a row's worth of pixels between looks at the abort and reports of the progress.
+        double reported = 0.0;
+        auto goOn = [&](double done) {
+            if (done - reported < area.width())
+                return true;
+            reported = done;
+            if (abortTester.isAborted())
+                return false;
+            if (progress)
+                progress->update(from + (to - from) * (done / pixels));
+            return true;
+        };
+        for (std::int32_t top = area.top; top < area.bottom; top += kBandRows) {
             if (abortTester.isAborted()) {
                 result = kResultAborted;
                 return;
             }
-            // Four neighbouring walks side by side where the machine can; the rest one by one.
-            std::int32_t x = lanes.row(y, area.left, area.right);
-            for (; x < area.right; ++x)
-                smearPixel(job, x, y);
+            const std::int32_t bottom = std::min(area.bottom, top + kBandRows);
+            const double before = double(top - area.top) * area.width();
+            // Neighbouring walks side by side where the machine can; the rest one by one.
+            std::int32_t rest = area.left;
+            const bool whole = lanes.band(top, bottom, area.left, area.right, rest, [&](std::int32_t end) {
+                return goOn(before + double(bottom - top) * (end - area.left));
+            });
+            if (!whole) {
+                result = kResultAborted;
+                return;
+            }
+            for (std::int32_t y = top; y < bottom; ++y) {
+                for (std::int32_t x = rest; x < area.right; ++x)
+                    smearPixel(job, x, y);
+                if (rest < area.right && !goOn(before + double(bottom - top) * (rest - area.left) +
+                                               double(y + 1 - top) * (area.right - rest))) {
+                    result = kResultAborted;
+                    return;
+                }
+            }
             if (progress)
-                progress->update(from + (to - from) * (double(y + 1 - area.top) * area.width() / pixels));
+                progress->update(from + (to - from) * (double(bottom - area.top) * area.width() / pixels));
+            reported = double(bottom - area.top) * area.width();
         }
     } catch (const std::bad_alloc&) {
         result = kResultOutOfMemory;

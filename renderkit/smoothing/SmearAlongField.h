@@ -20,7 +20,7 @@ struct SmearDirection {
 // Each masked pixel of area becomes the average of the source found by walking up to length ÷ 2 steps
 // (at least one) forwards and backwards along the field; walks end where they leave the field's bounds.
 // Positions whose mask is above half scale contribute. With alpha, colours are averaged weighted by
-// their alpha and the alpha is kept. result: 0 done, 1 aborted (rows written so far stay), −108 out
+// their alpha and the alpha is kept. result: 0 done, 1 aborted (pixels written so far stay), −108 out
 // of memory.
 void smearAlongField8(const SmearDirection& direction, VTResult& result, const Image<uchar>& source,
                       const SingleChannelImage<uchar>& mask, const SingleChannelImage<Vector2<float>>& field,

@@ -26,6 +26,7 @@ struct Case {
     int length;
     bool smallerSource = false;
     bool partOnly = false;
+    int partWidth = 0; // when set, the area: that many columns from the third, every row
 };
 
 // The fast smear against the reference walk on one scene, every sample of the destination.
@@ -74,7 +75,11 @@ template <class T> void expectSameAsReference(const Case& c) {
         }
     const SmearDirection direction{c.field == FieldKind::Constant, c.constant};
     // The smeared pixels themselves lie in the source; its walks may leave it and read its edge.
-    const Rect area = c.smallerSource ? sourceBounds : c.partOnly ? Rect(7, 4, 31, 29) : bounds;
+    const Rect area = c.partWidth > 0
+                          ? Rect(bounds.left + 2, bounds.top, bounds.left + 2 + c.partWidth, bounds.bottom)
+                      : c.smallerSource ? sourceBounds
+                      : c.partOnly      ? Rect(7, 4, 31, 29)
+                                        : bounds;
     const Rect wrapRect(6, 4, 46, 31);
     const DummyAbortTester never;
     Image<T> want(format, bounds), got(format, bounds), viaVector(format, bounds);
@@ -174,6 +179,22 @@ TEST(SmearMatchesReference, EveryCaseGivesTheReferencePixels) {
         }
         {
             SCOPED_TRACE("16 bits");
+            expectSameAsReference<ushort>(c);
+        }
+    }
+}
+
+// Rows are smeared eight, four or one pixel at a time as their width allows: every mix of them
+// gives the reference pixels.
+TEST(SmearMatchesReference, EveryRowWidthGivesTheReferencePixels) {
+    for (int width : {1, 3, 4, 5, 8, 11, 12, 13, 16, 19, 20, 21, 28, 36}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        const Case soft{"soft mask", FieldKind::Swirl, {}, false, MaskKind::Soft, false, 12, false, false,
+                        width};
+        const Case alpha{"alpha", FieldKind::Swirl, {}, false, MaskKind::Holes, true, 9, false, false, width};
+        for (const Case& c : {soft, alpha}) {
+            SCOPED_TRACE(c.name);
+            expectSameAsReference<uchar>(c);
             expectSameAsReference<ushort>(c);
         }
     }
