@@ -5,8 +5,7 @@
 namespace lustrane {
 
 // Sum of the octaves' absolute noise, less a small threshold: -0.03A .. A.
-template <class T>
-class TurbulenceField : public FBMField<T> {
+template <class T> class TurbulenceField : public FBMField<T> {
 public:
     TurbulenceField(const CellSize& cellSize, T amplitude, std::int32_t seed, T ratio, T inverseScale,
                     bool seamless, const TileSize& tileSize, bool quinticFade);
@@ -23,6 +22,13 @@ public:
     // turbulenceAt for a run of pixels of one row.
     void turbulenceRow(std::int32_t x0, std::int32_t y, std::int32_t count, T* out) const {
         this->template octaveSumRow<true>(x0, y, count, out);
+        for (std::int32_t n = 0; n < count; ++n)
+            out[n] = this->clampValue(out[n] - threshold);
+    }
+
+    // turbulenceAt at the points (xs[i], ys[i]).
+    void turbulenceAtPoints(const T* xs, const T* ys, std::int32_t count, T* out) const {
+        this->template octaveSumsAtPoints<true>(xs, ys, count, out);
         for (std::int32_t n = 0; n < count; ++n)
             out[n] = this->clampValue(out[n] - threshold);
     }
