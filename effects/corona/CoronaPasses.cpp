@@ -123,12 +123,13 @@ CoronaNoise::CoronaNoise(const CoronaSettings& s, double inverseScale) {
 
 namespace {
 
-// Per-row working arrays of the intensity passes, one set per row.
+// Per-row working arrays of the intensity passes, one set per row; every entry is written before
+// it is read, so they start unset.
 struct CoronaRowScratch {
     explicit CoronaRowScratch(std::int32_t width)
-        : values(std::size_t(std::max(width, 0)) * 5), waver(values.data()), px(waver + width),
+        : values(new double[std::size_t(std::max(width, 0)) * 5]), waver(values.get()), px(waver + width),
           py(px + width), noise(py + width), extra(noise + width) {}
-    std::vector<double> values;
+    std::unique_ptr<double[]> values;
     double *waver, *px, *py, *noise, *extra;
 };
 

@@ -89,8 +89,11 @@ template <class U> Segment<U> makeSegment(const U* p) {
     return s;
 }
 
+// The passes call these for every pixel and neighbour: always inlined.
+#define LUSTRANE_HOT inline __attribute__((always_inline))
+
 // For ranking candidates only: branch-free, no square root.
-template <class U> inline U distanceSquared(U px, U py, const Segment<U>& s) {
+template <class U> LUSTRANE_HOT U distanceSquared(U px, U py, const Segment<U>& s) {
     U u = (px - s.x2) * s.ex + (py - s.y2) * s.ey;
     u = u < U(0) ? U(0) : (u > s.length ? s.length : u);
     const U dx = px - (s.x2 + u * s.ex), dy = py - (s.y2 + u * s.ey);
@@ -478,7 +481,8 @@ template <class U> struct SitePull {
     U reachSquared;
     U inf;
 
-    void consider(std::int32_t candidate, U px, U py, std::int32_t& best, U& bestDistance) const {
+    LUSTRANE_HOT void consider(std::int32_t candidate, U px, U py, std::int32_t& best,
+                               U& bestDistance) const {
         if (candidate == kNoSite || candidate == best)
             return;
         const U d = distanceSquared(px, py, seg[candidate]);
@@ -491,8 +495,8 @@ template <class U> struct SitePull {
     // distinct one measured once: one rejected stays rejected, as the best
     // distance only falls. With ownKnown distance already holds the pixel's
     // own one. Tells whether the pixel has a site.
-    bool pull(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t b, std::int32_t c,
-              std::int32_t d, U py, bool ownKnown) const {
+    LUSTRANE_HOT bool pull(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t b, std::int32_t c,
+                           std::int32_t d, U py, bool ownKnown) const {
         std::int32_t best = cur[i];
         if ((best & a & b & c & d) == kNoSite)
             return false;
@@ -510,7 +514,7 @@ template <class U> struct SitePull {
         return best != kNoSite;
     }
     // The same from the one neighbour of a pass along the row.
-    bool pullFrom(std::int32_t* cur, std::int32_t i, std::int32_t a, U py) const {
+    LUSTRANE_HOT bool pullFrom(std::int32_t* cur, std::int32_t i, std::int32_t a, U py) const {
         std::int32_t best = cur[i];
         if (a == kNoSite || a == best)
             return best != kNoSite;

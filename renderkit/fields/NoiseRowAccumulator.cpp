@@ -234,8 +234,8 @@ cornerLanes(__m256d half, __m256d g0, __m256d g1, __m256d g2, __m256d a, __m256d
 }
 
 // Lattice noise at four points of lattice coordinates (u, v), as NoiseField::lattice forms it.
-__attribute__((target("avx2"))) bool latticeLanes(const Field& f, __m256d u, __m256d v, std::int32_t pu,
-                                                  std::int32_t pv, __m256d& result) {
+__attribute__((target("avx2"), always_inline)) inline bool
+latticeLanes(const Field& f, __m256d u, __m256d v, std::int32_t pu, std::int32_t pv, __m256d& result) {
     __m128i cellU, cellV;
     __m256d du, dv;
     if (!floorLanes(u, cellU, du) || !floorLanes(v, cellV, dv))
