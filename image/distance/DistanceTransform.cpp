@@ -91,6 +91,7 @@ template <class U> Segment<U> makeSegment(const U* p) {
 
 // The passes call these for every pixel and neighbour: always inlined.
 #define LUSTRANE_HOT inline __attribute__((always_inline))
+#define LUSTRANE_HOT_LAMBDA __attribute__((always_inline))
 
 // For ranking candidates only: branch-free, no square root.
 template <class U> LUSTRANE_HOT U distanceSquared(U px, U py, const Segment<U>& s) {
@@ -185,7 +186,7 @@ void sweepRight(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&&
     std::int32_t i = lo;
     bool open = false;
     Span run{0, 0};
-    auto step = [&] {
+    auto step = [&]() LUSTRANE_HOT_LAMBDA {
         const bool has = visit(i);
         if (has) {
             if (open && i - run.end < kSpanGap) {
@@ -222,7 +223,7 @@ void sweepLeft(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& 
     std::int32_t i = hi - 1;
     bool open = false;
     Span run{0, 0};
-    auto step = [&] {
+    auto step = [&]() LUSTRANE_HOT_LAMBDA {
         const bool has = visit(i);
         if (has) {
             if (open && run.begin - i <= kSpanGap) {
@@ -654,13 +655,14 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
         uniteSpans(here.data(), here.size(), 0, forward.data() + above, aboveCount, 1, w, want);
         sweepRight(
             want, 0, w,
-            [&](std::int32_t i) {
+            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA {
                 return sites.pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py, false);
             },
             tight);
         shiftSpans(tight, -1, want);
         sweepLeft(
-            want, 0, w - 1, [&](std::int32_t i) { return sites.pullFrom(cur, i, cur[i + 1], py); }, here);
+            want, 0, w - 1,
+            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i + 1], py); }, here);
         const std::size_t first = forward.size();
         forwardRows[static_cast<std::size_t>(j)] = first;
         uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
@@ -727,13 +729,14 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass
         uniteSpans(forward.data() + own, ownCount, 0, below.data(), below.size(), 1, w, want);
         sweepLeft(
             want, 0, w,
-            [&](std::int32_t i) {
+            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA {
                 return sites.pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py, true);
             },
             tight);
         shiftSpans(tight, 1, want);
         sweepRight(
-            want, 1, w, [&](std::int32_t i) { return sites.pullFrom(cur, i, cur[i - 1], py); }, here);
+            want, 1, w,
+            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i - 1], py); }, here);
         // The row below has passed on what it had.
         if (down != noSites)
             clearSpans(down, below.data(), below.size());
