@@ -232,7 +232,7 @@ partField(const RenderContext<T>& context, const CoronaSettings& s, const Corona
     transform.setConcurrentHooks(true);
     {
         ProgressRange range(sink, 0.1, 0.6);
-        transform.compute(abort, &range);
+        transform.computeFields(abort, &range);
     }
     if (s.turbulent) {
         const int k = s.waver > 0 ? 7 : 5;
@@ -300,7 +300,7 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
     transform.setConcurrentHooks(true);
     {
         ProgressRange range(sink, 0.1, 0.5);
-        transform.compute(abort, &range);
+        transform.computeFields(abort, &range);
     }
     const Rect& sel = context.scaledMaskRect.isEmpty() ? context.scaledImageBounds : context.scaledMaskRect;
     // A selection a pixel thin still has a centre and a size.
