@@ -419,6 +419,9 @@ void compositeCorona(const CoronaShared<T>& shared, const RenderContext<T>& cont
             const float v = field.valueAt(IntPoint{x, y});
             const T* e = shared.table.entry(v);
             std::copy(e, e + c.format.totalChannels, c.samples);
+            // A clear corona pixel over the picture leaves it as it is.
+            if (!behind && *c.alphaSample() == 0)
+                continue;
             if (hide && selection.bounds().contains(IntPoint{x, y})) {
                 T& a = *c.alphaSample();
                 a = T(int(a) * (S - int(selection.at(x, y))) / S);
