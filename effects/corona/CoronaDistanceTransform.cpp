@@ -1,6 +1,7 @@
 #include "effects/corona/CoronaDistanceTransform.h"
 
 #include "effects/frame/EffectMath.h"
+#include "image/ParallelParts.h"
 #include "image/SampleTraits.h"
 
 #include <algorithm>
@@ -35,7 +36,40 @@ template <class T>
 void CoronaDistanceTransform<T>::setUp(const Rect& imageBounds, double maxDistance, const Rect& rect) {
     m_imageBounds = imageBounds;
     m_deepestInside = 0.0;
+    m_centres.reset();
+    if (m_radiate && !m_turbulent) {
+        m_centres = std::make_unique<SingleChannelImage<float>>(m_reach->bounds().inflated(1));
+        m_centres->fill(0.0f);
+    }
     this->initialize(m_mask, maxDistance, rect, SampleTraits<T>::full / 2.0);
+}
+
+template <class T>
+void CoronaDistanceTransform<T>::computeFields(const AbortTester& abortTester, ProgressUpdateSink* sink) {
+    this->compute(abortTester, sink);
+    if (!m_centres)
+        return;
+    // Every reach pixel takes the largest of the edge points within one pixel; a maximum does not
+    // depend on the order, so this is what raising the nine pixels around each one gives.
+    const Rect& r = m_reach->bounds();
+    const SingleChannelImage<float>& c = *m_centres;
+    ParallelParts::forEachRect(
+        r.splitIntoStrips(std::min(ParallelParts::defaultPartCount(), std::max(r.height(), 1))),
+        [&](const Rect& strip) {
+            abortTester.checkAbort();
+            for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
+                float* row = m_reach->rowPtr(y);
+                for (std::int32_t x = r.left; x < r.right; ++x) {
+                    float& out = row[x - r.left];
+                    for (std::int32_t v = y - 1; v <= y + 1; ++v) {
+                        const float* centres = c.rowPtr(v) - c.bounds().left;
+                        for (std::int32_t u = x - 1; u <= x + 1; ++u)
+                            if (out < centres[u])
+                                out = centres[u];
+                    }
+                }
+            }
+        });
 }
 
 template <class T> void CoronaDistanceTransform<T>::setDistance(const IntPoint& p, const Point& q, double d) {
@@ -59,14 +93,9 @@ template <class T> void CoronaDistanceTransform<T>::setDistance(const IntPoint& 
     const double g = m_imageBounds.contains(p) && m > 0.0 ? std::hypot(p.x - q.x, p.y - q.y) / m : 1.0;
     const std::int32_t qx = static_cast<std::int32_t>(std::floor(q.x + 0.5));
     const std::int32_t qy = static_cast<std::int32_t>(std::floor(q.y + 0.5));
-    const float reach = float(g);
-    const Rect& r = m_reach->bounds();
-    const std::int32_t left = std::max(qx - 1, r.left), right = std::min(qx + 2, r.right);
-    for (std::int32_t y = std::max(qy - 1, r.top); y < std::min(qy + 2, r.bottom); ++y) {
-        float* row = m_reach->rowPtr(y);
-        for (std::int32_t x = left; x < right; ++x)
-            raiseTo(row[x - r.left], reach);
-    }
+    // An edge point further out reaches no pixel of the reach.
+    if (m_centres->bounds().contains(IntPoint{qx, qy}))
+        raiseTo(m_centres->at(qx, qy), float(g));
 }
 
 template <class T> void CoronaDistanceTransform<T>::setFarInside(const IntPoint& p) {

@@ -4,6 +4,8 @@
 #include "image/distance/DistanceTransform.h"
 #include "image/geometry/Rect.h"
 
+#include <memory>
+
 namespace lustrane {
 
 // Distances to the edge of a mask in the form the corona reads: radiating
@@ -23,6 +25,8 @@ public:
 
     // imageBounds: the picture at render scale, beyond which a pixel reaches fully.
     void setUp(const Rect& imageBounds, double maxDistance, const Rect& rect);
+    // compute, then the reach: each edge point's largest reach over the pixels around it.
+    void computeFields(const AbortTester& abortTester, ProgressUpdateSink* sink);
 
     void setDistance(const IntPoint& pixel, const Point& nearest, double signedDistance) override;
     void setFarInside(const IntPoint& pixel) override;
@@ -41,6 +45,10 @@ private:
     SingleChannelImage<float>* m_reach;
     Rect m_imageBounds;
     double m_deepestInside = 0.0;
+    // The largest reach of the pixels nearest to each edge point (rounded), over the reach's
+    // bounds and one pixel around; spread over the reach once the distances are done, so that a
+    // pixel raises one value, not nine.
+    std::unique_ptr<SingleChannelImage<float>> m_centres;
 };
 
 extern template class CoronaDistanceTransform<uchar>;

@@ -123,12 +123,24 @@ CoronaNoise::CoronaNoise(const CoronaSettings& s, double inverseScale) {
 
 namespace {
 
-// The intensity of one part's pixels from their distances and nearest edge points.
+// Per-row working arrays of the intensity passes, one set per row; every entry is written before
+// it is read, so they start unset.
+struct CoronaRowScratch {
+    explicit CoronaRowScratch(std::int32_t width)
+        : values(new double[std::size_t(std::max(width, 0)) * 5]), waver(values.get()), px(waver + width),
+          py(px + width), noise(py + width), extra(noise + width) {}
+    std::unique_ptr<double[]> values;
+    double *waver, *px, *py, *noise, *extra;
+};
+
+// The intensity of one part's pixels from their distances and nearest edge points. The noise of
+// a row is taken for all its pixels at once; every value is as the pixel on its own would have it.
 void selectionIntensity(SingleChannelImage<float>& distance, const SingleChannelImage<float>& nearestX,
                         const SingleChannelImage<float>& nearestY, const SingleChannelImage<float>& reach,
                         double deepest, const CoronaNoise& noise, const CoronaSettings& s,
                         const AbortTester& abort, ProgressUpdateSink* sink) {
     const Rect& rc = distance.bounds();
+    const std::int32_t width = rc.width();
     const double pull = 1.0 - (s.stretch + 50) * 0.006;
     const double power = 1.0 - 0.008 * s.stretch;
     PartProgress progress(sink, 0.0, 1.0, rc.height());
@@ -136,35 +148,51 @@ void selectionIntensity(SingleChannelImage<float>& distance, const SingleChannel
     forEachRowStrip(rc, [&](std::int32_t y) {
         abort.checkAbort();
         progress.step();
-        for (std::int32_t x = rc.left; x < rc.right; ++x) {
+        CoronaRowScratch row(width);
+        // t per pixel, and where streaky the length the flare may reach.
+        double* const ts = row.extra;
+        double* const ls = row.noise;
+        noise.waver->valueRow(rc.left, y, width, row.waver);
+        for (std::int32_t i = 0; i < width; ++i) {
+            const std::int32_t x = rc.left + i;
             double t = distance.at(x, y);
             const double ex = rc.left + nearestX.at(x, y), ey = rc.top + nearestY.at(x, y);
             const double dx = x - ex, dy = y - ey;
-            double intensity;
             if (s.turbulent) {
                 if (t < 0.0)
                     t = deepest > 0.0 ? t / (0.7 * deepest) : -1.0;
                 double ux = t > 0.0 ? dy : -dy, uy = t > 0.0 ? -dx : dx;
                 normalise(ux, uy);
-                const double a =
-                    smoothFalloffBiased(1.0 - std::fabs(t), 0.8) * noise.waver->valueAtPixel(x, y);
-                const double px = ex + dx * pull + ux * a, py = ey + dy * pull + uy * a;
-                intensity = 1.0 - clampValue(t * t + noise.turbulence->valueAtPoint(px, py), 0.0, 1.0);
+                const double a = smoothFalloffBiased(1.0 - std::fabs(t), 0.8) * row.waver[i];
+                row.px[i] = ex + dx * pull + ux * a;
+                row.py[i] = ey + dy * pull + uy * a;
             } else {
                 const double at[2] = {ex, ey};
                 double b = clampValue(double(sampleBilinear(reach, at)), 0.0, 1.0);
                 if (b == 0.0)
                     b = 1.0;
-                const double l = t < 0.0 ? 0.75 * deepest : b;
+                ls[i] = t < 0.0 ? 0.75 * deepest : b;
                 double ux = dy, uy = -dx;
                 normalise(ux, uy);
-                const double w = noise.waver->valueAtPixel(x, y);
-                const double f =
-                    clampValue(noise.fractal->valueAtPoint(ex + ux * w, ey + uy * w) + 0.5, 0.1, 1.0);
-                const double gl = powerOf(f, power) * l;
-                intensity = gl > 0.0 ? 1.0 - clampValue(std::fabs(t / gl), 0.0, 1.0) : (t == 0.0 ? 1.0 : 0.0);
+                const double w = row.waver[i];
+                row.px[i] = ex + ux * w;
+                row.py[i] = ey + uy * w;
             }
-            distance.at(x, y) = float(intensity);
+            ts[i] = t;
+        }
+        float* const out = distance.rowPtr(y);
+        if (s.turbulent) {
+            noise.turbulence->turbulenceAtPoints(row.px, row.py, width, row.waver);
+            for (std::int32_t i = 0; i < width; ++i)
+                out[i] = float(1.0 - clampValue(ts[i] * ts[i] + row.waver[i], 0.0, 1.0));
+            return;
+        }
+        noise.fractal->fbmAtPoints(row.px, row.py, width, row.waver);
+        for (std::int32_t i = 0; i < width; ++i) {
+            const double t = ts[i];
+            const double f = clampValue(row.waver[i] + 0.5, 0.1, 1.0);
+            const double gl = powerOf(f, power) * ls[i];
+            out[i] = float(gl > 0.0 ? 1.0 - clampValue(std::fabs(t / gl), 0.0, 1.0) : (t == 0.0 ? 1.0 : 0.0));
         }
     });
 }
@@ -204,7 +232,7 @@ partField(const RenderContext<T>& context, const CoronaSettings& s, const Corona
     transform.setConcurrentHooks(true);
     {
         ProgressRange range(sink, 0.1, 0.6);
-        transform.compute(abort, &range);
+        transform.computeFields(abort, &range);
     }
     if (s.turbulent) {
         const int k = s.waver > 0 ? 7 : 5;
@@ -272,7 +300,7 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
     transform.setConcurrentHooks(true);
     {
         ProgressRange range(sink, 0.1, 0.5);
-        transform.compute(abort, &range);
+        transform.computeFields(abort, &range);
     }
     const Rect& sel = context.scaledMaskRect.isEmpty() ? context.scaledImageBounds : context.scaledMaskRect;
     // A selection a pixel thin still has a centre and a size.
@@ -287,35 +315,48 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
     const double power = 1.0 - s.stretch / 100.0 * 0.8;
     const double pull = (s.stretch + 50) * 0.006;
     const CoronaNoise& noise = *shared.noise;
-    fillRowsInParallel(*field, [&](std::int32_t y, float* row) {
+    const std::int32_t width = rd.width();
+    fillRowsInParallel(*field, [&](std::int32_t y, float* out) {
         abort.checkAbort();
-        for (std::int32_t x = rd.left; x < rd.right; ++x) {
-            const double base = 1.0 - row[x - rd.left];
-            double intensity;
+        CoronaRowScratch row(width);
+        noise.waver->valueRow(rd.left, y, width, row.waver);
+        for (std::int32_t i = 0; i < width; ++i) {
+            const std::int32_t x = rd.left + i;
+            const double wv = row.waver[i];
             if (!s.turbulent) {
                 double sx = y - cy, sy = -(x - cx);
                 normalise(sx, sy);
-                const double wv = noise.waver->valueAtPixel(x, y);
                 double ux = (x - cx) / (0.5 * w), uy = (y - cy) / (0.5 * h);
                 normalise(ux, uy);
-                const double g =
-                    powerOf(noise.fractal->valueAtPoint(ux * r0 + sx * wv, uy * r0 + sy * wv) + 0.5, power);
-                intensity = g > 0.0 ? 1.0 - clampValue(base / g, 0.0, 1.0) : 0.0;
+                row.px[i] = ux * r0 + sx * wv;
+                row.py[i] = uy * r0 + sy * wv;
             } else {
                 double nx = (x - cx) / (0.5 * w), ny = (y - cy) / (0.5 * h);
                 double dx = ny, dy = -nx;
                 normalise(dx, dy);
-                const double wv = noise.waver->valueAtPixel(x, y);
                 const double r = std::sqrt(nx * nx + ny * ny);
                 if (r != 0.0) {
                     nx /= r;
                     ny /= r;
                 }
                 const double rr = r * (1.0 - pull) + pull;
-                const double px = nx * rr * 0.5 * w + cx + dx * wv, py = ny * rr * 0.5 * h + cy + dy * wv;
-                intensity = 1.0 - clampValue(base + noise.turbulence->valueAtPoint(px, py), 0.0, 1.0);
+                row.px[i] = nx * rr * 0.5 * w + cx + dx * wv;
+                row.py[i] = ny * rr * 0.5 * h + cy + dy * wv;
             }
-            row[x - rd.left] = float(intensity);
+        }
+        if (!s.turbulent) {
+            noise.fractal->fbmAtPoints(row.px, row.py, width, row.noise);
+            for (std::int32_t i = 0; i < width; ++i) {
+                const double base = 1.0 - out[i];
+                const double g = powerOf(row.noise[i] + 0.5, power);
+                out[i] = float(g > 0.0 ? 1.0 - clampValue(base / g, 0.0, 1.0) : 0.0);
+            }
+        } else {
+            noise.turbulence->turbulenceAtPoints(row.px, row.py, width, row.noise);
+            for (std::int32_t i = 0; i < width; ++i) {
+                const double base = 1.0 - out[i];
+                out[i] = float(1.0 - clampValue(base + row.noise[i], 0.0, 1.0));
+            }
         }
     });
     if (sink)
@@ -378,6 +419,9 @@ void compositeCorona(const CoronaShared<T>& shared, const RenderContext<T>& cont
             const float v = field.valueAt(IntPoint{x, y});
             const T* e = shared.table.entry(v);
             std::copy(e, e + c.format.totalChannels, c.samples);
+            // A clear corona pixel over the picture leaves it as it is.
+            if (!behind && *c.alphaSample() == 0)
+                continue;
             if (hide && selection.bounds().contains(IntPoint{x, y})) {
                 T& a = *c.alphaSample();
                 a = T(int(a) * (S - int(selection.at(x, y))) / S);

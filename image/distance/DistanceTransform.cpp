@@ -89,8 +89,12 @@ template <class U> Segment<U> makeSegment(const U* p) {
     return s;
 }
 
+// The passes call these for every pixel and neighbour: always inlined.
+#define LUSTRANE_HOT inline __attribute__((always_inline))
+#define LUSTRANE_HOT_LAMBDA __attribute__((always_inline))
+
 // For ranking candidates only: branch-free, no square root.
-template <class U> inline U distanceSquared(U px, U py, const Segment<U>& s) {
+template <class U> LUSTRANE_HOT U distanceSquared(U px, U py, const Segment<U>& s) {
     U u = (px - s.x2) * s.ex + (py - s.y2) * s.ey;
     u = u < U(0) ? U(0) : (u > s.length ? s.length : u);
     const U dx = px - (s.x2 + u * s.ex), dy = py - (s.y2 + u * s.ey);
@@ -182,7 +186,7 @@ void sweepRight(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&&
     std::int32_t i = lo;
     bool open = false;
     Span run{0, 0};
-    auto step = [&] {
+    auto step = [&]() LUSTRANE_HOT_LAMBDA {
         const bool has = visit(i);
         if (has) {
             if (open && i - run.end < kSpanGap) {
@@ -219,7 +223,7 @@ void sweepLeft(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& 
     std::int32_t i = hi - 1;
     bool open = false;
     Span run{0, 0};
-    auto step = [&] {
+    auto step = [&]() LUSTRANE_HOT_LAMBDA {
         const bool has = visit(i);
         if (has) {
             if (open && run.begin - i <= kSpanGap) {
@@ -478,7 +482,8 @@ template <class U> struct SitePull {
     U reachSquared;
     U inf;
 
-    void consider(std::int32_t candidate, U px, U py, std::int32_t& best, U& bestDistance) const {
+    LUSTRANE_HOT void consider(std::int32_t candidate, U px, U py, std::int32_t& best,
+                               U& bestDistance) const {
         if (candidate == kNoSite || candidate == best)
             return;
         const U d = distanceSquared(px, py, seg[candidate]);
@@ -491,8 +496,8 @@ template <class U> struct SitePull {
     // distinct one measured once: one rejected stays rejected, as the best
     // distance only falls. With ownKnown distance already holds the pixel's
     // own one. Tells whether the pixel has a site.
-    bool pull(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t b, std::int32_t c,
-              std::int32_t d, U py, bool ownKnown) const {
+    LUSTRANE_HOT bool pull(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t b, std::int32_t c,
+                           std::int32_t d, U py, bool ownKnown) const {
         std::int32_t best = cur[i];
         if ((best & a & b & c & d) == kNoSite)
             return false;
@@ -510,7 +515,7 @@ template <class U> struct SitePull {
         return best != kNoSite;
     }
     // The same from the one neighbour of a pass along the row.
-    bool pullFrom(std::int32_t* cur, std::int32_t i, std::int32_t a, U py) const {
+    LUSTRANE_HOT bool pullFrom(std::int32_t* cur, std::int32_t i, std::int32_t a, U py) const {
         std::int32_t best = cur[i];
         if (a == kNoSite || a == best)
             return best != kNoSite;
@@ -650,13 +655,14 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
         uniteSpans(here.data(), here.size(), 0, forward.data() + above, aboveCount, 1, w, want);
         sweepRight(
             want, 0, w,
-            [&](std::int32_t i) {
+            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA {
                 return sites.pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py, false);
             },
             tight);
         shiftSpans(tight, -1, want);
         sweepLeft(
-            want, 0, w - 1, [&](std::int32_t i) { return sites.pullFrom(cur, i, cur[i + 1], py); }, here);
+            want, 0, w - 1,
+            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i + 1], py); }, here);
         const std::size_t first = forward.size();
         forwardRows[static_cast<std::size_t>(j)] = first;
         uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
@@ -723,13 +729,14 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass
         uniteSpans(forward.data() + own, ownCount, 0, below.data(), below.size(), 1, w, want);
         sweepLeft(
             want, 0, w,
-            [&](std::int32_t i) {
+            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA {
                 return sites.pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py, true);
             },
             tight);
         shiftSpans(tight, 1, want);
         sweepRight(
-            want, 1, w, [&](std::int32_t i) { return sites.pullFrom(cur, i, cur[i - 1], py); }, here);
+            want, 1, w,
+            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i - 1], py); }, here);
         // The row below has passed on what it had.
         if (down != noSites)
             clearSpans(down, below.data(), below.size());

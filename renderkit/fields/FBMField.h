@@ -87,13 +87,20 @@ public:
         }
     }
 
-    // fbmAt at the points (xs[i], ys[i]).
-    void fbmAtPoints(const T* xs, const T* ys, std::int32_t count, T* out) const {
+    // The unclamped octave sums at the points (xs[i], ys[i]), identical to octaveSum.
+    template <bool Absolute>
+    void octaveSumsAtPoints(const T* xs, const T* ys, std::int32_t count, T* out) const {
         std::int32_t done = 0;
         if constexpr (std::is_same_v<T, double>)
-            done = NoiseRowAccumulator::octaveSums(*this, octaveCount, weights, offsets, xs, ys, count, out);
+            done = NoiseRowAccumulator::octaveSums(*this, octaveCount, weights, offsets, xs, ys, count, out,
+                                                   Absolute);
         for (std::int32_t n = done; n < count; ++n)
-            out[n] = octaveSum<false>(xs[n], ys[n]);
+            out[n] = octaveSum<Absolute>(xs[n], ys[n]);
+    }
+
+    // fbmAt at the points (xs[i], ys[i]).
+    void fbmAtPoints(const T* xs, const T* ys, std::int32_t count, T* out) const {
+        octaveSumsAtPoints<false>(xs, ys, count, out);
         for (std::int32_t n = 0; n < count; ++n)
             out[n] = this->clampValue(out[n]);
     }

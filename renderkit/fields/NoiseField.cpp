@@ -2,17 +2,18 @@
 
 #include "image/BadAllocation.h"
 #include "image/RandomGenerator.h"
+#include "renderkit/fields/NoiseRowAccumulator.h"
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace lustrane {
 
 namespace {
 
-template <class T>
-std::unique_ptr<T[]> allocateGradients(std::int32_t count) {
+template <class T> std::unique_ptr<T[]> allocateGradients(std::int32_t count) {
     T* p = new (std::nothrow) T[static_cast<std::size_t>(count)]();
     if (!p)
         throw BadAllocation();
@@ -47,8 +48,7 @@ void NoiseField<T>::setup(const CellSize& cellSize, T amplitude_, std::int32_t s
     applyInverseScale(inverseScale);
 }
 
-template <class T>
-void NoiseField<T>::setupGradients(T amplitude_, std::int32_t seed, bool quinticFade_) {
+template <class T> void NoiseField<T>::setupGradients(T amplitude_, std::int32_t seed, bool quinticFade_) {
     quinticFade = quinticFade_;
     amplitude = amplitude_;
     RandomGenerator random(seed);
@@ -61,8 +61,7 @@ void NoiseField<T>::setupGradients(T amplitude_, std::int32_t seed, bool quintic
         std::swap(g[k], g[random.below(n)]);
 }
 
-template <class T>
-void NoiseField<T>::fitCells(const CellSize& cellSize) {
+template <class T> void NoiseField<T>::fitCells(const CellSize& cellSize) {
     cellWidth = T(cellSize.width);
     cellHeight = T(cellSize.height);
     if (seamless) {
@@ -73,12 +72,26 @@ void NoiseField<T>::fitCells(const CellSize& cellSize) {
     }
 }
 
-template <class T>
-void NoiseField<T>::applyInverseScale(T inverseScale) {
+template <class T> void NoiseField<T>::applyInverseScale(T inverseScale) {
     cellWidth /= inverseScale;
     cellHeight /= inverseScale;
     inverseCellWidth = T(1) / cellWidth;
     inverseCellHeight = T(1) / cellHeight;
+}
+
+template <class T>
+void NoiseField<T>::valueRow(std::int32_t x0, std::int32_t y, std::int32_t count, T* out) const {
+    // The sums start at -0, to which adding r gives r to the bit (0 + -0 would be +0).
+    std::fill(out, out + std::max(count, 0), T(-0.0));
+    const T v = T(y) * inverseCellHeight;
+    if constexpr (std::is_same_v<T, double>)
+        NoiseRowAccumulator::row(*this, false, x0, count, inverseCellWidth, T(0), v, periodX, periodY, T(1),
+                                 out);
+    else
+        this->template accumulateRow<false>(x0, count, inverseCellWidth, T(0), v, periodX, periodY, T(1),
+                                            out);
+    for (std::int32_t n = 0; n < count; ++n)
+        out[n] = clampValue(out[n]);
 }
 
 template class NoiseField<double>;

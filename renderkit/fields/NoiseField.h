@@ -39,6 +39,9 @@ public:
 
     virtual T valueAtPixel(std::int32_t x, std::int32_t y) const { return clampValue(noiseAt(T(x), T(y))); }
     virtual T valueAtPoint(T x, T y) const { return clampValue(noiseAt(x, y)); }
+    // NoiseField::valueAtPixel (this class's, clamped) for the pixels (x0 .. x0 + count - 1, y), the
+    // same values, in vector lanes where the processor has them.
+    void valueRow(std::int32_t x0, std::int32_t y, std::int32_t count, T* out) const;
     virtual T noiseAtPixel(std::int32_t x, std::int32_t y) const { return noiseAt(T(x), T(y)); }
     virtual T noiseAtPoint(T x, T y) const { return noiseAt(x, y); }
 

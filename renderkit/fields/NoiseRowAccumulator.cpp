@@ -234,8 +234,8 @@ cornerLanes(__m256d half, __m256d g0, __m256d g1, __m256d g2, __m256d a, __m256d
 }
 
 // Lattice noise at four points of lattice coordinates (u, v), as NoiseField::lattice forms it.
-__attribute__((target("avx2"))) bool latticeLanes(const Field& f, __m256d u, __m256d v, std::int32_t pu,
-                                                  std::int32_t pv, __m256d& result) {
+__attribute__((target("avx2"), always_inline)) inline bool
+latticeLanes(const Field& f, __m256d u, __m256d v, std::int32_t pu, std::int32_t pv, __m256d& result) {
     __m128i cellU, cellV;
     __m256d du, dv;
     if (!floorLanes(u, cellU, du) || !floorLanes(v, cellV, dv))
@@ -283,7 +283,8 @@ __attribute__((target("avx2"))) bool latticeLanes(const Field& f, __m256d u, __m
 __attribute__((target("avx2"))) std::int32_t octaveSumsAvx2(const Field& f, std::int32_t octaves,
                                                             const double* weights, const double (*offsets)[2],
                                                             const double* xs, const double* ys,
-                                                            std::int32_t count, double* out) {
+                                                            std::int32_t count, double* out, bool absolute) {
+    const __m256d signBit = _mm256_set1_pd(-0.0);
     const __m256d invW = _mm256_set1_pd(f.inverseCellWidth), invH = _mm256_set1_pd(f.inverseCellHeight);
     const __m256d two = _mm256_set1_pd(2.0);
     std::int32_t n = 0;
@@ -297,6 +298,8 @@ __attribute__((target("avx2"))) std::int32_t octaveSumsAvx2(const Field& f, std:
             if (!latticeLanes(f, _mm256_add_pd(u, _mm256_set1_pd(offsets[k][0])),
                               _mm256_add_pd(v, _mm256_set1_pd(offsets[k][1])), pu, pv, noise))
                 return n; // beyond 32 bits (or NaN): the plain sum takes over from here
+            if (absolute)
+                noise = _mm256_andnot_pd(signBit, noise);
             s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(weights[k]), noise));
             u = _mm256_mul_pd(u, two);
             v = _mm256_mul_pd(v, two);
@@ -337,10 +340,10 @@ void NoiseRowAccumulator::points(const NoiseField<double>& field, bool absolute,
 std::int32_t NoiseRowAccumulator::octaveSums(const NoiseField<double>& field, std::int32_t octaves,
                                              const double* weights, const double (*offsets)[2],
                                              const double* xs, const double* ys, std::int32_t count,
-                                             double* out) {
+                                             double* out, bool absolute) {
     if (count < 4 || !vectorLanes())
         return 0;
-    return octaveSumsAvx2(field, octaves, weights, offsets, xs, ys, count, out);
+    return octaveSumsAvx2(field, octaves, weights, offsets, xs, ys, count, out, absolute);
 }
 
 void NoiseRowAccumulator::row(const NoiseField<double>& field, bool absolute, std::int32_t x0,

@@ -21,12 +21,12 @@ public:
                     double* out);
 
     // out[n] = the fractal sum over the octaves (weights[k] × noise at (x × 2^k + offsets[k][0],
-    // y × 2^k + offsets[k][1]) in lattice units, periods doubling) at the points (xs[n], ys[n]),
-    // four at a time where the processor has AVX2, as FBMField::octaveSum forms it. Returns how
-    // many leading points it did; the caller sums the rest.
+    // y × 2^k + offsets[k][1]) in lattice units, periods doubling; |noise| when absolute) at the
+    // points (xs[n], ys[n]), four at a time where the processor has AVX2, as FBMField::octaveSum
+    // forms it. Returns how many leading points it did; the caller sums the rest.
     static std::int32_t octaveSums(const NoiseField<double>& field, std::int32_t octaves,
                                    const double* weights, const double (*offsets)[2], const double* xs,
-                                   const double* ys, std::int32_t count, double* out);
+                                   const double* ys, std::int32_t count, double* out, bool absolute = false);
 
     // For tests: 4 lets the vector lanes work where the processor allows, 1 keeps the plain loop.
     static void setVectorLanes(int lanes);

@@ -33,6 +33,13 @@ public:
             out[n] = this->clampValue(out[n] - threshold);
     }
 
+    // turbulenceAt at the points (xs[i], ys[i]).
+    void turbulenceAtPoints(const T* xs, const T* ys, std::int32_t count, T* out) const {
+        this->template octaveSumsAtPoints<true>(xs, ys, count, out);
+        for (std::int32_t n = 0; n < count; ++n)
+            out[n] = this->clampValue(out[n] - threshold);
+    }
+
     T threshold = 0;
 };
 

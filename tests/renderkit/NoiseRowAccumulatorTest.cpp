@@ -2,6 +2,7 @@
 
 #include "renderkit/fields/FBMField.h"
 #include "renderkit/fields/NoiseField.h"
+#include "renderkit/fields/TurbulenceField.h"
 
 #include <gtest/gtest.h>
 
@@ -107,8 +108,9 @@ TEST(NoiseRowAccumulatorTest, VectorLanesGiveThePlainLoopsDoublesBitForBit) {
     }
 }
 
-// The fractal sum at scattered points, four at a time, gives fbmAt's doubles bit for bit: one to
-// five octaves, either fade, seamless or not, points that share cells and points beyond 32 bits.
+// The fractal sum at scattered points, four at a time, gives fbmAt's doubles bit for bit (and the
+// turbulence, the sum of |noise|, turbulenceAt's): one to five octaves, either fade, seamless or
+// not, points that share cells and points beyond 32 bits.
 TEST(NoiseRowAccumulatorTest, FractalSumsAtPointsGiveFbmAtsDoublesBitForBit) {
     struct Case {
         const char* name;
@@ -130,20 +132,62 @@ TEST(NoiseRowAccumulatorTest, FractalSumsAtPointsGiveFbmAtsDoublesBitForBit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FBMField<double> field(c.cell, 1.3, 9, c.ratio, 1.0, c.seamless, tile, c.quintic);
+        const TurbulenceField<double> turbulence(c.cell, 1.3, 9, c.ratio, 1.0, c.seamless, tile, c.quintic);
         for (int count : {0, 1, 3, 4, 5, 8, 13, 301}) {
             SCOPED_TRACE(count);
             std::vector<double> xs = positions(random, count, false, c.far);
             std::vector<double> ys = positions(random, count, true, false);
-            std::vector<double> plain(static_cast<std::size_t>(count));
-            for (int n = 0; n < count; ++n)
-                plain[static_cast<std::size_t>(n)] =
-                    field.fbmAt(xs[static_cast<std::size_t>(n)], ys[static_cast<std::size_t>(n)]);
+            std::vector<double> plain(static_cast<std::size_t>(count)), plainAbsolute(plain.size());
+            for (std::size_t n = 0; n < plain.size(); ++n) {
+                plain[n] = field.fbmAt(xs[n], ys[n]);
+                plainAbsolute[n] = turbulence.turbulenceAt(xs[n], ys[n]);
+            }
             for (int lanes : {4, 1}) {
                 SCOPED_TRACE(lanes);
                 NoiseRowAccumulator::setVectorLanes(lanes);
-                std::vector<double> sums(static_cast<std::size_t>(count), -7.0);
+                std::vector<double> sums(static_cast<std::size_t>(count), -7.0), absolute = sums;
                 field.fbmAtPoints(xs.data(), ys.data(), count, sums.data());
+                turbulence.turbulenceAtPoints(xs.data(), ys.data(), count, absolute.data());
                 EXPECT_TRUE(sameBits(plain, sums));
+                EXPECT_TRUE(sameBits(plainAbsolute, absolute));
+            }
+        }
+    }
+}
+
+// A row of clamped single-octave values gives valueAtPixel's doubles bit for bit:
+// runs on both sides of the origin, across many cells or within one, seamless or not.
+TEST(NoiseRowAccumulatorTest, ValueRowGivesValueAtPixelsDoublesBitForBit) {
+    struct Case {
+        const char* name;
+        bool seamless;
+        bool quintic;
+        CellSize cell;
+        double amplitude; // small ones clamp
+        std::int32_t x0, y;
+    } cases[] = {
+        {"cells of many pixels", false, true, {37.0, 23.0}, 1.7, -40, 7},
+        {"cells below a pixel", false, false, {0.6, 0.9}, 1.7, 3, -11},
+        {"clamped", false, true, {5.0, 5.0}, 0.05, -9, 0},
+        {"seamless", true, true, {41.0, 29.0}, 1.0, -700, -301},
+        {"on the lattice", false, true, {1.0, 1.0}, 1.0, -5, 4},
+    };
+    Restore restore;
+    const TileSize tile{500, 300};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoiseField<double> field(c.cell, c.amplitude, 3, 1.0, c.seamless, tile, c.quintic);
+        for (int count : {0, 1, 3, 4, 7, 64, 333}) {
+            SCOPED_TRACE(count);
+            std::vector<double> plain(static_cast<std::size_t>(count));
+            for (int n = 0; n < count; ++n)
+                plain[static_cast<std::size_t>(n)] = field.valueAtPixel(c.x0 + n, c.y);
+            for (int lanes : {4, 1}) {
+                SCOPED_TRACE(lanes);
+                NoiseRowAccumulator::setVectorLanes(lanes);
+                std::vector<double> row(static_cast<std::size_t>(count), 9.0);
+                field.valueRow(c.x0, c.y, count, row.data());
+                EXPECT_TRUE(sameBits(plain, row));
             }
         }
     }
