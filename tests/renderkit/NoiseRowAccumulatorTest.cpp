@@ -172,7 +172,7 @@ TEST(NoiseRowAccumulatorTest, ValueRowGivesValueAtPixelsDoublesBitForBit) {
         {"seamless", true, true, {41.0, 29.0}, 1.0, -700, -301},
         {"on the lattice", false, true, {1.0, 1.0}, 1.0, -5, 4},
     };
-    Restore restore;
+    NoiseRowAccumulatorRestore restore;
     const TileSize tile{500, 300};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
