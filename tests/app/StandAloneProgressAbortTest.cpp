@@ -81,9 +81,6 @@ TEST(StandAloneProgressAbortTest, CancelDuringTheSecondFileKeepsItAndTheThirdAsT
             QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
     });
     watch.start(2);
-    if (barValues)
-        QObject::connect(dialog.fileBar(), &QProgressBar::valueChanged,
-                         [barValues](int value) { barValues->push_back(value); });
     Renderer renderer(&adapter, [] { return createFilter(0); });
     const VTResult result = renderFilesBehindDialog(renderer, dialog, &adapter, adapter.imageIDs());
     watch.stop();
@@ -128,6 +125,9 @@ std::vector<ProgressLook> watchBatch(const QStringList& files, std::int32_t effe
             looks.push_back({m.captured(1).toInt(), dialog.fileBar()->value(), dialog.overallBar()->value()});
     });
     watch.start(2);
+    if (barValues)
+        QObject::connect(dialog.fileBar(), &QProgressBar::valueChanged,
+                         [barValues](int value) { barValues->push_back(value); });
     Renderer renderer(&adapter, [] { return createFilter(0); });
     EXPECT_EQ(renderFilesBehindDialog(renderer, dialog, &adapter, adapter.imageIDs()), kResultDone);
     watch.stop();
