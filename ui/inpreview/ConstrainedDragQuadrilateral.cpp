@@ -137,7 +137,7 @@ QPolygonF quadPolygon(const Quadrilateral& quad) {
     return QPolygonF({quad.topLeft, quad.topRight, quad.bottomRight, quad.bottomLeft});
 }
 
-Quadrilateral NullConstrainer::Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag) const {
+Quadrilateral NullConstrainer::Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag) {
     if (isSide(drag.handle))
         return freeSideMove(quad, drag);
     Quadrilateral q = quad;
@@ -147,7 +147,7 @@ Quadrilateral NullConstrainer::Constrain(const Quadrilateral& quad, const Quadri
 }
 
 Quadrilateral SideDragNormalDirectionOnlyConstrainer::Constrain(const Quadrilateral& quad,
-                                                                const QuadrilateralDrag& drag) const {
+                                                                const QuadrilateralDrag& drag) {
     Quadrilateral q = quad;
     const QPointF m = drag.position;
     // t stretches the two adjacent edges from the opposite side; a side level with its
@@ -182,7 +182,7 @@ Quadrilateral SideDragNormalDirectionOnlyConstrainer::Constrain(const Quadrilate
 }
 
 Quadrilateral AspectRatioConstrainerWithCorner::Constrain(const Quadrilateral& quad,
-                                                          const QuadrilateralDrag& drag) const {
+                                                          const QuadrilateralDrag& drag) {
     if (isSide(drag.handle))
         return freeSideMove(quad, drag);
     if (!isCorner(drag.handle))
@@ -222,7 +222,7 @@ Quadrilateral AspectRatioConstrainerWithCorner::Constrain(const Quadrilateral& q
 }
 
 Quadrilateral PredominantDirectionConstrainer::Constrain(const Quadrilateral& quad,
-                                                         const QuadrilateralDrag& drag) const {
+                                                         const QuadrilateralDrag& drag) {
     if (isSide(drag.handle))
         return freeSideMove(quad, drag);
     if (!isCorner(drag.handle))
@@ -235,7 +235,7 @@ Quadrilateral PredominantDirectionConstrainer::Constrain(const Quadrilateral& qu
 }
 
 Quadrilateral BothEndsGetLongerConstrainer::Constrain(const Quadrilateral& quad,
-                                                      const QuadrilateralDrag& drag) const {
+                                                      const QuadrilateralDrag& drag) {
     if (isSide(drag.handle))
         return freeSideMove(quad, drag);
     if (!isCorner(drag.handle))

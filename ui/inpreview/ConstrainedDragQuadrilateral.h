@@ -44,23 +44,23 @@ QPolygonF quadPolygon(const Quadrilateral& quad);
 // its rule names and never lets a non-finite corner out: a drag that would produce one
 // leaves the quadrilateral as it was.
 struct NullConstrainer {
-    Quadrilateral Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag) const;
+    static Quadrilateral Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag);
 };
 // A side slides along its two neighbouring edges; corners do not move.
 struct SideDragNormalDirectionOnlyConstrainer {
-    Quadrilateral Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag) const;
+    static Quadrilateral Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag);
 };
 // A corner scales the whole shape about the opposite corner.
 struct AspectRatioConstrainerWithCorner {
-    Quadrilateral Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag) const;
+    static Quadrilateral Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag);
 };
 // A corner moves along whichever of its two edges the drag follows more.
 struct PredominantDirectionConstrainer {
-    Quadrilateral Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag) const;
+    static Quadrilateral Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag);
 };
 // As the predominant direction, and the far end of the chosen edge moves the other way.
 struct BothEndsGetLongerConstrainer {
-    Quadrilateral Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag) const;
+    static Quadrilateral Constrain(const Quadrilateral& quad, const QuadrilateralDrag& drag);
 };
 
 struct ConstrainedDragQuadrilateralInterface {
@@ -77,14 +77,13 @@ public:
     explicit ConstrainedDragQuadrilateral(const Quadrilateral& quad) : m_quad(quad) {}
     // A second drag starts from the result of the first.
     Quadrilateral DragHandle(const QuadrilateralDrag& drag) override {
-        m_quad = m_constrainer.Constrain(m_quad, drag);
+        m_quad = Constrainer::Constrain(m_quad, drag);
         return m_quad;
     }
     Quadrilateral CurrentQuadrilateral() const override { return m_quad; }
 
 private:
     Quadrilateral m_quad;
-    Constrainer m_constrainer;
 };
 
 extern template class ConstrainedDragQuadrilateral<NullConstrainer>;

@@ -240,19 +240,21 @@ TEST_F(LayerFillPanels, EnableRulesFollowClicksUndoRedoPresetsAndF5) {
         std::vector<Expect> expected;
         if (code == RS::kCode) {
             const bool lizard = value(RS::kType).toInt() == RS::kLizard;
-            expected = {{RS::kShrinkBumps, lizard},
-                        {RS::kEdgeBumps, lizard},
-                        {RS::kFlattenBumps, true},
-                        {RS::kMakePointed, true},
-                        {RS::kDrawOutside, !value(RS::kSeamless).toBool()}};
+            expected = std::vector<Expect>{{RS::kShrinkBumps, lizard},
+                                           {RS::kEdgeBumps, lizard},
+                                           {RS::kFlattenBumps, true},
+                                           {RS::kMakePointed, true},
+                                           {RS::kDrawOutside, !value(RS::kSeamless).toBool()}};
         } else if (code == SW::kCode) {
-            expected = {{SW::kSeamless, value(SW::kPattern).toInt() == SW::kRandom}, {SW::kTwist, true}};
+            expected = std::vector<Expect>{{SW::kSeamless, value(SW::kPattern).toInt() == SW::kRandom},
+                                           {SW::kTwist, true}};
         } else if (code == TN::kCode) {
             const int texture = value(TN::kTexture).toInt();
-            expected = {{TN::kRoughness, texture == TN::kSmoothFractal || texture == TN::kWrinkledFractal},
-                        {TN::kHueNoise, true}};
+            expected = std::vector<Expect>{
+                {TN::kRoughness, texture == TN::kSmoothFractal || texture == TN::kWrinkledFractal},
+                {TN::kHueNoise, true}};
         } else if (code == WE::kCode) {
-            expected = {{WE::kSmearOriginal, ribbonFromOriginal()}, {WE::kGapFill, true}};
+            expected = std::vector<Expect>{{WE::kSmearOriginal, ribbonFromOriginal()}, {WE::kGapFill, true}};
         }
         for (const Expect& e : expected)
             if (on(code, e.key) != e.enabled)
