@@ -180,20 +180,36 @@ void perturbedQuads(IDrawPixel& drawer, const Rect& clip, const std::vector<Ribb
     });
 }
 
+// The quad of a soft segment between two discs: its corners, its four edges
+// (inside where every distance is positive) and the value at full coverage.
+struct SoftSegmentQuad {
+    SoftSegmentQuad(const Point& p0, double r0, const Point& p1, double r1, double value) {
+        const Point v = p1 - p0;
+        const double l = std::sqrt(v.x * v.x + v.y * v.y);
+        const Point u = l < 1e-10 ? Point(1.0, 0.0) : v / l;
+        const Point n(-u.y, u.x);
+        strength = std::clamp(std::min(r0, r1), 0.0, 1.0) * value;
+        const double w0 = std::max(r0, 1.0), w1 = std::max(r1, 1.0);
+        q1 = p0 - n * w0, q2 = p0 + n * w0, q3 = p1 + n * w1, q4 = p1 - n * w1;
+        lines[0] = Line2D{q1, n};
+        lines[1] = Line2D::throughPoints(q2, q3);
+        lines[2] = Line2D{q3, -n};
+        lines[3] = Line2D::throughPoints(q4, q1);
+    }
+    Rect box() const { return boundingRectOfQuad(q1, q2, q3, q4); }
+    double strength = 0.0;
+    Point q1, q2, q3, q4;
+    Line2D lines[4];
+};
+
 // Soft-edged quadrilateral between two discs, keeping the maximum.
 template <class T>
 void softSegment(SingleChannelImage<T>& canvas, const Point& p0, double r0, const Point& p1, double r1,
                  double value, bool wrap, const Rect& tile) {
-    const Point v = p1 - p0;
-    const double l = std::sqrt(v.x * v.x + v.y * v.y);
-    const Point u = l < 1e-10 ? Point(1.0, 0.0) : v / l;
-    const Point n(-u.y, u.x);
-    const double strength = std::clamp(std::min(r0, r1), 0.0, 1.0) * value;
-    const double w0 = std::max(r0, 1.0), w1 = std::max(r1, 1.0);
-    const Point q1 = p0 - n * w0, q2 = p0 + n * w0, q3 = p1 + n * w1, q4 = p1 - n * w1;
-    const Line2D lines[4] = {Line2D{q1, n}, Line2D::throughPoints(q2, q3), Line2D{q3, -n},
-                             Line2D::throughPoints(q4, q1)};
-    visit(boundingRectOfQuad(q1, q2, q3, q4), canvas.bounds(), wrap, tile, [&](int x, int y, int X, int Y) {
+    const SoftSegmentQuad quad(p0, r0, p1, r1, value);
+    const double strength = quad.strength;
+    const Line2D(&lines)[4] = quad.lines;
+    visit(quad.box(), canvas.bounds(), wrap, tile, [&](int x, int y, int X, int Y) {
         const Point p(x, y);
         double m = lines[0].distanceAgainstNormal(p);
         for (int i = 1; i < 4; ++i)
@@ -433,22 +449,16 @@ void drawSoftSegment(SingleChannelImage<double>& canvas, const Point& p0, double
     // softSegment's quad and samples, each row cut to within a pixel of where every line holds: a
     // short wide quad at a slant covers little of its box, and outside the quad a sample of 0 or
     // more stays as it is.
-    const Point v = p1 - p0;
-    const double l = std::sqrt(v.x * v.x + v.y * v.y);
-    const Point u = l < 1e-10 ? Point(1.0, 0.0) : v / l;
-    const Point n(-u.y, u.x);
-    const double strength = std::clamp(std::min(r0, r1), 0.0, 1.0) * value;
-    const double w0 = std::max(r0, 1.0), w1 = std::max(r1, 1.0);
-    const Point q1 = p0 - n * w0, q2 = p0 + n * w0, q3 = p1 + n * w1, q4 = p1 - n * w1;
-    const Line2D lines[4] = {Line2D{q1, n}, Line2D::throughPoints(q2, q3), Line2D{q3, -n},
-                             Line2D::throughPoints(q4, q1)};
+    const SoftSegmentQuad quad(p0, r0, p1, r1, value);
+    const double strength = quad.strength;
+    const Line2D(&lines)[4] = quad.lines;
     for (const Line2D& line : lines)
         if (!moderate(line.origin.x) || !moderate(line.origin.y) || !moderate(line.direction.x) ||
             !moderate(line.direction.y)) {
             softSegment(canvas, p0, r0, p1, r1, value, false, Rect());
             return;
         }
-    const Rect box = boundingRectOfQuad(q1, q2, q3, q4).intersected(canvas.bounds());
+    const Rect box = quad.box().intersected(canvas.bounds());
     for (int y = box.top; y < box.bottom; ++y) {
         int lo = box.left, hi = box.right;
         const double py = y;
