@@ -12,8 +12,23 @@
 #include "image/SampleTraits.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace lustrane::test {
+
+// Whether a probe's shared data is built; its build holds the mutex while it
+// works and sets ready, and a tile task asks before it reads.
+class ProbeReadiness {
+public:
+    bool isReady() const {
+        std::lock_guard<std::mutex> guard(mutex);
+        return ready;
+    }
+
+protected:
+    mutable std::mutex mutex;
+    bool ready = false;
+};
 
 constexpr std::int32_t kProbeCell = fourCC("PRce");   // size: cell edge, 1..100 % or 1..1000 px
 constexpr std::int32_t kProbeLevels = fourCC("PRlv"); // int 1..64
@@ -61,7 +76,8 @@ template <class T> using ProbePipeline = StagedRenderPipeline<T, ProbeStage>;
 // The probes' filter around any pipeline of them.
 template <template <class> class Pipeline> class ProbeFilterWith : public Filter {
 public:
-    explicit ProbeFilterWith(const TileMemory& memory) : m_pipeline8(this, memory), m_pipeline16(this, memory) {}
+    explicit ProbeFilterWith(const TileMemory& memory)
+        : m_pipeline8(this, memory), m_pipeline16(this, memory) {}
 
     int outputLayerMode(int, const ParameterMap&) const override { return 1; }
     QByteArray pluginIdentifier() const override { return QByteArray(); }

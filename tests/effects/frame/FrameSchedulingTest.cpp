@@ -92,7 +92,7 @@ VTResult renderOnce(const std::shared_ptr<Filter>& filter, const ParameterMap& p
 }
 
 // The data every tile reads, with a build that is locked and done once.
-template <class T> struct SharedCells {
+template <class T> struct SharedCells : ProbeReadiness {
     struct Settings {};
     static Settings readSettings(const RenderContext<T>&) { return Settings{}; }
     static Rect inputRect(const RenderContext<T>&, const Settings&) { return Rect(); }
@@ -102,13 +102,6 @@ template <class T> struct SharedCells {
             cells.assign(64, 1);
         ready = true;
     }
-    bool isReady() const {
-        std::lock_guard<std::mutex> guard(mutex);
-        return ready;
-    }
-
-    mutable std::mutex mutex;
-    bool ready = false;
     std::vector<int> cells;
 };
 

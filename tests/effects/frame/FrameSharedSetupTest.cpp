@@ -49,7 +49,7 @@ struct BuildRecord {
 BuildRecord record;
 
 // Data every tile task reads, built once per render by a parallel loop.
-template <class T> struct ProbeShared {
+template <class T> struct ProbeShared : ProbeReadiness {
     struct Settings {
         int parts = 8;
     };
@@ -74,13 +74,6 @@ template <class T> struct ProbeShared {
             settings.parts);
         ready = true;
     }
-    bool isReady() const {
-        std::lock_guard<std::mutex> guard(mutex);
-        return ready;
-    }
-
-    mutable std::mutex mutex;
-    bool ready = false;
 };
 
 template <class T> class ProbeSharedTask : public EffectRenderStageTask<T> {
@@ -151,7 +144,7 @@ struct SlotProbeSettings {
     }
 };
 
-template <class T> struct SlotProbeShared {
+template <class T> struct SlotProbeShared : ProbeReadiness {
     using Settings = SlotProbeSettings;
     static Rect inputRect(const RenderContext<T>&, const Settings&) { return Rect(); }
     void build(const RenderContext<T>&, const Settings& settings, ProgressUpdateSink*) {
@@ -159,12 +152,6 @@ template <class T> struct SlotProbeShared {
         slotRecord.built = &settings;
         ready = true;
     }
-    bool isReady() const {
-        std::lock_guard<std::mutex> guard(mutex);
-        return ready;
-    }
-    mutable std::mutex mutex;
-    bool ready = false;
 };
 
 template <class T> class SlotProbeTask : public EffectRenderStageTask<T> {
