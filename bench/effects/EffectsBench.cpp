@@ -1,6 +1,7 @@
 // Each effect's default setting rendered over a large picture with a soft
 // selection in the middle, through the program's final render on all cores,
-// against one recursive Gaussian blur of the same picture.
+// against one recursive Gaussian blur of the same picture (the faster of a
+// blur run before the effects and one after them).
 #include "app/SettingLookup.h"
 #include "effects/EffectFilters.h"
 #include "filter/FilterFactory.h"
@@ -228,20 +229,27 @@ template <class T> void blurBench(benchmark::State& state) {
         best =
             std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    g_seconds[key("blur", bits)] = best;
+    // The anchor runs before and after the effects: the faster of the two,
+    // since a machine busy at one end would otherwise flatter every ratio.
+    const auto earlier = g_seconds.find(key("blur", bits));
+    g_seconds[key("blur", bits)] = earlier == g_seconds.end() ? best : std::min(best, earlier->second);
     state.counters["MP/s"] = kMegapixels / best;
     state.counters["seconds"] = best;
 }
 
+void registerBlurs(const std::string& suffix) {
+    benchmark::RegisterBenchmark(("Blur/sigma10/8" + suffix).c_str(), blurBench<uchar>)
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Blur/sigma10/16" + suffix).c_str(), blurBench<ushort>)
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 void registerBenchmarks() {
-    benchmark::RegisterBenchmark("Blur/sigma10/8", blurBench<uchar>)
-        ->Iterations(3)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Blur/sigma10/16", blurBench<ushort>)
-        ->Iterations(3)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    registerBlurs("");
     for (const EffectCase& c : effectCases()) {
         for (int bits : {8, 16}) {
             const std::string name = "Effect/" + std::string(c.label) + "/" + std::to_string(bits);
@@ -252,6 +260,7 @@ void registerBenchmarks() {
             b->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
         }
     }
+    registerBlurs("/again");
 }
 
 void printSummary() {
