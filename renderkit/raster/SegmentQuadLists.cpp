@@ -277,7 +277,7 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
         Rect box;
         double spare;
         QuadLanes lines;
-        if (!clippedQuad(ribbon, k, clip, box, spare, lines))
+        if (!sectionPaints(ribbon[k - 1]) || !clippedQuad(ribbon, k, clip, box, spare, lines))
             continue;
         steps.setQuad(lines, ribbon[k - 1].colour);
         drawQueuedQuad(steps, lines, box, spare);
@@ -516,7 +516,7 @@ __attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<uchar>& destin
         const std::size_t end = std::min(ribbon.size(), first + kBatch);
         for (std::size_t k = first; k < end; ++k) {
             Staged& q = staged[k - first];
-            q.drawn = clippedQuad(ribbon, k, clip, q.box, q.spare, q.lines);
+            q.drawn = sectionPaints(ribbon[k - 1]) && clippedQuad(ribbon, k, clip, q.box, q.spare, q.lines);
         }
         for (std::size_t k = first; k < end; ++k) {
             const Staged& q = staged[k - first];
