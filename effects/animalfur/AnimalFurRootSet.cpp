@@ -127,16 +127,35 @@ template <class T> void AnimalFurRootSet<T>::rootsIn(const Rect& rect, StrandRoo
     const int top = m_mask->bounds().top;
     const std::size_t first = static_cast<std::size_t>((r.top - top) / kBandRows);
     const std::size_t last = std::min(bands - 1, static_cast<std::size_t>((r.bottom - 1 - top) / kBandRows));
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> picked;
-    for (std::size_t b = first; b <= last; ++b)
+    // Each band lists its roots in painting order, so the picks of a band are one sorted run and
+    // the runs only need merging, a pair of neighbours at a time.
+    using Pick = std::pair<std::uint32_t, std::uint32_t>; // place in the order, index in m_roots
+    std::vector<Pick> picked, merged;
+    std::vector<std::size_t> runs{0};
+    for (std::size_t b = first; b <= last; ++b) {
         for (std::size_t i = m_bandStart[b]; i < m_bandStart[b + 1]; ++i) {
             const StrandRoot& root = m_roots[i];
             if (r.contains(IntPoint{root.x, root.y}))
                 picked.emplace_back(m_order[i], static_cast<std::uint32_t>(i));
         }
-    std::sort(picked.begin(), picked.end());
+        if (picked.size() > runs.back())
+            runs.push_back(picked.size());
+    }
+    while (runs.size() > 2) {
+        merged.resize(picked.size());
+        std::vector<std::size_t> joined{0};
+        for (std::size_t j = 0; j + 1 < runs.size(); j += 2) {
+            const std::size_t end = j + 2 < runs.size() ? runs[j + 2] : runs[j + 1];
+            std::merge(picked.begin() + std::ptrdiff_t(runs[j]), picked.begin() + std::ptrdiff_t(runs[j + 1]),
+                       picked.begin() + std::ptrdiff_t(runs[j + 1]), picked.begin() + std::ptrdiff_t(end),
+                       merged.begin() + std::ptrdiff_t(runs[j]));
+            joined.push_back(end);
+        }
+        picked.swap(merged);
+        runs.swap(joined);
+    }
     out.reserve(picked.size());
-    for (const auto& pick : picked)
+    for (const Pick& pick : picked)
         out.push_back(m_roots[pick.second]);
 }
 
