@@ -150,6 +150,8 @@ AnimalFurRenderStageTask<T>::strandJob(const Rect& furRect, const Rect& rootRect
     auto job = std::make_shared<AnimalFurStrandJob<T>>(furRect, withAlpha(out.format), plain);
     job->fur.fillRect(T(0), job->fur.bounds());
     setUpPainter(job->painter, s, LightSource<double>(s.lighting, out.format), plain, cx.scaledMaskRect);
+    // Every share paints with a copy of the painter: the copies start with its tables.
+    job->painter.prepare();
     roots->rootsIn(rootRect, job->kept);
 
     setGray(job->black, 0);

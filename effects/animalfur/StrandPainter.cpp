@@ -171,7 +171,7 @@ template <class T> void StrandPainter<T>::draw() {
     LustraneRasterize::drawSegmentQuads(*target, m_vertices, softness, wrap, tileRect);
 }
 
-template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size_t count) {
+template <class T> std::size_t StrandPainter<T>::pointCount() const {
     // A step that is not positive would never reach the tip.
     std::size_t points = 1;
     if (length > 0.0 && step > 0.0) {
@@ -181,6 +181,11 @@ template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size
             travelled += step;
         } while (length > travelled);
     }
+    return points;
+}
+
+template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size_t count) {
+    const std::size_t points = pointCount();
     Vector2<double>* out[kBatch];
     for (std::size_t i = 0; i < count; ++i) {
         m_traced[i].resize(points);
@@ -210,21 +215,20 @@ template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size
         }
 }
 
-template <class T> bool StrandPainter<T>::quadReachesTarget(std::size_t k) const {
-    if (k == 0 || k >= m_vertices.size())
-        return false;
-    if (!target || wrap)
-        return true;
+template <class T> bool StrandPainter<T>::quadReachesTarget(std::size_t k, const Rect& r) const {
+    // The rasteriser's box runs from the floor of the minimum to one past the ceiling of the
+    // maximum; a pixel to spare on every side. The corners go as (x, y) pairs: each min and max
+    // keeps the running value unless the next corner compares below (above) it, as std::min and
+    // std::max of a list do, so a NaN corner decides the same.
     const Vertex& a = m_vertices[k - 1];
     const Vertex& b = m_vertices[k];
-    const double minX = std::min({a.left.x, a.right.x, b.left.x, b.right.x});
-    const double maxX = std::max({a.left.x, a.right.x, b.left.x, b.right.x});
-    const double minY = std::min({a.left.y, a.right.y, b.left.y, b.right.y});
-    const double maxY = std::max({a.left.y, a.right.y, b.left.y, b.right.y});
-    // The rasteriser's box runs from the floor of the minimum to one past the ceiling of the
-    // maximum; a pixel to spare on every side.
-    const Rect& r = target->bounds();
-    return minX < r.right + 1 && maxX > r.left - 2 && minY < r.bottom + 1 && maxY > r.top - 2;
+    const __m128d al = _mm_loadu_pd(&a.left.x), ar = _mm_loadu_pd(&a.right.x);
+    const __m128d bl = _mm_loadu_pd(&b.left.x), br = _mm_loadu_pd(&b.right.x);
+    const __m128d low = _mm_min_pd(br, _mm_min_pd(bl, _mm_min_pd(ar, al)));
+    const __m128d high = _mm_max_pd(br, _mm_max_pd(bl, _mm_max_pd(ar, al)));
+    const __m128d below = _mm_cmplt_pd(low, _mm_setr_pd(r.right + 1, r.bottom + 1));
+    const __m128d above = _mm_cmpgt_pd(high, _mm_setr_pd(r.left - 2, r.top - 2));
+    return _mm_movemask_pd(_mm_and_pd(below, above)) == 3;
 }
 
 template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
@@ -240,7 +244,7 @@ template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
             std::pow(1.0 / (lightIntensity * SampleTraits<T>::full), 1.0 / lightExponent) * (1.0 - 1e-6);
     m_sheen.prepare(lightExponent, m_sheenFloor);
     m_ramps.resize(n);
-    m_sheenStrengths.resize(n);
+    m_sheenStrengths.assign((n + 3) & ~std::size_t(3), 0.0);
     double s = step * 0.5;
     for (std::size_t k = 0; k < n; ++k, s += step) {
         Ramp& r = m_ramps[k];
@@ -309,15 +313,18 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
     }
     prepareRamps(n);
     // The sheen of every point at once: the table's lookups take four lanes.
+    // The points past n are padding (no sheen, no strength) whose levels are never read.
     if (lightIntensity > 0.0) {
-        m_cosines.resize(n);
-        m_sheenLevels.resize(n);
+        const std::size_t lanes = m_sheenStrengths.size();
+        m_cosines.resize(lanes);
+        m_sheenLevels.resize(lanes);
         for (std::size_t i = 0; i < n; ++i) {
             const Vector2<double>& normal = m_normals[i];
             m_cosines[i] = std::fabs(normal.x * lightDirection.x + normal.y * lightDirection.y);
         }
+        std::fill(m_cosines.begin() + std::ptrdiff_t(n), m_cosines.end(), 0.0);
         m_sheen.levels(m_sheenStrengths.data(), m_cosines.data(), m_sheenFloor, SampleTraits<T>::full,
-                       m_sheenLevels.data(), n);
+                       m_sheenLevels.data(), lanes);
     }
     // RGB, the common case, with its channel counts known.
     if (channels == 3 && levelChannels == 3)
@@ -345,16 +352,22 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
     const bool sheen = lightIntensity > 0.0;
     const double sheenFloor = m_sheenFloor;
     const int samples = colour.format.totalChannels;
+    const Rect bounds = target ? target->bounds() : Rect();
     bool reachesBefore = false; // the quad ending at vertex k
     for (std::size_t k = 0; k < n; ++k) {
         Vertex& vertex = m_vertices[k];
         Pixel<T>& v = vertex.colour;
-        // The vertices keep the format of the strand before.
-        if (C > 0 && v.format == colour.format && v.isValue())
-            std::memcpy(v.samples, colour.samples, std::size_t(samples) * sizeof(T));
-        else
+        // The vertices keep the format of the strand before; the colour with alpha is one word.
+        if (C > 0 && v.format == colour.format && v.isValue()) {
+            if (samples == C + 1)
+                std::memcpy(v.samples, colour.samples, std::size_t(C + 1) * sizeof(T));
+            else
+                std::memcpy(v.samples, colour.samples, std::size_t(samples) * sizeof(T));
+        } else {
             v = colour;
-        const bool reachesAfter = !allReach && quadReachesTarget(k + 1);
+        }
+        // allReach holds without a target or with wrapping, so here the target is plain.
+        const bool reachesAfter = !allReach && k + 1 < n && quadReachesTarget(k + 1, bounds);
         const bool shaded = allReach || reachesBefore || reachesAfter || n == 1;
         reachesBefore = reachesAfter;
         // Most strands of a part's margin cross it only in part: the rest is never drawn.
