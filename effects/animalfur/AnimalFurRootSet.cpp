@@ -24,6 +24,13 @@ struct Candidate {
     double e; // how much the root lies on the shape's edge, 0..1
 };
 
+// What a root draws of the random generators, in the roots' order.
+struct RootDraw {
+    double jitter;
+    double edge; // the edge choice's uniform draw
+    bool speckled;
+};
+
 } // namespace
 
 template <class T>
@@ -51,13 +58,43 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFu
     const ProbabilityField field(settings.rootProbability, seed, settings.seamless, cx.maskRect.width(),
                                  cx.maskRect.height());
 
-    // The scan runs in parallel strips; the draws below then follow the row-major order.
+    // Each root takes a jitter, a speckle and an edge draw from two generators in the roots'
+    // row-major order, whatever the roots are: the draws are made beside the parallel scan, as many
+    // as the shape's bounds are likely to grow (never waiting for the scan), and the rest after it.
+    RandomGenerator colours(offsetSeed(seed, 53)), edgeChoice(offsetSeed(seed, 239));
+    const double deviation = settings.speckle;
+    std::vector<RootDraw> draws;
+    const auto drawUpTo = [&](std::size_t count) {
+        draws.reserve(count);
+        while (draws.size() < count) {
+            if (draws.size() % 4096 == 0)
+                abort.checkAbort();
+            RootDraw d;
+            d.jitter = colours.gaussian(0.0, deviation);
+            d.speckled = colours.chance(0.1);
+            d.edge = edgeChoice.uniform();
+            draws.push_back(d);
+        }
+    };
+    const double area = double(bounds.width()) * double(bounds.height());
+    const double likely = area * field.yesCount() / double(ProbabilityField::kTableSize);
+    const auto ahead = static_cast<std::size_t>(std::min(area, likely * 1.02 + 64.0));
+
+    // The scan runs in parallel strips, the draws beside them as a part of their own below the
+    // strips.
     const RectList strips = bounds.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 4));
+    const Rect drawPart(bounds.left, bounds.bottom, bounds.left + 1, bounds.bottom + 1);
+    RectList parts{drawPart};
+    parts.insert(parts.end(), strips.begin(), strips.end());
     std::vector<std::vector<Candidate>> found(strips.size());
     const SingleChannelImage<T>& mask = *m_mask;
     const SingleChannelImage<T>& edges = *m_edges;
     const double slope = m_edgeSlope;
-    ParallelParts::forEachRect(strips, [&](const Rect& strip) {
+    ParallelParts::forEachRect(parts, [&](const Rect& strip) {
+        if (strip.top == drawPart.top && strip.left == drawPart.left) {
+            drawUpTo(ahead);
+            return;
+        }
         const auto at = std::lower_bound(strips.begin(), strips.end(), strip,
                                          [](const Rect& a, const Rect& b) { return a.top < b.top; });
         std::vector<Candidate>& list = found[static_cast<std::size_t>(at - strips.begin())];
@@ -80,22 +117,24 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFu
     std::size_t total = 0;
     for (const auto& list : found)
         total += list.size();
+    drawUpTo(total);
     StrandRootList all;
     all.reserve(total);
-    RandomGenerator colours(offsetSeed(seed, 53)), edgeChoice(offsetSeed(seed, 239));
-    const double deviation = settings.speckle;
     for (auto& list : found) {
         for (const Candidate& c : list) {
+            const RootDraw& d = draws[all.size()];
             StrandRoot root;
             root.x = c.x;
             root.y = c.y;
-            root.jitter = colours.gaussian(0.0, deviation);
-            root.speckled = colours.chance(0.1);
-            root.edgeStrand = edgeChoice.chance(c.e);
+            root.jitter = d.jitter;
+            root.speckled = d.speckled;
+            // As edgeChoice.chance(c.e) draws it.
+            root.edgeStrand = d.edge < c.e;
             all.push_back(root);
         }
         std::vector<Candidate>().swap(list);
     }
+    std::vector<RootDraw>().swap(draws);
     abort.checkAbort();
     shuffleStrandRoots(all, seed);
 
