@@ -136,20 +136,26 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFu
     }
     std::vector<RootDraw>().swap(draws);
     abort.checkAbort();
-    shuffleStrandRoots(all, seed);
+    // Painting order: the shuffled list's root i is all[order[i]]. Each goes straight to its band,
+    // which keeps the roots in painting order.
+    const std::vector<std::uint32_t> order = shuffledStrandOrder(all.size(), seed);
 
     const std::size_t bands = static_cast<std::size_t>((bounds.height() + kBandRows - 1) / kBandRows);
     m_bandStart.assign(bands + 1, 0);
-    for (const StrandRoot& r : all)
-        ++m_bandStart[static_cast<std::size_t>((r.y - bounds.top) / kBandRows) + 1];
+    std::vector<std::uint32_t> bandOf(all.size());
+    for (std::size_t j = 0; j < all.size(); ++j) {
+        bandOf[j] = static_cast<std::uint32_t>((all[j].y - bounds.top) / kBandRows);
+        ++m_bandStart[bandOf[j] + 1];
+    }
     for (std::size_t b = 0; b < bands; ++b)
         m_bandStart[b + 1] += m_bandStart[b];
     std::vector<std::size_t> next(m_bandStart.begin(), m_bandStart.end() - 1);
     m_roots.resize(all.size());
     m_order.resize(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const std::size_t at = next[static_cast<std::size_t>((all[i].y - bounds.top) / kBandRows)]++;
-        m_roots[at] = all[i];
+        const std::uint32_t j = order[i];
+        const std::size_t at = next[bandOf[j]]++;
+        m_roots[at] = all[j];
         m_order[at] = static_cast<std::uint32_t>(i);
     }
     countRoots();
