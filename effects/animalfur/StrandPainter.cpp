@@ -142,6 +142,42 @@ __attribute__((target("avx2"))) void traceLanes(const Vector2<double>* root, con
     }
 }
 
+// Three 8-bit samples in the low 16-bit lanes (the rest 0); other depths have no lanes.
+template <class T> __m128i rgb8Lanes(const T* s) {
+    if constexpr (sizeof(T) == 1) {
+        const std::uint32_t word = std::uint32_t(s[0]) | std::uint32_t(s[1]) << 8 | std::uint32_t(s[2]) << 16;
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128());
+    } else {
+        return _mm_setzero_si128();
+    }
+}
+
+// x / 255 of lanes 0 … 65535: (x · 0x8081) >> 23.
+inline __m128i by255(__m128i x) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// A vertex's colour c (three 8-bit samples) darkened to level / 255 (level < 0: left) and then
+// moved sheen / 255 of the way to the light: level · s / 255, then s + sheen · (light − s) / 255
+// with the quotient truncated toward zero, as the int arithmetic of the other depths does it. Every
+// product's magnitude stays below 2^16.
+inline void shadeRgb8(uchar* c, int level, int sheen, __m128i light) {
+    __m128i s = rgb8Lanes(c);
+    if (level >= 0)
+        s = by255(_mm_mullo_epi16(s, _mm_set1_epi16(static_cast<short>(level))));
+    if (sheen > 0) {
+        const __m128i d = _mm_sub_epi16(light, s);
+        const __m128i negative = _mm_cmpgt_epi16(_mm_setzero_si128(), d);
+        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(d, negative), negative);
+        const __m128i q = by255(_mm_mullo_epi16(magnitude, _mm_set1_epi16(static_cast<short>(sheen))));
+        s = _mm_add_epi16(s, _mm_sub_epi16(_mm_xor_si128(q, negative), negative));
+    }
+    const std::uint32_t word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
+    c[0] = static_cast<uchar>(word);
+    c[1] = static_cast<uchar>(word >> 8);
+    c[2] = static_cast<uchar>(word >> 16);
+}
+
 } // namespace
 
 template <class T>
@@ -349,6 +385,9 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
     if constexpr (C > 0)
         for (int i = 0; i < C; ++i)
             lightSamples[i] = light[i];
+    [[maybe_unused]] __m128i lightLanes = _mm_setzero_si128();
+    if constexpr (C == 3 && sizeof(T) == 1)
+        lightLanes = rgb8Lanes(lightSamples);
     const bool sheen = lightIntensity > 0.0;
     const double sheenFloor = m_sheenFloor;
     const int samples = colour.format.totalChannels;
@@ -378,7 +417,11 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
         const double B = ramp.shade;
         T* c = v.colorSamples();
         const bool sheenHere = B > 0.0 && sheen && !(m_cosines[k] < sheenFloor);
-        if constexpr (C > 0) {
+        if constexpr (C == 3 && sizeof(T) == 1) {
+            // The three samples side by side in 16-bit lanes, the same integers as below.
+            const int j = sheenHere ? m_sheenLevels[k] : 0;
+            shadeRgb8(c, ramp.factor != 1.0 ? ramp.level : -1, j, lightLanes);
+        } else if constexpr (C > 0) {
             T s[C];
             for (int i = 0; i < C; ++i)
                 s[i] = c[i];
