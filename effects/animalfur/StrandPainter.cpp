@@ -142,6 +142,13 @@ __attribute__((target("avx2"))) void traceLanes(const Vector2<double>* root, con
     }
 }
 
+// An alpha after the root's and the tip's fade, each rounded and clamped to 0 … full.
+inline int fadedAlpha(int alpha, double rootFade, double tipFade, int full) {
+    double a = std::clamp(alpha * rootFade + 0.5, 0.0, double(full));
+    a = std::clamp(static_cast<int>(a) * tipFade + 0.5, 0.0, double(full));
+    return static_cast<int>(a);
+}
+
 // Three 8-bit samples in the low 16-bit lanes (the rest 0); other depths have no lanes.
 template <class T> __m128i rgb8Lanes(const T* s) {
     if constexpr (sizeof(T) == 1) {
@@ -289,6 +296,7 @@ template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
         r.rootFade = rampOf(s, rootFadeLength);
         r.tipFade = rampOf(length - s, tipFadeLength);
         r.level = static_cast<int>(std::floor(r.factor * SampleTraits<T>::full + 0.5));
+        r.opaqueFade = fadedAlpha(SampleTraits<T>::full, r.rootFade, r.tipFade, SampleTraits<T>::full);
         m_sheenStrengths[k] = r.shade * lightIntensity;
     }
 }
@@ -458,9 +466,12 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
             // Both fades at one leave an alpha within range as it is.
             if (ramp.rootFade == 1.0 && ramp.tipFade == 1.0 && alpha <= full)
                 continue;
-            double a = std::clamp(alpha * ramp.rootFade + 0.5, 0.0, double(full));
-            a = std::clamp(static_cast<int>(a) * ramp.tipFade + 0.5, 0.0, double(full));
-            alpha = static_cast<T>(a);
+            // An opaque strand's alpha, the common case, is the same at every vertex k.
+            if (alpha == full) {
+                alpha = static_cast<T>(ramp.opaqueFade);
+                continue;
+            }
+            alpha = static_cast<T>(fadedAlpha(alpha, ramp.rootFade, ramp.tipFade, full));
         }
     }
 }

@@ -92,7 +92,8 @@ private:
     // Per point: the sheen's ramp B, the root's darkening factor and the root and tip fades.
     struct Ramp {
         double shade, factor, rootFade, tipFade;
-        int level; // factor in samples, as scaleIntensity rounds it
+        int level;      // factor in samples, as scaleIntensity rounds it
+        int opaqueFade; // a full alpha after both fades
     };
     std::vector<Ramp> m_ramps;
     // Per point: B times the light's intensity, then zeros up to a multiple of four points, so
