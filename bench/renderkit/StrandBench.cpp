@@ -99,11 +99,17 @@ void BM_StrandRibbonsWide8(benchmark::State& state) {
 void BM_StrandRibbonsFine8(benchmark::State& state) {
     strandRibbons<uchar>(state, {3.2, 1.4, 60.0});
 }
+// The hair of a preview's low-resolution pass: a few quads per strand, so each strand's own
+// set-up counts as much as its pixels.
+void BM_StrandRibbonsShort8(benchmark::State& state) {
+    strandRibbons<uchar>(state, {3.2, 1.4, 8.3});
+}
 void BM_StrandRibbonsWide16(benchmark::State& state) {
     strandRibbons<ushort>(state, {10.2, 4.47, 123.0});
 }
 BENCHMARK(BM_StrandRibbonsWide8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StrandRibbonsFine8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StrandRibbonsShort8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StrandRibbonsWide16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -150,6 +150,8 @@ AnimalFurRenderStageTask<T>::strandJob(const Rect& furRect, const Rect& rootRect
     auto job = std::make_shared<AnimalFurStrandJob<T>>(furRect, withAlpha(out.format), plain);
     job->fur.fillRect(T(0), job->fur.bounds());
     setUpPainter(job->painter, s, LightSource<double>(s.lighting, out.format), plain, cx.scaledMaskRect);
+    // Every share paints with a copy of the painter: the copies start with its tables.
+    job->painter.prepare();
     roots->rootsIn(rootRect, job->kept);
 
     setGray(job->black, 0);
@@ -204,8 +206,13 @@ template <class T> void AnimalFurCoatTask<T>::run() {
 
     auto coat = std::make_shared<Image<T>>(coatFormat(input.format), area.coat);
     // Every band draws all marks clipped to itself, which gives each pixel what one whole draw gives
-    // it; many thin bands even out the marks' uneven cost.
-    const RectList bands = area.coat.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 6));
+    // it; many thin bands even out the marks' uneven cost. Each band also sets up its own noise and
+    // walks every mark, so a band is never thinner than a few rows: a preview's coat is a few
+    // hundred rows high.
+    constexpr int kLeastBandRows = 16;
+    const int bandCount =
+        std::min(ParallelParts::defaultPartCount() * 6, area.coat.height() / kLeastBandRows);
+    const RectList bands = area.coat.splitIntoStrips(std::max(1, bandCount));
     // Where the marks lie is the same for every band: worked out once, each band only draws.
     const AnimalFurCoatLayout layout = animalFurCoatLayout(cx, s.coat);
     ParallelParts::forEachRect(bands, [&](const Rect& band) {

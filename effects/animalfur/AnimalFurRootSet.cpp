@@ -24,6 +24,13 @@ struct Candidate {
     double e; // how much the root lies on the shape's edge, 0..1
 };
 
+// What a root draws of the random generators, in the roots' order.
+struct RootDraw {
+    double jitter;
+    double edge; // the edge choice's uniform draw
+    bool speckled;
+};
+
 } // namespace
 
 template <class T>
@@ -51,13 +58,43 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFu
     const ProbabilityField field(settings.rootProbability, seed, settings.seamless, cx.maskRect.width(),
                                  cx.maskRect.height());
 
-    // The scan runs in parallel strips; the draws below then follow the row-major order.
+    // Each root takes a jitter, a speckle and an edge draw from two generators in the roots'
+    // row-major order, whatever the roots are: the draws are made beside the parallel scan, as many
+    // as the shape's bounds are likely to grow (never waiting for the scan), and the rest after it.
+    RandomGenerator colours(offsetSeed(seed, 53)), edgeChoice(offsetSeed(seed, 239));
+    const double deviation = settings.speckle;
+    std::vector<RootDraw> draws;
+    const auto drawUpTo = [&](std::size_t count) {
+        draws.reserve(count);
+        while (draws.size() < count) {
+            if (draws.size() % 4096 == 0)
+                abort.checkAbort();
+            RootDraw d;
+            d.jitter = colours.gaussian(0.0, deviation);
+            d.speckled = colours.chance(0.1);
+            d.edge = edgeChoice.uniform();
+            draws.push_back(d);
+        }
+    };
+    const double area = double(bounds.width()) * double(bounds.height());
+    const double likely = area * field.yesCount() / double(ProbabilityField::kTableSize);
+    const auto ahead = static_cast<std::size_t>(std::min(area, likely * 1.02 + 64.0));
+
+    // The scan runs in parallel strips, the draws beside them as a part of their own below the
+    // strips.
     const RectList strips = bounds.splitIntoStrips(std::max(1, ParallelParts::defaultPartCount() * 4));
+    const Rect drawPart(bounds.left, bounds.bottom, bounds.left + 1, bounds.bottom + 1);
+    RectList parts{drawPart};
+    parts.insert(parts.end(), strips.begin(), strips.end());
     std::vector<std::vector<Candidate>> found(strips.size());
     const SingleChannelImage<T>& mask = *m_mask;
     const SingleChannelImage<T>& edges = *m_edges;
     const double slope = m_edgeSlope;
-    ParallelParts::forEachRect(strips, [&](const Rect& strip) {
+    ParallelParts::forEachRect(parts, [&](const Rect& strip) {
+        if (strip.top == drawPart.top && strip.left == drawPart.left) {
+            drawUpTo(ahead);
+            return;
+        }
         const auto at = std::lower_bound(strips.begin(), strips.end(), strip,
                                          [](const Rect& a, const Rect& b) { return a.top < b.top; });
         std::vector<Candidate>& list = found[static_cast<std::size_t>(at - strips.begin())];
@@ -80,37 +117,45 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFu
     std::size_t total = 0;
     for (const auto& list : found)
         total += list.size();
+    drawUpTo(total);
     StrandRootList all;
     all.reserve(total);
-    RandomGenerator colours(offsetSeed(seed, 53)), edgeChoice(offsetSeed(seed, 239));
-    const double deviation = settings.speckle;
     for (auto& list : found) {
         for (const Candidate& c : list) {
+            const RootDraw& d = draws[all.size()];
             StrandRoot root;
             root.x = c.x;
             root.y = c.y;
-            root.jitter = colours.gaussian(0.0, deviation);
-            root.speckled = colours.chance(0.1);
-            root.edgeStrand = edgeChoice.chance(c.e);
+            root.jitter = d.jitter;
+            root.speckled = d.speckled;
+            // As edgeChoice.chance(c.e) draws it.
+            root.edgeStrand = d.edge < c.e;
             all.push_back(root);
         }
         std::vector<Candidate>().swap(list);
     }
+    std::vector<RootDraw>().swap(draws);
     abort.checkAbort();
-    shuffleStrandRoots(all, seed);
+    // Painting order: the shuffled list's root i is all[order[i]]. Each goes straight to its band,
+    // which keeps the roots in painting order.
+    const std::vector<std::uint32_t> order = shuffledStrandOrder(all.size(), seed);
 
     const std::size_t bands = static_cast<std::size_t>((bounds.height() + kBandRows - 1) / kBandRows);
     m_bandStart.assign(bands + 1, 0);
-    for (const StrandRoot& r : all)
-        ++m_bandStart[static_cast<std::size_t>((r.y - bounds.top) / kBandRows) + 1];
+    std::vector<std::uint32_t> bandOf(all.size());
+    for (std::size_t j = 0; j < all.size(); ++j) {
+        bandOf[j] = static_cast<std::uint32_t>((all[j].y - bounds.top) / kBandRows);
+        ++m_bandStart[bandOf[j] + 1];
+    }
     for (std::size_t b = 0; b < bands; ++b)
         m_bandStart[b + 1] += m_bandStart[b];
     std::vector<std::size_t> next(m_bandStart.begin(), m_bandStart.end() - 1);
     m_roots.resize(all.size());
     m_order.resize(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const std::size_t at = next[static_cast<std::size_t>((all[i].y - bounds.top) / kBandRows)]++;
-        m_roots[at] = all[i];
+        const std::uint32_t j = order[i];
+        const std::size_t at = next[bandOf[j]]++;
+        m_roots[at] = all[j];
         m_order[at] = static_cast<std::uint32_t>(i);
     }
     countRoots();
@@ -127,16 +172,35 @@ template <class T> void AnimalFurRootSet<T>::rootsIn(const Rect& rect, StrandRoo
     const int top = m_mask->bounds().top;
     const std::size_t first = static_cast<std::size_t>((r.top - top) / kBandRows);
     const std::size_t last = std::min(bands - 1, static_cast<std::size_t>((r.bottom - 1 - top) / kBandRows));
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> picked;
-    for (std::size_t b = first; b <= last; ++b)
+    // Each band lists its roots in painting order, so the picks of a band are one sorted run and
+    // the runs only need merging, a pair of neighbours at a time.
+    using Pick = std::pair<std::uint32_t, std::uint32_t>; // place in the order, index in m_roots
+    std::vector<Pick> picked, merged;
+    std::vector<std::size_t> runs{0};
+    for (std::size_t b = first; b <= last; ++b) {
         for (std::size_t i = m_bandStart[b]; i < m_bandStart[b + 1]; ++i) {
             const StrandRoot& root = m_roots[i];
             if (r.contains(IntPoint{root.x, root.y}))
                 picked.emplace_back(m_order[i], static_cast<std::uint32_t>(i));
         }
-    std::sort(picked.begin(), picked.end());
+        if (picked.size() > runs.back())
+            runs.push_back(picked.size());
+    }
+    while (runs.size() > 2) {
+        merged.resize(picked.size());
+        std::vector<std::size_t> joined{0};
+        for (std::size_t j = 0; j + 1 < runs.size(); j += 2) {
+            const std::size_t end = j + 2 < runs.size() ? runs[j + 2] : runs[j + 1];
+            std::merge(picked.begin() + std::ptrdiff_t(runs[j]), picked.begin() + std::ptrdiff_t(runs[j + 1]),
+                       picked.begin() + std::ptrdiff_t(runs[j + 1]), picked.begin() + std::ptrdiff_t(end),
+                       merged.begin() + std::ptrdiff_t(runs[j]));
+            joined.push_back(end);
+        }
+        picked.swap(merged);
+        runs.swap(joined);
+    }
     out.reserve(picked.size());
-    for (const auto& pick : picked)
+    for (const Pick& pick : picked)
         out.push_back(m_roots[pick.second]);
 }
 

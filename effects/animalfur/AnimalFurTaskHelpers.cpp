@@ -143,10 +143,25 @@ double strandRootProbability(const ParameterMap& parameters, const Rect& basis, 
 }
 
 void shuffleStrandRoots(StrandRootList& roots, int seed) {
+    const std::vector<std::uint32_t> order = shuffledStrandOrder(roots.size(), seed);
+    StrandRootList shuffled;
+    shuffled.reserve(roots.size());
+    for (const std::uint32_t i : order)
+        shuffled.push_back(roots[i]);
+    roots.swap(shuffled);
+}
+
+std::vector<std::uint32_t> shuffledStrandOrder(std::size_t count, int seed) {
+    // Position i swaps with a draw below n, i in order. Swapping indices moves a few bytes in a
+    // small array where swapping the roots themselves would move whole roots about a large one.
     RandomGenerator random(seed);
-    const int n = static_cast<int>(roots.size());
+    const int n = static_cast<int>(count);
+    std::vector<std::uint32_t> order(count);
     for (int i = 0; i < n; ++i)
-        std::swap(roots[std::size_t(i)], roots[std::size_t(random.below(n))]);
+        order[std::size_t(i)] = static_cast<std::uint32_t>(i);
+    for (int i = 0; i < n; ++i)
+        std::swap(order[std::size_t(i)], order[std::size_t(random.below(n))]);
+    return order;
 }
 
 void blendToward(double f, const Pixel<uchar>& p, const Pixel<uchar>& q, Pixel<uchar>& out) {

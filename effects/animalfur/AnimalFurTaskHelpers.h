@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "effects/animalfur/StrandRoot.h"
 #include "filter/ParameterMap.h"
@@ -59,6 +61,8 @@ PixelFormat coatFormat(const PixelFormat& format);
 
 // Later strands cover earlier ones, so this seeded order decides which lie on top.
 void shuffleStrandRoots(StrandRootList& roots, int seed);
+// The same order as indices: the shuffled list's root i is root order[i] of the list as it was.
+std::vector<std::uint32_t> shuffledStrandOrder(std::size_t count, int seed);
 
 // out's colour = p's + (q − p) × f, rounded half up and clamped; q has no alpha, and out's
 // alpha is left alone. out may be p.

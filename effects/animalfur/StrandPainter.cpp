@@ -142,6 +142,49 @@ __attribute__((target("avx2"))) void traceLanes(const Vector2<double>* root, con
     }
 }
 
+// An alpha after the root's and the tip's fade, each rounded and clamped to 0 … full.
+inline int fadedAlpha(int alpha, double rootFade, double tipFade, int full) {
+    double a = std::clamp(alpha * rootFade + 0.5, 0.0, double(full));
+    a = std::clamp(static_cast<int>(a) * tipFade + 0.5, 0.0, double(full));
+    return static_cast<int>(a);
+}
+
+// Three 8-bit samples in the low 16-bit lanes (the rest 0); other depths have no lanes.
+template <class T> __m128i rgb8Lanes(const T* s) {
+    if constexpr (sizeof(T) == 1) {
+        const std::uint32_t word = std::uint32_t(s[0]) | std::uint32_t(s[1]) << 8 | std::uint32_t(s[2]) << 16;
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128());
+    } else {
+        return _mm_setzero_si128();
+    }
+}
+
+// x / 255 of lanes 0 … 65535: (x · 0x8081) >> 23.
+inline __m128i by255(__m128i x) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// A vertex's colour c (three 8-bit samples) darkened to level / 255 (level < 0: left) and then
+// moved sheen / 255 of the way to the light: level · s / 255, then s + sheen · (light − s) / 255
+// with the quotient truncated toward zero, as the int arithmetic of the other depths does it. Every
+// product's magnitude stays below 2^16.
+inline void shadeRgb8(uchar* c, int level, int sheen, __m128i light) {
+    __m128i s = rgb8Lanes(c);
+    if (level >= 0)
+        s = by255(_mm_mullo_epi16(s, _mm_set1_epi16(static_cast<short>(level))));
+    if (sheen > 0) {
+        const __m128i d = _mm_sub_epi16(light, s);
+        const __m128i negative = _mm_cmpgt_epi16(_mm_setzero_si128(), d);
+        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(d, negative), negative);
+        const __m128i q = by255(_mm_mullo_epi16(magnitude, _mm_set1_epi16(static_cast<short>(sheen))));
+        s = _mm_add_epi16(s, _mm_sub_epi16(_mm_xor_si128(q, negative), negative));
+    }
+    const std::uint32_t word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
+    c[0] = static_cast<uchar>(word);
+    c[1] = static_cast<uchar>(word >> 8);
+    c[2] = static_cast<uchar>(word >> 16);
+}
+
 } // namespace
 
 template <class T>
@@ -171,7 +214,7 @@ template <class T> void StrandPainter<T>::draw() {
     LustraneRasterize::drawSegmentQuads(*target, m_vertices, softness, wrap, tileRect);
 }
 
-template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size_t count) {
+template <class T> std::size_t StrandPainter<T>::pointCount() const {
     // A step that is not positive would never reach the tip.
     std::size_t points = 1;
     if (length > 0.0 && step > 0.0) {
@@ -181,6 +224,11 @@ template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size
             travelled += step;
         } while (length > travelled);
     }
+    return points;
+}
+
+template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size_t count) {
+    const std::size_t points = pointCount();
     Vector2<double>* out[kBatch];
     for (std::size_t i = 0; i < count; ++i) {
         m_traced[i].resize(points);
@@ -210,21 +258,20 @@ template <class T> void StrandPainter<T>::trace(const Strand* strands, std::size
         }
 }
 
-template <class T> bool StrandPainter<T>::quadReachesTarget(std::size_t k) const {
-    if (k == 0 || k >= m_vertices.size())
-        return false;
-    if (!target || wrap)
-        return true;
+template <class T> bool StrandPainter<T>::quadReachesTarget(std::size_t k, const Rect& r) const {
+    // The rasteriser's box runs from the floor of the minimum to one past the ceiling of the
+    // maximum; a pixel to spare on every side. The corners go as (x, y) pairs: each min and max
+    // keeps the running value unless the next corner compares below (above) it, as std::min and
+    // std::max of a list do, so a NaN corner decides the same.
     const Vertex& a = m_vertices[k - 1];
     const Vertex& b = m_vertices[k];
-    const double minX = std::min({a.left.x, a.right.x, b.left.x, b.right.x});
-    const double maxX = std::max({a.left.x, a.right.x, b.left.x, b.right.x});
-    const double minY = std::min({a.left.y, a.right.y, b.left.y, b.right.y});
-    const double maxY = std::max({a.left.y, a.right.y, b.left.y, b.right.y});
-    // The rasteriser's box runs from the floor of the minimum to one past the ceiling of the
-    // maximum; a pixel to spare on every side.
-    const Rect& r = target->bounds();
-    return minX < r.right + 1 && maxX > r.left - 2 && minY < r.bottom + 1 && maxY > r.top - 2;
+    const __m128d al = _mm_loadu_pd(&a.left.x), ar = _mm_loadu_pd(&a.right.x);
+    const __m128d bl = _mm_loadu_pd(&b.left.x), br = _mm_loadu_pd(&b.right.x);
+    const __m128d low = _mm_min_pd(br, _mm_min_pd(bl, _mm_min_pd(ar, al)));
+    const __m128d high = _mm_max_pd(br, _mm_max_pd(bl, _mm_max_pd(ar, al)));
+    const __m128d below = _mm_cmplt_pd(low, _mm_setr_pd(r.right + 1, r.bottom + 1));
+    const __m128d above = _mm_cmpgt_pd(high, _mm_setr_pd(r.left - 2, r.top - 2));
+    return _mm_movemask_pd(_mm_and_pd(below, above)) == 3;
 }
 
 template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
@@ -240,7 +287,7 @@ template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
             std::pow(1.0 / (lightIntensity * SampleTraits<T>::full), 1.0 / lightExponent) * (1.0 - 1e-6);
     m_sheen.prepare(lightExponent, m_sheenFloor);
     m_ramps.resize(n);
-    m_sheenStrengths.resize(n);
+    m_sheenStrengths.assign((n + 3) & ~std::size_t(3), 0.0);
     double s = step * 0.5;
     for (std::size_t k = 0; k < n; ++k, s += step) {
         Ramp& r = m_ramps[k];
@@ -249,6 +296,7 @@ template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
         r.rootFade = rampOf(s, rootFadeLength);
         r.tipFade = rampOf(length - s, tipFadeLength);
         r.level = static_cast<int>(std::floor(r.factor * SampleTraits<T>::full + 0.5));
+        r.opaqueFade = fadedAlpha(SampleTraits<T>::full, r.rootFade, r.tipFade, SampleTraits<T>::full);
         m_sheenStrengths[k] = r.shade * lightIntensity;
     }
 }
@@ -309,15 +357,18 @@ template <class T> void StrandPainter<T>::shade(const Pixel<T>& colour) {
     }
     prepareRamps(n);
     // The sheen of every point at once: the table's lookups take four lanes.
+    // The points past n are padding (no sheen, no strength) whose levels are never read.
     if (lightIntensity > 0.0) {
-        m_cosines.resize(n);
-        m_sheenLevels.resize(n);
+        const std::size_t lanes = m_sheenStrengths.size();
+        m_cosines.resize(lanes);
+        m_sheenLevels.resize(lanes);
         for (std::size_t i = 0; i < n; ++i) {
             const Vector2<double>& normal = m_normals[i];
             m_cosines[i] = std::fabs(normal.x * lightDirection.x + normal.y * lightDirection.y);
         }
+        std::fill(m_cosines.begin() + std::ptrdiff_t(n), m_cosines.end(), 0.0);
         m_sheen.levels(m_sheenStrengths.data(), m_cosines.data(), m_sheenFloor, SampleTraits<T>::full,
-                       m_sheenLevels.data(), n);
+                       m_sheenLevels.data(), lanes);
     }
     // RGB, the common case, with its channel counts known.
     if (channels == 3 && levelChannels == 3)
@@ -342,19 +393,28 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
     if constexpr (C > 0)
         for (int i = 0; i < C; ++i)
             lightSamples[i] = light[i];
+    [[maybe_unused]] __m128i lightLanes = _mm_setzero_si128();
+    if constexpr (C == 3 && sizeof(T) == 1)
+        lightLanes = rgb8Lanes(lightSamples);
     const bool sheen = lightIntensity > 0.0;
     const double sheenFloor = m_sheenFloor;
     const int samples = colour.format.totalChannels;
+    const Rect bounds = target ? target->bounds() : Rect();
     bool reachesBefore = false; // the quad ending at vertex k
     for (std::size_t k = 0; k < n; ++k) {
         Vertex& vertex = m_vertices[k];
         Pixel<T>& v = vertex.colour;
-        // The vertices keep the format of the strand before.
-        if (C > 0 && v.format == colour.format && v.isValue())
-            std::memcpy(v.samples, colour.samples, std::size_t(samples) * sizeof(T));
-        else
+        // The vertices keep the format of the strand before; the colour with alpha is one word.
+        if (C > 0 && v.format == colour.format && v.isValue()) {
+            if (samples == C + 1)
+                std::memcpy(v.samples, colour.samples, std::size_t(C + 1) * sizeof(T));
+            else
+                std::memcpy(v.samples, colour.samples, std::size_t(samples) * sizeof(T));
+        } else {
             v = colour;
-        const bool reachesAfter = !allReach && quadReachesTarget(k + 1);
+        }
+        // allReach holds without a target or with wrapping, so here the target is plain.
+        const bool reachesAfter = !allReach && k + 1 < n && quadReachesTarget(k + 1, bounds);
         const bool shaded = allReach || reachesBefore || reachesAfter || n == 1;
         reachesBefore = reachesAfter;
         // Most strands of a part's margin cross it only in part: the rest is never drawn.
@@ -365,7 +425,11 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
         const double B = ramp.shade;
         T* c = v.colorSamples();
         const bool sheenHere = B > 0.0 && sheen && !(m_cosines[k] < sheenFloor);
-        if constexpr (C > 0) {
+        if constexpr (C == 3 && sizeof(T) == 1) {
+            // The three samples side by side in 16-bit lanes, the same integers as below.
+            const int j = sheenHere ? m_sheenLevels[k] : 0;
+            shadeRgb8(c, ramp.factor != 1.0 ? ramp.level : -1, j, lightLanes);
+        } else if constexpr (C > 0) {
             T s[C];
             for (int i = 0; i < C; ++i)
                 s[i] = c[i];
@@ -402,9 +466,12 @@ void StrandPainter<T>::shadeVertices(const Pixel<T>& colour, bool allReach, int 
             // Both fades at one leave an alpha within range as it is.
             if (ramp.rootFade == 1.0 && ramp.tipFade == 1.0 && alpha <= full)
                 continue;
-            double a = std::clamp(alpha * ramp.rootFade + 0.5, 0.0, double(full));
-            a = std::clamp(static_cast<int>(a) * ramp.tipFade + 0.5, 0.0, double(full));
-            alpha = static_cast<T>(a);
+            // An opaque strand's alpha, the common case, is the same at every vertex k.
+            if (alpha == full) {
+                alpha = static_cast<T>(ramp.opaqueFade);
+                continue;
+            }
+            alpha = static_cast<T>(fadedAlpha(alpha, ramp.rootFade, ramp.tipFade, full));
         }
     }
 }

@@ -46,6 +46,11 @@ public:
     // The most strands traced side by side.
     static constexpr std::size_t kBatch = 8;
 
+    // Works out what every strand of these settings shares (the ramps along a strand and the sheen's
+    // table) now, so that copies of this painter start with it; painting does it when the settings
+    // have changed since.
+    void prepare() { prepareRamps(pointCount()); }
+
     void paintStrand(const Pixel<T>& colour, const Vector2<double>& root, const Vector2<double>& direction);
     // The same as one paintStrand after the other, in order. A step of a polyline waits for the
     // step before, so the polylines of up to kBatch strands are traced together.
@@ -61,6 +66,8 @@ public:
     const std::vector<Vector2<double>>& points() const { return m_points; }
 
 private:
+    // How many points a strand's polyline has.
+    std::size_t pointCount() const;
     // The polylines of strands (at most kBatch) into m_traced.
     void trace(const Strand* strands, std::size_t count);
     // The ribbon of the polyline in m_points.
@@ -72,8 +79,9 @@ private:
     // The ramps along a polyline of n points and the sheen's floor, the same for every strand of
     // the same settings.
     void prepareRamps(std::size_t n);
-    // Whether quad k (vertices k − 1 and k) can touch a pixel of the target.
-    bool quadReachesTarget(std::size_t k) const;
+    // Whether quad k (vertices k − 1 and k, 0 < k < the vertex count) can touch a pixel of an
+    // unwrapped target with these bounds.
+    bool quadReachesTarget(std::size_t k, const Rect& bounds) const;
 
     std::vector<Vector2<double>> m_points;
     std::vector<Vertex> m_vertices; // kept at their size from strand to strand
@@ -84,10 +92,13 @@ private:
     // Per point: the sheen's ramp B, the root's darkening factor and the root and tip fades.
     struct Ramp {
         double shade, factor, rootFade, tipFade;
-        int level; // factor in samples, as scaleIntensity rounds it
+        int level;      // factor in samples, as scaleIntensity rounds it
+        int opaqueFade; // a full alpha after both fades
     };
     std::vector<Ramp> m_ramps;
-    std::vector<double> m_sheenStrengths; // per point: B times the light's intensity
+    // Per point: B times the light's intensity, then zeros up to a multiple of four points, so
+    // that the sheen's lanes take every point.
+    std::vector<double> m_sheenStrengths;
     // Per point of the strand being shaded: |cos| of normal and light, and the sheen's level.
     std::vector<double> m_cosines;
     std::vector<int> m_sheenLevels;

@@ -208,6 +208,14 @@ bool quadBox(const Point& L0, const Point& R0, const Point& L1, const Point& R1,
     return true;
 }
 
+// Whether a section's colour can change a pixel. Every coverage of an alpha of 0 is 0, and "over"
+// with 0 keeps the pixel in every walk, so the quads drawn in such a colour (a strand's faded tip,
+// a transparent source) are skipped whole.
+template <class T> inline bool sectionPaints(const RibbonSection<T>& section) {
+    const Pixel<T>& c = section.colour;
+    return !c.format.hasAlpha || *c.alphaSample() != T(0);
+}
+
 // The quads of one ribbon in order: each quad's box within the clip and its lines. A drawn
 // quad's far rung becomes the next quad's near rung.
 template <bool wrap, class T> class RibbonQuadWalk {

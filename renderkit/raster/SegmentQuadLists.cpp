@@ -277,7 +277,7 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
         Rect box;
         double spare;
         QuadLanes lines;
-        if (!clippedQuad(ribbon, k, clip, box, spare, lines))
+        if (!sectionPaints(ribbon[k - 1]) || !clippedQuad(ribbon, k, clip, box, spare, lines))
             continue;
         steps.setQuad(lines, ribbon[k - 1].colour);
         drawQueuedQuad(steps, lines, box, spare);
@@ -345,6 +345,8 @@ public:
         // Four rows take at most this many entries.
         const int most = 4 * std::max(box.width(), kSlack) + kSlack;
         const __m256i along = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        // A run lies within the box: a box of at most eight columns has no run past one store.
+        const bool narrow = box.width() <= kSlack;
         int at = m_entries;
         for (int y0 = box.top; y0 < box.bottom; y0 += 4) {
             if (at + most > kEntries) {
@@ -363,6 +365,15 @@ public:
             alignas(16) std::int32_t count[4], start[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(count), counts);
             _mm_store_si128(reinterpret_cast<__m128i*>(start), starts);
+            if (narrow) {
+                // Every run fits the first eight entries.
+                for (int r = 0; r < 4; ++r) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(m_pixels + at),
+                                        _mm256_add_epi32(_mm256_set1_epi32(start[r]), along));
+                    at += count[r];
+                }
+                continue;
+            }
             for (int r = 0; r < 4; ++r) {
                 const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(start[r]), along);
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(m_pixels + at), run);
@@ -516,7 +527,7 @@ __attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<uchar>& destin
         const std::size_t end = std::min(ribbon.size(), first + kBatch);
         for (std::size_t k = first; k < end; ++k) {
             Staged& q = staged[k - first];
-            q.drawn = clippedQuad(ribbon, k, clip, q.box, q.spare, q.lines);
+            q.drawn = sectionPaints(ribbon[k - 1]) && clippedQuad(ribbon, k, clip, q.box, q.spare, q.lines);
         }
         for (std::size_t k = first; k < end; ++k) {
             const Staged& q = staged[k - first];

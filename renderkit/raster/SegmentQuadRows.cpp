@@ -37,7 +37,9 @@ void segmentQuadsRows(Image<T>& destination, const std::vector<RibbonSection<T>>
         Rect box;
         double spare;
         QuadLines lines;
-        if (!quads.quad(k, box, spare, lines))
+        // The walk builds the lines of a quad that paints nothing too: the next quad's near rung is
+        // its far rung.
+        if (!quads.quad(k, box, spare, lines) || !sectionPaints(ribbon[k - 1]))
             continue;
         const QuadLine &nearRung = lines.nearRung, &rightRail = lines.rightRail, &farRung = lines.farRung,
                        &leftRail = lines.leftRail;

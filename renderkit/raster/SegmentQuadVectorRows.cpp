@@ -89,7 +89,9 @@ __attribute__((target("avx2"))) void segmentQuadsRowsAvx2(Image<T>& destination,
         Rect box;
         double spare;
         QuadLines lines;
-        if (!quads.quad(k, box, spare, lines))
+        // The walk builds the lines of a quad that paints nothing too: the next quad's near rung is
+        // its far rung.
+        if (!quads.quad(k, box, spare, lines) || !sectionPaints(ribbon[k - 1]))
             continue;
         const QuadLine &nearRung = lines.nearRung, &rightRail = lines.rightRail, &farRung = lines.farRung,
                        &leftRail = lines.leftRail;
@@ -194,7 +196,7 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
         Rect box;
         double spare;
         QuadLanes lines;
-        if (!clippedQuad(ribbon, k, clip, box, spare, lines))
+        if (!sectionPaints(ribbon[k - 1]) || !clippedQuad(ribbon, k, clip, box, spare, lines))
             continue;
         const LineLanes& nearLanes = lines.nearRung;
         const LineLanes& farLanes = lines.farRung;

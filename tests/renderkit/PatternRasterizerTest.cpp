@@ -537,6 +537,64 @@ TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnStrands) {
     }
 }
 
+// Sections of alpha 0 (a strand's faded tip, gaps along it, a transparent source) paint nothing,
+// and the quads beside them still come out as the whole-box walk gives them: a skipped quad's far
+// rung is the near rung of the next.
+template <class T> void expectTransparentSectionsMatchTheBoxWalk(const LaneMode& mode) {
+    const VectorLanes lanes(mode);
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const PixelFormat cmykAlpha = PixelFormat::make(PixelFormat::kModeCMYK, 4, true);
+    struct Case {
+        PixelFormat format;
+        bool wrap;
+        Rect tile;
+    } cases[] = {
+        {PixelFormat::rgb(true), false, Rect()},
+        {alphaFirst(PixelFormat::rgb(true)), false, Rect()},
+        {cmykAlpha, false, Rect()},
+        {PixelFormat::rgb(true), true, Rect(2, 1, 50, 41)},
+    };
+    enum Clear { kTip, kGaps, kAll };
+    for (const Case& c : cases) {
+        for (const Clear clear : {kTip, kGaps, kAll}) {
+            SCOPED_TRACE(testing::Message() << c.format.colourChannels << " channels, wrap " << c.wrap
+                                            << ", cleared " << int(clear));
+            const Rect bounds(0, 0, 64, 48);
+            Image<T> fast(c.format, bounds), oracle(c.format, bounds), before(c.format, bounds);
+            randomFill(random, fast);
+            oracle.copyOverlapFrom(fast);
+            before.copyOverlapFrom(fast);
+            for (int strand = 0; strand < 40; ++strand) {
+                auto ribbon =
+                    strandRibbon<T>(random, bounds.inflated(20), c.format, 1.0 + unit(random) * 6.0, false);
+                const std::size_t n = ribbon.size();
+                for (std::size_t k = 0; k < n; ++k) {
+                    const bool cleared = clear == kAll || (clear == kTip && k + 2 >= n) ||
+                                         (clear == kGaps && unit(random) < 0.3);
+                    if (cleared)
+                        *ribbon[k].colour.alphaSample() = T(0);
+                }
+                const double softness = 0.5 + unit(random) * 2.5;
+                drawSegmentQuads(fast, ribbon, softness, c.wrap, c.tile);
+                segmentQuadsByBox(oracle, ribbon, softness, c.wrap, c.tile);
+            }
+            ASSERT_TRUE(patternRasterizerSameSamples(fast, oracle));
+            if (clear == kAll) {
+                EXPECT_TRUE(patternRasterizerSameSamples(fast, before));
+            }
+        }
+    }
+}
+
+TEST(PatternRasterizer, SegmentQuadsOfTransparentSectionsPaintNothing) {
+    for (const LaneMode& mode : kLaneModes) {
+        SCOPED_TRACE(mode.name);
+        expectTransparentSectionsMatchTheBoxWalk<uchar>(mode);
+        expectTransparentSectionsMatchTheBoxWalk<ushort>(mode);
+    }
+}
+
 // Hairpins whose way back runs over the way out, some quads later or hundreds later, with now and
 // then a section so wide that its quads' boxes are hundreds of pixels across: a strand's quads are
 // drawn in several batches, and wherever two of them share a pixel the later must come out on top.
