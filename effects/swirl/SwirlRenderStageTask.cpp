@@ -40,10 +40,14 @@ template <class T> void SwirlSetupRenderStageTask<T>::run() {
                      s.seed, s.streakGrain(), abort, span(0.5, 1.0));
     if (streak->format.hasAlpha)
         premultiply(*streak);
+    abort.checkAbort();
+    const auto mask = makeSelectionMask<T>(cx.scaledMask, area);
+    auto walk = std::make_shared<const SmearWalkData>(*streak, *mask, *field);
 
     SwirlSetupData<T>& data = this->template renderSlot<SwirlSetupData<T>>();
     data.field = std::move(field);
     data.streak = std::move(streak);
+    data.walk = std::move(walk);
 }
 
 template <class T> void SwirlRenderStageTask<T>::run() {
@@ -59,7 +63,7 @@ template <class T> void SwirlRenderStageTask<T>::run() {
         // The smear is nearly all of a Swirl render: its rows are the task's progress.
         smearAlongField(SmearDirection(), result, *data->streak, *mask, *data->field, out, area,
                         s.smearLength, s.seamless, cx.scaledMaskRect, abortTesterOrNever(cx.abortTester),
-                        this->sink.get(), 0.0, 1.0);
+                        this->sink.get(), 0.0, 1.0, data->walk.get());
         throwOnRenderResult(result);
         if (out.format.hasAlpha) {
             // The smear averaged premultiplied colours; only its own part is brought back.

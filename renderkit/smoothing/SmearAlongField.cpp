@@ -1,5 +1,6 @@
 #include "renderkit/smoothing/SmearAlongField.h"
 
+#include "image/ParallelParts.h"
 #include "image/SampleTraits.h"
 #include "renderkit/reflection/MapSampling.h"
 
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #if defined(__x86_64__)
@@ -29,6 +31,11 @@ inline int floorInt(double v) {
 
 // Beyond this a position is not a pixel any more (a broken field); the walk ends.
 constexpr double kFarAway = 1e9;
+
+// Positions whose mask is above this contribute to a walk.
+template <class T> constexpr T selectedAbove() {
+    return SampleTraits<T>::full == 255 ? T(127) : T(16384);
+}
 
 template <class T> void sampleClamped(const Image<T>& image, double x, double y, T* out) {
     const Rect& b = image.bounds();
@@ -185,6 +192,10 @@ struct LaneSetup {
     // lanes' offsets; null otherwise (the mask is then read one lane at a time).
     const uchar* maskData;
     std::int32_t maskRowBytes, maskPixelBytes, maskLeft, maskTop, maskEnd;
+    // The field, source and mask side by side (SmearWalkData's words) where the walk may read them
+    // so; null otherwise.
+    const std::uint64_t* records;
+    std::int32_t recordWidth;
 };
 
 // The kernels below use AVX2 throughout, their lambdas included; only SmearLanes, which checks the
@@ -621,10 +632,11 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
 #define LUSTRANE_SMEAR_WIDE                                                                                  \
     __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), always_inline)) inline
 
-// One walk of eight lanes.
+// One walk of eight lanes; at is the record index of each lane's pixel where the walk reads records.
 struct WideWalk {
     __m512d px, py;
     __m256i qx, qy;
+    __m256i at;
 };
 
 template <int NC> struct WideSums {
@@ -640,6 +652,7 @@ struct WideSetup {
     __m256i maskLeft, maskTop, maskRowBytes, maskPixelBytes, maskLastStart, threshold;
     __m512d left, right, top, bottom; // the clamp's bounds
     __m256i leftI, topI, rightLast, bottomLast, pixelBytes, rowBytes, lastStart4, lastStart8;
+    __m256i recordWidth, recordRowWords;
     // Byte shuffles that bring each lane's sample ch of the near (0) or, from an 8-bit pair's word,
     // the far (1) neighbour to the bottom of its 64-bit word, the rest zero.
     __m512i pick[2][4];
@@ -672,6 +685,8 @@ struct WideSetup {
         rowBytes = _mm256_set1_epi32(s.rowBytes);
         lastStart4 = _mm256_set1_epi32(s.endOfLastPixel - 4);
         lastStart8 = _mm256_set1_epi32(s.endOfLastPixel - 8);
+        recordWidth = _mm256_set1_epi32(s.recordWidth);
+        recordRowWords = _mm256_set1_epi32(2 * s.recordWidth);
         for (int far = 0; far < 2; ++far)
             for (int ch = 0; ch < 4; ++ch) {
                 alignas(64) unsigned char bytes[64];
@@ -688,12 +703,23 @@ struct WideSetup {
     }
 };
 
-// stepWalk eight lanes wide, without wrapping.
-template <bool Constant>
+// The record index (two words a pixel) of each lane's pixel.
+LUSTRANE_SMEAR_WIDE __m256i recordAt(const WideSetup& c, const WideWalk& w) {
+    const __m256i pixel = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(w.qy, c.topI), c.recordWidth),
+                                           _mm256_sub_epi32(w.qx, c.leftI));
+    return _mm256_add_epi32(pixel, pixel);
+}
+
+// stepWalk eight lanes wide, without wrapping; with Records the field comes from the records.
+template <bool Constant, bool Records = false>
 LUSTRANE_SMEAR_WIDE __mmask8 stepWide(const LaneSetup& s, const WideSetup& c, WideWalk& w, int sign,
                                       __mmask8 active) {
     __m512d vx = c.stepX, vy = c.stepY;
-    if (!Constant) {
+    if (Records) {
+        const __m512i g = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), active, w.at, s.records, 8);
+        vx = _mm512_cvtps_pd(_mm256_castsi256_ps(_mm512_cvtepi64_epi32(g)));
+        vy = _mm512_cvtps_pd(_mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(g, 32))));
+    } else if (!Constant) {
         const __m256i offset =
             _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(w.qy, c.fieldTop), c.fieldRowBytes),
                              _mm256_slli_epi32(_mm256_sub_epi32(w.qx, c.fieldLeft), 3));
@@ -713,6 +739,8 @@ LUSTRANE_SMEAR_WIDE __mmask8 stepWide(const LaneSetup& s, const WideSetup& c, Wi
                           _mm512_cmp_pd_mask(_mm512_abs_pd(w.py), far, _CMP_LT_OQ);
     w.qx = _mm512_cvttpd_epi32(w.px);
     w.qy = _mm512_cvttpd_epi32(w.py);
+    if (Records)
+        w.at = recordAt(c, w);
     const __mmask8 inside =
         _mm256_cmpgt_epi32_mask(w.qx, c.walkLeft1) & _mm256_cmpgt_epi32_mask(c.walkRight, w.qx) &
         _mm256_cmpgt_epi32_mask(w.qy, c.walkTop1) & _mm256_cmpgt_epi32_mask(c.walkBottom, w.qy);
@@ -747,19 +775,60 @@ LUSTRANE_SMEAR_WIDE __mmask8 selectedWide(const SmearJob<T>& job, const LaneSetu
     return contrib;
 }
 
+// blendNeighbours' weighted sum of the neighbours' words, truncated, added to the contributing
+// lanes' sums.
+template <class T, int NC, bool Alpha>
+LUSTRANE_SMEAR_WIDE void addWideSamples(const WideSetup& c, __m512d fx, __m512d fy, const __m512i* words,
+                                        bool pairs, __mmask8 contrib, WideSums<NC>& g) {
+    const __m512d oneD = _mm512_set1_pd(1.0);
+    const __m512d ofx = _mm512_sub_pd(oneD, fx), ofy = _mm512_sub_pd(oneD, fy);
+    const __m512d w00 = _mm512_mul_pd(ofx, ofy), w01 = _mm512_mul_pd(ofx, fy);
+    const __m512d w10 = _mm512_mul_pd(fx, ofy), w11 = _mm512_mul_pd(fx, fy);
+    auto value = [&](int ch) __attribute__((always_inline)) {
+        auto sample = [&](int k) __attribute__((always_inline)) {
+            return _mm512_cvtepi64_pd(_mm512_shuffle_epi8(words[k], c.pick[pairs && k >= 2][ch]));
+        };
+        __m512d v = _mm512_mul_pd(w00, sample(0));
+        v = _mm512_add_pd(v, _mm512_mul_pd(w01, sample(1)));
+        v = _mm512_add_pd(v, _mm512_mul_pd(w10, sample(2)));
+        v = _mm512_add_pd(v, _mm512_mul_pd(w11, sample(3)));
+        return _mm512_roundscale_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    };
+    // Lanes that do not contribute may hold any position, NaN included: they add nothing.
+    if (Alpha) {
+        const __m512d a = value(NC);
+        g.alpha = _mm512_mask_add_pd(g.alpha, contrib, g.alpha, a);
+        for (int ch = 0; ch < NC; ++ch)
+            g.colour[ch] =
+                _mm512_mask_add_pd(g.colour[ch], contrib, g.colour[ch], _mm512_mul_pd(value(ch), a));
+    } else {
+        for (int ch = 0; ch < NC; ++ch)
+            g.colour[ch] = _mm512_mask_add_pd(g.colour[ch], contrib, g.colour[ch], value(ch));
+    }
+    g.count = _mm512_mask_add_pd(g.count, contrib, g.count, oneD);
+}
+
 // The bilinear samples of the contributing lanes, eight lanes wide: clampedNeighbours,
 // gatherNeighbours and addLaneSamples in one. False when a lane needs the scalar sample.
-template <class T, int NC, bool Alpha>
-LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, const WideWalk& w,
-                                    __mmask8 contrib, WideSums<NC>& g) {
+// sampleClamped's position held inside the source: its whole part and its fractions.
+LUSTRANE_SMEAR_WIDE void clampedWide(const WideSetup& c, const WideWalk& w, __m512d& x0, __m512d& y0,
+                                     __m512d& fx, __m512d& fy) {
     // std::clamp: the low bound below it, the high bound above it.
     __m512d cx = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(w.px, c.left, _CMP_LT_OQ), w.px, c.left);
     cx = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(c.right, cx, _CMP_LT_OQ), cx, c.right);
     __m512d cy = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(w.py, c.top, _CMP_LT_OQ), w.py, c.top);
     cy = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(c.bottom, cy, _CMP_LT_OQ), cy, c.bottom);
-    const __m512d x0 = _mm512_roundscale_pd(cx, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    const __m512d y0 = _mm512_roundscale_pd(cy, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    const __m512d fx = _mm512_sub_pd(cx, x0), fy = _mm512_sub_pd(cy, y0);
+    x0 = _mm512_roundscale_pd(cx, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    y0 = _mm512_roundscale_pd(cy, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    fx = _mm512_sub_pd(cx, x0);
+    fy = _mm512_sub_pd(cy, y0);
+}
+
+template <class T, int NC, bool Alpha>
+LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, const WideWalk& w,
+                                    __mmask8 contrib, WideSums<NC>& g) {
+    __m512d x0, y0, fx, fy;
+    clampedWide(c, w, x0, y0, fx, fy);
     const __m256i i0 = _mm512_cvttpd_epi32(x0), j0 = _mm512_cvttpd_epi32(y0);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i i1 = _mm256_min_epi32(_mm256_add_epi32(i0, one), c.rightLast);
@@ -797,33 +866,35 @@ LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, cons
                     _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), contrib, offsets[k], s.data, 1);
         }
     }
-    const __m512d oneD = _mm512_set1_pd(1.0);
-    const __m512d ofx = _mm512_sub_pd(oneD, fx), ofy = _mm512_sub_pd(oneD, fy);
-    const __m512d w00 = _mm512_mul_pd(ofx, ofy), w01 = _mm512_mul_pd(ofx, fy);
-    const __m512d w10 = _mm512_mul_pd(fx, ofy), w11 = _mm512_mul_pd(fx, fy);
-    auto value = [&](int ch) __attribute__((always_inline)) {
-        auto sample = [&](int k) __attribute__((always_inline)) {
-            return _mm512_cvtepi64_pd(_mm512_shuffle_epi8(words[k], c.pick[pairs && k >= 2][ch]));
-        };
-        __m512d v = _mm512_mul_pd(w00, sample(0));
-        v = _mm512_add_pd(v, _mm512_mul_pd(w01, sample(1)));
-        v = _mm512_add_pd(v, _mm512_mul_pd(w10, sample(2)));
-        v = _mm512_add_pd(v, _mm512_mul_pd(w11, sample(3)));
-        return _mm512_roundscale_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    };
-    // Lanes that do not contribute may hold any position, NaN included: they add nothing.
-    if (Alpha) {
-        const __m512d a = value(NC);
-        g.alpha = _mm512_mask_add_pd(g.alpha, contrib, g.alpha, a);
-        for (int ch = 0; ch < NC; ++ch)
-            g.colour[ch] =
-                _mm512_mask_add_pd(g.colour[ch], contrib, g.colour[ch], _mm512_mul_pd(value(ch), a));
-    } else {
-        for (int ch = 0; ch < NC; ++ch)
-            g.colour[ch] = _mm512_mask_add_pd(g.colour[ch], contrib, g.colour[ch], value(ch));
-    }
-    g.count = _mm512_mask_add_pd(g.count, contrib, g.count, oneD);
+    addWideSamples<T, NC, Alpha>(c, fx, fy, words, pairs, contrib, g);
     return true;
+}
+
+// The active lanes whose pixel the mask selects, from the records; upper becomes each active lane's
+// pixel word, the upper row of its bilinear sample.
+LUSTRANE_SMEAR_WIDE __mmask8 selectedRecords(const LaneSetup& s, const WideWalk& w, __mmask8 active,
+                                             __m512i& upper) {
+    if (!active)
+        return 0;
+    upper = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), active,
+                                        _mm256_add_epi32(w.at, _mm256_set1_epi32(1)), s.records, 8);
+    return active & _mm512_test_epi64_mask(upper, _mm512_set1_epi64(std::int64_t(1) << 56));
+}
+
+// sampleWide from the records. The walk's bounds are the source's and lie right and below the
+// origin, so a pixel inside them is its position's bilinear (i, j) and its record holds (i1, j).
+template <int NC>
+LUSTRANE_SMEAR_WIDE void sampleRecords(const LaneSetup& s, const WideSetup& c, const WideWalk& w,
+                                       __m512i upper, __mmask8 contrib, WideSums<NC>& g) {
+    __m512d x0, y0, fx, fy;
+    clampedWide(c, w, x0, y0, fx, fy);
+    // The lower row from the record a row down; the last row is its own lower row.
+    const __m256i upperAt = _mm256_add_epi32(w.at, _mm256_set1_epi32(1));
+    const __m256i lowerAt = _mm256_mask_add_epi32(upperAt, _mm256_cmpgt_epi32_mask(c.bottomLast, w.qy),
+                                                  upperAt, c.recordRowWords);
+    const __m512i lower = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), contrib, lowerAt, s.records, 8);
+    const __m512i words[4] = {upper, lower, upper, lower};
+    addWideSamples<uchar, NC, false>(c, fx, fy, words, true, contrib, g);
 }
 
 // The scalar samples of the contributing lanes, for the cases the wide lanes leave out.
@@ -838,47 +909,41 @@ sampleWideOneByOne(const SmearJob<T>& job, const WideWalk& w, __mmask8 contrib, 
             addStepSample(job, xs[k], ys[k], p.sums[k], p.alphaSum[k], p.counts[k]);
 }
 
-// The walks of the pixels x … x + 7 of row y, as smearGroup walks four.
-template <class T, int NC, bool Alpha, bool Constant>
-__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
-smearWideGroup(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, std::int32_t y) {
-    const LaneSetup s = setup;
+// The live pixels of the group x … x + 7 of row y, their own samples added to p.
+template <class T>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) __mmask8
+startWideGroup(const SmearJob<T>& job, std::int32_t x, std::int32_t y, LanePixelSums<8>& p) {
     __mmask8 live = 0;
     for (int k = 0; k < 8; ++k)
         live |= job.mask.valueAt({x + k, y}) != 0 ? 1 << k : 0;
-    if (!live)
-        return;
-    LanePixelSums<8> p;
     for (int k = 0; k < 8; ++k)
         if (live & (1 << k))
             addSample(job, job.source.pixelPtr(x + k, y), p.sums[k], p.alphaSum[k]);
-    const WideSetup c(s, job.threshold);
-    WideSums<NC> g;
+    return live;
+}
+
+// Both walks at the group's pixels, the lanes' sums zero.
+template <int NC>
+LUSTRANE_SMEAR_WIDE void startWideWalks(std::int32_t x, std::int32_t y, WideSums<NC>& g, WideWalk& ahead,
+                                        WideWalk& back) {
     for (__m512d& v : g.colour)
         v = _mm512_setzero_pd();
     g.alpha = _mm512_setzero_pd();
     g.count = _mm512_setzero_pd();
-    WideWalk ahead, back;
     for (WideWalk* w : {&ahead, &back}) {
         w->px = _mm512_add_pd(_mm512_set1_pd(x), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
         w->py = _mm512_set1_pd(y);
         w->qx = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         w->qy = _mm256_set1_epi32(y);
+        w->at = _mm256_setzero_si256();
     }
-    __mmask8 activeAhead = stepWide<Constant>(s, c, ahead, 1, live);
-    __mmask8 activeBack = stepWide<Constant>(s, c, back, -1, live);
-    for (int n = 0; n < s.halfLength && (activeAhead | activeBack); ++n) {
-        const __mmask8 contribAhead = selectedWide(job, s, c, ahead, activeAhead);
-        const __mmask8 contribBack = selectedWide(job, s, c, back, activeBack);
-        if (contribAhead && !sampleWide<T, NC, Alpha>(s, c, ahead, contribAhead, g))
-            sampleWideOneByOne(job, ahead, contribAhead, p);
-        if (contribBack && !sampleWide<T, NC, Alpha>(s, c, back, contribBack, g))
-            sampleWideOneByOne(job, back, contribBack, p);
-        if (activeAhead)
-            activeAhead = stepWide<Constant>(s, c, ahead, 1, activeAhead);
-        if (activeBack)
-            activeBack = stepWide<Constant>(s, c, back, -1, activeBack);
-    }
+}
+
+// Adds the lanes' sums to the pixels' own and writes the live pixels of the group.
+template <class T, int NC>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
+writeWideGroup(const SmearJob<T>& job, std::int32_t x, std::int32_t y, __mmask8 live, LanePixelSums<8>& p,
+               const WideSums<NC>& g) {
     alignas(64) double colours[4][8], alphas[8], counts[8];
     for (int ch = 0; ch < NC; ++ch)
         _mm512_store_pd(colours[ch], g.colour[ch]);
@@ -895,6 +960,68 @@ smearWideGroup(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, s
     }
 }
 
+// The walks of the pixels x … x + 7 of row y, as smearGroup walks four.
+template <class T, int NC, bool Alpha, bool Constant>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
+smearWideGroup(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, std::int32_t y) {
+    const LaneSetup s = setup;
+    LanePixelSums<8> p;
+    const __mmask8 live = startWideGroup(job, x, y, p);
+    if (!live)
+        return;
+    const WideSetup c(s, job.threshold);
+    WideSums<NC> g;
+    WideWalk ahead, back;
+    startWideWalks(x, y, g, ahead, back);
+    __mmask8 activeAhead = stepWide<Constant>(s, c, ahead, 1, live);
+    __mmask8 activeBack = stepWide<Constant>(s, c, back, -1, live);
+    for (int n = 0; n < s.halfLength && (activeAhead | activeBack); ++n) {
+        const __mmask8 contribAhead = selectedWide(job, s, c, ahead, activeAhead);
+        const __mmask8 contribBack = selectedWide(job, s, c, back, activeBack);
+        if (contribAhead && !sampleWide<T, NC, Alpha>(s, c, ahead, contribAhead, g))
+            sampleWideOneByOne(job, ahead, contribAhead, p);
+        if (contribBack && !sampleWide<T, NC, Alpha>(s, c, back, contribBack, g))
+            sampleWideOneByOne(job, back, contribBack, p);
+        if (activeAhead)
+            activeAhead = stepWide<Constant>(s, c, ahead, 1, activeAhead);
+        if (activeBack)
+            activeBack = stepWide<Constant>(s, c, back, -1, activeBack);
+    }
+    writeWideGroup(job, x, y, live, p, g);
+}
+
+// The walks of the pixels x … x + 7 of row y as smearWideGroup walks them, reading the records.
+template <int NC>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
+smearWideRecordGroup(const SmearJob<uchar>& job, const LaneSetup& setup, std::int32_t x, std::int32_t y) {
+    const LaneSetup s = setup;
+    LanePixelSums<8> p;
+    const __mmask8 live = startWideGroup(job, x, y, p);
+    if (!live)
+        return;
+    const WideSetup c(s, job.threshold);
+    WideSums<NC> g;
+    WideWalk ahead, back;
+    startWideWalks(x, y, g, ahead, back);
+    ahead.at = back.at = recordAt(c, ahead);
+    __mmask8 activeAhead = stepWide<false, true>(s, c, ahead, 1, live);
+    __mmask8 activeBack = stepWide<false, true>(s, c, back, -1, live);
+    for (int n = 0; n < s.halfLength && (activeAhead | activeBack); ++n) {
+        __m512i upperAhead, upperBack;
+        const __mmask8 contribAhead = selectedRecords(s, ahead, activeAhead, upperAhead);
+        const __mmask8 contribBack = selectedRecords(s, back, activeBack, upperBack);
+        if (contribAhead)
+            sampleRecords<NC>(s, c, ahead, upperAhead, contribAhead, g);
+        if (contribBack)
+            sampleRecords<NC>(s, c, back, upperBack, contribBack, g);
+        if (activeAhead)
+            activeAhead = stepWide<false, true>(s, c, ahead, 1, activeAhead);
+        if (activeBack)
+            activeBack = stepWide<false, true>(s, c, back, -1, activeBack);
+    }
+    writeWideGroup(job, x, y, live, p, g);
+}
+
 #undef LUSTRANE_SMEAR_WIDE
 #pragma GCC pop_options
 
@@ -902,7 +1029,7 @@ template <class T> class SmearLanes {
 public:
     using Group = void (*)(const SmearJob<T>&, const LaneSetup&, std::int32_t, std::int32_t);
 
-    explicit SmearLanes(const SmearJob<T>& job) : m_job(job) {
+    SmearLanes(const SmearJob<T>& job, const SmearWalkData* walkData) : m_job(job) {
         const Image<T>& source = job.source;
         const PixelFormat& f = source.format;
         const Rect& b = source.bounds();
@@ -927,6 +1054,16 @@ public:
         // The wide lanes do not wrap: a wrapping smear walks four lanes wide.
         if (avx512 && !w.wrap)
             m_wide = pickWide(job.nc, job.alpha, constant);
+        // The records hold what a field walk of an 8-bit source without alpha reads.
+        const bool records = std::is_same<T, uchar>::value && avx512 && !w.wrap && !constant && !job.alpha &&
+                             walkData && !walkData->isEmpty() && walkData->bounds() == walk && b == walk &&
+                             walk.left >= 0 && walk.top >= 0;
+        if (records) {
+            if constexpr (std::is_same<T, uchar>::value)
+                m_wide = job.nc == 1 ? &smearWideRecordGroup<1> : &smearWideRecordGroup<3>;
+            m_setup.records = walkData->words();
+            m_setup.recordWidth = walk.width();
+        }
         LaneSetup& s = m_setup;
         s.walkLeft = walk.left;
         s.walkTop = walk.top;
@@ -1031,7 +1168,7 @@ private:
 // Without AVX2 lanes every pixel walks on its own.
 template <class T> class SmearLanes {
 public:
-    explicit SmearLanes(const SmearJob<T>&) {}
+    SmearLanes(const SmearJob<T>&, const SmearWalkData*) {}
     template <class Done>
     bool band(std::int32_t, std::int32_t, std::int32_t x, std::int32_t, std::int32_t& rest,
               const Done&) const {
@@ -1047,19 +1184,18 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
            const SingleChannelImage<T>& mask, const SingleChannelImage<Vector2<float>>* field,
            const Rect& walkBounds, Image<T>& destination, const Rect& area, std::int32_t length, bool wrap,
            const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress, double from,
-           double to) {
+           double to, const SmearWalkData* walkData) {
     result = kResultDone;
     if (area.isEmpty())
         return;
     try {
-        constexpr std::int64_t full = SampleTraits<T>::full;
         const PixelFormat& sf = source.format;
         const bool wrapping = wrap && !wrapRect.isEmpty();
         const SmearJob<T> job{source,
                               mask,
                               destination,
                               Walker{direction, field, walkBounds, wrapping, wrapRect},
-                              full == 255 ? T(127) : T(16384),
+                              selectedAbove<T>(),
                               std::max(1, length / 2),
                               sf.colourStart(),
                               sf.colourChannels,
@@ -1068,7 +1204,7 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
                               destination.format.colourStart(),
                               destination.format.alphaIndex(),
                               std::min(sf.colourChannels, destination.format.colourChannels)};
-        const SmearLanes<T> lanes(job);
+        const SmearLanes<T> lanes(job, walkData);
         const double pixels = double(area.width()) * area.height();
         constexpr std::int32_t kBandRows = 16;
         // About a row's worth of pixels between looks at the abort and reports of the progress.
@@ -1119,13 +1255,48 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
 
 } // namespace
 
+SmearWalkData::SmearWalkData(const Image<uchar>& source, const SingleChannelImage<uchar>& mask,
+                             const SingleChannelImage<Vector2<float>>& field) {
+    static_assert(sizeof(Vector2<float>) == sizeof(std::uint64_t), "a field vector fills a word");
+    const Rect& b = field.bounds();
+    const int pixelBytes = source.buffer.pixelBytes;
+    // Two pixels' samples and the selection fit in a word; the lanes index words in 32 bits.
+    if (b.isEmpty() || b != source.bounds() || b.left < 0 || b.top < 0 || pixelBytes < 1 || pixelBytes > 3 ||
+        2 * std::int64_t(b.width()) * b.height() >= INT_MAX)
+        return;
+    // Every word is written below: no need to clear them first.
+    m_words.reset(new std::uint64_t[2 * std::size_t(b.width()) * std::size_t(b.height())]);
+    m_bounds = b;
+    constexpr uchar threshold = selectedAbove<uchar>();
+    ParallelParts::forEachRect(b.splitIntoStrips(ParallelParts::defaultPartCount()), [&](const Rect& strip) {
+        for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
+            std::uint64_t* out = m_words.get() + 2 * std::size_t(y - b.top) * std::size_t(b.width());
+            const Vector2<float>* vectors = field.rowPtr(y);
+            for (std::int32_t x = b.left; x < b.right; ++x, out += 2) {
+                std::memcpy(out, &vectors[x - b.left], sizeof(std::uint64_t));
+                const uchar* here = source.pixelPtr(x, y);
+                const uchar* next = source.pixelPtr(std::min(x + 1, b.right - 1), y);
+                std::uint64_t word = mask.valueAt({x, y}) > threshold ? std::uint64_t(1) << 56 : 0;
+                for (int k = 0; k < pixelBytes; ++k)
+                    word |= std::uint64_t(here[k]) << (8 * k) | std::uint64_t(next[k])
+                                                                    << (8 * (pixelBytes + k));
+                out[1] = word;
+            }
+        }
+    });
+}
+
+// 16-bit pixels do not fit a word two at a time: their smears read the images themselves.
+SmearWalkData::SmearWalkData(const Image<ushort>&, const SingleChannelImage<ushort>&,
+                             const SingleChannelImage<Vector2<float>>&) {}
+
 void smearAlongField8(const SmearDirection& direction, VTResult& result, const Image<uchar>& source,
                       const SingleChannelImage<uchar>& mask, const SingleChannelImage<Vector2<float>>& field,
                       Image<uchar>& destination, const Rect& area, std::int32_t length, bool wrap,
                       const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
-                      double progressFrom, double progressTo) {
+                      double progressFrom, double progressTo, const SmearWalkData* walkData) {
     smear(direction, result, source, mask, &field, field.bounds(), destination, area, length, wrap, wrapRect,
-          abortTester, progress, progressFrom, progressTo);
+          abortTester, progress, progressFrom, progressTo, walkData);
 }
 
 void smearAlongField16(const SmearDirection& direction, VTResult& result, const Image<ushort>& source,
@@ -1133,9 +1304,9 @@ void smearAlongField16(const SmearDirection& direction, VTResult& result, const 
                        const SingleChannelImage<Vector2<float>>& field, Image<ushort>& destination,
                        const Rect& area, std::int32_t length, bool wrap, const Rect& wrapRect,
                        const AbortTester& abortTester, ProgressUpdateSink* progress, double progressFrom,
-                       double progressTo) {
+                       double progressTo, const SmearWalkData* walkData) {
     smear(direction, result, source, mask, &field, field.bounds(), destination, area, length, wrap, wrapRect,
-          abortTester, progress, progressFrom, progressTo);
+          abortTester, progress, progressFrom, progressTo, walkData);
 }
 
 void smearAlongVector8(VTResult& result, const Image<uchar>& source, const SingleChannelImage<uchar>& mask,
@@ -1144,7 +1315,7 @@ void smearAlongVector8(VTResult& result, const Image<uchar>& source, const Singl
                        ProgressUpdateSink* progress, double progressFrom, double progressTo) {
     const SmearDirection d{true, direction};
     smear(d, result, source, mask, nullptr, mask.bounds(), destination, area, steps, wrap, wrapRect,
-          abortTester, progress, progressFrom, progressTo);
+          abortTester, progress, progressFrom, progressTo, nullptr);
 }
 
 void smearAlongVector16(VTResult& result, const Image<ushort>& source, const SingleChannelImage<ushort>& mask,
@@ -1153,7 +1324,7 @@ void smearAlongVector16(VTResult& result, const Image<ushort>& source, const Sin
                         ProgressUpdateSink* progress, double progressFrom, double progressTo) {
     const SmearDirection d{true, direction};
     smear(d, result, source, mask, nullptr, mask.bounds(), destination, area, steps, wrap, wrapRect,
-          abortTester, progress, progressFrom, progressTo);
+          abortTester, progress, progressFrom, progressTo, nullptr);
 }
 
 bool smearStep(double& x, double& y, std::int32_t& px, std::int32_t& py, std::int32_t direction,

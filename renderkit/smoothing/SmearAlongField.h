@@ -7,6 +7,9 @@
 #include "image/geometry/Rect.h"
 #include "image/geometry/Vector2.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <type_traits>
 
 namespace lustrane {
@@ -15,6 +18,33 @@ namespace lustrane {
 struct SmearDirection {
     bool useConstant = false;
     Vector2<float> constant;
+};
+
+// A field smear's field, source and mask side by side pixel by pixel, made once for the smears of
+// a render's parts: a walk's step then finds its field vector, the upper row of its bilinear sample
+// and whether the mask selects it in one place instead of three. Only 8-bit sources of up to three
+// samples a pixel are laid out, over bounds at or right and below the origin; otherwise it stays
+// empty and the smear reads the images themselves. The smear uses it only where the field's bounds
+// are its own and the source's, and it must have been made from that field, source and mask.
+class SmearWalkData {
+public:
+    SmearWalkData() = default;
+    // Throws std::bad_alloc.
+    SmearWalkData(const Image<uchar>& source, const SingleChannelImage<uchar>& mask,
+                  const SingleChannelImage<Vector2<float>>& field);
+    SmearWalkData(const Image<ushort>& source, const SingleChannelImage<ushort>& mask,
+                  const SingleChannelImage<Vector2<float>>& field);
+
+    bool isEmpty() const { return !m_words; }
+    const Rect& bounds() const { return m_bounds; }
+    // Two words a pixel, row by row: the field vector's bits (x low, y high), then the pixel's
+    // samples, its right-hand neighbour's (its own in the last column) and, in the top byte, 1 where
+    // the mask selects it.
+    const std::uint64_t* words() const { return m_words.get(); }
+
+private:
+    Rect m_bounds;
+    std::unique_ptr<std::uint64_t[]> m_words;
 };
 
 // Each masked pixel of area becomes the average of the source found by walking up to length ÷ 2 steps
@@ -26,13 +56,13 @@ void smearAlongField8(const SmearDirection& direction, VTResult& result, const I
                       const SingleChannelImage<uchar>& mask, const SingleChannelImage<Vector2<float>>& field,
                       Image<uchar>& destination, const Rect& area, std::int32_t length, bool wrap,
                       const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
-                      double progressFrom, double progressTo);
+                      double progressFrom, double progressTo, const SmearWalkData* walkData = nullptr);
 void smearAlongField16(const SmearDirection& direction, VTResult& result, const Image<ushort>& source,
                        const SingleChannelImage<ushort>& mask,
                        const SingleChannelImage<Vector2<float>>& field, Image<ushort>& destination,
                        const Rect& area, std::int32_t length, bool wrap, const Rect& wrapRect,
                        const AbortTester& abortTester, ProgressUpdateSink* progress, double progressFrom,
-                       double progressTo);
+                       double progressTo, const SmearWalkData* walkData = nullptr);
 
 // smearAlongField with every step moved by direction; the walks end where they leave the mask's
 // bounds. No field image is needed.
@@ -67,14 +97,14 @@ void smearAlongField(const SmearDirection& direction, VTResult& result, const Im
                      const SingleChannelImage<T>& mask, const SingleChannelImage<Vector2<float>>& field,
                      Image<T>& destination, const Rect& area, std::int32_t length, bool wrap,
                      const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
-                     double progressFrom, double progressTo) {
+                     double progressFrom, double progressTo, const SmearWalkData* walkData = nullptr) {
     static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
     if constexpr (std::is_same<T, uchar>::value)
         smearAlongField8(direction, result, source, mask, field, destination, area, length, wrap, wrapRect,
-                         abortTester, progress, progressFrom, progressTo);
+                         abortTester, progress, progressFrom, progressTo, walkData);
     else
         smearAlongField16(direction, result, source, mask, field, destination, area, length, wrap, wrapRect,
-                          abortTester, progress, progressFrom, progressTo);
+                          abortTester, progress, progressFrom, progressTo, walkData);
 }
 template <class T>
 void smearAlongVector(VTResult& result, const Image<T>& source, const SingleChannelImage<T>& mask,
