@@ -990,36 +990,44 @@ smearWideGroup(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, s
     writeWideGroup(job, x, y, live, p, g);
 }
 
-// The walks of the pixels x … x + 7 of row y as smearWideGroup walks them, reading the records.
+// The walks of the pixels x … x + 7 of rows y … y + rows − 1 (one or two) as smearWideGroup walks
+// them, reading the records. The four walks of two rows step side by side, so that some of them
+// compute while the others wait for their reads; the sums are whole numbers, the same in any order.
 template <int NC>
 __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
-smearWideRecordGroup(const SmearJob<uchar>& job, const LaneSetup& setup, std::int32_t x, std::int32_t y) {
+smearWideRecordRows(const SmearJob<uchar>& job, const LaneSetup& setup, std::int32_t x, std::int32_t y,
+                    std::int32_t rows) {
     const LaneSetup s = setup;
-    LanePixelSums<8> p;
-    const __mmask8 live = startWideGroup(job, x, y, p);
-    if (!live)
+    LanePixelSums<8> p[2];
+    __mmask8 live[2] = {};
+    for (int r = 0; r < rows; ++r)
+        live[r] = startWideGroup(job, x, y + r, p[r]);
+    if (!(live[0] | live[1]))
         return;
     const WideSetup c(s, job.threshold);
-    WideSums<NC> g;
-    WideWalk ahead, back;
-    startWideWalks(x, y, g, ahead, back);
-    ahead.at = back.at = recordAt(c, ahead);
-    __mmask8 activeAhead = stepWide<false, true>(s, c, ahead, 1, live);
-    __mmask8 activeBack = stepWide<false, true>(s, c, back, -1, live);
-    for (int n = 0; n < s.halfLength && (activeAhead | activeBack); ++n) {
-        __m512i upperAhead, upperBack;
-        const __mmask8 contribAhead = selectedRecords(s, ahead, activeAhead, upperAhead);
-        const __mmask8 contribBack = selectedRecords(s, back, activeBack, upperBack);
-        if (contribAhead)
-            sampleRecords<NC>(s, c, ahead, upperAhead, contribAhead, g);
-        if (contribBack)
-            sampleRecords<NC>(s, c, back, upperBack, contribBack, g);
-        if (activeAhead)
-            activeAhead = stepWide<false, true>(s, c, ahead, 1, activeAhead);
-        if (activeBack)
-            activeBack = stepWide<false, true>(s, c, back, -1, activeBack);
+    WideSums<NC> g[2];
+    WideWalk walks[4]; // ahead and back of the first row, then of the second
+    __mmask8 active[4];
+    for (int r = 0; r < 2; ++r) {
+        startWideWalks(x, y + r, g[r], walks[2 * r], walks[2 * r + 1]);
+        walks[2 * r].at = walks[2 * r + 1].at = recordAt(c, walks[2 * r]);
     }
-    writeWideGroup(job, x, y, live, p, g);
+    for (int k = 0; k < 4; ++k)
+        active[k] = stepWide<false, true>(s, c, walks[k], k % 2 ? -1 : 1, live[k / 2]);
+    for (int n = 0; n < s.halfLength && (active[0] | active[1] | active[2] | active[3]); ++n) {
+        __m512i upper[4];
+        __mmask8 contrib[4];
+        for (int k = 0; k < 4; ++k)
+            contrib[k] = selectedRecords(s, walks[k], active[k], upper[k]);
+        for (int k = 0; k < 4; ++k)
+            if (contrib[k])
+                sampleRecords<NC>(s, c, walks[k], upper[k], contrib[k], g[k / 2]);
+        for (int k = 0; k < 4; ++k)
+            if (active[k])
+                active[k] = stepWide<false, true>(s, c, walks[k], k % 2 ? -1 : 1, active[k]);
+    }
+    for (int r = 0; r < rows; ++r)
+        writeWideGroup(job, x, y + r, live[r], p[r], g[r]);
 }
 
 #undef LUSTRANE_SMEAR_WIDE
@@ -1028,6 +1036,8 @@ smearWideRecordGroup(const SmearJob<uchar>& job, const LaneSetup& setup, std::in
 template <class T> class SmearLanes {
 public:
     using Group = void (*)(const SmearJob<T>&, const LaneSetup&, std::int32_t, std::int32_t);
+    // A group's rows y … y + rows − 1, up to two.
+    using Rows = void (*)(const SmearJob<T>&, const LaneSetup&, std::int32_t, std::int32_t, std::int32_t);
 
     SmearLanes(const SmearJob<T>& job, const SmearWalkData* walkData) : m_job(job) {
         const Image<T>& source = job.source;
@@ -1060,7 +1070,7 @@ public:
                              walk.left >= 0 && walk.top >= 0;
         if (records) {
             if constexpr (std::is_same<T, uchar>::value)
-                m_wide = job.nc == 1 ? &smearWideRecordGroup<1> : &smearWideRecordGroup<3>;
+                m_wideRows = job.nc == 1 ? &smearWideRecordRows<1> : &smearWideRecordRows<3>;
             m_setup.records = walkData->words();
             m_setup.recordWidth = walk.width();
         }
@@ -1124,11 +1134,16 @@ public:
             return true;
         for (const int width : {8, 4}) {
             const Group group = width == 8 ? m_wide : m_group;
-            if (!group)
+            if (!group && !(width == 8 && m_wideRows))
                 continue;
             for (; right - rest >= width; rest += width) {
-                for (std::int32_t y = top; y < bottom; ++y)
-                    group(m_job, m_setup, rest, y);
+                if (width == 8 && m_wideRows) {
+                    for (std::int32_t y = top; y < bottom; y += 2)
+                        m_wideRows(m_job, m_setup, rest, y, std::min(2, bottom - y));
+                } else {
+                    for (std::int32_t y = top; y < bottom; ++y)
+                        group(m_job, m_setup, rest, y);
+                }
                 if (!done(rest + width))
                     return false;
             }
@@ -1160,7 +1175,8 @@ private:
     const SmearJob<T>& m_job;
     LaneSetup m_setup{};
     Group m_group = nullptr;
-    Group m_wide = nullptr; // eight lanes wide, where the processor has AVX-512
+    Group m_wide = nullptr;    // eight lanes wide, where the processor has AVX-512
+    Rows m_wideRows = nullptr; // eight lanes wide reading the records, in place of m_wide
 };
 
 #else
@@ -1264,13 +1280,15 @@ SmearWalkData::SmearWalkData(const Image<uchar>& source, const SingleChannelImag
     if (b.isEmpty() || b != source.bounds() || b.left < 0 || b.top < 0 || pixelBytes < 1 || pixelBytes > 3 ||
         2 * std::int64_t(b.width()) * b.height() >= INT_MAX)
         return;
-    // Every word is written below: no need to clear them first.
-    m_words.reset(new std::uint64_t[2 * std::size_t(b.width()) * std::size_t(b.height())]);
+    // Uncleared: every word is written below. The walks read it all over, so large pages spare them
+    // most address translations.
+    m_records = std::make_unique<VTImageBuffer>(b, int(sizeof(std::uint64_t)), 2);
     m_bounds = b;
     constexpr uchar threshold = selectedAbove<uchar>();
     ParallelParts::forEachRect(b.splitIntoStrips(ParallelParts::defaultPartCount()), [&](const Rect& strip) {
         for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
-            std::uint64_t* out = m_words.get() + 2 * std::size_t(y - b.top) * std::size_t(b.width());
+            // Rows of 16-byte pixels need no padding: they follow one another as the lanes index them.
+            auto* out = reinterpret_cast<std::uint64_t*>(m_records->pixelAddress(b.left, y));
             const Vector2<float>* vectors = field.rowPtr(y);
             for (std::int32_t x = b.left; x < b.right; ++x, out += 2) {
                 std::memcpy(out, &vectors[x - b.left], sizeof(std::uint64_t));
@@ -1284,6 +1302,10 @@ SmearWalkData::SmearWalkData(const Image<uchar>& source, const SingleChannelImag
             }
         }
     });
+}
+
+const std::uint64_t* SmearWalkData::words() const {
+    return m_records ? reinterpret_cast<const std::uint64_t*>(m_records->data) : nullptr;
 }
 
 // 16-bit pixels do not fit a word two at a time: their smears read the images themselves.

@@ -7,7 +7,6 @@
 #include "image/geometry/Rect.h"
 #include "image/geometry/Vector2.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -35,16 +34,16 @@ public:
     SmearWalkData(const Image<ushort>& source, const SingleChannelImage<ushort>& mask,
                   const SingleChannelImage<Vector2<float>>& field);
 
-    bool isEmpty() const { return !m_words; }
+    bool isEmpty() const { return !m_records; }
     const Rect& bounds() const { return m_bounds; }
     // Two words a pixel, row by row: the field vector's bits (x low, y high), then the pixel's
     // samples, its right-hand neighbour's (its own in the last column) and, in the top byte, 1 where
     // the mask selects it.
-    const std::uint64_t* words() const { return m_words.get(); }
+    const std::uint64_t* words() const;
 
 private:
     Rect m_bounds;
-    std::unique_ptr<std::uint64_t[]> m_words;
+    std::unique_ptr<VTImageBuffer> m_records; // an image's buffer: on large pages where they are offered
 };
 
 // Each masked pixel of area becomes the average of the source found by walking up to length ÷ 2 steps
