@@ -195,7 +195,7 @@ struct LaneSetup {
     // The field, source and mask side by side (SmearWalkData's words) where the walk may read them
     // so; null otherwise.
     const std::uint64_t* records;
-    std::int32_t recordWidth;
+    std::int32_t recordWidth, recordWords; // pixels a row, words a pixel
 };
 
 // The kernels below use AVX2 throughout, their lambdas included; only SmearLanes, which checks the
@@ -686,7 +686,7 @@ struct WideSetup {
         lastStart4 = _mm256_set1_epi32(s.endOfLastPixel - 4);
         lastStart8 = _mm256_set1_epi32(s.endOfLastPixel - 8);
         recordWidth = _mm256_set1_epi32(s.recordWidth);
-        recordRowWords = _mm256_set1_epi32(2 * s.recordWidth);
+        recordRowWords = _mm256_set1_epi32(s.recordWords * s.recordWidth);
         for (int far = 0; far < 2; ++far)
             for (int ch = 0; ch < 4; ++ch) {
                 alignas(64) unsigned char bytes[64];
@@ -703,19 +703,20 @@ struct WideSetup {
     }
 };
 
-// The record index (two words a pixel) of each lane's pixel.
-LUSTRANE_SMEAR_WIDE __m256i recordAt(const WideSetup& c, const WideWalk& w) {
+// The record index (Words words a pixel, two or three) of each lane's pixel.
+template <int Words> LUSTRANE_SMEAR_WIDE __m256i recordAt(const WideSetup& c, const WideWalk& w) {
     const __m256i pixel = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(w.qy, c.topI), c.recordWidth),
                                            _mm256_sub_epi32(w.qx, c.leftI));
-    return _mm256_add_epi32(pixel, pixel);
+    const __m256i twice = _mm256_add_epi32(pixel, pixel);
+    return Words == 2 ? twice : _mm256_add_epi32(twice, pixel);
 }
 
 // stepWalk eight lanes wide, without wrapping; with Records the field comes from the records.
-template <bool Constant, bool Records = false>
+template <bool Constant, int RecordWords = 0>
 LUSTRANE_SMEAR_WIDE __mmask8 stepWide(const LaneSetup& s, const WideSetup& c, WideWalk& w, int sign,
                                       __mmask8 active) {
     __m512d vx = c.stepX, vy = c.stepY;
-    if (Records) {
+    if (RecordWords) {
         const __m512i g = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), active, w.at, s.records, 8);
         vx = _mm512_cvtps_pd(_mm256_castsi256_ps(_mm512_cvtepi64_epi32(g)));
         vy = _mm512_cvtps_pd(_mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(g, 32))));
@@ -739,8 +740,8 @@ LUSTRANE_SMEAR_WIDE __mmask8 stepWide(const LaneSetup& s, const WideSetup& c, Wi
                           _mm512_cmp_pd_mask(_mm512_abs_pd(w.py), far, _CMP_LT_OQ);
     w.qx = _mm512_cvttpd_epi32(w.px);
     w.qy = _mm512_cvttpd_epi32(w.py);
-    if (Records)
-        w.at = recordAt(c, w);
+    if (RecordWords)
+        w.at = recordAt<RecordWords>(c, w);
     const __mmask8 inside =
         _mm256_cmpgt_epi32_mask(w.qx, c.walkLeft1) & _mm256_cmpgt_epi32_mask(c.walkRight, w.qx) &
         _mm256_cmpgt_epi32_mask(w.qy, c.walkTop1) & _mm256_cmpgt_epi32_mask(c.walkBottom, w.qy);
@@ -882,19 +883,30 @@ LUSTRANE_SMEAR_WIDE __mmask8 selectedRecords(const LaneSetup& s, const WideWalk&
 }
 
 // sampleWide from the records. The walk's bounds are the source's and lie right and below the
-// origin, so a pixel inside them is its position's bilinear (i, j) and its record holds (i1, j).
-template <int NC>
+// origin, so a pixel inside them is its position's bilinear (i, j) and its record holds (i1, j):
+// an 8-bit pixel's word holds both, a 16-bit pixel's (i1, j) follows in the next word.
+template <class T, int NC>
 LUSTRANE_SMEAR_WIDE void sampleRecords(const LaneSetup& s, const WideSetup& c, const WideWalk& w,
                                        __m512i upper, __mmask8 contrib, WideSums<NC>& g) {
     __m512d x0, y0, fx, fy;
     clampedWide(c, w, x0, y0, fx, fy);
     // The lower row from the record a row down; the last row is its own lower row.
-    const __m256i upperAt = _mm256_add_epi32(w.at, _mm256_set1_epi32(1));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i upperAt = _mm256_add_epi32(w.at, one);
     const __m256i lowerAt = _mm256_mask_add_epi32(upperAt, _mm256_cmpgt_epi32_mask(c.bottomLast, w.qy),
                                                   upperAt, c.recordRowWords);
-    const __m512i lower = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), contrib, lowerAt, s.records, 8);
-    const __m512i words[4] = {upper, lower, upper, lower};
-    addWideSamples<uchar, NC, false>(c, fx, fy, words, true, contrib, g);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lower = _mm512_mask_i32gather_epi64(zero, contrib, lowerAt, s.records, 8);
+    if constexpr (sizeof(T) == 1) {
+        const __m512i words[4] = {upper, lower, upper, lower};
+        addWideSamples<T, NC, false>(c, fx, fy, words, true, contrib, g);
+    } else {
+        const __m512i words[4] = {
+            upper, lower,
+            _mm512_mask_i32gather_epi64(zero, contrib, _mm256_add_epi32(upperAt, one), s.records, 8),
+            _mm512_mask_i32gather_epi64(zero, contrib, _mm256_add_epi32(lowerAt, one), s.records, 8)};
+        addWideSamples<T, NC, false>(c, fx, fy, words, false, contrib, g);
+    }
 }
 
 // The scalar samples of the contributing lanes, for the cases the wide lanes leave out.
@@ -993,10 +1005,11 @@ smearWideGroup(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, s
 // The walks of the pixels x … x + 7 of rows y … y + rows − 1 (one or two) as smearWideGroup walks
 // them, reading the records. The four walks of two rows step side by side, so that some of them
 // compute while the others wait for their reads; the sums are whole numbers, the same in any order.
-template <int NC>
+template <class T, int NC>
 __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
-smearWideRecordRows(const SmearJob<uchar>& job, const LaneSetup& setup, std::int32_t x, std::int32_t y,
+smearWideRecordRows(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, std::int32_t y,
                     std::int32_t rows) {
+    constexpr int words = sizeof(T) == 1 ? 2 : 3;
     const LaneSetup s = setup;
     LanePixelSums<8> p[2];
     __mmask8 live[2] = {};
@@ -1010,10 +1023,10 @@ smearWideRecordRows(const SmearJob<uchar>& job, const LaneSetup& setup, std::int
     __mmask8 active[4];
     for (int r = 0; r < 2; ++r) {
         startWideWalks(x, y + r, g[r], walks[2 * r], walks[2 * r + 1]);
-        walks[2 * r].at = walks[2 * r + 1].at = recordAt(c, walks[2 * r]);
+        walks[2 * r].at = walks[2 * r + 1].at = recordAt<words>(c, walks[2 * r]);
     }
     for (int k = 0; k < 4; ++k)
-        active[k] = stepWide<false, true>(s, c, walks[k], k % 2 ? -1 : 1, live[k / 2]);
+        active[k] = stepWide<false, words>(s, c, walks[k], k % 2 ? -1 : 1, live[k / 2]);
     for (int n = 0; n < s.halfLength && (active[0] | active[1] | active[2] | active[3]); ++n) {
         __m512i upper[4];
         __mmask8 contrib[4];
@@ -1021,10 +1034,10 @@ smearWideRecordRows(const SmearJob<uchar>& job, const LaneSetup& setup, std::int
             contrib[k] = selectedRecords(s, walks[k], active[k], upper[k]);
         for (int k = 0; k < 4; ++k)
             if (contrib[k])
-                sampleRecords<NC>(s, c, walks[k], upper[k], contrib[k], g[k / 2]);
+                sampleRecords<T, NC>(s, c, walks[k], upper[k], contrib[k], g[k / 2]);
         for (int k = 0; k < 4; ++k)
             if (active[k])
-                active[k] = stepWide<false, true>(s, c, walks[k], k % 2 ? -1 : 1, active[k]);
+                active[k] = stepWide<false, words>(s, c, walks[k], k % 2 ? -1 : 1, active[k]);
     }
     for (int r = 0; r < rows; ++r)
         writeWideGroup(job, x, y + r, live[r], p[r], g[r]);
@@ -1064,15 +1077,15 @@ public:
         // The wide lanes do not wrap: a wrapping smear walks four lanes wide.
         if (avx512 && !w.wrap)
             m_wide = pickWide(job.nc, job.alpha, constant);
-        // The records hold what a field walk of an 8-bit source without alpha reads.
-        const bool records = std::is_same<T, uchar>::value && avx512 && !w.wrap && !constant && !job.alpha &&
-                             walkData && !walkData->isEmpty() && walkData->bounds() == walk && b == walk &&
-                             walk.left >= 0 && walk.top >= 0;
+        // The records hold what a field walk of a source without alpha reads.
+        const bool records = avx512 && !w.wrap && !constant && !job.alpha && walkData &&
+                             !walkData->isEmpty() && walkData->sampleBytes() == int(sizeof(T)) &&
+                             walkData->bounds() == walk && b == walk && walk.left >= 0 && walk.top >= 0;
         if (records) {
-            if constexpr (std::is_same<T, uchar>::value)
-                m_wideRows = job.nc == 1 ? &smearWideRecordRows<1> : &smearWideRecordRows<3>;
+            m_wideRows = job.nc == 1 ? &smearWideRecordRows<T, 1> : &smearWideRecordRows<T, 3>;
             m_setup.records = walkData->words();
             m_setup.recordWidth = walk.width();
+            m_setup.recordWords = walkData->wordsPerPixel();
         }
         LaneSetup& s = m_setup;
         s.walkLeft = walk.left;
@@ -1271,46 +1284,74 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
 
 } // namespace
 
-SmearWalkData::SmearWalkData(const Image<uchar>& source, const SingleChannelImage<uchar>& mask,
-                             const SingleChannelImage<Vector2<float>>& field) {
+namespace {
+
+// SmearWalkData's records of an 8- (two words a pixel) or 16-bit (three) source.
+template <class T>
+std::unique_ptr<VTImageBuffer> makeRecords(const Image<T>& source, const SingleChannelImage<T>& mask,
+                                           const SingleChannelImage<Vector2<float>>& field) {
     static_assert(sizeof(Vector2<float>) == sizeof(std::uint64_t), "a field vector fills a word");
+    constexpr int words = sizeof(T) == 1 ? 2 : 3;
     const Rect& b = field.bounds();
     const int pixelBytes = source.buffer.pixelBytes;
-    // Two pixels' samples and the selection fit in a word; the lanes index words in 32 bits.
-    if (b.isEmpty() || b != source.bounds() || b.left < 0 || b.top < 0 || pixelBytes < 1 || pixelBytes > 3 ||
-        2 * std::int64_t(b.width()) * b.height() >= INT_MAX)
-        return;
+    // The selection sits in the top byte of the pixel's word, over its samples (and an 8-bit right
+    // neighbour's); the lanes index words in 32 bits.
+    const int wordBytes = sizeof(T) == 1 ? 2 * pixelBytes : pixelBytes;
+    if (b.isEmpty() || b != source.bounds() || b.left < 0 || b.top < 0 || pixelBytes < 1 || wordBytes > 7 ||
+        words * std::int64_t(b.width()) * b.height() >= INT_MAX)
+        return nullptr;
     // Uncleared: every word is written below. The walks read it all over, so large pages spare them
     // most address translations.
-    m_records = std::make_unique<VTImageBuffer>(b, int(sizeof(std::uint64_t)), 2);
-    m_bounds = b;
-    constexpr uchar threshold = selectedAbove<uchar>();
+    auto records = std::make_unique<VTImageBuffer>(b, int(sizeof(std::uint64_t)), words);
+    constexpr T threshold = selectedAbove<T>();
+    auto samples = [pixelBytes](const T* pixel, int at) {
+        std::uint64_t word = 0;
+        std::memcpy(reinterpret_cast<uchar*>(&word) + at, pixel, std::size_t(pixelBytes));
+        return word;
+    };
     ParallelParts::forEachRect(b.splitIntoStrips(ParallelParts::defaultPartCount()), [&](const Rect& strip) {
         for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
-            // Rows of 16-byte pixels need no padding: they follow one another as the lanes index them.
-            auto* out = reinterpret_cast<std::uint64_t*>(m_records->pixelAddress(b.left, y));
+            // Rows of whole words need no padding: they follow one another as the lanes index them.
+            auto* out = reinterpret_cast<std::uint64_t*>(records->pixelAddress(b.left, y));
             const Vector2<float>* vectors = field.rowPtr(y);
-            for (std::int32_t x = b.left; x < b.right; ++x, out += 2) {
+            for (std::int32_t x = b.left; x < b.right; ++x, out += words) {
                 std::memcpy(out, &vectors[x - b.left], sizeof(std::uint64_t));
-                const uchar* here = source.pixelPtr(x, y);
-                const uchar* next = source.pixelPtr(std::min(x + 1, b.right - 1), y);
-                std::uint64_t word = mask.valueAt({x, y}) > threshold ? std::uint64_t(1) << 56 : 0;
-                for (int k = 0; k < pixelBytes; ++k)
-                    word |= std::uint64_t(here[k]) << (8 * k) | std::uint64_t(next[k])
-                                                                    << (8 * (pixelBytes + k));
-                out[1] = word;
+                const T* next = source.pixelPtr(std::min(x + 1, b.right - 1), y);
+                const std::uint64_t selected = mask.valueAt({x, y}) > threshold ? std::uint64_t(1) << 56 : 0;
+                out[1] = samples(source.pixelPtr(x, y), 0) | selected;
+                if (sizeof(T) == 1)
+                    out[1] |= samples(next, pixelBytes);
+                else
+                    out[2] = samples(next, 0);
             }
         }
     });
+    return records;
+}
+
+} // namespace
+
+SmearWalkData::SmearWalkData(const Image<uchar>& source, const SingleChannelImage<uchar>& mask,
+                             const SingleChannelImage<Vector2<float>>& field)
+    : m_records(makeRecords(source, mask, field)), m_sampleBytes(1) {
+    if (m_records)
+        m_bounds = field.bounds();
+}
+
+SmearWalkData::SmearWalkData(const Image<ushort>& source, const SingleChannelImage<ushort>& mask,
+                             const SingleChannelImage<Vector2<float>>& field)
+    : m_records(makeRecords(source, mask, field)), m_sampleBytes(2) {
+    if (m_records)
+        m_bounds = field.bounds();
 }
 
 const std::uint64_t* SmearWalkData::words() const {
     return m_records ? reinterpret_cast<const std::uint64_t*>(m_records->data) : nullptr;
 }
 
-// 16-bit pixels do not fit a word two at a time: their smears read the images themselves.
-SmearWalkData::SmearWalkData(const Image<ushort>&, const SingleChannelImage<ushort>&,
-                             const SingleChannelImage<Vector2<float>>&) {}
+int SmearWalkData::wordsPerPixel() const {
+    return m_records ? m_records->channels : 0;
+}
 
 void smearAlongField8(const SmearDirection& direction, VTResult& result, const Image<uchar>& source,
                       const SingleChannelImage<uchar>& mask, const SingleChannelImage<Vector2<float>>& field,

@@ -21,10 +21,10 @@ struct SmearDirection {
 
 // A field smear's field, source and mask side by side pixel by pixel, made once for the smears of
 // a render's parts: a walk's step then finds its field vector, the upper row of its bilinear sample
-// and whether the mask selects it in one place instead of three. Only 8-bit sources of up to three
-// samples a pixel are laid out, over bounds at or right and below the origin; otherwise it stays
-// empty and the smear reads the images themselves. The smear uses it only where the field's bounds
-// are its own and the source's, and it must have been made from that field, source and mask.
+// and whether the mask selects it in one place instead of three. Sources of up to three samples a
+// pixel are laid out, over bounds at or right and below the origin; otherwise it stays empty and
+// the smear reads the images themselves. The smear uses it only where the field's bounds are its
+// own and the source's, and it must have been made from that field, source and mask.
 class SmearWalkData {
 public:
     SmearWalkData() = default;
@@ -36,14 +36,17 @@ public:
 
     bool isEmpty() const { return !m_records; }
     const Rect& bounds() const { return m_bounds; }
-    // Two words a pixel, row by row: the field vector's bits (x low, y high), then the pixel's
-    // samples, its right-hand neighbour's (its own in the last column) and, in the top byte, 1 where
-    // the mask selects it.
+    // Row by row, wordsPerPixel() words a pixel: the field vector's bits (x low, y high); the pixel's
+    // samples, at 8 bits followed by its right-hand neighbour's (its own in the last column), and in
+    // the top byte 1 where the mask selects it; at 16 bits the neighbour's samples in a third word.
     const std::uint64_t* words() const;
+    int wordsPerPixel() const;
+    int sampleBytes() const { return m_sampleBytes; }
 
 private:
     Rect m_bounds;
     std::unique_ptr<VTImageBuffer> m_records; // an image's buffer: on large pages where they are offered
+    int m_sampleBytes = 1;
 };
 
 // Each masked pixel of area becomes the average of the source found by walking up to length ÷ 2 steps
