@@ -632,11 +632,13 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
 #define LUSTRANE_SMEAR_WIDE                                                                                  \
     __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), always_inline)) inline
 
-// One walk of eight lanes; at is the record index of each lane's pixel where the walk reads records.
+// One walk of eight lanes. Where the walk reads records, at is the record index of each lane's
+// pixel and field the field's word there, read ahead of the step.
 struct WideWalk {
     __m512d px, py;
     __m256i qx, qy;
     __m256i at;
+    __m512i field;
 };
 
 template <int NC> struct WideSums {
@@ -717,7 +719,7 @@ LUSTRANE_SMEAR_WIDE __mmask8 stepWide(const LaneSetup& s, const WideSetup& c, Wi
                                       __mmask8 active) {
     __m512d vx = c.stepX, vy = c.stepY;
     if (RecordWords) {
-        const __m512i g = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), active, w.at, s.records, 8);
+        const __m512i g = w.field;
         vx = _mm512_cvtps_pd(_mm256_castsi256_ps(_mm512_cvtepi64_epi32(g)));
         vy = _mm512_cvtps_pd(_mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(g, 32))));
     } else if (!Constant) {
@@ -871,14 +873,46 @@ LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, cons
     return true;
 }
 
+// The records' words of the lanes are read with plain loads rather than gathers, which some
+// processors with AVX-512 (AMD's first) run at half the speed. Lanes outside active read the first
+// record.
+LUSTRANE_SMEAR_WIDE __m512i joinLanes(const __m128i* r) {
+    const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(r[0]), r[1], 1);
+    const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(r[2]), r[3], 1);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+// Each lane's word at its index.
+LUSTRANE_SMEAR_WIDE __m512i loadRecordWords(const std::uint64_t* records, __m256i at, __mmask8 active) {
+    alignas(32) std::int32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_maskz_mov_epi32(active, at));
+    __m128i r[4];
+    for (int k = 0; k < 4; ++k)
+        r[k] = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(records + index[2 * k])),
+                                static_cast<long long>(records[index[2 * k + 1]]), 1);
+    return joinLanes(r);
+}
+
+// Each lane's words at its index (first) and the one after (second), in one load a lane.
+LUSTRANE_SMEAR_WIDE void loadRecordPairs(const std::uint64_t* records, __m256i at, __mmask8 active,
+                                         __m512i& first, __m512i& second) {
+    alignas(32) std::int32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_maskz_mov_epi32(active, at));
+    __m128i r[8];
+    for (int k = 0; k < 8; ++k)
+        r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(records + index[k]));
+    const __m512i a = joinLanes(r), b = joinLanes(r + 4);
+    first = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), b);
+    second = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), b);
+}
+
 // The active lanes whose pixel the mask selects, from the records; upper becomes each active lane's
 // pixel word, the upper row of its bilinear sample.
-LUSTRANE_SMEAR_WIDE __mmask8 selectedRecords(const LaneSetup& s, const WideWalk& w, __mmask8 active,
+LUSTRANE_SMEAR_WIDE __mmask8 selectedRecords(const LaneSetup& s, WideWalk& w, __mmask8 active,
                                              __m512i& upper) {
     if (!active)
         return 0;
-    upper = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), active,
-                                        _mm256_add_epi32(w.at, _mm256_set1_epi32(1)), s.records, 8);
+    loadRecordPairs(s.records, w.at, active, w.field, upper);
     return active & _mm512_test_epi64_mask(upper, _mm512_set1_epi64(std::int64_t(1) << 56));
 }
 
@@ -895,16 +929,14 @@ LUSTRANE_SMEAR_WIDE void sampleRecords(const LaneSetup& s, const WideSetup& c, c
     const __m256i upperAt = _mm256_add_epi32(w.at, one);
     const __m256i lowerAt = _mm256_mask_add_epi32(upperAt, _mm256_cmpgt_epi32_mask(c.bottomLast, w.qy),
                                                   upperAt, c.recordRowWords);
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i lower = _mm512_mask_i32gather_epi64(zero, contrib, lowerAt, s.records, 8);
     if constexpr (sizeof(T) == 1) {
+        const __m512i lower = loadRecordWords(s.records, lowerAt, contrib);
         const __m512i words[4] = {upper, lower, upper, lower};
         addWideSamples<T, NC, false>(c, fx, fy, words, true, contrib, g);
     } else {
-        const __m512i words[4] = {
-            upper, lower,
-            _mm512_mask_i32gather_epi64(zero, contrib, _mm256_add_epi32(upperAt, one), s.records, 8),
-            _mm512_mask_i32gather_epi64(zero, contrib, _mm256_add_epi32(lowerAt, one), s.records, 8)};
+        __m512i words[4] = {upper};
+        loadRecordPairs(s.records, lowerAt, contrib, words[1], words[3]);
+        words[2] = loadRecordWords(s.records, _mm256_add_epi32(upperAt, one), contrib);
         addWideSamples<T, NC, false>(c, fx, fy, words, false, contrib, g);
     }
 }
@@ -1024,6 +1056,9 @@ smearWideRecordRows(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t
     for (int r = 0; r < 2; ++r) {
         startWideWalks(x, y + r, g[r], walks[2 * r], walks[2 * r + 1]);
         walks[2 * r].at = walks[2 * r + 1].at = recordAt<words>(c, walks[2 * r]);
+        __m512i own;
+        loadRecordPairs(s.records, walks[2 * r].at, live[r], walks[2 * r].field, own);
+        walks[2 * r + 1].field = walks[2 * r].field;
     }
     for (int k = 0; k < 4; ++k)
         active[k] = stepWide<false, words>(s, c, walks[k], k % 2 ? -1 : 1, live[k / 2]);
