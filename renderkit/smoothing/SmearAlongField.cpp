@@ -1,6 +1,5 @@
 #include "renderkit/smoothing/SmearAlongField.h"
 
-#include "image/ParallelParts.h"
 #include "image/SampleTraits.h"
 #include "renderkit/reflection/MapSampling.h"
 
@@ -8,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #if defined(__x86_64__)
@@ -31,11 +29,6 @@ inline int floorInt(double v) {
 
 // Beyond this a position is not a pixel any more (a broken field); the walk ends.
 constexpr double kFarAway = 1e9;
-
-// Positions whose mask is above this contribute to a walk.
-template <class T> constexpr T selectedAbove() {
-    return SampleTraits<T>::full == 255 ? T(127) : T(16384);
-}
 
 template <class T> void sampleClamped(const Image<T>& image, double x, double y, T* out) {
     const Rect& b = image.bounds();
@@ -264,6 +257,21 @@ template <int N> struct LanePixelSums {
 };
 using PixelSums = LanePixelSums<4>;
 
+// Adds the lanes' sums, whole numbers in doubles, to the pixels' own and writes the live pixels.
+template <class T, int N>
+void writeLanes(const SmearJob<T>& job, std::int32_t x, std::int32_t y, int live, int nc, LanePixelSums<N>& p,
+                const double (*colours)[N], const double* alphas, const double* counts) {
+    for (int k = 0; k < N; ++k) {
+        if (!(live & (1 << k)))
+            continue;
+        for (int c = 0; c < nc; ++c)
+            p.sums[k][c] += static_cast<std::int64_t>(colours[c][k]);
+        p.alphaSum[k] += static_cast<std::int64_t>(alphas[k]);
+        p.counts[k] += static_cast<std::int64_t>(counts[k]);
+        writeSmeared(job, x + k, y, p.sums[k], p.alphaSum[k], p.counts[k]);
+    }
+}
+
 // The lanes' running sums of the colours, the alpha and the samples, kept apart from the pixels'
 // own so that they stay in registers.
 template <int NC> struct LaneSums {
@@ -315,11 +323,19 @@ __attribute__((target("avx2"), always_inline)) inline void wrapWalk(const LaneSe
 }
 
 // Walker::step in four lanes: returns the active lanes that are still inside the walk's bounds.
-template <bool Wrap, bool Constant>
+// With Read the field's words at the lanes' pixels are given, read ahead.
+template <bool Wrap, bool Constant, bool Read = false>
 __attribute__((target("avx2"), always_inline)) inline int stepWalk(const LaneSetup& s, WalkLanes& w, int sign,
-                                                                   int active) {
+                                                                   int active, __m256i read = __m256i()) {
     __m256d vx, vy;
-    stepVectors<Constant>(s, w, active, vx, vy);
+    if (Read) {
+        __m128i fx, fy;
+        splitWords(read, fx, fy);
+        vx = _mm256_cvtps_pd(_mm_castsi128_ps(fx));
+        vy = _mm256_cvtps_pd(_mm_castsi128_ps(fy));
+    } else {
+        stepVectors<Constant>(s, w, active, vx, vy);
+    }
     if (sign > 0) {
         w.px = _mm256_add_pd(w.px, vx);
         w.py = _mm256_add_pd(w.py, vy);
@@ -559,20 +575,29 @@ sampleWalk(const SmearJob<T>& job, const LaneSetup& s, const WalkLanes& w, int c
 template <class T, int NC>
 __attribute__((target("avx2"))) void writeGroup(const SmearJob<T>& job, std::int32_t x, std::int32_t y,
                                                 int live, PixelSums& p, const LaneSums<NC>& g) {
-    alignas(32) double colours[4][4], alphas[4], countsD[4];
+    alignas(32) double colours[4][4], alphas[4], counts[4];
     for (int c = 0; c < NC; ++c)
         _mm256_store_pd(colours[c], g.colour[c]);
     _mm256_store_pd(alphas, g.alpha);
-    _mm256_store_pd(countsD, g.count);
-    for (int k = 0; k < 4; ++k) {
-        if (!(live & (1 << k)))
-            continue;
-        for (int c = 0; c < NC; ++c)
-            p.sums[k][c] += static_cast<std::int64_t>(colours[c][k]);
-        p.alphaSum[k] += static_cast<std::int64_t>(alphas[k]);
-        p.counts[k] += static_cast<std::int64_t>(countsD[k]);
-        writeSmeared(job, x + k, y, p.sums[k], p.alphaSum[k], p.counts[k]);
-    }
+    _mm256_store_pd(counts, g.count);
+    writeLanes<T, 4>(job, x, y, live, NC, p, colours, alphas, counts);
+}
+
+// The live pixels of the group x … x + 3 of row y, their own samples added to p, the lanes' sums zero.
+template <class T, int NC>
+__attribute__((target("avx2"))) int startGroup(const SmearJob<T>& job, std::int32_t x, std::int32_t y,
+                                               PixelSums& p, LaneSums<NC>& g) {
+    int live = 0;
+    for (int k = 0; k < 4; ++k)
+        live |= job.mask.valueAt({x + k, y}) != 0 ? 1 << k : 0;
+    for (int k = 0; k < 4; ++k)
+        if (live & (1 << k))
+            addSample(job, job.source.pixelPtr(x + k, y), p.sums[k], p.alphaSum[k]);
+    for (__m256d& c : g.colour)
+        c = _mm256_setzero_pd();
+    g.alpha = _mm256_setzero_pd();
+    g.count = _mm256_setzero_pd();
+    return live;
 }
 
 // The walks of the pixels x … x + 3 of row y: NC colour samples, then alpha when Alpha.
@@ -580,20 +605,11 @@ template <class T, int NC, bool Alpha, bool Wrap, bool Constant>
 __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const LaneSetup& setup,
                                                 std::int32_t x, std::int32_t y) {
     const LaneSetup s = setup;
-    int live = 0;
-    for (int k = 0; k < 4; ++k)
-        live |= job.mask.valueAt({x + k, y}) != 0 ? 1 << k : 0;
+    PixelSums p;
+    LaneSums<NC> g;
+    const int live = startGroup(job, x, y, p, g);
     if (!live)
         return;
-    PixelSums p;
-    for (int k = 0; k < 4; ++k)
-        if (live & (1 << k))
-            addSample(job, job.source.pixelPtr(x + k, y), p.sums[k], p.alphaSum[k]);
-    LaneSums<NC> g;
-    for (__m256d& c : g.colour)
-        c = _mm256_setzero_pd();
-    g.alpha = _mm256_setzero_pd();
-    g.count = _mm256_setzero_pd();
     // The forward and the backward walks of the four pixels step side by side, so that one's field
     // reads wait while the other samples; the sums are whole numbers, the same in any order.
     WalkLanes ahead, back;
@@ -616,6 +632,114 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
             activeAhead = stepWalk<Wrap, Constant>(s, ahead, 1, activeAhead);
         if (activeBack)
             activeBack = stepWalk<Wrap, Constant>(s, back, -1, activeBack);
+    }
+    writeGroup(job, x, y, live, p, g);
+}
+
+// The four lanes' records at their pixels, by plain loads: each lane's word at its index (first)
+// and the one after (second). Lanes outside active read the first record.
+__attribute__((target("avx2"), always_inline)) inline void
+loadLaneRecords(const std::uint64_t* records, __m128i at, int active, __m256i& first, __m256i& second) {
+    alignas(16) std::int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(at, laneMaskEpi32(active)));
+    __m128i r[4];
+    for (int k = 0; k < 4; ++k)
+        r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(records + index[k]));
+    first = _mm256_setr_m128i(_mm_unpacklo_epi64(r[0], r[1]), _mm_unpacklo_epi64(r[2], r[3]));
+    second = _mm256_setr_m128i(_mm_unpackhi_epi64(r[0], r[1]), _mm_unpackhi_epi64(r[2], r[3]));
+}
+
+// The four lanes' record index (Words words a pixel).
+template <int Words>
+__attribute__((target("avx2"), always_inline)) inline __m128i laneRecordAt(const LaneSetup& s,
+                                                                           const WalkLanes& w) {
+    const __m128i pixel = _mm_add_epi32(
+        _mm_mullo_epi32(_mm_sub_epi32(w.qy, _mm_set1_epi32(s.top)), _mm_set1_epi32(s.recordWidth)),
+        _mm_sub_epi32(w.qx, _mm_set1_epi32(s.left)));
+    return _mm_mullo_epi32(pixel, _mm_set1_epi32(Words));
+}
+
+// One record walk of four lanes: its lanes, their record index and the field's word there.
+struct RecordLanes {
+    WalkLanes w;
+    __m128i at;
+    __m256i field;
+};
+
+// stepWalk with the field's words read ahead; the new pixels' records are read for the next step,
+// and upper becomes each lane's pixel word. Returns the active lanes still inside the walk's bounds.
+template <int Words>
+__attribute__((target("avx2"), always_inline)) inline int
+stepRecordLanes(const LaneSetup& s, RecordLanes& r, int sign, int active, __m256i& upper) {
+    active = stepWalk<false, false, true>(s, r.w, sign, active, r.field);
+    if (active) {
+        r.at = laneRecordAt<Words>(s, r.w);
+        loadLaneRecords(s.records, r.at, active, r.field, upper);
+    }
+    return active;
+}
+
+// sampleWalk from the records (see sampleRecords).
+template <class T, int NC>
+__attribute__((target("avx2"), always_inline)) inline void
+sampleRecordLanes(const LaneSetup& s, const RecordLanes& r, __m256i upper, int contrib, LaneSums<NC>& g) {
+    LaneNeighbours n;
+    clampedNeighbours(s, r.w, n);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i upperAt = _mm_add_epi32(r.at, one);
+    const __m128i lowerAt =
+        _mm_add_epi32(upperAt, _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(s.bottom - 1), r.w.qy),
+                                             _mm_set1_epi32(s.recordWords * s.recordWidth)));
+    __m256i lowerNear, lowerFar, upperFar, unused;
+    loadLaneRecords(s.records, lowerAt, contrib, lowerNear, lowerFar);
+    if constexpr (sizeof(T) == 1) {
+        // The far neighbour's samples follow the near one's in the word.
+        upperFar = _mm256_srl_epi64(upper, _mm_cvtsi32_si128(s.pixelBytes * 8));
+        lowerFar = _mm256_srl_epi64(lowerNear, _mm_cvtsi32_si128(s.pixelBytes * 8));
+    } else {
+        loadLaneRecords(s.records, _mm_add_epi32(upperAt, one), contrib, upperFar, unused);
+    }
+    NeighbourWords words;
+    const __m256i neighbours[4] = {upper, lowerNear, upperFar, lowerFar};
+    for (int k = 0; k < 4; ++k)
+        splitWords(neighbours[k], words.low[k], words.high[k]);
+    addLaneSamples<T, NC, false>(n, words, contrib, g);
+}
+
+// The walks of the pixels x … x + 3 of row y as smearGroup walks them, reading the records.
+template <class T, int NC>
+__attribute__((target("avx2"))) void smearRecordGroup(const SmearJob<T>& job, const LaneSetup& setup,
+                                                      std::int32_t x, std::int32_t y) {
+    constexpr int words = sizeof(T) == 1 ? 2 : 3;
+    const LaneSetup s = setup;
+    PixelSums p;
+    LaneSums<NC> g;
+    const int live = startGroup(job, x, y, p, g);
+    if (!live)
+        return;
+    RecordLanes walks[2]; // ahead, back
+    __m256i upper[2];
+    int active[2];
+    for (RecordLanes& r : walks) {
+        r.w.px = _mm256_setr_pd(x, x + 1, x + 2, x + 3);
+        r.w.py = _mm256_set1_pd(y);
+        r.w.qx = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
+        r.w.qy = _mm_set1_epi32(y);
+        r.at = laneRecordAt<words>(s, r.w);
+        loadLaneRecords(s.records, r.at, live, r.field, upper[0]);
+    }
+    for (int k = 0; k < 2; ++k)
+        active[k] = stepRecordLanes<words>(s, walks[k], k ? -1 : 1, live, upper[k]);
+    for (int n = 0; n < s.halfLength && (active[0] | active[1]); ++n) {
+        for (int k = 0; k < 2; ++k) {
+            const int contrib =
+                active[k] & _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(upper[k], 7)));
+            if (contrib)
+                sampleRecordLanes<T, NC>(s, walks[k], upper[k], contrib, g);
+        }
+        for (int k = 0; k < 2; ++k)
+            if (active[k])
+                active[k] = stepRecordLanes<words>(s, walks[k], k ? -1 : 1, active[k], upper[k]);
     }
     writeGroup(job, x, y, live, p, g);
 }
@@ -873,9 +997,8 @@ LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, cons
     return true;
 }
 
-// The records' words of the lanes are read with plain loads rather than gathers, which some
-// processors with AVX-512 (AMD's first) run at half the speed. Lanes outside active read the first
-// record.
+// Records are read with plain loads: some processors with AVX-512 (AMD's first) gather at half their
+// speed. Lanes outside active read the first record.
 LUSTRANE_SMEAR_WIDE __m512i joinLanes(const __m128i* r) {
     const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(r[0]), r[1], 1);
     const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(r[2]), r[3], 1);
@@ -906,8 +1029,7 @@ LUSTRANE_SMEAR_WIDE void loadRecordPairs(const std::uint64_t* records, __m256i a
     second = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), b);
 }
 
-// The active lanes whose pixel the mask selects, from the records; upper becomes each active lane's
-// pixel word, the upper row of its bilinear sample.
+// The active lanes whose pixel the mask selects; upper becomes their pixel words, their samples' upper row.
 LUSTRANE_SMEAR_WIDE __mmask8 selectedRecords(const LaneSetup& s, WideWalk& w, __mmask8 active,
                                              __m512i& upper) {
     if (!active)
@@ -993,15 +1115,7 @@ writeWideGroup(const SmearJob<T>& job, std::int32_t x, std::int32_t y, __mmask8 
         _mm512_store_pd(colours[ch], g.colour[ch]);
     _mm512_store_pd(alphas, g.alpha);
     _mm512_store_pd(counts, g.count);
-    for (int k = 0; k < 8; ++k) {
-        if (!(live & (1 << k)))
-            continue;
-        for (int ch = 0; ch < NC; ++ch)
-            p.sums[k][ch] += static_cast<std::int64_t>(colours[ch][k]);
-        p.alphaSum[k] += static_cast<std::int64_t>(alphas[k]);
-        p.counts[k] += static_cast<std::int64_t>(counts[k]);
-        writeSmeared(job, x + k, y, p.sums[k], p.alphaSum[k], p.counts[k]);
-    }
+    writeLanes<T, 8>(job, x, y, live, NC, p, colours, alphas, counts);
 }
 
 // The walks of the pixels x … x + 7 of row y, as smearGroup walks four.
@@ -1113,11 +1227,13 @@ public:
         if (avx512 && !w.wrap)
             m_wide = pickWide(job.nc, job.alpha, constant);
         // The records hold what a field walk of a source without alpha reads.
-        const bool records = avx512 && !w.wrap && !constant && !job.alpha && walkData &&
-                             !walkData->isEmpty() && walkData->sampleBytes() == int(sizeof(T)) &&
-                             walkData->bounds() == walk && b == walk && walk.left >= 0 && walk.top >= 0;
+        const bool records = !w.wrap && !constant && !job.alpha && walkData && !walkData->isEmpty() &&
+                             walkData->sampleBytes() == int(sizeof(T)) && walkData->bounds() == walk &&
+                             b == walk && walk.left >= 0 && walk.top >= 0;
         if (records) {
-            m_wideRows = job.nc == 1 ? &smearWideRecordRows<T, 1> : &smearWideRecordRows<T, 3>;
+            m_group = job.nc == 1 ? &smearRecordGroup<T, 1> : &smearRecordGroup<T, 3>;
+            if (avx512)
+                m_wideRows = job.nc == 1 ? &smearWideRecordRows<T, 1> : &smearWideRecordRows<T, 3>;
             m_setup.records = walkData->words();
             m_setup.recordWidth = walk.width();
             m_setup.recordWords = walkData->wordsPerPixel();
@@ -1259,7 +1375,7 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
                               mask,
                               destination,
                               Walker{direction, field, walkBounds, wrapping, wrapRect},
-                              selectedAbove<T>(),
+                              smearSelectedAbove<T>(),
                               std::max(1, length / 2),
                               sf.colourStart(),
                               sf.colourChannels,
@@ -1318,75 +1434,6 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
 }
 
 } // namespace
-
-namespace {
-
-// SmearWalkData's records of an 8- (two words a pixel) or 16-bit (three) source.
-template <class T>
-std::unique_ptr<VTImageBuffer> makeRecords(const Image<T>& source, const SingleChannelImage<T>& mask,
-                                           const SingleChannelImage<Vector2<float>>& field) {
-    static_assert(sizeof(Vector2<float>) == sizeof(std::uint64_t), "a field vector fills a word");
-    constexpr int words = sizeof(T) == 1 ? 2 : 3;
-    const Rect& b = field.bounds();
-    const int pixelBytes = source.buffer.pixelBytes;
-    // The selection sits in the top byte of the pixel's word, over its samples (and an 8-bit right
-    // neighbour's); the lanes index words in 32 bits.
-    const int wordBytes = sizeof(T) == 1 ? 2 * pixelBytes : pixelBytes;
-    if (b.isEmpty() || b != source.bounds() || b.left < 0 || b.top < 0 || pixelBytes < 1 || wordBytes > 7 ||
-        words * std::int64_t(b.width()) * b.height() >= INT_MAX)
-        return nullptr;
-    // Uncleared: every word is written below. The walks read it all over, so large pages spare them
-    // most address translations.
-    auto records = std::make_unique<VTImageBuffer>(b, int(sizeof(std::uint64_t)), words);
-    constexpr T threshold = selectedAbove<T>();
-    auto samples = [pixelBytes](const T* pixel, int at) {
-        std::uint64_t word = 0;
-        std::memcpy(reinterpret_cast<uchar*>(&word) + at, pixel, std::size_t(pixelBytes));
-        return word;
-    };
-    ParallelParts::forEachRect(b.splitIntoStrips(ParallelParts::defaultPartCount()), [&](const Rect& strip) {
-        for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
-            // Rows of whole words need no padding: they follow one another as the lanes index them.
-            auto* out = reinterpret_cast<std::uint64_t*>(records->pixelAddress(b.left, y));
-            const Vector2<float>* vectors = field.rowPtr(y);
-            for (std::int32_t x = b.left; x < b.right; ++x, out += words) {
-                std::memcpy(out, &vectors[x - b.left], sizeof(std::uint64_t));
-                const T* next = source.pixelPtr(std::min(x + 1, b.right - 1), y);
-                const std::uint64_t selected = mask.valueAt({x, y}) > threshold ? std::uint64_t(1) << 56 : 0;
-                out[1] = samples(source.pixelPtr(x, y), 0) | selected;
-                if (sizeof(T) == 1)
-                    out[1] |= samples(next, pixelBytes);
-                else
-                    out[2] = samples(next, 0);
-            }
-        }
-    });
-    return records;
-}
-
-} // namespace
-
-SmearWalkData::SmearWalkData(const Image<uchar>& source, const SingleChannelImage<uchar>& mask,
-                             const SingleChannelImage<Vector2<float>>& field)
-    : m_records(makeRecords(source, mask, field)), m_sampleBytes(1) {
-    if (m_records)
-        m_bounds = field.bounds();
-}
-
-SmearWalkData::SmearWalkData(const Image<ushort>& source, const SingleChannelImage<ushort>& mask,
-                             const SingleChannelImage<Vector2<float>>& field)
-    : m_records(makeRecords(source, mask, field)), m_sampleBytes(2) {
-    if (m_records)
-        m_bounds = field.bounds();
-}
-
-const std::uint64_t* SmearWalkData::words() const {
-    return m_records ? reinterpret_cast<const std::uint64_t*>(m_records->data) : nullptr;
-}
-
-int SmearWalkData::wordsPerPixel() const {
-    return m_records ? m_records->channels : 0;
-}
 
 void smearAlongField8(const SmearDirection& direction, VTResult& result, const Image<uchar>& source,
                       const SingleChannelImage<uchar>& mask, const SingleChannelImage<Vector2<float>>& field,
