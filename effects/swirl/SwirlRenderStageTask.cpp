@@ -10,6 +10,7 @@
 #include "renderkit/smoothing/SmearAlongField.h"
 
 #include <memory>
+#include <new>
 
 namespace lustrane {
 
@@ -41,8 +42,15 @@ template <class T> void SwirlSetupRenderStageTask<T>::run() {
     if (streak->format.hasAlpha)
         premultiply(*streak);
     abort.checkAbort();
-    const auto mask = makeSelectionMask<T>(cx.scaledMask, area);
-    auto walk = std::make_shared<const SmearWalkData>(*streak, *mask, *field);
+    // The walk data only speeds the smear up, where it walks without wrapping or alpha: without
+    // memory for it the smear reads the images.
+    std::shared_ptr<const SmearWalkData> walk;
+    try {
+        if (!s.seamless && !streak->format.hasAlpha)
+            walk = std::make_shared<const SmearWalkData>(*streak, *makeSelectionMask<T>(cx.scaledMask, area),
+                                                         *field);
+    } catch (const std::bad_alloc&) {
+    }
 
     SwirlSetupData<T>& data = this->template renderSlot<SwirlSetupData<T>>();
     data.field = std::move(field);
