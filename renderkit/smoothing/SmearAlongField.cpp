@@ -185,8 +185,7 @@ struct LaneSetup {
     // lanes' offsets; null otherwise (the mask is then read one lane at a time).
     const uchar* maskData;
     std::int32_t maskRowBytes, maskPixelBytes, maskLeft, maskTop, maskEnd;
-    // The field, source and mask side by side (SmearWalkData's words) where the walk may read them
-    // so; null otherwise.
+    // SmearWalkData's words where the walk reads them; null otherwise.
     const std::uint64_t* records;
     std::int32_t recordWidth, recordWords; // pixels a row, words a pixel
 };
@@ -636,17 +635,14 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
     writeGroup(job, x, y, live, p, g);
 }
 
-// The four lanes' records at their pixels, by plain loads: each lane's word at its index (first)
-// and the one after (second). Lanes outside active read the first record.
-__attribute__((target("avx2"), always_inline)) inline void
-loadLaneRecords(const std::uint64_t* records, __m128i at, int active, __m256i& first, __m256i& second) {
+// Each of the four lanes' word at its index, by plain loads; lanes outside active read the first.
+__attribute__((target("avx2"), always_inline)) inline __m256i loadLaneWords(const std::uint64_t* records,
+                                                                            __m128i at, int active) {
     alignas(16) std::int32_t index[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(at, laneMaskEpi32(active)));
-    __m128i r[4];
-    for (int k = 0; k < 4; ++k)
-        r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(records + index[k]));
-    first = _mm256_setr_m128i(_mm_unpacklo_epi64(r[0], r[1]), _mm_unpacklo_epi64(r[2], r[3]));
-    second = _mm256_setr_m128i(_mm_unpackhi_epi64(r[0], r[1]), _mm_unpackhi_epi64(r[2], r[3]));
+    return _mm256_setr_epi64x(
+        static_cast<long long>(records[index[0]]), static_cast<long long>(records[index[1]]),
+        static_cast<long long>(records[index[2]]), static_cast<long long>(records[index[3]]));
 }
 
 // The four lanes' record index (Words words a pixel).
@@ -674,7 +670,8 @@ stepRecordLanes(const LaneSetup& s, RecordLanes& r, int sign, int active, __m256
     active = stepWalk<false, false, true>(s, r.w, sign, active, r.field);
     if (active) {
         r.at = laneRecordAt<Words>(s, r.w);
-        loadLaneRecords(s.records, r.at, active, r.field, upper);
+        r.field = loadLaneWords(s.records, r.at, active);
+        upper = loadLaneWords(s.records, _mm_add_epi32(r.at, _mm_set1_epi32(1)), active);
     }
     return active;
 }
@@ -690,14 +687,16 @@ sampleRecordLanes(const LaneSetup& s, const RecordLanes& r, __m256i upper, int c
     const __m128i lowerAt =
         _mm_add_epi32(upperAt, _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(s.bottom - 1), r.w.qy),
                                              _mm_set1_epi32(s.recordWords * s.recordWidth)));
-    __m256i lowerNear, lowerFar, upperFar, unused;
-    loadLaneRecords(s.records, lowerAt, contrib, lowerNear, lowerFar);
+    __m256i lowerNear, lowerFar, upperFar;
     if constexpr (sizeof(T) == 1) {
         // The far neighbour's samples follow the near one's in the word.
+        lowerNear = loadLaneWords(s.records, lowerAt, contrib);
         upperFar = _mm256_srl_epi64(upper, _mm_cvtsi32_si128(s.pixelBytes * 8));
         lowerFar = _mm256_srl_epi64(lowerNear, _mm_cvtsi32_si128(s.pixelBytes * 8));
     } else {
-        loadLaneRecords(s.records, _mm_add_epi32(upperAt, one), contrib, upperFar, unused);
+        lowerNear = loadLaneWords(s.records, lowerAt, contrib);
+        lowerFar = loadLaneWords(s.records, _mm_add_epi32(lowerAt, one), contrib);
+        upperFar = loadLaneWords(s.records, _mm_add_epi32(upperAt, one), contrib);
     }
     NeighbourWords words;
     const __m256i neighbours[4] = {upper, lowerNear, upperFar, lowerFar};
@@ -720,16 +719,16 @@ __attribute__((target("avx2"))) void smearRecordGroup(const SmearJob<T>& job, co
     RecordLanes walks[2]; // ahead, back
     __m256i upper[2];
     int active[2];
-    for (RecordLanes& r : walks) {
+    for (int k = 0; k < 2; ++k) {
+        RecordLanes& r = walks[k];
         r.w.px = _mm256_setr_pd(x, x + 1, x + 2, x + 3);
         r.w.py = _mm256_set1_pd(y);
         r.w.qx = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
         r.w.qy = _mm_set1_epi32(y);
         r.at = laneRecordAt<words>(s, r.w);
-        loadLaneRecords(s.records, r.at, live, r.field, upper[0]);
+        r.field = loadLaneWords(s.records, r.at, live);
+        active[k] = stepRecordLanes<words>(s, r, k ? -1 : 1, live, upper[k]);
     }
-    for (int k = 0; k < 2; ++k)
-        active[k] = stepRecordLanes<words>(s, walks[k], k ? -1 : 1, live, upper[k]);
     for (int n = 0; n < s.halfLength && (active[0] | active[1]); ++n) {
         for (int k = 0; k < 2; ++k) {
             const int contrib =
@@ -1170,9 +1169,7 @@ smearWideRecordRows(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t
     for (int r = 0; r < 2; ++r) {
         startWideWalks(x, y + r, g[r], walks[2 * r], walks[2 * r + 1]);
         walks[2 * r].at = walks[2 * r + 1].at = recordAt<words>(c, walks[2 * r]);
-        __m512i own;
-        loadRecordPairs(s.records, walks[2 * r].at, live[r], walks[2 * r].field, own);
-        walks[2 * r + 1].field = walks[2 * r].field;
+        walks[2 * r].field = walks[2 * r + 1].field = loadRecordWords(s.records, walks[2 * r].at, live[r]);
     }
     for (int k = 0; k < 4; ++k)
         active[k] = stepWide<false, words>(s, c, walks[k], k % 2 ? -1 : 1, live[k / 2]);
