@@ -87,4 +87,24 @@ void BM_SmearSwirl8(benchmark::State& state) {
 }
 BENCHMARK(BM_SmearSwirl8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The same smear with the walk data a render makes once for its parts: the field, the source and the
+// selection side by side.
+void BM_SmearSwirlWalkData8(benchmark::State& state) {
+    SwirlScene& s = scene();
+    const DummyAbortTester never;
+    const SmearWalkData walk(s.source, s.mask, s.field);
+    const double seconds = bestSeconds(state, [&] {
+        ParallelParts::forEachPart(s.bounds, [&](const Rect& part) {
+            VTResult result = 0;
+            smearAlongField8(SmearDirection{}, result, s.source, s.mask, s.field, s.destination, part, 50,
+                             false, s.bounds, never, nullptr, 0, 1, &walk);
+        });
+        benchmark::DoNotOptimize(s.destination.data());
+    });
+    reportMegapixels(state, double(kWidth) * kHeight);
+    if (g_blurSeconds > 0)
+        state.counters["x blur"] = seconds / g_blurSeconds;
+}
+BENCHMARK(BM_SmearSwirlWalkData8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "renderkit/smoothing/SmearAlongField.h"
 
 #include <memory>
+#include <new>
 
 namespace lustrane {
 
@@ -40,10 +41,21 @@ template <class T> void SwirlSetupRenderStageTask<T>::run() {
                      s.seed, s.streakGrain(), abort, span(0.5, 1.0));
     if (streak->format.hasAlpha)
         premultiply(*streak);
+    abort.checkAbort();
+    // The walk data only speeds the smear up, where it walks without wrapping or alpha: without
+    // memory for it the smear reads the images.
+    std::shared_ptr<const SmearWalkData> walk;
+    try {
+        if (!s.seamless && !streak->format.hasAlpha)
+            walk = std::make_shared<const SmearWalkData>(*streak, *makeSelectionMask<T>(cx.scaledMask, area),
+                                                         *field);
+    } catch (const std::bad_alloc&) {
+    }
 
     SwirlSetupData<T>& data = this->template renderSlot<SwirlSetupData<T>>();
     data.field = std::move(field);
     data.streak = std::move(streak);
+    data.walk = std::move(walk);
 }
 
 template <class T> void SwirlRenderStageTask<T>::run() {
@@ -59,7 +71,7 @@ template <class T> void SwirlRenderStageTask<T>::run() {
         // The smear is nearly all of a Swirl render: its rows are the task's progress.
         smearAlongField(SmearDirection(), result, *data->streak, *mask, *data->field, out, area,
                         s.smearLength, s.seamless, cx.scaledMaskRect, abortTesterOrNever(cx.abortTester),
-                        this->sink.get(), 0.0, 1.0);
+                        this->sink.get(), 0.0, 1.0, data->walk.get());
         throwOnRenderResult(result);
         if (out.format.hasAlpha) {
             // The smear averaged premultiplied colours; only its own part is brought back.

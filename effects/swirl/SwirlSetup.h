@@ -4,6 +4,7 @@
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/geometry/Vector2.h"
+#include "renderkit/smoothing/SmearAlongField.h"
 
 #include <functional>
 #include <memory>
@@ -17,10 +18,12 @@ using FlowField = SingleChannelImage<Vector2<float>>;
 using RowProgress = std::function<void(double)>;
 
 // What the set-up stage makes once per render for the render stage's tasks: the flow field and the
-// streak image over the output area (premultiplied when it has alpha).
+// streak image over the output area (premultiplied when it has alpha), and both with the selection
+// side by side for the smear's walks.
 template <class T> struct SwirlSetupData {
     std::shared_ptr<const FlowField> field;
     std::shared_ptr<const Image<T>> streak;
+    std::shared_ptr<const SmearWalkData> walk;
 };
 
 // The landscape's ascent direction at each pixel of area, as a unit vector turned by twist

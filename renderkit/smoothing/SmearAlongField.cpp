@@ -185,6 +185,9 @@ struct LaneSetup {
     // lanes' offsets; null otherwise (the mask is then read one lane at a time).
     const uchar* maskData;
     std::int32_t maskRowBytes, maskPixelBytes, maskLeft, maskTop, maskEnd;
+    // SmearWalkData's words where the walk reads them; null otherwise.
+    const std::uint64_t* records;
+    std::int32_t recordWidth, recordWords; // pixels a row, words a pixel
 };
 
 // The kernels below use AVX2 throughout, their lambdas included; only SmearLanes, which checks the
@@ -253,6 +256,21 @@ template <int N> struct LanePixelSums {
 };
 using PixelSums = LanePixelSums<4>;
 
+// Adds the lanes' sums, whole numbers in doubles, to the pixels' own and writes the live pixels.
+template <class T, int N>
+void writeLanes(const SmearJob<T>& job, std::int32_t x, std::int32_t y, int live, int nc, LanePixelSums<N>& p,
+                const double (*colours)[N], const double* alphas, const double* counts) {
+    for (int k = 0; k < N; ++k) {
+        if (!(live & (1 << k)))
+            continue;
+        for (int c = 0; c < nc; ++c)
+            p.sums[k][c] += static_cast<std::int64_t>(colours[c][k]);
+        p.alphaSum[k] += static_cast<std::int64_t>(alphas[k]);
+        p.counts[k] += static_cast<std::int64_t>(counts[k]);
+        writeSmeared(job, x + k, y, p.sums[k], p.alphaSum[k], p.counts[k]);
+    }
+}
+
 // The lanes' running sums of the colours, the alpha and the samples, kept apart from the pixels'
 // own so that they stay in registers.
 template <int NC> struct LaneSums {
@@ -304,11 +322,19 @@ __attribute__((target("avx2"), always_inline)) inline void wrapWalk(const LaneSe
 }
 
 // Walker::step in four lanes: returns the active lanes that are still inside the walk's bounds.
-template <bool Wrap, bool Constant>
+// With Read the field's words at the lanes' pixels are given, read ahead.
+template <bool Wrap, bool Constant, bool Read = false>
 __attribute__((target("avx2"), always_inline)) inline int stepWalk(const LaneSetup& s, WalkLanes& w, int sign,
-                                                                   int active) {
+                                                                   int active, __m256i read = __m256i()) {
     __m256d vx, vy;
-    stepVectors<Constant>(s, w, active, vx, vy);
+    if (Read) {
+        __m128i fx, fy;
+        splitWords(read, fx, fy);
+        vx = _mm256_cvtps_pd(_mm_castsi128_ps(fx));
+        vy = _mm256_cvtps_pd(_mm_castsi128_ps(fy));
+    } else {
+        stepVectors<Constant>(s, w, active, vx, vy);
+    }
     if (sign > 0) {
         w.px = _mm256_add_pd(w.px, vx);
         w.py = _mm256_add_pd(w.py, vy);
@@ -548,20 +574,29 @@ sampleWalk(const SmearJob<T>& job, const LaneSetup& s, const WalkLanes& w, int c
 template <class T, int NC>
 __attribute__((target("avx2"))) void writeGroup(const SmearJob<T>& job, std::int32_t x, std::int32_t y,
                                                 int live, PixelSums& p, const LaneSums<NC>& g) {
-    alignas(32) double colours[4][4], alphas[4], countsD[4];
+    alignas(32) double colours[4][4], alphas[4], counts[4];
     for (int c = 0; c < NC; ++c)
         _mm256_store_pd(colours[c], g.colour[c]);
     _mm256_store_pd(alphas, g.alpha);
-    _mm256_store_pd(countsD, g.count);
-    for (int k = 0; k < 4; ++k) {
-        if (!(live & (1 << k)))
-            continue;
-        for (int c = 0; c < NC; ++c)
-            p.sums[k][c] += static_cast<std::int64_t>(colours[c][k]);
-        p.alphaSum[k] += static_cast<std::int64_t>(alphas[k]);
-        p.counts[k] += static_cast<std::int64_t>(countsD[k]);
-        writeSmeared(job, x + k, y, p.sums[k], p.alphaSum[k], p.counts[k]);
-    }
+    _mm256_store_pd(counts, g.count);
+    writeLanes<T, 4>(job, x, y, live, NC, p, colours, alphas, counts);
+}
+
+// The live pixels of the group x … x + 3 of row y, their own samples added to p, the lanes' sums zero.
+template <class T, int NC>
+__attribute__((target("avx2"))) int startGroup(const SmearJob<T>& job, std::int32_t x, std::int32_t y,
+                                               PixelSums& p, LaneSums<NC>& g) {
+    int live = 0;
+    for (int k = 0; k < 4; ++k)
+        live |= job.mask.valueAt({x + k, y}) != 0 ? 1 << k : 0;
+    for (int k = 0; k < 4; ++k)
+        if (live & (1 << k))
+            addSample(job, job.source.pixelPtr(x + k, y), p.sums[k], p.alphaSum[k]);
+    for (__m256d& c : g.colour)
+        c = _mm256_setzero_pd();
+    g.alpha = _mm256_setzero_pd();
+    g.count = _mm256_setzero_pd();
+    return live;
 }
 
 // The walks of the pixels x … x + 3 of row y: NC colour samples, then alpha when Alpha.
@@ -569,20 +604,11 @@ template <class T, int NC, bool Alpha, bool Wrap, bool Constant>
 __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const LaneSetup& setup,
                                                 std::int32_t x, std::int32_t y) {
     const LaneSetup s = setup;
-    int live = 0;
-    for (int k = 0; k < 4; ++k)
-        live |= job.mask.valueAt({x + k, y}) != 0 ? 1 << k : 0;
+    PixelSums p;
+    LaneSums<NC> g;
+    const int live = startGroup(job, x, y, p, g);
     if (!live)
         return;
-    PixelSums p;
-    for (int k = 0; k < 4; ++k)
-        if (live & (1 << k))
-            addSample(job, job.source.pixelPtr(x + k, y), p.sums[k], p.alphaSum[k]);
-    LaneSums<NC> g;
-    for (__m256d& c : g.colour)
-        c = _mm256_setzero_pd();
-    g.alpha = _mm256_setzero_pd();
-    g.count = _mm256_setzero_pd();
     // The forward and the backward walks of the four pixels step side by side, so that one's field
     // reads wait while the other samples; the sums are whole numbers, the same in any order.
     WalkLanes ahead, back;
@@ -609,6 +635,114 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
     writeGroup(job, x, y, live, p, g);
 }
 
+// Each of the four lanes' word at its index, by plain loads; lanes outside active read the first.
+__attribute__((target("avx2"), always_inline)) inline __m256i loadLaneWords(const std::uint64_t* records,
+                                                                            __m128i at, int active) {
+    alignas(16) std::int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(at, laneMaskEpi32(active)));
+    return _mm256_setr_epi64x(
+        static_cast<long long>(records[index[0]]), static_cast<long long>(records[index[1]]),
+        static_cast<long long>(records[index[2]]), static_cast<long long>(records[index[3]]));
+}
+
+// The four lanes' record index (Words words a pixel).
+template <int Words>
+__attribute__((target("avx2"), always_inline)) inline __m128i laneRecordAt(const LaneSetup& s,
+                                                                           const WalkLanes& w) {
+    const __m128i pixel = _mm_add_epi32(
+        _mm_mullo_epi32(_mm_sub_epi32(w.qy, _mm_set1_epi32(s.top)), _mm_set1_epi32(s.recordWidth)),
+        _mm_sub_epi32(w.qx, _mm_set1_epi32(s.left)));
+    return _mm_mullo_epi32(pixel, _mm_set1_epi32(Words));
+}
+
+// One record walk of four lanes: its lanes, their record index and the field's word there.
+struct RecordLanes {
+    WalkLanes w;
+    __m128i at;
+    __m256i field;
+};
+
+// stepWalk with the field's words read ahead; the new pixels' records are read for the next step,
+// and upper becomes each lane's pixel word. Returns the active lanes still inside the walk's bounds.
+template <int Words>
+__attribute__((target("avx2"), always_inline)) inline int
+stepRecordLanes(const LaneSetup& s, RecordLanes& r, int sign, int active, __m256i& upper) {
+    active = stepWalk<false, false, true>(s, r.w, sign, active, r.field);
+    if (active) {
+        r.at = laneRecordAt<Words>(s, r.w);
+        r.field = loadLaneWords(s.records, r.at, active);
+        upper = loadLaneWords(s.records, _mm_add_epi32(r.at, _mm_set1_epi32(1)), active);
+    }
+    return active;
+}
+
+// sampleWalk from the records (see sampleRecords).
+template <class T, int NC>
+__attribute__((target("avx2"), always_inline)) inline void
+sampleRecordLanes(const LaneSetup& s, const RecordLanes& r, __m256i upper, int contrib, LaneSums<NC>& g) {
+    LaneNeighbours n;
+    clampedNeighbours(s, r.w, n);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i upperAt = _mm_add_epi32(r.at, one);
+    const __m128i lowerAt =
+        _mm_add_epi32(upperAt, _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(s.bottom - 1), r.w.qy),
+                                             _mm_set1_epi32(s.recordWords * s.recordWidth)));
+    __m256i lowerNear, lowerFar, upperFar;
+    if constexpr (sizeof(T) == 1) {
+        // The far neighbour's samples follow the near one's in the word.
+        lowerNear = loadLaneWords(s.records, lowerAt, contrib);
+        upperFar = _mm256_srl_epi64(upper, _mm_cvtsi32_si128(s.pixelBytes * 8));
+        lowerFar = _mm256_srl_epi64(lowerNear, _mm_cvtsi32_si128(s.pixelBytes * 8));
+    } else {
+        lowerNear = loadLaneWords(s.records, lowerAt, contrib);
+        lowerFar = loadLaneWords(s.records, _mm_add_epi32(lowerAt, one), contrib);
+        upperFar = loadLaneWords(s.records, _mm_add_epi32(upperAt, one), contrib);
+    }
+    NeighbourWords words;
+    const __m256i neighbours[4] = {upper, lowerNear, upperFar, lowerFar};
+    for (int k = 0; k < 4; ++k)
+        splitWords(neighbours[k], words.low[k], words.high[k]);
+    addLaneSamples<T, NC, false>(n, words, contrib, g);
+}
+
+// The walks of the pixels x … x + 3 of row y as smearGroup walks them, reading the records.
+template <class T, int NC>
+__attribute__((target("avx2"))) void smearRecordGroup(const SmearJob<T>& job, const LaneSetup& setup,
+                                                      std::int32_t x, std::int32_t y) {
+    constexpr int words = sizeof(T) == 1 ? 2 : 3;
+    const LaneSetup s = setup;
+    PixelSums p;
+    LaneSums<NC> g;
+    const int live = startGroup(job, x, y, p, g);
+    if (!live)
+        return;
+    RecordLanes walks[2]; // ahead, back
+    __m256i upper[2];
+    int active[2];
+    for (int k = 0; k < 2; ++k) {
+        RecordLanes& r = walks[k];
+        r.w.px = _mm256_setr_pd(x, x + 1, x + 2, x + 3);
+        r.w.py = _mm256_set1_pd(y);
+        r.w.qx = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
+        r.w.qy = _mm_set1_epi32(y);
+        r.at = laneRecordAt<words>(s, r.w);
+        r.field = loadLaneWords(s.records, r.at, live);
+        active[k] = stepRecordLanes<words>(s, r, k ? -1 : 1, live, upper[k]);
+    }
+    for (int n = 0; n < s.halfLength && (active[0] | active[1]); ++n) {
+        for (int k = 0; k < 2; ++k) {
+            const int contrib =
+                active[k] & _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(upper[k], 7)));
+            if (contrib)
+                sampleRecordLanes<T, NC>(s, walks[k], upper[k], contrib, g);
+        }
+        for (int k = 0; k < 2; ++k)
+            if (active[k])
+                active[k] = stepRecordLanes<words>(s, walks[k], k ? -1 : 1, active[k], upper[k]);
+    }
+    writeGroup(job, x, y, live, p, g);
+}
+
 #pragma GCC pop_options
 
 // The same walks eight lanes wide in AVX-512 registers, where the processor has them: every lane
@@ -621,10 +755,13 @@ __attribute__((target("avx2"))) void smearGroup(const SmearJob<T>& job, const La
 #define LUSTRANE_SMEAR_WIDE                                                                                  \
     __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), always_inline)) inline
 
-// One walk of eight lanes.
+// One walk of eight lanes. Where the walk reads records, at is the record index of each lane's
+// pixel and field the field's word there, read ahead of the step.
 struct WideWalk {
     __m512d px, py;
     __m256i qx, qy;
+    __m256i at;
+    __m512i field;
 };
 
 template <int NC> struct WideSums {
@@ -640,6 +777,7 @@ struct WideSetup {
     __m256i maskLeft, maskTop, maskRowBytes, maskPixelBytes, maskLastStart, threshold;
     __m512d left, right, top, bottom; // the clamp's bounds
     __m256i leftI, topI, rightLast, bottomLast, pixelBytes, rowBytes, lastStart4, lastStart8;
+    __m256i recordWidth, recordRowWords;
     // Byte shuffles that bring each lane's sample ch of the near (0) or, from an 8-bit pair's word,
     // the far (1) neighbour to the bottom of its 64-bit word, the rest zero.
     __m512i pick[2][4];
@@ -672,6 +810,8 @@ struct WideSetup {
         rowBytes = _mm256_set1_epi32(s.rowBytes);
         lastStart4 = _mm256_set1_epi32(s.endOfLastPixel - 4);
         lastStart8 = _mm256_set1_epi32(s.endOfLastPixel - 8);
+        recordWidth = _mm256_set1_epi32(s.recordWidth);
+        recordRowWords = _mm256_set1_epi32(s.recordWords * s.recordWidth);
         for (int far = 0; far < 2; ++far)
             for (int ch = 0; ch < 4; ++ch) {
                 alignas(64) unsigned char bytes[64];
@@ -688,12 +828,24 @@ struct WideSetup {
     }
 };
 
-// stepWalk eight lanes wide, without wrapping.
-template <bool Constant>
+// The record index (Words words a pixel, two or three) of each lane's pixel.
+template <int Words> LUSTRANE_SMEAR_WIDE __m256i recordAt(const WideSetup& c, const WideWalk& w) {
+    const __m256i pixel = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(w.qy, c.topI), c.recordWidth),
+                                           _mm256_sub_epi32(w.qx, c.leftI));
+    const __m256i twice = _mm256_add_epi32(pixel, pixel);
+    return Words == 2 ? twice : _mm256_add_epi32(twice, pixel);
+}
+
+// stepWalk eight lanes wide, without wrapping; with Records the field comes from the records.
+template <bool Constant, int RecordWords = 0>
 LUSTRANE_SMEAR_WIDE __mmask8 stepWide(const LaneSetup& s, const WideSetup& c, WideWalk& w, int sign,
                                       __mmask8 active) {
     __m512d vx = c.stepX, vy = c.stepY;
-    if (!Constant) {
+    if (RecordWords) {
+        const __m512i g = w.field;
+        vx = _mm512_cvtps_pd(_mm256_castsi256_ps(_mm512_cvtepi64_epi32(g)));
+        vy = _mm512_cvtps_pd(_mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(g, 32))));
+    } else if (!Constant) {
         const __m256i offset =
             _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(w.qy, c.fieldTop), c.fieldRowBytes),
                              _mm256_slli_epi32(_mm256_sub_epi32(w.qx, c.fieldLeft), 3));
@@ -713,6 +865,8 @@ LUSTRANE_SMEAR_WIDE __mmask8 stepWide(const LaneSetup& s, const WideSetup& c, Wi
                           _mm512_cmp_pd_mask(_mm512_abs_pd(w.py), far, _CMP_LT_OQ);
     w.qx = _mm512_cvttpd_epi32(w.px);
     w.qy = _mm512_cvttpd_epi32(w.py);
+    if (RecordWords)
+        w.at = recordAt<RecordWords>(c, w);
     const __mmask8 inside =
         _mm256_cmpgt_epi32_mask(w.qx, c.walkLeft1) & _mm256_cmpgt_epi32_mask(c.walkRight, w.qx) &
         _mm256_cmpgt_epi32_mask(w.qy, c.walkTop1) & _mm256_cmpgt_epi32_mask(c.walkBottom, w.qy);
@@ -747,19 +901,60 @@ LUSTRANE_SMEAR_WIDE __mmask8 selectedWide(const SmearJob<T>& job, const LaneSetu
     return contrib;
 }
 
+// blendNeighbours' weighted sum of the neighbours' words, truncated, added to the contributing
+// lanes' sums.
+template <class T, int NC, bool Alpha>
+LUSTRANE_SMEAR_WIDE void addWideSamples(const WideSetup& c, __m512d fx, __m512d fy, const __m512i* words,
+                                        bool pairs, __mmask8 contrib, WideSums<NC>& g) {
+    const __m512d oneD = _mm512_set1_pd(1.0);
+    const __m512d ofx = _mm512_sub_pd(oneD, fx), ofy = _mm512_sub_pd(oneD, fy);
+    const __m512d w00 = _mm512_mul_pd(ofx, ofy), w01 = _mm512_mul_pd(ofx, fy);
+    const __m512d w10 = _mm512_mul_pd(fx, ofy), w11 = _mm512_mul_pd(fx, fy);
+    auto value = [&](int ch) __attribute__((always_inline)) {
+        auto sample = [&](int k) __attribute__((always_inline)) {
+            return _mm512_cvtepi64_pd(_mm512_shuffle_epi8(words[k], c.pick[pairs && k >= 2][ch]));
+        };
+        __m512d v = _mm512_mul_pd(w00, sample(0));
+        v = _mm512_add_pd(v, _mm512_mul_pd(w01, sample(1)));
+        v = _mm512_add_pd(v, _mm512_mul_pd(w10, sample(2)));
+        v = _mm512_add_pd(v, _mm512_mul_pd(w11, sample(3)));
+        return _mm512_roundscale_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    };
+    // Lanes that do not contribute may hold any position, NaN included: they add nothing.
+    if (Alpha) {
+        const __m512d a = value(NC);
+        g.alpha = _mm512_mask_add_pd(g.alpha, contrib, g.alpha, a);
+        for (int ch = 0; ch < NC; ++ch)
+            g.colour[ch] =
+                _mm512_mask_add_pd(g.colour[ch], contrib, g.colour[ch], _mm512_mul_pd(value(ch), a));
+    } else {
+        for (int ch = 0; ch < NC; ++ch)
+            g.colour[ch] = _mm512_mask_add_pd(g.colour[ch], contrib, g.colour[ch], value(ch));
+    }
+    g.count = _mm512_mask_add_pd(g.count, contrib, g.count, oneD);
+}
+
 // The bilinear samples of the contributing lanes, eight lanes wide: clampedNeighbours,
 // gatherNeighbours and addLaneSamples in one. False when a lane needs the scalar sample.
-template <class T, int NC, bool Alpha>
-LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, const WideWalk& w,
-                                    __mmask8 contrib, WideSums<NC>& g) {
+// sampleClamped's position held inside the source: its whole part and its fractions.
+LUSTRANE_SMEAR_WIDE void clampedWide(const WideSetup& c, const WideWalk& w, __m512d& x0, __m512d& y0,
+                                     __m512d& fx, __m512d& fy) {
     // std::clamp: the low bound below it, the high bound above it.
     __m512d cx = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(w.px, c.left, _CMP_LT_OQ), w.px, c.left);
     cx = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(c.right, cx, _CMP_LT_OQ), cx, c.right);
     __m512d cy = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(w.py, c.top, _CMP_LT_OQ), w.py, c.top);
     cy = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(c.bottom, cy, _CMP_LT_OQ), cy, c.bottom);
-    const __m512d x0 = _mm512_roundscale_pd(cx, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    const __m512d y0 = _mm512_roundscale_pd(cy, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    const __m512d fx = _mm512_sub_pd(cx, x0), fy = _mm512_sub_pd(cy, y0);
+    x0 = _mm512_roundscale_pd(cx, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    y0 = _mm512_roundscale_pd(cy, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    fx = _mm512_sub_pd(cx, x0);
+    fy = _mm512_sub_pd(cy, y0);
+}
+
+template <class T, int NC, bool Alpha>
+LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, const WideWalk& w,
+                                    __mmask8 contrib, WideSums<NC>& g) {
+    __m512d x0, y0, fx, fy;
+    clampedWide(c, w, x0, y0, fx, fy);
     const __m256i i0 = _mm512_cvttpd_epi32(x0), j0 = _mm512_cvttpd_epi32(y0);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i i1 = _mm256_min_epi32(_mm256_add_epi32(i0, one), c.rightLast);
@@ -797,33 +992,74 @@ LUSTRANE_SMEAR_WIDE bool sampleWide(const LaneSetup& s, const WideSetup& c, cons
                     _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), contrib, offsets[k], s.data, 1);
         }
     }
-    const __m512d oneD = _mm512_set1_pd(1.0);
-    const __m512d ofx = _mm512_sub_pd(oneD, fx), ofy = _mm512_sub_pd(oneD, fy);
-    const __m512d w00 = _mm512_mul_pd(ofx, ofy), w01 = _mm512_mul_pd(ofx, fy);
-    const __m512d w10 = _mm512_mul_pd(fx, ofy), w11 = _mm512_mul_pd(fx, fy);
-    auto value = [&](int ch) __attribute__((always_inline)) {
-        auto sample = [&](int k) __attribute__((always_inline)) {
-            return _mm512_cvtepi64_pd(_mm512_shuffle_epi8(words[k], c.pick[pairs && k >= 2][ch]));
-        };
-        __m512d v = _mm512_mul_pd(w00, sample(0));
-        v = _mm512_add_pd(v, _mm512_mul_pd(w01, sample(1)));
-        v = _mm512_add_pd(v, _mm512_mul_pd(w10, sample(2)));
-        v = _mm512_add_pd(v, _mm512_mul_pd(w11, sample(3)));
-        return _mm512_roundscale_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    };
-    // Lanes that do not contribute may hold any position, NaN included: they add nothing.
-    if (Alpha) {
-        const __m512d a = value(NC);
-        g.alpha = _mm512_mask_add_pd(g.alpha, contrib, g.alpha, a);
-        for (int ch = 0; ch < NC; ++ch)
-            g.colour[ch] =
-                _mm512_mask_add_pd(g.colour[ch], contrib, g.colour[ch], _mm512_mul_pd(value(ch), a));
-    } else {
-        for (int ch = 0; ch < NC; ++ch)
-            g.colour[ch] = _mm512_mask_add_pd(g.colour[ch], contrib, g.colour[ch], value(ch));
-    }
-    g.count = _mm512_mask_add_pd(g.count, contrib, g.count, oneD);
+    addWideSamples<T, NC, Alpha>(c, fx, fy, words, pairs, contrib, g);
     return true;
+}
+
+// Records are read with plain loads: some processors with AVX-512 (AMD's first) gather at half their
+// speed. Lanes outside active read the first record.
+LUSTRANE_SMEAR_WIDE __m512i joinLanes(const __m128i* r) {
+    const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(r[0]), r[1], 1);
+    const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(r[2]), r[3], 1);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+// Each lane's word at its index.
+LUSTRANE_SMEAR_WIDE __m512i loadRecordWords(const std::uint64_t* records, __m256i at, __mmask8 active) {
+    alignas(32) std::int32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_maskz_mov_epi32(active, at));
+    __m128i r[4];
+    for (int k = 0; k < 4; ++k)
+        r[k] = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(records + index[2 * k])),
+                                static_cast<long long>(records[index[2 * k + 1]]), 1);
+    return joinLanes(r);
+}
+
+// Each lane's words at its index (first) and the one after (second), in one load a lane.
+LUSTRANE_SMEAR_WIDE void loadRecordPairs(const std::uint64_t* records, __m256i at, __mmask8 active,
+                                         __m512i& first, __m512i& second) {
+    alignas(32) std::int32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_maskz_mov_epi32(active, at));
+    __m128i r[8];
+    for (int k = 0; k < 8; ++k)
+        r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(records + index[k]));
+    const __m512i a = joinLanes(r), b = joinLanes(r + 4);
+    first = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), b);
+    second = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), b);
+}
+
+// The active lanes whose pixel the mask selects; upper becomes their pixel words, their samples' upper row.
+LUSTRANE_SMEAR_WIDE __mmask8 selectedRecords(const LaneSetup& s, WideWalk& w, __mmask8 active,
+                                             __m512i& upper) {
+    if (!active)
+        return 0;
+    loadRecordPairs(s.records, w.at, active, w.field, upper);
+    return active & _mm512_test_epi64_mask(upper, _mm512_set1_epi64(std::int64_t(1) << 56));
+}
+
+// sampleWide from the records. The walk's bounds are the source's and lie right and below the
+// origin, so a pixel inside them is its position's bilinear (i, j) and its record holds (i1, j):
+// an 8-bit pixel's word holds both, a 16-bit pixel's (i1, j) follows in the next word.
+template <class T, int NC>
+LUSTRANE_SMEAR_WIDE void sampleRecords(const LaneSetup& s, const WideSetup& c, const WideWalk& w,
+                                       __m512i upper, __mmask8 contrib, WideSums<NC>& g) {
+    __m512d x0, y0, fx, fy;
+    clampedWide(c, w, x0, y0, fx, fy);
+    // The lower row from the record a row down; the last row is its own lower row.
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i upperAt = _mm256_add_epi32(w.at, one);
+    const __m256i lowerAt = _mm256_mask_add_epi32(upperAt, _mm256_cmpgt_epi32_mask(c.bottomLast, w.qy),
+                                                  upperAt, c.recordRowWords);
+    if constexpr (sizeof(T) == 1) {
+        const __m512i lower = loadRecordWords(s.records, lowerAt, contrib);
+        const __m512i words[4] = {upper, lower, upper, lower};
+        addWideSamples<T, NC, false>(c, fx, fy, words, true, contrib, g);
+    } else {
+        __m512i words[4] = {upper};
+        loadRecordPairs(s.records, lowerAt, contrib, words[1], words[3]);
+        words[2] = loadRecordWords(s.records, _mm256_add_epi32(upperAt, one), contrib);
+        addWideSamples<T, NC, false>(c, fx, fy, words, false, contrib, g);
+    }
 }
 
 // The scalar samples of the contributing lanes, for the cases the wide lanes leave out.
@@ -838,33 +1074,62 @@ sampleWideOneByOne(const SmearJob<T>& job, const WideWalk& w, __mmask8 contrib, 
             addStepSample(job, xs[k], ys[k], p.sums[k], p.alphaSum[k], p.counts[k]);
 }
 
-// The walks of the pixels x … x + 7 of row y, as smearGroup walks four.
-template <class T, int NC, bool Alpha, bool Constant>
-__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
-smearWideGroup(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, std::int32_t y) {
-    const LaneSetup s = setup;
+// The live pixels of the group x … x + 7 of row y, their own samples added to p.
+template <class T>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) __mmask8
+startWideGroup(const SmearJob<T>& job, std::int32_t x, std::int32_t y, LanePixelSums<8>& p) {
     __mmask8 live = 0;
     for (int k = 0; k < 8; ++k)
         live |= job.mask.valueAt({x + k, y}) != 0 ? 1 << k : 0;
-    if (!live)
-        return;
-    LanePixelSums<8> p;
     for (int k = 0; k < 8; ++k)
         if (live & (1 << k))
             addSample(job, job.source.pixelPtr(x + k, y), p.sums[k], p.alphaSum[k]);
-    const WideSetup c(s, job.threshold);
-    WideSums<NC> g;
+    return live;
+}
+
+// Both walks at the group's pixels, the lanes' sums zero.
+template <int NC>
+LUSTRANE_SMEAR_WIDE void startWideWalks(std::int32_t x, std::int32_t y, WideSums<NC>& g, WideWalk& ahead,
+                                        WideWalk& back) {
     for (__m512d& v : g.colour)
         v = _mm512_setzero_pd();
     g.alpha = _mm512_setzero_pd();
     g.count = _mm512_setzero_pd();
-    WideWalk ahead, back;
     for (WideWalk* w : {&ahead, &back}) {
         w->px = _mm512_add_pd(_mm512_set1_pd(x), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
         w->py = _mm512_set1_pd(y);
         w->qx = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         w->qy = _mm256_set1_epi32(y);
+        w->at = _mm256_setzero_si256();
     }
+}
+
+// Adds the lanes' sums to the pixels' own and writes the live pixels of the group.
+template <class T, int NC>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
+writeWideGroup(const SmearJob<T>& job, std::int32_t x, std::int32_t y, __mmask8 live, LanePixelSums<8>& p,
+               const WideSums<NC>& g) {
+    alignas(64) double colours[4][8], alphas[8], counts[8];
+    for (int ch = 0; ch < NC; ++ch)
+        _mm512_store_pd(colours[ch], g.colour[ch]);
+    _mm512_store_pd(alphas, g.alpha);
+    _mm512_store_pd(counts, g.count);
+    writeLanes<T, 8>(job, x, y, live, NC, p, colours, alphas, counts);
+}
+
+// The walks of the pixels x … x + 7 of row y, as smearGroup walks four.
+template <class T, int NC, bool Alpha, bool Constant>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
+smearWideGroup(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, std::int32_t y) {
+    const LaneSetup s = setup;
+    LanePixelSums<8> p;
+    const __mmask8 live = startWideGroup(job, x, y, p);
+    if (!live)
+        return;
+    const WideSetup c(s, job.threshold);
+    WideSums<NC> g;
+    WideWalk ahead, back;
+    startWideWalks(x, y, g, ahead, back);
     __mmask8 activeAhead = stepWide<Constant>(s, c, ahead, 1, live);
     __mmask8 activeBack = stepWide<Constant>(s, c, back, -1, live);
     for (int n = 0; n < s.halfLength && (activeAhead | activeBack); ++n) {
@@ -879,20 +1144,49 @@ smearWideGroup(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, s
         if (activeBack)
             activeBack = stepWide<Constant>(s, c, back, -1, activeBack);
     }
-    alignas(64) double colours[4][8], alphas[8], counts[8];
-    for (int ch = 0; ch < NC; ++ch)
-        _mm512_store_pd(colours[ch], g.colour[ch]);
-    _mm512_store_pd(alphas, g.alpha);
-    _mm512_store_pd(counts, g.count);
-    for (int k = 0; k < 8; ++k) {
-        if (!(live & (1 << k)))
-            continue;
-        for (int ch = 0; ch < NC; ++ch)
-            p.sums[k][ch] += static_cast<std::int64_t>(colours[ch][k]);
-        p.alphaSum[k] += static_cast<std::int64_t>(alphas[k]);
-        p.counts[k] += static_cast<std::int64_t>(counts[k]);
-        writeSmeared(job, x + k, y, p.sums[k], p.alphaSum[k], p.counts[k]);
+    writeWideGroup(job, x, y, live, p, g);
+}
+
+// The walks of the pixels x … x + 7 of rows y … y + rows − 1 (one or two) as smearWideGroup walks
+// them, reading the records. The four walks of two rows step side by side, so that some of them
+// compute while the others wait for their reads; the sums are whole numbers, the same in any order.
+template <class T, int NC>
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) void
+smearWideRecordRows(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, std::int32_t y,
+                    std::int32_t rows) {
+    constexpr int words = sizeof(T) == 1 ? 2 : 3;
+    const LaneSetup s = setup;
+    LanePixelSums<8> p[2];
+    __mmask8 live[2] = {};
+    for (int r = 0; r < rows; ++r)
+        live[r] = startWideGroup(job, x, y + r, p[r]);
+    if (!(live[0] | live[1]))
+        return;
+    const WideSetup c(s, job.threshold);
+    WideSums<NC> g[2];
+    WideWalk walks[4]; // ahead and back of the first row, then of the second
+    __mmask8 active[4];
+    for (int r = 0; r < 2; ++r) {
+        startWideWalks(x, y + r, g[r], walks[2 * r], walks[2 * r + 1]);
+        walks[2 * r].at = walks[2 * r + 1].at = recordAt<words>(c, walks[2 * r]);
+        walks[2 * r].field = walks[2 * r + 1].field = loadRecordWords(s.records, walks[2 * r].at, live[r]);
     }
+    for (int k = 0; k < 4; ++k)
+        active[k] = stepWide<false, words>(s, c, walks[k], k % 2 ? -1 : 1, live[k / 2]);
+    for (int n = 0; n < s.halfLength && (active[0] | active[1] | active[2] | active[3]); ++n) {
+        __m512i upper[4];
+        __mmask8 contrib[4];
+        for (int k = 0; k < 4; ++k)
+            contrib[k] = selectedRecords(s, walks[k], active[k], upper[k]);
+        for (int k = 0; k < 4; ++k)
+            if (contrib[k])
+                sampleRecords<T, NC>(s, c, walks[k], upper[k], contrib[k], g[k / 2]);
+        for (int k = 0; k < 4; ++k)
+            if (active[k])
+                active[k] = stepWide<false, words>(s, c, walks[k], k % 2 ? -1 : 1, active[k]);
+    }
+    for (int r = 0; r < rows; ++r)
+        writeWideGroup(job, x, y + r, live[r], p[r], g[r]);
 }
 
 #undef LUSTRANE_SMEAR_WIDE
@@ -901,8 +1195,10 @@ smearWideGroup(const SmearJob<T>& job, const LaneSetup& setup, std::int32_t x, s
 template <class T> class SmearLanes {
 public:
     using Group = void (*)(const SmearJob<T>&, const LaneSetup&, std::int32_t, std::int32_t);
+    // A group's rows y … y + rows − 1, up to two.
+    using Rows = void (*)(const SmearJob<T>&, const LaneSetup&, std::int32_t, std::int32_t, std::int32_t);
 
-    explicit SmearLanes(const SmearJob<T>& job) : m_job(job) {
+    SmearLanes(const SmearJob<T>& job, const SmearWalkData* walkData) : m_job(job) {
         const Image<T>& source = job.source;
         const PixelFormat& f = source.format;
         const Rect& b = source.bounds();
@@ -927,6 +1223,18 @@ public:
         // The wide lanes do not wrap: a wrapping smear walks four lanes wide.
         if (avx512 && !w.wrap)
             m_wide = pickWide(job.nc, job.alpha, constant);
+        // The records hold what a field walk of a source without alpha reads.
+        const bool records = !w.wrap && !constant && !job.alpha && walkData && !walkData->isEmpty() &&
+                             walkData->sampleBytes() == int(sizeof(T)) && walkData->bounds() == walk &&
+                             b == walk && walk.left >= 0 && walk.top >= 0;
+        if (records) {
+            m_group = job.nc == 1 ? &smearRecordGroup<T, 1> : &smearRecordGroup<T, 3>;
+            if (avx512)
+                m_wideRows = job.nc == 1 ? &smearWideRecordRows<T, 1> : &smearWideRecordRows<T, 3>;
+            m_setup.records = walkData->words();
+            m_setup.recordWidth = walk.width();
+            m_setup.recordWords = walkData->wordsPerPixel();
+        }
         LaneSetup& s = m_setup;
         s.walkLeft = walk.left;
         s.walkTop = walk.top;
@@ -987,11 +1295,16 @@ public:
             return true;
         for (const int width : {8, 4}) {
             const Group group = width == 8 ? m_wide : m_group;
-            if (!group)
+            if (!group && !(width == 8 && m_wideRows))
                 continue;
             for (; right - rest >= width; rest += width) {
-                for (std::int32_t y = top; y < bottom; ++y)
-                    group(m_job, m_setup, rest, y);
+                if (width == 8 && m_wideRows) {
+                    for (std::int32_t y = top; y < bottom; y += 2)
+                        m_wideRows(m_job, m_setup, rest, y, std::min(2, bottom - y));
+                } else {
+                    for (std::int32_t y = top; y < bottom; ++y)
+                        group(m_job, m_setup, rest, y);
+                }
                 if (!done(rest + width))
                     return false;
             }
@@ -1023,7 +1336,8 @@ private:
     const SmearJob<T>& m_job;
     LaneSetup m_setup{};
     Group m_group = nullptr;
-    Group m_wide = nullptr; // eight lanes wide, where the processor has AVX-512
+    Group m_wide = nullptr;    // eight lanes wide, where the processor has AVX-512
+    Rows m_wideRows = nullptr; // eight lanes wide reading the records, in place of m_wide
 };
 
 #else
@@ -1031,7 +1345,7 @@ private:
 // Without AVX2 lanes every pixel walks on its own.
 template <class T> class SmearLanes {
 public:
-    explicit SmearLanes(const SmearJob<T>&) {}
+    SmearLanes(const SmearJob<T>&, const SmearWalkData*) {}
     template <class Done>
     bool band(std::int32_t, std::int32_t, std::int32_t x, std::int32_t, std::int32_t& rest,
               const Done&) const {
@@ -1047,19 +1361,18 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
            const SingleChannelImage<T>& mask, const SingleChannelImage<Vector2<float>>* field,
            const Rect& walkBounds, Image<T>& destination, const Rect& area, std::int32_t length, bool wrap,
            const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress, double from,
-           double to) {
+           double to, const SmearWalkData* walkData) {
     result = kResultDone;
     if (area.isEmpty())
         return;
     try {
-        constexpr std::int64_t full = SampleTraits<T>::full;
         const PixelFormat& sf = source.format;
         const bool wrapping = wrap && !wrapRect.isEmpty();
         const SmearJob<T> job{source,
                               mask,
                               destination,
                               Walker{direction, field, walkBounds, wrapping, wrapRect},
-                              full == 255 ? T(127) : T(16384),
+                              smearSelectedAbove<T>(),
                               std::max(1, length / 2),
                               sf.colourStart(),
                               sf.colourChannels,
@@ -1068,7 +1381,7 @@ void smear(const SmearDirection& direction, VTResult& result, const Image<T>& so
                               destination.format.colourStart(),
                               destination.format.alphaIndex(),
                               std::min(sf.colourChannels, destination.format.colourChannels)};
-        const SmearLanes<T> lanes(job);
+        const SmearLanes<T> lanes(job, walkData);
         const double pixels = double(area.width()) * area.height();
         constexpr std::int32_t kBandRows = 16;
         // About a row's worth of pixels between looks at the abort and reports of the progress.
@@ -1123,9 +1436,9 @@ void smearAlongField8(const SmearDirection& direction, VTResult& result, const I
                       const SingleChannelImage<uchar>& mask, const SingleChannelImage<Vector2<float>>& field,
                       Image<uchar>& destination, const Rect& area, std::int32_t length, bool wrap,
                       const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
-                      double progressFrom, double progressTo) {
+                      double progressFrom, double progressTo, const SmearWalkData* walkData) {
     smear(direction, result, source, mask, &field, field.bounds(), destination, area, length, wrap, wrapRect,
-          abortTester, progress, progressFrom, progressTo);
+          abortTester, progress, progressFrom, progressTo, walkData);
 }
 
 void smearAlongField16(const SmearDirection& direction, VTResult& result, const Image<ushort>& source,
@@ -1133,9 +1446,9 @@ void smearAlongField16(const SmearDirection& direction, VTResult& result, const 
                        const SingleChannelImage<Vector2<float>>& field, Image<ushort>& destination,
                        const Rect& area, std::int32_t length, bool wrap, const Rect& wrapRect,
                        const AbortTester& abortTester, ProgressUpdateSink* progress, double progressFrom,
-                       double progressTo) {
+                       double progressTo, const SmearWalkData* walkData) {
     smear(direction, result, source, mask, &field, field.bounds(), destination, area, length, wrap, wrapRect,
-          abortTester, progress, progressFrom, progressTo);
+          abortTester, progress, progressFrom, progressTo, walkData);
 }
 
 void smearAlongVector8(VTResult& result, const Image<uchar>& source, const SingleChannelImage<uchar>& mask,
@@ -1144,7 +1457,7 @@ void smearAlongVector8(VTResult& result, const Image<uchar>& source, const Singl
                        ProgressUpdateSink* progress, double progressFrom, double progressTo) {
     const SmearDirection d{true, direction};
     smear(d, result, source, mask, nullptr, mask.bounds(), destination, area, steps, wrap, wrapRect,
-          abortTester, progress, progressFrom, progressTo);
+          abortTester, progress, progressFrom, progressTo, nullptr);
 }
 
 void smearAlongVector16(VTResult& result, const Image<ushort>& source, const SingleChannelImage<ushort>& mask,
@@ -1153,7 +1466,7 @@ void smearAlongVector16(VTResult& result, const Image<ushort>& source, const Sin
                         ProgressUpdateSink* progress, double progressFrom, double progressTo) {
     const SmearDirection d{true, direction};
     smear(d, result, source, mask, nullptr, mask.bounds(), destination, area, steps, wrap, wrapRect,
-          abortTester, progress, progressFrom, progressTo);
+          abortTester, progress, progressFrom, progressTo, nullptr);
 }
 
 bool smearStep(double& x, double& y, std::int32_t& px, std::int32_t& py, std::int32_t direction,

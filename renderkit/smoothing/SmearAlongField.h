@@ -6,6 +6,7 @@
 #include "image/VTResult.h"
 #include "image/geometry/Rect.h"
 #include "image/geometry/Vector2.h"
+#include "renderkit/smoothing/SmearWalkData.h"
 
 #include <type_traits>
 
@@ -26,13 +27,13 @@ void smearAlongField8(const SmearDirection& direction, VTResult& result, const I
                       const SingleChannelImage<uchar>& mask, const SingleChannelImage<Vector2<float>>& field,
                       Image<uchar>& destination, const Rect& area, std::int32_t length, bool wrap,
                       const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
-                      double progressFrom, double progressTo);
+                      double progressFrom, double progressTo, const SmearWalkData* walkData = nullptr);
 void smearAlongField16(const SmearDirection& direction, VTResult& result, const Image<ushort>& source,
                        const SingleChannelImage<ushort>& mask,
                        const SingleChannelImage<Vector2<float>>& field, Image<ushort>& destination,
                        const Rect& area, std::int32_t length, bool wrap, const Rect& wrapRect,
                        const AbortTester& abortTester, ProgressUpdateSink* progress, double progressFrom,
-                       double progressTo);
+                       double progressTo, const SmearWalkData* walkData = nullptr);
 
 // smearAlongField with every step moved by direction; the walks end where they leave the mask's
 // bounds. No field image is needed.
@@ -67,14 +68,14 @@ void smearAlongField(const SmearDirection& direction, VTResult& result, const Im
                      const SingleChannelImage<T>& mask, const SingleChannelImage<Vector2<float>>& field,
                      Image<T>& destination, const Rect& area, std::int32_t length, bool wrap,
                      const Rect& wrapRect, const AbortTester& abortTester, ProgressUpdateSink* progress,
-                     double progressFrom, double progressTo) {
+                     double progressFrom, double progressTo, const SmearWalkData* walkData = nullptr) {
     static_assert(std::is_same<T, uchar>::value || std::is_same<T, ushort>::value, "8- or 16-bit samples");
     if constexpr (std::is_same<T, uchar>::value)
         smearAlongField8(direction, result, source, mask, field, destination, area, length, wrap, wrapRect,
-                         abortTester, progress, progressFrom, progressTo);
+                         abortTester, progress, progressFrom, progressTo, walkData);
     else
         smearAlongField16(direction, result, source, mask, field, destination, area, length, wrap, wrapRect,
-                          abortTester, progress, progressFrom, progressTo);
+                          abortTester, progress, progressFrom, progressTo, walkData);
 }
 template <class T>
 void smearAlongVector(VTResult& result, const Image<T>& source, const SingleChannelImage<T>& mask,

@@ -6,6 +6,7 @@
 #include "app/StandAloneProgressAbort.h"
 #include "app/StandaloneHostAdapter.h"
 #include "effects/EffectFilters.h"
+#include "effects/swirl/SwirlFilter.h"
 #include "filter/Filter.h"
 #include "filter/FilterFactory.h"
 #include "filter/ParameterKeys.h"
@@ -104,15 +105,19 @@ struct ProgressLook {
     int overall = 0;
 };
 
-// barValues, when given, gets every value the file's bar takes, however briefly.
+// barValues, when given, gets every value the file's bar takes, however briefly; settings go over
+// the effect's defaults.
 std::vector<ProgressLook> watchBatch(const QStringList& files, std::int32_t effect,
-                                     std::vector<int>* barValues = nullptr) {
+                                     std::vector<int>* barValues = nullptr,
+                                     const ParameterMap& settings = {}) {
     StandaloneHostAdapter adapter;
     adapter.addFiles(files);
     ParameterMap parameters = newParameterMap();
     const std::shared_ptr<Filter> umbrella = createFilter(0);
     umbrella->setDefaultParameters(parameters);
     parameters.insert(keys::FilterMode, effect);
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        parameters.insert(it.key(), it.value());
     for (int id : adapter.imageIDs())
         adapter.setImageSettings(id, parameters);
     StandAloneProgressAbort dialog;
@@ -161,7 +166,10 @@ TEST(StandAloneProgressAbortTest, SwirlsFileBarAdvancesThroughItsSmear) {
     AppImageIO::install();
     QTemporaryDir dir;
     std::vector<int> values;
-    watchBatch({copySample(dir, "landscape.jpg")}, fourCC("lusL"), &values);
+    // A long smear, so that it lasts several of the bar's 33 ms updates however fast it walks.
+    ParameterMap settings;
+    settings.insert(SwirlFilter::kSmearLength, QStringLiteral("400 1179870840"));
+    watchBatch({copySample(dir, "landscape.jpg")}, fourCC("lusL"), &values, settings);
     // The set-up is a third of the file's bar; the smear after it must show on the bar too.
     std::set<int> between;
     for (const int value : values)

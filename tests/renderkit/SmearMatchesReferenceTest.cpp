@@ -29,11 +29,20 @@ struct Case {
     int partWidth = 0; // when set, the area: that many columns from the third, every row
 };
 
-// The fast smear against the reference walk on one scene, every sample of the destination.
-template <class T> void expectSameAsReference(const Case& c) {
-    const Rect bounds(5, 3, 48, 33);
-    const Rect sourceBounds = c.smallerSource ? Rect(9, 6, 40, 30) : bounds;
-    const PixelFormat format = PixelFormat::rgb(c.alpha);
+// Where the scene lies and what its pixels hold, beyond what a case varies.
+struct Scene {
+    bool grey = false; // one colour sample a pixel
+    IntPoint shift{};  // every rectangle of the scene moved by this
+};
+
+// The fast smear against the reference walk on one scene, every sample of the destination; a field
+// walk also with its walk data made, as a render's parts share it.
+template <class T> void expectSameAsReference(const Case& c, const Scene& scene = {}) {
+    auto at = [&](const Rect& r) { return r.translated(scene.shift); };
+    const Rect bounds = at(Rect(5, 3, 48, 33));
+    const Rect sourceBounds = c.smallerSource ? at(Rect(9, 6, 40, 30)) : bounds;
+    const PixelFormat format =
+        scene.grey ? PixelFormat::make(PixelFormat::kModeGray, 1, c.alpha) : PixelFormat::rgb(c.alpha);
     const int full = SampleTraits<T>::full;
     RandomGenerator rng(7);
     Image<T> source(format, sourceBounds);
@@ -41,8 +50,8 @@ template <class T> void expectSameAsReference(const Case& c) {
         for (int x = sourceBounds.left; x < sourceBounds.right; ++x)
             for (int ch = 0; ch < format.totalChannels; ++ch)
                 source.pixelPtr(x, y)[ch] = static_cast<T>(rng.below(full + 1));
-    const Rect maskBounds = c.mask == MaskKind::Smaller ? Rect(12, 8, 40, 27) : bounds;
-    SingleChannelImage<T> wholeMask(c.mask == MaskKind::View ? Rect(0, 0, 61, 40) : maskBounds);
+    const Rect maskBounds = c.mask == MaskKind::Smaller ? at(Rect(12, 8, 40, 27)) : bounds;
+    SingleChannelImage<T> wholeMask(c.mask == MaskKind::View ? at(Rect(0, 0, 61, 40)) : maskBounds);
     const Rect& painted = wholeMask.bounds();
     for (int y = painted.top; y < painted.bottom; ++y)
         for (int x = painted.left; x < painted.right; ++x) {
@@ -55,7 +64,7 @@ template <class T> void expectSameAsReference(const Case& c) {
         }
     const SingleChannelImage<T> mask(wholeMask, maskBounds);
     SingleChannelImage<Vector2<float>> field(bounds);
-    const float cx = 26.3f, cy = 17.7f;
+    const float cx = 26.3f + scene.shift.x, cy = 17.7f + scene.shift.y;
     for (int y = bounds.top; y < bounds.bottom; ++y)
         for (int x = bounds.left; x < bounds.right; ++x) {
             const float dx = x - cx, dy = y - cy;
@@ -78,12 +87,12 @@ template <class T> void expectSameAsReference(const Case& c) {
     const Rect area = c.partWidth > 0
                           ? Rect(bounds.left + 2, bounds.top, bounds.left + 2 + c.partWidth, bounds.bottom)
                       : c.smallerSource ? sourceBounds
-                      : c.partOnly      ? Rect(7, 4, 31, 29)
+                      : c.partOnly      ? at(Rect(7, 4, 31, 29))
                                         : bounds;
-    const Rect wrapRect(6, 4, 46, 31);
+    const Rect wrapRect = at(Rect(6, 4, 46, 31));
     const DummyAbortTester never;
-    Image<T> want(format, bounds), got(format, bounds), viaVector(format, bounds);
-    for (Image<T>* image : {&want, &got, &viaVector})
+    Image<T> want(format, bounds), got(format, bounds), viaVector(format, bounds), viaWalk(format, bounds);
+    for (Image<T>* image : {&want, &got, &viaVector, &viaWalk})
         image->fillRect(T(3), bounds);
     VTResult wantResult = -1, gotResult = -1;
     reference::referenceSmear(direction, wantResult, source, mask, &field, field.bounds(), want, area,
@@ -108,6 +117,17 @@ template <class T> void expectSameAsReference(const Case& c) {
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(changed, area.width() * area.height() / 3);
+    if (c.field != FieldKind::Constant) {
+        const SmearWalkData walk(source, mask, field);
+        VTResult walkResult = -1;
+        smearAlongField(direction, walkResult, source, mask, field, viaWalk, area, c.length, c.wrap, wrapRect,
+                        never, nullptr, 0, 1, &walk);
+        ASSERT_EQ(walkResult, kResultDone);
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            ASSERT_EQ(std::memcmp(want.rowPtr(y), viaWalk.rowPtr(y), sizeof(T) * format.totalChannels * 43),
+                      0)
+                << "row " << y << " with the walk data";
+    }
     // A constant direction walks within the mask's bounds without a field.
     if (c.field == FieldKind::Constant && c.mask != MaskKind::Smaller) {
         VTResult vectorResult = -1;
@@ -182,6 +202,34 @@ TEST(SmearMatchesReference, EveryCaseGivesTheReferencePixels) {
             expectSameAsReference<ushort>(c);
         }
     }
+}
+
+// One colour sample a pixel, and a scene reaching left of and above the origin, where a walk's
+// pixel is not its bilinear sample's first neighbour: the reference pixels, with walk data or
+// without.
+TEST(SmearMatchesReference, EveryLayoutGivesTheReferencePixels) {
+    const Case cases[] = {
+        {"swirl, soft mask", FieldKind::Swirl, {}, false, MaskKind::Soft, false, 17},
+        {"swirl, holes, part", FieldKind::Swirl, {}, false, MaskKind::Holes, false, 30, false, true},
+        {"swirl, smaller mask, alpha", FieldKind::Swirl, {}, false, MaskKind::Smaller, true, 12},
+        {"broken field, soft mask", FieldKind::Broken, {}, false, MaskKind::View, false, 16},
+        {"swirl wrapped", FieldKind::Swirl, {}, true, MaskKind::Soft, false, 20},
+    };
+    const struct {
+        const char* name;
+        Scene scene;
+    } scenes[] = {
+        {"grey", {true, {}}},
+        {"grey, across the origin", {true, {-25, -12}}},
+        {"rgb, across the origin", {false, {-25, -12}}},
+        {"rgb, far from the origin", {false, {130, 70}}},
+    };
+    for (const auto& scene : scenes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << scene.name << ", " << c.name);
+            expectSameAsReference<uchar>(c, scene.scene);
+            expectSameAsReference<ushort>(c, scene.scene);
+        }
 }
 
 // Rows are smeared eight, four or one pixel at a time as their width allows: every mix of them
