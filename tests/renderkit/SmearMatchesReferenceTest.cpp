@@ -30,14 +30,14 @@ struct Case {
 };
 
 // Where the scene lies and what its pixels hold, beyond what a case varies.
-struct Scene {
+struct ReferenceScene {
     bool grey = false; // one colour sample a pixel
     IntPoint shift{};  // every rectangle of the scene moved by this
 };
 
 // The fast smear against the reference walk on one scene, every sample of the destination; a field
 // walk also with its walk data made, as a render's parts share it.
-template <class T> void expectSameAsReference(const Case& c, const Scene& scene = {}) {
+template <class T> void expectSameAsReference(const Case& c, const ReferenceScene& scene = {}) {
     auto at = [&](const Rect& r) { return r.translated(scene.shift); };
     const Rect bounds = at(Rect(5, 3, 48, 33));
     const Rect sourceBounds = c.smallerSource ? at(Rect(9, 6, 40, 30)) : bounds;
@@ -217,7 +217,7 @@ TEST(SmearMatchesReference, EveryLayoutGivesTheReferencePixels) {
     };
     const struct {
         const char* name;
-        Scene scene;
+        ReferenceScene scene;
     } scenes[] = {
         {"grey", {true, {}}},
         {"grey, across the origin", {true, {-25, -12}}},
