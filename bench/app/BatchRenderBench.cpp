@@ -4,8 +4,15 @@
 //
 // BM_BatchRenderOverlap: the batch with each file read and written beside the
 // render, against the same batch one step after the other (ratio = overlapped
-// ÷ in turn). LUSTRANE_BATCH_MEGAPIXELS sets the picture size (6 by default);
-// run one row alone under /usr/bin/time -v for its peak memory.
+// ÷ in turn). LUSTRANE_BATCH_MEGAPIXELS sets the picture size (6 by default).
+//
+// BM_BatchRenderAlone<InTurn|Overlapped>: one run of one kind, with its peak
+// memory: peak_MB is the most resident memory of the process while the run
+// went (VmHWM, put back to the memory held just before it, so the picture the
+// set-up wrote first does not count; getrusage's ru_maxrss, which counts it,
+// where that cannot be done), peak_MB_per_MP the same per megapixel of one
+// picture. It includes what the process holds before any picture (code, Qt,
+// the thread pool: some 25 MB).
 
 #include "app/AppImageIO.h"
 #include "app/StandaloneHostAdapter.h"
@@ -24,6 +31,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +57,25 @@ const int kWidth = pictureSize().width;
 const int kHeight = pictureSize().height;
 
 enum class Files { InTurn, Overlapped };
+
+// Puts the process's peak resident memory back to what it holds now; false where the system
+// does not allow it.
+bool resetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// The peak resident memory in MB: since resetPeakMemory when `reset`, else since the start.
+double peakMemoryMB(bool reset) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (reset && status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
 
 // Progress that goes nowhere: the anchor.
 class DroppedProgress : public TerminalProgress {
@@ -144,10 +172,14 @@ void BM_BatchRenderOverlap(benchmark::State& state) {
 // One kind of run alone, for its peak memory under /usr/bin/time -v.
 template <Files kind> void BM_BatchRenderAlone(benchmark::State& state) {
     static Batch batch;
+    const bool reset = resetPeakMemory();
     for (auto _ : state)
         batch.run<DroppedProgress>(kind);
+    const double peak = peakMemoryMB(reset);
     state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight * kFiles / 1e6,
                                                 benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_MB"] = peak;
+    state.counters["peak_MB_per_MP"] = peak / (double(kWidth) * kHeight / 1e6);
 }
 
 } // namespace
