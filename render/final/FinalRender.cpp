@@ -395,11 +395,13 @@ RectList streamedTiles(RenderPipeline<T>& pipeline, const Rect& area, const Rend
     if (edge < 1 || tileEdgeOverride() != 0) {
         tiles = pipeline.tileRects(area, request.parameters);
     } else {
-        {
-            const RenderTuningScope scope(edge, threadCountOverride());
+        // Whether the effect's tiles follow the edge asked for: then their shape is free.
+        const auto follows = [&](int asked) {
+            const RenderTuningScope scope(asked, threadCountOverride());
             tiles = pipeline.tileRects(area, request.parameters);
-        }
-        if (tiles == area.splitIntoTiles(edge)) {
+            return tiles == area.splitIntoTiles(asked);
+        };
+        if (follows(edge + 16) && follows(edge)) {
             tiles.clear();
             for (std::int64_t bottom = area.bottom; bottom > area.top; bottom -= edge)
                 tiles.emplace_back(area.left, std::int32_t(std::max<std::int64_t>(bottom - edge, area.top)),

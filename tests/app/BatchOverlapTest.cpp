@@ -133,8 +133,10 @@ TEST(BatchOverlapTest, FilesStreamedBandByBandAreTheFilesOfARunInTurn) {
                                    dir.filePath("damaged.tif"), dir.filePath("wide.jpg")};
     ImageFileInfo info;
     ImageIO::writeFile(originals[0], *smoothBuffer(640, 1500, 3), PixelFormat::rgb(), info, 0.9f);
-    ImageIO::writeFile(originals[1], *randomBuffer(200, 1100, 3, 2, 7, 32768), PixelFormat::rgb(), info,
-                       1.0f);
+    // Compressed and over a MiB: written in turn, its strips are compressed on several threads.
+    ImageFileInfo lzw;
+    lzw.compression = ImageFileInfo::Compression::Lzw;
+    ImageIO::writeFile(originals[1], *randomBuffer(400, 1100, 3, 2, 7, 32768), PixelFormat::rgb(), lzw, 1.0f);
     writeDamagedTiff(originals[2]);
     ImageIO::writeFile(originals[3], *randomBuffer(900, 520, 3, 1, 3, 255), PixelFormat::rgb(), info, 0.8f);
     {
