@@ -18,6 +18,7 @@ namespace {
 constexpr auto kAbortPoll = std::chrono::milliseconds(5);
 // Rows kept above what the render has shown it reads, in case a later tile reaches a little further.
 constexpr int kSpareRows = 16;
+constexpr std::uintptr_t kGiveBackBytes = std::uintptr_t(2) << 20;
 
 QString tr(const char* text) {
     return QString::fromUtf8(text);
@@ -44,7 +45,8 @@ void giveBackRows(const VTImageBuffer& buffer, int below, std::size_t& freed) {
     const auto base = reinterpret_cast<std::uintptr_t>(buffer.data);
     const std::uintptr_t start = (base + freed + page - 1) / page * page;
     const std::uintptr_t end = (base + std::size_t(rows) * std::size_t(buffer.rowBytes)) / page * page;
-    if (end <= start)
+    // Each give-back stops every thread of the process for a moment: it waits for a few MiB.
+    if (end <= start || (end - start < kGiveBackBytes && rows < buffer.height()))
         return;
     madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
     freed = end - base;
