@@ -29,22 +29,30 @@ QByteArray bytesOf(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Renders copies of the given files with Brick Wall, each file read and written beside the
-// render or one step after the other; the bytes of every file afterwards, and the lines told.
+// Renders copies of the given files (in the order given by the indices of `order` when set, which
+// may name a file again) with an effect, each file read and written beside the render or one step
+// after the other; the bytes of every copy afterwards, and the lines told.
 struct BatchRun {
     QList<QByteArray> files;
     QStringList lines;
 };
 
-BatchRun renderCopies(const QStringList& originals, bool overlap, std::int32_t effect = fourCC("lubW")) {
+BatchRun renderCopies(const QStringList& originals, bool overlap, std::int32_t effect = fourCC("lubW"),
+                      const QList<int>& order = {}) {
     QTemporaryDir dir;
     QStringList files;
     for (int i = 0; i < originals.size(); ++i) {
         files << dir.filePath(QStringLiteral("file%1.%2").arg(i).arg(QFileInfo(originals[i]).suffix()));
         QFile::copy(originals[i], files.back());
     }
+    QStringList batch = files;
+    if (!order.isEmpty()) {
+        batch.clear();
+        for (int i : order)
+            batch << files.at(i);
+    }
     StandaloneHostAdapter adapter;
-    adapter.addFiles(files);
+    adapter.addFiles(batch);
     ParameterMap parameters = newParameterMap();
     createFilter(0)->setDefaultParameters(parameters);
     parameters.insert(keys::FilterMode, effect);
@@ -162,6 +170,28 @@ TEST(BatchOverlapTest, FilesStreamedBandByBandAreTheFilesOfARunInTurn) {
         ASSERT_EQ(inTurn.lines.size(), originals.size() + 1);
         EXPECT_TRUE(inTurn.lines[2].contains("failed: ")) << inTurn.lines[2].toStdString();
     }
+}
+
+// A file named again, next to itself or later, is read once the render before has been written,
+// whether files are streamed or read whole beside the render.
+TEST(BatchOverlapTest, AFileNamedAgainIsReadAfterItsLastRenderWasWritten) {
+    ensureTestApplication();
+    registerEffectFilters();
+    AppImageIO::install();
+    QTemporaryDir dir;
+    const QStringList originals = {dir.filePath("a.jpg"), dir.filePath("b.jpg")};
+    ImageFileInfo info;
+    ImageIO::writeFile(originals[0], *smoothBuffer(500, 700, 3), PixelFormat::rgb(), info, 0.9f);
+    ImageIO::writeFile(originals[1], *randomBuffer(300, 600, 3, 1, 5, 255), PixelFormat::rgb(), info, 0.9f);
+    const QList<int> order = {0, 1, 0, 0, 1};
+    const BatchRun inTurn = renderCopies(originals, false, fourCC("lusQ"), order);
+    const BatchRun streamed = renderCopies(originals, true, fourCC("lusQ"), order);
+    const BatchRun once = renderCopies(originals, false, fourCC("lusQ"));
+    ASSERT_EQ(inTurn.files.size(), 2);
+    EXPECT_NE(inTurn.files[0], once.files[0]) << "the file's later renders were not of its render";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(streamed.files[i] == inTurn.files[i]) << i << ": the files differ";
+    EXPECT_EQ(streamed.lines.join('\n').toStdString(), inTurn.lines.join('\n').toStdString());
 }
 
 } // namespace
