@@ -117,7 +117,7 @@ TEST(BatchOverlapTest, FilesReadAndWrittenBesideTheRenderAreTheFilesOfARunInTurn
 void writeDamagedTiff(const QString& path) {
     ImageFileInfo info;
     info.compression = ImageFileInfo::Compression::Lzw;
-    ImageIO::writeFile(path, *smoothBuffer(300, 1400, 3), PixelFormat::rgb(), info, 1.0f);
+    ImageIO::writeFile(path, *smoothBuffer(300, 4000, 3), PixelFormat::rgb(), info, 1.0f);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
@@ -169,6 +169,7 @@ TEST(BatchOverlapTest, FilesStreamedBandByBandAreTheFilesOfARunInTurn) {
         EXPECT_EQ(streamed.lines.join('\n').toStdString(), inTurn.lines.join('\n').toStdString());
         ASSERT_EQ(inTurn.lines.size(), originals.size() + 1);
         EXPECT_TRUE(inTurn.lines[2].contains("failed: ")) << inTurn.lines[2].toStdString();
+        EXPECT_FALSE(inTurn.lines[2].contains("strip 0 ")) << "the damage is at the start";
     }
 }
 
