@@ -7,6 +7,7 @@
 #include "app/console/ConsoleRenderDelegate.h"
 #include "app/console/TerminalProgress.h"
 #include "effects/EffectFilters.h"
+#include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
 #include "filter/FilterFactory.h"
 #include "filter/ParameterKeys.h"
@@ -170,6 +171,28 @@ TEST(BatchOverlapTest, FilesStreamedBandByBandAreTheFilesOfARunInTurn) {
         ASSERT_EQ(inTurn.lines.size(), originals.size() + 1);
         EXPECT_TRUE(inTurn.lines[2].contains("failed: ")) << inTurn.lines[2].toStdString();
         EXPECT_FALSE(inTurn.lines[2].contains("strip 0 ")) << "the damage is at the start";
+    }
+}
+
+// Every effect renders a streamed file in bands across the whole picture, taken from the top down,
+// where its own tiles allow it: the file is the file rendered whole, in the effect's own tiles.
+TEST(BatchOverlapTest, EveryEffectStreamsTheFileOfARunInTurn) {
+    ensureTestApplication();
+    registerEffectFilters();
+    AppImageIO::install();
+    QTemporaryDir dir;
+    const QStringList originals = {dir.filePath("tall.jpg")};
+    ImageFileInfo info;
+    ImageIO::writeFile(originals[0], *randomBuffer(210, 1100, 3, 1, 11, 255), PixelFormat::rgb(), info, 0.9f);
+    for (const EffectIdentity& effect : registeredEffects()) {
+        if (!effect.renders)
+            continue;
+        SCOPED_TRACE(effect.displayName);
+        const BatchRun inTurn = renderCopies(originals, false, effect.code);
+        const BatchRun streamed = renderCopies(originals, true, effect.code);
+        ASSERT_EQ(inTurn.files.size(), 1);
+        EXPECT_TRUE(streamed.files[0] == inTurn.files[0]) << "the files differ";
+        EXPECT_EQ(streamed.lines.join('\n').toStdString(), inTurn.lines.join('\n').toStdString());
     }
 }
 
