@@ -21,15 +21,14 @@ class StreamedFile;
 // the base name) and shows every failure together when the run ends.
 // Progress and abort go to the wrapped delegate, when there is one.
 //
-// With setOverlapFiles and an image reader that offers another() of its kind,
-// files are read and written beside the render. A reader that hands rows on as
-// they decode (flowsRows) streams each file band by band (StreamedFile): its
-// rows are read just ahead of the render and written as the render finishes
-// them, and the next file's first band is read meanwhile, so a batch holds a
-// few bands of each picture where the effect reads around its tiles only. Other readers use one worker thread
-// that reads the next file while the current one renders and writes each result while the next one renders: a
-// save, then the read after it, so that no more than one picture is in flight beside the render. Every file's
-// outcome still comes to fileSaved in batch order, on this thread.
+// With setOverlapFiles and an image reader that offers another() of its kind, files are read and
+// written beside the render. A reader that hands rows on as they decode (flowsRows) streams each
+// file band by band (StreamedFile): its rows are read just ahead of the render and written as the
+// render finishes them, and the next file's first band is read meanwhile, so a batch holds a few
+// bands of each picture where the effect reads around its tiles only. Other readers use one worker
+// thread that reads the next file while the current one renders and writes each result while the
+// next one renders: a save, then the read after it, so that no more than one picture is in flight
+// beside the render. Every file's outcome still comes to fileSaved in batch order, on this thread.
 class RenderAndSaveToDiskDelegate : public RenderDelegate {
 public:
     // imageIO defaults to the application's (makeImageIO); host answers the
