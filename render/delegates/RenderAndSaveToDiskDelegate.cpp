@@ -350,10 +350,16 @@ void RenderAndSaveToDiskDelegate::streamNextAfter(int index) {
     if (next.isEmpty() || next == QFileInfo(outputFileName(m_names.at(index))).canonicalFilePath() ||
         (m_pending && next == QFileInfo(m_pending->path).canonicalFilePath()))
         return;
-    m_nextStream =
-        std::make_shared<StreamedFile>(m_imageIO->another(), m_names.at(index + 1), kStreamBandRows);
-    m_nextStreamIndex = index + 1;
-    m_nextStream->startRead();
+    try {
+        m_nextStream =
+            std::make_shared<StreamedFile>(m_imageIO->another(), m_names.at(index + 1), kStreamBandRows);
+        m_nextStreamIndex = index + 1;
+        m_nextStream->startRead();
+    } catch (...) {
+        // Without a read ahead the next file is read when its turn comes.
+        m_nextStream.reset();
+        m_nextStreamIndex = -1;
+    }
 }
 
 RowStreaming* RenderAndSaveToDiskDelegate::rowStreaming() {

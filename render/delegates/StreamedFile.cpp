@@ -193,7 +193,12 @@ void StreamedFile::renderBegins(const std::shared_ptr<VTImageBuffer>& input,
     if (!output || m_writing)
         return;
     m_writing = true;
-    m_writer = std::async(std::launch::async, [this] { write(); });
+    try {
+        m_writer = std::async(std::launch::async, [this] { write(); });
+    } catch (...) {
+        // No thread to write on: the file fails to save rather than waiting for ever.
+        endWrite(std::current_exception());
+    }
 }
 
 void StreamedFile::write() {
