@@ -180,7 +180,8 @@ public:
         platform::adviseLargePages(m_buffer->data, std::size_t(m_buffer->rowBytes) * std::size_t(info.height));
         m_convert = s.mode != m_target.mode;
         if (m_convert) {
-            m_scratch.resize(std::size_t(info.width) * s.totalChannels * m_bytes);
+            m_scratchRow = std::size_t(info.width) * s.totalChannels * m_bytes;
+            m_scratch.resize(m_scratchRow * kRowsBeforeCommit);
             if (s.mode == PixelFormat::kModeCMYK)
                 m_transform = ColourTransform::create(info.iccProfile, ColourTransform::Direction::CmykToRgb,
                                                       info.bitsPerSample, s.hasAlpha);
@@ -192,7 +193,7 @@ public:
     std::uint8_t* row(std::int32_t y) override {
         if (m_flow && m_flow->mayDecode && !m_flow->mayDecode(y))
             stoppedAt(m_name);
-        return m_convert ? m_scratch.data() : m_buffer->pixelAddress(0, y);
+        return m_convert ? scratchRow(y) : m_buffer->pixelAddress(0, y);
     }
 
     std::uint8_t* contiguousRows(std::int32_t y, std::int32_t rows, std::size_t rowBytes) override {
@@ -212,9 +213,9 @@ public:
         const bool alpha = m_info.storedFormat.hasAlpha;
         if (m_convert) {
             if (m_bytes == 1)
-                convertModel(mode, m_target.mode, m_scratch.data(), dst, m_info.width, alpha, m_transform.get());
+                convertModel(mode, m_target.mode, scratchRow(y), dst, m_info.width, alpha, m_transform.get());
             else
-                convertModel(mode, m_target.mode, reinterpret_cast<const std::uint16_t*>(m_scratch.data()),
+                convertModel(mode, m_target.mode, reinterpret_cast<const std::uint16_t*>(scratchRow(y)),
                              reinterpret_cast<std::uint16_t*>(dst), m_info.width, alpha, m_transform.get());
         }
         if (m_bytes == 2) {
@@ -238,7 +239,13 @@ private:
     const ImageIO::RowFlow* m_flow;
     int m_bytes = 1;
     bool m_convert = false;
+    // A decoder may ask for several rows before it commits them: each has a scratch row of its own.
+    std::uint8_t* scratchRow(std::int32_t y) {
+        return m_scratch.data() + std::size_t(y % kRowsBeforeCommit) * m_scratchRow;
+    }
+
     std::vector<std::uint8_t> m_scratch;
+    std::size_t m_scratchRow = 0;
     std::unique_ptr<ColourTransform> m_transform;
 };
 

@@ -22,7 +22,8 @@ QByteArray bytesOf(const QString& path) {
 }
 
 bool sameRow(const VTImageBuffer& a, const VTImageBuffer& b, int y) {
-    return std::memcmp(a.pixelAddress(0, y), b.pixelAddress(0, y), std::size_t(a.width()) * a.pixelBytes) == 0;
+    return std::memcmp(a.pixelAddress(0, y), b.pixelAddress(0, y), std::size_t(a.width()) * a.pixelBytes) ==
+           0;
 }
 
 // Files of each kind whose rows pass through a RowFlow: 8-bit JPEG, grey JPEG (converted on read),
@@ -50,8 +51,9 @@ QString writeCase(const QTemporaryDir& dir, const FlowCase& c) {
     const auto picture = c.mode == PixelFormat::kModeRGB && c.elementSize == 2
                              ? randomBuffer(173, 301, 3, 2, 4, 32768)
                              : smoothBuffer(173, 301, c.mode == PixelFormat::kModeGray ? 1 : 3);
-    ImageIO::writeFile(path, *picture, c.mode == PixelFormat::kModeGray ? PixelFormat::make(c.mode, 1, false)
-                                                                          : PixelFormat::rgb(),
+    ImageIO::writeFile(path, *picture,
+                       c.mode == PixelFormat::kModeGray ? PixelFormat::make(c.mode, 1, false)
+                                                        : PixelFormat::rgb(),
                        info, 0.9f);
     return path;
 }
@@ -158,8 +160,45 @@ TEST(RowFlowTest, ARowByRowWriteIsAWholeWriteAndLeavesTheTargetWhenNotKept) {
                 EXPECT_EQ(e.kind(), ImageIOException::Kind::Cancelled);
             }
             EXPECT_EQ(bytesOf(rowsPath), before);
-            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "a temporary file left";
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
+                << "a temporary file left";
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A grey or CMYK JPEG read in the working layout converts every row of a batch the decoder hands
+// over at once, each from its own samples.
+TEST(RowFlowTest, EveryRowOfAConvertedJpegIsItsOwn) {
+    for (const int mode : {PixelFormat::kModeGray, PixelFormat::kModeCMYK}) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("converted.jpg");
+        const int colour = mode == PixelFormat::kModeGray ? 1 : 4;
+        ImageFileInfo info;
+        info.storedFormat = PixelFormat::make(mode, colour, false);
+        ImageIO::writeFile(path, *smoothBuffer(64, 96, colour), info.storedFormat, info, 1.0f);
+        ImageIO asStored, working;
+        asStored.readImage(path, ImageIO::Layout::AsStored);
+        working.readImage(path);
+        const VTImageBuffer& s = *asStored.currentImageBuffer();
+        const VTImageBuffer& w = *working.currentImageBuffer();
+        ASSERT_EQ(w.bounds, s.bounds);
+        // Rows that differ in the file differ once converted.
+        int differing = 0, kept = 0;
+        for (int y = 1; y < s.height(); ++y) {
+            const bool fileDiffers = std::memcmp(s.pixelAddress(0, y), s.pixelAddress(0, y - 1),
+                                                 std::size_t(s.width()) * s.pixelBytes) != 0;
+            const bool convertedDiffers = std::memcmp(w.pixelAddress(0, y), w.pixelAddress(0, y - 1),
+                                                      std::size_t(w.width()) * w.pixelBytes) != 0;
+            differing += fileDiffers;
+            kept += fileDiffers == convertedDiffers;
+        }
+        EXPECT_GT(differing, 0);
+        EXPECT_EQ(kept, s.height() - 1);
     }
 }
 
