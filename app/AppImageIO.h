@@ -16,6 +16,10 @@ public:
     std::shared_ptr<IImageIO> another() const override { return std::make_shared<AppImageIO>(); }
     void writeImage(const QString& originalPath, const QString& outputPath, const ParameterMap& parameters,
                     const std::shared_ptr<VTImageBuffer>& image, float quality) override;
+    bool flowsRows() const override { return true; }
+    void readRows(const QString& path, const RowFlow& flow) override;
+    void writeRows(const QString& originalPath, const QString& outputPath, const ParameterMap& parameters,
+                   const std::shared_ptr<VTImageBuffer>& image, float quality, const RowFlow& flow) override;
 
     // Makes the render loop use it.
     static void install();

@@ -13,7 +13,10 @@ namespace lustrane {
 // Where a decoder puts what it reads. begin() gets the header (it may throw
 // when the image is too large); then every row in order: row(y) gives room for
 // width × samples-per-pixel samples in file order (bytes, or host-order 16-bit
-// file values) and commit(y) takes them.
+// file values) and commit(y) takes them. A decoder asks for at most
+// kRowsBeforeCommit rows before it commits the first of them.
+constexpr int kRowsBeforeCommit = 16;
+
 class DecodeSink {
 public:
     virtual ~DecodeSink() = default;

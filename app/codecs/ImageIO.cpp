@@ -135,6 +135,11 @@ mode_t processUmask() {
                            QString("The image \"%1\" is too large to open.").arg(name));
 }
 
+[[noreturn]] void stoppedAt(const QString& name) {
+    throw ImageIOException(ImageIOException::Kind::Cancelled,
+                           QString("Stopped while \"%1\" was read or written.").arg(name));
+}
+
 [[noreturn]] void notJpegOrTiff(const QString& name) {
     throw ImageIOException(ImageIOException::Kind::UnsupportedFormat,
                            QString("The file \"%1\" is neither a JPEG nor a TIFF file.").arg(name));
@@ -143,8 +148,9 @@ mode_t processUmask() {
 // Takes decoded rows into an owned VTImageBuffer of the requested layout.
 class BufferSink : public DecodeSink {
 public:
-    BufferSink(ImageIO::Layout layout, const QString& name, const std::function<bool()>& stop)
-        : m_layout(layout), m_name(name), m_stop(stop) {}
+    BufferSink(ImageIO::Layout layout, const QString& name, const std::function<bool()>& stop,
+               const ImageIO::RowFlow* flow)
+        : m_layout(layout), m_name(name), m_stop(stop), m_flow(flow) {}
     void warn(const QString& text) override { m_warning = text; }
     bool stopRequested() override { return m_stop && m_stop(); }
     QString m_warning;
@@ -174,26 +180,32 @@ public:
         platform::adviseLargePages(m_buffer->data, std::size_t(m_buffer->rowBytes) * std::size_t(info.height));
         m_convert = s.mode != m_target.mode;
         if (m_convert) {
-            m_scratch.resize(std::size_t(info.width) * s.totalChannels * m_bytes);
+            m_scratchRow = std::size_t(info.width) * s.totalChannels * m_bytes;
+            m_scratch.resize(m_scratchRow * kRowsBeforeCommit);
             if (s.mode == PixelFormat::kModeCMYK)
                 m_transform = ColourTransform::create(info.iccProfile, ColourTransform::Direction::CmykToRgb,
                                                       info.bitsPerSample, s.hasAlpha);
         }
+        if (m_flow && m_flow->begun)
+            m_flow->begun(m_buffer);
     }
 
     std::uint8_t* row(std::int32_t y) override {
-        return m_convert ? m_scratch.data() : m_buffer->pixelAddress(0, y);
+        if (m_flow && m_flow->mayDecode && !m_flow->mayDecode(y))
+            stoppedAt(m_name);
+        return m_convert ? scratchRow(y) : m_buffer->pixelAddress(0, y);
     }
 
     std::uint8_t* contiguousRows(std::int32_t y, std::int32_t rows, std::size_t rowBytes) override {
-        if (m_convert || std::size_t(m_buffer->rowBytes) != rowBytes || y < 0 || rows < 1 ||
+        // Rows handed on one by one each pass row() and commit() in order.
+        if (m_flow || m_convert || std::size_t(m_buffer->rowBytes) != rowBytes || y < 0 || rows < 1 ||
             y + rows > m_info.height)
             return nullptr;
         return m_buffer->pixelAddress(0, y);
     }
 
     // Without a colour change a commit touches nothing but its own row.
-    bool takesRowsInParallel() const override { return !m_convert; }
+    bool takesRowsInParallel() const override { return !m_convert && !m_flow; }
 
     void commit(std::int32_t y) override {
         std::uint8_t* dst = m_buffer->pixelAddress(0, y);
@@ -201,9 +213,9 @@ public:
         const bool alpha = m_info.storedFormat.hasAlpha;
         if (m_convert) {
             if (m_bytes == 1)
-                convertModel(mode, m_target.mode, m_scratch.data(), dst, m_info.width, alpha, m_transform.get());
+                convertModel(mode, m_target.mode, scratchRow(y), dst, m_info.width, alpha, m_transform.get());
             else
-                convertModel(mode, m_target.mode, reinterpret_cast<const std::uint16_t*>(m_scratch.data()),
+                convertModel(mode, m_target.mode, reinterpret_cast<const std::uint16_t*>(scratchRow(y)),
                              reinterpret_cast<std::uint16_t*>(dst), m_info.width, alpha, m_transform.get());
         }
         if (m_bytes == 2) {
@@ -212,6 +224,8 @@ public:
             for (std::size_t i = 0; i < n; ++i)
                 p[i] = fileToModel16(p[i]);
         }
+        if (m_flow && m_flow->decoded)
+            m_flow->decoded(y + 1);
     }
 
     std::shared_ptr<VTImageBuffer> m_buffer;
@@ -222,17 +236,25 @@ private:
     ImageIO::Layout m_layout;
     QString m_name;
     std::function<bool()> m_stop;
+    const ImageIO::RowFlow* m_flow;
     int m_bytes = 1;
     bool m_convert = false;
+    // A decoder may ask for several rows before it commits them: each has a scratch row of its own.
+    std::uint8_t* scratchRow(std::int32_t y) {
+        return m_scratch.data() + std::size_t(y % kRowsBeforeCommit) * m_scratchRow;
+    }
+
     std::vector<std::uint8_t> m_scratch;
+    std::size_t m_scratchRow = 0;
     std::unique_ptr<ColourTransform> m_transform;
 };
 
 // Gives rows of a buffer in the stored layout and scale of a file.
 class BufferSource : public EncodeSource {
 public:
-    BufferSource(const VTImageBuffer& buffer, const PixelFormat& bufferFormat, const ImageFileInfo& info)
-        : m_buffer(buffer), m_from(bufferFormat), m_info(info) {
+    BufferSource(const VTImageBuffer& buffer, const PixelFormat& bufferFormat, const ImageFileInfo& info,
+                 const ImageIO::RowFlow* flow, const QString& name)
+        : m_buffer(buffer), m_from(bufferFormat), m_info(info), m_flow(flow), m_name(name) {
         const PixelFormat& s = info.storedFormat;
         m_outBytes = info.bitsPerSample / 8;
         // Scale first (into the buffer's layout), then change the colour model.
@@ -246,10 +268,12 @@ public:
                                                   info.bitsPerSample, m_from.hasAlpha);
     }
 
-    // Rows that need no colour or layout change use no scratch rows.
-    bool givesRowsInParallel() const override { return m_direct; }
+    // Rows that need no colour or layout change use no scratch rows; rows that come as they are
+    // made are taken in order.
+    bool givesRowsInParallel() const override { return m_direct && !m_flow; }
 
     void copyRow(std::int32_t y, std::uint8_t* dst, std::size_t bytes) override {
+        awaitRow(y);
         // The common 16-bit case scales straight into the encoder's buffer.
         if (m_direct && m_outBytes == 2) {
             auto* in = reinterpret_cast<const std::uint16_t*>(
@@ -264,6 +288,7 @@ public:
     }
 
     const std::uint8_t* row(std::int32_t y) override {
+        awaitRow(y);
         const std::uint8_t* src = m_buffer.pixelAddress(m_buffer.bounds.left, m_buffer.bounds.top + y);
         const std::size_t n = std::size_t(m_info.width) * m_from.totalChannels;
         const int inBytes = m_buffer.elementSize;
@@ -304,6 +329,17 @@ public:
     }
 
 private:
+    // The encoder is done with the rows before y once it asks for row y.
+    void awaitRow(std::int32_t y) {
+        if (!m_flow || y < m_awaited)
+            return;
+        if (m_flow->taken)
+            m_flow->taken(y);
+        if (m_flow->ready && !m_flow->ready(y + 1))
+            stoppedAt(m_name);
+        m_awaited = y + 1;
+    }
+
     // Copies colour samples from in (colour + optional alpha) into m_out in the
     // stored layout, adding an opaque alpha or dropping it.
     void fitAlpha(const std::uint8_t* in, int colour, bool inAlpha) {
@@ -329,6 +365,9 @@ private:
     const VTImageBuffer& m_buffer;
     PixelFormat m_from;
     const ImageFileInfo& m_info;
+    const ImageIO::RowFlow* m_flow;
+    QString m_name;
+    std::int32_t m_awaited = 0;
     int m_outBytes = 1;
     bool m_convert = false;
     bool m_direct = false;
@@ -462,16 +501,17 @@ bool ImageIO::tagsUntaggedAsSrgb() { return tagUntagged.load(); }
 void ImageIO::setMaxImageBytes(std::int64_t bytes) { maxBytes().store(bytes); }
 std::int64_t ImageIO::maxImageBytes() { return maxBytes().load(); }
 
-void ImageIO::readImage(const QString& path, Layout layout) {
+void ImageIO::readImage(const QString& path, Layout layout, const RowFlow* flow) {
     if (!isSupportedName(path))
         notJpegOrTiff(path);
     FileBytes bytes(path);
-    readImageData(bytes.data(), bytes.size(), path, layout);
+    readImageData(bytes.data(), bytes.size(), path, layout, flow);
 }
 
-void ImageIO::readImageData(const std::uint8_t* data, std::size_t size, const QString& name, Layout layout) {
+void ImageIO::readImageData(const std::uint8_t* data, std::size_t size, const QString& name, Layout layout,
+                            const RowFlow* flow) {
     m_warning.clear();
-    BufferSink sink(layout, name, m_stop);
+    BufferSink sink(layout, name, m_stop, flow);
     if (isJpegName(name))
         JpegCodec::read(data, size, name, sink);
     else if (isTiffName(name))
@@ -493,7 +533,8 @@ ImageFileInfo ImageIO::readInfo(const QString& path) {
 }
 
 void ImageIO::writeImage(const QString& originalPath, const QString& outputPath,
-                         const std::shared_ptr<VTImageBuffer>& buffer, float quality) const {
+                         const std::shared_ptr<VTImageBuffer>& buffer, float quality,
+                         const RowFlow* flow) const {
     if (!buffer || buffer->channels < 1 || buffer->channels > 4 || (buffer->elementSize != 1 && buffer->elementSize != 2))
         throw ImageIOException(ImageIOException::Kind::WriteFailed,
                                QString("Cannot write \"%1\": the image has no usable pixels.").arg(outputPath));
@@ -525,11 +566,11 @@ void ImageIO::writeImage(const QString& originalPath, const QString& outputPath,
         info.creatorTool = QStringLiteral("Lustrane 7");
     if (tagsUntaggedAsSrgb() && info.storedFormat.mode == PixelFormat::kModeRGB && info.iccProfile.isEmpty())
         info.iccProfile = srgbProfile();
-    writeFile(outputPath, *buffer, bufferFormat, info, quality);
+    writeFile(outputPath, *buffer, bufferFormat, info, quality, flow);
 }
 
 void ImageIO::writeFile(const QString& path, const VTImageBuffer& buffer, const PixelFormat& bufferFormat,
-                        const ImageFileInfo& given, float quality) {
+                        const ImageFileInfo& given, float quality, const RowFlow* flow) {
     ImageFileInfo info = given;
     info.width = buffer.width();
     info.height = buffer.height();
@@ -569,11 +610,16 @@ void ImageIO::writeFile(const QString& path, const VTImageBuffer& buffer, const 
         temporary.path = file.fileName();
         temporary.lock.hold(QFile::encodeName(temporary.path).toStdString());
     }
-    BufferSource source(buffer, bufferFormat, info);
+    BufferSource source(buffer, bufferFormat, info, flow, path);
     if (jpeg)
         JpegCodec::write(temporary.path, info, int(quality * 100.0f + 0.5f), source);
     else
         TiffCodec::write(temporary.path, info, source);
+    if (flow && flow->taken)
+        flow->taken(info.height);
+    // A file whose picture turned out unchanged is not put in place.
+    if (flow && flow->keep && !flow->keep())
+        return;
 
     // Temporary files are private; a replaced file keeps its permissions, a new
     // one gets the usual ones.

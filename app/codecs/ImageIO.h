@@ -25,15 +25,33 @@ class ImageIO {
 public:
     enum class Layout { Working, AsStored };
 
+    // Hooks of a read that hands its rows on as they decode, or of a write that takes the rows
+    // as they are made, so that neither needs the whole picture at once. Each is called on the
+    // thread that reads or writes; a hook not set is not called.
+    struct RowFlow {
+        // Read: room for the picture is made; its rows are not there yet.
+        std::function<void(const std::shared_ptr<VTImageBuffer>&)> begun;
+        // Read: before row y decodes, waits until it may; false ends the read as Cancelled.
+        std::function<bool(std::int32_t y)> mayDecode;
+        // Read: rows [0, rows) are there.
+        std::function<void(std::int32_t rows)> decoded;
+        // Write: waits until rows [0, rows) are final; false ends the write as Cancelled.
+        std::function<bool(std::int32_t rows)> ready;
+        // Write: rows [0, rows) were taken and are not read again.
+        std::function<void(std::int32_t rows)> taken;
+        // Write: asked once the file is whole; false drops it instead of putting it in place.
+        std::function<bool()> keep;
+    };
+
     ImageIO() = default;
 
     // Reads the file into the current image. Throws ImageIOException on a read
     // or format error, std::bad_alloc when memory runs out.
-    void readImage(const QString& path, Layout layout = Layout::Working);
+    void readImage(const QString& path, Layout layout = Layout::Working, const RowFlow* flow = nullptr);
     // The same from bytes in memory; type chosen by name's suffix. name is only
     // used in messages (and for the type).
     void readImageData(const std::uint8_t* data, std::size_t size, const QString& name,
-                       Layout layout = Layout::Working);
+                       Layout layout = Layout::Working, const RowFlow* flow = nullptr);
 
     std::shared_ptr<VTImageBuffer> currentImageBuffer() const { return m_buffer; }
     // Drops the current image (its memory goes once no one else holds it).
@@ -51,12 +69,13 @@ public:
     // that is a readable image. quality 0..1 is the JPEG quality. Goes through
     // a temporary file in the target folder that then replaces outputPath.
     void writeImage(const QString& originalPath, const QString& outputPath,
-                    const std::shared_ptr<VTImageBuffer>& buffer, float quality) const;
+                    const std::shared_ptr<VTImageBuffer>& buffer, float quality,
+                    const RowFlow* flow = nullptr) const;
 
     // Lower level: writes buffer, whose samples are laid out as bufferFormat
     // (working RGB(A) or grey, or info.storedFormat itself), as info says.
     static void writeFile(const QString& path, const VTImageBuffer& buffer, const PixelFormat& bufferFormat,
-                          const ImageFileInfo& info, float quality);
+                          const ImageFileInfo& info, float quality, const RowFlow* flow = nullptr);
 
     // The header and metadata of a file, without its pixels.
     static ImageFileInfo readInfo(const QString& path);

@@ -339,7 +339,7 @@ void JpegCodec::read(const std::uint8_t* data, std::size_t size, const QString& 
     // Adobe applications store CMYK inverted and mark the file with APP14.
     const bool invert = info.storedFormat.mode == PixelFormat::kModeCMYK && d.cinfo.saw_Adobe_marker;
     const std::size_t rowSamples = std::size_t(info.width) * std::size_t(info.storedFormat.colourChannels);
-    constexpr int kBatch = 16;
+    constexpr int kBatch = kRowsBeforeCommit;
     JSAMPROW rows[kBatch];
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
         const std::int32_t first = std::int32_t(d.cinfo.output_scanline);

@@ -64,7 +64,7 @@ RenderDelegate::BufferPtr ConsoleRenderDelegate::loadImage(QString& errors, Pixe
                              : QStringLiteral("failed: ") + reasonOf(failure));
     } else if (m_drawsAroundShape && m_drawsAroundShape(m_parameters)) {
         // Only a host that takes a layer's transparency for its shape gives a file one.
-        if (m_host && m_host->hasTransparencyMask() && hasTransparency(*image, layout))
+        if (m_host && m_host->hasTransparencyMask() && awaitWholeImage() && hasTransparency(*image, layout))
             m_filesWithShape.push_back(m_currentIndex);
     }
     return image;

@@ -4,8 +4,17 @@
 //
 // BM_BatchRenderOverlap: the batch with each file read and written beside the
 // render, against the same batch one step after the other (ratio = overlapped
-// ÷ in turn). LUSTRANE_BATCH_MEGAPIXELS sets the picture size (6 by default);
-// run one row alone under /usr/bin/time -v for its peak memory.
+// ÷ in turn; whole_ratio the same for whole pictures overlapped, as the batch
+// did before it streamed). LUSTRANE_BATCH_MEGAPIXELS sets the picture size (6
+// by default).
+//
+// BM_BatchRenderAlone<InTurn|Overlapped|WholePictures>: one run of one kind, with its peak
+// memory: peak_MB is the most resident memory of the process while the run
+// went (VmHWM, put back to the memory held just before it, so the picture the
+// set-up wrote first does not count; getrusage's ru_maxrss, which counts it,
+// where that cannot be done), peak_MB_per_MP the same per megapixel of one
+// picture. It includes what the process holds before any picture (code, Qt,
+// the thread pool: some 25 MB).
 
 #include "app/AppImageIO.h"
 #include "app/StandaloneHostAdapter.h"
@@ -24,6 +33,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +58,45 @@ IntSize pictureSize() {
 const int kWidth = pictureSize().width;
 const int kHeight = pictureSize().height;
 
-enum class Files { InTurn, Overlapped };
+// Overlapped streams each file band by band; WholePictures overlaps the same way whole pictures
+// (a reader that cannot hand rows on), as the batch did before it streamed.
+enum class Files { InTurn, Overlapped, WholePictures };
+
+// The application's files, read and written whole only.
+class WholePictureIO : public IImageIO {
+public:
+    void readImage(const QString& path) override { m_io.readImage(path); }
+    std::shared_ptr<VTImageBuffer> currentImage() const override { return m_io.currentImage(); }
+    void setStopRequest(std::function<bool()> stop) override { m_io.setStopRequest(std::move(stop)); }
+    void releaseImage() override { m_io.releaseImage(); }
+    std::shared_ptr<IImageIO> another() const override { return std::make_shared<WholePictureIO>(); }
+    void writeImage(const QString& originalPath, const QString& outputPath, const ParameterMap& parameters,
+                    const std::shared_ptr<VTImageBuffer>& image, float quality) override {
+        m_io.writeImage(originalPath, outputPath, parameters, image, quality);
+    }
+
+private:
+    AppImageIO m_io;
+};
+
+// Puts the process's peak resident memory back to what it holds now; false where the system
+// does not allow it.
+bool resetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// The peak resident memory in MB: since resetPeakMemory when `reset`, else since the start.
+double peakMemoryMB(bool reset) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (reset && status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
 
 // Progress that goes nowhere: the anchor.
 class DroppedProgress : public TerminalProgress {
@@ -98,9 +147,10 @@ struct Batch {
             adapter.setImageSettings(id, parameters);
         qint64 written = 0;
         Progress progress([&](const QByteArray& text) { written += text.size(); }, true, [] { return 0; });
-        ConsoleRenderDelegate delegate(&adapter, &progress,
-                                       [](const ParameterMap&) { return QString("Brick Wall"); });
-        delegate.setOverlapFiles(order == Files::Overlapped);
+        ConsoleRenderDelegate delegate(
+            &adapter, &progress, [](const ParameterMap&) { return QString("Brick Wall"); },
+            order == Files::WholePictures ? std::make_shared<WholePictureIO>() : makeImageIO());
+        delegate.setOverlapFiles(order != Files::InTurn);
         Renderer renderer(&adapter, [] { return createFilter(0); });
         const auto start = std::chrono::steady_clock::now();
         renderer.renderToDisk(&delegate, adapter.imageIDs());
@@ -127,11 +177,12 @@ void BM_BatchRenderProgress(benchmark::State& state) {
 
 void BM_BatchRenderOverlap(benchmark::State& state) {
     static Batch batch;
-    double overlapped = 1e300, inTurn = 1e300;
+    double overlapped = 1e300, inTurn = 1e300, whole = 1e300;
     for (auto _ : state) {
         overlapped = std::min(overlapped, batch.run<DroppedProgress>(Files::Overlapped));
         state.PauseTiming();
         inTurn = std::min(inTurn, batch.run<DroppedProgress>(Files::InTurn));
+        whole = std::min(whole, batch.run<DroppedProgress>(Files::WholePictures));
         state.ResumeTiming();
     }
     state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight * kFiles / 1e6,
@@ -139,15 +190,21 @@ void BM_BatchRenderOverlap(benchmark::State& state) {
     state.counters["best_ms"] = overlapped;
     state.counters["in_turn_ms"] = inTurn;
     state.counters["ratio"] = overlapped / inTurn;
+    // The same batch overlapped with whole pictures.
+    state.counters["whole_ratio"] = whole / inTurn;
 }
 
 // One kind of run alone, for its peak memory under /usr/bin/time -v.
 template <Files kind> void BM_BatchRenderAlone(benchmark::State& state) {
     static Batch batch;
+    const bool reset = resetPeakMemory();
     for (auto _ : state)
         batch.run<DroppedProgress>(kind);
+    const double peak = peakMemoryMB(reset);
     state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight * kFiles / 1e6,
                                                 benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_MB"] = peak;
+    state.counters["peak_MB_per_MP"] = peak / (double(kWidth) * kHeight / 1e6);
 }
 
 } // namespace
@@ -156,3 +213,4 @@ BENCHMARK(BM_BatchRenderProgress)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_BatchRenderOverlap)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_TEMPLATE(BM_BatchRenderAlone, Files::InTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_TEMPLATE(BM_BatchRenderAlone, Files::Overlapped)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_TEMPLATE(BM_BatchRenderAlone, Files::WholePictures)->Unit(benchmark::kMillisecond)->Iterations(1);

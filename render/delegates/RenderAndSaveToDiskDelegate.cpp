@@ -4,6 +4,7 @@
 #include "render/ImageFileError.h"
 #include "render/PhysicalMemory.h"
 #include "render/delegates/RenderErrorReport.h"
+#include "render/delegates/StreamedFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -99,6 +100,19 @@ bool roomBeside(const VTImageBuffer* picture) {
     return 3 * bytes <= totalPhysicalMemory() / 2;
 }
 
+// Rows of a band of a streamed file: what its render keeps of each picture at once.
+constexpr int kStreamBandRows = 512;
+
+bool isCancelledRead(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ImageFileError& e) {
+        return e.kind() == ImageFileError::kCancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 // A read on the worker of the file after the current one.
@@ -114,7 +128,9 @@ struct RenderAndSaveToDiskDelegate::ReadAhead {
 // A write on the worker, told to fileSaved when it is over.
 struct RenderAndSaveToDiskDelegate::PendingSave {
     SavedFile file;
-    QElapsedTimer clock; // started at the file's beginImage
+    QString path;                         // where it goes
+    std::shared_ptr<StreamedFile> stream; // the streamed file that writes it, if any
+    QElapsedTimer clock;                  // started at the file's beginImage
     std::exception_ptr error;
     std::shared_future<void> done;
 };
@@ -129,6 +145,8 @@ RenderAndSaveToDiskDelegate::RenderAndSaveToDiskDelegate(ProgressAbortDelegate* 
 
 RenderAndSaveToDiskDelegate::~RenderAndSaveToDiskDelegate() {
     // The worker's jobs hold only what they were given, but they must not outlive the readers.
+    m_nextStream.reset();
+    m_stream.reset();
     dropReadAhead();
     if (m_lastJob.valid())
         m_lastJob.wait();
@@ -139,6 +157,8 @@ bool RenderAndSaveToDiskDelegate::isAborted() {
     // A cancelled run needs no next file: stop its read within a few rows.
     if (aborted && m_ahead)
         m_ahead->stop->store(true);
+    if (aborted && m_nextStream)
+        m_nextStream->stopRead();
     return aborted;
 }
 
@@ -162,6 +182,7 @@ bool RenderAndSaveToDiskDelegate::beginRendering(const QStringList& names) {
         m_spare = m_imageIO->another();
         m_writer = m_spare ? m_imageIO->another() : nullptr;
     }
+    m_streaming = overlaps() && m_imageIO->flowsRows();
     return true;
 }
 
@@ -273,8 +294,13 @@ RenderDelegate::BufferPtr RenderAndSaveToDiskDelegate::loadImage(QString& errors
     try {
         if (!m_imageIO)
             throw std::runtime_error("no image reader");
-        readCurrentFile();
-        BufferPtr image = m_imageIO->currentImage();
+        BufferPtr image;
+        if (m_streaming) {
+            image = loadStreamed();
+        } else {
+            readCurrentFile();
+            image = m_imageIO->currentImage();
+        }
         if (!image)
             throw std::runtime_error("no image");
         layout = m_host ? m_host->pixelFormat(image) : layoutOf(*image);
@@ -291,9 +317,122 @@ RenderDelegate::BufferPtr RenderAndSaveToDiskDelegate::loadImage(QString& errors
     return nullptr;
 }
 
+RenderDelegate::BufferPtr RenderAndSaveToDiskDelegate::loadStreamed() {
+    m_stream.reset();
+    std::shared_ptr<StreamedFile> stream;
+    if (m_nextStream && m_nextStreamIndex == m_currentIndex && m_nextStream->path() == m_currentName) {
+        stream = std::move(m_nextStream);
+    } else {
+        m_nextStream.reset();
+        // The file may be the one a save under way puts in place: it is read after that save.
+        if (m_pending)
+            m_pending->done.wait();
+        stream = std::make_shared<StreamedFile>(m_imageIO->another(), m_currentName, kStreamBandRows);
+        stream->startRead();
+    }
+    m_nextStream.reset();
+    m_nextStreamIndex = -1;
+    stream->setAbortTest([this] { return isAborted(); });
+    BufferPtr picture = stream->waitForPicture([this] { return isAborted(); });
+    m_outputPath = outputFileName(m_currentName);
+    stream->setWrite(m_outputPath, m_parameters, jpegQuality(), m_fileClock);
+    m_stream = std::move(stream);
+    if (!isAborted())
+        streamNextAfter(m_currentIndex);
+    return picture;
+}
+
+void RenderAndSaveToDiskDelegate::streamNextAfter(int index) {
+    if (index + 1 >= m_names.size())
+        return;
+    // A file named again is read only once the render before has been written.
+    const QString next = QFileInfo(m_names.at(index + 1)).canonicalFilePath();
+    if (next.isEmpty() || next == QFileInfo(outputFileName(m_names.at(index))).canonicalFilePath() ||
+        (m_pending && next == QFileInfo(m_pending->path).canonicalFilePath()))
+        return;
+    try {
+        m_nextStream =
+            std::make_shared<StreamedFile>(m_imageIO->another(), m_names.at(index + 1), kStreamBandRows);
+        m_nextStreamIndex = index + 1;
+        m_nextStream->startRead();
+    } catch (...) {
+        // Without a read ahead the next file is read when its turn comes.
+        m_nextStream.reset();
+        m_nextStreamIndex = -1;
+    }
+}
+
+RowStreaming* RenderAndSaveToDiskDelegate::rowStreaming() {
+    return m_streaming ? m_stream.get() : nullptr;
+}
+
+bool RenderAndSaveToDiskDelegate::awaitWholeImage() {
+    return !m_streaming || !m_stream || m_stream->waitForAllRows([this] { return isAborted(); });
+}
+
+float RenderAndSaveToDiskDelegate::jpegQuality() const {
+    const int level =
+        std::clamp(QSettings().value(QStringLiteral("JPEG Compression Level"), 80).toInt(), 0, 100);
+    return static_cast<float>(level) * 0.01f;
+}
+
+void RenderAndSaveToDiskDelegate::saveStreamed(const BufferPtr& output, VTResult result, QString& errors) {
+    const int before = errors.size();
+    const std::shared_ptr<StreamedFile> stream = std::move(m_stream);
+    const auto tell = [&] {
+        fileSaved({m_currentIndex, m_currentName, m_parameters, result, m_leftAsItWas, errors.mid(before),
+                   secondsSinceBeginImage()});
+    };
+    m_outputPath = outputFileName(m_currentName);
+    const bool overItself =
+        QFileInfo(m_outputPath).absoluteFilePath() == QFileInfo(m_currentName).absoluteFilePath();
+    if (result != kResultDone || !stream || !output || (overItself && stream->unchanged())) {
+        // Nothing goes to disk: the write under way drops its temporary file before the line.
+        if (stream) {
+            stream->finishRender(false);
+            stream->written().wait();
+        }
+        const std::exception_ptr readError = stream ? stream->readError() : nullptr;
+        if (result == kResultDone && stream && output) {
+            m_leftAsItWas = true;
+        } else if (result == kResultDone) {
+            errors += tr("Unable to save '%1'. Please verify that it is a valid TIFF image.")
+                          .arg(m_currentName, 0, QLatin1Char(' '));
+        } else if (result != kResultAborted && readError && !isCancelledRead(readError)) {
+            // The rows stopped coming: the file is at fault, as when a whole read fails.
+            try {
+                std::rethrow_exception(readError);
+            } catch (...) {
+                m_loadFailure = loadFailureText(m_currentName);
+                errors += m_loadFailure;
+            }
+        } else if (result == kResultOutOfMemory) {
+            errors +=
+                tr("Unable to render '%1': Ran out of memory.\n").arg(m_currentName, 0, QLatin1Char(' '));
+        } else if (result != kResultAborted) {
+            errors += tr("Unable to render '%1'.\n").arg(m_currentName, 0, QLatin1Char(' '));
+        }
+        tell();
+        return;
+    }
+    stream->finishRender(true);
+    m_pending = std::make_unique<PendingSave>();
+    m_pending->file = {m_currentIndex, m_currentName, m_parameters, kResultDone, false, QString(), 0.0};
+    m_pending->path = m_outputPath;
+    m_pending->clock = m_fileClock;
+    m_pending->stream = stream;
+    m_pending->done = stream->written();
+}
+
 void RenderAndSaveToDiskDelegate::saveImage(const BufferPtr& output, VTResult result, QString& errors) {
     // The file before this one is told of first.
     finishPendingSave(errors);
+    if (m_streaming) {
+        ++m_doneCount;
+        reportOverallProgress();
+        saveStreamed(output, result, errors);
+        return;
+    }
     const int before = errors.size();
     ++m_doneCount;
     reportOverallProgress();
@@ -322,9 +461,7 @@ void RenderAndSaveToDiskDelegate::saveImage(const BufferPtr& output, VTResult re
         tell();
         return;
     }
-    const int level =
-        std::clamp(QSettings().value(QStringLiteral("JPEG Compression Level"), 80).toInt(), 0, 100);
-    const float quality = static_cast<float>(level) * 0.01f;
+    const float quality = jpegQuality();
     if (overlaps() && roomBeside(output.get())) {
         // The picture read is no longer needed: its memory goes before the next read.
         if (loaded)
@@ -368,6 +505,11 @@ void RenderAndSaveToDiskDelegate::tellOfSave(bool wait) {
     else if (m_pending->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     std::unique_ptr<PendingSave> pending = std::move(m_pending);
+    if (pending->stream) {
+        pending->error = pending->stream->writeError();
+        pending->file.seconds = pending->stream->writeSeconds();
+        pending->stream.reset();
+    }
     if (pending->error) {
         try {
             std::rethrow_exception(pending->error);
@@ -387,6 +529,8 @@ void RenderAndSaveToDiskDelegate::finishPendingSave(QString& errors) {
 
 void RenderAndSaveToDiskDelegate::finishSaves(QString& errors) {
     finishPendingSave(errors);
+    m_nextStream.reset();
+    m_stream.reset();
     dropReadAhead();
 }
 

@@ -14,17 +14,21 @@
 namespace lustrane {
 
 class IHostAdapter;
+class StreamedFile;
 
 // Loads each image file, saves the rendered image as a file (into
 // outputFolder, or beside the input when it is empty, with nameSuffix after
 // the base name) and shows every failure together when the run ends.
 // Progress and abort go to the wrapped delegate, when there is one.
 //
-// With setOverlapFiles and an image reader that offers another() of its kind,
-// one worker thread reads the next file while the current one renders and
-// writes each result while the next one renders: a save, then the read after
-// it, so that no more than one picture is in flight beside the render. Every
-// file's outcome still comes to fileSaved in batch order, on this thread.
+// With setOverlapFiles and an image reader that offers another() of its kind, files are read and
+// written beside the render. A reader that hands rows on as they decode (flowsRows) streams each
+// file band by band (StreamedFile): its rows are read just ahead of the render and written as the
+// render finishes them, and the next file's first band is read meanwhile, so a batch holds a few
+// bands of each picture where the effect reads around its tiles only. Other readers use one worker
+// thread that reads the next file while the current one renders and writes each result while the
+// next one renders: a save, then the read after it, so that no more than one picture is in flight
+// beside the render. Every file's outcome still comes to fileSaved in batch order, on this thread.
 class RenderAndSaveToDiskDelegate : public RenderDelegate {
 public:
     // imageIO defaults to the application's (makeImageIO); host answers the
@@ -46,6 +50,7 @@ public:
     void finishSaves(QString& errors) override;
     void endRendering(const QString& errors) override;
     QString outputFileName(const QString& inputPath) override;
+    RowStreaming* rowStreaming() override;
 
     QString outputPath() const { return m_outputPath; }
     int imageCount() const { return m_imageCount; }
@@ -75,6 +80,9 @@ protected:
     double secondsSinceBeginImage() const;
     // What the last loadImage that failed added to errors for its own file.
     const QString& loadFailure() const { return m_loadFailure; }
+    // Waits until every row of the image loadImage gave is there (a streamed one comes while it
+    // renders); false when the read failed or was cancelled.
+    bool awaitWholeImage();
 
     // Shows the collected failures; the default is a modal dialog.
     virtual void showErrorReport(const QString& errors);
@@ -96,6 +104,10 @@ protected:
 private:
     struct ReadAhead;
     struct PendingSave;
+    BufferPtr loadStreamed();
+    void streamNextAfter(int index);
+    void saveStreamed(const BufferPtr& output, VTResult result, QString& errors);
+    float jpegQuality() const;
     bool overlaps() const { return m_overlap && m_writer; }
     void readCurrentFile();
     void readAheadAfter(int index);
@@ -114,6 +126,10 @@ private:
     std::shared_ptr<IImageIO> m_writer; // writes on the worker
     std::unique_ptr<ReadAhead> m_ahead;
     std::unique_ptr<PendingSave> m_pending;
+    bool m_streaming = false;
+    std::shared_ptr<StreamedFile> m_stream;     // the file that renders
+    std::shared_ptr<StreamedFile> m_nextStream; // the file after it, its first band read ahead
+    int m_nextStreamIndex = -1;
     std::shared_future<void> m_lastJob; // the worker's jobs run one after the other
     QString m_toldFailures;
     QString m_loadFailure;

@@ -14,6 +14,8 @@
 
 namespace lustrane {
 
+class RowStreaming;
+
 // Decides where the images of a render run come from and where the results
 // go. errors collects one line per failure over the run.
 class RenderDelegate : public ProgressAbortDelegate {
@@ -34,6 +36,9 @@ public:
     virtual void finishSaves(QString& errors) { (void)errors; }
     virtual void endRendering(const QString& errors) = 0;
     virtual QString outputFileName(const QString& inputPath) = 0;
+    // The image just loaded streams: its rows arrive while it renders and the output's go as
+    // they are done. Null (the default) renders whole pictures.
+    virtual RowStreaming* rowStreaming() { return nullptr; }
 };
 
 } // namespace lustrane

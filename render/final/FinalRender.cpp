@@ -13,6 +13,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderStage.h"
 #include "render/RenderTuning.h"
+#include "render/RowStreaming.h"
 #include "render/StagePass.h"
 #include "render/delegates/ProgressAbortDelegate.h"
 #include "render/final/RenderRequest.h"
@@ -150,6 +151,9 @@ public:
         : m_request(request), m_scaledSize(request.scaledImageBounds().size()), m_pool(pool) {}
 
     VTResult readStageInput(const Rect& rect, std::shared_ptr<Image<T>>& input) override {
+        if (m_request.rows)
+            if (const VTResult r = m_request.rows->inputNeeded(rect); r != kResultDone)
+                return r;
         const std::int32_t pixelBytes =
             static_cast<std::int32_t>(sizeof(T)) * m_request.pixelFormat.totalChannels;
         if (m_request.inputBuffer &&
@@ -160,6 +164,11 @@ public:
         return m_request.readInput(input->buffer, m_scaledSize);
     }
     VTResult readExtraInput(VTImageBuffer& extra) override {
+        if (m_request.rows)
+            if (const VTResult r =
+                    m_request.rows->inputNeeded(Rect(0, 0, m_scaledSize.width, m_scaledSize.height));
+                r != kResultDone)
+                return r;
         return m_request.readInput(extra, extra.bounds.size());
     }
 
@@ -294,12 +303,21 @@ public:
             // quicker than its tick must still stop when the caller cancels.
             if (m_abort.isAborted() || (m_request.delegate && m_request.delegate->isAborted()))
                 return kResultAborted;
+            if (m_request.rows)
+                if (const VTResult r = m_request.rows->tileBegins(m_tiles[i]); r != kResultDone)
+                    return r;
             const VTResult r = renderTile(i);
             if (r != kResultDone)
                 return r;
             m_progress.setTilesDone(static_cast<int>(i) + 1);
+            // The tiles go from the top down: no later one writes above the next one's top.
+            if (m_request.rows)
+                if (const VTResult d = m_request.rows->outputRowsDone(
+                        i + 1 < m_tiles.size() ? m_tiles[i + 1].top : m_context.outputRect.bottom);
+                    d != kResultDone)
+                    return d;
         }
-        return kResultDone;
+        return m_request.rows ? m_request.rows->outputRowsDone(m_context.outputRect.bottom) : kResultDone;
     }
 
 private:
@@ -367,6 +385,35 @@ private:
     const bool m_haveEventLoop;
 };
 
+// The tiles of a streamed render, from the top down. An effect whose tiles follow the edge the
+// render asks for gets bands of that height across the whole area, cut where its square tiles
+// would be; one with tiles of its own keeps them.
+template <class T>
+RectList streamedTiles(RenderPipeline<T>& pipeline, const Rect& area, const RenderRequest& request) {
+    const int edge = request.rows->tileEdge();
+    RectList tiles;
+    if (edge < 1 || tileEdgeOverride() != 0) {
+        tiles = pipeline.tileRects(area, request.parameters);
+    } else {
+        // Whether the effect's tiles follow the edge asked for: then their shape is free.
+        const auto follows = [&](int asked) {
+            const RenderTuningScope scope(asked, threadCountOverride());
+            tiles = pipeline.tileRects(area, request.parameters);
+            return tiles == area.splitIntoTiles(asked);
+        };
+        if (follows(edge + 16) && follows(edge)) {
+            tiles.clear();
+            for (std::int64_t bottom = area.bottom; bottom > area.top; bottom -= edge)
+                tiles.emplace_back(area.left, std::int32_t(std::max<std::int64_t>(bottom - edge, area.top)),
+                                   area.right, std::int32_t(bottom));
+        }
+    }
+    std::stable_sort(tiles.begin(), tiles.end(), [](const Rect& a, const Rect& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+    return tiles;
+}
+
 template <class T> VTResult finalRenderTyped(const RenderRequest& request, RenderPipeline<T>* pipeline) {
     if (!pipeline || !request.filter)
         return kResultFailed;
@@ -382,7 +429,8 @@ template <class T> VTResult finalRenderTyped(const RenderRequest& request, Rende
         // as its result; fail instead, so nothing overwrites the input.
         if (stages.empty())
             return kResultFailed;
-        const RectList tiles = pipeline->tileRects(outputRect, request.parameters);
+        const RectList tiles = request.rows ? streamedTiles(*pipeline, outputRect, request)
+                                            : pipeline->tileRects(outputRect, request.parameters);
 
         FinalRenderingProgress progress(tiles);
         FinalRenderingAbort abort;

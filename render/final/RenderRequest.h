@@ -12,6 +12,7 @@ namespace lustrane {
 
 class Filter;
 class IHostAdapter;
+class RowStreaming;
 class ProgressAbortDelegate;
 
 // One full-size render: filter, parameters, scale, rectangles, and where the
@@ -59,6 +60,8 @@ public:
     BufferPtr outputBuffer;
     BufferPtr scaledMaskBuffer;
     BufferPtr maskBuffer;
+    // Set for a render whose rows come and go while it runs (own buffers only).
+    RowStreaming* rows = nullptr;
 };
 
 } // namespace lustrane

@@ -6,6 +6,7 @@
 #include "render/IHostAdapter.h"
 #include "render/ImageResample.h"
 #include "render/ReduceRenderResult.h"
+#include "render/RowStreaming.h"
 #include "render/delegates/RenderDelegate.h"
 #include "render/final/FinalRender.h"
 #include "render/final/FinalRenderStatistics.h"
@@ -99,6 +100,7 @@ VTResult Renderer::run(RenderDelegate* delegate, const QList<int>& imageIDs, boo
         PixelFormat layout{PixelFormat::kModeAny, 0, false, 1, 1, 0};
         Rect imageBounds, wholeImageBounds, maskRect;
         BufferPtr loaded, input, output;
+        RowStreaming* rows = nullptr;
         VTResult result = kResultDone;
         // Running out of memory while one image is prepared fails that image,
         // not the whole run.
@@ -124,6 +126,7 @@ VTResult Renderer::run(RenderDelegate* delegate, const QList<int>& imageIDs, boo
                     continue;
                 }
                 const int limit = delegate->maxOutputSize();
+                rows = limit < 1 ? delegate->rowStreaming() : nullptr;
                 input = limit < 1
                             ? loaded
                             : shrinkToLimit(loaded, limit, layout, imageBounds, wholeImageBounds, maskRect);
@@ -132,8 +135,11 @@ VTResult Renderer::run(RenderDelegate* delegate, const QList<int>& imageIDs, boo
                 output = std::make_shared<VTImageBuffer>(Rect(0, 0, outSize.width(), outSize.height()),
                                                          input->elementSize, input->channels);
                 // As a host's layer does, the output starts as the picture, so that an effect
-                // that draws into part of it (a star) leaves the rest as it was.
-                if (output->bounds == input->bounds)
+                // that draws into part of it (a star) leaves the rest as it was; a streamed
+                // render copies each band as it comes to it.
+                if (rows)
+                    rows->renderBegins(input, output);
+                else if (output->bounds == input->bounds)
                     output->copyRectFrom(output->bounds, *input);
             }
         } catch (const std::bad_alloc&) {
@@ -143,10 +149,10 @@ VTResult Renderer::run(RenderDelegate* delegate, const QList<int>& imageIDs, boo
         }
 
         if (result == kResultDone) {
-            const RenderRequest request(toHost ? m_host : nullptr, delegate, filter, 1.0, true, parameters,
-                                        m_host->hasTransparencyMask(), m_host->isLaminor(), layout,
-                                        imageBounds, maskRect, wholeImageBounds, tag, 0, input, output,
-                                        nullptr, nullptr);
+            RenderRequest request(toHost ? m_host : nullptr, delegate, filter, 1.0, true, parameters,
+                                  m_host->hasTransparencyMask(), m_host->isLaminor(), layout, imageBounds,
+                                  maskRect, wholeImageBounds, tag, 0, input, output, nullptr, nullptr);
+            request.rows = rows;
             const QDateTime start = QDateTime::currentDateTime();
             result = finalRender(request);
             recordFinalRenderEvent(result, start, loaded, parameters);
