@@ -6,6 +6,7 @@
 #include "image/ParallelParts.h"
 #include "image/ProgressUpdateSink.h"
 #include "renderkit/fields/NoiseField.h"
+#include "renderkit/fields/NoiseRowAccumulator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,8 @@ WaterDropsLayout<T>::WaterDropsLayout(const WaterDropsLayoutSettings& settings,
     const float S = settings.dropSize;
     const int margin = static_cast<int>(std::ceil(float(S * 0.5f) * 0.5f));
     m_field = std::make_unique<SingleChannelImage<T>>(selection.inflated(margin));
-    m_field->fillRect(0, m_field->bounds());
+    // Cleared in parts, so that its fresh pages fault in on every core.
+    ParallelParts::forEachPart(m_field->bounds(), [&](const Rect& part) { m_field->fillRect(0, part); });
     drawClumps();
     {
         const std::shared_ptr<SingleChannelImage<T>> selected = makeSelectionMask<T>(mask, image);
@@ -95,10 +97,25 @@ double WaterDropsLayout<T>::availability(SingleChannelImage<T>& available,
     std::vector<double> share(std::size_t(std::numeric_limits<T>::max()) + 1);
     for (std::size_t m = 0; m < share.size(); ++m)
         share[m] = int(m) / double(kFull);
+    // Rows read straight from the mask where they lie on it, through valueAt beyond.
+    const Rect& sb = selected.bounds();
+    const int inLeft = std::max(r.left, std::min(sb.left, r.right));
+    const int inRight = std::max(inLeft, std::min(r.right, sb.right));
     double area = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
+    for (int y = r.top; y < r.bottom; ++y) {
+        if (y < sb.top || y >= sb.bottom || inLeft == inRight) {
+            for (int x = r.left; x < r.right; ++x)
+                area += share[std::size_t(selected.valueAt(IntPoint{x, y}))];
+            continue;
+        }
+        for (int x = r.left; x < inLeft; ++x)
             area += share[std::size_t(selected.valueAt(IntPoint{x, y}))];
+        const T* row = &selected.at(inLeft, y);
+        for (int i = 0; i < inRight - inLeft; ++i)
+            area += share[std::size_t(row[i])];
+        for (int x = inRight; x < r.right; ++x)
+            area += share[std::size_t(selected.valueAt(IntPoint{x, y}))];
+    }
     return area;
 }
 
@@ -160,20 +177,24 @@ void WaterDropsLayout<T>::placeDrops(const SingleChannelImage<T>& available, con
 
 template <class T> void WaterDropsLayout<T>::drawDrops(const AbortTester& abort) {
     SingleChannelImage<T>& w = *m_field;
-    for (const WaterDrop& drop : m_drops) {
-        abort.checkAbort();
-        const double J = drop.radius / 65536.0;
-        const Rect box(static_cast<int>(std::floor(drop.x - J)), static_cast<int>(std::floor(drop.y - J)),
-                       static_cast<int>(std::ceil(drop.x + J)), static_cast<int>(std::ceil(drop.y + J)));
-        const double cx = box.left + (box.width() - 1) * 0.5, cy = box.top + (box.height() - 1) * 0.5;
-        const Rect clipped = Rect::intersected(box, w.bounds());
-        for (int y = clipped.top; y < clipped.bottom; ++y)
-            for (int x = clipped.left; x < clipped.right; ++x) {
-                const double d = std::sqrt((cx - x) * (cx - x) + (cy - y) * (cy - y));
-                if (d <= J)
-                    w.at(x, y) = static_cast<T>(std::min(std::max(J - d, 0.0), 1.0) * kFull);
-            }
-    }
+    // Parts on the pool, each drawing every drop in order over its own pixels, so that a pixel
+    // two drops' boxes share ends as it would drawn one drop after another.
+    ParallelParts::forEachPart(w.bounds(), [&](const Rect& part) {
+        for (const WaterDrop& drop : m_drops) {
+            abort.checkAbort();
+            const double J = drop.radius / 65536.0;
+            const Rect box(static_cast<int>(std::floor(drop.x - J)), static_cast<int>(std::floor(drop.y - J)),
+                           static_cast<int>(std::ceil(drop.x + J)), static_cast<int>(std::ceil(drop.y + J)));
+            const double cx = box.left + (box.width() - 1) * 0.5, cy = box.top + (box.height() - 1) * 0.5;
+            const Rect clipped = Rect::intersected(box, part);
+            for (int y = clipped.top; y < clipped.bottom; ++y)
+                for (int x = clipped.left; x < clipped.right; ++x) {
+                    const double d = std::sqrt((cx - x) * (cx - x) + (cy - y) * (cy - y));
+                    if (d <= J)
+                        w.at(x, y) = static_cast<T>(std::min(std::max(J - d, 0.0), 1.0) * kFull);
+                }
+        }
+    });
 }
 
 template <class T>
@@ -192,14 +213,31 @@ void WaterDropsLayout<T>::coverage(SingleChannelImage<T>& out, const SingleChann
     const double kx = R.width() > 1 ? double(W.width() - 1) / (R.width() - 1) : 0.5;
     const double ky = R.height() > 1 ? double(W.height() - 1) / (R.height() - 1) : 0.5;
     const Rect todo = part.isEmpty() ? R : Rect::intersected(part, R);
+    if (todo.isEmpty())
+        return;
+    // A row's wobble at once: the lattice positions as the single-point noise takes them, each
+    // noise added with weight 1 to 0, which leaves it exactly that noise, in vector lanes.
+    const auto count = static_cast<std::size_t>(todo.width());
+    std::vector<double> us(count), us2(count), dxs(count), dys(count);
     for (int y = todo.top; y < todo.bottom; ++y) {
         abort.checkAbort();
+        const double v = (y - R.top) * ky + W.top;
         for (int x = todo.left; x < todo.right; ++x) {
-            const double u = (x - R.left) * kx + W.left, v = (y - R.top) * ky + W.top;
-            const double dx = wobble.clampValue(wobble.noiseAtPointWithPeriod(u / cell, v / cell, 1, 1));
-            const double dy = wobble.clampValue(
-                wobble.noiseAtPointWithPeriod((u + 50000) / cell, (v + 21000) / cell, 1, 1));
-            const double p[2] = {u + dx, v + dy};
+            const double u = (x - R.left) * kx + W.left;
+            const std::size_t i = std::size_t(x - todo.left);
+            us[i] = u / cell;
+            us2[i] = (u + 50000) / cell;
+        }
+        std::fill(dxs.begin(), dxs.end(), 0.0);
+        std::fill(dys.begin(), dys.end(), 0.0);
+        NoiseRowAccumulator::points(wobble, false, us.data(), todo.width(), 1.0, 0.0, v / cell, 1, 1, 1.0,
+                                    dxs.data());
+        NoiseRowAccumulator::points(wobble, false, us2.data(), todo.width(), 1.0, 0.0, (v + 21000) / cell, 1,
+                                    1, 1.0, dys.data());
+        for (int x = todo.left; x < todo.right; ++x) {
+            const std::size_t i = std::size_t(x - todo.left);
+            const double u = (x - R.left) * kx + W.left;
+            const double p[2] = {u + wobble.clampValue(dxs[i]), v + wobble.clampValue(dys[i])};
             const int c = sampleBilinear(w, p);
             const int m = renderMask ? renderMask->valueAt(IntPoint{x, y}) : kFull;
             out.at(x, y) = static_cast<T>(scaleBy<T>(c, m));

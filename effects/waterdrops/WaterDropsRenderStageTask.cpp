@@ -31,8 +31,8 @@ void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transpare
                   WaterDropsBlurFunction blur, const AbortTester& abort, SingleChannelImage<float>& heights,
                   SingleChannelImage<float>& depths) {
     const Rect& r = heights.bounds();
-    heights.fillRect(0.0f, r);
-    depths.fillRect(0.0f, r);
+    // No fill first: the transform sets every pixel of both, on the pool, so that the fresh
+    // pages fault in there rather than on this thread alone.
     NoProgress progress;
     {
         WaterDropsShapeDistanceTransform<T> shape(heights, depths, transparency ? 1.0f : 0.0f);
@@ -41,18 +41,23 @@ void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transpare
         shape.compute(abort, &progress);
     }
     SingleChannelImage<float> blurred(r);
-    for (int y = r.top; y < r.bottom; ++y)
-        std::copy(&heights.at(r.left, y), &heights.at(r.left, y) + r.width(), &blurred.at(r.left, y));
+    ParallelParts::forEachPart(r, [&](const Rect& part) {
+        for (int y = part.top; y < part.bottom; ++y)
+            std::copy(&heights.at(part.left, y), &heights.at(part.left, y) + part.width(),
+                      &blurred.at(part.left, y));
+    });
     // An aborted blur ends the render as aborted, a failed one as failed.
     throwOnRenderResult(blur(blurred, 0.1f * I, abort, false, &progress, 0.0, 1.0, 0));
     BiasCurve<float> rims;
     rims.set(0.15f, 0.5f);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            const float w = rims.apply(std::min(std::max(depths.at(x, y) * (1 / I), 0.0f), 1.0f));
-            float& h = heights.at(x, y);
-            h = (h + (blurred.at(x, y) - h) * w) * I;
-        }
+    ParallelParts::forEachPart(r, [&](const Rect& part) {
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x) {
+                const float w = rims.apply(std::min(std::max(depths.at(x, y) * (1 / I), 0.0f), 1.0f));
+                float& h = heights.at(x, y);
+                h = (h + (blurred.at(x, y) - h) * w) * I;
+            }
+    });
 }
 
 } // namespace
