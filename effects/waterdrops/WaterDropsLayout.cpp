@@ -216,7 +216,7 @@ void WaterDropsLayout<T>::coverage(SingleChannelImage<T>& out, const SingleChann
     if (todo.isEmpty())
         return;
     // A row's wobble at once: the lattice positions as the single-point noise takes them, each
-    // noise added with weight 1 to 0, which leaves it exactly that noise, in vector lanes.
+    // noise added with weight 1 to -0, which leaves it that noise to the bit, in vector lanes.
     const auto count = static_cast<std::size_t>(todo.width());
     std::vector<double> us(count), us2(count), dxs(count), dys(count);
     for (int y = todo.top; y < todo.bottom; ++y) {
@@ -228,8 +228,8 @@ void WaterDropsLayout<T>::coverage(SingleChannelImage<T>& out, const SingleChann
             us[i] = u / cell;
             us2[i] = (u + 50000) / cell;
         }
-        std::fill(dxs.begin(), dxs.end(), 0.0);
-        std::fill(dys.begin(), dys.end(), 0.0);
+        std::fill(dxs.begin(), dxs.end(), -0.0);
+        std::fill(dys.begin(), dys.end(), -0.0);
         NoiseRowAccumulator::points(wobble, false, us.data(), todo.width(), 1.0, 0.0, v / cell, 1, 1, 1.0,
                                     dxs.data());
         NoiseRowAccumulator::points(wobble, false, us2.data(), todo.width(), 1.0, 0.0, (v + 21000) / cell, 1,
