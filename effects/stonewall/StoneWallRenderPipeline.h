@@ -6,12 +6,40 @@
 #include "effects/stonewall/StoneWallRenderStageTask.h"
 #include "effects/stonewall/StoneWallSettings.h"
 
+#include <iterator>
+#include <memory>
+
 namespace lustrane {
 
 template <class T>
 class StoneWallRenderStage : public SettingsRenderStage<T, StoneWallRenderStageTask<T>, StoneWallSettings> {
 public:
     using SettingsRenderStage<T, StoneWallRenderStageTask<T>, StoneWallSettings>::SettingsRenderStage;
+
+    // The selection's rectangle of the tile in equal parts, one task each, and the rest of the tile
+    // (which is only finished) in at most four more: parts of the whole tile would give the tasks
+    // inside the selection all the work and leave the others nearly idle.
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        renderSettingsReadBy<StoneWallSettings>(
+            context, [this](const RenderContext<T>& c) { return this->readSettings(c); });
+        RenderStageTaskList<T> tasks;
+        if (!context.output)
+            return tasks;
+        const Rect tile = context.output->bounds();
+        const Rect work = Rect::intersected(tile, context.scaledMaskRect);
+        if (work.isEmpty())
+            return this->template makePartTasks<StoneWallRenderStageTask<T>>(count, context);
+        const Rect around[4] = {Rect(tile.left, tile.top, tile.right, work.top),
+                                Rect(tile.left, work.bottom, tile.right, tile.bottom),
+                                Rect(tile.left, work.top, work.left, work.bottom),
+                                Rect(work.right, work.top, tile.right, work.bottom)};
+        RectList parts = work.splitIntoParts(count < 1 ? 1 : count);
+        parts.insert(parts.end(), std::begin(around), std::end(around));
+        for (const Rect& part : parts)
+            if (!part.isEmpty())
+                tasks.push_back(std::make_shared<StoneWallRenderStageTask<T>>(this, &context, part));
+        return tasks;
+    }
 
     // The tasks write every sample of the working area before the selection reads them.
     Rect overwrittenRect(const Rect& outputTile, const RenderContext<T>& context) override {
