@@ -38,7 +38,8 @@ template <class T> int scaleBy(int value, int mask) {
 template <class T>
 WaterDropsLayout<T>::WaterDropsLayout(const WaterDropsLayoutSettings& settings,
                                       const SingleChannelImage<T>* mask, const Rect& selection,
-                                      const Rect& image, const AbortTester& abort)
+                                      const Rect& image, const AbortTester& abort,
+                                      std::shared_ptr<ScratchStore> scratch)
     : m_settings(settings) {
     const float S = settings.dropSize;
     const int margin = static_cast<int>(std::ceil(float(S * 0.5f) * 0.5f));
@@ -52,7 +53,7 @@ WaterDropsLayout<T>::WaterDropsLayout(const WaterDropsLayoutSettings& settings,
         const double area = availability(available, *selected);
         const double c = settings.coverage * 0.01, k = settings.clumping * 0.01;
         m_target = static_cast<float>((c - k * c) * area);
-        placeDrops(available, selection, abort);
+        placeDrops(available, selection, abort, std::move(scratch));
     }
     drawDrops(abort);
 }
@@ -121,7 +122,7 @@ double WaterDropsLayout<T>::availability(SingleChannelImage<T>& available,
 
 template <class T>
 void WaterDropsLayout<T>::placeDrops(const SingleChannelImage<T>& available, const Rect& selection,
-                                     const AbortTester& abort) {
+                                     const AbortTester& abort, std::shared_ptr<ScratchStore> scratch) {
     if (m_target < 1)
         return;
     const float half = 0.5f * std::min(selection.width(), selection.height());
@@ -131,6 +132,7 @@ void WaterDropsLayout<T>::placeDrops(const SingleChannelImage<T>& available, con
     {
         WaterDropsMarqueeDistanceTransform<T> transform(depth);
         transform.setConcurrentHooks(true); // each hook writes its own pixel
+        transform.setScratchStore(std::move(scratch));
         transform.initialize(available, 1 + t, r, kFull / 2.0f);
         NoProgress progress;
         transform.compute(abort, &progress);

@@ -29,7 +29,8 @@ struct NoProgress : ProgressUpdateSink {
 template <class T>
 void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transparency,
                   WaterDropsBlurFunction blur, const AbortTester& abort, SingleChannelImage<float>& heights,
-                  SingleChannelImage<float>& depths) {
+                  SingleChannelImage<float>& depths,
+                  std::shared_ptr<typename DistanceTransform<T, float>::ScratchStore> scratch) {
     const Rect& r = heights.bounds();
     // No fill first: the transform sets every pixel of both, on the pool, so that the fresh
     // pages fault in there rather than on this thread alone.
@@ -37,6 +38,7 @@ void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transpare
     {
         WaterDropsShapeDistanceTransform<T> shape(heights, depths, transparency ? 1.0f : 0.0f);
         shape.setConcurrentHooks(true); // each hook writes its own pixel
+        shape.setScratchStore(std::move(scratch));
         shape.initialize(coverage, I, r, SampleTraits<T>::full / 2.0f);
         shape.compute(abort, &progress);
     }
@@ -89,7 +91,8 @@ template <class T> void WaterDropsRenderStageTask<T>::run() {
                 area, [&](const Rect& part) { layout.coverage(coverage, mask.get(), abort, part); });
             this->reportProgress(0.5);
             const auto* stage = static_cast<const WaterDropsRenderStage<T>*>(this->stage);
-            waterSurface(coverage, I, cx.transparencyIsMask, stage->blur(), abort, *heights, *depths);
+            waterSurface(coverage, I, cx.transparencyIsMask, stage->blur(), abort, *heights, *depths,
+                         made->scratch);
             surface.depths = std::move(depths);
             surface.heights = std::move(heights);
         }
