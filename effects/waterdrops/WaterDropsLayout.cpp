@@ -66,12 +66,20 @@ template <class T> void WaterDropsLayout<T>::drawClumps() {
     const std::unique_ptr<NoiseField<double>> field = layoutNoise(m_settings.seed, S, 1.0);
     const NoiseField<double>& noise = *field;
     SingleChannelImage<T>& w = *m_field;
-    // Every pixel on its own: the rows run in parts on the pool.
+    // Every pixel on its own: the rows run in parts on the pool, each row's noise at once in vector
+    // lanes (added with weight 1 to -0, which leaves each the single-point noise to the bit).
     ParallelParts::forEachPart(w.bounds(), [&](const Rect& part) {
+        const auto count = static_cast<std::size_t>(part.width());
+        std::vector<double> us(count), ns(count);
+        for (int x = part.left; x < part.right; ++x)
+            us[std::size_t(x - part.left)] = x / S;
         for (int y = part.top; y < part.bottom; ++y) {
             T* row = &w.at(part.left, y);
+            std::fill(ns.begin(), ns.end(), -0.0);
+            NoiseRowAccumulator::points(noise, false, us.data(), part.width(), 1.0, 0.0, y / S, 1, 1, 1.0,
+                                        ns.data());
             for (int x = part.left; x < part.right; ++x) {
-                const double n = noise.clampValue(noise.noiseAtPointWithPeriod(x / S, y / S, 1, 1));
+                const double n = noise.clampValue(ns[std::size_t(x - part.left)]);
                 if (n > F) {
                     // A clump's edge ramps up over a tenth of the noise range above the threshold.
                     const double v = std::min(std::max(std::min((n - F) / ((1 - F) * 0.1), 1.0), 0.0), 1.0);
