@@ -5,8 +5,8 @@
 #include "effects/frame/SettingsRenderStage.h"
 #include "effects/stonewall/StoneWallRenderStageTask.h"
 #include "effects/stonewall/StoneWallSettings.h"
+#include "image/geometry/BalancedParts.h"
 
-#include <iterator>
 #include <memory>
 
 namespace lustrane {
@@ -16,9 +16,9 @@ class StoneWallRenderStage : public SettingsRenderStage<T, StoneWallRenderStageT
 public:
     using SettingsRenderStage<T, StoneWallRenderStageTask<T>, StoneWallSettings>::SettingsRenderStage;
 
-    // The selection's rectangle of the tile in equal parts, one task each, and the rest of the tile
-    // (which is only finished) in at most four more: parts of the whole tile would give the tasks
-    // inside the selection all the work and leave the others nearly idle.
+    // Parts of the tile of about equal work, one task each: the wall is built only over the
+    // selection's rectangle, the rest of the tile is only finished. Even parts of the whole tile
+    // would give the tasks inside the selection all the work and leave the others nearly idle.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
         renderSettingsReadBy<StoneWallSettings>(
             context, [this](const RenderContext<T>& c) { return this->readSettings(c); });
@@ -27,14 +27,11 @@ public:
             return tasks;
         const Rect tile = context.output->bounds();
         const Rect work = Rect::intersected(tile, context.scaledMaskRect);
-        if (work.isEmpty())
-            return this->template makePartTasks<StoneWallRenderStageTask<T>>(count, context);
-        const Rect around[4] = {Rect(tile.left, tile.top, tile.right, work.top),
-                                Rect(tile.left, work.bottom, tile.right, tile.bottom),
-                                Rect(tile.left, work.top, work.left, work.bottom),
-                                Rect(work.right, work.top, tile.right, work.bottom)};
-        RectList parts = work.splitIntoParts(count < 1 ? 1 : count);
-        parts.insert(parts.end(), std::begin(around), std::end(around));
+        const RectList parts = BalancedParts::split(tile, count < 1 ? 1 : count, [&](const Rect& part) {
+            const Rect built = Rect::intersected(part, work);
+            return double(built.width()) * double(built.height()) +
+                   0.01 * double(part.width()) * double(part.height());
+        });
         for (const Rect& part : parts)
             if (!part.isEmpty())
                 tasks.push_back(std::make_shared<StoneWallRenderStageTask<T>>(this, &context, part));
