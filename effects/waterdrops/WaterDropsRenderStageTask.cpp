@@ -10,6 +10,7 @@
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
+#include "image/geometry/BalancedParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,15 @@ template <class T> void WaterDropsRenderStageTask<T>::run() {
     const SingleChannelImage<float>& heights = *surface.heights;
     const SingleChannelImage<float>& depths = *surface.depths;
     const WaterDropsShading<T> shading(s, *cx.input, heights, depths, I, cx.transparencyIsMask);
-    ParallelParts::forEachPart(out.bounds(), [&](const Rect& part) { shading.shade(out, part, abort); });
+    // Parts of about equal work: water is shaded only over the surface, the rest only copied.
+    const Rect wet = heights.bounds();
+    const RectList parts =
+        BalancedParts::split(out.bounds(), ParallelParts::defaultPartCount(), [&](const Rect& part) {
+            const Rect shaded = Rect::intersected(part, wet);
+            return double(shaded.width()) * double(shaded.height()) +
+                   0.1 * double(part.width()) * double(part.height());
+        });
+    ParallelParts::forEachRect(parts, [&](const Rect& part) { shading.shade(out, part, abort); });
     this->reportProgress(1.0);
 }
 
