@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace lustrane {
 
@@ -162,6 +163,7 @@ template <class T>
 void SnowDriftPart<T>::dustRow(SingleChannelImage<float>& map, const Rect& r, std::int32_t y,
                                const NoiseField<double>* grain, double* grainRow) {
     const double du = m_s.dustAll, di = m_s.dustBright, dt = m_s.brightThreshold;
+    // The selection at render scale, or the image without one.
     const Rect& q =
         m_context.scaledMaskRect.isEmpty() ? m_context.scaledImageBounds : m_context.scaledMaskRect;
     const double A = std::sqrt(du * 0.01), floorEven = du * 0.005, a = 1.0 - du * 0.005, v = 1.0 - du / 130.0;
