@@ -223,13 +223,17 @@ double interpolateRowProfile(const EdgeRun& run, const double p[2]) {
     const int m = static_cast<int>(v.size());
     if (m == 0)
         return -y;
-    const int lo = static_cast<int>(std::floor(x - s));
-    const int hi = static_cast<int>(std::ceil(x - s));
+    const double d = x - s;
+    // Within reach floorToInt's whole numbers, those of the library's floor and ceil without a
+    // call (the drifts and icicles take two a pixel); far outside, or NaN, the library's.
+    const bool near = std::fabs(d) < 1e9 && std::fabs(x) < 1e9;
+    const int lo = near ? floorToInt(d) : static_cast<int>(std::floor(d));
+    const int hi = near ? (double(lo) == d ? lo : lo + 1) : static_cast<int>(std::ceil(d));
     if (lo < 0)
         return v[0] - y;
     if (hi >= m)
         return v[static_cast<std::size_t>(m - 1)] - y;
-    const double f = x - std::floor(x);
+    const double f = x - (near ? double(floorToInt(x)) : std::floor(x));
     const float value =
         v[static_cast<std::size_t>(lo)] +
         static_cast<float>((v[static_cast<std::size_t>(hi)] - v[static_cast<std::size_t>(lo)]) * f);

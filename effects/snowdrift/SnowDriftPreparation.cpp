@@ -2,6 +2,7 @@
 
 #include "effects/frame/SelectionMask.h"
 #include "effects/frame/SettingsRenderStage.h"
+#include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
@@ -88,16 +89,20 @@ void makeSpeckles(SnowDriftPreparation& p, const Rect& picture, const AbortTeste
     p.speckles->outsideValue = 0.0f;
     const double R = s.roughness;
     const double sq = R == 0.0 ? 0.0 : std::sqrt(R * 0.0002) + 0.4;
-    for (std::int32_t y = area.top; y < area.bottom; ++y) {
-        abort.checkAbort();
-        for (std::int32_t x = area.left; x < area.right; ++x) {
-            const double nD = p.speckleMask.atPixel(x, y) + 0.5;
-            const double nE = p.speckleValue.atPixel(x, y) + 0.5;
-            p.speckles->at(x, y) =
-                nD > 1.0 - sq ? float(std::min(std::max(nE * (1.0 - sq / 120.0) + sq / 120.0, 0.0), 1.0))
-                              : 0.0f;
+    // Every pixel on its own: the set-up task runs alone, so the parts take the whole pool.
+    SingleChannelImage<float>& speckles = *p.speckles;
+    ParallelParts::forEachPart(area, [&](const Rect& part) {
+        for (std::int32_t y = part.top; y < part.bottom; ++y) {
+            abort.checkAbort();
+            for (std::int32_t x = part.left; x < part.right; ++x) {
+                const double nD = p.speckleMask.atPixel(x, y) + 0.5;
+                const double nE = p.speckleValue.atPixel(x, y) + 0.5;
+                speckles.at(x, y) =
+                    nD > 1.0 - sq ? float(std::min(std::max(nE * (1.0 - sq / 120.0) + sq / 120.0, 0.0), 1.0))
+                                  : 0.0f;
+            }
         }
-    }
+    });
     throwOnRenderResult(recursiveGaussianBlurFloat(*p.speckles, sigma, abort, true, nullptr, 0.0, 1.0));
 }
 

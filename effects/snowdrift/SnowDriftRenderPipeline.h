@@ -4,6 +4,9 @@
 #include "effects/frame/EffectRenderStage.h"
 #include "effects/frame/SettingsRenderStage.h"
 #include "effects/snowdrift/SnowDriftRenderStageTask.h"
+#include "image/geometry/BalancedParts.h"
+
+#include <memory>
 
 namespace lustrane {
 
@@ -17,6 +20,24 @@ using SnowDriftSetupStage = SettingsSetupRenderStage<T, SnowDriftSetupStageTask<
 template <class T> class SnowDriftRenderStage : public EffectRenderStage<T, SnowDriftRenderStageTask<T>> {
 public:
     using EffectRenderStage<T, SnowDriftRenderStageTask<T>>::EffectRenderStage;
+    // Parts of the tile of about equal work, one task each: dust and drifts lie only over the
+    // selection's rectangle, the rest of the tile is only copied.
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        RenderStageTaskList<T> tasks;
+        if (!context.output)
+            return tasks;
+        const Rect tile = context.output->bounds();
+        const Rect work = Rect::intersected(tile, context.scaledMaskRect);
+        const RectList parts = BalancedParts::split(tile, count < 1 ? 1 : count, [&](const Rect& part) {
+            const Rect snowed = Rect::intersected(part, work);
+            return double(snowed.width()) * double(snowed.height()) +
+                   0.01 * double(part.width()) * double(part.height());
+        });
+        for (const Rect& part : parts)
+            if (!part.isEmpty())
+                tasks.push_back(std::make_shared<SnowDriftRenderStageTask<T>>(this, &context, part));
+        return tasks;
+    }
     // The dust reads the picture around each part, for its blur.
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
                             const RenderContext<T>& context, const IntSize& scaledSize,

@@ -6,6 +6,7 @@
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
 #include "filter/values/VTColorPixels.h"
+#include "image/ParallelParts.h"
 #include "image/PixelOperations.h"
 #include "image/ProgressRange.h"
 #include "image/SampleTraits.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace lustrane {
 
@@ -105,7 +107,12 @@ private:
             m_sink->update(fraction);
     }
     void dustMap(SingleChannelImage<float>& map, double end);
+    // Row y of part r of the map; grainRow holds r's width (grain may be null: no grain).
+    void dustRow(SingleChannelImage<float>& map, const Rect& r, std::int32_t y,
+                 const NoiseField<double>* grain, double* grainRow);
     void drawClumps(SingleChannelImage<float>& heights, double from, double share);
+    // What clump adds to the height at (x, y).
+    double clumpHeight(const SnowClump& clump, const EdgeRun& run, std::int32_t x, std::int32_t y) const;
     void roughen(SingleChannelImage<float>& heights, double from, double to);
     void compositeSnow(const SingleChannelImage<float>& heights, const SingleChannelImage<float>& speckles,
                        double from);
@@ -141,6 +148,20 @@ private:
 };
 
 template <class T> void SnowDriftPart<T>::dustMap(SingleChannelImage<float>& map, double end) {
+    const NoiseField<double>* grain = m_p.grain.field.get();
+    report(0.0);
+    // Parts on whatever pool threads are idle; the grain a row at a time, in vector lanes.
+    ParallelParts::forEachPart(map.bounds(), [&](const Rect& r) {
+        std::vector<double> grainRow(static_cast<std::size_t>(r.width()), 0.0);
+        for (std::int32_t y = r.top; y < r.bottom; ++y)
+            dustRow(map, r, y, grain, grainRow.data());
+    });
+    report(0.5 * end);
+}
+
+template <class T>
+void SnowDriftPart<T>::dustRow(SingleChannelImage<float>& map, const Rect& r, std::int32_t y,
+                               const NoiseField<double>* grain, double* grainRow) {
     const double du = m_s.dustAll, di = m_s.dustBright, dt = m_s.brightThreshold;
     // The selection at render scale, or the image without one.
     const Rect& q =
@@ -152,40 +173,37 @@ template <class T> void SnowDriftPart<T>::dustMap(SingleChannelImage<float>& map
     const NoiseField<double>& patch = *m_p.patch.field;
     const bool alpha = m_input.format.hasAlpha;
     const int ia = m_input.format.alphaIndex();
-    const Rect& r = map.bounds();
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        m_context.checkAbort();
-        report(0.5 * end * (y - r.top) / r.height());
-        const double rr = std::fabs((y - y0) * v / (q.bottom - q.top));
-        const double F = rr >= 1.0 ? 0.0 : rr < 0.5 ? 1.0 - 2.0 * rr * rr : 2.0 - 4.0 * rr + 2.0 * rr * rr;
-        for (std::int32_t x = r.left; x < r.right; ++x) {
-            float& value = map.at(x, y);
-            const double nF = m_p.grain.atPixel(x, y) + 0.5;
-            // Each patch value is read only where it is laid on.
-            if (du > 0.0 && nF > (1.0 - 0.4 * F) * a && y >= y0) {
-                const double nP = m_p.patch.atPixel(x, y) + 0.5;
-                const double amount = (nP * (1.0 - floorEven) + floorEven) * A;
-                value = float(clamp01(value + amount));
-            }
-            const T* px = m_input.pixelPtr(x, y);
-            if (di > 0.0 && (!alpha || px[ia] != 0)) {
-                const double L = double(brightness(m_input.format, px)) / S;
-                if (dustCurve(nF) > (1.0 - L) * w) {
-                    const double nL = patch.clampValue(
-                        patch.noiseAtPointWithPeriod(x * patch.inverseCellWidth, y * patch.inverseCellHeight,
-                                                     patch.periodX, patch.periodY));
-                    const double b = (nL + 0.5) * (1.0 - floorBright) + floorBright;
-                    double s;
-                    if (L < lo)
-                        s = 0.0;
-                    else if (L > hi)
-                        s = 1.0;
-                    else {
-                        const double u = (L - lo) / (hi - lo);
-                        s = u * u * (3.0 - 2.0 * u);
-                    }
-                    value = float(clamp01(value + b * dustCurve(s)));
+    m_context.checkAbort();
+    if (grain)
+        grain->valueRow(r.left, y, r.width(), grainRow);
+    const double rr = std::fabs((y - y0) * v / (q.bottom - q.top));
+    const double F = rr >= 1.0 ? 0.0 : rr < 0.5 ? 1.0 - 2.0 * rr * rr : 2.0 - 4.0 * rr + 2.0 * rr * rr;
+    for (std::int32_t x = r.left; x < r.right; ++x) {
+        float& value = map.at(x, y);
+        const double nF = grainRow[x - r.left] + 0.5;
+        // Each patch value is read only where it is laid on.
+        if (du > 0.0 && nF > (1.0 - 0.4 * F) * a && y >= y0) {
+            const double nP = m_p.patch.atPixel(x, y) + 0.5;
+            const double amount = (nP * (1.0 - floorEven) + floorEven) * A;
+            value = float(clamp01(value + amount));
+        }
+        const T* px = m_input.pixelPtr(x, y);
+        if (di > 0.0 && (!alpha || px[ia] != 0)) {
+            const double L = double(brightness(m_input.format, px)) / S;
+            if (dustCurve(nF) > (1.0 - L) * w) {
+                const double nL = patch.clampValue(patch.noiseAtPointWithPeriod(
+                    x * patch.inverseCellWidth, y * patch.inverseCellHeight, patch.periodX, patch.periodY));
+                const double b = (nL + 0.5) * (1.0 - floorBright) + floorBright;
+                double s;
+                if (L < lo)
+                    s = 0.0;
+                else if (L > hi)
+                    s = 1.0;
+                else {
+                    const double u = (L - lo) / (hi - lo);
+                    s = u * u * (3.0 - 2.0 * u);
                 }
+                value = float(clamp01(value + b * dustCurve(s)));
             }
         }
     }
@@ -198,58 +216,66 @@ template <class T> void SnowDriftPart<T>::dust(double end) {
     dustMap(map, end);
     throwOnRenderResult(blurFloat<T>(map, 0.8, m_abort));
     const double k = m_s.strength();
-    const Rect r = Rect::intersected(m_out.bounds(), m_mask->bounds());
-    Pixel<T> top(m_layout);
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        m_context.checkAbort();
-        report(end * (0.6 + 0.4 * (y - r.top) / r.height()));
-        for (std::int32_t x = r.left; x < r.right; ++x) {
-            const float d = map.valueAt(IntPoint{x, y});
-            const double alpha = clamp01(double(d * 2.0f) * m_mask->at(x, y) / S);
-            if (!(alpha > 0.0))
-                continue;
-            const DoublePoint g = map.gradientAtDouble(IntPoint{x, y});
-            shadedWhite(top, g.x, g.y, k, T(alpha * S));
-            layOver(x, y, top);
+    report(0.6 * end);
+    ParallelParts::forEachPart(Rect::intersected(m_out.bounds(), m_mask->bounds()), [&](const Rect& r) {
+        Pixel<T> top(m_layout);
+        for (std::int32_t y = r.top; y < r.bottom; ++y) {
+            m_context.checkAbort();
+            for (std::int32_t x = r.left; x < r.right; ++x) {
+                const float d = map.valueAt(IntPoint{x, y});
+                const double alpha = clamp01(double(d * 2.0f) * m_mask->at(x, y) / S);
+                if (!(alpha > 0.0))
+                    continue;
+                const DoublePoint g = map.gradientAtDouble(IntPoint{x, y});
+                shadedWhite(top, g.x, g.y, k, T(alpha * S));
+                layOver(x, y, top);
+            }
         }
-    }
+    });
+    report(end);
 }
 
 template <class T>
 void SnowDriftPart<T>::drawClumps(SingleChannelImage<float>& heights, double from, double share) {
-    const std::size_t runs = std::max<std::size_t>(m_p.edges.runs.size(), 1);
-    for (const SnowClump& clump : m_p.clumps) {
-        const Rect c = Rect::intersected(clump.rect, heights.bounds());
-        if (c.isEmpty())
-            continue;
-        const EdgeRun& run = m_p.edges.runs[clump.run];
-        const double start = from + share * clump.run / runs;
-        ProgressRange range(m_sink, start, start + share / runs);
-        for (std::int32_t y = c.top; y < c.bottom; ++y) {
-            m_context.checkAbort();
-            range.update(double(y - c.top) / c.height());
-            for (std::int32_t x = c.left; x < c.right; ++x) {
-                const double at0[2] = {double(x), double(y)};
-                const double d0 = interpolateRowProfile(run, at0);
-                const double nA = m_p.driftShape.atPixel(x, y);
-                const double at[2] = {x + 0.2 * nA * d0, y - 0.25 * nA * d0};
-                const double d = interpolateRowProfile(run, at);
-                const double t = std::min(std::fabs(d / (d < 0.0 ? clump.droop : clump.height)), 1.0);
-                const double e = std::sqrt(1.0 - t * t);
-                if (!(e > 0.0))
-                    continue;
-                const double u = std::fabs(at[0] - clump.centre) / (0.5 * e * clump.width);
-                double f;
-                if (clump.single)
-                    f = 1.0 - std::pow(std::min(u, 1.0), 3);
-                else
-                    f = u < 0.5 ? 1.0 - 2.0 * u * u : u < 1.0 ? 2.0 * (1.0 - u) * (1.0 - u) : 0.0;
-                const double add = (1.0 + m_p.lump.atPixel(x, y)) * clump.height * f * (1.0 - t * t * t) *
-                                   std::sqrt((d + clump.droop) / (clump.droop + clump.height));
-                heights.at(x, y) += float(add);
+    // Parts of the field on whatever pool threads are idle (the last parts of a render find most
+    // so), each adding every clump in order over its own rows: the sums are those of one pass.
+    report(from);
+    ParallelParts::forEachPart(heights.bounds(), [&](const Rect& part) {
+        for (const SnowClump& clump : m_p.clumps) {
+            const Rect c = Rect::intersected(clump.rect, part);
+            if (c.isEmpty())
+                continue;
+            const EdgeRun& run = m_p.edges.runs[clump.run];
+            for (std::int32_t y = c.top; y < c.bottom; ++y) {
+                m_context.checkAbort();
+                for (std::int32_t x = c.left; x < c.right; ++x)
+                    heights.at(x, y) += float(clumpHeight(clump, run, x, y));
             }
         }
-    }
+    });
+    report(from + share);
+}
+
+template <class T>
+double SnowDriftPart<T>::clumpHeight(const SnowClump& clump, const EdgeRun& run, std::int32_t x,
+                                     std::int32_t y) const {
+    const double at0[2] = {double(x), double(y)};
+    const double d0 = interpolateRowProfile(run, at0);
+    const double nA = m_p.driftShape.atPixel(x, y);
+    const double at[2] = {x + 0.2 * nA * d0, y - 0.25 * nA * d0};
+    const double d = interpolateRowProfile(run, at);
+    const double t = std::min(std::fabs(d / (d < 0.0 ? clump.droop : clump.height)), 1.0);
+    const double e = std::sqrt(1.0 - t * t);
+    if (!(e > 0.0))
+        return 0.0;
+    const double u = std::fabs(at[0] - clump.centre) / (0.5 * e * clump.width);
+    double f;
+    if (clump.single)
+        f = 1.0 - std::pow(std::min(u, 1.0), 3);
+    else
+        f = u < 0.5 ? 1.0 - 2.0 * u * u : u < 1.0 ? 2.0 * (1.0 - u) * (1.0 - u) : 0.0;
+    return (1.0 + m_p.lump.atPixel(x, y)) * clump.height * f * (1.0 - t * t * t) *
+           std::sqrt((d + clump.droop) / (clump.droop + clump.height));
 }
 
 template <class T>
@@ -257,42 +283,46 @@ void SnowDriftPart<T>::roughen(SingleChannelImage<float>& heights, double from, 
     const double R = m_s.roughness, Hp = m_p.heightPixels, o = m_p.opacityHeight;
     const double A = 0.002 * R * std::sqrt(Hp);
     // Bumps over the whole field, so that the clean edge sees the same heights from every part.
-    const Rect& f = heights.bounds();
-    for (std::int32_t y = f.top; y < f.bottom; ++y) {
-        m_context.checkAbort();
-        report(from + (to - from) * (y - f.top) / f.height());
-        for (std::int32_t x = f.left; x < f.right; ++x) {
-            float& h = heights.at(x, y);
-            if (h > 0.5 * o)
-                h += float((m_p.roughness.atPixel(x, y) + 0.5) * A);
+    report(from);
+    ParallelParts::forEachPart(heights.bounds(), [&](const Rect& f) {
+        for (std::int32_t y = f.top; y < f.bottom; ++y) {
+            m_context.checkAbort();
+            for (std::int32_t x = f.left; x < f.right; ++x) {
+                float& h = heights.at(x, y);
+                if (h > 0.5 * o)
+                    h += float((m_p.roughness.atPixel(x, y) + 0.5) * A);
+            }
         }
-    }
+    });
+    report(to);
 }
 
 template <class T>
 void SnowDriftPart<T>::compositeSnow(const SingleChannelImage<float>& heights,
                                      const SingleChannelImage<float>& speckles, double from) {
     const double o = m_p.opacityHeight, k = m_s.strength(), R = m_s.roughness;
-    const Rect& r = m_out.bounds();
-    Pixel<T> top(m_layout);
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        m_context.checkAbort();
-        report(from + (1.0 - from) * (y - r.top) / r.height());
-        for (std::int32_t x = r.left; x < r.right; ++x) {
-            const double h = heights.at(x, y);
-            // No snow: both layers would be clear.
-            if (!(h > 0.0))
-                continue;
-            const DoublePoint g = heights.gradientAtDouble(IntPoint{x, y});
-            shadedWhite(top, g.x, g.y, k, h > o ? T(S) : toSampleValue<T>(h / o));
-            layOver(x, y, top);
-            const DoublePoint gs = speckles.gradientAtDouble(IntPoint{x, y});
-            const float speckle = speckles.valueAt(IntPoint{x, y});
-            const double m = lightFacing(g.x, g.y, m_light) > 0.0 ? 0.2 + 0.8 * R * 0.01 : 0.2;
-            shadedWhite(top, 0.1 * gs.x, 0.1 * gs.y, 2.0 * k, toSampleValue<T>(2.0 * speckle * m));
-            layOver(x, y, top);
+    report(from);
+    ParallelParts::forEachPart(m_out.bounds(), [&](const Rect& r) {
+        Pixel<T> top(m_layout);
+        for (std::int32_t y = r.top; y < r.bottom; ++y) {
+            m_context.checkAbort();
+            for (std::int32_t x = r.left; x < r.right; ++x) {
+                const double h = heights.at(x, y);
+                // No snow: both layers would be clear.
+                if (!(h > 0.0))
+                    continue;
+                const DoublePoint g = heights.gradientAtDouble(IntPoint{x, y});
+                shadedWhite(top, g.x, g.y, k, h > o ? T(S) : toSampleValue<T>(h / o));
+                layOver(x, y, top);
+                const DoublePoint gs = speckles.gradientAtDouble(IntPoint{x, y});
+                const float speckle = speckles.valueAt(IntPoint{x, y});
+                const double m = lightFacing(g.x, g.y, m_light) > 0.0 ? 0.2 + 0.8 * R * 0.01 : 0.2;
+                shadedWhite(top, 0.1 * gs.x, 0.1 * gs.y, 2.0 * k, toSampleValue<T>(2.0 * speckle * m));
+                layOver(x, y, top);
+            }
         }
-    }
+    });
+    report(1.0);
 }
 
 template <class T> void SnowDriftPart<T>::snow(double from, double share) {
@@ -310,6 +340,7 @@ template <class T> void SnowDriftPart<T>::snow(double from, double share) {
 
     const double ramp = Hp < 100.0 ? 1.0 + Hp / 100.0 : 2.0;
     SnowDriftDistanceTransform edge(heights);
+    edge.setConcurrentHooks(true); // each hook writes its own pixel
     edge.setUp(reach, o, ramp);
     ProgressRange range(m_sink, P + 0.15 * share, P + 0.2 * share);
     edge.compute(m_abort, &range);

@@ -4,6 +4,7 @@
 #include "image/Image.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
+#include "image/distance/DistanceTransform.h"
 #include "image/geometry/Rect.h"
 
 #include <cstdint>
@@ -35,9 +36,13 @@ template <class T> class WaterDropsLayout {
 public:
     static constexpr int kFull = SampleTraits<T>::full;
 
-    // mask: the full-size selection over selection (null: all of image is selected).
+    using ScratchStore = typename DistanceTransform<T, float>::ScratchStore;
+
+    // mask: the full-size selection over selection (null: all of image is selected). scratch, when
+    // given, keeps the placing transform's working memory for a later transform of the render.
     WaterDropsLayout(const WaterDropsLayoutSettings& settings, const SingleChannelImage<T>* mask,
-                     const Rect& selection, const Rect& image, const AbortTester& abort);
+                     const Rect& selection, const Rect& image, const AbortTester& abort,
+                     std::shared_ptr<ScratchStore> scratch = nullptr);
 
     // The clump and drop field W: over the selection grown by a margin, full-size pixels.
     const SingleChannelImage<T>& field() const { return *m_field; }
@@ -55,7 +60,8 @@ private:
     void drawClumps();
     // The share of every pixel that is selected and not under a clump; returns the selected area.
     double availability(SingleChannelImage<T>& available, const SingleChannelImage<T>& selected) const;
-    void placeDrops(const SingleChannelImage<T>& available, const Rect& selection, const AbortTester& abort);
+    void placeDrops(const SingleChannelImage<T>& available, const Rect& selection, const AbortTester& abort,
+                    std::shared_ptr<ScratchStore> scratch);
     void drawDrops(const AbortTester& abort);
 
     WaterDropsLayoutSettings m_settings;

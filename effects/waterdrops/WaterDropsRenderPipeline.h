@@ -23,7 +23,7 @@ public:
             if (!slot.layout)
                 slot.layout = std::make_unique<const WaterDropsLayout<T>>(
                     renderSettings<WaterDropsSettings>(context).layout, context.mask, context.maskRect,
-                    context.wholeImageBounds, abortTesterOrNever(context.abortTester));
+                    context.wholeImageBounds, abortTesterOrNever(context.abortTester), slot.scratch);
         }
         return WholeTileRenderStage<T, WaterDropsRenderStageTask<T>>::createTasks(count, context);
     }

@@ -10,6 +10,7 @@
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
+#include "image/geometry/BalancedParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,30 +30,37 @@ struct NoProgress : ProgressUpdateSink {
 template <class T>
 void waterSurface(const SingleChannelImage<T>& coverage, float I, bool transparency,
                   WaterDropsBlurFunction blur, const AbortTester& abort, SingleChannelImage<float>& heights,
-                  SingleChannelImage<float>& depths) {
+                  SingleChannelImage<float>& depths,
+                  std::shared_ptr<typename DistanceTransform<T, float>::ScratchStore> scratch) {
     const Rect& r = heights.bounds();
-    heights.fillRect(0.0f, r);
-    depths.fillRect(0.0f, r);
+    // No fill first: the transform sets every pixel of both, on the pool, so that the fresh
+    // pages fault in there rather than on this thread alone.
     NoProgress progress;
     {
         WaterDropsShapeDistanceTransform<T> shape(heights, depths, transparency ? 1.0f : 0.0f);
         shape.setConcurrentHooks(true); // each hook writes its own pixel
+        shape.setScratchStore(std::move(scratch));
         shape.initialize(coverage, I, r, SampleTraits<T>::full / 2.0f);
         shape.compute(abort, &progress);
     }
     SingleChannelImage<float> blurred(r);
-    for (int y = r.top; y < r.bottom; ++y)
-        std::copy(&heights.at(r.left, y), &heights.at(r.left, y) + r.width(), &blurred.at(r.left, y));
+    ParallelParts::forEachPart(r, [&](const Rect& part) {
+        for (int y = part.top; y < part.bottom; ++y)
+            std::copy(&heights.at(part.left, y), &heights.at(part.left, y) + part.width(),
+                      &blurred.at(part.left, y));
+    });
     // An aborted blur ends the render as aborted, a failed one as failed.
     throwOnRenderResult(blur(blurred, 0.1f * I, abort, false, &progress, 0.0, 1.0, 0));
     BiasCurve<float> rims;
     rims.set(0.15f, 0.5f);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            const float w = rims.apply(std::min(std::max(depths.at(x, y) * (1 / I), 0.0f), 1.0f));
-            float& h = heights.at(x, y);
-            h = (h + (blurred.at(x, y) - h) * w) * I;
-        }
+    ParallelParts::forEachPart(r, [&](const Rect& part) {
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x) {
+                const float w = rims.apply(std::min(std::max(depths.at(x, y) * (1 / I), 0.0f), 1.0f));
+                float& h = heights.at(x, y);
+                h = (h + (blurred.at(x, y) - h) * w) * I;
+            }
+    });
 }
 
 } // namespace
@@ -84,7 +92,8 @@ template <class T> void WaterDropsRenderStageTask<T>::run() {
                 area, [&](const Rect& part) { layout.coverage(coverage, mask.get(), abort, part); });
             this->reportProgress(0.5);
             const auto* stage = static_cast<const WaterDropsRenderStage<T>*>(this->stage);
-            waterSurface(coverage, I, cx.transparencyIsMask, stage->blur(), abort, *heights, *depths);
+            waterSurface(coverage, I, cx.transparencyIsMask, stage->blur(), abort, *heights, *depths,
+                         made->scratch);
             surface.depths = std::move(depths);
             surface.heights = std::move(heights);
         }
@@ -93,7 +102,15 @@ template <class T> void WaterDropsRenderStageTask<T>::run() {
     const SingleChannelImage<float>& heights = *surface.heights;
     const SingleChannelImage<float>& depths = *surface.depths;
     const WaterDropsShading<T> shading(s, *cx.input, heights, depths, I, cx.transparencyIsMask);
-    ParallelParts::forEachPart(out.bounds(), [&](const Rect& part) { shading.shade(out, part, abort); });
+    // Parts of about equal work: water is shaded only over the surface, the rest only copied.
+    const Rect wet = heights.bounds();
+    const RectList parts =
+        BalancedParts::split(out.bounds(), ParallelParts::defaultPartCount(), [&](const Rect& part) {
+            const Rect shaded = Rect::intersected(part, wet);
+            return double(shaded.width()) * double(shaded.height()) +
+                   0.1 * double(part.width()) * double(part.height());
+        });
+    ParallelParts::forEachRect(parts, [&](const Rect& part) { shading.shade(out, part, abort); });
     this->reportProgress(1.0);
 }
 

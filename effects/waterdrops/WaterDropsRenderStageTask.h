@@ -15,8 +15,13 @@ namespace lustrane {
 using WaterDropsBlurFunction = VTResult (*)(SingleChannelImage<float>&, double, const AbortTester&, bool,
                                             ProgressUpdateSink*, double, double, int);
 
-// The render's drop layout, made by the stage before the first tile's task.
-template <class T> struct WaterDropsLayoutSlot { std::unique_ptr<const WaterDropsLayout<T>> layout; };
+// The render's drop layout, made by the stage before the first tile's task, and the working memory
+// its distance transform leaves for the surface's.
+template <class T> struct WaterDropsLayoutSlot {
+    std::unique_ptr<const WaterDropsLayout<T>> layout;
+    std::shared_ptr<typename WaterDropsLayout<T>::ScratchStore> scratch =
+        DistanceTransform<T, float>::makeScratchStore();
+};
 
 // The water's surface of the render in render pixels, over the selection's rectangle grown by the
 // rise depth: the same for every tile, made by the first tile's task.

@@ -52,26 +52,32 @@ WaterDropsShading<T>::WaterDropsShading(const WaterDropsSettings& s, const Image
     }
 }
 
-template <class T> bool WaterDropsShading<T>::onSurface(int x, int y) const {
-    const Rect& h = m_heights.bounds();
-    return h.contains(IntPoint{x - 1, y}) && h.contains(IntPoint{x + 1, y}) &&
-           h.contains(IntPoint{x, y - 1}) && h.contains(IntPoint{x, y + 1}) &&
-           m_depths.bounds().contains(IntPoint{x, y});
-}
-
 template <class T>
 void WaterDropsShading<T>::shade(Image<T>& out, const Rect& rect, const AbortTester& abort) const {
     const Rect r = Rect::intersected(rect, Rect::intersected(out.bounds(), m_input.bounds()));
     for (int y = r.top; y < r.bottom; ++y) {
         abort.checkAbort();
-        for (int x = r.left; x < r.right; ++x) {
+        // Water only where the pixel and its four neighbours lie on the height field (off it or
+        // at its edge there is none to shade): [wetLeft, wetRight) of the row; the rest is copied.
+        const Rect& h = m_heights.bounds();
+        const Rect& d = m_depths.bounds();
+        int wetLeft = r.right, wetRight = r.right;
+        if (y - 1 >= h.top && y + 1 < h.bottom && y >= d.top && y < d.bottom) {
+            wetLeft = std::min(std::max({r.left, h.left + 1, d.left}), r.right);
+            wetRight = std::max(wetLeft, std::min({r.right, h.right - 1, d.right}));
+        }
+        for (int x = r.left; x < wetLeft; ++x)
+            copyInput(x, y, out.pixelPtr(x, y), out.format);
+        for (int x = wetLeft; x < wetRight; ++x) {
             T* o = out.pixelPtr(x, y);
-            // Off the height field (or at its edge) there is no water to shade.
-            if (onSurface(x, y) && !(std::min(m_heights.at(x, y), m_I) < 1e-6f))
+            // Where the water is thinner than this there is none to shade.
+            if (!(std::min(m_heights.at(x, y), m_I) < 1e-6f))
                 shadePixel(x, y, o, out.format);
             else
                 copyInput(x, y, o, out.format);
         }
+        for (int x = wetRight; x < r.right; ++x)
+            copyInput(x, y, out.pixelPtr(x, y), out.format);
     }
 }
 

@@ -21,8 +21,6 @@ public:
     const LightSource<float>& light() const { return m_light; }
 
 private:
-    // Whether (x, y) and its four neighbours lie on the height field: only then is it shaded.
-    bool onSurface(int x, int y) const;
     void shadePixel(int x, int y, T* o, const PixelFormat& outFormat) const;
     void copyInput(int x, int y, T* o, const PixelFormat& outFormat) const;
 

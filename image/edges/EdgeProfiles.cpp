@@ -156,7 +156,8 @@ void EdgeProfiles::labelEdgeRuns(std::int32_t* result, const SingleChannelImage<
     std::unique_ptr<SingleChannelImage<ushort>> labels;
     withBadAllocation([&] { labels = std::make_unique<SingleChannelImage<ushort>>(b); });
     labels->outsideValue = 0;
-    labels->fill(kNoEdge);
+    // Filled in parts, so that the fresh pages fault in on every core rather than this one.
+    ParallelParts::forEachPart(b, [&](const Rect& part) { labels->fillRect(kNoEdge, part); });
 
     // Edge pixels: only the corners of crossing cells are tested. The walk is
     // shrunk by 2 so that every 3 × 3 neighbourhood lies inside the image.

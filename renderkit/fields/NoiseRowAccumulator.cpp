@@ -245,7 +245,12 @@ latticeLanes(const Field& f, __m256d u, __m256d v, std::int32_t pu, std::int32_t
     _mm_store_si128(reinterpret_cast<__m128i*>(js), cellV);
     const double* g = f.gradients.get();
     const double* q[4][4];
-    for (int k = 0; k < 4; ++k) {
+    // Four points of one cell (the coarse octaves of nearby points mostly are) share its corners:
+    // each looked up once and broadcast, the values a gather of four equal rows gives.
+    const bool oneCell =
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(cellU, _mm_set1_epi32(is[0])),
+                                        _mm_cmpeq_epi32(cellV, _mm_set1_epi32(js[0])))) == 0xFFFF;
+    for (int k = 0; k < (oneCell ? 1 : 4); ++k) {
         std::int64_t x0 = is[k], x1 = std::int64_t(is[k]) + 1, y0 = js[k], y1 = std::int64_t(js[k]) + 1;
         if (f.seamless) {
             x0 = wrapped(x0, pu);
@@ -263,7 +268,15 @@ latticeLanes(const Field& f, __m256d u, __m256d v, std::int32_t pu, std::int32_t
         q[3][k] = g + f.indexTable[yb ^ p1];
     }
     __m256d g0[4], g1[4], g2[4];
-    gatherCornerGradients(q, g0, g1, g2);
+    if (oneCell) {
+        for (int c = 0; c < 4; ++c) {
+            g0[c] = _mm256_broadcast_sd(q[c][0]);
+            g1[c] = _mm256_broadcast_sd(q[c][0] + 1);
+            g2[c] = _mm256_broadcast_sd(q[c][0] + 2);
+        }
+    } else {
+        gatherCornerGradients(q, g0, g1, g2);
+    }
     const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
     const __m256d su = fadeAvx2(du, f.quinticFade);
     const __m256d sv = fadeAvx2(dv, f.quinticFade);

@@ -110,7 +110,7 @@ TEST(NoiseRowAccumulatorTest, VectorLanesGiveThePlainLoopsDoublesBitForBit) {
 
 // The fractal sum at scattered points, four at a time, gives fbmAt's doubles bit for bit (and the
 // turbulence, the sum of |noise|, turbulenceAt's): one to five octaves, either fade, seamless or
-// not, points that share cells and points beyond 32 bits.
+// not, points that share cells (four at once, too) and points beyond 32 bits.
 TEST(NoiseRowAccumulatorTest, FractalSumsAtPointsGiveFbmAtsDoublesBitForBit) {
     struct Case {
         const char* name;
@@ -119,12 +119,15 @@ TEST(NoiseRowAccumulatorTest, FractalSumsAtPointsGiveFbmAtsDoublesBitForBit) {
         double ratio; // fewer octaves as it falls
         CellSize cell;
         bool far;
+        bool nearby = false; // both coordinates rising slowly: four points often share a cell
     } cases[] = {
         {"five octaves", false, true, 0.8, {37.0, 23.0}, false},
         {"one octave, cubic", false, false, 0.01, {5.0, 9.0}, false},
         {"seamless", true, true, 0.5, {41.0, 29.0}, false},
         {"seamless, cubic", true, false, 0.6, {3.0, 5.0}, false},
         {"far points", false, true, 0.5, {0.9, 0.9}, true},
+        {"nearby points", false, true, 0.8, {37.0, 23.0}, false, true},
+        {"nearby points, seamless", true, false, 0.6, {41.0, 29.0}, false, true},
     };
     NoiseRowAccumulatorRestore restore;
     std::mt19937 random(23);
@@ -135,7 +138,7 @@ TEST(NoiseRowAccumulatorTest, FractalSumsAtPointsGiveFbmAtsDoublesBitForBit) {
         const TurbulenceField<double> turbulence(c.cell, 1.3, 9, c.ratio, 1.0, c.seamless, tile, c.quintic);
         for (int count : {0, 1, 3, 4, 5, 8, 13, 301}) {
             SCOPED_TRACE(count);
-            std::vector<double> xs = positions(random, count, false, c.far);
+            std::vector<double> xs = positions(random, count, c.nearby, c.far);
             std::vector<double> ys = positions(random, count, true, false);
             std::vector<double> plain(static_cast<std::size_t>(count)), plainAbsolute(plain.size());
             for (std::size_t n = 0; n < plain.size(); ++n) {

@@ -197,7 +197,11 @@ TEST(FrameSampling, Profiles) {
     EdgeRun run;
     run.bounds = Rect(10, 0, 13, 5);
     run.depthProfile = {1, 2, 4};
-    const struct { double x, expected; } cases[] = {{9.5, 1}, {11.25, 2.5}, {12, 4}, {12.5, 4}};
+    // Between samples, on them, just before the run and well before it.
+    const struct {
+        double x, expected;
+    } cases[] = {{9.5, 1}, {11.25, 2.5},  {12, 4}, {12.5, 4}, {10, 1},
+                 {11, 2},  {10.75, 1.75}, {9, 1},  {-3.7, 1}};
     for (const auto& c : cases) {
         const double p[2] = {c.x, 0.5};
         EXPECT_DOUBLE_EQ(interpolateRowProfile(run, p), c.expected - 0.5) << c.x;

@@ -1,13 +1,18 @@
 #include "EffectRenderTestSupport.h"
+#include "effects/snowdrift/SnowDriftFilter.h"
 #include "effects/stonewall/StoneWallFilter.h"
+#include "effects/stonewall/StoneWallRenderPipeline.h"
 #include "effects/stonewall/StoneWallSurface.h"
 #include "image/VTImageBuffer.h"
+#include "render/RenderSlots.h"
 #include "tests/support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace lustrane;
 
@@ -133,6 +138,71 @@ TEST(StoneWallRenderTest, TransparencyKeepsTheInputAlpha) {
             changed += out[0] != in[0];
         }
     EXPECT_GT(changed, bounds.width() * bounds.height() / 2);
+}
+
+// The tasks cover the tile once, and the selection's rectangle in it is shared evenly among the
+// asked-for count (a task of the whole tile's parts may find none of it): wherever the selection
+// lies, also beyond the tile or nowhere on it. Snow Drift's main stage splits its tiles alike.
+TEST(StoneWallRenderTest, TasksShareTheSelectionsRectangleEvenly) {
+    struct Case {
+        const char* name;
+        Rect selection;
+        int count;
+    } cases[] = {
+        {"in the middle", Rect(60, 40, 180, 120), 15},        {"over a corner", Rect(-50, -30, 90, 70), 8},
+        {"over the whole tile", Rect(-10, -10, 300, 200), 6}, {"one task", Rect(60, 40, 180, 120), 1},
+        {"beyond the tile", Rect(400, 400, 500, 500), 4},
+    };
+    const Rect tile(0, 0, 240, 160);
+    StoneWallFilter stoneWall;
+    SnowDriftFilter snowDrift;
+    const struct {
+        const char* name;
+        RenderPipeline<uchar>* pipeline;
+        ParameterMap parameters;
+        std::size_t stage; // the main stage
+    } effects[] = {
+        {"Stone Wall", stoneWall.renderPipeline8(), test::effectDefaults<StoneWallFilter>(), 0},
+        {"Snow Drift", snowDrift.renderPipeline8(), test::effectDefaults<SnowDriftFilter>(), 1},
+    };
+    for (const auto& effect : effects) {
+        SCOPED_TRACE(effect.name);
+        effect.pipeline->buildStages(effect.parameters);
+        ASSERT_GT(effect.pipeline->stages().size(), effect.stage);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            RenderContext<uchar> context;
+            context.imageBounds = context.wholeImageBounds = context.scaledImageBounds = context.outputRect =
+                tile;
+            context.maskRect = context.scaledMaskRect = c.selection;
+            context.parameters = &effect.parameters;
+            context.renderSlots = std::make_shared<RenderSlots>();
+            context.output = std::make_shared<Image<uchar>>(PixelFormat::rgb(), tile);
+            const RenderStageTaskList<uchar> tasks =
+                effect.pipeline->stages()[effect.stage]->createTasks(c.count, context);
+            std::vector<int> covered(static_cast<std::size_t>(tile.width() * tile.height()), 0);
+            std::vector<std::int64_t> shares;
+            const Rect work = Rect::intersected(tile, c.selection);
+            for (const auto& task : tasks) {
+                const auto* part = dynamic_cast<const TileRenderStageTask<uchar>*>(task.get());
+                ASSERT_NE(part, nullptr);
+                const Rect r = part->outputView->bounds();
+                for (int y = r.top; y < r.bottom; ++y)
+                    for (int x = r.left; x < r.right; ++x)
+                        ++covered[static_cast<std::size_t>(y * tile.width() + x)];
+                const Rect inWork = Rect::intersected(r, work);
+                if (!inWork.isEmpty())
+                    shares.push_back(std::int64_t(inWork.width()) * inWork.height());
+            }
+            EXPECT_TRUE(std::all_of(covered.begin(), covered.end(), [](int n) { return n == 1; }));
+            if (work.isEmpty())
+                continue;
+            EXPECT_EQ(static_cast<int>(shares.size()), c.count);
+            const auto most = *std::max_element(shares.begin(), shares.end());
+            const auto least = *std::min_element(shares.begin(), shares.end());
+            EXPECT_LE(most, 2 * least);
+        }
+    }
 }
 
 } // namespace
