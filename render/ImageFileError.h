@@ -22,6 +22,17 @@ public:
     int kind() const { return m_kind; }
     const char* what() const noexcept override { return m_what.constData(); }
 
+    // Whether a stored error is a read stopped by a cancelled run.
+    static bool isCancelledRead(const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ImageFileError& e) {
+            return e.kind() == kCancelled;
+        } catch (...) {
+            return false;
+        }
+    }
+
 private:
     QString m_message;
     int m_kind;

@@ -27,12 +27,7 @@ public:
         if (!context.output)
             return tasks;
         const Rect tile = context.output->bounds();
-        const Rect work = Rect::intersected(tile, context.scaledMaskRect);
-        const RectList parts = BalancedParts::split(tile, count < 1 ? 1 : count, [&](const Rect& part) {
-            const Rect snowed = Rect::intersected(part, work);
-            return double(snowed.width()) * double(snowed.height()) +
-                   0.01 * double(part.width()) * double(part.height());
-        });
+        const RectList parts = BalancedParts::splitOverArea(tile, count, context.scaledMaskRect);
         for (const Rect& part : parts)
             if (!part.isEmpty())
                 tasks.push_back(std::make_shared<SnowDriftRenderStageTask<T>>(this, &context, part));

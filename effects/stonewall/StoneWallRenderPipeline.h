@@ -26,12 +26,7 @@ public:
         if (!context.output)
             return tasks;
         const Rect tile = context.output->bounds();
-        const Rect work = Rect::intersected(tile, context.scaledMaskRect);
-        const RectList parts = BalancedParts::split(tile, count < 1 ? 1 : count, [&](const Rect& part) {
-            const Rect built = Rect::intersected(part, work);
-            return double(built.width()) * double(built.height()) +
-                   0.01 * double(part.width()) * double(part.height());
-        });
+        const RectList parts = BalancedParts::splitOverArea(tile, count, context.scaledMaskRect);
         for (const Rect& part : parts)
             if (!part.isEmpty())
                 tasks.push_back(std::make_shared<StoneWallRenderStageTask<T>>(this, &context, part));

@@ -99,4 +99,13 @@ RectList BalancedParts::split(const Rect& rect, int n, const Cost& cost) {
     return parts;
 }
 
+RectList BalancedParts::splitOverArea(const Rect& rect, int n, const Rect& work) {
+    const Rect inside = Rect::intersected(rect, work);
+    return split(rect, n < 1 ? 1 : n, [&](const Rect& part) {
+        const Rect built = Rect::intersected(part, inside);
+        return double(built.width()) * double(built.height()) +
+               0.01 * double(part.width()) * double(part.height());
+    });
+}
+
 } // namespace lustrane

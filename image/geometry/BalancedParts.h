@@ -16,6 +16,9 @@ public:
     // n parts (fewer where rect is too small for n) covering rect exactly, in rows of columns
     // from the left.
     static RectList split(const Rect& rect, int n, const Cost& cost);
+    // n parts where a pixel inside work costs a hundred times one outside it: for a task that
+    // builds its pixels only over the selection's rectangle and merely copies the rest.
+    static RectList splitOverArea(const Rect& rect, int n, const Rect& work);
 
 private:
     // Cuts [from, to) into weights.size() runs of at least one, run j holding about weights[j]

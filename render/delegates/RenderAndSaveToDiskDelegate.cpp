@@ -103,16 +103,6 @@ bool roomBeside(const VTImageBuffer* picture) {
 // Rows of a band of a streamed file: what its render keeps of each picture at once.
 constexpr int kStreamBandRows = 512;
 
-bool isCancelledRead(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ImageFileError& e) {
-        return e.kind() == ImageFileError::kCancelled;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 // A read on the worker of the file after the current one.
@@ -398,7 +388,7 @@ void RenderAndSaveToDiskDelegate::saveStreamed(const BufferPtr& output, VTResult
         } else if (result == kResultDone) {
             errors += tr("Unable to save '%1'. Please verify that it is a valid TIFF image.")
                           .arg(m_currentName, 0, QLatin1Char(' '));
-        } else if (result != kResultAborted && readError && !isCancelledRead(readError)) {
+        } else if (result != kResultAborted && readError && !ImageFileError::isCancelledRead(readError)) {
             // The rows stopped coming: the file is at fault, as when a whole read fails.
             try {
                 std::rethrow_exception(readError);

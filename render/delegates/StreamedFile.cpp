@@ -24,16 +24,6 @@ QString tr(const char* text) {
     return QString::fromUtf8(text);
 }
 
-bool isCancelled(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ImageFileError& e) {
-        return e.kind() == ImageFileError::kCancelled;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Gives back to the system the whole pages of buffer's rows above row `below` not given back yet;
 // freed counts the bytes from the start of the samples already handled. The rows read as zero after.
 void giveBackRows(const VTImageBuffer& buffer, int below, std::size_t& freed) {
@@ -170,7 +160,9 @@ VTResult StreamedFile::waitForRows(int bottom) {
     }
     while (m_decoded < bottom) {
         if (m_readOver)
-            return !m_readError ? kResultDone : isCancelled(m_readError) ? kResultAborted : kResultFailed;
+            return !m_readError                                   ? kResultDone
+                   : ImageFileError::isCancelledRead(m_readError) ? kResultAborted
+                                                                  : kResultFailed;
         lock.unlock();
         const bool stop = m_aborted && m_aborted();
         lock.lock();
