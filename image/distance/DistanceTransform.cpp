@@ -493,23 +493,33 @@ template <class U> struct SitePull {
         }
     }
     // The best of the pixel's own site and four neighbours' sites, each
-    // distinct one measured once: one rejected stays rejected, as the best
-    // distance only falls. With ownKnown distance already holds the pixel's
-    // own one. Tells whether the pixel has a site.
+    // distinct one measured once, the first of equals kept in the order own,
+    // a, b, c, d: one rejected stays rejected, as the best distance only
+    // falls. a is the site the sweep has just settled, so it is weighed last:
+    // the others do not wait for it, and mostly it is the best of them
+    // already and needs no measure. With ownKnown distance already holds the
+    // pixel's own one. Tells whether the pixel has a site.
     LUSTRANE_HOT bool pull(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t b, std::int32_t c,
                            std::int32_t d, U py, bool ownKnown) const {
-        std::int32_t best = cur[i];
-        if ((best & a & b & c & d) == kNoSite)
+        const std::int32_t own = cur[i];
+        if ((own & a & b & c & d) == kNoSite)
             return false;
         const U px = static_cast<U>(left + i);
-        U bestDistance = best == kNoSite ? inf : ownKnown ? distance[i] : distanceSquared(px, py, seg[best]);
-        consider(a, px, py, best, bestDistance);
-        if (b != a)
-            consider(b, px, py, best, bestDistance);
-        if (c != a && c != b)
+        std::int32_t best = own;
+        U bestDistance = own == kNoSite ? inf : ownKnown ? distance[i] : distanceSquared(px, py, seg[own]);
+        consider(b, px, py, best, bestDistance);
+        if (c != b)
             consider(c, px, py, best, bestDistance);
-        if (d != a && d != b && d != c)
+        if (d != b && d != c)
             consider(d, px, py, best, bestDistance);
+        if (a != kNoSite && a != best) {
+            // a comes before b, c and d: it takes a tie from them, not from the own site.
+            const U da = distanceSquared(px, py, seg[a]);
+            if (da <= reachSquared && (da < bestDistance || (da == bestDistance && best != own))) {
+                best = a;
+                bestDistance = da;
+            }
+        }
         cur[i] = best;
         distance[i] = bestDistance;
         return best != kNoSite;
