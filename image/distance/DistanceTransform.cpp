@@ -29,7 +29,9 @@ constexpr std::int32_t kAbortRows = 64;
 constexpr std::int32_t kFarRows = 64;
 constexpr std::int64_t kUnitsPerContourRow = 1024;
 constexpr std::size_t kParallelCopyBytes = std::size_t(4) << 20;
-constexpr std::size_t kMostPackedRoom = std::size_t(1) << 23;
+// The forward pass packs its rows into blocks of this many entries (or one
+// row, if wider): a block once reserved never moves what it holds.
+constexpr std::size_t kPackBlockEntries = std::size_t(1) << 20;
 
 // The contour walk's threshold: the integer part for integer samples.
 template <class T, class U> T walkThreshold(U threshold) {
@@ -279,11 +281,23 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
         std::vector<Segment<U>> segments;
         std::vector<IntPoint> cells; // of the segments, in walk order
         std::vector<U> rowDistance;
-        SpanList forward;                       // every row's spans after the forward pass
-        std::vector<std::size_t> forwardRows;   // where each row's spans begin in forward
-        std::vector<std::int32_t> forwardSites; // the sites along those spans, packed
-        std::vector<U> forwardDistance;         // and their squared distances
-        std::vector<std::size_t> forwardPacked; // where each row begins in those two
+        SpanList forward;                     // every row's spans after the forward pass
+        std::vector<std::size_t> forwardRows; // where each row's spans begin in forward
+        // The sites along those spans, packed a row at a time, and their
+        // squared distances; a row lies whole within one block.
+        struct PackBlock {
+            std::vector<std::int32_t> sites;
+            std::vector<U> distance;
+        };
+        struct PackedAt {
+            std::size_t block, offset;
+        };
+        std::vector<PackBlock> packBlocks;
+        std::size_t packBlock = 0;           // the block being filled
+        std::size_t packedCount = 0;         // the entries packed in this band
+        std::size_t packLimit = 0;           // and the most it can pack
+        std::vector<PackedAt> forwardPacked; // where each row begins
+        PackedAt packRoom(std::size_t n);    // a place for a row of n entries
         SpanList below, here, want, tight;
         std::size_t touched = 0; // the most sites packed at once
     };
@@ -316,6 +330,31 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
     std::atomic<std::int64_t> passDone{0};
     std::atomic<std::int64_t> farDone{0};
 };
+
+// A row goes to the block being filled if it fits, else to the next one, which
+// is reserved whole before anything goes in, so that no block ever moves.
+template <class T, class U>
+typename DistanceTransform<T, U>::Run::Scratch::PackedAt
+DistanceTransform<T, U>::Run::Scratch::packRoom(std::size_t n) {
+    if (n == 0)
+        return PackedAt{packBlock, 0};
+    // A small band reserves no more than it can use.
+    const std::size_t left = packLimit > packedCount ? packLimit - packedCount : 0;
+    const std::size_t room = std::max(n, std::min(left, kPackBlockEntries));
+    for (;; ++packBlock) {
+        if (packBlock == packBlocks.size())
+            packBlocks.emplace_back();
+        PackBlock& b = packBlocks[packBlock];
+        if (b.sites.empty() && b.sites.capacity() < room) {
+            b.sites.reserve(room);
+            b.distance.reserve(room);
+        }
+        if (b.sites.size() + n <= b.sites.capacity() && b.distance.size() + n <= b.distance.capacity())
+            break;
+    }
+    packedCount += n;
+    return PackedAt{packBlock, packBlocks[packBlock].sites.size()};
+}
 
 template <class T, class U> struct DistanceTransform<T, U>::ScratchStore {
     std::mutex mutex;
@@ -580,16 +619,16 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::prepareScrat
         scratch.rowDistance.assign(static_cast<std::size_t>(w), U(0));
         scratch.forward.clear();
         scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
-        scratch.forwardSites.clear();
-        scratch.forwardDistance.clear();
-        // Each row the backward pass reads packs at most its width: room for
-        // that (up to a bound) keeps the packing from moving what it holds as
-        // it grows, and room never written is never touched.
+        for (auto& block : scratch.packBlocks) {
+            block.sites.clear();
+            block.distance.clear();
+        }
+        scratch.packBlock = 0;
+        scratch.packedCount = 0;
+        // Each row the backward pass reads packs at most its width.
         const auto packedRows = static_cast<std::size_t>(std::max(h - (band.top - rects.state.top), 0));
-        const std::size_t room = std::min(packedRows * static_cast<std::size_t>(w), kMostPackedRoom);
-        scratch.forwardSites.reserve(room);
-        scratch.forwardDistance.reserve(room);
-        scratch.forwardPacked.assign(static_cast<std::size_t>(h), 0);
+        scratch.packLimit = packedRows * static_cast<std::size_t>(w);
+        scratch.forwardPacked.assign(static_cast<std::size_t>(h), {0, 0});
     });
     noSites = scratch.rows.data() + 1;
     rowA = noSites + stride;
@@ -611,9 +650,7 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
     SpanList& tight = scratch.tight;
     SpanList& forward = scratch.forward;
     std::vector<std::size_t>& forwardRows = scratch.forwardRows;
-    std::vector<std::int32_t>& forwardSites = scratch.forwardSites;
-    std::vector<U>& forwardDistance = scratch.forwardDistance;
-    std::vector<std::size_t>& forwardPacked = scratch.forwardPacked;
+    auto& forwardPacked = scratch.forwardPacked;
     const std::int32_t firstBandRow = band.top - rects.state.top;
     std::size_t cell = 0;
     std::int32_t* up = noSites;
@@ -678,11 +715,16 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
         uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
         // The rows the backward pass goes over keep their sites and distances.
         if (j >= firstBandRow) {
-            forwardPacked[static_cast<std::size_t>(j)] = forwardSites.size();
+            std::size_t n = 0;
+            for (std::size_t k = first; k < forward.size(); ++k)
+                n += static_cast<std::size_t>(forward[k].end - forward[k].begin);
+            const typename Run::Scratch::PackedAt at = scratch.packRoom(n);
+            forwardPacked[static_cast<std::size_t>(j)] = at;
             for (std::size_t k = first; k < forward.size(); ++k) {
-                forwardSites.insert(forwardSites.end(), cur + forward[k].begin, cur + forward[k].end);
-                forwardDistance.insert(forwardDistance.end(), distance + forward[k].begin,
-                                       distance + forward[k].end);
+                auto& block = scratch.packBlocks[at.block];
+                block.sites.insert(block.sites.end(), cur + forward[k].begin, cur + forward[k].end);
+                block.distance.insert(block.distance.end(), distance + forward[k].begin,
+                                      distance + forward[k].end);
             }
         }
         // The row above has passed on what it had.
@@ -694,7 +736,7 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
         run.reportWork();
     }
     forwardRows[static_cast<std::size_t>(h)] = forward.size();
-    scratch.touched = std::max(scratch.touched, forwardSites.size());
+    scratch.touched = std::max(scratch.touched, scratch.packedCount);
     if (h > 0)
         clearSpans(up, forward.data() + forwardRows[static_cast<std::size_t>(h) - 1],
                    forward.size() - forwardRows[static_cast<std::size_t>(h) - 1]);
@@ -713,9 +755,7 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass
     SpanList& tight = scratch.tight;
     const SpanList& forward = scratch.forward;
     const std::vector<std::size_t>& forwardRows = scratch.forwardRows;
-    const std::vector<std::int32_t>& forwardSites = scratch.forwardSites;
-    const std::vector<U>& forwardDistance = scratch.forwardDistance;
-    const std::vector<std::size_t>& forwardPacked = scratch.forwardPacked;
+    const auto& forwardPacked = scratch.forwardPacked;
     const std::int32_t firstBandRow = band.top - rects.state.top;
     std::int32_t* down = noSites;
     std::int32_t* cur = rowA;
@@ -727,12 +767,13 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass
         const U py = static_cast<U>(y);
         const std::size_t own = forwardRows[static_cast<std::size_t>(j)];
         const std::size_t ownCount = forwardRows[static_cast<std::size_t>(j) + 1] - own;
-        for (std::size_t k = own, packed = forwardPacked[static_cast<std::size_t>(j)]; k < own + ownCount;
-             ++k) {
+        const typename Run::Scratch::PackedAt at = forwardPacked[static_cast<std::size_t>(j)];
+        for (std::size_t k = own, packed = at.offset; k < own + ownCount; ++k) {
+            const auto& block = scratch.packBlocks[at.block];
             const Span& sp = forward[k];
             const auto n = static_cast<std::size_t>(sp.end - sp.begin);
-            std::copy_n(forwardSites.data() + packed, n, cur + sp.begin);
-            std::copy_n(forwardDistance.data() + packed, n, distance + sp.begin);
+            std::copy_n(block.sites.data() + packed, n, cur + sp.begin);
+            std::copy_n(block.distance.data() + packed, n, distance + sp.begin);
             packed += n;
         }
         want.clear();
