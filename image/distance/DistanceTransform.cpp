@@ -551,8 +551,9 @@ template <class U> struct SitePull {
             consider(c, px, py, best, bestDistance);
         if (d != b && d != c)
             consider(d, px, py, best, bestDistance);
-        if (a != kNoSite && a != best) {
-            // a comes before b, c and d: it takes a tie from them, not from the own site.
+        // a next to an equal own site or b changes nothing. Otherwise a comes
+        // before b, c and d: it takes a tie from them, not from the own site.
+        if (a != kNoSite && a != best && a != own && a != b) {
             const U da = distanceSquared(px, py, seg[a]);
             if (da <= reachSquared && (da < bestDistance || (da == bestDistance && best != own))) {
                 best = a;
