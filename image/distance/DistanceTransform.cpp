@@ -281,6 +281,7 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
         std::vector<Segment<U>> segments;
         std::vector<IntPoint> cells; // of the segments, in walk order
         std::vector<U> rowDistance;
+        std::vector<U> lastDistance;          // see SitePull
         SpanList forward;                     // every row's spans after the forward pass
         std::vector<std::size_t> forwardRows; // where each row's spans begin in forward
         // The sites along those spans, packed a row at a time, and their
@@ -517,16 +518,16 @@ void collectContour(const SingleChannelImage<T>& copy, U threshold, const Rect& 
 template <class U> struct SitePull {
     const Segment<U>* seg;
     U* distance; // the squared distance of every pixel's site of the row, and of nothing else
+    // What pull measured for its candidate d, the neighbour on the side that
+    // the next sweep along the row comes from, so that pullFrom need not
+    // measure that site again at the same pixel.
+    U* lastDistance;
     std::int32_t left;
     U reachSquared;
     U inf;
 
-    LUSTRANE_HOT void consider(std::int32_t candidate, U px, U py, std::int32_t& best,
-                               U& bestDistance) const {
-        if (candidate == kNoSite || candidate == best)
-            return;
-        const U d = distanceSquared(px, py, seg[candidate]);
-        if (d < bestDistance && d <= reachSquared) {
+    LUSTRANE_HOT void take(std::int32_t candidate, U d, std::int32_t& best, U& bestDistance) const {
+        if (candidate != kNoSite && d < bestDistance && d <= reachSquared) {
             best = candidate;
             bestDistance = d;
         }
@@ -544,17 +545,23 @@ template <class U> struct SitePull {
         if ((own & a & b & c & d) == kNoSite)
             return false;
         const U px = static_cast<U>(left + i);
+        auto measure = [&](std::int32_t s) LUSTRANE_HOT_LAMBDA {
+            return s == kNoSite ? inf : distanceSquared(px, py, seg[s]);
+        };
+        const U ownDistance = own == kNoSite ? inf : ownKnown ? distance[i] : measure(own);
         std::int32_t best = own;
-        U bestDistance = own == kNoSite ? inf : ownKnown ? distance[i] : distanceSquared(px, py, seg[own]);
-        consider(b, px, py, best, bestDistance);
-        if (c != b)
-            consider(c, px, py, best, bestDistance);
-        if (d != b && d != c)
-            consider(d, px, py, best, bestDistance);
+        U bestDistance = ownDistance;
+        const U db = b == own ? ownDistance : measure(b);
+        take(b, db, best, bestDistance);
+        const U dc = c == b ? db : c == own ? ownDistance : measure(c);
+        take(c, dc, best, bestDistance);
+        const U dd = d == c ? dc : d == b ? db : d == own ? ownDistance : measure(d);
+        take(d, dd, best, bestDistance);
+        lastDistance[i] = dd;
         // a next to an equal own site or b changes nothing. Otherwise a comes
         // before b, c and d: it takes a tie from them, not from the own site.
         if (a != kNoSite && a != best && a != own && a != b) {
-            const U da = distanceSquared(px, py, seg[a]);
+            const U da = a == c ? dc : a == d ? dd : measure(a);
             if (da <= reachSquared && (da < bestDistance || (da == bestDistance && best != own))) {
                 best = a;
                 bestDistance = da;
@@ -564,13 +571,16 @@ template <class U> struct SitePull {
         distance[i] = bestDistance;
         return best != kNoSite;
     }
-    // The same from the one neighbour of a pass along the row.
-    LUSTRANE_HOT bool pullFrom(std::int32_t* cur, std::int32_t i, std::int32_t a, U py) const {
+    // The same from the one neighbour a of a pass along the row; last is the
+    // candidate d of the pixel's pull in this row's first sweep.
+    LUSTRANE_HOT bool pullFrom(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t last,
+                               U py) const {
         std::int32_t best = cur[i];
         if (a == kNoSite || a == best)
             return best != kNoSite;
         U bestDistance = best == kNoSite ? inf : distance[i];
-        consider(a, static_cast<U>(left + i), py, best, bestDistance);
+        const U da = a == last ? lastDistance[i] : distanceSquared(static_cast<U>(left + i), py, seg[a]);
+        take(a, da, best, bestDistance);
         cur[i] = best;
         distance[i] = bestDistance;
         return best != kNoSite;
@@ -607,8 +617,12 @@ template <class T, class U> struct DistanceTransform<T, U>::BandPass {
     void backwardPass();
     void reportRow(std::int32_t y, const std::int32_t* cur);
     SitePull<U> sitePull() const {
-        return SitePull<U>{scratch.segments.data(), scratch.rowDistance.data(), rects.state.left,
-                           reachSquared, std::numeric_limits<U>::infinity()};
+        return SitePull<U>{scratch.segments.data(),
+                           scratch.rowDistance.data(),
+                           scratch.lastDistance.data(),
+                           rects.state.left,
+                           reachSquared,
+                           std::numeric_limits<U>::infinity()};
     }
 };
 
@@ -618,6 +632,7 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::prepareScrat
         scratch.cells.clear();
         scratch.rows.assign(static_cast<std::size_t>(stride) * 3, kNoSite);
         scratch.rowDistance.assign(static_cast<std::size_t>(w), U(0));
+        scratch.lastDistance.assign(static_cast<std::size_t>(w), U(0));
         scratch.forward.clear();
         scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
         for (auto& block : scratch.packBlocks) {
@@ -710,7 +725,9 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
         shiftSpans(tight, -1, want);
         sweepLeft(
             want, 0, w - 1,
-            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i + 1], py); }, here);
+            [&](std::int32_t i)
+                LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i + 1], up[i + 1], py); },
+            here);
         const std::size_t first = forward.size();
         forwardRows[static_cast<std::size_t>(j)] = first;
         uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
@@ -788,7 +805,9 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass
         shiftSpans(tight, 1, want);
         sweepRight(
             want, 1, w,
-            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i - 1], py); }, here);
+            [&](std::int32_t i)
+                LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i - 1], down[i - 1], py); },
+            here);
         // The row below has passed on what it had.
         if (down != noSites)
             clearSpans(down, below.data(), below.size());
