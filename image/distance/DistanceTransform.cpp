@@ -284,11 +284,11 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
         std::vector<U> lastDistance;          // see SitePull
         SpanList forward;                     // every row's spans after the forward pass
         std::vector<std::size_t> forwardRows; // where each row's spans begin in forward
-        // The sites along those spans, packed a row at a time, and their
-        // squared distances; a row lies whole within one block.
+        // The sites along those spans, packed a row at a time, a row whole
+        // within one block. Their distances are measured again rather than
+        // kept: fresh pages for them cost more than the measure.
         struct PackBlock {
             std::vector<std::int32_t> sites;
-            std::vector<U> distance;
         };
         struct PackedAt {
             std::size_t block, offset;
@@ -346,11 +346,9 @@ DistanceTransform<T, U>::Run::Scratch::packRoom(std::size_t n) {
         if (packBlock == packBlocks.size())
             packBlocks.emplace_back();
         PackBlock& b = packBlocks[packBlock];
-        if (b.sites.empty() && b.sites.capacity() < room) {
+        if (b.sites.empty() && b.sites.capacity() < room)
             b.sites.reserve(room);
-            b.distance.reserve(room);
-        }
-        if (b.sites.size() + n <= b.sites.capacity() && b.distance.size() + n <= b.distance.capacity())
+        if (b.sites.size() + n <= b.sites.capacity())
             break;
     }
     packedCount += n;
@@ -537,10 +535,9 @@ template <class U> struct SitePull {
     // a, b, c, d: one rejected stays rejected, as the best distance only
     // falls. a is the site the sweep has just settled, so it is weighed last:
     // the others do not wait for it, and mostly it is the best of them
-    // already and needs no measure. With ownKnown distance already holds the
-    // pixel's own one. Tells whether the pixel has a site.
+    // already and needs no measure. Tells whether the pixel has a site.
     LUSTRANE_HOT bool pull(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t b, std::int32_t c,
-                           std::int32_t d, U py, bool ownKnown) const {
+                           std::int32_t d, U py) const {
         const std::int32_t own = cur[i];
         if ((own & a & b & c & d) == kNoSite)
             return false;
@@ -548,7 +545,7 @@ template <class U> struct SitePull {
         auto measure = [&](std::int32_t s) LUSTRANE_HOT_LAMBDA {
             return s == kNoSite ? inf : distanceSquared(px, py, seg[s]);
         };
-        const U ownDistance = own == kNoSite ? inf : ownKnown ? distance[i] : measure(own);
+        const U ownDistance = measure(own);
         std::int32_t best = own;
         U bestDistance = ownDistance;
         const U db = b == own ? ownDistance : measure(b);
@@ -635,10 +632,8 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::prepareScrat
         scratch.lastDistance.assign(static_cast<std::size_t>(w), U(0));
         scratch.forward.clear();
         scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
-        for (auto& block : scratch.packBlocks) {
+        for (auto& block : scratch.packBlocks)
             block.sites.clear();
-            block.distance.clear();
-        }
         scratch.packBlock = 0;
         scratch.packedCount = 0;
         // Each row the backward pass reads packs at most its width.
@@ -656,7 +651,6 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
     const std::vector<Segment<U>>& segments = scratch.segments;
     const std::vector<IntPoint>& cells = scratch.cells;
     const Segment<U>* const seg = segments.data();
-    U* const distance = scratch.rowDistance.data();
     const std::int32_t left = rects.state.left;
     const std::int32_t w = this->w, h = this->h;
     const U reachSquared = this->reachSquared;
@@ -719,7 +713,7 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
         sweepRight(
             want, 0, w,
             [&](std::int32_t i) LUSTRANE_HOT_LAMBDA {
-                return sites.pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py, false);
+                return sites.pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py);
             },
             tight);
         shiftSpans(tight, -1, want);
@@ -731,7 +725,7 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
         const std::size_t first = forward.size();
         forwardRows[static_cast<std::size_t>(j)] = first;
         uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
-        // The rows the backward pass goes over keep their sites and distances.
+        // The rows the backward pass goes over keep their sites.
         if (j >= firstBandRow) {
             std::size_t n = 0;
             for (std::size_t k = first; k < forward.size(); ++k)
@@ -741,8 +735,6 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
             for (std::size_t k = first; k < forward.size(); ++k) {
                 auto& block = scratch.packBlocks[at.block];
                 block.sites.insert(block.sites.end(), cur + forward[k].begin, cur + forward[k].end);
-                block.distance.insert(block.distance.end(), distance + forward[k].begin,
-                                      distance + forward[k].end);
             }
         }
         // The row above has passed on what it had.
@@ -764,7 +756,6 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
 // left. A row is final once done, so its target pixels are reported then;
 // the rows above the band could only change rows above them.
 template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass() {
-    U* const distance = scratch.rowDistance.data();
     const std::int32_t w = this->w, h = this->h;
     const SitePull<U> sites = sitePull();
     SpanList& below = scratch.below; // the spans of the row last finished
@@ -791,7 +782,6 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass
             const Span& sp = forward[k];
             const auto n = static_cast<std::size_t>(sp.end - sp.begin);
             std::copy_n(block.sites.data() + packed, n, cur + sp.begin);
-            std::copy_n(block.distance.data() + packed, n, distance + sp.begin);
             packed += n;
         }
         want.clear();
@@ -799,7 +789,7 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass
         sweepLeft(
             want, 0, w,
             [&](std::int32_t i) LUSTRANE_HOT_LAMBDA {
-                return sites.pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py, true);
+                return sites.pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py);
             },
             tight);
         shiftSpans(tight, 1, want);
