@@ -39,7 +39,12 @@ void CoronaDistanceTransform<T>::setUp(const Rect& imageBounds, double maxDistan
     m_centres.reset();
     if (m_radiate && !m_turbulent) {
         m_centres = std::make_unique<SingleChannelImage<float>>(m_reach->bounds().inflated(1));
-        m_centres->fill(0.0f);
+        // In strips over the pool: the fresh pages fault in on every thread at once.
+        SingleChannelImage<float>& c = *m_centres;
+        const Rect& b = c.bounds();
+        ParallelParts::forEachRect(
+            b.splitIntoStrips(std::min(4 * ParallelParts::defaultPartCount(), std::max(b.height(), 1))),
+            [&](const Rect& strip) { c.fillRect(0.0f, strip); });
     }
     this->initialize(m_mask, maxDistance, rect, SampleTraits<T>::full / 2.0);
 }

@@ -50,6 +50,13 @@ template <class Fn> void forEachRowStrip(const Rect& rect, const Fn& rowFn) {
         });
 }
 
+// image.fill(value) in strips over the pool: the fresh pages of a large field fault in on every
+// thread at once rather than one after another.
+template <class S> void fillInStrips(SingleChannelImage<S>& image, S value) {
+    const Rect& b = image.bounds();
+    forEachRowStrip(b, [&](std::int32_t y) { image.fillRect(value, Rect(b.left, y, b.right, y + 1)); });
+}
+
 // x^p; the default stretch gives p = 1, where x itself is what pow returns, without its cost per pixel.
 double powerOf(double x, double p) {
     return p == 1.0 ? x : std::pow(x, p);
@@ -211,12 +218,12 @@ partField(const RenderContext<T>& context, const CoronaSettings& s, const Corona
         return nullptr;
     auto distance = std::make_shared<SingleChannelImage<float>>(rc);
     SingleChannelImage<float> nearestX(rc), nearestY(rc), reach(rc);
-    distance->fill(0.0f);
-    nearestX.fill(0.0f);
-    nearestY.fill(0.0f);
-    reach.fill(0.0f);
+    fillInStrips(*distance, 0.0f);
+    fillInStrips(nearestX, 0.0f);
+    fillInStrips(nearestY, 0.0f);
+    fillInStrips(reach, 0.0f);
     SingleChannelImage<T> mask(rc);
-    mask.fill(T(0));
+    fillInStrips(mask, T(0));
     const Rect copy = Rect::intersected(rc, selection.bounds());
     forEachRowStrip(copy, [&](std::int32_t y) {
         abort.checkAbort();
@@ -292,7 +299,7 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
     if (rd.isEmpty())
         return nullptr;
     auto field = std::make_shared<SingleChannelImage<float>>(rd);
-    field->fill(0.0f);
+    fillInStrips(*field, 0.0f);
     CoronaDistanceTransform<T> transform(*shared.selection, s.turbulent, false, *field, nullptr, nullptr,
                                          nullptr);
     transform.setUp(context.scaledImageBounds, s.reach, rd);

@@ -29,7 +29,9 @@ constexpr std::int32_t kAbortRows = 64;
 constexpr std::int32_t kFarRows = 64;
 constexpr std::int64_t kUnitsPerContourRow = 1024;
 constexpr std::size_t kParallelCopyBytes = std::size_t(4) << 20;
-constexpr std::size_t kMostPackedRoom = std::size_t(1) << 23;
+// The forward pass packs its rows into blocks of this many entries (or one
+// row, if wider): a block once reserved never moves what it holds.
+constexpr std::size_t kPackBlockEntries = std::size_t(1) << 20;
 
 // The contour walk's threshold: the integer part for integer samples.
 template <class T, class U> T walkThreshold(U threshold) {
@@ -279,11 +281,24 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
         std::vector<Segment<U>> segments;
         std::vector<IntPoint> cells; // of the segments, in walk order
         std::vector<U> rowDistance;
-        SpanList forward;                       // every row's spans after the forward pass
-        std::vector<std::size_t> forwardRows;   // where each row's spans begin in forward
-        std::vector<std::int32_t> forwardSites; // the sites along those spans, packed
-        std::vector<U> forwardDistance;         // and their squared distances
-        std::vector<std::size_t> forwardPacked; // where each row begins in those two
+        std::vector<U> lastDistance;          // see SitePull
+        SpanList forward;                     // every row's spans after the forward pass
+        std::vector<std::size_t> forwardRows; // where each row's spans begin in forward
+        // The sites along those spans, packed a row at a time, a row whole
+        // within one block. Their distances are measured again rather than
+        // kept: fresh pages for them cost more than the measure.
+        struct PackBlock {
+            std::vector<std::int32_t> sites;
+        };
+        struct PackedAt {
+            std::size_t block, offset;
+        };
+        std::vector<PackBlock> packBlocks;
+        std::size_t packBlock = 0;           // the block being filled
+        std::size_t packedCount = 0;         // the entries packed in this band
+        std::size_t packLimit = 0;           // and the most it can pack
+        std::vector<PackedAt> forwardPacked; // where each row begins
+        PackedAt packRoom(std::size_t n);    // a place for a row of n entries
         SpanList below, here, want, tight;
         std::size_t touched = 0; // the most sites packed at once
     };
@@ -316,6 +331,29 @@ template <class T, class U> struct DistanceTransform<T, U>::Run {
     std::atomic<std::int64_t> passDone{0};
     std::atomic<std::int64_t> farDone{0};
 };
+
+// A row goes to the block being filled if it fits, else to the next one, which
+// is reserved whole before anything goes in, so that no block ever moves.
+template <class T, class U>
+typename DistanceTransform<T, U>::Run::Scratch::PackedAt
+DistanceTransform<T, U>::Run::Scratch::packRoom(std::size_t n) {
+    if (n == 0)
+        return PackedAt{packBlock, 0};
+    // A small band reserves no more than it can use.
+    const std::size_t left = packLimit > packedCount ? packLimit - packedCount : 0;
+    const std::size_t room = std::max(n, std::min(left, kPackBlockEntries));
+    for (;; ++packBlock) {
+        if (packBlock == packBlocks.size())
+            packBlocks.emplace_back();
+        PackBlock& b = packBlocks[packBlock];
+        if (b.sites.empty() && b.sites.capacity() < room)
+            b.sites.reserve(room);
+        if (b.sites.size() + n <= b.sites.capacity())
+            break;
+    }
+    packedCount += n;
+    return PackedAt{packBlock, packBlocks[packBlock].sites.size()};
+}
 
 template <class T, class U> struct DistanceTransform<T, U>::ScratchStore {
     std::mutex mutex;
@@ -478,49 +516,68 @@ void collectContour(const SingleChannelImage<T>& copy, U threshold, const Rect& 
 template <class U> struct SitePull {
     const Segment<U>* seg;
     U* distance; // the squared distance of every pixel's site of the row, and of nothing else
+    // What pull measured for its candidate d, the neighbour on the side that
+    // the next sweep along the row comes from, so that pullFrom need not
+    // measure that site again at the same pixel.
+    U* lastDistance;
     std::int32_t left;
     U reachSquared;
     U inf;
 
-    LUSTRANE_HOT void consider(std::int32_t candidate, U px, U py, std::int32_t& best,
-                               U& bestDistance) const {
-        if (candidate == kNoSite || candidate == best)
-            return;
-        const U d = distanceSquared(px, py, seg[candidate]);
-        if (d < bestDistance && d <= reachSquared) {
+    LUSTRANE_HOT void take(std::int32_t candidate, U d, std::int32_t& best, U& bestDistance) const {
+        if (candidate != kNoSite && d < bestDistance && d <= reachSquared) {
             best = candidate;
             bestDistance = d;
         }
     }
     // The best of the pixel's own site and four neighbours' sites, each
-    // distinct one measured once: one rejected stays rejected, as the best
-    // distance only falls. With ownKnown distance already holds the pixel's
-    // own one. Tells whether the pixel has a site.
+    // distinct one measured once, the first of equals kept in the order own,
+    // a, b, c, d: one rejected stays rejected, as the best distance only
+    // falls. a is the site the sweep has just settled, so it is weighed last:
+    // the others do not wait for it, and mostly it is the best of them
+    // already and needs no measure. Tells whether the pixel has a site.
     LUSTRANE_HOT bool pull(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t b, std::int32_t c,
-                           std::int32_t d, U py, bool ownKnown) const {
-        std::int32_t best = cur[i];
-        if ((best & a & b & c & d) == kNoSite)
+                           std::int32_t d, U py) const {
+        const std::int32_t own = cur[i];
+        if ((own & a & b & c & d) == kNoSite)
             return false;
         const U px = static_cast<U>(left + i);
-        U bestDistance = best == kNoSite ? inf : ownKnown ? distance[i] : distanceSquared(px, py, seg[best]);
-        consider(a, px, py, best, bestDistance);
-        if (b != a)
-            consider(b, px, py, best, bestDistance);
-        if (c != a && c != b)
-            consider(c, px, py, best, bestDistance);
-        if (d != a && d != b && d != c)
-            consider(d, px, py, best, bestDistance);
+        auto measure = [&](std::int32_t s) LUSTRANE_HOT_LAMBDA {
+            return s == kNoSite ? inf : distanceSquared(px, py, seg[s]);
+        };
+        const U ownDistance = measure(own);
+        std::int32_t best = own;
+        U bestDistance = ownDistance;
+        const U db = b == own ? ownDistance : measure(b);
+        take(b, db, best, bestDistance);
+        const U dc = c == b ? db : c == own ? ownDistance : measure(c);
+        take(c, dc, best, bestDistance);
+        const U dd = d == c ? dc : d == b ? db : d == own ? ownDistance : measure(d);
+        take(d, dd, best, bestDistance);
+        lastDistance[i] = dd;
+        // a next to an equal own site or b changes nothing. Otherwise a comes
+        // before b, c and d: it takes a tie from them, not from the own site.
+        if (a != kNoSite && a != best && a != own && a != b) {
+            const U da = a == c ? dc : a == d ? dd : measure(a);
+            if (da <= reachSquared && (da < bestDistance || (da == bestDistance && best != own))) {
+                best = a;
+                bestDistance = da;
+            }
+        }
         cur[i] = best;
         distance[i] = bestDistance;
         return best != kNoSite;
     }
-    // The same from the one neighbour of a pass along the row.
-    LUSTRANE_HOT bool pullFrom(std::int32_t* cur, std::int32_t i, std::int32_t a, U py) const {
+    // The same from the one neighbour a of a pass along the row; last is the
+    // candidate d of the pixel's pull in this row's first sweep.
+    LUSTRANE_HOT bool pullFrom(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t last,
+                               U py) const {
         std::int32_t best = cur[i];
         if (a == kNoSite || a == best)
             return best != kNoSite;
         U bestDistance = best == kNoSite ? inf : distance[i];
-        consider(a, static_cast<U>(left + i), py, best, bestDistance);
+        const U da = a == last ? lastDistance[i] : distanceSquared(static_cast<U>(left + i), py, seg[a]);
+        take(a, da, best, bestDistance);
         cur[i] = best;
         distance[i] = bestDistance;
         return best != kNoSite;
@@ -557,8 +614,12 @@ template <class T, class U> struct DistanceTransform<T, U>::BandPass {
     void backwardPass();
     void reportRow(std::int32_t y, const std::int32_t* cur);
     SitePull<U> sitePull() const {
-        return SitePull<U>{scratch.segments.data(), scratch.rowDistance.data(), rects.state.left,
-                           reachSquared, std::numeric_limits<U>::infinity()};
+        return SitePull<U>{scratch.segments.data(),
+                           scratch.rowDistance.data(),
+                           scratch.lastDistance.data(),
+                           rects.state.left,
+                           reachSquared,
+                           std::numeric_limits<U>::infinity()};
     }
 };
 
@@ -568,18 +629,17 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::prepareScrat
         scratch.cells.clear();
         scratch.rows.assign(static_cast<std::size_t>(stride) * 3, kNoSite);
         scratch.rowDistance.assign(static_cast<std::size_t>(w), U(0));
+        scratch.lastDistance.assign(static_cast<std::size_t>(w), U(0));
         scratch.forward.clear();
         scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
-        scratch.forwardSites.clear();
-        scratch.forwardDistance.clear();
-        // Each row the backward pass reads packs at most its width: room for
-        // that (up to a bound) keeps the packing from moving what it holds as
-        // it grows, and room never written is never touched.
+        for (auto& block : scratch.packBlocks)
+            block.sites.clear();
+        scratch.packBlock = 0;
+        scratch.packedCount = 0;
+        // Each row the backward pass reads packs at most its width.
         const auto packedRows = static_cast<std::size_t>(std::max(h - (band.top - rects.state.top), 0));
-        const std::size_t room = std::min(packedRows * static_cast<std::size_t>(w), kMostPackedRoom);
-        scratch.forwardSites.reserve(room);
-        scratch.forwardDistance.reserve(room);
-        scratch.forwardPacked.assign(static_cast<std::size_t>(h), 0);
+        scratch.packLimit = packedRows * static_cast<std::size_t>(w);
+        scratch.forwardPacked.assign(static_cast<std::size_t>(h), {0, 0});
     });
     noSites = scratch.rows.data() + 1;
     rowA = noSites + stride;
@@ -591,7 +651,6 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
     const std::vector<Segment<U>>& segments = scratch.segments;
     const std::vector<IntPoint>& cells = scratch.cells;
     const Segment<U>* const seg = segments.data();
-    U* const distance = scratch.rowDistance.data();
     const std::int32_t left = rects.state.left;
     const std::int32_t w = this->w, h = this->h;
     const U reachSquared = this->reachSquared;
@@ -601,9 +660,7 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
     SpanList& tight = scratch.tight;
     SpanList& forward = scratch.forward;
     std::vector<std::size_t>& forwardRows = scratch.forwardRows;
-    std::vector<std::int32_t>& forwardSites = scratch.forwardSites;
-    std::vector<U>& forwardDistance = scratch.forwardDistance;
-    std::vector<std::size_t>& forwardPacked = scratch.forwardPacked;
+    auto& forwardPacked = scratch.forwardPacked;
     const std::int32_t firstBandRow = band.top - rects.state.top;
     std::size_t cell = 0;
     std::int32_t* up = noSites;
@@ -656,23 +713,28 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
         sweepRight(
             want, 0, w,
             [&](std::int32_t i) LUSTRANE_HOT_LAMBDA {
-                return sites.pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py, false);
+                return sites.pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py);
             },
             tight);
         shiftSpans(tight, -1, want);
         sweepLeft(
             want, 0, w - 1,
-            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i + 1], py); }, here);
+            [&](std::int32_t i)
+                LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i + 1], up[i + 1], py); },
+            here);
         const std::size_t first = forward.size();
         forwardRows[static_cast<std::size_t>(j)] = first;
         uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
-        // The rows the backward pass goes over keep their sites and distances.
+        // The rows the backward pass goes over keep their sites.
         if (j >= firstBandRow) {
-            forwardPacked[static_cast<std::size_t>(j)] = forwardSites.size();
+            std::size_t n = 0;
+            for (std::size_t k = first; k < forward.size(); ++k)
+                n += static_cast<std::size_t>(forward[k].end - forward[k].begin);
+            const typename Run::Scratch::PackedAt at = scratch.packRoom(n);
+            forwardPacked[static_cast<std::size_t>(j)] = at;
             for (std::size_t k = first; k < forward.size(); ++k) {
-                forwardSites.insert(forwardSites.end(), cur + forward[k].begin, cur + forward[k].end);
-                forwardDistance.insert(forwardDistance.end(), distance + forward[k].begin,
-                                       distance + forward[k].end);
+                auto& block = scratch.packBlocks[at.block];
+                block.sites.insert(block.sites.end(), cur + forward[k].begin, cur + forward[k].end);
             }
         }
         // The row above has passed on what it had.
@@ -684,7 +746,7 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
         run.reportWork();
     }
     forwardRows[static_cast<std::size_t>(h)] = forward.size();
-    scratch.touched = std::max(scratch.touched, forwardSites.size());
+    scratch.touched = std::max(scratch.touched, scratch.packedCount);
     if (h > 0)
         clearSpans(up, forward.data() + forwardRows[static_cast<std::size_t>(h) - 1],
                    forward.size() - forwardRows[static_cast<std::size_t>(h) - 1]);
@@ -694,7 +756,6 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass(
 // left. A row is final once done, so its target pixels are reported then;
 // the rows above the band could only change rows above them.
 template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass() {
-    U* const distance = scratch.rowDistance.data();
     const std::int32_t w = this->w, h = this->h;
     const SitePull<U> sites = sitePull();
     SpanList& below = scratch.below; // the spans of the row last finished
@@ -703,9 +764,7 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass
     SpanList& tight = scratch.tight;
     const SpanList& forward = scratch.forward;
     const std::vector<std::size_t>& forwardRows = scratch.forwardRows;
-    const std::vector<std::int32_t>& forwardSites = scratch.forwardSites;
-    const std::vector<U>& forwardDistance = scratch.forwardDistance;
-    const std::vector<std::size_t>& forwardPacked = scratch.forwardPacked;
+    const auto& forwardPacked = scratch.forwardPacked;
     const std::int32_t firstBandRow = band.top - rects.state.top;
     std::int32_t* down = noSites;
     std::int32_t* cur = rowA;
@@ -717,12 +776,12 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass
         const U py = static_cast<U>(y);
         const std::size_t own = forwardRows[static_cast<std::size_t>(j)];
         const std::size_t ownCount = forwardRows[static_cast<std::size_t>(j) + 1] - own;
-        for (std::size_t k = own, packed = forwardPacked[static_cast<std::size_t>(j)]; k < own + ownCount;
-             ++k) {
+        const typename Run::Scratch::PackedAt at = forwardPacked[static_cast<std::size_t>(j)];
+        for (std::size_t k = own, packed = at.offset; k < own + ownCount; ++k) {
+            const auto& block = scratch.packBlocks[at.block];
             const Span& sp = forward[k];
             const auto n = static_cast<std::size_t>(sp.end - sp.begin);
-            std::copy_n(forwardSites.data() + packed, n, cur + sp.begin);
-            std::copy_n(forwardDistance.data() + packed, n, distance + sp.begin);
+            std::copy_n(block.sites.data() + packed, n, cur + sp.begin);
             packed += n;
         }
         want.clear();
@@ -730,13 +789,15 @@ template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass
         sweepLeft(
             want, 0, w,
             [&](std::int32_t i) LUSTRANE_HOT_LAMBDA {
-                return sites.pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py, true);
+                return sites.pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py);
             },
             tight);
         shiftSpans(tight, 1, want);
         sweepRight(
             want, 1, w,
-            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i - 1], py); }, here);
+            [&](std::int32_t i)
+                LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i - 1], down[i - 1], py); },
+            here);
         // The row below has passed on what it had.
         if (down != noSites)
             clearSpans(down, below.data(), below.size());

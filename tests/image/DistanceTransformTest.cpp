@@ -453,6 +453,51 @@ TEST(DistanceTransformReachTest, LargeDiscReachesEveryPixel) {
     EXPECT_NEAR(t.at(60, 60).distance, -39.64, 0.5);
 }
 
+// A band whose rows fill more than one block of the forward pass's store, in
+// a store's scratch left small by an earlier compute: the rows it reports from
+// the later block still read back their own sites.
+TEST(DistanceTransformReachTest, RowsPackedOverSeveralBlocksReadBackWhole) {
+    // One band 4,200 wide, with sites from its top rows down.
+    const int w = 4200, h = 300;
+    const double slope = 0.01, norm = std::sqrt(1.0 + slope * slope);
+    auto signedDistance = [&](int x, int y) { return (y - 20.0 - slope * x) / norm; };
+    Mask8 mask(Rect(0, 0, w, h));
+    // An edge one pixel soft puts the contour on the line.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mask.at(x, y) =
+                static_cast<uchar>(std::lround(std::clamp(0.5 - signedDistance(x, y), 0.0, 1.0) * 255.0));
+    const auto store = DistanceTransform<uchar, double>::makeScratchStore();
+    DummyAbortTester noAbort;
+    DistanceTransformRecordingSink sink;
+    {
+        RecordingTransform<uchar, double> small;
+        small.setScratchStore(store);
+        const Rect target(100, 10, 130, 40);
+        small.prepare(target);
+        small.initialize(mask, 20.0, target, 127.5);
+        small.compute(noAbort, &sink);
+        ASSERT_GT(small.distanceCalls, 0);
+    }
+    RecordingTransform<uchar, double> t;
+    t.setScratchStore(store);
+    t.prepare(mask.bounds());
+    t.initialize(mask, 2000.0, mask.bounds(), 127.5);
+    ASSERT_EQ(t.bands().size(), 1u);
+    t.compute(noAbort, &sink);
+    ASSERT_EQ(t.distanceCalls, w * h);
+    // Inside, the mask's own edges are contour too.
+    auto expected = [&](int x, int y) {
+        const double d = signedDistance(x, y);
+        return d > 0 ? d : -std::min({-d, y + 0.5, x + 0.5, w - 0.5 - x});
+    };
+    double worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            worst = std::max(worst, std::fabs(t.at(x, y).distance - expected(x, y)));
+    EXPECT_LT(worst, 0.25);
+}
+
 TEST(DistanceTransformAbortTest, AbortInPropagationSkipsTheFarPass) {
     Mask8 mask(Rect(0, 0, 50, 50));
     for (int y = 0; y < 50; ++y)
