@@ -1,6 +1,8 @@
 #include "ShadingTestSupport.h"
 
+#include "image/SampleTraits.h"
 #include "renderkit/reflection/MapSampling.h"
+#include "renderkit/shading/LightingHelpers.h"
 #include "renderkit/shading/RipplesShading.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +140,94 @@ TEST(RipplesShadingTest, FlatWaterShowsThePictureAndOnlyWavesCatchTheMap) {
     with.reflectionCoverage = 1.0;
     with.render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
     EXPECT_FALSE(sameSamples(*plain, *mirrored));
+}
+
+namespace {
+
+// The unmasked shading of one pixel over an opaque picture, from the kit's pieces: the
+// refracted sample, then the full specular highlight.
+template <class S>
+void plainShading(const Image<S>& source, const SingleChannelImage<double>& heights,
+                  const LightSource<double>& light, double refraction, int x, int y, int* out) {
+    const double full = SampleTraits<S>::full;
+    const double h = heights.at(x, y);
+    const double sx = (heights.at(x + 1, y) - heights.at(x - 1, y)) * 0.5;
+    const double sy = (heights.at(x, y + 1) - heights.at(x, y - 1)) * 0.5;
+    const double q = sx * sx + sy * sy;
+    double offset[2];
+    refractionOffsetDouble(offset, 1.0 - 0.98 * refraction, h, sx, sy, q);
+    Pixel<double> p(source.format);
+    sampleBilinearSamples<double>(source, x + offset[0], y + offset[1], p.samples);
+    for (int c = 0; c < 3; ++c)
+        p.samples[c] /= full;
+    Pixel<double> highlight(PixelFormat::make(source.format.mode, 3, true));
+    for (int c = 0; c < 3; ++c)
+        highlight.colorSamples()[c] = light.color.colorSamples()[c];
+    addSpecularHighlight(p, highlight, sx, sy, q, light);
+    for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<int>(std::min(std::max(p.samples[c], 0.0), 1.0) * full);
+}
+
+// A bowl of water: calm at its lowest point, steeper outwards, so that the refracted samples
+// fall at every fraction between pixels (some just under a level, where a faint highlight can
+// still lift them) while the highlight fades smoothly.
+const Rect kBowlImage(0, 0, 320, 240);
+
+template <class S> void expectHighlightsAsThePlainFormula(const LightSource<double>& light) {
+    auto heights = std::make_shared<SingleChannelImage<double>>(kBowlImage.inflated(1));
+    for (int y = -1; y <= kBowlImage.bottom; ++y)
+        for (int x = -1; x <= kBowlImage.right; ++x)
+            heights->at(x, y) = 2.0 + 1e-5 * (x * x + 2 * y * y);
+    auto source = makePicture<S>(PixelFormat::rgb(), kBowlImage);
+    auto coverage = std::make_shared<SingleChannelImage<S>>(kBowlImage);
+    coverage->fill(SampleTraits<S>::full);
+    coverage->outsideValue = SampleTraits<S>::full; // deep inside everywhere: nothing mirrored
+    auto out = copyOf(*source);
+    RipplesShading<S> r;
+    r.source = source.get();
+    r.mask = coverage.get();
+    r.output = out.get();
+    r.heights = heights.get();
+    r.light = &light;
+    r.refraction = 0.6;
+    r.maskedOutput = false;
+    r.render(kBowlImage, DummyAbortTester(), nullptr, 0, 1);
+    int differing = 0;
+    for (int y = kBowlImage.top; y < kBowlImage.bottom; ++y)
+        for (int x = kBowlImage.left; x < kBowlImage.right; ++x) {
+            int expected[3];
+            plainShading(*source, *heights, light, r.refraction, x, y, expected);
+            for (int c = 0; c < 3; ++c)
+                differing += expected[c] != int(out->pixelPtr(x, y)[c]);
+        }
+    EXPECT_EQ(differing, 0) << "bits " << sizeof(S) * 8 << ", exponent " << light.exponent << ", intensity "
+                            << light.intensity;
+}
+
+} // namespace
+
+// Where the highlight is too faint to be seen the shading may leave out its power, but no
+// pixel may differ from the full highlight for that: lights straight above whose calm-water
+// highlight lies under or over a thousandth of a level, at 8 and 16 bits, and ordinary ones.
+TEST(RipplesShadingTest, HighlightsOfAnyStrengthMatchThePlainFormula) {
+    struct Case {
+        double exponent, thousandthsOfALevel, intensity; // intensity only for ordinary lights
+    };
+    const Case cases[] = {{3, 0.9, 0},   {3, 3.0, 0},   {40, 0.9, 0},
+                          {203, 0.9, 0}, {143, 0, 0.5}, {20, 0, -1.0}};
+    for (int bits : {8, 16})
+        for (const Case& c : cases) {
+            LightSource<double> light = makeLight<double>(120, 50, PixelFormat::rgb());
+            light.exponent = c.exponent;
+            light.intensity = c.intensity;
+            if (c.thousandthsOfALevel > 0) {
+                light.lightVector[0] = light.lightVector[1] = 0.0;
+                light.lightVector[2] = 1.0;
+                light.intensity = c.thousandthsOfALevel * 1e-3 / (bits == 8 ? 255.0 : 65535.0);
+            }
+            if (bits == 8)
+                expectHighlightsAsThePlainFormula<uchar>(light);
+            else
+                expectHighlightsAsThePlainFormula<ushort>(light);
+        }
 }
