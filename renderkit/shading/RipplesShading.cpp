@@ -7,8 +7,14 @@
 #include "renderkit/shading/PixelHelpers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <memory>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace lustrane {
 
@@ -242,6 +248,277 @@ std::int32_t shadeInLanes(TileShading<S>&, std::int32_t left, std::int32_t, std:
 
 // LANES//
 
+std::atomic<int> g_shadingLanes{8};
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LUSTRANE_RIPPLE_LANES 1
+// The lanes below run the plain code's operations in the same order; AVX-512 brings fused
+// multiply-adds, which the compiler must not form from them. GCC 12's AVX-512 headers start
+// some intrinsics from a self-initialised "undefined" vector, which its own uninitialised-use
+// warnings then report.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#define LUSTRANE_AVX512 __attribute__((target("avx512f"), optimize("fp-contract=off")))
+#else
+#pragma STDC FP_CONTRACT OFF
+#define LUSTRANE_AVX512 __attribute__((target("avx512f")))
+#endif
+
+namespace lanes {
+
+using Mask = __mmask8;
+
+LUSTRANE_AVX512 inline __m512d all(double v) {
+    return _mm512_set1_pd(v);
+}
+LUSTRANE_AVX512 inline __m512d absolute(__m512d v) {
+    return _mm512_castsi512_pd(_mm512_andnot_si512(_mm512_castpd_si512(all(-0.0)), _mm512_castpd_si512(v)));
+}
+LUSTRANE_AVX512 inline Mask less(__m512d a, __m512d b) {
+    return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ);
+}
+LUSTRANE_AVX512 inline Mask lessOrEqual(__m512d a, __m512d b) {
+    return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ);
+}
+// std::max(v, low), then std::min(that, high), as the library forms them.
+LUSTRANE_AVX512 inline __m512d clamped(__m512d v, __m512d low, __m512d high) {
+    v = _mm512_mask_blend_pd(less(v, low), v, low);
+    return _mm512_mask_blend_pd(less(high, v), v, high);
+}
+// floorToInt's value, as a double, for |v| < kSmallCoordinate.
+LUSTRANE_AVX512 inline __m512d floorOf(__m512d v) {
+    const __m512d t = _mm512_cvtepi32_pd(_mm512_cvttpd_epi32(v));
+    return _mm512_mask_sub_pd(t, less(v, t), t, all(1.0));
+}
+LUSTRANE_AVX512 inline void storeIntegers(std::int32_t* to, __m512d whole) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(to), _mm512_cvttpd_epi32(whole));
+}
+
+// ln x for normal x > 0 and e^y for |y| <= 700, within a few units in the last place: a
+// series of atanh around the mantissa, and a Taylor series of the remainder after whole
+// powers of two.
+LUSTRANE_AVX512 inline __m512d logOf(__m512d x) {
+    const __m512i b = _mm512_castpd_si512(x);
+    const __m512d biased = _mm512_castsi512_pd(
+        _mm512_or_si512(_mm512_srli_epi64(b, 52), _mm512_set1_epi64(0x4330000000000000ll)));
+    __m512d e = _mm512_sub_pd(biased, all(4503599627370496.0 + 1023.0));
+    __m512d m =
+        _mm512_castsi512_pd(_mm512_or_si512(_mm512_and_si512(b, _mm512_set1_epi64(0x000fffffffffffffll)),
+                                            _mm512_set1_epi64(0x3ff0000000000000ll)));
+    const Mask high = _mm512_cmp_pd_mask(m, all(1.41421356237309514547), _CMP_GT_OQ);
+    m = _mm512_mask_mul_pd(m, high, m, all(0.5));
+    e = _mm512_mask_add_pd(e, high, e, all(1.0));
+    const __m512d f = _mm512_sub_pd(m, all(1.0));
+    const __m512d s = _mm512_div_pd(f, _mm512_add_pd(all(2.0), f));
+    const __m512d z = _mm512_mul_pd(s, s);
+    __m512d p = all(1.0 / 21);
+    for (int n = 19; n >= 3; n -= 2)
+        p = _mm512_add_pd(all(1.0 / n), _mm512_mul_pd(z, p));
+    const __m512d s2 = _mm512_mul_pd(all(2.0), s);
+    const __m512d lnm = _mm512_add_pd(s2, _mm512_mul_pd(s2, _mm512_mul_pd(z, p)));
+    return _mm512_add_pd(_mm512_mul_pd(e, all(6.93147180369123816490e-01)),
+                         _mm512_add_pd(_mm512_mul_pd(e, all(1.90821492927058770002e-10)), lnm));
+}
+LUSTRANE_AVX512 inline __m512d expOf(__m512d y) {
+    const __m512d k = _mm512_roundscale_pd(_mm512_mul_pd(y, all(1.44269504088896338700e+00)),
+                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m512d r = _mm512_sub_pd(_mm512_sub_pd(y, _mm512_mul_pd(k, all(6.93147180369123816490e-01))),
+                                    _mm512_mul_pd(k, all(1.90821492927058770002e-10)));
+    double factorial = 6227020800.0; // 13!
+    __m512d p = all(1.0 / factorial);
+    for (int n = 13; n >= 1; --n) {
+        factorial /= n;
+        p = _mm512_add_pd(all(1.0 / factorial), _mm512_mul_pd(r, p));
+    }
+    const __m512i twoToK = _mm512_slli_epi64(
+        _mm512_add_epi64(_mm512_cvtepi32_epi64(_mm512_cvttpd_epi32(k)), _mm512_set1_epi64(1023)), 52);
+    return _mm512_mul_pd(p, _mm512_castsi512_pd(twoToK));
+}
+
+} // namespace lanes
+
+// The lanes' power may differ from the library's pow by this much of itself (far more than
+// the few units in the last place the two can differ by).
+constexpr double kPowerTolerance = 1e-9;
+
+// Eight pixels of an opaque three-channel 8-bit picture from x on, shaded as TileShading::shade
+// shades them, with the same operations in the same order, except that the highlight's power
+// comes from the lanes' own log and exp: a pixel whose levels that could move is left to the
+// plain code, like still water, sample points to be mirrored and masks read past their edge.
+// Returns the lanes left.
+LUSTRANE_AVX512 unsigned shadeEight(TileShading<uchar>& t, std::int32_t x, std::int32_t y, const double* up,
+                                    const double* mid, const double* down) {
+    using namespace lanes;
+    constexpr double full = 255.0;
+    const std::ptrdiff_t hx = x - t.hb.left;
+    const __m512d h = _mm512_loadu_pd(mid + hx);
+    Mask ok = _mm512_cmp_pd_mask(h, all(1e-6), _CMP_GE_OQ);
+    const __m512d sx =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_loadu_pd(mid + hx + 1), _mm512_loadu_pd(mid + hx - 1)), all(0.5));
+    const __m512d sy =
+        _mm512_mul_pd(_mm512_sub_pd(_mm512_loadu_pd(down + hx), _mm512_loadu_pd(up + hx)), all(0.5));
+    const __m512d q = _mm512_add_pd(_mm512_mul_pd(sx, sx), _mm512_mul_pd(sy, sy));
+    const __m512d f =
+        _mm512_div_pd(_mm512_mul_pd(all(1.0 - t.a), h), _mm512_add_pd(all(1.0), _mm512_mul_pd(all(t.a), q)));
+    const __m512d columns =
+        _mm512_cvtepi32_pd(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    __m512d u = _mm512_add_pd(columns, _mm512_mul_pd(sx, f));
+    __m512d v = _mm512_add_pd(all(double(y)), _mm512_mul_pd(sy, f));
+    alignas(32) std::int32_t I[8], J[8], I1[8], J1[8];
+
+    // Deep inside the mask, or on the picture: else the point is mirrored, by the plain code.
+    const __m512d far = all(kSmallCoordinate);
+    ok &= less(absolute(u), far) & less(absolute(v), far);
+    {
+        const Rect& b = t.mask.bounds();
+        const __m512d fu = floorOf(u), fv = floorOf(v);
+        ok &= lessOrEqual(all(b.left), fu) & less(_mm512_add_pd(fu, all(1.0)), all(b.right)) &
+              lessOrEqual(all(b.top), fv) & less(_mm512_add_pd(fv, all(1.0)), all(b.bottom));
+        storeIntegers(I, fu);
+        storeIntegers(J, fv);
+        alignas(64) double m[4][8] = {};
+        for (int l = 0; l < 8; ++l)
+            if (ok >> l & 1) {
+                m[0][l] = t.mask.at(I[l], J[l]);
+                m[1][l] = t.mask.at(I[l], J[l] + 1);
+                m[2][l] = t.mask.at(I[l] + 1, J[l]);
+                m[3][l] = t.mask.at(I[l] + 1, J[l] + 1);
+            }
+        const __m512d fx = _mm512_sub_pd(u, fu), fy = _mm512_sub_pd(v, fv);
+        const __m512d gx = _mm512_sub_pd(all(1.0), fx), gy = _mm512_sub_pd(all(1.0), fy);
+        __m512d s = _mm512_mul_pd(_mm512_mul_pd(gx, gy), _mm512_load_pd(m[0]));
+        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(gx, fy), _mm512_load_pd(m[1])));
+        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(fx, gy), _mm512_load_pd(m[2])));
+        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(fx, fy), _mm512_load_pd(m[3])));
+        const Rect& p = t.sourceBounds;
+        const Mask on = lessOrEqual(all(p.left), u) & lessOrEqual(u, all(double(p.right) - 1.0)) &
+                        lessOrEqual(all(p.top), v) & lessOrEqual(v, all(double(p.bottom) - 1.0));
+        ok &= _mm512_cmp_pd_mask(s, all(TileShading<uchar>::deepInside), _CMP_GE_OQ) | on;
+    }
+
+    // sampleOpaque<3>.
+    const Rect& b = t.sourceBounds;
+    u = clamped(u, all(b.left), all(double(b.right) - 0.01));
+    v = clamped(v, all(b.top), all(double(b.bottom) - 0.01));
+    ok &= less(absolute(u), far) & less(absolute(v), far);
+    const __m512d fi = floorOf(u), fj = floorOf(v);
+    const __m512d fx = _mm512_sub_pd(u, fi), fy = _mm512_sub_pd(v, fj);
+    const __m512d fi1 = _mm512_mask_add_pd(fi, less(_mm512_add_pd(fi, all(1.0)), all(b.right)), fi, all(1.0));
+    const __m512d fj1 =
+        _mm512_mask_add_pd(fj, less(_mm512_add_pd(fj, all(1.0)), all(b.bottom)), fj, all(1.0));
+    storeIntegers(I, fi);
+    storeIntegers(J, fj);
+    storeIntegers(I1, fi1);
+    storeIntegers(J1, fj1);
+    alignas(64) double corner[4][3][8] = {};
+    for (int l = 0; l < 8; ++l)
+        if (ok >> l & 1) {
+            const uchar* p[4] = {t.source.pixelPtr(I[l], J[l]), t.source.pixelPtr(I[l], J1[l]),
+                                 t.source.pixelPtr(I1[l], J[l]), t.source.pixelPtr(I1[l], J1[l])};
+            for (int n = 0; n < 4; ++n)
+                for (int c = 0; c < 3; ++c)
+                    corner[n][c][l] = p[n][c];
+        }
+    const __m512d gx = _mm512_sub_pd(all(1.0), fx), gy = _mm512_sub_pd(all(1.0), fy);
+    const __m512d w[4] = {_mm512_mul_pd(gx, gy), _mm512_mul_pd(gx, fy), _mm512_mul_pd(fx, gy),
+                          _mm512_mul_pd(fx, fy)};
+    __m512d k[3];
+    for (int c = 0; c < 3; ++c) {
+        __m512d sum = _mm512_mul_pd(w[0], _mm512_load_pd(corner[0][c]));
+        for (int n = 1; n < 4; ++n)
+            sum = _mm512_add_pd(sum, _mm512_mul_pd(w[n], _mm512_load_pd(corner[n][c])));
+        k[c] = _mm512_div_pd(sum, all(full));
+    }
+
+    // The highlight, where the light's reflection reaches the viewer.
+    const LightSource<double>& light = t.light;
+    const __m512d negativeSx = _mm512_sub_pd(_mm512_setzero_pd(), sx);
+    const __m512d reach = _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(negativeSx, all(light.lightVector[0])),
+                                                      _mm512_mul_pd(sy, all(light.lightVector[1]))),
+                                        all(light.lightVector[2]));
+    Mask hit = _mm512_cmp_pd_mask(reach, _mm512_setzero_pd(), _CMP_GT_OQ);
+    const __m512d r = _mm512_sub_pd(_mm512_div_pd(_mm512_mul_pd(all(2.0), reach), _mm512_add_pd(q, all(1.0))),
+                                    all(light.lightVector[2]));
+    hit &= _mm512_cmp_pd_mask(r, _mm512_setzero_pd(), _CMP_GT_OQ) & ok;
+    if (hit) {
+        // Normal r only, and powers the exp reaches; below e^-700 the power is as good as 0.
+        ok &= ~hit | (_mm512_cmp_pd_mask(r, all(DBL_MIN), _CMP_GE_OQ) & lessOrEqual(r, all(DBL_MAX)));
+        const __m512d power = _mm512_mul_pd(all(light.exponent), logOf(r));
+        ok &= ~hit | lessOrEqual(power, all(700.0));
+        const Mask gone = less(power, all(-700.0));
+        const __m512d p = _mm512_maskz_mov_pd(Mask(~gone), expOf(_mm512_min_pd(power, all(700.0))));
+        const __m512d opacity = _mm512_mul_pd(all(light.intensity), p);
+        // How far the library's opacity may lie from this one.
+        const __m512d slack = _mm512_add_pd(_mm512_mul_pd(absolute(opacity), all(kPowerTolerance)),
+                                            all(std::fabs(light.intensity) * 1e-300));
+        const double* s = t.highlight.colorSamples();
+        for (int c = 0; c < 3; ++c) {
+            const __m512d lit = _mm512_add_pd(k[c], _mm512_mul_pd(_mm512_sub_pd(all(s[c]), k[c]), opacity));
+            // Where the level could differ, the plain code decides.
+            const __m512d margin = _mm512_add_pd(
+                _mm512_mul_pd(_mm512_mul_pd(all(full), _mm512_add_pd(all(std::fabs(s[c])), absolute(k[c]))),
+                              slack),
+                all(1e-6));
+            const __m512d level = _mm512_mul_pd(clamped(lit, _mm512_setzero_pd(), all(1.0)), all(full));
+            const __m512d above =
+                _mm512_sub_pd(level, _mm512_roundscale_pd(level, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+            const __m512d edge = _mm512_div_pd(margin, all(full));
+            const Mask settled = (less(margin, above) & less(margin, _mm512_sub_pd(all(1.0), above))) |
+                                 less(all(1.0), _mm512_sub_pd(lit, edge)) |
+                                 less(_mm512_add_pd(lit, edge), _mm512_setzero_pd());
+            ok &= ~hit | settled;
+            k[c] = _mm512_mask_blend_pd(hit, k[c], lit);
+        }
+    }
+
+    alignas(32) std::int32_t top[3][8];
+    for (int c = 0; c < 3; ++c)
+        storeIntegers(top[c], _mm512_mul_pd(clamped(k[c], _mm512_setzero_pd(), all(1.0)), all(full)));
+    const PixelFormat& of = t.of;
+    for (int l = 0; l < 8; ++l) {
+        if (!(ok >> l & 1))
+            continue;
+        uchar* o = t.output.pixelPtr(x + l, y);
+        if (!t.r.maskedOutput) {
+            for (int c = 0; c < t.copied; ++c)
+                o[of.colourStart() + c] = static_cast<uchar>(top[c][l]);
+            if (of.hasAlpha)
+                o[of.alphaIndex()] = 255;
+        } else {
+            const int m = int(t.mask.valueAt(IntPoint{x + l, y}));
+            uchar* c = o + of.colourStart();
+            for (int ch = 0; ch < t.copied; ++ch)
+                c[ch] = static_cast<uchar>(int(c[ch]) + m * (top[ch][l] - int(c[ch])) / 255);
+        }
+    }
+    return unsigned(~ok) & 0xffu;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+std::int32_t shadeInLanes(TileShading<uchar>& t, std::int32_t left, std::int32_t right, std::int32_t y,
+                          const double* up, const double* mid, const double* down) {
+#if LUSTRANE_RIPPLE_LANES
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (!(avx512 && g_shadingLanes.load(std::memory_order_relaxed) >= 8 && t.opaqueRgb && t.heightRows &&
+          !t.renderer && t.copied <= 3))
+        return left;
+    std::int32_t x = left;
+    for (; x + 8 <= right; x += 8)
+        for (unsigned rest = shadeEight(t, x, y, up, mid, down); rest; rest &= rest - 1)
+            t.shade(x + __builtin_ctz(rest), y, up, mid, down);
+    return x;
+#else
+    (void)right, (void)y, (void)up, (void)mid, (void)down, (void)t;
+    return left;
+#endif
+}
+
 template <class S>
 void renderRipples(const RipplesShading<S>& r, const Rect& tile, const AbortTester& abortTester,
                    ProgressUpdateSink* sink, double from, double to) {
@@ -273,6 +550,10 @@ template <class T>
 void RipplesShading<T>::render(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink,
                                double from, double to) const {
     renderRipples(*this, tile, abortTester, sink, from, to);
+}
+
+void setRipplesShadingLanes(int lanes) {
+    g_shadingLanes = lanes;
 }
 
 template struct RipplesShading<uchar>;

@@ -231,3 +231,40 @@ TEST(RipplesShadingTest, HighlightsOfAnyStrengthMatchThePlainFormula) {
                 expectHighlightsAsThePlainFormula<ushort>(light);
         }
 }
+
+// Eight pixels at a time give the plain loop's pixels: over waves, still water, a steep side
+// whose sample points leave the picture (mirrored or not), a soft mask, highlights faint,
+// ordinary, negative and saturating, into outputs with and without alpha, masked or not.
+TEST(RipplesShadingTest, EightLanesShadeAsThePlainLoop) {
+    struct Light {
+        double intensity, exponent;
+    };
+    const Light lights[] = {{0.5, 44.0}, {3.0, 5.0}, {-0.7, 20.0}, {2e-6, 3.0}};
+    RipplesScene scene;
+    for (int y = -1; y < 41; ++y)
+        for (int x = -1; x < 57; ++x)
+            scene.heights->at(x, y) = x < 6              ? 9.0 - 1.6 * x
+                                      : y > 30 && x > 40 ? 0.0
+                                                         : 3.0 + 2.5 * std::sin(x * 0.4) * std::cos(y * 0.3);
+    for (bool alphaOut : {false, true})
+        for (bool masked : {false, true})
+            for (const Light& l : lights) {
+                RipplesScene s;
+                s.heights = scene.heights;
+                s.light.intensity = l.intensity;
+                s.light.exponent = l.exponent;
+                std::shared_ptr<Image<uchar>> out[2];
+                for (int lanes : {1, 8}) {
+                    setRipplesShadingLanes(lanes);
+                    out[lanes == 8] = makePicture<uchar>(PixelFormat::rgb(alphaOut), kRipplesShadingImage);
+                    RipplesShading<uchar> r = s.shading(*out[lanes == 8]);
+                    r.reflect = false;
+                    r.maskedOutput = masked;
+                    for (const Rect& tile : kRipplesShadingImage.splitIntoTiles(24))
+                        r.render(tile, DummyAbortTester(), nullptr, 0, 1);
+                }
+                setRipplesShadingLanes(8);
+                EXPECT_TRUE(sameSamples(*out[0], *out[1]))
+                    << "alpha " << alphaOut << " masked " << masked << " intensity " << l.intensity;
+            }
+}
