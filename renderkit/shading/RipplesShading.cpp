@@ -292,6 +292,10 @@ LUSTRANE_AVX512 inline __m512d floorOf(__m512d v) {
     const __m512d t = _mm512_cvtepi32_pd(_mm512_cvttpd_epi32(v));
     return _mm512_mask_sub_pd(t, less(v, t), t, all(1.0));
 }
+// Eight samples as doubles.
+LUSTRANE_AVX512 inline __m512d widened(const uchar* eight) {
+    return _mm512_cvtepi32_pd(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(eight))));
+}
 LUSTRANE_AVX512 inline void storeIntegers(std::int32_t* to, __m512d whole) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(to), _mm512_cvttpd_epi32(whole));
 }
@@ -378,20 +382,22 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<uchar>& t, std::int32_t x, std::
               lessOrEqual(all(b.top), fv) & less(_mm512_add_pd(fv, all(1.0)), all(b.bottom));
         storeIntegers(I, fu);
         storeIntegers(J, fv);
-        alignas(64) double m[4][8] = {};
+        alignas(16) uchar m[4][8] = {};
         for (int l = 0; l < 8; ++l)
             if (ok >> l & 1) {
-                m[0][l] = t.mask.at(I[l], J[l]);
-                m[1][l] = t.mask.at(I[l], J[l] + 1);
-                m[2][l] = t.mask.at(I[l] + 1, J[l]);
-                m[3][l] = t.mask.at(I[l] + 1, J[l] + 1);
+                const uchar* row = &t.mask.at(I[l], J[l]);
+                const uchar* below = &t.mask.at(I[l], J[l] + 1);
+                m[0][l] = row[0];
+                m[1][l] = below[0];
+                m[2][l] = row[1];
+                m[3][l] = below[1];
             }
         const __m512d fx = _mm512_sub_pd(u, fu), fy = _mm512_sub_pd(v, fv);
         const __m512d gx = _mm512_sub_pd(all(1.0), fx), gy = _mm512_sub_pd(all(1.0), fy);
-        __m512d s = _mm512_mul_pd(_mm512_mul_pd(gx, gy), _mm512_load_pd(m[0]));
-        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(gx, fy), _mm512_load_pd(m[1])));
-        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(fx, gy), _mm512_load_pd(m[2])));
-        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(fx, fy), _mm512_load_pd(m[3])));
+        __m512d s = _mm512_mul_pd(_mm512_mul_pd(gx, gy), widened(m[0]));
+        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(gx, fy), widened(m[1])));
+        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(fx, gy), widened(m[2])));
+        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(fx, fy), widened(m[3])));
         const Rect& p = t.sourceBounds;
         const Mask on = lessOrEqual(all(p.left), u) & lessOrEqual(u, all(double(p.right) - 1.0)) &
                         lessOrEqual(all(p.top), v) & lessOrEqual(v, all(double(p.bottom) - 1.0));
@@ -412,7 +418,7 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<uchar>& t, std::int32_t x, std::
     storeIntegers(J, fj);
     storeIntegers(I1, fi1);
     storeIntegers(J1, fj1);
-    alignas(64) double corner[4][3][8] = {};
+    alignas(16) uchar corner[4][3][8] = {};
     for (int l = 0; l < 8; ++l)
         if (ok >> l & 1) {
             const uchar* p[4] = {t.source.pixelPtr(I[l], J[l]), t.source.pixelPtr(I[l], J1[l]),
@@ -426,9 +432,9 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<uchar>& t, std::int32_t x, std::
                           _mm512_mul_pd(fx, fy)};
     __m512d k[3];
     for (int c = 0; c < 3; ++c) {
-        __m512d sum = _mm512_mul_pd(w[0], _mm512_load_pd(corner[0][c]));
+        __m512d sum = _mm512_mul_pd(w[0], widened(corner[0][c]));
         for (int n = 1; n < 4; ++n)
-            sum = _mm512_add_pd(sum, _mm512_mul_pd(w[n], _mm512_load_pd(corner[n][c])));
+            sum = _mm512_add_pd(sum, _mm512_mul_pd(w[n], widened(corner[n][c])));
         k[c] = _mm512_div_pd(sum, all(full));
     }
 
