@@ -100,6 +100,13 @@ inline bool faintHighlightKeepsLevels(const double* c, const double* s, int n, d
     return true;
 }
 
+// c + m (top - c) ÷ F in int arithmetic. At 16 bits the product can pass the int range: it
+// wraps as the processor's multiply does, which leaves such a level at most one off.
+inline int blendLevel(int c, int top, int m, int F) {
+    const int product = static_cast<int>(static_cast<unsigned>(m) * static_cast<unsigned>(top - c));
+    return c + product / F;
+}
+
 PixelFormat withAlphaOf(PixelFormat f) {
     if (!f.hasAlpha) {
         f.hasAlpha = true;
@@ -235,18 +242,9 @@ void TileShading<S>::shade(std::int32_t x, std::int32_t y, const double* up, con
     } else {
         S* c = o + of.colourStart();
         for (int ch = 0; ch < copied; ++ch)
-            c[ch] = static_cast<S>(int(c[ch]) + m * (top[ch] - int(c[ch])) / F);
+            c[ch] = static_cast<S>(blendLevel(int(c[ch]), top[ch], m, F));
     }
 }
-
-// The pixels from left on that a wider path has shaded; the plain loop does the rest.
-template <class S>
-std::int32_t shadeInLanes(TileShading<S>&, std::int32_t left, std::int32_t, std::int32_t, const double*,
-                          const double*, const double*) {
-    return left;
-}
-
-// LANES//
 
 std::atomic<int> g_shadingLanes{8};
 
@@ -295,6 +293,10 @@ LUSTRANE_AVX512 inline __m512d floorOf(__m512d v) {
 // Eight samples as doubles.
 LUSTRANE_AVX512 inline __m512d widened(const uchar* eight) {
     return _mm512_cvtepi32_pd(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(eight))));
+}
+LUSTRANE_AVX512 inline __m512d widened(const ushort* eight) {
+    return _mm512_cvtepi32_pd(
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(eight))));
 }
 LUSTRANE_AVX512 inline void storeIntegers(std::int32_t* to, __m512d whole) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(to), _mm512_cvttpd_epi32(whole));
@@ -347,15 +349,16 @@ LUSTRANE_AVX512 inline __m512d expOf(__m512d y) {
 // the few units in the last place the two can differ by).
 constexpr double kPowerTolerance = 1e-9;
 
-// Eight pixels of an opaque three-channel 8-bit picture from x on, shaded as TileShading::shade
+// Eight pixels of an opaque three-channel picture from x on, shaded as TileShading::shade
 // shades them, with the same operations in the same order, except that the highlight's power
 // comes from the lanes' own log and exp: a pixel whose levels that could move is left to the
 // plain code, like still water, sample points to be mirrored and masks read past their edge.
 // Returns the lanes left.
-LUSTRANE_AVX512 unsigned shadeEight(TileShading<uchar>& t, std::int32_t x, std::int32_t y, const double* up,
+template <class S>
+LUSTRANE_AVX512 unsigned shadeEight(TileShading<S>& t, std::int32_t x, std::int32_t y, const double* up,
                                     const double* mid, const double* down) {
     using namespace lanes;
-    constexpr double full = 255.0;
+    constexpr double full = TileShading<S>::full;
     const std::ptrdiff_t hx = x - t.hb.left;
     const __m512d h = _mm512_loadu_pd(mid + hx);
     Mask ok = _mm512_cmp_pd_mask(h, all(1e-6), _CMP_GE_OQ);
@@ -382,11 +385,11 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<uchar>& t, std::int32_t x, std::
               lessOrEqual(all(b.top), fv) & less(_mm512_add_pd(fv, all(1.0)), all(b.bottom));
         storeIntegers(I, fu);
         storeIntegers(J, fv);
-        alignas(16) uchar m[4][8] = {};
+        alignas(16) S m[4][8] = {};
         for (int l = 0; l < 8; ++l)
             if (ok >> l & 1) {
-                const uchar* row = &t.mask.at(I[l], J[l]);
-                const uchar* below = &t.mask.at(I[l], J[l] + 1);
+                const S* row = &t.mask.at(I[l], J[l]);
+                const S* below = &t.mask.at(I[l], J[l] + 1);
                 m[0][l] = row[0];
                 m[1][l] = below[0];
                 m[2][l] = row[1];
@@ -401,7 +404,7 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<uchar>& t, std::int32_t x, std::
         const Rect& p = t.sourceBounds;
         const Mask on = lessOrEqual(all(p.left), u) & lessOrEqual(u, all(double(p.right) - 1.0)) &
                         lessOrEqual(all(p.top), v) & lessOrEqual(v, all(double(p.bottom) - 1.0));
-        ok &= _mm512_cmp_pd_mask(s, all(TileShading<uchar>::deepInside), _CMP_GE_OQ) | on;
+        ok &= _mm512_cmp_pd_mask(s, all(TileShading<S>::deepInside), _CMP_GE_OQ) | on;
     }
 
     // sampleOpaque<3>.
@@ -418,11 +421,11 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<uchar>& t, std::int32_t x, std::
     storeIntegers(J, fj);
     storeIntegers(I1, fi1);
     storeIntegers(J1, fj1);
-    alignas(16) uchar corner[4][3][8] = {};
+    alignas(16) S corner[4][3][8] = {};
     for (int l = 0; l < 8; ++l)
         if (ok >> l & 1) {
-            const uchar* p[4] = {t.source.pixelPtr(I[l], J[l]), t.source.pixelPtr(I[l], J1[l]),
-                                 t.source.pixelPtr(I1[l], J[l]), t.source.pixelPtr(I1[l], J1[l])};
+            const S* p[4] = {t.source.pixelPtr(I[l], J[l]), t.source.pixelPtr(I[l], J1[l]),
+                             t.source.pixelPtr(I1[l], J[l]), t.source.pixelPtr(I1[l], J1[l])};
             for (int n = 0; n < 4; ++n)
                 for (int c = 0; c < 3; ++c)
                     corner[n][c][l] = p[n][c];
@@ -486,17 +489,17 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<uchar>& t, std::int32_t x, std::
     for (int l = 0; l < 8; ++l) {
         if (!(ok >> l & 1))
             continue;
-        uchar* o = t.output.pixelPtr(x + l, y);
+        S* o = t.output.pixelPtr(x + l, y);
         if (!t.r.maskedOutput) {
             for (int c = 0; c < t.copied; ++c)
-                o[of.colourStart() + c] = static_cast<uchar>(top[c][l]);
+                o[of.colourStart() + c] = static_cast<S>(top[c][l]);
             if (of.hasAlpha)
-                o[of.alphaIndex()] = 255;
+                o[of.alphaIndex()] = S(TileShading<S>::F);
         } else {
             const int m = int(t.mask.valueAt(IntPoint{x + l, y}));
-            uchar* c = o + of.colourStart();
+            S* c = o + of.colourStart();
             for (int ch = 0; ch < t.copied; ++ch)
-                c[ch] = static_cast<uchar>(int(c[ch]) + m * (top[ch][l] - int(c[ch])) / 255);
+                c[ch] = static_cast<S>(blendLevel(int(c[ch]), top[ch][l], m, TileShading<S>::F));
         }
     }
     return unsigned(~ok) & 0xffu;
@@ -507,7 +510,9 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<uchar>& t, std::int32_t x, std::
 #endif
 #endif
 
-std::int32_t shadeInLanes(TileShading<uchar>& t, std::int32_t left, std::int32_t right, std::int32_t y,
+// The pixels from left on that the lanes have shaded; the plain loop does the rest.
+template <class S>
+std::int32_t shadeInLanes(TileShading<S>& t, std::int32_t left, std::int32_t right, std::int32_t y,
                           const double* up, const double* mid, const double* down) {
 #if LUSTRANE_RIPPLE_LANES
     static const bool avx512 = __builtin_cpu_supports("avx512f");

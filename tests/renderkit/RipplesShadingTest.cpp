@@ -232,10 +232,11 @@ TEST(RipplesShadingTest, HighlightsOfAnyStrengthMatchThePlainFormula) {
         }
 }
 
-// Eight pixels at a time give the plain loop's pixels: over waves, still water, a steep side
-// whose sample points leave the picture (mirrored or not), a soft mask, highlights faint,
-// ordinary, negative and saturating, into outputs with and without alpha, masked or not.
-TEST(RipplesShadingTest, EightLanesShadeAsThePlainLoop) {
+// Eight pixels at a time give the plain loop's pixels, at 8 and 16 bits: over waves, still
+// water, a steep side whose sample points leave the picture (mirrored or not), a soft mask,
+// highlights faint, ordinary, negative and saturating, into outputs with and without alpha,
+// masked or not (at 16 bits with products past the int range).
+template <class S> void expectLanesAsThePlainLoop() {
     struct Light {
         double intensity, exponent;
     };
@@ -246,18 +247,18 @@ TEST(RipplesShadingTest, EightLanesShadeAsThePlainLoop) {
             scene.heights->at(x, y) = x < 6              ? 9.0 - 1.6 * x
                                       : y > 30 && x > 40 ? 0.0
                                                          : 3.0 + 2.5 * std::sin(x * 0.4) * std::cos(y * 0.3);
+    auto source = makePicture<S>(PixelFormat::rgb(), kRipplesShadingImage);
+    auto mask = makeDisc<S>(kRipplesShadingImage, 28, 20, 30);
     for (bool alphaOut : {false, true})
         for (bool masked : {false, true})
             for (const Light& l : lights) {
-                RipplesScene s;
-                s.heights = scene.heights;
-                s.light.intensity = l.intensity;
-                s.light.exponent = l.exponent;
-                std::shared_ptr<Image<uchar>> out[2];
+                scene.light.intensity = l.intensity;
+                scene.light.exponent = l.exponent;
+                std::shared_ptr<Image<S>> out[2];
                 for (int lanes : {1, 8}) {
                     setRipplesShadingLanes(lanes);
-                    out[lanes == 8] = makePicture<uchar>(PixelFormat::rgb(alphaOut), kRipplesShadingImage);
-                    RipplesShading<uchar> r = s.shading(*out[lanes == 8]);
+                    out[lanes == 8] = makePicture<S>(PixelFormat::rgb(alphaOut), kRipplesShadingImage);
+                    RipplesShading<S> r = scene.shadingOver(*source, *mask, *out[lanes == 8]);
                     r.reflect = false;
                     r.maskedOutput = masked;
                     for (const Rect& tile : kRipplesShadingImage.splitIntoTiles(24))
@@ -265,6 +266,12 @@ TEST(RipplesShadingTest, EightLanesShadeAsThePlainLoop) {
                 }
                 setRipplesShadingLanes(8);
                 EXPECT_TRUE(sameSamples(*out[0], *out[1]))
-                    << "alpha " << alphaOut << " masked " << masked << " intensity " << l.intensity;
+                    << "bits " << sizeof(S) * 8 << " alpha " << alphaOut << " masked " << masked
+                    << " intensity " << l.intensity;
             }
+}
+
+TEST(RipplesShadingTest, EightLanesShadeAsThePlainLoop) {
+    expectLanesAsThePlainLoop<uchar>();
+    expectLanesAsThePlainLoop<ushort>();
 }
