@@ -290,14 +290,50 @@ LUSTRANE_AVX512 inline __m512d floorOf(__m512d v) {
     const __m512d t = _mm512_cvtepi32_pd(_mm512_cvttpd_epi32(v));
     return _mm512_mask_sub_pd(t, less(v, t), t, all(1.0));
 }
-// Eight samples as doubles.
-LUSTRANE_AVX512 inline __m512d widened(const uchar* eight) {
-    return _mm512_cvtepi32_pd(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(eight))));
-}
-LUSTRANE_AVX512 inline __m512d widened(const ushort* eight) {
-    return _mm512_cvtepi32_pd(
-        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(eight))));
-}
+// Eight lanes' reads of 8 bytes from an image's pixels, addressed by byte offsets from its
+// first pixel: for images whose pixels span under 2^31 bytes (see fits), read only where all
+// 8 bytes lie inside that span.
+template <class S> struct Pixels {
+    explicit Pixels(const Image<S>& image)
+        : base(image.data()), rowBytes(image.buffer.rowBytes),
+          pixelBytes(double(image.pixelStride) * sizeof(S)), top(image.bounds().top),
+          left(image.bounds().left), span(spanOf(image)) {}
+
+    static double spanOf(const Image<S>& image) {
+        return image.bounds().isEmpty() ? 0.0
+                                        : double(image.height() - 1) * image.buffer.rowBytes +
+                                              double(image.width()) * double(image.pixelStride) * sizeof(S);
+    }
+    static bool fits(const Image<S>& image) { return spanOf(image) < 2147483000.0; }
+
+    // The offset of the pixel (i, j), whole numbers as doubles.
+    LUSTRANE_AVX512 __m512d offset(__m512d i, __m512d j) const {
+        return _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(j, all(top)), all(rowBytes)),
+                             _mm512_mul_pd(_mm512_sub_pd(i, all(left)), all(pixelBytes)));
+    }
+    LUSTRANE_AVX512 Mask inside(__m512d offset) const {
+        return lessOrEqual(_mm512_add_pd(offset, all(8.0)), all(span));
+    }
+    LUSTRANE_AVX512 __m512i gather(__m512d offset, Mask lanes) const {
+        return _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), lanes, _mm512_cvttpd_epi32(offset), base,
+                                           1);
+    }
+    // Sample n of each lane's read.
+    LUSTRANE_AVX512 static __m512d sample(__m512i read, int n) {
+        constexpr unsigned bits = 8 * sizeof(S);
+        const __m512i v = _mm512_and_si512(_mm512_srli_epi64(read, unsigned(n) * bits),
+                                           _mm512_set1_epi64((std::int64_t(1) << bits) - 1));
+        return _mm512_cvtepi32_pd(_mm512_cvtepi64_epi32(v));
+    }
+
+    const void* base;
+    double rowBytes;
+    double pixelBytes;
+    double top;
+    double left;
+    double span;
+};
+
 LUSTRANE_AVX512 inline void storeIntegers(std::int32_t* to, __m512d whole) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(to), _mm512_cvttpd_epi32(whole));
 }
@@ -373,7 +409,6 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<S>& t, std::int32_t x, std::int3
         _mm512_cvtepi32_pd(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     __m512d u = _mm512_add_pd(columns, _mm512_mul_pd(sx, f));
     __m512d v = _mm512_add_pd(all(double(y)), _mm512_mul_pd(sy, f));
-    alignas(32) std::int32_t I[8], J[8], I1[8], J1[8];
 
     // Deep inside the mask, or on the picture: else the point is mirrored, by the plain code.
     const __m512d far = all(kSmallCoordinate);
@@ -383,24 +418,20 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<S>& t, std::int32_t x, std::int3
         const __m512d fu = floorOf(u), fv = floorOf(v);
         ok &= lessOrEqual(all(b.left), fu) & less(_mm512_add_pd(fu, all(1.0)), all(b.right)) &
               lessOrEqual(all(b.top), fv) & less(_mm512_add_pd(fv, all(1.0)), all(b.bottom));
-        storeIntegers(I, fu);
-        storeIntegers(J, fv);
-        alignas(16) S m[4][8] = {};
-        for (int l = 0; l < 8; ++l)
-            if (ok >> l & 1) {
-                const S* row = &t.mask.at(I[l], J[l]);
-                const S* below = &t.mask.at(I[l], J[l] + 1);
-                m[0][l] = row[0];
-                m[1][l] = below[0];
-                m[2][l] = row[1];
-                m[3][l] = below[1];
-            }
+        // Each row's two neighbours in one read.
+        const Pixels<S> at(t.mask);
+        const __m512d here = at.offset(fu, fv);
+        const __m512d below = _mm512_add_pd(here, all(at.rowBytes));
+        ok &= at.inside(below);
+        const __m512i row = at.gather(here, ok), under = at.gather(below, ok);
+        const __m512d m[4] = {Pixels<S>::sample(row, 0), Pixels<S>::sample(under, 0),
+                              Pixels<S>::sample(row, 1), Pixels<S>::sample(under, 1)};
         const __m512d fx = _mm512_sub_pd(u, fu), fy = _mm512_sub_pd(v, fv);
         const __m512d gx = _mm512_sub_pd(all(1.0), fx), gy = _mm512_sub_pd(all(1.0), fy);
-        __m512d s = _mm512_mul_pd(_mm512_mul_pd(gx, gy), widened(m[0]));
-        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(gx, fy), widened(m[1])));
-        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(fx, gy), widened(m[2])));
-        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(fx, fy), widened(m[3])));
+        __m512d s = _mm512_mul_pd(_mm512_mul_pd(gx, gy), m[0]);
+        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(gx, fy), m[1]));
+        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(fx, gy), m[2]));
+        s = _mm512_add_pd(s, _mm512_mul_pd(_mm512_mul_pd(fx, fy), m[3]));
         const Rect& p = t.sourceBounds;
         const Mask on = lessOrEqual(all(p.left), u) & lessOrEqual(u, all(double(p.right) - 1.0)) &
                         lessOrEqual(all(p.top), v) & lessOrEqual(v, all(double(p.bottom) - 1.0));
@@ -417,27 +448,22 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<S>& t, std::int32_t x, std::int3
     const __m512d fi1 = _mm512_mask_add_pd(fi, less(_mm512_add_pd(fi, all(1.0)), all(b.right)), fi, all(1.0));
     const __m512d fj1 =
         _mm512_mask_add_pd(fj, less(_mm512_add_pd(fj, all(1.0)), all(b.bottom)), fj, all(1.0));
-    storeIntegers(I, fi);
-    storeIntegers(J, fj);
-    storeIntegers(I1, fi1);
-    storeIntegers(J1, fj1);
-    alignas(16) S corner[4][3][8] = {};
-    for (int l = 0; l < 8; ++l)
-        if (ok >> l & 1) {
-            const S* p[4] = {t.source.pixelPtr(I[l], J[l]), t.source.pixelPtr(I[l], J1[l]),
-                             t.source.pixelPtr(I1[l], J[l]), t.source.pixelPtr(I1[l], J1[l])};
-            for (int n = 0; n < 4; ++n)
-                for (int c = 0; c < 3; ++c)
-                    corner[n][c][l] = p[n][c];
-        }
+    const Pixels<S> at(t.source);
+    const __m512d o00 = at.offset(fi, fj);
+    const __m512d across = _mm512_mul_pd(_mm512_sub_pd(fi1, fi), all(at.pixelBytes));
+    const __m512d o01 = _mm512_add_pd(o00, _mm512_mul_pd(_mm512_sub_pd(fj1, fj), all(at.rowBytes)));
+    const __m512d o11 = _mm512_add_pd(o01, across);
+    ok &= at.inside(o11);
+    const __m512i corner[4] = {at.gather(o00, ok), at.gather(o01, ok),
+                               at.gather(_mm512_add_pd(o00, across), ok), at.gather(o11, ok)};
     const __m512d gx = _mm512_sub_pd(all(1.0), fx), gy = _mm512_sub_pd(all(1.0), fy);
     const __m512d w[4] = {_mm512_mul_pd(gx, gy), _mm512_mul_pd(gx, fy), _mm512_mul_pd(fx, gy),
                           _mm512_mul_pd(fx, fy)};
     __m512d k[3];
     for (int c = 0; c < 3; ++c) {
-        __m512d sum = _mm512_mul_pd(w[0], widened(corner[0][c]));
+        __m512d sum = _mm512_mul_pd(w[0], Pixels<S>::sample(corner[0], c));
         for (int n = 1; n < 4; ++n)
-            sum = _mm512_add_pd(sum, _mm512_mul_pd(w[n], widened(corner[n][c])));
+            sum = _mm512_add_pd(sum, _mm512_mul_pd(w[n], Pixels<S>::sample(corner[n], c)));
         k[c] = _mm512_div_pd(sum, all(full));
     }
 
@@ -517,7 +543,7 @@ std::int32_t shadeInLanes(TileShading<S>& t, std::int32_t left, std::int32_t rig
 #if LUSTRANE_RIPPLE_LANES
     static const bool avx512 = __builtin_cpu_supports("avx512f");
     if (!(avx512 && g_shadingLanes.load(std::memory_order_relaxed) >= 8 && t.opaqueRgb && t.heightRows &&
-          !t.renderer && t.copied <= 3))
+          !t.renderer && t.copied <= 3 && lanes::Pixels<S>::fits(t.source) && lanes::Pixels<S>::fits(t.mask)))
         return left;
     std::int32_t x = left;
     for (; x + 8 <= right; x += 8)
