@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace lustrane {
@@ -97,17 +98,29 @@ template <class T> void RipplesRenderStageTask<T>::run() {
         part.shade(R, heights, 0.4, 1.0);
     } else {
         const RippleHeights made(s, cx.maskRect);
-        std::vector<double> storage(static_cast<std::size_t>(R.width() + 4) * (kBandRows + 4));
+        // A band's heights reach two rows into each neighbour: the four rows two bands share
+        // move to the top of the storage rather than being made again.
+        const std::int32_t width = R.width() + 4;
+        std::vector<double> storage(static_cast<std::size_t>(width) * (kBandRows + 4));
+        const auto view = [&](std::int32_t row, const Rect& rows) {
+            return SingleChannelImage<double>(
+                VTImageBuffer(reinterpret_cast<uchar*>(storage.data() + row * width),
+                              width * std::int32_t(sizeof(double)), rows, sizeof(double), 1));
+        };
         const int bands = (R.height() + kBandRows - 1) / kBandRows;
         for (int b = 0; b < bands; ++b) {
             const Rect band(R.left, R.top + b * kBandRows, R.right,
                             std::min(R.top + (b + 1) * kBandRows, R.bottom));
             const Rect grown = band.inflated(2);
-            SingleChannelImage<double> heights(VTImageBuffer(reinterpret_cast<uchar*>(storage.data()),
-                                                             grown.width() * std::int32_t(sizeof(double)),
-                                                             grown, sizeof(double), 1));
-            made.fill(heights, abort, nullptr);
-            part.shade(band, heights, double(b) / bands, double(b + 1) / bands);
+            int ready = 0; // rows at the top of the storage already made
+            if (b > 0) {
+                std::memmove(storage.data(), storage.data() + kBandRows * width, sizeof(double) * 4 * width);
+                ready = 4;
+            }
+            SingleChannelImage<double> fresh =
+                view(ready, Rect(grown.left, grown.top + ready, grown.right, grown.bottom));
+            made.fill(fresh, abort, nullptr);
+            part.shade(band, view(0, grown), double(b) / bands, double(b + 1) / bands);
         }
     }
     if (s.generator != RipplesFilter::kSelectionEdge && cx.transparencyIsMask && !s.drawOutside)

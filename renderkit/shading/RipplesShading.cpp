@@ -381,6 +381,31 @@ LUSTRANE_AVX512 inline __m512d expOf(__m512d y) {
 
 } // namespace lanes
 
+// The reflection map over the lanes' samples k, pixel by pixel as TileShading::shade lays it.
+template <class S>
+LUSTRANE_AVX512 void reflectLanes(TileShading<S>& t, std::int32_t x, std::int32_t y, __m512d q,
+                                  lanes::Mask ok, __m512d k[3]) {
+    // The map works on the samples rounded to floats, rounded here in the lanes.
+    alignas(64) double samples[3][8], slopes[8];
+    for (int c = 0; c < 3; ++c)
+        _mm512_store_pd(samples[c], _mm512_cvtps_pd(_mm512_cvtpd_ps(k[c])));
+    _mm512_store_pd(slopes, q);
+    double* lit = t.lit.colorSamples();
+    for (int l = 0; l < 8; ++l) {
+        if (!(ok >> l & 1))
+            continue;
+        for (int c = 0; c < 3; ++c)
+            lit[c] = samples[c][l];
+        *t.lit.alphaSample() = 1.0;
+        const double tilt = slopes[l] / (slopes[l] + 0.04);
+        t.renderer->shadeAtPosition(t.lit, x + l, y, t.r.reflectionCoverage * tilt);
+        for (int c = 0; c < 3; ++c)
+            samples[c][l] = lit[c];
+    }
+    for (int c = 0; c < 3; ++c)
+        k[c] = _mm512_load_pd(samples[c]);
+}
+
 // The lanes' power may differ from the library's pow by this much of itself (far more than
 // the few units in the last place the two can differ by).
 constexpr double kPowerTolerance = 1e-9;
@@ -389,6 +414,7 @@ constexpr double kPowerTolerance = 1e-9;
 // shades them, with the same operations in the same order, except that the highlight's power
 // comes from the lanes' own log and exp: a pixel whose levels that could move is left to the
 // plain code, like still water, sample points to be mirrored and masks read past their edge.
+// The reflection map, where there is one, shades each lane's pixel in turn.
 // Returns the lanes left.
 template <class S>
 LUSTRANE_AVX512 unsigned shadeEight(TileShading<S>& t, std::int32_t x, std::int32_t y, const double* up,
@@ -466,6 +492,8 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<S>& t, std::int32_t x, std::int3
             sum = _mm512_add_pd(sum, _mm512_mul_pd(w[n], Pixels<S>::sample(corner[n], c)));
         k[c] = _mm512_div_pd(sum, all(full));
     }
+    if (t.renderer)
+        reflectLanes(t, x, y, q, ok, k);
 
     // The highlight, where the light's reflection reaches the viewer.
     const LightSource<double>& light = t.light;
@@ -543,7 +571,7 @@ std::int32_t shadeInLanes(TileShading<S>& t, std::int32_t left, std::int32_t rig
 #if LUSTRANE_RIPPLE_LANES
     static const bool avx512 = __builtin_cpu_supports("avx512f");
     if (!(avx512 && g_shadingLanes.load(std::memory_order_relaxed) >= 8 && t.opaqueRgb && t.heightRows &&
-          !t.renderer && t.copied <= 3 && lanes::Pixels<S>::fits(t.source) && lanes::Pixels<S>::fits(t.mask)))
+          t.copied <= 3 && lanes::Pixels<S>::fits(t.source) && lanes::Pixels<S>::fits(t.mask)))
         return left;
     std::int32_t x = left;
     for (; x + 8 <= right; x += 8)

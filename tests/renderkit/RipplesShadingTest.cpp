@@ -234,8 +234,9 @@ TEST(RipplesShadingTest, HighlightsOfAnyStrengthMatchThePlainFormula) {
 
 // Eight pixels at a time give the plain loop's pixels, at 8 and 16 bits: over waves, still
 // water, a steep side whose sample points leave the picture (mirrored or not), a soft mask,
-// highlights faint, ordinary, negative and saturating, into outputs with and without alpha,
-// masked or not (at 16 bits with products past the int range).
+// highlights faint, ordinary, negative and saturating, with and without the reflection map,
+// into outputs with and without alpha, masked or not (at 16 bits with products past the int
+// range).
 template <class S> void expectLanesAsThePlainLoop() {
     struct Light {
         double intensity, exponent;
@@ -251,24 +252,25 @@ template <class S> void expectLanesAsThePlainLoop() {
     auto mask = makeDisc<S>(kRipplesShadingImage, 28, 20, 30);
     for (bool alphaOut : {false, true})
         for (bool masked : {false, true})
-            for (const Light& l : lights) {
-                scene.light.intensity = l.intensity;
-                scene.light.exponent = l.exponent;
-                std::shared_ptr<Image<S>> out[2];
-                for (int lanes : {1, 8}) {
-                    setRipplesShadingLanes(lanes);
-                    out[lanes == 8] = makePicture<S>(PixelFormat::rgb(alphaOut), kRipplesShadingImage);
-                    RipplesShading<S> r = scene.shadingOver(*source, *mask, *out[lanes == 8]);
-                    r.reflect = false;
-                    r.maskedOutput = masked;
-                    for (const Rect& tile : kRipplesShadingImage.splitIntoTiles(24))
-                        r.render(tile, DummyAbortTester(), nullptr, 0, 1);
+            for (const Light& l : lights)
+                for (bool reflect : {false, true}) {
+                    scene.light.intensity = l.intensity;
+                    scene.light.exponent = l.exponent;
+                    std::shared_ptr<Image<S>> out[2];
+                    for (int lanes : {1, 8}) {
+                        setRipplesShadingLanes(lanes);
+                        out[lanes == 8] = makePicture<S>(PixelFormat::rgb(alphaOut), kRipplesShadingImage);
+                        RipplesShading<S> r = scene.shadingOver(*source, *mask, *out[lanes == 8]);
+                        r.reflect = reflect;
+                        r.maskedOutput = masked;
+                        for (const Rect& tile : kRipplesShadingImage.splitIntoTiles(24))
+                            r.render(tile, DummyAbortTester(), nullptr, 0, 1);
+                    }
+                    setRipplesShadingLanes(8);
+                    EXPECT_TRUE(sameSamples(*out[0], *out[1]))
+                        << "bits " << sizeof(S) * 8 << " alpha " << alphaOut << " masked " << masked
+                        << " intensity " << l.intensity << " map " << reflect;
                 }
-                setRipplesShadingLanes(8);
-                EXPECT_TRUE(sameSamples(*out[0], *out[1]))
-                    << "bits " << sizeof(S) * 8 << " alpha " << alphaOut << " masked " << masked
-                    << " intensity " << l.intensity;
-            }
 }
 
 TEST(RipplesShadingTest, EightLanesShadeAsThePlainLoop) {
