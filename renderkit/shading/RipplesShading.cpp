@@ -516,21 +516,20 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<S>& t, std::int32_t x, std::int3
         // How far the library's opacity may lie from this one.
         const __m512d slack = _mm512_add_pd(_mm512_mul_pd(absolute(opacity), all(kPowerTolerance)),
                                             all(std::fabs(light.intensity) * 1e-300));
+        // The level rises or falls with the opacity however the sums round: where it is the same
+        // at both ends of the library opacity's range, it is the library's level.
+        const __m512d lowest = _mm512_sub_pd(opacity, slack), highest = _mm512_add_pd(opacity, slack);
         const double* s = t.highlight.colorSamples();
+        const auto level = [&](__m512d lit) {
+            return _mm512_roundscale_pd(_mm512_mul_pd(clamped(lit, _mm512_setzero_pd(), all(1.0)), all(full)),
+                                        _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        };
         for (int c = 0; c < 3; ++c) {
-            const __m512d lit = _mm512_add_pd(k[c], _mm512_mul_pd(_mm512_sub_pd(all(s[c]), k[c]), opacity));
-            // Where the level could differ, the plain code decides.
-            const __m512d margin = _mm512_add_pd(
-                _mm512_mul_pd(_mm512_mul_pd(all(full), _mm512_add_pd(all(std::fabs(s[c])), absolute(k[c]))),
-                              slack),
-                all(1e-6));
-            const __m512d level = _mm512_mul_pd(clamped(lit, _mm512_setzero_pd(), all(1.0)), all(full));
-            const __m512d above =
-                _mm512_sub_pd(level, _mm512_roundscale_pd(level, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-            const __m512d edge = _mm512_div_pd(margin, all(full));
-            const Mask settled = (less(margin, above) & less(margin, _mm512_sub_pd(all(1.0), above))) |
-                                 less(all(1.0), _mm512_sub_pd(lit, edge)) |
-                                 less(_mm512_add_pd(lit, edge), _mm512_setzero_pd());
+            const __m512d towards = _mm512_sub_pd(all(s[c]), k[c]);
+            const __m512d lit = _mm512_add_pd(k[c], _mm512_mul_pd(towards, opacity));
+            const Mask settled =
+                _mm512_cmp_pd_mask(level(_mm512_add_pd(k[c], _mm512_mul_pd(towards, lowest))),
+                                   level(_mm512_add_pd(k[c], _mm512_mul_pd(towards, highest))), _CMP_EQ_OQ);
             ok &= ~hit | settled;
             k[c] = _mm512_mask_blend_pd(hit, k[c], lit);
         }
