@@ -32,7 +32,7 @@ template <class T> void clipAlpha(Image<T>& out, const Image<T>& source, const R
 
 // Rows of water made and shaded at a time where the heights allow it: their heights stay in
 // the cache from being made to being shaded, and no tile-sized array is ever touched anew.
-constexpr int kBandRows = 32;
+constexpr int kRipplesBandRows = 32;
 
 // What every part of a task's water shares.
 template <class T> struct RipplesPart {
@@ -101,20 +101,21 @@ template <class T> void RipplesRenderStageTask<T>::run() {
         // A band's heights reach two rows into each neighbour: the four rows two bands share
         // move to the top of the storage rather than being made again.
         const std::int32_t width = R.width() + 4;
-        std::vector<double> storage(static_cast<std::size_t>(width) * (kBandRows + 4));
+        std::vector<double> storage(static_cast<std::size_t>(width) * (kRipplesBandRows + 4));
         const auto view = [&](std::int32_t row, const Rect& rows) {
             return SingleChannelImage<double>(
                 VTImageBuffer(reinterpret_cast<uchar*>(storage.data() + row * width),
                               width * std::int32_t(sizeof(double)), rows, sizeof(double), 1));
         };
-        const int bands = (R.height() + kBandRows - 1) / kBandRows;
+        const int bands = (R.height() + kRipplesBandRows - 1) / kRipplesBandRows;
         for (int b = 0; b < bands; ++b) {
-            const Rect band(R.left, R.top + b * kBandRows, R.right,
-                            std::min(R.top + (b + 1) * kBandRows, R.bottom));
+            const Rect band(R.left, R.top + b * kRipplesBandRows, R.right,
+                            std::min(R.top + (b + 1) * kRipplesBandRows, R.bottom));
             const Rect grown = band.inflated(2);
             int ready = 0; // rows at the top of the storage already made
             if (b > 0) {
-                std::memmove(storage.data(), storage.data() + kBandRows * width, sizeof(double) * 4 * width);
+                std::memmove(storage.data(), storage.data() + kRipplesBandRows * width,
+                             sizeof(double) * 4 * width);
                 ready = 4;
             }
             SingleChannelImage<double> fresh =

@@ -504,6 +504,7 @@ LUSTRANE_AVX512 std::int32_t addRowAvx512(const RippleWaveTerms& t, std::int32_t
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+#undef LUSTRANE_AVX512
 
 int vectorLanes() {
     static const bool avx2 = __builtin_cpu_supports("avx2");

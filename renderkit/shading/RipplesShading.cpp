@@ -561,6 +561,7 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<S>& t, std::int32_t x, std::int3
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+#undef LUSTRANE_AVX512
 #endif
 
 // The pixels from left on that the lanes have shaded; the plain loop does the rest.
