@@ -104,22 +104,31 @@ void edgeRipples(const RipplesSettings& s, const SingleChannelImage<T>& mask,
 
 } // namespace
 
-template <class T>
-void buildRipplesHeights(const RipplesSettings& s, const Rect& maskRect, const SingleChannelImage<T>& mask,
-                         SingleChannelImage<double>& heights, const AbortTester& abort,
-                         ProgressUpdateSink* sink) {
+RippleHeights::RippleHeights(const RipplesSettings& s, const Rect& maskRect) : m_s(s) {
+    if (s.generator == RipplesFilter::kRaindropRipples)
+        for (const RippleDrop& d : placeRaindrops(s.raindrops, s.seed, maskRect, s.L))
+            m_waves.emplace_back(d.cx, d.cy, 1.5 * d.lambda, s.time, d.lambda, d.delay, s.g);
+    if (s.waveAmplitude > 0) {
+        const double cell = s.H * s.waveWavelength;
+        m_noise = std::make_unique<NoiseField<double>>(CellSize{cell, cell}, 0.5, s.seed, 1.0, false,
+                                                       TileSize{}, true);
+    }
+}
+
+RippleHeights::~RippleHeights() = default;
+
+void RippleHeights::fill(SingleChannelImage<double>& heights, const AbortTester& abort,
+                         ProgressUpdateSink* sink) const {
+    const RipplesSettings& s = m_s;
     const int N = s.N;
     if (s.generator == RipplesFilter::kRaindropRipples) {
-        std::vector<RippleWaveTerms> waves;
-        for (const RippleDrop& d : placeRaindrops(s.raindrops, s.seed, maskRect, s.L))
-            waves.emplace_back(d.cx, d.cy, 1.5 * d.lambda, s.time, d.lambda, d.delay, s.g);
         // Whole rows at a time, the drops added in turn to each pixel's sum.
         const Rect& b = heights.bounds();
         std::vector<double> sums(static_cast<std::size_t>(b.width()));
         for (int y = b.top; y < b.bottom; ++y) {
             abort.checkAbort();
             std::fill(sums.begin(), sums.end(), 0.0);
-            for (const RippleWaveTerms& w : waves)
+            for (const RippleWaveTerms& w : m_waves)
                 addRippleWaveRow(w, b.left, b.width(), N, double(y * N), sums.data());
             double* row = heights.rowPtr(y);
             for (int x = 0; x < b.width(); ++x)
@@ -127,24 +136,46 @@ void buildRipplesHeights(const RipplesSettings& s, const Rect& maskRect, const S
             if (sink)
                 sink->update(0.4 * (y - b.top + 1) / b.height());
         }
-    } else if (s.generator == RipplesFilter::kSelectionEdge) {
-        edgeRipples(s, mask, heights, abort, sink);
     } else {
         heights.fill(0.0);
     }
-    if (s.waveAmplitude <= 0)
+    addRandomWaves(heights, abort);
+}
+
+void RippleHeights::addRandomWaves(SingleChannelImage<double>& heights, const AbortTester& abort) const {
+    if (!m_noise)
         return;
+    const RipplesSettings& s = m_s;
     const double cell = s.H * s.waveWavelength;
-    const NoiseField<double> noise(CellSize{cell, cell}, 0.5, s.seed, 1.0, false, TileSize{}, true);
+    const NoiseField<double>& noise = *m_noise;
     const Rect& b = heights.bounds();
+    // The noise at (x ÷ cell, y ÷ cell) along whole rows: the lattice positions of a row's
+    // columns are the same in every row, and the row kit adds each noise to a zero unchanged.
+    std::vector<double> columns(static_cast<std::size_t>(b.width()));
+    for (int x = b.left; x < b.right; ++x)
+        columns[std::size_t(x - b.left)] = x / cell;
+    std::vector<double> values(columns.size());
     for (int y = b.top; y < b.bottom; ++y) {
         abort.checkAbort();
+        std::fill(values.begin(), values.end(), 0.0);
+        noise.accumulatePoints<false>(columns.data(), b.width(), 1.0, 0.0, y / cell, noise.periodX,
+                                      noise.periodY, 1.0, values.data());
         double* row = heights.rowPtr(y);
-        for (int x = b.left; x < b.right; ++x) {
-            const double n = std::clamp(
-                noise.noiseAtPointWithPeriod(x / cell, y / cell, noise.periodX, noise.periodY), -0.5, 0.5);
-            row[x - b.left] += (n + 0.5) * s.J;
-        }
+        for (int x = 0; x < b.width(); ++x)
+            row[x] += (std::clamp(values[std::size_t(x)], -0.5, 0.5) + 0.5) * s.J;
+    }
+}
+
+template <class T>
+void buildRipplesHeights(const RipplesSettings& s, const Rect& maskRect, const SingleChannelImage<T>& mask,
+                         SingleChannelImage<double>& heights, const AbortTester& abort,
+                         ProgressUpdateSink* sink) {
+    const RippleHeights made(s, maskRect);
+    if (s.generator == RipplesFilter::kSelectionEdge) {
+        edgeRipples(s, mask, heights, abort, sink);
+        made.addRandomWaves(heights, abort);
+    } else {
+        made.fill(heights, abort, sink);
     }
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "effects/ripples/RipplesSettings.h"
+#include "effects/ripples/RipplesWaveRow.h"
 #include "image/AbortTester.h"
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 #include "image/distance/DistanceTransform.h"
+#include "renderkit/fields/NoiseField.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace lustrane {
@@ -63,6 +66,27 @@ private:
 template <class T>
 void fillRipplesCoverage(const RipplesSettings& s, const SingleChannelImage<T>& mask,
                          SingleChannelImage<T>& coverage);
+
+// The raindrops' and the random waves' heights, set up once for a task and then made for
+// any rectangle. Every height is its own point's alone, so heights made in parts equal
+// heights made at once. The settings must outlive it.
+class RippleHeights {
+public:
+    RippleHeights(const RipplesSettings& s, const Rect& maskRect);
+    ~RippleHeights();
+
+    // The raindrops' rings (still water for any other generator) and the random waves over
+    // heights' bounds, with progress 0 to 0.4 to sink (may be null).
+    void fill(SingleChannelImage<double>& heights, const AbortTester& abortTester,
+              ProgressUpdateSink* sink) const;
+    // Adds the random waves to heights.
+    void addRandomWaves(SingleChannelImage<double>& heights, const AbortTester& abortTester) const;
+
+private:
+    const RipplesSettings& m_s;
+    std::vector<RippleWaveTerms> m_waves;
+    std::unique_ptr<NoiseField<double>> m_noise;
+};
 
 // Fills heights (over the render region grown by 2) from the selection mask
 // and the render's drops, with progress 0 to 0.4 to sink (may be null).

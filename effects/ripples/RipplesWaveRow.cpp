@@ -13,7 +13,7 @@ namespace lustrane {
 
 namespace {
 
-std::atomic<int> g_vectorLanes{4};
+std::atomic<int> g_vectorLanes{8};
 
 // Cody-Waite splits: k × the high part is exact for the k that occur.
 constexpr double kLn2Hi = 6.93147180369123816490e-01;
@@ -322,9 +322,197 @@ LUSTRANE_AVX2 std::int32_t addRowAvx2(const RippleWaveTerms& t, std::int32_t x0,
     return n;
 }
 
-bool vectorLanes() {
+// The same operations eight lanes wide, the comparisons kept as lane masks. AVX-512 brings
+// fused multiply-adds, which the compiler must not form from the products and sums here. GCC
+// 12's AVX-512 headers start some intrinsics from a self-initialised "undefined" vector, which
+// its own uninitialised-use warnings then report.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#define LUSTRANE_AVX512 __attribute__((target("avx512f"), optimize("fp-contract=off")))
+#else
+#pragma STDC FP_CONTRACT OFF
+#define LUSTRANE_AVX512 __attribute__((target("avx512f")))
+#endif
+
+LUSTRANE_AVX512 inline __m512d absAvx512(__m512d v) {
+    return _mm512_castsi512_pd(
+        _mm512_andnot_si512(_mm512_castpd_si512(_mm512_set1_pd(-0.0)), _mm512_castpd_si512(v)));
+}
+
+LUSTRANE_AVX512 inline __m512d negatedAvx512(__m512d v) {
+    return _mm512_castsi512_pd(
+        _mm512_xor_si512(_mm512_castpd_si512(v), _mm512_castpd_si512(_mm512_set1_pd(-0.0))));
+}
+
+LUSTRANE_AVX512 inline __m512d roundAvx512(__m512d v) {
+    return _mm512_roundscale_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+
+LUSTRANE_AVX512 inline __m512i toIntAvx512(__m512d k) {
+    const __m512d magic = _mm512_set1_pd(6755399441055744.0); // 2^52 + 2^51
+    return _mm512_sub_epi64(_mm512_castpd_si512(_mm512_add_pd(k, magic)), _mm512_castpd_si512(magic));
+}
+
+LUSTRANE_AVX512 inline __m512d expAvx512(__m512d y) {
+    const __m512d k = roundAvx512(_mm512_mul_pd(y, _mm512_set1_pd(kSteps * kInvLn2)));
+    const __m512d r = _mm512_sub_pd(_mm512_sub_pd(y, _mm512_mul_pd(k, _mm512_set1_pd(kLn2Hi / kSteps))),
+                                    _mm512_mul_pd(k, _mm512_set1_pd(kLn2Lo / kSteps)));
+    __m512d p = _mm512_set1_pd(kE[kExpDegree]);
+    for (int i = kExpDegree - 1; i >= 0; --i)
+        p = _mm512_add_pd(_mm512_set1_pd(kE[i]), _mm512_mul_pd(r, p));
+    const __m512i ki = toIntAvx512(k);
+    const __m512d step = _mm512_i64gather_pd(_mm512_and_si512(ki, _mm512_set1_epi64(31)), kExp2Table, 8);
+    const __m512i bits =
+        _mm512_slli_epi64(_mm512_srli_epi64(_mm512_add_epi64(ki, _mm512_set1_epi64(kBiasSteps)), 5), 52);
+    return _mm512_mul_pd(_mm512_mul_pd(p, step), _mm512_castsi512_pd(bits));
+}
+
+LUSTRANE_AVX512 inline __m512d logAvx512(__m512d x) {
+    const __m512i b = _mm512_castpd_si512(x);
+    const __m512d biased = _mm512_castsi512_pd(
+        _mm512_or_si512(_mm512_srli_epi64(b, 52), _mm512_set1_epi64(0x4330000000000000ll)));
+    __m512d e = _mm512_sub_pd(biased, _mm512_set1_pd(4503599627370496.0 + 1023.0));
+    __m512d m =
+        _mm512_castsi512_pd(_mm512_or_si512(_mm512_and_si512(b, _mm512_set1_epi64(0x000fffffffffffffll)),
+                                            _mm512_set1_epi64(0x3ff0000000000000ll)));
+    const __mmask8 high = _mm512_cmp_pd_mask(m, _mm512_set1_pd(kSqrt2), _CMP_GT_OQ);
+    m = _mm512_mask_mul_pd(m, high, m, _mm512_set1_pd(0.5));
+    e = _mm512_mask_add_pd(e, high, e, _mm512_set1_pd(1.0));
+    const __m512d f = _mm512_sub_pd(m, _mm512_set1_pd(1.0));
+    const __m512d s = _mm512_div_pd(f, _mm512_add_pd(_mm512_set1_pd(2.0), f));
+    const __m512d z = _mm512_mul_pd(s, s);
+    __m512d p = _mm512_set1_pd(kOdd[kOddCount - 1]);
+    for (int i = kOddCount - 2; i >= 0; --i)
+        p = _mm512_add_pd(_mm512_set1_pd(kOdd[i]), _mm512_mul_pd(z, p));
+    const __m512d s2 = _mm512_mul_pd(_mm512_set1_pd(2.0), s);
+    const __m512d lnm = _mm512_add_pd(s2, _mm512_mul_pd(s2, _mm512_mul_pd(z, p)));
+    return _mm512_add_pd(_mm512_mul_pd(e, _mm512_set1_pd(kLn2Hi)),
+                         _mm512_add_pd(_mm512_mul_pd(e, _mm512_set1_pd(kLn2Lo)), lnm));
+}
+
+LUSTRANE_AVX512 inline __m512d cosAvx512(__m512d p) {
+    const __m512d ap = absAvx512(p);
+    const __m512d n = roundAvx512(_mm512_mul_pd(ap, _mm512_set1_pd(kTwoOverPi)));
+    const __m512d r = _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(ap, _mm512_mul_pd(n, _mm512_set1_pd(kPio2a))),
+                                                  _mm512_mul_pd(n, _mm512_set1_pd(kPio2b))),
+                                    _mm512_mul_pd(n, _mm512_set1_pd(kPio2c)));
+    const __m512d z = _mm512_mul_pd(r, r);
+    __m512d c = _mm512_set1_pd(kCos[kCosCount - 1]);
+    for (int i = kCosCount - 2; i >= 0; --i)
+        c = _mm512_add_pd(_mm512_set1_pd(kCos[i]), _mm512_mul_pd(z, c));
+    c = _mm512_add_pd(_mm512_set1_pd(1.0), _mm512_mul_pd(z, c));
+    __m512d s = _mm512_set1_pd(kSin[kSinCount - 1]);
+    for (int i = kSinCount - 2; i >= 0; --i)
+        s = _mm512_add_pd(_mm512_set1_pd(kSin[i]), _mm512_mul_pd(z, s));
+    s = _mm512_add_pd(r, _mm512_mul_pd(_mm512_mul_pd(r, z), s));
+    const __m512i q = toIntAvx512(n);
+    const __m512i one = _mm512_set1_epi64(1), two = _mm512_set1_epi64(2);
+    const __mmask8 odd = _mm512_test_epi64_mask(q, one);
+    const __m512d v = _mm512_mask_blend_pd(odd, c, s);
+    const __mmask8 negate = _mm512_test_epi64_mask(_mm512_add_epi64(q, one), two);
+    return _mm512_mask_blend_pd(negate, v, negatedAvx512(v));
+}
+
+LUSTRANE_AVX512 inline __m512d distanceAvx512(__m512d dx, __m512d dy) {
+    dx = absAvx512(dx);
+    dy = absAvx512(dy);
+    const __mmask8 less = _mm512_cmp_pd_mask(dx, dy, _CMP_LT_OQ);
+    const __m512d ax = _mm512_mask_blend_pd(less, dx, dy);
+    const __m512d ay = _mm512_mask_blend_pd(less, dy, dx);
+    const __m512d two = _mm512_set1_pd(2.0);
+    const __m512d h = _mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(ax, ax), _mm512_mul_pd(ay, ay)));
+    const __mmask8 nearY = _mm512_cmp_pd_mask(h, _mm512_mul_pd(two, ay), _CMP_LE_OQ);
+    const __m512d deltaY = _mm512_sub_pd(h, ay);
+    const __m512d t1Y = _mm512_mul_pd(ax, _mm512_sub_pd(_mm512_mul_pd(two, deltaY), ax));
+    const __m512d t2Y =
+        _mm512_mul_pd(_mm512_sub_pd(deltaY, _mm512_mul_pd(two, _mm512_sub_pd(ax, ay))), deltaY);
+    const __m512d deltaX = _mm512_sub_pd(h, ax);
+    const __m512d t1X = _mm512_mul_pd(_mm512_mul_pd(two, deltaX), _mm512_sub_pd(ax, _mm512_mul_pd(two, ay)));
+    const __m512d t2X =
+        _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(4.0), deltaX), ay), ay),
+                      _mm512_mul_pd(deltaX, deltaX));
+    const __m512d t1 = _mm512_mask_blend_pd(nearY, t1X, t1Y);
+    const __m512d t2 = _mm512_mask_blend_pd(nearY, t2X, t2Y);
+    const __m512d corrected = _mm512_sub_pd(h, _mm512_div_pd(_mm512_add_pd(t1, t2), _mm512_mul_pd(two, h)));
+    const __mmask8 tiny = _mm512_cmp_pd_mask(ay, _mm512_mul_pd(ax, _mm512_set1_pd(kHypotEps)), _CMP_LE_OQ);
+    return _mm512_mask_blend_pd(tiny, corrected, _mm512_add_pd(ax, ay));
+}
+
+struct WideLanes {
+    __m512d wave, r;
+    int ok;
+};
+
+LUSTRANE_AVX512 inline WideLanes wavesAvx512(const RippleWaveTerms& t, __m512d px, __m512d dy) {
+    const __m512d r = distanceAvx512(_mm512_sub_pd(px, _mm512_set1_pd(t.cx)), dy);
+    const __m512d xr = _mm512_mul_pd(r, _mm512_set1_pd(t.inverseLambda));
+    const __mmask8 atZero = _mm512_cmp_pd_mask(xr, _mm512_setzero_pd(), _CMP_EQ_OQ);
+    const __mmask8 normal = _mm512_cmp_pd_mask(xr, _mm512_set1_pd(DBL_MIN), _CMP_GE_OQ) &
+                            _mm512_cmp_pd_mask(xr, _mm512_set1_pd(DBL_MAX), _CMP_LE_OQ);
+    const __m512d power =
+        _mm512_maskz_mov_pd(__mmask8(~atZero), expAvx512(_mm512_mul_pd(_mm512_set1_pd(0.8), logAvx512(xr))));
+    const __m512d phase =
+        _mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(t.kLambda), power), _mm512_set1_pd(t.omegaT));
+    const __mmask8 reached = _mm512_cmp_pd_mask(absAvx512(phase), _mm512_set1_pd(kLargestPhase), _CMP_LE_OQ);
+    const __m512d ring = _mm512_sub_pd(r, _mm512_set1_pd(t.ringRadius));
+    const __m512d fade =
+        negatedAvx512(_mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(ring, ring), _mm512_set1_pd(t.packetScale)),
+                                    _mm512_mul_pd(_mm512_mul_pd(r, r), _mm512_set1_pd(t.decayScale))));
+    const __mmask8 faded = _mm512_cmp_pd_mask(fade, _mm512_set1_pd(kFadeFloor), _CMP_LT_OQ);
+    const __m512d envelope = _mm512_maskz_mov_pd(__mmask8(~faded), expAvx512(fade));
+    return WideLanes{_mm512_mul_pd(cosAvx512(phase), envelope), r, int((atZero | normal) & reached)};
+}
+
+LUSTRANE_AVX512 __m512d settledWide(const RippleWaveTerms& t, const WideLanes& l) {
+    if (l.ok == 0xff)
+        return l.wave;
+    alignas(64) double w[8], rs[8];
+    _mm512_store_pd(w, l.wave);
+    _mm512_store_pd(rs, l.r);
+    for (int i = 0; i < 8; ++i)
+        if (!(l.ok & (1 << i)))
+            w[i] = exactWave(t, rs[i]);
+    return _mm512_load_pd(w);
+}
+
+LUSTRANE_AVX512 inline __m512d pointsAvx512(std::int32_t x, std::int32_t N) {
+    const __m256i n = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm512_cvtepi32_pd(
+        _mm256_mullo_epi32(_mm256_add_epi32(_mm256_set1_epi32(x), n), _mm256_set1_epi32(N)));
+}
+
+// addRowAvx2 eight lanes wide.
+LUSTRANE_AVX512 std::int32_t addRowAvx512(const RippleWaveTerms& t, std::int32_t x0, std::int32_t count,
+                                          std::int32_t N, double py, double* sums) {
+    const __m512d dy = _mm512_set1_pd(py - t.cy);
+    std::int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const WideLanes a = wavesAvx512(t, pointsAvx512(x0 + n, N), dy);
+        const WideLanes b = wavesAvx512(t, pointsAvx512(x0 + n + 8, N), dy);
+        _mm512_storeu_pd(sums + n, _mm512_add_pd(_mm512_loadu_pd(sums + n), settledWide(t, a)));
+        _mm512_storeu_pd(sums + n + 8, _mm512_add_pd(_mm512_loadu_pd(sums + n + 8), settledWide(t, b)));
+    }
+    for (; n + 8 <= count; n += 8) {
+        const WideLanes a = wavesAvx512(t, pointsAvx512(x0 + n, N), dy);
+        _mm512_storeu_pd(sums + n, _mm512_add_pd(_mm512_loadu_pd(sums + n), settledWide(t, a)));
+    }
+    return n;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#undef LUSTRANE_AVX512
+
+int vectorLanes() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && g_vectorLanes.load(std::memory_order_relaxed) >= 4;
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    const int wanted = g_vectorLanes.load(std::memory_order_relaxed);
+    if (avx512 && wanted >= 8)
+        return 8;
+    return avx2 && wanted >= 4 ? 4 : 1;
 }
 
 } // namespace
@@ -372,8 +560,11 @@ double rippleDistance(const RippleWaveTerms& t, double px, double py) {
 void addRippleWaveRow(const RippleWaveTerms& t, std::int32_t x0, std::int32_t count, std::int32_t N,
                       double py, double* sums) {
     std::int32_t n = 0;
-    if (count >= 4 && vectorLanes())
-        n = addRowAvx2(t, x0, count, N, py, sums);
+    const int lanes = count >= 4 ? vectorLanes() : 1;
+    if (lanes == 8)
+        n = addRowAvx512(t, x0, count, N, py, sums);
+    if (lanes >= 4 && count - n >= 4)
+        n += addRowAvx2(t, x0 + n, count - n, N, py, sums + n);
     for (; n < count; ++n)
         sums[n] += rippleWaveFast(t, rippleDistance(t, double((x0 + n) * N), py));
 }

@@ -5,12 +5,11 @@
 namespace lustrane {
 
 // One source's wave (rippleWaveAtDistance) evaluated along whole rows of the height field,
-// four pixels at a time where the processor has AVX2. The power, the two fades and the cosine
-// come from short polynomials of our own rather than the C library: they agree with it to
-// about 1e-14 of the wave's range, and the vector lanes and the plain loop run the same
-// operations in the same order (no fused multiply-add), so every machine gets the same
-// doubles for any tiling. Points outside the polynomials' range (phases past 1e5 radians,
-// subnormal distances) take rippleWaveAtDistance itself.
+// eight or four pixels at a time where the processor has AVX-512 or AVX2. The power, the two fades and the
+// cosine come from short polynomials of our own rather than the C library: they agree with it to about 1e-14
+// of the wave's range, and the vector lanes and the plain loop run the same operations in the same order (no
+// fused multiply-add), so every machine gets the same doubles for any tiling. Points outside the polynomials'
+// range (phases past 1e5 radians, subnormal distances) take rippleWaveAtDistance itself.
 struct RippleWaveTerms {
     // a: spread; g: ripplesSurfaceConstant; (cx, cy): full-size centre.
     RippleWaveTerms(double cx, double cy, double a, double time, double lambda, double delay, double g);
@@ -36,7 +35,8 @@ double rippleDistance(const RippleWaveTerms& t, double px, double py);
 void addRippleWaveRow(const RippleWaveTerms& t, std::int32_t x0, std::int32_t count, std::int32_t N,
                       double py, double* sums);
 
-// For tests: 4 lets the vector lanes work where the processor allows, 1 keeps the plain loop.
+// For tests: 8 lets the widest vector lanes work where the processor allows (the default), 4
+// keeps them at four, 1 keeps the plain loop.
 void setRippleWaveVectorLanes(int lanes);
 
 } // namespace lustrane

@@ -1,6 +1,8 @@
 #include "ShadingTestSupport.h"
 
+#include "image/SampleTraits.h"
 #include "renderkit/reflection/MapSampling.h"
+#include "renderkit/shading/LightingHelpers.h"
 #include "renderkit/shading/RipplesShading.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +140,140 @@ TEST(RipplesShadingTest, FlatWaterShowsThePictureAndOnlyWavesCatchTheMap) {
     with.reflectionCoverage = 1.0;
     with.render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
     EXPECT_FALSE(sameSamples(*plain, *mirrored));
+}
+
+namespace {
+
+// The unmasked shading of one pixel over an opaque picture, from the kit's pieces: the
+// refracted sample, then the full specular highlight.
+template <class S>
+void plainShading(const Image<S>& source, const SingleChannelImage<double>& heights,
+                  const LightSource<double>& light, double refraction, int x, int y, int* out) {
+    const double full = SampleTraits<S>::full;
+    const double h = heights.at(x, y);
+    const double sx = (heights.at(x + 1, y) - heights.at(x - 1, y)) * 0.5;
+    const double sy = (heights.at(x, y + 1) - heights.at(x, y - 1)) * 0.5;
+    const double q = sx * sx + sy * sy;
+    double offset[2];
+    refractionOffsetDouble(offset, 1.0 - 0.98 * refraction, h, sx, sy, q);
+    Pixel<double> p(source.format);
+    sampleBilinearSamples<double>(source, x + offset[0], y + offset[1], p.samples);
+    for (int c = 0; c < 3; ++c)
+        p.samples[c] /= full;
+    Pixel<double> highlight(PixelFormat::make(source.format.mode, 3, true));
+    for (int c = 0; c < 3; ++c)
+        highlight.colorSamples()[c] = light.color.colorSamples()[c];
+    addSpecularHighlight(p, highlight, sx, sy, q, light);
+    for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<int>(std::min(std::max(p.samples[c], 0.0), 1.0) * full);
+}
+
+// A bowl of water: calm at its lowest point, steeper outwards, so that the refracted samples
+// fall at every fraction between pixels (some just under a level, where a faint highlight can
+// still lift them) while the highlight fades smoothly.
+const Rect kBowlImage(0, 0, 320, 240);
+
+template <class S> void expectHighlightsAsThePlainFormula(const LightSource<double>& light) {
+    auto heights = std::make_shared<SingleChannelImage<double>>(kBowlImage.inflated(1));
+    for (int y = -1; y <= kBowlImage.bottom; ++y)
+        for (int x = -1; x <= kBowlImage.right; ++x)
+            heights->at(x, y) = 2.0 + 1e-5 * (x * x + 2 * y * y);
+    auto source = makePicture<S>(PixelFormat::rgb(), kBowlImage);
+    auto coverage = std::make_shared<SingleChannelImage<S>>(kBowlImage);
+    coverage->fill(SampleTraits<S>::full);
+    coverage->outsideValue = SampleTraits<S>::full; // deep inside everywhere: nothing mirrored
+    auto out = copyOf(*source);
+    RipplesShading<S> r;
+    r.source = source.get();
+    r.mask = coverage.get();
+    r.output = out.get();
+    r.heights = heights.get();
+    r.light = &light;
+    r.refraction = 0.6;
+    r.maskedOutput = false;
+    r.render(kBowlImage, DummyAbortTester(), nullptr, 0, 1);
+    int differing = 0;
+    for (int y = kBowlImage.top; y < kBowlImage.bottom; ++y)
+        for (int x = kBowlImage.left; x < kBowlImage.right; ++x) {
+            int expected[3];
+            plainShading(*source, *heights, light, r.refraction, x, y, expected);
+            for (int c = 0; c < 3; ++c)
+                differing += expected[c] != int(out->pixelPtr(x, y)[c]);
+        }
+    EXPECT_EQ(differing, 0) << "bits " << sizeof(S) * 8 << ", exponent " << light.exponent << ", intensity "
+                            << light.intensity;
+}
+
+} // namespace
+
+// Where the highlight is too faint to be seen the shading may leave out its power, but no
+// pixel may differ from the full highlight for that: lights straight above whose calm-water
+// highlight lies under or over a thousandth of a level, at 8 and 16 bits, and ordinary ones.
+TEST(RipplesShadingTest, HighlightsOfAnyStrengthMatchThePlainFormula) {
+    struct Case {
+        double exponent, thousandthsOfALevel, intensity; // intensity only for ordinary lights
+    };
+    const Case cases[] = {{3, 0.9, 0},   {3, 3.0, 0},   {40, 0.9, 0},
+                          {203, 0.9, 0}, {143, 0, 0.5}, {20, 0, -1.0}};
+    for (int bits : {8, 16})
+        for (const Case& c : cases) {
+            LightSource<double> light = makeLight<double>(120, 50, PixelFormat::rgb());
+            light.exponent = c.exponent;
+            light.intensity = c.intensity;
+            if (c.thousandthsOfALevel > 0) {
+                light.lightVector[0] = light.lightVector[1] = 0.0;
+                light.lightVector[2] = 1.0;
+                light.intensity = c.thousandthsOfALevel * 1e-3 / (bits == 8 ? 255.0 : 65535.0);
+            }
+            if (bits == 8)
+                expectHighlightsAsThePlainFormula<uchar>(light);
+            else
+                expectHighlightsAsThePlainFormula<ushort>(light);
+        }
+}
+
+// Eight pixels at a time give the plain loop's pixels, at 8 and 16 bits: over waves, still
+// water, a steep side whose sample points leave the picture (mirrored or not), a soft mask,
+// highlights faint, ordinary, negative and saturating, with and without the reflection map,
+// into outputs with and without alpha, masked or not (at 16 bits with products past the int
+// range).
+template <class S> void expectLanesAsThePlainLoop() {
+    struct Light {
+        double intensity, exponent;
+    };
+    const Light lights[] = {{0.5, 44.0}, {3.0, 5.0}, {-0.7, 20.0}, {2e-6, 3.0}};
+    RipplesScene scene;
+    for (int y = -1; y < 41; ++y)
+        for (int x = -1; x < 57; ++x)
+            scene.heights->at(x, y) = x < 6              ? 9.0 - 1.6 * x
+                                      : y > 30 && x > 40 ? 0.0
+                                                         : 3.0 + 2.5 * std::sin(x * 0.4) * std::cos(y * 0.3);
+    auto source = makePicture<S>(PixelFormat::rgb(), kRipplesShadingImage);
+    auto mask = makeDisc<S>(kRipplesShadingImage, 28, 20, 30);
+    for (bool alphaOut : {false, true})
+        for (bool masked : {false, true})
+            for (const Light& l : lights)
+                for (bool reflect : {false, true}) {
+                    scene.light.intensity = l.intensity;
+                    scene.light.exponent = l.exponent;
+                    std::shared_ptr<Image<S>> out[2];
+                    for (int lanes : {1, 8}) {
+                        setRipplesShadingLanes(lanes);
+                        out[lanes == 8] = makePicture<S>(PixelFormat::rgb(alphaOut), kRipplesShadingImage);
+                        RipplesShading<S> r = scene.shadingOver(*source, *mask, *out[lanes == 8]);
+                        r.reflect = reflect;
+                        r.maskedOutput = masked;
+                        for (const Rect& tile : kRipplesShadingImage.splitIntoTiles(24))
+                            r.render(tile, DummyAbortTester(), nullptr, 0, 1);
+                    }
+                    setRipplesShadingLanes(8);
+                    EXPECT_TRUE(sameSamples(*out[0], *out[1]))
+                        << "bits " << sizeof(S) * 8 << " alpha " << alphaOut << " masked " << masked
+                        << " intensity " << l.intensity << " map " << reflect;
+                }
+}
+
+TEST(RipplesShadingTest, EightLanesShadeAsThePlainLoop) {
+    expectLanesAsThePlainLoop<uchar>();
+    expectLanesAsThePlainLoop<ushort>();
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace lustrane;
 
@@ -136,6 +137,51 @@ TEST(RipplesHeightField, WaveStaysWithinOneAndRestsAtHalfTheAmplitude) {
         EXPECT_LE(std::fabs(w), 1.0);
     }
     EXPECT_EQ(rippleHeight(0.0, 4.0), 2.0);
+}
+
+// Heights made in bands of rows (odd heights, negative coordinates, reduced views with N > 1)
+// are bit for bit those made at once, for drops with and without the random waves.
+TEST(RipplesHeightField, HeightsMadeInPartsEqualHeightsMadeAtOnce) {
+    struct Case {
+        std::int32_t generator;
+        int waveAmplitude, N;
+    };
+    const Case cases[] = {{RipplesFilter::kRaindropRipples, 6, 1},
+                          {RipplesFilter::kRaindropRipples, 0, 1},
+                          {RipplesFilter::kRaindropRipples, 40, 3},
+                          {RipplesFilter::kNoRipples, 25, 1}};
+    const Rect whole(-7, -5, 131, 97);
+    for (const Case& c : cases) {
+        RipplesSettings s;
+        s.generator = c.generator;
+        s.raindrops = 4;
+        s.H = 9.0;
+        s.L = 9.0 * c.N;
+        s.I = 0.6 * s.H;
+        s.waveAmplitude = c.waveAmplitude;
+        s.J = s.waveWavelength * s.I * s.waveAmplitude / 100.0;
+        s.time = 3.0;
+        s.N = c.N;
+        s.g = ripplesSurfaceConstant(Rect(0, 0, 400, 300));
+        s.seed = 5;
+        const RippleHeights made(s, Rect(0, 0, 124 * c.N, 92 * c.N));
+        SingleChannelImage<double> atOnce(whole);
+        made.fill(atOnce, DummyAbortTester(), nullptr);
+        for (int rows : {1, 13, 32}) {
+            SingleChannelImage<double> parts(whole);
+            for (int top = whole.top; top < whole.bottom; top += rows) {
+                SingleChannelImage<double> band(
+                    Rect(whole.left, top, whole.right, std::min(top + rows, whole.bottom)));
+                made.fill(band, DummyAbortTester(), nullptr);
+                for (int y = band.bounds().top; y < band.bounds().bottom; ++y)
+                    std::memcpy(parts.rowPtr(y), band.rowPtr(y), sizeof(double) * std::size_t(whole.width()));
+            }
+            ASSERT_EQ(std::memcmp(parts.data(), atOnce.data(),
+                                  sizeof(double) * std::size_t(whole.width()) * std::size_t(whole.height())),
+                      0)
+                << "generator " << c.generator << " waves " << c.waveAmplitude << " rows " << rows;
+        }
+    }
 }
 
 template <class T> class RipplesRender : public ::testing::Test {};

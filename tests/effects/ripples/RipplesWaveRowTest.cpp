@@ -38,7 +38,7 @@ std::vector<double> row(const RippleWaveTerms& t, std::int32_t x0, std::int32_t 
     setRippleWaveVectorLanes(lanes);
     std::vector<double> sums(static_cast<std::size_t>(count), 0.25);
     addRippleWaveRow(t, x0, count, N, py, sums.data());
-    setRippleWaveVectorLanes(4);
+    setRippleWaveVectorLanes(8);
     return sums;
 }
 
@@ -75,16 +75,20 @@ TEST(RipplesWaveRow, VectorLanesAddTheSameDoublesAsThePlainLoop) {
     struct Span {
         std::int32_t x0, count, N;
     };
-    // Odd starts and lengths leave tails for the plain loop; N > 1 spaces the points out.
-    const Span spans[] = {{0, 1000, 1}, {-3, 37, 1}, {250, 3, 1}, {7, 131, 3}, {-40, 64, 2}};
+    // Odd starts and lengths leave tails for the narrower lanes and the plain loop; N > 1 spaces
+    // the points out.
+    const Span spans[] = {{0, 1000, 1}, {-3, 37, 1}, {250, 3, 1}, {7, 131, 3}, {-40, 64, 2}, {5, 29, 1}};
     for (const WaveCase& c : kCases) {
         const RippleWaveTerms t = termsOf(c, g);
         for (const Span& s : spans)
             for (double py : {c.cy, c.cy + 0.5, 0.0, 733.0}) {
                 const std::vector<double> plain = row(t, s.x0, s.count, s.N, py, 1);
-                const std::vector<double> lanes = row(t, s.x0, s.count, s.N, py, 4);
-                ASSERT_EQ(std::memcmp(plain.data(), lanes.data(), plain.size() * sizeof(double)), 0)
-                    << "x0 " << s.x0 << " count " << s.count << " py " << py << " lambda " << c.lambda;
+                for (int width : {4, 8}) {
+                    const std::vector<double> lanes = row(t, s.x0, s.count, s.N, py, width);
+                    ASSERT_EQ(std::memcmp(plain.data(), lanes.data(), plain.size() * sizeof(double)), 0)
+                        << "lanes " << width << " x0 " << s.x0 << " count " << s.count << " py " << py
+                        << " lambda " << c.lambda;
+                }
                 for (std::int32_t n = 0; n < s.count; n += 17) {
                     const double r = rippleDistance(t, double((s.x0 + n) * s.N), py);
                     ASSERT_EQ(plain[n], 0.25 + rippleWaveFast(t, r));
