@@ -4,6 +4,7 @@
 // blur run before the effects and one after them).
 #include "app/SettingLookup.h"
 #include "effects/EffectFilters.h"
+#include "filter/FilterEnvironment.h"
 #include "filter/FilterFactory.h"
 #include "filter/GeneralFilter.h"
 #include "filter/values/FourCC.h"
@@ -15,6 +16,7 @@
 #include "render/final/RenderRequest.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -286,8 +288,33 @@ void printSummary() {
 } // namespace
 } // namespace lustrane::bench
 
+namespace lustrane::bench {
+namespace {
+
+// The build's factory data (LUSTRANE_APPDATA elsewhere) and a user folder of
+// the run's own: a default setting's reflection map loads as in the program,
+// and the user's own folders are left alone.
+class BenchEnvironment : public FilterEnvironment {
+public:
+    QString uiLanguage() const override { return QStringLiteral("en-us"); }
+    QString commonAppDataPath() const override {
+        const QString configured = qEnvironmentVariable("LUSTRANE_APPDATA");
+        return configured.isEmpty() ? QStringLiteral(LUSTRANE_BENCH_SHARE) : configured;
+    }
+    QString userFolder() const override { return m_user.path(); }
+    QString roamingAppDataPath() const override { return m_user.path(); }
+
+private:
+    QTemporaryDir m_user;
+};
+
+} // namespace
+} // namespace lustrane::bench
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv); // the final render waits in local event loops
+    const lustrane::bench::BenchEnvironment environment;
+    lustrane::setFilterEnvironment(&environment);
     lustrane::registerEffectFilters();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -296,5 +323,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     lustrane::bench::printSummary();
+    lustrane::setFilterEnvironment(nullptr);
     return 0;
 }
