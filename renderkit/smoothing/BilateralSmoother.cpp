@@ -6,7 +6,11 @@
 #include "renderkit/progress/PassBands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+
+#include <immintrin.h>
 
 namespace lustrane {
 
@@ -99,6 +103,65 @@ template <class T> struct PassContext {
     int alpha;
 };
 
+std::atomic<bool> g_lanesAllowed{true};
+
+// The guide samples of four neighbouring pixels.
+template <class T> __attribute__((target("avx2"))) inline __m128i fourGuides(const T* g) {
+    if constexpr (sizeof(T) == 1) {
+        std::int32_t v;
+        std::memcpy(&v, g, sizeof v);
+        return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
+    } else {
+        return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g)));
+    }
+}
+
+// Four neighbouring pixels of a row, none of them passed over, each in its own lane: the same
+// products and sums in the same order as smoothPixel's (no fused multiply-add), so the same bits.
+template <class T, bool UseAlpha, int Colours>
+__attribute__((target("avx2"))) void smoothFour(const PassContext<T>& p, const T* centre, const T* gc, T* out,
+                                                double* combined, int destinationAlpha) {
+    const std::ptrdiff_t ps = p.work.pixelStride;
+    const __m128i c = fourGuides(gc);
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    __m256d total = _mm256_setzero_pd();
+    for (int t = 0; t < p.taps; ++t) {
+        const __m128i d = _mm_abs_epi32(_mm_sub_epi32(fourGuides(gc + p.guideOffsets[t]), c));
+        const __m256d range = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), p.table, d, every, 8);
+        __m256d w = _mm256_mul_pd(_mm256_set1_pd(p.spatial[t]), range);
+        if constexpr (UseAlpha) {
+            const T* a = centre + p.workOffsets[t] + p.alpha;
+            const __m128i alphas = _mm_set_epi32(a[3 * ps], a[2 * ps], a[ps], a[0]);
+            const __m256i none = _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(alphas, _mm_setzero_si128()));
+            w = _mm256_andnot_pd(_mm256_castsi256_pd(none), w);
+        }
+        _mm256_storeu_pd(combined + 4 * t, w);
+        total = _mm256_add_pd(total, w);
+    }
+    __m256d sums[Colours];
+    for (int k = 0; k < Colours; ++k)
+        sums[k] = _mm256_setzero_pd();
+    for (int t = 0; t < p.taps; ++t) {
+        const T* n = centre + p.workOffsets[t] + p.colourStart;
+        const __m256d w = _mm256_div_pd(_mm256_loadu_pd(combined + 4 * t), total);
+        for (int k = 0; k < Colours; ++k) {
+            const __m256d v =
+                _mm256_cvtepi32_pd(_mm_set_epi32(n[3 * ps + k], n[2 * ps + k], n[ps + k], n[k]));
+            sums[k] = _mm256_add_pd(sums[k], _mm256_mul_pd(v, w));
+        }
+    }
+    alignas(32) double lanes[Colours][4];
+    for (int k = 0; k < Colours; ++k)
+        _mm256_store_pd(lanes[k], sums[k]);
+    const std::ptrdiff_t ds = p.destination.pixelStride;
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < Colours; ++k)
+            out[i * ds + p.colourStart + k] = static_cast<T>(lanes[k][i]);
+        if (UseAlpha && destinationAlpha >= 0)
+            out[i * ds + destinationAlpha] = centre[i * ps + p.alpha];
+    }
+}
+
 // Smooths the pixels of band. Colours 0 means the count is read from the context.
 template <class T, bool UseAlpha, int Colours>
 void smoothBand(const PassContext<T>& p, const Rect& band, double* combined) {
@@ -106,6 +169,18 @@ void smoothBand(const PassContext<T>& p, const Rect& band, double* combined) {
     const int colours = Colours > 0 ? Colours : p.colours;
     const int destinationAlpha = p.destination.format.hasAlpha ? p.destination.format.alphaIndex() : -1;
     const Rect keepBounds = p.keep ? Rect::intersected(p.keep->bounds(), band) : Rect();
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool lanes = avx2 && g_lanesAllowed.load(std::memory_order_relaxed);
+    // Whether any of the four pixels from centre on is left as it is.
+    auto passedOver = [&](const T* first, std::int32_t x, const uchar* keepRow, const Rect& kb) {
+        for (int i = 0; i < 4; ++i) {
+            if (UseAlpha && first[i * p.work.pixelStride + p.alpha] == 0)
+                return true;
+            if (keepRow && x + i >= kb.left && x + i < kb.right && keepRow[x + i - kb.left])
+                return true;
+        }
+        return false;
+    };
     for (std::int32_t y = band.top; y < band.bottom; ++y) {
         const T* centre = p.work.pixelPtr(band.left, y);
         const T* gc = &p.guide.at(band.left, y);
@@ -114,6 +189,16 @@ void smoothBand(const PassContext<T>& p, const Rect& band, double* combined) {
         const uchar* keep = keepRow ? &p.keep->at(keepBounds.left, y) : nullptr;
         for (std::int32_t x = band.left; x < band.right;
              ++x, centre += p.work.pixelStride, ++gc, out += p.destination.pixelStride) {
+            if constexpr (Colours > 0) {
+                if (lanes && x + 4 <= band.right && !passedOver(centre, x, keep, keepBounds)) {
+                    smoothFour<T, UseAlpha, Colours>(p, centre, gc, out, combined, destinationAlpha);
+                    x += 3;
+                    centre += 3 * p.work.pixelStride;
+                    gc += 3;
+                    out += 3 * p.destination.pixelStride;
+                    continue;
+                }
+            }
             if (UseAlpha && centre[p.alpha] == 0)
                 continue;
             if (keep && x >= keepBounds.left && x < keepBounds.right && keep[x - keepBounds.left])
@@ -218,7 +303,7 @@ void smoothImpl(BilateralSmoother& s, Image<T>& destination, const Image<T>& sou
     // Columns are polled in order; within a band the pixels are walked along the rows, which
     // changes nothing in the result (every pixel reads only the working copy).
     ParallelParts::forEachRect(passBands(pass, false, 32), [&](const Rect& band) {
-        std::vector<double> combined(static_cast<std::size_t>(s.taps));
+        std::vector<double> combined(4 * static_cast<std::size_t>(s.taps)); // four lanes a tap
         for (std::int32_t x = band.left; x < band.right; ++x)
             abortTester.checkAbort();
         kernel(context, band, combined.data());
@@ -273,6 +358,10 @@ void BilateralSmoother::rangeWeights16(double* weights, const SingleChannelImage
                                        const Image<ushort>& alphaSource, std::int32_t x,
                                        std::int32_t y) const {
     rangeWeightsImpl(*this, weights, guide, alphaSource, x, y);
+}
+
+void setBilateralSmootherLanes(bool allowed) {
+    g_lanesAllowed.store(allowed, std::memory_order_relaxed);
 }
 
 } // namespace lustrane

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace lustrane;
 
@@ -222,4 +223,63 @@ TEST(BilateralSmootherTest, KeptPixelsStayAndTheRestSmoothAsWithout) {
             for (int c = 0; c < 4; ++c)
                 ASSERT_EQ(kept.pixelPtr(x, y)[c], stays ? 3 : want.pixelPtr(x, y)[c]) << x << "," << y;
         }
+}
+
+// Four pixels at a time in vector lanes against the plain loop, bit for bit: every layout, pass
+// widths that leave one to three pixels over, pixels of alpha 0 and kept pixels among the four.
+template <class T> void expectLanesAsPlainLoop(const PixelFormat& format, double sigma, const Rect& pass) {
+    const Rect bounds(0, 0, 37, 19);
+    Image<T> src(format, bounds);
+    bilateralSmootherFillRandom(src, 11, sizeof(T) == 1 ? 256 : 4000);
+    // Flat patches too: their means land on whole levels, where a last-bit difference truncates
+    // to the level below.
+    for (int y = 3; y < 12; ++y)
+        for (int x = 6; x < 26; ++x)
+            for (int c = 0; c < format.colourChannels; ++c)
+                src.pixelPtr(x, y)[format.colourStart() + c] = T(x < 16 ? 77 * (c + 1) : 3 * (c + 2));
+    if (format.hasAlpha)
+        for (int y = 0; y < 19; ++y)
+            for (int x = 0; x < 37; ++x)
+                if ((x * 7 + y * 3) % 11 == 0)
+                    src.pixelPtr(x, y)[format.alphaIndex()] = 0;
+    SingleChannelImage<uchar> keep(Rect(4, 2, 30, 15));
+    for (int y = 2; y < 15; ++y)
+        for (int x = 4; x < 30; ++x)
+            keep.at(x, y) = (x * 5 + y) % 13 == 0;
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "channels " << format.totalChannels << " alpha " << format.hasAlpha
+                                        << " bits " << 8 * sizeof(T) << " keep " << kept);
+        Image<T> plain(format, bounds), lanes(format, bounds);
+        plain.fillRect(T(5), bounds);
+        lanes.fillRect(T(5), bounds);
+        BilateralSmoother s = BilateralSmoother::withSigmas(sigma, sizeof(T) == 1 ? 25.0 : 3276.0);
+        s.keep = kept ? &keep : nullptr;
+        setBilateralSmootherLanes(false);
+        s.smooth(plain, src, pass, kBilateralSmootherNoAbort, nullptr, 0, 1);
+        setBilateralSmootherLanes(true);
+        s.smooth(lanes, src, pass, kBilateralSmootherNoAbort, nullptr, 0, 1);
+        EXPECT_EQ(maxDifference(plain, lanes), 0);
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            ASSERT_EQ(std::memcmp(plain.rowPtr(y), lanes.rowPtr(y),
+                                  sizeof(T) * std::size_t(bounds.width() * format.totalChannels)),
+                      0)
+                << "row " << y;
+    }
+}
+
+TEST(BilateralSmootherTest, VectorLanesGiveThePlainLoopsBits) {
+    const struct {
+        PixelFormat format;
+        double sigma;
+        Rect pass;
+    } cases[] = {{PixelFormat::rgb(false), 2.0, Rect(0, 0, 37, 19)},
+                 {PixelFormat::rgb(true), 1.5, Rect(3, 2, 34, 17)},
+                 {PixelFormat::rgb(true), 3.0, Rect(1, 0, 30, 19)},
+                 {PixelFormat::make(PixelFormat::kModeGray, 1, false), 2.5, Rect(0, 1, 35, 19)},
+                 {PixelFormat::make(PixelFormat::kModeGray, 1, true), 1.0, Rect(2, 0, 37, 18)},
+                 {PixelFormat::make(PixelFormat::kModeCMYK, 4, true), 1.0, Rect(5, 0, 36, 19)}};
+    for (const auto& c : cases) {
+        expectLanesAsPlainLoop<uchar>(c.format, c.sigma, c.pass);
+        expectLanesAsPlainLoop<ushort>(c.format, c.sigma, c.pass);
+    }
 }
