@@ -101,8 +101,18 @@ void StandaloneHostApplication::fail(int status, const QString& message) {
 
 void StandaloneHostApplication::start() {
     m_commandLine = CommandLine::parse(arguments().mid(1));
+    if (m_commandLine.wantsHelp()) {
+        const QByteArray text = CommandLine::usage().toLocal8Bit();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+        std::fflush(stdout);
+        exit(0);
+        return;
+    }
+    for (const QString& file : m_commandLine.passedOverFiles())
+        printError(QString("Passed over '%1': not a JPEG or TIFF file.").arg(file));
     if (m_commandLine.isRefused()) {
-        fail(2, m_commandLine.error() + "\n" + CommandLine::usage());
+        fail(2, m_commandLine.refusalNeedsUsage() ? m_commandLine.error() + "\n" + CommandLine::usage()
+                                                  : m_commandLine.error());
         return;
     }
     // Ctrl-C or a closing terminal stops a batch between tiles; the file
@@ -305,6 +315,8 @@ void StandaloneHostApplication::startAsStandAlone() {
 
     for (const QString& missing : m_commandLine.missingFiles())
         printError(QString("No such file or folder: '%1'").arg(missing));
+    for (const QString& folder : m_commandLine.foldersWithoutImages())
+        printError(QString("The folder '%1' holds no JPEG or TIFF file.").arg(folder));
 
     if (!m_commandLine.noUI()) {
         // Interactive: a second launch hands its files to the running instance.
@@ -373,6 +385,7 @@ int StandaloneHostApplication::RenderFilesToDisk(const QList<int>& imageIDs) {
                 umbrella ? umbrella->effectFilter(parameters.value(keys::FilterMode).toInt()) : nullptr;
             return effect && (effect->requiresShape() || effect->worksBetterWithShape());
         });
+    delegate.countMissingFiles(static_cast<int>(m_commandLine.missingFiles().size()));
     const VTResult result = renderer.renderToDisk(&delegate, imageIDs);
     return result == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "app/AssertionHandler.h"
 #include "app/FileNameCodec.h"
 #include "app/StandaloneHostApplication.h"
+#include "app/console/CommandLine.h"
 #include "link/ServerStart.h"
 #include "platform/XDisplay.h"
 #include "presets/PresetReader.h"
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
     // on a machine that has none: Qt then draws off screen.
     bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     for (int i = 1; i < argc; ++i)
-        headless = headless || strcasecmp(argv[i], "-no-ui") == 0;
+        headless = headless || strcasecmp(argv[i], "-no-ui") == 0 ||
+                   lustrane::CommandLine::isHelpOption(QString::fromLocal8Bit(argv[i]));
     // A display that points nowhere counts as none: Qt would abort the program on it.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     bool offscreen = headless && platform.isEmpty();

@@ -17,12 +17,23 @@ bool takeOption(const QString& argument, const char* option, QString& value) {
     return true;
 }
 
+
 } // namespace
+
+bool CommandLine::isHelpOption(const QString& argument) {
+    for (const char* option : {"--help", "-help", "-h", "-?"})
+        if (argument.compare(QLatin1String(option), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 QString CommandLine::usage() {
     return QStringLiteral("Usage: lustrane7 [-no-ui] [-s:SETTING] [-f:FILE | FILE | FOLDER]...\n"
                           "  -s:SETTING  a preset name (\"Category, Name\" or \"Name\") or an effect's name\n"
-                          "  -no-ui      render the files with the setting and write them back, without a window\n");
+                          "  -no-ui      render the files with the setting and write them back, without a window\n"
+                          "  -h, --help  show this text\n"
+                          "A FOLDER stands for the JPEG and TIFF files directly inside it. Without -no-ui\n"
+                          "the filter window opens on the files.\n");
 }
 
 void CommandLine::addPath(const QString& path) {
@@ -34,9 +45,17 @@ void CommandLine::addPath(const QString& path) {
     if (info.isDir()) {
         const QDir dir(info.absoluteFilePath());
         const QStringList names = dir.entryList(QDir::Files, QDir::Name);
-        for (const QString& name : names)
-            if (ImageIO::isSupportedName(name))
+        bool found = false;
+        for (const QString& name : names) {
+            if (ImageIO::isSupportedName(name)) {
                 m_files << dir.absoluteFilePath(name);
+                found = true;
+            } else {
+                m_passedOver << dir.absoluteFilePath(name);
+            }
+        }
+        if (!found)
+            m_emptyFolders << path;
         return;
     }
     m_files << info.absoluteFilePath();
@@ -44,6 +63,11 @@ void CommandLine::addPath(const QString& path) {
 
 CommandLine CommandLine::parse(const QStringList& arguments) {
     CommandLine c;
+    for (const QString& argument : arguments)
+        if (isHelpOption(argument)) {
+            c.m_help = true;
+            return c;
+        }
     for (const QString& argument : arguments) {
         QString value;
         if (argument.compare("-no-ui", Qt::CaseInsensitive) == 0) {
@@ -90,7 +114,14 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     if (c.m_noUI && !c.isServer()) {
         if (c.m_setting.isEmpty())
             c.m_error = QStringLiteral("-no-ui needs a setting to render with (-s:NAME).");
-        else if (c.m_files.isEmpty() && c.m_missing.isEmpty())
+        else if (c.m_files.isEmpty() && c.m_missing.isEmpty() && !c.m_emptyFolders.isEmpty()) {
+            c.m_error = c.m_emptyFolders.size() == 1
+                            ? QString("The folder '%1' holds no JPEG or TIFF file to render.")
+                                  .arg(c.m_emptyFolders.first())
+                            : QString("The folders '%1' hold no JPEG or TIFF file to render.")
+                                  .arg(c.m_emptyFolders.join("', '"));
+            c.m_errorNeedsUsage = false;
+        } else if (c.m_files.isEmpty() && c.m_missing.isEmpty())
             c.m_error = QStringLiteral("-no-ui needs image files or folders to render.");
     }
     return c;

@@ -19,12 +19,21 @@ public:
     static CommandLine parse(const QStringList& arguments);
 
     bool isRefused() const { return !m_error.isEmpty(); }
+    // --help, -h or -help: the usage on standard output, nothing else done.
+    bool wantsHelp() const { return m_help; }
+    // The refusal names what was wrong with what was given, not how to call the
+    // program: no usage after it.
+    bool refusalNeedsUsage() const { return m_errorNeedsUsage; }
     // Why the command line was refused, for stderr.
     QString error() const { return m_error; }
 
     QStringList files() const { return m_files; }
     // Paths that were given but do not exist.
     QStringList missingFiles() const { return m_missing; }
+    // Given folders that hold no JPEG or TIFF file.
+    QStringList foldersWithoutImages() const { return m_emptyFolders; }
+    // Files inside given folders that are not JPEG or TIFF files.
+    QStringList passedOverFiles() const { return m_passedOver; }
     QString settingName() const { return m_setting; }
     bool hasSetting() const { return !m_setting.isEmpty(); }
     bool noUI() const { return m_noUI; }
@@ -33,12 +42,15 @@ public:
     qint64 clientPid() const { return m_clientPid; }
 
     static QString usage();
+    static bool isHelpOption(const QString& argument);
 
 private:
     void addPath(const QString& path);
 
     QStringList m_files;
     QStringList m_missing;
+    QStringList m_emptyFolders;
+    QStringList m_passedOver;
     QString m_setting;
     bool m_noUI = false;
     bool m_hasServer = false;
@@ -46,6 +58,8 @@ private:
     QString m_server;
     qint64 m_clientPid = 0;
     QString m_error;
+    bool m_errorNeedsUsage = true;
+    bool m_help = false;
 };
 
 } // namespace lustrane

@@ -1,5 +1,7 @@
 #include "app/console/ConsoleRenderDelegate.h"
 
+#include "filter/ParameterKeys.h"
+#include "filter/ProductNames.h"
 #include "image/SampleTraits.h"
 #include "render/IHostAdapter.h"
 
@@ -45,6 +47,7 @@ ConsoleRenderDelegate::ConsoleRenderDelegate(IHostAdapter* host, TerminalProgres
 void ConsoleRenderDelegate::beginImage(int index, const QString& name, const ParameterMap& parameters) {
     RenderAndSaveToDiskDelegate::beginImage(index, name, parameters);
     m_effect = m_effectName ? m_effectName(parameters) : QString();
+    m_setting = settingLabel(m_effect, parameters);
     if (m_terminal)
         m_terminal->beginFile(index, m_imageCount, name);
 }
@@ -59,7 +62,7 @@ RenderDelegate::BufferPtr ConsoleRenderDelegate::loadImage(QString& errors, Pixe
         const QString failure = loadFailure();
         const bool cancelled = isAborted();
         ++(cancelled ? m_cancelled : m_failed);
-        finishFile(m_currentName, m_effect, secondsSinceBeginImage(),
+        finishFile(m_currentName, m_setting, secondsSinceBeginImage(),
                    cancelled ? QStringLiteral("cancelled, left as it was")
                              : QStringLiteral("failed: ") + reasonOf(failure));
     } else if (m_drawsAroundShape && m_drawsAroundShape(m_parameters)) {
@@ -72,7 +75,8 @@ RenderDelegate::BufferPtr ConsoleRenderDelegate::loadImage(QString& errors, Pixe
 
 void ConsoleRenderDelegate::fileSaved(const SavedFile& file) {
     const QString effect = m_effectName ? m_effectName(file.parameters) : QString();
-    const auto line = [&](const QString& outcome) { finishFile(file.name, effect, file.seconds, outcome); };
+    const QString setting = settingLabel(effect, file.parameters);
+    const auto line = [&](const QString& outcome) { finishFile(file.name, setting, file.seconds, outcome); };
     if (file.result == kResultAborted) {
         ++m_cancelled;
         line(QStringLiteral("cancelled, left as it was"));
@@ -97,12 +101,14 @@ void ConsoleRenderDelegate::fileSaved(const SavedFile& file) {
 }
 
 void ConsoleRenderDelegate::endRendering(const QString&) {
-    // Every failure was told on its file's line; the count closes the run.
+    // Every failure was told on its file's line, a missing file before the run;
+    // the count closes the run.
+    const int given = m_imageCount + m_missing;
     QString summary = QStringLiteral("%1 %2: %3 rendered, %4 failed")
-                          .arg(m_imageCount)
-                          .arg(m_imageCount == 1 ? QStringLiteral("file") : QStringLiteral("files"))
+                          .arg(given)
+                          .arg(given == 1 ? QStringLiteral("file") : QStringLiteral("files"))
                           .arg(m_rendered)
-                          .arg(m_failed);
+                          .arg(m_failed + m_missing);
     if (m_unchanged > 0)
         summary += QStringLiteral(", %1 left as %2")
                        .arg(m_unchanged)
@@ -116,11 +122,23 @@ void ConsoleRenderDelegate::endRendering(const QString&) {
         m_terminal->printLine(summary);
 }
 
-void ConsoleRenderDelegate::finishFile(const QString& name, const QString& effect, double seconds,
+QString ConsoleRenderDelegate::settingLabel(const QString& effect, const ParameterMap& parameters) const {
+    const QString name = parameters.value(keys::SettingName).toString();
+    if (name.isEmpty() || name == ProductNames::factoryDefaultName())
+        return effect;
+    const QString category = parameters.value(keys::SettingCategory).toString();
+    // A factory preset's category is its effect; a user's own category says nothing of the effect.
+    if (category.isEmpty() || category.compare(effect, Qt::CaseInsensitive) == 0)
+        return effect.isEmpty() ? name : effect + QStringLiteral(", ") + name;
+    const QString preset = category + QStringLiteral(", ") + name;
+    return effect.isEmpty() ? preset : effect + QStringLiteral(" (") + preset + QStringLiteral(")");
+}
+
+void ConsoleRenderDelegate::finishFile(const QString& name, const QString& setting, double seconds,
                                        const QString& outcome) {
     QString line = name + QStringLiteral(": ");
-    if (!effect.isEmpty())
-        line += effect + QStringLiteral(", ");
+    if (!setting.isEmpty())
+        line += setting + QStringLiteral(", ");
     line += QString::number(seconds, 'f', 2) + QStringLiteral(" s, ") + outcome;
     if (m_terminal)
         m_terminal->printLine(line);

@@ -28,6 +28,8 @@ public:
     BufferPtr loadImage(QString& errors, PixelFormat& layout, Rect& imageBounds, Rect& wholeImageBounds,
                         Rect& maskRect) override;
     void endRendering(const QString& errors) override;
+    // Files given but not found before the run: counted as failed in the closing count.
+    void countMissingFiles(int count) { m_missing = count; }
 
     int renderedCount() const { return m_rendered; }
     int failedCount() const { return m_failed; }
@@ -38,17 +40,21 @@ protected:
     void fileSaved(const SavedFile& file) override;
 
 private:
-    void finishFile(const QString& name, const QString& effect, double seconds, const QString& outcome);
+    void finishFile(const QString& name, const QString& setting, double seconds, const QString& outcome);
+    // The effect and, for a preset, its name: "Marble, White Carrara".
+    QString settingLabel(const QString& effect, const ParameterMap& parameters) const;
 
     TerminalProgress* m_terminal;
     EffectName m_effectName;
     DrawsAroundShape m_drawsAroundShape;
     QString m_effect;
+    QString m_setting;
     std::vector<int> m_filesWithShape; // indexes of files whose transparency gives a shape
     int m_rendered = 0;
     int m_failed = 0;
     int m_cancelled = 0;
     int m_unchanged = 0;
+    int m_missing = 0;
 };
 
 } // namespace lustrane

@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace lustrane;
 
@@ -644,4 +645,49 @@ TEST_F(PluginDialog, AnApplicationKilledWhileItsWindowIsOpenIsReportedWithinSeco
     ASSERT_TRUE(layer && source);
     EXPECT_TRUE(samePixels(*layer, *source)) << "the layer is left as it was";
     EXPECT_EQ(linkObjects(hostPid), std::set<std::string>());
+}
+
+namespace {
+// The alpha sample of every pixel, at the file's own depth.
+std::vector<int> alphaOf(const VTImageBuffer& b) {
+    std::vector<int> alpha;
+    for (std::int32_t y = b.bounds.top; y < b.bounds.bottom; ++y)
+        for (std::int32_t x = b.bounds.left; x < b.bounds.right; ++x) {
+            const uchar* p = b.pixelAddress(x, y) + (b.channels - 1) * b.elementSize;
+            std::uint16_t v = p[0];
+            if (b.elementSize == 2)
+                std::memcpy(&v, p, 2);
+            alpha.push_back(v);
+        }
+    return alpha;
+}
+} // namespace
+
+// A layer's transparency is its shape only where a host hands it over: the
+// editor's layer keeps its cut-out, while a file on its own has no selection
+// and a texture fills the whole picture.
+TEST_F(TestHostRun, ACutOutIsTheShapeInAHostWhileAFileOnItsOwnIsFilledWhole) {
+    const QString star = dir.filePath("star.tif");
+    ASSERT_TRUE(QFile::copy(QString(LUSTRANE_SOURCE_DIR) + "/resources/samples/star.tif", star));
+    QFile::setPermissions(star, QFile::ReadOwner | QFile::WriteOwner);
+    const auto before = readTiff(star);
+    ASSERT_TRUE(before && before->channels == 4);
+    const QString out = dir.filePath("hosted.tif");
+    const HostRun run = runHost(dir.path(), {"--in", star, "--out", out, "--setting", "Brick Wall"});
+    ASSERT_EQ(run.value("result"), 0) << run.out.toStdString() << run.err.toStdString();
+    const auto hosted = readTiff(out);
+    const auto alone = standalone(star, "Brick Wall");
+    ASSERT_TRUE(hosted && alone);
+    const std::vector<int> in = alphaOf(*before), host = alphaOf(*hosted), file = alphaOf(*alone);
+    const int full = before->elementSize == 2 ? 32768 : 255; // the image model's full scale
+    std::size_t transparent = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        transparent += in[i] == 0;
+        EXPECT_EQ(host[i], in[i]) << "pixel " << i;
+        EXPECT_EQ(file[i], full) << "pixel " << i;
+        if (host[i] != in[i] || file[i] != full)
+            break;
+    }
+    EXPECT_GT(transparent, in.size() / 4);
+    EXPECT_NE(samePixels(*hosted, *before), true);
 }
