@@ -27,6 +27,7 @@
 #include "filter/FilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/values/FourCC.h"
+#include "image/ParallelParts.h"
 #include "render/final/Renderer.h"
 
 #include <benchmark/benchmark.h>
@@ -123,6 +124,7 @@ struct Batch {
             new QCoreApplication(argc, argv);
         registerEffectFilters();
         AppImageIO::install();
+        ParallelParts::fitPoolToCores(); // as the program does
         const bool deep = kind == FileKind::Tiff16;
         VTImageBuffer rgb(Rect(0, 0, kWidth, kHeight), deep ? 2 : 1, 3);
         std::mt19937 rng(1);
