@@ -51,7 +51,7 @@ void silenceGlobalHandlers() {
 
 // A TIFF's bytes: held in memory, or read from an open file where libtiff asks for them, so
 // that only the strips and tiles of the rows being decoded are ever held.
-struct MemoryFile {
+struct TiffBytes {
     const std::uint8_t* data = nullptr;
     toff_t size = 0;
     int fd = -1;
@@ -59,7 +59,7 @@ struct MemoryFile {
 };
 
 extern "C" tmsize_t memRead(thandle_t h, void* buf, tmsize_t n) {
-    auto* f = static_cast<MemoryFile*>(h);
+    auto* f = static_cast<TiffBytes*>(h);
     if (n <= 0 || f->pos >= f->size)
         return 0;
     const toff_t count = std::min<toff_t>(toff_t(n), f->size - f->pos);
@@ -78,7 +78,7 @@ extern "C" tmsize_t memWrite(thandle_t, void*, tmsize_t) {
     return -1;
 }
 extern "C" toff_t memSeek(thandle_t h, toff_t off, int whence) {
-    auto* f = static_cast<MemoryFile*>(h);
+    auto* f = static_cast<TiffBytes*>(h);
     const toff_t base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->size : 0;
     // libtiff passes offsets as unsigned; a "negative" one wraps.
     f->pos = base + off;
@@ -88,10 +88,10 @@ extern "C" int memClose(thandle_t) {
     return 0;
 }
 extern "C" toff_t memSize(thandle_t h) {
-    return static_cast<MemoryFile*>(h)->size;
+    return static_cast<TiffBytes*>(h)->size;
 }
 extern "C" int memMap(thandle_t h, void** base, toff_t* size) {
-    auto* f = static_cast<MemoryFile*>(h);
+    auto* f = static_cast<TiffBytes*>(h);
     if (!f->data)
         return 0;
     *base = const_cast<std::uint8_t*>(f->data);
@@ -116,7 +116,7 @@ constexpr tmsize_t kMaxSingleAlloc = tmsize_t(512) << 20;
 constexpr std::size_t kBytesPerPart = std::size_t(1) << 20;
 
 struct Reader {
-    MemoryFile file;
+    TiffBytes file;
     Messages messages;
     TiffHolder tif;
     QString name;
@@ -140,7 +140,7 @@ struct Layout {
     bool associatedAlpha = false;
 };
 
-void open(Reader& r, const MemoryFile& file) {
+void open(Reader& r, const TiffBytes& file) {
     silenceGlobalHandlers();
     if (file.size == 0)
         throw ImageIOException(ImageIOException::Kind::CorruptData,
@@ -555,28 +555,28 @@ private:
 
 namespace {
 
-MemoryFile inMemory(const std::uint8_t* data, std::size_t size) {
-    MemoryFile f;
+TiffBytes inMemory(const std::uint8_t* data, std::size_t size) {
+    TiffBytes f;
     f.data = data;
     f.size = toff_t(size);
     return f;
 }
 
-MemoryFile inFile(int fd, std::size_t size) {
-    MemoryFile f;
+TiffBytes inFile(int fd, std::size_t size) {
+    TiffBytes f;
     f.fd = fd;
     f.size = toff_t(size);
     return f;
 }
 
-ImageFileInfo infoOf(const MemoryFile& file, const QString& name) {
+ImageFileInfo infoOf(const TiffBytes& file, const QString& name) {
     Reader r;
     r.name = name;
     open(r, file);
     return readLayout(r).info;
 }
 
-void decode(const MemoryFile& file, const QString& name, DecodeSink& sink) {
+void decode(const TiffBytes& file, const QString& name, DecodeSink& sink) {
     Reader r;
     r.name = name;
     open(r, file);
