@@ -2,6 +2,7 @@
 
 #include "app/AppFilterEnvironment.h"
 #include "effects/EffectFilters.h"
+#include "image/ParallelParts.h"
 
 #include <QMainWindow>
 
@@ -24,6 +25,8 @@ bool& spaceHeld() {
 BaseGraphicsApplication::BaseGraphicsApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(AppPaths::formerCompanyName());
     setApplicationName(AppPaths::applicationTitle());
+    // Under taskset, in a container or with a CPU quota, threads beyond the usable cores only thrash.
+    ParallelParts::fitPoolToCores();
     AppFilterEnvironment::install();
     registerEffectFilters();
 }

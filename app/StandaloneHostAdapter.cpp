@@ -7,7 +7,7 @@
 #include "render/ImageResize.h"
 
 #include <QFileInfo>
-#include <QThread>
+#include "platform/CoreCount.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,7 +94,7 @@ VTResult StandaloneHostAdapter::readScaledImage(Image<uchar>& destination, const
     }
     return resizeImage(destination.buffer, level->buffer, 1, formatForChannels(level->buffer.channels),
                        level->bounds(), Rect(0, 0, size.width, size.height), 1,
-                       std::max(1, QThread::idealThreadCount()));
+                       platform::usableCoreCount());
 }
 
 VTResult StandaloneHostAdapter::readScaledInputPixels(VTImageBuffer& destination, const IntSize& size) {
@@ -113,7 +113,7 @@ VTResult StandaloneHostAdapter::readScaledInputPixels(VTImageBuffer& destination
         const Rect scaledBounds(0, 0, size.width, size.height);
         VTImageBuffer scaled(scaledBounds, source->elementSize, source->channels);
         const VTResult r = resizeImage(scaled, *source, source->elementSize, formatForChannels(source->channels),
-                                       source->bounds, scaledBounds, 1, std::max(1, QThread::idealThreadCount()));
+                                       source->bounds, scaledBounds, 1, platform::usableCoreCount());
         if (r != VTResult(0))
             return r;
         destination.copyRectFrom(destination.bounds, scaled);

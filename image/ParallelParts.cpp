@@ -1,5 +1,7 @@
 #include "image/ParallelParts.h"
 
+#include "platform/CoreCount.h"
+
 #include <QThreadPool>
 
 #include <atomic>
@@ -71,6 +73,10 @@ struct PartRun : std::enable_shared_from_this<PartRun> {
 int ParallelParts::defaultPartCount() {
     const int n = QThreadPool::globalInstance()->maxThreadCount();
     return n > 0 ? n : 1;
+}
+
+void ParallelParts::fitPoolToCores() {
+    QThreadPool::globalInstance()->setMaxThreadCount(platform::usableCoreCount());
 }
 
 void ParallelParts::forEachPart(const Rect& rect, const PartFunction& fn, int partCount) {

@@ -19,6 +19,10 @@ public:
     // The global pool's maxThreadCount (at least 1).
     static int defaultPartCount();
 
+    // Gives the global pool as many threads as the process has usable cores
+    // (platform::usableCoreCount), not one per core of the machine.
+    static void fitPoolToCores();
+
     // Calls fn for every non-empty part of rect.splitIntoParts(partCount);
     // partCount <= 0 means defaultPartCount().
     static void forEachPart(const Rect& rect, const PartFunction& fn, int partCount = 0);

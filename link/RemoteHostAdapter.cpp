@@ -12,6 +12,7 @@
 #include "link/ParameterBlock.h"
 #include "link/transport/InterProcessException.h"
 #include "link/transport/LinkNames.h"
+#include "platform/CoreCount.h"
 #include "render/ImageResize.h"
 
 #include <QApplication>
@@ -859,7 +860,7 @@ VTResult RemoteHostAdapter::readScaledInputPixels(VTImageBuffer& destination, co
     if (!source)
         return -1;
     return resizeImage(destination, *source, source->elementSize, currentPixelFormat(), bounds,
-                       Rect(0, 0, size.width, size.height), 1, QThread::idealThreadCount());
+                       Rect(0, 0, size.width, size.height), 1, platform::usableCoreCount());
 }
 
 VTResult RemoteHostAdapter::readScaledImage(Image<uchar>& destination, const IntSize& size,
@@ -871,7 +872,7 @@ VTResult RemoteHostAdapter::readScaledImage(Image<uchar>& destination, const Int
         const ImagePyramid::ImagePtr level = m_pyramid.levelFor(target);
         if (level)
             return resizeImage(destination.buffer, level->buffer, 1, currentPixelFormat(), level->bounds(),
-                               target, 1, QThread::idealThreadCount());
+                               target, 1, platform::usableCoreCount());
     }
     return readScaledInputPixels(destination.buffer, size);
 }

@@ -19,11 +19,15 @@ const char* notRegularText(mode_t mode) {
 
 } // namespace
 
-MappedFile::~MappedFile() = default;
+RegularFile::~RegularFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
-bool MappedFile::open(const std::string& path, bool) {
-    m_bytes.reset();
-    m_data = nullptr;
+bool RegularFile::open(const std::string& path) {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
     m_size = 0;
     // A FIFO or device would block in open() or feed us for ever: only
     // regular files, checked before opening and again on what was opened.
@@ -46,33 +50,55 @@ bool MappedFile::open(const std::string& path, bool) {
         ::close(fd);
         return false;
     }
+    m_fd = fd;
+    m_size = std::size_t(st.st_size);
+    return true;
+}
+
+long long RegularFile::readAt(int descriptor, std::uint64_t offset, void* buffer, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(descriptor, static_cast<char*>(buffer) + done, n - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    return (long long)done;
+}
+
+MappedFile::~MappedFile() = default;
+
+bool MappedFile::open(const std::string& path, bool) {
+    m_bytes.reset();
+    m_data = nullptr;
+    m_size = 0;
+    RegularFile file;
+    if (!file.open(path)) {
+        m_error = file.errorText();
+        return false;
+    }
     // Read, not mapped: a file another process shortens while we read it is
     // then a short read for this file, not SIGBUS for the whole program.
-    const std::size_t size = std::size_t(st.st_size);
+    const std::size_t size = file.size();
     if (size > 0) {
         std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[size]);
         if (!bytes) {
             m_error = std::strerror(ENOMEM);
-            ::close(fd);
             return false;
         }
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::pread(fd, bytes.get() + done, size - done, off_t(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                m_error = n < 0 ? std::strerror(errno) : "it was shortened while it was read";
-                ::close(fd);
-                return false;
-            }
-            done += std::size_t(n);
+        const long long got = RegularFile::readAt(file.descriptor(), 0, bytes.get(), size);
+        if (got < 0 || std::size_t(got) < size) {
+            m_error = got < 0 ? std::strerror(errno) : "it was shortened while it was read";
+            return false;
         }
         m_bytes = std::move(bytes);
         m_data = m_bytes.get();
     }
     m_size = size;
-    ::close(fd);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "image/PixelOperations.h"
 
 #include <QDebug>
-#include <QThread>
+#include "platform/CoreCount.h"
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -108,7 +108,7 @@ void ImagePyramid::advancePyramid() {
     if (!m_future.isFinished() || (!m_levels.empty() && m_level >= levelCount()))
         return;
     ++m_level;
-    const int parts = std::max(1, QThread::idealThreadCount() / 2);
+    const int parts = std::max(1, platform::usableCoreCount() / 2);
 
     if (m_future.resultCount() > 0 && m_future.result() != kResultDone) {
         stopRunningLevel();

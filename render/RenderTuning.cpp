@@ -1,6 +1,6 @@
 #include "render/RenderTuning.h"
 
-#include <QThread>
+#include "platform/CoreCount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +33,7 @@ int renderThreadCount(bool multithreaded) {
     if (!multithreaded)
         return 1;
     const int count = threadCountOverride();
-    return count > 0 ? count : std::max(1, QThread::idealThreadCount());
+    return count > 0 ? count : platform::usableCoreCount();
 }
 
 RenderTuningScope::RenderTuningScope(int tileEdge, int threadCount)

@@ -16,7 +16,7 @@ void setThreadCountOverride(int count);
 int threadCountOverride();
 
 // How many tasks a stage of a render splits into: the override, else the
-// machine's ideal thread count, or 1 when the render is not multithreaded.
+// process's usable cores (platform::usableCoreCount), or 1 when the render is not multithreaded.
 int renderThreadCount(bool multithreaded);
 
 // Sets both overrides for its lifetime and puts the earlier ones back.

@@ -10,7 +10,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   xvfb xauth)
 # Benchmark anchors only: compared against, never linked into the product.
 if [[ "${LUSTRANE_BENCH_ANCHORS:-0}" == 1 ]]; then
-  packages+=(libvips-dev libopencv-dev libgegl-dev libjpeg-turbo-progs)
+  packages+=(libvips-dev libvips-tools libopencv-dev libgegl-dev libjpeg-turbo-progs)
 fi
 missing=()
 for p in "${packages[@]}"; do

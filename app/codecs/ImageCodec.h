@@ -71,6 +71,10 @@ void write(const QString& path, const ImageFileInfo& info, int quality, EncodeSo
 namespace TiffCodec {
 void read(const std::uint8_t* data, std::size_t size, const QString& name, DecodeSink& sink);
 ImageFileInfo readInfo(const std::uint8_t* data, std::size_t size, const QString& name);
+// The same from an open file of size bytes, read a strip or a row of tiles at a time as
+// the rows are decoded, never whole. fd stays open and at its offset.
+void readFile(int fd, std::size_t size, const QString& name, DecodeSink& sink);
+ImageFileInfo readFileInfo(int fd, std::size_t size, const QString& name);
 void write(const QString& path, const ImageFileInfo& info, EncodeSource& source);
 } // namespace TiffCodec
 

@@ -377,7 +377,23 @@ private:
     std::unique_ptr<ColourTransform> m_transform;
 };
 
-// The file's bytes, mapped; all at once unless only a header is wanted.
+// An opened file whose bytes are read as they are wanted.
+class OpenFile {
+public:
+    explicit OpenFile(const QString& path) {
+        if (!m_file.open(QFile::encodeName(path).toStdString()))
+            throw ImageIOException(ImageIOException::Kind::OpenFailed,
+                                   QString("Cannot open the file \"%1\": %2")
+                                       .arg(path, QString::fromLocal8Bit(m_file.errorText().c_str())));
+    }
+    int descriptor() const { return m_file.descriptor(); }
+    std::size_t size() const { return m_file.size(); }
+
+private:
+    platform::RegularFile m_file;
+};
+
+// The file's bytes, all read at once.
 class FileBytes {
 public:
     explicit FileBytes(const QString& path, bool whole = true) {
@@ -504,20 +520,36 @@ std::int64_t ImageIO::maxImageBytes() { return maxBytes().load(); }
 void ImageIO::readImage(const QString& path, Layout layout, const RowFlow* flow) {
     if (!isSupportedName(path))
         notJpegOrTiff(path);
+    if (isTiffName(path)) {
+        // A TIFF's strips or tiles are read as their rows are decoded: the file is never whole
+        // in memory beside its picture.
+        const OpenFile file(path);
+        decode(path, layout, flow, [&](DecodeSink& sink) {
+            TiffCodec::readFile(file.descriptor(), file.size(), path, sink);
+        });
+        return;
+    }
     FileBytes bytes(path);
     readImageData(bytes.data(), bytes.size(), path, layout, flow);
 }
 
 void ImageIO::readImageData(const std::uint8_t* data, std::size_t size, const QString& name, Layout layout,
                             const RowFlow* flow) {
+    if (!isSupportedName(name))
+        notJpegOrTiff(name);
+    decode(name, layout, flow, [&](DecodeSink& sink) {
+        if (isJpegName(name))
+            JpegCodec::read(data, size, name, sink);
+        else
+            TiffCodec::read(data, size, name, sink);
+    });
+}
+
+void ImageIO::decode(const QString& name, Layout layout, const RowFlow* flow,
+                     const std::function<void(DecodeSink&)>& decoder) {
     m_warning.clear();
     BufferSink sink(layout, name, m_stop, flow);
-    if (isJpegName(name))
-        JpegCodec::read(data, size, name, sink);
-    else if (isTiffName(name))
-        TiffCodec::read(data, size, name, sink);
-    else
-        notJpegOrTiff(name);
+    decoder(sink);
     m_buffer = sink.m_buffer;
     m_format = sink.m_target;
     m_info = sink.m_info;
@@ -527,6 +559,10 @@ void ImageIO::readImageData(const std::uint8_t* data, std::size_t size, const QS
 ImageFileInfo ImageIO::readInfo(const QString& path) {
     if (!isSupportedName(path))
         notJpegOrTiff(path);
+    if (isTiffName(path)) {
+        const OpenFile file(path);
+        return TiffCodec::readFileInfo(file.descriptor(), file.size(), path);
+    }
     FileBytes bytes(path, false);
     return isJpegName(path) ? JpegCodec::readInfo(bytes.data(), bytes.size(), path)
                             : TiffCodec::readInfo(bytes.data(), bytes.size(), path);

@@ -13,6 +13,8 @@
 
 namespace lustrane {
 
+class DecodeSink;
+
 // Reads and writes JPEG and TIFF files, chosen by the file name's suffix.
 //
 // Images are handed out in the working layout of the standalone host: RGB with
@@ -94,6 +96,9 @@ public:
     static std::int64_t maxImageBytes();
 
 private:
+    void decode(const QString& name, Layout layout, const RowFlow* flow,
+                const std::function<void(DecodeSink&)>& decoder);
+
     std::shared_ptr<VTImageBuffer> m_buffer;
     PixelFormat m_format;
     ImageFileInfo m_info;

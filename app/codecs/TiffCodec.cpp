@@ -1,6 +1,7 @@
 #include "app/codecs/ImageCodec.h"
 #include "app/codecs/ImageIOException.h"
 #include "app/codecs/XmpMetadata.h"
+#include "platform/MappedFile.h"
 #include "image/ParallelParts.h"
 #include "image/geometry/IndexRanges.h"
 
@@ -48,17 +49,27 @@ void silenceGlobalHandlers() {
     (void)done;
 }
 
-struct MemoryFile {
-    const std::uint8_t* data;
-    toff_t size;
+// A TIFF's bytes: held in memory, or read from an open file where libtiff asks for them, so
+// that only the strips and tiles of the rows being decoded are ever held.
+struct TiffBytes {
+    const std::uint8_t* data = nullptr;
+    toff_t size = 0;
+    int fd = -1;
     toff_t pos = 0;
 };
 
 extern "C" tmsize_t memRead(thandle_t h, void* buf, tmsize_t n) {
-    auto* f = static_cast<MemoryFile*>(h);
+    auto* f = static_cast<TiffBytes*>(h);
     if (n <= 0 || f->pos >= f->size)
         return 0;
     const toff_t count = std::min<toff_t>(toff_t(n), f->size - f->pos);
+    if (f->fd >= 0) {
+        const long long got = platform::RegularFile::readAt(f->fd, f->pos, buf, std::size_t(count));
+        if (got < 0)
+            return -1;
+        f->pos += toff_t(got);
+        return tmsize_t(got);
+    }
     std::memcpy(buf, f->data + f->pos, size_t(count));
     f->pos += count;
     return tmsize_t(count);
@@ -67,7 +78,7 @@ extern "C" tmsize_t memWrite(thandle_t, void*, tmsize_t) {
     return -1;
 }
 extern "C" toff_t memSeek(thandle_t h, toff_t off, int whence) {
-    auto* f = static_cast<MemoryFile*>(h);
+    auto* f = static_cast<TiffBytes*>(h);
     const toff_t base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->size : 0;
     // libtiff passes offsets as unsigned; a "negative" one wraps.
     f->pos = base + off;
@@ -77,10 +88,12 @@ extern "C" int memClose(thandle_t) {
     return 0;
 }
 extern "C" toff_t memSize(thandle_t h) {
-    return static_cast<MemoryFile*>(h)->size;
+    return static_cast<TiffBytes*>(h)->size;
 }
 extern "C" int memMap(thandle_t h, void** base, toff_t* size) {
-    auto* f = static_cast<MemoryFile*>(h);
+    auto* f = static_cast<TiffBytes*>(h);
+    if (!f->data)
+        return 0;
     *base = const_cast<std::uint8_t*>(f->data);
     *size = f->size;
     return 1;
@@ -103,7 +116,7 @@ constexpr tmsize_t kMaxSingleAlloc = tmsize_t(512) << 20;
 constexpr std::size_t kBytesPerPart = std::size_t(1) << 20;
 
 struct Reader {
-    MemoryFile file;
+    TiffBytes file;
     Messages messages;
     TiffHolder tif;
     QString name;
@@ -127,12 +140,13 @@ struct Layout {
     bool associatedAlpha = false;
 };
 
-void open(Reader& r, const std::uint8_t* data, std::size_t size) {
+void open(Reader& r, const TiffBytes& file) {
     silenceGlobalHandlers();
-    if (size == 0)
+    if (file.size == 0)
         throw ImageIOException(ImageIOException::Kind::CorruptData,
                                QString("The TIFF file \"%1\" is empty.").arg(r.name));
-    r.file = MemoryFile{data, toff_t(size)};
+    r.file = file;
+    r.file.pos = 0;
     OptionsHolder options;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.p, kMaxSingleAlloc);
     TIFFOpenOptionsSetErrorHandlerExtR(options.p, onTiffError, &r.messages);
@@ -311,6 +325,16 @@ void deliverRow(const std::uint8_t* src, std::int32_t y, const Layout& l, Decode
     sink.commit(y);
 }
 
+// Whether the file holds strip or tile index with the bytes it needs. Read from a file rather than
+// from memory, libtiff takes an uncompressed strip's bytes from its offset without asking how many
+// the file says it has: a missing or short one would give whatever lies there.
+bool stored(TIFF* t, std::uint32_t index, tmsize_t need) {
+    const std::uint64_t bytes = TIFFGetStrileByteCount(t, index);
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    return bytes > 0 && (compression != COMPRESSION_NONE || bytes >= std::uint64_t(need));
+}
+
 // Whole strips of rows that need no rework, decoded straight into the
 // destination by several threads, each through a handle of its own (a libtiff
 // handle is not to be shared between threads).
@@ -324,7 +348,7 @@ void readStripsInParallel(Reader& r, const Layout& l, DecodeSink& sink, std::uin
         own.name = r.name;
         TIFF* t = r.tif.get();
         if (range.top > 0) {
-            open(own, r.file.data, std::size_t(r.file.size));
+            open(own, r.file);
             t = own.tif.get();
             // The same bytes give the same layout; checked all the same.
             if (TIFFScanlineSize(t) != scanline)
@@ -335,7 +359,8 @@ void readStripsInParallel(Reader& r, const Layout& l, DecodeSink& sink, std::uin
             const std::uint32_t y0 = std::uint32_t(s) * rowsPerStrip;
             const std::uint32_t rows = std::min<std::uint32_t>(rowsPerStrip, height - y0);
             const tmsize_t need = tmsize_t(rows) * scanline;
-            if (TIFFReadEncodedStrip(t, tstrip_t(s), whole + std::size_t(y0) * rowBytes, need) < need)
+            if (!stored(t, std::uint32_t(s), need) ||
+                TIFFReadEncodedStrip(t, tstrip_t(s), whole + std::size_t(y0) * rowBytes, need) < need)
                 reporter.fail(ImageIOException::Kind::CorruptData,
                               QString("strip %1 is damaged or missing").arg(s));
             for (std::uint32_t i = 0; i < rows; ++i)
@@ -383,7 +408,7 @@ void readStrips(Reader& r, const Layout& l, DecodeSink& sink) {
             plain ? sink.contiguousRows(std::int32_t(y0), std::int32_t(rows), rowBytes) : nullptr;
         if (!direct && !strip)
             strip.reset(new std::uint8_t[static_cast<std::size_t>(stripSize)]);
-        if (TIFFReadEncodedStrip(t, s, direct ? direct : strip.get(), need) < need)
+        if (!stored(t, s, need) || TIFFReadEncodedStrip(t, s, direct ? direct : strip.get(), need) < need)
             r.fail(ImageIOException::Kind::CorruptData, QString("strip %1 is damaged or missing").arg(s));
         for (std::uint32_t i = 0; i < rows; ++i) {
             if (direct)
@@ -418,7 +443,7 @@ void readTiles(Reader& r, const Layout& l, DecodeSink& sink) {
         const std::uint32_t rows = std::min<std::uint32_t>(th, std::uint32_t(info.height) - y0);
         for (std::uint32_t x0 = 0; x0 < std::uint32_t(info.width); x0 += tw) {
             const ttile_t index = TIFFComputeTile(t, x0, y0, 0, 0);
-            if (TIFFReadEncodedTile(t, index, tile.data(), tileSize) < tileSize)
+            if (!stored(t, index, tileSize) || TIFFReadEncodedTile(t, index, tile.data(), tileSize) < tileSize)
                 r.fail(ImageIOException::Kind::CorruptData,
                        QString("tile %1 is damaged or missing").arg(index));
             const std::uint32_t cols = std::min<std::uint32_t>(tw, std::uint32_t(info.width) - x0);
@@ -528,23 +553,57 @@ private:
 
 } // namespace
 
-ImageFileInfo TiffCodec::readInfo(const std::uint8_t* data, std::size_t size, const QString& name) {
+namespace {
+
+TiffBytes inMemory(const std::uint8_t* data, std::size_t size) {
+    TiffBytes f;
+    f.data = data;
+    f.size = toff_t(size);
+    return f;
+}
+
+TiffBytes inFile(int fd, std::size_t size) {
+    TiffBytes f;
+    f.fd = fd;
+    f.size = toff_t(size);
+    return f;
+}
+
+ImageFileInfo infoOf(const TiffBytes& file, const QString& name) {
     Reader r;
     r.name = name;
-    open(r, data, size);
+    open(r, file);
     return readLayout(r).info;
 }
 
-void TiffCodec::read(const std::uint8_t* data, std::size_t size, const QString& name, DecodeSink& sink) {
+void decode(const TiffBytes& file, const QString& name, DecodeSink& sink) {
     Reader r;
     r.name = name;
-    open(r, data, size);
+    open(r, file);
     const Layout l = readLayout(r);
     sink.begin(l.info);
     if (TIFFIsTiled(r.tif.get()))
         readTiles(r, l, sink);
     else
         readStrips(r, l, sink);
+}
+
+} // namespace
+
+ImageFileInfo TiffCodec::readInfo(const std::uint8_t* data, std::size_t size, const QString& name) {
+    return infoOf(inMemory(data, size), name);
+}
+
+ImageFileInfo TiffCodec::readFileInfo(int fd, std::size_t size, const QString& name) {
+    return infoOf(inFile(fd, size), name);
+}
+
+void TiffCodec::read(const std::uint8_t* data, std::size_t size, const QString& name, DecodeSink& sink) {
+    decode(inMemory(data, size), name, sink);
+}
+
+void TiffCodec::readFile(int fd, std::size_t size, const QString& name, DecodeSink& sink) {
+    decode(inFile(fd, size), name, sink);
 }
 
 void TiffCodec::write(const QString& path, const ImageFileInfo& info, EncodeSource& source) {

@@ -14,7 +14,8 @@
 // set-up wrote first does not count; getrusage's ru_maxrss, which counts it,
 // where that cannot be done), peak_MB_per_MP the same per megapixel of one
 // picture. It includes what the process holds before any picture (code, Qt,
-// the thread pool: some 25 MB).
+// the thread pool: some 25 MB). The row with Tiff16 streams 16-bit uncompressed TIFFs, whose
+// files are as large as their pictures.
 
 #include "app/AppImageIO.h"
 #include "app/StandaloneHostAdapter.h"
@@ -26,6 +27,7 @@
 #include "filter/FilterFactory.h"
 #include "filter/ParameterKeys.h"
 #include "filter/values/FourCC.h"
+#include "image/ParallelParts.h"
 #include "render/final/Renderer.h"
 
 #include <benchmark/benchmark.h>
@@ -39,6 +41,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 using namespace lustrane;
@@ -105,12 +108,15 @@ public:
     void setProgress(double) override {}
 };
 
+// The files of a batch: 8-bit JPEGs, or 16-bit uncompressed TIFFs (whose file is as large as the picture).
+enum class FileKind { Jpeg, Tiff16 };
+
 struct Batch {
     QTemporaryDir dir;
     QString original;
     QStringList files;
 
-    Batch() {
+    explicit Batch(FileKind kind = FileKind::Jpeg) {
         static int argc = 1;
         static char name[] = "bench_app";
         static char* argv[] = {name, nullptr};
@@ -118,18 +124,29 @@ struct Batch {
             new QCoreApplication(argc, argv);
         registerEffectFilters();
         AppImageIO::install();
-        VTImageBuffer rgb(Rect(0, 0, kWidth, kHeight), 1, 3);
+        ParallelParts::fitPoolToCores(); // as the program does
+        const bool deep = kind == FileKind::Tiff16;
+        VTImageBuffer rgb(Rect(0, 0, kWidth, kHeight), deep ? 2 : 1, 3);
         std::mt19937 rng(1);
         for (int y = 0; y < kHeight; ++y) {
             uchar* row = rgb.pixelAddress(0, y);
-            for (int x = 0; x < kWidth * 3; ++x)
-                row[x] = uchar(std::min(255, x / 40 + y / 30 + int(rng() % 9)));
+            auto* wide = reinterpret_cast<std::uint16_t*>(row);
+            for (int x = 0; x < kWidth * 3; ++x) {
+                const int v = std::min(255, x / 40 + y / 30 + int(rng() % 9));
+                if (deep)
+                    wide[x] = std::uint16_t(v * 128);
+                else
+                    row[x] = uchar(v);
+            }
         }
-        original = dir.filePath("original.jpg");
+        const QString suffix = deep ? QStringLiteral("tif") : QStringLiteral("jpg");
+        original = dir.filePath("original." + suffix);
         ImageFileInfo info;
+        info.bitsPerSample = deep ? 16 : 8;
+        info.compression = ImageFileInfo::Compression::None;
         ImageIO::writeFile(original, rgb, PixelFormat::rgb(), info, 0.9f);
         for (int i = 0; i < kFiles; ++i)
-            files << dir.filePath(QStringLiteral("batch%1.jpg").arg(i));
+            files << dir.filePath(QStringLiteral("batch%1.%2").arg(i).arg(suffix));
     }
 
     // Milliseconds of one run over fresh copies.
@@ -195,8 +212,8 @@ void BM_BatchRenderOverlap(benchmark::State& state) {
 }
 
 // One kind of run alone, for its peak memory under /usr/bin/time -v.
-template <Files kind> void BM_BatchRenderAlone(benchmark::State& state) {
-    static Batch batch;
+template <Files kind, FileKind files = FileKind::Jpeg> void BM_BatchRenderAlone(benchmark::State& state) {
+    static Batch batch(files);
     const bool reset = resetPeakMemory();
     for (auto _ : state)
         batch.run<DroppedProgress>(kind);
@@ -214,3 +231,6 @@ BENCHMARK(BM_BatchRenderOverlap)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_TEMPLATE(BM_BatchRenderAlone, Files::InTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_TEMPLATE(BM_BatchRenderAlone, Files::Overlapped)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_TEMPLATE(BM_BatchRenderAlone, Files::WholePictures)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_TEMPLATE(BM_BatchRenderAlone, Files::Overlapped, FileKind::Tiff16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -9,6 +9,7 @@
 #include "filter/GeneralFilter.h"
 #include "filter/values/FourCC.h"
 #include "image/AbortTester.h"
+#include "image/ParallelParts.h"
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
 #include "image/blur/RecursiveGaussianBlur.h"
@@ -312,6 +313,7 @@ private:
 } // namespace lustrane::bench
 
 int main(int argc, char** argv) {
+    lustrane::ParallelParts::fitPoolToCores(); // as the program does: threads for the cores given
     QCoreApplication app(argc, argv); // the final render waits in local event loops
     const lustrane::bench::BenchEnvironment environment;
     lustrane::setFilterEnvironment(&environment);

@@ -1,8 +1,10 @@
 #include "BenchImages.h"
+#include "image/ParallelParts.h"
 
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
+    lustrane::ParallelParts::fitPoolToCores(); // as the program does: threads for the cores given
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,6 +1,7 @@
 // The final render against the same pixel loop run straight over the image on
 // all cores, the engine's own cost per megapixel, and image scaling.
 #include "filter/Filter.h"
+#include "image/ParallelParts.h"
 #include "render/ImageResize.h"
 #include "render/RenderStage.h"
 #include "render/RenderTileSize.h"
@@ -238,6 +239,7 @@ void printSummary() {
 } // namespace lustrane::bench
 
 int main(int argc, char** argv) {
+    lustrane::ParallelParts::fitPoolToCores(); // as the program does: threads for the cores given
     QCoreApplication app(argc, argv); // the final render waits in local event loops
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

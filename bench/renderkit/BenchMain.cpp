@@ -1,10 +1,12 @@
 #include "BenchShared.h"
+#include "image/ParallelParts.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    lustrane::ParallelParts::fitPoolToCores(); // as the program does: threads for the cores given
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -10,6 +10,7 @@
 #include "filter/GeneralFilter.h"
 #include "filter/values/FourCC.h"
 #include "image/AbortTester.h"
+#include "image/ParallelParts.h"
 #include "image/blur/RecursiveGaussianBlur.h"
 #include "render/final/FinalRender.h"
 #include "render/final/RenderRequest.h"
@@ -278,6 +279,7 @@ void printRatios() {
 } // namespace lustrane::bench
 
 int main(int argc, char** argv) {
+    lustrane::ParallelParts::fitPoolToCores(); // as the program does: threads for the cores given
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("LustraneBench");

@@ -149,13 +149,23 @@ void StreamedFile::setWrite(const QString& outputPath, const ParameterMap& param
     m_clock = clock;
 }
 
+int StreamedFile::bandRows() const {
+    // A band holds about as many bytes at either depth: a 16-bit picture's bands have half the rows.
+    return m_input && m_input->elementSize > 1 ? std::max(16, m_bandRows / m_input->elementSize) : m_bandRows;
+}
+
+int StreamedFile::tileEdge() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return bandRows();
+}
+
 VTResult StreamedFile::waitForRows(int bottom) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_input)
         return kResultFailed;
     bottom = std::min(bottom, m_input->bounds.bottom);
-    if (bottom + m_bandRows > m_allowed) {
-        m_allowed = bottom + m_bandRows;
+    if (bottom + bandRows() > m_allowed) {
+        m_allowed = bottom + bandRows();
         m_changed.notify_all();
     }
     while (m_decoded < bottom) {

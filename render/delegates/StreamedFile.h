@@ -56,7 +56,7 @@ public:
     std::exception_ptr writeError() const;
     double writeSeconds() const;
 
-    int tileEdge() const override { return m_bandRows; }
+    int tileEdge() const override;
     void renderBegins(const std::shared_ptr<VTImageBuffer>& input,
                       const std::shared_ptr<VTImageBuffer>& output) override;
     VTResult inputNeeded(const Rect& rect) override;
@@ -66,6 +66,8 @@ public:
 private:
     enum class Verdict { Open, Keep, Drop };
 
+    // Rows of a band; m_mutex held.
+    int bandRows() const;
     VTResult waitForRows(int bottom);
     VTResult copyDown(int bottom);
     VTResult readAgain(int bottom);

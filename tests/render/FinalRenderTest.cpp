@@ -7,7 +7,7 @@
 #include "tests/support/BufferTestSupport.h"
 
 #include <QElapsedTimer>
-#include <QThread>
+#include "platform/CoreCount.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ TEST(FinalRenderTest, TaskCountFollowsTheMultithreadedFlag) {
     EXPECT_EQ(stage->taskCounts[0], 1);
 
     ASSERT_EQ(finalRender(s.request(true)), kResultDone);
-    EXPECT_EQ(stage->counts.back(), QThread::idealThreadCount());
+    EXPECT_EQ(stage->counts.back(), platform::usableCoreCount());
 
     // A thread count set for the process replaces the machine's, but never makes a
     // single-threaded render run on several.
@@ -120,7 +120,7 @@ TEST(FinalRenderTest, TaskCountFollowsTheMultithreadedFlag) {
         EXPECT_EQ(stage->counts.back(), 1);
     }
     ASSERT_EQ(finalRender(s.request(true)), kResultDone);
-    EXPECT_EQ(stage->counts.back(), QThread::idealThreadCount());
+    EXPECT_EQ(stage->counts.back(), platform::usableCoreCount());
 }
 
 TEST(FinalRenderTest, StageWithoutInputRectGetsNoInputAndOneWithGetsTheTilePixels) {

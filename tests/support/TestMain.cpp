@@ -1,5 +1,7 @@
 #include <QTextCodec>
 #include <QThreadPool>
+
+#include "platform/CoreCount.h"
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
 // object nobody has done it on the main thread yet, so do it here.
 int main(int argc, char** argv) {
     QTextCodec::codecForLocale();
+    // The product's pool: as many threads as the cores the tests may use.
+    QThreadPool::globalInstance()->setMaxThreadCount(lustrane::platform::usableCoreCount());
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Helpers of the last parallel loop may still be starting; one that names

@@ -12,7 +12,7 @@
 #include "ui/preview/HostImageReadDepth.h"
 
 #include <QImage>
-#include <QThread>
+#include "platform/CoreCount.h"
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -334,7 +334,7 @@ void PreviewTile::launchStage(const RenderStagePtr<uchar>& stage) {
     // tile does; made afresh, it starts as the input for a stage that reads none.
     const bool fresh = !m_stageOutput || m_stageOutput->bounds() != m_passArea;
     ensureImage(m_stageOutput, m_inputImage->format, m_passArea);
-    StagePass<uchar> pass(*m_context, *this, m_inputImage->format, QThread::idealThreadCount());
+    StagePass<uchar> pass(*m_context, *this, m_inputImage->format, platform::usableCoreCount());
     PreparedStage<uchar> prepared =
         pass.prepare(*stage, m_passArea, m_stageOutput, fresh ? m_inputImage.get() : nullptr);
     throwOnReadResult(prepared.result);

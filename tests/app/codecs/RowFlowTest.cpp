@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -105,6 +106,41 @@ TEST(RowFlowTest, ARowByRowReadThatIsNotLetOnEndsAsCancelled) {
         } catch (const ImageIOException& e) {
             EXPECT_EQ(e.kind(), ImageIOException::Kind::Cancelled);
         }
+    }
+}
+
+// What this process has read from files so far (rchar of /proc/self/io); -1 where unknown.
+long long bytesReadSoFar() {
+    QFile io("/proc/self/io");
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : io.readAll().split('\n'))
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A TIFF's strips are read from the file as their rows are let through: a read stopped near the top
+// has not read the file whole first (a 16-bit picture's file is as large as its pixels).
+TEST(RowFlowTest, ARowByRowTiffReadReadsOnlyTheStripsOfTheRowsLetThrough) {
+    for (const ImageFileInfo::Compression compression :
+         {ImageFileInfo::Compression::None, ImageFileInfo::Compression::Lzw}) {
+        SCOPED_TRACE(int(compression));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("deep.tif");
+        ImageFileInfo info;
+        info.compression = compression;
+        info.storedFormat = PixelFormat::rgb();
+        info.bitsPerSample = 16;
+        ImageIO::writeFile(path, *randomBuffer(512, 2048, 3, 2, 9, 32768), PixelFormat::rgb(), info, 0.9f);
+        const long long fileBytes = QFileInfo(path).size();
+        ImageIO::RowFlow flow;
+        flow.mayDecode = [](std::int32_t y) { return y < 40; };
+        ImageIO io;
+        const long long before = bytesReadSoFar();
+        if (before < 0)
+            GTEST_SKIP() << "no /proc/self/io";
+        EXPECT_THROW(io.readImage(path, ImageIO::Layout::Working, &flow), ImageIOException);
+        EXPECT_LT(bytesReadSoFar() - before, fileBytes / 3) << "of " << fileBytes;
     }
 }
 
