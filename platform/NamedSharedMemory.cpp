@@ -291,6 +291,24 @@ NamedSharedMemory::~NamedSharedMemory() {
     munmap(m_mapping, m_mappingSize);
 }
 
+void NamedSharedMemory::removeAllNamed(const std::function<bool(const std::string&)>& match) {
+    DIR* dir = opendir("/dev/shm");
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        const std::string n = e->d_name;
+        struct stat st;
+        if (n != "." && n != ".." && match(n) &&
+            fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == geteuid())
+            names.push_back(n);
+    }
+    closedir(dir);
+    for (const std::string& n : names)
+        shm_unlink(("/" + n).c_str());
+}
+
 void NamedSharedMemory::removeAbandoned(const std::function<bool(const std::string&)>& match) {
     DIR* dir = opendir("/dev/shm");
     if (!dir)
