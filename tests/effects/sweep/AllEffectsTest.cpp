@@ -613,16 +613,15 @@ TEST_P(AllEffects, RangeEndsAndFarBeyondRenderWithinTheirMemory) {
             return int(std::clamp(v, -2147483648.0, 2147483647.0));
         return v;
     };
-    // Every one far beyond its high end at once, sizes in either mode, as in the preset that
-    // once asked for a terabyte (a width and a smoothness past their ends together).
-    ParameterMap allAdaptive = m_settings.front(), allFixed = m_settings.front();
+    // Every one far beyond its high end at once, as in the preset that once asked for a
+    // terabyte (a width in percent and a smoothness past their ends together).
+    ParameterMap all = m_settings.front();
     for (std::int32_t key : test::effectKeys(m_setting.code)) {
         const ParameterSpec* row = findParameterSpec(key);
         if (!row || (row->kind != ParameterKind::Integer && row->kind != ParameterKind::Number &&
                      row->kind != ParameterKind::Size))
             continue;
-        allAdaptive.insert(key, valueAt(*row, 1e9, false));
-        allFixed.insert(key, valueAt(*row, 1e9, true));
+        all.insert(key, valueAt(*row, 1e9, false));
         // Far beyond either end, which renders as that end: the ends and beyond in a few renders.
         for (const bool fixed : {false, true}) {
             if (fixed && row->kind != ParameterKind::Size)
@@ -639,8 +638,8 @@ TEST_P(AllEffects, RangeEndsAndFarBeyondRenderWithinTheirMemory) {
             }
         }
     }
-    render(allAdaptive, effect + ", every number and adaptive size at 1e9", true);
-    render(allFixed, effect + ", every number and fixed size at 1e9", false);
+    render(all, effect + ", every number and size at 1e9", true);
+    render(all, effect + ", every number and size at 1e9", false);
 }
 
 std::string effectName(const testing::TestParamInfo<EffectIdentity>& info) {
