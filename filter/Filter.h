@@ -78,7 +78,7 @@ public:
     virtual QString effectDisplayName(int code) const;
     // Keeps what a preset stores for the effect under 'FiMO'.
     virtual void pruneParameters(ParameterMap& parameters) const;
-    // Brings every value the effect's table gives a range or a list into it, so that
+    // Brings every number and size the effect's table gives a range into it, so that
     // whatever reads the map for a render sees only values the effect renders soundly.
     virtual void clampToRanges(ParameterMap& parameters) const { (void)parameters; }
 

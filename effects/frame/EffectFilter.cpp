@@ -1,7 +1,6 @@
 #include "effects/frame/EffectFilter.h"
 
 #include "effects/frame/EffectParameterReader.h"
-#include "effects/frame/EffectParameters.h"
 #include "filter/values/ScaledValue.h"
 #include "filter/values/VTColor.h"
 #include "filter/values/VTColorText.h"
@@ -140,8 +139,9 @@ bool EffectFilter::readSettingElement(const QString& setting, const QString& sho
 
 namespace {
 
-// What the reader makes of a stored value outside the row's range or list; an
-// invalid QVariant for a value inside, or a kind without a range.
+// What the reader makes of a stored number or size outside the row's range; an
+// invalid QVariant for a value inside, or a kind without a range. Choices stay as
+// stored: an effect decides what a code outside its list draws.
 QVariant clampedValue(const ParameterSpec& row, const QVariant& stored, const EffectParameterReader& reader) {
     bool number = false;
     const double d = stored.toDouble(&number);
@@ -151,11 +151,6 @@ QVariant clampedValue(const ParameterSpec& row, const QVariant& stored, const Ef
         return inRange ? QVariant() : QVariant(reader.integer(row.key));
     case ParameterKind::Number:
         return inRange ? QVariant() : QVariant(reader.number(row.key));
-    case ParameterKind::Choice: {
-        const std::int32_t code = getIntParameter(reader.map(), row.key);
-        return row.choiceList.count == 0 || row.choiceList.contains(code) ? QVariant()
-                                                                          : QVariant(row.choiceList.fallback);
-    }
     case ParameterKind::Size: {
         const ScaledValue v = parseScaledValue(stored.toString());
         const bool fixed = v.mode == ScaledValue::kFixed;

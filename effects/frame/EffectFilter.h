@@ -213,8 +213,8 @@ public:
     bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
                             QString& log) const override;
     void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
-    // Numbers, sizes and choices outside their row's range or list become what
-    // EffectParameterReader reads for them; values inside are left as stored.
+    // Numbers and sizes outside their row's range become what EffectParameterReader
+    // reads for them; values inside are left as stored.
     void clampToRanges(ParameterMap& parameters) const override;
 
 protected:

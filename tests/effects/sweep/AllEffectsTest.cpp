@@ -504,17 +504,43 @@ TEST_P(AllEffects, OutputStaysInsideTheSelection) {
     });
 }
 
+// A picture small enough for many stored values: 8 bits plain, or 16 bits with alpha under
+// a soft selection; the depths take turns, so that each parameter meets both within its
+// few values.
+class SmallRenders {
+public:
+    SmallRenders()
+        : m_input8(test::rampPicture<uchar>(kBounds, 3)), m_input16(test::rampPicture<ushort>(kBounds, 4)),
+          m_mask16(softEllipse<ushort>(kBounds)), m_filter(test::umbrella()),
+          m_guard(std::chrono::seconds(60)) {}
+
+    VTResult render(const ParameterMap& p, const std::string& what) {
+        VTResult r = kResultDone;
+        if (m_count++ % 2 == 0) {
+            m_guard.arm(what + ", 8 bits");
+            allEffectsRender<uchar>(m_filter, m_input8, p, nullptr, kWhole, 1, &r);
+        } else {
+            m_guard.arm(what + ", 16 bits with a selection");
+            allEffectsRender<ushort>(m_filter, m_input16, p, m_mask16, kWhole, 1, &r);
+        }
+        m_guard.disarm();
+        return r;
+    }
+    int count() const { return m_count; }
+
+private:
+    static inline const Rect kBounds{0, 0, 24, 18};
+    BufferPtr m_input8, m_input16, m_mask16;
+    std::shared_ptr<Filter> m_filter;
+    HangGuard m_guard;
+    int m_count = 0;
+};
+
 // Stored settings the controls never produce, from a preset or a host: every one
 // renders to the end or fails cleanly.
 TEST_P(AllEffects, WildValuesRenderWithoutCrashOrHang) {
     const std::string effect = GetParam().displayName;
-    const Rect bounds(0, 0, 24, 18);
-    const BufferPtr input8 = test::rampPicture<uchar>(bounds, 3);
-    const BufferPtr input16 = test::rampPicture<ushort>(bounds, 4);
-    const BufferPtr mask16 = softEllipse<ushort>(bounds);
-    const std::shared_ptr<Filter> filter = test::umbrella();
-    HangGuard guard(std::chrono::seconds(60));
-    int cases = 0;
+    SmallRenders renders;
     for (std::int32_t key : test::effectKeys(m_setting.code)) {
         for (const WildValue& wild : wildValues(key)) {
             const std::string what = effect + ", " + parameterDisplayName(key).toStdString() + " (" +
@@ -525,21 +551,11 @@ TEST_P(AllEffects, WildValuesRenderWithoutCrashOrHang) {
                 p.remove(key);
             else
                 p.insert(key, wild.value);
-            // The depths take turns, so that each parameter meets both within its few values.
-            VTResult r = kResultDone;
-            if (cases % 2 == 0) {
-                guard.arm(what + ", 8 bits");
-                allEffectsRender<uchar>(filter, input8, p, nullptr, kWhole, 1, &r);
-            } else {
-                guard.arm(what + ", 16 bits with a selection");
-                allEffectsRender<ushort>(filter, input16, p, mask16, kWhole, 1, &r);
-            }
-            guard.disarm();
+            const VTResult r = renders.render(p, what);
             EXPECT_TRUE(r == kResultDone || r == kResultFailed || r == kResultOutOfMemory) << r;
-            ++cases;
         }
     }
-    EXPECT_GT(cases, 0);
+    EXPECT_GT(renders.count(), 0);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -581,29 +597,13 @@ TEST_P(AllEffects, RangeEndsAndFarBeyondRenderWithinTheirMemory) {
     constexpr std::int64_t kWorkingMemoryBound = std::int64_t(512) << 20;
     static HeapPeak heap;
     const std::string effect = GetParam().displayName;
-    const Rect bounds(0, 0, 24, 18);
-    const BufferPtr input8 = test::rampPicture<uchar>(bounds, 3);
-    const BufferPtr input16 = test::rampPicture<ushort>(bounds, 4);
-    const BufferPtr mask16 = softEllipse<ushort>(bounds);
-    const std::shared_ptr<Filter> filter = test::umbrella();
-    HangGuard guard(std::chrono::seconds(60));
-    int cases = 0;
-    const auto render = [&](const ParameterMap& p, const std::string& what, bool eightBits) {
+    SmallRenders renders;
+    const auto render = [&](const ParameterMap& p, const std::string& what) {
         SCOPED_TRACE(what);
-        VTResult r = kResultDone;
         heap.reset();
-        if (eightBits) {
-            guard.arm(what + ", 8 bits");
-            allEffectsRender<uchar>(filter, input8, p, nullptr, kWhole, 1, &r);
-        } else {
-            guard.arm(what + ", 16 bits with a selection");
-            allEffectsRender<ushort>(filter, input16, p, mask16, kWhole, 1, &r);
-        }
-        guard.disarm();
+        const VTResult r = renders.render(p, what);
         EXPECT_TRUE(r == kResultDone || r == kResultOutOfMemory) << r;
         EXPECT_LE(heap.sinceReset(), kWorkingMemoryBound);
-        if (std::getenv("LUSTRANE_SWEEP_PEAKS"))
-            std::fprintf(stderr, "peak %lld %s\n", (long long)heap.sinceReset(), what.c_str());
     };
     // A value of the row at v: sizes in the given mode, integers as an int holds them.
     const auto valueAt = [](const ParameterSpec& row, double v, bool fixed) -> QVariant {
@@ -633,13 +633,13 @@ TEST_P(AllEffects, RangeEndsAndFarBeyondRenderWithinTheirMemory) {
                     continue;
                 ParameterMap p = m_settings.front();
                 p.insert(key, valueAt(*row, v, fixed));
-                render(p, effect + ", " + row->name + (fixed ? " fixed " : " ") + std::to_string(v),
-                       cases++ % 2 == 0);
+                render(p, effect + ", " + row->name + (fixed ? " fixed " : " ") + std::to_string(v));
             }
         }
     }
-    render(all, effect + ", every number and size at 1e9", true);
-    render(all, effect + ", every number and size at 1e9", false);
+    // Twice in a row: once in each depth.
+    render(all, effect + ", every number and size at 1e9");
+    render(all, effect + ", every number and size at 1e9");
 }
 
 std::string effectName(const testing::TestParamInfo<EffectIdentity>& info) {
