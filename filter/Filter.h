@@ -78,6 +78,9 @@ public:
     virtual QString effectDisplayName(int code) const;
     // Keeps what a preset stores for the effect under 'FiMO'.
     virtual void pruneParameters(ParameterMap& parameters) const;
+    // Brings every number and size the effect's table gives a range into it, so that
+    // whatever reads the map for a render sees only values the effect renders soundly.
+    virtual void clampToRanges(ParameterMap& parameters) const { (void)parameters; }
 
     int kind() const { return m_kind; }
     void setKind(int kind) { m_kind = kind; }

@@ -268,6 +268,11 @@ bool LustraneFilter::readSettingElement(const QString& setting, const QString& s
     return effect->readSettingElement(setting, shortName, parameters, log);
 }
 
+void LustraneFilter::clampToRanges(ParameterMap& parameters) const {
+    if (const std::shared_ptr<Filter> effect = effectFilter(parameters.value(keys::FilterMode).toInt()))
+        effect->clampToRanges(parameters);
+}
+
 void LustraneFilter::fixUpParameters(ParameterMap& parameters, const QString& shortName) const {
     const int code = effectCodeForShortName(shortName);
     std::shared_ptr<Filter> effect = effectFilter(code);

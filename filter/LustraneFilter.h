@@ -45,6 +45,7 @@ public:
     bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
                             QString& log) const override;
     void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
+    void clampToRanges(ParameterMap& parameters) const override;
     QStringList legacySettingsFolders(const QString& shortName) const override;
     QStringList shortNames() const override;
     bool hasInPreviewTool() const override { return true; }

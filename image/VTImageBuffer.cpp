@@ -3,6 +3,7 @@
 #include "image/BadAllocation.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -13,9 +14,17 @@
 namespace lustrane {
 
 namespace {
-// No user address space reaches this; refusing early keeps an absurd request
-// from reaching the allocator at all.
-constexpr std::int64_t kMaxBufferBytes = std::int64_t(1) << 47;
+// One buffer larger than the machine's memory could only be had by swapping
+// the machine to a standstill, or by the kernel killing us once it is
+// touched: refused before it reaches the allocator, as running out of memory.
+std::int64_t largestBufferBytes() {
+    static const std::int64_t bytes = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        return pages > 0 && pageSize > 0 ? std::int64_t(pages) * pageSize : std::int64_t(1) << 47;
+    }();
+    return bytes;
+}
 
 // Large buffers sit on huge pages where the system offers them: a render
 // touches fresh buffers of tens of megabytes, and faulting them in 4 KiB
@@ -45,7 +54,7 @@ VTImageBuffer::VTImageBuffer(const Rect& b, std::int32_t es, std::int32_t ch)
     : elementSize(es), channels(ch), bounds(b) {
     const std::int64_t row = paddedRowBytes(b.width(), es, ch);
     const std::int64_t rows = std::max<std::int32_t>(b.height(), 0);
-    if (row > std::numeric_limits<std::int32_t>::max() || (rows > 0 && row > kMaxBufferBytes / rows))
+    if (row > std::numeric_limits<std::int32_t>::max() || (rows > 0 && row > largestBufferBytes() / rows))
         throw BadAllocation();
     rowBytes = static_cast<std::int32_t>(row);
     pixelBytes = es * ch;

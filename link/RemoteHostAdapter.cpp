@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QHash>
+#include <QPointer>
 #include <QSettings>
 #include <QThread>
 #include <QWidget>
@@ -118,11 +119,42 @@ RemoteHostAdapter::RemoteHostAdapter(const QString& channelKey, std::int32_t hos
 }
 
 RemoteHostAdapter::~RemoteHostAdapter() {
+    m_watch.reset();
     m_pollTimer.stop();
     m_pyramid.clear();
 }
 
 // --- Poll loop ---
+
+void RemoteHostAdapter::watchHost(HostWatch::Action lastResort) {
+    if (m_hostProcessId <= 0 || m_watch)
+        return;
+    QPointer<RemoteHostAdapter> self(this);
+    m_watch = std::make_unique<HostWatch>(
+        m_hostProcessId,
+        [this, self](int status) {
+            // A render under way stops at its next tile; the rest happens on the main thread.
+            m_aborted = true;
+            QMetaObject::invokeMethod(
+                this,
+                [self, status] {
+                    if (self)
+                        self->endWatched(status);
+                },
+                Qt::QueuedConnection);
+        },
+        std::move(lastResort));
+}
+
+void RemoteHostAdapter::endWatched(int status) {
+    m_pollTimer.stop();
+    if (status != 1) {
+        emit terminated(status);
+        return;
+    }
+    forgetDeadPeer();
+    emit hostGone(tr("An unexpected error has occurred.  The filter will now exit."));
+}
 
 void RemoteHostAdapter::processClientMessage() {
     // Nothing is served inside another request's handling or a pyramid stop.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/HostWatch.h"
 #include "link/ImageRecords.h"
 #include "link/transport/IPCMemoryBuffer.h"
 #include "link/transport/Messages.h"
@@ -86,6 +87,10 @@ public:
     bool hasExitDeadline() const { return m_deadline.has_value(); }
     // Tests shorten the waits for the host.
     void setHostSilenceMs(int ms) { m_silenceMs = ms; }
+    // Watches the host's process and the termination signals from a thread: the run then
+    // ends in order (hostGone or terminated) within a fraction of a second, in every
+    // phase; lastResort ends it should the main thread not get there in a few seconds.
+    void watchHost(HostWatch::Action lastResort);
 
 public slots:
     void onOK() override;
@@ -102,6 +107,8 @@ signals:
     void hostGone(const QString& text);
     // The exit deadline passed with no contact.
     void deadlinePassed();
+    // SIGTERM, SIGINT or SIGHUP came: the run ends with status.
+    void terminated(int status);
     // A msgShowUI could not show the window (the image could not be read).
     void showUIRefused(const QString& text);
 
@@ -130,6 +137,7 @@ private:
     void ensureInput8Bit();
     VTResult readInputPixelsInTiles(VTImageBuffer& destination, int inputRate);
     void postProgress(std::int32_t done);
+    void endWatched(int status);
 
     QMap<int, ImageDescription> m_images;
     QMap<int, ParameterMap> m_imageSettings;
@@ -153,6 +161,8 @@ private:
     std::optional<qint64> m_deadline; // on m_clock, in ms
     QElapsedTimer m_clock;
     std::atomic<bool> m_aborted{false};
+    // Last member: its thread stops before anything it reaches goes.
+    std::unique_ptr<HostWatch> m_watch;
     std::atomic<bool> m_inputReadFailed{false};
     VTResult m_inputReadResult = 0;
     bool m_laminor = false;

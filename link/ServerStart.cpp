@@ -5,14 +5,16 @@
 #include "link/transport/LinkNames.h"
 #include "link/transport/ProxyBase.h"
 #include "platform/NamedSharedMemory.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QWidget>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace lustrane::link {
 
@@ -25,11 +27,11 @@ void printLine(const QString& text) {
     std::fflush(stderr);
 }
 
-bool windowShown() {
+// Closes every window (a modal one included) and leaves every event loop.
+void endServing(int status) {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            return true;
-    return false;
+        w->close();
+    QCoreApplication::exit(status);
 }
 
 std::unique_ptr<IHostAdapter> makeAdapter(const QString& key, qint64 hostPid) {
@@ -39,12 +41,23 @@ std::unique_ptr<IHostAdapter> makeAdapter(const QString& key, qint64 hostPid) {
 
     auto adapter = std::make_unique<RemoteHostAdapter>(key, std::int32_t(hostPid));
     RemoteHostAdapter* a = adapter.get();
+    // The host is gone, so nobody may be there to answer a message box: the text goes to
+    // standard error, the window closes and the run ends.
     QObject::connect(a, &RemoteHostAdapter::hostGone, a, [](const QString& text) {
-        if (windowShown())
-            QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Lustrane"), text);
-        else
-            printLine(text);
-        QCoreApplication::exit(1);
+        printLine(text);
+        endServing(1);
+    });
+    QObject::connect(a, &RemoteHostAdapter::terminated, a, &endServing);
+    installTerminationSignalFlag();
+    const std::string channel = key.toStdString();
+    a->watchHost([channel](int status) {
+        // The main thread did not get to its end in time: the channel's objects go
+        // with us, as an orderly end would have removed them.
+        printLine(status == 1 ? QStringLiteral("The host has gone; the filter ends.")
+                              : QStringLiteral("Stopped by a signal; the filter ends."));
+        platform::NamedSharedMemory::removeAllNamed(
+            [&channel](const std::string& name) { return isLinkObjectOfKey(name, channel); });
+        _exit(status);
     });
     // The deadline ends the run in order, as msgExit does.
     QObject::connect(a, &RemoteHostAdapter::deadlinePassed, a, [] { QCoreApplication::exit(0); });

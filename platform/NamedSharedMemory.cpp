@@ -291,18 +291,36 @@ NamedSharedMemory::~NamedSharedMemory() {
     munmap(m_mapping, m_mappingSize);
 }
 
-void NamedSharedMemory::removeAbandoned(const std::function<bool(const std::string&)>& match) {
+namespace {
+
+// The names in /dev/shm that match, without the leading "/".
+std::vector<std::string> matchingNames(const std::function<bool(const std::string&)>& match) {
+    std::vector<std::string> names;
     DIR* dir = opendir("/dev/shm");
     if (!dir)
-        return;
-    std::vector<std::string> names;
+        return names;
     while (dirent* e = readdir(dir)) {
         const std::string n = e->d_name;
         if (n != "." && n != ".." && match(n))
             names.push_back(n);
     }
     closedir(dir);
-    for (const std::string& n : names) {
+    return names;
+}
+
+} // namespace
+
+void NamedSharedMemory::removeAllNamed(const std::function<bool(const std::string&)>& match) {
+    for (const std::string& n : matchingNames(match)) {
+        struct stat st;
+        if (fstatat(AT_FDCWD, ("/dev/shm/" + n).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == geteuid())
+            shm_unlink(("/" + n).c_str());
+    }
+}
+
+void NamedSharedMemory::removeAbandoned(const std::function<bool(const std::string&)>& match) {
+    for (const std::string& n : matchingNames(match)) {
         // Opening prunes dead holders and removes a block that has none left;
         // a block someone still holds only sees us come and go.
         Fd fd;

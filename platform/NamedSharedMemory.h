@@ -33,6 +33,9 @@ public:
     // matches and whose holders have all died, and those too small to hold
     // our header once a creator has had time to size them.
     static void removeAbandoned(const std::function<bool(const std::string&)>& match);
+    // Removes the names of our own user's blocks that match, held or not: for a
+    // process about to end at once whose peer has died.
+    static void removeAllNamed(const std::function<bool(const std::string&)>& match);
 
     ~NamedSharedMemory();
     NamedSharedMemory(const NamedSharedMemory&) = delete;

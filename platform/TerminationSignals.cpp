@@ -1,6 +1,7 @@
 #include "platform/TerminationSignals.h"
 
 #include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace lustrane {
@@ -32,8 +33,15 @@ void setAction(int signal, void (*handler)(int)) {
 } // namespace
 
 void installTerminationSignalFlag() {
-    for (int signal : kSignals)
+    // A parent that started us with these blocked (or ignored) would leave us
+    // deaf to them: the actions are set and the signals let through.
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kSignals) {
         setAction(signal, &onTerminationSignal);
+        sigaddset(&set, signal);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void removeTerminationSignalFlag() {

@@ -3,6 +3,7 @@
 #include "app/AppPaths.h"
 #include "app/PreferenceKeys.h"
 #include "app/ProductVersion.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace lustrane {
 
 namespace {
@@ -23,6 +28,19 @@ namespace {
 const QLatin1String kFilterDialogGroup("FilterDialog");
 const QLatin1String kReportCountLimitReached("ReportCountLimitReached");
 const QLatin1String kIdentifierFile("VavareDedaziri.guid");
+
+// The reports folder, opened without following a link, made the owner's alone. A link in
+// its place (to anywhere) is not used: no report goes there, nothing there is posted,
+// and what it points to keeps its permissions.
+bool makePrivateFolder(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool done = ::fchmod(fd, S_IRWXU) == 0;
+    ::close(fd);
+    return done;
+}
 
 } // namespace
 
@@ -47,10 +65,17 @@ Analytics* Analytics::instance() {
 Analytics::Analytics(const AnalyticsSetup& setup) {
     const QString identifierPath = setup.machineDataFolder + QLatin1Char('/') +
                                    AppPaths::formerCompanyName() + QLatin1Char('/') + kIdentifierFile;
-    QFile identifier(identifierPath);
-    // Only the start of the file holds the identifier; a huge file is not read whole.
-    if (!setup.machineDataFolder.isEmpty() && identifier.open(QIODevice::ReadOnly | QIODevice::Text))
-        m_clientId = parseClientId(QString::fromLatin1(identifier.read(256)));
+    // Only the start of the file holds the identifier; a huge file is not read whole, and a
+    // FIFO or device is never opened (it would block every start).
+    if (!setup.machineDataFolder.isEmpty()) {
+        QFile identifier;
+        const int fd = platform::openRegularFileForReading(QFile::encodeName(identifierPath).toStdString());
+        if (fd >= 0 &&
+            identifier.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle))
+            m_clientId = parseClientId(QString::fromLatin1(identifier.read(256)));
+        else if (fd >= 0)
+            ::close(fd);
+    }
     if (m_clientId.isNull())
         return;
 
@@ -61,10 +86,11 @@ Analytics::Analytics(const AnalyticsSetup& setup) {
     if (!setup.roamingFolder.isEmpty()) {
         m_reportsFolder = setup.roamingFolder + QLatin1Char('/') + AppPaths::formerCompanyName() +
                           QLatin1Char('/') + AppPaths::applicationTitle() + QStringLiteral("/reports");
-        if (AppPaths::makePath(m_reportsFolder))
-            QFile::setPermissions(m_reportsFolder,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!AppPaths::makePath(m_reportsFolder) || !makePrivateFolder(m_reportsFolder))
+            m_reportsFolder.clear();
     }
+    m_replyByteLimit = setup.replyByteLimit;
+    m_replyTimeLimitMs = setup.replyTimeLimitMs;
     std::srand(static_cast<unsigned>(QTime::currentTime().msec()));
     if (setup.buildVersion.startsWith(QLatin1String("0.0.0.0")))
         m_endpointUrl = setup.statisticsTestUrl;
@@ -171,7 +197,9 @@ QString Analytics::reportText() const {
 QStringList Analytics::queuedReportNames() const {
     if (m_reportsFolder.isEmpty())
         return {};
-    return QDir(m_reportsFolder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Time);
+    // A link in the queue could make another of the user's files get posted.
+    return QDir(m_reportsFolder)
+        .entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::NoSymLinks, QDir::Time);
 }
 
 void Analytics::writeSessionReport() {

@@ -24,6 +24,10 @@ struct AnalyticsSetup {
     QString buildVersion; // a version beginning with 0.0.0.0 reports to the test endpoint
     QString productVersion;
     QString product;
+    // An answer is never read: one larger than this, or still coming after this
+    // long, is cut off (an endless answer would otherwise be held whole).
+    qint64 replyByteLimit = 64 * 1024;
+    int replyTimeLimitMs = 30000;
 
     // The program's own folders and the endpoints of the build.
     static AnalyticsSetup fromBuild();
@@ -81,6 +85,8 @@ private:
     void schedulePass();
     void reportWriteFailure();
     void releaseNetwork();
+    // Cuts the reply off at the byte and time limits.
+    void bound(QNetworkReply* reply) const;
 
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QMap<QString, QMap<QString, QStringList>> m_entries;
@@ -93,6 +99,8 @@ private:
     QString m_product;
     QString m_version;
     QString m_endpointUrl;
+    qint64 m_replyByteLimit = 0;
+    int m_replyTimeLimitMs = 0;
     bool m_offline = true;
     bool m_quitting = false;
     bool m_writeFailureReported = false;

@@ -1,6 +1,7 @@
 #include "stats/Analytics.h"
 
 #include "app/PreferenceKeys.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -11,6 +12,8 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace lustrane {
 
@@ -47,7 +50,21 @@ void Analytics::startIfEnabled() {
         return;
     m_manager = std::make_unique<QNetworkAccessManager>();
     connect(m_manager.get(), &QNetworkAccessManager::finished, this, &Analytics::replyFinished);
-    m_manager->get(requestTo(m_endpointUrl));
+    bound(m_manager->get(requestTo(m_endpointUrl)));
+}
+
+void Analytics::bound(QNetworkReply* reply) const {
+    // Nothing of an answer is kept: what arrives is dropped at once.
+    const qint64 byteLimit = m_replyByteLimit;
+    connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->readAll(); });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, byteLimit](qint64 received, qint64) {
+        if (received > byteLimit)
+            reply->abort();
+    });
+    QTimer::singleShot(m_replyTimeLimitMs, reply, [reply] {
+        if (reply->isRunning())
+            reply->abort();
+    });
 }
 
 void Analytics::sendPendingReports() {
@@ -64,9 +81,15 @@ void Analytics::fillPosts() {
         const QString path = folder.absolutePath() + QLatin1Char('/') + name;
         if (m_pendingReplies.key(path, nullptr))
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // Only a regular file that is not a link: a link swapped in would post what it points to.
+        QFile file;
+        const int fd = platform::openRegularFileForReading(QFile::encodeName(path).toStdString(), true);
+        if (fd < 0)
             continue;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            continue;
+        }
         const QByteArray bytes = file.readAll();
         file.close();
         if (bytes.isEmpty()) {
@@ -76,7 +99,9 @@ void Analytics::fillPosts() {
         }
         QNetworkRequest request = requestTo(m_endpointUrl);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
-        m_pendingReplies.insert(m_manager->post(request, bytes), path);
+        QNetworkReply* reply = m_manager->post(request, bytes);
+        bound(reply);
+        m_pendingReplies.insert(reply, path);
     }
 }
 

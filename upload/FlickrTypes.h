@@ -17,6 +17,8 @@ struct QtfUploadRequest {
     QString file;
     QString photoId;
     QMap<QString, QString> args;
+    // The name the service is given for the photo; the file's own when empty.
+    QString fileName = QString();
 };
 
 // One recorded element of a reply: the text right after its start tag and the asked-for attributes.

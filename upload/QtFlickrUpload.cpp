@@ -2,6 +2,7 @@
 #include "upload/QtFlickrPrivate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -68,7 +69,9 @@ int QtFlickrPrivate::upload(const QtfUploadRequest& photo, const QMap<QString, Q
         body += formDataPart(it.key(), it.value(), boundary);
     }
     body += formDataPart(QStringLiteral("api_sig"), signature(signing), boundary);
-    body += formDataPart(QStringLiteral("photo"), QString(), boundary, photo.file);
+    // The picture's own name: the local path of the temporary file is ours alone.
+    const QString sentName = photo.fileName.isEmpty() ? QFileInfo(photo.file).fileName() : photo.fileName;
+    body += formDataPart(QStringLiteral("photo"), QString(), boundary, sentName);
     QFile file(photo.file);
     if (file.open(QIODevice::ReadOnly))
         body += file.readAll();

@@ -1,9 +1,9 @@
+#include "upload/BrowserOpener.h"
 #include "upload/QtFlickr.h"
 #include "upload/ToFlickrDialog.h"
 #include "upload/TokenStore.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +28,16 @@ QString attributeOf(const QtfResponse& data, const QString& name, const QString&
 
 QtfMethodCall call(const char* method) {
     return QtfMethodCall{QLatin1String(method), {}};
+}
+
+// Over the dialog, or over the window it belongs to while it is not shown yet,
+// rather than wherever the window system puts a box without a shown parent.
+void placeOver(QMessageBox& box, const QWidget& dialog) {
+    const QWidget* over = dialog.isVisible() ? &dialog : dialog.parentWidget();
+    if (!over || !over->isVisible())
+        return;
+    box.adjustSize();
+    box.move(over->frameGeometry().center() - QPoint(box.width() / 2, box.height() / 2));
 }
 
 } // namespace
@@ -70,11 +80,19 @@ void ToFlickrDialog::getFrobDone(const QtfError& err, const QtfResponse& data) {
         return;
     }
     const QString frob = textOf(data, QStringLiteral("frob"));
-    QDesktopServices::openUrl(flickr->authorizationUrl(frob, QStringLiteral("write")));
+    const QUrl address = flickr->authorizationUrl(frob, QStringLiteral("write"));
+    const bool opened = openInBrowser(address);
     QMessageBox box(QMessageBox::NoIcon, QString(),
-                    tr("Press Ok button when you have completed authorization through web browser"),
+                    opened ? tr("Press Ok button when you have completed authorization through web browser")
+                           : tr("No web browser could be opened. Open this address in one, complete the "
+                                "authorization there, then press Ok:"),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("browserStepBox"));
+    if (!opened) {
+        box.setInformativeText(address.toString(QUrl::FullyEncoded));
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+    placeOver(box, *this);
     if (box.exec() == QMessageBox::Ok)
         getTokenRequestId = flickr->getRequest(
             QtfMethodCall{QStringLiteral("flickr.auth.getToken"), {{QStringLiteral("frob"), frob}}},

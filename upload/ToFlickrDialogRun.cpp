@@ -150,6 +150,10 @@ void ToFlickrDialog::saveImage(const BufferPtr& output, VTResult result, QString
     if (result == kResultDone) {
         QtfUploadRequest upload;
         upload.file = outputPath();
+        // The rendered picture is a JPEG under the picture's own name.
+        const QString base = QFileInfo(m_currentName).completeBaseName();
+        upload.fileName =
+            (base.isEmpty() ? QFileInfo(outputPath()).completeBaseName() : base) + QStringLiteral(".jpg");
         QString tags = tagsEdit->text();
         if (autoTagCheck->isChecked())
             tags += QLatin1Char(' ') + ourTag;
@@ -181,6 +185,7 @@ void ToFlickrDialog::startNextUpload() {
     currentUploadFile = next.file;
     QtfUploadRequest upload;
     upload.file = next.file;
+    upload.fileName = next.fileName;
     upload.args = next.args;
     uploadRequestId = flickr->upload(upload, {{QStringLiteral("photoid"), QString()}});
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -471,6 +472,31 @@ QString temporaryTemplate(const QFileInfo& target) {
     return "." + base + kTemporaryTag + "XXXXXX." + suffix;
 }
 
+// Where the picture goes: a link is written through, so that the file it points to
+// gets the picture and the link stays a link. A new file or a broken link is
+// written under its own name.
+QString placedPath(const QString& path) {
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return path;
+    const QString placed = QFile::decodeName(resolved);
+    std::free(resolved);
+    return placed;
+}
+
+// The rename needs only the folder's permission, so a file that may not be
+// written would be replaced without a word: refused, as an editor would.
+// The owner's write bit counts even for root, who may write anything.
+void refuseReadOnly(const QFileInfo& target, const QString& path) {
+    struct stat st;
+    const QByteArray name = QFile::encodeName(target.absoluteFilePath());
+    if (::stat(name.constData(), &st) != 0)
+        return;
+    if ((st.st_mode & S_IWUSR) == 0 || ::access(name.constData(), W_OK) != 0)
+        throw ImageIOException(ImageIOException::Kind::WriteFailed,
+                               QString("Cannot write \"%1\": the file is read-only.").arg(path));
+}
+
 } // namespace
 
 bool ImageIO::isJpegName(const QString& path) {
@@ -629,7 +655,8 @@ void ImageIO::writeFile(const QString& path, const VTImageBuffer& buffer, const 
         if (info.bitsPerSample != 8 && info.bitsPerSample != 16)
             info.bitsPerSample = buffer.elementSize * 8;
     }
-    const QFileInfo target(path);
+    const QFileInfo target(placedPath(path));
+    refuseReadOnly(target, path);
     const QDir folder = target.absoluteDir();
     if (!folder.exists())
         throw ImageIOException(ImageIOException::Kind::OpenFailed,

@@ -1,5 +1,6 @@
 #include "effects/frame/EffectFilter.h"
 
+#include "effects/frame/EffectParameterReader.h"
 #include "filter/values/ScaledValue.h"
 #include "filter/values/VTColor.h"
 #include "filter/values/VTColorText.h"
@@ -134,6 +135,46 @@ bool EffectFilter::readSettingElement(const QString& setting, const QString& sho
     // The base reader takes only keys already in the map, typed as found there.
     seedOlderKeys(m_olderKeys, parameters);
     return Filter::readSettingElement(setting, shortName, parameters, log);
+}
+
+namespace {
+
+// What the reader makes of a stored number or size outside the row's range; an
+// invalid QVariant for a value inside, or a kind without a range. Choices stay as
+// stored: an effect decides what a code outside its list draws.
+QVariant clampedValue(const ParameterSpec& row, const QVariant& stored, const EffectParameterReader& reader) {
+    bool number = false;
+    const double d = stored.toDouble(&number);
+    const bool inRange = number && d >= row.range.low && d <= row.range.high;
+    switch (row.kind) {
+    case ParameterKind::Integer:
+        return inRange ? QVariant() : QVariant(reader.integer(row.key));
+    case ParameterKind::Number:
+        return inRange ? QVariant() : QVariant(reader.number(row.key));
+    case ParameterKind::Size: {
+        const ScaledValue v = parseScaledValue(stored.toString());
+        const bool fixed = v.mode == ScaledValue::kFixed;
+        const double low = fixed ? row.range.fixedLow : row.range.low;
+        const double high = fixed ? row.range.fixedHigh : row.range.high;
+        return v.value >= low && v.value <= high ? QVariant()
+                                                 : QVariant(reader.scaledValue(row.key).toString());
+    }
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+void EffectFilter::clampToRanges(ParameterMap& parameters) const {
+    for (const ParameterSpec& row : m_table) {
+        const auto it = parameters.constFind(row.key);
+        if (it == parameters.constEnd())
+            continue;
+        const QVariant clamped = clampedValue(row, *it, EffectParameterReader(parameters, Rect(), 1.0));
+        if (clamped.isValid())
+            parameters.insert(row.key, clamped);
+    }
 }
 
 void EffectFilter::fixUpParameters(ParameterMap& parameters, const QString&) const {

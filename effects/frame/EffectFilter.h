@@ -213,6 +213,9 @@ public:
     bool readSettingElement(const QString& setting, const QString& shortName, ParameterMap& parameters,
                             QString& log) const override;
     void fixUpParameters(ParameterMap& parameters, const QString& shortName) const override;
+    // Numbers and sizes outside their row's range become what EffectParameterReader
+    // reads for them; values inside are left as stored.
+    void clampToRanges(ParameterMap& parameters) const override;
 
 protected:
     explicit EffectFilter(std::int32_t code, ParameterTable table = ParameterTable(),

@@ -1,5 +1,6 @@
 #include "render/final/RenderRequest.h"
 
+#include "filter/Filter.h"
 #include "image/Image.h"
 #include "image/PixelOperations.h"
 #include "render/IHostAdapter.h"
@@ -47,7 +48,12 @@ RenderRequest::RenderRequest(IHostAdapter* host, ProgressAbortDelegate* delegate
       explicitScaledImageBounds(scaledImageBounds), explicitScaledMaskRect(scaledMaskRect),
       imageTag(imageTag), renderMode(renderMode), laminor(laminor), inputBuffer(std::move(inputBuffer)),
       outputBuffer(std::move(outputBuffer)), scaledMaskBuffer(std::move(scaledMaskBuffer)),
-      maskBuffer(std::move(maskBuffer)) {}
+      maskBuffer(std::move(maskBuffer)) {
+    // Once, before anything reads the map: a stored value far outside its range
+    // (a hand-edited preset, a host's record) could ask for any amount of memory.
+    if (this->filter)
+        this->filter->clampToRanges(this->parameters);
+}
 
 Rect RenderRequest::scaledImageBounds() const {
     return isValidRect(explicitScaledImageBounds) ? explicitScaledImageBounds

@@ -3,17 +3,22 @@
 #include "image/BadAllocation.h"
 #include "image/ParallelParts.h"
 #include "image/geometry/Rect.h"
+#include "platform/RegularFile.h"
 #include "renderkit/progress/RowProgress.h"
 #include "renderkit/reflection/ReflectionMapServices.h"
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include <unistd.h>
 
 namespace lustrane {
 
@@ -88,9 +93,9 @@ std::shared_ptr<Image<uchar>> zeroMap(const PixelFormat& target) {
 
 } // namespace
 
-ReadImage8Result readImage8File(const QString& fileName) {
+ReadImage8Result readImage8(QIODevice& device, const QString& fileName) {
     try {
-        QImageReader reader(fileName);
+        QImageReader reader(&device);
         reader.setDecideFormatFromContent(true);
         const QSize size = reader.size();
         if (size.isValid() && qint64(size.width()) * size.height() > kMaxReflectionMapPixels)
@@ -111,6 +116,24 @@ ReadImage8Result readImage8File(const QString& fileName) {
         return failure(kResultOutOfMemory,
                        QStringLiteral("Not enough memory to read the reflection map \"%1\".").arg(fileName));
     }
+}
+
+ReadImage8Result readImage8File(const QString& fileName) {
+    // A FIFO would block the open, and with it the render, for ever.
+    const int fd = platform::openRegularFileForReading(QFile::encodeName(fileName).toStdString());
+    if (fd < 0) {
+        const QString why = errno == EINVAL ? QStringLiteral("it is not a regular file")
+                                            : QString::fromLocal8Bit(std::strerror(errno));
+        return failure(kResultFailed,
+                       QStringLiteral("The reflection map \"%1\" could not be read: %2").arg(fileName, why));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failure(kResultFailed, QStringLiteral("The reflection map \"%1\" could not be read: %2")
+                                          .arg(fileName, file.errorString()));
+    }
+    return readImage8(file, fileName);
 }
 
 QString reflectionMapFilePath(const QString& folder, const QString& fileName) {

@@ -6,6 +6,7 @@
 #include "image/VTResult.h"
 #include "renderkit/reflection/ReflectionMapValue.h"
 
+#include <QIODevice>
 #include <QString>
 
 #include <memory>
@@ -25,7 +26,10 @@ constexpr qint64 kMaxReflectionMapPixels = 25LL * 1000 * 1000;
 
 // Reads an image file with Qt's image reader into a new 8-bit gray or RGB image (with
 // straight alpha last when the file has alpha), bounds (0, 0, width, height).
+// Only a regular file is opened, so a FIFO or device named as a map never blocks.
 ReadImage8Result readImage8File(const QString& fileName);
+// The same from bytes already open; fileName only names them in messages.
+ReadImage8Result readImage8(QIODevice& device, const QString& fileName);
 
 // The file a map name stands for, always inside folder + "/ReflectionMaps": only the
 // name's last path component is used (separators '/' and '\\'), so absolute paths and

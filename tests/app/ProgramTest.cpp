@@ -90,6 +90,34 @@ TEST(ProgramTest, FailuresGiveAMessageAndAStatusAndLeaveFilesAlone) {
     EXPECT_EQ(digest(broken), brokenBefore);
 }
 
+// A link given as the file renders the file it points to and stays a link; a file its
+// owner may not write is refused by name, and the rest of the batch still renders.
+TEST(ProgramTest, LinksAreWrittenThroughAndReadOnlyFilesRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    const QString sample = copySample(dir, "landscape.jpg");
+    const QString target = dir.filePath("elsewhere/a.jpg"), link = dir.filePath("l.jpg");
+    const QString readOnly = dir.filePath("ro.jpg"), writable = dir.filePath("w.jpg");
+    ASSERT_TRUE(QFile::copy(sample, target) && QFile::copy(sample, readOnly) &&
+                QFile::rename(sample, writable));
+    ASSERT_TRUE(QFile::link("elsewhere/a.jpg", link));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = digest(writable);
+    const ProgramRun run =
+        runProgram({"-no-ui", "-s:" LUSTRANE_TEST_EFFECT, link, readOnly, writable}, dir.path());
+    EXPECT_EQ(run.status, 1) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("ro.jpg") && run.errors.contains("read-only"))
+        << run.errors.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_NE(digest(target), before);
+    EXPECT_NE(digest(writable), before);
+    EXPECT_EQ(digest(readOnly), before);
+    EXPECT_FALSE(QFileInfo(readOnly).permissions() & QFile::WriteOwner);
+    // No temporary file is left beside the link or beside the file it points to.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+    EXPECT_EQ(QDir(dir.filePath("elsewhere")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
 // An effect that draws around a selection finds none in a file of its own: the file is left as it
 // was, not saved again, and the run says why and still succeeds.
 TEST(ProgramTest, AnEffectThatDrawsAroundASelectionLeavesFilesWithoutOneAsTheyWere) {

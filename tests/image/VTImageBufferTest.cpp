@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 using namespace lustrane;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -91,6 +93,16 @@ TEST(VTImageBuffer, HugeAllocationThrowsBadAllocation) {
             EXPECT_STREQ(e.what(), "bad allocation");
         }
     }
+}
+
+// A buffer twice the machine's memory is within the address space and the
+// allocator would hand it out; it is refused before it is asked for.
+TEST(VTImageBuffer, MoreThanTheMachineHoldsIsRefusedBeforeAllocating) {
+    const std::int64_t machine = std::int64_t(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    ASSERT_GT(machine, 0);
+    const std::int32_t width = 1 << 16;
+    const std::int32_t rows = std::int32_t(2 * machine / (std::int64_t(width) * 4) + 1);
+    EXPECT_THROW(VTImageBuffer(Rect(0, 0, width, rows), 4, 1), std::bad_alloc);
 }
 
 TEST(VTImageBuffer, CopyRectFromClipsToBothBuffers) {

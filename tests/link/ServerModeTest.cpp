@@ -347,12 +347,20 @@ TEST_F(ServerModeTest, ShowUIWithoutADisplayOrWithoutTheImageIsCancelled) {
 TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
     // Orphaned programs come back to us, so that we can wait for them.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    enum Moment { Idle, MidFetch, MidRender, QueueFull };
+    // With a display (ctest -L xvfb) also with the filter window open, where nobody may be
+    // left to answer a box; and a SIGTERM to the program while its plug-in lives.
+    enum Moment { Idle, MidFetch, MidRender, QueueFull, WindowOpen, Terminated };
+    std::vector<Moment> moments = {Idle, MidFetch, MidRender, QueueFull, Terminated};
+    // (This process itself runs off screen whatever its environment says.)
+    const bool display =
+        !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsSet("LUSTRANE_LINK_WINDOW");
+    if (display)
+        moments = {WindowOpen, Terminated};
     const ParameterMap setting = brickWallSetting();
     const std::vector<std::uint8_t> block = encodeParameterBlock(setting);
     const QByteArray program = QByteArray(LUSTRANE_PROGRAM);
     const QByteArray home = dir.path().toLocal8Bit();
-    for (const Moment moment : {Idle, MidFetch, MidRender, QueueFull}) {
+    for (const Moment moment : moments) {
         SCOPED_TRACE(int(moment));
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);
@@ -361,7 +369,7 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
             close(pipeFds[0]);
             const std::string key = freshKey();
             ScriptedPlugin plugin(key, getpid());
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen", 1);
             setenv("HOME", home.constData(), 1);
             setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
             setenv("XDG_DATA_HOME", (home + "/data").constData(), 1);
@@ -390,6 +398,12 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
                     raise(SIGKILL);
                 }
+                if (moment == WindowOpen) {
+                    plugin.sendMessage(msgShowUI());
+                    // Serve the window's tiles until it has had time to come up, then die.
+                    plugin.serveUntil([] { return false; }, 3000);
+                    raise(SIGKILL);
+                }
                 if (moment == MidFetch) {
                     plugin.sendMessage(msgShowUI());
                     // Let the first tile request arrive, then die without answering.
@@ -410,6 +424,12 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
             } catch (...) {
                 _exit(3);
             }
+            if (moment == Terminated) {
+                // The program is our child: its status becomes ours, for the test to read.
+                int st = 0;
+                waitpid(app, &st, 0);
+                _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 255);
+            }
             pause();
             _exit(0);
         }
@@ -419,25 +439,39 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
         ASSERT_EQ(read(pipeFds[0], &app, sizeof app), ssize_t(sizeof app));
         ASSERT_EQ(read(pipeFds[0], &keyNumber, sizeof keyNumber), ssize_t(sizeof keyNumber));
         close(pipeFds[0]);
-        if (moment == Idle)
+        if (moment == Idle || moment == Terminated)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        kill(child, SIGKILL); // a child that already killed itself is simply reaped
         int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status)) << "the plug-in left early: " << WEXITSTATUS(status);
+        if (moment == Terminated) {
+            kill(app, SIGTERM);
+        } else {
+            // With the window the plug-in serves it for a while and then dies by itself.
+            if (moment != WindowOpen)
+                kill(child, SIGKILL); // a child that already killed itself is simply reaped
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFSIGNALED(status)) << "the plug-in left early: " << WEXITSTATUS(status);
+        }
         const auto t = std::chrono::steady_clock::now();
         bool ended = false;
+        const pid_t waited = moment == Terminated ? child : app;
         while (serverModeMsSince(t) < 10000 && !ended) {
-            ended = waitpid(app, &status, WNOHANG) == app;
+            ended = waitpid(waited, &status, WNOHANG) == waited;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        EXPECT_TRUE(ended) << "the program outlived its plug-in";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "ended by signal or status " << status;
+        EXPECT_TRUE(ended) << "the program outlived its plug-in or the signal";
+        const int expected = moment == Terminated ? 128 + SIGTERM : 1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected)
+            << "ended by signal or status " << status;
         if (!ended) {
             kill(app, SIGKILL);
             waitpid(app, nullptr, 0);
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
         }
         EXPECT_LT(serverModeMsSince(t), 5000);
+        // The plug-in, alive until the program ended, held the channel then.
+        if (moment == Terminated)
+            continue;
         // Both holders are gone, and so is everything of the run.
         EXPECT_EQ(linkObjectsOfKey(std::to_string(keyNumber)), std::set<std::string>());
     }

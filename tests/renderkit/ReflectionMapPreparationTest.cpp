@@ -3,7 +3,9 @@
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/reflection/ReflectionMapCache.h"
 #include "renderkit/reflection/ReflectionMapLoader.h"
+#include "tests/support/FifoTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -108,12 +110,18 @@ TEST_F(ReflectionMapFolders, UnreadableFilesFailWithAMessageNamingTheFile) {
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not an image at all");
     junk.close();
-    for (const QString& name : {QStringLiteral("missing.jpg"), QStringLiteral("junk.jpg")}) {
+    // Special files are refused without being opened: a FIFO would block the render for ever.
+    test::UnwrittenFifo fifo(QFile::encodeName(mapPath(true, QStringLiteral("fifo.jpg"))).toStdString());
+    ASSERT_TRUE(fifo.made());
+    ASSERT_TRUE(QDir().mkpath(mapPath(true, QStringLiteral("folder.jpg"))));
+    for (const QString& name : {QStringLiteral("missing.jpg"), QStringLiteral("junk.jpg"),
+                                QStringLiteral("fifo.jpg"), QStringLiteral("folder.jpg")}) {
         const ReadImage8Result r = readImage8File(mapPath(true, name));
         EXPECT_EQ(kResultFailed, r.code);
         EXPECT_FALSE(r.image);
         EXPECT_TRUE(r.message.contains(name)) << r.message.toStdString();
     }
+    EXPECT_FALSE(fifo.wasOpened());
 }
 
 TEST_F(ReflectionMapFolders, MissingMapGivesZerosAndTheReason) {

@@ -1,4 +1,5 @@
 #include "StatsTestSupport.h"
+#include "tests/support/FifoTestSupport.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -146,6 +147,15 @@ TEST_F(ReportFiles, WithoutAnIdentifierNothingIsWrittenAndNothingDeleted) {
             EXPECT_EQ(reportNames(), QStringList({"7.txt"})) << identifier.toStdString();
         }
     }
+}
+
+// A FIFO as the identifier would block every start in open(): it is never opened.
+TEST_F(ReportFiles, AnIdentifierThatIsNoRegularFileIsNotOpened) {
+    UnwrittenFifo fifo(QFile::encodeName(machineFolder() + "/Vantroke/VavareDedaziri.guid").toStdString());
+    ASSERT_TRUE(fifo.made());
+    auto analytics = make();
+    EXPECT_TRUE(analytics->clientId().isNull());
+    EXPECT_FALSE(fifo.wasOpened());
 }
 
 TEST_F(ReportFiles, ConsentDecidesWhatIsWritten) {

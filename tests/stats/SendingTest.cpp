@@ -1,6 +1,7 @@
 #include "StatsTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 namespace lustrane::test {
 namespace {
@@ -79,6 +80,63 @@ TEST_F(Sending, ARefusedOrFailedPostKeepsItsFile) {
         EXPECT_EQ(server.count("POST"), posts) << refusal;
         EXPECT_EQ(reportNames().size(), 3);
     }
+}
+
+// Answers are never read: one without end, or one that never comes, is cut off
+// (at limits made small here) instead of being held, and its file stays queued.
+TEST_F(Sending, AnEndlessOrSilentAnswerIsCutOff) {
+    for (const int answer : {LocalHttpServer::kEndless, 0}) {
+        QDir(reportsFolder()).removeRecursively();
+        queueFile("1.txt", "b2xk", 1);
+        server.status = [answer](const LocalHttpServer::Request& r) {
+            return r.method == "GET" ? 200 : answer;
+        };
+        setConsent(true);
+        AnalyticsSetup s = setup(server.url());
+        // The endless one must be cut off by its size alone.
+        s.replyTimeLimitMs = answer == 0 ? 500 : 60000;
+        Analytics analytics(s);
+        analytics.startIfEnabled();
+        ASSERT_TRUE(waitFor([&] { return server.count("POST") >= 1; })) << answer;
+        EXPECT_TRUE(waitFor([&] { return analytics.pendingReplyCount() == 0; }, 3000)) << answer;
+        EXPECT_TRUE(analytics.isOffline()) << answer;
+        EXPECT_EQ(reportNames(), QStringList({"1.txt"})) << answer;
+        server.requests.clear();
+    }
+}
+
+// A link in the queue, to a file or in place of the folder, is never followed: what it
+// points to is neither posted nor made private.
+TEST_F(Sending, LinksInTheQueueAreNotFollowed) {
+    QFile secret(m_dir.path() + "/secret.txt");
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("c2VjcmV0");
+    secret.close();
+    queueFile("1.txt", "b2xk", 1);
+    ASSERT_TRUE(QFile::link(secret.fileName(), reportsFolder() + "/2.txt"));
+    auto analytics = started();
+    ASSERT_TRUE(
+        waitFor([&] { return !reportNames().contains("1.txt") && analytics->pendingReplyCount() == 0; }));
+    settle();
+    EXPECT_EQ(server.count("POST"), 1);
+    for (const auto& request : server.requests)
+        EXPECT_NE(request.body, QByteArray("c2VjcmV0"));
+    analytics.reset();
+
+    // The reports folder replaced by a link to another folder.
+    const QString other = m_dir.path() + "/other";
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                 QFileDevice::ExeOther));
+    const QFileDevice::Permissions before = QFileInfo(other).permissions();
+    ASSERT_TRUE(QDir(reportsFolder()).removeRecursively());
+    ASSERT_TRUE(QFile::link(other, reportsFolder()));
+    auto linked = make();
+    EXPECT_EQ(QFileInfo(other).permissions(), before);
+    linked->addEntry("Session", "ExitPath", "OK");
+    linked->writeSessionReport();
+    EXPECT_TRUE(QDir(other).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(Sending, AFailedProbeMeansNoPostInTheRun) {

@@ -109,7 +109,8 @@ inline QJsonObject entriesOf(const QString& report) {
 }
 
 // A small HTTP server on 127.0.0.1 that records every request and answers each with the
-// status the test chooses (0: never answers, below 0: drops the connection).
+// status the test chooses (0: never answers, below 0: drops the connection, kEndless: an
+// answer that never ends).
 class LocalHttpServer : public QObject {
 public:
     struct Request {
@@ -119,6 +120,7 @@ public:
         QByteArray body;
     };
 
+    static constexpr int kEndless = 1;
     std::function<int(const Request&)> status = [](const Request&) { return 200; };
     int answerDelayMs = 0;
     QList<Request> requests;
@@ -172,6 +174,16 @@ private:
             return;
         if (code < 0) {
             socket->abort();
+            return;
+        }
+        if (code == kEndless) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n");
+            const QByteArray chunk(64 * 1024, 'x');
+            socket->write(chunk);
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
+                if (socket->bytesToWrite() < chunk.size())
+                    socket->write(chunk);
+            });
             return;
         }
         auto answer = [socket, code] {

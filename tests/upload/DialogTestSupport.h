@@ -1,5 +1,7 @@
 #pragma once
 
+#include "upload/BrowserOpener.h"
+
 #include "FakeHostAdapter.h"
 #include "TestFilter.h"
 #include "UploadTestSupport.h"
@@ -74,6 +76,8 @@ public:
         QString title;
         QString text;
         bool dialogShown; // an upload dialog was on screen when it opened
+        QString informativeText;
+        bool overTheDialog; // its centre inside the shown upload dialog's frame
     };
     // The button for a box; NoButton takes the box's first.
     std::function<QMessageBox::StandardButton(const QString& text)> choose;
@@ -99,10 +103,13 @@ private:
             if (!box || !box->isVisible() || box->property("answered").toBool())
                 continue;
             box->setProperty("answered", true);
-            bool shown = false;
+            bool shown = false, over = false;
             for (QWidget* other : QApplication::topLevelWidgets())
-                shown = shown || (qobject_cast<ToFlickrDialog*>(other) && other->isVisible());
-            boxes.append({box->windowTitle(), box->text(), shown});
+                if (qobject_cast<ToFlickrDialog*>(other) && other->isVisible()) {
+                    shown = true;
+                    over = over || other->frameGeometry().contains(box->frameGeometry().center());
+                }
+            boxes.append({box->windowTitle(), box->text(), shown, box->informativeText(), over});
             static int shot = 0;
             if (!pictureFolder.isEmpty())
                 box->grab().save(QStringLiteral("%1/upload-box-%2.png").arg(pictureFolder).arg(++shot));
@@ -125,13 +132,22 @@ public:
     explicit FakeBrowser(FakeFlickrService& fake) : m_fake(fake) {
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+        setBrowserOpener([this](const QUrl& url) {
+            if (!starts)
+                return false;
+            open(url);
+            return true;
+        });
     }
     ~FakeBrowser() override {
+        setBrowserOpener({});
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
     QList<QUrl> opened;
     bool grants = true;
+    // False: no browser opens, as on a desktop without one.
+    bool starts = true;
 
 public slots:
     void open(const QUrl& url) {

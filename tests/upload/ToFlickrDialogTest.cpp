@@ -96,6 +96,40 @@ TEST_F(ToFlickrDialogTest, FirstUseSignsInThroughTheBrowserAndListsSetsAndGroup)
     EXPECT_FALSE(fake.badSignatureSeen);
 }
 
+// The browser step's box stands over the dialog; when no browser opens it says so
+// and shows the address to copy, while the opener was never let near a log.
+TEST_F(ToFlickrDialogTest, WhenNoBrowserOpensTheBoxSaysSoAndOffersTheAddress) {
+    addPicture("a.txt");
+    answerer.choose = [](const QString&) { return Button::Ok; };
+    for (const bool starts : {false, true}) {
+        SCOPED_TRACE(starts);
+        answerer.boxes.clear();
+        store.token.clear();
+        browser.starts = starts;
+        const int before = fake.count("flickr.auth.getToken");
+        ToFlickrDialog dialog(nullptr, ids, environment());
+        run(dialog, [&] {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return fake.count("flickr.auth.getToken") == before + 1; }, 10000));
+        });
+        const BoxAnswerer::Box* step = nullptr;
+        for (const BoxAnswerer::Box& box : answerer.boxes)
+            if (box.text.contains("authorization"))
+                step = &box;
+        ASSERT_TRUE(step) << answerer.texts().join("|").toStdString();
+        EXPECT_TRUE(step->overTheDialog);
+        EXPECT_EQ(step->text.contains("No web browser could be opened"), !starts) << step->text.toStdString();
+        if (starts) {
+            EXPECT_TRUE(step->informativeText.isEmpty());
+        } else {
+            const QUrl address(step->informativeText);
+            EXPECT_EQ(address.path(), "/services/auth/");
+            EXPECT_FALSE(QUrlQuery(address).queryItemValue("frob").isEmpty());
+            EXPECT_EQ(QUrlQuery(address).queryItemValue("api_key"), kApiKey);
+        }
+    }
+}
+
 TEST_F(ToFlickrDialogTest, TokenRefusalsOfferToTryAgain) {
     const struct {
         const char* what;
@@ -201,8 +235,9 @@ TEST_F(ToFlickrDialogTest, AnUploadRunOfTwoImagesFillsANewSetAndTheGroupPool) {
         EXPECT_EQ(u.value("auth_token"), "tok-stored-1");
         EXPECT_EQ(u.parts.back().data, QByteArray("JPEG 40 30"));
     }
-    EXPECT_TRUE(uploads[0].parts.back().fileName.endsWith("/first.jpg"));
-    EXPECT_TRUE(uploads[1].parts.back().fileName.endsWith("/second.jpg"));
+    // The pictures' own names, not the local paths of the temporary files.
+    EXPECT_EQ(uploads[0].parts.back().fileName, "first.jpg");
+    EXPECT_EQ(uploads[1].parts.back().fileName, "second.jpg");
     ASSERT_EQ(fake.count("flickr.photosets.create"), 1);
     QStringList sequence;
     for (const FakeRequest& r : fake.requests)

@@ -1,6 +1,7 @@
 #include "UploadTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -93,7 +94,7 @@ TEST_F(UploadFormTest, TheFormArrivesWithItsFieldsInOrderAndTheFileByteForByte) 
             names << part.name;
         EXPECT_EQ(names, c.fields);
         const FormPart& photo = r.parts.back();
-        EXPECT_EQ(photo.fileName, file); // the whole path, in UTF-8
+        EXPECT_EQ(photo.fileName, QFileInfo(file).fileName()); // its name alone, never the local path
         EXPECT_EQ(photo.contentType, QByteArray("image/jpeg"));
         EXPECT_EQ(photo.data, bytes);
         EXPECT_EQ(r.value("tags"), dialogFields.value("tags"));

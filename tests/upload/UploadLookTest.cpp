@@ -64,6 +64,17 @@ TEST_F(UploadLook, NotAMemberAndNoCredentialStore) {
     });
 }
 
+// A desktop without a browser: the box says so and shows the address to copy.
+TEST_F(UploadLook, NoBrowserOpens) {
+    addPicture("first.txt");
+    browser.starts = false;
+    answerer.choose = [](const QString&) { return QMessageBox::Ok; };
+    ToFlickrDialog dialog(nullptr, ids, environment());
+    run(dialog, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fake.count("flickr.auth.getToken") == 1; }, 10000));
+    });
+}
+
 TEST_F(UploadLook, ARefusedToken) {
     store.token = QStringLiteral("tok-stored-1");
     fake.perms = QStringLiteral("read");

@@ -213,6 +213,7 @@ bool PreviewTile::startProcessing() {
 
     const Rect m = m_host->currentMaskRect();
     m_parameters = general->currentParameters();
+    filter->clampToRanges(m_parameters);
     m_abortTester.setAborted(false);
     m_cancelled = false;
 

@@ -27,9 +27,14 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
+// The sanitizer's allocator hooks (GCC ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void*);
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -499,17 +504,43 @@ TEST_P(AllEffects, OutputStaysInsideTheSelection) {
     });
 }
 
+// A picture small enough for many stored values: 8 bits plain, or 16 bits with alpha under
+// a soft selection; the depths take turns, so that each parameter meets both within its
+// few values.
+class SmallRenders {
+public:
+    SmallRenders()
+        : m_input8(test::rampPicture<uchar>(kBounds, 3)), m_input16(test::rampPicture<ushort>(kBounds, 4)),
+          m_mask16(softEllipse<ushort>(kBounds)), m_filter(test::umbrella()),
+          m_guard(std::chrono::seconds(60)) {}
+
+    VTResult render(const ParameterMap& p, const std::string& what) {
+        VTResult r = kResultDone;
+        if (m_count++ % 2 == 0) {
+            m_guard.arm(what + ", 8 bits");
+            allEffectsRender<uchar>(m_filter, m_input8, p, nullptr, kWhole, 1, &r);
+        } else {
+            m_guard.arm(what + ", 16 bits with a selection");
+            allEffectsRender<ushort>(m_filter, m_input16, p, m_mask16, kWhole, 1, &r);
+        }
+        m_guard.disarm();
+        return r;
+    }
+    int count() const { return m_count; }
+
+private:
+    static inline const Rect kBounds{0, 0, 24, 18};
+    BufferPtr m_input8, m_input16, m_mask16;
+    std::shared_ptr<Filter> m_filter;
+    HangGuard m_guard;
+    int m_count = 0;
+};
+
 // Stored settings the controls never produce, from a preset or a host: every one
 // renders to the end or fails cleanly.
 TEST_P(AllEffects, WildValuesRenderWithoutCrashOrHang) {
     const std::string effect = GetParam().displayName;
-    const Rect bounds(0, 0, 24, 18);
-    const BufferPtr input8 = test::rampPicture<uchar>(bounds, 3);
-    const BufferPtr input16 = test::rampPicture<ushort>(bounds, 4);
-    const BufferPtr mask16 = softEllipse<ushort>(bounds);
-    const std::shared_ptr<Filter> filter = test::umbrella();
-    HangGuard guard(std::chrono::seconds(60));
-    int cases = 0;
+    SmallRenders renders;
     for (std::int32_t key : test::effectKeys(m_setting.code)) {
         for (const WildValue& wild : wildValues(key)) {
             const std::string what = effect + ", " + parameterDisplayName(key).toStdString() + " (" +
@@ -520,21 +551,95 @@ TEST_P(AllEffects, WildValuesRenderWithoutCrashOrHang) {
                 p.remove(key);
             else
                 p.insert(key, wild.value);
-            // The depths take turns, so that each parameter meets both within its few values.
-            VTResult r = kResultDone;
-            if (cases % 2 == 0) {
-                guard.arm(what + ", 8 bits");
-                allEffectsRender<uchar>(filter, input8, p, nullptr, kWhole, 1, &r);
-            } else {
-                guard.arm(what + ", 16 bits with a selection");
-                allEffectsRender<ushort>(filter, input16, p, mask16, kWhole, 1, &r);
-            }
-            guard.disarm();
+            const VTResult r = renders.render(p, what);
             EXPECT_TRUE(r == kResultDone || r == kResultFailed || r == kResultOutOfMemory) << r;
-            ++cases;
         }
     }
-    EXPECT_GT(cases, 0);
+    EXPECT_GT(renders.count(), 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The most heap held at once since the last reset, over every thread, from the
+// sanitizer's allocation hooks.
+std::atomic<std::int64_t> g_heldBytes{0};
+std::atomic<std::int64_t> g_peakBytes{0};
+void countAllocation(const volatile void*, std::size_t size) {
+    const std::int64_t held = g_heldBytes += std::int64_t(size);
+    std::int64_t peak = g_peakBytes.load(std::memory_order_relaxed);
+    while (held > peak && !g_peakBytes.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
+    }
+}
+void countRelease(const volatile void* p) {
+    g_heldBytes -= std::int64_t(__sanitizer_get_allocated_size(p));
+}
+struct HeapPeak {
+    HeapPeak() {
+        installed = __sanitizer_install_malloc_and_free_hooks(&countAllocation, &countRelease) != 0;
+    }
+    void reset() { g_peakBytes = start = g_heldBytes.load(); }
+    std::int64_t sinceReset() const { return g_peakBytes - start; }
+    bool installed = false;
+    std::int64_t start = 0;
+};
+#else
+struct HeapPeak {
+    void reset() {}
+    std::int64_t sinceReset() const { return 0; }
+    bool installed = false;
+};
+#endif
+
+// Every number and size far beyond either end of the range the effect renders soundly, as a
+// hand-edited preset may have it ("10000 FSad" for a width of 0..1000 % once asked for a
+// terabyte): the render holds it to that end, and a picture this small then renders within
+// a few hundred megabytes whatever the effect.
+TEST_P(AllEffects, RangeEndsAndFarBeyondRenderWithinTheirMemory) {
+    constexpr std::int64_t kWorkingMemoryBound = std::int64_t(512) << 20;
+    static HeapPeak heap;
+    const std::string effect = GetParam().displayName;
+    SmallRenders renders;
+    const auto render = [&](const ParameterMap& p, const std::string& what) {
+        SCOPED_TRACE(what);
+        heap.reset();
+        const VTResult r = renders.render(p, what);
+        EXPECT_TRUE(r == kResultDone || r == kResultOutOfMemory) << r;
+        EXPECT_LE(heap.sinceReset(), kWorkingMemoryBound);
+    };
+    // A value of the row at v: sizes in the given mode, integers as an int holds them.
+    const auto valueAt = [](const ParameterSpec& row, double v, bool fixed) -> QVariant {
+        if (row.kind == ParameterKind::Size)
+            return ScaledValue(fixed ? ScaledValue::kFixed : ScaledValue::kAdaptive, v).toString();
+        if (row.kind == ParameterKind::Integer)
+            return int(std::clamp(v, -2147483648.0, 2147483647.0));
+        return v;
+    };
+    // Every one far beyond its high end at once, as in the preset that once asked for a
+    // terabyte (a width in percent and a smoothness past their ends together).
+    ParameterMap all = m_settings.front();
+    for (std::int32_t key : test::effectKeys(m_setting.code)) {
+        const ParameterSpec* row = findParameterSpec(key);
+        if (!row || (row->kind != ParameterKind::Integer && row->kind != ParameterKind::Number &&
+                     row->kind != ParameterKind::Size))
+            continue;
+        all.insert(key, valueAt(*row, 1e9, false));
+        // Far beyond either end, which renders as that end: the ends and beyond in a few renders.
+        for (const bool fixed : {false, true}) {
+            if (fixed && row->kind != ParameterKind::Size)
+                continue;
+            const double low = fixed ? row->range.fixedLow : row->range.low;
+            const double high = fixed ? row->range.fixedHigh : row->range.high;
+            for (const double v : {-1e9, 1e9}) {
+                if (!std::isfinite(v < 0 ? low : high))
+                    continue;
+                ParameterMap p = m_settings.front();
+                p.insert(key, valueAt(*row, v, fixed));
+                render(p, effect + ", " + row->name + (fixed ? " fixed " : " ") + std::to_string(v));
+            }
+        }
+    }
+    // Twice in a row: once in each depth.
+    render(all, effect + ", every number and size at 1e9");
+    render(all, effect + ", every number and size at 1e9");
 }
 
 std::string effectName(const testing::TestParamInfo<EffectIdentity>& info) {
