@@ -48,6 +48,8 @@ private:
 // library, then the first line of "lustrane7.conf" beside it, then
 // LUSTRANE_SERVER_PATH. Empty when none is set.
 std::string locateFilterApplication();
+// The same lookup for a plug-in library in folder, as a host checks before a run.
+std::string locateFilterApplicationFrom(const std::string& folder);
 // A channel key: 0 to kMaxChannelKey in decimal, from the system's random source.
 constexpr std::int32_t kMaxChannelKey = 2147483647;
 // How many fresh keys connect() draws when the names of one are taken.

@@ -84,7 +84,10 @@ bool isWaitingApplication(std::int32_t pid) {
 }
 
 std::string locateFilterApplication() {
-    const std::string folder = folderOfThisLibrary();
+    return locateFilterApplicationFrom(folderOfThisLibrary());
+}
+
+std::string locateFilterApplicationFrom(const std::string& folder) {
     if (!folder.empty()) {
         const std::string link = folder + "/Vantroke Lustrane 7.lnk";
         char resolved[PATH_MAX];
