@@ -35,11 +35,13 @@ using namespace lustrane::hosts;
 using namespace testhost;
 using lustrane::VTImageBuffer;
 
-// The sanitizers' leak report would count the Qt platform plug-in's own
-// allocations, kept until exit, as our failure.
-extern "C" const char* __lsan_default_suppressions() {
+#if defined(__SANITIZE_ADDRESS__)
+// The leak report would count what Qt's platform plug-in keeps until exit as
+// our failure (QtLeaks.supp).
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
     return LUSTRANE_TESTHOST_LEAK_SUPPRESSIONS;
 }
+#endif
 
 namespace {
 
