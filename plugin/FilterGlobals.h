@@ -12,6 +12,8 @@
 
 namespace lustrane::plugin {
 
+class WaitingDialog;
+
 // The plug-in's end of the host link: draws the channel key, starts the
 // application and serves its requests.
 class ServerProxy : public link::ProxyBase {
@@ -24,7 +26,8 @@ public:
     void ping();
     bool pollOneRequest(std::uint32_t timeoutMs = 250);
     virtual void serveRequestsUntilDone();
-    // Without a host window: serves on a 10 ms tick until OK, Cancel or the
+    // The waiting dialog over the host's X11 window (without a display, the same
+    // tick without a window): serves requests until OK, Cancel, Enter or the
     // application's end; an exception of a handler ends it and is thrown again.
     virtual void runWaitingDialog(std::intptr_t parentWindow);
     virtual void endWaitingDialog();
@@ -42,6 +45,8 @@ protected:
 
 private:
     void launchFilterApplication();
+    void serveWithoutDialog();
+    WaitingDialog* m_dialog = nullptr;
 };
 
 // Where the application is: the link "Vantroke Lustrane 7.lnk" beside the

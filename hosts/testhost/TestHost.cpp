@@ -21,6 +21,7 @@
 #include "plugin/FilterGlobals.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -291,6 +292,15 @@ int main(int argc, char** argv) {
     HostSession session(layer, o.faults);
     if (!prepareSession(session, o))
         return 2;
+    // On a display, an editor's window of our own for the waiting dialog to sit over.
+    QWidget window;
+    if (o.dialog && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        window.setWindowTitle(QStringLiteral("testhost"));
+        window.resize(640, 480);
+        window.show();
+        QApplication::processEvents();
+        session.setHostWindow(std::intptr_t(window.winId()));
+    }
     PluginLibrary library(o.pluginPath);
     if (!library.entry) {
         std::fprintf(stderr, "testhost: %s\n", library.error.c_str());
