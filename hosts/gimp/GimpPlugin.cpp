@@ -11,6 +11,7 @@
 #include "hosts/common/SettingDescriptor.h"
 #include "hosts/gimp/GimpLayer.h"
 #include "plugin/FilterGlobals.h"
+#include "plugin/PluginParameters.h"
 
 #include <libgimp/gimp.h>
 
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 using namespace lustrane::hosts;
+namespace plugin = lustrane::plugin;
 
 namespace {
 
@@ -99,9 +101,9 @@ bool prepare(HostSession& session, const char* procedure, GimpRunMode mode, cons
     }
     const bool recorded = lastValues(entries);
     if (mode == GIMP_RUN_INTERACTIVE || !recorded) {
-        // Re-Show opens the window on the last setting.
-        if (recorded)
-            session.setDescriptor(entries, true);
+        // The window opens on the last setting (Re-Show), else on its own; the
+        // record takes the setting of its OK.
+        session.setDescriptor(entries, true);
         const gint32 display = gimp_default_display();
         if (display > 0)
             session.setHostWindow(gimp_display_get_window_handle(display));
@@ -121,6 +123,10 @@ Outcome render(const char* procedure, GimpRunMode mode, gint32 image, gint32 dra
     const std::string library = folder + "/lustrane7-plugin.so";
     findPresetsAsTheApplication(library);
     HostLayer layer = gimp::readLayer(image, drawable);
+    if (gchar* name = gimp_image_get_name(image)) {
+        hostSettings().documentName = plugin::utf8ToUtf16(name);
+        g_free(name);
+    }
     HostSession session(layer);
     Outcome outcome;
     if (!prepare(session, procedure, mode, setting, outcome))

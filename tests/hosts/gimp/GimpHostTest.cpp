@@ -100,9 +100,19 @@ QString settingFile(const char* prefix, int depth, int setting) {
 }
 
 // Every case as its own batch command, so that a refusal does not end the others.
-QStringList batchCommands() {
+// lastValues: what the window's OK records, for GIMP's Repeat.
+QStringList batchCommands(const QByteArray& lastValues) {
     const QString helpers = kSchemeHelpers;
     QStringList commands;
+    QStringList bytes;
+    for (char b : lastValues)
+        bytes << QString::number(int(std::uint8_t(b)));
+    commands << QString("(gimp-procedural-db-set-data \"plug-in-lustrane7-dialog\" %1 #(%2))"
+                        " (let* ((image (lustrane-open \"in8.tif\")))"
+                        " (plug-in-lustrane7-dialog RUN-WITH-LAST-VALS image (lustrane-drawable image))"
+                        " (gimp-file-save RUN-NONINTERACTIVE image (lustrane-drawable image) \"repeat.tif\" \"repeat.tif\"))")
+                    .arg(lastValues.size())
+                    .arg(bytes.join(' '));
     for (int depth : kDepths) {
         QString c = QString("(let* ((image (lustrane-open \"in%1.tif\"))) (lustrane-mask image \"mask%1.tif\")")
                         .arg(depth);
@@ -172,8 +182,19 @@ protected:
         ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
         ASSERT_TRUE(QFile::exists(home + "/config/GIMP/2.10/plug-ins/lustrane7/lustrane7.conf"));
 
+        // The parameters a window's OK on Brick Wall records, as testhost records them.
+        QProcess recorder;
+        QProcessEnvironment env = privateEnvironment(home);
+        env.insert("LUSTRANE_SERVER_PATH", LUSTRANE_PROGRAM);
+        recorder.setProcessEnvironment(env);
+        recorder.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--in", home + "/in8.tif", "--setting",
+                                           "Brick Wall", "--descriptor-out", home + "/recorded"});
+        ASSERT_TRUE(recorder.waitForFinished(120000));
+        QFile recorded(home + "/recorded");
+        ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+
         QStringList arguments = {"-i", "-d", "-f"};
-        for (const QString& c : batchCommands())
+        for (const QString& c : batchCommands(recorded.readAll()))
             arguments << "-b" << c;
         QProcess p;
         p.setProcessEnvironment(privateEnvironment(home));
@@ -248,11 +269,22 @@ TEST_F(GimpHost, RendersEachSettingAsTestHostDoesForTheSamePixelsAndSelection) {
                     outsideMoved += m == 0 && std::memcmp(gimp->pixelAddress(x, y), input->pixelAddress(x, y),
                                                           std::size_t(input->pixelBytes)) != 0;
                 }
-            if (std::strcmp(kSettings[i], "Corona") != 0) // Corona draws around the selection, outside it
+            if (std::strcmp(kSettings[i], "Corona") != 0) { // Corona draws around the selection, outside it
                 EXPECT_EQ(outsideMoved, 0) << "outside the selection nothing changes";
+            }
             EXPECT_GT(partlySelected, 40) << "the feathered selection reaches the plug-in with its partial values";
         }
     }
+}
+
+TEST_F(GimpHost, RepeatRendersTheParametersOfTheLastOKWithoutTheWindow) {
+    // The script's render of the same setting over the same selection.
+    const auto repeat = readTiff(path("repeat.tif"));
+    const auto reference = readTiff(path(settingFile("gimp", 8, 0)));
+    ASSERT_TRUE(repeat && reference) << output().toStdString();
+    EXPECT_TRUE(samePixels(*repeat, *reference));
+    EXPECT_EQ(output().count("No display to show the filter window on"), 1)
+        << "only the cancelled run asked for the window";
 }
 
 TEST_F(GimpHost, RefusesWhatItCannotRenderAndLeavesTheImageUnchanged) {
