@@ -123,10 +123,13 @@ Outcome render(const char* procedure, GimpRunMode mode, gint32 image, gint32 dra
     const std::string library = folder + "/lustrane7-plugin.so";
     findPresetsAsTheApplication(library);
     HostLayer layer = gimp::readLayer(image, drawable);
-    if (gchar* name = gimp_image_get_name(image)) {
+    // The document's name as the window shows it: the file's, else GIMP's name of the image.
+    gchar* file = gimp_image_get_filename(image);
+    gchar* name = file ? g_path_get_basename(file) : gimp_image_get_name(image);
+    if (name)
         hostSettings().documentName = plugin::utf8ToUtf16(name);
-        g_free(name);
-    }
+    g_free(name);
+    g_free(file);
     HostSession session(layer);
     Outcome outcome;
     if (!prepare(session, procedure, mode, setting, outcome))
