@@ -167,23 +167,34 @@ void HostSession::takeWrittenRectangle() {
     m_pendingOut = VRect{};
 }
 
+namespace {
+
+// Every rate-th pixel of box, planes lo to hi, packed into buffer; returns the row's bytes.
+std::int32_t gather(const HostLayer& layer, const Box& box, int lo, int hi, int rate, std::vector<std::uint8_t>& buffer,
+                    int& width, int& height) {
+    const std::size_t es = std::size_t(layer.elementSize);
+    const std::size_t n = std::size_t(hi - lo + 1) * es;
+    width = (box.width() + rate - 1) / rate;
+    height = (box.height() + rate - 1) / rate;
+    const std::size_t rowBytes = std::size_t(width) * n;
+    buffer.assign(rowBytes * std::size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memcpy(buffer.data() + std::size_t(y) * rowBytes + std::size_t(x) * n,
+                        layer.at(box.left + x * rate, box.top + y * rate) + std::size_t(lo) * es, n);
+    return std::int32_t(rowBytes);
+}
+
+} // namespace
+
 void HostSession::deliverInput() {
     FilterRecord& r = m_record;
     const Box in = clipped(m_big.inRect32, m_input);
     if (in.empty() || r.inHiPlane < r.inLoPlane || r.inHiPlane >= m_input.planes())
         return;
-    const std::size_t es = std::size_t(m_input.elementSize);
-    const std::size_t n = std::size_t(r.inHiPlane - r.inLoPlane + 1) * es;
-    const int rate = std::max(1, r.inputRate / 65536);
-    const int w = (in.width() + rate - 1) / rate;
-    const int ht = (in.height() + rate - 1) / rate;
-    r.inRowBytes = std::int32_t(std::size_t(w) * n);
-    m_inBuffer.assign(std::size_t(r.inRowBytes) * std::size_t(ht), 0);
-    for (int y = 0; y < ht; ++y)
-        for (int x = 0; x < w; ++x)
-            std::memcpy(m_inBuffer.data() + std::size_t(y) * std::size_t(r.inRowBytes) + std::size_t(x) * n,
-                        m_input.at(in.left + x * rate, in.top + y * rate) + std::size_t(r.inLoPlane) * es, n);
-    m_big.inRect32 = VRect{in.top, in.left, in.top + ht, in.left + w};
+    int w = 0, h = 0;
+    r.inRowBytes = gather(m_input, in, r.inLoPlane, r.inHiPlane, std::max(1, r.inputRate / 65536), m_inBuffer, w, h);
+    m_big.inRect32 = VRect{in.top, in.left, in.top + h, in.left + w};
     r.inData = m_inBuffer.data();
 }
 
@@ -192,15 +203,8 @@ void HostSession::deliverOutput() {
     const Box out = clipped(m_big.outRect32, m_layer);
     if (out.empty() || r.outHiPlane < r.outLoPlane || r.outHiPlane >= m_layer.planes())
         return;
-    const std::size_t es = std::size_t(m_layer.elementSize);
-    const std::size_t n = std::size_t(r.outHiPlane - r.outLoPlane + 1) * es;
-    r.outRowBytes = std::int32_t(std::size_t(out.width()) * n);
-    m_outBuffer.assign(std::size_t(r.outRowBytes) * std::size_t(out.height()), 0);
-    for (std::int32_t y = out.top; y < out.bottom; ++y)
-        for (std::int32_t x = out.left; x < out.right; ++x)
-            std::memcpy(m_outBuffer.data() + std::size_t(y - out.top) * std::size_t(r.outRowBytes) +
-                            std::size_t(x - out.left) * n,
-                        m_layer.at(x, y) + std::size_t(r.outLoPlane) * es, n);
+    int w = 0, h = 0;
+    r.outRowBytes = gather(m_layer, out, r.outLoPlane, r.outHiPlane, 1, m_outBuffer, w, h);
     m_big.outRect32 = VRect{out.top, out.left, out.bottom, out.right};
     m_pendingOut = m_big.outRect32;
     m_pendingLo = r.outLoPlane;

@@ -66,7 +66,10 @@ protected:
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         if (!display || !*display || (platform && std::string(platform) == "offscreen"))
             GTEST_SKIP() << "needs a display (ctest -L xvfb)";
-        x = XOpenDisplay(nullptr);
+        // One connection for the whole suite: a virtual server whose last client
+        // leaves resets, and may not take the next one.
+        static Display* shared = XOpenDisplay(nullptr);
+        x = shared;
         ASSERT_NE(x, nullptr);
         XSetWindowAttributes a{};
         a.override_redirect = True; // stays where it is put, with or without a window manager
@@ -79,7 +82,7 @@ protected:
         if (!x)
             return;
         XDestroyWindow(x, parent);
-        XCloseDisplay(x);
+        XSync(x, False);
     }
     XWindowAttributes attributes(Window w) {
         XWindowAttributes a{};
