@@ -66,7 +66,9 @@ struct XApi {
     LUSTRANE_X(Xutf8DrawString) \
     LUSTRANE_X(XFreeStringList) \
     LUSTRANE_X(XSync) \
-    LUSTRANE_X(XClearWindow)
+    LUSTRANE_X(XClearWindow) \
+    LUSTRANE_X(XListFonts) \
+    LUSTRANE_X(XFreeFontNames)
     LUSTRANE_X_CALLS
 #undef LUSTRANE_X
 
@@ -256,6 +258,12 @@ std::unique_ptr<WaitingDialog> WaitingDialog::open(unsigned long parent, const s
                                        &missingCount, &fallback);
     if (missing)
         x->api.XFreeStringList(missing);
+    // A display without fonts for the Japanese text would show blanks: the English one says it.
+    int japaneseFonts = 0;
+    if (char** names = x->api.XListFonts(x->display, "-*-*-*-*-*-*-*-*-*-*-*-*-jisx0208*-*", 1, &japaneseFonts))
+        x->api.XFreeFontNames(names);
+    if (characterCount(text) != text.size() && (!x->fontSet || japaneseFonts == 0))
+        x->text = kEnglish;
     x->gc = x->api.XCreateGC(x->display, x->window, 0, nullptr);
     x->api.XSetFont(x->display, x->gc, x->font->fid);
     x->describe();
@@ -268,6 +276,10 @@ std::unique_ptr<WaitingDialog> WaitingDialog::open(unsigned long parent, const s
 WaitingDialog::WaitingDialog(std::unique_ptr<X> x) : m_x(std::move(x)) {}
 
 WaitingDialog::~WaitingDialog() = default;
+
+const std::string& WaitingDialog::text() const {
+    return m_x->text;
+}
 
 unsigned long WaitingDialog::window() const {
     return m_x->window;

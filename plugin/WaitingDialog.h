@@ -51,6 +51,8 @@ public:
     void end() { m_ended = true; }
 
     unsigned long window() const;
+    // The text shown: the one given, or the English one where the display has no fonts for it.
+    const std::string& text() const;
     // Times the dialog became active or had the focus.
     int focusCount() const { return m_count; }
     // The font's average character width and height, as the layout takes them.

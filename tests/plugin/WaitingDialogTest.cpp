@@ -160,11 +160,14 @@ TEST_F(WaitingDialogOnX, StartsAsAnUncaptionedOneByOneAndTakesTheSizeOfItsTextOn
         EXPECT_TRUE(smallBeforeFocus) << "1 × 1 until the focus comes";
         ASSERT_GT(sizedAt, 0) << "the focus lays it out";
         EXPECT_GE(fronts, 1) << "activated, it brings the application's window to the front";
+        // The Japanese text where the display has fonts for it, else the English one.
+        const std::string shown = dialog->text();
+        EXPECT_TRUE(shown == text || shown == waitingDialogText("en"));
         const WaitingDialogLayout l =
-            waitingDialogLayout(characterCount(text), dialog->characterWidth(), dialog->characterHeight());
+            waitingDialogLayout(characterCount(shown), dialog->characterWidth(), dialog->characterHeight());
         EXPECT_EQ(laidOut.width, l.width);
         EXPECT_EQ(laidOut.height, l.height);
-        EXPECT_EQ(l.height, int(characterCount(text) / 50 + 3) * dialog->characterHeight());
+        EXPECT_EQ(l.height, int(characterCount(shown) / 50 + 3) * dialog->characterHeight());
         Window child;
         int left = 0, top = 0;
         XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child);
