@@ -239,6 +239,11 @@ void FilterGlobals::onFinishedRendering(const msgBase* r) {
     // user's answer still stands, so the host keeps its layer.
     const std::int32_t result = runResultFromRender(m.result);
     state().runResult = result == 0 && m_hostAborted ? 1 : result;
+    // The application reports each tile as it starts, a full queue drops
+    // reports, and some renders make none: a finished render has reached the end.
+    FilterRecord* rec = state().record;
+    if (state().runResult == 0 && rec && rec->progressProc)
+        rec->progressProc(std::int32_t(10000 * state().progressEnd), 10000);
 }
 
 void FilterGlobals::onProgress(const msgBase* r) {

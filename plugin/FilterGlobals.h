@@ -12,6 +12,8 @@
 
 namespace lustrane::plugin {
 
+class WaitingDialog;
+
 // The plug-in's end of the host link: draws the channel key, starts the
 // application and serves its requests.
 class ServerProxy : public link::ProxyBase {
@@ -24,7 +26,8 @@ public:
     void ping();
     bool pollOneRequest(std::uint32_t timeoutMs = 250);
     virtual void serveRequestsUntilDone();
-    // Without a host window: serves on a 10 ms tick until OK, Cancel or the
+    // The waiting dialog over the host's X11 window (without a display, the same
+    // tick without a window): serves requests until OK, Cancel, Enter or the
     // application's end; an exception of a handler ends it and is thrown again.
     virtual void runWaitingDialog(std::intptr_t parentWindow);
     virtual void endWaitingDialog();
@@ -42,12 +45,16 @@ protected:
 
 private:
     void launchFilterApplication();
+    void serveWithoutDialog();
+    WaitingDialog* m_dialog = nullptr;
 };
 
 // Where the application is: the link "Vantroke Lustrane 7.lnk" beside the
 // library, then the first line of "lustrane7.conf" beside it, then
 // LUSTRANE_SERVER_PATH. Empty when none is set.
 std::string locateFilterApplication();
+// The same lookup for a plug-in library in folder, as a host checks before a run.
+std::string locateFilterApplicationFrom(const std::string& folder);
 // A channel key: 0 to kMaxChannelKey in decimal, from the system's random source.
 constexpr std::int32_t kMaxChannelKey = 2147483647;
 // How many fresh keys connect() draws when the names of one are taken.

@@ -1,4 +1,5 @@
 #include "plugin/FilterGlobals.h"
+#include "plugin/WaitingDialog.h"
 
 #include "link/transport/LinkNames.h"
 #include "link/transport/MessageQueue.h"
@@ -84,7 +85,10 @@ bool isWaitingApplication(std::int32_t pid) {
 }
 
 std::string locateFilterApplication() {
-    const std::string folder = folderOfThisLibrary();
+    return locateFilterApplicationFrom(folderOfThisLibrary());
+}
+
+std::string locateFilterApplicationFrom(const std::string& folder) {
     if (!folder.empty()) {
         const std::string link = folder + "/Vantroke Lustrane 7.lnk";
         char resolved[PATH_MAX];
@@ -186,7 +190,32 @@ void ServerProxy::serveRequestsUntilDone() {
     }
 }
 
-void ServerProxy::runWaitingDialog(std::intptr_t) {
+void ServerProxy::runWaitingDialog(std::intptr_t parentWindow) {
+    const std::unique_ptr<WaitingDialog> dialog =
+        WaitingDialog::open(static_cast<unsigned long>(parentWindow), waitingDialogText());
+    if (!dialog) {
+        serveWithoutDialog();
+        return;
+    }
+    m_dialog = dialog.get();
+    m_dialogOpen = true;
+    // The dialog goes on every way out, a handler's exception included.
+    struct Closed {
+        ServerProxy& proxy;
+        ~Closed() {
+            proxy.m_dialog = nullptr;
+            proxy.m_dialogOpen = false;
+        }
+    } closed{*this};
+    const WaitingDialog::Hooks hooks{[this] { return pollOneRequest(250); }, [this] { return isRemoteAlive(); },
+                                     [this] { bringApplicationToFront(); }};
+    if (dialog->run(hooks) == WaitingDialog::End::Died) {
+        forgetDeadPeer();
+        throw std::runtime_error("The remote process is not running.");
+    }
+}
+
+void ServerProxy::serveWithoutDialog() {
     m_dialogOpen = true;
     std::int64_t lastContact = nowSeconds();
     while (m_dialogOpen) {
@@ -209,6 +238,8 @@ void ServerProxy::runWaitingDialog(std::intptr_t) {
 
 void ServerProxy::endWaitingDialog() {
     m_dialogOpen = false;
+    if (m_dialog)
+        m_dialog->end();
 }
 
 void ServerProxy::bringApplicationToFront() {

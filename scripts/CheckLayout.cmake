@@ -14,7 +14,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Lowest first: a folder may include the ones before it, never one after it.
-set(kOrder uninstaller platform image filter render renderkit effects app presets link plugin ui upload stats program tools)
+set(kOrder uninstaller platform image filter render renderkit effects app presets link plugin ui upload stats program hosts)
 set(kMaxLines 1500)
 set(kMaxFunctionLines 150)
 set(kMaxFilesPerFolder 40)

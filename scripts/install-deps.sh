@@ -7,7 +7,9 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libexempi-dev libtiff-dev libjpeg62-turbo-dev liblcms2-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt5keychain-dev
   clang lld libimage-exiftool-perl libtiff-tools
-  xvfb xauth)
+  xvfb xauth libx11-dev)
+# The GIMP plug-in and its tests: GIMP 2.10 and libgimp, without what they only recommend.
+plain=(gimp libgimp2.0-dev)
 # Benchmark anchors only: compared against, never linked into the product.
 if [[ "${LUSTRANE_BENCH_ANCHORS:-0}" == 1 ]]; then
   packages+=(libvips-dev libvips-tools libopencv-dev libgegl-dev libjpeg-turbo-progs)
@@ -16,10 +18,19 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if ((${#missing[@]})); then
+missingPlain=()
+for p in "${plain[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missingPlain+=("$p")
+done
+if ((${#missing[@]} + ${#missingPlain[@]})); then
   SUDO=""
   [[ $(id -u) -ne 0 ]] && SUDO=sudo
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update
-  $SUDO apt-get install -y "${missing[@]}"
+  if ((${#missing[@]})); then
+    $SUDO apt-get install -y "${missing[@]}"
+  fi
+  if ((${#missingPlain[@]})); then
+    $SUDO apt-get install -y --no-install-recommends "${missingPlain[@]}"
+  fi
 fi

@@ -289,6 +289,47 @@ TEST_F(TestHostRun, ASelectionLeavesTheOutsideUnchanged) {
     EXPECT_FALSE(samePixels(*rendered, *source, inside, true)) << "inside it the effect is drawn";
 }
 
+// testhost as the README runs it: the sanitizers' own options (leak check on),
+// no debug output. Progress reaches the end for a texture and for an effect that
+// draws around the selection, and a missing application is named.
+TEST_F(TestHostRun, RunsAsWrittenReachesTheEndOfProgressAndSaysWhatIsMissing) {
+    struct Case {
+        const char* setting;
+        QStringList arguments;
+        QString server;
+        int exitCode;
+        int result;
+        int progress;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"Brick Wall", {}, LUSTRANE_PROGRAM, 0, 0, 1000, nullptr},
+        {"Corona", {"--ellipse", "40,30,120,90"}, LUSTRANE_PROGRAM, 0, 0, 1000, nullptr},
+        {"Brick Wall", {}, "", 0, -1, -1, "lustrane7 not found: set LUSTRANE_SERVER_PATH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting + c.server.toStdString());
+        QProcessEnvironment env = hostEnvironment(dir.path(), c.server);
+        env.remove("ASAN_OPTIONS");
+        env.remove("LUSTRANE_DEBUG");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(LUSTRANE_TESTHOST, QStringList{"--plugin", LUSTRANE_PLUGIN, "--in", files[0], "--out",
+                                               dir.filePath("as-written.tif"), "--setting", c.setting} +
+                                       c.arguments);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        HostRun run;
+        run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_EQ(run.value("result"), c.result) << run.out.toStdString();
+        EXPECT_EQ(run.value("progress"), c.progress) << run.out.toStdString();
+        if (c.text) {
+            EXPECT_TRUE(err.contains(c.text)) << err.toStdString();
+        }
+    }
+}
+
 TEST_F(TestHostRun, FailuresGiveTheHostsCodesWithoutHanging) {
     const QString file = files[1]; // RGBA 8 bits
     struct Case {

@@ -1,4 +1,4 @@
-#include "tools/testhost/ResourceReader.h"
+#include "hosts/testhost/ResourceReader.h"
 
 #include <cstring>
 #include <elf.h>

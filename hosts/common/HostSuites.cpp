@@ -1,10 +1,10 @@
-#include "tools/testhost/HostSuites.h"
+#include "hosts/common/HostSuites.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-namespace testhost {
+namespace lustrane::hosts {
 
 namespace {
 
@@ -378,4 +378,4 @@ DescriptorEntries deserialiseDescriptor(const std::vector<std::uint8_t>& bytes) 
     return out;
 }
 
-} // namespace testhost
+} // namespace lustrane::hosts

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace testhost {
+namespace lustrane::hosts {
 
 using namespace lustrane::hostapi;
 
@@ -48,4 +48,4 @@ struct HostSettings {
 };
 HostSettings& hostSettings();
 
-} // namespace testhost
+} // namespace lustrane::hosts

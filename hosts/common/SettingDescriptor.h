@@ -1,0 +1,21 @@
+#pragma once
+
+// Settings by name for a host that plays one without the filter window: the
+// presets are looked up where the application finds them, and the setting
+// becomes the recorded descriptor an editor keeps for a step.
+
+#include "hosts/common/HostSuites.h"
+
+#include <string>
+
+namespace lustrane::hosts {
+
+// Sets up the application's folders, filters and preset readers in this
+// process; pluginPath's program folder is tried for the factory data.
+void findPresetsAsTheApplication(const std::string& pluginPath);
+
+// The setting's parameters ("Category, Name", "Name" or an effect's name, as
+// lustrane7 -s: takes it) as descriptor entries; false when none has that name.
+bool descriptorFromSetting(const std::string& name, DescriptorEntries& entries);
+
+} // namespace lustrane::hosts

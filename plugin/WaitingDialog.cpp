@@ -1,0 +1,421 @@
+#include "plugin/WaitingDialog.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <sys/select.h>
+#include <vector>
+
+namespace lustrane::plugin {
+
+namespace {
+
+const char* const kEnglish =
+    "The Quorvel Software plug-in is running in a different window.\nTo return to Photoshop, please go to the "
+    "Quorvel Software Window and press OK or cancel.";
+const char* const kJapanese =
+    "Quorvel Software のプラグインが他のウィンドウで実行中です。 ホスト アプリケーションに戻るには、Quorvel Software "
+    "のウィンドウで [OK] または [キャンセル] を押してください。";
+
+std::uint32_t tickCount() {
+    return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
+}
+
+// The Xlib calls the dialog makes, from the library loaded at run time.
+struct XApi {
+    void* library = nullptr;
+#define LUSTRANE_X(name) decltype(&::name) name = nullptr;
+#define LUSTRANE_X_CALLS \
+    LUSTRANE_X(XOpenDisplay) \
+    LUSTRANE_X(XCloseDisplay) \
+    LUSTRANE_X(XCreateSimpleWindow) \
+    LUSTRANE_X(XDestroyWindow) \
+    LUSTRANE_X(XMapRaised) \
+    LUSTRANE_X(XSelectInput) \
+    LUSTRANE_X(XPending) \
+    LUSTRANE_X(XNextEvent) \
+    LUSTRANE_X(XStoreName) \
+    LUSTRANE_X(XInternAtom) \
+    LUSTRANE_X(XChangeProperty) \
+    LUSTRANE_X(XSetTransientForHint) \
+    LUSTRANE_X(XMoveResizeWindow) \
+    LUSTRANE_X(XGetWindowAttributes) \
+    LUSTRANE_X(XTranslateCoordinates) \
+    LUSTRANE_X(XLoadQueryFont) \
+    LUSTRANE_X(XFreeFont) \
+    LUSTRANE_X(XCreateGC) \
+    LUSTRANE_X(XFreeGC) \
+    LUSTRANE_X(XSetFont) \
+    LUSTRANE_X(XDrawString) \
+    LUSTRANE_X(XFlush) \
+    LUSTRANE_X(XLookupKeysym) \
+    LUSTRANE_X(XSetInputFocus) \
+    LUSTRANE_X(XSetWMProtocols) \
+    LUSTRANE_X(XSetErrorHandler) \
+    LUSTRANE_X(XSetWMNormalHints) \
+    LUSTRANE_X(XCreateFontSet) \
+    LUSTRANE_X(XFreeFontSet) \
+    LUSTRANE_X(Xutf8DrawString) \
+    LUSTRANE_X(XFreeStringList) \
+    LUSTRANE_X(XSync) \
+    LUSTRANE_X(XClearWindow) \
+    LUSTRANE_X(XListFonts) \
+    LUSTRANE_X(XFreeFontNames)
+    LUSTRANE_X_CALLS
+#undef LUSTRANE_X
+
+    bool load() {
+        library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+        bool all = true;
+#define LUSTRANE_X(name)                                                                                         \
+    name = reinterpret_cast<decltype(name)>(dlsym(library, #name));                                             \
+    all = all && name != nullptr;
+        LUSTRANE_X_CALLS
+#undef LUSTRANE_X
+        return all;
+    }
+};
+
+// Xlib's own error handler ends the process; an error on the host's window
+// (gone, or an id that is no window) must only cost the centring.
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// Lines of at most 50 characters, broken at spaces where the text fits that way.
+std::vector<std::string> wrapped(const std::string& text, std::size_t lines) {
+    std::vector<std::string> out;
+    std::string line, word;
+    auto flush = [&]() {
+        out.push_back(line);
+        line.clear();
+    };
+    std::string flat = text;
+    for (char& c : flat)
+        if (c == '\n')
+            c = ' ';
+    for (std::size_t i = 0; i <= flat.size(); ++i) {
+        if (i < flat.size() && flat[i] != ' ') {
+            word += flat[i];
+            continue;
+        }
+        if (!line.empty() && characterCount(line) + 1 + characterCount(word) > 50)
+            flush();
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    }
+    if (!line.empty())
+        flush();
+    bool fits = out.size() <= lines;
+    for (const std::string& l : out)
+        fits = fits && characterCount(l) <= 50;
+    if (fits)
+        return out;
+    // Else cut every 50 characters, as a text without spaces is cut.
+    out.clear();
+    line.clear();
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        const bool start = (std::uint8_t(flat[i]) & 0xC0) != 0x80;
+        if (start && n == 50) {
+            flush();
+            n = 0;
+        }
+        line += flat[i];
+        n += start ? 1 : 0;
+    }
+    if (!line.empty())
+        flush();
+    return out;
+}
+
+} // namespace
+
+std::string waitingDialogText(const char* language) {
+    std::string lang;
+    if (language) {
+        lang = language;
+    } else {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* v = std::getenv(name);
+            if (v && *v) {
+                lang = v;
+                break;
+            }
+        }
+    }
+    return lang.compare(0, 2, "ja") == 0 ? kJapanese : kEnglish;
+}
+
+std::size_t characterCount(const std::string& utf8) {
+    std::size_t n = 0;
+    for (char c : utf8)
+        n += (std::uint8_t(c) & 0xC0) != 0x80;
+    return n;
+}
+
+WaitingDialogLayout waitingDialogLayout(std::size_t characters, int cw, int h) {
+    // (n · cw) / (50 · cw), in 64 bits, as the text's length in pixels over the line's.
+    const std::int64_t lines = cw > 0 ? std::int64_t(characters) * cw / (std::int64_t(50) * cw) : 0;
+    WaitingDialogLayout l{};
+    l.textX = 4 * cw;
+    l.textY = h;
+    l.textWidth = 50 * cw;
+    l.textHeight = int(lines + 1) * h;
+    l.width = 58 * cw;
+    l.height = int(lines + 1) * h + 2 * h;
+    return l;
+}
+
+struct WaitingDialog::X {
+    XApi api;
+    Display* display = nullptr;
+    Window window = 0;
+    Window parent = 0;
+    XFontStruct* font = nullptr;
+    XFontSet fontSet = nullptr;
+    GC gc = nullptr;
+    Atom deleteWindow = 0;
+    int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
+    std::string text;
+    bool focusOnMap = true;
+    WaitingDialogLayout layout{};
+
+    ~X() {
+        if (!display)
+            return;
+        if (fontSet)
+            api.XFreeFontSet(display, fontSet);
+        if (gc)
+            api.XFreeGC(display, gc);
+        if (font)
+            api.XFreeFont(display, font);
+        if (window)
+            api.XDestroyWindow(display, window);
+        api.XSync(display, False);
+        api.XSetErrorHandler(previousHandler);
+        api.XCloseDisplay(display);
+    }
+    Atom atom(const char* name) { return api.XInternAtom(display, name, False); }
+    void setAtoms(const char* property, const std::vector<Atom>& values) {
+        api.XChangeProperty(display, window, atom(property), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
+    }
+    void describe();
+};
+
+// Title, no caption or close box, a modal dialog of the host's window.
+void WaitingDialog::X::describe() {
+    api.XStoreName(display, window, "Lustrane 7");
+    const char* title = "Lustrane 7";
+    api.XChangeProperty(display, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title), int(std::strlen(title)));
+    const long motifHints[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
+    api.XChangeProperty(display, window, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"), 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(motifHints), 5);
+    setAtoms("_NET_WM_WINDOW_TYPE", {atom("_NET_WM_WINDOW_TYPE_DIALOG")});
+    setAtoms("_NET_WM_STATE", {atom("_NET_WM_STATE_MODAL")});
+    if (parent)
+        api.XSetTransientForHint(display, window, parent);
+    deleteWindow = atom("WM_DELETE_WINDOW");
+    api.XSetWMProtocols(display, window, &deleteWindow, 1);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    api.XSetWMNormalHints(display, window, &hints);
+}
+
+std::unique_ptr<WaitingDialog> WaitingDialog::open(unsigned long parent, const std::string& text, bool focusOnMap) {
+    auto x = std::make_unique<X>();
+    if (!x->api.load())
+        return nullptr;
+    x->display = x->api.XOpenDisplay(nullptr);
+    if (!x->display)
+        return nullptr;
+    x->previousHandler = x->api.XSetErrorHandler(ignoreXError);
+    x->text = text;
+    x->focusOnMap = focusOnMap;
+    x->parent = Window(parent);
+    const int screen = DefaultScreen(x->display);
+    x->window = x->api.XCreateSimpleWindow(x->display, RootWindow(x->display, screen), 0, 0, 1, 1, 0,
+                                           BlackPixel(x->display, screen), WhitePixel(x->display, screen));
+    x->font = x->api.XLoadQueryFont(x->display, "fixed");
+    if (!x->window || !x->font)
+        return nullptr;
+    char** missing = nullptr;
+    int missingCount = 0;
+    char* fallback = nullptr;
+    x->fontSet = x->api.XCreateFontSet(x->display, "-*-*-medium-r-normal--*-*-*-*-*-*-*-*,fixed", &missing,
+                                       &missingCount, &fallback);
+    if (missing)
+        x->api.XFreeStringList(missing);
+    // A display without fonts for the Japanese text would show blanks: the English one says it.
+    int japaneseFonts = 0;
+    if (char** names = x->api.XListFonts(x->display, "-*-*-*-*-*-*-*-*-*-*-*-*-jisx0208*-*", 1, &japaneseFonts))
+        x->api.XFreeFontNames(names);
+    if (characterCount(text) != text.size() && (!x->fontSet || japaneseFonts == 0))
+        x->text = kEnglish;
+    x->gc = x->api.XCreateGC(x->display, x->window, 0, nullptr);
+    x->api.XSetFont(x->display, x->gc, x->font->fid);
+    x->describe();
+    x->api.XSelectInput(x->display, x->window, ExposureMask | KeyPressMask | FocusChangeMask | StructureNotifyMask);
+    x->api.XMapRaised(x->display, x->window);
+    x->api.XFlush(x->display);
+    return std::unique_ptr<WaitingDialog>(new WaitingDialog(std::move(x)));
+}
+
+WaitingDialog::WaitingDialog(std::unique_ptr<X> x) : m_x(std::move(x)) {}
+
+WaitingDialog::~WaitingDialog() = default;
+
+const std::string& WaitingDialog::text() const {
+    return m_x->text;
+}
+
+unsigned long WaitingDialog::window() const {
+    return m_x->window;
+}
+
+int WaitingDialog::characterWidth() const {
+    // The average of the font's characters; a fixed font's one width.
+    const XFontStruct* f = m_x->font;
+    return f->per_char ? (f->min_bounds.width + f->max_bounds.width) / 2 : f->max_bounds.width;
+}
+
+int WaitingDialog::characterHeight() const {
+    return m_x->font->ascent + m_x->font->descent;
+}
+
+WaitingDialog::End WaitingDialog::run(const Hooks& hooks) {
+    std::uint32_t lastContact = tickCount();
+    m_ended = m_enter = false;
+    while (true) {
+        handleEvents(hooks);
+        if (m_ended)
+            return m_enter ? End::Enter : End::Ended;
+        if (hooks.pollOneRequest()) {
+            while (!m_ended && hooks.pollOneRequest()) {
+            }
+            lastContact = tickCount();
+        } else if (std::uint32_t(tickCount() - lastContact) > 2000) {
+            lastContact = tickCount();
+            if (!hooks.isRemoteAlive())
+                return End::Died;
+        }
+        if (m_ended)
+            return m_enter ? End::Enter : End::Ended;
+        waitForEvents(10);
+    }
+}
+
+void WaitingDialog::waitForEvents(int ms) {
+    const int fd = ConnectionNumber(m_x->display);
+    fd_set read;
+    FD_ZERO(&read);
+    FD_SET(fd, &read);
+    timeval wait{0, ms * 1000};
+    if (m_x->api.XPending(m_x->display) == 0)
+        ::select(fd + 1, &read, nullptr, nullptr, &wait);
+}
+
+void WaitingDialog::handleEvents(const Hooks& hooks) {
+    X& x = *m_x;
+    while (!m_ended && x.api.XPending(x.display) > 0) {
+        XEvent e;
+        x.api.XNextEvent(x.display, &e);
+        if (e.xany.window != x.window)
+            continue;
+        switch (e.type) {
+        case MapNotify:
+            if (x.focusOnMap)
+                x.api.XSetInputFocus(x.display, x.window, RevertToParent, CurrentTime);
+            break;
+        case Expose:
+            if (e.xexpose.count == 0)
+                draw();
+            break;
+        case FocusIn:
+            // X has no separate activation: the focus that comes to the dialog is both.
+            if (e.xfocus.detail != NotifyPointer && e.xfocus.detail != NotifyInferior) {
+                activate(hooks);
+                setFocus();
+            }
+            break;
+        case KeyPress: {
+            const KeySym key = x.api.XLookupKeysym(&e.xkey, 0);
+            if (key == XK_Return || key == XK_KP_Enter) {
+                m_enter = true;
+                m_ended = true;
+            }
+            break; // Escape, as every other key, does nothing
+        }
+        default:
+            break; // the window manager's close (WM_DELETE_WINDOW) included
+        }
+    }
+}
+
+void WaitingDialog::activate(const Hooks& hooks) {
+    ++m_count;
+    if (hooks.bringApplicationToFront)
+        hooks.bringApplicationToFront();
+}
+
+void WaitingDialog::setFocus() {
+    if (m_count != 0)
+        layOut();
+    ++m_count;
+}
+
+void WaitingDialog::layOut() {
+    X& x = *m_x;
+    x.layout = waitingDialogLayout(characterCount(x.text), characterWidth(), characterHeight());
+    const int screen = DefaultScreen(x.display);
+    Window over = x.parent ? x.parent : RootWindow(x.display, screen);
+    XWindowAttributes a{};
+    int left = 0, top = 0;
+    Window child = 0;
+    if (!x.api.XGetWindowAttributes(x.display, over, &a) ||
+        !x.api.XTranslateCoordinates(x.display, over, RootWindow(x.display, screen), 0, 0, &left, &top, &child)) {
+        over = RootWindow(x.display, screen);
+        x.api.XGetWindowAttributes(x.display, over, &a);
+        left = top = 0;
+    }
+    const int dx = left + (a.width - x.layout.width) / 2;
+    const int dy = top + (a.height - x.layout.height) / 2;
+    x.api.XMoveResizeWindow(x.display, x.window, dx, dy, unsigned(x.layout.width), unsigned(x.layout.height));
+    m_laidOut = true;
+    x.api.XClearWindow(x.display, x.window);
+    draw();
+    x.api.XFlush(x.display);
+}
+
+void WaitingDialog::draw() {
+    X& x = *m_x;
+    if (!m_laidOut)
+        return;
+    const int h = characterHeight();
+    const std::size_t lines = std::size_t(x.layout.textHeight / (h > 0 ? h : 1));
+    const std::vector<std::string> rows = wrapped(x.text, lines);
+    for (std::size_t i = 0; i < rows.size() && i < lines; ++i) {
+        const int y = x.layout.textY + int(i) * h + x.font->ascent;
+        const std::string& row = rows[i];
+        if (characterCount(row) == row.size())
+            x.api.XDrawString(x.display, x.window, x.gc, x.layout.textX, y, row.data(), int(row.size()));
+        else if (x.fontSet)
+            x.api.Xutf8DrawString(x.display, x.window, x.fontSet, x.gc, x.layout.textX, y, row.data(),
+                                  int(row.size()));
+    }
+    x.api.XFlush(x.display);
+}
+
+} // namespace lustrane::plugin
