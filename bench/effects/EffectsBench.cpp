@@ -12,6 +12,7 @@
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
 #include "image/blur/RecursiveGaussianBlur.h"
+#include "presets/PresetReader.h"
 #include "render/final/FinalRender.h"
 #include "render/final/RenderRequest.h"
 
@@ -245,7 +246,11 @@ bool defaultSetting(const EffectCase& c, ParameterMap& parameters) {
     std::unique_ptr<IGeneralFilter, void (*)(IGeneralFilter*)> service(createGeneralFilter(nullptr, 0),
                                                                        &destroyGeneralFilter);
     auto* general = dynamic_cast<GeneralFilter*>(service.get());
-    if (!general || !applySettingByName(*general, QString::fromLatin1(c.effect)))
+    // A preset, "Effect, Name", is found among its effect's once that effect is current.
+    const QString name = QString::fromLatin1(c.effect);
+    const int comma = name.indexOf(',');
+    if (!general || (comma > 0 && !applySettingByName(*general, name.left(comma))) ||
+        !applySettingByName(*general, name))
         return false;
     parameters = general->currentParameters();
     for (const auto& v : c.values)
@@ -361,11 +366,13 @@ void registerEffect(const EffectCase& c, int bits, const Frame& frame, const std
 }
 
 void registerBenchmarks() {
+    // The presets' rows grow as their effects' do.
     if (scalingRun()) {
-        for (const EffectCase& c : effectCases())
-            registerEffect(c, 8, smallFrame(), "Scale/" + std::string(c.label) + "/6MP", key(c.label, 6), 1);
-        for (const EffectCase& c : effectCases())
-            registerEffect(c, 8, largeFrame(), "Scale/" + std::string(c.label) + "/48MP", key(c.label, 48), 1);
+        for (const Frame* frame : {&smallFrame(), &largeFrame()})
+            for (const EffectCase& c : effectCases())
+                if (!c.of)
+                    registerEffect(c, 8, *frame, "Scale/" + std::string(c.label) + (frame == &smallFrame() ? "/6MP" : "/48MP"),
+                                   key(c.label, frame == &smallFrame() ? 6 : 48), 1);
         return;
     }
     registerBlurs("");
@@ -380,6 +387,8 @@ void printScaling() {
     std::printf("\n%-24s %9s %9s %9s %8s\n", "effect", "6 MP s", "48 MP s", "exponent", "limit");
     for (const EffectCase& c : effectCases()) {
         const auto small = g_seconds.find(key(c.label, 6)), large = g_seconds.find(key(c.label, 48));
+        if (c.of)
+            continue;
         if (small == g_seconds.end() || large == g_seconds.end() || small->second <= 0) {
             std::printf("%-24s %9s\n", c.label, "skipped");
             continue;
@@ -451,6 +460,7 @@ int main(int argc, char** argv) {
     const lustrane::bench::BenchEnvironment environment;
     lustrane::setFilterEnvironment(&environment);
     lustrane::registerEffectFilters();
+    lustrane::installPresetReaders();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
