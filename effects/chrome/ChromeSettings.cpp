@@ -106,18 +106,23 @@ ChromeSettings<T> ChromeSettings<T>::read(const RenderContext<T>& context, const
         // The tiles cover the clip (the output beyond it keeps the picture); a part outside
         // the measured distances measures its own.
         const Rect area = Rect::intersected(s.clip, context.outputRect);
-        if (s.topSmoothing < 0.01f && s.surface == F::kNoSurface && !area.isEmpty()) {
+        if (!area.isEmpty()) {
             m.preparedMask = s.prepared.get();
             m.placement = s.placement;
             m.topSmoothing = s.topSmoothing;
             m.bounds = area;
             m.distanceScratch = spares.distanceScratch;
-            const Rect target = area.inflated(kHeightReach);
-            if (spares.distances)
+            s.unblurredDistances = s.topSmoothing < 0.01f && s.surface == F::kNoSurface;
+            if (!s.unblurredDistances) {
+                // As far as any tile's own height map reaches.
+                s.distances = measureBevelDistances(m, bevelHeightMapBounds(m));
+            } else if (spares.distances) {
+                const Rect target = area.inflated(kHeightReach);
                 s.distances =
                     spares.distances->lend(measureUnblurredBevelDistances(m, spares.distances->take(target)));
-            else
-                s.distances = measureUnblurredBevelDistances(m, target);
+            } else {
+                s.distances = measureUnblurredBevelDistances(m, area.inflated(kHeightReach));
+            }
         }
     } catch (const RenderAbortException&) {
         // As above: the tasks end the render.

@@ -37,7 +37,9 @@ template <class T> void ReptileSkinSetupRenderStageTask<T>::run() {
     fillReptileSkinNoise(made, s, cx.inverseScale, lattice,
                          TileSize{cx.maskRect.width(), cx.maskRect.height()},
                          abortTesterOrNever(cx.abortTester), this->sink.get());
-    makeReptileSkinScaleTemplate(lattice, ReptileSkinScaleGeometry::of(s, lattice), made.scale);
+    makeReptileSkinScaleTemplate(lattice, ReptileSkinScaleGeometry::of(s, lattice),
+                                 static_cast<double>(cx.scaledMaskRect.width()) * cx.scaledMaskRect.height(),
+                                 made.scale);
     noise = std::move(made);
 }
 

@@ -24,6 +24,8 @@ struct ReptileSkinScaleGeometry {
 // One scale's bump over the pixels about its centre, clamped to 0 … 1 and × the bump's top:
 // made once per render, then sampled by every scale of every tile.
 struct ReptileSkinScaleTemplate {
+    // The table may always hold this many samples, and as many as the render has pixels: filling it
+    // costs one profile per sample, sampling the profile instead several per pixel.
     static constexpr double kLimit = 4.0 * 1024 * 1024;
 
     ReptileSkinLattice lattice;
@@ -31,7 +33,8 @@ struct ReptileSkinScaleTemplate {
     Rect rect; // where the bump is held, about the centre; 0 outside
     // The farthest pixel from the centre, each way, whose height is above 0.
     int extentX = 0, extentY = 0;
-    // Null when it would be larger than a picture could need: then evaluated where sampled.
+    // The heights over the bump's footprint within rect (0 beyond it, as everywhere outside the
+    // footprint). Null when larger than the limit: then evaluated where sampled.
     std::unique_ptr<SingleChannelImage<double>> samples;
 
     double valueAt(int x, int y) const {
@@ -45,8 +48,8 @@ struct ReptileSkinScaleTemplate {
     double sampleProfile(const double p[2]) const;
 };
 
-// Fills the template on all cores.
+// Fills the template on all cores, for a render of renderPixels pixels.
 void makeReptileSkinScaleTemplate(const ReptileSkinLattice& lattice, const ReptileSkinScaleGeometry& geometry,
-                                  ReptileSkinScaleTemplate& out);
+                                  double renderPixels, ReptileSkinScaleTemplate& out);
 
 } // namespace lustrane

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <new>
 #include <type_traits>
 
@@ -20,18 +21,16 @@ namespace lustrane {
 namespace {
 
 constexpr std::int32_t kNoSite = -1;
-// Bands are at least this tall, and 1.5 × the window margin unless that leaves
-// fewer than kFewestBands: taller bands repeat less of the margin, shorter
-// ones spread better over the threads. Neither depends on the thread count.
-constexpr std::int32_t kMinBandRows = 256;
-constexpr std::int64_t kFewestBands = 8;
-constexpr std::int32_t kAbortRows = 64;
+// The rows of one part of the row pass, and the columns of one part of the
+// column pass; neither depends on the thread count.
+constexpr std::int32_t kStripRows = 32;
+constexpr std::int32_t kColumnBlock = 256;
+constexpr std::int32_t kContourStripRows = 256;
 constexpr std::int32_t kFarRows = 64;
 constexpr std::int64_t kUnitsPerContourRow = 1024;
 constexpr std::size_t kParallelCopyBytes = std::size_t(4) << 20;
-// The forward pass packs its rows into blocks of this many entries (or one
-// row, if wider): a block once reserved never moves what it holds.
-constexpr std::size_t kPackBlockEntries = std::size_t(1) << 20;
+// Less work than this runs on the calling thread alone.
+constexpr std::int64_t kParallelPixels = std::int64_t(1) << 16;
 
 // The contour walk's threshold: the integer part for integer samples.
 template <class T, class U> T walkThreshold(U threshold) {
@@ -120,281 +119,7 @@ double share(std::int64_t done, std::int64_t total) {
     return total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) : 1.0;
 }
 
-// The window, state and contour rectangles of one band.
-struct BandRects {
-    Rect state;
-    Rect contour;
-};
-
-BandRects bandRects(const Rect& band, std::int32_t margin, const Rect& maskBounds, const Rect& copyBounds) {
-    const Rect work = Rect::intersected(band.inflated(margin), maskBounds);
-    BandRects r;
-    r.state = Rect::united(work, band);
-    r.contour = Rect::intersected(r.state.inflated(1), copyBounds);
-    return r;
-}
-
-// A run of grid columns [begin, end) of one row.
-struct Span {
-    std::int32_t begin, end;
-};
-using SpanList = std::vector<Span>;
-
-// Empty sites closer than this do not split a row's spans: a span costs more
-// than a few columns of skipped sites.
-constexpr std::int32_t kSpanGap = 8;
-
-void appendSpan(SpanList& out, std::int32_t begin, std::int32_t end) {
-    if (!out.empty() && begin <= out.back().end)
-        out.back().end = std::max(out.back().end, end);
-    else
-        out.push_back({begin, end});
-}
-
-// Appends the sorted union of two sorted span lists, each widened by its own
-// amount on both sides and clipped to [0, limit).
-void uniteSpans(const Span* a, std::size_t na, std::int32_t growA, const Span* b, std::size_t nb,
-                std::int32_t growB, std::int32_t limit, SpanList& out) {
-    const std::size_t first = out.size();
-    std::size_t ia = 0, ib = 0;
-    while (ia < na || ib < nb) {
-        const bool takeA = ib == nb || (ia < na && a[ia].begin - growA <= b[ib].begin - growB);
-        const Span s = takeA ? a[ia++] : b[ib++];
-        const std::int32_t grow = takeA ? growA : growB;
-        const std::int32_t begin = std::max(s.begin - grow, 0), end = std::min(s.end + grow, limit);
-        if (begin >= end)
-            continue;
-        if (out.size() > first && begin <= out.back().end)
-            out.back().end = std::max(out.back().end, end);
-        else
-            out.push_back({begin, end});
-    }
-}
-
-void shiftSpans(const SpanList& in, std::int32_t by, SpanList& out) {
-    out.clear();
-    for (const Span& s : in)
-        out.push_back({s.begin + by, s.end + by});
-}
-
-// Calls visit for every index of [lo, hi) in one of the sorted spans, and for
-// every index after a visited one that has a site, each once and in increasing
-// order; every index skipped is one that a full sweep would leave as it is.
-// visit tells whether its index has a site afterwards; those indices go to
-// sites as sorted spans, split only where kSpanGap or more lie between.
-template <class Visit>
-void sweepRight(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, SpanList& sites) {
-    sites.clear();
-    std::int32_t i = lo;
-    bool open = false;
-    Span run{0, 0};
-    auto step = [&]() LUSTRANE_HOT_LAMBDA {
-        const bool has = visit(i);
-        if (has) {
-            if (open && i - run.end < kSpanGap) {
-                run.end = i + 1;
-            } else {
-                if (open)
-                    sites.push_back(run);
-                run = {i, i + 1};
-                open = true;
-            }
-        }
-        ++i;
-        return has;
-    };
-    for (const Span& s : spans) {
-        const std::int32_t b = std::max({s.begin, lo, i}), e = std::min(s.end, hi);
-        if (b >= e)
-            continue;
-        i = b;
-        bool carry = false;
-        while (i < e)
-            carry = step();
-        while (carry && i < hi)
-            carry = step();
-    }
-    if (open)
-        sites.push_back(run);
-}
-
-// The same in decreasing order: an index with a site asks for a visit of the one before it.
-template <class Visit>
-void sweepLeft(const SpanList& spans, std::int32_t lo, std::int32_t hi, Visit&& visit, SpanList& sites) {
-    sites.clear();
-    std::int32_t i = hi - 1;
-    bool open = false;
-    Span run{0, 0};
-    auto step = [&]() LUSTRANE_HOT_LAMBDA {
-        const bool has = visit(i);
-        if (has) {
-            if (open && run.begin - i <= kSpanGap) {
-                run.begin = i;
-            } else {
-                if (open)
-                    sites.push_back(run);
-                run = {i, i + 1};
-                open = true;
-            }
-        }
-        --i;
-        return has;
-    };
-    for (std::size_t k = spans.size(); k-- > 0;) {
-        const std::int32_t top = std::min({spans[k].end - 1, hi - 1, i}),
-                           bottom = std::max(spans[k].begin, lo);
-        if (top < bottom)
-            continue;
-        i = top;
-        bool carry = false;
-        while (i >= bottom)
-            carry = step();
-        while (carry && i >= lo)
-            carry = step();
-    }
-    if (open)
-        sites.push_back(run);
-    std::reverse(sites.begin(), sites.end());
-}
-
 } // namespace
-
-// What the bands of one compute share: the reached marks of the target and
-// the progress counters, which rise whatever order the bands run in.
-template <class T, class U> struct DistanceTransform<T, U>::Run {
-    Run(const AbortTester& tester, ProgressUpdateSink* sink, ScratchStore* keep)
-        : abortTester(tester), progress(sink), store(keep) {}
-    ~Run();
-
-    void reportWork() {
-        progress.report(0.3 * share(contourDone.load(std::memory_order_relaxed), contourTotal) +
-                        0.3 * share(passDone.load(std::memory_order_relaxed), passTotal));
-    }
-    void reportFar() {
-        progress.report(0.6 + 0.4 * share(farDone.load(std::memory_order_relaxed), farTotal));
-    }
-
-    // Working memory of finished bands, kept for the next band so that each
-    // thread touches fresh memory once per compute, not once per band.
-    struct Scratch {
-        std::vector<std::int32_t> rows; // the passes' rows of sites
-        std::vector<Segment<U>> segments;
-        std::vector<IntPoint> cells; // of the segments, in walk order
-        std::vector<U> rowDistance;
-        std::vector<U> lastDistance;          // see SitePull
-        SpanList forward;                     // every row's spans after the forward pass
-        std::vector<std::size_t> forwardRows; // where each row's spans begin in forward
-        // The sites along those spans, packed a row at a time, a row whole
-        // within one block. Their distances are measured again rather than
-        // kept: fresh pages for them cost more than the measure.
-        struct PackBlock {
-            std::vector<std::int32_t> sites;
-        };
-        struct PackedAt {
-            std::size_t block, offset;
-        };
-        std::vector<PackBlock> packBlocks;
-        std::size_t packBlock = 0;           // the block being filled
-        std::size_t packedCount = 0;         // the entries packed in this band
-        std::size_t packLimit = 0;           // and the most it can pack
-        std::vector<PackedAt> forwardPacked; // where each row begins
-        PackedAt packRoom(std::size_t n);    // a place for a row of n entries
-        SpanList below, here, want, tight;
-        std::size_t touched = 0; // the most sites packed at once
-    };
-    std::unique_ptr<Scratch> takeScratch();
-    std::unique_ptr<Scratch> takeOwnSpare() {
-        std::lock_guard<std::mutex> lock(scratchMutex);
-        if (spare.empty())
-            return nullptr;
-        std::unique_ptr<Scratch> s = std::move(spare.back());
-        spare.pop_back();
-        return s;
-    }
-    void giveBack(std::unique_ptr<Scratch> s) {
-        std::lock_guard<std::mutex> lock(scratchMutex);
-        spare.push_back(std::move(s));
-    }
-
-    const AbortTester& abortTester;
-    ParallelProgress progress;
-    ScratchStore* store;
-    std::mutex scratchMutex;
-    std::vector<std::unique_ptr<Scratch>> spare;
-    // One bit per target pixel, each row in whole words, written by the band that owns the row.
-    std::vector<std::uint64_t> reached;
-    std::size_t reachedWords = 0;
-    std::int64_t contourTotal = 0;
-    std::int64_t passTotal = 0;
-    std::int64_t farTotal = 0;
-    std::atomic<std::int64_t> contourDone{0};
-    std::atomic<std::int64_t> passDone{0};
-    std::atomic<std::int64_t> farDone{0};
-};
-
-// A row goes to the block being filled if it fits, else to the next one, which
-// is reserved whole before anything goes in, so that no block ever moves.
-template <class T, class U>
-typename DistanceTransform<T, U>::Run::Scratch::PackedAt
-DistanceTransform<T, U>::Run::Scratch::packRoom(std::size_t n) {
-    if (n == 0)
-        return PackedAt{packBlock, 0};
-    // A small band reserves no more than it can use.
-    const std::size_t left = packLimit > packedCount ? packLimit - packedCount : 0;
-    const std::size_t room = std::max(n, std::min(left, kPackBlockEntries));
-    for (;; ++packBlock) {
-        if (packBlock == packBlocks.size())
-            packBlocks.emplace_back();
-        PackBlock& b = packBlocks[packBlock];
-        if (b.sites.empty() && b.sites.capacity() < room)
-            b.sites.reserve(room);
-        if (b.sites.size() + n <= b.sites.capacity())
-            break;
-    }
-    packedCount += n;
-    return PackedAt{packBlock, packBlocks[packBlock].sites.size()};
-}
-
-template <class T, class U> struct DistanceTransform<T, U>::ScratchStore {
-    std::mutex mutex;
-    std::vector<std::unique_ptr<typename Run::Scratch>> spare; // the most touched last
-};
-
-template <class T, class U>
-std::shared_ptr<typename DistanceTransform<T, U>::ScratchStore> DistanceTransform<T, U>::makeScratchStore() {
-    return std::make_shared<ScratchStore>();
-}
-
-// A band takes the compute's own spare first, then the store's most touched
-// one: the first bands taken tend to be the busiest.
-template <class T, class U>
-std::unique_ptr<typename DistanceTransform<T, U>::Run::Scratch> DistanceTransform<T, U>::Run::takeScratch() {
-    if (std::unique_ptr<Scratch> s = takeOwnSpare())
-        return s;
-    if (store) {
-        std::lock_guard<std::mutex> lock(store->mutex);
-        if (!store->spare.empty()) {
-            std::unique_ptr<Scratch> s = std::move(store->spare.back());
-            store->spare.pop_back();
-            return s;
-        }
-    }
-    return std::make_unique<Scratch>();
-}
-
-template <class T, class U> DistanceTransform<T, U>::Run::~Run() {
-    if (!store)
-        return;
-    try {
-        std::lock_guard<std::mutex> lock(store->mutex);
-        for (auto& s : spare)
-            store->spare.push_back(std::move(s));
-        std::stable_sort(store->spare.begin(), store->spare.end(),
-                         [](const auto& a, const auto& b) { return a->touched < b->touched; });
-    } catch (...) {
-        // Only the reuse is lost.
-    }
-}
 
 template <class T, class U>
 void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U maxDistance,
@@ -440,18 +165,12 @@ void DistanceTransform<T, U>::initialize(const SingleChannelImage<T>& mask, U ma
 
 template <class T, class U> RectList DistanceTransform<T, U>::bands() const {
     const Rect& t = m_targetRect;
-    if (t.isEmpty())
-        return {};
-    const std::int64_t margin = windowMargin(m_maxDistance);
-    const std::int64_t h = t.height();
-    const std::int64_t rows =
-        std::max<std::int64_t>(kMinBandRows, std::min(3 * margin / 2, h / kFewestBands));
-    const std::int64_t n = std::max<std::int64_t>(1, h / rows);
     RectList out;
-    out.reserve(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i)
-        out.emplace_back(t.left, static_cast<std::int32_t>(t.top + h * i / n), t.right,
-                         static_cast<std::int32_t>(t.top + h * (i + 1) / n));
+    if (t.isEmpty())
+        return out;
+    for (std::int64_t top = t.top; top < t.bottom; top += kStripRows)
+        out.emplace_back(t.left, static_cast<std::int32_t>(top), t.right,
+                         static_cast<std::int32_t>(std::min<std::int64_t>(t.bottom, top + kStripRows)));
     return out;
 }
 
@@ -511,387 +230,494 @@ void collectContour(const SingleChannelImage<T>& copy, U threshold, const Rect& 
     }
 }
 
-// The site search of one row's pixels. The passes hold it as a local copy of
-// what it reads, which the stores into the rows cannot be taken to change.
-template <class U> struct SitePull {
-    const Segment<U>* seg;
-    U* distance; // the squared distance of every pixel's site of the row, and of nothing else
-    // What pull measured for its candidate d, the neighbour on the side that
-    // the next sweep along the row comes from, so that pullFrom need not
-    // measure that site again at the same pixel.
-    U* lastDistance;
-    std::int32_t left;
-    U reachSquared;
-    U inf;
+// The crossing cells of a rectangle in walk order, each row's cells found
+// through where the row begins.
+template <class U> struct CellRows {
+    std::vector<Segment<U>> segments;
+    std::vector<std::int32_t> cellX;
+    std::vector<std::size_t> rowStart; // rows top … bottom, one more entry than rows
+    std::int32_t top = 0, bottom = 0;
 
-    LUSTRANE_HOT void take(std::int32_t candidate, U d, std::int32_t& best, U& bestDistance) const {
-        if (candidate != kNoSite && d < bestDistance && d <= reachSquared) {
-            best = candidate;
-            bestDistance = d;
-        }
-    }
-    // The best of the pixel's own site and four neighbours' sites, each
-    // distinct one measured once, the first of equals kept in the order own,
-    // a, b, c, d: one rejected stays rejected, as the best distance only
-    // falls. a is the site the sweep has just settled, so it is weighed last:
-    // the others do not wait for it, and mostly it is the best of them
-    // already and needs no measure. Tells whether the pixel has a site.
-    LUSTRANE_HOT bool pull(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t b, std::int32_t c,
-                           std::int32_t d, U py) const {
-        const std::int32_t own = cur[i];
-        if ((own & a & b & c & d) == kNoSite)
-            return false;
-        const U px = static_cast<U>(left + i);
-        auto measure = [&](std::int32_t s) LUSTRANE_HOT_LAMBDA {
-            return s == kNoSite ? inf : distanceSquared(px, py, seg[s]);
-        };
-        const U ownDistance = measure(own);
-        std::int32_t best = own;
-        U bestDistance = ownDistance;
-        const U db = b == own ? ownDistance : measure(b);
-        take(b, db, best, bestDistance);
-        const U dc = c == b ? db : c == own ? ownDistance : measure(c);
-        take(c, dc, best, bestDistance);
-        const U dd = d == c ? dc : d == b ? db : d == own ? ownDistance : measure(d);
-        take(d, dd, best, bestDistance);
-        lastDistance[i] = dd;
-        // a next to an equal own site or b changes nothing. Otherwise a comes
-        // before b, c and d: it takes a tie from them, not from the own site.
-        if (a != kNoSite && a != best && a != own && a != b) {
-            const U da = a == c ? dc : a == d ? dd : measure(a);
-            if (da <= reachSquared && (da < bestDistance || (da == bestDistance && best != own))) {
-                best = a;
-                bestDistance = da;
-            }
-        }
-        cur[i] = best;
-        distance[i] = bestDistance;
-        return best != kNoSite;
-    }
-    // The same from the one neighbour a of a pass along the row; last is the
-    // candidate d of the pixel's pull in this row's first sweep.
-    LUSTRANE_HOT bool pullFrom(std::int32_t* cur, std::int32_t i, std::int32_t a, std::int32_t last,
-                               U py) const {
-        std::int32_t best = cur[i];
-        if (a == kNoSite || a == best)
-            return best != kNoSite;
-        U bestDistance = best == kNoSite ? inf : distance[i];
-        const U da = a == last ? lastDistance[i] : distanceSquared(static_cast<U>(left + i), py, seg[a]);
-        take(a, da, best, bestDistance);
-        cur[i] = best;
-        distance[i] = bestDistance;
-        return best != kNoSite;
+    // The cells of row y whose x lies in [from, to].
+    std::pair<std::size_t, std::size_t> cellsOf(std::int32_t y, std::int32_t from, std::int32_t to) const {
+        if (y < top || y >= bottom)
+            return {0, 0};
+        const auto row = static_cast<std::size_t>(y - top);
+        const auto b = cellX.begin() + static_cast<std::ptrdiff_t>(rowStart[row]);
+        const auto e = cellX.begin() + static_cast<std::ptrdiff_t>(rowStart[row + 1]);
+        const auto first = std::lower_bound(b, e, from);
+        const auto last = std::upper_bound(first, e, to);
+        return {static_cast<std::size_t>(first - cellX.begin()), static_cast<std::size_t>(last - cellX.begin())};
     }
 };
 
-void clearSpans(std::int32_t* row, const Span* spans, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k)
-        std::fill(row + spans[k].begin, row + spans[k].end, kNoSite);
+// Runs fn over parts, on all threads when allowed and worth it.
+void forEachOf(const RectList& parts, bool parallel, const ParallelParts::PartFunction& fn) {
+    if (parallel && parts.size() > 1) {
+        ParallelParts::forEachRect(parts, fn);
+        return;
+    }
+    for (const Rect& part : parts)
+        fn(part);
+}
+
+RectList rowStrips(const Rect& r, std::int32_t rows) {
+    RectList out;
+    for (std::int64_t top = r.top; top < r.bottom; top += rows)
+        out.emplace_back(r.left, static_cast<std::int32_t>(top), r.right,
+                         static_cast<std::int32_t>(std::min<std::int64_t>(r.bottom, top + rows)));
+    return out;
 }
 
 } // namespace
 
-// One band's raster passes over its state rows, with the sites the contour offers.
-template <class T, class U> struct DistanceTransform<T, U>::BandPass {
-    DistanceTransform& transform;
-    const Rect& band;
-    Run& run;
-    typename Run::Scratch& scratch;
-    const BandRects& rects;
-    std::int32_t w, h;
-    // Sites are segment indices. The passes keep two rows of them at a time,
-    // padded by one pixel without a site at each end, plus a row that never
-    // has any, so that they need no edge tests; the forward pass leaves its
-    // rows packed along their spans for the backward pass.
-    std::ptrdiff_t stride;
-    std::int32_t* noSites;
-    std::int32_t* rowA;
-    std::int32_t* rowB;
-    U reachSquared;
+// What the parts of one compute share: the reached marks of the target and
+// the progress counters, which rise whatever order the parts run in.
+template <class T, class U> struct DistanceTransform<T, U>::Run {
+    Run(const AbortTester& tester, ProgressUpdateSink* sink) : abortTester(tester), progress(sink) {}
 
-    void prepareScratch();
-    void forwardPass();
-    void backwardPass();
-    void reportRow(std::int32_t y, const std::int32_t* cur);
-    SitePull<U> sitePull() const {
-        return SitePull<U>{scratch.segments.data(),
-                           scratch.rowDistance.data(),
-                           scratch.lastDistance.data(),
-                           rects.state.left,
-                           reachSquared,
-                           std::numeric_limits<U>::infinity()};
+    void reportWork() {
+        progress.report(0.3 * share(contourDone.load(std::memory_order_relaxed), contourTotal) +
+                        0.3 * share(passDone.load(std::memory_order_relaxed), passTotal));
     }
+    void reportFar() {
+        progress.report(0.6 + 0.4 * share(farDone.load(std::memory_order_relaxed), farTotal));
+    }
+
+    const AbortTester& abortTester;
+    ParallelProgress progress;
+    bool parallel = false;
+    // One bit per target pixel, each row in whole words, written by the strip that owns the row.
+    std::vector<std::uint64_t> reached;
+    std::size_t reachedWords = 0;
+    std::int64_t contourTotal = 0;
+    std::int64_t passTotal = 0;
+    std::int64_t farTotal = 0;
+    std::atomic<std::int64_t> contourDone{0};
+    std::atomic<std::int64_t> passDone{0};
+    std::atomic<std::int64_t> farDone{0};
 };
 
-template <class T, class U> void DistanceTransform<T, U>::BandPass::prepareScratch() {
-    withBadAllocation([&] {
-        scratch.segments.clear();
-        scratch.cells.clear();
-        scratch.rows.assign(static_cast<std::size_t>(stride) * 3, kNoSite);
-        scratch.rowDistance.assign(static_cast<std::size_t>(w), U(0));
-        scratch.lastDistance.assign(static_cast<std::size_t>(w), U(0));
-        scratch.forward.clear();
-        scratch.forwardRows.assign(static_cast<std::size_t>(h) + 1, 0);
-        for (auto& block : scratch.packBlocks)
-            block.sites.clear();
-        scratch.packBlock = 0;
-        scratch.packedCount = 0;
-        // Each row the backward pass reads packs at most its width.
-        const auto packedRows = static_cast<std::size_t>(std::max(h - (band.top - rects.state.top), 0));
-        scratch.packLimit = packedRows * static_cast<std::size_t>(w);
-        scratch.forwardPacked.assign(static_cast<std::size_t>(h), {0, 0});
-    });
-    noSites = scratch.rows.data() + 1;
-    rowA = noSites + stride;
-    rowB = rowA + stride;
+template <class T, class U> struct DistanceTransform<T, U>::ScratchStore {
+    std::mutex mutex;
+    std::vector<std::vector<std::int32_t>> spare; // column pass results, the largest last
+};
+
+template <class T, class U>
+std::shared_ptr<typename DistanceTransform<T, U>::ScratchStore> DistanceTransform<T, U>::makeScratchStore() {
+    return std::make_shared<ScratchStore>();
 }
 
-// Phase 2, forward: from the row above and the left, then from the right.
-template <class T, class U> void DistanceTransform<T, U>::BandPass::forwardPass() {
-    const std::vector<Segment<U>>& segments = scratch.segments;
-    const std::vector<IntPoint>& cells = scratch.cells;
-    const Segment<U>* const seg = segments.data();
-    const std::int32_t left = rects.state.left;
-    const std::int32_t w = this->w, h = this->h;
-    const U reachSquared = this->reachSquared;
-    const SitePull<U> sites = sitePull();
-    SpanList& here = scratch.here;
-    SpanList& want = scratch.want;
-    SpanList& tight = scratch.tight;
-    SpanList& forward = scratch.forward;
-    std::vector<std::size_t>& forwardRows = scratch.forwardRows;
-    auto& forwardPacked = scratch.forwardPacked;
-    const std::int32_t firstBandRow = band.top - rects.state.top;
-    std::size_t cell = 0;
-    std::int32_t* up = noSites;
-    std::int32_t* cur = rowA;
-    for (std::int32_t j = 0; j < h; ++j) {
-        if (j % kAbortRows == 0)
-            run.abortTester.checkAbort();
-        const std::int32_t y = rects.state.top + j;
-        const U py = static_cast<U>(y);
+// Contour points on the lines of the pixel grid, by line: the crossings on
+// vertical lines (x whole, by column, positions along y) or on horizontal ones
+// (y whole, by row, positions along x), each with its cell.
+template <class U> struct SiteLines {
+    std::int32_t first = 0;         // the first line's coordinate
+    std::vector<std::size_t> start; // where each line's sites begin, one more entry than lines
+    std::vector<U> position;        // sorted along each line
+    std::vector<std::int32_t> cell;
+    std::int32_t count() const { return static_cast<std::int32_t>(start.size()) - 1; }
+};
 
-        // The corners that phase 1 offers: bottom ones of the cells of the
-        // row above, then top ones of the cells at y, as the walk met them.
-        while (cell < cells.size() && cells[cell].y < y - 1)
-            ++cell;
-        std::size_t mid = cell;
-        while (mid < cells.size() && cells[mid].y == y - 1)
-            ++mid;
-        std::size_t end = mid;
-        while (end < cells.size() && cells[end].y == y)
-            ++end;
-        auto offer = [&](std::int32_t i, std::size_t index) {
-            if (i < 0 || i >= w)
-                return;
-            const U fx = static_cast<U>(left + i);
-            const U d = distanceSquared(fx, py, seg[index]);
-            if (d > reachSquared)
-                return;
-            // A tie keeps the earlier candidate.
-            std::int32_t& s = cur[i];
-            if (s == kNoSite || d < distanceSquared(fx, py, seg[s]))
-                s = static_cast<std::int32_t>(index);
-        };
-        for (std::size_t k = cell; k < end; ++k) {
-            const std::int32_t i = cells[k].x - left;
-            offer(i, k);
-            offer(i + 1, k);
+// Sorts (line, position, cell) triples into lines [first, first + n).
+template <class U>
+void buildLines(SiteLines<U>& lines, std::int32_t first, std::int32_t n,
+                const std::vector<std::pair<std::int32_t, std::pair<U, std::int32_t>>>& sites) {
+    lines.first = first;
+    lines.start.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (const auto& site : sites)
+        ++lines.start[static_cast<std::size_t>(site.first - first) + 1];
+    std::partial_sum(lines.start.begin(), lines.start.end(), lines.start.begin());
+    std::vector<std::size_t> fill(lines.start.begin(), lines.start.end() - 1);
+    lines.position.resize(sites.size());
+    lines.cell.resize(sites.size());
+    for (const auto& site : sites) {
+        const std::size_t k = fill[static_cast<std::size_t>(site.first - first)]++;
+        lines.position[k] = site.second.first;
+        lines.cell[k] = site.second.second;
+    }
+    for (std::int32_t l = 0; l < n; ++l) {
+        const std::size_t b = lines.start[static_cast<std::size_t>(l)], e = lines.start[static_cast<std::size_t>(l) + 1];
+        if (e - b < 2 || std::is_sorted(lines.position.begin() + static_cast<std::ptrdiff_t>(b),
+                                        lines.position.begin() + static_cast<std::ptrdiff_t>(e)))
+            continue;
+        std::vector<std::pair<U, std::int32_t>> line;
+        for (std::size_t k = b; k < e; ++k)
+            line.emplace_back(lines.position[k], lines.cell[k]);
+        std::sort(line.begin(), line.end());
+        for (std::size_t k = b; k < e; ++k) {
+            lines.position[k] = line[k - b].first;
+            lines.cell[k] = line[k - b].second;
         }
-        here.clear();
-        for (std::size_t a = cell, b = mid; a < mid || b < end;) {
-            const bool takeA = b == end || (a < mid && cells[a].x <= cells[b].x);
-            const std::int32_t x = (takeA ? cells[a++] : cells[b++]).x - left;
-            const std::int32_t from = std::max(x, 0), to = std::min(x + 2, w);
-            if (from < to)
-                appendSpan(here, from, to);
+    }
+}
+
+// An exact transform to the sites of some lines, across them: for every pixel
+// of a run of lanes crossing the lines, the site nearest to it. A lane is a
+// pixel row for sites on columns, a pixel column for sites on rows. Each
+// line's nearest site to the lane, then the lower envelope of their
+// parabolas along the lane.
+template <class U> class LaneSweep {
+public:
+    LaneSweep(const SiteLines<U>& lines, U reach) : m_lines(lines), m_reach(static_cast<double>(reach)) {
+        const auto n = static_cast<std::size_t>(std::max(lines.count(), 0));
+        m_next.resize(n);
+        m_v.reserve(n);
+        m_z.reserve(n);
+        m_f.reserve(n);
+        m_site.reserve(n);
+    }
+    // Lanes must come in increasing order after the first.
+    void start(std::int32_t lane) {
+        for (std::int32_t l = 0; l < m_lines.count(); ++l) {
+            const auto b = m_lines.position.begin() + static_cast<std::ptrdiff_t>(m_lines.start[std::size_t(l)]);
+            const auto e = m_lines.position.begin() + static_cast<std::ptrdiff_t>(m_lines.start[std::size_t(l) + 1]);
+            m_next[std::size_t(l)] = static_cast<std::size_t>(std::lower_bound(b, e, static_cast<U>(lane)) -
+                                                             m_lines.position.begin());
         }
-        const std::size_t above = j > 0 ? forwardRows[static_cast<std::size_t>(j) - 1] : 0;
-        const std::size_t aboveCount = j > 0 ? forward.size() - above : 0;
-        want.clear();
-        uniteSpans(here.data(), here.size(), 0, forward.data() + above, aboveCount, 1, w, want);
-        sweepRight(
-            want, 0, w,
-            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA {
-                return sites.pull(cur, i, cur[i - 1], up[i - 1], up[i], up[i + 1], py);
-            },
-            tight);
-        shiftSpans(tight, -1, want);
-        sweepLeft(
-            want, 0, w - 1,
-            [&](std::int32_t i)
-                LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i + 1], up[i + 1], py); },
-            here);
-        const std::size_t first = forward.size();
-        forwardRows[static_cast<std::size_t>(j)] = first;
-        uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, forward);
-        // The rows the backward pass goes over keep their sites.
-        if (j >= firstBandRow) {
-            std::size_t n = 0;
-            for (std::size_t k = first; k < forward.size(); ++k)
-                n += static_cast<std::size_t>(forward[k].end - forward[k].begin);
-            const typename Run::Scratch::PackedAt at = scratch.packRoom(n);
-            forwardPacked[static_cast<std::size_t>(j)] = at;
-            for (std::size_t k = first; k < forward.size(); ++k) {
-                auto& block = scratch.packBlocks[at.block];
-                block.sites.insert(block.sites.end(), cur + forward[k].begin, cur + forward[k].end);
+    }
+    // The cell of the nearest site of every pixel from..to-1 along the lane, or kNoSite beyond the reach.
+    void nearest(std::int32_t lane, std::int32_t from, std::int32_t to, std::int32_t* out);
+
+private:
+    const SiteLines<U>& m_lines;
+    double m_reach;
+    std::vector<std::size_t> m_next; // per line: the first site at or after the lane
+    std::vector<double> m_v, m_z, m_f;
+    std::vector<std::int32_t> m_site;
+};
+
+template <class U>
+void LaneSweep<U>::nearest(std::int32_t lane, std::int32_t from, std::int32_t to, std::int32_t* out) {
+    m_v.clear();
+    m_z.clear();
+    m_f.clear();
+    m_site.clear();
+    const U at = static_cast<U>(lane);
+    for (std::int32_t l = 0; l < m_lines.count(); ++l) {
+        const std::size_t b = m_lines.start[std::size_t(l)], e = m_lines.start[std::size_t(l) + 1];
+        std::size_t& k = m_next[std::size_t(l)];
+        while (k < e && m_lines.position[k] < at)
+            ++k;
+        // The nearer of the sites either side; of equals the one before.
+        double g = std::numeric_limits<double>::infinity();
+        std::int32_t site = kNoSite;
+        if (k > b) {
+            g = static_cast<double>(at) - static_cast<double>(m_lines.position[k - 1]);
+            site = m_lines.cell[k - 1];
+        }
+        if (k < e && static_cast<double>(m_lines.position[k]) - static_cast<double>(at) < g) {
+            g = static_cast<double>(m_lines.position[k]) - static_cast<double>(at);
+            site = m_lines.cell[k];
+        }
+        if (!(g <= m_reach))
+            continue;
+        const double q = m_lines.first + l, fq = g * g;
+        double s = -std::numeric_limits<double>::infinity();
+        while (!m_v.empty()) {
+            const double v = m_v.back();
+            s = ((fq + q * q) - (m_f.back() + v * v)) / (2.0 * (q - v));
+            if (s > m_z.back())
+                break;
+            m_v.pop_back();
+            m_z.pop_back();
+            m_f.pop_back();
+            m_site.pop_back();
+            s = -std::numeric_limits<double>::infinity();
+        }
+        m_v.push_back(q);
+        m_z.push_back(s);
+        m_f.push_back(fq);
+        m_site.push_back(site);
+    }
+    const double reachSquared = m_reach * m_reach;
+    std::size_t k = 0;
+    for (std::int32_t p = from; p < to; ++p) {
+        out[p - from] = kNoSite;
+        if (m_v.empty())
+            continue;
+        while (k + 1 < m_v.size() && m_z[k + 1] <= p)
+            ++k;
+        const double d = p - m_v[k];
+        if (d * d + m_f[k] <= reachSquared)
+            out[p - from] = m_site[k];
+    }
+}
+
+// The passes of one compute. Every segment's ends lie on the lines of the
+// pixel grid; two exact transforms, one to the ends on vertical lines and one
+// to those on horizontal lines, give each pixel its nearest segment end. The
+// segments of the cells about those ends, then those the pixel's neighbours
+// chose, give its nearest segment.
+template <class T, class U> struct DistanceTransform<T, U>::Passes {
+    Passes(DistanceTransform& t, Run& r) : transform(t), run(r) {}
+
+    DistanceTransform& transform;
+    Run& run;
+    Rect contourRect; // the cells walked
+    Rect computed;    // the pixels that choose a segment: the target and a ring about it
+    U maxDistance = 0;
+    U reach = 0; // no segment nearer than this lies beyond a site this far
+    CellRows<U> cells;
+    std::vector<std::int32_t> cellY;
+    SiteLines<U> onColumns, onRows;
+    std::vector<std::int32_t> rowSites; // per computed pixel: the cell of its nearest end on a row
+
+    void collect();
+    void makeSites();
+    void rowSitePass(const Rect& columns);
+    struct Neighbourhood {
+        std::int32_t around = kNoSite - 1;
+        int count = 0;
+        std::int32_t cells[18]; // two neighbourhoods' when joined
+    };
+    std::vector<std::uint32_t> aboutStart; // per cell, where its neighbourhood begins in about
+    std::vector<std::int32_t> about;
+    void findNeighbourhoods();
+    void cellsAbout(std::int32_t around, Neighbourhood& out) const;
+    void refine(std::int32_t x, std::int32_t y, const Neighbourhood& about, std::int32_t& site, U& distance) const;
+    void strip(const Rect& rows);
+    void chooseRow(std::int32_t y, LaneSweep<U>& sweep, std::int32_t* onColumn, std::int32_t* site, U* distance);
+    void reportRow(std::int32_t y, const std::int32_t* site);
+};
+
+// The contour walk in strips of rows, on all threads; the strips' cells joined in walk order.
+template <class T, class U> void DistanceTransform<T, U>::Passes::collect() {
+    const SingleChannelImage<T>& copy = *transform.m_maskCopy;
+    const RectList strips = rowStrips(contourRect, kContourStripRows);
+    std::vector<std::vector<Segment<U>>> segments(strips.size());
+    std::vector<std::vector<IntPoint>> at(strips.size());
+    forEachOf(strips, run.parallel, [&](const Rect& strip) {
+        const auto k = static_cast<std::size_t>((strip.top - contourRect.top) / kContourStripRows);
+        ContourProgress<Run> progress(run, static_cast<std::int64_t>(strip.height()) * kUnitsPerContourRow);
+        withBadAllocation(
+            [&] { collectContour(copy, transform.m_threshold, strip, &progress, segments[k], at[k]); });
+        progress.finish();
+    });
+    // The walk starts a row early at the copy's top edge.
+    cells.top = contourRect.top - 1;
+    cells.bottom = contourRect.bottom;
+    withBadAllocation([&] {
+        cells.rowStart.assign(static_cast<std::size_t>(cells.bottom - cells.top) + 1, 0);
+        for (std::size_t k = 0; k < strips.size(); ++k) {
+            cells.segments.insert(cells.segments.end(), segments[k].begin(), segments[k].end());
+            for (const IntPoint& p : at[k]) {
+                cells.cellX.push_back(p.x);
+                cellY.push_back(p.y);
+                ++cells.rowStart[static_cast<std::size_t>(p.y - cells.top) + 1];
             }
         }
-        // The row above has passed on what it had.
-        if (j > 0)
-            clearSpans(up, forward.data() + above, aboveCount);
-        up = cur;
-        cur = cur == rowA ? rowB : rowA;
-        run.passDone.fetch_add(1, std::memory_order_relaxed);
-        run.reportWork();
-    }
-    forwardRows[static_cast<std::size_t>(h)] = forward.size();
-    scratch.touched = std::max(scratch.touched, scratch.packedCount);
-    if (h > 0)
-        clearSpans(up, forward.data() + forwardRows[static_cast<std::size_t>(h) - 1],
-                   forward.size() - forwardRows[static_cast<std::size_t>(h) - 1]);
+        std::partial_sum(cells.rowStart.begin(), cells.rowStart.end(), cells.rowStart.begin());
+        makeSites();
+        findNeighbourhoods();
+    });
 }
 
-// Phase 2, backward: from the row below and the right, then from the
-// left. A row is final once done, so its target pixels are reported then;
-// the rows above the band could only change rows above them.
-template <class T, class U> void DistanceTransform<T, U>::BandPass::backwardPass() {
-    const std::int32_t w = this->w, h = this->h;
-    const SitePull<U> sites = sitePull();
-    SpanList& below = scratch.below; // the spans of the row last finished
-    SpanList& here = scratch.here;
-    SpanList& want = scratch.want;
-    SpanList& tight = scratch.tight;
-    const SpanList& forward = scratch.forward;
-    const std::vector<std::size_t>& forwardRows = scratch.forwardRows;
-    const auto& forwardPacked = scratch.forwardPacked;
-    const std::int32_t firstBandRow = band.top - rects.state.top;
-    std::int32_t* down = noSites;
-    std::int32_t* cur = rowA;
-    below.clear();
-    for (std::int32_t j = h - 1; j >= firstBandRow; --j) {
-        if ((h - 1 - j) % kAbortRows == 0)
-            run.abortTester.checkAbort();
-        const std::int32_t y = rects.state.top + j;
-        const U py = static_cast<U>(y);
-        const std::size_t own = forwardRows[static_cast<std::size_t>(j)];
-        const std::size_t ownCount = forwardRows[static_cast<std::size_t>(j) + 1] - own;
-        const typename Run::Scratch::PackedAt at = forwardPacked[static_cast<std::size_t>(j)];
-        for (std::size_t k = own, packed = at.offset; k < own + ownCount; ++k) {
-            const auto& block = scratch.packBlocks[at.block];
-            const Span& sp = forward[k];
-            const auto n = static_cast<std::size_t>(sp.end - sp.begin);
-            std::copy_n(block.sites.data() + packed, n, cur + sp.begin);
-            packed += n;
+// Each segment's two ends, on the lines they lie on.
+template <class T, class U> void DistanceTransform<T, U>::Passes::makeSites() {
+    std::vector<std::pair<std::int32_t, std::pair<U, std::int32_t>>> columnSites, rowSiteList;
+    columnSites.reserve(cells.segments.size() * 2);
+    rowSiteList.reserve(cells.segments.size() * 2);
+    for (std::size_t k = 0; k < cells.segments.size(); ++k) {
+        const Segment<U>& s = cells.segments[k];
+        const U top = static_cast<U>(cellY[k]);
+        const auto cell = static_cast<std::int32_t>(k);
+        for (const auto& [x, y] : {std::pair<U, U>{s.x1, s.y1}, std::pair<U, U>{s.x2, s.y2}}) {
+            // An end on a cell's top or bottom lies on a row, else on its left or right on a column.
+            if (y == top || y == top + 1)
+                rowSiteList.push_back({static_cast<std::int32_t>(y), {x, cell}});
+            else
+                columnSites.push_back({static_cast<std::int32_t>(std::lround(static_cast<double>(x))), {y, cell}});
         }
-        want.clear();
-        uniteSpans(forward.data() + own, ownCount, 0, below.data(), below.size(), 1, w, want);
-        sweepLeft(
-            want, 0, w,
-            [&](std::int32_t i) LUSTRANE_HOT_LAMBDA {
-                return sites.pull(cur, i, cur[i + 1], down[i + 1], down[i], down[i - 1], py);
-            },
-            tight);
-        shiftSpans(tight, 1, want);
-        sweepRight(
-            want, 1, w,
-            [&](std::int32_t i)
-                LUSTRANE_HOT_LAMBDA { return sites.pullFrom(cur, i, cur[i - 1], down[i - 1], py); },
-            here);
-        // The row below has passed on what it had.
-        if (down != noSites)
-            clearSpans(down, below.data(), below.size());
-        below.clear();
-        uniteSpans(tight.data(), tight.size(), 0, here.data(), here.size(), 0, w, below);
-        run.passDone.fetch_add(1, std::memory_order_relaxed);
-        run.reportWork();
+    }
+    const Rect lines = contourRect.inflated(2);
+    buildLines(onColumns, lines.left, lines.width(), columnSites);
+    buildLines(onRows, lines.top, lines.height(), rowSiteList);
+}
 
-        if (y >= band.top && y < band.bottom)
-            reportRow(y, cur);
-        down = cur;
-        cur = cur == rowA ? rowB : rowA;
+// The nearest end on a row of every computed pixel, a strip of columns at a time.
+template <class T, class U> void DistanceTransform<T, U>::Passes::rowSitePass(const Rect& columns) {
+    run.abortTester.checkAbort();
+    LaneSweep<U> sweep(onRows, reach);
+    std::vector<std::int32_t> lane(static_cast<std::size_t>(computed.height()));
+    const auto stride = static_cast<std::size_t>(computed.width());
+    sweep.start(columns.left);
+    for (std::int32_t x = columns.left; x < columns.right; ++x) {
+        sweep.nearest(x, computed.top, computed.bottom, lane.data());
+        std::int32_t* out = rowSites.data() + static_cast<std::size_t>(x - computed.left);
+        for (std::size_t j = 0; j < lane.size(); ++j)
+            out[j * stride] = lane[j];
+    }
+    run.passDone.fetch_add(1, std::memory_order_relaxed);
+    run.reportWork();
+}
+
+// The cells about the cell around: its own and its eight neighbours. Neighbouring
+// pixels mostly share their nearest end, so the last list is kept.
+template <class T, class U>
+void DistanceTransform<T, U>::Passes::cellsAbout(std::int32_t around, Neighbourhood& out) const {
+    if (around == out.around)
+        return;
+    out.around = around;
+    out.count = 0;
+    if (around == kNoSite)
+        return;
+    const auto a = static_cast<std::size_t>(around);
+    for (std::uint32_t k = aboutStart[a]; k < aboutStart[a + 1]; ++k)
+        out.cells[out.count++] = about[k];
+}
+
+// Every cell's neighbourhood, once.
+template <class T, class U> void DistanceTransform<T, U>::Passes::findNeighbourhoods() {
+    const std::size_t n = cells.segments.size();
+    aboutStart.assign(n + 1, 0);
+    about.clear();
+    about.reserve(n * 4);
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::int32_t cx = cells.cellX[c], cy = cellY[c];
+        for (std::int32_t row = cy - 1; row <= cy + 1; ++row) {
+            const auto [b, e] = cells.cellsOf(row, cx - 1, cx + 1);
+            for (std::size_t k = b; k < e; ++k)
+                about.push_back(static_cast<std::int32_t>(k));
+        }
+        aboutStart[c + 1] = static_cast<std::uint32_t>(about.size());
     }
 }
 
-// Hands the hooks the final distances of one row of the band, along the spans
-// of pixels that have a site, and marks those pixels reached.
+// The best segment for pixel (x, y) of a neighbourhood's cells. Of equals, the
+// cell the walk met first.
 template <class T, class U>
-void DistanceTransform<T, U>::BandPass::reportRow(std::int32_t y, const std::int32_t* cur) {
+void DistanceTransform<T, U>::Passes::refine(std::int32_t x, std::int32_t y, const Neighbourhood& about,
+                                             std::int32_t& site, U& distance) const {
+    const U px = static_cast<U>(x), py = static_cast<U>(y);
+    const Segment<U>* seg = cells.segments.data();
+    for (int j = 0; j < about.count; ++j) {
+        const std::int32_t k = about.cells[j];
+        const U d = distanceSquared(px, py, seg[k]);
+        if (d < distance || (d == distance && k < site)) {
+            site = k;
+            distance = d;
+        }
+    }
+}
+
+// Every computed pixel's choice in row y from its nearest ends on a column and
+// on a row: the cells about either, each measured once.
+template <class T, class U>
+void DistanceTransform<T, U>::Passes::chooseRow(std::int32_t y, LaneSweep<U>& sweep, std::int32_t* onColumn,
+                                                std::int32_t* site, U* distance) {
+    const auto w = static_cast<std::size_t>(computed.width());
+    if (y < computed.top || y >= computed.bottom) {
+        std::fill_n(site, w, kNoSite);
+        return;
+    }
+    sweep.nearest(y, computed.left, computed.right, onColumn);
+    const std::int32_t* onRow = rowSites.data() + static_cast<std::size_t>(y - computed.top) * w;
+    Neighbourhood byColumn, byRow, both;
+    std::int32_t lastColumn = kNoSite - 1, lastRow = kNoSite - 1;
+    for (std::size_t i = 0; i < w; ++i) {
+        site[i] = kNoSite;
+        distance[i] = std::numeric_limits<U>::infinity();
+        if (onColumn[i] != lastColumn || onRow[i] != lastRow) {
+            lastColumn = onColumn[i];
+            lastRow = onRow[i];
+            cellsAbout(lastColumn, byColumn);
+            cellsAbout(lastRow, byRow);
+            both = byColumn;
+            for (int j = 0; j < byRow.count; ++j)
+                if (std::find(both.cells, both.cells + both.count, byRow.cells[j]) == both.cells + both.count)
+                    both.cells[both.count++] = byRow.cells[j];
+        }
+        refine(computed.left + static_cast<std::int32_t>(i), y, both, site[i], distance[i]);
+    }
+}
+
+// The rows of one strip: each pixel takes the best of its own choice and its
+// eight neighbours', then its row goes to the hooks.
+template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Rect& rows) {
+    const auto w = static_cast<std::size_t>(computed.width());
+    std::vector<std::int32_t> sites;
+    std::vector<U> distances;
+    std::vector<std::int32_t> best, onColumn;
+    withBadAllocation([&] {
+        sites.assign(3 * w, kNoSite);
+        distances.assign(3 * w, U(0));
+        best.assign(w, kNoSite);
+        onColumn.assign(w, kNoSite);
+    });
+    LaneSweep<U> sweep(onColumns, reach);
+    sweep.start(rows.top - 1);
+    auto slot = [&](std::int32_t y) { return static_cast<std::size_t>((y - rows.top + 3) % 3) * w; };
+    const Segment<U>* seg = cells.segments.data();
+    auto choose = [&](std::int32_t y) { chooseRow(y, sweep, onColumn.data(), sites.data() + slot(y), distances.data() + slot(y)); };
+    choose(rows.top - 1);
+    choose(rows.top);
+    for (std::int32_t y = rows.top; y < rows.bottom; ++y) {
+        run.abortTester.checkAbort();
+        choose(y + 1);
+        const std::int32_t* up = sites.data() + slot(y - 1);
+        const std::int32_t* own = sites.data() + slot(y);
+        const std::int32_t* down = sites.data() + slot(y + 1);
+        const U* ownDistance = distances.data() + slot(y);
+        const U py = static_cast<U>(y);
+        for (std::size_t i = 1; i + 1 < w; ++i) {
+            std::int32_t site = own[i];
+            // Mostly all nine agree.
+            if (up[i - 1] == site && up[i] == site && up[i + 1] == site && own[i - 1] == site &&
+                own[i + 1] == site && down[i - 1] == site && down[i] == site && down[i + 1] == site) {
+                best[i] = site;
+                continue;
+            }
+            U d = site == kNoSite ? std::numeric_limits<U>::infinity() : ownDistance[i];
+            const U px = static_cast<U>(computed.left + static_cast<std::int32_t>(i));
+            for (const std::int32_t* r : {up, own, down})
+                for (std::size_t k = i - 1; k <= i + 1; ++k) {
+                    const std::int32_t c = r[k];
+                    if (c == kNoSite || c == site)
+                        continue;
+                    const U dc = distanceSquared(px, py, seg[c]);
+                    if (dc < d || (dc == d && c < site)) {
+                        site = c;
+                        d = dc;
+                    }
+                }
+            best[i] = site;
+        }
+        reportRow(y, best.data());
+        run.passDone.fetch_add(1, std::memory_order_relaxed);
+        run.reportWork();
+    }
+}
+
+// Hands the hooks the distances of one row of the target and marks those
+// pixels reached; site holds each computed pixel's segment.
+template <class T, class U>
+void DistanceTransform<T, U>::Passes::reportRow(std::int32_t y, const std::int32_t* site) {
     const SingleChannelImage<T>& copy = *transform.m_maskCopy;
     const Rect& copyBounds = copy.bounds();
     const Rect& target = transform.m_targetRect;
     const T walk = walkThreshold<T>(transform.m_threshold);
-    const U maxDistance = transform.m_maxDistance;
-    const Segment<U>* const seg = scratch.segments.data();
-    const std::int32_t left = rects.state.left;
+    const Segment<U>* const seg = cells.segments.data();
     const U py = static_cast<U>(y);
     const bool rowInCopy = y >= copyBounds.top && y < copyBounds.bottom;
     const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
     std::uint64_t* reached = run.reached.data() + static_cast<std::size_t>(y - target.top) * run.reachedWords;
-    const std::int32_t bandFrom = band.left - left, bandTo = band.right - left;
-    for (const Span& sp : scratch.below)
-        for (std::int32_t i = std::max(sp.begin, bandFrom); i < std::min(sp.end, bandTo); ++i) {
-            const std::int32_t site = cur[i];
-            if (site == kNoSite)
-                continue;
-            const std::int32_t x = left + i;
-            Point nearest;
-            const U length = nearestPoint(static_cast<U>(x), py, seg[site], nearest);
-            if (length > maxDistance)
-                continue;
-            // The pixel's own side, as the contour walk tests it.
-            T v = 0;
-            if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
-                v = copyRow[x - copyBounds.left];
-            transform.setDistance(IntPoint{x, y}, nearest, walk < v ? -length : length);
-            const auto bit = static_cast<std::size_t>(x - target.left);
-            reached[bit / 64] |= std::uint64_t(1) << (bit % 64);
-        }
-}
-
-// The raster passes visit only the spans of each row that hold sites or can
-// receive one from a neighbour; every other pixel would stay without a site,
-// so the cost follows the pixels near the contour, not the window.
-template <class T, class U> void DistanceTransform<T, U>::computeBand(const Rect& band, Run& run) {
-    const std::int32_t margin = windowMargin(m_maxDistance);
-    const SingleChannelImage<T>& copy = *m_maskCopy;
-    const BandRects rects = bandRects(band, margin, m_maskBounds, copy.bounds());
-    struct Lease {
-        Run& run;
-        std::unique_ptr<typename Run::Scratch> scratch;
-        ~Lease() {
-            try {
-                run.giveBack(std::move(scratch));
-            } catch (...) {
-                // Only the reuse is lost.
-            }
-        }
-    } lease{run, withBadAllocation([&] { return run.takeScratch(); })};
-
-    // Candidates further than this still pass on their segment, so that a
-    // path of near-nearest pixels never breaks just short of the maximum.
-    const bool reachesAny = m_maxDistance >= U(0);
-    const U reach = reachesAny ? m_maxDistance + U(2) : U(0);
-    const std::int32_t w = rects.state.width(), h = rects.state.height();
-    BandPass pass{*this,   band,    run,     *lease.scratch, rects, w, h, static_cast<std::ptrdiff_t>(w) + 2,
-                  nullptr, nullptr, nullptr, reach * reach};
-    pass.prepareScratch();
-
-    // Phase 1: the crossing cells and their segments, in walk order; each
-    // offers its segment to its four corners when the forward pass reaches them.
-    ContourProgress<Run> contourProgress(run, static_cast<std::int64_t>(std::max(rects.contour.height(), 1)) *
-                                                  kUnitsPerContourRow);
-    if (reachesAny)
-        withBadAllocation([&] {
-            collectContour(copy, m_threshold, rects.contour, &contourProgress, pass.scratch.segments,
-                           pass.scratch.cells);
-        });
-    contourProgress.finish();
-
-    withBadAllocation([&] {
-        pass.forwardPass();
-        pass.backwardPass();
-    });
+    for (std::int32_t x = target.left; x < target.right; ++x) {
+        const std::int32_t s = site[x - computed.left];
+        if (s == kNoSite)
+            continue;
+        Point nearest;
+        const U length = nearestPoint(static_cast<U>(x), py, seg[s], nearest);
+        if (length > maxDistance)
+            continue;
+        // The pixel's own side, as the contour walk tests it.
+        T v = 0;
+        if (rowInCopy && x >= copyBounds.left && x < copyBounds.right)
+            v = copyRow[x - copyBounds.left];
+        transform.setDistance(IntPoint{x, y}, nearest, walk < v ? -length : length);
+        const auto bit = static_cast<std::size_t>(x - target.left);
+        reached[bit / 64] |= std::uint64_t(1) << (bit % 64);
+    }
 }
 
 template <class T, class U> void DistanceTransform<T, U>::farBand(const Rect& band, Run& run) {
@@ -938,48 +764,69 @@ template <class T, class U> void DistanceTransform<T, U>::farBand(const Rect& ba
 
 template <class T, class U>
 void DistanceTransform<T, U>::compute(const AbortTester& abortTester, ProgressUpdateSink* sink) {
-    Run run(abortTester, sink, m_scratchStore.get());
-    const RectList bandList = bands();
-    const std::int32_t margin = windowMargin(m_maxDistance);
-    for (const Rect& band : bandList) {
-        const BandRects r = bandRects(band, margin, m_maskBounds, m_maskCopy->bounds());
-        run.contourTotal += static_cast<std::int64_t>(std::max(r.contour.height(), 1)) * kUnitsPerContourRow;
-        run.passTotal += static_cast<std::int64_t>(r.state.height()) + (r.state.bottom - band.top);
-        run.farTotal += band.height();
-    }
+    Run run(abortTester, sink);
+    if (m_targetRect.isEmpty())
+        return;
+    const SingleChannelImage<T>& copy = *m_maskCopy;
+    Passes passes(*this, run);
+    passes.maxDistance = m_maxDistance;
+    // A segment lies within half its length, under 0.71, of its nearer end.
+    passes.reach = m_maxDistance + U(1);
+    // The pixels beside the target choose too, for the target's own choice.
+    passes.computed = m_targetRect.inflated(1);
+    passes.contourRect = Rect::intersected(m_stateRect.inflated(1), copy.bounds());
+    const bool reachesAny = m_maxDistance >= U(0) && !passes.contourRect.isEmpty();
+    run.parallel = m_concurrentHooks &&
+                   static_cast<std::int64_t>(m_stateRect.width()) * m_stateRect.height() >= kParallelPixels;
+    const Rect& computed = passes.computed;
+    RectList columnStrips;
+    for (std::int64_t left = computed.left; left < computed.right; left += kColumnBlock)
+        columnStrips.emplace_back(static_cast<std::int32_t>(left), computed.top,
+                                  static_cast<std::int32_t>(std::min<std::int64_t>(computed.right, left + kColumnBlock)),
+                                  computed.bottom);
+    const RectList strips = bands();
+    run.contourTotal = static_cast<std::int64_t>(std::max(passes.contourRect.height(), 1)) * kUnitsPerContourRow;
+    run.passTotal = static_cast<std::int64_t>(columnStrips.size()) + m_targetRect.height();
+    run.farTotal = m_targetRect.height();
+    std::shared_ptr<ScratchStore> store = m_scratchStore;
     withBadAllocation([&] {
-        if (m_targetRect.isEmpty())
-            return;
         run.reachedWords = (static_cast<std::size_t>(m_targetRect.width()) + 63) / 64;
         run.reached.assign(run.reachedWords * static_cast<std::size_t>(m_targetRect.height()), 0);
+        if (store) {
+            std::lock_guard<std::mutex> lock(store->mutex);
+            if (!store->spare.empty()) {
+                passes.rowSites = std::move(store->spare.back());
+                store->spare.pop_back();
+            }
+        }
+        if (reachesAny)
+            passes.rowSites.resize(static_cast<std::size_t>(computed.height()) * static_cast<std::size_t>(computed.width()));
     });
+    struct GiveBack {
+        ScratchStore* store;
+        std::vector<std::int32_t>& rows;
+        ~GiveBack() {
+            if (!store)
+                return;
+            try {
+                std::lock_guard<std::mutex> lock(store->mutex);
+                store->spare.push_back(std::move(rows));
+                std::sort(store->spare.begin(), store->spare.end(),
+                          [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
+            } catch (...) {
+                // Only the reuse is lost.
+            }
+        }
+    } giveBack{store.get(), passes.rowSites};
 
     // Every setDistance comes before the first far hook, on one thread or many.
-    auto forEachBand = [&](const ParallelParts::PartFunction& fn) {
-        if (m_concurrentHooks) {
-            ParallelParts::forEachRect(bandList, fn);
-        } else {
-            for (const Rect& band : bandList)
-                fn(band);
-        }
-    };
-    forEachBand([&](const Rect& band) { computeBand(band, run); });
-    if (!m_concurrentHooks) {
-        forEachBand([&](const Rect& band) { farBand(band, run); });
-        return;
+    if (reachesAny) {
+        passes.collect();
+        forEachOf(columnStrips, run.parallel, [&](const Rect& columns) { passes.rowSitePass(columns); });
+        forEachOf(strips, run.parallel, [&](const Rect& rows) { passes.strip(rows); });
     }
-    // The far pass repeats no margin, so it can take thinner strips, which
-    // share out better over the threads.
-    const RectList strips = withBadAllocation([&] {
-        RectList out;
-        for (const Rect& band : bandList)
-            for (std::int64_t top = band.top; top < band.bottom; top += kFarRows)
-                out.emplace_back(
-                    band.left, static_cast<std::int32_t>(top), band.right,
-                    static_cast<std::int32_t>(std::min<std::int64_t>(band.bottom, top + kFarRows)));
-        return out;
-    });
-    ParallelParts::forEachRect(strips, [&](const Rect& strip) { farBand(strip, run); });
+    // The far pass takes thin strips, which share out well over the threads.
+    forEachOf(rowStrips(m_targetRect, kFarRows), run.parallel, [&](const Rect& rows) { farBand(rows, run); });
 }
 
 template class DistanceTransform<uchar, float>;

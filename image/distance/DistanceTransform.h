@@ -18,11 +18,12 @@ namespace lustrane {
 //
 // T is the mask's sample type (uchar, ushort, float), U the distance type
 // (float, double). Distances are exact point-to-segment distances to the
-// marching-squares segments of the contour. Each pixel's nearest segment is
-// carried over from its neighbours in two raster passes, band by band. The
-// passes visit only the pixels within reach of the contour, so the cost is at
-// most proportional to the window around the target, never to its pixels
-// times the distance; the bands can run on several threads.
+// marching-squares segments of the contour. An exact transform over columns,
+// then rows, finds each pixel's nearest corner of a crossing cell; the
+// segments of the cells about that corner, and those its neighbours chose,
+// give the pixel's nearest segment. Every column and every row is a part of
+// its own, so the work spreads over all threads whatever the distance, and its
+// cost follows the window around the target, never its pixels times the distance.
 template <class T, class U> class DistanceTransform {
 public:
     using Point = Vector2<U>;
@@ -57,7 +58,7 @@ public:
     U threshold() const { return m_threshold; }
     const Rect& targetRect() const { return m_targetRect; }
 
-    // Working memory of the bands, kept from one compute for the next of the
+    // Working memory of the passes, kept from one compute for the next of the
     // transforms that share it, so that a later compute faults in fewer fresh
     // pages. Transforms may compute at once with the same store.
     struct ScratchStore;
@@ -67,9 +68,9 @@ public:
     // For tests and diagnostics.
     const Rect& stateRect() const { return m_stateRect; }
     const SingleChannelImage<T>* maskCopy() const { return m_maskCopy.get(); }
-    // The strips of targetRect that compute handles one by one, top to bottom.
-    // They depend on the target and the distance only, never on the thread
-    // count, so every thread count gives the same hook values.
+    // The strips of targetRect whose rows compute reports one strip at a time,
+    // top to bottom. They depend on the target only, and no pixel's result
+    // depends on its strip, so every thread count gives the same hook values.
     RectList bands() const;
 
 protected:
@@ -80,8 +81,7 @@ protected:
 
 private:
     struct Run;
-    struct BandPass;
-    void computeBand(const Rect& band, Run& run);
+    struct Passes;
     void farBand(const Rect& band, Run& run);
 
     Rect m_maskBounds;

@@ -280,11 +280,13 @@ using Instances = ::testing::Types<Instance<uchar, float>, Instance<ushort, floa
                                    Instance<ushort, double>, Instance<float, double>>;
 TYPED_TEST_SUITE(DistanceTransformTest, Instances);
 
-// Propagation in unit waves over three neighbours per node can lock in a
-// slightly worse segment than the nearest one (under 0.09 pixels on these
-// masks); it never reports less than the true distance, because every result
-// is a real point of the contour.
-constexpr double kTolerance = 0.25;
+// The segments about a pixel's nearest segment end hold its nearest segment
+// but where the contour curves round the pixel nearly evenly, as about a
+// disc's centre: then a segment a little further may win, by at most the
+// sagitta of a segment (its length squared over eight times the distance).
+// It never reports less than the true distance, because every result is a
+// real point of the contour.
+constexpr double kTolerance = 0.02;
 
 } // namespace
 
@@ -453,11 +455,11 @@ TEST(DistanceTransformReachTest, LargeDiscReachesEveryPixel) {
     EXPECT_NEAR(t.at(60, 60).distance, -39.64, 0.5);
 }
 
-// A band whose rows fill more than one block of the forward pass's store, in
-// a store's scratch left small by an earlier compute: the rows it reports from
-// the later block still read back their own sites.
+// A wide picture reached out to far beyond its size, with a store's scratch
+// left small by an earlier compute: every pixel gets its distance to the line
+// or the mask's edge.
 TEST(DistanceTransformReachTest, RowsPackedOverSeveralBlocksReadBackWhole) {
-    // One band 4,200 wide, with sites from its top rows down.
+    // 4,200 wide, with sites from its top rows down.
     const int w = 4200, h = 300;
     const double slope = 0.01, norm = std::sqrt(1.0 + slope * slope);
     auto signedDistance = [&](int x, int y) { return (y - 20.0 - slope * x) / norm; };
@@ -483,7 +485,6 @@ TEST(DistanceTransformReachTest, RowsPackedOverSeveralBlocksReadBackWhole) {
     t.setScratchStore(store);
     t.prepare(mask.bounds());
     t.initialize(mask, 2000.0, mask.bounds(), 127.5);
-    ASSERT_EQ(t.bands().size(), 1u);
     t.compute(noAbort, &sink);
     ASSERT_EQ(t.distanceCalls, w * h);
     // Inside, the mask's own edges are contour too.
@@ -726,8 +727,8 @@ TYPED_TEST(DistanceTransformBandsTest, ParallelEqualsSequentialAcrossBands) {
     // is what the whole run delivers.
     for (const bool concurrent : {false, true}) {
         SCOPED_TRACE(concurrent ? "parallel abort" : "sequential abort");
-        // Past the first band's passes: band 0 has reported its rows.
-        SharedCountingAbort abort(14);
+        // Past the first disc's rows, well before the last row.
+        SharedCountingAbort abort(320);
         CheckingSink sink;
         auto t = std::make_unique<ConcurrentRecording<T, U>>(target);
         t->setConcurrentHooks(concurrent);

@@ -257,6 +257,42 @@ TYPED_TEST(ChromeRenders, TheTintMultipliesTheMetal) {
                 ASSERT_EQ(reinterpret_cast<const T*>(black->pixelAddress(x, y))[c], T(0));
 }
 
+// With a blurred top or a surface every tile's height map copies the render's distances, measured
+// once. The pixels are those each tile gave when it measured its own (their FNV-1a hashes, taken
+// before the tiles shared), for tiles of any size.
+TYPED_TEST(ChromeRenders, TilesShareTheDistancesUnderASmoothedTopOrASurface) {
+    using T = TypeParam;
+    const std::shared_ptr<Filter> filter = test::umbrella();
+    const BufferPtr input = test::rampPicture<T>(kChromeBounds, 3);
+    const BufferPtr mask = test::leftColumnsMask<T>(kChromeBounds, 60);
+    const bool eight = sizeof(T) == 1;
+    const struct {
+        double smoothness;
+        std::int32_t surface;
+        std::int32_t placement;
+        std::uint64_t hash8, hash16;
+    } cases[] = {{100.0, ChromeFilter::kNoSurface, ChromeFilter::kInside, 8897905284161661563u, 17959637638046015745u},
+                 {0.0, ChromeFilter::kLumps, ChromeFilter::kInside, 13033837223068882483u, 1073357441818639731u},
+                 {60.0, ChromeFilter::kPits, ChromeFilter::kOutside, 18342054535483551108u, 4005860217141218306u}};
+    auto hashOf = [](const VTImageBuffer& b) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (int y = b.bounds.top; y < b.bounds.bottom; ++y)
+            for (int i = 0; i < b.bounds.width() * b.pixelBytes; ++i)
+                h = (h ^ b.pixelAddress(b.bounds.left, y)[i]) * 1099511628211ull;
+        return h;
+    };
+    for (const auto& c : cases) {
+        ParameterMap p = smallChrome();
+        p.insert(ChromeFilter::kSmoothness, c.smoothness);
+        p.insert(ChromeFilter::kSurface, c.surface);
+        p.insert(ChromeFilter::kPlacement, c.placement);
+        for (int tile : {512, 16}) {
+            const BufferPtr out = test::renderTiled<T>(tile, filter, input, true, p, mask);
+            EXPECT_EQ(hashOf(*out), eight ? c.hash8 : c.hash16) << c.smoothness << ", tiles of " << tile;
+        }
+    }
+}
+
 // Texts a converted or hand-made setting may carry render with their fallbacks.
 TYPED_TEST(ChromeRenders, MissingFilesAndBrokenTextsFallBack) {
     using T = TypeParam;

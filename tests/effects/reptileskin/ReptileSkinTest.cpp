@@ -4,6 +4,7 @@
 #include "effects/frame/ImageSampling.h"
 #include "effects/reptileskin/ReptileSkinFilter.h"
 #include "effects/reptileskin/ReptileSkinLattice.h"
+#include "effects/reptileskin/ReptileSkinTemplate.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "filter/values/ScaledValue.h"
@@ -134,6 +135,51 @@ TEST(ReptileSkinLattice, SmallestValuesStillMakeALattice) {
     lattice.fitToRect(s, 4.0, Rect(0, 0, 25, 25));
     EXPECT_GT(lattice.spacingX, 0.0);
     EXPECT_GT(lattice.spacingY, 0.0);
+}
+
+// The table holds only the bump's footprint: sampled anywhere about the centre, it must give what
+// the profile gives, and the extents must be those of every pixel above 0 within the held rect.
+TEST(ReptileSkinScaleTemplate, FootprintTableSamplesAsTheProfile) {
+    struct Shape {
+        std::int32_t type;
+        int shrink, flatten, pointed, distortion;
+        double orientation;
+    };
+    const Shape shapes[] = {{ReptileSkinFilter::kSnake, 0, 0, 0, 0, 0.0},
+                            {ReptileSkinFilter::kSnake, 0, 100, 100, 100, 30.0},
+                            {ReptileSkinFilter::kLizard, 0, 50, 0, 40, 45.0},
+                            {ReptileSkinFilter::kLizard, 100, 0, 100, 0, 10.0}};
+    for (const Shape& shape : shapes) {
+        ParameterMap map = reptileSkinDefaults();
+        map.insert(ReptileSkinFilter::kType, shape.type);
+        map.insert(ReptileSkinFilter::kShrinkBumps, shape.shrink);
+        map.insert(ReptileSkinFilter::kFlattenBumps, shape.flatten);
+        map.insert(ReptileSkinFilter::kMakePointed, shape.pointed);
+        map.insert(ReptileSkinFilter::kDistortion, shape.distortion);
+        map.insert(ReptileSkinFilter::kOrientation, shape.orientation);
+        map.insert(ReptileSkinFilter::kFeatureSize, ScaledValue(ScaledValue::kFixed, 12).toString());
+        const ReptileSkinSettings s = ReptileSkinSettings::read(map, Rect(0, 0, 100, 100), 1.0);
+        ReptileSkinLattice lattice;
+        lattice.readShape(s);
+        lattice.fitToRect(s, 1.0, Rect(0, 0, 100, 100));
+        ReptileSkinScaleTemplate bump;
+        makeReptileSkinScaleTemplate(lattice, ReptileSkinScaleGeometry::of(s, lattice), 1e4, bump);
+        ASSERT_TRUE(bump.samples);
+        int bx = 0, by = 0;
+        for (int y = bump.rect.top; y < bump.rect.bottom; ++y)
+            for (int x = bump.rect.left; x < bump.rect.right; ++x)
+                if (bump.valueAt(x, y) > 0.0) {
+                    bx = std::max(bx, std::abs(x));
+                    by = std::max(by, std::abs(y));
+                }
+        EXPECT_EQ(bump.extentX, bx);
+        EXPECT_EQ(bump.extentY, by);
+        for (double y = bump.rect.top - 1.5; y < bump.rect.bottom + 1.5; y += 0.75)
+            for (double x = bump.rect.left - 1.5; x < bump.rect.right + 1.5; x += 0.75) {
+                const double p[2] = {x, y};
+                ASSERT_EQ(bump.sample(p), bump.sampleProfile(p)) << x << ", " << y;
+            }
+    }
 }
 
 TEST(ImageSampling, BilinearDoubleSample) {
