@@ -98,7 +98,8 @@ template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
 
 // The largest sample within radius along each line of a strip: a run of n samples step
 // apart, read from in and written to out, by a queue of falling maxima.
-void lineMaxima(const ushort* in, ushort* out, std::ptrdiff_t step, int n, int radius, std::vector<int>& queue) {
+void lineMaxima(const ushort* in, ushort* out, std::ptrdiff_t step, int n, int radius,
+                std::vector<int>& queue) {
     queue.resize(static_cast<std::size_t>(n));
     int head = 0, tail = 0, next = 0;
     for (int i = 0; i < n; ++i) {
@@ -125,13 +126,12 @@ std::unique_ptr<SingleChannelImage<ushort>> localMaxima(const SingleChannelImage
             lineMaxima(image.rowPtr(y), rows.rowPtr(y), 1, r.width(), radius, queue);
     });
     const std::ptrdiff_t step = rows.pixelPtr(r.left, r.top + 1) - rows.pixelPtr(r.left, r.top);
-    ParallelParts::forEachRect(splitIndexRange(r.left, r.right, ParallelParts::defaultPartCount()),
-                               [&](const Rect& columns) {
-                                   std::vector<int> queue;
-                                   for (std::int32_t x = columns.left; x < columns.right; ++x)
-                                       lineMaxima(rows.pixelPtr(x, r.top), both.pixelPtr(x, r.top), step,
-                                                  r.height(), radius, queue);
-                               });
+    ParallelParts::forEachRect(
+        splitIndexRange(r.left, r.right, ParallelParts::defaultPartCount()), [&](const Rect& columns) {
+            std::vector<int> queue;
+            for (std::int32_t x = columns.left; x < columns.right; ++x)
+                lineMaxima(rows.pixelPtr(x, r.top), both.pixelPtr(x, r.top), step, r.height(), radius, queue);
+        });
     return maxima;
 }
 

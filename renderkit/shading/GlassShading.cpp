@@ -296,11 +296,12 @@ void renderGlass(const GlassShading<S>& g, const GlassImages<S>& im, const Rect&
 
             if (renderer && g.objectRect.contains(at))
                 renderer->shadeAtPosition(p, x, y, c);
-            const float hx = creaseSlope(h - heights.valueAt(IntPoint{x - 1, y}),
-                                         heights.valueAt(IntPoint{x + 1, y}) - h);
-            const float hy = creaseSlope(h - heights.valueAt(IntPoint{x, y - 1}),
-                                         heights.valueAt(IntPoint{x, y + 1}) - h);
-            addThresholdHighlightFloat(p, highlight, hx, hy, hx * hx + hy * hy, light, g.highlightSharpness, c);
+            const float hx =
+                creaseSlope(h - heights.valueAt(IntPoint{x - 1, y}), heights.valueAt(IntPoint{x + 1, y}) - h);
+            const float hy =
+                creaseSlope(h - heights.valueAt(IntPoint{x, y - 1}), heights.valueAt(IntPoint{x, y + 1}) - h);
+            addThresholdHighlightFloat(p, highlight, hx, hy, hx * hx + hy * hy, light, g.highlightSharpness,
+                                       c);
 
             if (!output.bounds().contains(at))
                 continue;

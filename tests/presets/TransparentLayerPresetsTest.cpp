@@ -212,8 +212,8 @@ TEST_P(TransparentLayer, EverySettingKeepsTheLayerAndIgnoresHiddenColours) {
     }
     // 16 bits take the same path through the hidden colours; the defaults show it.
     const BufferPtr out16 = renderLayer<ushort>(settings.front().parameters, logoLayer<ushort>(0));
-    EXPECT_EQ(visibleDifferences<ushort>(*out16, *renderLayer<ushort>(settings.front().parameters,
-                                                                       logoLayer<ushort>(1))),
+    EXPECT_EQ(visibleDifferences<ushort>(
+                  *out16, *renderLayer<ushort>(settings.front().parameters, logoLayer<ushort>(1))),
               0)
         << "16-bit pixels show the colours under alpha 0";
 }

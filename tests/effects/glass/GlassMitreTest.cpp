@@ -18,7 +18,8 @@ TEST(GlassMitre, CornerFacingTheLightHasNoBrightLine) {
         for (int x = 0; x < bounds.right; ++x)
             for (int c = 0; c < 3; ++c)
                 reinterpret_cast<uchar*>(in->pixelAddress(x, y))[c] = 60;
-    const auto out = test::renderEffect<uchar>(test::umbrella(), in, true, test::effectDefaults<GlassFilter>());
+    const auto out =
+        test::renderEffect<uchar>(test::umbrella(), in, true, test::effectDefaults<GlassFilter>());
     auto grey = [&](int x, int y) {
         const uchar* p = reinterpret_cast<const uchar*>(out->pixelAddress(x, y));
         return p[0] + p[1] + p[2];

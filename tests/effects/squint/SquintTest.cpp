@@ -215,7 +215,8 @@ TEST(SquintRender, BrightnessScalesTheNormalisedEdges) {
         int wrong = 0;
         for (int y = 0; y < kSquintBounds.height(); ++y)
             for (int x = 0; x < kSquintBounds.width(); ++x) {
-                const double expected = std::min(squintSampleAt<ushort>(*base, x, y, 0) * brightness / 40.0, 32768.0);
+                const double expected =
+                    std::min(squintSampleAt<ushort>(*base, x, y, 0) * brightness / 40.0, 32768.0);
                 wrong += std::abs(squintSampleAt<ushort>(*out, x, y, 0) - expected) > 1.0;
             }
         EXPECT_EQ(wrong, 0);
