@@ -287,14 +287,10 @@ void BevelRowShader<T>::shadeRow(int y, const SingleChannelImage<float>& heights
         }
         for (int k = 0; k < total; ++k)
             P[k] = unit(in[k]);
-        if (fromAlpha) {
-            if (placement == F::kInside) {
-                if (q >= 0 && q <= 1.5f)
-                    P[ai] = std::min(P[ai], q / 1.5f);
-            } else {
-                P[ai] = std::min(P[ai], 1.0f - clampValue((width - q) / 1.5f, 0.0f, 1.0f));
-            }
-        }
+        // Inside the layer's own shape the layer keeps its alpha: a bevel rounded or smoothed
+        // past a thin part of the shape shades it flat rather than cutting it away.
+        if (fromAlpha && placement != F::kInside)
+            P[ai] = std::min(P[ai], 1.0f - clampValue((width - q) / 1.5f, 0.0f, 1.0f));
         const float kept = P[ai];
         applyShadowAndHighlightSteps(P, highlight, shadow, steps);
         if (insideFromAlpha)

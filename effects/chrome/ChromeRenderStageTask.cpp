@@ -173,7 +173,9 @@ template <class T> void ChromeRenderStageTask<T>::run() {
             const float n = d[i] >= 1.5f ? 1.0f : clampValue(d[i] / 1.5f, 0.0f, 1.0f);
             Q.format.straightAlpha = 1;
             if (fromAlpha && hasAlpha) {
-                *Q.alphaSample() = std::min(*Q.alphaSample(), n);
+                // The layer keeps its own alpha: a bevel rounded or smoothed past a thin part
+                // of the shape lays flat metal there rather than cutting it away.
+                *Q.alphaSample() = std::min(*Q.alphaSample(), *pixel.alphaSample() / full);
                 writeSamples(Q, pixel);
             } else {
                 *Q.alphaSample() = n;

@@ -43,17 +43,23 @@ float surfaceWidth(const EffectParameterReader& reader, const RenderContext<T>& 
     return width >= 1.5f ? std::min(width, 100000.0f) : 1.5f;
 }
 
-// Glass where the edge distance has reached 1.5 pixels, anti-aliased below.
+// Glass where the edge distance has reached 1.5 pixels, anti-aliased below. With a shape,
+// the glass covers at least the shape itself: a bevel rounded or smoothed past a thin part
+// of it lays flat glass there rather than cutting it away.
 template <class T>
-std::shared_ptr<SingleChannelImage<T>> coverageOf(const SingleChannelImage<float>& distances) {
+std::shared_ptr<SingleChannelImage<T>> coverageOf(const SingleChannelImage<float>& distances,
+                                                  const SingleChannelImage<T>* shape) {
     constexpr float full = float(SampleTraits<T>::full);
     const Rect& b = distances.bounds();
     auto coverage = std::make_shared<SingleChannelImage<T>>(b);
     for (std::int32_t y = b.top; y < b.bottom; ++y) {
         const float* d = distances.rowPtr(y);
         T* c = coverage->rowPtr(y);
-        for (std::int32_t x = 0; x < b.width(); ++x)
+        for (std::int32_t x = 0; x < b.width(); ++x) {
             c[x] = static_cast<T>(std::min(std::max(d[x] / 1.5f, 0.0f), 1.0f) * full);
+            if (shape && shape->bounds().contains(IntPoint{b.left + x, y}))
+                c[x] = std::max(c[x], shape->at(b.left + x, y));
+        }
     }
     return coverage;
 }
@@ -129,7 +135,9 @@ template <class T> GlassSettings<T> GlassSettings<T>::read(const RenderContext<T
         buildBevelHeightMap<T>(m, distances);
         auto heights = std::make_shared<SingleChannelImage<float>>(mapRect);
         applyBevelCurve<T>(m, s.maxHeight, distances, *heights);
-        const std::shared_ptr<SingleChannelImage<T>> coverage = coverageOf<T>(distances);
+        const bool keepShape = s.transparencyIsShape && placement == F::kInside;
+        const std::shared_ptr<SingleChannelImage<T>> coverage =
+            coverageOf<T>(distances, keepShape ? mask.get() : nullptr);
         s.shadows = buildGlassShadowMaps(*coverage, s.light, s.shadowSpread, s.shadowSpread, abortTester,
                                          nullptr, 0.0, 1.0);
         s.heights = heights;

@@ -26,14 +26,20 @@ void fillChannel(const Image<T>& input, float gain, const RenderContext<T>& cont
     const int index = channelIndex(input.format);
     const int stride = input.format.totalChannels;
     const float full = static_cast<float>(SampleTraits<T>::full);
+    // A transparent pixel carries no picture: the channel is taken premultiplied, so the
+    // colour hidden under alpha 0 never shows and the shape's own edge is drawn instead.
+    const bool straight = input.format.hasAlpha && input.format.straightAlpha;
+    const int alpha = input.format.alphaIndex() - index;
     const Rect& b = input.bounds();
     ParallelParts::forEachPart(b, [&](const Rect& part) {
         for (std::int32_t y = part.top; y < part.bottom; ++y) {
             context.checkAbort();
             const T* s = input.pixelPtr(part.left, y) + index;
             float* d = channel.pixelPtr(part.left, y);
-            for (std::int32_t x = part.left; x < part.right; ++x, s += stride)
-                *d++ = static_cast<float>(*s) / full * gain;
+            for (std::int32_t x = part.left; x < part.right; ++x, s += stride) {
+                const float cover = straight ? static_cast<float>(s[alpha]) / full : 1.0f;
+                *d++ = static_cast<float>(*s) / full * cover * gain;
+            }
         }
     });
 }
@@ -104,7 +110,11 @@ template <class T> void SquintRenderStageTask<T>::run() {
     const int start = format.colourStart();
     const float full = static_cast<float>(SampleTraits<T>::full);
     const bool drawn = field && field->gradient;
-    const float divisor = drawn ? field->divisor : 1.0f;
+    const float brightness = std::max(renderSettings<SquintSettings>(*this->context).brightness, 1e-6f);
+    const float divisor = drawn ? field->divisor / brightness : 1.0f;
+    // The layer keeps its shape: the edge picture takes the input's alpha.
+    const Image<T>* input = this->context->input.get();
+    const bool keepAlpha = format.hasAlpha && input && input->format.hasAlpha;
     const Rect& b = out.bounds();
     for (std::int32_t y = b.top; y < b.bottom; ++y) {
         T* p = out.pixelPtr(b.left, y);
@@ -116,7 +126,11 @@ template <class T> void SquintRenderStageTask<T>::run() {
             const T value = static_cast<T>(std::clamp(v, 0, static_cast<int>(full)));
             for (int c = 0; c < format.colourChannels; ++c)
                 p[start + c] = value;
-            if (format.hasAlpha)
+            if (keepAlpha)
+                p[format.alphaIndex()] = input->bounds().contains(IntPoint{x, y})
+                                             ? input->pixelPtr(x, y)[input->format.alphaIndex()]
+                                             : T(0);
+            else if (format.hasAlpha)
                 p[format.alphaIndex()] = static_cast<T>(full);
         }
     }

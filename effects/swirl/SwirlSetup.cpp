@@ -126,6 +126,9 @@ void buildImageSwirlField(const Image<T>& input, FlowField& field, double sizeRe
                 for (int k = 0; k < channels; ++k)
                     sum += p[k];
                 v = static_cast<float>(static_cast<std::int64_t>(sum / channels) % wrap) / full;
+                // A transparent pixel carries no picture: its hidden colour must not steer the flow.
+                if (input.format.hasAlpha && input.format.straightAlpha)
+                    v *= static_cast<float>(input.pixelPtr(x, y)[input.format.alphaIndex()]) / full;
             }
             row[x - grown.left] = v;
         }

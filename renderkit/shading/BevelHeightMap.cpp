@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace lustrane {
 
@@ -95,6 +96,73 @@ template <class Fn> void forRowStrips(const Rect& r, const Fn& fn) {
                                [&](const Rect& rows) { fn(rows.left, rows.right); });
 }
 
+// The largest sample within radius along each line of a strip: a run of n samples step
+// apart, read from in and written to out, by a queue of falling maxima.
+void lineMaxima(const ushort* in, ushort* out, std::ptrdiff_t step, int n, int radius,
+                std::vector<int>& queue) {
+    queue.resize(static_cast<std::size_t>(n));
+    int head = 0, tail = 0, next = 0;
+    for (int i = 0; i < n; ++i) {
+        for (const int last = std::min(n - 1, i + radius); next <= last; ++next) {
+            while (tail > head && in[queue[tail - 1] * step] <= in[next * step])
+                --tail;
+            queue[tail++] = next;
+        }
+        while (queue[head] < i - radius)
+            ++head;
+        out[i * step] = in[queue[head] * step];
+    }
+}
+
+// The largest sample of image within a square of radius around each pixel.
+std::unique_ptr<SingleChannelImage<ushort>> localMaxima(const SingleChannelImage<ushort>& image, int radius) {
+    const Rect r = image.bounds();
+    SingleChannelImage<ushort> rows(r);
+    auto maxima = std::make_unique<SingleChannelImage<ushort>>(r);
+    SingleChannelImage<ushort>& both = *maxima;
+    forRowStrips(r, [&](std::int32_t top, std::int32_t bottom) {
+        std::vector<int> queue;
+        for (std::int32_t y = top; y < bottom; ++y)
+            lineMaxima(image.rowPtr(y), rows.rowPtr(y), 1, r.width(), radius, queue);
+    });
+    const std::ptrdiff_t step = rows.pixelPtr(r.left, r.top + 1) - rows.pixelPtr(r.left, r.top);
+    ParallelParts::forEachRect(
+        splitIndexRange(r.left, r.right, ParallelParts::defaultPartCount()), [&](const Rect& columns) {
+            std::vector<int> queue;
+            for (std::int32_t x = columns.left; x < columns.right; ++x)
+                lineMaxima(rows.pixelPtr(x, r.top), both.pixelPtr(x, r.top), step, r.height(), radius, queue);
+        });
+    return maxima;
+}
+
+// Rounding and smoothing lower a part of the shape thinner than the blurs below the
+// threshold, and the bevel would erase it. Where no pixel within reach of the blurs stays
+// near full scale, the blurred mask is raised by the share it lost, never above the shape
+// itself: a thin part keeps its outline and gets a lower bevel instead of none.
+template <class S>
+void keepThinParts(const SingleChannelImage<S>& mask, SingleChannelImage<ushort>& work, float sigma) {
+    const int radius = static_cast<int>(std::ceil(2.0f * sigma));
+    if (radius < 1 || work.bounds().isEmpty())
+        return;
+    const std::unique_ptr<SingleChannelImage<ushort>> maxima = localMaxima(work, radius);
+    const SingleChannelImage<ushort>& reach = *maxima;
+    constexpr float kTarget = 0.95f * 32768.0f;
+    const Rect r = work.bounds();
+    forRowStrips(r, [&](std::int32_t top, std::int32_t bottom) {
+        for (std::int32_t y = top; y < bottom; ++y) {
+            const S* in = mask.rowPtr(y);
+            const ushort* most = reach.rowPtr(y);
+            ushort* out = work.rowPtr(y);
+            for (std::int32_t x = 0; x < r.width(); ++x) {
+                if (most[x] == 0 || float(most[x]) >= kTarget)
+                    continue;
+                const float raised = std::min(float(widen(in[x])), float(out[x]) * kTarget / float(most[x]));
+                out[x] = std::max(out[x], static_cast<ushort>(raised));
+            }
+        }
+    });
+}
+
 template <class S>
 std::unique_ptr<SingleChannelImage<ushort>>
 prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>& mask,
@@ -150,6 +218,7 @@ prepareMask(const BevelHeightMapSettings& settings, const SingleChannelImage<S>&
             blur.setUp(sigma, sigma, maskRect, 0);
             blur16(blur, *work, progress, start);
         }
+        keepThinParts(mask, *work, std::max(sigma, settings.cornerRadius));
     }
     return work;
 }

@@ -120,7 +120,7 @@ TYPED_TEST(MarbleRender, VeinyFollowsTheFormulas) {
         test::renderTiled<T>(24, test::umbrella(), test::rampPicture<T>(kMarbleBounds, 3), true, p);
     const double fs = 14.0;
     const TileSize tile{kMarbleBounds.width(), kMarbleBounds.height()};
-    const FBMField<double> a(CellSize{fs, fs}, 1.0, 1, 0.25 + 0.005 * 70, 1.0, false, tile, true);
+    const FBMField<double> a(CellSize{fs, fs}, 1.0, 1, 0.25 + 0.0035 * 70, 1.0, false, tile, true);
     const NoiseField<double> b(CellSize{fs, fs}, 1.0, 5, 1.0, false, tile, true);
     Pixel<T> bedrock(PixelFormat::rgb()), vein(PixelFormat::rgb()), mixed(PixelFormat::rgb());
     VTColor::fromRgb(249, 241, 231).fillPixel(bedrock);
@@ -128,8 +128,12 @@ TYPED_TEST(MarbleRender, VeinyFollowsTheFormulas) {
     int veins = 0;
     for (int y = 0; y < kMarbleBounds.bottom; y += 3)
         for (int x = 0; x < kMarbleBounds.right; x += 2) {
-            const double v =
-                std::min(std::fabs(a.valueAtPoint(x, y)) + std::max(0.0, 0.3 + b.valueAtPoint(x, y)), 1.0);
+            // The distance to the field's zero line: its value over its slope, in feature sizes.
+            const double gx = (a.valueAtPoint(x + 1, y) - a.valueAtPoint(x - 1, y)) * 0.5;
+            const double gy = (a.valueAtPoint(x, y + 1) - a.valueAtPoint(x, y - 1)) * 0.5;
+            const double line =
+                2.0 * std::fabs(a.valueAtPoint(x, y)) / std::max(std::sqrt(gx * gx + gy * gy) * fs, 0.5);
+            const double v = std::min(line + 0.5 * std::max(0.0, 0.3 + b.valueAtPoint(x, y)), 1.0);
             const double k = std::pow(1.0 - v, 7.3);
             veins += k > 0.5;
             mixPixels(1.0 - k, vein, bedrock, mixed);

@@ -40,13 +40,14 @@ template <class T> T squintSampleAt(const VTImageBuffer& b, int x, int y, int c)
 // The expected gray of every pixel of bounds from the channel's samples (row-major), straight
 // from the formulas: channel × gain, central differences inside the outer ring, divided by the
 // largest magnitude, at least one level.
-template <class T>
-std::vector<int> expectedGray(const std::vector<T>& channel, const Rect& bounds, float gain) {
+// The channel as fractions of full scale, premultiplied by the alpha where there is one.
+std::vector<int> expectedGrayOf(const std::vector<float>& fractions, const Rect& bounds, float gain,
+                                float full) {
     const int w = bounds.width(), h = bounds.height();
-    const float full = SampleTraits<T>::full;
+    const std::vector<float>& channel = fractions;
     std::vector<float> c(channel.size()), g(channel.size(), 0.0f);
     for (std::size_t i = 0; i < channel.size(); ++i)
-        c[i] = static_cast<float>(channel[i]) / full * gain;
+        c[i] = channel[i] * gain;
     float largest = -1.0f;
     for (int y = 1; y < h - 1; ++y)
         for (int x = 1; x < w - 1; ++x) {
@@ -61,6 +62,15 @@ std::vector<int> expectedGray(const std::vector<T>& channel, const Rect& bounds,
         out[i] =
             std::clamp(static_cast<int>(std::floor(g[i] * full / divisor + 0.5f)), 0, static_cast<int>(full));
     return out;
+}
+
+template <class T>
+std::vector<int> expectedGray(const std::vector<T>& channel, const Rect& bounds, float gain) {
+    const float full = SampleTraits<T>::full;
+    std::vector<float> fractions;
+    for (T v : channel)
+        fractions.push_back(static_cast<float>(v) / full);
+    return expectedGrayOf(fractions, bounds, gain, full);
 }
 
 TEST(SquintFilter, FixUpCopiesTheCommonSeed) {
@@ -131,30 +141,33 @@ TEST(SquintRender, UnblurredIsTheNormalisedGradientOfTheSecondChannel) {
             for (int x = 12; x < 20; ++x)
                 reinterpret_cast<uchar*>(in->pixelAddress(x, y))[1] = 250;
         const BufferPtr out = test::renderEffect<uchar>(test::umbrella(), in, true, squintUnblurred());
-        std::vector<uchar> green;
+        // With alpha the green is taken premultiplied, and the layer keeps its alpha.
+        std::vector<float> green;
         for (int y = 0; y < kSquintBounds.height(); ++y)
             for (int x = 0; x < kSquintBounds.width(); ++x)
-                green.push_back(squintSampleAt<uchar>(*in, x, y, 1));
-        const std::vector<int> expected = expectedGray(green, kSquintBounds, 4.0f);
+                green.push_back(squintSampleAt<uchar>(*in, x, y, 1) / 255.0f *
+                                (channels == 4 ? squintSampleAt<uchar>(*in, x, y, 3) / 255.0f : 1.0f));
+        const std::vector<int> expected = expectedGrayOf(green, kSquintBounds, 4.0f, 255.0f);
         int wrong = 0;
         for (int y = 0; y < kSquintBounds.height(); ++y)
             for (int x = 0; x < kSquintBounds.width(); ++x) {
                 for (int c = 0; c < 3; ++c)
                     wrong += squintSampleAt<uchar>(*out, x, y, c) != expected[y * kSquintBounds.width() + x];
                 if (channels == 4)
-                    wrong += squintSampleAt<uchar>(*out, x, y, 3) != 255;
+                    wrong += squintSampleAt<uchar>(*out, x, y, 3) != squintSampleAt<uchar>(*in, x, y, 3);
             }
         EXPECT_EQ(wrong, 0);
     }
 }
 
-template <class T> void expectBlackOpaque(const VTImageBuffer& out) {
+// Black, with the input's alpha.
+template <class T> void expectBlack(const VTImageBuffer& out, const VTImageBuffer& in) {
     int wrong = 0;
     for (int y = out.bounds.top; y < out.bounds.bottom; ++y)
         for (int x = out.bounds.left; x < out.bounds.right; ++x) {
             for (int c = 0; c < 3; ++c)
                 wrong += squintSampleAt<T>(out, x, y, c) != 0;
-            wrong += squintSampleAt<T>(out, x, y, 3) != SampleTraits<T>::full;
+            wrong += squintSampleAt<T>(out, x, y, 3) != squintSampleAt<T>(in, x, y, 3);
         }
     EXPECT_EQ(wrong, 0);
 }
@@ -168,30 +181,46 @@ template <class T> void expectBlackCases() {
                     static_cast<T>(SampleTraits<T>::full / 3);
     {
         SCOPED_TRACE("uniform picture");
-        expectBlackOpaque<T>(
-            *test::renderEffect<T>(test::umbrella(), uniform, true, test::effectDefaults<SquintFilter>()));
+        expectBlack<T>(
+            *test::renderEffect<T>(test::umbrella(), uniform, true, test::effectDefaults<SquintFilter>()),
+            *uniform);
     }
     for (const QVariant& brightness : {QVariant(0), QVariant(QStringLiteral("bright"))}) {
         SCOPED_TRACE(brightness.toString().toStdString());
         ParameterMap p = test::effectDefaults<SquintFilter>();
         p.insert(SquintFilter::kStreakBrightness, brightness);
-        expectBlackOpaque<T>(
-            *test::renderEffect<T>(test::umbrella(), test::rampPicture<T>(kSquintBounds, 4), true, p));
+        const BufferPtr ramp = test::rampPicture<T>(kSquintBounds, 4);
+        expectBlack<T>(*test::renderEffect<T>(test::umbrella(), ramp, true, p), *ramp);
     }
 }
 
-TEST(SquintRender, UniformPictureOrNoBrightnessGivesOpaqueBlack) {
+TEST(SquintRender, UniformPictureOrNoBrightnessGivesBlack) {
     expectBlackCases<uchar>();
     expectBlackCases<ushort>();
 }
 
-TEST(SquintRender, BrightnessOnlyScalesBeforeTheNormalisation) {
+// The brightness scales the normalised edges, 40 leaving them as they are: a brighter setting
+// brightens every edge (up to white), a darker one dims it, and the sign does not count.
+TEST(SquintRender, BrightnessScalesTheNormalisedEdges) {
     const BufferPtr in = test::rampPicture<ushort>(kSquintBounds, 3);
     ParameterMap p = test::effectDefaults<SquintFilter>();
     const BufferPtr base = test::renderEffect<ushort>(test::umbrella(), in, true, p);
+    EXPECT_FALSE(test::sameSamples(*base, *in));
     p.insert(SquintFilter::kStreakBrightness, -40);
     EXPECT_TRUE(test::sameSamples(*base, *test::renderEffect<ushort>(test::umbrella(), in, true, p)));
-    EXPECT_FALSE(test::sameSamples(*base, *in));
+    for (int brightness : {20, 63, 80}) {
+        SCOPED_TRACE(brightness);
+        p.insert(SquintFilter::kStreakBrightness, brightness);
+        const BufferPtr out = test::renderEffect<ushort>(test::umbrella(), in, true, p);
+        int wrong = 0;
+        for (int y = 0; y < kSquintBounds.height(); ++y)
+            for (int x = 0; x < kSquintBounds.width(); ++x) {
+                const double expected =
+                    std::min(squintSampleAt<ushort>(*base, x, y, 0) * brightness / 40.0, 32768.0);
+                wrong += std::abs(squintSampleAt<ushort>(*out, x, y, 0) - expected) > 1.0;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // A context over an image of any mode, with the two tasks run by hand: the field once, then
@@ -222,16 +251,17 @@ TEST(SquintRender, CmykTakesTheSecondInkAndGrayItsOnlyChannel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Image<uchar> input(c.format, kSquintBounds);
-        std::vector<uchar> read;
+        std::vector<float> read;
         for (int y = 0; y < kSquintBounds.height(); ++y)
             for (int x = 0; x < kSquintBounds.width(); ++x) {
                 uchar* px = input.pixelPtr(x, y);
                 for (int s = 0; s < c.format.totalChannels; ++s)
                     px[s] = static_cast<uchar>((x * 7 + y * 3 + s * 90) % 256);
                 px[c.channel] = static_cast<uchar>((x * x + y * 11) % 200);
-                read.push_back(px[c.channel]);
+                read.push_back(px[c.channel] / 255.0f *
+                               (c.format.hasAlpha ? px[c.format.alphaIndex()] / 255.0f : 1.0f));
             }
-        const std::vector<int> expected = expectedGray(read, kSquintBounds, 4.0f);
+        const std::vector<int> expected = expectedGrayOf(read, kSquintBounds, 4.0f, 255.0f);
         const std::shared_ptr<Image<uchar>> out = runTasks(input, squintUnblurred());
         int wrong = 0;
         for (int y = 0; y < kSquintBounds.height(); ++y)
@@ -240,7 +270,7 @@ TEST(SquintRender, CmykTakesTheSecondInkAndGrayItsOnlyChannel) {
                 for (int s = 0; s < c.format.colourChannels; ++s)
                     wrong += px[s] != expected[y * kSquintBounds.width() + x];
                 if (c.format.hasAlpha)
-                    wrong += px[c.format.alphaIndex()] != 255;
+                    wrong += px[c.format.alphaIndex()] != input.pixelPtr(x, y)[c.format.alphaIndex()];
             }
         EXPECT_EQ(wrong, 0);
     }
