@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libexempi-dev libtiff-dev libjpeg62-turbo-dev liblcms2-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt5keychain-dev
   clang lld libimage-exiftool-perl libtiff-tools
-  xvfb xauth)
+  xvfb xauth openbox xdotool)
 # Benchmark anchors only: compared against, never linked into the product.
 if [[ "${LUSTRANE_BENCH_ANCHORS:-0}" == 1 ]]; then
   packages+=(libvips-dev libopencv-dev libgegl-dev libjpeg-turbo-progs)

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +110,8 @@ bool ZoomLineEdit::claimsShortcut(QEvent* event) {
 // claiming them keeps Return to finishing the typed zoom. The number fields answer every
 // shortcut question of the application first (so that Return there is OK), and the combo box
 // holds the focus for the field, so while the field has the focus it listens ahead of them.
+// On a real display the question goes to the top-level window before the focus widget, so
+// the field claims it whoever is asked, as long as the focus is its own.
 bool ZoomLineEdit::event(QEvent* event) {
     if (claimsShortcut(event)) {
         event->accept();
@@ -123,8 +126,17 @@ bool ZoomLineEdit::event(QEvent* event) {
     return QLineEdit::event(event);
 }
 
+// The field's own widgets, or the top-level window that holds it.
+bool ZoomLineEdit::ownsTarget(QObject* watched) const {
+    if (watched == this || watched == parentWidget())
+        return true;
+    const QWidget* top = window();
+    return top && top->windowHandle() && watched == top->windowHandle();
+}
+
 bool ZoomLineEdit::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == this || watched == parentWidget()) && claimsShortcut(event)) {
+    QWidget* focus = QApplication::focusWidget();
+    if ((focus == this || (focus && focus == parentWidget())) && claimsShortcut(event) && ownsTarget(watched)) {
         event->accept();
         return true;
     }

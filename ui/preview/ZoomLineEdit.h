@@ -47,6 +47,7 @@ private:
     void replaceCustomItem(const ZoomItemRef& found);
     double typedZoom() const;
     static bool claimsShortcut(QEvent* event);
+    bool ownsTarget(QObject* watched) const;
 
     double m_currentZoom = 1.0;
     QSet<quint16> m_allowedKeys;
