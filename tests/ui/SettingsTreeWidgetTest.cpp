@@ -6,6 +6,7 @@
 #include "presets/PresetWriter.h"
 #include "tests/filter/TestSupport.h"
 #include "ui/presets/PresetQuestions.h"
+#include "ui/presets/PresetSelection.h"
 #include "ui/presets/SettingsTreeWidget.h"
 
 #include <gtest/gtest.h>
@@ -449,6 +450,25 @@ TEST_F(SettingsTreeTest, QuestionsSpeakOfPresetsNotFiles) {
     EXPECT_FALSE(dialogs.askNameAndCategory(nullptr, name, category));
     EXPECT_FALSE(dialogs.askNewName(nullptr, name, category));
     EXPECT_EQ(titles, (QStringList{"Save Preset", "Rename Preset"}));
+}
+
+// An undo step that is the preset selects it; one that is modified selects nothing.
+TEST_F(SettingsTreeTest, OnlyAnUnmodifiedStepKeepsItsPresetHighlighted) {
+    auto factory = filledTree(SettingsTreeWidget::FactoryPresets);
+    PresetSelection selection;
+    selection.setTrees(factory.get(), nullptr, nullptr);
+    ParameterMap step = m_host.general->currentParameters();
+    step.insert(keys::UserSetting, false);
+    step.insert(keys::SettingCategory, QStringLiteral("Brick Wall"));
+    step.insert(keys::SettingName, QStringLiteral("Dark Clinker"));
+    selection.select(step, false);
+    const QTreeWidgetItem* preset = factory->itemForPath(factoryFolder() + "/Brick Wall__Dark Clinker.f1s");
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(factory->currentItem(), preset);
+    EXPECT_TRUE(preset->isSelected());
+    selection.select(step, true);
+    EXPECT_EQ(factory->currentItem(), nullptr);
+    EXPECT_TRUE(factory->selectedItems().isEmpty());
 }
 
 TEST_F(SettingsTreeTest, DropsMoveUserPresetsAndCopyEverythingElse) {
