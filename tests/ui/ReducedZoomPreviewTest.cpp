@@ -27,49 +27,6 @@ namespace {
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
 
-// A small copy of the sample with a soft elliptic selection over its middle: the effects that
-// draw around a shape draw around it.
-class SmallSelection : public StandaloneHostAdapter {
-public:
-    Rect currentMaskRect() const override { return kSelection; }
-    bool currentImageHasSelection() const override { return true; }
-    bool isMaskFullyOpaque() const override { return false; }
-    bool currentImageHasMask() override { return true; }
-    BufferPtr maskImage() override {
-        if (!m_mask) {
-            const Rect bounds = currentImageBounds();
-            m_mask = std::make_shared<VTImageBuffer>(bounds, 1, 1);
-            for (std::int32_t y = bounds.top; y < bounds.bottom; ++y)
-                for (std::int32_t x = bounds.left; x < bounds.right; ++x)
-                    *m_mask->pixelAddress(x, y) = coverage(x + 0.5, y + 0.5);
-        }
-        return m_mask;
-    }
-    VTResult readMaskPixels(const Rect& rect, VTImageBuffer& destination) override {
-        destination.copyRectFrom(Rect::intersected(rect, destination.bounds), *maskImage());
-        return kResultDone;
-    }
-    VTResult readScaledMaskPixels(SingleChannelImage<uchar>& destination, const IntSize& size) override {
-        const Rect bounds = currentImageBounds();
-        const double kx = double(bounds.width()) / std::max(1, size.width);
-        const double ky = double(bounds.height()) / std::max(1, size.height);
-        const Rect r = destination.bounds();
-        for (std::int32_t y = r.top; y < r.bottom; ++y)
-            for (std::int32_t x = r.left; x < r.right; ++x)
-                *destination.buffer.pixelAddress(x, y) = coverage((x + 0.5) * kx, (y + 0.5) * ky);
-        return kResultDone;
-    }
-
-private:
-    static inline const Rect kSelection{kWidth / 4, kHeight / 4, kWidth * 3 / 4, kHeight * 3 / 4};
-    static uchar coverage(double x, double y) {
-        const double dx = (x - kWidth / 2.0) / (kWidth / 4.0), dy = (y - kHeight / 2.0) / (kHeight / 4.0);
-        const double edge = (1.0 - std::sqrt(dx * dx + dy * dy)) * 6.0;
-        return static_cast<uchar>(std::lround(std::clamp(edge, 0.0, 1.0) * 255.0));
-    }
-    BufferPtr m_mask;
-};
-
 // One picture of 8-bit RGB samples, rows back to back.
 struct Picture {
     int width = 0, height = 0;
@@ -199,7 +156,8 @@ class ReducedZoomPreview : public ::testing::TestWithParam<const char*> {};
 TEST_P(ReducedZoomPreview, LooksLikeTheRenderScaledDown) {
     ensureUiApplication();
     QTemporaryDir dir;
-    SmallSelection adapter;
+    // A soft ellipse over the middle: the effects that draw around a shape draw around it.
+    EllipseSelectionAdapter adapter(Rect(kWidth / 4, kHeight / 4, kWidth * 3 / 4, kHeight * 3 / 4), 6.0);
     adapter.addFiles({smallSample(dir)});
     ASSERT_TRUE(adapter.setCurrentImage(adapter.imageIDs().first(), true));
     IGeneralFilter* service = createGeneralFilter(&adapter, 0);
