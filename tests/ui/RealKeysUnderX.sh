@@ -70,6 +70,8 @@ pids+=("$window")
 if wait_for_window "$window"; then
   typed=200 type_into QComboBox zoomLevelCombo && xdotool key Return
   still_open "$window" || fail "Return in the zoom field closed the window"
+  typed=300 type_into QComboBox zoomLevelCombo && xdotool key Escape
+  still_open "$window" || fail "Escape while typing a zoom cancelled the window"
   typed=7 type_into lustrane::SliderEditBox && xdotool key Escape
   still_open "$window" || fail "Escape while typing a number cancelled the window"
   xdotool key Escape

@@ -98,12 +98,17 @@ double ZoomLineEdit::typedZoom() const {
     return ok ? std::clamp(h / 100, 0.01, 32.0) : m_currentZoom;
 }
 
-bool ZoomLineEdit::claimsShortcut(QEvent* event) {
+// Return and Enter always; Escape while a zoom is being typed (it puts the zoom back, as the
+// number fields do, rather than cancelling the window).
+bool ZoomLineEdit::claimsShortcut(QEvent* event) const {
     if (event->type() != QEvent::ShortcutOverride)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+    if (mods != Qt::NoModifier)
+        return false;
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+           (key->key() == Qt::Key_Escape && isModified());
 }
 
 // The window's Return and Enter shortcuts would fire before the key press reaches the field:
@@ -151,6 +156,12 @@ void ZoomLineEdit::keyPressEvent(QKeyEvent* event) {
             event->setAccepted(false);
             QApplication::sendEvent(target, event);
         }
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && isModified()) {
+        QLineEdit::setText(zoomText(m_currentZoom));
+        selectAll();
         event->accept();
         return;
     }

@@ -46,7 +46,7 @@ private:
     QComboBox* box() const;
     void replaceCustomItem(const ZoomItemRef& found);
     double typedZoom() const;
-    static bool claimsShortcut(QEvent* event);
+    bool claimsShortcut(QEvent* event) const;
     bool ownsTarget(QObject* watched) const;
 
     double m_currentZoom = 1.0;
