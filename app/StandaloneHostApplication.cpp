@@ -25,9 +25,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSettings>
+#include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
@@ -190,12 +192,39 @@ void StandaloneHostApplication::showServerWindow() {
     answerWindowForTests();
 }
 
+namespace {
+
+// One line per visible widget: class, object name, and its rectangle on the screen.
+void writeWidgetMap(QWidget* window, const QString& path) {
+    QFile file(path + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QTextStream out(&file);
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets) {
+        if (!w->isVisible())
+            continue;
+        const QPoint at = w->mapToGlobal(QPoint(0, 0));
+        out << w->metaObject()->className() << ' '
+            << (w->objectName().isEmpty() ? QStringLiteral("-") : w->objectName()) << ' ' << at.x() << ' '
+            << at.y() << ' ' << w->width() << ' ' << w->height() << '\n';
+    }
+    out.flush();
+    file.close();
+    QFile::remove(path);
+    file.rename(path);
+}
+
+} // namespace
+
 void StandaloneHostApplication::answerWindowForTests() {
     // Tests without a way to press a button: "ok", "cancel" or "close" once
     // the preview has been drawn (or after a few seconds at most), with a
     // picture of the window first when one is asked for.
     const QString answer = qEnvironmentVariable("LUSTRANE_TEST_WINDOW_ANSWER");
-    if (answer.isEmpty() || !m_window)
+    const QString map = qEnvironmentVariable("LUSTRANE_TEST_WINDOW_MAP");
+    if ((answer.isEmpty() && map.isEmpty()) || !m_window)
         return;
     auto* timer = new QTimer(m_window.get());
     auto waited = std::make_shared<QElapsedTimer>();
@@ -210,6 +239,11 @@ void StandaloneHostApplication::answerWindowForTests() {
         timer->stop();
         if (!window)
             return;
+        // Tests that drive the window with a real pointer and keyboard: where its parts are.
+        if (answer.isEmpty()) {
+            writeWidgetMap(window, qEnvironmentVariable("LUSTRANE_TEST_WINDOW_MAP"));
+            return;
+        }
         const QString picture = qEnvironmentVariable("LUSTRANE_TEST_WINDOW_PICTURE");
         if (!picture.isEmpty())
             window->grab().save(picture);
@@ -272,6 +306,8 @@ void StandaloneHostApplication::RunUI() {
     connect(m_window.get(), SIGNAL(mainWindowClosed()), this, SLOT(onMainWindowClose()));
     QMetaObject::invokeMethod(m_window.get(), "InitializeUI");
     m_window->show();
+    if (!qEnvironmentVariableIsEmpty("LUSTRANE_TEST_WINDOW_MAP"))
+        answerWindowForTests();
 }
 
 void StandaloneHostApplication::onMainWindowClose() {

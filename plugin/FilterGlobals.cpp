@@ -3,6 +3,7 @@
 #include "link/transport/LinkNames.h"
 #include "link/transport/MessageQueue.h"
 #include "platform/Process.h"
+#include "plugin/DisplayCorrection.h"
 
 #include <chrono>
 #include <cstring>
@@ -83,6 +84,8 @@ void FilterGlobals::forgetDeadPeer() {
     m_inputTransferBuffer.release();
     m_maskTransferBuffer.release();
     m_outputTransferBuffer.release();
+    m_correctionInput.release();
+    m_correctionOutput.release();
     ServerProxy::forgetDeadPeer();
 }
 
@@ -438,8 +441,16 @@ void FilterGlobals::onConvertImageColorSpace(const msgBase*) {
     sendResponse(&answer, sizeof answer);
 }
 
-void FilterGlobals::onColorCorrect(const msgBase*) {
+// What the application shows is drawn through the host's display routine, so that it looks as
+// the host will show it.
+void FilterGlobals::onColorCorrect(const msgBase* r) {
+    const auto m = recordFrom<msgColorCorrect>(r);
+    openNamed(m_correctionInput, m.outBufferName, m.outRecreated != 0);
+    if (!m.writeBackInPlace)
+        openNamed(m_correctionOutput, m.inBufferName, m.inRecreated != 0);
     msgColorCorrectResponse answer{selColorCorrectResponse, -1};
+    answer.value = correctForDisplay(m, *state().record, m_correctionInput,
+                                     m.writeBackInPlace ? nullptr : &m_correctionOutput, m_displayBitmap);
     sendResponse(&answer, sizeof answer);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "link/transport/IPCMemoryBuffer.h"
+
+#include <vector>
 #include "link/transport/ProxyBase.h"
 #include "plugin/PluginHost.h"
 #include "plugin/PluginParameters.h"
@@ -113,6 +115,9 @@ private:
     link::IPCMemoryBuffer m_inputTransferBuffer;
     link::IPCMemoryBuffer m_maskTransferBuffer;
     link::IPCMemoryBuffer m_outputTransferBuffer;
+    link::IPCMemoryBuffer m_correctionInput;
+    link::IPCMemoryBuffer m_correctionOutput;
+    std::vector<std::uint8_t> m_displayBitmap;
 };
 
 std::int16_t startFilter();

@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libexempi-dev libtiff-dev libjpeg62-turbo-dev liblcms2-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev qt5keychain-dev
   clang lld libimage-exiftool-perl libtiff-tools
-  xvfb xauth libx11-dev)
+  xvfb xauth libx11-dev openbox xdotool)
 # The GIMP plug-in and its tests: GIMP 2.10 and libgimp, without what they only recommend.
 plain=(gimp libgimp2.0-dev)
 # Benchmark anchors only: compared against, never linked into the product.

@@ -114,8 +114,9 @@ CoronaNoise::CoronaNoise(const CoronaSettings& s, double inverseScale) {
         turbulence = std::make_unique<TurbulenceField<double>>(CellSize{1, 1}, 0.5, s.seed, 0.5, inverseScale,
                                                                false, tile, true);
         const double c = std::max(1.0, 4.0 * g);
-        waver = std::make_unique<NoiseField<double>>(CellSize{c, c}, g * s.waver / 65.0, s.seed, inverseScale,
-                                                     false, tile, true);
+        // The waver moves sample points by full-size pixels: at a reduced scale by fewer.
+        waver = std::make_unique<NoiseField<double>>(CellSize{c, c}, g * s.waver / 65.0 / inverseScale, s.seed,
+                                                     inverseScale, false, tile, true);
         return;
     }
     const double gt = (g + 2.0) * 1.5;
@@ -124,8 +125,9 @@ CoronaNoise::CoronaNoise(const CoronaSettings& s, double inverseScale) {
     turbulence = std::make_unique<TurbulenceField<double>>(CellSize{gt, gt}, 0.5, s.seed, 0.5, inverseScale,
                                                            false, tile, true);
     const double c = std::max(1.0, 3.5 * gt);
-    waver = std::make_unique<NoiseField<double>>(CellSize{c, c}, gt * s.waver / 25.0, s.seed, inverseScale,
-                                                 false, tile, true);
+    // The waver moves sample points by full-size pixels: at a reduced scale by fewer.
+    waver = std::make_unique<NoiseField<double>>(CellSize{c, c}, gt * s.waver / 25.0 / inverseScale, s.seed,
+                                                 inverseScale, false, tile, true);
 }
 
 namespace {

@@ -22,49 +22,6 @@ using namespace lustrane::test;
 // after to prove the preview's pixels did not move. Without the variable the test does nothing.
 namespace {
 
-// The sample with a soft elliptic selection over its middle, so that the passes see a mask and a
-// mask rectangle smaller than the image.
-class SelectionAdapter : public StandaloneHostAdapter {
-public:
-    Rect currentMaskRect() const override { return kSelection; }
-    bool currentImageHasSelection() const override { return true; }
-    bool isMaskFullyOpaque() const override { return false; }
-    bool currentImageHasMask() override { return true; }
-    BufferPtr maskImage() override {
-        if (!m_mask) {
-            const Rect bounds = currentImageBounds();
-            m_mask = std::make_shared<VTImageBuffer>(bounds, 1, 1);
-            for (std::int32_t y = bounds.top; y < bounds.bottom; ++y)
-                for (std::int32_t x = bounds.left; x < bounds.right; ++x)
-                    *m_mask->pixelAddress(x, y) = coverage(x + 0.5, y + 0.5);
-        }
-        return m_mask;
-    }
-    VTResult readMaskPixels(const Rect& rect, VTImageBuffer& destination) override {
-        destination.copyRectFrom(Rect::intersected(rect, destination.bounds), *maskImage());
-        return kResultDone;
-    }
-    VTResult readScaledMaskPixels(SingleChannelImage<uchar>& destination, const IntSize& size) override {
-        const Rect bounds = currentImageBounds();
-        const double kx = double(bounds.width()) / std::max(1, size.width);
-        const double ky = double(bounds.height()) / std::max(1, size.height);
-        const Rect r = destination.bounds();
-        for (std::int32_t y = r.top; y < r.bottom; ++y)
-            for (std::int32_t x = r.left; x < r.right; ++x)
-                *destination.buffer.pixelAddress(x, y) = coverage((x + 0.5) * kx, (y + 0.5) * ky);
-        return kResultDone;
-    }
-
-private:
-    static inline const Rect kSelection{180, 160, 940, 680};
-    static uchar coverage(double x, double y) {
-        const double dx = (x - 560.0) / 380.0, dy = (y - 420.0) / 260.0;
-        const double edge = (1.0 - std::sqrt(dx * dx + dy * dy)) * 12.0;
-        return static_cast<uchar>(std::lround(std::clamp(edge, 0.0, 1.0) * 255.0));
-    }
-    BufferPtr m_mask;
-};
-
 std::uint64_t fnv(const Image<uchar>& image) {
     std::uint64_t h = 1469598103934665603ull;
     const int bytes = image.width() * image.format.totalChannels;
@@ -138,7 +95,7 @@ TEST(PreviewHashProbe, WritesTheHashesOfEveryRenderingSetting) {
     for (bool selection : {false, true}) {
         std::unique_ptr<StandaloneHostAdapter> adapter;
         if (selection)
-            adapter = std::make_unique<SelectionAdapter>();
+            adapter = std::make_unique<EllipseSelectionAdapter>(Rect(180, 160, 940, 680), 12.0);
         else
             adapter = std::make_unique<StandaloneHostAdapter>();
         adapter->addFiles({sampleFile("landscape.jpg")});

@@ -76,12 +76,13 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 texts << box->text();
+                titles << box->windowTitle();
                 box->done(QMessageBox::Ok);
             }
         });
         m_timer.start();
     }
-    QStringList texts;
+    QStringList texts, titles;
 
 private:
     QTimer m_timer;
@@ -259,6 +260,7 @@ TEST(PreviewSceneTest, AFailedPassShowsOneBoxAndAChangeRendersAgain) {
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts.first(),
               QStringLiteral("The filter ran out of available memory while rendering the preview image."));
+    EXPECT_EQ(boxes.titles.first(), QStringLiteral("Lustrane")) << "every message box is titled alike";
     EXPECT_EQ(uiUsageCounts().value("PreviewErrorDisplayed"), counted + 1);
 
     // A changed parameter renders again.

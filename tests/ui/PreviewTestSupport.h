@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <memory>
 #include <new>
 
 namespace lustrane::test {
@@ -110,5 +113,52 @@ inline bool applyFactoryPreset(GeneralFilter& general, const QString& effect, co
     general.currentParameters() = parameters;
     return true;
 }
+
+// A sample with a soft elliptic selection filling a rectangle, so that the passes see a mask and
+// a mask rectangle smaller than the image; edge: how many times the radius the rim is sharp.
+class EllipseSelectionAdapter : public StandaloneHostAdapter {
+public:
+    EllipseSelectionAdapter(const Rect& selection, double edge) : m_selection(selection), m_edge(edge) {}
+    Rect currentMaskRect() const override { return m_selection; }
+    bool currentImageHasSelection() const override { return true; }
+    bool isMaskFullyOpaque() const override { return false; }
+    bool currentImageHasMask() override { return true; }
+    BufferPtr maskImage() override {
+        if (!m_mask) {
+            const Rect bounds = currentImageBounds();
+            m_mask = std::make_shared<VTImageBuffer>(bounds, 1, 1);
+            for (std::int32_t y = bounds.top; y < bounds.bottom; ++y)
+                for (std::int32_t x = bounds.left; x < bounds.right; ++x)
+                    *m_mask->pixelAddress(x, y) = coverage(x + 0.5, y + 0.5);
+        }
+        return m_mask;
+    }
+    VTResult readMaskPixels(const Rect& rect, VTImageBuffer& destination) override {
+        destination.copyRectFrom(Rect::intersected(rect, destination.bounds), *maskImage());
+        return kResultDone;
+    }
+    VTResult readScaledMaskPixels(SingleChannelImage<uchar>& destination, const IntSize& size) override {
+        const Rect bounds = currentImageBounds();
+        const double kx = double(bounds.width()) / std::max(1, size.width);
+        const double ky = double(bounds.height()) / std::max(1, size.height);
+        const Rect r = destination.bounds();
+        for (std::int32_t y = r.top; y < r.bottom; ++y)
+            for (std::int32_t x = r.left; x < r.right; ++x)
+                *destination.buffer.pixelAddress(x, y) = coverage((x + 0.5) * kx, (y + 0.5) * ky);
+        return kResultDone;
+    }
+
+private:
+    uchar coverage(double x, double y) const {
+        const double cx = (m_selection.left + m_selection.right) / 2.0;
+        const double cy = (m_selection.top + m_selection.bottom) / 2.0;
+        const double dx = (x - cx) / (m_selection.width() / 2.0), dy = (y - cy) / (m_selection.height() / 2.0);
+        const double edge = (1.0 - std::sqrt(dx * dx + dy * dy)) * m_edge;
+        return static_cast<uchar>(std::lround(std::clamp(edge, 0.0, 1.0) * 255.0));
+    }
+    Rect m_selection;
+    double m_edge;
+    BufferPtr m_mask;
+};
 
 } // namespace lustrane::test

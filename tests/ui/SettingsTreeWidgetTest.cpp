@@ -6,6 +6,7 @@
 #include "presets/PresetWriter.h"
 #include "tests/filter/TestSupport.h"
 #include "ui/presets/PresetQuestions.h"
+#include "ui/presets/PresetSelection.h"
 #include "ui/presets/SettingsTreeWidget.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,11 @@ struct ScriptedQuestions : PresetQuestions {
         questions << question;
         return confirmAnswer;
     }
-    ClashAnswer askClash(QWidget*, const QString&) override { return clash; }
+    QStringList clashes;
+    ClashAnswer askClash(QWidget*, const QString& existing) override {
+        clashes << existing;
+        return clash;
+    }
     bool editProperties(QWidget*, PresetProperties& p, bool readOnly) override {
         ++propertiesShown;
         lastReadOnly = readOnly;
@@ -417,6 +422,53 @@ TEST_F(SettingsTreeTest, ExportAndImportThroughTheTrees) {
               QStringList{"Brick Wall__Dark Clinker.f1s"});
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(user->HasSetting("Brick Wall", "Dark Clinker"));
+}
+
+// The questions name presets as the user knows them, never by their files, and say what they do.
+TEST_F(SettingsTreeTest, QuestionsSpeakOfPresetsNotFiles) {
+    const QString mine = writeUserPreset("Mine", "Renamed Brick");
+    const QString elsewhere = m_dir.path() + "/Mine__Renamed Brick.f1s";
+    ASSERT_TRUE(QFile::copy(mine, elsewhere));
+    auto user = filledTree(SettingsTreeWidget::UserPresets);
+    answers.clash = ClashAnswer::Skip;
+    user->importFiles({elsewhere});
+    waitForFill(*user);
+    EXPECT_EQ(answers.clashes, QStringList{"Mine, Renamed Brick"});
+
+    // The dialogs themselves: saving and renaming are told apart.
+    PresetQuestions dialogs;
+    QStringList titles;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            titles << dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    closer.start(10);
+    QString name = "Renamed Brick", category = "Mine";
+    EXPECT_FALSE(dialogs.askNameAndCategory(nullptr, name, category));
+    EXPECT_FALSE(dialogs.askNewName(nullptr, name, category));
+    EXPECT_EQ(titles, (QStringList{"Save Preset", "Rename Preset"}));
+}
+
+// An undo step that is the preset selects it; one that is modified selects nothing.
+TEST_F(SettingsTreeTest, OnlyAnUnmodifiedStepKeepsItsPresetHighlighted) {
+    auto factory = filledTree(SettingsTreeWidget::FactoryPresets);
+    PresetSelection selection;
+    selection.setTrees(factory.get(), nullptr, nullptr);
+    ParameterMap step = m_host.general->currentParameters();
+    step.insert(keys::UserSetting, false);
+    step.insert(keys::SettingCategory, QStringLiteral("Brick Wall"));
+    step.insert(keys::SettingName, QStringLiteral("Dark Clinker"));
+    selection.select(step, false);
+    const QTreeWidgetItem* preset = factory->itemForPath(factoryFolder() + "/Brick Wall__Dark Clinker.f1s");
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(factory->currentItem(), preset);
+    EXPECT_TRUE(preset->isSelected());
+    selection.select(step, true);
+    EXPECT_EQ(factory->currentItem(), nullptr);
+    EXPECT_TRUE(factory->selectedItems().isEmpty());
 }
 
 TEST_F(SettingsTreeTest, DropsMoveUserPresetsAndCopyEverythingElse) {

@@ -273,7 +273,7 @@ FilterSwitchControl::FilterSwitchControl(int key, const QString&, const QString&
     m_iconLabel = new QLabel;
     m_iconLabel->setObjectName(QStringLiteral("filterSwitchIcon"));
     m_iconLabel->setFixedSize(50, 50);
-    m_nameLabel = new QLabel;
+    m_nameLabel = new ElidingLabel;
     m_nameLabel->setObjectName(QStringLiteral("filterSwitchName"));
     m_nameLabel->setStyleSheet(nameStyle(kPassiveName));
     m_handleLabel = new QLabel;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/controls/widgets/ElidingLabel.h"
 #include "ui/controls/widgets/ParameterControl.h"
 
 #include <QDialog>
@@ -81,7 +82,7 @@ public:
     int currentEffect() const { return m_currentEffect; }
     FilterSwitchPopup* popup() const { return m_popup; }
     QWidget* button() const { return m_button; }
-    QLabel* nameLabel() const { return m_nameLabel; }
+    ElidingLabel* nameLabel() const { return m_nameLabel; }
     QLabel* iconLabel() const { return m_iconLabel; }
     int alpha() const { return m_alpha; }
     void setAlpha(int alpha);
@@ -105,7 +106,7 @@ private:
     int m_key;
     QWidget* m_button;
     QLabel* m_iconLabel;
-    QLabel* m_nameLabel;
+    ElidingLabel* m_nameLabel;
     QLabel* m_handleLabel;
     int m_currentEffect;
     FilterSwitchPopup* m_popup;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
@@ -110,6 +111,12 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     bottom->addWidget(companyLogo, 0, Qt::AlignBottom);
     bottom->addWidget(notice, 0, Qt::AlignBottom);
     column->addLayout(bottom);
+    // The box has no frame to close it by: a button says how, beside the click anywhere.
+    auto* close = new QPushButton(tr("Close"));
+    close->setObjectName(QStringLiteral("aboutCloseButton"));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    column->addWidget(close, 0, Qt::AlignRight);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     for (AboutBoxLabel* label : findChildren<AboutBoxLabel*>())

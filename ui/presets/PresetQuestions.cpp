@@ -27,7 +27,7 @@ QString tr(const char* text) {
 
 bool PresetQuestions::askNameAndCategory(QWidget* parent, QString& name, QString& category) {
     QDialog dialog(parent);
-    dialog.setWindowTitle(tr("Save Preset"));
+    dialog.setWindowTitle(m_renaming ? tr("Rename Preset") : tr("Save Preset"));
     auto* form = new QFormLayout(&dialog);
     auto* nameEdit = new QLineEdit(name, &dialog);
     auto* categoryEdit = new QLineEdit(category, &dialog);
@@ -44,13 +44,20 @@ bool PresetQuestions::askNameAndCategory(QWidget* parent, QString& name, QString
     return true;
 }
 
+bool PresetQuestions::askNewName(QWidget* parent, QString& name, QString& category) {
+    m_renaming = true;
+    const bool answered = askNameAndCategory(parent, name, category);
+    m_renaming = false;
+    return answered;
+}
+
 bool PresetQuestions::confirm(QWidget* parent, const QString& question) {
     return QMessageBox::question(parent, ProductNames::productName(), question) == QMessageBox::Yes;
 }
 
-ClashAnswer PresetQuestions::askClash(QWidget* parent, const QString& existingPath) {
+ClashAnswer PresetQuestions::askClash(QWidget* parent, const QString& existingPreset) {
     QMessageBox box(QMessageBox::Question, ProductNames::productName(),
-                    tr("\"%1\" is already there.").arg(existingPath), QMessageBox::NoButton, parent);
+                    tr("\"%1\" is already there.").arg(existingPreset), QMessageBox::NoButton, parent);
     QPushButton* replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
     QPushButton* both = box.addButton(tr("Keep Both"), QMessageBox::AcceptRole);
     box.addButton(tr("Skip"), QMessageBox::RejectRole);

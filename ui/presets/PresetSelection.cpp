@@ -25,9 +25,13 @@ void PresetSelection::setTrees(SettingsTreeWidget* factory, SettingsTreeWidget* 
 }
 
 void PresetSelection::select(const ParameterMap& map, bool modified) {
-    if (!modified)
-        select(parameterBool(map, keys::UserSetting), map.value(keys::SettingCategory).toString(),
-               map.value(keys::SettingName).toString());
+    // A modified setting (an undo step after a change) is no longer the preset: nothing shows it.
+    if (modified) {
+        clear();
+        return;
+    }
+    select(parameterBool(map, keys::UserSetting), map.value(keys::SettingCategory).toString(),
+           map.value(keys::SettingName).toString());
 }
 
 void PresetSelection::select(bool user, const QString& category, const QString& name) {
@@ -38,10 +42,11 @@ void PresetSelection::select(bool user, const QString& category, const QString& 
 }
 
 void PresetSelection::clear() {
-    if (m_factory)
-        m_factory->setCurrentItem(nullptr);
-    if (m_user)
-        m_user->setCurrentItem(nullptr);
+    for (SettingsTreeWidget* tree : {m_factory, m_user})
+        if (tree) {
+            tree->setCurrentItem(nullptr);
+            tree->clearSelection();
+        }
 }
 
 void PresetSelection::leave() {

@@ -29,6 +29,15 @@ const char* const SettingsTreeWidget::kMimeType = "vantroke/setting";
 
 namespace {
 
+// A preset as the user knows it, "Category, Name" (as the window title writes it), rather than
+// its file's path; the file's name when it cannot be read.
+QString presetTitle(const QString& path, const QString& language) {
+    PresetProperties p;
+    if (!readPresetProperties(path, language, p) || p.name.isEmpty())
+        return QFileInfo(path).completeBaseName();
+    return p.category.isEmpty() ? p.name : p.category + QStringLiteral(", ") + p.name;
+}
+
 // Which catalogue entry a preset item shows.
 constexpr int kEntryRole = Qt::UserRole + 1;
 
@@ -479,7 +488,7 @@ void SettingsTreeWidget::renameSelected() {
     if (!readPropertiesOrSay(path, properties))
         return;
     const PresetProperties before = properties;
-    if (!presetQuestions().askNameAndCategory(this, properties.name, properties.category))
+    if (!presetQuestions().askNewName(this, properties.name, properties.category))
         return;
     properties.name = properties.name.trimmed();
     if (properties.name.isEmpty())
@@ -521,7 +530,7 @@ void SettingsTreeWidget::exportSelected() {
     if (folder.isEmpty())
         return;
     const PresetFileReport report = exportPresetFiles(paths, folder, [this](const QString& existing) {
-        return presetQuestions().askClash(this, existing);
+        return presetQuestions().askClash(this, presetTitle(existing, language()));
     });
     if (!report.invalid.isEmpty() || !report.failed.isEmpty())
         presetQuestions().notice(this, tr("These presets could not be exported:\n%1")
@@ -531,7 +540,7 @@ void SettingsTreeWidget::exportSelected() {
 PresetFileReport SettingsTreeWidget::importIntoUserFolder(const QStringList& files) {
     const PresetFileReport report =
         importPresetFiles(files, userFolder(), language(), [this](const QString& existing) {
-            return presetQuestions().askClash(this, existing);
+            return presetQuestions().askClash(this, presetTitle(existing, language()));
         });
     if (!report.invalid.isEmpty())
         presetQuestions().notice(this,

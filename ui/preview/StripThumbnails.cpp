@@ -204,7 +204,9 @@ void StripThumbnails::markUnreadable(int id, const QString& why) {
 }
 
 void StripThumbnails::request(int id) {
-    if (m_stopped || m_unreadable.contains(id) || !m_strip || !m_host)
+    // Thumbnails are read from the files of a batch; an editor's layer is no file and its
+    // window shows no strip, so there is nothing to read (and nothing unreadable to report).
+    if (m_stopped || m_unreadable.contains(id) || !m_strip || !m_host || !m_host->isBatchCapable())
         return;
     if (!m_queue.contains(id))
         m_queue.append(id);

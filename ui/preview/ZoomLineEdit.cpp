@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -97,18 +98,25 @@ double ZoomLineEdit::typedZoom() const {
     return ok ? std::clamp(h / 100, 0.01, 32.0) : m_currentZoom;
 }
 
-bool ZoomLineEdit::claimsShortcut(QEvent* event) {
+// Return and Enter always; Escape while a zoom is being typed (it puts the zoom back, as the
+// number fields do, rather than cancelling the window).
+bool ZoomLineEdit::claimsShortcut(QEvent* event) const {
     if (event->type() != QEvent::ShortcutOverride)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+    if (mods != Qt::NoModifier)
+        return false;
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+           (key->key() == Qt::Key_Escape && isModified());
 }
 
 // The window's Return and Enter shortcuts would fire before the key press reaches the field:
 // claiming them keeps Return to finishing the typed zoom. The number fields answer every
 // shortcut question of the application first (so that Return there is OK), and the combo box
 // holds the focus for the field, so while the field has the focus it listens ahead of them.
+// On a real display the question goes to the top-level window before the focus widget, so
+// the field claims it whoever is asked, as long as the focus is its own.
 bool ZoomLineEdit::event(QEvent* event) {
     if (claimsShortcut(event)) {
         event->accept();
@@ -123,8 +131,17 @@ bool ZoomLineEdit::event(QEvent* event) {
     return QLineEdit::event(event);
 }
 
+// The field's own widgets, or the top-level window that holds it.
+bool ZoomLineEdit::ownsTarget(QObject* watched) const {
+    if (watched == this || watched == parentWidget())
+        return true;
+    const QWidget* top = window();
+    return top && top->windowHandle() && watched == top->windowHandle();
+}
+
 bool ZoomLineEdit::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == this || watched == parentWidget()) && claimsShortcut(event)) {
+    QWidget* focus = QApplication::focusWidget();
+    if ((focus == this || (focus && focus == parentWidget())) && claimsShortcut(event) && ownsTarget(watched)) {
         event->accept();
         return true;
     }
@@ -139,6 +156,12 @@ void ZoomLineEdit::keyPressEvent(QKeyEvent* event) {
             event->setAccepted(false);
             QApplication::sendEvent(target, event);
         }
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && isModified()) {
+        QLineEdit::setText(zoomText(m_currentZoom));
+        selectAll();
         event->accept();
         return;
     }

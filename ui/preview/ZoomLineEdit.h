@@ -46,7 +46,8 @@ private:
     QComboBox* box() const;
     void replaceCustomItem(const ZoomItemRef& found);
     double typedZoom() const;
-    static bool claimsShortcut(QEvent* event);
+    bool claimsShortcut(QEvent* event) const;
+    bool ownsTarget(QObject* watched) const;
 
     double m_currentZoom = 1.0;
     QSet<quint16> m_allowedKeys;

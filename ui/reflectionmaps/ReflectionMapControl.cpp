@@ -163,10 +163,20 @@ void ReflectionMapControl::refreshEnabledStates() {
 
 void ReflectionMapControl::updateMissingNotice() {
     QString problem;
+    QString damage;
     if (m_value.mode == ReflectionMapValue::kModeFromFile) {
         const QString folder = reflectionMapFolder(!m_value.factory);
         problem = m_value.fileName.isEmpty() ? tr("No reflection map is chosen.")
                                              : reflectionMapImageProblem(folder, m_value.fileName);
+        if (problem.isEmpty())
+            damage = reflectionMapImageDamage(mapFileInFolder(folder, m_value.fileName));
+    }
+    if (!damage.isEmpty()) {
+        m_missingNotice->setText(tr("The reflection map \"%1\" has corrupt data; the picture may be damaged, its "
+                                    "lost parts render grey.")
+                                     .arg(reflectionMapDisplayName(m_value.fileName)));
+        m_missingNotice->show();
+        return;
     }
     if (problem.isEmpty()) {
         m_missingNotice->hide();

@@ -1,6 +1,8 @@
 #include "ui/reflectionmaps/ReflectionMapLibrary.h"
 
 #include "app/BaseGraphicsApplication.h"
+#include "app/codecs/ImageIO.h"
+#include "app/codecs/ImageIOException.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
 #include "presets/PresetReader.h"
@@ -10,7 +12,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QUuid>
 #include <QVariantMap>
@@ -126,6 +130,31 @@ QString reflectionMapImageProblem(const QString& folder, const QString& name) {
     if (head != QByteArray("\xff\xd8\xff", 3))
         return tr("\"%1\" is not a JPEG image.").arg(name);
     return QString();
+}
+
+QString reflectionMapImageDamage(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return QString();
+    static QHash<QString, QPair<QString, QString>> known; // path: (size and time, warning)
+    const QString stamp = QString::number(info.size()) + QLatin1Char(' ') +
+                          QString::number(info.lastModified().toMSecsSinceEpoch());
+    const auto found = known.constFind(path);
+    if (found != known.constEnd() && found->first == stamp)
+        return found->second;
+    QString warning;
+    try {
+        ImageIO io;
+        io.readImage(path);
+        warning = io.readWarning();
+    } catch (const ImageIOException& e) {
+        warning = tr("The JPEG file \"%1\" is damaged (%2); its lost parts would render grey.")
+                      .arg(QDir::toNativeSeparators(path), e.message());
+    } catch (...) {
+        warning = tr("The JPEG file \"%1\" cannot be read.").arg(QDir::toNativeSeparators(path));
+    }
+    known.insert(path, {stamp, warning});
+    return warning;
 }
 
 void mapNameFromFileName(const QString& file, QString& name, QString& category) {

@@ -70,6 +70,10 @@ QString mapFileInFolder(const QString& folder, const QString& name);
 // Why the image of name in folder cannot be used as a map; empty when it can (a readable
 // regular file that starts like a JPEG).
 QString reflectionMapImageProblem(const QString& folder, const QString& name);
+// What is wrong with a map image's data (a truncated or corrupt JPEG, whose lost rows would
+// render grey), in the words input files get; empty when it decodes whole. Remembered per
+// file, size and time; main thread only.
+QString reflectionMapImageDamage(const QString& path);
 
 // Proposes a name and a category from a file name: "Metal - Gold.jpg" gives Gold in Metal;
 // without a "-" the category is left as it was.

@@ -20,16 +20,17 @@ namespace {
 
 using Notice = ReflectionMapQuestions::Notice;
 
+// The folder a file dialog opens in: the one used last, else the documents folder, else home;
+// only one that exists (the dialog would take a missing one's last part for a file name).
 QString rememberedFolder(const char* key) {
     QSettings settings;
     settings.beginGroup(QStringLiteral("ReflectionMaps"));
-    QString folder = settings.value(QString::fromLatin1(key), QString()).toString();
-    if (folder.isEmpty()) {
-        const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
-        if (!documents.isEmpty())
-            folder = documents.first();
-    }
-    return folder;
+    QStringList candidates{settings.value(QString::fromLatin1(key), QString()).toString()};
+    candidates += QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    for (const QString& folder : candidates)
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::homePath();
 }
 
 void rememberFolder(const char* key, const QString& folder) {
@@ -92,6 +93,10 @@ bool ReflectionMapTreeWidget::ImportMap() {
         return false;
     const QFileInfo chosen(file);
     rememberFolder("Import Folder", chosen.absolutePath());
+    // A damaged JPEG still gives a map (its lost rows grey), as a damaged input still renders: say so.
+    const QString damage = reflectionMapImageDamage(chosen.absoluteFilePath());
+    if (!damage.isEmpty())
+        questions.notice(this, Notice::Warning, damage);
     ReflectionMapInfo info;
     mapNameFromFileName(chosen.fileName(), info.name, info.category);
     info.mapFile = chosen.fileName();

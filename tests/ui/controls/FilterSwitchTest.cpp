@@ -118,6 +118,34 @@ TEST(FilterSwitchTest, TheNameStaysReadableWhenHoveredAndAfterThePopup) {
     readable("after the pointer left");
 }
 
+// The left pane is as narrow as its contents allow; a long name ("Reptile Skin") must not lose
+// letters silently there.
+TEST(FilterSwitchTest, EveryEffectNameFitsOrEndsInAnEllipsis) {
+    Switcher s;
+    std::vector<int> all = shapeEffectCodes();
+    const std::vector<int> textures = textureEffectCodes();
+    all.insert(all.end(), textures.begin(), textures.end());
+    for (const int width : {193, 150}) {
+        s.control->resize(width, 70);
+        for (const int code : all) {
+            s.control->SetValueWithKey(kFiMO, code);
+            s.control->layout()->activate();
+            const ElidingLabel* label = s.control->nameLabel();
+            const QString name = label->text();
+            const QString shown = label->shownText();
+            const int room = label->contentsRect().width();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), room) << name.toStdString() << " at " << width;
+            if (width == 193 && code == codes::BrickWall) {
+                EXPECT_EQ(name, shown) << "a name with room is shown whole";
+            }
+            if (shown != name) {
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && name.startsWith(shown.chopped(1)))
+                    << shown.toStdString() << " for " << name.toStdString() << " at " << width;
+            }
+        }
+    }
+}
+
 TEST(FilterSwitchTest, ShowsTheEffectItIsGivenSilently) {
     Switcher s;
     EXPECT_EQ(codes::BrickWall, s.control->currentEffect()) << "Brick Wall before the window says more";

@@ -4,6 +4,7 @@
 #include "ui/prefs/AboutBox.h"
 #include "ui/prefs/LustranePreferencesDialog.h"
 #include "ui/prefs/PreferencesDialog.h"
+#include <QPushButton>
 #include <QRegularExpression>
 
 #include <QGuiApplication>
@@ -61,11 +62,16 @@ TEST_F(AboutBoxTest, ShowsTheVersionsAndCreditsAndALeftClickClosesIt) {
     ASSERT_EQ(labels.size(), 6);
     EXPECT_FALSE(labels.first()->pixmap(Qt::ReturnByValue).isNull());
 
+    // A frameless box shows how to close it.
+    auto* close = box.findChild<QPushButton*>("aboutCloseButton");
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), "Close");
     struct Case {
         QWidget* pressOn;
         Qt::MouseButton button;
         bool closes;
     } cases[] = {
+        {close, Qt::LeftButton, true},
         {labels[1], Qt::RightButton, false},
         {&box, Qt::RightButton, false},
         {labels[1], Qt::LeftButton, true},

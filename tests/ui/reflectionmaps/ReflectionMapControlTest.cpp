@@ -117,6 +117,20 @@ TEST_F(ReflectionMapControlTest, MissingMapIsNamedInANotice) {
     EXPECT_TRUE(control->missingNotice()->isHidden());
 }
 
+// A map whose data is cut short renders with grey rows: the control says so, as for a damaged
+// input file.
+TEST_F(ReflectionMapControlTest, DamagedMapIsNamedInANotice) {
+    QFile whole(factoryFolder() + "Nature - Beach.jpg");
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    writeBytes(factoryFolder() + "Nature - Cut.jpg", whole.read(whole.size() * 2 / 3));
+    push(text(1, true, 50, 0, "Nature - Cut.jpg"));
+    EXPECT_FALSE(control->missingNotice()->isHidden());
+    EXPECT_TRUE(control->missingNotice()->text().contains("Cut")) << control->missingNotice()->text().toStdString();
+    EXPECT_TRUE(control->missingNotice()->text().contains("damaged"));
+    push(text(1, true, 50, 0, "Nature - Beach.jpg"));
+    EXPECT_TRUE(control->missingNotice()->isHidden());
+}
+
 TEST_F(ReflectionMapControlTest, DeletingTheLastUserMapFallsBackToTheDefault) {
     push(text(1, false, 50, 0, userLake));
     ASSERT_EQ(control->userTree()->findItemByFile(userLake), control->userTree()->currentItem());

@@ -223,3 +223,46 @@ TEST_F(ReflectionMapOperationsTest, FactoryMapCopiesOnceIntoTheUserHalf) {
     // The factory half is untouched.
     EXPECT_TRUE(QFile::exists(factoryFolder() + "Nature - Beach.jpg"));
 }
+
+// The file dialog opens in a folder that is there, never with a missing folder's name typed in.
+TEST_F(ReflectionMapOperationsTest, ImportOpensInAFolderThatExists) {
+    struct Case {
+        const char* what;
+        QString remembered;
+    } cases[] = {
+        {"nothing remembered", QString()},
+        {"a folder removed since", root.path() + "/gone"},
+        {"the folder used last", outside},
+    };
+    for (const Case& c : cases) {
+        QSettings().setValue("ReflectionMaps/Import Folder", c.remembered);
+        importStarts.clear();
+        EXPECT_FALSE(user().ImportMap()) << c.what; // the dialog is cancelled
+        ASSERT_EQ(importStarts.size(), 1) << c.what;
+        EXPECT_TRUE(QFileInfo(importStarts.first()).isDir()) << c.what << ": " << importStarts.first().toStdString();
+        if (!c.remembered.isEmpty() && QFileInfo(c.remembered).isDir()) {
+            EXPECT_EQ(importStarts.first(), c.remembered);
+        }
+    }
+}
+
+// A truncated JPEG decodes with grey rows: the import says so, as a damaged input file is told.
+TEST_F(ReflectionMapOperationsTest, ADamagedJpegIsImportedWithTheDamagedFileNotice) {
+    QImage picture(256, 128, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 37) % 256, (y * 91) % 256, (x * y) % 256));
+    const QString whole = outside + "/Metal - Whole.jpg";
+    ASSERT_TRUE(picture.save(whole, "JPG", 95));
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    writeBytes(outside + "/Metal - Cut.jpg", file.read(file.size() * 2 / 3));
+
+    ASSERT_TRUE(importMap("Metal - Whole.jpg", "Metal", "Whole"));
+    EXPECT_TRUE(notices.empty());
+    ASSERT_TRUE(importMap("Metal - Cut.jpg", "Metal", "Cut"));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, Notice::Warning);
+    EXPECT_TRUE(notices[0].second.contains("damaged")) << notices[0].second.toStdString();
+    EXPECT_TRUE(notices[0].second.contains("Metal - Cut.jpg")) << notices[0].second.toStdString();
+}

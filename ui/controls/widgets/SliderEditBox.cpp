@@ -121,9 +121,30 @@ void SliderEditBox::commitFocusedBox() {
         box->commitText();
 }
 
+// Escape in a box whose typing is not committed yet undoes the typing, as on the desktop;
+// only the next Escape reaches the window and cancels it, so no tuned setting is lost to it.
+bool SliderEditBox::escapeUndoesTyping(QEvent* event) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const auto* box = qobject_cast<SliderEditBox*>(QApplication::focusWidget());
+    return box && box->isModified();
+}
+
+void SliderEditBox::restoreValue() {
+    if (m_integerMode)
+        setIntValue(m_intValue);
+    else
+        setDoubleValue(m_doubleValue);
+    selectAll();
+}
+
 bool SliderEditBox::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
-        event->ignore();
+        if (escapeUndoesTyping(event))
+            event->accept();
+        else
+            event->ignore();
         return true;
     }
     return QLineEdit::eventFilter(watched, event);
@@ -158,6 +179,14 @@ void SliderEditBox::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageDown:
         steps = -10;
         break;
+    case Qt::Key_Escape:
+        if (!isModified()) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        restoreValue();
+        event->accept();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Return commits here and now, as focus loss does.

@@ -60,6 +60,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    static bool escapeUndoesTyping(QEvent* event);
+    void restoreValue();
     void stepInt(int delta);
     void stepDouble(double delta);
 
