@@ -240,7 +240,8 @@ void LustraneUI::HandleParameterChange(int key, const QVariant& value) {
         emit FilterModeChanged(code);
         ManageinPreviewModeButtonStates();
         ManageinPreviewControlVisibility();
-    } else if (key == keys::ScalingMode) {
+    } else if (key == keys::ScalingMode && !copyingParameters()) {
+        // Only the user's choice converts the sizes: a pushed setting carries each size's unit.
         emit ScalingModeChanged(value.toInt());
     }
     for (auto& entry : m_effectPanels)
