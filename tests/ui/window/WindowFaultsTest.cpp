@@ -29,16 +29,6 @@ std::int32_t effectNamed(const char* name) {
 
 class WindowFaults : public WindowFixture {
 protected:
-    void closeWith(bool ok) {
-        if (ok)
-            window->OnOk();
-        else
-            window->OnCancel();
-        window.reset();
-        destroyGeneralFilter(service);
-        service = nullptr;
-        general = nullptr;
-    }
     RadioGroupControl* scalingRadio() {
         for (auto* radio : window->parameterPane()->findChildren<RadioGroupControl*>())
             if (radio->GetKeys() == QVector<int>{keys::ScalingMode})
