@@ -8,6 +8,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev qt5keychain-dev
   clang lld libimage-exiftool-perl libtiff-tools
   xvfb xauth)
+# The window tests that run the program under a window manager and drive it as a user would.
+packages+=(openbox xdotool)
 # Benchmark anchors only: compared against, never linked into the product.
 if [[ "${LUSTRANE_BENCH_ANCHORS:-0}" == 1 ]]; then
   packages+=(libvips-dev libopencv-dev libgegl-dev libjpeg-turbo-progs)
