@@ -10,7 +10,9 @@
 #  - a folder of product code (a sub-folder too) holds more than kMaxFilesPerFolder files besides its
 #    CMakeLists.txt: a larger one mixes families that want folders of their own;
 #  - a file of the window's folder (ui/) writes a four-character code: keys and effect codes
-#    come from the effects' headers, so the window holds no list of its own.
+#    come from the effects' headers, so the window holds no list of its own;
+#  - a file of ui/ outside kGlobalReachToday calls currentGeneralFilter() or currentHostAdapter():
+#    controls, scalers and dialogs take what they need from the window when they are made.
 cmake_minimum_required(VERSION 3.25)
 
 # Lowest first: a folder may include the ones before it, never one after it.
@@ -18,6 +20,15 @@ set(kOrder uninstaller platform image filter render renderkit effects app preset
 set(kMaxLines 1500)
 set(kMaxFunctionLines 150)
 set(kMaxFilesPerFolder 40)
+
+# The files of ui/ that still reach for the process's filter service or host; the list only shrinks.
+set(kGlobalReachToday
+  ui/controls/ColorControl.cpp ui/controls/FilterSwitchControl.cpp ui/controls/LayerFillControl.cpp
+  ui/controls/widgets/ParameterControl.cpp ui/controls/widgets/ParameterControl.h
+  ui/controls/widgets/SliderScaler.cpp ui/controls/widgets/VTColorDialog.cpp ui/panels/texture/LightningUI.cpp
+  ui/panels/texture/TextureNoiseUI.cpp ui/prefs/LegacyPresetImport.cpp ui/prefs/PreferencesDialog.cpp
+  ui/presets/SettingsTreeWidget.cpp ui/preview/Preview.cpp ui/preview/PreviewTile.cpp
+  ui/preview/ThumbnailWidget.cpp ui/preview/TileRenderer.cpp ui/window/FilterWindow.cpp)
 
 include("${CMAKE_CURRENT_LIST_DIR}/FunctionLength.cmake")
 
@@ -88,6 +99,9 @@ foreach(folder IN LISTS folders)
     endforeach()
     if(folder STREQUAL "ui" AND text MATCHES "fourCC\\(\"")
       finding("${file} writes a four-character code; take it from the effect's header")
+    endif()
+    if(folder STREQUAL "ui" AND text MATCHES "current(GeneralFilter|HostAdapter)\\(" AND NOT file IN_LIST kGlobalReachToday)
+      finding("${file} reaches for the current filter service or host, which the window (PanelHost) hands over instead")
     endif()
 
     get_filename_component(fromDir "${file}" DIRECTORY)

@@ -8,7 +8,8 @@ seconds="${LUSTRANE_FUZZ_SECONDS:-20}"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUSTRANE_SANITIZE=ON -DLUSTRANE_BENCH=OFF -DLUSTRANE_FUZZ=ON
 cmake --build build/fuzz --target fuzz_jpeg_reader fuzz_tiff_reader fuzz_preset_reader fuzz_zip_reader \
-  fuzz_link_messages fuzz_link_geometry fuzz_link_transport fuzz_preset_values fuzz_preset_cache fuzz_reflection_maps
+  fuzz_link_messages fuzz_link_geometry fuzz_link_transport fuzz_preset_values fuzz_preset_cache fuzz_reflection_maps \
+  fuzz_window_state
 # Each fuzzer runs on one core: run as many at once as there are cores.
 parallel="$(nproc)"
 logs="build/fuzz/logs"
@@ -17,7 +18,7 @@ rm -f "$logs"/*.status
 running=0
 targets=(jpeg:fuzz_jpeg_reader tiff:fuzz_tiff_reader preset:fuzz_preset_reader zip:fuzz_zip_reader
   link:fuzz_link_messages geometry:fuzz_link_geometry transport:fuzz_link_transport values:fuzz_preset_values
-  cache:fuzz_preset_cache maps:fuzz_reflection_maps)
+  cache:fuzz_preset_cache maps:fuzz_reflection_maps window:fuzz_window_state)
 for target in "${targets[@]}"; do
   t="${target%%:*}"
   exe="${target#*:}"

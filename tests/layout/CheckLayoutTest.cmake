@@ -122,6 +122,13 @@ expect(crowded)
 put(crowded renderkit/fields/Field41.h "#pragma once\n")
 expect(crowded "renderkit/fields/ holds 41 files, more than 40" "1 finding(s)")
 
+# ui/ reaches for the process's filter service or host only where it still did.
+new_tree(reach)
+put(reach ui/CMakeLists.txt "")
+put(reach ui/preview/PreviewTile.cpp "auto* general = currentGeneralFilter();\n")
+put(reach ui/window/ImageBatch.cpp "IHostAdapter* host = currentHostAdapter();\n")
+expect(reach "ui/window/ImageBatch.cpp reaches for the current filter service or host" "1 finding(s)")
+
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")

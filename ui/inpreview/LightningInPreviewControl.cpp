@@ -38,13 +38,10 @@ QPointF toQPointF(DoublePoint p) {
 } // namespace
 
 LightningInPreviewControl::LightningInPreviewControl(QObject* window, int key)
-    : InPreviewParameterControl(window), m_activateHelper(window, LightningFilter::kCode, this),
-      m_dragHandler(&m_activateHelper, this, this) {
+    : HandlesControl(window, LightningFilter::kCode) {
     m_points.fromString(QString());
-    m_originHandle = new InPreviewGrabPoint(0, window, LightningFilter::kCode, this);
-    m_destinationHandle = new InPreviewGrabPoint(1, window, LightningFilter::kCode, this);
-    adoptGrabPoint(m_originHandle);
-    adoptGrabPoint(m_destinationHandle);
+    m_originHandle = addHandle(0);
+    m_destinationHandle = addHandle(1);
     keys.append(key);
     m_originHandle->setToolTip(tr("Drag to move the lightning origin"));
     m_destinationHandle->setToolTip(tr("Drag to move the lightning destination"));
@@ -184,7 +181,7 @@ void LightningInPreviewControl::paint(QPainter* painter, const QStyleOptionGraph
     painter->setRenderHint(QPainter::Antialiasing);
     const double z = previewZoom(window);
     QPen dark = m_style.pen(
-        m_dragHandler.isHovered() ? InPreviewStyle::GuideHoverDarkPen : InPreviewStyle::GuideDarkPen, z);
+        hovered() ? InPreviewStyle::GuideHoverDarkPen : InPreviewStyle::GuideDarkPen, z);
     QPen light = m_style.pen(InPreviewStyle::GuideLightPen, z);
     const auto line = trimSegment(m_originHandle->point(), m_destinationHandle->point(),
                                   m_destinationHandle->outerRadius());
@@ -194,41 +191,6 @@ void LightningInPreviewControl::paint(QPainter* painter, const QStyleOptionGraph
     painter->drawLine(line[0], line[1]);
     painter->setPen(dark);
     painter->drawLine(line[0], line[1]);
-}
-
-void LightningInPreviewControl::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
-    m_dragHandler.hoverEnter(event);
-}
-
-void LightningInPreviewControl::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
-    m_dragHandler.hoverMove(event);
-}
-
-void LightningInPreviewControl::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
-    m_dragHandler.hoverLeave(event);
-}
-
-void LightningInPreviewControl::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    m_dragHandler.mousePress(event);
-}
-
-void LightningInPreviewControl::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    m_dragHandler.mouseMove(event);
-}
-
-void LightningInPreviewControl::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    m_dragHandler.mouseRelease(event);
-}
-
-QVariant LightningInPreviewControl::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemVisibleHasChanged) {
-        const bool on = value.toBool() && m_activateHelper.isActive();
-        setAcceptHoverEvents(on);
-        QGraphicsItem::setEnabled(on);
-        m_destinationHandle->setVisible(on);
-        m_originHandle->setVisible(on);
-    }
-    return InPreviewParameterControl::itemChange(change, value);
 }
 
 } // namespace lustrane

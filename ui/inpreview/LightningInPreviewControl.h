@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/lightning/LightningPointsValue.h"
-#include "ui/inpreview/InPreviewFramework.h"
+#include "ui/inpreview/HandlesControl.h"
 
 namespace lustrane {
 
@@ -9,10 +9,7 @@ class InPreviewGrabPoint;
 
 // The bolt's two ends ('LIip'), dragged in the preview: one handle per end, and the dashed
 // line between them moves both.
-class LightningInPreviewControl : public InPreviewParameterControl,
-                                  public GrabPointParent,
-                                  public DraggableItem,
-                                  public ObjectWithActiveMode {
+class LightningInPreviewControl : public HandlesControl {
     Q_OBJECT
 
 public:
@@ -28,15 +25,10 @@ public:
     void StartDrag(QPointF mouse) override;
     void DragTo(QPointF mouse) override;
     void EndDrag(QPointF mouse) override;
-    QCursor HoverCursor() override { return QCursor(Qt::SizeAllCursor); }
-    QCursor DragCursor() override { return QCursor(Qt::SizeAllCursor); }
-    int ActiveMode() override { return m_activateHelper.activeMode(); }
 
     const LightningPointsValue& points() const { return m_points; }
     InPreviewGrabPoint* originHandle() const { return m_originHandle; }
     InPreviewGrabPoint* destinationHandle() const { return m_destinationHandle; }
-    InPreviewActivateHelper& activateHelper() { return m_activateHelper; }
-    bool hovered() const { return m_dragHandler.isHovered(); }
     // The two ends in image pixels, measured as the render measures them.
     QPointF originPoint() const;
     QPointF destinationPoint() const;
@@ -48,15 +40,6 @@ public slots:
     void SetValueWithKey(int in_key, QVariant val) override;
     void OnScalingChanged(int new_mode);
 
-protected:
-    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
-    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-
 private:
     QPolygonF bandPolygon() const;
     void setEnd(bool origin, QPointF scenePoint);
@@ -67,11 +50,9 @@ private:
     LightningPointsValue m_points;
     double m_bandHalfWidth = 7.0;
     InPreviewStyle m_style;
-    InPreviewActivateHelper m_activateHelper;
     InPreviewGrabPoint* m_originHandle = nullptr;
     InPreviewGrabPoint* m_destinationHandle = nullptr;
     QPointF m_lastDragPos;
-    DragHoverHandler m_dragHandler;
 };
 
 } // namespace lustrane

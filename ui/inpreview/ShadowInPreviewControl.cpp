@@ -143,8 +143,7 @@ void moveShadowCenterTo(ShadowValue& value, QPointF target, const Rect& B) {
 }
 
 ShadowInPreviewControl::ShadowInPreviewControl(QObject* window, int key)
-    : InPreviewParameterControl(window), m_activateHelper(window, ShadowFilter::kCode, this),
-      m_dragHandler(&m_activateHelper, this, this) {
+    : HandlesControl(window, ShadowFilter::kCode) {
     keys.append(key);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -210,11 +209,8 @@ ShadowInPreviewControl::ShadowInPreviewControl(QObject* window, int key)
     m_dropToolTips[LeftSide] = QStringLiteral("You shouldn't be seeing this left");
     m_dropToolTips[BottomSide] = QStringLiteral("You shouldn't be seeing this bottom");
     m_dropToolTips[TopSide] = QStringLiteral("You shouldn't be seeing this top");
-    for (int id : {16, 23, 17, 20, 21, 19, 22, 18}) {
-        auto* p = new InPreviewGrabPoint(id, window, ShadowFilter::kCode, this);
-        adoptGrabPoint(p);
-        m_grabPoints.add(p);
-    }
+    for (int id : {16, 23, 17, 20, 21, 19, 22, 18})
+        addHandle(id);
     setAcceptHoverEvents(true);
 
     ShadowValue defaults(parameterDefault(key).toString());
@@ -230,31 +226,38 @@ void ShadowInPreviewControl::emitValue() {
     emit ValueChanged(keys.first(), QVariant(m_value.toString()));
 }
 
+void ShadowInPreviewControl::showHandles(bool on) {
+    if (on)
+        updateGrabPoints();
+    else
+        m_handles.hideAll();
+}
+
 void ShadowInPreviewControl::applyGrabPointVisibility() {
     const bool on = QGraphicsItem::isVisible() && m_activateHelper.isActive();
     for (int id : kSideIds)
-        m_grabPoints.at(id)->setVisible(on && !m_value.dropShadow);
+        m_handles.at(id)->setVisible(on && !m_value.dropShadow);
     for (int id : kCornerIds)
-        m_grabPoints.at(id)->setVisible(on);
+        m_handles.at(id)->setVisible(on);
 }
 
 void ShadowInPreviewControl::updateGrabPoints() {
     prepareGeometryChange();
     const Quadrilateral q = shadowCorners(m_value, selectionOrImageBounds(window));
-    m_grabPoints.at(TopRightCorner)->setPoint(q.topRight);
-    m_grabPoints.at(TopLeftCorner)->setPoint(q.topLeft);
-    m_grabPoints.at(BottomRightCorner)->setPoint(q.bottomRight);
-    m_grabPoints.at(BottomLeftCorner)->setPoint(q.bottomLeft);
+    m_handles.at(TopRightCorner)->setPoint(q.topRight);
+    m_handles.at(TopLeftCorner)->setPoint(q.topLeft);
+    m_handles.at(BottomRightCorner)->setPoint(q.bottomRight);
+    m_handles.at(BottomLeftCorner)->setPoint(q.bottomLeft);
     applyGrabPointVisibility();
     if (m_value.dropShadow)
         return;
     auto between = [&](int a, int b) {
-        return (m_grabPoints.at(a)->point() + m_grabPoints.at(b)->point()) / 2;
+        return (m_handles.at(a)->point() + m_handles.at(b)->point()) / 2;
     };
-    m_grabPoints.at(TopSide)->setPoint(between(TopLeftCorner, TopRightCorner));
-    m_grabPoints.at(RightSide)->setPoint(between(TopRightCorner, BottomRightCorner));
-    m_grabPoints.at(BottomSide)->setPoint(between(BottomRightCorner, BottomLeftCorner));
-    m_grabPoints.at(LeftSide)->setPoint(between(TopLeftCorner, BottomLeftCorner));
+    m_handles.at(TopSide)->setPoint(between(TopLeftCorner, TopRightCorner));
+    m_handles.at(RightSide)->setPoint(between(TopRightCorner, BottomRightCorner));
+    m_handles.at(BottomSide)->setPoint(between(BottomRightCorner, BottomLeftCorner));
+    m_handles.at(LeftSide)->setPoint(between(TopLeftCorner, BottomLeftCorner));
 }
 
 void ShadowInPreviewControl::updateControls() {
@@ -271,7 +274,7 @@ void ShadowInPreviewControl::updateControls() {
         QVariant(m_value.dropShadow ? ShadowFilter::kDropShadowMode : ShadowFilter::kPerspectiveShadowMode));
     const QMap<int, QString>& tips = m_value.dropShadow ? m_dropToolTips : m_perspectiveToolTips;
     for (auto it = tips.begin(); it != tips.end(); ++it)
-        m_grabPoints.at(it.key())->setToolTip(it.value());
+        m_handles.at(it.key())->setToolTip(it.value());
 }
 
 void ShadowInPreviewControl::SetValueWithKey(int in_key, QVariant val) {
@@ -299,7 +302,7 @@ Quadrilateral ShadowInPreviewControl::draggedQuadrilateral(int id, QPointF point
         return rectangleThrough(q.topRight, q.bottomLeft, false);
     }
     const Qt::KeyboardModifiers mods =
-        m_grabPoints.at(id) ? m_grabPoints.at(id)->modifiers() : Qt::NoModifier;
+        m_handles.at(id) ? m_handles.at(id)->modifiers() : Qt::NoModifier;
     const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
     const bool side = id >= RightSide && id <= TopSide;
     if (shift && ctrl)
@@ -428,7 +431,7 @@ void ShadowInPreviewControl::paint(QPainter* painter, const QStyleOptionGraphics
     const double z = previewZoom(window);
     QPen light = m_style.pen(InPreviewStyle::GuideLightPen, z);
     QPen dark = m_style.pen(
-        m_dragHandler.isHovered() ? InPreviewStyle::GuideHoverDarkPen : InPreviewStyle::GuideDarkPen, z);
+        hovered() ? InPreviewStyle::GuideHoverDarkPen : InPreviewStyle::GuideDarkPen, z);
     light.setDashOffset(0);
     dark.setDashOffset(light.dashPattern().value(0));
     const QPolygonF outline = quadPolygon(shadowCorners(m_value, selectionOrImageBounds(window)));
@@ -437,47 +440,6 @@ void ShadowInPreviewControl::paint(QPainter* painter, const QStyleOptionGraphics
     painter->drawPolygon(outline);
     painter->setPen(dark);
     painter->drawPolygon(outline);
-}
-
-void ShadowInPreviewControl::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
-    m_dragHandler.hoverEnter(event);
-}
-
-void ShadowInPreviewControl::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
-    m_dragHandler.hoverMove(event);
-}
-
-void ShadowInPreviewControl::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
-    m_dragHandler.hoverLeave(event);
-}
-
-void ShadowInPreviewControl::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    m_dragHandler.mousePress(event);
-}
-
-void ShadowInPreviewControl::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    m_dragHandler.mouseMove(event);
-}
-
-void ShadowInPreviewControl::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    m_dragHandler.mouseRelease(event);
-}
-
-QVariant ShadowInPreviewControl::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemVisibleHasChanged) {
-        const bool on = value.toBool() && m_activateHelper.isActive();
-        setAcceptHoverEvents(on);
-        QGraphicsItem::setEnabled(on);
-        if (on) {
-            addGrabPointsToScene();
-            updateGrabPoints();
-        } else {
-            m_grabPoints.hideAll();
-        }
-    }
-    if (!m_grabPoints.isEmpty())
-        applyGrabPointVisibility();
-    return InPreviewParameterControl::itemChange(change, value);
 }
 
 } // namespace lustrane

@@ -2,7 +2,7 @@
 
 #include "effects/shadow/ShadowValue.h"
 #include "ui/inpreview/ConstrainedDragQuadrilateral.h"
-#include "ui/inpreview/InPreviewFramework.h"
+#include "ui/inpreview/HandlesControl.h"
 
 #include <QMap>
 
@@ -26,10 +26,7 @@ void moveShadowCenterTo(ShadowValue& value, QPointF target, const Rect& B);
 // Shadow's placement ('SHip'): the outline of the shadow with eight handles in the preview
 // (corners, and side midpoints for the perspective shadow), and on the page a mode switch,
 // the centre offset's direction and distance and a reset button.
-class ShadowInPreviewControl : public InPreviewParameterControl,
-                               public GrabPointParent,
-                               public DraggableItem,
-                               public ObjectWithActiveMode {
+class ShadowInPreviewControl : public HandlesControl {
     Q_OBJECT
 
 public:
@@ -43,13 +40,10 @@ public:
     void StartDrag(QPointF mouse) override;
     void DragTo(QPointF mouse) override;
     void EndDrag(QPointF mouse) override;
-    QCursor HoverCursor() override { return QCursor(Qt::SizeAllCursor); }
-    QCursor DragCursor() override { return QCursor(Qt::SizeAllCursor); }
-    int ActiveMode() override { return m_activateHelper.activeMode(); }
 
     bool isDropShadow() const { return m_value.dropShadow; }
     const ShadowValue& value() const { return m_value; }
-    InPreviewGrabPoint* grabPoint(int id) const { return m_grabPoints.at(id); }
+    InPreviewGrabPoint* grabPoint(int id) const { return handle(id); }
     RadioGroupControl* modeControl() const { return m_modeControl; }
     RotationControl* rotationControl() const { return m_rotationControl; }
     MultiModeSliderControl* distanceControl() const { return m_distanceControl; }
@@ -68,13 +62,7 @@ public slots:
     void OnFilterModeChanged(int new_mode);
 
 protected:
-    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
-    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void showHandles(bool on) override;
 
 private:
     Quadrilateral draggedQuadrilateral(int id, QPointF point) const;
@@ -86,13 +74,10 @@ private:
 
     ShadowValue m_value;
     InPreviewStyle m_style;
-    InPreviewActivateHelper m_activateHelper;
     RadioGroupControl* m_modeControl = nullptr;
     RotationControl* m_rotationControl = nullptr;
     MultiModeSliderControl* m_distanceControl = nullptr;
     QPushButton* m_resetButton = nullptr;
-    GrabPointSet m_grabPoints;
-    DragHoverHandler m_dragHandler;
     Quadrilateral m_pressQuadrilateral;
     QPointF m_lastDragPos;
     QMap<int, QString> m_perspectiveToolTips;

@@ -31,13 +31,11 @@ double toField(const ScaledValue& field, const Rect& image, double pixels) {
 } // namespace
 
 StarInPreviewControl::StarInPreviewControl(QObject* window, int key)
-    : InPreviewParameterControl(window), m_activateHelper(window, StarFilter::kCode, this),
-      m_dragHandler(&m_activateHelper, this, this) {
+    : HandlesControl(window, StarFilter::kCode) {
     m_value.fromString(QString());
-    m_centerGrabPoint = new InPreviewGrabPoint(0, window, StarFilter::kCode, this);
-    m_orientationGrabPoint = new InPreviewGrabPoint(1, window, StarFilter::kCode, this);
-    adoptGrabPoint(m_orientationGrabPoint);
-    adoptGrabPoint(m_centerGrabPoint);
+    // The orientation point goes in first, so the centre is drawn above it.
+    m_orientationGrabPoint = addHandle(1);
+    m_centerGrabPoint = addHandle(0);
     keys.append(key);
     QGraphicsItem::setToolTip(tr("Drag to move the center of the star"));
     m_centerGrabPoint->setToolTip(tr("Drag to move the center of the star"));
@@ -217,41 +215,6 @@ void StarInPreviewControl::paint(QPainter* painter, const QStyleOptionGraphicsIt
     painter->drawLine(a, b);
     painter->setPen(light);
     painter->drawLine(a, b);
-}
-
-void StarInPreviewControl::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
-    m_dragHandler.hoverEnter(event);
-}
-
-void StarInPreviewControl::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
-    m_dragHandler.hoverMove(event);
-}
-
-void StarInPreviewControl::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
-    m_dragHandler.hoverLeave(event);
-}
-
-void StarInPreviewControl::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    m_dragHandler.mousePress(event);
-}
-
-void StarInPreviewControl::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    m_dragHandler.mouseMove(event);
-}
-
-void StarInPreviewControl::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    m_dragHandler.mouseRelease(event);
-}
-
-QVariant StarInPreviewControl::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemVisibleHasChanged) {
-        const bool on = value.toBool() && m_activateHelper.isActive();
-        setAcceptHoverEvents(on);
-        QGraphicsItem::setEnabled(on);
-        m_orientationGrabPoint->setVisible(on);
-        m_centerGrabPoint->setVisible(on);
-    }
-    return InPreviewParameterControl::itemChange(change, value);
 }
 
 } // namespace lustrane

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/star/StarValue.h"
-#include "ui/inpreview/InPreviewFramework.h"
+#include "ui/inpreview/HandlesControl.h"
 
 namespace lustrane {
 
@@ -11,10 +11,7 @@ class RotationControl;
 
 // The star's placement ('STip'): its centre and one tip-ward point dragged in the preview,
 // the line between them moves the star; an orientation dial and a radius slider on the page.
-class StarInPreviewControl : public InPreviewParameterControl,
-                             public GrabPointParent,
-                             public DraggableItem,
-                             public ObjectWithActiveMode {
+class StarInPreviewControl : public HandlesControl {
     Q_OBJECT
 
 public:
@@ -30,9 +27,6 @@ public:
     void StartDrag(QPointF mouse) override;
     void DragTo(QPointF mouse) override;
     void EndDrag(QPointF mouse) override;
-    QCursor HoverCursor() override { return QCursor(Qt::SizeAllCursor); }
-    QCursor DragCursor() override { return QCursor(Qt::SizeAllCursor); }
-    int ActiveMode() override { return m_activateHelper.activeMode(); }
 
     const StarValue& value() const { return m_value; }
     InPreviewGrabPoint* centerGrabPoint() const { return m_centerGrabPoint; }
@@ -53,15 +47,6 @@ public slots:
     void OnRotationChanged(int dummy, QVariant variant_val);
     void OnDistanceChanged(int dummy, QVariant variant_val);
 
-protected:
-    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
-    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
-    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-
 private:
     QPolygonF bandPolygon() const;
     void updateGrabPoints();
@@ -71,13 +56,11 @@ private:
     StarValue m_value;
     double m_bandHalfWidth = 7.0;
     InPreviewStyle m_style;
-    InPreviewActivateHelper m_activateHelper;
     InPreviewGrabPoint* m_centerGrabPoint = nullptr;
     InPreviewGrabPoint* m_orientationGrabPoint = nullptr;
     QPointF m_lastDragPos;
     RotationControl* m_rotationControl = nullptr;
     MultiModeSliderControl* m_radiusSlider = nullptr;
-    DragHoverHandler m_dragHandler;
 };
 
 } // namespace lustrane

@@ -332,6 +332,8 @@ void FilterWindow::OnUIParameterChanged(int key, QVariant value) {
 }
 
 void FilterWindow::OnNewSettingLoaded() {
+    // A preset or F5 may bring sizes in the other unit than the radio shows.
+    m_session->alignScalingMode();
     CopyCurrentParametersToControls();
     m_trigger->changed();
     m_session->setModified(false);
@@ -452,8 +454,14 @@ void FilterWindow::reject() {
 
 void FilterWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!std::exchange(m_shownOnce, true))
-        QTimer::singleShot(200, this, &FilterWindow::RequestPermisionForAnalytics);
+    if (std::exchange(m_shownOnce, true))
+        return;
+    QTimer::singleShot(200, this, &FilterWindow::RequestPermisionForAnalytics);
+    QTimer::singleShot(0, this, [this] {
+        if (m_restoredSize.isValid() && size() != m_restoredSize &&
+            m_restoredSize == m_restoredSize.expandedTo(minimumSizeHint()))
+            resize(m_restoredSize);
+    });
 }
 
 void FilterWindow::closeEvent(QCloseEvent* event) {

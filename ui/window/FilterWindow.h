@@ -36,6 +36,7 @@ class ControlRegistry;
 class GeneralFilter;
 class IHostAdapter;
 class ImageBatch;
+class LineEditWithButton;
 class MultipleThumbnailsWidget;
 class NotificationPanel;
 class ParameterControl;
@@ -45,6 +46,7 @@ class Preview;
 class PreviewTrigger;
 class PreviewView;
 class PreferencesDialog;
+class RadioGroupControl;
 class SettingsTreeWidget;
 class TabWidget;
 class ThumbnailWidget;
@@ -250,6 +252,8 @@ protected:
     virtual void LoadStartSetting();
     virtual void BuildEffectPanels() {}
     virtual void BuildSettingsPane();
+    // A filter by kind of setting for each presets page, or none (the plain window's answer).
+    virtual RadioGroupControl* CreateModeFilter();
     virtual void HandleParameterChange(int key, const QVariant& value);
     virtual void UpdateWindowTitle();
     virtual void InitialImageSettings(ParameterMap& settings);
@@ -279,6 +283,7 @@ protected:
 private:
     // One builder per pane; BuildUI puts the panes together.
     void CreateActions();
+    LineEditWithButton* BuildPresetPage(QTabWidget* tabs, SettingsTreeWidget* tree, const QString& title);
     QToolBar* CreateToolBar();
     void CreateToolButtons(QToolBar* bar);
     QToolButton* CreateHelpButton();
@@ -362,6 +367,8 @@ private:
     QElapsedTimer m_filesAddedClock;
     bool m_filesAddedOnce = false;
     bool m_shownOnce = false;
+    // The size put back from the last session, applied again once the window is shown.
+    QSize m_restoredSize;
     // A setting was current before the window was built ("-s:" or the host's).
     bool m_settingGiven = false;
 };

@@ -277,8 +277,6 @@ ControlLayoutWidget* FilterWindow::CreateParameterPane() {
     return pane;
 }
 
-void FilterWindow::BuildSettingsPane() {}
-
 // The notices above the preview.
 QWidget* FilterWindow::BuildPreviewPane() {
     auto* central = new QWidget;

@@ -12,9 +12,9 @@
 #include "ui/presets/PresetSelection.h"
 #include "ui/presets/SettingsTreeWidget.h"
 #include "ui/window/ParameterSession.h"
+#include "ui/window/WindowStateValues.h"
 
 #include <QComboBox>
-#include <QDataStream>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -34,36 +34,42 @@ const QString kGroup = QStringLiteral("FilterDialog");
 constexpr int kStripHeight = 110;
 const char* const kSplitModeNames[] = {"NO_SPLIT", "HORIZONTAL", "VERTICAL", "HORIZONTAL_BA", "VERTICAL_BA"};
 
-QByteArray screenArrangement() {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    out << qint32(screens.size());
-    for (QScreen* screen : screens)
-        out << screen->geometry();
-    return bytes;
+QList<QRect> currentScreens() {
+    QList<QRect> rects;
+    for (QScreen* screen : QGuiApplication::screens())
+        rects.append(screen->geometry());
+    return rects;
 }
 
 // The stored screens all lie within today's: a window kept on a monitor that has gone
 // would open where nobody sees it.
 bool arrangementStillFits(const QByteArray& stored) {
-    QDataStream in(stored);
-    qint32 count = 0;
-    in >> count;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (in.status() != QDataStream::Ok || count < 1 || count > screens.size())
+    const std::optional<QList<QRect>> saved = screenArrangement(stored);
+    const QList<QRect> screens = currentScreens();
+    if (!saved || saved->size() > screens.size())
         return false;
-    for (int i = 0; i < count; ++i) {
-        QRect rect;
-        in >> rect;
-        if (in.status() != QDataStream::Ok || !screens[i]->geometry().contains(rect))
+    for (int i = 0; i < saved->size(); ++i)
+        if (!screens[i].contains(saved->at(i)))
             return false;
-    }
     return true;
 }
 
-int currentTabOf(ControlLayoutWidget* pane) {
-    return pane && pane->mode() != 1 && pane->tabs() ? pane->tabs()->currentIndex() : 0;
+QStringList pageTitles(ControlLayoutWidget* pane) {
+    QStringList titles;
+    if (pane && pane->mode() != 1 && pane->tabs())
+        for (int i = 0; i < pane->tabs()->count(); ++i)
+            titles.append(pane->tabs()->tabText(i));
+    return titles;
+}
+
+QString currentPageOf(ControlLayoutWidget* pane) {
+    return pane && pane->mode() != 1 && pane->tabs() ? pane->tabs()->tabText(pane->tabs()->currentIndex())
+                                                    : QString();
+}
+
+// Each effect keeps its own page.
+QString pageKey(const QString& effect) {
+    return QStringLiteral("page/") + effect;
 }
 
 } // namespace
@@ -91,7 +97,7 @@ bool FilterWindow::UsesLastSettings() {
 }
 
 void FilterWindow::SaveWindowGeometry(QSettings& settings) {
-    settings.setValue(QStringLiteral("screens"), screenArrangement());
+    settings.setValue(QStringLiteral("screens"), writeScreenArrangement(currentScreens()));
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
 }
 
@@ -105,8 +111,9 @@ void FilterWindow::SaveWindowState(bool full) {
     if (m_verticalSplitter)
         settings.setValue(QStringLiteral("FilterAreaVsBatchSplitter"), m_verticalSplitter->saveState());
     settings.beginGroup(filterShortName());
-    if (m_parameterPane)
-        settings.setValue(QStringLiteral("last tab"), currentTabOf(m_parameterPane));
+    if (m_parameterPane && m_general && m_general->filter())
+        settings.setValue(pageKey(m_general->filter()->effectShortName(effectCodeOf(currentMap()))),
+                          currentPageOf(m_parameterPane));
     if (m_splitModeBox)
         settings.setValue(QStringLiteral("split mode"), m_splitModeBox->currentIndex());
     settings.endGroup();
@@ -143,34 +150,46 @@ void FilterWindow::RestoreWindowGeometry(QSettings& settings) {
     if (geometry.isValid() && !restoreGeometry(geometry.toByteArray())) {
         resize(fresh.size());
         move(fresh.topLeft());
+        return;
     }
+    // Until it is shown, the tool bar asks for room for all its buttons, more than it needs
+    // once laid out: the size is put back again then (showEvent), when the true minimum holds.
+    if (const std::optional<QRect> stored = storedWindowGeometry(geometry.toByteArray()))
+        m_restoredSize = stored->size();
+
 }
 
 void FilterWindow::RestoreWindowState() {
+    // The start setting first: its effect's pane is part of the window's minimum size, and
+    // the geometry put back must be measured against it.
+    LoadStartSetting();
     QSettings settings;
     settings.beginGroup(kGroup);
     RestoreWindowGeometry(settings);
-    const QVariant batchSplit = settings.value(QStringLiteral("FilterAreaVsBatchSplitter"));
-    if (m_verticalSplitter &&
-        (!batchSplit.isValid() || !m_verticalSplitter->restoreState(batchSplit.toByteArray())))
-        // A strip of one row of thumbnails; the rest is the preview's.
-        m_verticalSplitter->setSizes({qMax(1, height() - kStripHeight), kStripHeight});
+    const std::optional<QList<int>> batchSplit =
+        splitterSizes(settings.value(QStringLiteral("FilterAreaVsBatchSplitter")).toByteArray(), 2);
+    if (m_verticalSplitter)
+        // Without a sound stored state: a strip of one row of thumbnails, the rest the preview's.
+        m_verticalSplitter->setSizes(batchSplit ? *batchSplit
+                                                : QList<int>{qMax(1, height() - kStripHeight), kStripHeight});
     settings.beginGroup(filterShortName());
-    const int lastTab = settings.value(QStringLiteral("last tab"), 0).toInt();
     if (m_splitModeBox) {
-        const int mode = settings.value(QStringLiteral("split mode"), 0).toInt();
-        m_splitModeBox->setCurrentIndex(mode >= 0 && mode < m_splitModeBox->count() ? mode : 0);
+        m_splitModeBox->setCurrentIndex(
+            storedInt(settings.value(QStringLiteral("split mode")), 0, m_splitModeBox->count() - 1, 0));
         HandleSplitModeChange();
         // Putting back the mode is no use of it.
         for (const char* name : kSplitModeNames)
             uiUsageCounts().remove(QStringLiteral("SplitMode-") + QLatin1String(name));
     }
+    if (m_parameterPane && m_general && m_general->filter()) {
+        const int page = storedPageIndex(
+            settings.value(pageKey(m_general->filter()->effectShortName(effectCodeOf(currentMap())))),
+            pageTitles(m_parameterPane));
+        if (page >= 0)
+            m_parameterPane->tabs()->setCurrentIndex(page);
+    }
     settings.endGroup();
     settings.endGroup();
-    LoadStartSetting();
-    // The tab belongs to the pane of the setting just loaded.
-    if (m_parameterPane && m_parameterPane->mode() != 1 && m_parameterPane->tabs())
-        m_parameterPane->tabs()->setCurrentIndex(lastTab);
 }
 
 void FilterWindow::LoadLastSettings() {

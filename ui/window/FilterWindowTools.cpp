@@ -134,6 +134,10 @@ bool FilterWindow::eventFilter(QObject* watched, QEvent* event) {
     if (m_scene && !BaseGraphicsApplication::spaceKeyHeld())
         m_scene->setShowOriginal(false);
     ManageinPreviewControlVisibility();
+    // Ctrl+C takes the setting wherever the focus is; a text field still copies its own
+    // selected text, so the key goes on to it.
+    if (code == Qt::Key_C && (key.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier)
+        m_parameterClipboard = currentMap();
     if (typing)
         return false;
     return keyPressed(key, qobject_cast<QComboBox*>(focus) || qobject_cast<QAbstractSpinBox*>(focus));
@@ -187,10 +191,6 @@ bool FilterWindow::keyPressed(const QKeyEvent& key, bool inBox) {
             m_strip->SelectCurrentOnly();
             return true;
         }
-        break;
-    case Qt::Key_C:
-        if (mods == Qt::ControlModifier)
-            m_parameterClipboard = currentMap();
         break;
     case Qt::Key_V:
         if (mods == Qt::ControlModifier && m_strip && QApplication::focusWidget() &&

@@ -240,8 +240,25 @@ void LustraneUI::HandleParameterChange(int key, const QVariant& value) {
         emit FilterModeChanged(code);
         ManageinPreviewModeButtonStates();
         ManageinPreviewControlVisibility();
-    } else if (key == keys::ScalingMode) {
+    } else if (key == keys::ScalingMode && !copyingParameters()) {
+        // Only the user's choice converts the sizes: a pushed setting carries each size's unit.
         emit ScalingModeChanged(value.toInt());
+    }
+    tellPanels(key, value);
+}
+
+// A panel hears the changes of its own effect's keys (a key two effects share reaches both);
+// the effect switch and the keys no effect owns reach every panel.
+void LustraneUI::tellPanels(int key, const QVariant& value) {
+    if (m_panelsOfKey.empty())
+        for (auto& entry : m_effectPanels)
+            for (std::int32_t own : parameterKeysOfEffect(entry.first))
+                m_panelsOfKey[own].push_back(entry.second.get());
+    const auto owners = m_panelsOfKey.find(key);
+    if (key != keys::FilterMode && owners != m_panelsOfKey.end()) {
+        for (SubFilterUI* panel : owners->second)
+            panel->OnParameterChanged(key, value);
+        return;
     }
     for (auto& entry : m_effectPanels)
         entry.second->OnParameterChanged(key, value);

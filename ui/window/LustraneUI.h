@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace lustrane {
 
@@ -48,8 +49,11 @@ protected:
 private:
     void BuildPresetTrees(QTabWidget* tabs, QAction* deletePreset);
     void showEffectNotice(int code);
+    void tellPanels(int key, const QVariant& value);
 
     std::map<std::int32_t, std::shared_ptr<SubFilterUI>> m_effectPanels;
+    // The panels that show each key, made on the first change.
+    std::map<std::int32_t, std::vector<SubFilterUI*>> m_panelsOfKey;
     FilterSwitchControl* m_effectSwitch = nullptr;
     bool m_cannotRender = false;
     // The effect the in-preview tool was last set up for: entering another one selects the tool.

@@ -3,8 +3,10 @@
 #include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
+#include "filter/ParameterRegistry.h"
 #include "render/IHostAdapter.h"
 #include "ui/common/UsageMaps.h"
+#include "ui/controls/MultiModeSliderControl.h"
 
 #include <QApplication>
 #include <QUndoCommand>
@@ -59,6 +61,26 @@ void ParameterSession::storeForCurrentImage() {
         m_host->setImageSettings(m_host->currentImageIndex(), map());
 }
 
+bool ParameterSession::alignScalingMode() {
+    ParameterMap& current = map();
+    int fixed = 0, adaptive = 0;
+    for (std::int32_t key : parameterKeysOfEffect(effectCodeOf(current))) {
+        const QVariant value = current.value(key);
+        ScaledValue size;
+        if (value.userType() != QMetaType::QString || !readScaledValueText(value.toString(), size))
+            continue;
+        (size.mode == codes::FixedScaling ? fixed : adaptive) += 1;
+    }
+    if (fixed == adaptive)
+        return false;
+    const int mode = fixed > adaptive ? codes::FixedScaling : codes::AdaptiveScaling;
+    const QVariant stored = current.value(keys::ScalingMode);
+    if (stored.userType() == QMetaType::Int && stored.toInt() == mode)
+        return false;
+    current.insert(keys::ScalingMode, mode);
+    return true;
+}
+
 void ParameterSession::change(int key, const QVariant& value) {
     if (!isModified()) {
         if (!m_copying) {
@@ -71,14 +93,22 @@ void ParameterSession::change(int key, const QVariant& value) {
         }
         emit titleChanged();
     }
+    bool scalingMoved = false;
     if (!m_copying) {
         map().insert(key, value);
+        scalingMoved = key == keys::FilterMode && alignScalingMode();
         storeForCurrentImage();
         if (key == keys::FilterMode && m_general && m_general->filter())
             countUiUsage(
                 QStringLiteral("FilterVisited-%1").arg(m_general->filter()->effectShortName(value.toInt())));
     }
     emit changed(key, value);
+    // The new effect's radio shows the mode its sizes are in.
+    if (scalingMoved) {
+        m_copying = true;
+        emit pushed(keys::ScalingMode, map().value(keys::ScalingMode));
+        m_copying = false;
+    }
 }
 
 void ParameterSession::pushToControls() {

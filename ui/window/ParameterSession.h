@@ -25,6 +25,9 @@ public:
     bool isModified();
     // 'SEmo' in the map and the filter's own mark for the map's effect.
     void setModified(bool modified);
+    // The scaling mode follows the unit the current effect's sizes are in (most of them, when
+    // they differ), so the radio, the sliders and the render say the same. True when it moved.
+    bool alignScalingMode();
     // Set while pushToControls() runs: the controls' echoes are no edits.
     bool copying() const { return m_copying; }
 

@@ -27,17 +27,6 @@ const std::int32_t kWood = fourCC("luwO");
 
 class WindowState : public WindowFixture {
 protected:
-    // Closes the window as the user would (OK or Cancel) and lets the program end.
-    void closeWith(bool ok) {
-        if (ok)
-            window->OnOk();
-        else
-            window->OnCancel();
-        window.reset();
-        destroyGeneralFilter(service);
-        service = nullptr;
-        general = nullptr;
-    }
     QStringList recentlyUsedFiles() {
         return QDir(folder() + "/user/Vantroke/Lustrane 7/Lustrane/Recently Used")
             .entryList({"*.f1s"}, QDir::Files);

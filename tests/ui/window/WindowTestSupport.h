@@ -111,6 +111,18 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Closes the window as the user would (OK or Cancel) and lets the program end.
+    void closeWith(bool ok) {
+        if (ok)
+            window->OnOk();
+        else
+            window->OnCancel();
+        window.reset();
+        destroyGeneralFilter(service);
+        service = nullptr;
+        general = nullptr;
+    }
+
     int effect() { return general->currentParameters().value(keys::FilterMode).toInt(); }
     // An int parameter of the current effect, for edits that undo can see.
     int intKeyOfEffect() {

@@ -1,0 +1,194 @@
+#include "WindowTestSupport.h"
+
+#include "presets/PresetReader.h"
+#include "ui/controls/MultiModeSliderControl.h"
+#include "ui/controls/RadioGroupControl.h"
+#include "ui/controls/widgets/SliderEditBox.h"
+#include "ui/panels/ControlLayoutWidget.h"
+#include "ui/preview/MultipleThumbnailsWidget.h"
+
+#include <QLayout>
+#include <QScreen>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace lustrane;
+using namespace lustrane::test;
+
+namespace {
+
+std::int32_t effectNamed(const char* name) {
+    for (const EffectIdentity& e : registeredEffects())
+        if (QLatin1String(e.displayName) == QLatin1String(name))
+            return e.code;
+    return 0;
+}
+
+class WindowFaults : public WindowFixture {
+protected:
+    RadioGroupControl* scalingRadio() {
+        for (auto* radio : window->parameterPane()->findChildren<RadioGroupControl*>())
+            if (radio->GetKeys() == QVector<int>{keys::ScalingMode})
+                return radio;
+        return nullptr;
+    }
+    void chooseScaling(int mode) {
+        RadioGroupControl* radio = scalingRadio();
+        ASSERT_TRUE(radio && radio->button(mode));
+        radio->button(mode)->click();
+    }
+    void loadFactoryPreset(const QString& file) {
+        ParameterMap map = newParameterMap();
+        bool changed = false;
+        ASSERT_TRUE(readPresetFile(QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/Presets/") + file, map, changed));
+        ASSERT_EQ(general->loadSetting(map), 0);
+        window->AddStepToUndoStack();
+    }
+    // The radio, every size slider of the page and the setting the render gets name one unit.
+    void expectOneUnit(const char* when) {
+        SCOPED_TRACE(when);
+        const ParameterMap& map = general->currentParameters();
+        const int mode = map.value(keys::ScalingMode).toInt();
+        RadioGroupControl* radio = scalingRadio();
+        ASSERT_TRUE(radio && radio->button(mode));
+        EXPECT_TRUE(radio->button(mode)->isChecked());
+        const auto sliders = window->parameterPane()->findChildren<MultiModeSliderControl*>();
+        ASSERT_FALSE(sliders.isEmpty());
+        for (MultiModeSliderControl* slider : sliders) {
+            const int key = slider->GetKeys().first();
+            EXPECT_EQ(slider->scaledValue().mode, mode) << parameterDisplayName(key).toStdString();
+            if (map.contains(key)) {
+                EXPECT_EQ(parseScaledValue(map.value(key).toString()).mode, mode)
+                    << parameterDisplayName(key).toStdString();
+            }
+        }
+    }
+};
+
+} // namespace
+
+// Brick Wall in Fixed, a Stone Wall preset in Adaptive, then Swirl: what the radio shows is
+// the unit of the sliders and of the setting, also after a restart and after F5.
+TEST_F(WindowFaults, TheScalingRadioTheSlidersAndTheSettingAgree) {
+    const QString file = copySample("landscape.jpg");
+    open({file}, "Brick Wall");
+    chooseScaling(codes::FixedScaling);
+    expectOneUnit("Brick Wall in Fixed");
+    loadFactoryPreset("Stone Wall__Field Stone.f1s");
+    expectOneUnit("the Stone Wall preset");
+    window->OnUIParameterChanged(keys::FilterMode, effectNamed("Swirl"));
+    expectOneUnit("Swirl after the preset");
+    closeWith(true);
+    open({file});
+    ASSERT_EQ(effect(), effectNamed("Swirl"));
+    expectOneUnit("Swirl after a restart");
+
+    window->OnUIParameterChanged(keys::FilterMode, effectNamed("Wood"));
+    chooseScaling(codes::FixedScaling);
+    expectOneUnit("Wood in Fixed");
+    QApplication::setActiveWindow(window.get());
+    window->previewView()->setFocus();
+    QTest::keyClick(window->previewView(), Qt::Key_F5);
+    expectOneUnit("Wood after F5");
+    window->Undo();
+    expectOneUnit("Wood after undoing F5");
+}
+
+// Ctrl+C takes the setting wherever the focus is in the window, a number field included.
+TEST_F(WindowFaults, CtrlCCopiesTheSettingFromAnyControl) {
+    open({copySample("landscape.jpg"), copySample("landscape.jpg", "second.jpg")}, "Brick Wall");
+    const QList<int> ids = adapter->imageIDs();
+    QApplication::setActiveWindow(window.get());
+    SliderEditBox* field = window->parameterPane()->findChild<SliderEditBox*>();
+    ASSERT_TRUE(field);
+    QWidget* slider = field->parentWidget();
+    for (QWidget* focus : {static_cast<QWidget*>(field), slider}) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        window->OnUIParameterChanged(keys::FilterMode, codes::BrickWall);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+        // Only the first image, now Wood; then the copied Brick Wall onto both.
+        window->batchStrip()->SelectCurrentOnly();
+        window->OnUIParameterChanged(keys::FilterMode, effectNamed("Wood"));
+        window->batchStrip()->SetAllSelected(true);
+        window->batchStrip()->setFocus();
+        QTest::keyClick(window->batchStrip(), Qt::Key_V, Qt::ControlModifier);
+        for (int id : ids)
+            EXPECT_EQ(adapter->imageSettings(id).value(keys::FilterMode).toInt(), codes::BrickWall) << id;
+    }
+}
+
+// A stored window state that does not restore is left alone: the window opens with its default.
+TEST_F(WindowFaults, AGarbageSplitterStateGivesTheDefaultStrip) {
+    const QString file = copySample("landscape.jpg");
+    QByteArray state;
+    {
+        QDataStream out(&state, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_0);
+        out << qint32(0xff) << qint32(1) << QList<int>{-5000000, 2000000000} << true << qint32(2000000000)
+            << true << qint32(Qt::Horizontal);
+    }
+    {
+        QSettings settings;
+        settings.setValue("FilterDialog/FilterAreaVsBatchSplitter", state);
+    }
+    open({file, copySample("landscape.jpg", "second.jpg")}, "Brick Wall");
+    QSplitter* splitter = window->batchSplitter();
+    EXPECT_EQ(splitter->orientation(), Qt::Vertical);
+    EXPECT_LT(splitter->handleWidth(), 50);
+    const QList<int> sizes = splitter->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_GT(sizes[0], sizes[1]) << "the preview keeps most of the height";
+    EXPECT_GE(sizes[1], 0);
+    EXPECT_LE(sizes[0] + sizes[1], window->height());
+}
+
+// The page comes back by its title and for its own effect only; the size the window was
+// closed at comes back whatever the pane it was built with first.
+TEST_F(WindowFaults, ThePageAndTheSizeComeBackAsTheyWereLeft) {
+    const QString file = copySample("landscape.jpg");
+    open({file}, "Brick Wall");
+    // An effect whose pane has several pages, and one with another set of pages.
+    std::int32_t tabbed = 0;
+    std::int32_t other = 0;
+    QStringList tabbedTitles;
+    for (const EffectIdentity& e : registeredEffects()) {
+        window->OnUIParameterChanged(keys::FilterMode, e.code);
+        ControlLayoutWidget* pane = window->parameterPane();
+        if (pane->mode() == 1 || !pane->tabs() || pane->tabs()->count() < 2)
+            continue;
+        QStringList titles;
+        for (int i = 0; i < pane->tabs()->count(); ++i)
+            titles << pane->tabs()->tabText(i);
+        if (!tabbed) {
+            tabbed = e.code;
+            tabbedTitles = titles;
+        } else if (titles != tabbedTitles && !other) {
+            other = e.code;
+        }
+    }
+    ASSERT_TRUE(tabbed && other);
+    window->OnUIParameterChanged(keys::FilterMode, tabbed);
+    window->parameterPane()->tabs()->setCurrentIndex(tabbedTitles.size() - 1);
+    QCoreApplication::processEvents();
+    window->layout()->activate();
+    const QSize minimum = window->minimumSizeHint();
+    const QSize small(minimum.width() + 3, minimum.height() + 5);
+    window->resize(small);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->size(), small);
+    closeWith(true);
+
+    open({file});
+    ASSERT_EQ(effect(), tabbed);
+    EXPECT_EQ(window->parameterPane()->tabs()->tabText(window->parameterPane()->tabs()->currentIndex()),
+              tabbedTitles.last());
+    EXPECT_EQ(window->size(), small);
+    closeWith(false);
+
+    open({file}, QString::fromLatin1(registeredEffect(other)->displayName));
+    EXPECT_EQ(window->parameterPane()->tabs()->currentIndex(), 0) << "another effect opens on its first page";
+}
