@@ -17,7 +17,9 @@ template <class T> class IciclesRenderStage : public StripRenderStage<T, Icicles
 public:
     using StripRenderStage<T, IciclesRenderStageTask<T>>::StripRenderStage;
 
-    // The working margin, then the refraction blur's reach and two pixels more.
+    // The whole picture with the working margin, the refraction blur's reach and two pixels more: the
+    // refraction reads as far as the widest run of the shape is wide, so every tile reads the picture
+    // the whole render's one tile would.
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
                             const RenderContext<T>& context, const IntSize& scaledSize,
                             Rect& inputRect) override {
@@ -25,7 +27,8 @@ public:
         (void)scaledSize;
         const int blurMargin = context.parameters ? renderSettings<IciclesSettings>(context).blurMargin()
                                                   : IciclesSettings().blurMargin();
-        inputRect = outputTile.inflated(kIciclesWorkMargin + blurMargin + 2);
+        const Rect& picture = context.scaledImageBounds.isEmpty() ? outputTile : context.scaledImageBounds;
+        inputRect = picture.inflated(kIciclesWorkMargin + blurMargin + 2);
     }
 };
 
