@@ -43,19 +43,16 @@ int startLevel() {
 }
 
 std::atomic<int>& current() {
-    static std::atomic<int> level{startLevel()};
-    return level;
+    return detail::g_level;
 }
 
 } // namespace
 
+std::atomic<int> detail::g_level{startLevel()};
+
 CpuLevel machineLevel() {
     static const CpuLevel machine = detect();
     return machine;
-}
-
-CpuLevel level() {
-    return static_cast<CpuLevel>(current().load(std::memory_order_relaxed));
 }
 
 const char* levelName(CpuLevel level) {

@@ -6,6 +6,8 @@
 // "avx512"), read once; a cap above what the machine has changes nothing. Every path gives the plain path's
 // pixels, so the knob changes only the speed. Tests lower it further in-process with CpuLevelCap.
 
+#include <atomic>
+
 namespace lustrane {
 namespace simd {
 
@@ -19,8 +21,16 @@ enum class CpuLevel {
 // What the processor has, whatever the knob says.
 CpuLevel machineLevel();
 
+namespace detail {
+// Set from the machine and the knob while the program starts (plain until then, which gives the same
+// pixels); kernels read it at every call, so that a cap takes effect at once.
+extern std::atomic<int> g_level;
+} // namespace detail
+
 // The level kernels use now: the machine's, under "LUSTRANE_CPU" and any CpuLevelCap.
-CpuLevel level();
+inline CpuLevel level() {
+    return static_cast<CpuLevel>(detail::g_level.load(std::memory_order_relaxed));
+}
 
 inline bool allows(CpuLevel wanted) {
     return static_cast<int>(level()) >= static_cast<int>(wanted);
