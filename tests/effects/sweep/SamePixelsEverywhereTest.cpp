@@ -184,6 +184,9 @@ std::vector<std::uint64_t> hashesWithoutFma(const std::string& testName) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.cpu.hwcaps=-FMA,-FMA4"));
     env.insert(QString::fromLatin1(kHashesOut), out);
+    // The child runs this test alone, whatever shard this process is.
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral("/proc/self/exe"),
