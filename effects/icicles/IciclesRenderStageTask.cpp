@@ -19,10 +19,37 @@
 
 namespace lustrane {
 
+namespace {
+
+// The premultiplied picture blurred for the refraction, over the picture, the working margin and the
+// blur's reach around it: made once per render, so that no strip or tile reads another copy.
+template <class T>
+std::shared_ptr<const Image<T>> refractionCopy(const IciclesPreparation& p, const Image<T>& input,
+                                               const Rect& picture, const AbortTester& abort) {
+    const std::lock_guard<std::mutex> lock(p.refractionMutex);
+    if (!p.refraction) {
+        const IciclesSettings& s = p.settings;
+        const Rect& area = picture.isEmpty() ? input.bounds() : picture;
+        auto copy = std::make_shared<Image<T>>(input.format, area.inflated(kIciclesWorkMargin + s.blurMargin()));
+        copy->fillRect(T(0), copy->bounds());
+        copy->copyOverlapFrom(input);
+        premultiply(*copy);
+        throwOnRenderResult(recursiveGaussianBlurImage(*copy, s.blurSigma(), abort, true, nullptr, 0.0, 1.0));
+        p.refraction = copy;
+    }
+    return std::static_pointer_cast<const Image<T>>(p.refraction);
+}
+
+} // namespace
+
 template <class T> void IciclesSetupStageTask<T>::run() {
     IciclesPreparation& p = this->template renderSlot<IciclesPreparation>();
     if (!p.ready && this->context->parameters)
         prepareIcicles(p, *this->context, this->sink.get());
+    // The refraction's copy while this task has the pool to itself, so that the blur takes every core.
+    if (p.ready && this->context->input)
+        refractionCopy(p, *this->context->input, this->context->scaledImageBounds,
+                       abortTesterOrNever(this->context->abortTester));
     this->reportProgress(1.0);
 }
 
@@ -221,25 +248,6 @@ template <class T> void IciclesStrip<T>::drawEntireSelection() {
             add(x, y, float(a * m));
         }
     }
-}
-
-// The premultiplied picture blurred for the refraction, over the picture, the working margin and the
-// blur's reach around it: made once per render, so that no strip or tile reads another copy.
-template <class T>
-std::shared_ptr<const Image<T>> refractionCopy(const IciclesPreparation& p, const Image<T>& input,
-                                               const Rect& picture, const AbortTester& abort) {
-    const std::lock_guard<std::mutex> lock(p.refractionMutex);
-    if (!p.refraction) {
-        const IciclesSettings& s = p.settings;
-        const Rect& area = picture.isEmpty() ? input.bounds() : picture;
-        auto copy = std::make_shared<Image<T>>(input.format, area.inflated(kIciclesWorkMargin + s.blurMargin()));
-        copy->fillRect(T(0), copy->bounds());
-        copy->copyOverlapFrom(input);
-        premultiply(*copy);
-        throwOnRenderResult(recursiveGaussianBlurImage(*copy, s.blurSigma(), abort, true, nullptr, 0.0, 1.0));
-        p.refraction = copy;
-    }
-    return std::static_pointer_cast<const Image<T>>(p.refraction);
 }
 
 // The refracted picture behind the ice, tinted, shaded and laid over the input.
