@@ -6,6 +6,8 @@
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
 #include "filter/values/VTColorPixels.h"
+#include "image/ParallelParts.h"
+#include "image/PixelOperations.h"
 #include "image/ProgressRange.h"
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
@@ -31,8 +33,11 @@ std::shared_ptr<const Image<T>> refractionCopy(const IciclesPreparation& p, cons
         const IciclesSettings& s = p.settings;
         const Rect& area = picture.isEmpty() ? input.bounds() : picture;
         auto copy = std::make_shared<Image<T>>(input.format, area.inflated(kIciclesWorkMargin + s.blurMargin()));
-        copy->fillRect(T(0), copy->bounds());
-        copy->copyOverlapFrom(input);
+        // In parts, so that the fresh pages fault in on every core rather than this one.
+        ParallelParts::forEachPart(copy->bounds(), [&](const Rect& part) {
+            copy->fillRect(T(0), part);
+            copyFromInRect(*copy, input, Rect::intersected(part, input.bounds()));
+        });
         premultiply(*copy);
         throwOnRenderResult(recursiveGaussianBlurImage(*copy, s.blurSigma(), abort, true, nullptr, 0.0, 1.0));
         p.refraction = copy;
