@@ -4,7 +4,8 @@
 # whose files all define the same local names is left out as a whole.
 set(LUSTRANE_UNITY_SKIP
   # #pragma GCC target for the rest of the file
-  renderkit/smoothing/SmearAlongField.cpp
+  renderkit/smoothing/SmearLanesAvx2.cpp
+  renderkit/smoothing/SmearLanesAvx512.cpp
   app/codecs/TiffCodec.cpp
   effects/animalfur/patterns/AnimalFurLeopardPattern.cpp
   effects/animalfur/AnimalFurSettings.cpp

@@ -1,4 +1,5 @@
 #include "effects/animalfur/SheenLevel.h"
+#include "image/simd/CpuLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,8 +89,7 @@ __attribute__((target("avx2"))) int levelLanes(const KnotLanes& t, const double*
 }
 
 bool vectorLanes() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    return simd::allows(simd::CpuLevel::Avx2);
 }
 
 } // namespace

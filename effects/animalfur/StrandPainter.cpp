@@ -1,5 +1,6 @@
 #include "effects/animalfur/StrandPainter.h"
 
+#include "image/simd/CpuLevel.h"
 #include "renderkit/shading/PixelHelpers.h"
 
 #include <algorithm>
@@ -46,8 +47,7 @@ int channelsScaledByLevel(const PixelFormat& format) {
 }
 
 bool vectorLanes() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    return simd::allows(simd::CpuLevel::Avx2);
 }
 
 // A pair of loads gives x (or y) of points j, j + 2, j + 1, j + 3 in the lanes.

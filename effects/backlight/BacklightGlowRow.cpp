@@ -1,4 +1,5 @@
 #include "effects/backlight/BacklightGlowRow.h"
+#include "image/simd/CpuLevel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +10,6 @@
 namespace lustrane {
 
 namespace {
-
-std::atomic<int> g_vectorLanes{16};
 
 // Pixels [from, span.count) of the span, one at a time. The bilinear weights
 // are those of the 16.16 sampler: each product floored on its own, the sum
@@ -259,10 +258,6 @@ __attribute__((target("avx512f"))) std::int32_t compositeAvx512(const BacklightG
 
 } // namespace
 
-void BacklightGlowRow::setVectorLanes(int lanes) {
-    g_vectorLanes = lanes;
-}
-
 void BacklightGlowRow::reset(std::int32_t width, int colours) {
     m_width = std::max<std::int32_t>(width, 0);
     m_colours = colours;
@@ -275,8 +270,7 @@ void BacklightGlowRow::fillColour(const std::uint32_t* colour, std::int32_t from
 }
 
 std::int32_t BacklightGlowRow::compositeOverRgb8(uchar* pixels, std::int32_t from, std::int32_t to) const {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (m_colours != 3 || !avx2 || g_vectorLanes.load(std::memory_order_relaxed) < 4)
+    if (m_colours != 3 || !simd::allows(simd::CpuLevel::Avx2))
         return from;
     const std::uint32_t* planes[4] = {colourPlane(0), colourPlane(1), colourPlane(2), alphaPlane()};
     return overRgb8Avx2(planes, pixels, from, to);
@@ -286,13 +280,12 @@ void BacklightGlowRow::composite(const Span& span) {
     std::uint32_t* planes[Pixel<ushort>::kMaxSamples + 1];
     for (int c = 0; c <= m_colours; ++c)
         planes[c] = colourPlane(c);
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    const int lanes = g_vectorLanes.load(std::memory_order_relaxed);
+    const bool avx2 = simd::allows(simd::CpuLevel::Avx2);
+    const bool avx512 = simd::allows(simd::CpuLevel::Avx512);
     std::int32_t done = 0;
-    if (avx512 && lanes >= 16)
+    if (avx512)
         done = compositeAvx512(span, planes, m_colours);
-    if (avx2 && lanes >= 8)
+    if (avx2)
         done = compositeAvx2(span, done, planes, m_colours);
     compositePlain(span, done, planes, m_colours);
 }

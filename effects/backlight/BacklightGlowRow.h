@@ -49,9 +49,6 @@ public:
     // as vector lanes allow; returns the first pixel left to the caller.
     std::int32_t compositeOverRgb8(uchar* pixels, std::int32_t from, std::int32_t to) const;
 
-    // For tests: at most 16, 8 or 1 pixels at a time, as far as the processor allows.
-    static void setVectorLanes(int lanes);
-
 private:
     std::int32_t m_width = 0;
     int m_colours = 0;

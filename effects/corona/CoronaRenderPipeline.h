@@ -30,8 +30,10 @@ using CoronaStagedPipeline =
 
 template <class T> class CoronaRenderPipeline : public CoronaStagedPipeline<T> {
 public:
+    // One tile for the whole picture whatever the memory: the tiles' fields meet where a 16-bit render
+    // with tiles of 512 (a machine with little memory) differed from one tile in hundreds of pixels.
     explicit CoronaRenderPipeline(Filter* filter)
-        : CoronaStagedPipeline<T>(filter, TileMemory{200, 0.3f, 0}) {}
+        : CoronaStagedPipeline<T>(filter, TileMemory{200, 0.3f, kWholePictureTile}) {}
     CoronaRenderPipeline(Filter* filter, const TileMemory& memory)
         : CoronaStagedPipeline<T>(filter, memory) {}
 };

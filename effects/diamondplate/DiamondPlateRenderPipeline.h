@@ -24,8 +24,10 @@ public:
 // is shaded after them.
 template <class T> class DiamondPlateRenderPipeline : public EffectRenderPipeline<T> {
 public:
+    // One tile for the whole picture whatever the memory: the tiles' height fields meet where a 16-bit
+    // render with tiles of 512 (a machine with little memory) differed from one tile in hundreds of pixels.
     explicit DiamondPlateRenderPipeline(Filter* filter)
-        : DiamondPlateRenderPipeline(filter, TileMemory{100, 0.3f, 0}) {}
+        : DiamondPlateRenderPipeline(filter, TileMemory{100, 0.3f, kWholePictureTile}) {}
     DiamondPlateRenderPipeline(Filter* filter, const TileMemory& memory)
         : EffectRenderPipeline<T>(filter, memory) {}
 

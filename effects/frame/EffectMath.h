@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/StableMath.h"
 #include "image/geometry/Vector2.h"
 
 #include <QtGlobal>
@@ -83,9 +84,12 @@ template <class T> T toSampleValue(double x) {
 }
 
 // Screen direction of an angle in radians: y grows downward, so positive
-// angles turn counter-clockwise on screen.
+// angles turn counter-clockwise on screen. The same bits on every processor: a
+// strand's direction comes from here, and a last bit can move a pixel.
 inline Vector2<double> polarToVector(double length, double angle) {
-    return Vector2<double>(length * std::cos(angle), -length * std::sin(angle));
+    double sine, cosine;
+    stableSinCos(angle, sine, cosine);
+    return Vector2<double>(length * cosine, -length * sine);
 }
 
 // The bell 1 − 2a² (a < ½), 2(1 − a)² (½ ≤ a < 1), 0 beyond, a = |x|.

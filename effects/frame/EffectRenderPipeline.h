@@ -14,6 +14,9 @@ namespace lustrane {
 // highestShare of the physical memory as the "Favor Speed Factor" rises.
 // A fixed edge, when set, replaces all of that (an effect that must see the
 // whole area at once).
+// A fixed edge beyond any picture: one tile for all of it.
+constexpr int kWholePictureTile = 100000;
+
 struct TileMemory {
     int referenceMiB = 100;
     float highestShare = 0.3f;

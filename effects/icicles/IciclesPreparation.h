@@ -8,6 +8,7 @@
 #include "renderkit/fields/NoiseField.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace lustrane {
@@ -35,6 +36,10 @@ struct IciclesPreparation {
     std::vector<IcicleShape> icicles;
     // Each reads 0 when not made (a Width under a pixel).
     OptionalNoise wobbleA, wobbleB, texture, border, coat; // N1 .. N5
+    // The refraction's blurred copy of the whole picture (an Image<uchar> or Image<ushort>), made by the
+    // first strip that shades and read by the others.
+    mutable std::mutex refractionMutex;
+    mutable std::shared_ptr<void> refraction;
 };
 
 // Sorts the runs by bottom (lowest first), then left, then top, then right,

@@ -10,22 +10,41 @@
 
 namespace lustrane {
 
+// The whole picture with the working margin, the refraction blur's reach and two pixels more: the
+// refraction reads as far as the widest run of the shape is wide, so every tile reads the picture the
+// whole render's one tile would.
+template <class T> Rect iciclesInputRect(const Rect& outputTile, const RenderContext<T>& context) {
+    const int blurMargin = context.parameters ? renderSettings<IciclesSettings>(context).blurMargin()
+                                              : IciclesSettings().blurMargin();
+    const Rect& picture = context.scaledImageBounds.isEmpty() ? outputTile : context.scaledImageBounds;
+    return picture.inflated(kIciclesWorkMargin + blurMargin + 2);
+}
+
+// The set-up reads that picture too: it blurs the refraction's copy with the pool to itself.
 template <class T>
-using IciclesSetupStage = SettingsSetupRenderStage<T, IciclesSetupStageTask<T>, IciclesSettings>;
-
-template <class T> class IciclesRenderStage : public StripRenderStage<T, IciclesRenderStageTask<T>> {
+class IciclesSetupStage : public SettingsSetupRenderStage<T, IciclesSetupStageTask<T>, IciclesSettings> {
 public:
-    using StripRenderStage<T, IciclesRenderStageTask<T>>::StripRenderStage;
+    using SettingsSetupRenderStage<T, IciclesSetupStageTask<T>, IciclesSettings>::SettingsSetupRenderStage;
 
-    // The working margin, then the refraction blur's reach and two pixels more.
     void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
                             const RenderContext<T>& context, const IntSize& scaledSize,
                             Rect& inputRect) override {
         (void)scaledMaskRect;
         (void)scaledSize;
-        const int blurMargin = context.parameters ? renderSettings<IciclesSettings>(context).blurMargin()
-                                                  : IciclesSettings().blurMargin();
-        inputRect = outputTile.inflated(kIciclesWorkMargin + blurMargin + 2);
+        inputRect = iciclesInputRect(outputTile, context);
+    }
+};
+
+template <class T> class IciclesRenderStage : public StripRenderStage<T, IciclesRenderStageTask<T>> {
+public:
+    using StripRenderStage<T, IciclesRenderStageTask<T>>::StripRenderStage;
+
+    void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
+                            const RenderContext<T>& context, const IntSize& scaledSize,
+                            Rect& inputRect) override {
+        (void)scaledMaskRect;
+        (void)scaledSize;
+        inputRect = iciclesInputRect(outputTile, context);
     }
 };
 

@@ -6,6 +6,8 @@
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
 #include "filter/values/VTColorPixels.h"
+#include "image/ParallelParts.h"
+#include "image/PixelOperations.h"
 #include "image/ProgressRange.h"
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
@@ -19,10 +21,40 @@
 
 namespace lustrane {
 
+namespace {
+
+// The premultiplied picture blurred for the refraction, over the picture, the working margin and the
+// blur's reach around it: made once per render, so that no strip or tile reads another copy.
+template <class T>
+std::shared_ptr<const Image<T>> refractionCopy(const IciclesPreparation& p, const Image<T>& input,
+                                               const Rect& picture, const AbortTester& abort) {
+    const std::lock_guard<std::mutex> lock(p.refractionMutex);
+    if (!p.refraction) {
+        const IciclesSettings& s = p.settings;
+        const Rect& area = picture.isEmpty() ? input.bounds() : picture;
+        auto copy = std::make_shared<Image<T>>(input.format, area.inflated(kIciclesWorkMargin + s.blurMargin()));
+        // In parts, so that the fresh pages fault in on every core rather than this one.
+        ParallelParts::forEachPart(copy->bounds(), [&](const Rect& part) {
+            copy->fillRect(T(0), part);
+            copyFromInRect(*copy, input, Rect::intersected(part, input.bounds()));
+        });
+        premultiply(*copy);
+        throwOnRenderResult(recursiveGaussianBlurImage(*copy, s.blurSigma(), abort, true, nullptr, 0.0, 1.0));
+        p.refraction = copy;
+    }
+    return std::static_pointer_cast<const Image<T>>(p.refraction);
+}
+
+} // namespace
+
 template <class T> void IciclesSetupStageTask<T>::run() {
     IciclesPreparation& p = this->template renderSlot<IciclesPreparation>();
     if (!p.ready && this->context->parameters)
         prepareIcicles(p, *this->context, this->sink.get());
+    // The refraction's copy while this task has the pool to itself, so that the blur takes every core.
+    if (p.ready && this->context->input)
+        refractionCopy(p, *this->context->input, this->context->scaledImageBounds,
+                       abortTesterOrNever(this->context->abortTester));
     this->reportProgress(1.0);
 }
 
@@ -81,18 +113,22 @@ void IciclesStrip<T>::drawIcicle(const IcicleShape& ic, const Rect& c, ProgressR
         const double at[2] = {double(x), 0.0};
         m_profile[std::size_t(x - c.left)] = interpolateRowProfile(run, at);
     }
+    // The edge's range and the centre over the whole icicle, wherever the strip cuts it.
     double emin = std::numeric_limits<double>::infinity();
     double emax = -emin;
-    for (std::int32_t x = c.left; x < c.right; x += 2) {
-        emin = std::min(emin, m_profile[std::size_t(x - c.left)]);
-        emax = std::max(emax, m_profile[std::size_t(x - c.left)]);
+    for (std::int32_t x = ic.rect.left; x < ic.rect.right; x += 2) {
+        const double at[2] = {double(x), 0.0};
+        const double e = x >= c.left && x < c.right ? m_profile[std::size_t(x - c.left)]
+                                                    : interpolateRowProfile(run, at);
+        emin = std::min(emin, e);
+        emax = std::max(emax, e);
     }
     const double wPrime = ic.rect.width();
     const double h = 0.5 * wPrime, r = ic.tipShare * h;
     const double Y0 = emin - 2.0, K = ic.lengthCap + (emax - emin);
     const double shoulder = h - r - 0.1 * wPrime;
     const double Yc = Y0 + K - r, Ye = Y0 + K;
-    const double cx = c.left + (c.right - c.left - 1) * 0.5;
+    const double cx = ic.rect.left + (ic.rect.right - ic.rect.left - 1) * 0.5;
     const double u = ic.rootHeight;
     const double runTop = run.bounds.top;
     const double wobble = 5.0 * ic.taper;
@@ -160,6 +196,8 @@ template <class T> void IciclesStrip<T>::drawCoat() {
     const std::size_t runs = m_p.edges.runs.size();
     for (std::size_t b = 0; b < runs; ++b) {
         const EdgeRun& run = m_p.edges.runs[b];
+        // The run's ends fade the coat wherever the strip cuts it.
+        const std::int32_t runLeft = run.bounds.left, runRight = run.bounds.right;
         Rect q = run.bounds;
         q.top -= static_cast<std::int32_t>(std::ceil(H));
         q.intersect(m_work);
@@ -189,10 +227,10 @@ template <class T> void IciclesStrip<T>::drawCoat() {
                     const double t = (c - theta) / (1.0 - theta);
                     a *= clampValue(1.0 - t * t, 0.0, 1.0);
                 }
-                if (x < q.left + 20)
-                    a *= std::sqrt((x - q.left) / 20.0);
-                if (x > q.right - 20)
-                    a *= std::sqrt((q.right - x) / 20.0);
+                if (x < runLeft + 20)
+                    a *= std::sqrt((x - runLeft) / 20.0);
+                if (x > runRight - 20)
+                    a *= std::sqrt((runRight - x) / 20.0);
                 add(x, y, float(a * m));
             }
         }
@@ -241,11 +279,8 @@ template <class T> void IciclesStrip<T>::shade() {
     *ice.alphaSample() = toSampleValue<T>(m_s.opacity / 120.0);
     const double strength = m_s.shadowStrength * 0.01;
 
-    Image<T> copy(input.format, m_work.inflated(m_s.blurMargin()));
-    copy.fillRect(T(0), copy.bounds());
-    copy.copyOverlapFrom(input);
-    premultiply(copy);
-    throwOnRenderResult(recursiveGaussianBlurImage(copy, m_s.blurSigma(), abort, true, nullptr, 0.0, 1.0));
+    const std::shared_ptr<const Image<T>> refracted = refractionCopy(m_p, input, m_context.scaledImageBounds, abort);
+    const Image<T>& copy = *refracted;
 
     const double W = m_s.width, L = m_s.length;
     const double ad = W / L < 0.1 ? clampValue((W / L) / 0.1, 0.25, 1.0) : 1.0;

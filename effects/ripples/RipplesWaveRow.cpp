@@ -1,6 +1,7 @@
 #include "effects/ripples/RipplesWaveRow.h"
 
 #include "effects/ripples/RipplesHeightField.h"
+#include "image/simd/CpuLevel.h"
 
 #include <immintrin.h>
 
@@ -12,8 +13,6 @@
 namespace lustrane {
 
 namespace {
-
-std::atomic<int> g_vectorLanes{8};
 
 // Cody-Waite splits: k × the high part is exact for the k that occur.
 constexpr double kLn2Hi = 6.93147180369123816490e-01;
@@ -507,12 +506,9 @@ LUSTRANE_AVX512 std::int32_t addRowAvx512(const RippleWaveTerms& t, std::int32_t
 #undef LUSTRANE_AVX512
 
 int vectorLanes() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    const int wanted = g_vectorLanes.load(std::memory_order_relaxed);
-    if (avx512 && wanted >= 8)
+    if (simd::allows(simd::CpuLevel::Avx512))
         return 8;
-    return avx2 && wanted >= 4 ? 4 : 1;
+    return simd::allows(simd::CpuLevel::Avx2) ? 4 : 1;
 }
 
 } // namespace
@@ -567,10 +563,6 @@ void addRippleWaveRow(const RippleWaveTerms& t, std::int32_t x0, std::int32_t co
         n += addRowAvx2(t, x0 + n, count - n, N, py, sums + n);
     for (; n < count; ++n)
         sums[n] += rippleWaveFast(t, rippleDistance(t, double((x0 + n) * N), py));
-}
-
-void setRippleWaveVectorLanes(int lanes) {
-    g_vectorLanes = lanes;
 }
 
 } // namespace lustrane

@@ -35,8 +35,4 @@ double rippleDistance(const RippleWaveTerms& t, double px, double py);
 void addRippleWaveRow(const RippleWaveTerms& t, std::int32_t x0, std::int32_t count, std::int32_t N,
                       double py, double* sums);
 
-// For tests: 8 lets the widest vector lanes work where the processor allows (the default), 4
-// keeps them at four, 1 keeps the plain loop.
-void setRippleWaveVectorLanes(int lanes);
-
 } // namespace lustrane

@@ -11,7 +11,6 @@
 #include "image/ProgressRange.h"
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
-#include "image/blur/RecursiveGaussianBlur.h"
 #include "renderkit/shading/ShadingHelpers.h"
 #include "renderkit/smoothing/WindowFilters.h"
 
@@ -74,9 +73,53 @@ template <class T> std::int64_t brightness(const PixelFormat& f, const T* p) {
     }
 }
 
+// A Gaussian of sigma cut at four sigma, with the image's edges repeated: every pixel from its own
+// neighbourhood alone, so that a part's map, however far beyond the part it reaches, blurs as the
+// whole render's does (a recursive blur's tail would carry the crop's edge into every pixel). The
+// weights come from + and × alone, the same on every processor.
 template <class T>
 VTResult blurFloat(SingleChannelImage<float>& image, double sigma, const AbortTester& abort) {
-    return recursiveGaussianBlurFloat(image, sigma, abort, true, nullptr, 0.0, 1.0);
+    const Rect b = image.bounds();
+    if (b.isEmpty() || !(sigma > 0.0))
+        return kResultDone;
+    const int radius = static_cast<int>(std::ceil(4.0 * sigma));
+    std::vector<double> taps(std::size_t(2 * radius + 1));
+    double total = 0.0;
+    for (int i = -radius; i <= radius; ++i) {
+        // e^-t as (e^(-t / 1024))^1024, the small power from its series.
+        const double t = i * i / (2.0 * sigma * sigma) / 1024.0;
+        double v = 1.0 - t * (1.0 - t * (0.5 - t * (1.0 / 6.0 - t / 24.0)));
+        for (int k = 0; k < 10; ++k)
+            v *= v;
+        total += taps[std::size_t(i + radius)] = v;
+    }
+    for (double& t : taps)
+        t /= total;
+    const std::int32_t w = b.width(), h = b.height();
+    const auto clampTo = [](std::int32_t v, std::int32_t lo, std::int32_t hi) { return std::clamp(v, lo, hi - 1); };
+    std::vector<double> across(std::size_t(w) * std::size_t(h));
+    for (std::int32_t y = 0; y < h; ++y) {
+        abort.checkAbort();
+        const float* row = &image.at(b.left, b.top + y);
+        for (std::int32_t x = 0; x < w; ++x) {
+            double sum = 0.0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += taps[std::size_t(i + radius)] * row[clampTo(x + i, 0, w)];
+            across[std::size_t(y) * std::size_t(w) + std::size_t(x)] = sum;
+        }
+    }
+    for (std::int32_t y = 0; y < h; ++y) {
+        abort.checkAbort();
+        float* row = &image.at(b.left, b.top + y);
+        for (std::int32_t x = 0; x < w; ++x) {
+            double sum = 0.0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += taps[std::size_t(i + radius)] *
+                       across[std::size_t(clampTo(y + i, 0, h)) * std::size_t(w) + std::size_t(x)];
+            row[x] = float(sum);
+        }
+    }
+    return kResultDone;
 }
 
 // One part's working data and passes.

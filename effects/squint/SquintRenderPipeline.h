@@ -48,7 +48,7 @@ template <class T>
 class SquintRenderPipeline : public StagedRenderPipeline<T, SquintFieldStage, SquintRenderStage> {
 public:
     explicit SquintRenderPipeline(Filter* filter)
-        : StagedRenderPipeline<T, SquintFieldStage, SquintRenderStage>(filter, TileMemory::fixed(100000)) {}
+        : StagedRenderPipeline<T, SquintFieldStage, SquintRenderStage>(filter, TileMemory::fixed(kWholePictureTile)) {}
 };
 
 } // namespace lustrane

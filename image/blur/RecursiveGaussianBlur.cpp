@@ -5,6 +5,7 @@
 #include "image/ParallelProgress.h"
 #include "image/blur/SmallGaussianKernel.h"
 #include "image/geometry/IndexRanges.h"
+#include "image/simd/CpuLevel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -394,7 +395,7 @@ template <class T, class W, bool Divide> struct BlockRunner {
         if (abortTester.isAborted())
             throw RenderAbortException();
 
-        static const bool avx2 = __builtin_cpu_supports("avx2");
+        const bool avx2 = simd::allows(simd::CpuLevel::Avx2);
         std::atomic<long long> started{0};
         ParallelParts::forEachRect(splitIndexRange(0, rowBlockCount, parts), [&](const Rect& r) {
             const typename LineSets::Lease lease(sets);

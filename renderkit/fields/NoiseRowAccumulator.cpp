@@ -1,4 +1,5 @@
 #include "renderkit/fields/NoiseRowAccumulator.h"
+#include "image/simd/CpuLevel.h"
 
 #include <atomic>
 
@@ -10,8 +11,6 @@ namespace {
 
 using Field = NoiseField<double>;
 constexpr int kMask = NewField::kTableMask;
-
-std::atomic<int> g_vectorLanes{4};
 
 std::int64_t wrapped(std::int64_t a, std::int32_t period) {
     const std::int64_t r = a % period;
@@ -325,15 +324,10 @@ __attribute__((target("avx2"))) std::int32_t octaveSumsAvx2(const Field& f, std:
 }
 
 bool vectorLanes() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && g_vectorLanes.load(std::memory_order_relaxed) >= 4;
+    return simd::allows(simd::CpuLevel::Avx2);
 }
 
 } // namespace
-
-void NoiseRowAccumulator::setVectorLanes(int lanes) {
-    g_vectorLanes = lanes;
-}
 
 void NoiseRowAccumulator::points(const NoiseField<double>& field, bool absolute, const double* xs,
                                  std::int32_t count, double uScale, double uOffset, double v, std::int32_t pu,

@@ -27,9 +27,6 @@ public:
     static std::int32_t octaveSums(const NoiseField<double>& field, std::int32_t octaves,
                                    const double* weights, const double (*offsets)[2], const double* xs,
                                    const double* ys, std::int32_t count, double* out, bool absolute = false);
-
-    // For tests: 4 lets the vector lanes work where the processor allows, 1 keeps the plain loop.
-    static void setVectorLanes(int lanes);
 };
 
 } // namespace lustrane

@@ -1,4 +1,5 @@
 #include "renderkit/fields/SumCompaction.h"
+#include "image/simd/CpuLevel.h"
 
 #include <atomic>
 
@@ -7,8 +8,6 @@
 namespace lustrane {
 
 namespace {
-
-std::atomic<int> g_vectorLanes{4};
 
 // The clamp of NoiseField::clampValue.
 double clamped(double v, double amplitude) {
@@ -98,15 +97,10 @@ __attribute__((target("avx2"))) std::int32_t keepAvx2(double* sums, std::int32_t
 }
 
 bool vectorLanes() {
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    return avx2 && g_vectorLanes.load(std::memory_order_relaxed) >= 4;
+    return simd::allows(simd::CpuLevel::Avx2);
 }
 
 } // namespace
-
-void SumCompaction::setVectorLanes(int lanes) {
-    g_vectorLanes = lanes;
-}
 
 std::int32_t SumCompaction::keepUpTo(double* sums, std::int32_t* index, double* xs, std::int32_t live,
                                      double reach, double threshold, double amplitude, double* out) {

@@ -14,9 +14,6 @@ public:
     // that is kept gets its final value later.
     static std::int32_t keepUpTo(double* sums, std::int32_t* index, double* xs, std::int32_t live,
                                  double reach, double threshold, double amplitude, double* out);
-
-    // For tests: 4 lets the vector lanes work where the processor allows, 1 keeps the plain loop.
-    static void setVectorLanes(int lanes);
 };
 
 } // namespace lustrane

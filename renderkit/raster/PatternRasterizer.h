@@ -116,11 +116,6 @@ void drawSegmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>
     else
         drawSegmentQuads16(destination, ribbon, edgeWidth, wrap, tile);
 }
-// For tests: whether the segment quads may take the processor's vector lanes (on by default).
-void setSegmentQuadsVectorised(bool on);
-// For tests: whether those lanes may use the wider extension's 32 registers where the processor
-// has them (on by default).
-void setSegmentQuadsWideRegisters(bool on);
 
 // Soft stamps that keep the maximum: a quadrilateral joining two discs, and a disc. Radii below one
 // pixel draw at radius one with a strength equal to the radius.

@@ -2,6 +2,7 @@
 // queued walk, and the listed walk that gathers a chunk of quads' pixels first (on the wider
 // extension's registers where the processor has them).
 #include "renderkit/raster/PatternRasterizer.h"
+#include "image/simd/CpuLevel.h"
 #include "renderkit/raster/PatternRasterizerPrivate.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ namespace LustraneRasterize {
 namespace detail {
 
 namespace {
-
-std::atomic<bool> g_segmentQuadsWideRegisters{true};
 
 // overRgbAlpha8At on four pixels at once, one per 32-bit lane, with alphas 0 … 255: the same
 // products and quotients lane by lane.
@@ -388,9 +387,8 @@ public:
 
     // Draws every quad listed so far.
     void drawAll() {
-        static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                                 __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
-        if (wide && g_segmentQuadsWideRegisters.load(std::memory_order_relaxed))
+        const bool wide = simd::allows(simd::CpuLevel::Avx512);
+        if (wide)
             drawAllWide();
         else
             drawAllNarrow();
@@ -555,10 +553,6 @@ template void segmentQuadsListedAvx2<3>(Image<uchar>& destination,
                                         const std::vector<RibbonSection<uchar>>& ribbon, double edgeWidth);
 
 } // namespace detail
-
-void setSegmentQuadsWideRegisters(bool on) {
-    detail::g_segmentQuadsWideRegisters = on;
-}
 
 } // namespace LustraneRasterize
 } // namespace lustrane

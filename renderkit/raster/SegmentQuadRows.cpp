@@ -1,5 +1,6 @@
 // The segment quads walked a row at a time in plain code, and the choice among all the walks.
 #include "renderkit/raster/PatternRasterizer.h"
+#include "image/simd/CpuLevel.h"
 #include "renderkit/raster/PatternRasterizerPrivate.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@ namespace LustraneRasterize {
 namespace detail {
 
 namespace {
-
-std::atomic<bool> g_segmentQuadsVectorised{true};
 
 // The pixel tests of the ribbon quads, one row at a time: every row of a quad's box is narrowed to
 // the columns between its two rungs and trimmed to the run that passes their exact tests; the rails
@@ -101,8 +100,8 @@ void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T
     // The general compositor's layouts (no alpha, other channel counts) are never a strand layer:
     // they keep the plain form alone.
     if constexpr (N > 0) {
-        static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (avx2 && g_segmentQuadsVectorised.load(std::memory_order_relaxed)) {
+        const bool avx2 = simd::allows(simd::CpuLevel::Avx2);
+        if (avx2) {
             if (wrap) {
                 segmentQuadsRowsAvx2<T, N, true>(destination, ribbon, edgeWidth, tile);
             } else if constexpr (sizeof(T) == 1 && N == 3) {
@@ -143,10 +142,6 @@ void segmentQuads(Image<T>& destination, const std::vector<RibbonSection<T>>& ri
 } // namespace
 
 } // namespace detail
-
-void setSegmentQuadsVectorised(bool on) {
-    detail::g_segmentQuadsVectorised = on;
-}
 
 void drawSegmentQuads8(Image<uchar>& destination, const std::vector<RibbonSection<uchar>>& ribbon,
                        double edgeWidth, bool wrap, const Rect& tile) {

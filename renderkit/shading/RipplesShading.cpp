@@ -1,5 +1,6 @@
 #include "renderkit/shading/RipplesShading.h"
 
+#include "image/simd/CpuLevel.h"
 #include "renderkit/progress/RowProgress.h"
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/reflection/ReflectionMapRenderer.h"
@@ -245,8 +246,6 @@ void TileShading<S>::shade(std::int32_t x, std::int32_t y, const double* up, con
             c[ch] = static_cast<S>(blendLevel(int(c[ch]), top[ch], m, F));
     }
 }
-
-std::atomic<int> g_shadingLanes{8};
 
 #if defined(__x86_64__) || defined(__i386__)
 #define LUSTRANE_RIPPLE_LANES 1
@@ -569,8 +568,8 @@ template <class S>
 std::int32_t shadeInLanes(TileShading<S>& t, std::int32_t left, std::int32_t right, std::int32_t y,
                           const double* up, const double* mid, const double* down) {
 #if LUSTRANE_RIPPLE_LANES
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (!(avx512 && g_shadingLanes.load(std::memory_order_relaxed) >= 8 && t.opaqueRgb && t.heightRows &&
+    const bool avx512 = simd::allows(simd::CpuLevel::Avx512);
+    if (!(avx512 && t.opaqueRgb && t.heightRows &&
           t.copied <= 3 && lanes::Pixels<S>::fits(t.source) && lanes::Pixels<S>::fits(t.mask)))
         return left;
     std::int32_t x = left;
@@ -615,10 +614,6 @@ template <class T>
 void RipplesShading<T>::render(const Rect& tile, const AbortTester& abortTester, ProgressUpdateSink* sink,
                                double from, double to) const {
     renderRipples(*this, tile, abortTester, sink, from, to);
-}
-
-void setRipplesShadingLanes(int lanes) {
-    g_shadingLanes = lanes;
 }
 
 template struct RipplesShading<uchar>;

@@ -34,8 +34,4 @@ template <class T> struct RipplesShading {
                 double to) const;
 };
 
-// For tests: 8 lets opaque pictures be shaded eight pixels at a time where the processor has
-// AVX-512 (the default), 1 keeps the plain loop.
-void setRipplesShadingLanes(int lanes);
-
 } // namespace lustrane

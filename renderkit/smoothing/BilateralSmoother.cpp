@@ -2,6 +2,7 @@
 
 #include "image/ParallelParts.h"
 #include "image/SampleTraits.h"
+#include "image/simd/CpuLevel.h"
 #include "renderkit/progress/PartProgress.h"
 #include "renderkit/progress/PassBands.h"
 
@@ -103,8 +104,6 @@ template <class T> struct PassContext {
     int alpha;
 };
 
-std::atomic<bool> g_lanesAllowed{true};
-
 // The guide samples of four neighbouring pixels.
 template <class T> __attribute__((target("avx2"))) inline __m128i fourGuides(const T* g) {
     if constexpr (sizeof(T) == 1) {
@@ -169,8 +168,7 @@ void smoothBand(const PassContext<T>& p, const Rect& band, double* combined) {
     const int colours = Colours > 0 ? Colours : p.colours;
     const int destinationAlpha = p.destination.format.hasAlpha ? p.destination.format.alphaIndex() : -1;
     const Rect keepBounds = p.keep ? Rect::intersected(p.keep->bounds(), band) : Rect();
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    const bool lanes = avx2 && g_lanesAllowed.load(std::memory_order_relaxed);
+    const bool lanes = simd::allows(simd::CpuLevel::Avx2);
     // Whether any of the four pixels from centre on is left as it is.
     auto passedOver = [&](const T* first, std::int32_t x, const uchar* keepRow, const Rect& kb) {
         for (int i = 0; i < 4; ++i) {
@@ -358,10 +356,6 @@ void BilateralSmoother::rangeWeights16(double* weights, const SingleChannelImage
                                        const Image<ushort>& alphaSource, std::int32_t x,
                                        std::int32_t y) const {
     rangeWeightsImpl(*this, weights, guide, alphaSource, x, y);
-}
-
-void setBilateralSmootherLanes(bool allowed) {
-    g_lanesAllowed.store(allowed, std::memory_order_relaxed);
 }
 
 } // namespace lustrane

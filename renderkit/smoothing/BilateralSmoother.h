@@ -79,8 +79,4 @@ struct BilateralSmoother {
                         const Image<ushort>& alphaSource, std::int32_t x, std::int32_t y) const;
 };
 
-// Lets the smoother take four pixels at a time in vector lanes where the processor has them (the
-// default); off, every pixel takes the plain loop. Both give the same bits; for tests.
-void setBilateralSmootherLanes(bool allowed);
-
 } // namespace lustrane

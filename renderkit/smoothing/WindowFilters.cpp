@@ -1,6 +1,7 @@
 #include "renderkit/smoothing/WindowFilters.h"
 
 #include "image/ParallelParts.h"
+#include "image/simd/CpuLevel.h"
 #include "renderkit/progress/PartProgress.h"
 #include "renderkit/progress/PassBands.h"
 
@@ -194,7 +195,7 @@ void windowMean(SingleChannelImage<float>& field, int size, const AbortTester& a
             offsets.push_back(std::ptrdiff_t(dy) * copy.stride + dx);
     field.fill(0.0f);
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = simd::allows(simd::CpuLevel::Avx2);
 #else
     constexpr bool avx2 = false;
 #endif

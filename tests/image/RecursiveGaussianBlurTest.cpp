@@ -2,6 +2,7 @@
 #include "image/blur/SmallGaussianKernel.h"
 
 #include "BlurTestSupport.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -204,14 +205,18 @@ TEST(RecursiveGaussianBlur, Margins) {
 TEST(RecursiveGaussianBlur, EveryKindMatchesLineByLineReference) {
     const double sigmas[] = {0.5, 1.0, 2.4999, 2.5, 7.0, 30.0};
     const Rect rects[] = {Rect(3, -2, 40, 21), Rect(0, 0, 4, 4), Rect(-5, 7, 2, 90)};
+    for (simd::CpuLevel level : test::cpuLevels())
     for (const Kind& kind : kinds())
         for (double sigma : sigmas)
             for (bool repeat : {false, true})
                 for (int parts : {1, 3, 0})
                     for (const Rect& r : rects)
+                    {
+                        const simd::CpuLevelCap cap(level);
                         EXPECT_EQ(kind.compareWithReference(sigma, repeat, parts, r), 0.0)
-                            << kind.name << " sigma " << sigma << " repeat " << repeat << " parts " << parts
+                            << simd::levelName(level) << ", " << kind.name << " sigma " << sigma << " repeat " << repeat << " parts " << parts
                             << " rect " << r.width() << "x" << r.height();
+                    }
 }
 
 // Against a true Gaussian: a direct convolution with clamped edges.

@@ -1,6 +1,7 @@
 #include "renderkit/smoothing/BilateralSmoother.h"
 
 #include "image/RandomGenerator.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -254,9 +255,10 @@ template <class T> void expectLanesAsPlainLoop(const PixelFormat& format, double
         lanes.fillRect(T(5), bounds);
         BilateralSmoother s = BilateralSmoother::withSigmas(sigma, sizeof(T) == 1 ? 25.0 : 3276.0);
         s.keep = kept ? &keep : nullptr;
-        setBilateralSmootherLanes(false);
-        s.smooth(plain, src, pass, kBilateralSmootherNoAbort, nullptr, 0, 1);
-        setBilateralSmootherLanes(true);
+        {
+            const simd::CpuLevelCap cap(simd::CpuLevel::Plain);
+            s.smooth(plain, src, pass, kBilateralSmootherNoAbort, nullptr, 0, 1);
+        }
         s.smooth(lanes, src, pass, kBilateralSmootherNoAbort, nullptr, 0, 1);
         EXPECT_EQ(maxDifference(plain, lanes), 0);
         for (int y = bounds.top; y < bounds.bottom; ++y)

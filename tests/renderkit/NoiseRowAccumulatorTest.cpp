@@ -3,6 +3,7 @@
 #include "renderkit/fields/FBMField.h"
 #include "renderkit/fields/NoiseField.h"
 #include "renderkit/fields/TurbulenceField.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,6 @@ using namespace lustrane;
 
 namespace {
 
-struct NoiseRowAccumulatorRestore {
-    ~NoiseRowAccumulatorRestore() { NoiseRowAccumulator::setVectorLanes(4); }
-};
 
 // Positions of one call: runs inside one cell and jumps across many, both signs, and (where
 // far) lattice coordinates beyond 32 bits, which the vector lanes must leave to the plain loop.
@@ -68,7 +66,6 @@ TEST(NoiseRowAccumulatorTest, VectorLanesGiveThePlainLoopsDoublesBitForBit) {
         {"far lattice points", false, true, false, {0.9, 0.9}, 1.0, 0.0, 12.0, true, true},
         {"on lattice lines", false, true, false, {1.0, 1.0}, 1.0, -3.0, 4.0, true, false},
     };
-    NoiseRowAccumulatorRestore restore;
     std::mt19937 random(11);
     const TileSize tile{500, 300};
     for (const Case& c : cases) {
@@ -93,9 +90,9 @@ TEST(NoiseRowAccumulatorTest, VectorLanesGiveThePlainLoopsDoublesBitForBit) {
                                               plainPoints.data());
                 field.accumulateRow<false>(x0, count, uScale, c.uOffset, c.v, pu, pv, 0.3, plainRow.data());
             }
-            for (int lanes : {4, 1}) {
-                SCOPED_TRACE(lanes);
-                NoiseRowAccumulator::setVectorLanes(lanes);
+            for (simd::CpuLevel level : test::cpuLevels()) {
+                SCOPED_TRACE(simd::levelName(level));
+                const simd::CpuLevelCap cap(level);
                 std::vector<double> points = start, row = start;
                 NoiseRowAccumulator::points(field, c.absolute, xs.data(), count, uScale, c.uOffset, c.v, pu,
                                             pv, 0.3, points.data());
@@ -129,7 +126,6 @@ TEST(NoiseRowAccumulatorTest, FractalSumsAtPointsGiveFbmAtsDoublesBitForBit) {
         {"nearby points", false, true, 0.8, {37.0, 23.0}, false, true},
         {"nearby points, seamless", true, false, 0.6, {41.0, 29.0}, false, true},
     };
-    NoiseRowAccumulatorRestore restore;
     std::mt19937 random(23);
     const TileSize tile{500, 300};
     for (const Case& c : cases) {
@@ -145,9 +141,9 @@ TEST(NoiseRowAccumulatorTest, FractalSumsAtPointsGiveFbmAtsDoublesBitForBit) {
                 plain[n] = field.fbmAt(xs[n], ys[n]);
                 plainAbsolute[n] = turbulence.turbulenceAt(xs[n], ys[n]);
             }
-            for (int lanes : {4, 1}) {
-                SCOPED_TRACE(lanes);
-                NoiseRowAccumulator::setVectorLanes(lanes);
+            for (simd::CpuLevel level : test::cpuLevels()) {
+                SCOPED_TRACE(simd::levelName(level));
+                const simd::CpuLevelCap cap(level);
                 std::vector<double> sums(static_cast<std::size_t>(count), -7.0), absolute = sums;
                 field.fbmAtPoints(xs.data(), ys.data(), count, sums.data());
                 turbulence.turbulenceAtPoints(xs.data(), ys.data(), count, absolute.data());
@@ -175,7 +171,6 @@ TEST(NoiseRowAccumulatorTest, ValueRowGivesValueAtPixelsDoublesBitForBit) {
         {"seamless", true, true, {41.0, 29.0}, 1.0, -700, -301},
         {"on the lattice", false, true, {1.0, 1.0}, 1.0, -5, 4},
     };
-    NoiseRowAccumulatorRestore restore;
     const TileSize tile{500, 300};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,9 +180,9 @@ TEST(NoiseRowAccumulatorTest, ValueRowGivesValueAtPixelsDoublesBitForBit) {
             std::vector<double> plain(static_cast<std::size_t>(count));
             for (int n = 0; n < count; ++n)
                 plain[static_cast<std::size_t>(n)] = field.valueAtPixel(c.x0 + n, c.y);
-            for (int lanes : {4, 1}) {
-                SCOPED_TRACE(lanes);
-                NoiseRowAccumulator::setVectorLanes(lanes);
+            for (simd::CpuLevel level : test::cpuLevels()) {
+                SCOPED_TRACE(simd::levelName(level));
+                const simd::CpuLevelCap cap(level);
                 std::vector<double> row(static_cast<std::size_t>(count), 9.0);
                 field.valueRow(c.x0, c.y, count, row.data());
                 EXPECT_TRUE(sameBits(plain, row));

@@ -3,6 +3,7 @@
 #include "renderkit/fields/NoiseField.h"
 #include "renderkit/fields/NoiseRowAccumulator.h"
 #include "renderkit/fields/TurbulenceField.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,8 @@ TEST(NoiseVectorTest, ComponentsAreTheFieldAtThePointAndAtTheFarPoint) {
 }
 
 TEST(NoiseVectorTest, RowAndPointFormsGiveThePixelValuesExactly) {
-    for (int lanes : {1, 4}) {
-        NoiseRowAccumulator::setVectorLanes(lanes);
+    for (simd::CpuLevel level : test::cpuLevels()) {
+        const simd::CpuLevelCap cap(level);
         for (const FieldCase& c : fields()) {
             SCOPED_TRACE(c.name);
             const NoiseField<double>& f = *c.field;
@@ -95,7 +96,6 @@ TEST(NoiseVectorTest, RowAndPointFormsGiveThePixelValuesExactly) {
             }
         }
     }
-    NoiseRowAccumulator::setVectorLanes(4);
     double x = 1, y = 2;
     noiseVectorsAlongRow(*fields()[0].field, 0, 0, 0, &x, &y);
     EXPECT_EQ(x, 1);

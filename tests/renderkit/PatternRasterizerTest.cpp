@@ -2,6 +2,7 @@
 
 #include "renderkit/raster/Line2D.h"
 #include "renderkit/raster/PixelOver.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -345,24 +346,18 @@ template <class T> bool patternRasterizerSameSamples(const Image<T>& a, const Im
     return true;
 }
 
-// Draws with the vector lanes allowed or not, restoring the default afterwards.
+// Draws with the lanes of a processor level at most, restoring the level afterwards.
 struct LaneMode {
-    bool vectorised;
-    bool wideRegisters;
+    simd::CpuLevel level;
     const char* name;
 };
-const LaneMode kLaneModes[] = {
-    {true, true, "vector lanes"}, {true, false, "vector lanes, 16 registers"}, {false, true, "plain"}};
+const LaneMode kLaneModes[] = {{simd::CpuLevel::Avx512, "vector lanes"},
+                               {simd::CpuLevel::Avx2, "vector lanes, 16 registers"},
+                               {simd::CpuLevel::Plain, "plain"}};
 
 struct VectorLanes {
-    explicit VectorLanes(const LaneMode& mode) {
-        setSegmentQuadsVectorised(mode.vectorised);
-        setSegmentQuadsWideRegisters(mode.wideRegisters);
-    }
-    ~VectorLanes() {
-        setSegmentQuadsVectorised(true);
-        setSegmentQuadsWideRegisters(true);
-    }
+    explicit VectorLanes(const LaneMode& mode) : cap(mode.level) {}
+    simd::CpuLevelCap cap;
 };
 
 PixelFormat alphaFirst(PixelFormat f) {

@@ -4,6 +4,7 @@
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/shading/LightingHelpers.h"
 #include "renderkit/shading/RipplesShading.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -256,19 +257,19 @@ template <class S> void expectLanesAsThePlainLoop() {
                 for (bool reflect : {false, true}) {
                     scene.light.intensity = l.intensity;
                     scene.light.exponent = l.exponent;
-                    std::shared_ptr<Image<S>> out[2];
-                    for (int lanes : {1, 8}) {
-                        setRipplesShadingLanes(lanes);
-                        out[lanes == 8] = makePicture<S>(PixelFormat::rgb(alphaOut), kRipplesShadingImage);
-                        RipplesShading<S> r = scene.shadingOver(*source, *mask, *out[lanes == 8]);
+                    std::vector<std::shared_ptr<Image<S>>> out;
+                    for (simd::CpuLevel level : test::cpuLevels()) {
+                        const simd::CpuLevelCap cap(level);
+                        out.push_back(makePicture<S>(PixelFormat::rgb(alphaOut), kRipplesShadingImage));
+                        RipplesShading<S> r = scene.shadingOver(*source, *mask, *out.back());
                         r.reflect = reflect;
                         r.maskedOutput = masked;
                         for (const Rect& tile : kRipplesShadingImage.splitIntoTiles(24))
                             r.render(tile, DummyAbortTester(), nullptr, 0, 1);
                     }
-                    setRipplesShadingLanes(8);
-                    EXPECT_TRUE(sameSamples(*out[0], *out[1]))
-                        << "bits " << sizeof(S) * 8 << " alpha " << alphaOut << " masked " << masked
+                    for (std::size_t i = 1; i < out.size(); ++i)
+                        EXPECT_TRUE(sameSamples(*out[0], *out[i]))
+                        << simd::levelName(test::cpuLevels()[i]) << " bits " << sizeof(S) * 8 << " alpha " << alphaOut << " masked " << masked
                         << " intensity " << l.intensity << " map " << reflect;
                 }
 }

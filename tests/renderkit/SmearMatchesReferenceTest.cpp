@@ -1,6 +1,7 @@
 #include "SmearReference.h"
 #include "image/RandomGenerator.h"
 #include "renderkit/smoothing/SmearAlongField.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ struct ReferenceScene {
 
 // The fast smear against the reference walk on one scene, every sample of the destination; a field
 // walk also with its walk data made, as a render's parts share it.
-template <class T> void expectSameAsReference(const Case& c, const ReferenceScene& scene = {}) {
+template <class T> void expectSameAsReferenceAtLevel(const Case& c, const ReferenceScene& scene) {
     auto at = [&](const Rect& r) { return r.translated(scene.shift); };
     const Rect bounds = at(Rect(5, 3, 48, 33));
     const Rect sourceBounds = c.smallerSource ? at(Rect(9, 6, 40, 30)) : bounds;
@@ -142,6 +143,15 @@ template <class T> void expectSameAsReference(const Case& c, const ReferenceScen
             ASSERT_EQ(std::memcmp(want.rowPtr(y), viaVector.rowPtr(y), sizeof(T) * format.totalChannels * 43),
                       0)
                 << "row " << y;
+    }
+}
+
+// At every level of lanes the machine has: eight lanes, four and the plain walk.
+template <class T> void expectSameAsReference(const Case& c, const ReferenceScene& scene = {}) {
+    for (simd::CpuLevel level : test::cpuLevels()) {
+        SCOPED_TRACE(simd::levelName(level));
+        const simd::CpuLevelCap cap(level);
+        expectSameAsReferenceAtLevel<T>(c, scene);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "renderkit/fields/SumCompaction.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@
 using namespace lustrane;
 
 namespace {
-
-struct SumCompactionRestore {
-    ~SumCompactionRestore() { SumCompaction::setVectorLanes(4); }
-};
 
 struct Result {
     std::int32_t kept = 0;
@@ -62,7 +59,6 @@ TEST(SumCompactionTest, KeepsTheSumsThatMayEndAtOrBelowTheLimitInOrder) {
         {"sums beyond the amplitude", 0.0, 0.0, 0.25, 3.0, false},
         {"sums that are not numbers", 0.1, 0.2, 1.0, 1.0, true},
     };
-    SumCompactionRestore restore;
     std::mt19937 random(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,9 +81,9 @@ TEST(SumCompactionTest, KeepsTheSumsThatMayEndAtOrBelowTheLimitInOrder) {
             if (live > 2)
                 sums[2] = c.threshold + c.reach;
             const Result want = expected(sums, index, xs, c.reach, c.threshold, c.amplitude, pixels);
-            for (int lanes : {4, 1}) {
-                SCOPED_TRACE(lanes);
-                SumCompaction::setVectorLanes(lanes);
+            for (simd::CpuLevel level : test::cpuLevels()) {
+                SCOPED_TRACE(simd::levelName(level));
+                const simd::CpuLevelCap cap(level);
                 std::vector<double> s = sums, x = xs, out(static_cast<std::size_t>(pixels), -7.0);
                 std::vector<std::int32_t> at = index;
                 const std::int32_t kept = SumCompaction::keepUpTo(

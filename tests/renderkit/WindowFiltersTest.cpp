@@ -1,6 +1,7 @@
 #include "renderkit/smoothing/WindowFilters.h"
 
 #include "image/RandomGenerator.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,9 @@ TEST(WindowFiltersTest, MatchBruteForceOnRandomFields) {
         for (int x = bounds.left; x < bounds.right; ++x)
             source.at(x, y) = random.chance(0.3) ? 0.0f : float(random.uniformBetween(-4, 20));
     for (const int size : {1, 3, 6, 7, 9}) {
+        for (simd::CpuLevel level : test::cpuLevels())
         for (const bool similar : {true, false}) {
+            const simd::CpuLevelCap cap(level);
             const double threshold = similar ? 7.0 : 2.5;
             SingleChannelImage<float> field(bounds);
             field.fill(0.0f);
@@ -121,7 +124,8 @@ TEST(WindowFiltersTest, MatchBruteForceOnRandomFields) {
             for (int y = bounds.top; y < bounds.bottom; ++y)
                 for (int x = bounds.left; x < bounds.right; ++x)
                     ASSERT_EQ(field.at(x, y), referenceWindow(source, x, y, size, threshold, similar))
-                        << size << " " << similar << " at " << x << "," << y;
+                        << simd::levelName(level) << " " << size << " " << similar << " at " << x << ","
+                        << y;
         }
         SingleChannelImage<float> box(bounds);
         box.fill(0.0f);
@@ -153,7 +157,9 @@ TEST(WindowFiltersTest, DecidesSamplesNextToTheThresholdAsInDouble) {
         bool similar;
         double threshold;
     };
+    for (simd::CpuLevel level : test::cpuLevels())
     for (const Case c : {Case{true, 9.0}, Case{true, 9.1}, Case{false, 0.5}, Case{false, 0.1}}) {
+        const simd::CpuLevelCap cap(level);
         SingleChannelImage<float> field(bounds);
         field.copyOverlapFrom(source);
         if (c.similar)
@@ -163,6 +169,6 @@ TEST(WindowFiltersTest, DecidesSamplesNextToTheThresholdAsInDouble) {
         for (int y = bounds.top; y < bounds.bottom; ++y)
             for (int x = bounds.left; x < bounds.right; ++x)
                 ASSERT_EQ(field.at(x, y), referenceWindow(source, x, y, 3, c.threshold, c.similar))
-                    << c.similar << " " << c.threshold << " at " << x << "," << y;
+                    << simd::levelName(level) << " " << c.similar << " " << c.threshold << " at " << x << "," << y;
     }
 }

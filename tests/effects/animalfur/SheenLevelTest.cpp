@@ -1,4 +1,5 @@
 #include "effects/animalfur/SheenLevel.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,13 +50,17 @@ TEST(SheenLevel, EveryLevelIsThePowersOwn) {
             cs.push_back(c);
         }
         EXPECT_EQ(wrong, 0);
-        // The batch gives the same levels, and nothing below the floor.
-        std::vector<int> levels(cs.size(), -1);
-        level.levels(bs.data(), cs.data(), lowest, t.full, levels.data(), cs.size());
-        int wrongInBatch = 0;
-        for (std::size_t i = 0; i < cs.size(); ++i)
-            wrongInBatch += levels[i] != (cs[i] < lowest ? 0 : exactLevel(bs[i], cs[i], t.exponent, t.full));
-        EXPECT_EQ(wrongInBatch, 0);
+        // The batch gives the same levels at every level of lanes, and nothing below the floor.
+        for (simd::CpuLevel lanes : test::cpuLevels()) {
+            const simd::CpuLevelCap cap(lanes);
+            std::vector<int> levels(cs.size(), -1);
+            level.levels(bs.data(), cs.data(), lowest, t.full, levels.data(), cs.size());
+            int wrongInBatch = 0;
+            for (std::size_t i = 0; i < cs.size(); ++i)
+                wrongInBatch +=
+                    levels[i] != (cs[i] < lowest ? 0 : exactLevel(bs[i], cs[i], t.exponent, t.full));
+            EXPECT_EQ(wrongInBatch, 0) << simd::levelName(lanes);
+        }
     }
 }
 

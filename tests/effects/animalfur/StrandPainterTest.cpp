@@ -1,6 +1,7 @@
 #include "effects/animalfur/StrandPainter.h"
 
 #include "renderkit/shading/PixelHelpers.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -123,13 +124,14 @@ TEST(StrandPainter, DriftThatCancelsTheDirectionTurnsToX) {
 // Strands painted as one list (traced several at a time, in vector lanes where the processor has
 // them) give the pixels of strands painted one by one, each in its own colour, and leave the last
 // strand's polyline behind.
-TEST(StrandPainter, AListPaintsAsOneStrandAfterTheOther) {
-    StrandPainterCanvas<uchar> single, listed;
+// A list paints as its strands one after the other on the plain path, at every level of lanes.
+template <class T> void expectListPaintsAsOneStrandAfterTheOther(simd::CpuLevel level) {
+    StrandPainterCanvas<T> single, listed;
     const int count = 13; // a whole batch, then four lanes and a strand on its own
-    std::vector<Pixel<uchar>> colours(count, single.colour);
-    std::vector<StrandPainter<uchar>::Strand> strands;
+    std::vector<Pixel<T>> colours(count, single.colour);
+    std::vector<typename StrandPainter<T>::Strand> strands;
     for (int i = 0; i < count; ++i) {
-        colours[std::size_t(i)][0] = static_cast<uchar>(19 * i);
+        colours[std::size_t(i)][0] = static_cast<T>(19 * i * (SampleTraits<T>::full / 255));
         const double angle = 0.9 * i;
         strands.push_back({&colours[std::size_t(i)],
                            {4.0 + 5 * i % 32, 3.0 + 4 * i % 24},
@@ -137,15 +139,19 @@ TEST(StrandPainter, AListPaintsAsOneStrandAfterTheOther) {
     }
     // One direction the drift cancels at the first step: it turns to x.
     strands[2].direction = {-0.02, -0.05};
-    for (StrandPainterCanvas<uchar>* c : {&single, &listed}) {
+    for (StrandPainterCanvas<T>* c : {&single, &listed}) {
         c->painter.drift = {0.02, 0.05};
         c->painter.rootShade = 0.4;
         c->painter.shadeLength = 7.0;
         c->painter.lightIntensity = 0.6;
         c->painter.lightExponent = 2.0;
     }
-    for (const auto& strand : strands)
-        single.painter.paintStrand(*strand.colour, strand.root, strand.direction);
+    {
+        const simd::CpuLevelCap plain(simd::CpuLevel::Plain);
+        for (const auto& strand : strands)
+            single.painter.paintStrand(*strand.colour, strand.root, strand.direction);
+    }
+    const simd::CpuLevelCap cap(level);
     listed.painter.paintStrands(strands.data(), strands.size());
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
@@ -155,6 +161,14 @@ TEST(StrandPainter, AListPaintsAsOneStrandAfterTheOther) {
     for (std::size_t k = 0; k < single.painter.points().size(); ++k)
         EXPECT_EQ(listed.painter.points()[k], single.painter.points()[k]);
     EXPECT_GT(single.painted(), 100);
+}
+
+TEST(StrandPainter, AListPaintsAsOneStrandAfterTheOther) {
+    for (simd::CpuLevel level : test::cpuLevels()) {
+        SCOPED_TRACE(simd::levelName(level));
+        expectListPaintsAsOneStrandAfterTheOther<uchar>(level);
+        expectListPaintsAsOneStrandAfterTheOther<ushort>(level);
+    }
 }
 
 // A strand wraps into the tile in seamless mode instead of being cut at its edge.

@@ -1,4 +1,5 @@
 #include "effects/backlight/BacklightGlowRow.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,14 +58,11 @@ TEST(BacklightGlowRowTest, VectorLanesAndPlainLoopMatchAPlainReference) {
         {"faint light", 0, 65536, 3, 3},
         {"samples beyond full light", 0, 65536, 65535, 3},
     };
-    struct Restore {
-        ~Restore() { BacklightGlowRow::setVectorLanes(16); }
-    } restore;
     std::mt19937 random(7);
     for (const LaneCase& c : cases)
-        for (int lanes : {16, 8, 1}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", " << lanes << " lanes");
-            BacklightGlowRow::setVectorLanes(lanes);
+        for (simd::CpuLevel level : test::cpuLevels()) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << simd::levelName(level));
+            const simd::CpuLevelCap cap(level);
             constexpr int kWidth = 203, kColumns = 140;
             std::vector<ushort> upper(kColumns), lower(kColumns);
             for (int trial = 0; trial < 40; ++trial) {
@@ -115,6 +113,56 @@ TEST(BacklightGlowRowTest, VectorLanesAndPlainLoopMatchAPlainReference) {
                 }
             }
         }
+}
+
+} // namespace
+
+namespace {
+
+// The 8-bit glow over packed RGB gives the plain rule's bytes at every level of lanes, over widths
+// that leave tails, clear and opaque glow among the partial ones.
+TEST(BacklightGlowRowTest, EightBitGlowOverRgbGivesThePlainRuleAtEveryLevel) {
+    std::mt19937 random(11);
+    for (const int width : {1, 7, 8, 9, 16, 31, 40}) {
+        BacklightGlowRow glow;
+        glow.reset(width, 3);
+        std::vector<uchar> pixels(std::size_t(width) * 3);
+        for (int k = 0; k < width; ++k) {
+            const int kind = int(random() % 4);
+            glow.alphaPlane()[k] = kind == 0 ? 0 : kind == 1 ? 32768 : random() % 32769;
+            for (int c = 0; c < 3; ++c) {
+                glow.colourPlane(c)[k] = random() % 32769;
+                pixels[std::size_t(k * 3 + c)] = static_cast<uchar>(random());
+            }
+        }
+        std::vector<uchar> want = pixels;
+        for (int k = 0; k < width; ++k) {
+            const int a = int((glow.alphaPlane()[k] * 255 + 16384) >> 15);
+            for (int c = 0; c < 3; ++c) {
+                const int g = int((glow.colourPlane(c)[k] * 255 + 16384) >> 15);
+                uchar& p = want[std::size_t(k * 3 + c)];
+                p = static_cast<uchar>(p + (g - p) * a / 255);
+            }
+        }
+        for (simd::CpuLevel level : test::cpuLevels()) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", " << simd::levelName(level));
+            const simd::CpuLevelCap cap(level);
+            std::vector<uchar> got = pixels;
+            const std::int32_t done = glow.compositeOverRgb8(got.data(), 0, width);
+            ASSERT_GE(done, 0);
+            ASSERT_LE(done, width);
+            if (level == simd::CpuLevel::Plain) {
+                EXPECT_EQ(done, 0);
+            } else if (width >= 16) {
+                EXPECT_GT(done, 0) << "the lanes took no pixel";
+            }
+            // What the lanes left stays as it was, for the caller's plain loop.
+            for (std::size_t i = std::size_t(done) * 3; i < got.size(); ++i)
+                ASSERT_EQ(got[i], pixels[i]) << i;
+            for (std::size_t i = 0; i < std::size_t(done) * 3; ++i)
+                ASSERT_EQ(got[i], want[i]) << "pixel " << i / 3;
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "effects/ripples/RipplesWaveRow.h"
 #include "effects/ripples/RipplesHeightField.h"
+#include "tests/support/CpuLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,10 @@ RippleWaveTerms termsOf(const WaveCase& c, double g) {
 }
 
 std::vector<double> row(const RippleWaveTerms& t, std::int32_t x0, std::int32_t count, std::int32_t N,
-                        double py, int lanes) {
-    setRippleWaveVectorLanes(lanes);
+                        double py, simd::CpuLevel level) {
+    const simd::CpuLevelCap cap(level);
     std::vector<double> sums(static_cast<std::size_t>(count), 0.25);
     addRippleWaveRow(t, x0, count, N, py, sums.data());
-    setRippleWaveVectorLanes(8);
     return sums;
 }
 
@@ -82,11 +82,11 @@ TEST(RipplesWaveRow, VectorLanesAddTheSameDoublesAsThePlainLoop) {
         const RippleWaveTerms t = termsOf(c, g);
         for (const Span& s : spans)
             for (double py : {c.cy, c.cy + 0.5, 0.0, 733.0}) {
-                const std::vector<double> plain = row(t, s.x0, s.count, s.N, py, 1);
-                for (int width : {4, 8}) {
-                    const std::vector<double> lanes = row(t, s.x0, s.count, s.N, py, width);
+                const std::vector<double> plain = row(t, s.x0, s.count, s.N, py, simd::CpuLevel::Plain);
+                for (simd::CpuLevel level : test::cpuLevels()) {
+                    const std::vector<double> lanes = row(t, s.x0, s.count, s.N, py, level);
                     ASSERT_EQ(std::memcmp(plain.data(), lanes.data(), plain.size() * sizeof(double)), 0)
-                        << "lanes " << width << " x0 " << s.x0 << " count " << s.count << " py " << py
+                        << simd::levelName(level) << " x0 " << s.x0 << " count " << s.count << " py " << py
                         << " lambda " << c.lambda;
                 }
                 for (std::int32_t n = 0; n < s.count; n += 17) {

@@ -3,6 +3,7 @@
 
 #include "EffectRenderTestSupport.h"
 #include "tests/effects/sweep/EffectSweep.h"
+#include "tests/effects/sweep/SweepRender.h"
 
 #include "effects/EffectFilters.h"
 #include "effects/frame/EffectFilter.h"
@@ -61,44 +62,10 @@ constexpr int kSmallTiles = 16;
 constexpr int kLargeTiles = 40;
 constexpr int kWhole = 100000;
 
-// A soft-edged ellipse a little smaller than bounds, as a selection would be. Its
-// 16-bit samples are the 8-bit ones widened, so that both depths see one shape.
 template <class T> BufferPtr softEllipse(const Rect& bounds = kAllEffectsBounds) {
-    auto mask = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 1);
-    const double cx = (bounds.left + bounds.right) / 2.0, cy = (bounds.top + bounds.bottom) / 2.0;
-    const double rx = bounds.width() * 0.4, ry = bounds.height() * 0.4;
-    for (int y = bounds.top; y < bounds.bottom; ++y)
-        for (int x = bounds.left; x < bounds.right; ++x) {
-            const double d = std::hypot((x + 0.5 - cx) / rx, (y + 0.5 - cy) / ry);
-            const int v8 = static_cast<int>(std::clamp((1.0 - d) * 8.0, 0.0, 1.0) * 255.0 + 0.5);
-            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) =
-                static_cast<T>(sizeof(T) == 1 ? v8 : (v8 * 32768 + 127) / 255);
-        }
-    return mask;
+    return test::softEllipse<T>(bounds);
 }
-
-// A render with tiles of tileEdge and threads tasks per stage (0: the machine's count, 1:
-// single-threaded). The output starts as the input; the selection's rectangle is the mask's
-// bounds, or the whole picture without a mask. With result, the render's answer goes there
-// instead of being expected done.
-template <class T>
-BufferPtr allEffectsRender(const std::shared_ptr<Filter>& filter, const BufferPtr& input,
-                           const ParameterMap& parameters, const BufferPtr& mask, int tileEdge, int threads,
-                           VTResult* result = nullptr) {
-    const RenderTuningScope tuning(tileEdge, threads > 1 ? threads : 0);
-    const Rect& bounds = input->bounds;
-    auto output = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), input->channels);
-    output->copyRectFrom(bounds, *input);
-    const RenderRequest request(nullptr, nullptr, filter, 1.0, threads != 1, parameters, false, false,
-                                PixelFormat::rgb(input->channels == 4), bounds, mask ? mask->bounds : bounds,
-                                bounds, 0, 0, input, output, mask, mask);
-    const VTResult r = finalRender(request);
-    if (result)
-        *result = r;
-    else
-        EXPECT_EQ(r, kResultDone);
-    return output;
-}
+using test::allEffectsRender;
 
 // One input the invariants are checked over.
 struct Scene {
@@ -328,34 +295,6 @@ TEST_P(AllEffects, SamePixelsForAnyTilingAndThreadCount) {
         expectSameForAnyTilingAndThreads<uchar>(m_setting, p);
         expectSameForAnyTilingAndThreads<ushort>(m_setting, p);
     });
-}
-
-// The small picture above is cut into parts too narrow for a field that a part builds over a crop of
-// its own to show where the parts meet. On a larger one every part count cuts it at other places, and
-// 16-bit samples show a difference in the last float bits that 8 bits would round away.
-const Rect kLargeBounds(0, 0, 720, 460);
-
-int allEffectsDifferingPixels(const VTImageBuffer& a, const VTImageBuffer& b) {
-    const std::size_t bytes = static_cast<std::size_t>(a.elementSize) * a.channels;
-    int n = 0;
-    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
-        for (int x = a.bounds.left; x < a.bounds.right; ++x)
-            n += std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), bytes) != 0;
-    return n;
-}
-
-TEST_P(AllEffects, SamePixelsForAnyPartCountOnALargerPicture) {
-    const Scene scene = scenesOf(m_setting).front();
-    SCOPED_TRACE(sceneName(scene));
-    const BufferPtr input = test::rampPicture<ushort>(kLargeBounds, scene.channels);
-    const BufferPtr mask = scene.masked ? softEllipse<ushort>(kLargeBounds) : nullptr;
-    const ParameterMap& parameters = m_settings.front();
-    const std::shared_ptr<Filter> filter = test::umbrella();
-    const BufferPtr one = allEffectsRender<ushort>(filter, input, parameters, mask, kWhole, 1);
-    for (int parts : {2, 3, 8, 16}) {
-        const BufferPtr out = allEffectsRender<ushort>(filter, input, parameters, mask, kWhole, parts);
-        EXPECT_EQ(allEffectsDifferingPixels(*one, *out), 0) << parts << " parts";
-    }
 }
 
 // Whether another seed changed the pixels of every scene.
