@@ -20,33 +20,25 @@ template <class T> Rect iciclesInputRect(const Rect& outputTile, const RenderCon
     return picture.inflated(kIciclesWorkMargin + blurMargin + 2);
 }
 
-// The set-up reads that picture too: it blurs the refraction's copy with the pool to itself.
+// The set-up (which blurs the refraction's copy with the pool) and the strips
+// read the same picture around their tile.
+template <class T, class Base> class IciclesReachStage : public Base {
+public:
+    using Base::Base;
+
+    void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
+                            const RenderContext<T>& context, const IntSize& scaledSize,
+                            Rect& inputRect) override {
+        (void)scaledMaskRect;
+        (void)scaledSize;
+        inputRect = iciclesInputRect(outputTile, context);
+    }
+};
+
 template <class T>
-class IciclesSetupStage : public SettingsSetupRenderStage<T, IciclesSetupStageTask<T>, IciclesSettings> {
-public:
-    using SettingsSetupRenderStage<T, IciclesSetupStageTask<T>, IciclesSettings>::SettingsSetupRenderStage;
-
-    void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
-                            const RenderContext<T>& context, const IntSize& scaledSize,
-                            Rect& inputRect) override {
-        (void)scaledMaskRect;
-        (void)scaledSize;
-        inputRect = iciclesInputRect(outputTile, context);
-    }
-};
-
-template <class T> class IciclesRenderStage : public StripRenderStage<T, IciclesRenderStageTask<T>> {
-public:
-    using StripRenderStage<T, IciclesRenderStageTask<T>>::StripRenderStage;
-
-    void inputRectForOutput(const Rect& outputTile, const Rect& scaledMaskRect,
-                            const RenderContext<T>& context, const IntSize& scaledSize,
-                            Rect& inputRect) override {
-        (void)scaledMaskRect;
-        (void)scaledSize;
-        inputRect = iciclesInputRect(outputTile, context);
-    }
-};
+using IciclesSetupStage =
+    IciclesReachStage<T, SettingsSetupRenderStage<T, IciclesSetupStageTask<T>, IciclesSettings>>;
+template <class T> using IciclesRenderStage = IciclesReachStage<T, StripRenderStage<T, IciclesRenderStageTask<T>>>;
 
 template <class T>
 class IciclesRenderPipeline : public StagedRenderPipeline<T, IciclesSetupStage, IciclesRenderStage> {
