@@ -243,7 +243,11 @@ void ServerProxy::endWaitingDialog() {
 }
 
 void ServerProxy::bringApplicationToFront() {
-    sendMessage(msgBringToFront());
+    // Only a wish, sent on every focus of the waiting dialog: one the application
+    // has not read yet stands for the next, and a busy application must not
+    // break the link by a full queue.
+    const msgBringToFront request;
+    postWithoutWaiting(&request, sizeof request);
 }
 
 void ServerProxy::sendExitDeadline() {
