@@ -1,4 +1,6 @@
+#include "LinkTestSupport.h"
 #include "link/transport/LinkNames.h"
+#include "link/transport/MessageQueue.h"
 #include "platform/NamedSharedMemory.h"
 #include "platform/Process.h"
 #include "plugin/FilterGlobals.h"
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -241,4 +244,25 @@ TEST(PluginChannelKeys, WideUnguessableAndRedrawnWhenTaken) {
     shm_unlink(squatted.c_str());
     EXPECT_TRUE(proxy.hasOwnChannel());
     EXPECT_NE(proxy.channelKey(), "12345");
+}
+
+// A busy application reads nothing for a while: the waiting dialog's wishes to
+// bring it to the front, one per focus, fill its queue, and must neither wait
+// for room nor break the link.
+TEST(PluginWaitingDialogWishes, NeverWaitOnAFullQueueNorBreakTheLink) {
+    struct Proxy : ServerProxy {
+        explicit Proxy(const std::string& key) {
+            m_channelKey = key;
+            const std::int32_t self = lustrane::platform::currentProcessId();
+            m_peerProcessId = 1; // init: alive, and never reads the queue
+            m_peerProcess = lustrane::platform::ProcessHandle::open(1);
+            m_ownChannel = std::make_shared<lustrane::link::ProxyChannel>(
+                lustrane::link::requestQueueName(key, self), lustrane::link::responseQueueName(key, self), true);
+        }
+    } proxy(linktest::uniqueKey());
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1100; ++i) // more than any queue holds
+        ASSERT_NO_THROW(proxy.bringApplicationToFront()) << i;
+    EXPECT_FALSE(proxy.isBroken());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
