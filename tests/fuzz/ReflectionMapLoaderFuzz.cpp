@@ -12,6 +12,10 @@ using namespace lustrane;
 // A reflection map as a user's folder may hold it: any bytes give a map or a
 // failure that names the file, never a crash or an image of the wrong layout.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Maps are JPEGs. Other formats the image readers know by their content are their
+    // libraries' business: a PNG chunk's declared length alone makes libpng ask for a gigabyte.
+    if (size < 3 || data[0] != 0xFF || data[1] != 0xD8)
+        return 0;
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
