@@ -256,6 +256,50 @@ TEST(MotionTrailRender, ShapeStaysInFrontInsideTheSelection) {
     expectShapeInFrontAndPartsOffTheTrailKept<ushort>();
 }
 
+// Two blocks of one colour on a clear layer, a gap of 14 pixels between them, a strong trail to
+// the right: with the shape in front the trail keeps a few pixels off every edge, so the gap
+// still shows between the blocks; with the trail over the shape it fills the gap.
+template <class T> void expectTrailKeepsOffTheShapesEdges() {
+    SCOPED_TRACE(sizeof(T) * 8);
+    constexpr int full = SampleTraits<T>::full;
+    const Rect bounds(0, 0, 120, 40), left(10, 10, 30, 30), right(44, 10, 64, 30);
+    const BufferPtr rgb = test::rampPicture<T>(bounds, 3);
+    auto alpha = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 1);
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x) {
+            const IntPoint at{x, y};
+            *reinterpret_cast<T*>(alpha->pixelAddress(x, y)) =
+                static_cast<T>(left.contains(at) || right.contains(at) ? full : 0);
+        }
+    const auto alphaAt = [](const VTImageBuffer& b, int x, int y) {
+        return int(reinterpret_cast<const T*>(b.pixelAddress(x, y))[3]);
+    };
+    const struct {
+        int maskSelection;
+        bool gapClear; // beside both blocks' edges inside the gap
+    } cases[] = {{100, true}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maskSelection);
+        ParameterMap p = trailParameters("0|40 1179870840|0.5|0", c.maskSelection);
+        p.insert(MotionTrailFilter::kTaper, 0);
+        p.insert(MotionTrailFilter::kOpacity, 100);
+        const BufferPtr out = test::renderWithTransparency<T>(test::umbrella(), rgb, alpha, p);
+        for (int x : {left.right + 1, right.left - 2}) {
+            if (c.gapClear)
+                EXPECT_LT(alphaAt(*out, x, 20), full / 10) << x;
+            else
+                EXPECT_GT(alphaAt(*out, x, 20), full / 2) << x;
+        }
+        // Away from the shape the trail is as strong as it was.
+        EXPECT_GT(alphaAt(*out, right.right + 20, 20), full / 2);
+    }
+}
+
+TEST(MotionTrailRender, TrailKeepsOffTheShapesEdgesInFront) {
+    expectTrailKeepsOffTheShapesEdges<uchar>();
+    expectTrailKeepsOffTheShapesEdges<ushort>();
+}
+
 // Motion Trail with a chosen level blur, in the umbrella's place.
 VTResult g_blurResult = kResultFailed;
 VTResult motionTrailFailingBlur(Image<ushort>&, double, const AbortTester&, bool, ProgressUpdateSink*, double,

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace lustrane;
 
@@ -133,6 +135,39 @@ TYPED_TEST(SmokeRender, ShapeFromTransparencyStaysInFrontOfItsSmoke) {
                 }
             }
         EXPECT_GT(smoky, 400);
+    }
+}
+
+// Smoke rising from a wide source parts into plumes as it rises, with clear air between them,
+// instead of rising as one curtain.
+TEST(SmokeRenderTest, WideSourceBreaksIntoPlumes) {
+    const Rect bounds(0, 0, 200, 110), source(40, 95, 160, 105);
+    auto black = std::make_shared<VTImageBuffer>(bounds, 1, 3);
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        std::memset(black->pixelAddress(bounds.left, y), 0, std::size_t(bounds.width()) * 3);
+    const BufferPtr alpha = test::blockMask<uchar>(bounds, source, 255);
+    for (std::int32_t type : kTypes) {
+        SCOPED_TRACE(type == SmokeFilter::kWispy ? "wispy" : "billowing");
+        ParameterMap map = smokeParameters(type);
+        map.insert(SmokeFilter::kColumnLength, QStringLiteral("80 1179870840"));
+        map.insert(SmokeFilter::kPuffSize, QStringLiteral("5 1179870840"));
+        const BufferPtr out = test::renderWithTransparency<uchar>(test::umbrella(), black, alpha, map);
+        // Rows from 40 to 70 pixels above the source: how many pixels between each row's first and
+        // last dense ones are (nearly) clear.
+        int clear = 0, span = 0;
+        for (int y = source.top - 70; y < source.top - 40; ++y) {
+            std::vector<int> dense;
+            for (int x = bounds.left; x < bounds.right; ++x)
+                if (reinterpret_cast<const uchar*>(out->pixelAddress(x, y))[3] > 64)
+                    dense.push_back(x);
+            if (dense.empty())
+                continue;
+            for (int x = dense.front(); x < dense.back(); ++x)
+                clear += reinterpret_cast<const uchar*>(out->pixelAddress(x, y))[3] < 16;
+            span += dense.back() - dense.front();
+        }
+        EXPECT_GT(span, 1000);
+        EXPECT_GT(clear, span / 20);
     }
 }
 
