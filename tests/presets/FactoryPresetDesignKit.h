@@ -138,6 +138,21 @@ inline QString gradient(std::initializer_list<GradientStop> stops, double endOpa
     value.toRecord(record);
     return record.toString();
 }
+struct OpacityStop {
+    double location, opacity, midpoint;
+};
+
+// Colour stops at even midpoints under opacity stops of their own.
+inline QString gradient(std::initializer_list<GradientStop> stops, std::initializer_list<OpacityStop> opacities) {
+    ColorGradient value;
+    for (const GradientStop& stop : stops)
+        value.setColorStop(fixed(stop.location), {VTColor::fromRgb(stop.r, stop.g, stop.b), fixed(0.5)});
+    for (const OpacityStop& stop : opacities)
+        value.setOpacityStop(fixed(stop.location), {fixed(stop.opacity), fixed(stop.midpoint)});
+    ColorGradientRecord record;
+    value.toRecord(record);
+    return record.toString();
+}
 inline QString towards(double direction, double distance) {
     DistanceDirectionValue value;
     value.direction = direction;

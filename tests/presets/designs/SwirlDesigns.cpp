@@ -36,10 +36,12 @@ std::vector<FactoryPresetDesign> swirlDesigns() {
          {{SwirlFilter::kColorSource,
            layerFillToString(LayerFillValue{LayerFillValue::kMode0, VTColor::fromRgb(28, 64, 112),
                                             VTColor::fromRgb(192, 192, 192), 1})},
-          {SwirlFilter::kFeatureSize, size(20)},
-          {SwirlFilter::kSmearLength, size(40)},
+          {SwirlFilter::kFeatureSize, size(30)},
+          {SwirlFilter::kSmearLength, size(60)},
           {SwirlFilter::kTwist, 100},
-          {SwirlFilter::kStreakDetail, 60},
+          // The streaks are a pixel wide and a smear averages them: full detail keeps the
+          // eddies' contrast on large pictures.
+          {SwirlFilter::kStreakDetail, 100},
           {SwirlFilter::kSeamless, true},
           {SwirlFilter::kSeed, 11}}},
         {QStringLiteral("Swirl"),
