@@ -22,6 +22,10 @@ template <class T> struct RustLayers {
     void build(const RenderContext<T>& context, ProgressUpdateSink* sink);
 };
 
+// A colour sample (0 … 1) of rust turned darker and redder, or lighter and yellower: every
+// colour varies alike. In ink modes (CMYK) the sample is taken as the paper's share.
+double rustTone(double sample, bool light, bool ink);
+
 // The rectangle rust may cover: the selection at render scale, grown by the
 // soft margin unless the pattern tiles.
 Rect rustExtent(const RustSettings& settings, const Rect& scaledMaskRect);
