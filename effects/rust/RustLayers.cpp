@@ -203,7 +203,7 @@ std::unique_ptr<Image<T>> RustBuilder<T>::rustLayer(const SingleChannelImage<T>&
                                 f.seamless, f.tile, true);
     const FBMField<double> coarse(CellSize{F * 15.0 / 4.0, F * 15.0 / 4.0}, 1.0, f.seed, 0.8, f.inverseScale,
                                   f.seamless, f.tile, true);
-    const FBMField<double> tones(CellSize{F * 0.6, F * 0.6}, 1.0, offsetSeed(f.seed, 7), 0.55, f.inverseScale,
+    const FBMField<double> tones(CellSize{F * 0.6, F * 0.6}, 1.0, offsetSeed(f.seed, 7), 0.4, f.inverseScale,
                                  f.seamless, f.tile, true);
     const NoiseField<double> grain(CellSize{1.0, 1.0}, (0.1 + kGrainGain * v) * kGrainSoftening, f.seed,
                                    f.inverseScale, f.seamless, f.tile, false);
@@ -318,6 +318,15 @@ template <class T> void RustLayers<T>::build(const RenderContext<T>& cx, Progres
     const ProgressSpan span{&progress, 0.0, 1.0};
     const Rect extent = rustExtent(s, cx.scaledMaskRect);
     if (!extent.isEmpty() && cx.output) {
+        const bool ink = cx.output->format.mode == PixelFormat::kModeCMYK;
+        const int full = static_cast<int>(SampleTraits<T>::full);
+        toDark.resize(full + 1);
+        toLight.resize(full + 1);
+        for (int v = 0; v <= full; ++v) {
+            const double c = v / double(full);
+            toDark[v] = rustTone(c, false, ink) - c;
+            toLight[v] = rustTone(c, true, ink) - c;
+        }
         const bool drawStreaks = s.streaks();
         const RustBuilder<T> builder(cx, s, abort);
         const auto coverage = builder.coverage(extent, span.sub(0.0, 0.3));

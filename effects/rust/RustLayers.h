@@ -5,6 +5,7 @@
 #include "render/RenderContext.h"
 
 #include <memory>
+#include <vector>
 
 namespace lustrane {
 
@@ -17,6 +18,8 @@ template <class T> struct RustLayers {
     bool built = false;
     std::unique_ptr<Image<T>> rust;    // over the rust extent; null when it is empty
     std::unique_ptr<Image<T>> streaks; // over the streak extent; null without streaks
+    // For every sample value, how far rustTone moves it towards the dark and the light tone.
+    std::vector<double> toDark, toLight;
 
     // Builds both from the context's selection, reporting to sink (may be null).
     void build(const RenderContext<T>& context, ProgressUpdateSink* sink);

@@ -39,12 +39,12 @@ template <class T> double lightness(const Pixel<T>& pixel) {
 
 // Puts layer's pixels over out's (which holds the picture) in rect. The rust takes the
 // picture's own light and shade: corrosion grows on the surface rather than lying on it.
-template <class T> void layOver(Image<T>& out, const Image<T>& layer, const Rect& rect) {
+template <class T>
+void layOver(Image<T>& out, const Image<T>& layer, const Rect& rect, const RustLayers<T>& tones) {
     constexpr double full = SampleTraits<T>::full;
     Pixel<T> top(layer.format);
     Pixel<T> shaded(layer.format);
     Pixel<T> bottom(out.format);
-    const bool ink = layer.format.mode == PixelFormat::kModeCMYK;
     const int n = layer.format.colourChannels;
     for (int y = rect.top; y < rect.bottom; ++y) {
         for (int x = rect.left; x < rect.right; ++x) {
@@ -53,10 +53,11 @@ template <class T> void layOver(Image<T>& out, const Image<T>& layer, const Rect
                 continue;
             bottom.attach(out.pixelPtr(x, y));
             const double m = kShade * (2.0 * lightness(bottom) - 1.0);
+            const std::vector<double>& towards = m > 0.0 ? tones.toLight : tones.toDark;
             copySamples(shaded, top);
             for (int j = 0; j < n; ++j) {
-                const double c = top.colorSamples()[j] / full;
-                const double v = c + (rustTone(c, m > 0.0, ink) - c) * std::fabs(m);
+                const T s = std::min(top.colorSamples()[j], static_cast<T>(full));
+                const double v = s / full + towards[s] * std::fabs(m);
                 shaded.colorSamples()[j] = static_cast<T>(std::clamp(v, 0.0, 1.0) * full);
             }
             compositeOver(bottom, shaded, bottom);
@@ -77,7 +78,7 @@ template <class T> void RustRenderStageTask<T>::run() {
     for (const Image<T>* layer : parts) {
         this->checkAbort();
         if (layer)
-            layOver(out, *layer, Rect::intersected(out.bounds(), layer->bounds()));
+            layOver(out, *layer, Rect::intersected(out.bounds(), layer->bounds()), *layers);
         this->reportProgress(++done / 2.0);
     }
 }
