@@ -12,6 +12,7 @@
 #include "filter/GeneralFilter.h"
 #include "filter/LustraneFilter.h"
 #include "filter/ParameterKeys.h"
+#include "filter/ParameterRegistry.h"
 #include "filter/ProductNames.h"
 #include "filter/SettingsFolders.h"
 #include "image/SampleTraits.h"
@@ -20,6 +21,7 @@
 #include "presets/PresetWriter.h"
 #include "render/final/FinalRender.h"
 #include "render/final/RenderRequest.h"
+#include "renderkit/reflection/ReflectionMapValue.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +199,30 @@ TEST(ShippedPresetsTest, EveryShippedPresetLoadsByNameAndRenders) {
         ++rendered;
     }
     EXPECT_GT(rendered, 0);
+}
+
+// A factory map named by an effect's default or a factory preset is shipped: a misspelt one
+// would shade as with no map at all.
+TEST(ShippedPresetsTest, EveryNamedFactoryMapIsShipped) {
+    const std::shared_ptr<Filter> umbrella = createFilter(0); // registers every effect's parameters
+    const QDir maps(QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/ReflectionMaps"));
+    int named = 0;
+    const auto expectShipped = [&](const QVariant& value, const QString& where) {
+        const QString text = value.toString();
+        if (!text.contains(QStringLiteral("*^*")))
+            return;
+        const ReflectionMapValue map(text);
+        if (map.mode != ReflectionMapValue::kModeFromFile || !map.factory)
+            return;
+        ++named;
+        EXPECT_TRUE(QFile::exists(maps.filePath(map.fileName)))
+            << where.toStdString() << ": " << map.fileName.toStdString();
+    };
+    for (const test::FactoryPresetDesign& design : test::factoryPresetDesigns()) {
+        for (const std::int32_t key : parameterKeysOfEffect(design.effect))
+            expectShipped(parameterDefault(key), QStringLiteral("default"));
+        for (const auto& value : design.values)
+            expectShipped(value.second, design.name);
+    }
+    EXPECT_GT(named, 0);
 }

@@ -130,7 +130,7 @@ TEST(DiamondPlateFilter, DefaultsAndConversion) {
     const ReflectionMapValue map(d[DiamondPlateFilter::kReflectionMap].toString());
     EXPECT_EQ(map.mode, ReflectionMapValue::kModeFromFile);
     EXPECT_TRUE(map.factory);
-    EXPECT_EQ(map.fileName, QStringLiteral("Nature - Outdoor.jpg"));
+    EXPECT_EQ(map.fileName, QStringLiteral("Indoor - Office Space.jpg"));
     const LightingValue light(d[DiamondPlateFilter::kLighting].toString());
     EXPECT_EQ(light.direction, 90.0);
     EXPECT_EQ(light.inclination, 60.0);

@@ -222,4 +222,60 @@ TYPED_TEST(RustRender, StreaksRunDownAndVanishAtOpacityZero) {
     EXPECT_EQ(test::changedPixels(*clear, *none, 0, bounds.right, 4), 0);
 }
 
+// Two grey halves, dark left of column split and light right of it, 3 channels.
+template <class T> BufferPtr twoGreys(const Rect& bounds, int split, int dark, int light) {
+    auto b = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 3);
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x) {
+            const int v8 = x < split ? dark : light;
+            T* p = reinterpret_cast<T*>(b->pixelAddress(x, y));
+            p[0] = p[1] = p[2] = static_cast<T>(sizeof(T) == 1 ? v8 : v8 * 32768 / 255);
+        }
+    return b;
+}
+
+struct Channels {
+    double r = 0, g = 0, b = 0;
+};
+
+template <class T> Channels meanOver(const VTImageBuffer& image, const Rect& r) {
+    Channels m;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const T* p = reinterpret_cast<const T*>(image.pixelAddress(x, y));
+            m.r += p[0], m.g += p[1], m.b += p[2];
+        }
+    const double n = double(r.width()) * r.height() * SampleTraits<T>::full;
+    return {m.r / n, m.g / n, m.b / n};
+}
+
+// Corrosion grows on the surface: the rust takes the picture's light and shade and stays
+// rust-coloured in both, and it is not one flat colour.
+TYPED_TEST(RustRender, RustTakesThePicturesShadeAndVariesInTone) {
+    using T = TypeParam;
+    const Rect bounds(0, 0, 96, 64);
+    ParameterMap p = test::effectDefaults<RustFilter>();
+    p.insert(RustFilter::kCoverage, 100);
+    p.insert(RustFilter::kDrawStreaks, false);
+    p.insert(RustFilter::kFeatureSize, ScaledValue(ScaledValue::kFixed, 40).toString());
+    const BufferPtr out = test::renderEffect<T>(test::umbrella(), twoGreys<T>(bounds, 48, 30, 225), true, p);
+    const Channels dark = meanOver<T>(*out, Rect(4, 4, 44, 60));
+    const Channels light = meanOver<T>(*out, Rect(52, 4, 92, 60));
+    EXPECT_GT(light.r + light.g + light.b, 1.25 * (dark.r + dark.g + dark.b));
+    for (const Channels& c : {dark, light}) {
+        EXPECT_GT(c.r, 1.5 * c.g);
+        EXPECT_GT(c.g, c.b);
+    }
+    // Over one grey it runs from a red-brown to a yellower orange: its hue varies, not
+    // only its lightness.
+    std::vector<double> hues;
+    for (int y = 4; y < 60; ++y)
+        for (int x = 52; x < 92; ++x) {
+            const T* px = reinterpret_cast<const T*>(out->pixelAddress(x, y));
+            hues.push_back(double(px[1]) / std::max(1.0, double(px[0])));
+        }
+    std::sort(hues.begin(), hues.end());
+    EXPECT_GT(hues[hues.size() * 9 / 10] - hues[hues.size() / 10], 0.06);
+}
+
 } // namespace
