@@ -15,7 +15,6 @@ using namespace lustrane;
 
 namespace {
 
-
 // Positions of one call: runs inside one cell and jumps across many, both signs, and (where
 // far) lattice coordinates beyond 32 bits, which the vector lanes must leave to the plain loop.
 std::vector<double> positions(std::mt19937& random, int count, bool sorted, bool far) {
@@ -102,6 +101,26 @@ TEST(NoiseRowAccumulatorTest, VectorLanesGiveThePlainLoopsDoublesBitForBit) {
                 EXPECT_TRUE(sameBits(plainRow, row));
             }
         }
+    }
+}
+
+// Lanes whose cells lie at both ends of 32 bits are not taken for neighbouring cells (their
+// difference wraps to 1), which the seamless wrap would tell apart.
+TEST(NoiseRowAccumulatorTest, CellsAtBothEndsOf32BitsStayApart) {
+    const NoiseField<double> field({1.0, 1.0}, 1.7, 5, 1.0, true, {500, 300}, true);
+    std::vector<double> xs;
+    for (int n = 0; n < 16; ++n)
+        xs.push_back(n % 3 == 1 ? -2147483647.875 + 0.03125 * n : 2147483647.0 + 0.0625 * n);
+    std::vector<double> plain(xs.size(), 0.5);
+    field.accumulatePoints<false>(xs.data(), 16, 1.0, 0.0, 7.5, field.periodX, field.periodY, 1.0,
+                                  plain.data());
+    for (simd::CpuLevel level : test::cpuLevels()) {
+        SCOPED_TRACE(simd::levelName(level));
+        const simd::CpuLevelCap cap(level);
+        std::vector<double> points(xs.size(), 0.5);
+        NoiseRowAccumulator::points(field, false, xs.data(), 16, 1.0, 0.0, 7.5, field.periodX, field.periodY,
+                                    1.0, points.data());
+        EXPECT_TRUE(sameBits(plain, points));
     }
 }
 
