@@ -687,12 +687,20 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Re
         sites.assign(3 * w, kNoSite);
         distances.assign(3 * w, U(0));
         best.assign(w, kNoSite);
-        onColumn.assign(w, kNoSite);
+        onColumn.assign(3 * w, kNoSite);
     });
     LaneSweep<U> sweep(onColumns, reach);
     sweep.start(rows.top - 1);
     auto slot = [&](std::int32_t y) { return static_cast<std::size_t>((y - rows.top + 3) % 3) * w; };
-    auto choose = [&](std::int32_t y) { chooseRow(y, sweep, onColumn.data(), sites.data() + slot(y), distances.data() + slot(y)); };
+    auto choose = [&](std::int32_t y) {
+        chooseRow(y, sweep, onColumn.data() + slot(y), sites.data() + slot(y), distances.data() + slot(y));
+    };
+    const std::int32_t* const cx = cells.cellX.data();
+    const std::int32_t* const cy = cellY.data();
+    // Whether cell c is about the cell around, which the pixel's own choice weighed already.
+    auto about = [&](std::int32_t c, std::int32_t around) {
+        return around != kNoSite && std::abs(cx[c] - cx[around]) <= 1 && std::abs(cy[c] - cy[around]) <= 1;
+    };
     choose(rows.top - 1);
     choose(rows.top);
     for (std::int32_t y = rows.top; y < rows.bottom; ++y) {
@@ -702,6 +710,8 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Re
         const std::int32_t* own = sites.data() + slot(y);
         const std::int32_t* down = sites.data() + slot(y + 1);
         const U* ownDistance = distances.data() + slot(y);
+        const std::int32_t* ownColumn = onColumn.data() + slot(y);
+        const std::int32_t* ownRow = rowSites.data() + static_cast<std::size_t>(y - computed.top) * w;
         for (std::size_t i = 1; i + 1 < w; ++i) {
             std::int32_t site = own[i];
             // Mostly all nine agree.
@@ -711,7 +721,8 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Re
                 continue;
             }
             U d = site == kNoSite ? std::numeric_limits<U>::infinity() : ownDistance[i];
-            // The neighbours' choices, each once: rows and columns often repeat one.
+            // The neighbours' choices, each once: rows and columns often repeat
+            // one. Those about the pixel's own nearest ends lost to its choice.
             std::int32_t others[8];
             int count = 0;
             for (const std::int32_t* r : {up, own, down})
@@ -720,7 +731,7 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Re
                     bool seen = c == kNoSite || c == site;
                     for (int j = 0; j < count; ++j)
                         seen |= others[j] == c;
-                    if (!seen)
+                    if (!seen && !about(c, ownColumn[i]) && !about(c, ownRow[i]))
                         others[count++] = c;
                 }
             refine(computed.left + static_cast<std::int32_t>(i), y, others, count, site, d);
