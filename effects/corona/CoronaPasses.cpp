@@ -15,11 +15,14 @@
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
+#include "image/simd/CpuLevel.h"
 #include "renderkit/progress/PartProgress.h"
 #include "renderkit/smoothing/WindowFilters.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include <immintrin.h>
 
 namespace lustrane {
 
@@ -60,6 +63,47 @@ template <class S> void fillInStrips(SingleChannelImage<S>& image, S value) {
 // x^p; the default stretch gives p = 1, where x itself is what pow returns, without its cost per pixel.
 double powerOf(double x, double p) {
     return p == 1.0 ? x : std::pow(x, p);
+}
+
+// Where the streaky flares of pixels [0, n) of row y sample their noise, four pixels at a time:
+// the plain loop's operations in its order (no fused multiply-adds), so its very values. Gives
+// the pixels done.
+struct CentreRays {
+    double cx, cy, w, h, r0;
+};
+// normalise() of (x, y) in lanes.
+__attribute__((target("avx2"), always_inline)) inline void unitAvx2(__m256d& x, __m256d& y, __m256d one,
+                                                                   __m256d zero, __m256d tiny) {
+    const __m256d l = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)));
+    const __m256d small = _mm256_cmp_pd(l, tiny, _CMP_LT_OQ);
+    x = _mm256_blendv_pd(_mm256_div_pd(x, l), one, small);
+    y = _mm256_blendv_pd(_mm256_div_pd(y, l), zero, small);
+}
+__attribute__((target("avx2"))) std::int32_t streakyPointsAvx2(std::int32_t left, std::int32_t y, std::int32_t n,
+                                                               const CentreRays& c, const double* waver,
+                                                               double* px, double* py) {
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), tiny = _mm256_set1_pd(1e-10);
+    const __m256d sign = _mm256_set1_pd(-0.0), cx = _mm256_set1_pd(c.cx), r0 = _mm256_set1_pd(c.r0);
+    const __m256d halfW = _mm256_set1_pd(0.5 * c.w);
+    const __m256d sx0 = _mm256_set1_pd(y - c.cy), uy0 = _mm256_set1_pd((y - c.cy) / (0.5 * c.h));
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d x = _mm256_add_pd(_mm256_set1_pd(double(left + i)), _mm256_setr_pd(0, 1, 2, 3));
+        const __m256d dx = _mm256_sub_pd(x, cx);
+        __m256d sx = sx0, sy = _mm256_xor_pd(dx, sign);
+        unitAvx2(sx, sy, one, zero, tiny);
+        __m256d ux = _mm256_div_pd(dx, halfW), uy = uy0;
+        unitAvx2(ux, uy, one, zero, tiny);
+        const __m256d wv = _mm256_loadu_pd(waver + i);
+        _mm256_storeu_pd(px + i, _mm256_add_pd(_mm256_mul_pd(ux, r0), _mm256_mul_pd(sx, wv)));
+        _mm256_storeu_pd(py + i, _mm256_add_pd(_mm256_mul_pd(uy, r0), _mm256_mul_pd(sy, wv)));
+    }
+    return i;
+}
+
+std::int32_t streakyPoints(std::int32_t left, std::int32_t y, std::int32_t n, const CentreRays& c,
+                           const double* waver, double* px, double* py) {
+    return simd::allows(simd::CpuLevel::Avx2) ? streakyPointsAvx2(left, y, n, c, waver, px, py) : 0;
 }
 
 // partCount 0 spreads the lines over the pool, 1 keeps them on this thread.
@@ -329,7 +373,9 @@ buildCenterField(const CoronaShared<T>& shared, const RenderContext<T>& context,
         abort.checkAbort();
         CoronaRowScratch row(width);
         noise.waver->valueRow(rd.left, y, width, row.waver);
-        for (std::int32_t i = 0; i < width; ++i) {
+        const std::int32_t done =
+            s.turbulent ? 0 : streakyPoints(rd.left, y, width, CentreRays{cx, cy, w, h, r0}, row.waver, row.px, row.py);
+        for (std::int32_t i = done; i < width; ++i) {
             const std::int32_t x = rd.left + i;
             const double wv = row.waver[i];
             if (!s.turbulent) {

@@ -261,6 +261,26 @@ void forEachOf(const RectList& parts, bool parallel, const ParallelParts::PartFu
         fn(part);
 }
 
+// The parts in bit-reversed order of their index: every prefix spreads over all of them.
+RectList spreadOut(const RectList& parts) {
+    std::size_t span = 1;
+    int bits = 0;
+    while (span < parts.size()) {
+        span <<= 1;
+        ++bits;
+    }
+    RectList out;
+    out.reserve(parts.size());
+    for (std::size_t k = 0; k < span; ++k) {
+        std::size_t r = 0;
+        for (int b = 0; b < bits; ++b)
+            r |= ((k >> b) & 1) << (bits - 1 - b);
+        if (r < parts.size())
+            out.push_back(parts[r]);
+    }
+    return out;
+}
+
 RectList rowStrips(const Rect& r, std::int32_t rows) {
     RectList out;
     for (std::int64_t top = r.top; top < r.bottom; top += rows)
@@ -466,16 +486,18 @@ template <class T, class U> struct DistanceTransform<T, U>::Passes {
     void collect();
     void makeSites();
     void rowSitePass(const Rect& columns);
+    // A cell's neighbourhood, read in place from about.
     struct Neighbourhood {
         std::int32_t around = kNoSite - 1;
         int count = 0;
-        std::int32_t cells[18]; // two neighbourhoods' when joined
+        const std::int32_t* cells = nullptr;
     };
     std::vector<std::uint32_t> aboutStart; // per cell, where its neighbourhood begins in about
     std::vector<std::int32_t> about;
     void findNeighbourhoods();
     void cellsAbout(std::int32_t around, Neighbourhood& out) const;
-    void refine(std::int32_t x, std::int32_t y, const Neighbourhood& about, std::int32_t& site, U& distance) const;
+    void refine(std::int32_t x, std::int32_t y, const std::int32_t* cells, int count, std::int32_t& site,
+                U& distance) const;
     void strip(const Rect& rows);
     void chooseRow(std::int32_t y, LaneSweep<U>& sweep, std::int32_t* onColumn, std::int32_t* site, U* distance);
     void reportRow(std::int32_t y, const std::int32_t* site);
@@ -539,14 +561,22 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::makeSites() {
 template <class T, class U> void DistanceTransform<T, U>::Passes::rowSitePass(const Rect& columns) {
     run.abortTester.checkAbort();
     LaneSweep<U> sweep(onRows, reach);
-    std::vector<std::int32_t> lane(static_cast<std::size_t>(computed.height()));
+    // A few columns' lanes at a time, written out row by row: whole cache
+    // lines, rather than one value per row and page for every column.
+    constexpr std::int32_t kLanes = 16;
+    const auto height = static_cast<std::size_t>(computed.height());
+    std::vector<std::int32_t> lanes;
+    withBadAllocation([&] { lanes.resize(height * kLanes); });
     const auto stride = static_cast<std::size_t>(computed.width());
     sweep.start(columns.left);
-    for (std::int32_t x = columns.left; x < columns.right; ++x) {
-        sweep.nearest(x, computed.top, computed.bottom, lane.data());
-        std::int32_t* out = rowSites.data() + static_cast<std::size_t>(x - computed.left);
-        for (std::size_t j = 0; j < lane.size(); ++j)
-            out[j * stride] = lane[j];
+    for (std::int32_t x0 = columns.left; x0 < columns.right; x0 += kLanes) {
+        const std::int32_t n = std::min(kLanes, columns.right - x0);
+        for (std::int32_t k = 0; k < n; ++k)
+            sweep.nearest(x0 + k, computed.top, computed.bottom, lanes.data() + std::size_t(k) * height);
+        std::int32_t* out = rowSites.data() + static_cast<std::size_t>(x0 - computed.left);
+        for (std::size_t j = 0; j < height; ++j, out += stride)
+            for (std::int32_t k = 0; k < n; ++k)
+                out[k] = lanes[std::size_t(k) * height + j];
     }
     run.passDone.fetch_add(1, std::memory_order_relaxed);
     run.reportWork();
@@ -563,8 +593,8 @@ void DistanceTransform<T, U>::Passes::cellsAbout(std::int32_t around, Neighbourh
     if (around == kNoSite)
         return;
     const auto a = static_cast<std::size_t>(around);
-    for (std::uint32_t k = aboutStart[a]; k < aboutStart[a + 1]; ++k)
-        out.cells[out.count++] = about[k];
+    out.cells = about.data() + aboutStart[a];
+    out.count = static_cast<int>(aboutStart[a + 1] - aboutStart[a]);
 }
 
 // Every cell's neighbourhood, once.
@@ -587,18 +617,22 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::findNeighbourh
 // The best segment for pixel (x, y) of a neighbourhood's cells. Of equals, the
 // cell the walk met first.
 template <class T, class U>
-void DistanceTransform<T, U>::Passes::refine(std::int32_t x, std::int32_t y, const Neighbourhood& about,
-                                             std::int32_t& site, U& distance) const {
+LUSTRANE_HOT void DistanceTransform<T, U>::Passes::refine(std::int32_t x, std::int32_t y, const std::int32_t* about,
+                                                          int count, std::int32_t& site, U& distance) const {
     const U px = static_cast<U>(x), py = static_cast<U>(y);
     const Segment<U>* seg = cells.segments.data();
-    for (int j = 0; j < about.count; ++j) {
-        const std::int32_t k = about.cells[j];
+    std::int32_t s = site;
+    U best = distance;
+    // Without branches: which candidate wins is as good as random.
+    for (int j = 0; j < count; ++j) {
+        const std::int32_t k = about[j];
         const U d = distanceSquared(px, py, seg[k]);
-        if (d < distance || (d == distance && k < site)) {
-            site = k;
-            distance = d;
-        }
+        const bool better = d < best || (d == best && k < s);
+        s = better ? k : s;
+        best = better ? d : best;
     }
+    site = s;
+    distance = best;
 }
 
 // Every computed pixel's choice in row y from its nearest ends on a column and
@@ -613,7 +647,10 @@ void DistanceTransform<T, U>::Passes::chooseRow(std::int32_t y, LaneSweep<U>& sw
     }
     sweep.nearest(y, computed.left, computed.right, onColumn);
     const std::int32_t* onRow = rowSites.data() + static_cast<std::size_t>(y - computed.top) * w;
-    Neighbourhood byColumn, byRow, both;
+    Neighbourhood byColumn, byRow;
+    // The cells about the nearest end on a row that are not about the one on a column.
+    std::int32_t extra[9];
+    int extraCount = 0;
     std::int32_t lastColumn = kNoSite - 1, lastRow = kNoSite - 1;
     for (std::size_t i = 0; i < w; ++i) {
         site[i] = kNoSite;
@@ -623,12 +660,19 @@ void DistanceTransform<T, U>::Passes::chooseRow(std::int32_t y, LaneSweep<U>& sw
             lastRow = onRow[i];
             cellsAbout(lastColumn, byColumn);
             cellsAbout(lastRow, byRow);
-            both = byColumn;
-            for (int j = 0; j < byRow.count; ++j)
-                if (std::find(both.cells, both.cells + both.count, byRow.cells[j]) == both.cells + both.count)
-                    both.cells[both.count++] = byRow.cells[j];
+            extraCount = 0;
+            for (int j = 0; j < byRow.count; ++j) {
+                const std::int32_t c = byRow.cells[j];
+                bool shared = false;
+                for (int k = 0; k < byColumn.count; ++k)
+                    shared |= byColumn.cells[k] == c;
+                if (!shared)
+                    extra[extraCount++] = c;
+            }
         }
-        refine(computed.left + static_cast<std::int32_t>(i), y, both, site[i], distance[i]);
+        const std::int32_t x = computed.left + static_cast<std::int32_t>(i);
+        refine(x, y, byColumn.cells, byColumn.count, site[i], distance[i]);
+        refine(x, y, extra, extraCount, site[i], distance[i]);
     }
 }
 
@@ -643,13 +687,20 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Re
         sites.assign(3 * w, kNoSite);
         distances.assign(3 * w, U(0));
         best.assign(w, kNoSite);
-        onColumn.assign(w, kNoSite);
+        onColumn.assign(3 * w, kNoSite);
     });
     LaneSweep<U> sweep(onColumns, reach);
     sweep.start(rows.top - 1);
     auto slot = [&](std::int32_t y) { return static_cast<std::size_t>((y - rows.top + 3) % 3) * w; };
-    const Segment<U>* seg = cells.segments.data();
-    auto choose = [&](std::int32_t y) { chooseRow(y, sweep, onColumn.data(), sites.data() + slot(y), distances.data() + slot(y)); };
+    auto choose = [&](std::int32_t y) {
+        chooseRow(y, sweep, onColumn.data() + slot(y), sites.data() + slot(y), distances.data() + slot(y));
+    };
+    const std::int32_t* const cx = cells.cellX.data();
+    const std::int32_t* const cy = cellY.data();
+    // Whether cell c is about the cell around, which the pixel's own choice weighed already.
+    auto about = [&](std::int32_t c, std::int32_t around) {
+        return around != kNoSite && std::abs(cx[c] - cx[around]) <= 1 && std::abs(cy[c] - cy[around]) <= 1;
+    };
     choose(rows.top - 1);
     choose(rows.top);
     for (std::int32_t y = rows.top; y < rows.bottom; ++y) {
@@ -659,7 +710,8 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Re
         const std::int32_t* own = sites.data() + slot(y);
         const std::int32_t* down = sites.data() + slot(y + 1);
         const U* ownDistance = distances.data() + slot(y);
-        const U py = static_cast<U>(y);
+        const std::int32_t* ownColumn = onColumn.data() + slot(y);
+        const std::int32_t* ownRow = rowSites.data() + static_cast<std::size_t>(y - computed.top) * w;
         for (std::size_t i = 1; i + 1 < w; ++i) {
             std::int32_t site = own[i];
             // Mostly all nine agree.
@@ -669,18 +721,20 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Re
                 continue;
             }
             U d = site == kNoSite ? std::numeric_limits<U>::infinity() : ownDistance[i];
-            const U px = static_cast<U>(computed.left + static_cast<std::int32_t>(i));
+            // The neighbours' choices, each once: rows and columns often repeat
+            // one. Those about the pixel's own nearest ends lost to its choice.
+            std::int32_t others[8];
+            int count = 0;
             for (const std::int32_t* r : {up, own, down})
                 for (std::size_t k = i - 1; k <= i + 1; ++k) {
                     const std::int32_t c = r[k];
-                    if (c == kNoSite || c == site)
-                        continue;
-                    const U dc = distanceSquared(px, py, seg[c]);
-                    if (dc < d || (dc == d && c < site)) {
-                        site = c;
-                        d = dc;
-                    }
+                    bool seen = c == kNoSite || c == site;
+                    for (int j = 0; j < count; ++j)
+                        seen |= others[j] == c;
+                    if (!seen && !about(c, ownColumn[i]) && !about(c, ownRow[i]))
+                        others[count++] = c;
                 }
+            refine(computed.left + static_cast<std::int32_t>(i), y, others, count, site, d);
             best[i] = site;
         }
         reportRow(y, best.data());
@@ -784,7 +838,7 @@ void DistanceTransform<T, U>::compute(const AbortTester& abortTester, ProgressUp
         columnStrips.emplace_back(static_cast<std::int32_t>(left), computed.top,
                                   static_cast<std::int32_t>(std::min<std::int64_t>(computed.right, left + kColumnBlock)),
                                   computed.bottom);
-    const RectList strips = bands();
+    const RectList strips = m_spreadBands ? spreadOut(bands()) : bands();
     run.contourTotal = static_cast<std::int64_t>(std::max(passes.contourRect.height(), 1)) * kUnitsPerContourRow;
     run.passTotal = static_cast<std::int64_t>(columnStrips.size()) + m_targetRect.height();
     run.farTotal = m_targetRect.height();

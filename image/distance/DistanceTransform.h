@@ -54,6 +54,11 @@ public:
     void setConcurrentHooks(bool concurrent) { m_concurrentHooks = concurrent; }
     bool concurrentHooks() const { return m_concurrentHooks; }
 
+    // Lets compute take its bands in an order spread over the target, not top
+    // to bottom: for a subclass that may end compute as soon as some distance
+    // turns up anywhere. No hook value depends on the order.
+    void setSpreadBands(bool spread) { m_spreadBands = spread; }
+
     U maxDistance() const { return m_maxDistance; }
     U threshold() const { return m_threshold; }
     const Rect& targetRect() const { return m_targetRect; }
@@ -88,6 +93,7 @@ private:
     Rect m_stateRect;
     std::unique_ptr<SingleChannelImage<T>> m_maskCopy;
     bool m_concurrentHooks = false;
+    bool m_spreadBands = false;
     std::shared_ptr<ScratchStore> m_scratchStore;
 };
 

@@ -47,21 +47,16 @@ MaximumDiskTransform<T>::MaximumDiskTransform(float insideLimit, float outsideLi
 template <class T> void MaximumDiskTransform<T>::setDistance(const IntPoint& pixel, const Point&, float d) {
     std::vector<int>* insideHistogram = &m_insideHistogram;
     std::vector<int>* outsideHistogram = &m_outsideHistogram;
-    int* insideCount = &m_insideCount;
-    int* outsideCount = &m_outsideCount;
     if (!m_bandCounts.empty()) {
         Counts& c = m_bandCounts[static_cast<std::size_t>(
             m_rowBand[static_cast<std::size_t>(pixel.y - this->m_targetRect.top)])];
         insideHistogram = &c.inside;
         outsideHistogram = &c.outside;
-        insideCount = &c.insideCount;
-        outsideCount = &c.outsideCount;
     }
     if (d >= 0.0f) {
         if (d < m_outsideLimit) {
             const auto bin = static_cast<std::size_t>(std::floor(d + 0.5f));
             ++(*outsideHistogram)[bin];
-            ++*outsideCount;
             if (m_stopAtTop && bin == m_outsideTop)
                 m_outsideTopFilled.store(true, std::memory_order_relaxed);
         } else {
@@ -72,7 +67,6 @@ template <class T> void MaximumDiskTransform<T>::setDistance(const IntPoint& pix
         if (a < m_insideLimit) {
             const auto bin = static_cast<std::size_t>(std::floor(a + 0.5f));
             ++(*insideHistogram)[bin];
-            ++*insideCount;
             if (m_stopAtTop && bin == m_insideTop)
                 m_insideTopFilled.store(true, std::memory_order_relaxed);
         } else {
@@ -84,43 +78,12 @@ template <class T> void MaximumDiskTransform<T>::setDistance(const IntPoint& pix
         throw TopBinsFilled();
 }
 
-template <class T> void MaximumDiskTransform<T>::allowEarlyStop(const SingleChannelImage<T>& mask) {
-    m_stopAtTop = stopsAtTop(mask, this->m_targetRect, this->m_threshold);
+template <class T> void MaximumDiskTransform<T>::allowEarlyStop() {
+    m_stopAtTop = true;
+    // Top-bin pixels lie anywhere along the shape: bands spread over it find them sooner.
+    this->setSpreadBands(true);
     m_insideTop = topBin(m_insideLimit);
     m_outsideTop = topBin(m_outsideLimit);
-}
-
-template <class T>
-bool MaximumDiskTransform<T>::stopsAtTop(const SingleChannelImage<T>& mask, const Rect& target,
-                                         float threshold) {
-    // A pixel counts inside only above the threshold; outside when at or below
-    // it, or above it at distance 0, which needs a corner of a crossing cell,
-    // so a neighbour at or below it. Nothing is counted outside the target.
-    const Rect inner = Rect::intersected(target, mask.bounds());
-    const auto walk = static_cast<T>(threshold);
-    const Rect& b = mask.bounds();
-    std::atomic<std::int64_t> aboveCount{0}, rim{0};
-    forRowStrips(inner, [&](std::int32_t y) {
-        // Beyond its rectangle the transform reads the mask as 0: no deep pixel on its edge.
-        const T* row = mask.rowPtr(y);
-        const T* up = y > b.top ? mask.rowPtr(y - 1) : nullptr;
-        const T* down = y + 1 < b.bottom ? mask.rowPtr(y + 1) : nullptr;
-        std::int64_t a = 0, r = 0;
-        for (std::int32_t i = inner.left - b.left; i < inner.right - b.left; ++i) {
-            if (!(walk < row[i]))
-                continue;
-            ++a;
-            const bool deep = up && down && i > 0 && i + 1 < b.width() && walk < row[i - 1] &&
-                              walk < row[i + 1] && walk < up[i - 1] && walk < up[i] && walk < up[i + 1] &&
-                              walk < down[i - 1] && walk < down[i] && walk < down[i + 1];
-            r += deep ? 0 : 1;
-        }
-        aboveCount += a;
-        rim += r;
-    });
-    const std::int64_t area = target.isEmpty() ? 0 : std::int64_t(target.width()) * target.height();
-    const std::int64_t most = std::int64_t(1) << 24;
-    return aboveCount.load() < most && area - aboveCount.load() + rim.load() < most;
 }
 
 template <class T>
@@ -157,31 +120,23 @@ void MaximumDiskTransform<T>::computeOnAllCores(const AbortTester& abortTester, 
             m_insideHistogram[k] += c.inside[k];
         for (std::size_t k = 0; k < c.outside.size(); ++k)
             m_outsideHistogram[k] += c.outside[k];
-        m_insideCount += c.insideCount;
-        m_outsideCount += c.outsideCount;
     }
 }
 
-template <class T>
-float MaximumDiskTransform<T>::histogramMeasure(const std::vector<int>& histogram, int count) {
-    // The first index where the running sum reaches every counted pixel: the
-    // largest rounded distance that occurred.
-    const float target = std::floor(static_cast<float>(count) + 0.5f);
-    long long sum = 0;
-    for (std::size_t i = 0; i < histogram.size(); ++i) {
-        sum += histogram[i];
-        if (static_cast<float>(sum) >= target)
+template <class T> float MaximumDiskTransform<T>::histogramMeasure(const std::vector<int>& histogram) {
+    // The largest rounded distance that occurred; 0 when none did.
+    for (std::size_t i = histogram.size(); i-- > 0;)
+        if (histogram[i] > 0)
             return static_cast<float>(i);
-    }
-    return static_cast<float>(histogram.size() - 1);
+    return 0.0f;
 }
 
 template <class T> float MaximumDiskTransform<T>::insideMeasure() const {
-    return histogramMeasure(m_insideHistogram, m_insideCount) * 1.2f;
+    return histogramMeasure(m_insideHistogram) * 1.2f;
 }
 
 template <class T> float MaximumDiskTransform<T>::outsideMeasure() const {
-    return histogramMeasure(m_outsideHistogram, m_outsideCount);
+    return histogramMeasure(m_outsideHistogram);
 }
 
 template class MaximumDiskTransform<ushort>;
@@ -245,16 +200,8 @@ void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, fl
              const AbortTester& abortTester) {
     const float reach = std::max(insideLimit, outsideLimit);
     const Rect search = shapeBounds.inflated(static_cast<std::int32_t>(std::ceil(reach)));
-    // The patches are tried while the counts' limit is checked.
     const RectList patches = probePatches(work, shapeBounds, search, insideLimit, outsideLimit);
-    bool stops = false, found = false;
-    ParallelParts::forEachRect({Rect(0, 0, 1, 1), Rect(1, 0, 2, 1)}, [&](const Rect& step) {
-        if (step.left == 0)
-            stops = MaximumDiskTransform<ushort>::stopsAtTop(work, search, kThreshold);
-        else
-            found = probeFindsTopBins(work, patches, insideLimit, outsideLimit, reach, abortTester);
-    });
-    if (stops && found) {
+    if (probeFindsTopBins(work, patches, insideLimit, outsideLimit, reach, abortTester)) {
         largestMeasures(insideLimit, outsideLimit, insideMeasure, outsideMeasure);
         return;
     }
@@ -262,7 +209,7 @@ void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, fl
     ProgressRange progress(&quiet, 0.0, 1.0);
     MaximumDiskTransform<ushort> transform(insideLimit, outsideLimit);
     transform.initialize(work, reach, search, kThreshold);
-    transform.allowEarlyStop(work);
+    transform.allowEarlyStop();
     transform.computeOnAllCores(abortTester, &progress);
     insideMeasure = transform.insideMeasure();
     outsideMeasure = transform.outsideMeasure();

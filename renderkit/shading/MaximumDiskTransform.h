@@ -32,16 +32,17 @@ public:
     void computeOnAllCores(const AbortTester& abortTester, ProgressUpdateSink* sink);
     // Lets computeOnAllCores stop once the highest bin below each limit holds
     // a pixel: the measures are then those of a full run, though the counts
-    // are not. Only where neither side can count 2^24 pixels or more, which
-    // the float walk could no longer tell apart. mask: the one initialize read.
-    void allowEarlyStop(const SingleChannelImage<T>& mask);
-    // Whether allowEarlyStop lets a transform of target over mask stop early.
-    static bool stopsAtTop(const SingleChannelImage<T>& mask, const Rect& target, float threshold);
+    // are not.
+    void allowEarlyStop();
 
-    // 1.2 × the largest rounded inside distance below the limit.
+    // 1.2 × the largest rounded inside distance below the limit, whatever the
+    // count: a float running sum would no longer tell 2^24 pixels apart.
     float insideMeasure() const;
     // The largest rounded outside distance below the limit.
     float outsideMeasure() const;
+
+    // The highest filled bin of a histogram, 0 for an empty one.
+    static float histogramMeasure(const std::vector<int>& histogram);
 
     const std::vector<int>& insideHistogram() const { return m_insideHistogram; }
     const std::vector<int>& outsideHistogram() const { return m_outsideHistogram; }
@@ -51,18 +52,13 @@ private:
     struct alignas(64) Counts {
         std::vector<int> inside;
         std::vector<int> outside;
-        int insideCount = 0;
-        int outsideCount = 0;
     };
 
-    static float histogramMeasure(const std::vector<int>& histogram, int count);
 
     float m_insideLimit;
     float m_outsideLimit;
     std::vector<int> m_insideHistogram;
     std::vector<int> m_outsideHistogram;
-    int m_insideCount = 0;
-    int m_outsideCount = 0;
     // While computeOnAllCores runs: the counters of every band, and the band of
     // every target row.
     std::vector<Counts> m_bandCounts;

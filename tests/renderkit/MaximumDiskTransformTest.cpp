@@ -155,7 +155,7 @@ TEST(MaximumDiskTransformTest, BandsOnAllCoresCountAsOneThread) {
     // Allowed to stop once both top bins are filled: fewer pixels counted, the same measures.
     MaximumDiskTransform<ushort> early(limit, limit);
     early.initialize(m, limit, search, 16384.0f);
-    early.allowEarlyStop(m);
+    early.allowEarlyStop();
     early.computeOnAllCores(DummyAbortTester(), &sink);
     const auto total = [](const std::vector<int>& h) { return std::accumulate(h.begin(), h.end(), 0LL); };
     EXPECT_LT(total(early.insideHistogram()) + total(early.outsideHistogram()),
@@ -201,6 +201,26 @@ TEST(MaximumDiskTransformTest, EightBitMasksWidenToTheSixteenBitScale) {
         else
             EXPECT_NEAR(inside, 1.2f * 19.0f, 1e-4f); // the contour just inside the square's 40-pixel height
     }
+}
+
+// The measure is the highest filled bin at any count. A running sum in float
+// stops telling counts apart past 2^24 and took a bin below it, which also
+// kept the early stop from every shape of more than 2^24 pixels.
+TEST(MaximumDiskTransformTest, MeasureIsTheHighestFilledBinAtAnyCount) {
+    struct Case {
+        std::vector<int> histogram;
+        float measure;
+    };
+    const int big = (1 << 25) - 1;
+    const std::vector<Case> cases = {
+        {{0, 0, 0}, 0.0f},
+        {{5, 0, 3, 0}, 2.0f},
+        {{0, 0, big, 0, 0, 0, 0, 1}, 7.0f},
+        {{big, 1, 0}, 1.0f},
+        {{1 << 24, 1 << 24, 3, 0}, 2.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(MaximumDiskTransform<ushort>::histogramMeasure(c.histogram), c.measure);
 }
 
 TEST(MaximumDiskTransformTest, EmptySelectionMeasuresZero) {
