@@ -215,26 +215,9 @@ void LustraneUI::HandleParameterChange(int key, const QVariant& value) {
         showEffectNotice(code);
         auto* filter = filterService() ? filterService()->filter().get() : nullptr;
         if (!copyingParameters() && filter) {
-            const QString name = filter->settingName(code);
-            const QString category = filter->category(code);
-            const bool modified = filter->isModified(code);
-            const bool user = filter->isUserSetting(code);
-            if (!modified)
-                presets().select(user, category, name);
-            ParameterMap& map = currentMap();
-            const QString language = BaseGraphicsApplication::uiLanguage();
-            QVariantMap names = map.value(keys::LanguageNames).toMap();
-            names.insert(language, name);
-            if (name == BaseGraphicsApplication::factoryDefaultName())
-                names.insert(QStringLiteral("en-us"), QStringLiteral("Factory Default"));
-            map.insert(keys::LanguageNames, names);
-            map.insert(keys::SettingName, name);
-            QVariantMap categories = map.value(keys::LanguageCategories).toMap();
-            categories.insert(language, category);
-            map.insert(keys::LanguageCategories, categories);
-            map.insert(keys::SettingCategory, category);
-            map.insert(keys::SettingModified, modified);
-            map.insert(keys::UserSetting, user);
+            if (!filter->isModified(code))
+                presets().select(filter->isUserSetting(code), filter->category(code), filter->settingName(code));
+            session().nameAfterEffect(code);
             UpdateWindowTitle();
         }
         emit FilterModeChanged(code);
