@@ -28,7 +28,7 @@
 #include "presets/PresetReader.h"
 #include "ui/preview/Preview.h"
 #include "ui/preview/PreviewTile.h"
-#include "ui/window/LustraneUI.h"
+#include "ui/window/FilterWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +78,7 @@ void windowParameterChange(benchmark::State& state, const Flip& flip) {
     auto* general = dynamic_cast<GeneralFilter*>(service);
     applySettingByName(*general, QString::fromLatin1(flip.setting));
     {
-        LustraneUI window;
+        FilterWindow window(nullptr, FilterWindow::Kind::Effects);
         window.InitializeUI();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
@@ -113,7 +113,7 @@ void changeUntilLowResolutionPicture(benchmark::State& state, const Flip& flip) 
     auto* general = dynamic_cast<GeneralFilter*>(service);
     applySettingByName(*general, QString::fromLatin1(flip.setting));
     {
-        LustraneUI window;
+        FilterWindow window(nullptr, FilterWindow::Kind::Effects);
         window.InitializeUI();
         window.show();
         const auto waitUntil = [](const std::function<bool()>& done) {

@@ -1,10 +1,7 @@
 #include "ui/window/FilterWindow.h"
 
-#include "app/BaseGraphicsApplication.h"
 #include "app/console/CommandLine.h"
 #include "filter/GeneralFilter.h"
-#include "filter/ParameterKeys.h"
-#include "filter/ParameterRegistry.h"
 #include "render/IHostAdapter.h"
 #include "ui/common/UiResources.h"
 #include "ui/common/UsageMaps.h"
@@ -14,54 +11,73 @@
 #include "ui/inpreview/InPreviewFramework.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/presets/PresetSelection.h"
+#include "ui/presets/SettingsTreeWidget.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
 #include "ui/preview/Preview.h"
 #include "ui/preview/PreviewTrigger.h"
 #include "ui/preview/PreviewView.h"
-#include "ui/preview/StripThumbnails.h"
 #include "ui/preview/ThumbnailWidget.h"
 #include "ui/window/ControlRegistry.h"
-#include "ui/window/ImageBatch.h"
+#include "ui/window/EffectSwitch.h"
+#include "ui/window/HelpMenu.h"
 #include "ui/window/NotificationPanel.h"
 #include "ui/window/ParameterSession.h"
-#include "ui/window/WindowIcons.h"
+#include "ui/window/PreviewTools.h"
+#include "ui/window/SettingsPane.h"
+#include "ui/window/WindowBatch.h"
+#include "ui/window/WindowCommands.h"
+#include "ui/window/WindowPanes.h"
+#include "ui/window/WindowStateStore.h"
 
 #include <QApplication>
-#include <QBoxLayout>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QPointer>
-#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+#include <QToolBar>
 
 #include <utility>
 
 namespace lustrane {
 
-FilterWindow::FilterWindow(QWidget* parent) : QMainWindow(parent) {
+FilterWindow::FilterWindow(QWidget* parent, Kind kind) : QMainWindow(parent) {
     ensureUiResources();
+    const bool effects = kind == Kind::Effects;
     m_general = currentGeneralFilter();
     m_host = m_general ? dynamic_cast<IHostAdapter*>(m_general->hostAdapter()) : nullptr;
     m_session = std::make_unique<ParameterSession>(m_general, m_host);
     m_registry = std::make_unique<ControlRegistry>(this, m_session.get());
     m_presets = std::make_unique<PresetSelection>();
     m_trigger = std::make_unique<PreviewTrigger>();
-    m_parameterClipboard = newParameterMap();
-    m_placeholderThumbnail = drawnPicture(QStringLiteral("question"), 64);
+    m_panes = std::make_unique<WindowPanes>(*this);
+    m_tools = std::make_unique<PreviewTools>(*this, effects);
+    m_batch = std::make_unique<WindowBatch>(*this);
+    m_state = std::make_unique<WindowStateStore>(*this);
+    m_commands = std::make_unique<WindowCommands>(*this);
+    m_settingsPane = std::make_unique<SettingsPane>(*this);
+    m_consent = std::make_unique<UsageConsent>(*this);
     // The command line named the setting to open with ("-s:"); it wins over the last-used one.
     m_settingGiven = CommandLine::parse(QCoreApplication::arguments().mid(1)).hasSetting();
     setObjectName(QStringLiteral("FilterWindow"));
     if (m_general)
         connect(m_general, &GeneralFilter::newSettingLoaded, this, &FilterWindow::OnNewSettingLoaded);
     if (m_host)
-        connect(m_host, &IHostAdapter::ImagePyramidDone, this, &FilterWindow::ForceReloadOfImages);
+        connect(m_host, &IHostAdapter::ImagePyramidDone, this, [this] {
+            m_trigger->imageChanged();
+            if (previewView())
+                previewView()->ResetForNewImage();
+            if (navigator())
+                navigator()->NewImage();
+        });
     wireSession();
-    qApp->installEventFilter(this);
+    m_help = std::make_unique<HelpMenu>(*this, effects);
+    if (effects)
+        m_effects = std::make_unique<EffectSwitch>(*this);
 }
 
 FilterWindow::~FilterWindow() {
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(m_tools.get());
+    m_effects.reset();
     // The widgets go first, while the parts they may still report to are there.
     QList<QPointer<QWidget>> widgets;
     for (QWidget* widget : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -79,8 +95,7 @@ void FilterWindow::wireSession() {
     connect(session, &ParameterSession::changed, this,
             [this](int key, const QVariant& value) { HandleParameterChange(key, value); });
     connect(session, &ParameterSession::changed, m_trigger.get(), &PreviewTrigger::changed);
-    connect(session, &ParameterSession::changed, this,
-            [this] { ApplySettingToSelectedImages(currentMap()); });
+    connect(session, &ParameterSession::changed, m_batch.get(), &WindowBatch::applyToSelected);
     // The way back: every control of the key shows the value before the panels hear of it.
     connect(session, &ParameterSession::pushed, this, [this](int key, const QVariant& value) {
         emit CurrentParametersChanged(key, value);
@@ -97,180 +112,80 @@ void FilterWindow::wireSession() {
     connect(m_trigger.get(), &PreviewTrigger::rerunComingSoon, this, &FilterWindow::rerunFilterComingSoon);
 }
 
-ParameterMap& FilterWindow::currentMap() {
-    return m_session->map();
-}
-
-QList<ParameterMap> FilterWindow::undoSteps() const {
-    return m_session->steps();
-}
-
-int FilterWindow::stepsUndone() const {
-    return m_session->stepsUndone();
-}
-
-bool FilterWindow::copyingParameters() const {
-    return m_session->copying();
-}
-
-SettingsTreeWidget* FilterWindow::factoryTree() const {
-    return m_presets->factoryTree();
-}
-
-SettingsTreeWidget* FilterWindow::userTree() const {
-    return m_presets->userTree();
-}
-
-QTabWidget* FilterWindow::settingsTabs() const {
-    return m_presets->tabs();
-}
-
-const QMultiMap<int, ParameterControl*>& FilterWindow::controlsByKey() const {
-    return m_registry->byKey();
-}
-
-const QSet<int>& FilterWindow::unreadableFiles() const {
-    static const QSet<int> none;
-    return m_batch ? m_batch->thumbnails().unreadable() : none;
-}
-
-bool FilterWindow::isPreviewDone() const {
-    return m_trigger->isDone();
-}
-
-bool FilterWindow::thumbnailsIdle() const {
-    return !m_batch || m_batch->thumbnails().idle();
-}
-
-int FilterWindow::averageCharWidth() {
-    return QFontMetrics(QFont()).averageCharWidth();
-}
-
-bool FilterWindow::readFilterDialogFlag(const QString& key) {
-    return QSettings().value(QStringLiteral("FilterDialog/") + key, true).toBool();
+void FilterWindow::HandleParameterChange(int key, const QVariant& value) {
+    m_registry->keepInStep(key, value);
+    if (m_effects)
+        m_effects->changed(key, value);
 }
 
 void FilterWindow::InitializeUI() {
     BuildUI();
     // The previous version's presets are brought over once, by themselves.
     if (!QSettings().value(QStringLiteral("FilterDialog/User Settings Imported"), false).toBool())
-        QTimer::singleShot(200, this, &FilterWindow::runUserSettingsImport);
-    RestoreWindowState();
+        QTimer::singleShot(200, m_help.get(), &HelpMenu::runUserSettingsImport);
+    m_state->restore();
     // The opening setting is the base that undo returns to.
     AddStepToUndoStack();
     uiUsageCounts().remove(QStringLiteral("InPreviewModeSet"));
     uiUsageCounts().remove(QStringLiteral("HandDragSet"));
     UpdateWindowTitle();
-    QTimer::singleShot(0, this, &FilterWindow::updateImagesFromHost);
+    QTimer::singleShot(0, m_batch.get(), &WindowBatch::updateImagesFromHost);
 }
 
-// ---------------------------------------------------------------- panes
+void FilterWindow::BuildUI() {
+    m_commands->createShortcuts();
+    QToolBar* toolBar = m_tools->createToolBar();
+    m_help->addToToolBar(toolBar);
+    m_tools->createPreview();
+    QWidget* central = m_panes->buildPreviewPane(m_tools->view());
+    buildLeftPane(m_tools->createNavigator());
+    m_panes->buildRightPane();
+    QWidget* buttons = m_panes->buildButtonPane(m_batch->buildButtons());
+    m_batch->updateOkButton(okButton());
+    MultipleThumbnailsWidget* strip = m_batch->build();
+    setCentralWidget(m_panes->buildMainArea(toolBar, central, m_left, buttons, strip));
+    m_panes->setBatchControlsVisible(m_host && m_host->hasMultipleImages());
+    m_tools->connectParts();
+    m_tools->selectStartTool();
+    m_panes->showStoredPanes(m_host && m_host->hasMultipleImages());
+}
 
-void FilterWindow::SetParameterPane(ControlLayoutWidget* pane) {
-    if (m_rightBox) {
-        if (m_parameterPane)
-            m_parameterPane->hide();
-        if (pane)
-            pane->hide();
-        if (m_parameterPane)
-            m_rightBox->removeWidget(m_parameterPane);
-        if (pane)
-            m_rightBox->addWidget(pane, 0);
+// The settings (the effect and presets) over the navigator. The effect panels are built
+// before the right pane exists, so only the current one is laid out there.
+void FilterWindow::buildLeftPane(QWidget* navigatorSection) {
+    m_panes->createFirstPane();
+    if (m_effects) {
+        m_effects->buildPanels();
+        m_settingsPane->buildWithEffects(m_panes->settingsWidget(), m_effects->buildSection());
+    } else {
+        m_settingsPane->buildPlain(m_panes->settingsWidget());
     }
-    if (pane && readFilterDialogFlag(QStringLiteral("RightPane Visible")))
-        pane->show();
-    m_parameterPane = pane;
+    m_left = m_panes->buildLeftPane(navigatorSection);
+    connect(m_panes.get(), &WindowPanes::leftPaneShown, navigator(), &ThumbnailWidget::NewImage);
+    wirePresets();
 }
 
-void FilterWindow::SetLeftPaneVisible(bool shown) {
-    if (m_leftPane)
-        m_leftPane->setVisible(shown);
-    if (m_leftToggle)
-        m_leftToggle->setIcon(shown ? m_leftIcon : m_rightIcon);
-    if (shown && m_navigator)
-        m_navigator->NewImage();
-}
-
-void FilterWindow::SetRightPaneVisible(bool shown) {
-    if (m_parameterPane)
-        m_parameterPane->setVisible(shown);
-    if (m_rightToggle)
-        m_rightToggle->setIcon(shown ? m_rightIcon : m_leftIcon);
-}
-
-void FilterWindow::SetBatchStripVisible(bool shown) {
-    if (m_strip)
-        m_strip->setVisible(shown);
-    if (m_batchToggle)
-        m_batchToggle->setIcon(shown ? m_downIcon : m_upIcon);
-}
-
-void FilterWindow::SetBatchControlsVisible(bool on) {
-    if (m_strip)
-        SetBatchStripVisible(on);
-    for (QWidget* w : {static_cast<QWidget*>(m_nextButton), static_cast<QWidget*>(m_previousButton),
-                       static_cast<QWidget*>(m_selectAllButton), static_cast<QWidget*>(m_batchToggle)})
-        if (w)
-            w->setVisible(on);
-}
-
-void FilterWindow::ShowHideBatchWidget() {
-    if (!m_strip)
-        return;
-    const bool shown = !m_strip->isVisible();
-    SetBatchStripVisible(shown);
-    QSettings().setValue(QStringLiteral("FilterDialog/BatchWidget Visible"), shown);
-}
-
-void FilterWindow::ShowHideLeftPane() {
-    const bool wasShown = readFilterDialogFlag(QStringLiteral("LeftPane Visible"));
-    SetLeftPaneVisible(!wasShown);
-    QSettings().setValue(QStringLiteral("FilterDialog/LeftPane Visible"), !wasShown);
-}
-
-void FilterWindow::ShowHideRightPane() {
-    const bool wasShown = readFilterDialogFlag(QStringLiteral("RightPane Visible"));
-    SetRightPaneVisible(!wasShown);
-    QSettings().setValue(QStringLiteral("FilterDialog/RightPane Visible"), !wasShown);
-}
-
-void FilterWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    countUiUsage(QStringLiteral("WindowResized"));
-}
-
-// ---------------------------------------------------------------- notices
-
-void FilterWindow::ShowNotifyPanel(int type, const QString& message, int infoType, const QString& infoUrl) {
-    if (!m_notices)
-        return;
-    m_notices->SetNotification(type, message, infoType, infoUrl);
-    m_notices->ShowNotification();
-}
-
-void FilterWindow::HideNotifyPanel() {
-    if (m_notices)
-        m_notices->HideNotification();
-}
-
-void FilterWindow::ReportUnreadableValue(int key, const QString& text) {
-    QString name = parameterDisplayName(key);
-    if (name.isEmpty()) {
-        const char text4[] = {char((key >> 24) & 0xff), char((key >> 16) & 0xff), char((key >> 8) & 0xff),
-                              char(key & 0xff), 0};
-        name = QStringLiteral("'%1'").arg(QString::fromLatin1(text4));
+// The navigator shows the preset under the pointer; the title and the current setting follow
+// what happens to the user's preset.
+void FilterWindow::wirePresets() {
+    ThumbnailWidget* thumbnail = navigator();
+    for (SettingsTreeWidget* tree : {factoryTree(), userTree()}) {
+        connect(tree, &SettingsTreeWidget::HoveringOverSetting, thumbnail, &ThumbnailWidget::ShowThisSetting);
+        connect(tree, &SettingsTreeWidget::RequestingRenderingOfSettings, thumbnail,
+                &ThumbnailWidget::PreRenderTheseSettings);
     }
-    ShowNotifyPanel(NotifyWarning,
-                    tr("The value \"%1\" of %2 cannot be read; the control shows its default until "
-                       "you change it.")
-                        .arg(text.toHtmlEscaped(), name.toHtmlEscaped()));
+    SettingsTreeWidget* user = userTree();
+    connect(user, &SettingsTreeWidget::SettingsChanged, thumbnail, &ThumbnailWidget::ReRenderTheseSettings);
+    connect(user, &SettingsTreeWidget::presetSaved, m_commands.get(), &WindowCommands::presetSaved);
+    connect(user, &SettingsTreeWidget::presetRenamed, m_commands.get(), &WindowCommands::presetRenamed);
+    connect(user, &SettingsTreeWidget::presetDeleted, m_commands.get(), &WindowCommands::presetDeleted);
 }
 
-// ---------------------------------------------------------------- registration
+// ---------------------------------------------------------------- PanelHost
 
 TabWidget* FilterWindow::AddTabPage(const QString& title, ControlLayoutWidget* pane) {
     if (!pane)
-        pane = m_parameterPane;
+        pane = parameterPane();
     auto* page = new TabWidget;
     page->acceptsHorizontalWheel = false;
     page->setObjectName(QStringLiteral("rightScrollWidget"));
@@ -320,12 +235,16 @@ ParameterControl* FilterWindow::AddScalingControlToRollUp(ParameterControl* cont
 
 ParameterControl* FilterWindow::AddInPreviewControl(InPreviewParameterControl* control, TabWidget* page) {
     AddControl(control, page, true);
-    if (m_scene)
-        m_scene->addItem(control);
+    if (previewScene())
+        previewScene()->addItem(control);
     return control;
 }
 
-// ---------------------------------------------------------------- parameter flow
+RadioGroupControl* FilterWindow::CreateModeFilter() {
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- the parameter flow
 
 void FilterWindow::OnUIParameterChanged(int key, QVariant value) {
     m_session->change(key, value);
@@ -334,97 +253,11 @@ void FilterWindow::OnUIParameterChanged(int key, QVariant value) {
 void FilterWindow::OnNewSettingLoaded() {
     // A preset or F5 may bring sizes in the other unit than the radio shows.
     m_session->alignScalingMode();
-    CopyCurrentParametersToControls();
+    m_session->pushToControls();
     m_trigger->changed();
     m_session->setModified(false);
     UpdateWindowTitle();
-    ApplySettingToSelectedImages(currentMap());
-}
-
-void FilterWindow::CopyCurrentParametersToControls() {
-    m_session->pushToControls();
-}
-
-void FilterWindow::HandleParameterChange(int key, const QVariant& value) {
-    m_registry->keepInStep(key, value);
-}
-
-void FilterWindow::ApplySettingToSelectedImages(const ParameterMap& setting) {
-    if (m_batch)
-        m_batch->applyToSelected(setting, currentMap());
-}
-
-void FilterWindow::UpdateSelectedSettingInTree() {
-    m_presets->select(currentMap(), m_session->isModified());
-}
-
-void FilterWindow::UpdatePreview() {
-    if (m_view)
-        m_view->viewport()->update();
-    if (m_scene)
-        m_scene->update(QRectF());
-}
-
-void FilterWindow::PreviewProcessingDone() {
-    m_trigger->done();
-}
-
-void FilterWindow::ForceReloadOfImages() {
-    m_trigger->imageChanged();
-    if (m_view)
-        m_view->ResetForNewImage();
-    if (m_navigator)
-        m_navigator->NewImage();
-}
-
-void FilterWindow::TriggerRedraw(RedrawReason reason) {
-    m_trigger->trigger(reason);
-}
-
-// ---------------------------------------------------------------- undo and presets
-
-void FilterWindow::AddStepToUndoStack() {
-    m_session->addStep();
-}
-
-void FilterWindow::ReRenderCachedSettings() {
-    if (m_navigator)
-        m_navigator->ReRenderCachedSettings();
-}
-
-void FilterWindow::Undo() {
-    m_session->undo();
-}
-
-void FilterWindow::Redo() {
-    m_session->redo();
-}
-
-void FilterWindow::LoadNeutralSettings() {}
-
-void FilterWindow::LoadStartSetting() {
-    if (UsesLastSettings()) {
-        LoadLastSettings(filterShortName());
-        return;
-    }
-    OnNewSettingLoaded();
-    UpdateSelectedSettingInTree();
-}
-
-void FilterWindow::ActivateFactorySettingTab() {
-    m_presets->showFactoryTab();
-}
-
-void FilterWindow::ActivateUserSettingTab() {
-    m_presets->showUserTab();
-}
-
-void FilterWindow::DeleteSelectedUserPreset() {
-    m_presets->deleteSelected();
-}
-
-void FilterWindow::PresetClick(SettingsTreeWidget* sender, bool isPreset) {
-    m_presets->selectionReported(sender, isPreset);
+    m_batch->applyToSelected();
 }
 
 // ---------------------------------------------------------------- OK and Cancel
@@ -456,12 +289,13 @@ void FilterWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (std::exchange(m_shownOnce, true))
         return;
-    QTimer::singleShot(200, this, &FilterWindow::RequestPermisionForAnalytics);
-    QTimer::singleShot(0, this, [this] {
-        if (m_restoredSize.isValid() && size() != m_restoredSize &&
-            m_restoredSize == m_restoredSize.expandedTo(minimumSizeHint()))
-            resize(m_restoredSize);
-    });
+    QTimer::singleShot(200, m_consent.get(), &UsageConsent::ask);
+    QTimer::singleShot(0, m_state.get(), &WindowStateStore::applyRestoredSize);
+}
+
+void FilterWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    countUiUsage(QStringLiteral("WindowResized"));
 }
 
 void FilterWindow::closeEvent(QCloseEvent* event) {
@@ -470,14 +304,13 @@ void FilterWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     m_closing = true;
-    if (m_batch)
-        m_batch->thumbnails().stop();
+    m_batch->stop();
     m_trigger->stop();
-    if (m_scene)
-        m_scene->WaitForRenderingToStop();
+    if (previewScene())
+        previewScene()->WaitForRenderingToStop();
     ThumbnailWidget::ClearRenderQueue();
-    SaveWindowState(m_closedAsCancel == 0);
-    recordCloseUsage();
+    m_state->save(m_closedAsCancel == 0);
+    m_commands->recordCloseUsage();
     event->accept();
     emit mainWindowClosed();
 }

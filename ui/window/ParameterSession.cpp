@@ -1,5 +1,6 @@
 #include "ui/window/ParameterSession.h"
 
+#include "app/BaseGraphicsApplication.h"
 #include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
@@ -59,6 +60,28 @@ void ParameterSession::setModified(bool modified) {
 void ParameterSession::storeForCurrentImage() {
     if (m_host)
         m_host->setImageSettings(m_host->currentImageIndex(), map());
+}
+
+void ParameterSession::nameAfterEffect(int code) {
+    Filter* filter = m_general ? m_general->filter().get() : nullptr;
+    if (!filter)
+        return;
+    const QString name = filter->settingName(code);
+    const QString category = filter->category(code);
+    ParameterMap& current = map();
+    const QString language = BaseGraphicsApplication::uiLanguage();
+    QVariantMap names = current.value(keys::LanguageNames).toMap();
+    names.insert(language, name);
+    if (name == BaseGraphicsApplication::factoryDefaultName())
+        names.insert(QStringLiteral("en-us"), QStringLiteral("Factory Default"));
+    current.insert(keys::LanguageNames, names);
+    current.insert(keys::SettingName, name);
+    QVariantMap categories = current.value(keys::LanguageCategories).toMap();
+    categories.insert(language, category);
+    current.insert(keys::LanguageCategories, categories);
+    current.insert(keys::SettingCategory, category);
+    current.insert(keys::SettingModified, filter->isModified(code));
+    current.insert(keys::UserSetting, filter->isUserSetting(code));
 }
 
 bool ParameterSession::alignScalingMode() {

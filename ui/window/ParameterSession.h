@@ -28,6 +28,9 @@ public:
     // The scaling mode follows the unit the current effect's sizes are in (most of them, when
     // they differ), so the radio, the sliders and the render say the same. True when it moved.
     bool alignScalingMode();
+    // Another effect was chosen: the map takes the name, category and marks of the setting
+    // the filter keeps for that effect (each effect remembers its own).
+    void nameAfterEffect(int code);
     // Set while pushToControls() runs: the controls' echoes are no edits.
     bool copying() const { return m_copying; }
 

@@ -57,7 +57,7 @@ protected:
         general = dynamic_cast<GeneralFilter*>(service);
         ASSERT_TRUE(general);
         ASSERT_TRUE(applySettingByName(*general, setting));
-        window = std::make_unique<LustraneUI>();
+        window = std::make_unique<FilterWindow>(nullptr, FilterWindow::Kind::Effects);
         window->InitializeUI();
         window->show();
         ASSERT_TRUE(waitFor([&] {

@@ -71,7 +71,7 @@ TEST_F(PanelWindow, EveryScalingModeControlFollowsAChangeOnAnyPanelAndTheTipShow
     own->button(codes::FixedScaling)->click();
     EXPECT_EQ(general->currentParameters().value(keys::ScalingMode).toInt(), codes::FixedScaling);
     EXPECT_TRUE(window->notificationPanel()->isVisible());
-    EXPECT_EQ(window->notificationPanel()->message(), LustraneUI::fixedScalingTip());
+    EXPECT_EQ(window->notificationPanel()->message(), EffectSwitch::fixedScalingTip());
     for (std::int32_t code : effectPanelCodes()) {
         SCOPED_TRACE(codeText(code).toStdString());
         auto* radio = control<RadioGroupControl>(code, keys::ScalingMode);

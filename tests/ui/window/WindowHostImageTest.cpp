@@ -39,7 +39,7 @@ TEST_F(WindowHostImage, AnEditorsLayerIsNotReportedAsAnUnreadableFile) {
         general = dynamic_cast<GeneralFilter*>(service);
         ASSERT_TRUE(general);
         ASSERT_TRUE(applySettingByName(*general, "Brick Wall"));
-        window = std::make_unique<LustraneUI>();
+        window = std::make_unique<FilterWindow>(nullptr, FilterWindow::Kind::Effects);
         window->InitializeUI();
         window->show();
         ASSERT_TRUE(waitFor([&] { return window->thumbnailsIdle() && window->batchStrip()->count() == 1; }));

@@ -369,7 +369,7 @@ TEST_F(WindowLook, FreshWindowNoticeStripTitleAndPresetMenu) {
     EXPECT_GE(2 * window->previewView()->width(), window->width() - 8)
         << "preview " << window->previewView()->width() << " of " << window->width();
     shoot("fresh-1280x800");
-    window->ShowNotifyPanel(NotifyTip, LustraneUI::fixedScalingTip(), NotifyInfoScalingMode,
+    window->ShowNotifyPanel(NotifyTip, EffectSwitch::fixedScalingTip(), NotifyInfoScalingMode,
                             "https://www.example.com/docs");
     QCoreApplication::processEvents();
     EXPECT_EQ(window->size(), fresh.size()) << "a notice leaves the size";

@@ -65,7 +65,7 @@ TEST_F(WindowState, ANoticeOrTheStripNeverResizesTheWindow) {
     window->setGeometry(FilterWindow::defaultGeometry({0, 0, 1280, 800}, window->minimumSizeHint()));
     QCoreApplication::processEvents();
     const QSize opened = window->size();
-    window->ShowNotifyPanel(NotifyTip, LustraneUI::fixedScalingTip() + " " + LustraneUI::fixedScalingTip(),
+    window->ShowNotifyPanel(NotifyTip, EffectSwitch::fixedScalingTip() + " " + EffectSwitch::fixedScalingTip(),
                             NotifyInfoScalingMode, "https://www.example.com/docs");
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->notificationPanel()->isVisible());

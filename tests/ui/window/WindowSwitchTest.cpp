@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "app/BaseGraphicsApplication.h"
 #include "ui/controls/FilterSwitchControl.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/panels/SubFilterUI.h"
@@ -9,6 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
+
+#include <tuple>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -160,4 +163,34 @@ TEST_F(WindowSwitch, ThePanesOfEveryEffectGoWithTheWindow) {
     window.reset();
     for (const QPointer<ControlLayoutWidget>& pane : panes)
         EXPECT_TRUE(pane.isNull());
+}
+
+// Each effect keeps the name of its own setting: switching away and back names the map after
+// the preset again, unmodified, in every language field the last-used setting stores.
+TEST_F(WindowSwitch, SwitchingBackNamesTheSettingAfterTheEffectsPreset) {
+    open({copySample("landscape.jpg")}, "Brick Wall");
+    const std::int32_t brick = effect();
+    const QString path = folder() + "/common/Vantroke/Lustrane 7/Lustrane/Bevel__Chiselled Stone.f1s";
+    QTreeWidgetItem* item = window->factoryTree()->itemForPath(path);
+    ASSERT_TRUE(item);
+    emit window->factoryTree()->itemClicked(item, 0);
+    QCoreApplication::processEvents();
+    const std::int32_t bevel = effect();
+    ASSERT_NE(bevel, brick);
+    const QString brickName = general->filter()->settingName(brick);
+    for (const auto& [code, name, category] :
+         {std::tuple{brick, brickName, general->filter()->category(brick)},
+          std::tuple{bevel, QString("Chiselled Stone"), QString("Bevel")}}) {
+        window->OnUIParameterChanged(keys::FilterMode, code);
+        QCoreApplication::processEvents();
+        const ParameterMap& map = general->currentParameters();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(map.value(keys::SettingName).toString(), name);
+        EXPECT_EQ(map.value(keys::SettingCategory).toString(), category);
+        EXPECT_FALSE(map.value(keys::SettingModified).toBool());
+        EXPECT_FALSE(map.value(keys::UserSetting).toBool());
+        const QString language = BaseGraphicsApplication::uiLanguage();
+        EXPECT_EQ(map.value(keys::LanguageNames).toMap().value(language).toString(), name);
+        EXPECT_EQ(map.value(keys::LanguageCategories).toMap().value(language).toString(), category);
+    }
 }

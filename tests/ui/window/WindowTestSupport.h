@@ -15,7 +15,8 @@
 #include "ui/presets/SettingsTreeWidget.h"
 #include "ui/preview/Preview.h"
 #include "ui/preview/PreviewView.h"
-#include "ui/window/LustraneUI.h"
+#include "ui/window/FilterWindow.h"
+#include "ui/window/EffectSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <memory>
 
@@ -99,7 +101,7 @@ protected:
         if (!setting.isEmpty()) {
             ASSERT_TRUE(applySettingByName(*general, setting));
         }
-        window = std::make_unique<LustraneUI>();
+        window = std::make_unique<FilterWindow>(nullptr, FilterWindow::Kind::Effects);
         // As "-s:" on the command line.
         window->setStartSettingGiven(!setting.isEmpty());
         window->InitializeUI();
@@ -150,7 +152,7 @@ protected:
     std::unique_ptr<StandaloneHostAdapter> adapter;
     IGeneralFilter* service = nullptr;
     GeneralFilter* general = nullptr;
-    std::unique_ptr<LustraneUI> window;
+    std::unique_ptr<FilterWindow> window;
     QByteArray renderLog;
 };
 

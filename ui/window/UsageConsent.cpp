@@ -1,4 +1,4 @@
-#include "ui/window/FilterWindow.h"
+#include "ui/window/HelpMenu.h"
 
 #include "app/BaseGraphicsApplication.h"
 #include "app/PreferenceKeys.h"
@@ -61,7 +61,11 @@ QString disclaimerText() {
 
 } // namespace
 
-void FilterWindow::RequestPermisionForAnalytics() {
+UsageConsent::UsageConsent(QWidget& window) : m_window(window) {}
+
+UsageConsent::~UsageConsent() = default;
+
+void UsageConsent::ask() {
     // Without the statistics in the program there is nothing to agree to.
     if (!hasUsageStatistics())
         return;
@@ -69,7 +73,7 @@ void FilterWindow::RequestPermisionForAnalytics() {
     settings.beginGroup(QStringLiteral("FilterDialog"));
     if (settings.contains(prefs::AnalyticsEnabled)) {
         if (settings.value(prefs::AnalyticsEnabled).toBool()) {
-            QTimer::singleShot(300, this, &FilterWindow::SendMachineSpecs);
+            QTimer::singleShot(300, this, &UsageConsent::sendMachineReport);
             usageStatistics();
         }
         return;
@@ -78,7 +82,7 @@ void FilterWindow::RequestPermisionForAnalytics() {
     if (!consentQuestionAllowed())
         return;
 
-    QDialog dialog(this, Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    QDialog dialog(&m_window, Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     dialog.setObjectName(QStringLiteral("consentDialog"));
     dialog.setFixedSize(400, 300);
     auto* layout = new QVBoxLayout(&dialog);
@@ -113,7 +117,8 @@ void FilterWindow::RequestPermisionForAnalytics() {
         answer = 0;
         dialog.reject();
     });
-    QPointer<FilterWindow> self(this);
+    // The window (and this part with it) may go while the question is open.
+    QPointer<QWidget> self(&m_window);
     dialog.exec();
     if (!self || answer < 0)
         return;
@@ -128,7 +133,7 @@ void FilterWindow::RequestPermisionForAnalytics() {
     }
 }
 
-void FilterWindow::SendMachineSpecs() {
+void UsageConsent::sendMachineReport() {
     UsageStatistics* statistics = usageStatistics();
     if (!statistics)
         return;
