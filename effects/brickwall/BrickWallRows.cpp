@@ -54,6 +54,8 @@ BrickWallRows<T>::BrickWallRows(const BrickWallSettings& st, const RenderContext
              true),
       m_pitLimit(2 * std::pow(m_profile.H, 0.4) * (st.detail / 100.0 * 1.75 - 0.75)),
       m_anchorY(cx.scaledMaskRect.bottom + m_profile.B * m_profile.H),
+      // A brick's edge lies one full-size pixel beyond the joint: at a reduced scale, less than a pixel.
+      m_edgeShift(0.5 - 1.0 / cx.inverseScale),
       // The largest |e| of the edge noise: it is clamped to its amplitude.
       m_edgeReach(m_edgeNoise.amplitude * 0.01), m_brick(opaqueColor<T>(st.brickColor, format)),
       m_mortar(opaqueColor<T>(st.mortarColor, format)), m_wallX(m_gw), m_wallAcross(m_gw), m_pitsRead(m_gw),
@@ -128,7 +130,7 @@ template <class T> void BrickWallRows<T>::readEdges(int y, double by) {
         const double gl = v.edgeDistanceX * aspect - reach;
         const bool noCorner = !(R > 0) || fl >= R || gl >= R;
         edgeRow[i] = 0;
-        if (!(noCorner && (std::min(fl, gl) - B) * H - 0.5 >= 1.0)) {
+        if (!(noCorner && (std::min(fl, gl) - B) * H + m_edgeShift >= 1.0)) {
             jointX[joints] = wallX[i];
             jointIndex[joints] = i;
             ++joints;
@@ -142,7 +144,7 @@ template <class T> void BrickWallRows<T>::readEdges(int y, double by) {
 template <class T> void BrickWallRows<T>::coverRow(int y) {
     const int gw = m_gw;
     const double aspect = m_settings.aspect;
-    const double B = m_profile.B, H = m_profile.H, R = m_profile.R;
+    const double B = m_profile.B, H = m_profile.H, R = m_profile.R, edgeShift = m_edgeShift;
     const double edgeDistanceY = m_brickRow.edgeDistanceY;
     const auto g = [R](double u) {
         const double v = (2 * R - u) * u;
@@ -167,7 +169,7 @@ template <class T> void BrickWallRows<T>::coverRow(int y) {
             Gd = g2;
         }
         const double D = std::min(Fd, Gd);
-        const double cov = clampValue((D - B) * H - 0.5, 0.0, 1.0);
+        const double cov = clampValue((D - B) * H + edgeShift, 0.0, 1.0);
         distance[i] = D;
         coverage[i] = cov;
         if (cov < 1) {

@@ -69,6 +69,7 @@ private:
     const NoiseField<double> m_tone;    // colour change inside a brick
     const double m_pitLimit;
     const double m_anchorY;
+    const double m_edgeShift; // added to a pixel's distance beyond the joint before it is clamped
     const double m_edgeReach;
 
     Pixel<T> m_brick;

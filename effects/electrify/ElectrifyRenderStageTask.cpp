@@ -11,6 +11,22 @@
 
 namespace lustrane {
 
+namespace {
+
+// The full-size selection the arcs grow from, over the mask's rectangle: the cells and seeds are laid
+// from its corner, so a preview that holds the whole picture's mask places the render's arcs.
+template <class T> std::shared_ptr<SingleChannelImage<T>> arcShape(const RenderContext<T>& context) {
+    auto shape = makeSelectionMask<T>(context.mask, context.wholeImageBounds);
+    const Rect over = shape->bounds().intersected(context.maskRect);
+    if (!context.mask || over == shape->bounds() || over.isEmpty())
+        return shape;
+    auto cropped = std::make_shared<SingleChannelImage<T>>(*shape, over);
+    cropped->outsideValue = T(0);
+    return cropped;
+}
+
+} // namespace
+
 template <class T>
 void ElectrifyArcSet<T>::build(const RenderContext<T>& context, const ElectrifySettings& s,
                                ProgressUpdateSink* sink) {
@@ -18,7 +34,7 @@ void ElectrifyArcSet<T>::build(const RenderContext<T>& context, const ElectrifyS
     if (arcs)
         return;
     const AbortTester& abort = abortTesterOrNever(context.abortTester);
-    const auto shape = makeSelectionMask<T>(context.mask, context.wholeImageBounds);
+    const auto shape = arcShape(context);
     auto made =
         std::make_shared<BoltGenerator>(context.imageBounds, s.branching, s.branchSpread, s.jaggedness, 3.0);
     placeArcs(s.radiate, s.spacing, 0.5 * s.thickness, s.length, s.seed, *shape, *made, abort, sink, 0.05,

@@ -3,6 +3,8 @@
 #include "effects/squint/SquintSettings.h"
 #include "filter/ParameterKeys.h"
 
+#include <cmath>
+
 namespace lustrane {
 
 const EffectIdentity SquintFilter::kIdentity = {
@@ -40,12 +42,11 @@ SquintFilter::SquintFilter() : EffectFilterWith(kCode, kParameters, kOlderKeys) 
 
 Rect SquintFilter::outputRectForInput(const Rect& input, const Rect& wholeImage, double inverseScale,
                                       const ParameterMap& parameters) const {
-    // Both growths add up; the stage's own margin takes the larger of its two instead.
-    const SquintSettings s = SquintSettings::read(parameters, wholeImage, inverseScale);
-    Rect out = input;
-    out.inflate(s.streakGrowth);
-    out.inflate(s.ghostGrowth);
-    return out;
+    // Both growths add up; the stage's own margin takes the larger of its two instead. They are
+    // whole pixels at full size, scaled down after, so a reduced preview frames the same box.
+    const SquintSettings s = SquintSettings::read(parameters, wholeImage, 1.0);
+    const double growth = static_cast<double>(s.streakGrowth) + static_cast<double>(s.ghostGrowth);
+    return input.inflated(static_cast<std::int32_t>(std::ceil(growth / inverseScale)));
 }
 
 int SquintFilter::outputLayerMode(int, const ParameterMap&) const {

@@ -59,12 +59,21 @@ struct CoreStamp {
     double left, top, right, bottom;
 };
 
+// A core's radius in image pixels. A stamp fades over one pixel at its rim, so at a reduced scale
+// the radius divided by the scale would draw a thinner, fainter core than the full-size one scaled
+// down: the radius is chosen so that the stamp's cross-section keeps the full-size one's area.
+double coreRadius(double radius, double scale) {
+    if (!(scale != 1.0))
+        return radius;
+    const double area = (radius >= 1.0 ? 2.0 * radius - 1.0 : radius) / scale;
+    return area >= 1.0 ? (area + 1.0) * 0.5 : area;
+}
+
 std::vector<CoreStamp> coreStamps(const std::list<BoltPath>& paths, double scale) {
     std::vector<CoreStamp> stamps;
     auto disc = [&](const BoltPoint& p) {
-        const double x = p.x / scale, y = p.y / scale, d = std::max(p.radius / scale, 1.0);
-        stamps.push_back({x, y, p.radius / scale, 0.0, 0.0, 0.0, true, x - d - 2.0, y - d - 2.0, x + d + 2.0,
-                          y + d + 2.0});
+        const double x = p.x / scale, y = p.y / scale, r = coreRadius(p.radius, scale), d = std::max(r, 1.0);
+        stamps.push_back({x, y, r, 0.0, 0.0, 0.0, true, x - d - 2.0, y - d - 2.0, x + d + 2.0, y + d + 2.0});
     };
     for (const BoltPath& path : paths) {
         if (path.empty())
@@ -74,10 +83,11 @@ std::vector<CoreStamp> coreStamps(const std::list<BoltPath>& paths, double scale
             const BoltPoint& a = path[i - 1];
             const BoltPoint& b = path[i];
             const double xa = a.x / scale, ya = a.y / scale, xb = b.x / scale, yb = b.y / scale;
-            const double w = std::max({a.radius / scale, b.radius / scale, 1.0});
-            stamps.push_back({xa, ya, a.radius / scale, xb, yb, b.radius / scale, false,
-                              std::min(xa, xb) - w - 2.0, std::min(ya, yb) - w - 2.0,
-                              std::max(xa, xb) + w + 2.0, std::max(ya, yb) + w + 2.0});
+            const double ra = coreRadius(a.radius, scale), rb = coreRadius(b.radius, scale);
+            const double w = std::max({ra, rb, 1.0});
+            stamps.push_back({xa, ya, ra, xb, yb, rb, false, std::min(xa, xb) - w - 2.0,
+                              std::min(ya, yb) - w - 2.0, std::max(xa, xb) + w + 2.0,
+                              std::max(ya, yb) + w + 2.0});
             disc(b);
         }
     }
@@ -94,12 +104,12 @@ bool reaches(const CoreStamp& s, const Rect& r) {
     return reachesRows(s, r.top, r.bottom) && !(s.right < r.left) && !(s.left > r.right);
 }
 
-// The glow's gain on the core and its weight, as the render forms them.
+// The glow's gain on the core and its weight, as the render forms them. The same at every scale:
+// a reduced render's core keeps its full-size weight (coreRadius), so it needs no brighter source.
 struct GlowLevels {
     double gain, weight;
-    GlowLevels(double scale, double glowOpacity, double glowWidth, double thickness) {
-        const double k =
-            thickness > 0.0 ? glowWidth / ((std::min(1.0, 1.0 / scale) * 0.4 + 0.6) * thickness) : 1.0;
+    GlowLevels(double glowOpacity, double glowWidth, double thickness) {
+        const double k = thickness > 0.0 ? glowWidth / thickness : 1.0;
         gain = (std::max(1.0, k) - 1.0) * 1.5 + 1.0;
         weight = 1.5 * glowOpacity;
     }
@@ -308,7 +318,7 @@ BoltGenerator::prepareGlow(const Rect& limit, double scale, double glowOpacity, 
     glow->blur.setUp(sigmaF, sigmaF, limit, 0);
     if (glow->blur.horizontal.factor < 2 || glow->blur.vertical.factor < 2)
         return nullptr;
-    const GlowLevels levels(scale, glowOpacity, glowWidth, thickness);
+    const GlowLevels levels(glowOpacity, glowWidth, thickness);
     const std::vector<CoreStamp> stamps = coreStamps(paths, scale);
     const std::shared_ptr<SingleChannelImage<float>> rows = glow->blur.bandRows();
     ParallelProgress parallel(progress);
@@ -524,7 +534,7 @@ void BoltGenerator::renderTyped(Image<T>& image, const Rect& limit, double scale
     drawCore(core, scale, FS);
 
     SingleChannelImage<double> glow(area);
-    const GlowLevels levels(scale, glowOpacity, glowWidth, thickness);
+    const GlowLevels levels(glowOpacity, glowWidth, thickness);
     const double span = to - from;
     for (int y = area.top; y < area.bottom; ++y) {
         abortTester.checkAbort();

@@ -90,6 +90,16 @@ Difference localDifference(const Picture& a, const Picture& b) {
     return d;
 }
 
+// On a failure both pictures go beside the test's output, to be looked at.
+void savePicture(const Picture& p, const QString& path) {
+    QImage image(p.width, p.height, QImage::Format_RGB888);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            image.setPixel(
+                x, y, qRgb(int(p.at(x, y, 0) + 0.5), int(p.at(x, y, 1) + 0.5), int(p.at(x, y, 2) + 0.5)));
+    image.save(path);
+}
+
 std::shared_ptr<VTImageBuffer> finalRenderOf(StandaloneHostAdapter& adapter, GeneralFilter& general) {
     const auto input = adapter.currentImageBuffer();
     const Rect bounds = input->bounds;
@@ -132,15 +142,7 @@ QString smallSample(const QTemporaryDir& dir) {
 // The share of local averages that may differ by more than 32 levels. Detail finer than a
 // preview pixel stays within about 1.5 %; blotches with rims (as Corona's flames had, 4 to 10 %)
 // do not.
-double tolerance(const std::string& effect) {
-    // Still drawn otherwise at a reduced scale, and loosely bounded until they are mended:
-    // Electrify's bolts take other paths and are thinner, Squint's dark box reaches further,
-    // Animal Fur's spots lie elsewhere, and Brick Wall's mortar at a quarter is too wide.
-    for (const char* open : {"Electrify", "Squint", "Animal Fur", "Brick Wall"})
-        if (effect == open)
-            return 0.2;
-    return 0.025;
-}
+constexpr double kTolerance = 0.025;
 
 // Every effect by its display name (as -s: takes it).
 const char* const kEffects[] = {"Animal Fur", "Backlight", "Bevel", "Brick Wall", "Brushed Metal", "Chrome",
@@ -169,9 +171,16 @@ TEST_P(ReducedZoomPreview, LooksLikeTheRenderScaledDown) {
     for (const int factor : {2, 4}) {
         const auto preview = previewAt(&adapter, 1.0 / factor);
         ASSERT_TRUE(preview) << "at 1/" << factor;
-        const Difference d = localDifference(pictureOf(*preview), boxDown(*whole, factor));
-        EXPECT_LT(d.share, tolerance(GetParam()))
+        const Picture shown = pictureOf(*preview), expected = boxDown(*whole, factor);
+        const Difference d = localDifference(shown, expected);
+        EXPECT_LT(d.share, kTolerance)
             << GetParam() << " at 1/" << factor << ": largest " << d.largest << ", mean " << d.mean;
+        if (d.share >= kTolerance || qEnvironmentVariableIsSet("LUSTRANE_ZOOM_LOOK")) {
+            const QString stem =
+                QStringLiteral("zoom-look-%1-%2").arg(QString::fromLatin1(GetParam())).arg(factor);
+            savePicture(shown, stem + QStringLiteral("-preview.png"));
+            savePicture(expected, stem + QStringLiteral("-render.png"));
+        }
     }
     destroyGeneralFilter(service);
 }

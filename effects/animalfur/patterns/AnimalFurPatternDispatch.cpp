@@ -7,6 +7,8 @@
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
 
+#include <cmath>
+
 namespace lustrane {
 
 namespace {
@@ -120,7 +122,10 @@ void animalFurCoatBlur(const RenderContext<T>& context, ProgressUpdateSink* sink
                        double from, double to) {
     const AbortTester& abort = abortTesterOrNever(context.abortTester);
     VTResult result;
-    result = recursiveGaussianBlurImage(pattern, 1.6, abort, true, sink, from, to);
+    // 1.6 full-size pixels: a reduced preview blurs its coat by fewer, or its marks would smear.
+    const double k = context.inverseScale;
+    const double scale = std::isfinite(k) && k > 0.0 ? k : 1.0;
+    result = recursiveGaussianBlurImage(pattern, 1.6 / scale, abort, true, sink, from, to);
     throwOnRenderResult(result);
 }
 

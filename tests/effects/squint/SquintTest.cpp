@@ -104,8 +104,10 @@ TEST(SquintFilter, OutputGrowsByTheBlurAndTheStreaks) {
         {"streaks off", "10 1179869540", false, "6 1179869540", 1.0, 5},
         {"radius 0 still grows by 2", "0 1179869540", false, "6 1179869540", 1.0, 2},
         {"fixed radius 3.5", squintFixedSize(3.5), false, "6 1179869540", 1.0, 6},
-        {"half size: the blur's own sigma, 1.25", "10 1179869540", false, "6 1179869540", 2.0, 4},
-        {"half size, streaks too", "10 1179869540", true, "6 1179869540", 2.0, 4 + 3},
+        // A reduced render frames the full-size box scaled down, so its preview shows the same box.
+        {"half size: the full-size 5, halved and rounded up", "10 1179869540", false, "6 1179869540", 2.0, 3},
+        {"half size, streaks too: 11 halved", "10 1179869540", true, "6 1179869540", 2.0, 6},
+        {"a quarter, streaks too: 11 over 4", "10 1179869540", true, "6 1179869540", 4.0, 3},
         {"unparsable radius reads 50 %", "x", false, "6 1179869540", 1.0, 15},
     };
     for (const Case& c : cases) {
