@@ -90,6 +90,10 @@ void FilterWindow::wireSession() {
         UpdateWindowTitle();
         m_presets->select(step, modified);
     });
+    connect(session, &ParameterSession::imageSettingDue, this, [this](const ParameterMap& setting) {
+        if (m_batch)
+            m_batch->storeCurrent(setting);
+    });
     connect(session, &ParameterSession::undone, this, &FilterWindow::UndoOccured);
     connect(session, &ParameterSession::redone, this, &FilterWindow::RedoOccured);
     connect(m_trigger.get(), &PreviewTrigger::firstPass, this, &FilterWindow::FilterStep1);
@@ -282,6 +286,7 @@ TabWidget* FilterWindow::AddTabPage(const QString& title, ControlLayoutWidget* p
 }
 
 void FilterWindow::ConnectControl(ParameterControl* control, bool replaceExisting) {
+    control->attach(controlContext());
     m_registry->add(control, replaceExisting);
 }
 

@@ -99,6 +99,7 @@ public:
                                                 bool replaceExisting) override;
     ParameterControl* AddInPreviewControl(InPreviewParameterControl* control, TabWidget* page) override;
     QObject* hostObject() override { return this; }
+    ControlContext controlContext() override { return {m_host, m_general}; }
     void ConnectControl(ParameterControl* control, bool replaceExisting);
     void SetParameterPane(ControlLayoutWidget* pane);
     ControlLayoutWidget* parameterPane() const { return m_parameterPane; }

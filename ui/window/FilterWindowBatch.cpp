@@ -73,6 +73,8 @@ bool FilterWindow::UpdateForNewImageSelected(int oldFileIndex, int newFileIndex)
     if (m_host->imageIDs().contains(newFileIndex)) {
         if (m_scene)
             m_scene->WaitForRenderingToStop();
+        if (m_batch)
+            m_batch->storeCurrent(currentMap());
         if (m_host->setCurrentImage(newFileIndex, true)) {
             if (m_general) {
                 m_general->loadNamedSetting(m_host->imageSettings(m_host->currentImageIndex()));

@@ -55,7 +55,6 @@ void FilterWindow::setCurrentPresetName(bool user, const QString& category, cons
         filter->setCategory(category, code);
         filter->setUserSetting(user, code);
     }
-    m_session->storeForCurrentImage();
 }
 
 void FilterWindow::Save() {
@@ -111,15 +110,7 @@ void FilterWindow::onClearStyle() {
 void FilterWindow::PasteSettingsToSelectedImages(const ParameterMap& map) {
     if (!m_batch || !m_host || !m_general || !map.contains(keys::FilterMode))
         return;
-    m_session->storeForCurrentImage();
-    QList<int> selected;
-    if (m_strip)
-        m_strip->QueueSelectedThumbnails(selected);
-    for (int id : selected) {
-        m_host->setImageSettings(id, map);
-        m_batch->thumbnails().request(id);
-    }
-    if (!selected.contains(m_host->currentImageIndex()))
+    if (!m_batch->pasteToSelected(map))
         return;
     m_general->loadNamedSetting(m_host->imageSettings(m_host->currentImageIndex()));
     CopyCurrentParametersToControls();

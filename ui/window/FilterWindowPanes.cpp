@@ -195,6 +195,7 @@ QToolBar* FilterWindow::CreateToolBar() {
 
 void FilterWindow::CreatePreview() {
     m_scene = new Preview(this, m_host, m_general);
+    m_scene->setSettingSource([this] { return m_session->snapshot(); });
     connect(this, &FilterWindow::FilterStep1, m_scene, &Preview::RunFilterStep1);
     connect(this, &FilterWindow::FilterStep2, m_scene, &Preview::RunFilterStep2);
     connect(this, &FilterWindow::rerunFilterComingSoon, m_scene, &Preview::abortRendering);

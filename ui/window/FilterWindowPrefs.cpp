@@ -40,11 +40,11 @@ QString onlineHelpUrl() {
 } // namespace
 
 PreferencesDialog* FilterWindow::CreatePreferencesDialog() {
-    return new PreferencesDialog(this);
+    return new PreferencesDialog(m_general, this);
 }
 
 PreferencesDialog* LustraneUI::CreatePreferencesDialog() {
-    auto* dialog = new LustranePreferencesDialog(this);
+    auto* dialog = new LustranePreferencesDialog(filterService(), this);
     dialog->ReadSettings();
     return dialog;
 }
@@ -54,7 +54,7 @@ void FilterWindow::fillMatteBoxIcons(PreferencesDialog* dialog) {
         return;
     std::unique_ptr<PreferencesDialog> own;
     if (!dialog) {
-        own = std::make_unique<PreferencesDialog>();
+        own = std::make_unique<PreferencesDialog>(m_general);
         dialog = own.get();
     }
     dialog->FillBackgroundStyleImages(m_matteBox);
@@ -126,7 +126,7 @@ void FilterWindow::ShowPreferences() {
 }
 
 void FilterWindow::runUserSettingsImport() {
-    PreferencesDialog dialog;
+    PreferencesDialog dialog(m_general);
     if (SettingsTreeWidget* tree = userTree())
         connect(&dialog, &PreferencesDialog::newUserSettingsAdded, tree, &SettingsTreeWidget::PopulateList);
     dialog.doUpdate();

@@ -4,7 +4,6 @@
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "render/IHostAdapter.h"
 #include "ui/common/UsageMaps.h"
 #include "ui/controls/MultiModeSliderControl.h"
 
@@ -36,13 +35,17 @@ private:
     bool m_recorded = false;
 };
 
-ParameterSession::ParameterSession(GeneralFilter* general, IHostAdapter* host, QObject* parent)
-    : QObject(parent), m_general(general), m_host(host) {}
+ParameterSession::ParameterSession(GeneralFilter* general, IHostAdapter* /*host*/, QObject* parent)
+    : QObject(parent), m_general(general) {}
 
 ParameterSession::~ParameterSession() = default;
 
 ParameterMap& ParameterSession::map() {
     return m_general ? m_general->currentParameters() : m_none;
+}
+
+SettingSnapshotPtr ParameterSession::snapshot() {
+    return m_snapshots.of(map());
 }
 
 bool ParameterSession::isModified() {
@@ -57,8 +60,7 @@ void ParameterSession::setModified(bool modified) {
 }
 
 void ParameterSession::storeForCurrentImage() {
-    if (m_host)
-        m_host->setImageSettings(m_host->currentImageIndex(), map());
+    emit imageSettingDue(map());
 }
 
 bool ParameterSession::alignScalingMode() {
@@ -97,7 +99,6 @@ void ParameterSession::change(int key, const QVariant& value) {
     if (!m_copying) {
         map().insert(key, value);
         scalingMoved = key == keys::FilterMode && alignScalingMode();
-        storeForCurrentImage();
         if (key == keys::FilterMode && m_general && m_general->filter())
             countUiUsage(
                 QStringLiteral("FilterVisited-%1").arg(m_general->filter()->effectShortName(value.toInt())));
@@ -194,7 +195,6 @@ void ParameterSession::restore(const ParameterMap step) {
     // Loading clears the modified flag on its way; the step's own comes back after it.
     m_general->loadSetting(step);
     setModified(wasModified);
-    storeForCurrentImage();
     emit stepRestored(step, wasModified);
     m_restoring = false;
 }
