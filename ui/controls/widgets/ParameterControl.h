@@ -1,14 +1,13 @@
 #pragma once
 
+#include "ui/controls/widgets/ControlContext.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
 
-#include "ui/controls/widgets/ControlContext.h"
-
 namespace lustrane {
-
 
 // The base of every widget that edits effect parameters. The window pushes each value of
 // its parameter map in by SetValueWithKey (a control shows its own keys and ignores the

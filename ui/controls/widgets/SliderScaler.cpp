@@ -6,7 +6,6 @@
 #include "render/IHostAdapter.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/shading/MaximumDiskTransform.h"
-#include "ui/controls/widgets/ParameterControl.h"
 
 #include <QCryptographicHash>
 
