@@ -11,8 +11,9 @@
 #    CMakeLists.txt: a larger one mixes families that want folders of their own;
 #  - a file of the window's folder (ui/) writes a four-character code: keys and effect codes
 #    come from the effects' headers, so the window holds no list of its own;
-#  - a file of ui/ outside kGlobalReachToday calls currentGeneralFilter() or currentHostAdapter():
-#    controls, scalers and dialogs take what they need from the window when they are made.
+#  - a file of ui/ other than the window's composition root (kGlobalReachToday) calls
+#    currentGeneralFilter() or currentHostAdapter(): controls, scalers and dialogs take what they
+#    need from the window (PanelHost) or their maker when they are made.
 cmake_minimum_required(VERSION 3.25)
 
 # Lowest first: a folder may include the ones before it, never one after it.
@@ -21,14 +22,9 @@ set(kMaxLines 1500)
 set(kMaxFunctionLines 150)
 set(kMaxFilesPerFolder 40)
 
-# The files of ui/ that still reach for the process's filter service or host; the list only shrinks.
-set(kGlobalReachToday
-  ui/controls/ColorControl.cpp ui/controls/FilterSwitchControl.cpp ui/controls/LayerFillControl.cpp
-  ui/controls/widgets/ParameterControl.cpp ui/controls/widgets/ParameterControl.h
-  ui/controls/widgets/SliderScaler.cpp ui/controls/widgets/VTColorDialog.cpp ui/panels/texture/LightningUI.cpp
-  ui/panels/texture/TextureNoiseUI.cpp ui/prefs/LegacyPresetImport.cpp ui/prefs/PreferencesDialog.cpp
-  ui/presets/SettingsTreeWidget.cpp ui/preview/Preview.cpp ui/preview/PreviewTile.cpp
-  ui/preview/ThumbnailWidget.cpp ui/preview/TileRenderer.cpp ui/window/FilterWindow.cpp)
+# The one file of ui/ that may take the process's filter service: the window's composition
+# root, where it receives it. Everything else in ui/ is handed what it needs.
+set(kGlobalReachToday ui/window/FilterWindow.cpp)
 
 include("${CMAKE_CURRENT_LIST_DIR}/FunctionLength.cmake")
 

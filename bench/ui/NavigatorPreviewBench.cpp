@@ -36,7 +36,7 @@ void navigatorPreview(benchmark::State& state, const QString& fileName) {
     adapter.addFiles({QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/samples/landscape.jpg")});
     adapter.setCurrentImage(adapter.imageIDs().first(), true);
     IGeneralFilter* service = createGeneralFilter(&adapter, 0);
-    ThumbnailWidget navigator(&adapter, 260);
+    ThumbnailWidget navigator(&adapter, dynamic_cast<GeneralFilter*>(service), 260);
     navigator.NewImage();
     const QString path = kPresets + QLatin1Char('/') + fileName;
     const QRect placed = navigator.pictureRect();

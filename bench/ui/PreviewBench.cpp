@@ -126,14 +126,15 @@ void passBench(benchmark::State& state, const PreviewCase& effect, bool lowResol
         state.SkipWithError("no such effect");
         return;
     }
-    TileRenderer renderer(&s.adapter);
+    TileRenderer renderer(&s.adapter, s.general);
     setView(renderer);
     PreviewTile& tile = lowResolution ? renderer.lowResTile() : renderer.fullResTile();
     tile.updateInput();
+    const auto setting = std::make_shared<const SettingSnapshot>(s.general->currentParameters(), 1);
     double best = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        tile.startProcessing();
+        tile.startProcessing(setting);
         if (!waitFor(tile)) {
             state.SkipWithError("the pass did not end");
             return;
@@ -152,7 +153,7 @@ void finalBench(benchmark::State& state, const PreviewCase& effect) {
         state.SkipWithError("no such effect");
         return;
     }
-    TileRenderer renderer(&s.adapter);
+    TileRenderer renderer(&s.adapter, s.general);
     setView(renderer);
     renderer.fullResTile().updateInput();
     const auto input = renderer.fullResTile().inputImage();
@@ -199,7 +200,7 @@ void blurBench(benchmark::State& state) {
 void panReadBench(benchmark::State& state) {
     Setup& s = setup();
     applySettingByName(*s.general, "Brick Wall");
-    TileRenderer renderer(&s.adapter);
+    TileRenderer renderer(&s.adapter, s.general);
     double best = 1e30;
     double dx = 0;
     for (auto _ : state) {

@@ -122,12 +122,16 @@ expect(crowded)
 put(crowded renderkit/fields/Field41.h "#pragma once\n")
 expect(crowded "renderkit/fields/ holds 41 files, more than 40" "1 finding(s)")
 
-# ui/ reaches for the process's filter service or host only where it still did.
+# ui/ takes the process's filter service only in the window's composition root; a file that
+# used to reach for it (the preview's tile, a scaler) is caught like any new one.
 new_tree(reach)
 put(reach ui/CMakeLists.txt "")
+put(reach ui/window/FilterWindow.cpp "m_general = currentGeneralFilter();\n")
+expect(reach)
 put(reach ui/preview/PreviewTile.cpp "auto* general = currentGeneralFilter();\n")
-put(reach ui/window/ImageBatch.cpp "IHostAdapter* host = currentHostAdapter();\n")
-expect(reach "ui/window/ImageBatch.cpp reaches for the current filter service or host" "1 finding(s)")
+put(reach ui/controls/widgets/SliderScaler.cpp "IHostAdapter* host = currentHostAdapter();\n")
+expect(reach "ui/preview/PreviewTile.cpp reaches for the current filter service or host"
+       "ui/controls/widgets/SliderScaler.cpp reaches for the current filter service or host" "2 finding(s)")
 
 if(failures)
   list(JOIN failures "\n" text)

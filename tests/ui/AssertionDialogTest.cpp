@@ -99,7 +99,7 @@ TEST(AssertionDialogTest, AWorkerFailingWhileTheRendererIsDestroyedEndsWithinThe
     AssertionBoxAnswerer yes(QMessageBox::Yes);
     QElapsedTimer clock;
     {
-        TileRenderer renderer(host.adapter.get());
+        TileRenderer renderer(host.adapter.get(), host.general);
         renderer.lowResTile().setPipelineOverride(&pipeline);
         renderer.fullResTile().setPipelineOverride(&pipeline);
         QPoint offset;

@@ -57,7 +57,7 @@ TEST(ThumbnailWidgetTest, PlacesThePictureOnTheCanvas) {
     };
     for (const Case& c : cases) {
         NavigatorHost h(c.w, c.h);
-        ThumbnailWidget navigator(&h.host, 260);
+        ThumbnailWidget navigator(&h.host, nullptr, 260);
         navigator.resize(260, 260);
         navigator.NewImage();
         EXPECT_EQ(navigator.canvasRect(), Rect(0, 0, 257, 257));
@@ -69,7 +69,7 @@ TEST(ThumbnailWidgetTest, PlacesThePictureOnTheCanvas) {
 
 TEST(ThumbnailWidgetTest, PressesAskTheViewToRecentreOnce) {
     NavigatorHost h(4000, 3000);
-    ThumbnailWidget navigator(&h.host, 260);
+    ThumbnailWidget navigator(&h.host, nullptr, 260);
     navigator.resize(260, 260);
     QSignalSpy recentred(&navigator, &ThumbnailWidget::viewRecentered);
     // Before a picture exists a press does nothing.
@@ -107,7 +107,7 @@ TEST(ThumbnailWidgetTest, PressesAskTheViewToRecentreOnce) {
 TEST(ThumbnailWidgetTest, DrawsTheFootprintAndAFailedReadAsGrey) {
     for (VTResult read : {kResultDone, kResultFailed}) {
         NavigatorHost h(4000, 3000, read);
-        ThumbnailWidget navigator(&h.host, 260);
+        ThumbnailWidget navigator(&h.host, nullptr, 260);
         navigator.resize(260, 260);
         navigator.NewImage();
         navigator.setCurrentRectangle(QRectF(1000, 750, 2000, 1500));
@@ -131,7 +131,7 @@ TEST(ThumbnailWidgetTest, DrawsTheFootprintAndAFailedReadAsGrey) {
 TEST(ThumbnailWidgetTest, WithoutAnImageOnlyAnExplicitNewImageTriesAgain) {
     ensureUiApplication();
     FakeHostAdapter empty;
-    ThumbnailWidget navigator(&empty, 260);
+    ThumbnailWidget navigator(&empty, nullptr, 260);
     navigator.resize(260, 260);
     navigator.show();
     QTest::qWait(30);

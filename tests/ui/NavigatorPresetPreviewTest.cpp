@@ -31,7 +31,7 @@ const char* const kConcrete = "Brick Wall__Concrete Blocks.f1s";
 
 // A navigator over the landscape sample with Brick Wall chosen.
 struct NavigatorFixture {
-    NavigatorFixture() : navigator(host.adapter.get(), 260) {
+    NavigatorFixture() : navigator(host.adapter.get(), host.general, 260) {
         EXPECT_TRUE(host.ok);
         EXPECT_TRUE(applySettingByName(*host.general, QStringLiteral("Brick Wall")));
         ThumbnailWidget::ClearRenderQueue();

@@ -50,8 +50,8 @@ TEST(PresetsLookTest, WritesGrabsOfTheTreesAndPreviews) {
     setReflectionMapServices(services);
     ASSERT_TRUE(applySettingByName(*host.general, "Brick Wall"));
 
-    SettingsTreeWidget factoryTree(SettingsTreeWidget::FactoryPresets, false);
-    SettingsTreeWidget userTree(SettingsTreeWidget::UserPresets, false);
+    SettingsTreeWidget factoryTree(SettingsTreeWidget::FactoryPresets, false, host.general);
+    SettingsTreeWidget userTree(SettingsTreeWidget::UserPresets, false, host.general);
     for (SettingsTreeWidget* tree : {&factoryTree, &userTree}) {
         QSignalSpy filled(tree, &SettingsTreeWidget::filled);
         tree->LoadSettingsFolder("Lustrane");
@@ -69,7 +69,7 @@ TEST(PresetsLookTest, WritesGrabsOfTheTreesAndPreviews) {
     userTree.topLevelItem(0)->setExpanded(true);
     userTree.grab().save(shots + "/user-tree.png");
 
-    ThumbnailWidget navigator(host.adapter.get(), 260);
+    ThumbnailWidget navigator(host.adapter.get(), host.general, 260);
     navigator.NewImage();
     const int columns = 6;
     const int rows = (files.size() + columns - 1) / columns;

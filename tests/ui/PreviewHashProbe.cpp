@@ -54,8 +54,8 @@ struct View {
 };
 
 // Both tiles' results for one view, or the error the pass reported.
-QString hashesOf(IHostAdapter* adapter, const QRectF& scene, const View& view) {
-    TileRenderer renderer(adapter);
+QString hashesOf(IHostAdapter* adapter, GeneralFilter* general, const QRectF& scene, const View& view) {
+    TileRenderer renderer(adapter, general);
     QString low;
     QObject::connect(&renderer.lowResTile(), &PreviewTile::processDone,
                      [&] { low = describe(renderer.lowResTile()); });
@@ -112,7 +112,7 @@ TEST(PreviewHashProbe, WritesTheHashesOfEveryRenderingSetting) {
             const QRectF scene(QPointF(0, 0), QSizeF(general->outputSize()));
             for (const View& view : views)
                 text << setting << " selection" << int(selection) << " " << view.name << ": "
-                     << hashesOf(adapter.get(), scene, view) << "\n";
+                     << hashesOf(adapter.get(), general, scene, view) << "\n";
             text.flush();
         }
         destroyGeneralFilter(service);

@@ -30,8 +30,8 @@ TEST(PreviewLookTest, ShowsTheSampleOnARealDisplay) {
     QWidget window;
     window.setWindowTitle("Lustrane 7 preview");
     auto* layout = new QHBoxLayout(&window);
-    auto* navigator = new ThumbnailWidget(host.adapter.get(), 260);
-    Preview scene(&window, host.adapter.get());
+    auto* navigator = new ThumbnailWidget(host.adapter.get(), host.general, 260);
+    Preview scene(&window, host.adapter.get(), host.general);
     auto* view = new PreviewView(host.adapter.get(), &scene);
     layout->addWidget(navigator, 0, Qt::AlignTop);
     layout->addWidget(view, 1);

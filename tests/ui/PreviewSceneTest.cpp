@@ -30,7 +30,7 @@ public:
                             QSize size = QSize(620, 445))
         : host(sample) {
         applySettingByName(*host.general, effect);
-        scene = std::make_unique<Preview>(nullptr, host.adapter.get());
+        scene = std::make_unique<Preview>(nullptr, host.adapter.get(), host.general);
         view = std::make_unique<PreviewView>(host.adapter.get(), scene.get());
         view->resize(size);
         QObject::connect(view.get(), &PreviewView::geometryChanged, scene.get(), [this] { restart(); });
@@ -121,7 +121,7 @@ TEST(PreviewViewTest, FitNeverEnlargesAndLeavesRoomForTheLabel) {
 TEST(PreviewSceneTest, SetZoomKeepsLimitsAndThreePixels) {
     PreviewHost host;
     ASSERT_TRUE(host.ok);
-    Preview scene(nullptr, host.adapter.get());
+    Preview scene(nullptr, host.adapter.get(), host.general);
     QSignalSpy zooms(&scene, &Preview::CurrentZoomChanged);
     struct Case {
         QSizeF sceneSize;

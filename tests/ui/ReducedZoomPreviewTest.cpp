@@ -116,8 +116,8 @@ std::shared_ptr<VTImageBuffer> finalRenderOf(StandaloneHostAdapter& adapter, Gen
 }
 
 // The full-resolution pass of the preview over the whole picture at a zoom.
-std::shared_ptr<Image<uchar>> previewAt(IHostAdapter* adapter, double zoom) {
-    TileRenderer renderer(adapter);
+std::shared_ptr<Image<uchar>> previewAt(IHostAdapter* adapter, GeneralFilter* general, double zoom) {
+    TileRenderer renderer(adapter, general);
     QSignalSpy completed(&renderer, &TileRenderer::FullResCompleted);
     QStringList errors;
     QObject::connect(&renderer, &TileRenderer::renderingError,
@@ -169,7 +169,7 @@ TEST_P(ReducedZoomPreview, LooksLikeTheRenderScaledDown) {
     const auto whole = finalRenderOf(adapter, *general);
     ASSERT_TRUE(whole);
     for (const int factor : {2, 4}) {
-        const auto preview = previewAt(&adapter, 1.0 / factor);
+        const auto preview = previewAt(&adapter, general, 1.0 / factor);
         ASSERT_TRUE(preview) << "at 1/" << factor;
         const Picture shown = pictureOf(*preview), expected = boxDown(*whole, factor);
         const Difference d = localDifference(shown, expected);

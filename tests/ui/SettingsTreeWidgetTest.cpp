@@ -94,7 +94,7 @@ protected:
 
     // A tree of that kind, filled.
     std::unique_ptr<SettingsTreeWidget> filledTree(int kind) {
-        auto tree = std::make_unique<SettingsTreeWidget>(kind, false);
+        auto tree = std::make_unique<SettingsTreeWidget>(kind, false, m_host.general);
         QSignalSpy filled(tree.get(), &SettingsTreeWidget::filled);
         tree->LoadSettingsFolder(kFolderName);
         EXPECT_TRUE(filled.count() > 0 || filled.wait(10000));
@@ -301,7 +301,7 @@ TEST_F(SettingsTreeTest, ManyPresetsFillWhileTheEventLoopRuns) {
         ASSERT_TRUE(
             writePresetFile(userFolder() + QString("/Set %1__").arg(i % 9) + name + ".f1s", map, "Lustrane"));
     }
-    SettingsTreeWidget tree(SettingsTreeWidget::UserPresets, false);
+    SettingsTreeWidget tree(SettingsTreeWidget::UserPresets, false, m_host.general);
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -347,7 +347,7 @@ TEST_F(SettingsTreeTest, MalformedUserPresetsAreNamedOnceAndLeftAlone) {
 }
 
 TEST_F(SettingsTreeTest, SelectingWhileFillingWaitsForTheFillAndAMissingPresetIsReported) {
-    SettingsTreeWidget tree(SettingsTreeWidget::FactoryPresets, false);
+    SettingsTreeWidget tree(SettingsTreeWidget::FactoryPresets, false, m_host.general);
     QSignalSpy selected(&tree, &SettingsTreeWidget::SettingSelected);
     QSignalSpy filled(&tree, &SettingsTreeWidget::filled);
     tree.LoadSettingsFolder(kFolderName);

@@ -142,7 +142,7 @@ TEST_P(FullResolutionOracle, AtOneToOneEqualsTheFinalRender) {
     const QRectF views[] = {QRectF(0, 0, 400, 300), QRectF(400, 250, 400, 300), QRectF(800, 500, 400, 300)};
     bool changed = false;
     for (const QRectF& view : views) {
-        TileRenderer renderer(host.adapter.get());
+        TileRenderer renderer(host.adapter.get(), host.general);
         QSignalSpy completed(&renderer, &TileRenderer::FullResCompleted);
         QPoint offset;
         renderer.SetView(offset, view, wholeScene(host), QRectF(0, 0, 400, 300), 1.0);
@@ -206,7 +206,7 @@ TEST(TileRendererTest, TileRectanglesFollowTheZoom) {
         {0.001, {620, 445}, {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}, {309, 222}},
     };
     for (const Case& c : cases) {
-        TileRenderer renderer(host.adapter.get());
+        TileRenderer renderer(host.adapter.get(), host.general);
         QPoint offset;
         renderer.SetView(offset, QRectF(0, 0, 400, 300), wholeScene(host),
                          QRectF(QPointF(0, 0), QSizeF(c.viewport)), c.zoom);
@@ -234,7 +234,7 @@ TEST(TileRendererTest, ProgressivePreviewShowsTheLowResolutionPassFirst) {
     };
     for (const Case& c : cases) {
         setProgressive(*host.general, c.preference);
-        TileRenderer renderer(host.adapter.get());
+        TileRenderer renderer(host.adapter.get(), host.general);
         PassLog log;
         recordPasses(renderer, log);
         QSignalSpy completed(&renderer, &TileRenderer::FullResCompleted);
@@ -261,7 +261,7 @@ TEST(TileRendererTest, AParameterChangeStopsTheStalePassAndNeverShowsIt) {
         setProgressive(*host.general, progressive);
         ProbeBehaviour probe;
         ProbePipeline pipeline(&probe);
-        TileRenderer renderer(host.adapter.get());
+        TileRenderer renderer(host.adapter.get(), host.general);
         renderer.lowResTile().setPipelineOverride(&pipeline);
         renderer.fullResTile().setPipelineOverride(&pipeline);
         PassLog log;
@@ -320,7 +320,7 @@ TEST(TileRendererTest, StageFailuresReportOneErrorAndAbortsNone) {
         ProbeBehaviour probe;
         probe.failure = c.failure;
         ProbePipeline pipeline(&probe);
-        TileRenderer renderer(host.adapter.get());
+        TileRenderer renderer(host.adapter.get(), host.general);
         renderer.lowResTile().setPipelineOverride(&pipeline);
         renderer.fullResTile().setPipelineOverride(&pipeline);
         QStringList messages;
@@ -350,7 +350,7 @@ TEST(TileRendererTest, DestroyingTheRendererMidPassEndsAtOnce) {
     ProbePipeline pipeline(&probe);
     QElapsedTimer clock;
     {
-        TileRenderer renderer(host.adapter.get());
+        TileRenderer renderer(host.adapter.get(), host.general);
         renderer.lowResTile().setPipelineOverride(&pipeline);
         renderer.fullResTile().setPipelineOverride(&pipeline);
         QPoint offset;
@@ -372,7 +372,7 @@ TEST(TileRendererTest, AbortAndWaitReturnsWhenBothTilesHaveStopped) {
     ProbeBehaviour probe;
     probe.rowDelayUs = 5000;
     ProbePipeline pipeline(&probe);
-    TileRenderer renderer(host.adapter.get());
+    TileRenderer renderer(host.adapter.get(), host.general);
     renderer.lowResTile().setPipelineOverride(&pipeline);
     renderer.fullResTile().setPipelineOverride(&pipeline);
     QSignalSpy completed(&renderer, &TileRenderer::FullResCompleted);
@@ -409,7 +409,7 @@ TEST(TileRendererTest, AStageWithoutInputLeavesTheResultOfTheStageBeforeAsTheFin
     ASSERT_EQ(finalRender8(request, &pipeline), kResultDone);
     EXPECT_TRUE(allSamplesAre(*output, 90));
 
-    TileRenderer renderer(host.adapter.get());
+    TileRenderer renderer(host.adapter.get(), host.general);
     renderer.fullResTile().setPipelineOverride(&pipeline);
     QSignalSpy completed(&renderer, &TileRenderer::FullResCompleted);
     QPoint offset;
@@ -420,4 +420,32 @@ TEST(TileRendererTest, AStageWithoutInputLeavesTheResultOfTheStageBeforeAsTheFin
     // The input the first stage read is not the second's: copied back, it would undo the first.
     EXPECT_TRUE(allSamplesAre(renderer.fullResTile().outputImage()->buffer, 90));
     setProgressive(*host.general, true);
+}
+
+// A request carries its setting: the full-resolution pass, which starts only after the
+// low-resolution one, renders that setting even though the window's map changed meanwhile.
+TEST(TileRendererTest, APassRendersTheSettingItsRequestCarriedNotTheNewerMap) {
+    PreviewHost host;
+    ASSERT_TRUE(host.ok);
+    ASSERT_TRUE(applySettingByName(*host.general, "Brick Wall"));
+    const auto brick = finalRenderOf(host);
+    ASSERT_TRUE(brick);
+    SettingSnapshots snapshots;
+    const SettingSnapshotPtr requested = snapshots.of(host.general->currentParameters());
+    setProgressive(*host.general, true);
+    TileRenderer renderer(host.adapter.get(), host.general);
+    QSignalSpy completed(&renderer, &TileRenderer::FullResCompleted);
+    QPoint offset;
+    const QRectF view(400, 250, 400, 300);
+    renderer.SetView(offset, view, wholeScene(host), QRectF(0, 0, 400, 300), 1.0);
+    renderer.Step1(requested);
+    ASSERT_TRUE(applySettingByName(*host.general, "Wood"));
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1 && idle(renderer); }));
+    EXPECT_EQ(renderer.fullResTile().passVersion(), requested->version);
+    const auto out = renderer.fullResTile().outputImage();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(firstDifference(*out, *brick), -1) << "the pass rendered the newer map";
+    // The snapshot never moved with the map, and the changed map is a newer snapshot.
+    EXPECT_NE(effectCodeOf(requested->setting), effectCodeOf(host.general->currentParameters()));
+    EXPECT_GT(snapshots.of(host.general->currentParameters())->version, requested->version);
 }

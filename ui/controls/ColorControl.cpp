@@ -107,7 +107,7 @@ void ColorControlSwatch::openColorDialog() {
     if (m_dialogOpen)
         return;
     m_dialogOpen = true;
-    VTColorDialog dialog(m_color, QApplication::activeWindow());
+    VTColorDialog dialog(m_color, QApplication::activeWindow(), m_context);
     m_color = dialog.getColor();
     m_dialogOpen = false;
     if (!dialog.wasRejected()) {
@@ -138,10 +138,6 @@ ColorControl::ColorControl(int key, const QString& label, const QString& toolTip
         shared().history = std::make_unique<ColorHistory>();
     m_white = VTColor::fromRgb(255, 255, 255);
     m_black = VTColor::fromRgb(0, 0, 0);
-    if (IHostAdapter* host = currentHostAdapter()) {
-        host->foregroundColor(m_foreground.space, m_foreground.components);
-        host->backgroundColor(m_background.space, m_background.components);
-    }
     setToolTip(toolTip);
     m_label = new QLabel(label);
     m_swatch = new ColorControlSwatch;
@@ -203,6 +199,16 @@ void ColorControl::buildMenu() {
     m_menuButton->setMenu(menu);
     delete m_menu;
     m_menu = menu;
+}
+
+void ColorControl::takeContext(const ControlContext& context) {
+    ParameterControl::takeContext(context);
+    m_swatch->setContext(context);
+    if (!context.host)
+        return;
+    context.host->foregroundColor(m_foreground.space, m_foreground.components);
+    context.host->backgroundColor(m_background.space, m_background.components);
+    buildMenu();
 }
 
 void ColorControl::refreshHistoryIcons() {

@@ -40,6 +40,8 @@ public:
     }
     void openColorDialog();
     bool dialogOpen() const { return m_dialogOpen; }
+    // The dialog converts colours through the context's host.
+    void setContext(const ControlContext& context) { m_context = context; }
 
 signals:
     void ColorPicked(VTColor color);
@@ -53,6 +55,7 @@ private:
     bool m_armed = false;
     VTColor m_color;
     bool m_dialogOpen = false;
+    ControlContext m_context;
 };
 
 // One colour parameter: a caption, a swatch that opens the colour dialog and a menu of
@@ -96,6 +99,8 @@ protected slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The host's foreground and background colours, and its conversion in the dialog.
+    void takeContext(const ControlContext& context) override;
 
 private:
     // Shows the colour on the swatch and reports it as one edit.

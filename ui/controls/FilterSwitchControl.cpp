@@ -28,11 +28,10 @@ namespace lustrane {
 namespace {
 
 // An effect that cannot work on a CMYK picture is offered but cannot be picked there.
-bool unavailableHere(int code) {
+bool unavailableHere(int code, IHostAdapter* host) {
     const EffectIdentity* identity = registeredEffect(code);
     if (!identity || identity->cmyk)
         return false;
-    IHostAdapter* host = currentHostAdapter();
     return host && host->pixelFormat(nullptr).mode == PixelFormat::kModeCMYK;
 }
 
@@ -81,9 +80,8 @@ QString effectIconPath(int code) {
     return QStringLiteral(":/icons/filter_icons/%1.png").arg(QLatin1String(identity->iconName));
 }
 
-void effectNameAndIcon(int code, QString& name, QPixmap& icon) {
+void effectNameAndIcon(const GeneralFilter* general, int code, QString& name, QPixmap& icon) {
     ensureControlResources();
-    GeneralFilter* general = currentGeneralFilter();
     name = general && general->filter() ? general->filter()->effectDisplayName(code) : QString();
     const QString path = effectIconPath(code);
     icon = path.isEmpty() ? QPixmap() : QPixmap(path);
@@ -137,10 +135,10 @@ void FilterSwitchPopup::addGroup(const QString& title, const std::vector<int>& c
     for (int code : codes) {
         QString name;
         QPixmap icon;
-        effectNameAndIcon(code, name, icon);
+        effectNameAndIcon(m_context.general, code, name, icon);
         auto* item = new QListWidgetItem(QIcon(icon), name, list);
         item->setData(Qt::UserRole, code);
-        if (unavailableHere(code)) {
+        if (unavailableHere(code, m_context.host)) {
             item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
             item->setToolTip(tr("This filter is unavailable in CMYK mode."));
         }
@@ -160,7 +158,7 @@ void FilterSwitchPopup::showAt(const QPoint& topLeft, const QPoint& bottomRight)
             for (int code : *group) {
                 QString name;
                 QPixmap icon;
-                effectNameAndIcon(code, name, icon);
+                effectNameAndIcon(m_context.general, code, name, icon);
                 const QRect r = metrics.boundingRect(name);
                 widest = std::max(widest, r.width());
                 tallest = std::max(tallest, r.height());
@@ -202,7 +200,7 @@ void FilterSwitchPopup::OnItemClicked(QListWidgetItem* item) {
     if (!item)
         return;
     const int code = item->data(Qt::UserRole).toInt();
-    if (unavailableHere(code))
+    if (unavailableHere(code, m_context.host))
         return;
     emit FilterModeChanged(code);
     m_fade->stop();
@@ -309,11 +307,21 @@ void FilterSwitchControl::SetValueWithKey(int key, QVariant value) {
     if (code == m_currentEffect)
         return;
     m_currentEffect = code;
+    showEffect(code);
+}
+
+void FilterSwitchControl::showEffect(int code) {
     QString name;
     QPixmap icon;
-    effectNameAndIcon(code, name, icon);
+    effectNameAndIcon(m_context.general, code, name, icon);
     m_nameLabel->setText(name);
     m_iconLabel->setPixmap(icon);
+}
+
+void FilterSwitchControl::takeContext(const ControlContext& context) {
+    ParameterControl::takeContext(context);
+    m_popup->setContext(context);
+    showEffect(m_currentEffect);
 }
 
 void FilterSwitchControl::OnChangeFilterModeClicked() {

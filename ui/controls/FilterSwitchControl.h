@@ -23,7 +23,7 @@ std::vector<int> shapeEffectCodes();
 std::vector<int> textureEffectCodes();
 // An effect's display name (from the current filter) and its 50 × 50 icon (null for a code
 // without one).
-void effectNameAndIcon(int code, QString& name, QPixmap& icon);
+void effectNameAndIcon(const GeneralFilter* general, int code, QString& name, QPixmap& icon);
 // The icon resource of an effect code, or an empty text.
 QString effectIconPath(int code);
 
@@ -41,6 +41,8 @@ public:
     // Makes the last hide count as ms older; lets a test pass the reopen guard at once.
     void ageHide(qint64 ms) { m_hiddenAge += ms; }
     const std::vector<QListWidget*>& lists() const { return m_lists; }
+    // The effects' names, and the picture's mode that rules some of them out.
+    void setContext(const ControlContext& context) { m_context = context; }
 
 signals:
     void FilterChanged(int p_NewFilterID);
@@ -61,6 +63,7 @@ private:
     void restartHiddenClock();
 
     bool m_built = false;
+    ControlContext m_context;
     QSize m_iconSize;
     std::vector<QListWidget*> m_lists;
     std::shared_ptr<QPropertyAnimation> m_fade;
@@ -101,8 +104,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void takeContext(const ControlContext& context) override;
 
 private:
+    void showEffect(int code);
+
     int m_key;
     QWidget* m_button;
     QLabel* m_iconLabel;

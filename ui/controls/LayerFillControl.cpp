@@ -24,8 +24,7 @@ bool validMode(std::int32_t mode) {
 }
 
 // The transparent choice needs an alpha channel in the current image.
-bool currentImageHasAlpha() {
-    IHostAdapter* host = currentHostAdapter();
+bool currentImageHasAlpha(IHostAdapter* host) {
     if (!host)
         return false;
     const int index = host->currentImageIndex();
@@ -104,7 +103,7 @@ void LayerFillControl::SetValueWithKey(int key, QVariant value) {
         return;
     // The effects' own reader: mode checked, colours clamped, both colours read.
     m_value = layerFillFromString(value.toString(), true);
-    if (m_value.fillMode == LayerFillValue::kMode1 && !currentImageHasAlpha())
+    if (m_value.fillMode == LayerFillValue::kMode1 && !currentImageHasAlpha(m_context.host))
         m_value.fillMode = LayerFillValue::kMode2;
 
     // Shown, not chosen: no radio reports this.
@@ -128,7 +127,7 @@ void LayerFillControl::SetValueWithKey(int key, QVariant value) {
         if (radio)
             radio->blockSignals(false);
     if (m_transparentRadio)
-        m_transparentRadio->setEnabled(currentImageHasAlpha());
+        m_transparentRadio->setEnabled(currentImageHasAlpha(m_context.host));
 
     const bool colorChosen = m_colorRadio && m_colorRadio->isChecked();
     const auto showColor = [colorChosen](ColorControl* swatch, const VTColor& color) {

@@ -75,4 +75,10 @@ void MultiModeSliderControl::EmitValueChanged(double value) {
     emit ValueChanged(m_key, QVariant(QStringLiteral("%1 %2").arg(value).arg(m_current.mode)));
 }
 
+void MultiModeSliderControl::takeContext(const ControlContext& context) {
+    SliderControl::takeContext(context);
+    if (m_scaler)
+        m_scaler->setHost(context.host);
+}
+
 } // namespace lustrane

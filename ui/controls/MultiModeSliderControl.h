@@ -31,6 +31,8 @@ public slots:
 
 protected:
     void EmitValueChanged(double value) override;
+    // The scaler measures on the host handed over.
+    void takeContext(const ControlContext& context) override;
 
 private:
     void applyModeSettings();

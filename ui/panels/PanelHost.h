@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/widgets/ControlContext.h"
+
 #include <QString>
 
 class QObject;
@@ -12,8 +14,8 @@ class ParameterControl;
 class TabWidget;
 class VTRollUpControl;
 
-// What an effect panel asks of the window it lives in: pages, and controls
-// placed on them and wired into the window's parameter flow.
+// What an effect panel asks of the window it lives in: pages, controls placed on them and
+// wired into the window's parameter flow, and the picture and filter service they work on.
 class PanelHost {
 public:
     virtual ~PanelHost() = default;
@@ -33,6 +35,8 @@ public:
     virtual ParameterControl* AddInPreviewControl(InPreviewParameterControl* control, TabWidget* page) = 0;
     // The window as an object, for connections to its slots and signals.
     virtual QObject* hostObject() = 0;
+    // The picture's host and the filter service; every added control is given them.
+    virtual ControlContext controlContext() = 0;
 };
 
 } // namespace lustrane

@@ -83,8 +83,7 @@ bool readLegacyPresetText(const QString& path, QString& text) {
     return true;
 }
 
-bool importLegacyPresets(const QString& shortName, QString& report) {
-    GeneralFilter* general = currentGeneralFilter();
+bool importLegacyPresets(GeneralFilter* general, const QString& shortName, QString& report) {
     std::shared_ptr<Filter> umbrella = general ? general->filter() : nullptr;
     if (!umbrella)
         return false;

@@ -11,7 +11,8 @@
 
 namespace lustrane {
 
-LustranePreferencesDialog::LustranePreferencesDialog(QWidget* parent) : PreferencesDialog(parent) {
+LustranePreferencesDialog::LustranePreferencesDialog(GeneralFilter* general, QWidget* parent)
+    : PreferencesDialog(general, parent) {
     auto* group = new QGroupBox(tr("Output On New Layer"));
     auto* grid = new QGridLayout(group);
     sectionsLayout()->addWidget(group);

@@ -14,7 +14,7 @@ namespace lustrane {
 class LustranePreferencesDialog : public PreferencesDialog {
     Q_OBJECT
 public:
-    explicit LustranePreferencesDialog(QWidget* parent = nullptr);
+    explicit LustranePreferencesDialog(GeneralFilter* general, QWidget* parent = nullptr);
 
     int outputLayerChoice() const { return m_outputLayerChoice; }
     QRadioButton* outputLayerButton(int choice) const { return m_outputLayerButtons.value(choice); }

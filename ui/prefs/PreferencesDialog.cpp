@@ -45,14 +45,12 @@ const char* const kDefaultColor2 = "RGB: 255 255 255 ";
 const char* const kDefaultMatte = "RGB: 0 255 255 ";
 const QLatin1String kDocumentationSite("Documentation Site");
 
-QString productSubgroup() {
-    const GeneralFilter* general = currentGeneralFilter();
+QString productSubgroup(const GeneralFilter* general) {
     return general && general->filter() ? general->filter()->shortName()
                                         : BaseGraphicsApplication::productName();
 }
 
-IHostAdapter* currentHost() {
-    const GeneralFilter* general = currentGeneralFilter();
+IHostAdapter* hostOf(const GeneralFilter* general) {
     return general ? dynamic_cast<IHostAdapter*>(general->hostAdapter()) : nullptr;
 }
 
@@ -82,9 +80,9 @@ QString PreferencesDialog::documentationSite() {
     return QSettings().value(kDocumentationSite).toString();
 }
 
-PreferencesDialog::PreferencesDialog(QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+PreferencesDialog::PreferencesDialog(GeneralFilter* general, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_general(general) {
     auto* outer = new QVBoxLayout(this);
     m_sectionsLayout = new QVBoxLayout;
     outer->addLayout(m_sectionsLayout);
@@ -177,6 +175,7 @@ QGroupBox* PreferencesDialog::buildTransparency() {
     m_checkerColor1 = new ColorControl(1, tr("Color 1"), tr("Color 1"), false);
     m_checkerColor2 = new ColorControl(2, tr("Color 2"), tr("Color 2"), false);
     for (ColorControl* control : {m_checkerColor1, m_checkerColor2}) {
+        control->attach({hostOf(m_general), m_general});
         if (control->layout())
             control->layout()->setContentsMargins(3, 1, 3, 1);
     }
@@ -230,7 +229,7 @@ QGroupBox* PreferencesDialog::buildUserFolder() {
 }
 
 QGroupBox* PreferencesDialog::buildMiscellaneous() {
-    IHostAdapter* host = currentHost();
+    IHostAdapter* host = hostOf(m_general);
     auto* group = new QGroupBox(tr("Miscellaneous"));
     auto* column = new QVBoxLayout(group);
     m_outputInNewLayerCheck = new QCheckBox(tr("Output in New Layer"));
@@ -286,7 +285,7 @@ void PreferencesDialog::ReadSettings() {
         m_jpegQualitySlider->setValue(settings.value(prefs::JPEGCompressionLevel, 80).toInt());
         settings.beginGroup(prefs::FilterDialog);
         m_statisticsCheck->setChecked(settings.value(prefs::AnalyticsEnabled, false).toBool());
-        settings.beginGroup(productSubgroup());
+        settings.beginGroup(productSubgroup(m_general));
         m_progressivePreviewCheck->setChecked(settings.value(prefs::UseProgressivePreview, true).toBool());
         m_importLabel->setText(tr("Import user presets from the previous version."));
         settings.endGroup();
@@ -346,7 +345,7 @@ void PreferencesDialog::OnOk() {
         settings.setValue(prefs::FavorSpeedFactor, m_speedSlider->value());
         settings.setValue(prefs::JPEGCompressionLevel, m_jpegQualitySlider->value());
         settings.beginGroup(prefs::FilterDialog);
-        settings.beginGroup(productSubgroup());
+        settings.beginGroup(productSubgroup(m_general));
         settings.setValue(prefs::UseProgressivePreview, m_progressivePreviewCheck->isChecked());
         settings.endGroup();
         settings.setValue(prefs::CustomMatteColor, colorToString(m_customMatteColor));
@@ -461,10 +460,10 @@ void PreferencesDialog::doUpdate() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString report;
     bool written = false;
-    const GeneralFilter* general = currentGeneralFilter();
+    GeneralFilter* general = m_general;
     if (general && general->filter()) {
         for (const QString& name : general->filter()->shortNames()) {
-            if (importLegacyPresets(name, report))
+            if (importLegacyPresets(general, name, report))
                 written = true;
         }
     }

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace lustrane {
 
 class ColorControl;
+class GeneralFilter;
 class SliderEditBox;
 
 // The application-wide preferences. Every value is loaded from the settings store when
@@ -29,7 +30,8 @@ class SliderEditBox;
 class PreferencesDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit PreferencesDialog(QWidget* parent = nullptr);
+    // general: the filter service whose product and host the dialog shows (may be null).
+    explicit PreferencesDialog(GeneralFilter* general, QWidget* parent = nullptr);
 
     // Loads every value into the controls. The creator of a subclass calls it again once
     // the subclass is complete, so that its LoadExtraSettings runs.
@@ -90,6 +92,7 @@ private:
     QPushButton* addButton(const QString& text, const QString& tip);
     void selectStyleIfNone();
 
+    GeneralFilter* m_general;
     QCheckBox* m_progressivePreviewCheck = nullptr;
     QCheckBox* m_outputInNewLayerCheck = nullptr;
     QCheckBox* m_statisticsCheck = nullptr;

@@ -57,9 +57,6 @@ bool isPresetItem(const QTreeWidgetItem* item) {
 
 } // namespace
 
-SettingsTreeWidget::SettingsTreeWidget(int kind, bool option)
-    : SettingsTreeWidget(kind, option, currentGeneralFilter()) {}
-
 SettingsTreeWidget::SettingsTreeWidget(int kind, bool /*option*/, GeneralFilter* general)
     : QTreeWidget(nullptr), m_kind(kind), m_general(general) {
     setColumnCount(1);

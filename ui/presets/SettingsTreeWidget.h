@@ -31,8 +31,6 @@ public:
 
     // Presets are chosen into, and saved from, the current setting of general.
     SettingsTreeWidget(int kind, bool option, GeneralFilter* general);
-    // A tree on its own works on the process's filter service.
-    SettingsTreeWidget(int kind, bool option);
     ~SettingsTreeWidget() override;
 
     int kind() const { return m_kind; }

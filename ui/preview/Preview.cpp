@@ -20,12 +20,8 @@
 
 namespace lustrane {
 
-Preview::Preview(QObject* parent, IHostAdapter* hostAdapter)
-    : Preview(parent, hostAdapter, currentGeneralFilter()) {}
-
 Preview::Preview(QObject* parent, IHostAdapter* hostAdapter, GeneralFilter* general)
-    : QGraphicsScene(parent), m_host(hostAdapter), m_general(general), m_renderer(hostAdapter),
-      m_lastParameters(newParameterMap()) {
+    : QGraphicsScene(parent), m_host(hostAdapter), m_general(general), m_renderer(hostAdapter, general) {
     const QSize out = outputSize();
     setSceneRect(0, 0, out.width(), out.height());
     ResetSceneForImage();
@@ -45,6 +41,16 @@ Preview::Preview(QObject* parent, IHostAdapter* hostAdapter, GeneralFilter* gene
     m_shadowTop = shadow.copy(QRect(QPoint(12, 0), QPoint(12, 11)));
     m_shadowRight = shadow.copy(QRect(QPoint(12, 12), QPoint(23, 12)));
     m_shadowBottom = shadow.copy(QRect(QPoint(12, 12), QPoint(12, 23)));
+}
+
+void Preview::setSettingSource(SettingSource source) {
+    m_settingSource = std::move(source);
+}
+
+SettingSnapshotPtr Preview::currentSetting() {
+    if (m_settingSource)
+        return m_settingSource();
+    return m_ownSnapshots.of(m_general ? m_general->currentParameters() : ParameterMap());
 }
 
 QSize Preview::outputSize() const {
@@ -152,7 +158,7 @@ void Preview::RunFilterStep1() {
     }
     m_progress = 0;
     QTimer::singleShot(100, this, [this] { repaint(); });
-    reportingFailures([this] { m_renderer.Step1(); });
+    reportingFailures([this] { m_renderer.Step1(currentSetting()); });
 }
 
 void Preview::RunFilterStep2() {
@@ -228,7 +234,7 @@ void Preview::drawBackground(QPainter* painter, const QRectF& exposed) {
         return;
     }
     if (m_errorLatched) {
-        if (m_geometryDirty || !m_general || m_general->currentParameters() != m_lastParameters)
+        if (m_geometryDirty || !m_general || currentSetting()->version != m_lastVersion)
             m_errorLatched = false;
         else
             return;
@@ -240,7 +246,7 @@ void Preview::drawBackground(QPainter* painter, const QRectF& exposed) {
 
 void Preview::paintBackground(QPainter* painter, const QRectF& exposed) {
     if (m_general)
-        m_lastParameters = m_general->currentParameters();
+        m_lastVersion = currentSetting()->version;
     QGraphicsView* view = views().isEmpty() ? nullptr : views().first();
     const int W = view ? view->viewport()->width() : int(sceneRect().width() * m_zoom);
     const int H = view ? view->viewport()->height() : int(sceneRect().height() * m_zoom);

@@ -13,6 +13,8 @@
 #include <QSize>
 #include <QTimer>
 
+#include <functional>
+
 namespace lustrane {
 
 class GeneralFilter;
@@ -25,11 +27,16 @@ class IHostAdapter;
 class Preview : public QGraphicsScene {
     Q_OBJECT
 public:
-    // The filter service whose current setting it shows, and the host the image comes from.
+    using SettingSource = std::function<SettingSnapshotPtr()>;
+
+    // The filter service that renders, and the host the image comes from.
     Preview(QObject* parent, IHostAdapter* hostAdapter, GeneralFilter* general);
-    // A preview on its own shows the setting of the process's filter service.
-    Preview(QObject* parent, IHostAdapter* hostAdapter);
     ~Preview() override;
+
+    // Where a request takes the setting it renders from (the window's session); without
+    // one, snapshots of the filter service's current setting.
+    void setSettingSource(SettingSource source);
+    SettingSnapshotPtr currentSetting();
 
     GeneralFilter* filterService() const { return m_general; }
     IHostAdapter* host() const { return m_host; }
@@ -97,7 +104,10 @@ private:
     bool m_errorQueued = false;
     PreviewErrorException m_queuedError;
     bool m_errorLatched = false;
-    ParameterMap m_lastParameters;
+    SettingSource m_settingSource;
+    SettingSnapshots m_ownSnapshots;
+    // The setting of the last paint, which a latched error belongs to.
+    std::uint64_t m_lastVersion = 0;
     double m_progress = 0.0;
     QFont m_labelFont;
     QSize m_labelSize;

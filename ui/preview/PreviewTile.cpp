@@ -24,12 +24,6 @@ namespace lustrane {
 
 namespace {
 
-IntSize outputSizeOfFilter() {
-    const GeneralFilter* general = currentGeneralFilter();
-    const QSize s = general ? general->outputSize() : QSize();
-    return {s.width(), s.height()};
-}
-
 void throwOnReadResult(VTResult r) {
     if (r == kResultDone)
         return;
@@ -46,8 +40,9 @@ std::int32_t roundHalfUp(double v) {
 
 } // namespace
 
-PreviewTile::PreviewTile(IHostAdapter* host, double reduction, int displayResampleKind, QObject* parent)
-    : QObject(parent), m_host(host), m_reduction(reduction), m_displayResampleKind(displayResampleKind) {
+PreviewTile::PreviewTile(IHostAdapter* host, GeneralFilter* general, double reduction, int displayResampleKind,
+                         QObject* parent)
+    : QObject(parent), m_host(host), m_general(general), m_reduction(reduction), m_displayResampleKind(displayResampleKind) {
     qRegisterMetaType<PreviewErrorException>("lustrane::PreviewErrorException");
     qRegisterMetaType<PreviewErrorException>("PreviewErrorException");
 }
@@ -74,7 +69,7 @@ void PreviewTile::setView(const QRectF& sceneRect, const QRectF& viewRect, QSize
     m_zoom = zoom;
     ++m_generation;
 
-    const IntSize out = outputSizeOfFilter();
+    const IntSize out = outputSize();
     const Rect bounds = m_host ? m_host->currentImageBounds() : Rect();
     const int e = zoom >= 2.0 ? 1 : std::max(1, static_cast<int>(m_reduction));
     const int zw = zoomedSize.width();
@@ -100,7 +95,7 @@ bool PreviewTile::updateInput() {
 }
 
 void PreviewTile::readInput() {
-    const IntSize out = outputSizeOfFilter();
+    const IntSize out = outputSize();
     const int b = m_zoom >= 2.0 ? 1 : std::max(1, static_cast<int>(m_reduction));
     m_viewRectUsed = m_viewRect;
     QRectF view = m_viewRect;
@@ -198,7 +193,12 @@ std::unique_ptr<RenderContext<uchar>> PreviewTile::passContext(const Rect& image
     return context;
 }
 
-bool PreviewTile::startProcessing() {
+IntSize PreviewTile::outputSize() const {
+    const QSize s = m_general ? m_general->outputSize() : QSize();
+    return {s.width(), s.height()};
+}
+
+bool PreviewTile::startProcessing(const SettingSnapshotPtr& setting) {
     const Rect bounds = m_host->currentImageBounds();
     const double sx = std::max(1.0, double(bounds.width()) / std::max(1, m_outputRect.width()));
     const double sy = std::max(1.0, double(bounds.height()) / std::max(1, m_outputRect.height()));
@@ -206,18 +206,19 @@ bool PreviewTile::startProcessing() {
         cancel();
         return false;
     }
-    GeneralFilter* general = currentGeneralFilter();
-    std::shared_ptr<Filter> filter = general ? general->filter() : nullptr;
-    if (!filter)
+    std::shared_ptr<Filter> filter = m_general ? m_general->filter() : nullptr;
+    if (!filter || !setting)
         throw RenderException();
 
     const Rect m = m_host->currentMaskRect();
-    m_parameters = general->currentParameters();
+    // The setting the request carried, whatever the window holds by now.
+    m_parameters = setting->setting;
+    m_passVersion = setting->version;
     filter->clampToRanges(m_parameters);
     m_abortTester.setAborted(false);
     m_cancelled = false;
 
-    const IntSize out = outputSizeOfFilter();
+    const IntSize out = outputSize();
     if (fullImageMode()) {
         m_maskTileRect = m;
     } else {

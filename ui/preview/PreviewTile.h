@@ -11,6 +11,7 @@
 #include "render/StagePass.h"
 #include "ui/preview/PreviewErrorException.h"
 #include "ui/preview/PreviewRenderAbortTester.h"
+#include "ui/preview/SettingSnapshot.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -25,6 +26,7 @@
 
 namespace lustrane {
 
+class GeneralFilter;
 class IHostAdapter;
 
 // Renders the current effect for the live preview at one resolution and keeps
@@ -39,15 +41,18 @@ public:
     using ImagePtr = std::shared_ptr<Image<uchar>>;
     using MaskPtr = std::shared_ptr<SingleChannelImage<uchar>>;
 
-    PreviewTile(IHostAdapter* host, double reduction, int displayResampleKind, QObject* parent = nullptr);
+    PreviewTile(IHostAdapter* host, GeneralFilter* general, double reduction, int displayResampleKind,
+                QObject* parent = nullptr);
     ~PreviewTile() override;
 
     // viewRect is sceneRect in zoomed-image pixels.
     void setView(const QRectF& sceneRect, const QRectF& viewRect, QSize zoomedSize, double zoom);
     // Reloads the input when it is dirty; true when it was.
     bool updateInput();
-    // False when a pass was still running (that pass is cancelled instead).
-    bool startProcessing();
+    // Renders setting; false when a pass was still running (that pass is cancelled instead).
+    bool startProcessing(const SettingSnapshotPtr& setting);
+    // The version of the setting the last pass started with (0 before the first).
+    std::uint64_t passVersion() const { return m_passVersion; }
     // True when nothing was running.
     bool cancel();
     bool isRunning() const { return m_busy; }
@@ -97,8 +102,10 @@ private:
                         QPoint screenPos);
     static void ensureImage(ImagePtr& image, const PixelFormat& format, const Rect& rect);
     bool fullImageMode() const;
+    IntSize outputSize() const;
 
     IHostAdapter* m_host;
+    GeneralFilter* m_general;
     RenderPipeline<uchar>* m_pipelineOverride = nullptr;
 
     ImagePtr m_outputImage;
@@ -119,6 +126,7 @@ private:
     // One context per pass: the stages' set-up data never crosses passes.
     std::unique_ptr<RenderContext<uchar>> m_context;
     ParameterMap m_parameters;
+    std::uint64_t m_passVersion = 0;
     ImagePtr m_stageInput;
     ImagePtr m_stageInputOwner;
     ImagePtr m_stageOutput;

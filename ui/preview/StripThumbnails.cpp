@@ -225,7 +225,8 @@ void StripThumbnails::startNext() {
     StripJob job;
     job.path = m_host->imageName(m_loading);
     job.box = std::max(16, m_strip->maximumItemSize());
-    job.settings = m_host->imageSettings(m_loading);
+    const auto unstored = m_unstored.constFind(m_loading);
+    job.settings = unstored != m_unstored.constEnd() ? unstored.value() : m_host->imageSettings(m_loading);
     job.filter = m_filter;
     job.abort = std::make_shared<LowPriorityAbort>();
     job.tag = m_host->imageTag(m_loading);

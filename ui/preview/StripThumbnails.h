@@ -51,6 +51,10 @@ public:
     // A file enters the strip (again): its item shows the placeholder, its thumbnail is queued.
     void add(int id, const Image<uchar>& placeholder, const QString& name);
     void request(int id);
+    // The file's thumbnails render with setting, which the host does not hold yet (the
+    // current image's setting is written on a switch or OK), until settingStored(id).
+    void setUnstored(int id, const ParameterMap& setting) { m_unstored.insert(id, setting); }
+    void settingStored(int id) { m_unstored.remove(id); }
     // The render under way gives way to the preview of another image; it is queued again.
     void yield();
     // The window closes: nothing renders any more.
@@ -81,6 +85,7 @@ private:
     std::shared_ptr<Filter> m_filter;
     QMap<int, std::shared_ptr<StripSource>> m_sources;
     QSet<int> m_unreadable;
+    QMap<int, ParameterMap> m_unstored;
 };
 
 } // namespace lustrane

@@ -80,9 +80,6 @@ const QImage* ThumbnailWidget::preview(const QString& path) const {
     return it == m_previewCache.constEnd() ? nullptr : it->get();
 }
 
-ThumbnailWidget::ThumbnailWidget(IHostAdapter* hostAdapter, int side)
-    : ThumbnailWidget(hostAdapter, currentGeneralFilter(), side) {}
-
 ThumbnailWidget::ThumbnailWidget(IHostAdapter* hostAdapter, GeneralFilter* general, int side)
     : QFrame(nullptr), m_host(hostAdapter), m_general(general) {
     setFrameStyle(QFrame::Box | QFrame::Plain);

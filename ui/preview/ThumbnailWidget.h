@@ -26,8 +26,6 @@ class ThumbnailWidget : public QFrame {
 public:
     // Preset previews render over the current setting of general.
     ThumbnailWidget(IHostAdapter* hostAdapter, GeneralFilter* general, int side);
-    // A navigator on its own previews over the process's filter service.
-    ThumbnailWidget(IHostAdapter* hostAdapter, int side);
 
     // The canvas and the picture on it (inclusive form), for tests.
     Rect canvasRect() const { return m_canvas ? m_canvas->bounds() : Rect(); }

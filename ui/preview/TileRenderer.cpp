@@ -15,8 +15,9 @@
 
 namespace lustrane {
 
-TileRenderer::TileRenderer(IHostAdapter* host, QObject* parent)
-    : QObject(parent), m_host(host), m_lowRes(host, 3.0, 1), m_fullRes(host, 1.0, 5) {
+TileRenderer::TileRenderer(IHostAdapter* host, GeneralFilter* general, QObject* parent)
+    : QObject(parent), m_host(host), m_general(general), m_lowRes(host, general, 3.0, 1),
+      m_fullRes(host, general, 1.0, 5) {
     connect(&m_lowRes, &PreviewTile::processDone, this, &TileRenderer::LowResProcessingDone);
     connect(&m_fullRes, &PreviewTile::processDone, this, &TileRenderer::FullResProcessingDone);
     for (PreviewTile* tile : {&m_lowRes, &m_fullRes}) {
@@ -34,7 +35,7 @@ QPoint TileRenderer::SetView(QPoint& offset, const QRectF& exposedRect, const QR
                              const QRectF& viewport, double zoom) {
     QSettings settings;
     settings.beginGroup(QStringLiteral("FilterDialog"));
-    const GeneralFilter* general = currentGeneralFilter();
+    const GeneralFilter* general = m_general;
     if (general && general->filter())
         settings.beginGroup(general->filter()->shortName());
     m_progressive = settings.value(QStringLiteral("Use Progressive Preview"), true).toBool() && zoom < 2.0;
@@ -94,17 +95,22 @@ void TileRenderer::startFullRes() {
     m_fullResStopwatch.reset();
     m_fullRes.updateInput();
     m_fullResStopwatch.start();
-    m_fullRes.startProcessing();
+    m_fullRes.startProcessing(m_request);
 }
 
 void TileRenderer::startLowRes() {
     m_lowResPending = false;
     m_lowRes.updateInput();
-    m_lowRes.startProcessing();
+    m_lowRes.startProcessing(m_request);
     emit newPixmapAvailable();
 }
 
 void TileRenderer::Step1() {
+    Step1(m_general ? m_ownSnapshots.of(m_general->currentParameters()) : nullptr);
+}
+
+void TileRenderer::Step1(const SettingSnapshotPtr& setting) {
+    m_request = setting;
     if (!m_progressive) {
         m_lowResPending = false;
         m_lowResTimer.stop();
@@ -165,7 +171,17 @@ void TileRenderer::ProcessFullRes() {
     });
 }
 
+bool TileRenderer::superseded(PreviewTile& tile) {
+    if (!m_request || tile.passVersion() >= m_request->version)
+        return false;
+    // A pass of an older setting is never shown; the newest one follows it.
+    tile.setResultStale(true);
+    return true;
+}
+
 void TileRenderer::LowResProcessingDone() {
+    if (superseded(m_lowRes))
+        return;
     if (m_progressive)
         m_fullRes.setResultStale(true);
     emit newPixmapAvailable();
@@ -174,6 +190,8 @@ void TileRenderer::LowResProcessingDone() {
 }
 
 void TileRenderer::FullResProcessingDone() {
+    if (superseded(m_fullRes))
+        return;
     m_fullResStopwatch.stop();
     emit FullResCompleted();
     emit newPixmapAvailable();

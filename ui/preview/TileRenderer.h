@@ -12,16 +12,18 @@
 
 namespace lustrane {
 
+class GeneralFilter;
 class IHostAdapter;
 
 // Drives the live preview with two tiles: a low-resolution pass (a third of
 // the displayed resolution) first when progressive preview is on, then the
 // full-resolution pass. A new request cancels what runs and starts once both
-// tiles have wound down; a cancelled pass is never shown.
+// tiles have wound down; a cancelled pass is never shown. Each request carries the
+// setting it renders, so a pass started later still renders the setting it was asked for.
 class TileRenderer : public QObject {
     Q_OBJECT
 public:
-    explicit TileRenderer(IHostAdapter* host, QObject* parent = nullptr);
+    TileRenderer(IHostAdapter* host, GeneralFilter* general, QObject* parent = nullptr);
 
     // Returns (and writes) where the pixmaps' top-left corner goes in the viewport.
     QPoint SetView(QPoint& offset, const QRectF& exposedRect, const QRectF& sceneRect, const QRectF& viewport,
@@ -38,6 +40,9 @@ public:
     PreviewTile& fullResTile() { return m_fullRes; }
     bool progressive() const { return m_progressive; }
 
+    // The setting of the newest request (null before the first).
+    const SettingSnapshotPtr& request() const { return m_request; }
+
     // How long AbortAndWait waits for the tiles at most.
     static constexpr int kAbortWaitMs = 5000;
 
@@ -48,6 +53,8 @@ signals:
     void forcePipelineRerun();
 
 public slots:
+    void Step1(const lustrane::SettingSnapshotPtr& setting);
+    // A request with the filter service's setting as it is now.
     void Step1();
     void Step2();
     void processError(lustrane::PreviewErrorException e);
@@ -63,8 +70,13 @@ private:
     void cancelBoth();
     bool eitherRunning() const { return m_lowRes.isRunning() || m_fullRes.isRunning(); }
     template <class F> void reportingFailures(F&& step);
+    // True (and the tile's result set aside) when its pass rendered an older setting.
+    bool superseded(PreviewTile& tile);
 
     IHostAdapter* m_host;
+    GeneralFilter* m_general;
+    SettingSnapshotPtr m_request;
+    SettingSnapshots m_ownSnapshots;
     bool m_progressive = false;
     bool m_lowResPending = false;
     bool m_waiting = false;

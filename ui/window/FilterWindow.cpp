@@ -20,6 +20,7 @@
 #include "ui/window/ControlRegistry.h"
 #include "ui/window/EffectSwitch.h"
 #include "ui/window/HelpMenu.h"
+#include "ui/window/ImageBatch.h"
 #include "ui/window/NotificationPanel.h"
 #include "ui/window/ParameterSession.h"
 #include "ui/window/PreviewTools.h"
@@ -104,6 +105,10 @@ void FilterWindow::wireSession() {
     connect(session, &ParameterSession::stepRestored, this, [this](const ParameterMap& step, bool modified) {
         UpdateWindowTitle();
         m_presets->select(step, modified);
+    });
+    connect(session, &ParameterSession::imageSettingDue, this, [this](const ParameterMap& setting) {
+        if (ImageBatch* batch = m_batch ? m_batch->batch() : nullptr)
+            batch->storeCurrent(setting);
     });
     connect(session, &ParameterSession::undone, this, &FilterWindow::UndoOccured);
     connect(session, &ParameterSession::redone, this, &FilterWindow::RedoOccured);
@@ -197,6 +202,7 @@ TabWidget* FilterWindow::AddTabPage(const QString& title, ControlLayoutWidget* p
 }
 
 void FilterWindow::ConnectControl(ParameterControl* control, bool replaceExisting) {
+    control->attach(controlContext());
     m_registry->add(control, replaceExisting);
 }
 

@@ -87,6 +87,7 @@ public:
                                                 bool replaceExisting) override;
     ParameterControl* AddInPreviewControl(InPreviewParameterControl* control, TabWidget* page) override;
     QObject* hostObject() override { return this; }
+    ControlContext controlContext() override { return {m_host, m_general}; }
     void ConnectControl(ParameterControl* control, bool replaceExisting);
     ControlLayoutWidget* parameterPane() const;
     // A filter by kind of setting for each presets page, or none (the plain window's answer).

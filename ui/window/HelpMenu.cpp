@@ -190,9 +190,9 @@ void HelpMenu::help() {
 
 PreferencesDialog* HelpMenu::createPreferencesDialog() {
     if (!m_productForm)
-        return new PreferencesDialog(&m_window);
+        return new PreferencesDialog(m_window.filterService(), &m_window);
     // The form with the output-layer choice; filled once more now that it is complete.
-    auto* dialog = new LustranePreferencesDialog(&m_window);
+    auto* dialog = new LustranePreferencesDialog(m_window.filterService(), &m_window);
     dialog->ReadSettings();
     return dialog;
 }
@@ -228,7 +228,7 @@ void HelpMenu::showPreferences() {
 }
 
 void HelpMenu::runUserSettingsImport() {
-    PreferencesDialog dialog;
+    PreferencesDialog dialog(m_window.filterService());
     if (SettingsTreeWidget* tree = m_window.userTree())
         connect(&dialog, &PreferencesDialog::newUserSettingsAdded, tree, &SettingsTreeWidget::PopulateList);
     dialog.doUpdate();

@@ -43,12 +43,36 @@ void ImageBatch::applyToSelected(const ParameterMap& setting, const ParameterMap
         return;
     QList<int> selected;
     m_strip->QueueSelectedThumbnails(selected);
-    m_host->setImageSettings(m_host->currentImageIndex(), current);
+    const int currentId = m_host->currentImageIndex();
+    m_thumbnails->setUnstored(currentId, current);
     for (int id : selected) {
-        if (id != m_host->currentImageIndex())
+        if (id != currentId)
             m_host->setImageSettings(id, setting);
         m_thumbnails->request(id);
     }
+}
+
+void ImageBatch::storeCurrent(const ParameterMap& setting) {
+    if (!m_host)
+        return;
+    const int id = m_host->currentImageIndex();
+    if (id < 0)
+        return;
+    m_host->setImageSettings(id, setting);
+    m_thumbnails->settingStored(id);
+}
+
+bool ImageBatch::pasteToSelected(const ParameterMap& setting) {
+    if (!m_strip || !m_host)
+        return false;
+    QList<int> selected;
+    m_strip->QueueSelectedThumbnails(selected);
+    for (int id : selected) {
+        m_host->setImageSettings(id, setting);
+        m_thumbnails->settingStored(id);
+        m_thumbnails->request(id);
+    }
+    return selected.contains(m_host->currentImageIndex());
 }
 
 void ImageBatch::updateOkButton(QPushButton* ok, IHostAdapter* host) {

@@ -5,7 +5,6 @@
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
-#include "render/IHostAdapter.h"
 #include "ui/common/UsageMaps.h"
 #include "ui/controls/MultiModeSliderControl.h"
 
@@ -37,13 +36,17 @@ private:
     bool m_recorded = false;
 };
 
-ParameterSession::ParameterSession(GeneralFilter* general, IHostAdapter* host, QObject* parent)
-    : QObject(parent), m_general(general), m_host(host) {}
+ParameterSession::ParameterSession(GeneralFilter* general, IHostAdapter* /*host*/, QObject* parent)
+    : QObject(parent), m_general(general) {}
 
 ParameterSession::~ParameterSession() = default;
 
 ParameterMap& ParameterSession::map() {
     return m_general ? m_general->currentParameters() : m_none;
+}
+
+SettingSnapshotPtr ParameterSession::snapshot() {
+    return m_snapshots.of(map());
 }
 
 bool ParameterSession::isModified() {
@@ -58,8 +61,7 @@ void ParameterSession::setModified(bool modified) {
 }
 
 void ParameterSession::storeForCurrentImage() {
-    if (m_host)
-        m_host->setImageSettings(m_host->currentImageIndex(), map());
+    emit imageSettingDue(map());
 }
 
 void ParameterSession::nameAfterEffect(int code) {
@@ -120,7 +122,6 @@ void ParameterSession::change(int key, const QVariant& value) {
     if (!m_copying) {
         map().insert(key, value);
         scalingMoved = key == keys::FilterMode && alignScalingMode();
-        storeForCurrentImage();
         if (key == keys::FilterMode && m_general && m_general->filter())
             countUiUsage(
                 QStringLiteral("FilterVisited-%1").arg(m_general->filter()->effectShortName(value.toInt())));
@@ -217,7 +218,6 @@ void ParameterSession::restore(const ParameterMap step) {
     // Loading clears the modified flag on its way; the step's own comes back after it.
     m_general->loadSetting(step);
     setModified(wasModified);
-    storeForCurrentImage();
     emit stepRestored(step, wasModified);
     m_restoring = false;
 }

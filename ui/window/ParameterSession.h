@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filter/ParameterMap.h"
+#include "ui/preview/SettingSnapshot.h"
 
 #include <QList>
 #include <QObject>
@@ -14,14 +15,19 @@ class IHostAdapter;
 // The setting being edited: the filter service's current map, whether it was modified
 // since it was loaded, and the steps undo walks back through. Every edit a control
 // reports lands here and goes out once, by changed(); pushToControls() is the way back,
-// from the map into every control.
+// from the map into every control. Renders take the setting as snapshot(), never the
+// live map; the images' own settings are the batch's to write (imageSettingDue()).
 class ParameterSession : public QObject {
     Q_OBJECT
 public:
+    // The host is the batch's to write to; the session keeps to the setting.
     ParameterSession(GeneralFilter* general, IHostAdapter* host, QObject* parent = nullptr);
     ~ParameterSession() override;
 
     ParameterMap& map();
+    // The setting as it is now, never changed later; the same one until the setting changes,
+    // and each newer one has a higher version.
+    SettingSnapshotPtr snapshot();
     bool isModified();
     // 'SEmo' in the map and the filter's own mark for the map's effect.
     void setModified(bool modified);
@@ -46,7 +52,8 @@ public slots:
     void addStep();
     void undo();
     void redo();
-    // The host keeps the current image's map in step.
+    // The current image's setting is due with the host (OK, a new preset name): tells the
+    // batch, which writes it.
     void storeForCurrentImage();
 
 signals:
@@ -61,6 +68,7 @@ signals:
     void stepRestored(const ParameterMap& step, bool modified);
     void undone();
     void redone();
+    void imageSettingDue(const lustrane::ParameterMap& setting);
 
 private:
     class Step;
@@ -69,8 +77,8 @@ private:
     void restore(ParameterMap step);
 
     GeneralFilter* m_general;
-    IHostAdapter* m_host;
     ParameterMap m_none;
+    SettingSnapshots m_snapshots;
     bool m_copying = false;
     bool m_restoring = false;
     // The first step, which undo never goes past; every later one is a command on the stack.

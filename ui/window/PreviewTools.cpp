@@ -119,7 +119,7 @@ QComboBox* PreviewTools::createMatteBox() {
         QSettings().setValue(QStringLiteral("FilterDialog/Preview Matte"), index);
         m_window.TriggerRedraw(3);
     });
-    PreferencesDialog().FillBackgroundStyleImages(m_matteBox);
+    PreferencesDialog(m_window.filterService()).FillBackgroundStyleImages(m_matteBox);
     return m_matteBox;
 }
 
@@ -162,6 +162,7 @@ QToolBar* PreviewTools::createToolBar() {
 
 void PreviewTools::createPreview() {
     m_scene = new Preview(&m_window, m_window.host(), m_window.filterService());
+    m_scene->setSettingSource([this] { return m_window.session().snapshot(); });
     connect(&m_window, &FilterWindow::FilterStep1, m_scene, &Preview::RunFilterStep1);
     connect(&m_window, &FilterWindow::FilterStep2, m_scene, &Preview::RunFilterStep2);
     connect(&m_window, &FilterWindow::rerunFilterComingSoon, m_scene, &Preview::abortRendering);

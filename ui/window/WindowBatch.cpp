@@ -94,15 +94,7 @@ void WindowBatch::pasteToSelected() {
     GeneralFilter* general = m_window.filterService();
     if (!m_batch || !host || !general || !m_clipboard.contains(keys::FilterMode))
         return;
-    m_window.session().storeForCurrentImage();
-    QList<int> selected;
-    if (m_strip)
-        m_strip->QueueSelectedThumbnails(selected);
-    for (int id : selected) {
-        host->setImageSettings(id, m_clipboard);
-        m_batch->thumbnails().request(id);
-    }
-    if (!selected.contains(host->currentImageIndex()))
+    if (!m_batch->pasteToSelected(m_clipboard))
         return;
     general->loadNamedSetting(host->imageSettings(host->currentImageIndex()));
     m_window.session().pushToControls();
@@ -169,6 +161,8 @@ bool WindowBatch::selectImage(int oldFileIndex, int newFileIndex) {
     if (host->imageIDs().contains(newFileIndex)) {
         if (Preview* scene = m_window.previewScene())
             scene->WaitForRenderingToStop();
+        if (m_batch)
+            m_batch->storeCurrent(m_window.currentMap());
         if (host->setCurrentImage(newFileIndex, true)) {
             if (GeneralFilter* general = m_window.filterService()) {
                 general->loadNamedSetting(host->imageSettings(host->currentImageIndex()));

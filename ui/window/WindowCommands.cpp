@@ -78,7 +78,6 @@ void WindowCommands::setCurrentPresetName(bool user, const QString& category, co
         filter->setCategory(category, code);
         filter->setUserSetting(user, code);
     }
-    m_window.session().storeForCurrentImage();
 }
 
 void WindowCommands::save() {

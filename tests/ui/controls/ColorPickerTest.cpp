@@ -76,7 +76,7 @@ public:
 TEST(ColorDialogTest, InsideAnImageEditorCmykEditsDecideTheResult) {
     test::ControlsHost host(300, 400, std::make_unique<EditorHost>());
     QSettings().remove("Color Picker Component Id");
-    VTColorDialog dialog(VTColor::fromRgb(255, 0, 0));
+    VTColorDialog dialog(VTColor::fromRgb(255, 0, 0), nullptr, host.context());
     VTColorShower* p = dialog.panel();
     ASSERT_TRUE(p->cmyk[0]);
     // Full ink is the component 0, no ink 255.
@@ -87,7 +87,7 @@ TEST(ColorDialogTest, InsideAnImageEditorCmykEditsDecideTheResult) {
     dialog.done(QDialog::Accepted);
     EXPECT_EQ(VTColor(VTColor::CMYK, 0, 255, 128, 255), dialog.chosenColor());
 
-    VTColorDialog again(VTColor::fromRgb(255, 0, 0));
+    VTColorDialog again(VTColor::fromRgb(255, 0, 0), nullptr, host.context());
     again.panel()->cmyk[1]->setValue(30);
     again.panel()->green->setValue(9);
     again.done(QDialog::Accepted);

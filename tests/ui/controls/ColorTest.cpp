@@ -95,6 +95,7 @@ QStringList menuTexts(ColorControl& control) {
 TEST(ColorControlTest, MenuOffersTheQuickChoicesAndTheHistory) {
     ColorFixture f;
     ColorControl with(kColorKey, "Colour", "tip", true), without(kColorKey, "Colour", "tip", false);
+    with.attach(f.host.context());
     const QStringList expected = {
         "Eyedropper", "-",        "Foreground Color", "Background Color", "-",         "Black",
         "White",      "-",        "History 0",        "History 1",        "History 2", "History 3",

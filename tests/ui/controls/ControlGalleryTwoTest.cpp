@@ -59,7 +59,7 @@ TEST(ControlGalleryTest, WritesThePicturesOfTheShapedControlsWhenAskedTo) {
 
     // The handle over the image: the picture at the zoom, then the items drawn over it with
     // the view's scale, around the image centre.
-    test::FakeFilterWindow window(host.adapter.get());
+    test::FakeFilterWindow window(host.adapter.get(), host.general);
     auto* handle = new ExtrudeInPreviewControl(&window, fourCC("BLip"), fourCC("lubL"));
     QWidget handlePage;
     handle->setParent(&handlePage);

@@ -51,6 +51,8 @@ public:
         general = dynamic_cast<GeneralFilter*>(service);
     }
     ~ControlsHost() { destroyGeneralFilter(service); }
+    // What the window hands a control it adds.
+    ControlContext context() const { return {adapter.get(), general}; }
     ControlsHost(const ControlsHost&) = delete;
     ControlsHost& operator=(const ControlsHost&) = delete;
 

@@ -24,7 +24,7 @@ const int kExtrudeKey = fourCC("BLip");
 
 struct HandleScene {
     explicit HandleScene(std::unique_ptr<StandaloneHostAdapter> adapter = nullptr)
-        : host(200, 100, std::move(adapter)), window(host.adapter.get()) {
+        : host(200, 100, std::move(adapter)), window(host.adapter.get(), host.general) {
         control = new ExtrudeInPreviewControl(&window, kExtrudeKey, kBacklight);
         control->setParent(&page);
         window.preview->addItem(control);

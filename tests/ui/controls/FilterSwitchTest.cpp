@@ -48,6 +48,7 @@ struct Switcher {
         : host(300, 400, std::move(adapter)) {
         window.resize(300, 100);
         control = new FilterSwitchControl(kFiMO, "Effect", "Choose the effect you would like to use");
+        control->attach(host.context());
         control->setParent(&window);
         control->resize(280, 70);
         window.show();

@@ -40,7 +40,7 @@ TEST(InPreviewGeometryTest, ZoomImageAndBoundsFromTheHost) {
     test::ControlsHost host(200, 100);
     EXPECT_EQ(0.0001, previewZoom(nullptr));
     EXPECT_FALSE(previewHasImage(nullptr));
-    test::FakeFilterWindow window(host.adapter.get());
+    test::FakeFilterWindow window(host.adapter.get(), host.general);
     window.setZoom(2);
     EXPECT_EQ(2.0, previewZoom(&window));
     EXPECT_TRUE(previewHasImage(&window));
@@ -79,7 +79,7 @@ public:
 
 TEST(InPreviewGrabPointTest, SizeOnTheScreenAndTheDragOffset) {
     test::ControlsHost host(200, 100);
-    test::FakeFilterWindow window(host.adapter.get());
+    test::FakeFilterWindow window(host.adapter.get(), host.general);
     ProbeControl control(&window);
     window.preview->addItem(&control);
     control.addGrabPointsToScene();
@@ -121,7 +121,7 @@ TEST(InPreviewGrabPointTest, SizeOnTheScreenAndTheDragOffset) {
 
 TEST(InPreviewGrabPointTest, ThreeLooksAndNothingWhileInactive) {
     test::ControlsHost host(200, 100);
-    test::FakeFilterWindow window(host.adapter.get());
+    test::FakeFilterWindow window(host.adapter.get(), host.general);
     ProbeControl control(&window);
     window.preview->addItem(&control);
     control.addGrabPointsToScene();
@@ -154,7 +154,7 @@ TEST(InPreviewOwnershipTest, EitherTheControlOrTheSceneMayGoFirst) {
     test::ControlsHost host(200, 100);
     {
         // The panel (and with it the control) first: its items leave the scene.
-        test::FakeFilterWindow window(host.adapter.get());
+        test::FakeFilterWindow window(host.adapter.get(), host.general);
         auto* control = new ProbeControl(&window);
         window.preview->addItem(control);
         control->addGrabPointsToScene();
@@ -164,7 +164,7 @@ TEST(InPreviewOwnershipTest, EitherTheControlOrTheSceneMayGoFirst) {
     }
     {
         // The scene first: the control and its handle stay alive, out of any scene.
-        auto window = std::make_unique<test::FakeFilterWindow>(host.adapter.get());
+        auto window = std::make_unique<test::FakeFilterWindow>(host.adapter.get(), host.general);
         QWidget page;
         auto* control = new ProbeControl(window.get());
         control->setParent(&page);
@@ -185,7 +185,7 @@ TEST(InPreviewOwnershipTest, EitherTheControlOrTheSceneMayGoFirst) {
 
 TEST(GrabPointSetTest, AFirstPointKeepsItsId) {
     test::ControlsHost host(200, 100);
-    test::FakeFilterWindow window(host.adapter.get());
+    test::FakeFilterWindow window(host.adapter.get(), host.general);
     InPreviewGrabPoint a(3, &window, kMode, nullptr), b(3, &window, kMode, nullptr);
     GrabPointSet set;
     EXPECT_TRUE(set.isEmpty());

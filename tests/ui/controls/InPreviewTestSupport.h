@@ -18,8 +18,8 @@ namespace lustrane::test {
 class FakeFilterWindow : public QObject {
     Q_OBJECT
 public:
-    explicit FakeFilterWindow(IHostAdapter* host) {
-        preview = new Preview(this, host);
+    FakeFilterWindow(IHostAdapter* host, GeneralFilter* general) {
+        preview = new Preview(this, host, general);
         view = new QGraphicsView(preview);
         view->setFrameStyle(0);
         view->resize(500, 400);

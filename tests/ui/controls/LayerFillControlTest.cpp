@@ -138,6 +138,7 @@ TEST(LayerFillControlTest, PushedValuesShowWithoutEmitting) {
         SCOPED_TRACE(c.name);
         ControlsHost host(300, 400, c.alpha ? std::make_unique<AlphaHost>() : nullptr);
         std::unique_ptr<LayerFillControl> f = gaps();
+        f->attach(host.context());
         ProtocolLog log(f.get());
         f->SetValueWithKey(kLayerFillKey, c.value);
         EXPECT_EQ(log.sequence(), "");
@@ -183,6 +184,7 @@ TEST(LayerFillControlTest, PushedValuesShowWithoutEmitting) {
 TEST(LayerFillControlTest, EachClickOrPickIsOneChangeAndOneUndoStep) {
     ControlsHost host(300, 400, std::make_unique<AlphaHost>());
     std::unique_ptr<LayerFillControl> f = gaps();
+    f->attach(host.context());
     f->show();
     ProtocolLog log(f.get());
 

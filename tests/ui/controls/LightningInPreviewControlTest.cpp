@@ -29,7 +29,7 @@ public:
 
 struct BoltScene {
     explicit BoltScene(Rect mask = Rect(100, 50, 300, 250))
-        : host(400, 300, std::make_unique<BoltMaskAdapter>(mask)), window(host.adapter.get()) {
+        : host(400, 300, std::make_unique<BoltMaskAdapter>(mask)), window(host.adapter.get(), host.general) {
         control = new LightningInPreviewControl(&window, kLightningKey);
         control->setParent(&page);
         window.preview->addItem(control);

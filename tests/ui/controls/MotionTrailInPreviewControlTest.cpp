@@ -27,8 +27,9 @@ const QString kTrailAdaptive = QString::number(ScaledValue::kAdaptive);
 
 // 1000 x 800 without a selection rectangle: the trail begins at (499.5, 399.5).
 struct TrailScene {
-    TrailScene() : host(1000, 800), window(host.adapter.get()) {
+    TrailScene() : host(1000, 800), window(host.adapter.get(), host.general) {
         control = new MotionTrailInPreviewControl(&window, kTrailKey);
+        control->attach(host.context());
         control->setParent(&page);
         window.preview->addItem(control);
         emit window.FilterModeChanged(MotionTrailFilter::kCode);

@@ -25,6 +25,7 @@ TEST(ScalerTest, AModeSwitchKeepsTheSizeOnTheImage) {
     ControlsHost host(300, 400);
     MultiModeSliderControl control(kScalerKey, sizeSettings(),
                                    std::make_shared<ModeBasedSliderScaler>(kScalerKey));
+    control.attach(host.context());
     ProtocolLog log(&control);
     control.SetValueWithKey(kScalerKey, QStringLiteral("10 1179869540"));
     EXPECT_TRUE(log.events.isEmpty());
@@ -68,6 +69,8 @@ TEST(ScalerTest, EachScalerMeasuresItsOwnReference) {
     ModeBasedSliderScaler mode(kScalerKey);
     SelectionBasedSliderScaler selection(kScalerKey);
     ModeAndSelectionDimensionBasedSliderScaler width(kScalerKey, 0), height(kScalerKey, 1);
+    for (SliderScaler* scaler : std::initializer_list<SliderScaler*>{&mode, &selection, &width, &height})
+        scaler->setHost(host.adapter.get());
     EXPECT_NEAR(50.0, mode.convert(10, kAdaptive, kFixed), 1e-5);
     EXPECT_NEAR(50.0, selection.convert(10, kAdaptive, kFixed), 1e-5);
     EXPECT_NEAR(30.0, width.convert(10, kAdaptive, kFixed), 1e-5);
@@ -77,9 +80,16 @@ TEST(ScalerTest, EachScalerMeasuresItsOwnReference) {
 
     // Without an image the number is handed back as it is.
     ControlsHost empty(0, 0);
-    EXPECT_EQ(10.0, ModeBasedSliderScaler(kScalerKey).convert(10, kAdaptive, kFixed));
-    EXPECT_EQ(10.0, ModeAndSelectionDimensionBasedSliderScaler(kScalerKey, 0).convert(10, kAdaptive, kFixed));
-    EXPECT_EQ(50.0, SelectionBasedSliderScaler(kScalerKey).convert(10, kFixed, kAdaptive));
+    ModeBasedSliderScaler emptyMode(kScalerKey);
+    ModeAndSelectionDimensionBasedSliderScaler emptyWidth(kScalerKey, 0);
+    SelectionBasedSliderScaler emptySelection(kScalerKey);
+    for (SliderScaler* scaler : std::initializer_list<SliderScaler*>{&emptyMode, &emptyWidth, &emptySelection})
+        scaler->setHost(empty.adapter.get());
+    EXPECT_EQ(10.0, emptyMode.convert(10, kAdaptive, kFixed));
+    EXPECT_EQ(10.0, emptyWidth.convert(10, kAdaptive, kFixed));
+    EXPECT_EQ(50.0, emptySelection.convert(10, kFixed, kAdaptive));
+    // A scaler given no host hands every number back too.
+    EXPECT_EQ(10.0, SelectionBasedSliderScaler(kScalerKey).convert(10, kFixed, kAdaptive));
 }
 
 // A standalone host whose selection rectangle can be changed.
@@ -96,6 +106,7 @@ TEST(ScalerTest, TheDistanceScalerMeasuresAgainAfterTheImageOrSelectionChanged) 
 
     DistanceTransFormSliderScaler::clearCache();
     DistanceTransFormSliderScaler scaler(kScalerKey);
+    scaler.setHost(host);
     const int before = DistanceTransFormSliderScaler::measurementCount();
     EXPECT_EQ(10.0, scaler.convert(10, kAdaptive, kAdaptive));
     EXPECT_EQ(before, DistanceTransFormSliderScaler::measurementCount()) << "same modes measure nothing";

@@ -29,7 +29,7 @@ public:
 
 // Bounds (0, 0, 100, 200) inside a 400 x 400 image.
 struct ShadowScene {
-    ShadowScene() : host(400, 400, std::make_unique<ShadowMaskAdapter>()), window(host.adapter.get()) {
+    ShadowScene() : host(400, 400, std::make_unique<ShadowMaskAdapter>()), window(host.adapter.get(), host.general) {
         control = new ShadowInPreviewControl(&window, kShadowKey);
         control->setParent(&page);
         window.preview->addItem(control);

@@ -23,8 +23,9 @@ const QString kStarAdaptive = QString::number(ScaledValue::kAdaptive);
 
 // 600 x 800: a diagonal of 1000 pixels, centre (299.5, 399.5).
 struct StarScene {
-    StarScene() : host(600, 800), window(host.adapter.get()) {
+    StarScene() : host(600, 800), window(host.adapter.get(), host.general) {
         control = new StarInPreviewControl(&window, kStarKey);
+        control->attach(host.context());
         control->setParent(&page);
         window.preview->addItem(control);
         emit window.FilterModeChanged(StarFilter::kCode);

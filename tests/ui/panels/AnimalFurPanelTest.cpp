@@ -196,7 +196,7 @@ TEST_F(AnimalFurPanel, ScalingModeSwitchReRangesTheSizesAndShowsTheTip) {
             const ScaledValue before = parseScaledValue(general->currentParameters().value(s.key).toString());
             const ValueRange range = mode.code == codes::FixedScaling ? s.fixed : s.adaptive;
             expected[s.key] =
-                qBound(range.low, ModeBasedSliderScaler(s.key).convert(before.value, before.mode, mode.code),
+                qBound(range.low, sizeScaler(s.key).convert(before.value, before.mode, mode.code),
                        range.high);
         }
         control<RadioGroupControl>(kAnimalFur, keys::ScalingMode)->button(mode.code)->click();

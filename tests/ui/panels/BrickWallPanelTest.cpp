@@ -128,7 +128,7 @@ TEST_F(BrickWallPanel, ScalingModeSwitchReRangesAndConvertsTheSizes) {
             const ScaledValue before = parseScaledValue(general->currentParameters().value(s.key).toString());
             const ValueRange range = fixedMode ? s.fixed : s.adaptive;
             expected[s.key] =
-                qBound(range.low, ModeBasedSliderScaler(s.key).convert(before.value, before.mode, mode.code),
+                qBound(range.low, sizeScaler(s.key).convert(before.value, before.mode, mode.code),
                        range.high);
         }
         control<RadioGroupControl>(kBrickWall, keys::ScalingMode)->button(mode.code)->click();

@@ -94,7 +94,7 @@ protected:
                 const ScaledValue before = parseScaledValue(current(s.key).toString());
                 const ValueRange range = fixedMode ? s.fixed : s.adaptive;
                 expected.push_back(qBound(
-                    range.low, ModeBasedSliderScaler(s.key).convert(before.value, before.mode, mode.code),
+                    range.low, sizeScaler(s.key).convert(before.value, before.mode, mode.code),
                     range.high));
             }
             control<RadioGroupControl>(m_code, keys::ScalingMode)->button(mode.code)->click();

@@ -86,7 +86,7 @@ protected:
                 const ScaledValue before = parseScaledValue(current(s.key).toString());
                 const ValueRange range = fixed ? s.fixed : s.adaptive;
                 expected[s.key] =
-                    qBound(range.low, ModeBasedSliderScaler(s.key).convert(before.value, before.mode, mode),
+                    qBound(range.low, sizeScaler(s.key).convert(before.value, before.mode, mode),
                            range.high);
             }
             clickButton(keys::ScalingMode, mode);

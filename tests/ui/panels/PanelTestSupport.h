@@ -3,6 +3,7 @@
 #include "tests/ui/panels/PanelDump.h"
 #include "tests/ui/window/WindowTestSupport.h"
 
+#include "ui/controls/widgets/SliderScaler.h"
 #include "ui/panels/SubFilterUI.h"
 
 namespace lustrane::test {
@@ -22,6 +23,12 @@ protected:
     }
     // As a control reports an edit.
     void change(std::int32_t key, const QVariant& value) { window->OnUIParameterChanged(key, value); }
+    // A size scaler of the key over the window's picture, as the panels' sliders are given.
+    ModeBasedSliderScaler sizeScaler(std::int32_t key) {
+        ModeBasedSliderScaler scaler(key);
+        scaler.setHost(adapter.get());
+        return scaler;
+    }
 };
 
 // Compares a pane's dump with its golden file; LUSTRANE_WRITE_GOLDEN=1 rewrites the file.

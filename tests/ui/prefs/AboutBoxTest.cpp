@@ -119,11 +119,11 @@ protected:
 TEST_F(PrefsLook, DialogInBothFormsAndTheAboutBox) {
     QSettings().setValue("NotificationDismiss/NotificationTip", true);
     {
-        PreferencesDialog plain;
+        PreferencesDialog plain(host->general);
         shoot(plain, "preferences");
     }
     {
-        LustranePreferencesDialog product;
+        LustranePreferencesDialog product(host->general);
         product.ReadSettings();
         shoot(product, "preferences-product");
     }

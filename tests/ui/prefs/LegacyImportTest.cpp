@@ -65,7 +65,7 @@ TEST_F(LegacyImportTest, ATableOfOldFilesConvertsAndTheReportNamesEach) {
 
     const int countedBefore = uiUsageCounts().value("ImportedSettings");
     QString report;
-    EXPECT_TRUE(importLegacyPresets("Clouds", report));
+    EXPECT_TRUE(importLegacyPresets(host->general, "Clouds", report));
 
     EXPECT_EQ(seedOf(target + "Warm - Upgraded__Good.f1s"), 1);
     EXPECT_EQ(seedOf(target + "Upgraded__Bom.f1s"), 2);
@@ -93,7 +93,7 @@ TEST_F(LegacyImportTest, ATableOfOldFilesConvertsAndTheReportNamesEach) {
 
 TEST_F(LegacyImportTest, ItRunsOnceByItselfAndOnDemandAsOftenAsAsked) {
     writeFile(legacy + "Good.f1s", preset("Good", "", 1));
-    PreferencesDialog dialog;
+    PreferencesDialog dialog(host->general);
     QSignalSpy added(&dialog, &PreferencesDialog::newUserSettingsAdded);
     ASSERT_FALSE(QSettings().value("FilterDialog/User Settings Imported").toBool());
     dialog.doUpdate();

@@ -32,7 +32,7 @@ QString colorText(const ColorControl* control) {
 
 TEST_F(PreferencesDialogTest, EmptyStoreShowsTheDefaults) {
     QSettings().clear();
-    PreferencesDialog dialog;
+    PreferencesDialog dialog(host->general);
     EXPECT_EQ(dialog.speedSlider()->value(), 50);
     EXPECT_TRUE(dialog.progressivePreviewCheck()->isChecked());
     EXPECT_EQ(dialog.styleCombo()->currentIndex(), 0);
@@ -56,7 +56,7 @@ TEST_F(PreferencesDialogTest, EmptyStoreShowsTheDefaults) {
 TEST_F(PreferencesDialogTest, OkStoresEveryValueAndUntouchedOkStoresTheDefaults) {
     {
         QSettings().clear();
-        PreferencesDialog dialog;
+        PreferencesDialog dialog(host->general);
         QSignalSpy moved(&dialog, &PreferencesDialog::UserFolderPathChanged);
         dialog.OnOk();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -78,7 +78,7 @@ TEST_F(PreferencesDialogTest, OkStoresEveryValueAndUntouchedOkStoresTheDefaults)
     // Every control changed, then OK: each value lands under its key, and a second
     // dialog shows them back.
     QSettings().setValue("User Folder", userFolder);
-    PreferencesDialog dialog;
+    PreferencesDialog dialog(host->general);
     dialog.speedSlider()->setValue(10);
     dialog.jpegQualitySlider()->setValue(35);
     dialog.progressivePreviewCheck()->setChecked(false);
@@ -102,7 +102,7 @@ TEST_F(PreferencesDialogTest, OkStoresEveryValueAndUntouchedOkStoresTheDefaults)
     EXPECT_EQ(s.value("FilterDialog/AnalyticsEnabled").toBool(), true);
     EXPECT_EQ(s.value("User Folder").toString(), userFolder);
 
-    PreferencesDialog again;
+    PreferencesDialog again(host->general);
     EXPECT_EQ(again.speedSlider()->value(), 10);
     EXPECT_EQ(again.jpegQualitySlider()->value(), 35);
     EXPECT_FALSE(again.progressivePreviewCheck()->isChecked());
@@ -123,7 +123,7 @@ TEST_F(PreferencesDialogTest, CancelLeavesTheStoreByteIdentical) {
     const QByteArray before = storeBytes();
     ASSERT_FALSE(before.isEmpty());
     for (const bool escape : {false, true}) {
-        PreferencesDialog dialog;
+        PreferencesDialog dialog(host->general);
         dialog.speedSlider()->setValue(3);
         dialog.styleCombo()->setCurrentIndex(3);
         dialog.statisticsCheck()->setChecked(false);
@@ -159,14 +159,14 @@ TEST_F(PreferencesDialogTest, StoredValuesOutsideTheirRangesAreShownAndStoredSaf
     for (const Case& c : cases) {
         QSettings().clear();
         QSettings().setValue(c.key, c.stored);
-        PreferencesDialog dialog;
+        PreferencesDialog dialog(host->general);
         dialog.OnOk();
         EXPECT_EQ(QSettings().value(c.key).toString(), c.storedBack) << c.key;
     }
     // Typed sizes are clamped to 2..30 when committed; an emptied box keeps its value.
     for (const auto& typed : {std::make_pair("1", 2), std::make_pair("", 8)}) {
         QSettings().clear();
-        PreferencesDialog dialog;
+        PreferencesDialog dialog(host->general);
         dialog.gridSizeEdit()->setText(typed.first);
         dialog.OnOk();
         EXPECT_EQ(QSettings().value("FilterDialog/Preview Checkerboard Size").toInt(), typed.second)
@@ -191,7 +191,7 @@ TEST_F(PreferencesDialogTest, StatisticsSwitchedOffDeletesTheQueueOnlyWhenTheKey
         if (c.stored.isValid())
             QSettings().setValue("FilterDialog/AnalyticsEnabled", c.stored);
         deletions = 0;
-        PreferencesDialog dialog;
+        PreferencesDialog dialog(host->general);
         dialog.statisticsCheck()->setChecked(c.ticked);
         dialog.OnOk();
         EXPECT_EQ(QSettings().value("FilterDialog/AnalyticsEnabled"), c.storedAfter)
@@ -203,7 +203,7 @@ TEST_F(PreferencesDialogTest, StatisticsSwitchedOffDeletesTheQueueOnlyWhenTheKey
 
 TEST_F(PreferencesDialogTest, NotificationResetActsAtOnceAndSurvivesCancel) {
     QSettings().setValue("NotificationDismiss/NotificationWarning", true);
-    PreferencesDialog dialog;
+    PreferencesDialog dialog(host->general);
     EXPECT_TRUE(dialog.resetNotificationsButton()->isEnabled());
     EXPECT_EQ(dialog.notificationsLabel()->text(), "Reset dismissal of all notifications.");
     dialog.resetNotificationsButton()->click();
@@ -223,7 +223,7 @@ TEST_F(PreferencesDialogTest, ChosenFolderIsCutBeforeTheCompanyNameAndDefaultRes
         {"/data/shared/Vantroke/Lustrane 7", "/data/shared/"},
         {"/data/vantroke/x/VANTROKE/Lustrane 7", "/data/vantroke/x/"},
     };
-    PreferencesDialog dialog;
+    PreferencesDialog dialog(host->general);
     for (const Case& c : cases) {
         questions.chosenFolder = c.chosen;
         dialog.OnChangeUserFolder();
@@ -240,7 +240,7 @@ TEST_F(PreferencesDialogTest, ChosenFolderIsCutBeforeTheCompanyNameAndDefaultRes
 }
 
 TEST_F(PreferencesDialogTest, LearnMoreOpensOnlyASecurePageAndSaysWhenItCannot) {
-    PreferencesDialog dialog;
+    PreferencesDialog dialog(host->general);
     // No site configured: nothing is opened.
     dialog.OnLearnMore();
     EXPECT_TRUE(questions.opened.isEmpty());
@@ -264,7 +264,7 @@ TEST_F(PreferencesDialogTest, LearnMoreOpensOnlyASecurePageAndSaysWhenItCannot) 
 }
 
 TEST_F(PreferencesDialogTest, SwatchesAndResetToDefault) {
-    PreferencesDialog dialog;
+    PreferencesDialog dialog(host->general);
     const QImage grid = dialog.styleCombo()->itemIcon(0).pixmap(24, 24).toImage();
     ASSERT_EQ(grid.size(), QSize(24, 24));
     EXPECT_EQ(dialog.styleCombo()->iconSize(), QSize(24, 24));
@@ -306,7 +306,7 @@ TEST_F(PreferencesDialogTest, OutputLayerFormStoresTheChosenButton) {
         QSettings().setValue("FilterDialog/Lustrane/Use Progressive Preview", true);
         if (c.stored.isValid())
             QSettings().setValue("FilterDialog/Output On New Layer", c.stored);
-        LustranePreferencesDialog dialog;
+        LustranePreferencesDialog dialog(host->general);
         dialog.ReadSettings();
         dialog.show();
         EXPECT_TRUE(dialog.outputLayerButton(c.shown)->isChecked()) << c.shown;
@@ -320,7 +320,7 @@ TEST_F(PreferencesDialogTest, OutputLayerFormStoresTheChosenButton) {
         EXPECT_EQ(QSettings().value("FilterDialog/Lustrane/Use Progressive Preview").toBool(), false);
     }
     // Grid order: Off, own layer, duplicate.
-    LustranePreferencesDialog dialog;
+    LustranePreferencesDialog dialog(host->general);
     auto* grid = qobject_cast<QGridLayout*>(dialog.outputLayerButton(0)->parentWidget()->layout());
     ASSERT_TRUE(grid);
     const int order[] = {0, 2, 1};
@@ -329,7 +329,7 @@ TEST_F(PreferencesDialogTest, OutputLayerFormStoresTheChosenButton) {
     EXPECT_EQ(dialog.outputLayerButton(0)->text(), "Off");
     QSettings().setValue("FilterDialog/Output On New Layer", 0);
     const QByteArray bytes = storeBytes();
-    LustranePreferencesDialog cancelled;
+    LustranePreferencesDialog cancelled(host->general);
     cancelled.ReadSettings();
     cancelled.outputLayerButton(2)->setChecked(true);
     cancelled.reject();

@@ -88,7 +88,7 @@ TEST_F(UserFolderMoveTest, CopyOnlyWhenTheUserSaysSoAndNeverTouchTheOldFolder) {
     for (const Case& c : cases) {
         QDir(newRoot).removeRecursively();
         QSettings().setValue("User Folder", userFolder);
-        PreferencesDialog dialog;
+        PreferencesDialog dialog(host->general);
         QSignalSpy announced(&dialog, &PreferencesDialog::UserFolderPathChanged);
         questions.copyAnswers = {c.answer};
         questions.asked.clear();
@@ -135,7 +135,7 @@ TEST_F(UserFolderMoveTest, ExistingFilesAskBeforeTheyAreReplaced) {
         for (const char* name : {"Mine", "Other", "Third"})
             writeFile(newSettings + "/Lustrane/Clouds/" + name + ".f1s", "theirs");
         QSettings().setValue("User Folder", userFolder);
-        PreferencesDialog dialog;
+        PreferencesDialog dialog(host->general);
         questions.copyAnswers = {FolderCopyAnswer::Copy};
         questions.replaceAnswers = c.answers;
         questions.asked.clear();
@@ -166,7 +166,7 @@ TEST_F(UserFolderMoveTest, RefusedTargetsKeepTheOldFolderAndSayWhy) {
     };
     for (const Case& c : cases) {
         QSettings().setValue("User Folder", userFolder);
-        PreferencesDialog dialog;
+        PreferencesDialog dialog(host->general);
         QSignalSpy announced(&dialog, &PreferencesDialog::UserFolderPathChanged);
         questions.copyAnswers = {FolderCopyAnswer::Copy};
         questions.warnings.clear();

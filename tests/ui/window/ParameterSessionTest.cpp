@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-TEST_F(ParameterSessionTest, EachEditIsSaidOnceAfterTheMapAndTheHostHoldIt) {
+TEST_F(ParameterSessionTest, EachEditIsSaidOnceAfterTheMapHoldsItAndTheHostIsLeftToTheBatch) {
     struct Heard {
         int key;
         int value, inMap, withHost;
@@ -55,12 +55,13 @@ TEST_F(ParameterSessionTest, EachEditIsSaidOnceAfterTheMapAndTheHostHoldIt) {
         heard.append({k, v.toInt(), value(), stored()});
     });
     const int v = value() + 3;
+    const int before = stored();
     session.change(key, v);
     ASSERT_EQ(heard.size(), 1);
     EXPECT_EQ(heard[0].key, key);
     EXPECT_EQ(heard[0].value, v);
     EXPECT_EQ(heard[0].inMap, v);
-    EXPECT_EQ(heard[0].withHost, v);
+    EXPECT_EQ(heard[0].withHost, before) << "the image's own setting is written on a switch or OK";
 
     // The way back: each key once, in ascending order. A control's echo is said, but it
     // writes nothing and marks nothing.
@@ -78,9 +79,17 @@ TEST_F(ParameterSessionTest, EachEditIsSaidOnceAfterTheMapAndTheHostHoldIt) {
     ASSERT_EQ(heard.size(), 1);
     EXPECT_EQ(heard[0].value, v + 50);
     EXPECT_EQ(value(), v);
-    EXPECT_EQ(stored(), v);
+    EXPECT_EQ(stored(), before);
     EXPECT_FALSE(session.isModified());
     EXPECT_FALSE(session.copying());
+
+    // When the image's setting is due, the session says so once, with the map.
+    QList<int> due;
+    QObject::connect(&session, &ParameterSession::imageSettingDue,
+                     [&](const ParameterMap& setting) { due.append(setting.value(key).toInt()); });
+    session.storeForCurrentImage();
+    EXPECT_EQ(due, QList<int>{v});
+    EXPECT_EQ(stored(), before);
 }
 
 TEST_F(ParameterSessionTest, TheFirstEditMarksTheSettingModifiedAndLeavesItsPresetOnce) {
@@ -126,7 +135,6 @@ TEST_F(ParameterSessionTest, UndoAndRedoBringBackEachStepsModifiedFlagOnce) {
     session.undo();
     session.undo();
     EXPECT_EQ(value(), opening);
-    EXPECT_EQ(stored(), opening);
     EXPECT_FALSE(session.isModified()) << "loading clears the flag; the step's own comes back";
     EXPECT_FALSE(filterMarksModified());
     ASSERT_EQ(restored.count(), 2);
@@ -171,4 +179,19 @@ TEST_F(ParameterSessionTest, NoStepIsRecordedWhileAStepIsRestoredOrTheControlsAr
     session.redo();
     EXPECT_EQ(value(), opening + 1);
     EXPECT_EQ(session.stepCount(), 2);
+}
+
+TEST_F(ParameterSessionTest, SnapshotsStayAsTheyWereAndEachChangeGivesANewerOne) {
+    const SettingSnapshotPtr first = session.snapshot();
+    EXPECT_EQ(session.snapshot(), first) << "no change, no new snapshot";
+    const int opening = value();
+    session.change(key, opening + 4);
+    const SettingSnapshotPtr second = session.snapshot();
+    EXPECT_GT(second->version, first->version);
+    EXPECT_EQ(first->setting.value(key).toInt(), opening);
+    EXPECT_EQ(second->setting.value(key).toInt(), opening + 4);
+    // A map changed outside the session (a loaded preset) is a newer snapshot too.
+    session.map().insert(key, opening + 9);
+    EXPECT_GT(session.snapshot()->version, second->version);
+    EXPECT_EQ(second->setting.value(key).toInt(), opening + 4);
 }

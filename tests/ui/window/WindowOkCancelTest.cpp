@@ -11,6 +11,7 @@
 #include "ui/window/NotificationPanel.h"
 
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -37,6 +38,16 @@ QByteArray decoded(const QString& path) {
                      rowBytes);
     return bytes;
 }
+
+// Counts the writes of each image's setting.
+class CountingAdapter : public StandaloneHostAdapter {
+public:
+    void setImageSettings(int id, const ParameterMap& settings) override {
+        ++writes[id];
+        StandaloneHostAdapter::setImageSettings(id, settings);
+    }
+    QMap<int, int> writes;
+};
 
 // lustrane7 -no-ui "-s:<setting>" over the file, with the presets under appData.
 int renderWithProgram(const QString& file, const QString& setting, const QString& appData,
@@ -75,7 +86,6 @@ TEST_F(WindowOkCancel, BatchOfTwoRendersAsTheProgramWithEachImagesSetting) {
     const int changed = opening.value(key).toInt() + 3;
     window->OnUIParameterChanged(key, changed);
     EXPECT_EQ(adapter->imageSettings(adapter->imageIDs().at(0)).value(key), opening.value(key));
-    EXPECT_EQ(adapter->imageSettings(adapter->imageIDs().at(1)).value(key).toInt(), changed);
 
     // The changed setting as a preset, so the program can be given it by name.
     const QString appData = folder() + "/common";
@@ -90,6 +100,8 @@ TEST_F(WindowOkCancel, BatchOfTwoRendersAsTheProgramWithEachImagesSetting) {
     window->OnOk();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(window->closedAsCancel(), 0);
+    // OK writes the current image's setting.
+    EXPECT_EQ(adapter->imageSettings(adapter->imageIDs().at(1)).value(key).toInt(), changed);
     ASSERT_EQ(renderAccepted(), 0) << renderLog.toStdString();
 
     const QString firstReference = copySample("landscape.jpg", "reference1.jpg");
@@ -321,4 +333,41 @@ TEST_F(WindowOkCancel, StripThumbnailsReadEachFileOnce) {
     ASSERT_TRUE(waitFor([&] { return window->thumbnailsIdle(); }));
     EXPECT_TRUE(window->unreadableFiles().isEmpty());
     EXPECT_NE(stripPicture(window->batchStrip(), 1), bricks);
+}
+
+// Edits stay in the window; the image's own setting is written once, when the window
+// leaves the image for another or for OK.
+TEST_F(WindowOkCancel, AnImagesSettingIsWrittenOnceOnASwitchAndOnOk) {
+    auto counting = std::make_unique<CountingAdapter>();
+    CountingAdapter* host = counting.get();
+    open({copySample("landscape.jpg"), copySample("landscape.jpg", "second.jpg")}, "Brick Wall",
+         std::move(counting));
+    const int key = intKeyOfEffect();
+    ASSERT_NE(key, 0);
+    const int first = adapter->imageIDs().at(0), second = adapter->imageIDs().at(1);
+    // Each image alone selected in turn, so that no edit goes to the other one.
+    for (int row : {1, 0}) {
+        window->batchStrip()->GotoIndex(row, QItemSelectionModel::ClearAndSelect, true, false, false);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(adapter->currentImageIndex(), first);
+    const int opening = general->currentParameters().value(key).toInt();
+    host->writes.clear();
+    for (int step = 1; step <= 3; ++step)
+        window->OnUIParameterChanged(key, opening + step);
+    EXPECT_EQ(host->writes.value(first), 0) << "no write per edit";
+
+    window->batchStrip()->GotoIndex(1, QItemSelectionModel::ClearAndSelect, true, false, false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(adapter->currentImageIndex(), second);
+    EXPECT_EQ(host->writes.value(first), 1);
+    EXPECT_EQ(adapter->imageSettings(first).value(key).toInt(), opening + 3);
+    window->OnUIParameterChanged(key, opening + 7);
+    window->OnUIParameterChanged(key, opening + 8);
+    EXPECT_EQ(host->writes.value(second), 0);
+
+    window->OnOk();
+    EXPECT_EQ(host->writes.value(second), 1);
+    EXPECT_EQ(host->writes.value(first), 1);
+    EXPECT_EQ(adapter->imageSettings(second).value(key).toInt(), opening + 8);
 }

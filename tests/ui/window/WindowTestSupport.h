@@ -92,8 +92,9 @@ protected:
     QString folder() const { return m_dir.path(); }
 
     // Opens the window over the files, with the setting of that name first when given.
-    void open(const QStringList& files, const QString& setting = QString()) {
-        adapter = std::make_unique<StandaloneHostAdapter>();
+    void open(const QStringList& files, const QString& setting = QString(),
+              std::unique_ptr<StandaloneHostAdapter> custom = nullptr) {
+        adapter = custom ? std::move(custom) : std::make_unique<StandaloneHostAdapter>();
         adapter->addFiles(files);
         service = createGeneralFilter(adapter.get(), 0);
         general = dynamic_cast<GeneralFilter*>(service);

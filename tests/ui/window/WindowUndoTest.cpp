@@ -116,6 +116,6 @@ TEST_F(WindowUndo, FirstChangeMarksModifiedOnceAndClearsTheTrees) {
     EXPECT_TRUE(window->windowTitle().contains(" (modified) [")) << window->windowTitle().toStdString();
     edit(current() + 1, false);
     EXPECT_EQ(uiUsageCounts().value("ParamModified"), 1);
-    // The host keeps the current image's map in step.
-    EXPECT_EQ(adapter->imageSettings(adapter->currentImageIndex()).value(key).toInt(), current());
+    // The image's own setting is written when the window leaves it (another image, OK), not per edit.
+    EXPECT_NE(adapter->imageSettings(adapter->currentImageIndex()).value(key).toInt(), current());
 }

@@ -1,7 +1,5 @@
 #include "ui/controls/widgets/ParameterControl.h"
 
-#include "filter/GeneralFilter.h"
-#include "render/IHostAdapter.h"
 
 #include <cmath>
 
@@ -71,9 +69,10 @@ bool readPushedBool(const QVariant& value, bool& out) {
     return false;
 }
 
-IHostAdapter* currentHostAdapter() {
-    GeneralFilter* general = currentGeneralFilter();
-    return general ? dynamic_cast<IHostAdapter*>(general->hostAdapter()) : nullptr;
+void ParameterControl::attach(const ControlContext& context) {
+    takeContext(context);
+    for (ParameterControl* inner : findChildren<ParameterControl*>())
+        inner->takeContext(context);
 }
 
 } // namespace lustrane

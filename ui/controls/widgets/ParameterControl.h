@@ -1,13 +1,13 @@
 #pragma once
 
+#include "ui/controls/widgets/ControlContext.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
 
 namespace lustrane {
-
-class IHostAdapter;
 
 // The base of every widget that edits effect parameters. The window pushes each value of
 // its parameter map in by SetValueWithKey (a control shows its own keys and ignores the
@@ -21,6 +21,11 @@ public:
 
     virtual QVector<int> GetKeys() = 0;
 
+    // The window (or the control's maker) hands over the picture's host and the filter
+    // service once the control is made; the controls inside it take the same.
+    void attach(const ControlContext& context);
+    const ControlContext& context() const { return m_context; }
+
 public slots:
     virtual void SetValueWithKey(int key, QVariant value) = 0;
 
@@ -32,14 +37,15 @@ signals:
 
 protected:
     void reportUnreadable(int key, const QVariant& value);
+    // A control that reads the picture when it gets its context does so here.
+    virtual void takeContext(const ControlContext& context) { m_context = context; }
+
+    ControlContext m_context;
 };
 
 // Strict readings of a pushed value; false when it does not hold one.
 bool readPushedInt(const QVariant& value, int& out);
 bool readPushedDouble(const QVariant& value, double& out);
 bool readPushedBool(const QVariant& value, bool& out);
-
-// The host adapter of the current filter service object, or null.
-IHostAdapter* currentHostAdapter();
 
 } // namespace lustrane

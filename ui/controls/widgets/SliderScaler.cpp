@@ -6,7 +6,6 @@
 #include "render/IHostAdapter.h"
 #include "render/ParameterScaleFactor.h"
 #include "renderkit/shading/MaximumDiskTransform.h"
-#include "ui/controls/widgets/ParameterControl.h"
 
 #include <QCryptographicHash>
 
@@ -76,7 +75,7 @@ QByteArray digestOf(const VTImageBuffer* mask) {
 } // namespace
 
 double ModeBasedSliderScaler::convert(double value, int from, int to) {
-    IHostAdapter* host = currentHostAdapter();
+    IHostAdapter* host = m_host;
     if (!host || host->currentImageIndex() == -1)
         return value;
     const Rect bounds = host->currentWholeImageBounds();
@@ -91,7 +90,7 @@ double ModeBasedSliderScaler::convert(double value, int from, int to) {
 }
 
 double SelectionBasedSliderScaler::convert(double value, int from, int to) {
-    IHostAdapter* host = currentHostAdapter();
+    IHostAdapter* host = m_host;
     if (!host)
         return value;
     Rect r = host->currentMaskRect();
@@ -106,7 +105,7 @@ double SelectionBasedSliderScaler::convert(double value, int from, int to) {
 }
 
 double ModeAndSelectionDimensionBasedSliderScaler::convert(double value, int from, int to) {
-    IHostAdapter* host = currentHostAdapter();
+    IHostAdapter* host = m_host;
     if (!host || host->currentImageIndex() == -1)
         return value;
     const Rect r = host->currentMaskRect();
@@ -124,7 +123,7 @@ double ModeAndSelectionDimensionBasedSliderScaler::convert(double value, int fro
 double DistanceTransFormSliderScaler::convert(double value, int from, int to) {
     if (from == to)
         return value;
-    IHostAdapter* host = currentHostAdapter();
+    IHostAdapter* host = m_host;
     if (!host)
         return value;
     const Rect whole = host->currentWholeImageBounds();

@@ -6,9 +6,12 @@
 
 namespace lustrane {
 
+class IHostAdapter;
+
 // Re-expresses a size when the effect's scaling mode changes ('FSad' percent of a
-// reference length, 'FSfx' pixels). Each scaler asks the current host adapter for what it
-// measures at the moment of conversion and keeps nothing of it.
+// reference length, 'FSfx' pixels). Each scaler asks the host it was given (by its slider,
+// once the window hands the slider over) for what it measures at the moment of conversion
+// and keeps nothing of it; without a host a number stays as it is.
 class SliderScaler {
 public:
     explicit SliderScaler(int key) : m_key(key) {}
@@ -16,9 +19,11 @@ public:
     // The number that gives the same size in mode to as value does in mode from.
     virtual double convert(double value, int from, int to) = 0;
     int key() const { return m_key; }
+    void setHost(IHostAdapter* host) { m_host = host; }
 
 protected:
     int m_key;
+    IHostAdapter* m_host = nullptr;
 };
 
 // Percent of the whole image's diagonal.

@@ -37,8 +37,8 @@ namespace {
 const char* const kComponentIdKey = "Color Picker Component Id";
 
 // The host's own conversion when there is one, else the process-wide hook.
-void hostConvert(int from, const std::uint16_t* in, int to, std::uint16_t* out) {
-    if (IHostAdapter* host = currentHostAdapter())
+void hostConvert(IHostAdapter* host, int from, const std::uint16_t* in, int to, std::uint16_t* out) {
+    if (host)
         host->convertColor(from, in, to, out);
     else
         convertColor(from, in, to, out);
@@ -173,9 +173,10 @@ void VTColorShowLabel::dropEvent(QDropEvent* event) {
 
 // --- VTColorShower ---
 
-VTColorShower::VTColorShower(QWidget* parent, const VTColor& initial) : QWidget(parent), m_parent(parent) {
-    GeneralFilter* general = currentGeneralFilter();
-    IHostAdapter* host = currentHostAdapter();
+VTColorShower::VTColorShower(QWidget* parent, const VTColor& initial, const ControlContext& context)
+    : QWidget(parent), m_host(context.host), m_parent(parent) {
+    const GeneralFilter* general = context.general;
+    IHostAdapter* host = context.host;
     m_cmykShown =
         host && !host->isBatchCapable() && general && general->filter() && general->filter()->supportsCMYK();
     m_currentColor = toQColor(initial);
@@ -296,7 +297,7 @@ void VTColorShower::refreshCmyk() {
     const std::uint16_t in[4] = {std::uint16_t(m_currentColor.red()), std::uint16_t(m_currentColor.green()),
                                  std::uint16_t(m_currentColor.blue()), 255};
     std::uint16_t out[4] = {0, 0, 0, 0};
-    hostConvert(VTColor::RGB, in, VTColor::CMYK, out);
+    hostConvert(m_host, VTColor::RGB, in, VTColor::CMYK, out);
     for (int i = 0; i < 4; ++i)
         setQuietly(cmyk[i], percentOf(255.0 - double(std::int16_t(out[i])), 255));
 }
@@ -369,7 +370,7 @@ void VTColorShower::CMYKEdited() {
         in[i] = std::uint16_t(std::int16_t(m_cmykValues[i]));
     std::uint16_t out[4] = {std::uint16_t(m_currentColor.red()), std::uint16_t(m_currentColor.green()),
                             std::uint16_t(m_currentColor.blue()), 255};
-    hostConvert(VTColor::CMYK, in, VTColor::RGB, out);
+    hostConvert(m_host, VTColor::CMYK, in, VTColor::RGB, out);
     m_currentColor.setRgb(out[0] & 0xff, out[1] & 0xff, out[2] & 0xff, 255);
     refreshRgb();
     refreshHsb();
@@ -429,7 +430,8 @@ void VTColorShower::currentColorRequested() {
 
 // --- VTColorDialog ---
 
-VTColorDialog::VTColorDialog(const VTColor& initial, QWidget* parent) : QDialog(parent) {
+VTColorDialog::VTColorDialog(const VTColor& initial, QWidget* parent, const ControlContext& context)
+    : QDialog(parent) {
     qRegisterMetaType<VTColorComponentValue>();
     qRegisterMetaType<DominantComponentId>();
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -451,7 +453,7 @@ VTColorDialog::VTColorDialog(const VTColor& initial, QWidget* parent) : QDialog(
     left->addWidget(m_strip);
     left->addStretch();
     top->addLayout(left);
-    m_panel = new VTColorShower(this, initial);
+    m_panel = new VTColorShower(this, initial, context);
 
     connect(m_strip, &VTColorLuminancePicker::newColor, m_panel, &VTColorShower::setColor);
     connect(m_panel, &VTColorShower::DominantColorComponentChanged, m_field,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filter/values/VTColor.h"
+#include "ui/controls/widgets/ControlContext.h"
 #include "ui/controls/widgets/VTColorPickers.h"
 
 #include <QDialog>
@@ -77,7 +78,8 @@ private:
 class VTColorShower : public QWidget {
     Q_OBJECT
 public:
-    VTColorShower(QWidget* parent, const VTColor& initial);
+    // The context's host converts colours and tells whether CMYK is shown (an editor's).
+    VTColorShower(QWidget* parent, const VTColor& initial, const ControlContext& context = {});
 
     void setVTColor(const VTColor& color);
     void retranslateLabels();
@@ -128,6 +130,7 @@ private:
     QRadioButton* m_radios[6] = {};
     VTColorShowLabel* m_swatch;
     bool m_cmykIsSource = false;
+    IHostAdapter* m_host;
     QWidget* m_parent;
     bool m_cmykShown = false;
     int m_dominantComponent = HSV_V;
@@ -137,7 +140,7 @@ private:
 class VTColorDialog : public QDialog {
     Q_OBJECT
 public:
-    VTColorDialog(const VTColor& initial, QWidget* parent = nullptr);
+    VTColorDialog(const VTColor& initial, QWidget* parent = nullptr, const ControlContext& context = {});
 
     // Runs the dialog; the chosen colour, or the initial one when it was rejected.
     VTColor getColor();

@@ -50,7 +50,7 @@ void LightningUI::OnParameterChanged(int key, const QVariant& value) {
     if (key != LightningFilter::kPoints)
         return;
     // The setting previews are rendered over the current parameters, bolt ends included.
-    const GeneralFilter* filter = currentGeneralFilter();
+    const GeneralFilter* filter = window() ? window()->controlContext().general : nullptr;
     if (!filter)
         return;
     const QVariant mode = filter->currentParameters().value(keys::FilterMode);

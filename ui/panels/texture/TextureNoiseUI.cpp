@@ -47,7 +47,7 @@ void TextureNoiseUI::BuildControls() {
     if (container && container->tabs()->count() > 0)
         m_basicPage = qobject_cast<TabWidget*>(container->tabs()->widget(0));
     // Set once, from the picture current while the controls are built.
-    IHostAdapter* host = currentHostAdapter();
+    IHostAdapter* host = window() ? window()->controlContext().host : nullptr;
     const int image = host ? host->currentImageIndex() : -1;
     if (ParameterControl* opacity = controlFor(TextureNoiseFilter::kOpacityNoise))
         opacity->setEnabled(host && image >= 0 && host->imageHasAlpha(image));
@@ -57,7 +57,7 @@ void TextureNoiseUI::OnParameterChanged(int key, const QVariant& value) {
     SubFilterUI::OnParameterChanged(key, value);
     if (key != keys::FilterMode || value.toInt() != TextureNoiseFilter::kCode || !m_basicPage)
         return;
-    IHostAdapter* host = currentHostAdapter();
+    IHostAdapter* host = window() ? window()->controlContext().host : nullptr;
     m_basicPage->setEnabled(!host || host->pixelFormat(nullptr).mode != PixelFormat::kModeCMYK);
 }
 
