@@ -15,6 +15,7 @@
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
+#include "image/math/StableMath.h"
 #include "renderkit/progress/PartProgress.h"
 #include "renderkit/smoothing/WindowFilters.h"
 
@@ -59,7 +60,7 @@ template <class S> void fillInStrips(SingleChannelImage<S>& image, S value) {
 
 // x^p; the default stretch gives p = 1, where x itself is what pow returns, without its cost per pixel.
 double powerOf(double x, double p) {
-    return p == 1.0 ? x : std::pow(x, p);
+    return p == 1.0 ? x : stablePow(x, p);
 }
 
 // partCount 0 spreads the lines over the pool, 1 keeps them on this thread.

@@ -1,5 +1,6 @@
 #include "renderkit/shading/RipplesShading.h"
 
+#include "image/math/StableMath.h"
 #include "image/simd/CpuLevel.h"
 #include "renderkit/progress/RowProgress.h"
 #include "renderkit/reflection/MapSampling.h"
@@ -166,7 +167,7 @@ TileShading<S>::TileShading(const RipplesShading<S>& r_, const Rect& tile)
         renderer = std::make_unique<ReflectionMapRenderer<double>>(
             1.0, *r.map, sf, source.bounds(), source.bounds(), r.maxHeight, heights, 1.0);
     if (!sf.hasAlpha && light.exponent > 0.0 && light.intensity != 0.0)
-        faintBelow = std::pow(faintOpacity / std::fabs(light.intensity), 1.0 / light.exponent) * (1.0 - 1e-6);
+        faintBelow = stablePow(faintOpacity / std::fabs(light.intensity), 1.0 / light.exponent) * (1.0 - 1e-6);
 }
 
 template <class S>
@@ -222,7 +223,7 @@ void TileShading<S>::shade(std::int32_t x, std::int32_t y, const double* up, con
     if (highlightReflection(sx, sy, q, light, reflected) &&
         !(reflected <= faintBelow && faintHighlightKeepsLevels(k.colorSamples(), highlight.colorSamples(),
                                                                sf.colourChannels, faintOpacity, full)))
-        layOverWithAlpha(k, highlight, light.intensity * double(std::pow(reflected, light.exponent)));
+        layOverWithAlpha(k, highlight, light.intensity * double(stablePow(reflected, light.exponent)));
 
     int top[Pixel<S>::kMaxSamples];
     for (int c = 0; c < sf.colourChannels; ++c)
