@@ -53,10 +53,6 @@ double exactWave(const RippleWaveTerms& t, double r) {
 
 #define LUSTRANE_AVX2 __attribute__((target("avx2")))
 
-LUSTRANE_AVX2 inline __m256d absAvx2(__m256d v) {
-    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
-}
-
 namespace avx2 {
 using L = simd::Avx2Lanes;
 #define LUSTRANE_LANES LUSTRANE_AVX2
@@ -65,8 +61,8 @@ using L = simd::Avx2Lanes;
 } // namespace avx2
 
 LUSTRANE_AVX2 inline __m256d distanceAvx2(__m256d dx, __m256d dy) {
-    dx = absAvx2(dx);
-    dy = absAvx2(dy);
+    dx = simd::Avx2Lanes::absolute(dx);
+    dy = simd::Avx2Lanes::absolute(dy);
     // x < y ? y : x, and the other.
     const __m256d less = _mm256_cmp_pd(dx, dy, _CMP_LT_OQ);
     const __m256d ax = _mm256_blendv_pd(dx, dy, less);
@@ -103,10 +99,12 @@ LUSTRANE_AVX2 inline Lanes wavesAvx2(const RippleWaveTerms& t, __m256d px, __m25
     const __m256d atZero = _mm256_cmp_pd(xr, zero, _CMP_EQ_OQ);
     const __m256d normal = _mm256_and_pd(_mm256_cmp_pd(xr, _mm256_set1_pd(DBL_MIN), _CMP_GE_OQ),
                                          _mm256_cmp_pd(xr, _mm256_set1_pd(DBL_MAX), _CMP_LE_OQ));
-    const __m256d power = _mm256_andnot_pd(atZero, avx2::fixedExp(_mm256_mul_pd(_mm256_set1_pd(0.8), avx2::fixedLog(xr))));
+    const __m256d power =
+        _mm256_andnot_pd(atZero, avx2::fixedExp(_mm256_mul_pd(_mm256_set1_pd(0.8), avx2::fixedLog(xr))));
     const __m256d phase =
         _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(t.kLambda), power), _mm256_set1_pd(t.omegaT));
-    const __m256d reached = _mm256_cmp_pd(absAvx2(phase), _mm256_set1_pd(kLargestPhase), _CMP_LE_OQ);
+    const __m256d reached =
+        _mm256_cmp_pd(simd::Avx2Lanes::absolute(phase), _mm256_set1_pd(kLargestPhase), _CMP_LE_OQ);
     const __m256d ring = _mm256_sub_pd(r, _mm256_set1_pd(t.ringRadius));
     const __m256d fade =
         _mm256_xor_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(ring, ring), _mm256_set1_pd(t.packetScale)),
@@ -168,16 +166,6 @@ LUSTRANE_AVX2 std::int32_t addRowAvx2(const RippleWaveTerms& t, std::int32_t x0,
 #define LUSTRANE_AVX512 __attribute__((target("avx512f")))
 #endif
 
-LUSTRANE_AVX512 inline __m512d absAvx512(__m512d v) {
-    return _mm512_castsi512_pd(
-        _mm512_andnot_si512(_mm512_castpd_si512(_mm512_set1_pd(-0.0)), _mm512_castpd_si512(v)));
-}
-
-LUSTRANE_AVX512 inline __m512d negatedAvx512(__m512d v) {
-    return _mm512_castsi512_pd(
-        _mm512_xor_si512(_mm512_castpd_si512(v), _mm512_castpd_si512(_mm512_set1_pd(-0.0))));
-}
-
 namespace avx512 {
 using L = simd::Avx512Lanes;
 #define LUSTRANE_LANES LUSTRANE_AVX512
@@ -186,8 +174,8 @@ using L = simd::Avx512Lanes;
 } // namespace avx512
 
 LUSTRANE_AVX512 inline __m512d distanceAvx512(__m512d dx, __m512d dy) {
-    dx = absAvx512(dx);
-    dy = absAvx512(dy);
+    dx = simd::Avx512Lanes::absolute(dx);
+    dy = simd::Avx512Lanes::absolute(dy);
     const __mmask8 less = _mm512_cmp_pd_mask(dx, dy, _CMP_LT_OQ);
     const __m512d ax = _mm512_mask_blend_pd(less, dx, dy);
     const __m512d ay = _mm512_mask_blend_pd(less, dy, dx);
@@ -221,15 +209,16 @@ LUSTRANE_AVX512 inline WideLanes wavesAvx512(const RippleWaveTerms& t, __m512d p
     const __mmask8 atZero = _mm512_cmp_pd_mask(xr, _mm512_setzero_pd(), _CMP_EQ_OQ);
     const __mmask8 normal = _mm512_cmp_pd_mask(xr, _mm512_set1_pd(DBL_MIN), _CMP_GE_OQ) &
                             _mm512_cmp_pd_mask(xr, _mm512_set1_pd(DBL_MAX), _CMP_LE_OQ);
-    const __m512d power =
-        _mm512_maskz_mov_pd(__mmask8(~atZero), avx512::fixedExp(_mm512_mul_pd(_mm512_set1_pd(0.8), avx512::fixedLog(xr))));
+    const __m512d power = _mm512_maskz_mov_pd(
+        __mmask8(~atZero), avx512::fixedExp(_mm512_mul_pd(_mm512_set1_pd(0.8), avx512::fixedLog(xr))));
     const __m512d phase =
         _mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(t.kLambda), power), _mm512_set1_pd(t.omegaT));
-    const __mmask8 reached = _mm512_cmp_pd_mask(absAvx512(phase), _mm512_set1_pd(kLargestPhase), _CMP_LE_OQ);
+    const __mmask8 reached =
+        _mm512_cmp_pd_mask(simd::Avx512Lanes::absolute(phase), _mm512_set1_pd(kLargestPhase), _CMP_LE_OQ);
     const __m512d ring = _mm512_sub_pd(r, _mm512_set1_pd(t.ringRadius));
-    const __m512d fade =
-        negatedAvx512(_mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(ring, ring), _mm512_set1_pd(t.packetScale)),
-                                    _mm512_mul_pd(_mm512_mul_pd(r, r), _mm512_set1_pd(t.decayScale))));
+    const __m512d fade = simd::Avx512Lanes::negated(
+        _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(ring, ring), _mm512_set1_pd(t.packetScale)),
+                      _mm512_mul_pd(_mm512_mul_pd(r, r), _mm512_set1_pd(t.decayScale))));
     const __mmask8 faded = _mm512_cmp_pd_mask(fade, _mm512_set1_pd(kFadeFloor), _CMP_LT_OQ);
     const __m512d envelope = _mm512_maskz_mov_pd(__mmask8(~faded), avx512::fixedExp(fade));
     return WideLanes{_mm512_mul_pd(avx512::fixedCos(phase), envelope), r, int((atZero | normal) & reached)};

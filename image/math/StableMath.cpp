@@ -46,7 +46,6 @@ double cosOfReduced(double r, double lo) {
     return w + (((1.0 - w) - half) + (z * z * p - r * lo));
 }
 
-
 // A value as an unevaluated sum hi + lo, |lo| at most half an ulp of hi.
 struct Pair {
     double hi, lo;
@@ -79,7 +78,9 @@ double fromBits(std::uint64_t u) {
 }
 
 // 2ⁿ for a normal exponent n.
-double twoTo(int n) { return fromBits(std::uint64_t(n + 1023) << 52); }
+double twoTo(int n) {
+    return fromBits(std::uint64_t(n + 1023) << 52);
+}
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -252,7 +253,8 @@ double expOf(double x, double xlo) {
     const double kd = (x * k32ByLn2 + kShift) - kShift;
     const long long k = static_cast<long long>(kd);
     const double r = ((x - kd * kLn2By32Hi) - kd * kLn2By32Lo) + xlo;
-    const double p = r + r * r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0)))));
+    const double p =
+        r + r * r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0)))));
     const int j = int(k & 31);
     const int n = int((k - j) / 32);
     const Pair t = kExp2[j];
@@ -291,7 +293,8 @@ LogReduced logReduced(double x) {
 
 // ln(1 + t) − t + t²/2, to t⁹.
 double logTail(double t) {
-    return t * t * t * (1.0 / 3.0 - t * (0.25 - t * (0.2 - t * (1.0 / 6.0 - t * (1.0 / 7.0 - t * (0.125 - t / 9.0))))));
+    return t * t * t *
+           (1.0 / 3.0 - t * (0.25 - t * (0.2 - t * (1.0 / 6.0 - t * (1.0 / 7.0 - t * (0.125 - t / 9.0))))));
 }
 
 // ln x as a pair, t carried as a pair too, for pow's 2⁻⁶⁴ or so.
@@ -338,12 +341,36 @@ Pair atanRatio(double y, double x) {
     const Pair thd = twoProduct(th, d.hi);
     const double tl = (((n.hi - thd.hi) - thd.lo) + n.lo - th * dl) / d.hi;
     const double z = th * th;
-    const double tail = th * z *
+    const double tail =
+        th * z *
         (-1.0 / 3.0 +
          z * (0.2 + z * (-1.0 / 7.0 + z * (1.0 / 9.0 + z * (-1.0 / 11.0 + z * (1.0 / 13.0 - z / 15.0))))));
     const Pair a = kAtanOfCentre[j];
     const Pair s = twoSum(a.hi, th);
     return {s.hi, s.lo + (a.lo + tl + tail)};
+}
+
+// atan(y/x) as atanRatio, in plain doubles: within 2⁻⁵⁰ or so, for the float forms.
+double roughAtanRatio(double y, double x) {
+    const int j = int((y / x) * 8.0 + 0.5);
+    const double c = j * 0.125;
+    const double t = (y - c * x) / (x + c * y);
+    const double z = t * t;
+    const double tail =
+        t * z *
+        (-1.0 / 3.0 +
+         z * (0.2 + z * (-1.0 / 7.0 + z * (1.0 / 9.0 + z * (-1.0 / 11.0 + z * (1.0 / 13.0 - z / 15.0))))));
+    const Pair a = kAtanOfCentre[j];
+    return a.hi + (t + (a.lo + tail));
+}
+
+// atan2 for finite, non-zero y and x of float range.
+double roughAtan2(double y, double x) {
+    const double ay = std::fabs(y), ax = std::fabs(x);
+    double t = ay <= ax ? roughAtanRatio(ay, ax) : kHalfPi.hi - (roughAtanRatio(ax, ay) - kHalfPi.lo);
+    if (x < 0.0)
+        t = kPi.hi - (t - kPi.lo);
+    return std::copysign(t, y);
 }
 
 // c − v for pairs, rounded.
@@ -445,7 +472,9 @@ double stableTan(double x) {
     return q.quadrant & 1 ? -c / s : s / c;
 }
 
-double stableExp(double x) { return expOf(x, 0.0); }
+double stableExp(double x) {
+    return expOf(x, 0.0);
+}
 
 double stableLog(double x) {
     if (!(x > 0.0) || std::isinf(x))
@@ -577,12 +606,13 @@ double stableSinh(double x) {
     if (a < 1.0) { // the series to x¹⁷, where e^a − e^−a would cancel
         const double z = x * x;
         return x + x * z *
-            (1.0 / 6.0 +
-             z * (1.0 / 120.0 +
-                  z * (1.0 / 5040.0 +
-                       z * (1.0 / 362880.0 +
-                            z * (1.0 / 39916800.0 +
-                                 z * (1.0 / 6227020800.0 + z * (1.0 / 1307674368000.0 + z / 355687428096000.0)))))));
+                       (1.0 / 6.0 +
+                        z * (1.0 / 120.0 +
+                             z * (1.0 / 5040.0 +
+                                  z * (1.0 / 362880.0 +
+                                       z * (1.0 / 39916800.0 +
+                                            z * (1.0 / 6227020800.0 +
+                                                 z * (1.0 / 1307674368000.0 + z / 355687428096000.0)))))));
     }
     if (a > 709.0)
         return std::copysign(expOf(a - kLn2Hi, -kLn2Lo), x);
@@ -613,6 +643,40 @@ double stableAcosh(double x) {
         return stableLog(2.0 * x - 1.0 / (x + std::sqrt(x * x - 1.0)));
     const double t = x - 1.0;
     return std::log1p(t + std::sqrt(2.0 * t + t * t));
+}
+
+float stableLog(float x) {
+    const double d = x;
+    return d > 0.0 && !std::isinf(d) ? float(roughLogOf(d)) : float(stableLog(d));
+}
+
+float stableAtan(float x) {
+    const double a = std::fabs(double(x));
+    if (!(a < kInf) || a < 0x1p-28)
+        return float(stableAtan(double(x)));
+    const double t = a <= 1.0 ? roughAtanRatio(a, 1.0) : kHalfPi.hi - (roughAtanRatio(1.0, a) - kHalfPi.lo);
+    return float(std::copysign(t, double(x)));
+}
+
+float stableAtan2(float y, float x) {
+    const double dy = y, dx = x;
+    if (!(std::fabs(dy) < kInf && std::fabs(dx) < kInf) || dy == 0.0 || dx == 0.0)
+        return float(stableAtan2(dy, dx));
+    return float(roughAtan2(dy, dx));
+}
+
+float stableAcos(float x) {
+    const double d = x;
+    if (!(std::fabs(d) < 1.0) || d == 0.0)
+        return float(stableAcos(d));
+    return float(roughAtan2(std::sqrt((1.0 - d) * (1.0 + d)), d));
+}
+
+float stableAsin(float x) {
+    const double d = x;
+    if (!(std::fabs(d) < 1.0) || d == 0.0)
+        return float(stableAsin(d));
+    return float(roughAtan2(d, std::sqrt((1.0 - d) * (1.0 + d))));
 }
 
 } // namespace lustrane

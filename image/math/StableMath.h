@@ -31,15 +31,26 @@ double stableCosh(double x);
 double stableAsinh(double x);
 double stableAcosh(double x);
 
-// Float forms, as <cmath> has them: the double result rounded once to float.
-inline float stableSin(float x) { return float(stableSin(double(x))); }
-inline float stableCos(float x) { return float(stableCos(double(x))); }
-inline float stableTan(float x) { return float(stableTan(double(x))); }
-inline float stableExp(float x) { return float(stableExp(double(x))); }
-inline float stableLog(float x) { return float(stableLog(double(x))); }
-float stablePow(float x, float y); // within a float's rounding, faster than the double form
-inline float stableAtan(float x) { return float(stableAtan(double(x))); }
-inline float stableAtan2(float y, float x) { return float(stableAtan2(double(y), double(x))); }
+// Float forms, as <cmath> has them: a double result rounded once to float. Those declared here
+// without a body work in plain doubles, far within a float's ulp, and cost less than the double forms.
+inline float stableSin(float x) {
+    return float(stableSin(double(x)));
+}
+inline float stableCos(float x) {
+    return float(stableCos(double(x)));
+}
+inline float stableTan(float x) {
+    return float(stableTan(double(x)));
+}
+inline float stableExp(float x) {
+    return float(stableExp(double(x)));
+}
+float stableLog(float x);
+float stablePow(float x, float y);
+float stableAtan(float x);
+float stableAtan2(float y, float x);
+float stableAcos(float x);
+float stableAsin(float x);
 
 // Mixed or whole arguments go to double, as std::pow(float, double) does.
 template <class A, class B,

@@ -92,9 +92,8 @@ struct Avx2Lanes {
     LUSTRANE_LANES_AVX2 static I shiftRight(I a, int n) { return _mm256_srli_epi64(a, n); }
     LUSTRANE_LANES_AVX2 static I shiftLeft(I a, int n) { return _mm256_slli_epi64(a, n); }
     LUSTRANE_LANES_AVX2 static Mask anyBit(I a, I bits) {
-        return _mm256_castsi256_pd(
-            _mm256_xor_si256(_mm256_cmpeq_epi64(_mm256_and_si256(a, bits), _mm256_setzero_si256()),
-                             _mm256_set1_epi64x(-1)));
+        return _mm256_castsi256_pd(_mm256_xor_si256(
+            _mm256_cmpeq_epi64(_mm256_and_si256(a, bits), _mm256_setzero_si256()), _mm256_set1_epi64x(-1)));
     }
     LUSTRANE_LANES_AVX2 static D gather(const double* table, I index) {
         return _mm256_i64gather_pd(table, index, 8);

@@ -33,7 +33,9 @@ TEST(StableMath, SinCosWithinAnUlp) {
     std::uniform_real_distribution<double> turns(-40.0, 40.0), far(-99000.0, 99000.0);
     double worst = 0.0;
     for (int i = 0; i < 200000; ++i) {
-        const double x = i % 5 == 4 ? far(random) : i % 7 == 0 ? 1.5707963267948966 * (i % 61 - 30) : turns(random);
+        const double x = i % 5 == 4   ? far(random)
+                         : i % 7 == 0 ? 1.5707963267948966 * (i % 61 - 30)
+                                      : turns(random);
         double s, c;
         stableSinCos(x, s, c);
         worst = std::max({worst, ulpsFrom(s, sinl(x)), ulpsFrom(c, cosl(x))});
@@ -119,7 +121,8 @@ TEST(StableMath, EachFunctionWithinItsUlpsOverItsRanges) {
 // negative bases with whole powers; atan2 in every quadrant and for tiny and huge pairs.
 TEST(StableMath, PowAndAtan2WithinAnUlp) {
     std::mt19937_64 random(9);
-    std::uniform_real_distribution<double> base(0.0, 3.0), power(-40.0, 40.0), octave(-700.0, 700.0), unit(-1.0, 1.0);
+    std::uniform_real_distribution<double> base(0.0, 3.0), power(-40.0, 40.0), octave(-700.0, 700.0),
+        unit(-1.0, 1.0);
     double worstPow = 0.0, worstAtan2 = 0.0;
     for (int i = 0; i < 30000; ++i) {
         double x = base(random), y = power(random);
@@ -155,47 +158,87 @@ TEST(StableMath, EdgesAsTheCLibraryHasThem) {
         const char* what;
         double got, want;
     } cases[] = {
-        {"exp(-0)", stableExp(-0.0), 1.0},          {"exp(710)", stableExp(710.0), kInf},
-        {"exp(-746)", stableExp(-746.0), 0.0},      {"exp(-inf)", stableExp(-kInf), 0.0},
-        {"exp(nan)", stableExp(kNaN), kNaN},        {"exp(1)", stableExp(1.0), 2.718281828459045},
-        {"log(1)", stableLog(1.0), 0.0},            {"log(0)", stableLog(0.0), -kInf},
-        {"log(-0)", stableLog(-0.0), -kInf},        {"log(-1)", stableLog(-1.0), kNaN},
-        {"log(inf)", stableLog(kInf), kInf},        {"log(nan)", stableLog(kNaN), kNaN},
+        {"exp(-0)", stableExp(-0.0), 1.0},
+        {"exp(710)", stableExp(710.0), kInf},
+        {"exp(-746)", stableExp(-746.0), 0.0},
+        {"exp(-inf)", stableExp(-kInf), 0.0},
+        {"exp(nan)", stableExp(kNaN), kNaN},
+        {"exp(1)", stableExp(1.0), 2.718281828459045},
+        {"log(1)", stableLog(1.0), 0.0},
+        {"log(0)", stableLog(0.0), -kInf},
+        {"log(-0)", stableLog(-0.0), -kInf},
+        {"log(-1)", stableLog(-1.0), kNaN},
+        {"log(inf)", stableLog(kInf), kInf},
+        {"log(nan)", stableLog(kNaN), kNaN},
         {"log(min subnormal)", stableLog(4.9e-324), -744.4400719213812},
-        {"pow(x,0)", stablePow(kNaN, 0.0), 1.0},    {"pow(1,y)", stablePow(1.0, kNaN), 1.0},
-        {"pow(nan,2)", stablePow(kNaN, 2.0), kNaN}, {"pow(-8,1/3)", stablePow(-8.0, 1.0 / 3.0), kNaN},
-        {"pow(-2,3)", stablePow(-2.0, 3.0), -8.0},  {"pow(-2,-2)", stablePow(-2.0, -2.0), 0.25},
-        {"pow(-0,3)", stablePow(-0.0, 3.0), -0.0},  {"pow(-0,-3)", stablePow(-0.0, -3.0), -kInf},
-        {"pow(-0,2)", stablePow(-0.0, 2.0), 0.0},   {"pow(0,-0.5)", stablePow(0.0, -0.5), kInf},
-        {"pow(-1,inf)", stablePow(-1.0, kInf), 1.0}, {"pow(0.5,inf)", stablePow(0.5, kInf), 0.0},
-        {"pow(0.5,-inf)", stablePow(0.5, -kInf), kInf}, {"pow(2,inf)", stablePow(2.0, kInf), kInf},
-        {"pow(-inf,3)", stablePow(-kInf, 3.0), -kInf}, {"pow(-inf,-3)", stablePow(-kInf, -3.0), -0.0},
-        {"pow(-inf,2)", stablePow(-kInf, 2.0), kInf}, {"pow(inf,-1)", stablePow(kInf, -1.0), 0.0},
-        {"pow(10,400)", stablePow(10.0, 400.0), kInf}, {"pow(10,-400)", stablePow(10.0, -400.0), 0.0},
-        {"pow(-10,401)", stablePow(-10.0, 401.0), -kInf}, {"pow(2,-1074)", stablePow(2.0, -1074.0), 4.9e-324},
-        {"pow(4,0.5)", stablePow(4.0, 0.5), 2.0},   {"pow(10,2)", stablePow(10.0, 2.0), 100.0},
-        {"pow(10,3)", stablePow(10.0, 3.0), 1000.0}, {"pow(2,0.5)", stablePow(2.0, 0.5), std::sqrt(2.0)},
-        {"atan(-0)", stableAtan(-0.0), -0.0},       {"atan(inf)", stableAtan(kInf), halfPi},
-        {"atan(-inf)", stableAtan(-kInf), -halfPi}, {"atan(1)", stableAtan(1.0), pi / 4},
-        {"atan(nan)", stableAtan(kNaN), kNaN},      {"atan(1e-310)", stableAtan(1e-310), 1e-310},
-        {"atan2(0,-0)", stableAtan2(0.0, -0.0), pi}, {"atan2(-0,-0)", stableAtan2(-0.0, -0.0), -pi},
-        {"atan2(-0,0)", stableAtan2(-0.0, 0.0), -0.0}, {"atan2(-0,-1)", stableAtan2(-0.0, -1.0), -pi},
-        {"atan2(1,0)", stableAtan2(1.0, 0.0), halfPi}, {"atan2(-1,-0)", stableAtan2(-1.0, -0.0), -halfPi},
-        {"atan2(1,-inf)", stableAtan2(1.0, -kInf), pi}, {"atan2(-1,inf)", stableAtan2(-1.0, kInf), -0.0},
-        {"atan2(inf,inf)", stableAtan2(kInf, kInf), pi / 4}, {"atan2(-inf,-inf)", stableAtan2(-kInf, -kInf), -3 * pi / 4},
-        {"atan2(inf,1)", stableAtan2(kInf, 1.0), halfPi}, {"atan2(nan,1)", stableAtan2(kNaN, 1.0), kNaN},
-        {"atan2(-1,-1)", stableAtan2(-1.0, -1.0), -3 * pi / 4}, {"atan2(1e300,1e-300)", stableAtan2(1e300, 1e-300), halfPi},
-        {"acos(1)", stableAcos(1.0), 0.0},          {"acos(-1)", stableAcos(-1.0), pi},
-        {"acos(0)", stableAcos(0.0), halfPi},       {"acos(1.5)", stableAcos(1.5), kNaN},
-        {"asin(-0)", stableAsin(-0.0), -0.0},       {"asin(-1)", stableAsin(-1.0), -halfPi},
-        {"asin(nan)", stableAsin(kNaN), kNaN},      {"tan(-0)", stableTan(-0.0), -0.0},
-        {"sinh(-0)", stableSinh(-0.0), -0.0},       {"sinh(-inf)", stableSinh(-kInf), -kInf},
-        {"sinh(711)", stableSinh(711.0), kInf},     {"cosh(0)", stableCosh(0.0), 1.0},
-        {"cosh(-inf)", stableCosh(-kInf), kInf},    {"asinh(-0)", stableAsinh(-0.0), -0.0},
-        {"asinh(-inf)", stableAsinh(-kInf), -kInf}, {"acosh(1)", stableAcosh(1.0), 0.0},
-        {"acosh(0.5)", stableAcosh(0.5), kNaN},     {"acosh(inf)", stableAcosh(kInf), kInf},
-        {"powf(-2,3)", stablePow(-2.0f, 3.0f), -8.0}, {"powf(-0,-3)", stablePow(-0.0f, -3.0f), -kInf},
-        {"powf(-1,0.5)", stablePow(-1.0f, 0.5f), kNaN}, {"powf(10,39)", stablePow(10.0f, 39.0f), kInf},
+        {"pow(x,0)", stablePow(kNaN, 0.0), 1.0},
+        {"pow(1,y)", stablePow(1.0, kNaN), 1.0},
+        {"pow(nan,2)", stablePow(kNaN, 2.0), kNaN},
+        {"pow(-8,1/3)", stablePow(-8.0, 1.0 / 3.0), kNaN},
+        {"pow(-2,3)", stablePow(-2.0, 3.0), -8.0},
+        {"pow(-2,-2)", stablePow(-2.0, -2.0), 0.25},
+        {"pow(-0,3)", stablePow(-0.0, 3.0), -0.0},
+        {"pow(-0,-3)", stablePow(-0.0, -3.0), -kInf},
+        {"pow(-0,2)", stablePow(-0.0, 2.0), 0.0},
+        {"pow(0,-0.5)", stablePow(0.0, -0.5), kInf},
+        {"pow(-1,inf)", stablePow(-1.0, kInf), 1.0},
+        {"pow(0.5,inf)", stablePow(0.5, kInf), 0.0},
+        {"pow(0.5,-inf)", stablePow(0.5, -kInf), kInf},
+        {"pow(2,inf)", stablePow(2.0, kInf), kInf},
+        {"pow(-inf,3)", stablePow(-kInf, 3.0), -kInf},
+        {"pow(-inf,-3)", stablePow(-kInf, -3.0), -0.0},
+        {"pow(-inf,2)", stablePow(-kInf, 2.0), kInf},
+        {"pow(inf,-1)", stablePow(kInf, -1.0), 0.0},
+        {"pow(10,400)", stablePow(10.0, 400.0), kInf},
+        {"pow(10,-400)", stablePow(10.0, -400.0), 0.0},
+        {"pow(-10,401)", stablePow(-10.0, 401.0), -kInf},
+        {"pow(2,-1074)", stablePow(2.0, -1074.0), 4.9e-324},
+        {"pow(4,0.5)", stablePow(4.0, 0.5), 2.0},
+        {"pow(10,2)", stablePow(10.0, 2.0), 100.0},
+        {"pow(10,3)", stablePow(10.0, 3.0), 1000.0},
+        {"pow(2,0.5)", stablePow(2.0, 0.5), std::sqrt(2.0)},
+        {"atan(-0)", stableAtan(-0.0), -0.0},
+        {"atan(inf)", stableAtan(kInf), halfPi},
+        {"atan(-inf)", stableAtan(-kInf), -halfPi},
+        {"atan(1)", stableAtan(1.0), pi / 4},
+        {"atan(nan)", stableAtan(kNaN), kNaN},
+        {"atan(1e-310)", stableAtan(1e-310), 1e-310},
+        {"atan2(0,-0)", stableAtan2(0.0, -0.0), pi},
+        {"atan2(-0,-0)", stableAtan2(-0.0, -0.0), -pi},
+        {"atan2(-0,0)", stableAtan2(-0.0, 0.0), -0.0},
+        {"atan2(-0,-1)", stableAtan2(-0.0, -1.0), -pi},
+        {"atan2(1,0)", stableAtan2(1.0, 0.0), halfPi},
+        {"atan2(-1,-0)", stableAtan2(-1.0, -0.0), -halfPi},
+        {"atan2(1,-inf)", stableAtan2(1.0, -kInf), pi},
+        {"atan2(-1,inf)", stableAtan2(-1.0, kInf), -0.0},
+        {"atan2(inf,inf)", stableAtan2(kInf, kInf), pi / 4},
+        {"atan2(-inf,-inf)", stableAtan2(-kInf, -kInf), -3 * pi / 4},
+        {"atan2(inf,1)", stableAtan2(kInf, 1.0), halfPi},
+        {"atan2(nan,1)", stableAtan2(kNaN, 1.0), kNaN},
+        {"atan2(-1,-1)", stableAtan2(-1.0, -1.0), -3 * pi / 4},
+        {"atan2(1e300,1e-300)", stableAtan2(1e300, 1e-300), halfPi},
+        {"acos(1)", stableAcos(1.0), 0.0},
+        {"acos(-1)", stableAcos(-1.0), pi},
+        {"acos(0)", stableAcos(0.0), halfPi},
+        {"acos(1.5)", stableAcos(1.5), kNaN},
+        {"asin(-0)", stableAsin(-0.0), -0.0},
+        {"asin(-1)", stableAsin(-1.0), -halfPi},
+        {"asin(nan)", stableAsin(kNaN), kNaN},
+        {"tan(-0)", stableTan(-0.0), -0.0},
+        {"sinh(-0)", stableSinh(-0.0), -0.0},
+        {"sinh(-inf)", stableSinh(-kInf), -kInf},
+        {"sinh(711)", stableSinh(711.0), kInf},
+        {"cosh(0)", stableCosh(0.0), 1.0},
+        {"cosh(-inf)", stableCosh(-kInf), kInf},
+        {"asinh(-0)", stableAsinh(-0.0), -0.0},
+        {"asinh(-inf)", stableAsinh(-kInf), -kInf},
+        {"acosh(1)", stableAcosh(1.0), 0.0},
+        {"acosh(0.5)", stableAcosh(0.5), kNaN},
+        {"acosh(inf)", stableAcosh(kInf), kInf},
+        {"powf(-2,3)", stablePow(-2.0f, 3.0f), -8.0},
+        {"powf(-0,-3)", stablePow(-0.0f, -3.0f), -kInf},
+        {"powf(-1,0.5)", stablePow(-1.0f, 0.5f), kNaN},
+        {"powf(10,39)", stablePow(10.0f, 39.0f), kInf},
         {"expf", stableExp(-2.5f), double(float(stableExp(-2.5)))},
         {"atan2f", stableAtan2(0.3f, -0.7f), double(float(stableAtan2(double(0.3f), double(-0.7f))))},
     };
@@ -205,6 +248,55 @@ TEST(StableMath, EdgesAsTheCLibraryHasThem) {
     static_assert(std::is_same_v<decltype(stablePow(1.5f, 2.0)), double>);
     static_assert(std::is_same_v<decltype(stablePow(1.5f, 2.0f)), float>);
     static_assert(std::is_same_v<decltype(stablePow(2, 3)), double>);
+}
+
+// The float forms, rounded once from far within a float's ulp: as good as correctly rounded.
+TEST(StableMath, FloatFormsRoundOnceFromFarWithin) {
+    using F = float (*)(float);
+    using T = long double (*)(long double);
+    const struct {
+        const char* name;
+        F f;
+        T truth;
+        float lo, hi;
+    } ranges[] = {
+        {"logf", stableLog, logl, 1e-30f, 3.0f},   {"logf", stableLog, logl, 0.9f, 1e30f},
+        {"atanf", stableAtan, atanl, -4.0f, 4.0f}, {"atanf", stableAtan, atanl, -1e30f, 1e30f},
+        {"acosf", stableAcos, acosl, -1.0f, 1.0f}, {"asinf", stableAsin, asinl, -1.0f, 1.0f},
+        {"expf", stableExp, expl, -87.0f, 88.0f},  {"cosf", stableCos, cosl, -40.0f, 40.0f},
+    };
+    std::mt19937_64 random(11);
+    for (const auto& r : ranges) {
+        std::uniform_real_distribution<float> pick(r.lo, r.hi);
+        double worst = 0.0, at = 0.0;
+        for (int i = 0; i < 5000; ++i) {
+            const float x = pick(random);
+            const long double truth = r.truth(x);
+            const float t = float(truth);
+            const double ulp = double(std::nextafter(std::fabs(t), INFINITY) - std::fabs(t));
+            const double e = double(std::fabs((long double)r.f(x) - truth)) / ulp;
+            if (e > worst)
+                worst = e, at = x;
+        }
+        EXPECT_LE(worst, 0.501) << r.name << " at " << at;
+    }
+    std::uniform_real_distribution<float> unit(-3.0f, 3.0f);
+    double worst = 0.0;
+    for (int i = 0; i < 5000; ++i) {
+        const float y = unit(random), x = unit(random);
+        const long double truth = atan2l(y, x);
+        const double ulp =
+            double(std::nextafter(std::fabs(float(truth)), INFINITY) - std::fabs(float(truth)));
+        worst = std::max(worst, double(std::fabs((long double)stableAtan2(y, x) - truth)) / ulp);
+    }
+    EXPECT_LE(worst, 0.501) << "atan2f";
+    for (const float x : {0.0f, -0.0f, 1.0f, -1.0f, 2.0f, float(NAN), float(INFINITY), -float(INFINITY)}) {
+        EXPECT_TRUE(same(stableAcos(x), float(stableAcos(double(x))))) << "acosf " << x;
+        EXPECT_TRUE(same(stableAsin(x), float(stableAsin(double(x))))) << "asinf " << x;
+        EXPECT_TRUE(same(stableAtan(x), float(stableAtan(double(x))))) << "atanf " << x;
+        EXPECT_TRUE(same(stableLog(x), float(stableLog(double(x))))) << "logf " << x;
+        EXPECT_TRUE(same(stableAtan2(x, -0.0f), float(stableAtan2(double(x), -0.0)))) << "atan2f " << x;
+    }
 }
 
 } // namespace
