@@ -1,4 +1,5 @@
 #include "image/ColorMath.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +17,11 @@ double clamp01(double v) {
 }
 
 double srgbToLinear(double c) {
-    return c < 12.92 * kLinearJoin ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    return c < 12.92 * kLinearJoin ? c / 12.92 : stablePow((c + 0.055) / 1.055, 2.4);
 }
 
 double linearToSrgb(double c) {
-    return c < kLinearJoin ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+    return c < kLinearJoin ? 12.92 * c : 1.055 * stablePow(c, 1.0 / 2.4) - 0.055;
 }
 
 double labF(double t) {
@@ -99,7 +100,7 @@ Color3 srgbToLab(const Color3& rgb) {
 
 Color3 labToSrgb(const Color3& lab) {
     const double L = lab.x;
-    const double Y = L > kKappa * kEpsilon ? std::pow((L + 16.0) / 116.0, 3.0) : L / kKappa;
+    const double Y = L > kKappa * kEpsilon ? stablePow((L + 16.0) / 116.0, 3.0) : L / kKappa;
     const double fy = Y > kEpsilon ? (L + 16.0) / 116.0 : (kKappa * Y + 16.0) / 116.0;
     const double fx = lab.y / 500.0 + fy;
     const double fz = fy - lab.z / 200.0;

@@ -2,6 +2,7 @@
 
 #include "image/ParallelParts.h"
 #include "image/PixelOperations.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -523,7 +524,7 @@ KernelTable ImageResampler::kernelTable(int kind, const Rect& sourceRect, const 
             const double x = 4.0 * i / 9999.0;
             const double t = std::min(x, g) / g;
             const double l =
-                t == 0.0 ? 1.0 : 2.0 * std::sin(kPi * t) * std::sin(kPi * t / 2.0) / (kPi * kPi * t * t);
+                t == 0.0 ? 1.0 : 2.0 * stableSin(kPi * t) * stableSin(kPi * t / 2.0) / (kPi * kPi * t * t);
             table[i] = static_cast<float>(l) / static_cast<float>(g);
         }
         break;

@@ -1,4 +1,5 @@
 #include "image/RandomGenerator.h"
+#include "image/math/StableMath.h"
 
 #include <cmath>
 #include <ctime>
@@ -46,7 +47,7 @@ double RandomGenerator::gaussian(double mean, double deviation) {
         v = next() / kModulusD * 2.0 - 1.0;
         r = u * u + v * v;
     } while (!(r > 0.0 && r < 1.0));
-    const double f = std::sqrt(-2.0 * std::log(r) / r);
+    const double f = std::sqrt(-2.0 * stableLog(r) / r);
     // Kept unscaled so that the next call applies its own mean and deviation.
     m_spareGaussian = v * f;
     m_hasSpareGaussian = true;

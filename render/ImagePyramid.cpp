@@ -3,6 +3,7 @@
 #include "image/PixelOperations.h"
 
 #include <QDebug>
+#include "image/math/StableMath.h"
 #include "platform/CoreCount.h"
 #include <QtConcurrent>
 
@@ -16,7 +17,7 @@ namespace {
 constexpr float kLn2 = 0.6931472f;
 
 float log2Single(int side) {
-    return std::log(static_cast<float>(side)) / kLn2;
+    return stableLog(static_cast<float>(side)) / kLn2;
 }
 } // namespace
 

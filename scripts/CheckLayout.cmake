@@ -13,7 +13,10 @@
 #    come from the effects' headers, so the window holds no list of its own;
 #  - a file of ui/ other than the window's composition root (kGlobalReachToday) calls
 #    currentGeneralFilter() or currentHostAdapter(): controls, scalers and dialogs take what they
-#    need from the window (PanelHost) or their maker when they are made.
+#    need from the window (PanelHost) or their maker when they are made;
+#  - a file of pixel code (kPixelFolders) calls a C maths function whose last bit follows the
+#    processor (kVaryingMaths: the C library picks fused multiply-add variants by processor, or
+#    builds on one); pixel code calls image/math/StableMath's instead, the same bits everywhere.
 cmake_minimum_required(VERSION 3.25)
 
 # Lowest first: a folder may include the ones before it, never one after it.
@@ -26,7 +29,40 @@ set(kMaxFilesPerFolder 40)
 # root, where it receives it. Everything else in ui/ is handed what it needs.
 set(kGlobalReachToday ui/window/FilterWindow.cpp)
 
+# The product's pixels come from these folders; the processor must not move them.
+set(kPixelFolders effects renderkit image render)
+set(kVaryingMaths sin cos tan sincos asin acos atan atan2 sinh cosh tanh asinh acosh exp exp10 expm1 log log2
+    log10 pow lgamma tgamma)
+list(JOIN kVaryingMaths "|" varyingAlternatives)
+# A call, std:: or bare, of a varying function or its float form (exp2 varies in its float form
+# alone); not a member, nor another namespace's, nor a longer name.
+set(kVaryingCall "(^|[^A-Za-z0-9_.>:]|std::)((${varyingAlternatives})f?|exp2f)[ \t]*\\(")
+set(kStableMathFile image/math/StableMath.cpp) # beyond its range it hands back to the library
+
 include("${CMAKE_CURRENT_LIST_DIR}/FunctionLength.cmake")
+
+# Each call in text of a maths function whose last bit follows the processor, as "LINE: NAME",
+# comments aside.
+function(varying_calls text out)
+  set(found)
+  string(REGEX REPLACE "//[^\n]*" "" code "${text}")
+  if(code MATCHES "${kVaryingCall}")
+    # One list item a line: the list's own separators and brackets out of the way first.
+    string(REGEX REPLACE "[][;]" " " code "${code}")
+    string(REPLACE "\n" ";" lines "${code}")
+    set(number 0)
+    foreach(line IN LISTS lines)
+      math(EXPR number "${number} + 1")
+      string(REGEX MATCHALL "${kVaryingCall}" hits "${line}")
+      foreach(hit IN LISTS hits)
+        string(REGEX MATCH "[a-z0-9]+[ \t]*\\($" name "${hit}")
+        string(REGEX REPLACE "[ \t]*\\($" "" name "${name}")
+        list(APPEND found "${number}: ${name}")
+      endforeach()
+    endforeach()
+  endif()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
 
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "usage: cmake -DROOT=<source dir> -P CheckLayout.cmake")
@@ -98,6 +134,12 @@ foreach(folder IN LISTS folders)
     endif()
     if(folder STREQUAL "ui" AND text MATCHES "current(GeneralFilter|HostAdapter)\\(" AND NOT file IN_LIST kGlobalReachToday)
       finding("${file} reaches for the current filter service or host, which the window (PanelHost) hands over instead")
+    endif()
+    if(folder IN_LIST kPixelFolders AND NOT file STREQUAL kStableMathFile)
+      varying_calls("${text}" calls)
+      foreach(call IN LISTS calls)
+        finding("${file}:${call}(), whose last bit follows the processor: call image/math/StableMath's instead")
+      endforeach()
     endif()
 
     get_filename_component(fromDir "${file}" DIRECTORY)

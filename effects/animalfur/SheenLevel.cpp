@@ -1,4 +1,5 @@
 #include "effects/animalfur/SheenLevel.h"
+#include "image/math/StableMath.h"
 #include "image/simd/CpuLevel.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ void SheenLevel::prepare(double exponent, double lowest) {
     for (int i = 0; i <= kIntervals; ++i) {
         Knot& k = m_knots[std::size_t(i)];
         k.c = i == kIntervals ? 1.0 : lowest + i * step;
-        k.power = std::pow(k.c, exponent);
+        k.power = stablePow(k.c, exponent);
         k.tangent = exponent * k.power / k.c;
     }
     for (int i = 0; i < kIntervals; ++i) {
@@ -160,7 +161,7 @@ int SheenLevel::at(double b, double c, int full) const {
                 return high;
         }
     }
-    return levelOf(b, std::pow(c, m_exponent), full);
+    return levelOf(b, stablePow(c, m_exponent), full);
 }
 
 } // namespace lustrane

@@ -1,5 +1,6 @@
 #include "effects/animalfur/StrandPainter.h"
 
+#include "image/math/StableMath.h"
 #include "image/simd/CpuLevel.h"
 #include "renderkit/shading/PixelHelpers.h"
 
@@ -284,7 +285,7 @@ template <class T> void StrandPainter<T>::prepareRamps(std::size_t n) {
     m_sheenFloor = 0.0;
     if (lightIntensity > 0.0 && lightExponent > 0.0)
         m_sheenFloor =
-            std::pow(1.0 / (lightIntensity * SampleTraits<T>::full), 1.0 / lightExponent) * (1.0 - 1e-6);
+            stablePow(1.0 / (lightIntensity * SampleTraits<T>::full), 1.0 / lightExponent) * (1.0 - 1e-6);
     m_sheen.prepare(lightExponent, m_sheenFloor);
     m_ramps.resize(n);
     m_sheenStrengths.assign((n + 3) & ~std::size_t(3), 0.0);

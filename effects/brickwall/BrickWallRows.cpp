@@ -4,6 +4,7 @@
 #include "effects/frame/PixelHelpers.h"
 #include "image/PixelOperations.h"
 #include "image/RandomGenerator.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/NoiseRowAccumulator.h"
 
 #include <algorithm>
@@ -46,13 +47,13 @@ BrickWallRows<T>::BrickWallRows(const BrickWallSettings& st, const RenderContext
                   cx.inverseScale, st.seamless, m_tile, false),
       m_grain(cell(0.005, 0.005, m_profile.H, cx.inverseScale), st.detail / 500.0, st.seed, 0.5,
               cx.inverseScale, st.seamless, m_tile, false),
-      m_relief(cell(0.01, 0.01, m_profile.H, cx.inverseScale), 2 * std::pow(m_profile.H, 0.4), st.seed, 0.5,
+      m_relief(cell(0.01, 0.01, m_profile.H, cx.inverseScale), 2 * stablePow(m_profile.H, 0.4), st.seed, 0.5,
                cx.inverseScale, st.seamless, m_tile, false),
-      m_pits(cell(0.03, 0.01, m_profile.H, cx.inverseScale), 2 * std::pow(m_profile.H, 0.4), st.seed, 0.5,
+      m_pits(cell(0.03, 0.01, m_profile.H, cx.inverseScale), 2 * stablePow(m_profile.H, 0.4), st.seed, 0.5,
              cx.inverseScale, st.seamless, m_tile, false),
       m_tone(cell(1, 1, m_profile.H, cx.inverseScale), 1.0, st.seed, cx.inverseScale, st.seamless, m_tile,
              true),
-      m_pitLimit(2 * std::pow(m_profile.H, 0.4) * (st.detail / 100.0 * 1.75 - 0.75)),
+      m_pitLimit(2 * stablePow(m_profile.H, 0.4) * (st.detail / 100.0 * 1.75 - 0.75)),
       m_anchorY(cx.scaledMaskRect.bottom + m_profile.B * m_profile.H),
       // A brick's edge lies one full-size pixel beyond the joint: at a reduced scale, less than a pixel.
       m_edgeShift(0.5 - 1.0 / cx.inverseScale),

@@ -2,6 +2,7 @@
 
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/NoiseField.h"
 
 #include <algorithm>
@@ -59,17 +60,17 @@ inline std::vector<double> strokeWeights(int n) {
 
 // The sheen across straight streaks: a band through the centre, decaying over m pixels.
 inline double linearHighlight(double along, double m, double floor) {
-    return std::min(std::max(std::exp(-std::fabs(along) / m) * (1.0 - floor) + floor, 0.0), 1.0);
+    return std::min(std::max(stableExp(-std::fabs(along) / m) * (1.0 - floor) + floor, 0.0), 1.0);
 }
 
 // The bow-tie sheen of rings: full along the light's axis, falling off with the angle from it.
 inline double ringHighlight(double along, double across, double k, double floor) {
-    double a = std::atan2(across, along) * 57.29577951;
+    double a = stableAtan2(across, along) * 57.29577951;
     if (a > 90.0)
         a -= 180.0;
     if (a < -90.0)
         a += 180.0;
-    return std::min(std::max(std::exp(-std::fabs(a) / k) * (1.0 - floor) + floor, 0.0), 1.0);
+    return std::min(std::max(stableExp(-std::fabs(a) / k) * (1.0 - floor) + floor, 0.0), 1.0);
 }
 
 inline double ringHighlightSpread(double width) {
@@ -79,7 +80,7 @@ inline double ringHighlightSpread(double width) {
 // The ring noise at offset (dx, dy) from the rings' centre, clamped to the amplitude.
 inline double ringNoise(const NoiseField<double>& field, double ringScale, double dx, double dy) {
     const double rho = std::sqrt(dx * dx + dy * dy);
-    double phi = std::atan2(dy, dx);
+    double phi = stableAtan2(dy, dx);
     if (phi < 0.0)
         phi += 6.283185307;
     const double n =

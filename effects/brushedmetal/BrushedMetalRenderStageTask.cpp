@@ -7,6 +7,7 @@
 #include "effects/frame/TextureFinish.h"
 #include "image/Pixel.h"
 #include "image/RandomGenerator.h"
+#include "image/math/StableMath.h"
 #include "renderkit/shading/SampleFractions.h"
 
 #include <algorithm>
@@ -58,8 +59,8 @@ void BrushedMetalRenderStageTask<T>::renderLit(const BrushedMetalRender<T>& rend
 
     const bool linear = s.style == BrushedMetalFilter::kLinear;
     const double theta = s.direction * kDegrees;
-    const double cosT = std::cos(theta);
-    const double sinT = std::sin(theta);
+    const double cosT = stableCos(theta);
+    const double sinT = stableSin(theta);
     const double floor = 0.4;
     const double selectionWidth = s.bounds.width();
     const double width = linear ? ((1.0 - s.sharpness / 100.0) * 2.95 + 0.05) * selectionWidth
@@ -149,8 +150,8 @@ std::vector<HandStroke> handStrokes(const BrushedMetalSettings& s, const Rect& a
                 continue;
             const double theta = (s.direction + a1 * 10.0 * v) * kDegrees;
             stroke.flip = flip;
-            stroke.cosT = std::cos(theta);
-            stroke.sinT = std::sin(theta);
+            stroke.cosT = stableCos(theta);
+            stroke.sinT = stableSin(theta);
             stroke.k = ringHighlightSpread(baseWidth + a2 * v);
             stroke.floor = 0.4 + a3 * v;
             strokes.push_back(stroke);

@@ -6,6 +6,7 @@
 #include "effects/frame/TextureFinish.h"
 #include "image/Pixel.h"
 #include "image/SampleTraits.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/TurbulenceField.h"
 
 #include <algorithm>
@@ -99,9 +100,9 @@ private:
 
 // Where the ray of a row at yN (a real number on the 500-unit plane) meets the cloud ceiling.
 double ceilingAt(const CloudsSettings& s, double yN) {
-    const double angle = std::atan2(yN - 250.0, s.P) + s.A0;
+    const double angle = stableAtan2(yN - 250.0, s.P) + s.A0;
     const double limit = kQuarterTurn - 1e-6;
-    return std::tan(std::min(std::max(angle, -limit), limit)) * s.Q;
+    return stableTan(std::min(std::max(angle, -limit), limit)) * s.Q;
 }
 
 // How many samples row y takes, with their places on the ceiling in spans: one where the row
@@ -167,22 +168,22 @@ template <class T> void CloudsRenderStageTask<T>::run() {
         double cloudY = y;
         if (s.projection) {
             const double yN = static_cast<double>(static_cast<std::int64_t>(y - b.top) * 500) / boundsHeight;
-            angle = std::atan2(yN - 250.0, s.P) + s.A0;
+            angle = stableAtan2(yN - 250.0, s.P) + s.A0;
             // The ray misses the cloud ceiling: the row keeps what the output held.
             if (angle > kQuarterTurn || angle < -kQuarterTurn) {
                 if (sink)
                     sink->update(double(y + 1 - part.top) / part.height());
                 continue;
             }
-            cloudY = std::tan(angle) * s.Q;
+            cloudY = stableTan(angle) * s.Q;
         }
         const double t = std::min(std::fabs(angle / kQuarterTurn), 1.0);
         double Y = 1.0;
         if (s.haze > 0 && s.perspective)
-            Y = 1.0 - std::pow(0.9, (1.0 - t) * 100.0 / s.hazeK);
+            Y = 1.0 - stablePow(0.9, (1.0 - t) * 100.0 / s.hazeK);
         if (s.sky) {
             const double a =
-                s.gradient > 0 && s.perspective ? std::pow(0.94, (1.0 - t) * 100.0 / s.gradK) : 0.0;
+                s.gradient > 0 && s.perspective ? stablePow(0.94, (1.0 - t) * 100.0 / s.gradK) : 0.0;
             for (int i = 0; i < n; ++i)
                 sky[i] = zenith[i] + std::trunc((horizon[i] - zenith[i]) * a);
         }

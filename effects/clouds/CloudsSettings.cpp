@@ -2,6 +2,7 @@
 
 #include "effects/clouds/CloudsFilter.h"
 #include "effects/frame/EffectParameterReader.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/TurbulenceField.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ CloudsSettings CloudsSettings::read(const ParameterMap& parameters, const Rect& 
         const int fieldOfView = reader.integer(F::kFieldOfView);
         const double N = reader.integer(F::kViewElevation) + fieldOfView * 0.5;
         s.Q = reader.integer(F::kCloudHeight) * 10.0;
-        s.P = 250.0 / std::tan(fieldOfView * k * 0.5);
+        s.P = 250.0 / stableTan(fieldOfView * k * 0.5);
         s.A0 = (90.0 - N) * k;
     }
 

@@ -15,6 +15,7 @@
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
+#include "image/math/StableMath.h"
 #include "image/simd/CpuLevel.h"
 #include "renderkit/progress/PartProgress.h"
 #include "renderkit/smoothing/WindowFilters.h"
@@ -62,7 +63,7 @@ template <class S> void fillInStrips(SingleChannelImage<S>& image, S value) {
 
 // x^p; the default stretch gives p = 1, where x itself is what pow returns, without its cost per pixel.
 double powerOf(double x, double p) {
-    return p == 1.0 ? x : std::pow(x, p);
+    return p == 1.0 ? x : stablePow(x, p);
 }
 
 // Where the streaky flares of pixels [0, n) of row y sample their noise, four pixels at a time:

@@ -10,6 +10,7 @@
 #include "image/Pixel.h"
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
+#include "image/math/StableMath.h"
 #include "renderkit/reflection/ReflectionMapRenderer.h"
 #include "renderkit/shading/LightSource.h"
 #include "renderkit/shading/LightingHelpers.h"
@@ -32,8 +33,8 @@ namespace {
 // The smoothed heights around a part of the plate, one pixel wider on each side for the slopes.
 void smoothHeights(const DiamondPlateSettings& s, SingleChannelImage<float>& heights,
                    const AbortTester& abort, ProgressUpdateSink* sink) {
-    const double cosT = std::cos(s.theta);
-    const double sinT = std::sin(s.theta);
+    const double cosT = stableCos(s.theta);
+    const double sinT = stableSin(s.theta);
     fillRowsInParallel(heights, [&](std::int32_t y, float* row) {
         abort.checkAbort();
         const Rect& r = heights.bounds();

@@ -4,6 +4,7 @@
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/EffectParameterReader.h"
 #include "filter/values/VTColorText.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,8 +40,8 @@ DiamondPlateSettings DiamondPlateSettings::read(const ParameterMap& parameters, 
             h = W / nx;
             s.stretch = (W / nx) / (H / ny);
         } else {
-            const double ca = std::fabs(std::cos(s.theta));
-            const double sa = std::fabs(std::sin(s.theta));
+            const double ca = std::fabs(stableCos(s.theta));
+            const double sa = std::fabs(stableSin(s.theta));
             const int nx = std::max(1, roundToInt(W / (h * ca)));
             const int ny = std::max(1, roundToInt(H / (h * sa)));
             h = (W / nx) / ca;

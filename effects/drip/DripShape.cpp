@@ -8,6 +8,7 @@
 #include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
 #include "image/VTResult.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/NoiseField.h"
 #include "renderkit/progress/PartProgress.h"
 
@@ -111,7 +112,7 @@ template <class T> struct MeltStep {
             if (y > hy)
                 continue;
             const double t = (hy - y) / std::max(hy - top, 1e-9);
-            const double p[2] = {double(x), bottom - std::pow(t, gamma) * (bottom - top)};
+            const double p[2] = {double(x), bottom - stablePow(t, gamma) * (bottom - top)};
             if (context.transparencyIsMask)
                 takeFromOwnPart(part, x, y, p);
             else

@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectMath.h"
 #include "filter/values/VTColorText.h"
+#include "image/math/StableMath.h"
 
 #include <QStringList>
 
@@ -33,7 +34,7 @@ Vector2<double> distanceDirectionOffset(const DistanceDirectionValue& value, con
             ? percentToPixels(sizeBasis, static_cast<float>(scale), 1.0f, value.distance.value)
             : static_cast<float>(value.distance.value / scale);
     const double theta = kDegreesToRadians * value.direction;
-    return Vector2<double>(length * std::cos(theta), -length * std::sin(theta));
+    return Vector2<double>(length * stableCos(theta), -length * stableSin(theta));
 }
 
 QString motionTrailToString(const MotionTrailValue& value) {
@@ -82,9 +83,9 @@ MotionTrailPoints motionTrailPoints(const MotionTrailValue& value, const Rect& s
                    ? percentToPixels(sizeBasis, static_cast<float>(scale), 1.0f, value.distance.value)
                    : static_cast<float>(value.distance.value / scale);
     const double theta = value.direction * kDegreesToRadians;
-    const double dx = p.length * std::cos(theta), dy = -p.length * std::sin(theta);
+    const double dx = p.length * stableCos(theta), dy = -p.length * stableSin(theta);
     // The side vector: the direction turned a quarter clockwise on screen.
-    const double nx = p.length * std::sin(theta), ny = p.length * std::cos(theta);
+    const double nx = p.length * stableSin(theta), ny = p.length * stableCos(theta);
     const double sx = (shape.right - shape.left - 1) * 0.5 + shape.left;
     const double sy = (shape.bottom - shape.top - 1) * 0.5 + shape.top;
     p.start = Vector2<float>(float(sx), float(sy));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image/StableMath.h"
 #include "image/geometry/Vector2.h"
+#include "image/math/StableMath.h"
 
 #include <QtGlobal>
 

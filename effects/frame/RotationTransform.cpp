@@ -1,6 +1,7 @@
 #include "effects/frame/RotationTransform.h"
 
 #include "effects/frame/EffectMath.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +10,14 @@ namespace lustrane {
 
 void RotationTransform::setAngle(double degrees) {
     const double alpha = degrees * kDegreesToRadians;
-    f00 = std::cos(alpha);
-    f01 = std::sin(alpha);
-    f10 = -std::sin(alpha);
-    f11 = std::cos(alpha);
-    r00 = std::cos(-alpha);
-    r01 = std::sin(-alpha);
-    r10 = -std::sin(-alpha);
-    r11 = std::cos(-alpha);
+    f00 = stableCos(alpha);
+    f01 = stableSin(alpha);
+    f10 = -stableSin(alpha);
+    f11 = stableCos(alpha);
+    r00 = stableCos(-alpha);
+    r01 = stableSin(-alpha);
+    r10 = -stableSin(-alpha);
+    r11 = stableCos(-alpha);
 }
 
 namespace {

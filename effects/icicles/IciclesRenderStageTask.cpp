@@ -12,6 +12,7 @@
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
+#include "image/math/StableMath.h"
 #include "renderkit/shading/ShadingHelpers.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ void IciclesStrip<T>::drawIcicle(const IcicleShape& ic, const Rect& c, ProgressR
         // The half width of the body at this row; ≤ 0 where the body is not.
         double half;
         if (y < Y0)
-            half = (1.0 - std::pow(clampValue((y - runTop) / (Y0 - runTop), 0.0, 1.0), 2)) * 0.1 * wPrime +
+            half = (1.0 - stablePow(clampValue((y - runTop) / (Y0 - runTop), 0.0, 1.0), 2)) * 0.1 * wPrime +
                    (h - 0.1 * wPrime);
         else if (y < Yc)
             half = (1.0 - std::sqrt((y - Y0) / (K - r))) * shoulder + r;

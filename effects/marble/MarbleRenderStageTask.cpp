@@ -9,6 +9,7 @@
 #include "image/Pixel.h"
 #include "image/PixelOperations.h"
 #include "image/SampleTraits.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,7 @@ void MarbleRenderStageTask<T>::renderVeiny(const MarbleSettings& s, const Rect& 
             const double slope = std::sqrt(gx * gx + gy * gy) * feature;
             const double line = 2.0 * std::fabs(f[i]) / std::max(slope, 0.5);
             const double v = std::min(line + 0.5 * std::max(0.0, offset + n), 1.0);
-            const double k = std::pow(1.0 - v, s.veinExponent);
+            const double k = stablePow(1.0 - v, s.veinExponent);
             mixPixels(1.0 - k, vein, bedrock, result);
             if (result.format.hasAlpha)
                 result.samples[result.format.alphaIndex()] = static_cast<T>(SampleTraits<T>::full);
@@ -126,8 +127,8 @@ void MarbleRenderStageTask<T>::renderLayered(const MarbleSettings& s, const Rect
     const double cx0 = b.left + (b.right - b.left - 1) * 0.5;
     const double cy0 = b.top + (b.bottom - b.top - 1) * 0.5;
     const double theta = (s.rotation - 90.0) * 0.017453292;
-    const double sn = std::sin(theta);
-    const double cs = std::cos(theta);
+    const double sn = stableSin(theta);
+    const double cs = stableCos(theta);
     const FBMField<double>& d = *s.displacementField;
     // Only the first coordinate of a displaced point reaches the bands.
     const auto shifted = [&](double u, double v) { return u + d.valueAtPoint(u, v); };

@@ -4,6 +4,7 @@
 #include "image/RandomGenerator.h"
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
+#include "image/math/StableMath.h"
 #include "renderkit/raster/BoltGenerator.h"
 
 #include <algorithm>
@@ -47,8 +48,8 @@ void MarbleVeins::build(const MarbleSettings& s, const AbortTester& abortTester,
         const double phi = g.uniformBetween(0.0, 6.283185308);
         const double f = g.uniformBetween(0.0, 0.5);
         const double L = (1.0 + f) * L0;
-        const double x1 = x0 + L * std::cos(phi);
-        const double y1 = y0 + L * std::sin(phi);
+        const double x1 = x0 + L * stableCos(phi);
+        const double y1 = y0 + L * stableSin(phi);
         const double wm = g.uniformTo(T);
         const double w0 = g.uniformTo(0.3 * wm);
         const double w1 = g.uniformTo(0.3 * wm);

@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/motiontrail/MotionTrailFilter.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ MotionTrailSettings MotionTrailSettings::read(const ParameterMap& parameters, co
 
 double MotionTrailSettings::weightAt(float t) const {
     const float a = fade.apply(t);
-    return std::clamp(1.0 - std::pow(double(a), fadeExponent), 0.0, 1.0);
+    return std::clamp(1.0 - stablePow(double(a), fadeExponent), 0.0, 1.0);
 }
 
 } // namespace lustrane

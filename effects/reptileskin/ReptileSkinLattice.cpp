@@ -1,4 +1,5 @@
 #include "effects/reptileskin/ReptileSkinLattice.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +17,11 @@ void ReptileSkinLattice::readShape(const ReptileSkinSettings& s) {
     featureSizeFull = s.featureSizeFull;
     featureSize = s.featureSize;
     overlapping = !s.lizard;
-    bumpScale = s.lizard ? std::pow(10.0, s.shrink / 100.0 * 1.07 - 0.07) : 0.9;
+    bumpScale = s.lizard ? stablePow(10.0, s.shrink / 100.0 * 1.07 - 0.07) : 0.9;
     flattenExponent = s.flatten / 100.0 * 3.0 + 1.0;
     pointedness = s.pointed / 100.0 * 3.0;
     pointednessX = s.lizard ? pointedness : 0.0;
-    profileNorm = std::pow((pointednessX + 1.0) * (pointedness + 1.0), flattenExponent);
+    profileNorm = stablePow((pointednessX + 1.0) * (pointedness + 1.0), flattenExponent);
 }
 
 void ReptileSkinLattice::fitToRect(const ReptileSkinSettings& s, double inverseScale, const Rect& rect) {
@@ -55,7 +56,7 @@ double ReptileSkinLattice::bumpHeight(double x, double y) const {
     const double v = y / radius;
     const double q = (u * u + v * v) * bumpScale * (0.75 * pointednessX + 1.0) *
                      (std::fabs(u * pointednessX) + 1.0) * (std::fabs(pointedness * v) + 1.0);
-    return 1.0 - std::pow(q, flattenExponent) / profileNorm;
+    return 1.0 - stablePow(q, flattenExponent) / profileNorm;
 }
 
 double ReptileSkinLattice::hexCoverage(double x, double y) const {

@@ -8,6 +8,7 @@
 #include "effects/reptileskin/ReptileSkinLattice.h"
 #include "effects/reptileskin/ReptileSkinNoise.h"
 #include "image/SampleTraits.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/PointBins.h"
 #include "renderkit/shading/LightSource.h"
 #include "renderkit/shading/LightingHelpers.h"
@@ -51,7 +52,7 @@ struct RealRect {
 
 // Bounds of r turned by angle about (cx, cy), as the pixels map into the lattice.
 RealRect rotatedBox(const RealRect& r, double angle, double cx, double cy) {
-    const double c = std::cos(angle), s = std::sin(angle);
+    const double c = stableCos(angle), s = stableSin(angle);
     RealRect out{1e300, 1e300, -1e300, -1e300};
     for (double x : {r.left, r.right})
         for (double y : {r.top, r.bottom}) {
@@ -171,8 +172,8 @@ template <class T> void ScalePainter<T>::prepare() {
     m_lattice.fitToRect(s, m_cx.inverseScale, s.latticeRect(m_S));
     const ReptileSkinScaleGeometry geometry = ReptileSkinScaleGeometry::of(s, m_lattice);
     m_theta = geometry.theta;
-    m_cos = std::cos(m_theta);
-    m_sin = std::sin(m_theta);
+    m_cos = stableCos(m_theta);
+    m_sin = stableSin(m_theta);
     s.fill.color(0).fillPixel(m_solid);
     m_solid.setOpaque();
     m_fromImage = s.fill.fillMode == LayerFillValue::kMode2;

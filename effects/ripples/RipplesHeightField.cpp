@@ -5,6 +5,7 @@
 #include "filter/values/ScaledValue.h"
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/NoiseField.h"
 #include "renderkit/progress/RowProgress.h"
 
@@ -22,11 +23,11 @@ double rippleWaveAtDistance(double r, double a, double time, double lambda, doub
     const double T = (time + delay) * 1.65;
     const double k = 6.283185308 / lambda;
     const double omega = std::sqrt(g * k);
-    const double phase = k * lambda * std::pow(r / lambda, 0.8) - omega * T;
+    const double phase = k * lambda * stablePow(r / lambda, 0.8) - omega * T;
     const double ring = r - T * (omega / k) * 0.5;
-    const double packet = std::exp(-(ring * ring) / (2.0 * a * a));
-    const double decay = std::exp(-(r * r) / (2.0 * (5.0 * a) * (5.0 * a)));
-    return std::cos(phase) * decay * packet;
+    const double packet = stableExp(-(ring * ring) / (2.0 * a * a));
+    const double decay = stableExp(-(r * r) / (2.0 * (5.0 * a) * (5.0 * a)));
+    return stableCos(phase) * decay * packet;
 }
 
 double rippleWave(int px, int py, double cx, double cy, double a, double time, double lambda, double delay,

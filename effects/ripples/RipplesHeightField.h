@@ -6,6 +6,7 @@
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 #include "image/distance/DistanceTransform.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/NoiseField.h"
 
 #include <cmath>
@@ -28,7 +29,7 @@ double rippleWave(int px, int py, double cx, double cy, double a, double time, d
 
 // The water's height for a wave value: around the rest level I / 2.
 inline double rippleHeight(double wave, double I) {
-    return (std::atan(wave) * 0.66 + 1.0) * 0.5 * I;
+    return (stableAtan(wave) * 0.66 + 1.0) * 0.5 * I;
 }
 
 struct RippleDrop {

@@ -2,6 +2,7 @@
 
 #include "effects/frame/PixelHelpers.h"
 #include "image/SampleTraits.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,7 @@ VTResult smearStreaksOf(Image<T>& image, double length, const AbortTester& abort
             if (s[f.alphaIndex()] > threshold)
                 lastSource[j] = i;
             float& alpha = *current[j].alphaSample();
-            alpha = static_cast<float>(alpha * std::exp(-((i + 1) - lastSource[j]) / h2[j]));
+            alpha = static_cast<float>(alpha * stableExp(-((i + 1) - lastSource[j]) / h2[j]));
         }
         for (int j = 0; j < width; ++j) {
             T* s = row + j * image.pixelStride;

@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/smoke/SmokeFilter.h"
+#include "image/math/StableMath.h"
 
 #include <cmath>
 
@@ -36,10 +37,10 @@ SmokeSettings SmokeSettings::read(const ParameterMap& parameters, const Rect& si
     // The light's direction turned into the smoke frame like the points are.
     constexpr double kRadians = 0.017453292;
     const double light = -static_cast<double>(read.integer(F::kLightDirection)) * kRadians;
-    const double x = std::cos(light) * 0.93969262434253, y = std::sin(light) * 0.93969262434253;
+    const double x = stableCos(light) * 0.93969262434253, y = stableSin(light) * 0.93969262434253;
     const double phi = -(90.0 - s.direction) * kRadians;
-    s.lightX = x * std::cos(phi) - y * std::sin(phi);
-    s.lightY = x * std::sin(phi) + y * std::cos(phi);
+    s.lightX = x * stableCos(phi) - y * stableSin(phi);
+    s.lightY = x * stableSin(phi) + y * stableCos(phi);
     s.smokeColor = read.color(F::kSmokeColor);
     s.lightColor = read.color(F::kLightColor);
     return s;

@@ -11,6 +11,7 @@
 #include "image/ProgressRange.h"
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
+#include "image/math/StableMath.h"
 #include "renderkit/shading/ShadingHelpers.h"
 #include "renderkit/smoothing/WindowFilters.h"
 
@@ -343,7 +344,7 @@ double SnowDriftPart<T>::clumpHeight(const SnowClump& clump, const EdgeRun& run,
     const double u = std::fabs(at[0] - clump.centre) / (0.5 * e * clump.width);
     double f;
     if (clump.single)
-        f = 1.0 - std::pow(std::min(u, 1.0), 3);
+        f = 1.0 - stablePow(std::min(u, 1.0), 3);
     else
         f = u < 0.5 ? 1.0 - 2.0 * u * u : u < 1.0 ? 2.0 * (1.0 - u) * (1.0 - u) : 0.0;
     return (1.0 + m_p.lump.atPixel(x, y)) * clump.height * f * (1.0 - t * t * t) *

@@ -5,6 +5,7 @@
 #include "effects/star/StarValue.h"
 #include "filter/values/ColorGradient.h"
 #include "filter/ParameterKeys.h"
+#include "image/math/StableMath.h"
 
 #include <cmath>
 
@@ -102,7 +103,7 @@ Rect StarFilter::outputRectForInput(const Rect& input, const Rect& bounds, doubl
     v.clamp();
     const double r = v.radiusInPixels(bounds, scale);
     const int n = reader.integer(kSides);
-    const double h = r / std::cos(6.283185307 / (2 * n));
+    const double h = r / stableCos(6.283185307 / (2 * n));
     const double cx = (input.right - input.left - 1) * 0.5 + input.left;
     const double cy = (input.bottom - input.top - 1) * 0.5 + input.top;
     Rect result(static_cast<std::int32_t>(std::floor(cx - h + 0.5)),
@@ -113,7 +114,7 @@ Rect StarFilter::outputRectForInput(const Rect& input, const Rect& bounds, doubl
     const double a = v.centerDirection * 0.017453292;
     // Truncated toward zero, as the render's centre falls between pixels.
     result.translate(
-        IntPoint{static_cast<std::int32_t>(std::cos(a) * d), static_cast<std::int32_t>(-std::sin(a) * d)});
+        IntPoint{static_cast<std::int32_t>(stableCos(a) * d), static_cast<std::int32_t>(-stableSin(a) * d)});
     return result;
 }
 

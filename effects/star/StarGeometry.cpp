@@ -1,5 +1,6 @@
 #include "effects/star/StarGeometry.h"
 
+#include "image/math/StableMath.h"
 #include "renderkit/raster/QuadraticCurve.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ P unitOr(const P& v, double length) {
 
 void toPolar(const Vector2<double>& v, double& length, double& angle) {
     length = std::sqrt(v.x * v.x + v.y * v.y);
-    angle = std::atan2(-v.y, v.x);
+    angle = stableAtan2(-v.y, v.x);
     if (angle < 0.0)
         angle += 6.283185307;
 }

@@ -1,6 +1,7 @@
 #include "effects/star/StarOutline.h"
 
 #include "image/RandomGenerator.h"
+#include "image/math/StableMath.h"
 #include "renderkit/raster/Line2D.h"
 
 #include <cmath>
@@ -44,7 +45,7 @@ QuadraticCurve sideCurve(const P& start, const P& end, const P& pivotDirection, 
     const double k = 1.0 - std::fabs(bulge);
     const double phi = startsAtTip ? -alpha * k : alpha * k;
     const P& d = pivotDirection;
-    const P w(d.x * std::cos(phi) - d.y * std::sin(phi), d.x * std::sin(phi) + d.y * std::cos(phi));
+    const P w(d.x * stableCos(phi) - d.y * stableSin(phi), d.x * stableSin(phi) + d.y * stableCos(phi));
     const Line2D pivotLine = Line2D::throughPoints(pivot, pivot + w);
     const Line2D farLine =
         toRadius ? Line2D::throughPoints(P(0.0, 0.0), far) : Line2D::throughPoints(far, far + farDirection);
@@ -238,7 +239,7 @@ StarOutline buildStarOutline(int n, double a, double b, double gapWidth, double 
     outline.corners.resize(static_cast<std::size_t>(outline.cornerCount));
 
     RandomGenerator g(seed);
-    const double p = a / std::cos(kTwoPi / (2 * n));
+    const double p = a / stableCos(kTwoPi / (2 * n));
     std::vector<double> tipRadius(static_cast<std::size_t>(n)), valleyRadius(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const bool odd = i % 2 == 1;
@@ -259,9 +260,9 @@ StarOutline buildStarOutline(int n, double a, double b, double gapWidth, double 
         const double next = (i + 1) * kTwoPi / n;
         const double rt = tipRadius[i], rv = valleyRadius[i];
         const double rn = tipRadius[static_cast<std::size_t>((i + 1) % n)];
-        const P tip(rt * std::cos(theta), -rt * std::sin(theta));
-        const P valley(rv * std::cos(theta + kPi / n), -rv * std::sin(theta + kPi / n));
-        const P nextTip(rn * std::cos(next), -rn * std::sin(next));
+        const P tip(rt * stableCos(theta), -rt * stableSin(theta));
+        const P valley(rv * stableCos(theta + kPi / n), -rv * stableSin(theta + kPi / n));
+        const P nextTip(rn * stableCos(next), -rn * stableSin(next));
         CornerInput in;
         in.gapWidth = a != 0.0 ? rv / a * gapWidth : 0.0;
         in.flatWidth = b != 0.0 ? rt / b * flatWidth : 0.0;

@@ -5,6 +5,7 @@
 #include "effects/star/StarFilter.h"
 #include "effects/star/StarGeometry.h"
 #include "effects/star/StarValue.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,17 +28,17 @@ StarShape::StarShape(const ParameterMap& parameters, const Rect& area, const Rec
     const double r = v.radiusInPixels(sizeBasis, scale);
     const int indentation = reader.integer(F::kIndentation);
     const int flat = reader.integer(F::kFlattenTips);
-    const double valley = r * std::cos(a) + (0.2 * r - r * std::cos(a)) * indentation * 0.01;
+    const double valley = r * stableCos(a) + (0.2 * r - r * stableCos(a)) * indentation * 0.01;
     m_tipRadius = r;
-    m_maxRadius = r / std::cos(a);
+    m_maxRadius = r / stableCos(a);
     const Vector2<double> shift =
         polarToVector(v.distanceInPixels(sizeBasis, scale), v.centerDirection * 0.017453292);
     m_cx = (area.right - area.left - 1) * 0.5 + area.left + shift.x;
     m_cy = (area.bottom - area.top - 1) * 0.5 + area.top + shift.y;
     m_turn = (0.001 - v.orientation) * 0.017453292;
 
-    double gap = std::tan(a) * valley * reader.integer(F::kGap) * 0.01 * 0.9 * 0.5;
-    double flatWidth = std::tan(a) * r * flat * 0.01 * 0.9 * 0.5;
+    double gap = stableTan(a) * valley * reader.integer(F::kGap) * 0.01 * 0.9 * 0.5;
+    double flatWidth = stableTan(a) * r * flat * 0.01 * 0.9 * 0.5;
     double bulge = indentation == 0 && flat == 0 ? 0.0 : reader.integer(F::kBulge) * 0.02;
     const int irregular = reader.integer(F::kIrregularity);
     double irregularity = irregular < 1 ? 0.0 : irregular * 0.0095 + 0.05;

@@ -6,6 +6,7 @@
 #include "image/RandomGenerator.h"
 #include "image/SampleTraits.h"
 #include "image/geometry/Vector2.h"
+#include "image/math/StableMath.h"
 
 #include <cmath>
 
@@ -82,8 +83,8 @@ void makeStoneRecord(std::int32_t id, double variation, double spreadX, double s
     record.offsetX = offset.x;
     record.offsetY = offset.y;
     const double angle = rng.uniformBetween(0, 6.283185308);
-    record.sine = std::sin(angle);
-    record.cosine = std::cos(angle);
+    record.sine = stableSin(angle);
+    record.cosine = stableCos(angle);
     const double d1 = rng.uniformBetween(-0.5, 0.5);
     const double d2 = rng.uniformBetween(-0.5, 0.5);
     const double d3 = rng.uniformBetween(-0.5, 0.5);

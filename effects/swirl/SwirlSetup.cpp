@@ -3,6 +3,7 @@
 #include "image/ParallelParts.h"
 #include "image/SampleTraits.h"
 #include "image/blur/ResamplingGaussian.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/DoubleField.h"
 #include "renderkit/fields/NoiseField.h"
 
@@ -35,8 +36,8 @@ template <class D>
 void gradientPass(const SingleChannelImage<D>& landscape, FlowField& field, double twist, bool seamless,
                   const Rect& area, const AbortTester& abortTester) {
     const double theta = twist * kTwistUnit;
-    const float s = static_cast<float>(std::sin(theta));
-    const float c = static_cast<float>(std::cos(theta));
+    const float s = static_cast<float>(stableSin(theta));
+    const float c = static_cast<float>(stableCos(theta));
     const std::int32_t w = area.width();
     const std::int32_t h = area.height();
     forEachRow(area, abortTester, [&](std::int32_t y) {

@@ -3,6 +3,7 @@
 #include "effects/frame/SettingsRenderStage.h"
 #include "effects/frame/TextureFinish.h"
 #include "effects/texturenoise/TextureNoisePixel.h"
+#include "image/math/StableMath.h"
 
 #include <cmath>
 #include <vector>
@@ -24,7 +25,7 @@ void TextureNoiseRenderStageTask<T>::renderRow(const TextureNoiseSettings& s, st
         const Rect& a = cx.scaledMaskRect;
         const double centreX = (a.left + a.right - 1) / 2.0;
         const double centreY = (a.top + a.bottom - 1) / 2.0;
-        const double c = std::cos(s.angle), sn = std::sin(s.angle);
+        const double c = stableCos(s.angle), sn = stableSin(s.angle);
         const double dy = y - centreY;
         for (int i = 0; i < count; ++i) {
             const double dx = area.left + i - centreX;

@@ -3,6 +3,7 @@
 #include "effects/frame/PixelHelpers.h"
 #include "filter/values/VTColorPixels.h"
 #include "image/SampleTraits.h"
+#include "image/math/StableMath.h"
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/shading/LightingHelpers.h"
 
@@ -129,7 +130,7 @@ template <class T> void WaterDropsShading<T>::shadePixel(int x, int y, T* o, con
     for (int c = 0; c < nc; ++c)
         pc[c] *= shadeF;
     // Thick water tints the picture and covers it with the liquid.
-    const float N = std::exp(-2 * h / I);
+    const float N = stableExp(-2 * h / I);
     for (int c = 0; c < nc; ++c) {
         const float m = m_liquid[c] * pc[c];
         pc[c] = m + (pc[c] - m) * (1 - (1 - N) * m_tinting);

@@ -8,6 +8,7 @@
 #include "effects/weave/WeaveSettings.h"
 #include "image/Pixel.h"
 #include "image/SampleTraits.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/FBMField.h"
 #include "renderkit/fields/NoiseField.h"
 #include "renderkit/fields/NoiseVector.h"
@@ -175,8 +176,8 @@ template <class T> void WeaveRenderStageTask<T>::run() {
     const WeavePattern pattern(s.fit.w, s.fit.g, s.pattern, 1.5, s.fit.w + s.fit.g, s.shadowStrength / 100.0,
                                s.shadowStrength * 5 / 100.0);
     WeaveComposer<T> composer(s, input.format);
-    const double sinA = std::sin(s.fit.angle * kDegree);
-    const double cosA = std::cos(s.fit.angle * kDegree);
+    const double sinA = stableSin(s.fit.angle * kDegree);
+    const double cosA = stableCos(s.fit.angle * kDegree);
     const std::int32_t width = rect.width();
     std::vector<std::int32_t> xs(width);
     for (std::int32_t n = 0; n < width; ++n)

@@ -6,6 +6,7 @@
 #include "image/Pixel.h"
 #include "image/SampleTraits.h"
 #include "image/VTResult.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/DoubleField.h"
 #include "renderkit/smoothing/SmearAlongField.h"
 
@@ -144,7 +145,7 @@ void buildRibbons(const WeaveSetupData<T>& data, const Image<T>& input, const We
 
 Vector2<float> weaveRibbonDirection(double angle) {
     const float turn = -static_cast<float>((angle + 90.0) * kDegree);
-    return Vector2<float>(std::cos(turn), std::sin(turn));
+    return Vector2<float>(stableCos(turn), stableSin(turn));
 }
 
 void makeThreadNoise8(const Image<uchar>& input, const WeaveSettings& settings, const VTColor& colour,

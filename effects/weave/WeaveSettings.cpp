@@ -3,6 +3,7 @@
 #include "effects/frame/CompoundValueText.h"
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/weave/WeaveFilter.h"
+#include "image/math/StableMath.h"
 
 #include <QStringList>
 
@@ -47,8 +48,8 @@ WeaveFit fitWeave(double w0, double gapPx, std::int32_t pattern, bool seamless, 
     f.angle = std::floor(angle / 45.0 + 0.5) * 45.0;
     double px = 0.0, py = 0.0;
     if (std::fmod(f.angle, 90.0) != 0.0) {
-        const double ca = std::fabs(std::cos(f.angle * kDegree));
-        const double sa = std::fabs(std::sin(f.angle * kDegree));
+        const double ca = std::fabs(stableCos(f.angle * kDegree));
+        const double sa = std::fabs(stableSin(f.angle * kDegree));
         f.nx = std::max(1, static_cast<std::int32_t>(std::floor(W / (f.repeat * ca) + 0.5)));
         f.ny = std::max(1, static_cast<std::int32_t>(std::floor(H / (f.repeat * sa) + 0.5)));
         px = W / double(f.nx) / ca;

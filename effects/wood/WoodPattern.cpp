@@ -2,6 +2,7 @@
 
 #include "effects/frame/EffectMath.h"
 #include "filter/values/FourCC.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/PeriodicBands.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ std::int32_t addSeeds(std::int32_t a, std::int32_t b) {
 } // namespace
 
 WoodVector3 rotateAboutZ(const WoodVector3& v, double phi) {
-    const double c = std::cos(phi), s = std::sin(phi);
+    const double c = stableCos(phi), s = stableSin(phi);
     return WoodVector3{v.x * c + v.y * s, -v.x * s + v.y * c, v.z};
 }
 
@@ -59,7 +60,7 @@ void WoodKnot::set(const WoodVector3& c, const WoodVector3& d, double r, double 
 WoodKnot::Influence WoodKnot::influence(double x, double y) const {
     const double rho = lineDistance(centre, direction, x, y) / (strength * radius);
     Influence i;
-    i.value = strength * std::exp(-rho * rho);
+    i.value = strength * stableExp(-rho * rho);
     i.coreWeight = 0.7 * (1.0 - smoothStep(1.2, 1.4, rho));
     i.smoothingWeight = 0.9 * (1.0 - smoothStep(1.0, 1.7, rho));
     return i;
@@ -75,15 +76,15 @@ WoodFit fitWood(const WoodSettings& s, double sw, double sh) {
         f.swapAxes = q == 90 || q == 270;
     } else if (s.seamless) {
         const double t = f.ringThickness;
-        const int nx = roundToInt(std::sin(f.theta) * sw / t);
-        const int ny = roundToInt(std::cos(f.theta) * sh / t);
+        const int nx = roundToInt(stableSin(f.theta) * sw / t);
+        const int ny = roundToInt(stableCos(f.theta) * sh / t);
         if (nx == 0) {
             // A ring thicker than twice the height would round to no ring at all: keep one.
             f.ringThickness = sh / std::max(1, roundToInt(sh / t));
             f.theta = 0.0;
         } else if (ny != 0) {
-            f.theta = std::atan(sh * nx / (ny * sw));
-            f.ringThickness = sw * std::sin(f.theta) / nx;
+            f.theta = stableAtan(sh * nx / (ny * sw));
+            f.ringThickness = sw * stableSin(f.theta) / nx;
         } else {
             f.ringThickness = sw / roundToInt(sw / t);
             f.theta = 1.570796327;
@@ -97,8 +98,8 @@ WoodPattern::WoodPattern(const WoodSettings& s, const Rect& selection, const Rec
     const double sw = selection.width(), sh = selection.height();
     m_fit = fitWood(s, sw, sh);
     const double t = m_fit.ringThickness;
-    m_cos = std::cos(m_fit.theta);
-    m_sin = std::sin(m_fit.theta);
+    m_cos = stableCos(m_fit.theta);
+    m_sin = stableSin(m_fit.theta);
     m_centreX = (area.right - area.left - 1) * 0.5 + area.left;
     m_centreY = (area.bottom - area.top - 1) * 0.5 + area.top;
     const TileSize tile{selection.width(), selection.height()};

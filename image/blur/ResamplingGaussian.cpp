@@ -3,6 +3,7 @@
 #include "image/BadAllocation.h"
 #include "image/ParallelParts.h"
 #include "image/geometry/IndexRanges.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <atomic>
@@ -348,7 +349,7 @@ std::vector<float> ResamplingGaussian::gaussianKernel(float s) {
     std::vector<double> taps(static_cast<size_t>(2 * r + 1));
     double sum = 0.0;
     for (int i = -r; i <= r; ++i)
-        sum += taps[static_cast<size_t>(i + r)] = std::exp(-double(i) * i / (2.0 * double(s) * s));
+        sum += taps[static_cast<size_t>(i + r)] = stableExp(-double(i) * i / (2.0 * double(s) * s));
     std::vector<float> kernel(taps.size());
     for (size_t i = 0; i < taps.size(); ++i)
         kernel[i] = static_cast<float>(taps[i] / sum);
@@ -369,7 +370,7 @@ std::shared_ptr<SingleChannelImage<float>> ResamplingGaussian::buildUpsamplingTa
         std::vector<double> w(static_cast<size_t>(2 * h));
         for (int k = 0; k < 2 * h; ++k) {
             const double x = double(k + 1 - h) - double(p) / factor;
-            sum += w[static_cast<size_t>(k)] = std::exp(-x * x / (2.0 * double(upSigma) * upSigma));
+            sum += w[static_cast<size_t>(k)] = stableExp(-x * x / (2.0 * double(upSigma) * upSigma));
         }
         for (int k = 0; k < 2 * h; ++k)
             row[k] = static_cast<float>(w[static_cast<size_t>(k)] / sum);

@@ -3,6 +3,7 @@
 #include "image/ParallelParts.h"
 #include "image/ParallelProgress.h"
 #include "image/geometry/IndexRanges.h"
+#include "image/math/StableMath.h"
 
 #include <atomic>
 #include <cmath>
@@ -89,7 +90,7 @@ VTResult applySmallKernel(const SmallGaussianKernel& kernel, I& image, const Abo
     for (int k = 0; k < side; ++k)
         for (int l = 0; l < side; ++l) {
             const double dx = radius - l, dy = radius - k;
-            const double w = std::exp(-(dx * dx + dy * dy) * kernel.inverseTwoSigmaSquared);
+            const double w = stableExp(-(dx * dx + dy * dy) * kernel.inverseTwoSigmaSquared);
             weights[static_cast<size_t>(k * side + l)] = w;
             total += w;
         }

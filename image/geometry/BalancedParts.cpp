@@ -1,4 +1,5 @@
 #include "image/geometry/BalancedParts.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,7 @@ RectList BalancedParts::split(const Rect& rect, int n, const Cost& cost) {
     // come out much less square.
     const auto skew = [&](int c) {
         const double r = double(n) / c;
-        return std::fabs(std::log((double(width) / c) / (double(height) / r)));
+        return std::fabs(stableLog((double(width) / c) / (double(height) / r)));
     };
     int columns = static_cast<int>(std::lround(std::sqrt(double(n) * width / height)));
     columns = std::clamp(columns, 1, std::min(n, width));
@@ -72,7 +73,7 @@ RectList BalancedParts::split(const Rect& rect, int n, const Cost& cost) {
     for (int c = 1; c <= std::min(n, width); ++c)
         if (n % c == 0 && n / c <= height && (even == 0 || skew(c) < skew(even)))
             even = c;
-    if (even != 0 && skew(even) < skew(columns) + std::log(2.0))
+    if (even != 0 && skew(even) < skew(columns) + stableLog(2.0))
         columns = even;
     while (n / columns + (n % columns != 0) > height)
         ++columns;

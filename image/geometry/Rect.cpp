@@ -1,4 +1,5 @@
 #include "image/geometry/Rect.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,8 +58,8 @@ struct Extent {
 };
 
 Extent rotatedCorners(double l, double t, double r, double b, double angle, double cx, double cy) {
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    const double c = stableCos(angle);
+    const double s = stableSin(angle);
     const double xs[4] = {l, r, l, r};
     const double ys[4] = {t, t, b, b};
     Extent e{0, 0, 0, 0};

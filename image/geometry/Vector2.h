@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/math/StableMath.h"
+
 #include <cmath>
 
 namespace lustrane {
@@ -56,8 +58,8 @@ template <class T> struct Vector2 {
 
     // In place: rotated by angle radians, (x cos a − y sin a, x sin a + y cos a).
     Vector2& rotate(double angle) {
-        const double c = std::cos(angle);
-        const double s = std::sin(angle);
+        const double c = stableCos(angle);
+        const double s = stableSin(angle);
         const double nx = x * c - y * s;
         const double ny = x * s + y * c;
         x = static_cast<T>(nx);

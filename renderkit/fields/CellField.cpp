@@ -2,6 +2,7 @@
 
 #include "image/RandomGenerator.h"
 #include "image/geometry/Rect.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <array>
@@ -112,7 +113,7 @@ void CellField::setup(VTResult& result, std::int32_t mean, double cellWidth_, do
         for (int i = 0; i <= k; ++i) {
             if (i > 0)
                 factorial *= i;
-            sum += std::exp(-m) * std::pow(m, i) / factorial;
+            sum += stableExp(-m) * stablePow(m, i) / factorial;
         }
         poissonTable[k] = sum;
     }

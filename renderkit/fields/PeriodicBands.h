@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/geometry/Rect.h"
+#include "image/math/StableMath.h"
 
 #include <cmath>
 
@@ -49,7 +50,7 @@ inline double roundBandWrapped(double a, double b, double g) {
     const double centre = (a + b - 1.0) / 2.0;
     const double half = (b - a) / 2.0;
     const double off = g - centre;
-    return std::cos((off < 0 ? -off : off) / half);
+    return stableCos((off < 0 ? -off : off) / half);
 }
 
 inline double roundBand(double a, double b, double period, double x) {

@@ -1,5 +1,6 @@
 #include "renderkit/fields/StripeGenerator.h"
 
+#include "image/math/StableMath.h"
 #include "renderkit/fields/CumulativeMap.h"
 #include "renderkit/raster/Line2D.h"
 
@@ -16,7 +17,7 @@ StripeGenerator::StripeGenerator(bool tilable_, const Rect& area_, double spacin
     rowStep = nearestEvenStep(height, 10, 4);
     rowCount = static_cast<int>(std::floor(height / rowStep + 0.5));
     rows.resize(static_cast<std::size_t>(rowCount));
-    maxSlope = std::sin(maximumSlant * 0.017453292) * rowStep;
+    maxSlope = stableSin(maximumSlant * 0.017453292) * rowStep;
     const TileSize tile{bounds.width(), bounds.height()};
     slopeNoise = std::make_shared<NoiseField<double>>(
         CellSize{3.2 * spacing, 5.1 * spacing}, 0.2 * variation * rowStep, seed, 1.0, tilable, tile, true);

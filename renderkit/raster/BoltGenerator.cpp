@@ -7,6 +7,7 @@
 #include "image/VTImageBuffer.h"
 #include "image/blur/ResamplingGaussian.h"
 #include "image/geometry/IndexRanges.h"
+#include "image/math/StableMath.h"
 #include "renderkit/raster/PatternRasterizer.h"
 #include "renderkit/raster/PixelOver.h"
 
@@ -21,7 +22,7 @@ namespace lustrane {
 namespace {
 
 void turn(double dx, double dy, double a, double& ox, double& oy) {
-    const double c = std::cos(a), s = std::sin(a);
+    const double c = stableCos(a), s = stableSin(a);
     ox = dx * c + dy * s;
     oy = dy * c - dx * s;
 }

@@ -1,4 +1,5 @@
 #include "renderkit/raster/Line2D.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +81,7 @@ Point2D bisectorDirection(const Point2D& u, const Point2D& v) {
 double angleBetween(const Point2D& u, const Point2D& v) {
     // Clamped: nearly parallel vectors whose cosine rounds past ±1 still get an angle.
     const double c = u.dot(v) / (u.length() * v.length());
-    return std::acos(std::min(1.0, std::max(-1.0, c)));
+    return stableAcos(std::min(1.0, std::max(-1.0, c)));
 }
 
 Rect boundingRectOfQuad(const Point2D& p1, const Point2D& p2, const Point2D& p3, const Point2D& p4) {

@@ -1,6 +1,7 @@
 #include "renderkit/raster/QuadraticCurve.h"
 
 #include "image/geometry/Rect.h"
+#include "image/math/StableMath.h"
 
 #include <cmath>
 
@@ -74,17 +75,17 @@ int solveCubic(double c3, double c2, double c1, double c0, double roots[3]) {
             const double m = 2 * std::sqrt(-p / 3);
             double c = (3 * q / (2 * p)) * std::sqrt(-3 / p);
             c = std::fmax(-1.0, std::fmin(1.0, c));
-            const double theta = std::acos(c) / 3;
+            const double theta = stableAcos(c) / 3;
             for (int k = 0; k < 3; ++k)
-                s[n++] = m * std::cos(theta - 2 * kPi * k / 3);
+                s[n++] = m * stableCos(theta - 2 * kPi * k / 3);
         } else if (std::fabs(e) > 1.0000000000002) {
             if (p < 0) {
                 const double a = (-3 * std::fabs(q) / (2 * p)) * std::sqrt(-3 / p);
                 s[n++] =
-                    -2 * (q > 0 ? 1 : -1) * std::sqrt(-p / 3) * std::cosh(std::acosh(std::fmax(1.0, a)) / 3);
+                    -2 * (q > 0 ? 1 : -1) * std::sqrt(-p / 3) * stableCosh(stableAcosh(std::fmax(1.0, a)) / 3);
             } else {
                 const double a = (3 * q / (2 * p)) * std::sqrt(3 / p);
-                s[n++] = -2 * std::sqrt(p / 3) * std::sinh(std::asinh(a) / 3);
+                s[n++] = -2 * std::sqrt(p / 3) * stableSinh(stableAsinh(a) / 3);
             }
         } else if (e < 0) {
             // A double root (no minimum of the distance, but harmless) and a simple one.

@@ -4,6 +4,7 @@
 #include "image/ParallelParts.h"
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
+#include "image/math/StableMath.h"
 #include "renderkit/progress/RowProgress.h"
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/reflection/ReflectionMapLoader.h"
@@ -23,7 +24,7 @@ float reflectionBlurPercent(double blur) {
 int reflectionLevelCount(std::int32_t minSide) {
     if (minSide < 1)
         return 1;
-    const int n = static_cast<int>(std::floor(std::log(double(minSide)) / 0.6931472)) - 1;
+    const int n = static_cast<int>(std::floor(stableLog(double(minSide)) / 0.6931472)) - 1;
     return std::max(1, n);
 }
 
@@ -53,16 +54,16 @@ std::shared_ptr<Image<uchar>> wrapMapOntoSphere(const Image<uchar>& map, Progres
                 float a = 0.0f;
                 float e = 0.0f;
                 if (d != 0.0f) {
-                    a = std::acos(dx / d);
-                    e = std::atan(z / d);
+                    a = stableAcos(dx / d);
+                    e = stableAtan(z / d);
                 }
                 if (float(y) > cy)
                     a = 6.2831855f - a;
                 a = std::min(std::max(a, 0.0f), 6.2831855f);
                 e = std::min(std::max(e, 0.0f), 1.5707964f);
                 const double rho = (1.0 - double(e) / 1.570796327) * double(r);
-                const float u = static_cast<float>(double(cx) + rho * double(std::cos(a)));
-                const float v = static_cast<float>(double(cy) - rho * double(std::sin(a)));
+                const float u = static_cast<float>(double(cx) + rho * double(stableCos(a)));
+                const float v = static_cast<float>(double(cy) - rho * double(stableSin(a)));
                 sampleBilinearSamples<float>(map, u, v, samples);
                 for (int c = 0; c < n; ++c)
                     row[c] = static_cast<uchar>(samples[c]);

@@ -1,5 +1,6 @@
 #include "renderkit/reflection/ReflectionMapRenderer.h"
 
+#include "image/math/StableMath.h"
 #include "renderkit/reflection/MapSampling.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ template <class T> T ReflectionMapRenderer<T>::levelOfDetail(std::int32_t x, std
     }
     if (!(dmax >= T(1)) || map.levelCount < 1)
         return T(0);
-    const T lod = T(std::log(dmax)) / T(0.6931472) / T(map.levelCount);
+    const T lod = T(stableLog(dmax)) / T(0.6931472) / T(map.levelCount);
     return std::min(std::max(lod, T(0)), T(1));
 }
 

@@ -5,6 +5,7 @@
 #include "image/VTResult.h"
 #include "image/blur/RecursiveGaussianBlur.h"
 #include "image/geometry/Vector2.h"
+#include "image/math/StableMath.h"
 #include "renderkit/progress/RowProgress.h"
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/reflection/ReflectionMapRenderer.h"
@@ -273,7 +274,7 @@ void renderGlass(const GlassShading<S>& g, const GlassImages<S>& im, const Rect&
             layOverWithAlpha(p, shadow, g.innerShadow * innerValue * c);
 
             const float gn = g.maxHeight > 0.0f ? height / g.maxHeight : 0.0f;
-            const float e = std::exp(-2.0f * gn);
+            const float e = stableExp(-2.0f * gn);
             const float amount = 1.0f - (1.0f - e) * g.tinting;
             for (int k = 0; k < wf.colourChannels; ++k) {
                 float& cv = p.colorSamples()[k];

@@ -2,6 +2,7 @@
 
 #include "filter/values/VTColor.h"
 #include "filter/values/VTColorPixels.h"
+#include "image/math/StableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,9 +47,9 @@ void build(LightSource<T>& light, const V& value, const PixelFormat& layout) {
     light.intensity = T(value.brightness) * T(0.01);
     const T d = T(value.direction) * K::degrees;
     const T e = T(value.inclination) * K::degrees;
-    light.lightVector[0] = std::cos(d) * std::cos(e);
-    light.lightVector[1] = -std::sin(d) * std::cos(e);
-    light.lightVector[2] = std::sin(e);
+    light.lightVector[0] = stableCos(d) * stableCos(e);
+    light.lightVector[1] = -stableSin(d) * stableCos(e);
+    light.lightVector[2] = stableSin(e);
     const T l = std::min(std::max(T(1) - T(value.highlightSize) * T(0.01), T(0)), T(1));
     const T m = K::a / (T(1) - l + K::b) - K::b;
     light.exponent = T(3) + T(200) * std::min(std::max(m, T(0)), T(1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Pixel.h"
+#include "image/math/StableMath.h"
 #include "renderkit/shading/LightSource.h"
 
 #include <cmath>
@@ -66,7 +67,7 @@ inline void addSpecularHighlight(Pixel<T>& p, Pixel<T>& highlight, T sx, T sy, T
     T r;
     if (!highlightReflection(sx, sy, q, light, r))
         return;
-    layOverWithAlpha(p, highlight, light.intensity * T(std::pow(r, light.exponent)));
+    layOverWithAlpha(p, highlight, light.intensity * T(stablePow(r, light.exponent)));
 }
 inline void addSpecularHighlightFloat(Pixel<float>& p, Pixel<float>& highlight, float sx, float sy, float q,
                                       const LightSource<float>& light) {
@@ -80,7 +81,7 @@ template <class T> T thresholdHighlightFloor(const LightSource<T>& light, T shar
     const T lo = T(0.72) - (T(1) - sharpness) * T(0.18);
     if (!(light.exponent > T(0)) || !(lo > T(0)) || !(lo < T(1)))
         return T(0);
-    return T(std::pow(lo, T(1) / light.exponent)) * T(0.999999);
+    return T(stablePow(lo, T(1) / light.exponent)) * T(0.999999);
 }
 
 // Highlight whose opacity is k × intensity × a smoothed step of r^exponent around 0.72;
@@ -92,7 +93,7 @@ inline void addThresholdHighlight(Pixel<T>& p, Pixel<T>& highlight, T sx, T sy, 
     T r;
     if (!highlightReflection(sx, sy, q, light, r))
         return;
-    const T power = r > floor ? T(std::pow(r, light.exponent)) : T(0);
+    const T power = r > floor ? T(stablePow(r, light.exponent)) : T(0);
     const T e = (T(1) - sharpness) * T(0.18);
     const T lo = T(0.72) - e;
     const T hi = T(0.72) + e;

@@ -1,6 +1,9 @@
 #include "renderkit/shading/RipplesShading.h"
 
+#include "image/math/StableMath.h"
 #include "image/simd/CpuLevel.h"
+#include "image/simd/FixedMaths.h"
+#include "image/simd/Lanes.h"
 #include "renderkit/progress/RowProgress.h"
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/reflection/ReflectionMapRenderer.h"
@@ -166,7 +169,7 @@ TileShading<S>::TileShading(const RipplesShading<S>& r_, const Rect& tile)
         renderer = std::make_unique<ReflectionMapRenderer<double>>(
             1.0, *r.map, sf, source.bounds(), source.bounds(), r.maxHeight, heights, 1.0);
     if (!sf.hasAlpha && light.exponent > 0.0 && light.intensity != 0.0)
-        faintBelow = std::pow(faintOpacity / std::fabs(light.intensity), 1.0 / light.exponent) * (1.0 - 1e-6);
+        faintBelow = stablePow(faintOpacity / std::fabs(light.intensity), 1.0 / light.exponent) * (1.0 - 1e-6);
 }
 
 template <class S>
@@ -222,7 +225,7 @@ void TileShading<S>::shade(std::int32_t x, std::int32_t y, const double* up, con
     if (highlightReflection(sx, sy, q, light, reflected) &&
         !(reflected <= faintBelow && faintHighlightKeepsLevels(k.colorSamples(), highlight.colorSamples(),
                                                                sf.colourChannels, faintOpacity, full)))
-        layOverWithAlpha(k, highlight, light.intensity * double(std::pow(reflected, light.exponent)));
+        layOverWithAlpha(k, highlight, light.intensity * double(stablePow(reflected, light.exponent)));
 
     int top[Pixel<S>::kMaxSamples];
     for (int c = 0; c < sf.colourChannels; ++c)
@@ -337,31 +340,15 @@ LUSTRANE_AVX512 inline void storeIntegers(std::int32_t* to, __m512d whole) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(to), _mm512_cvttpd_epi32(whole));
 }
 
-// ln x for normal x > 0 and e^y for |y| <= 700, within a few units in the last place: a
-// series of atanh around the mantissa, and a Taylor series of the remainder after whole
-// powers of two.
-LUSTRANE_AVX512 inline __m512d logOf(__m512d x) {
-    const __m512i b = _mm512_castpd_si512(x);
-    const __m512d biased = _mm512_castsi512_pd(
-        _mm512_or_si512(_mm512_srli_epi64(b, 52), _mm512_set1_epi64(0x4330000000000000ll)));
-    __m512d e = _mm512_sub_pd(biased, all(4503599627370496.0 + 1023.0));
-    __m512d m =
-        _mm512_castsi512_pd(_mm512_or_si512(_mm512_and_si512(b, _mm512_set1_epi64(0x000fffffffffffffll)),
-                                            _mm512_set1_epi64(0x3ff0000000000000ll)));
-    const Mask high = _mm512_cmp_pd_mask(m, all(1.41421356237309514547), _CMP_GT_OQ);
-    m = _mm512_mask_mul_pd(m, high, m, all(0.5));
-    e = _mm512_mask_add_pd(e, high, e, all(1.0));
-    const __m512d f = _mm512_sub_pd(m, all(1.0));
-    const __m512d s = _mm512_div_pd(f, _mm512_add_pd(all(2.0), f));
-    const __m512d z = _mm512_mul_pd(s, s);
-    __m512d p = all(1.0 / 21);
-    for (int n = 19; n >= 3; n -= 2)
-        p = _mm512_add_pd(all(1.0 / n), _mm512_mul_pd(z, p));
-    const __m512d s2 = _mm512_mul_pd(all(2.0), s);
-    const __m512d lnm = _mm512_add_pd(s2, _mm512_mul_pd(s2, _mm512_mul_pd(z, p)));
-    return _mm512_add_pd(_mm512_mul_pd(e, all(6.93147180369123816490e-01)),
-                         _mm512_add_pd(_mm512_mul_pd(e, all(1.90821492927058770002e-10)), lnm));
-}
+namespace wide {
+using L = simd::Avx512Lanes;
+#define LUSTRANE_LANES LUSTRANE_AVX512
+#include "image/simd/FixedMathsLanes.inc"
+#undef LUSTRANE_LANES
+} // namespace wide
+
+// e^y for |y| <= 700, within a few units in the last place: a Taylor series of the remainder
+// after whole powers of two (ln x is the wave rows' own, fixedLog).
 LUSTRANE_AVX512 inline __m512d expOf(__m512d y) {
     const __m512d k = _mm512_roundscale_pd(_mm512_mul_pd(y, all(1.44269504088896338700e+00)),
                                            _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -507,7 +494,7 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<S>& t, std::int32_t x, std::int3
     if (hit) {
         // Normal r only, and powers the exp reaches; below e^-700 the power is as good as 0.
         ok &= ~hit | (_mm512_cmp_pd_mask(r, all(DBL_MIN), _CMP_GE_OQ) & lessOrEqual(r, all(DBL_MAX)));
-        const __m512d power = _mm512_mul_pd(all(light.exponent), logOf(r));
+        const __m512d power = _mm512_mul_pd(all(light.exponent), wide::fixedLog(r));
         ok &= ~hit | lessOrEqual(power, all(700.0));
         const Mask gone = less(power, all(-700.0));
         const __m512d p = _mm512_maskz_mov_pd(Mask(~gone), expOf(_mm512_min_pd(power, all(700.0))));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Pixel.h"
+#include "image/math/StableMath.h"
 #include "renderkit/shading/LightSource.h"
 #include "renderkit/shading/LightingHelpers.h"
 
@@ -73,7 +74,7 @@ inline ShadowAndHighlightSteps<T> shadowAndHighlightSteps(T ambient, T sx, T sy,
     const T r = T(2) * b / (T(1) + q) - light.lightVector[2];
     if (!(r > T(0)))
         return s;
-    const T power = T(std::pow(r, light.exponent));
+    const T power = T(stablePow(r, light.exponent));
     s.count = 3;
     s.alpha[2] = std::min(std::max(strength * light.intensity * power, T(0)), T(1));
     return s;
@@ -122,7 +123,7 @@ inline void applyLambertShading(Pixel<double>& colour, Pixel<double>& shadow, do
     const double q = sx * sx + sy * sy;
     const double d = b / std::sqrt(1.0 + q);
     const double r = 2.0 * b / (1.0 + q) - lightVector[2];
-    const double specular = r > 0.0 ? *brightness * std::pow(r, *exponent) : 0.0;
+    const double specular = r > 0.0 ? *brightness * stablePow(r, *exponent) : 0.0;
     double* c = colour.colorSamples();
     for (int k = 0; k < colour.format.colourChannels; ++k)
         c[k] *= d + specular;
@@ -147,7 +148,7 @@ inline void shadeLightingBall(Pixel<uchar>& ball, double sx, double sy, const Li
     const double r = 2.0 * b / (1.0 + q) - light.lightVector[2];
     if (!(r > 0.0))
         return;
-    const double power = std::pow(r, light.exponent) * light.intensity;
+    const double power = stablePow(r, light.exponent) * light.intensity;
     const double* lightColour = light.color.colorSamples();
     const int m = std::min(n, light.color.format.colourChannels);
     for (int k = 0; k < m; ++k) {

@@ -2,6 +2,7 @@
 
 #include "image/ParallelParts.h"
 #include "image/SampleTraits.h"
+#include "image/math/StableMath.h"
 #include "image/simd/CpuLevel.h"
 #include "renderkit/progress/PartProgress.h"
 #include "renderkit/progress/PassBands.h"
@@ -36,7 +37,7 @@ template <class T> std::size_t tableSize() {
 template <class T> void makeTable(BilateralSmoother& s) {
     auto table = std::make_shared<std::vector<double>>(tableSize<T>());
     for (std::size_t i = 0; i < table->size(); ++i)
-        (*table)[i] = std::exp(-s.rangeFactor * double(i) * double(i));
+        (*table)[i] = stableExp(-s.rangeFactor * double(i) * double(i));
     s.rangeTable = std::move(table);
 }
 
@@ -269,7 +270,7 @@ void smoothImpl(BilateralSmoother& s, Image<T>& destination, const Image<T>& sou
     std::vector<double> spatial(std::size_t(s.taps));
     for (int j = 0, t = 0; j < s.window; ++j)
         for (int k = 0; k < s.window; ++k, ++t)
-            spatial[std::size_t(t)] = std::exp(
+            spatial[std::size_t(t)] = stableExp(
                 -(double((s.radius - k) * (s.radius - k)) + double((s.radius - j) * (s.radius - j))) *
                 s.spatialFactor);
 

@@ -2,6 +2,7 @@
 
 #include "image/ParallelParts.h"
 #include "image/SampleTraits.h"
+#include "image/math/StableMath.h"
 #include "renderkit/progress/PartProgress.h"
 #include "renderkit/progress/PassBands.h"
 
@@ -38,7 +39,7 @@ KernelLevels makeLevels(std::int32_t levels, std::int32_t length, double startRa
         std::int32_t n = length;
         for (std::int32_t j = 1; j < length; ++j) {
             const double a = j * 2.0 / (r + 1.0);
-            t[j] = std::exp(-(a * a));
+            t[j] = stableExp(-(a * a));
             if (t[j] < 0.0001) {
                 n = j;
                 break;

@@ -133,6 +133,20 @@ put(reach ui/controls/widgets/SliderScaler.cpp "IHostAdapter* host = currentHost
 expect(reach "ui/preview/PreviewTile.cpp reaches for the current filter service or host"
        "ui/controls/widgets/SliderScaler.cpp reaches for the current filter service or host" "2 finding(s)")
 
+# Pixel code calls no maths whose last bit follows the processor, std:: or bare, double or float;
+# comments, members, other namespaces, longer names, the functions that never vary and code
+# outside the pixel folders pass, and so does the stable maths' own fallback.
+new_tree(maths)
+put(maths effects/frame/Waves.cpp "double f(double x) {\n    return std::sin(x) + std::pow(x, 2.0);\n}\n")
+put(maths renderkit/shading/Glow.h "inline float g(float x) { return expf(-x) * std::atan2f (x, 1.0f); }\n")
+put(maths image/blur/Taps.cpp "// exp(-x²) and std::log(x) in a comment\nauto a = table[std::exp2f(x)];\nauto b = std::exp2(x) + std::sqrt(x) + std::floor(x) + std::log1p(x) + std::hypot(x, y);\nauto c = noise.exp(x) + p->log(x) + ns::cos(x) + stableCos(x) + mylog(x) + expand(x);\n")
+put(maths image/math/StableMath.cpp "double h(double x) { return std::sin(x); }\n")
+put(maths render/Pyramid.cpp "int levels(float s) { return int(log2f(s)); }\n")
+put(maths app/Timing.cpp "double t = std::exp(-x);\n")
+expect(maths "effects/frame/Waves.cpp:2: sin(), whose last bit follows the processor"
+       "effects/frame/Waves.cpp:2: pow()" "renderkit/shading/Glow.h:1: expf()" "renderkit/shading/Glow.h:1: atan2f()"
+       "image/blur/Taps.cpp:2: exp2f()" "render/Pyramid.cpp:1: log2f()" "6 finding(s)")
+
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")

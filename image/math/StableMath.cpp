@@ -1,0 +1,682 @@
+#include "image/math/StableMath.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace lustrane {
+
+namespace {
+
+// π/2 in three parts: k × each of the first two is exact for the k that occur (|k| < 2¹⁷).
+constexpr double kHalfPi1 = 1.57079632673412561417e+00;
+constexpr double kHalfPi2 = 6.07710050630396597660e-11;
+constexpr double kHalfPi3 = 2.02226624879595063154e-21;
+constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+
+// On |r + lo| ≤ π/4, lo the reduction's rounding: sin = r + r³ S(r²) and cos = 1 − r²/2 + r⁴ C(r²),
+// Taylor terms to r¹⁷ and r¹⁸, with lo carried to first order and the small terms added last.
+double sinOfReduced(double r, double lo) {
+    const double z = r * r;
+    double p = 1.0 / 355687428096000.0; // 1/17!
+    p = 1.0 / 1307674368000.0 - p * z;
+    p = 1.0 / 6227020800.0 - p * z;
+    p = 1.0 / 39916800.0 - p * z;
+    p = 1.0 / 362880.0 - p * z;
+    p = 1.0 / 5040.0 - p * z;
+    p = 1.0 / 120.0 - p * z;
+    p = 1.0 / 6.0 - p * z; // sin r = r − r³ p
+    return r + (lo * (1.0 - 0.5 * z) - r * z * p);
+}
+
+double cosOfReduced(double r, double lo) {
+    const double z = r * r;
+    double p = -1.0 / 6402373705728000.0; // −1/18!
+    p = p * z + 1.0 / 20922789888000.0;
+    p = p * z - 1.0 / 87178291200.0;
+    p = p * z + 1.0 / 479001600.0;
+    p = p * z - 1.0 / 3628800.0;
+    p = p * z + 1.0 / 40320.0;
+    p = p * z - 1.0 / 720.0;
+    p = p * z + 1.0 / 24.0;
+    const double half = 0.5 * z;
+    const double w = 1.0 - half;
+    // The rounding of 1 − z/2 carried on, so that the small terms are not lost to it.
+    return w + (((1.0 - w) - half) + (z * z * p - r * lo));
+}
+
+// A value as an unevaluated sum hi + lo, |lo| at most half an ulp of hi.
+struct Pair {
+    double hi, lo;
+};
+
+// Dekker's product and Knuth's sum: hi + lo is a × b or a + b exactly, with no fused multiply-add.
+Pair twoProduct(double a, double b) {
+    constexpr double kSplit = 134217729.0; // 2²⁷ + 1
+    const double ca = kSplit * a, ah = ca - (ca - a), al = a - ah;
+    const double cb = kSplit * b, bh = cb - (cb - b), bl = b - bh;
+    const double p = a * b;
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+Pair twoSum(double a, double b) {
+    const double s = a + b, bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+std::uint64_t bitsOf(double x) {
+    std::uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+double fromBits(std::uint64_t u) {
+    double x;
+    std::memcpy(&x, &u, sizeof x);
+    return x;
+}
+
+// 2ⁿ for a normal exponent n.
+double twoTo(int n) {
+    return fromBits(std::uint64_t(n + 1023) << 52);
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// ln 2 and ln 2 / 32 with trailing zeros, so that a whole multiple of their first part is exact.
+constexpr double kLn2Hi = 0x1.62e42fefa3800p-1, kLn2Lo = 0x1.ef35793c76730p-45;
+constexpr double kLn2By32Hi = 0x1.62e42fefa0000p-6, kLn2By32Lo = 0x1.cf79abc9e3b3ap-45;
+constexpr double k32ByLn2 = 0x1.71547652b82fep+5;
+constexpr double kLn2 = 0x1.62e42fefa39efp-1;
+constexpr Pair kHalfPi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
+constexpr Pair kPi = {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
+
+// 2^(j/32), j = 0 … 31.
+constexpr Pair kExp2[32] = {
+    {0x1.0000000000000p+0, 0x0.0p+0},
+    {0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55},
+    {0x1.0b5586cf9890fp+0, 0x1.8a62e4adc610bp-54},
+    {0x1.11301d0125b51p+0, -0x1.6c51039449b3ap-54},
+    {0x1.172b83c7d517bp+0, -0x1.19041b9d78a76p-55},
+    {0x1.1d4873168b9aap+0, 0x1.e016e00a2643cp-54},
+    {0x1.2387a6e756238p+0, 0x1.9b07eb6c70573p-54},
+    {0x1.29e9df51fdee1p+0, 0x1.612e8afad1255p-55},
+    {0x1.306fe0a31b715p+0, 0x1.6f46ad23182e4p-55},
+    {0x1.371a7373aa9cbp+0, -0x1.63aeabf42eae2p-54},
+    {0x1.3dea64c123422p+0, 0x1.ada0911f09ebcp-55},
+    {0x1.44e086061892dp+0, 0x1.89b7a04ef80d0p-59},
+    {0x1.4bfdad5362a27p+0, 0x1.d4397afec42e2p-56},
+    {0x1.5342b569d4f82p+0, -0x1.07abe1db13cadp-55},
+    {0x1.5ab07dd485429p+0, 0x1.6324c054647adp-54},
+    {0x1.6247eb03a5585p+0, -0x1.383c17e40b497p-54},
+    {0x1.6a09e667f3bcdp+0, -0x1.bdd3413b26456p-54},
+    {0x1.71f75e8ec5f74p+0, -0x1.16e4786887a99p-55},
+    {0x1.7a11473eb0187p+0, -0x1.41577ee04992fp-55},
+    {0x1.82589994cce13p+0, -0x1.d4c1dd41532d8p-54},
+    {0x1.8ace5422aa0dbp+0, 0x1.6e9f156864b27p-54},
+    {0x1.93737b0cdc5e5p+0, -0x1.75fc781b57ebcp-57},
+    {0x1.9c49182a3f090p+0, 0x1.c7c46b071f2bep-56},
+    {0x1.a5503b23e255dp+0, -0x1.d2f6edb8d41e1p-54},
+    {0x1.ae89f995ad3adp+0, 0x1.7a1cd345dcc81p-54},
+    {0x1.b7f76f2fb5e47p+0, -0x1.5584f7e54ac3bp-56},
+    {0x1.c199bdd85529cp+0, 0x1.11065895048ddp-55},
+    {0x1.cb720dcef9069p+0, 0x1.503cbd1e949dbp-56},
+    {0x1.d5818dcfba487p+0, 0x1.2ed02d75b3707p-55},
+    {0x1.dfc97337b9b5fp+0, -0x1.1a5cd4f184b5cp-54},
+    {0x1.ea4afa2a490dap+0, -0x1.e9c23179c2893p-54},
+    {0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54},
+};
+
+// ln(1 + j/128), j = −32 … 64.
+constexpr Pair kLogOfCentre[97] = {
+    {-0x1.269621134db92p-2, -0x1.e0efadd9db02bp-56},
+    {-0x1.1bf99635a6b95p-2, 0x1.12aeb84249223p-57},
+    {-0x1.1178e8227e47cp-2, 0x1.0e63a5f01c691p-57},
+    {-0x1.07138604d5862p-2, -0x1.cdb16ed4e9138p-56},
+    {-0x1.f991c6cb3b379p-3, -0x1.f665066f980a2p-57},
+    {-0x1.e530effe71012p-3, -0x1.2276041f43042p-59},
+    {-0x1.d1037f2655e7bp-3, -0x1.60629242471a2p-57},
+    {-0x1.bd087383bd8adp-3, -0x1.dd355f6a516d7p-60},
+    {-0x1.a93ed3c8ad9e3p-3, -0x1.bcafa9de97203p-57},
+    {-0x1.95a5adcf7017fp-3, -0x1.142c507fb7a3dp-58},
+    {-0x1.823c16551a3c2p-3, 0x1.1232ce70be781p-57},
+    {-0x1.6f0128b756abcp-3, 0x1.8de59c21e166cp-57},
+    {-0x1.5bf406b543db2p-3, 0x1.1f5b44c0df7e7p-61},
+    {-0x1.4913d8333b561p-3, 0x1.0d5604930f135p-58},
+    {-0x1.365fcb0159016p-3, -0x1.7d411a5b944adp-58},
+    {-0x1.23d712a49c202p-3, 0x1.6e38161051d69p-57},
+    {-0x1.1178e8227e47cp-3, 0x1.0e63a5f01c691p-58},
+    {-0x1.fe89139dbd566p-4, 0x1.ac9f4215f9393p-58},
+    {-0x1.da727638446a2p-4, -0x1.401fa71733019p-58},
+    {-0x1.b6ac88dad5b1cp-4, 0x1.0057eed1ca59fp-59},
+    {-0x1.9335e5d594989p-4, 0x1.478a85704ccb7p-58},
+    {-0x1.700d30aeac0e1p-4, 0x1.72566212cdd05p-61},
+    {-0x1.4d3115d207eacp-4, -0x1.769f42c7842ccp-58},
+    {-0x1.2aa04a44717a5p-4, 0x1.d15d38d2fa3f7p-58},
+    {-0x1.08598b59e3a07p-4, 0x1.dd7009902bf32p-58},
+    {-0x1.ccb73cdddb2ccp-5, 0x1.e48fb0500efd4p-59},
+    {-0x1.894aa149fb343p-5, -0x1.a8be97660a23dp-60},
+    {-0x1.466aed42de3eap-5, 0x1.cdd6f7f4a137ep-59},
+    {-0x1.0415d89e74444p-5, -0x1.c05cf1d753622p-59},
+    {-0x1.8492528c8cabfp-6, 0x1.d192d0619fa67p-60},
+    {-0x1.0205658935847p-6, -0x1.27c8e8416e71fp-60},
+    {-0x1.010157588de71p-7, -0x1.46662d417ced0p-62},
+    {0x0.0p+0, 0x0.0p+0},
+    {0x1.fe02a6b106789p-8, -0x1.e44b7e3711ebfp-67},
+    {0x1.fc0a8b0fc03e4p-7, -0x1.83092c59642a1p-62},
+    {0x1.7b91b07d5b11bp-6, -0x1.5b602ace3a510p-60},
+    {0x1.f829b0e783300p-6, 0x1.33e3f04f1ef23p-60},
+    {0x1.39e87b9febd60p-5, -0x1.5bfa937f551bbp-59},
+    {0x1.77458f632dcfcp-5, 0x1.18d3ca87b9296p-59},
+    {0x1.b42dd711971bfp-5, -0x1.eb9759c130499p-60},
+    {0x1.f0a30c01162a6p-5, 0x1.85f325c5bbacdp-59},
+    {0x1.16536eea37ae1p-4, -0x1.79da3e8c22cdap-60},
+    {0x1.341d7961bd1d1p-4, -0x1.b599f227becbbp-58},
+    {0x1.51b073f06183fp-4, 0x1.a49e39a1a8be4p-58},
+    {0x1.6f0d28ae56b4cp-4, -0x1.906d99184b992p-58},
+    {0x1.8c345d6319b21p-4, -0x1.4a697ab3424a9p-61},
+    {0x1.a926d3a4ad563p-4, 0x1.942f48aa70ea9p-58},
+    {0x1.c5e548f5bc743p-4, 0x1.5d617ef8161b1p-60},
+    {0x1.e27076e2af2e6p-4, -0x1.61578001e0162p-60},
+    {0x1.fec9131dbeabbp-4, -0x1.5746b9981b36cp-58},
+    {0x1.0d77e7cd08e59p-3, 0x1.9a5dc5e9030acp-57},
+    {0x1.1b72ad52f67a0p-3, 0x1.483023472cd74p-58},
+    {0x1.29552f81ff523p-3, 0x1.301771c407dbfp-57},
+    {0x1.371fc201e8f74p-3, 0x1.de6cb62af18a0p-58},
+    {0x1.44d2b6ccb7d1ep-3, 0x1.9f4f6543e1f88p-57},
+    {0x1.526e5e3a1b438p-3, -0x1.746ff8a470d3ap-57},
+    {0x1.5ff3070a793d4p-3, -0x1.bc60efafc6f6ep-58},
+    {0x1.6d60fe719d21dp-3, -0x1.caae268ecd179p-57},
+    {0x1.7ab890210d909p-3, 0x1.be36b2d6a0608p-59},
+    {0x1.87fa06520c911p-3, -0x1.bf7fdbfa08d9ap-57},
+    {0x1.9525a9cf456b4p-3, 0x1.d904c1d4e2e26p-57},
+    {0x1.a23bc1fe2b563p-3, 0x1.93711b07a998cp-59},
+    {0x1.af3c94e80bff3p-3, -0x1.398cff3641985p-58},
+    {0x1.bc286742d8cd6p-3, 0x1.4fce744870f55p-58},
+    {0x1.c8ff7c79a9a22p-3, -0x1.4f689f8434012p-57},
+    {0x1.d5c216b4fbb91p-3, 0x1.6e443597e4d40p-57},
+    {0x1.e27076e2af2e6p-3, -0x1.61578001e0162p-59},
+    {0x1.ef0adcbdc5936p-3, 0x1.48637950dc20dp-57},
+    {0x1.fb9186d5e3e2bp-3, -0x1.caaae64f21acbp-57},
+    {0x1.0402594b4d041p-2, -0x1.28ec217a5022dp-57},
+    {0x1.0a324e27390e3p-2, 0x1.7dcfde8061c03p-56},
+    {0x1.1058bf9ae4ad5p-2, 0x1.89fa0ab4cb31dp-58},
+    {0x1.1675cababa60ep-2, 0x1.ce63eab883717p-61},
+    {0x1.1c898c16999fbp-2, -0x1.0e5c62aff1c44p-60},
+    {0x1.22941fbcf7966p-2, -0x1.76f5eb09628afp-56},
+    {0x1.2895a13de86a3p-2, 0x1.7ad24c13f040ep-56},
+    {0x1.2e8e2bae11d31p-2, -0x1.8f4cdb95ebdf9p-56},
+    {0x1.347dd9a987d55p-2, -0x1.4dd4c580919f8p-57},
+    {0x1.3a64c556945eap-2, -0x1.c68651945f97cp-57},
+    {0x1.404308686a7e4p-2, -0x1.0bcfb6082ce6dp-56},
+    {0x1.4618bc21c5ec2p-2, 0x1.f42decdeccf1dp-56},
+    {0x1.4be5f957778a1p-2, -0x1.259b35b04813dp-57},
+    {0x1.51aad872df82dp-2, 0x1.3927ac19f55e3p-59},
+    {0x1.5767717455a6cp-2, 0x1.526adb283660cp-56},
+    {0x1.5d1bdbf5809cap-2, 0x1.4236383dc7fe1p-56},
+    {0x1.62c82f2b9c795p-2, 0x1.7b7af915300e5p-57},
+    {0x1.686c81e9b14afp-2, -0x1.ddea0f7f58e3dp-57},
+    {0x1.6e08eaa2ba1e4p-2, -0x1.cfb1b39ca3a0fp-56},
+    {0x1.739d7f6bbd007p-2, -0x1.8c76ceb014b04p-56},
+    {0x1.792a55fdd47a2p-2, 0x1.f057691fe9ed7p-56},
+    {0x1.7eaf83b82afc3p-2, 0x1.92ce979ed2950p-56},
+    {0x1.842d1da1e8b17p-2, 0x1.24ec519784676p-56},
+    {0x1.89a3386c1425bp-2, -0x1.29639dfbbf0fbp-56},
+    {0x1.8f11e873662c7p-2, 0x1.f85da755a61a3p-56},
+    {0x1.947941c2116fbp-2, -0x1.16cc8bae0bbe4p-56},
+    {0x1.99d958117e08bp-2, -0x1.a2b6889dc3e72p-57},
+    {0x1.9f323ecbf984cp-2, -0x1.a92e513217f5cp-59},
+};
+
+// atan(j/8), j = 0 … 8.
+constexpr Pair kAtanOfCentre[9] = {
+    {0x0.0p+0, 0x0.0p+0},
+    {0x1.fd5ba9aac2f6ep-4, -0x1.cd37686760c17p-59},
+    {0x1.f5b75f92c80ddp-3, 0x1.8ab6e3cf7afbdp-57},
+    {0x1.6f61941e4def1p-2, -0x1.c63aae6f6e918p-56},
+    {0x1.dac670561bb4fp-2, 0x1.a2b7f222f65e2p-56},
+    {0x1.1e00babdefeb4p-1, -0x1.928df287a668fp-58},
+    {0x1.4978fa3269ee1p-1, 0x1.2419a87f2a458p-56},
+    {0x1.700a7c5784634p-1, -0x1.8c34d25aadef6p-56},
+    {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55},
+};
+
+// e^(x + xlo), |xlo| far below an ulp of x: x = (32n + j)·ln 2/32 + r, |r| ≤ ln 2/64, then
+// 2ⁿ · 2^(j/32) · e^r with e^r − 1 to r⁶.
+double expOf(double x, double xlo) {
+    if (!(x < 709.8))
+        return x != x ? x : kInf;
+    if (x < -745.2)
+        return 0.0;
+    constexpr double kShift = 0x1.8p52; // rounds to a whole number
+    const double kd = (x * k32ByLn2 + kShift) - kShift;
+    const long long k = static_cast<long long>(kd);
+    const double r = ((x - kd * kLn2By32Hi) - kd * kLn2By32Lo) + xlo;
+    const double p =
+        r + r * r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0)))));
+    const int j = int(k & 31);
+    const int n = int((k - j) / 32);
+    const Pair t = kExp2[j];
+    const double y = t.hi + (t.hi * p + t.lo);
+    if (n > 1023)
+        return y * twoTo(1023) * twoTo(n - 1023);
+    if (n < -1021)
+        return y * twoTo(n + 1000) * twoTo(-1000);
+    return y * twoTo(n);
+}
+
+// x = 2ᵉ·m for a finite x > 0, m in [0.75, 1.5) near c = 1 + j/128; then ln x = e·ln 2 + ln c + ln(1 + t),
+// t = u/c, u = m − c exactly (m and c are close), |t| ≤ 2⁻⁷·⁵.
+struct LogReduced {
+    double e, c, u;
+    Pair logOfC;
+};
+
+LogReduced logReduced(double x) {
+    int e = 0;
+    if (bitsOf(x) < (std::uint64_t(1) << 52)) { // subnormal
+        x *= 0x1p54;
+        e = -54;
+    }
+    const std::uint64_t bits = bitsOf(x);
+    e += int(bits >> 52) - 1023;
+    double m = fromBits((bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1023) << 52));
+    if (m >= 1.5) {
+        m *= 0.5;
+        ++e;
+    }
+    const int j = int((m - 1.0) * 128.0 + 32.5) - 32;
+    const double c = 1.0 + j * 0.0078125;
+    return {double(e), c, m - c, kLogOfCentre[j + 32]};
+}
+
+// ln(1 + t) − t + t²/2, to t⁹.
+double logTail(double t) {
+    return t * t * t *
+           (1.0 / 3.0 - t * (0.25 - t * (0.2 - t * (1.0 / 6.0 - t * (1.0 / 7.0 - t * (0.125 - t / 9.0))))));
+}
+
+// ln x as a pair, t carried as a pair too, for pow's 2⁻⁶⁴ or so.
+Pair logOf(double x) {
+    const LogReduced q = logReduced(x);
+    const double th = q.u / q.c;
+    const Pair thc = twoProduct(th, q.c);
+    const double tl = ((q.u - thc.hi) - thc.lo) / q.c;
+    const Pair sq = twoProduct(th, th);
+    const Pair s1 = twoSum(q.e * kLn2Hi, q.logOfC.hi);
+    const Pair s2 = twoSum(s1.hi, th);
+    const Pair s3 = twoSum(s2.hi, -0.5 * sq.hi);
+    const double low =
+        (q.e * kLn2Lo + q.logOfC.lo) + (tl - th * tl - 0.5 * sq.lo + logTail(th)) + (s1.lo + s2.lo + s3.lo);
+    const double hi = s3.hi + low;
+    return {hi, low - (hi - s3.hi)};
+}
+
+// ln x within 2⁻⁵⁰ or so, for the float forms.
+double roughLogOf(double x) {
+    const LogReduced q = logReduced(x);
+    const double t = q.u / q.c;
+    return (q.e * kLn2Hi + q.logOfC.hi) + (t + ((q.e * kLn2Lo + q.logOfC.lo) - 0.5 * t * t + logTail(t)));
+}
+
+// atan(y/x) for 0 ≤ y ≤ x, x > 0 finite, as a pair: atan(c) + atan(t), c = j/8 the nearest eighth
+// to y/x and t = (y − c·x)/(x + c·y), |t| ≤ 1/16, each part carried as a pair.
+Pair atanRatio(double y, double x) {
+    if (x > 0x1p500) {
+        x *= 0x1p-600;
+        y *= 0x1p-600;
+    } else if (x < 0x1p-500) {
+        x *= 0x1p600;
+        y *= 0x1p600;
+    }
+    const int j = int((y / x) * 8.0 + 0.5);
+    const double c = j * 0.125;
+    const Pair cx = twoProduct(c, x);
+    const Pair n = twoSum(y - cx.hi, -cx.lo); // the first difference is exact
+    const Pair cy = twoProduct(c, y);
+    const Pair d = twoSum(x, cy.hi);
+    const double dl = d.lo + cy.lo;
+    const double th = n.hi / d.hi;
+    const Pair thd = twoProduct(th, d.hi);
+    const double tl = (((n.hi - thd.hi) - thd.lo) + n.lo - th * dl) / d.hi;
+    const double z = th * th;
+    const double tail =
+        th * z *
+        (-1.0 / 3.0 +
+         z * (0.2 + z * (-1.0 / 7.0 + z * (1.0 / 9.0 + z * (-1.0 / 11.0 + z * (1.0 / 13.0 - z / 15.0))))));
+    const Pair a = kAtanOfCentre[j];
+    const Pair s = twoSum(a.hi, th);
+    return {s.hi, s.lo + (a.lo + tl + tail)};
+}
+
+// atan(y/x) as atanRatio, in plain doubles: within 2⁻⁵⁰ or so, for the float forms.
+double roughAtanRatio(double y, double x) {
+    const int j = int((y / x) * 8.0 + 0.5);
+    const double c = j * 0.125;
+    const double t = (y - c * x) / (x + c * y);
+    const double z = t * t;
+    const double tail =
+        t * z *
+        (-1.0 / 3.0 +
+         z * (0.2 + z * (-1.0 / 7.0 + z * (1.0 / 9.0 + z * (-1.0 / 11.0 + z * (1.0 / 13.0 - z / 15.0))))));
+    const Pair a = kAtanOfCentre[j];
+    return a.hi + (t + (a.lo + tail));
+}
+
+// atan2 for finite, non-zero y and x of float range.
+double roughAtan2(double y, double x) {
+    const double ay = std::fabs(y), ax = std::fabs(x);
+    double t = ay <= ax ? roughAtanRatio(ay, ax) : kHalfPi.hi - (roughAtanRatio(ax, ay) - kHalfPi.lo);
+    if (x < 0.0)
+        t = kPi.hi - (t - kPi.lo);
+    return std::copysign(t, y);
+}
+
+// c − v for pairs, rounded.
+double minus(Pair c, Pair v) {
+    const Pair s = twoSum(c.hi, -v.hi);
+    return s.hi + (s.lo + (c.lo - v.lo));
+}
+
+struct Reduced {
+    double r, lo;
+    int quadrant;
+};
+
+// x − k·π/2 as r + lo: the first two products are exact, and so is the first difference.
+Reduced reduced(double x) {
+    const double k = std::nearbyint(x * kTwoOverPi);
+    const double t = x - k * kHalfPi1, w = k * kHalfPi2;
+    const double r = t - w;
+    return {r, ((t - r) - w) - k * kHalfPi3, int(static_cast<long long>(k) & 3)};
+}
+
+// 0 for a y that is not whole, 1 for an odd one, 2 for an even one.
+int wholeKind(double y) {
+    if (std::floor(y) != y)
+        return 0;
+    return std::fabs(y) < 0x1p53 && std::floor(y * 0.5) != y * 0.5 ? 1 : 2;
+}
+
+// pow's answers for a zero or infinite x or y (y ≠ 0, x ≠ 1, neither NaN).
+double powAtTheEdges(double x, double y) {
+    const bool odd = wholeKind(y) == 1;
+    if (std::isinf(y)) {
+        const double ax = std::fabs(x);
+        return ax == 1.0 ? 1.0 : (ax < 1.0) == (y < 0.0) ? kInf : 0.0;
+    }
+    if (x == 0.0)
+        return y < 0.0 ? (odd ? std::copysign(kInf, x) : kInf) : (odd ? x : 0.0);
+    // x infinite
+    const double magnitude = y > 0.0 ? kInf : 0.0;
+    return x < 0.0 && odd ? -magnitude : magnitude;
+}
+
+} // namespace
+
+void stableSinCos(double x, double& sine, double& cosine) {
+    if (!(std::fabs(x) < 1.0e5)) {
+        sine = std::sin(x);
+        cosine = std::cos(x);
+        return;
+    }
+    if (x == 0.0) { // either zero, its sign kept
+        sine = x;
+        cosine = 1.0;
+        return;
+    }
+    const Reduced q = reduced(x);
+    const double s = sinOfReduced(q.r, q.lo), c = cosOfReduced(q.r, q.lo);
+    switch (q.quadrant) {
+    case 0:
+        sine = s, cosine = c;
+        break;
+    case 1:
+        sine = c, cosine = -s;
+        break;
+    case 2:
+        sine = -s, cosine = -c;
+        break;
+    default:
+        sine = -c, cosine = s;
+        break;
+    }
+}
+
+double stableSin(double x) {
+    if (!(std::fabs(x) < 1.0e5))
+        return std::sin(x);
+    if (x == 0.0)
+        return x;
+    const Reduced q = reduced(x);
+    const double v = q.quadrant & 1 ? cosOfReduced(q.r, q.lo) : sinOfReduced(q.r, q.lo);
+    return q.quadrant & 2 ? -v : v;
+}
+
+double stableCos(double x) {
+    if (!(std::fabs(x) < 1.0e5))
+        return std::cos(x);
+    const Reduced q = reduced(x);
+    const double v = q.quadrant & 1 ? sinOfReduced(q.r, q.lo) : cosOfReduced(q.r, q.lo);
+    return (q.quadrant + 1) & 2 ? -v : v;
+}
+
+double stableTan(double x) {
+    if (!(std::fabs(x) < 1.0e5))
+        return std::tan(x);
+    if (x == 0.0)
+        return x;
+    const Reduced q = reduced(x);
+    const double s = sinOfReduced(q.r, q.lo), c = cosOfReduced(q.r, q.lo);
+    return q.quadrant & 1 ? -c / s : s / c;
+}
+
+double stableExp(double x) {
+    return expOf(x, 0.0);
+}
+
+double stableLog(double x) {
+    if (!(x > 0.0) || std::isinf(x))
+        return x == 0.0 ? -kInf : x > 0.0 || x != x ? x : kNaN;
+    return logOf(x).hi;
+}
+
+namespace {
+
+// pow's answer where it needs no logarithm (the edges, whole powers of a negative base that is
+// not finite, 1 and 2 and ½), else NaN with done false; base is |x| and sign the answer's sign.
+bool powWithoutLog(double x, double y, double& answer, double& base, double& sign) {
+    answer = 1.0;
+    if (y == 0.0 || x == 1.0)
+        return true;
+    answer = x + y;
+    if (x != x || y != y)
+        return true;
+    if (x == 0.0 || std::isinf(x) || std::isinf(y)) {
+        answer = powAtTheEdges(x, y);
+        return true;
+    }
+    answer = y == 1.0 ? x : x * x;
+    if (y == 1.0 || y == 2.0)
+        return true;
+    sign = 1.0;
+    base = x;
+    if (x < 0.0) {
+        const int kind = wholeKind(y);
+        answer = kNaN;
+        if (kind == 0)
+            return true;
+        sign = kind == 1 ? -1.0 : 1.0;
+        base = -x;
+    } else if (y == 0.5) {
+        answer = std::sqrt(x);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+double stablePow(double x, double y) {
+    double answer, base, sign;
+    if (powWithoutLog(x, y, answer, base, sign))
+        return answer;
+    const Pair l = logOf(base);
+    const double guess = y * l.hi;
+    if (guess > 709.8)
+        return sign * kInf;
+    if (guess < -745.2)
+        return sign * 0.0;
+    const Pair z = twoProduct(y, l.hi);
+    return sign * expOf(z.hi, z.lo + y * l.lo);
+}
+
+float stablePow(float x, float y) {
+    double answer, base, sign;
+    if (powWithoutLog(x, y, answer, base, sign))
+        return float(answer);
+    const double z = double(y) * roughLogOf(base); // |z| within 2⁻⁴⁵ or so, far below a float's ulp
+    return float(sign * expOf(z, 0.0));
+}
+
+double stableAtan(double x) {
+    if (x != x)
+        return x;
+    const double a = std::fabs(x);
+    if (a < 0x1p-28)
+        return x;
+    if (std::isinf(a))
+        return std::copysign(kHalfPi.hi, x);
+    if (a <= 1.0) {
+        const Pair p = atanRatio(a, 1.0);
+        return std::copysign(p.hi + p.lo, x);
+    }
+    return std::copysign(minus(kHalfPi, atanRatio(1.0, a)), x);
+}
+
+double stableAtan2(double y, double x) {
+    if (x != x || y != y)
+        return x + y;
+    const bool left = std::signbit(x);
+    if (y == 0.0)
+        return left ? std::copysign(kPi.hi, y) : y;
+    if (x == 0.0)
+        return std::copysign(kHalfPi.hi, y);
+    if (std::isinf(x)) {
+        const double quarter = std::isinf(y) ? 0.25 * (left ? 3.0 : 1.0) : (left ? 1.0 : 0.0);
+        return std::copysign(quarter * kPi.hi, y);
+    }
+    if (std::isinf(y))
+        return std::copysign(kHalfPi.hi, y);
+    const double ay = std::fabs(y), ax = std::fabs(x);
+    Pair t = ay <= ax ? atanRatio(ay, ax) : Pair{0.0, 0.0};
+    if (ay > ax) {
+        const Pair p = atanRatio(ax, ay);
+        const Pair s = twoSum(kHalfPi.hi, -p.hi);
+        t = {s.hi, s.lo + (kHalfPi.lo - p.lo)};
+    }
+    return std::copysign(left ? minus(kPi, t) : t.hi + t.lo, y);
+}
+
+double stableAcos(double x) {
+    if (!(std::fabs(x) <= 1.0))
+        return x != x ? x : kNaN;
+    return stableAtan2(std::sqrt((1.0 - x) * (1.0 + x)), x);
+}
+
+double stableAsin(double x) {
+    if (!(std::fabs(x) <= 1.0))
+        return x != x ? x : kNaN;
+    return stableAtan2(x, std::sqrt((1.0 - x) * (1.0 + x)));
+}
+
+double stableCosh(double x) {
+    const double a = std::fabs(x);
+    if (a > 709.0) // e^a / 2, which outlives e^a
+        return expOf(a - kLn2Hi, -kLn2Lo);
+    const double e = expOf(a, 0.0);
+    return 0.5 * e + 0.5 / e;
+}
+
+double stableSinh(double x) {
+    const double a = std::fabs(x);
+    if (a < 0x1p-28 || a != a)
+        return x;
+    if (a < 1.0) { // the series to x¹⁷, where e^a − e^−a would cancel
+        const double z = x * x;
+        return x + x * z *
+                       (1.0 / 6.0 +
+                        z * (1.0 / 120.0 +
+                             z * (1.0 / 5040.0 +
+                                  z * (1.0 / 362880.0 +
+                                       z * (1.0 / 39916800.0 +
+                                            z * (1.0 / 6227020800.0 +
+                                                 z * (1.0 / 1307674368000.0 + z / 355687428096000.0)))))));
+    }
+    if (a > 709.0)
+        return std::copysign(expOf(a - kLn2Hi, -kLn2Lo), x);
+    const double e = expOf(a, 0.0);
+    return std::copysign(0.5 * e - 0.5 / e, x);
+}
+
+double stableAsinh(double x) {
+    const double a = std::fabs(x);
+    if (a < 0x1p-28 || !(a < kInf))
+        return x;
+    double v;
+    if (a > 0x1p28)
+        v = stableLog(a) + kLn2;
+    else if (a > 2.0)
+        v = stableLog(2.0 * a + 1.0 / (std::sqrt(a * a + 1.0) + a));
+    else
+        v = std::log1p(a + a * a / (1.0 + std::sqrt(1.0 + a * a)));
+    return std::copysign(v, x);
+}
+
+double stableAcosh(double x) {
+    if (!(x >= 1.0))
+        return x != x ? x : kNaN;
+    if (x > 0x1p28)
+        return std::isinf(x) ? x : stableLog(x) + kLn2;
+    if (x > 2.0)
+        return stableLog(2.0 * x - 1.0 / (x + std::sqrt(x * x - 1.0)));
+    const double t = x - 1.0;
+    return std::log1p(t + std::sqrt(2.0 * t + t * t));
+}
+
+float stableLog(float x) {
+    const double d = x;
+    return d > 0.0 && !std::isinf(d) ? float(roughLogOf(d)) : float(stableLog(d));
+}
+
+float stableAtan(float x) {
+    const double a = std::fabs(double(x));
+    if (!(a < kInf) || a < 0x1p-28)
+        return float(stableAtan(double(x)));
+    const double t = a <= 1.0 ? roughAtanRatio(a, 1.0) : kHalfPi.hi - (roughAtanRatio(1.0, a) - kHalfPi.lo);
+    return float(std::copysign(t, double(x)));
+}
+
+float stableAtan2(float y, float x) {
+    const double dy = y, dx = x;
+    if (!(std::fabs(dy) < kInf && std::fabs(dx) < kInf) || dy == 0.0 || dx == 0.0)
+        return float(stableAtan2(dy, dx));
+    return float(roughAtan2(dy, dx));
+}
+
+float stableAcos(float x) {
+    const double d = x;
+    if (!(std::fabs(d) < 1.0) || d == 0.0)
+        return float(stableAcos(d));
+    return float(roughAtan2(std::sqrt((1.0 - d) * (1.0 + d)), d));
+}
+
+float stableAsin(float x) {
+    const double d = x;
+    if (!(std::fabs(d) < 1.0) || d == 0.0)
+        return float(stableAsin(d));
+    return float(roughAtan2(d, std::sqrt((1.0 - d) * (1.0 + d))));
+}
+
+} // namespace lustrane
