@@ -114,21 +114,29 @@ template <class T> void BrickWallRows<T>::readEdges(int y, double by) {
     double* edgeRow = m_edgeRow.data();
     double* jointX = m_jointX.data();
     std::int32_t* jointIndex = m_jointIndex.data();
+    // Every row of a course has the same bricks along it: they are found once per course.
+    if (!m_courseKnown || !sameCourse(m_brickRow, m_course)) {
+        for (int i = 0; i < gw; ++i) {
+            BrickSample v;
+            m_field.valueInRowAcross(m_brickRow, wallAcross[i], v);
+            jointDistanceX[i] = v.edgeDistanceX;
+            brickHashes[i] = v.brickHash;
+        }
+        m_course = m_brickRow;
+        m_courseKnown = true;
+    }
+    const double edgeDistanceY = m_brickRow.edgeDistanceY;
     // Away from the joints the edge noise cannot pull the coverage below 1, whatever its value, so
     // it is summed only where it can (elsewhere 0 stands in for it).
     int joints = 0;
     for (int i = 0; i < gw; ++i) {
-        BrickSample v;
-        m_field.valueInRowAcross(m_brickRow, wallAcross[i], v);
-        jointDistanceX[i] = v.edgeDistanceX;
-        brickHashes[i] = v.brickHash;
         const double a = detail != 0 && !(pits[i] > pitLimit) ? pits[i] : 0.0;
         const double pitEdge = detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0;
         pitDepth[i] = a;
         pitEdges[i] = pitEdge;
         const double reach = edgeReach + pitEdge;
-        const double fl = v.edgeDistanceY - reach;
-        const double gl = v.edgeDistanceX * aspect - reach;
+        const double fl = edgeDistanceY - reach;
+        const double gl = jointDistanceX[i] * aspect - reach;
         const bool noCorner = !(R > 0) || fl >= R || gl >= R;
         edgeRow[i] = 0;
         if (!(noCorner && (std::min(fl, gl) - B) * H + m_edgeShift >= 1.0)) {

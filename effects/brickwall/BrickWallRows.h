@@ -82,6 +82,13 @@ private:
     double m_brickLevel[Pixel<T>::kMaxSamples];
 
     BrickRow m_brickRow;
+    // The course whose bricks m_jointDistanceX and m_brickHashes hold.
+    BrickRow m_course;
+    bool m_courseKnown = false;
+    static bool sameCourse(const BrickRow& a, const BrickRow& b) {
+        return a.row == b.row && a.hashRow == b.hashRow && a.lengthFactor == b.lengthFactor &&
+               a.shift == b.shift;
+    }
     // The wall's x positions, and the same in brick widths: alike on every row.
     std::vector<double> m_wallX, m_wallAcross;
     // The pits as read (0 above the limit) and what they add to the edge noise's reach.
