@@ -4,6 +4,9 @@
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 
+#include <cstddef>
+#include <memory>
+
 namespace lustrane {
 
 // In-place window filters of float fields, each working from a zero-padded copy. The half width is
@@ -11,13 +14,28 @@ namespace lustrane {
 // even size gets one more sample per side than its number says. checkAbort is polled once per row
 // (per column for the box mean) and throws out of the filter, leaving the field partly filtered.
 
+// Room for a filter's padded copy. A caller that runs several filters one after another passes
+// the same one to each, so that their copies share one allocation instead of faulting in fresh
+// pages every time.
+class WindowScratch {
+public:
+    // At least n samples, their values unset.
+    float* reserve(std::size_t n);
+
+private:
+    std::unique_ptr<float[]> m_samples;
+    std::size_t m_size = 0;
+};
+
 // Each sample becomes the mean of the window samples above 0 that differ from the centre sample
 // by less than threshold; 0 when none does.
 void similarNeighbourMean(SingleChannelImage<float>& field, int size, double threshold,
-                          const AbortTester& abortTester, ProgressUpdateSink* sink);
+                          const AbortTester& abortTester, ProgressUpdateSink* sink,
+                          WindowScratch* scratch = nullptr);
 // Each sample becomes the mean of the window samples above threshold; 0 when none is.
 void meanAboveThreshold(SingleChannelImage<float>& field, int size, double threshold,
-                        const AbortTester& abortTester, ProgressUpdateSink* sink);
+                        const AbortTester& abortTester, ProgressUpdateSink* sink,
+                        WindowScratch* scratch = nullptr);
 // Each sample becomes the sum of the 2r + 1 samples of its row centred on it, divided by size
 // itself (not by 2r + 1).
 void horizontalBoxMean(SingleChannelImage<float>& field, int size, const AbortTester& abortTester,
