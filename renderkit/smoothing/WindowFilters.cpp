@@ -26,7 +26,7 @@ struct PaddedCopy {
         const std::int32_t w = field.width();
         const std::int32_t rows = field.height() + 2 * r;
         stride = w + 2 * r;
-        float* const s = scratch.reserve(std::size_t(stride) * std::size_t(rows));
+        float* const s = scratch.reserve(stride, rows);
         samples = s;
         // Each sample written once, in strips over the pool: a fresh allocation faults in on
         // every thread at once.
@@ -238,14 +238,15 @@ void windowMean(SingleChannelImage<float>& field, int size, const AbortTester& a
 
 } // namespace
 
-float* WindowScratch::reserve(std::size_t n) {
-    if (n > m_size) {
-        // Unset on purpose: the padded copy writes every sample it reads.
+float* WindowScratch::reserve(std::int32_t stride, std::int32_t rows) {
+    // Float rows need no padding, so the image's samples are one run of width × height.
+    const auto size = [](const Rect& b) { return std::int64_t(b.width()) * b.height(); };
+    const Rect wanted(0, 0, stride, rows);
+    if (!m_samples || size(m_samples->bounds()) < size(wanted)) {
         m_samples.reset();
-        m_samples.reset(new float[n]);
-        m_size = n;
+        m_samples = std::make_unique<SingleChannelImage<float>>(wanted);
     }
-    return m_samples.get();
+    return m_samples->rowPtr(0);
 }
 
 void similarNeighbourMean(SingleChannelImage<float>& field, int size, double threshold,

@@ -4,7 +4,6 @@
 #include "image/Image.h"
 #include "image/ProgressUpdateSink.h"
 
-#include <cstddef>
 #include <memory>
 
 namespace lustrane {
@@ -19,12 +18,12 @@ namespace lustrane {
 // pages every time.
 class WindowScratch {
 public:
-    // At least n samples, their values unset.
-    float* reserve(std::size_t n);
+    // Room for rows × stride samples one after another, their values unset.
+    float* reserve(std::int32_t stride, std::int32_t rows);
 
 private:
-    std::unique_ptr<float[]> m_samples;
-    std::size_t m_size = 0;
+    // An image for its allocation: a large one sits on huge pages, which fault in far faster.
+    std::unique_ptr<SingleChannelImage<float>> m_samples;
 };
 
 // Each sample becomes the mean of the window samples above 0 that differ from the centre sample
