@@ -288,14 +288,16 @@ partField(const RenderContext<T>& context, const CoronaSettings& s, const Corona
         ProgressRange range(sink, 0.1, 0.6);
         transform.computeFields(abort, &range);
     }
+    // One padded copy for all the smoothing, the widest window first so that it is allocated once.
+    WindowScratch scratch;
     if (s.turbulent) {
         const int k = s.waver > 0 ? 7 : 5;
-        similarNeighbourMean(nearestX, k, 9.0, abort, nullptr);
-        similarNeighbourMean(nearestY, k, 9.0, abort, nullptr);
+        similarNeighbourMean(nearestX, k, 9.0, abort, nullptr, &scratch);
+        similarNeighbourMean(nearestY, k, 9.0, abort, nullptr, &scratch);
     } else {
-        similarNeighbourMean(nearestX, 7, 9.0, abort, nullptr);
-        similarNeighbourMean(nearestY, 9, 7.0, abort, nullptr);
-        meanAboveThreshold(reach, 7, 0.0, abort, nullptr);
+        similarNeighbourMean(nearestY, 9, 7.0, abort, nullptr, &scratch);
+        similarNeighbourMean(nearestX, 7, 9.0, abort, nullptr, &scratch);
+        meanAboveThreshold(reach, 7, 0.0, abort, nullptr, &scratch);
     }
     ProgressRange range(sink, 0.8, 0.9);
     selectionIntensity(*distance, nearestX, nearestY, reach, transform.deepestInside(), noise, s, abort,

@@ -17,23 +17,41 @@ namespace lustrane {
 
 namespace {
 
-// The field with r zero samples on every side, row-major with its own stride.
+// The field with r zero samples on every side, row-major with its own stride, in scratch.
 struct PaddedCopy {
     std::int32_t stride = 0;
-    std::vector<float> samples;
+    const float* samples = nullptr;
 
-    PaddedCopy(const SingleChannelImage<float>& field, std::int32_t r) {
+    PaddedCopy(const SingleChannelImage<float>& field, std::int32_t r, WindowScratch& scratch) {
         const std::int32_t w = field.width();
+        const std::int32_t rows = field.height() + 2 * r;
         stride = w + 2 * r;
-        samples.assign(std::size_t(stride) * std::size_t(field.height() + 2 * r), 0.0f);
-        for (std::int32_t y = 0; y < field.height(); ++y) {
-            const float* src = field.rowPtr(field.bounds().top + y);
-            std::copy(src, src + w, samples.begin() + std::ptrdiff_t(y + r) * stride + r);
-        }
+        float* const s = scratch.reserve(stride, rows);
+        samples = s;
+        // Each sample written once, in strips over the pool: a fresh allocation faults in on
+        // every thread at once.
+        ParallelParts::forEachRect(passBands(Rect(0, 0, 1, rows), true), [&](const Rect& band) {
+            for (std::int32_t y = band.top; y < band.bottom; ++y)
+                copyRow(field, r, y, s + std::ptrdiff_t(y) * stride);
+        });
     }
     // The sample of field pixel (x, y), counted from the field's top-left corner.
     const float* at(std::int32_t x, std::int32_t y, std::int32_t r) const {
-        return samples.data() + std::ptrdiff_t(y + r) * stride + (x + r);
+        return samples + std::ptrdiff_t(y + r) * stride + (x + r);
+    }
+
+private:
+    // Padded row y: zeros above and below the field, the field's row between zeros within it.
+    void copyRow(const SingleChannelImage<float>& field, std::int32_t r, std::int32_t y, float* out) const {
+        const std::int32_t w = field.width();
+        if (y < r || y >= field.height() + r) {
+            std::fill(out, out + stride, 0.0f);
+            return;
+        }
+        const float* src = field.rowPtr(field.bounds().top + y - r);
+        std::fill(out, out + r, 0.0f);
+        std::copy(src, src + w, out + r);
+        std::fill(out + r + w, out + stride, 0.0f);
     }
 };
 
@@ -180,20 +198,20 @@ __attribute__((target("avx2"))) void windowRowAvx2(const float* centre, float* o
 // Runs one window filter: accept tells whether a window sample counts.
 template <class Accept>
 void windowMean(SingleChannelImage<float>& field, int size, const AbortTester& abortTester,
-                ProgressUpdateSink* sink, Accept accept) {
+                ProgressUpdateSink* sink, Accept accept, WindowScratch* scratch) {
     const std::int32_t w = field.width();
     const std::int32_t h = field.height();
     if (w <= 0 || h <= 0)
         return;
     const std::int32_t r = std::max(0, size / 2);
-    const PaddedCopy copy(field, r);
+    WindowScratch own;
+    const PaddedCopy copy(field, r, scratch ? *scratch : own);
     // Offsets of the window, row by row from (-r, -r), into the padded copy; built once per call.
     std::vector<std::ptrdiff_t> offsets;
     offsets.reserve(std::size_t(2 * r + 1) * std::size_t(2 * r + 1));
     for (std::int32_t dy = -r; dy <= r; ++dy)
         for (std::int32_t dx = -r; dx <= r; ++dx)
             offsets.push_back(std::ptrdiff_t(dy) * copy.stride + dx);
-    field.fill(0.0f);
 #if defined(__x86_64__)
     const bool avx2 = simd::allows(simd::CpuLevel::Avx2);
 #else
@@ -220,14 +238,25 @@ void windowMean(SingleChannelImage<float>& field, int size, const AbortTester& a
 
 } // namespace
 
+float* WindowScratch::reserve(std::int32_t stride, std::int32_t rows) {
+    // Float rows need no padding, so the image's samples are one run of width × height.
+    const auto size = [](const Rect& b) { return std::int64_t(b.width()) * b.height(); };
+    const Rect wanted(0, 0, stride, rows);
+    if (!m_samples || size(m_samples->bounds()) < size(wanted)) {
+        m_samples.reset();
+        m_samples = std::make_unique<SingleChannelImage<float>>(wanted);
+    }
+    return m_samples->rowPtr(0);
+}
+
 void similarNeighbourMean(SingleChannelImage<float>& field, int size, double threshold,
-                          const AbortTester& abortTester, ProgressUpdateSink* sink) {
-    windowMean(field, size, abortTester, sink, SimilarNeighbour(threshold));
+                          const AbortTester& abortTester, ProgressUpdateSink* sink, WindowScratch* scratch) {
+    windowMean(field, size, abortTester, sink, SimilarNeighbour(threshold), scratch);
 }
 
 void meanAboveThreshold(SingleChannelImage<float>& field, int size, double threshold,
-                        const AbortTester& abortTester, ProgressUpdateSink* sink) {
-    windowMean(field, size, abortTester, sink, AboveThreshold(threshold));
+                        const AbortTester& abortTester, ProgressUpdateSink* sink, WindowScratch* scratch) {
+    windowMean(field, size, abortTester, sink, AboveThreshold(threshold), scratch);
 }
 
 void horizontalBoxMean(SingleChannelImage<float>& field, int size, const AbortTester& abortTester,
@@ -239,7 +268,8 @@ void horizontalBoxMean(SingleChannelImage<float>& field, int size, const AbortTe
     // A size below 1 would divide by zero or a negative count; it means no smoothing.
     const std::int32_t divisor = std::max(1, size);
     const std::int32_t r = divisor / 2;
-    const PaddedCopy copy(field, r);
+    WindowScratch scratch;
+    const PaddedCopy copy(field, r, scratch);
     PartProgress progress(sink, 0.1, 1.0, w);
     // Columns are polled and reported in band order; the sums themselves run along the rows.
     ParallelParts::forEachRect(passBands(field.bounds(), false, 64), [&](const Rect& part) {

@@ -109,7 +109,10 @@ TEST(WindowFiltersTest, MatchBruteForceOnRandomFields) {
     for (int y = bounds.top; y < bounds.bottom; ++y)
         for (int x = bounds.left; x < bounds.right; ++x)
             source.at(x, y) = random.chance(0.3) ? 0.0f : float(random.uniformBetween(-4, 20));
-    for (const int size : {1, 3, 6, 7, 9}) {
+    // One scratch for every call, the widest window first: the narrower ones' copies land on
+    // samples an earlier copy left, so every pad must be written again.
+    WindowScratch scratch;
+    for (const int size : {9, 1, 3, 6, 7}) {
         for (simd::CpuLevel level : test::cpuLevels())
         for (const bool similar : {true, false}) {
             const simd::CpuLevelCap cap(level);
@@ -118,9 +121,9 @@ TEST(WindowFiltersTest, MatchBruteForceOnRandomFields) {
             field.fill(0.0f);
             field.copyOverlapFrom(source);
             if (similar)
-                similarNeighbourMean(field, size, threshold, kWindowFiltersNoAbort, nullptr);
+                similarNeighbourMean(field, size, threshold, kWindowFiltersNoAbort, nullptr, &scratch);
             else
-                meanAboveThreshold(field, size, threshold, kWindowFiltersNoAbort, nullptr);
+                meanAboveThreshold(field, size, threshold, kWindowFiltersNoAbort, nullptr, &scratch);
             for (int y = bounds.top; y < bounds.bottom; ++y)
                 for (int x = bounds.left; x < bounds.right; ++x)
                     ASSERT_EQ(field.at(x, y), referenceWindow(source, x, y, size, threshold, similar))
