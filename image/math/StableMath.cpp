@@ -128,105 +128,110 @@ constexpr Pair kExp2[32] = {
     {0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54},
 };
 
-// ln(1 + j/128), j = −32 … 64.
-constexpr Pair kLogOfCentre[97] = {
-    {-0x1.269621134db92p-2, -0x1.e0efadd9db02bp-56},
-    {-0x1.1bf99635a6b95p-2, 0x1.12aeb84249223p-57},
-    {-0x1.1178e8227e47cp-2, 0x1.0e63a5f01c691p-57},
-    {-0x1.07138604d5862p-2, -0x1.cdb16ed4e9138p-56},
-    {-0x1.f991c6cb3b379p-3, -0x1.f665066f980a2p-57},
-    {-0x1.e530effe71012p-3, -0x1.2276041f43042p-59},
-    {-0x1.d1037f2655e7bp-3, -0x1.60629242471a2p-57},
-    {-0x1.bd087383bd8adp-3, -0x1.dd355f6a516d7p-60},
-    {-0x1.a93ed3c8ad9e3p-3, -0x1.bcafa9de97203p-57},
-    {-0x1.95a5adcf7017fp-3, -0x1.142c507fb7a3dp-58},
-    {-0x1.823c16551a3c2p-3, 0x1.1232ce70be781p-57},
-    {-0x1.6f0128b756abcp-3, 0x1.8de59c21e166cp-57},
-    {-0x1.5bf406b543db2p-3, 0x1.1f5b44c0df7e7p-61},
-    {-0x1.4913d8333b561p-3, 0x1.0d5604930f135p-58},
-    {-0x1.365fcb0159016p-3, -0x1.7d411a5b944adp-58},
-    {-0x1.23d712a49c202p-3, 0x1.6e38161051d69p-57},
-    {-0x1.1178e8227e47cp-3, 0x1.0e63a5f01c691p-58},
-    {-0x1.fe89139dbd566p-4, 0x1.ac9f4215f9393p-58},
-    {-0x1.da727638446a2p-4, -0x1.401fa71733019p-58},
-    {-0x1.b6ac88dad5b1cp-4, 0x1.0057eed1ca59fp-59},
-    {-0x1.9335e5d594989p-4, 0x1.478a85704ccb7p-58},
-    {-0x1.700d30aeac0e1p-4, 0x1.72566212cdd05p-61},
-    {-0x1.4d3115d207eacp-4, -0x1.769f42c7842ccp-58},
-    {-0x1.2aa04a44717a5p-4, 0x1.d15d38d2fa3f7p-58},
-    {-0x1.08598b59e3a07p-4, 0x1.dd7009902bf32p-58},
-    {-0x1.ccb73cdddb2ccp-5, 0x1.e48fb0500efd4p-59},
-    {-0x1.894aa149fb343p-5, -0x1.a8be97660a23dp-60},
-    {-0x1.466aed42de3eap-5, 0x1.cdd6f7f4a137ep-59},
-    {-0x1.0415d89e74444p-5, -0x1.c05cf1d753622p-59},
-    {-0x1.8492528c8cabfp-6, 0x1.d192d0619fa67p-60},
-    {-0x1.0205658935847p-6, -0x1.27c8e8416e71fp-60},
-    {-0x1.010157588de71p-7, -0x1.46662d417ced0p-62},
-    {0x0.0p+0, 0x0.0p+0},
-    {0x1.fe02a6b106789p-8, -0x1.e44b7e3711ebfp-67},
-    {0x1.fc0a8b0fc03e4p-7, -0x1.83092c59642a1p-62},
-    {0x1.7b91b07d5b11bp-6, -0x1.5b602ace3a510p-60},
-    {0x1.f829b0e783300p-6, 0x1.33e3f04f1ef23p-60},
-    {0x1.39e87b9febd60p-5, -0x1.5bfa937f551bbp-59},
-    {0x1.77458f632dcfcp-5, 0x1.18d3ca87b9296p-59},
-    {0x1.b42dd711971bfp-5, -0x1.eb9759c130499p-60},
-    {0x1.f0a30c01162a6p-5, 0x1.85f325c5bbacdp-59},
-    {0x1.16536eea37ae1p-4, -0x1.79da3e8c22cdap-60},
-    {0x1.341d7961bd1d1p-4, -0x1.b599f227becbbp-58},
-    {0x1.51b073f06183fp-4, 0x1.a49e39a1a8be4p-58},
-    {0x1.6f0d28ae56b4cp-4, -0x1.906d99184b992p-58},
-    {0x1.8c345d6319b21p-4, -0x1.4a697ab3424a9p-61},
-    {0x1.a926d3a4ad563p-4, 0x1.942f48aa70ea9p-58},
-    {0x1.c5e548f5bc743p-4, 0x1.5d617ef8161b1p-60},
-    {0x1.e27076e2af2e6p-4, -0x1.61578001e0162p-60},
-    {0x1.fec9131dbeabbp-4, -0x1.5746b9981b36cp-58},
-    {0x1.0d77e7cd08e59p-3, 0x1.9a5dc5e9030acp-57},
-    {0x1.1b72ad52f67a0p-3, 0x1.483023472cd74p-58},
-    {0x1.29552f81ff523p-3, 0x1.301771c407dbfp-57},
-    {0x1.371fc201e8f74p-3, 0x1.de6cb62af18a0p-58},
-    {0x1.44d2b6ccb7d1ep-3, 0x1.9f4f6543e1f88p-57},
-    {0x1.526e5e3a1b438p-3, -0x1.746ff8a470d3ap-57},
-    {0x1.5ff3070a793d4p-3, -0x1.bc60efafc6f6ep-58},
-    {0x1.6d60fe719d21dp-3, -0x1.caae268ecd179p-57},
-    {0x1.7ab890210d909p-3, 0x1.be36b2d6a0608p-59},
-    {0x1.87fa06520c911p-3, -0x1.bf7fdbfa08d9ap-57},
-    {0x1.9525a9cf456b4p-3, 0x1.d904c1d4e2e26p-57},
-    {0x1.a23bc1fe2b563p-3, 0x1.93711b07a998cp-59},
-    {0x1.af3c94e80bff3p-3, -0x1.398cff3641985p-58},
-    {0x1.bc286742d8cd6p-3, 0x1.4fce744870f55p-58},
-    {0x1.c8ff7c79a9a22p-3, -0x1.4f689f8434012p-57},
-    {0x1.d5c216b4fbb91p-3, 0x1.6e443597e4d40p-57},
-    {0x1.e27076e2af2e6p-3, -0x1.61578001e0162p-59},
-    {0x1.ef0adcbdc5936p-3, 0x1.48637950dc20dp-57},
-    {0x1.fb9186d5e3e2bp-3, -0x1.caaae64f21acbp-57},
-    {0x1.0402594b4d041p-2, -0x1.28ec217a5022dp-57},
-    {0x1.0a324e27390e3p-2, 0x1.7dcfde8061c03p-56},
-    {0x1.1058bf9ae4ad5p-2, 0x1.89fa0ab4cb31dp-58},
-    {0x1.1675cababa60ep-2, 0x1.ce63eab883717p-61},
-    {0x1.1c898c16999fbp-2, -0x1.0e5c62aff1c44p-60},
-    {0x1.22941fbcf7966p-2, -0x1.76f5eb09628afp-56},
-    {0x1.2895a13de86a3p-2, 0x1.7ad24c13f040ep-56},
-    {0x1.2e8e2bae11d31p-2, -0x1.8f4cdb95ebdf9p-56},
-    {0x1.347dd9a987d55p-2, -0x1.4dd4c580919f8p-57},
-    {0x1.3a64c556945eap-2, -0x1.c68651945f97cp-57},
-    {0x1.404308686a7e4p-2, -0x1.0bcfb6082ce6dp-56},
-    {0x1.4618bc21c5ec2p-2, 0x1.f42decdeccf1dp-56},
-    {0x1.4be5f957778a1p-2, -0x1.259b35b04813dp-57},
-    {0x1.51aad872df82dp-2, 0x1.3927ac19f55e3p-59},
-    {0x1.5767717455a6cp-2, 0x1.526adb283660cp-56},
-    {0x1.5d1bdbf5809cap-2, 0x1.4236383dc7fe1p-56},
-    {0x1.62c82f2b9c795p-2, 0x1.7b7af915300e5p-57},
-    {0x1.686c81e9b14afp-2, -0x1.ddea0f7f58e3dp-57},
-    {0x1.6e08eaa2ba1e4p-2, -0x1.cfb1b39ca3a0fp-56},
-    {0x1.739d7f6bbd007p-2, -0x1.8c76ceb014b04p-56},
-    {0x1.792a55fdd47a2p-2, 0x1.f057691fe9ed7p-56},
-    {0x1.7eaf83b82afc3p-2, 0x1.92ce979ed2950p-56},
-    {0x1.842d1da1e8b17p-2, 0x1.24ec519784676p-56},
-    {0x1.89a3386c1425bp-2, -0x1.29639dfbbf0fbp-56},
-    {0x1.8f11e873662c7p-2, 0x1.f85da755a61a3p-56},
-    {0x1.947941c2116fbp-2, -0x1.16cc8bae0bbe4p-56},
-    {0x1.99d958117e08bp-2, -0x1.a2b6889dc3e72p-57},
-    {0x1.9f323ecbf984cp-2, -0x1.a92e513217f5cp-59},
+// k = 256/(1 + j/128) rounded, j = −32 … 64, and −ln(k/256) as a pair. k has nine bits, so that
+// m·k/256 splits into exact products.
+struct LogEntry {
+    double k;
+    Pair minusLogOfC;
+};
+constexpr LogEntry kLogTable[97] = {
+    {341, -0x1.2596010df763ap-2, 0x1.0f76c57075e9ep-58},
+    {338, -0x1.1c898c16999fbp-2, 0x1.0e5c62aff1c44p-60},
+    {334, -0x1.1058bf9ae4ad5p-2, -0x1.89fa0ab4cb31dp-58},
+    {331, -0x1.071b85fcd590dp-2, -0x1.d1707f97bde80p-58},
+    {328, -0x1.fb9186d5e3e2bp-3, 0x1.caaae64f21acbp-57},
+    {324, -0x1.e27076e2af2e6p-3, 0x1.61578001e0162p-59},
+    {321, -0x1.cf6354e09c5dcp-3, -0x1.239a07d55b695p-57},
+    {318, -0x1.bc286742d8cd6p-3, -0x1.4fce744870f55p-58},
+    {315, -0x1.a8becfc882f19p-3, 0x1.e8c37918c39ebp-58},
+    {312, -0x1.9525a9cf456b4p-3, -0x1.d904c1d4e2e26p-57},
+    {309, -0x1.815c0a14357ebp-3, 0x1.4be48073a0564p-58},
+    {306, -0x1.6d60fe719d21dp-3, 0x1.caae268ecd179p-57},
+    {303, -0x1.59338d9982086p-3, 0x1.65d22aa8ad7cfp-58},
+    {301, -0x1.4ba36f39a55e5p-3, -0x1.68981bcc36756p-57},
+    {298, -0x1.371fc201e8f74p-3, -0x1.de6cb62af18a0p-58},
+    {295, -0x1.2266f190a5acbp-3, -0x1.f547bf1809e88p-57},
+    {293, -0x1.14785846742acp-3, -0x1.a28813e3a7f07p-57},
+    {290, -0x1.fec9131dbeabbp-4, 0x1.5746b9981b36cp-58},
+    {287, -0x1.d4313d66cb35dp-4, -0x1.790dd951d90fap-58},
+    {285, -0x1.b78c82bb0eda1p-4, -0x1.0878cf0327e21p-61},
+    {282, -0x1.8c345d6319b21p-4, 0x1.4a697ab3424a9p-61},
+    {280, -0x1.6f0d28ae56b4cp-4, 0x1.906d99184b992p-58},
+    {278, -0x1.51b073f06183fp-4, -0x1.a49e39a1a8be4p-58},
+    {275, -0x1.253f62f0a1417p-4, 0x1.c125963fc4cfdp-62},
+    {273, -0x1.075983598e471p-4, -0x1.80da5333c45b8p-59},
+    {271, -0x1.d276b8adb0b52p-5, -0x1.1e3c53257fd47p-61},
+    {269, -0x1.95c830ec8e3ebp-5, -0x1.f5a0e80520bf2p-59},
+    {266, -0x1.39e87b9febd60p-5, 0x1.5bfa937f551bbp-59},
+    {264, -0x1.f829b0e783300p-6, -0x1.33e3f04f1ef23p-60},
+    {262, -0x1.7b91b07d5b11bp-6, 0x1.5b602ace3a510p-60},
+    {260, -0x1.fc0a8b0fc03e4p-7, 0x1.83092c59642a1p-62},
+    {258, -0x1.fe02a6b106789p-8, 0x1.e44b7e3711ebfp-67},
+    {256, 0x0.0p+0, 0x0.0p+0},
+    {254, 0x1.010157588de71p-7, 0x1.46662d417ced0p-62},
+    {252, 0x1.0205658935847p-6, 0x1.27c8e8416e71fp-60},
+    {250, 0x1.8492528c8cabfp-6, -0x1.d192d0619fa67p-60},
+    {248, 0x1.0415d89e74444p-5, 0x1.c05cf1d753622p-59},
+    {246, 0x1.466aed42de3eap-5, -0x1.cdd6f7f4a137ep-59},
+    {245, 0x1.67c94f2d4bb58p-5, 0x1.0413e6505e603p-59},
+    {243, 0x1.aaef2d0fb10fcp-5, 0x1.a353bb42e0addp-61},
+    {241, 0x1.eea31c006b87cp-5, -0x1.3e4fc93b7b66cp-59},
+    {239, 0x1.1973bd1465567p-4, -0x1.7558367a6acf6p-59},
+    {237, 0x1.3bdf5a7d1ee64p-4, 0x1.7a976d3b5b45fp-59},
+    {236, 0x1.4d3115d207eacp-4, 0x1.769f42c7842ccp-58},
+    {234, 0x1.700d30aeac0e1p-4, -0x1.72566212cdd05p-61},
+    {232, 0x1.9335e5d594989p-4, -0x1.478a85704ccb7p-58},
+    {231, 0x1.a4e7640b1bc38p-4, -0x1.5b5ca203e4259p-58},
+    {229, 0x1.c885801bc4b23p-4, 0x1.a38cb559a6706p-58},
+    {228, 0x1.da727638446a2p-4, 0x1.401fa71733019p-58},
+    {226, 0x1.fe89139dbd566p-4, -0x1.ac9f4215f9393p-58},
+    {224, 0x1.1178e8227e47cp-3, -0x1.0e63a5f01c691p-58},
+    {223, 0x1.1aa2b7e23f72ap-3, -0x1.c6ef1d9b2ef7ep-59},
+    {221, 0x1.2d1610c86813ap-3, -0x1.499a3f25af95fp-58},
+    {220, 0x1.365fcb0159016p-3, 0x1.7d411a5b944adp-58},
+    {218, 0x1.4913d8333b561p-3, -0x1.0d5604930f135p-58},
+    {217, 0x1.527e5e4a1b58dp-3, -0x1.71a9682395bfdp-61},
+    {216, 0x1.5bf406b543db2p-3, -0x1.1f5b44c0df7e7p-61},
+    {214, 0x1.6f0128b756abcp-3, -0x1.8de59c21e166cp-57},
+    {213, 0x1.7898d85444c73p-3, 0x1.ef8f6ebcfb201p-58},
+    {211, 0x1.8beafeb38fe8cp-3, 0x1.55aa8b6997a40p-58},
+    {210, 0x1.95a5adcf7017fp-3, 0x1.142c507fb7a3dp-58},
+    {209, 0x1.9f6c407089664p-3, 0x1.35a19605e67efp-59},
+    {207, 0x1.b31d8575bce3dp-3, -0x1.6353ab386a94dp-57},
+    {206, 0x1.bd087383bd8adp-3, 0x1.dd355f6a516d7p-60},
+    {205, 0x1.c6ffbc6f00f71p-3, -0x1.8e58b2c57a4a5p-57},
+    {204, 0x1.d1037f2655e7bp-3, 0x1.60629242471a2p-57},
+    {202, 0x1.e530effe71012p-3, 0x1.2276041f43042p-59},
+    {201, 0x1.ef5ade4dcffe6p-3, -0x1.08ab2ddc708a0p-58},
+    {200, 0x1.f991c6cb3b379p-3, 0x1.f665066f980a2p-57},
+    {199, 0x1.01eae5626c691p-2, -0x1.18290bd2932e2p-59},
+    {197, 0x1.0c42d676162e3p-2, 0x1.162c79d5d11eep-58},
+    {196, 0x1.1178e8227e47cp-2, -0x1.0e63a5f01c691p-57},
+    {195, 0x1.16b5ccbacfb73p-2, 0x1.66fbd28b40935p-56},
+    {194, 0x1.1bf99635a6b95p-2, -0x1.12aeb84249223p-57},
+    {193, 0x1.214456d0eb8d4p-2, 0x1.f7ae91aeba60ap-57},
+    {192, 0x1.269621134db92p-2, 0x1.e0efadd9db02bp-56},
+    {191, 0x1.2bef07cdc9354p-2, -0x1.82dad7fd86088p-56},
+    {189, 0x1.36b6776be1117p-2, -0x1.324f0e883858ep-58},
+    {188, 0x1.3c25277333184p-2, -0x1.2ad27e50a8ec6p-56},
+    {187, 0x1.419b423d5e8c7p-2, 0x1.0dbb243827392p-57},
+    {186, 0x1.4718dc271c41bp-2, 0x1.8fb4c14c56eefp-60},
+    {185, 0x1.4c9e09e172c3cp-2, -0x1.123615b147a5dp-58},
+    {184, 0x1.522ae0738a3d8p-2, -0x1.8f7e9b38a6979p-57},
+    {183, 0x1.57bf753c8d1fbp-2, -0x1.0908d15f88b63p-57},
+    {182, 0x1.5d5bddf595f30p-2, -0x1.6541148cbb8a2p-56},
+    {181, 0x1.630030b3aac49p-2, 0x1.dc18ce51fff99p-57},
+    {180, 0x1.68ac83e9c6a14p-2, 0x1.a64eadd740178p-58},
+    {179, 0x1.6e60ee6af1972p-2, 0x1.657c222d868cdp-58},
+    {178, 0x1.741d876c67bb1p-2, 0x1.84a4ee3059583p-56},
+    {177, 0x1.79e26687cfb3ep-2, -0x1.c168817443f22p-56},
+    {176, 0x1.7fafa3bd8151cp-2, -0x1.219024acd3b77p-58},
+    {175, 0x1.85855776dcbfbp-2, -0x1.486666443b153p-56},
+    {174, 0x1.8b639a88b2df5p-2, -0x1.70f2f38238303p-56},
+    {173, 0x1.914a8635bf68ap-2, -0x1.ad4bb98c1f2c5p-56},
+    {172, 0x1.973a3431356aep-2, -0x1.89d2816cf838fp-57},
+    {172, 0x1.973a3431356aep-2, -0x1.89d2816cf838fp-57},
+    {171, 0x1.9d32bea15ed3bp-2, 0x1.87bcbcfd3e187p-59},
 };
 
 // atan(j/8), j = 0 … 8.
@@ -266,43 +271,45 @@ double expOf(double x, double xlo) {
     return y * twoTo(n);
 }
 
-// x = 2ᵉ·m for a finite x > 0, m in [0.75, 1.5) near c = 1 + j/128; then ln x = e·ln 2 + ln c + ln(1 + t),
-// t = u/c, u = m − c exactly (m and c are close), |t| ≤ 2⁻⁷·⁵.
+// x = 2ᵉ·m for a finite x > 0, m in [0.75, 1.5); with c = k/256 near 1/m, ln x = e·ln 2 − ln c +
+// ln(1 + r), r = m·c − 1 = hi + lo exactly (no division), |r| < 2⁻⁶·⁹.
 struct LogReduced {
-    double e, c, u;
+    double e;
+    Pair r;
     Pair logOfC;
 };
 
-LogReduced logReduced(double x) {
+inline LogReduced logReduced(double x) {
     int e = 0;
     if (bitsOf(x) < (std::uint64_t(1) << 52)) { // subnormal
         x *= 0x1p54;
         e = -54;
     }
-    const std::uint64_t bits = bitsOf(x);
-    e += int(bits >> 52) - 1023;
-    double m = fromBits((bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1023) << 52));
-    if (m >= 1.5) {
-        m *= 0.5;
-        ++e;
-    }
-    const int j = int((m - 1.0) * 128.0 + 32.5) - 32;
-    const double c = 1.0 + j * 0.0078125;
-    return {double(e), c, m - c, kLogOfCentre[j + 32]};
+    // Without a branch on m ≥ 1.5, which image data would mispredict half the time: the exponent
+    // of x / 0.75 is e, and taking it off x's exponent leaves m.
+    const std::uint64_t bits = bitsOf(x), offset = bitsOf(0.75);
+    const std::uint64_t scale = (bits - offset) & (std::uint64_t(0xfff) << 52);
+    e += int(std::int64_t(bits - offset) >> 52);
+    const double m = fromBits(bits - scale);
+    const LogEntry& entry = kLogTable[int((m - 1.0) * 128.0 + 32.5)];
+    const double c = entry.k * 0x1p-8;
+    const double mh = (m + 0x1p11) - 0x1p11; // m to 2⁻⁴¹: mh·c and (m − mh)·c are exact, mh·c − 1 too
+    return {double(e), twoSum(mh * c - 1.0, (m - mh) * c), entry.minusLogOfC};
 }
 
-// ln(1 + t) − t + t²/2, to t⁹.
+// ln(1 + t) − t + t²/2, to t⁹ (|t| < 2⁻⁶·⁹: the next term is below 2⁻⁷²).
 double logTail(double t) {
-    return t * t * t *
-           (1.0 / 3.0 - t * (0.25 - t * (0.2 - t * (1.0 / 6.0 - t * (1.0 / 7.0 - t * (0.125 - t / 9.0))))));
+    // In pairs (Estrin) rather than Horner's one long chain: the same terms, a third of the latency.
+    const double t2 = t * t;
+    const double low = (1.0 / 3.0 - t * 0.25) + t2 * (0.2 - t * (1.0 / 6.0));
+    const double high = (1.0 / 7.0 - t * 0.125) + t2 * (1.0 / 9.0);
+    return t * t2 * (low + (t2 * t2) * high);
 }
 
-// ln x as a pair, t carried as a pair too, for pow's 2⁻⁶⁴ or so.
+// ln x as a pair, r carried as a pair too, for pow's 2⁻⁶⁴ or so.
 Pair logOf(double x) {
     const LogReduced q = logReduced(x);
-    const double th = q.u / q.c;
-    const Pair thc = twoProduct(th, q.c);
-    const double tl = ((q.u - thc.hi) - thc.lo) / q.c;
+    const double th = q.r.hi, tl = q.r.lo;
     const Pair sq = twoProduct(th, th);
     const Pair s1 = twoSum(q.e * kLn2Hi, q.logOfC.hi);
     const Pair s2 = twoSum(s1.hi, th);
@@ -316,8 +323,9 @@ Pair logOf(double x) {
 // ln x within 2⁻⁵⁰ or so, for the float forms.
 double roughLogOf(double x) {
     const LogReduced q = logReduced(x);
-    const double t = q.u / q.c;
-    return (q.e * kLn2Hi + q.logOfC.hi) + (t + ((q.e * kLn2Lo + q.logOfC.lo) - 0.5 * t * t + logTail(t)));
+    const double t = q.r.hi;
+    return (q.e * kLn2Hi + q.logOfC.hi) +
+           (t + ((q.e * kLn2Lo + q.logOfC.lo) + q.r.lo - 0.5 * t * t + logTail(t)));
 }
 
 // atan(y/x) for 0 ≤ y ≤ x, x > 0 finite, as a pair: atan(c) + atan(t), c = j/8 the nearest eighth

@@ -117,6 +117,30 @@ TEST(StableMath, EachFunctionWithinItsUlpsOverItsRanges) {
     }
 }
 
+// log's reduction steps every 1/128 of the mantissa and halves it from 1.5 up: every step's edges,
+// in the subnormals, near 1 and at the top of the range, and the float form through the same table.
+TEST(StableMath, LogAtEveryStepOfItsReduction) {
+    double worst = 0.0, at = 0.0, worstFloat = 0.0, atFloat = 0.0;
+    for (int j = -32; j <= 64; ++j)
+        for (const double edge : {1.0 + (j - 0.5) / 128.0, 1.0 + (j + 0.5) / 128.0})
+            for (const double m : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, 2.0)})
+                for (const double scale : {0x1p-1060, 0.5, 1.0, 0x1p1000}) {
+                    const double x = m * scale;
+                    const double e = ulpsFrom(stableLog(x), logl(x));
+                    if (e > worst)
+                        worst = e, at = x;
+                    const float xf = float(x);
+                    const long double truth = logl(xf);
+                    const float t = float(truth);
+                    const double ef = double(std::fabs((long double)stableLog(xf) - truth) /
+                                             std::fabs(std::nextafter(t, 2.0f * t + 1.0f) - t));
+                    if (xf > 0.0f && ef > worstFloat)
+                        worstFloat = ef, atFloat = xf;
+                }
+    EXPECT_LE(worst, 0.6) << "at " << at;
+    EXPECT_LE(worstFloat, 0.501) << "at " << atFloat;
+}
+
 // pow over bases near 1 and far from it, powers of both signs, the whole exponent range, and
 // negative bases with whole powers; atan2 in every quadrant and for tiny and huge pairs.
 TEST(StableMath, PowAndAtan2WithinAnUlp) {
