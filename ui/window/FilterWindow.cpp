@@ -31,6 +31,7 @@
 #include "ui/window/WindowStateStore.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 #include <QCloseEvent>
 #include <QPointer>
 #include <QSettings>
