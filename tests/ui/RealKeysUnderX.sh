@@ -10,9 +10,13 @@ for tool in Xvfb openbox xdotool md5sum; do
 done
 
 work=$(mktemp -d)
-pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  # Only jobs of ours still running: one that has ended may have left its number to another's
+  # process (another test's X server) by now.
+  local running
+  running=$(jobs -pr)
+  # shellcheck disable=SC2086
+  [[ -z $running ]] || kill $running 2>/dev/null
   wait 2>/dev/null
   [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
 }
@@ -21,12 +25,10 @@ failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 [[ -s $work/display ]] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
 unset QT_QPA_PLATFORM
 export ASAN_OPTIONS=detect_leaks=0 HOME=$work/home XDG_CONFIG_HOME=$work/home/config
 export XDG_DATA_HOME=$work/home/data LUSTRANE_TEST_WINDOW_MAP=$work/map
@@ -66,7 +68,6 @@ cp "$picture" "$work/photo.jpg"
 before=$(md5sum <"$work/photo.jpg")
 "$program" "$work/photo.jpg" 2>"$work/standalone.err" &
 window=$!
-pids+=("$window")
 if wait_for_window "$window"; then
   typed=200 type_into QComboBox zoomLevelCombo && xdotool key Return
   still_open "$window" || fail "Return in the zoom field closed the window"
@@ -86,7 +87,6 @@ rm -f "$work/map"
 LUSTRANE_SERVER_PATH=$program "$testhost" --plugin "$plugin" --in "$picture" --out "$work/layer.tif" \
   --ellipse 60,40,420,280 --dialog >"$work/host.out" 2>"$work/host.err" &
 host=$!
-pids+=("$host")
 if wait_for_window "$host"; then
   typed=25 type_into QComboBox zoomLevelCombo && xdotool key Return
   still_open "$host" || fail "Return in the plug-in's zoom field rendered the layer"
