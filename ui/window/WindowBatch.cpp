@@ -161,8 +161,8 @@ bool WindowBatch::selectImage(int oldFileIndex, int newFileIndex) {
     if (host->imageIDs().contains(newFileIndex)) {
         if (Preview* scene = m_window.previewScene())
             scene->WaitForRenderingToStop();
-        if (m_batch)
-            m_batch->storeCurrent(m_window.currentMap());
+        // The image being left keeps its setting: the same single write as OK's.
+        m_window.session().storeForCurrentImage();
         if (host->setCurrentImage(newFileIndex, true)) {
             if (GeneralFilter* general = m_window.filterService()) {
                 general->loadNamedSetting(host->imageSettings(host->currentImageIndex()));
