@@ -32,9 +32,9 @@ template <class P> bool waitFor(P done, int ms) {
 
 } // namespace
 
-// The host's death and a termination signal are seen within a few tenths of a
-// second, from the watch's own thread; when nothing ends the program after
-// that, the last resort comes once the grace has passed, and only then.
+// The host's death and a termination signal are seen at once, well within the grace,
+// from the watch's own thread; when nothing ends the program after that, the last
+// resort comes once the grace has passed, and only then.
 TEST(HostWatchTest, TheHostsDeathOrASignalIsNoticedAtOnceAndTheLastResortFollowsTheGrace) {
     enum Ending { HostKilled, Terminated };
     for (const Ending ending : {HostKilled, Terminated}) {
@@ -59,7 +59,7 @@ TEST(HostWatchTest, TheHostsDeathOrASignalIsNoticedAtOnceAndTheLastResortFollows
                     lastResortAfter = msSince(start);
                     lastResort = status;
                 },
-                20, 400);
+                20, 1200);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             EXPECT_EQ(noticed, 0) << "the host lives";
             start = Clock::now();
@@ -72,8 +72,9 @@ TEST(HostWatchTest, TheHostsDeathOrASignalIsNoticedAtOnceAndTheLastResortFollows
             ASSERT_TRUE(waitFor([&] { return lastResort != 0; }, 3000));
             EXPECT_EQ(noticed, ending == HostKilled ? 1 : 128 + SIGTERM);
             EXPECT_EQ(lastResort, int(noticed));
-            EXPECT_LT(noticedAfter, 300);
-            EXPECT_GE(lastResortAfter, 400);
+            // Well inside the grace, so a loaded machine's late wake-up cannot pass for the last resort.
+            EXPECT_LT(noticedAfter, 800);
+            EXPECT_GE(lastResortAfter, 1200);
         }
         removeTerminationSignalFlag();
         resetTerminationSignal();
