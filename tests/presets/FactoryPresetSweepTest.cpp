@@ -4,7 +4,6 @@
 
 #include "ShippedFactoryPresets.h"
 
-#include "renderkit/reflection/ReflectionMapServices.h"
 #include "tests/effects/sweep/EffectSweep.h"
 #include "tests/effects/sweep/SamePixels.h"
 
@@ -14,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,15 +115,12 @@ const test::PhotoScale& presetScale() {
 
 class FactoryPresetSweep : public ::testing::TestWithParam<EffectIdentity> {
 protected:
-    // The shipped reflection maps, so that the presets that name one shade with it.
-    static void SetUpTestSuite() {
-        ReflectionMapServices maps;
-        maps.factorySettingsFolder = [] { return QStringLiteral(LUSTRANE_SOURCE_DIR "/resources"); };
-        maps.userSettingsFolder = maps.factorySettingsFolder;
-        setReflectionMapServices(maps);
-    }
-    static void TearDownTestSuite() { setReflectionMapServices(ReflectionMapServices()); }
+    // So that the presets that name a map shade with it.
+    static void SetUpTestSuite() { s_maps = std::make_unique<test::ShippedReflectionMaps>(); }
+    static void TearDownTestSuite() { s_maps.reset(); }
+    static std::unique_ptr<test::ShippedReflectionMaps> s_maps;
 };
+std::unique_ptr<test::ShippedReflectionMaps> FactoryPresetSweep::s_maps;
 
 TEST_P(FactoryPresetSweep, TwoPresetsGiveSamePixelsEverywhere) {
     const EffectIdentity& effect = GetParam();

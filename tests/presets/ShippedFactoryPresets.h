@@ -6,6 +6,7 @@
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterMap.h"
+#include "renderkit/reflection/ReflectionMapServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,13 +20,38 @@
 
 namespace lustrane::test {
 
+// The preset folders' settings want an application object; one for the rest of the process.
+inline int ensureCoreApplication() {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_presets";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    return 0;
+}
+
+// The reflection maps we ship as both the factory's and the user's, so that a setting that names
+// one shades with it; until ~ShippedReflectionMaps.
+struct ShippedReflectionMaps {
+    ShippedReflectionMaps() {
+        ReflectionMapServices maps;
+        maps.factorySettingsFolder = [] { return QStringLiteral(LUSTRANE_SOURCE_DIR "/resources"); };
+        maps.userSettingsFolder = maps.factorySettingsFolder;
+        setReflectionMapServices(maps);
+    }
+    ~ShippedReflectionMaps() { setReflectionMapServices(ReflectionMapServices()); }
+    ShippedReflectionMaps(const ShippedReflectionMaps&) = delete;
+    ShippedReflectionMaps& operator=(const ShippedReflectionMaps&) = delete;
+};
+
 // The presets we ship in resources/Presets (those whose file matches pattern), installed as
 // factory presets of a temporary folder, and a filter service that loads them by name as
 // "-s:Category, Name" does.
 class ShippedFactoryPresets {
 public:
     explicit ShippedFactoryPresets(const char* applicationName, const QString& pattern = QStringLiteral("*.f1s"))
-        : m_folders((ensureApplication(), applicationName)),
+        : m_folders((ensureCoreApplication(), applicationName)),
           m_service(createGeneralFilter(nullptr, 0), &destroyGeneralFilter) {
         const QString shipped = QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/Presets");
         EXPECT_TRUE(QDir().mkpath(m_folders.factoryFolder()));
@@ -51,17 +77,6 @@ public:
     }
 
 private:
-    // The preset folders' settings want an application object.
-    static int ensureApplication() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_presets";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-        return 0;
-    }
-
     PresetTestFolders m_folders;
     std::unique_ptr<IGeneralFilter, void (*)(IGeneralFilter*)> m_service;
     QStringList m_names;
