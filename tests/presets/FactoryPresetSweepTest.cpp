@@ -94,6 +94,12 @@ const SweptPresets* sweptPresetsOf(const EffectIdentity& effect) {
     return nullptr;
 }
 
+// Whether "LUSTRANE_SWEEP_PHOTO=1" asks for the photograph: then every preset is rendered on it, as
+// the defaults are, under every cut.
+bool onPhotograph() {
+    return qEnvironmentVariableIntValue("LUSTRANE_SWEEP_PHOTO") > 0;
+}
+
 // The cuts (of photoCuts()) each preset is checked under at 8 and at 16 bits: one with small
 // tiles and one with a single tile each time, so that an effect's two presets meet every part count,
 // tile size and level, and each preset four of the five cuts, for two thirds of the renders that
@@ -101,15 +107,16 @@ const SweptPresets* sweptPresetsOf(const EffectIdentity& effect) {
 constexpr std::size_t kPresetCuts[2][2][2] = {{{0, 1}, {2, 3}}, {{4, 3}, {0, 1}}};
 
 std::vector<test::PhotoCut> cutsOf(std::size_t preset, std::size_t depth) {
+    if (onPhotograph())
+        return test::photoCuts();
     return {test::photoCuts()[kPresetCuts[preset][depth][0]], test::photoCuts()[kPresetCuts[preset][depth][1]]};
 }
 
-// Presets are swept on a picture of a quarter of the defaults' with tiles as much smaller, cut
-// into as many tiles; "LUSTRANE_SWEEP_PHOTO=1" renders them on the photograph too.
+// Otherwise presets are swept on a picture of a quarter of the defaults' with tiles as much
+// smaller, cut into as many tiles.
 const test::PhotoScale& presetScale() {
-    static const test::PhotoScale scale = qEnvironmentVariableIntValue("LUSTRANE_SWEEP_PHOTO") > 0
-                                              ? test::photoScale()
-                                              : test::PhotoScale{Rect(0, 0, 128, 80), 20};
+    static const test::PhotoScale scale =
+        onPhotograph() ? test::photoScale() : test::PhotoScale{Rect(0, 0, 128, 80), 20};
     return scale;
 }
 
