@@ -102,8 +102,8 @@ bool onPhotograph() {
 
 // The cuts (of photoCuts()) each preset is checked under at 8 and at 16 bits: one with small
 // tiles and one with a single tile each time, so that an effect's two presets meet every part count,
-// tile size and level, and each preset four of the five cuts, for two thirds of the renders that
-// checking every cut each time takes.
+// tile size and level, and each preset four of the five cuts, for about half the renders that
+// checking every cut each time takes (small tiles cost the most).
 constexpr std::size_t kPresetCuts[2][2][2] = {{{0, 1}, {2, 3}}, {{4, 3}, {0, 1}}};
 
 std::vector<test::PhotoCut> cutsOf(std::size_t preset, std::size_t depth) {
@@ -112,8 +112,8 @@ std::vector<test::PhotoCut> cutsOf(std::size_t preset, std::size_t depth) {
     return {test::photoCuts()[kPresetCuts[preset][depth][0]], test::photoCuts()[kPresetCuts[preset][depth][1]]};
 }
 
-// Otherwise presets are swept on a picture of a quarter of the defaults' with tiles as much
-// smaller, cut into as many tiles.
+// Otherwise presets are swept on a picture of half the defaults' width and height, with tiles as
+// much smaller, so cut into as many tiles.
 const test::PhotoScale& presetScale() {
     static const test::PhotoScale scale =
         onPhotograph() ? test::photoScale() : test::PhotoScale{Rect(0, 0, 128, 80), 20};
