@@ -1,10 +1,6 @@
-#include "PresetTestFolders.h"
+#include "ShippedFactoryPresets.h"
 
-#include "app/SettingLookup.h"
 #include "filter/FilterFactory.h"
-#include "filter/GeneralFilter.h"
-#include "filter/LustraneFilter.h"
-#include "filter/ParameterKeys.h"
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
 #include "presets/PresetReader.h"
@@ -13,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -90,33 +84,16 @@ TEST(RenderHashProbe, WritesTheHashesOfEveryRenderingSetting) {
     const QString target = qEnvironmentVariable("LUSTRANE_RENDER_HASHES");
     if (target.isEmpty())
         GTEST_SKIP() << "set LUSTRANE_RENDER_HASHES to a file to write";
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "test_presets";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-    const test::PresetTestFolders folders("render-hash-probe");
-    const QString shipped = QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/Presets");
-    const QStringList files = QDir(shipped).entryList({"*.f1s"}, QDir::Files, QDir::Name);
-    ASSERT_TRUE(QDir().mkpath(folders.factoryFolder()));
-    for (const QString& file : files)
-        ASSERT_TRUE(QFile::copy(shipped + "/" + file, folders.factoryFolder() + "/" + file));
-
-    std::unique_ptr<IGeneralFilter, void (*)(IGeneralFilter*)> service(createGeneralFilter(nullptr, 0),
-                                                                       &destroyGeneralFilter);
-    auto& general = *dynamic_cast<GeneralFilter*>(service.get());
+    test::ShippedFactoryPresets presets("render-hash-probe");
     QStringList settings = {"Animal Fur", "Backlight", "Bevel", "Brick Wall"};
-    for (const QString& file : files)
-        settings.append(QString(file).chopped(4).replace("__", ", "));
+    settings.append(presets.names());
 
     QFile out(target);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QTextStream text(&out);
     for (const QString& setting : settings) {
-        general.currentParameters().insert(keys::FilterMode, 0);
-        ASSERT_TRUE(applySettingByName(general, setting)) << setting.toStdString();
-        const ParameterMap parameters = general.currentParameters();
+        ParameterMap parameters;
+        ASSERT_TRUE(presets.load(setting, parameters)) << setting.toStdString();
         for (int channels : {3, 4})
             for (bool mask : {false, true}) {
                 const QString where =

@@ -3,25 +3,18 @@
 // shape): no setting empties the layer, the settings that keep the shape keep most of it,
 // and no setting takes anything from the colours hidden under alpha 0.
 
-#include "PresetTestFolders.h"
+#include "ShippedFactoryPresets.h"
 
-#include "app/SettingLookup.h"
 #include "filter/FilterFactory.h"
-#include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
 #include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
 #include "render/final/FinalRender.h"
 #include "render/final/RenderRequest.h"
-#include "renderkit/reflection/ReflectionMapServices.h"
 #include "tests/effects/sweep/EffectSweep.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -157,42 +150,29 @@ struct Setting {
 class TransparentLayer : public ::testing::TestWithParam<EffectIdentity> {
 protected:
     static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_presets";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-        ReflectionMapServices maps;
-        maps.factorySettingsFolder = [] { return QStringLiteral(LUSTRANE_SOURCE_DIR "/resources"); };
-        maps.userSettingsFolder = maps.factorySettingsFolder;
-        setReflectionMapServices(maps);
+        test::ensureCoreApplication();
+        s_maps = std::make_unique<test::ShippedReflectionMaps>();
     }
-    static void TearDownTestSuite() { setReflectionMapServices(ReflectionMapServices()); }
+    static void TearDownTestSuite() { s_maps.reset(); }
 
     // The effect's defaults, then each of its factory presets.
     std::vector<Setting> settingsOf(const EffectIdentity& effect) {
-        const test::PresetTestFolders folders("transparent-layer");
-        const QString shipped = QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/Presets");
-        const QString prefix = QString::fromLatin1(effect.displayName) + "__";
+        test::ShippedFactoryPresets presets("transparent-layer",
+                                            QString::fromLatin1(effect.displayName) + QStringLiteral("__*.f1s"));
         QStringList names = {QString::fromLatin1(effect.displayName)};
-        EXPECT_TRUE(QDir().mkpath(folders.factoryFolder()));
-        for (const QString& file : QDir(shipped).entryList({prefix + "*.f1s"}, QDir::Files, QDir::Name)) {
-            EXPECT_TRUE(QFile::copy(shipped + "/" + file, folders.factoryFolder() + "/" + file));
-            names.append(QString(file).chopped(4).replace("__", ", "));
-        }
-        std::unique_ptr<IGeneralFilter, void (*)(IGeneralFilter*)> service(createGeneralFilter(nullptr, 0),
-                                                                           &destroyGeneralFilter);
-        auto& general = *dynamic_cast<GeneralFilter*>(service.get());
+        names.append(presets.names());
         std::vector<Setting> settings;
         for (const QString& name : names) {
-            general.currentParameters().insert(keys::FilterMode, 0);
-            EXPECT_TRUE(applySettingByName(general, name)) << name.toStdString();
-            settings.push_back({name.toStdString(), general.currentParameters()});
+            ParameterMap parameters;
+            EXPECT_TRUE(presets.load(name, parameters)) << name.toStdString();
+            settings.push_back({name.toStdString(), parameters});
         }
         return settings;
     }
+
+    static std::unique_ptr<test::ShippedReflectionMaps> s_maps;
 };
+std::unique_ptr<test::ShippedReflectionMaps> TransparentLayer::s_maps;
 
 TEST_P(TransparentLayer, EverySettingKeepsTheLayerAndIgnoresHiddenColours) {
     const BufferPtr dark = logoLayer<uchar>(0);
