@@ -401,7 +401,10 @@ Pair atanRatio(double y, double x) {
     const int j = int((y / x) * 8.0 + 0.5);
     const double c = j * 0.125;
     const Pair cx = twoProduct(c, x);
-    const Pair n = twoSum(y - cx.hi, -cx.lo); // the first difference is exact
+    // y − c·x exactly: the first difference is exact but where y/x lies within an ulp or so of an
+    // eighth's midpoint, and y < c·x/2
+    const Pair n0 = twoSum(y, -cx.hi);
+    const Pair n = twoSum(n0.hi, n0.lo - cx.lo);
     const Pair cy = twoProduct(c, y);
     const Pair d = twoSum(x, cy.hi);
     const double dl = d.lo + cy.lo;
@@ -514,7 +517,8 @@ constexpr Pair kAtanOf64ths[65] = {
 // but one product and the sums whose order is known: c = j/64 has 7 bits, so that c·xh and c·yh
 // are exact for x and y cut to 46, and y − c·xh too; x ≥ c·y and atan c ≥ |t|.
 Pair quickAtanRatio(double y, double x) {
-    const int j = int((y / x) * 64.0 + 0.5);
+    // j = 1 only for y/x safely above 1/128, so that y ≥ c·x/2 and y − c·xh is exact for every j
+    const int j = int((y / x) * 64.0 + 0.4999);
     const double c = j * (1.0 / 64.0);
     constexpr double kCut = 129.0; // 2⁷ + 1
     const double gx = kCut * x, xh = gx - (gx - x);

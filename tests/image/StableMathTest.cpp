@@ -175,6 +175,14 @@ TEST(StableMath, RoundedAsTheTruthClearOfMidpoints) {
         const double a = i & 4 ? ratio : 1.0 / ratio;
         expectRounded("atan", stableAtan(a), atanl(a), 0x1p-6, a, 0.0);
     }
+    // Ratios within a few ulps of the reductions' midpoints, 1/128 apart: y − c·x must stay exact.
+    for (int j = 1; j < 128; ++j)
+        for (int k = -3; k <= 3; ++k) {
+            const double x = 1.0 + unit(random), y = std::nextafter(x * j / 128.0, k < 0 ? 0.0 : 2.0);
+            const double a = y / x + k * 0x1p-55;
+            expectRounded("atan2", stableAtan2(y, x), atan2l(y, x), 0x1p-6, y, x);
+            expectRounded("atan", stableAtan(a), atanl(a), 0x1p-6, a, 0.0);
+        }
     EXPECT_EQ(wrong, 0) << "first: " << first.str();
     EXPECT_GT(checked, 200000);
 }
