@@ -176,10 +176,15 @@ TEST(StableMath, RoundedAsTheTruthClearOfMidpoints) {
         expectRounded("atan", stableAtan(a), atanl(a), 0x1p-6, a, 0.0);
     }
     // Ratios within a few ulps of the reductions' midpoints, 1/128 apart: y − c·x must stay exact.
+    const auto stepped = [](double v, int ulps) {
+        for (int k = 0; k < std::abs(ulps); ++k)
+            v = std::nextafter(v, ulps < 0 ? 0.0 : 2.0 * v);
+        return v;
+    };
     for (int j = 1; j < 128; ++j)
         for (int k = -3; k <= 3; ++k) {
-            const double x = 1.0 + unit(random), y = std::nextafter(x * j / 128.0, k < 0 ? 0.0 : 2.0);
-            const double a = y / x + k * 0x1p-55;
+            const double x = k & 1 ? 1.0 : 1.0 + unit(random), y = stepped(x * j / 128.0, k);
+            const double a = stepped(j / 128.0, k);
             expectRounded("atan2", stableAtan2(y, x), atan2l(y, x), 0x1p-6, y, x);
             expectRounded("atan", stableAtan(a), atanl(a), 0x1p-6, a, 0.0);
         }
