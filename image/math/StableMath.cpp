@@ -275,6 +275,20 @@ double expOf(double x, double xlo) {
     return y * twoTo(n);
 }
 
+// e^x within 2⁻⁴⁸ or so for |x| < 700, for the float forms: as expOf, with e^r − 1 in pairs of
+// terms (Estrin) rather than one long chain, and 2^(j/32) to a double.
+double roughExpOf(double x) {
+    constexpr double kShift = 0x1.8p52;
+    const double kd = (x * k32ByLn2 + kShift) - kShift;
+    const long long k = static_cast<long long>(kd);
+    const double r = (x - kd * kLn2By32Hi) - kd * kLn2By32Lo, r2 = r * r;
+    const double p =
+        r + r2 * ((0.5 + r * (1.0 / 6.0)) + r2 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0)));
+    const int j = int(k & 31);
+    const double t = kExp2[j].hi;
+    return (t + t * p) * twoTo(int((k - j) / 32));
+}
+
 // x = 2ᵉ·m for a finite x > 0, m in [0.75, 1.5).
 struct Mantissa {
     double e, m;
@@ -517,9 +531,11 @@ constexpr Pair kAtanOf64ths[65] = {
 // but one product and the sums whose order is known: c = j/64 has 7 bits, so that c·xh and c·yh
 // are exact for x and y cut to 46, and y − c·xh too; x ≥ c·y and atan c ≥ |t|.
 Pair quickAtanRatio(double y, double x) {
-    // j = 1 only for y/x safely above 1/128, so that y ≥ c·x/2 and y − c·xh is exact for every j
-    const int j = int((y / x) * 64.0 + 0.4999);
-    const double c = j * (1.0 / 64.0);
+    // j = 1 only for y/x safely above 1/128, so that y ≥ c·x/2 and y − c·xh is exact for every j;
+    // j and c from one rounding to a whole number, without the waits of conversions
+    const double shifted = ((y / x) * 64.0 - 0.0001) + 0x1p52;
+    const int j = int(bitsOf(shifted) & 127);
+    const double c = (shifted - 0x1p52) * (1.0 / 64.0);
     constexpr double kCut = 129.0; // 2⁷ + 1
     const double gx = kCut * x, xh = gx - (gx - x);
     const double gy = kCut * y, yh = gy - (gy - y);
@@ -725,6 +741,14 @@ float stablePow(float x, float y) {
     if (powWithoutLog(x, y, answer, base, sign))
         return float(answer);
     const double z = double(y) * roughLogOf(base); // |z| within 2⁻⁴⁵ or so, far below a float's ulp
+    // The quick exp rounds to expOf's float unless the two lie either side of a float's midpoint
+    // (1 call in 8,000 or so); there expOf decides.
+    if (std::fabs(z) < 700.0) {
+        const double v = sign * roughExpOf(z), margin = std::fabs(v) * 0x1p-38;
+        const float f = float(v);
+        if (float(v - margin) == f && float(v + margin) == f)
+            return f;
+    }
     return float(sign * expOf(z, 0.0));
 }
 
