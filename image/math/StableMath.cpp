@@ -52,7 +52,7 @@ struct Pair {
 };
 
 // Dekker's product and Knuth's sum: hi + lo is a × b or a + b exactly, with no fused multiply-add.
-Pair twoProduct(double a, double b) {
+inline Pair twoProduct(double a, double b) {
     constexpr double kSplit = 134217729.0; // 2²⁷ + 1
     const double ca = kSplit * a, ah = ca - (ca - a), al = a - ah;
     const double cb = kSplit * b, bh = cb - (cb - b), bl = b - bh;
@@ -60,7 +60,7 @@ Pair twoProduct(double a, double b) {
     return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
 }
 
-Pair twoSum(double a, double b) {
+inline Pair twoSum(double a, double b) {
     const double s = a + b, bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
 }
@@ -518,7 +518,8 @@ double roughAtan2(double y, double x) {
 // atanRatio's value as hi + lo, not yet added up, within 2⁻⁶⁵ or so of it, with no pair arithmetic
 // but one product and the sums whose order is known: c = j/64 has 7 bits, so that c·xh and c·yh
 // are exact for x and y cut to 46, and y − c·xh too; x ≥ c·y and atan c ≥ |t|.
-Pair quickAtanRatio(double y, double x) {
+// Inlined, so that atan(a) with x = 1 loses its division and splits of x.
+__attribute__((always_inline)) inline Pair quickAtanRatio(double y, double x) {
     // j = 1 only for y/x safely above 1/128, so that y ≥ c·x/2 and y − c·xh is exact for every j;
     // j and c from one rounding to a whole number, without the waits of conversions
     const double shifted = ((y / x) * 64.0 - 0.0001) + 0x1p52;
