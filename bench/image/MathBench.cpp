@@ -50,6 +50,13 @@ void BM_PowOurs(benchmark::State& s) { runBinary<double>(s, [](double x, double 
 void BM_PowLibC(benchmark::State& s) { runBinary<double>(s, [](double x, double y) { return std::pow(x, y); }); }
 void BM_PowfOurs(benchmark::State& s) { runBinary<float>(s, [](float x, float y) { return stablePow(x, y); }); }
 void BM_PowfLibC(benchmark::State& s) { runBinary<float>(s, [](float x, float y) { return std::pow(x, y); }); }
+void BM_AtanOurs(benchmark::State& s) { runUnary<double>(s, [](double v) { return stableAtan(v); }); }
+void BM_AtanLibC(benchmark::State& s) { runUnary<double>(s, [](double v) { return std::atan(v); }); }
+// Both signs, so that every quadrant is taken.
+void BM_Atan2Ours(benchmark::State& s) { runBinary<double>(s, [](double y, double x) { return stableAtan2(y - 2.0, x - 2.0); }); }
+void BM_Atan2LibC(benchmark::State& s) { runBinary<double>(s, [](double y, double x) { return std::atan2(y - 2.0, x - 2.0); }); }
+void BM_Atan2fOurs(benchmark::State& s) { runBinary<float>(s, [](float y, float x) { return stableAtan2(y - 2.0f, x - 2.0f); }); }
+void BM_Atan2fLibC(benchmark::State& s) { runBinary<float>(s, [](float y, float x) { return std::atan2(y - 2.0f, x - 2.0f); }); }
 
 BENCHMARK(BM_LogOurs);
 BENCHMARK(BM_LogLibC);
@@ -61,6 +68,12 @@ BENCHMARK(BM_PowOurs);
 BENCHMARK(BM_PowLibC);
 BENCHMARK(BM_PowfOurs);
 BENCHMARK(BM_PowfLibC);
+BENCHMARK(BM_AtanOurs);
+BENCHMARK(BM_AtanLibC);
+BENCHMARK(BM_Atan2Ours);
+BENCHMARK(BM_Atan2LibC);
+BENCHMARK(BM_Atan2fOurs);
+BENCHMARK(BM_Atan2fLibC);
 
 } // namespace
 } // namespace lustrane::bench

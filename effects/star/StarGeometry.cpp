@@ -23,10 +23,17 @@ P unitOr(const P& v, double length) {
 } // namespace
 
 void toPolar(const Vector2<double>& v, double& length, double& angle) {
-    length = std::sqrt(v.x * v.x + v.y * v.y);
-    angle = stableAtan2(-v.y, v.x);
-    if (angle < 0.0)
-        angle += 6.283185307;
+    length = lengthOf(v);
+    angle = angleOf(v);
+}
+
+double lengthOf(const Vector2<double>& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+double angleOf(const Vector2<double>& v) {
+    const double angle = stableAtan2(-v.y, v.x);
+    return angle < 0.0 ? angle + 6.283185307 : angle;
 }
 
 double classicCornerDistance(const StarCorner& corner, const Vector2<double>& p) {

@@ -7,6 +7,8 @@ namespace lustrane {
 
 // Length of v and its angle atan2(−v.y, v.x) in [0, 2π): counterclockwise on screen.
 void toPolar(const Vector2<double>& v, double& length, double& angle);
+double lengthOf(const Vector2<double>& v);
+double angleOf(const Vector2<double>& v);
 
 // How deep p lies inside the corner, measured to its straight edges; 0 outside.
 double classicCornerDistance(const StarCorner& corner, const Vector2<double>& p);

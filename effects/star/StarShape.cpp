@@ -70,11 +70,11 @@ bool StarShape::depthAt(std::int32_t x, std::int32_t y, double& depth, double& r
     // The centre pixel gets an angle of its own.
     if (!irregular && w.length() < 1.0)
         w.x = 0.01;
-    double theta = 0.0;
-    toPolar(w, radius, theta);
+    // The angle only for pixels the star can reach: most of a picture lies beyond it.
+    radius = lengthOf(w);
     if (radius > m_maxRadius)
         return false;
-    theta += m_turn;
+    double theta = angleOf(w) + m_turn;
     if (theta >= kTwoPi)
         theta -= kTwoPi;
     if (theta < 0.0)

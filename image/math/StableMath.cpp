@@ -52,7 +52,7 @@ struct Pair {
 };
 
 // Dekker's product and Knuth's sum: hi + lo is a × b or a + b exactly, with no fused multiply-add.
-Pair twoProduct(double a, double b) {
+inline Pair twoProduct(double a, double b) {
     constexpr double kSplit = 134217729.0; // 2²⁷ + 1
     const double ca = kSplit * a, ah = ca - (ca - a), al = a - ah;
     const double cb = kSplit * b, bh = cb - (cb - b), bl = b - bh;
@@ -60,7 +60,7 @@ Pair twoProduct(double a, double b) {
     return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
 }
 
-Pair twoSum(double a, double b) {
+inline Pair twoSum(double a, double b) {
     const double s = a + b, bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
 }
@@ -234,16 +234,76 @@ constexpr LogEntry kLogTable[97] = {
     {171, 0x1.9d32bea15ed3bp-2, 0x1.87bcbcfd3e187p-59},
 };
 
-// atan(j/8), j = 0 … 8.
-constexpr Pair kAtanOfCentre[9] = {
+// How far the quick paths' sums may lie from the accurate ones', as a share of the value: theirs
+// are within 2⁻⁶⁵ or so, the accurate ones' within 2⁻⁶⁸ (log) and 2⁻⁶¹ (atan, whose tail is long).
+constexpr double kLogMargin = 0x1p-62, kAtanMargin = 0x1p-58;
+
+// atan(j/64), j = 0 … 64.
+constexpr Pair kAtanOf64ths[65] = {
     {0x0.0p+0, 0x0.0p+0},
+    {0x1.fff555bbb729bp-7, -0x1.220c39d4dff50p-61},
+    {0x1.ffd55bba97625p-6, -0x1.5ec431444912cp-60},
+    {0x1.7fb818430da2ap-5, -0x1.86ef8f794f105p-63},
+    {0x1.ff55bb72cfdeap-5, -0x1.c934d86d23f1dp-60},
+    {0x1.3f59f0e7c559dp-4, 0x1.ac4ce285df847p-58},
+    {0x1.7ee182602f10fp-4, -0x1.cfb654c0c3d98p-58},
+    {0x1.be39ebe6f07c3p-4, 0x1.f7b8f29a05987p-58},
     {0x1.fd5ba9aac2f6ep-4, -0x1.cd37686760c17p-59},
+    {0x1.1e1fafb043727p-3, -0x1.b485914dacf8cp-59},
+    {0x1.3d6eee8c6626cp-3, 0x1.61a3b0ce9281bp-57},
+    {0x1.5c9811e3ec26ap-3, -0x1.054ab2c010f3dp-58},
+    {0x1.7b97b4bce5b02p-3, 0x1.347b0b4f881cap-58},
+    {0x1.9a6a8e96c8626p-3, 0x1.cf601e7b4348ep-59},
+    {0x1.b90d7529260a2p-3, 0x1.17b10d2e0e5abp-61},
+    {0x1.d77d5df205736p-3, 0x1.c648d1534597ep-57},
     {0x1.f5b75f92c80ddp-3, 0x1.8ab6e3cf7afbdp-57},
+    {0x1.09dc597d86362p-2, 0x1.62e47390cb865p-56},
+    {0x1.18bf5a30bf178p-2, 0x1.30ca4748b1bf9p-57},
+    {0x1.278372057ef46p-2, -0x1.077cdd36dfc81p-56},
+    {0x1.362773707ebccp-2, -0x1.963a544b672d8p-57},
+    {0x1.44aa436c2af0ap-2, -0x1.5d5e43c55b3bap-56},
+    {0x1.530ad9951cd4ap-2, -0x1.2566480884082p-57},
+    {0x1.614840309cfe2p-2, -0x1.a725715711f00p-56},
     {0x1.6f61941e4def1p-2, -0x1.c63aae6f6e918p-56},
+    {0x1.7d5604b63b3f7p-2, 0x1.69c885c2b249ap-56},
+    {0x1.8b24d394a1b25p-2, 0x1.b6d0ba3748fa8p-56},
+    {0x1.98cd5454d6b18p-2, 0x1.9e6c988fd0a77p-56},
+    {0x1.a64eec3cc23fdp-2, -0x1.24dec1b50b7ffp-56},
+    {0x1.b3a911da65c6cp-2, 0x1.ae187b1ca5040p-56},
+    {0x1.c0db4c94ec9f0p-2, -0x1.cc1ce70934c34p-56},
+    {0x1.cde53432c1351p-2, -0x1.a2cfa4418f1adp-56},
     {0x1.dac670561bb4fp-2, 0x1.a2b7f222f65e2p-56},
+    {0x1.e77eb7f175a34p-2, 0x1.0e53dc1bf3435p-56},
+    {0x1.f40dd0b541418p-2, -0x1.a3992dc382a23p-57},
+    {0x1.0039c73c1a40cp-1, -0x1.b32c949c9d593p-55},
+    {0x1.0657e94db30d0p-1, -0x1.d5b495f6349e6p-56},
+    {0x1.0c6145b5b43dap-1, 0x1.974fa13b5404fp-58},
+    {0x1.1255d9bfbd2a9p-1, -0x1.2bdaee1c0ee35p-58},
+    {0x1.1835a88be7c13p-1, 0x1.c621cec00c301p-55},
     {0x1.1e00babdefeb4p-1, -0x1.928df287a668fp-58},
+    {0x1.23b71e2cc9e6ap-1, 0x1.c421c9f38224ep-57},
+    {0x1.2958e59308e31p-1, -0x1.09e73b0c6c087p-56},
+    {0x1.2ee628406cbcap-1, 0x1.c5d5e9ff0cf8dp-55},
+    {0x1.345f01cce37bbp-1, 0x1.1021137c71102p-55},
+    {0x1.39c391cd4171ap-1, -0x1.2304331d8bf46p-55},
+    {0x1.3f13fb89e96f4p-1, 0x1.ecf8b492644f0p-56},
+    {0x1.445065b795b56p-1, -0x1.f76d0163f79c8p-56},
     {0x1.4978fa3269ee1p-1, 0x1.2419a87f2a458p-56},
+    {0x1.4e8de5bb6ec04p-1, 0x1.4a33dbeb3796cp-55},
+    {0x1.538f57b89061fp-1, -0x1.1bb74abda520cp-55},
+    {0x1.587d81f732fbbp-1, -0x1.5e5c9d8c5a950p-56},
+    {0x1.5d58987169b18p-1, 0x1.0028e4bc5e7cap-57},
+    {0x1.6220d115d7b8ep-1, -0x1.2b785350ee8c1p-57},
+    {0x1.66d663923e087p-1, -0x1.6ea6febe8bbbap-56},
+    {0x1.6b798920b3d99p-1, -0x1.a80386188c50ep-55},
     {0x1.700a7c5784634p-1, -0x1.8c34d25aadef6p-56},
+    {0x1.748978fba8e0fp-1, 0x1.7b2a6165884a1p-59},
+    {0x1.78f6bbd5d315ep-1, 0x1.406a089803740p-55},
+    {0x1.7d528289fa093p-1, 0x1.560821e2f3aa9p-55},
+    {0x1.819d0b7158a4dp-1, -0x1.bf76229d3b917p-56},
+    {0x1.85d69576cc2c5p-1, 0x1.6b66e7fc8b8c3p-57},
+    {0x1.89ff5ff57f1f8p-1, -0x1.55b9a5e177a1bp-55},
+    {0x1.8e17aa99cc05ep-1, -0x1.ec182ab042f61p-56},
     {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55},
 };
 
@@ -271,15 +331,26 @@ double expOf(double x, double xlo) {
     return y * twoTo(n);
 }
 
-// x = 2ᵉ·m for a finite x > 0, m in [0.75, 1.5); with c = k/256 near 1/m, ln x = e·ln 2 − ln c +
-// ln(1 + r), r = m·c − 1 = hi + lo exactly (no division), |r| < 2⁻⁶·⁹.
-struct LogReduced {
-    double e;
-    Pair r;
-    Pair logOfC;
+// e^x within 2⁻⁴⁸ or so for |x| < 700, for the float forms: as expOf, with e^r − 1 in pairs of
+// terms (Estrin) rather than one long chain, and 2^(j/32) to a double.
+double roughExpOf(double x) {
+    constexpr double kShift = 0x1.8p52;
+    const double kd = (x * k32ByLn2 + kShift) - kShift;
+    const long long k = static_cast<long long>(kd);
+    const double r = (x - kd * kLn2By32Hi) - kd * kLn2By32Lo, r2 = r * r;
+    const double p =
+        r + r2 * ((0.5 + r * (1.0 / 6.0)) + r2 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0)));
+    const int j = int(k & 31);
+    const double t = kExp2[j].hi;
+    return (t + t * p) * twoTo(int((k - j) / 32));
+}
+
+// x = 2ᵉ·m for a finite x > 0, m in [0.75, 1.5).
+struct Mantissa {
+    double e, m;
 };
 
-inline LogReduced logReduced(double x) {
+inline Mantissa mantissaOf(double x) {
     int e = 0;
     if (bitsOf(x) < (std::uint64_t(1) << 52)) { // subnormal
         x *= 0x1p54;
@@ -291,10 +362,23 @@ inline LogReduced logReduced(double x) {
     const std::uint64_t scale = (bits - offset) & (std::uint64_t(0xfff) << 52);
     e += int(std::int64_t(bits - offset) >> 52);
     const double m = fromBits(bits - scale);
-    const LogEntry& entry = kLogTable[int((m - 1.0) * 128.0 + 32.5)];
+    return {double(e), m};
+}
+
+// With c = k/256 near 1/m, ln x = e·ln 2 − ln c + ln(1 + r), r = m·c − 1 = hi + lo exactly (no
+// division), |r| < 2⁻⁶·⁹.
+struct LogReduced {
+    double e;
+    Pair r;
+    Pair logOfC;
+};
+
+inline LogReduced logReduced(double x) {
+    const Mantissa q = mantissaOf(x);
+    const LogEntry& entry = kLogTable[int((q.m - 1.0) * 128.0 + 32.5)];
     const double c = entry.k * 0x1p-8;
-    const double mh = (m + 0x1p11) - 0x1p11; // m to 2⁻⁴¹: mh·c and (m − mh)·c are exact, mh·c − 1 too
-    return {double(e), twoSum(mh * c - 1.0, (m - mh) * c), entry.minusLogOfC};
+    const double mh = (q.m + 0x1p11) - 0x1p11; // m to 2⁻⁴¹: mh·c and (m − mh)·c are exact, mh·c − 1 too
+    return {q.e, twoSum(mh * c - 1.0, (q.m - mh) * c), entry.minusLogOfC};
 }
 
 // ln(1 + t) − t + t²/2, to t⁹ (|t| < 2⁻⁶·⁹: the next term is below 2⁻⁷²).
@@ -320,12 +404,58 @@ Pair logOf(double x) {
     return {hi, low - (hi - s3.hi)};
 }
 
+// c of kLogTable and −ln c, its first part cut to a multiple of 2⁻⁴³, as kLn2Hi is one, so that
+// e·ln 2 − ln c adds up exactly.
+struct AlignedLog {
+    double c;
+    Pair minusLogOfC;
+};
+struct AlignedLogs {
+    AlignedLog of[97];
+};
+constexpr AlignedLogs alignedLogs() {
+    AlignedLogs a{};
+    for (int i = 0; i < 97; ++i) {
+        const Pair p = kLogTable[i].minusLogOfC;
+        const double hi = (p.hi + 0x1p10) - 0x1p10;
+        a.of[i] = {kLogTable[i].k * 0x1p-8, {hi, (p.hi - hi) + p.lo}};
+    }
+    return a;
+}
+constexpr AlignedLogs kAlignedLogs = alignedLogs();
+
+// m's index in kLogTable, j + 32 for j = (m − 1)·128 rounded, from m's bits: for m below 1, whose
+// fraction f = 2m − 1, j = 64·f rounded − 64.
+inline int logIndexOf(double m) {
+    const std::uint64_t bits = bitsOf(m), fraction = bits & ((std::uint64_t(1) << 52) - 1);
+    const int atLeastOne = int((bits >> 52) & 1); // m's exponent 0 is odd when biased, −1 even
+    const int shift = 46 - atLeastOne;
+    return int((fraction + (std::uint64_t(1) << (shift - 1))) >> shift) + 64 * atLeastOne - 32;
+}
+
+// ln x as hi + lo, not yet added up, within 2⁻⁶⁶ or so of it: as logOf, but with mh to 2⁻²⁴, so
+// that rh = mh·c − 1 has 26 bits at most and rh², e·ln 2 − ln c + rh are exact, and no pair
+// arithmetic is left but two sums whose order is known (|rl| ≤ 2⁻²⁵ ≤ |rh| unless rh is 0, and
+// rh²/2 below them both).
+Pair quickLogOf(double x) {
+    const Mantissa q = mantissaOf(x);
+    const AlignedLog& entry = kAlignedLogs.of[logIndexOf(q.m)];
+    const double c = entry.c;
+    const double mh = (q.m + 0x1p28) - 0x1p28;
+    const double rh = mh * c - 1.0, rl = (q.m - mh) * c;
+    const double s = (q.e * kLn2Hi + entry.minusLogOfC.hi) + rh;
+    const double u = s + rl, half = 0.5 * (rh * rh);
+    const double hi = u - half;
+    // ln(1 + r) − r + rh²/2 = −rl·(rh + rl/2) + the tail
+    const double low = (((s - u) + rl) + ((u - hi) - half)) + (logTail(rh + rl) - rl * (rh + 0.5 * rl)) +
+                       (q.e * kLn2Lo + entry.minusLogOfC.lo);
+    return {hi, low};
+}
+
 // ln x within 2⁻⁵⁰ or so, for the float forms.
 double roughLogOf(double x) {
-    const LogReduced q = logReduced(x);
-    const double t = q.r.hi;
-    return (q.e * kLn2Hi + q.logOfC.hi) +
-           (t + ((q.e * kLn2Lo + q.logOfC.lo) + q.r.lo - 0.5 * t * t + logTail(t)));
+    const Pair p = quickLogOf(x);
+    return p.hi + p.lo;
 }
 
 // atan(y/x) for 0 ≤ y ≤ x, x > 0 finite, as a pair: atan(c) + atan(t), c = j/8 the nearest eighth
@@ -341,7 +471,10 @@ Pair atanRatio(double y, double x) {
     const int j = int((y / x) * 8.0 + 0.5);
     const double c = j * 0.125;
     const Pair cx = twoProduct(c, x);
-    const Pair n = twoSum(y - cx.hi, -cx.lo); // the first difference is exact
+    // y − c·x exactly: the first difference is exact but where y/x lies within an ulp or so of an
+    // eighth's midpoint, and y < c·x/2
+    const Pair n0 = twoSum(y, -cx.hi);
+    const Pair n = twoSum(n0.hi, n0.lo - cx.lo);
     const Pair cy = twoProduct(c, y);
     const Pair d = twoSum(x, cy.hi);
     const double dl = d.lo + cy.lo;
@@ -353,7 +486,7 @@ Pair atanRatio(double y, double x) {
         th * z *
         (-1.0 / 3.0 +
          z * (0.2 + z * (-1.0 / 7.0 + z * (1.0 / 9.0 + z * (-1.0 / 11.0 + z * (1.0 / 13.0 - z / 15.0))))));
-    const Pair a = kAtanOfCentre[j];
+    const Pair a = kAtanOf64ths[8 * j];
     const Pair s = twoSum(a.hi, th);
     return {s.hi, s.lo + (a.lo + tl + tail)};
 }
@@ -368,7 +501,7 @@ double roughAtanRatio(double y, double x) {
         t * z *
         (-1.0 / 3.0 +
          z * (0.2 + z * (-1.0 / 7.0 + z * (1.0 / 9.0 + z * (-1.0 / 11.0 + z * (1.0 / 13.0 - z / 15.0))))));
-    const Pair a = kAtanOfCentre[j];
+    const Pair a = kAtanOf64ths[8 * j];
     return a.hi + (t + (a.lo + tail));
 }
 
@@ -379,6 +512,53 @@ double roughAtan2(double y, double x) {
     if (x < 0.0)
         t = kPi.hi - (t - kPi.lo);
     return std::copysign(t, y);
+}
+
+
+// atanRatio's value as hi + lo, not yet added up, within 2⁻⁶⁵ or so of it, with no pair arithmetic
+// but one product and the sums whose order is known: c = j/64 has 7 bits, so that c·xh and c·yh
+// are exact for x and y cut to 46, and y − c·xh too; x ≥ c·y and atan c ≥ |t|.
+// Inlined, so that atan(a) with x = 1 loses its division and splits of x.
+__attribute__((always_inline)) inline Pair quickAtanRatio(double y, double x) {
+    // j = 1 only for y/x safely above 1/128, so that y ≥ c·x/2 and y − c·xh is exact for every j;
+    // j and c from one rounding to a whole number, without the waits of conversions
+    const double shifted = ((y / x) * 64.0 - 0.0001) + 0x1p52;
+    const int j = int(bitsOf(shifted) & 127);
+    const double c = (shifted - 0x1p52) * (1.0 / 64.0);
+    constexpr double kCut = 129.0; // 2⁷ + 1
+    const double gx = kCut * x, xh = gx - (gx - x);
+    const double gy = kCut * y, yh = gy - (gy - y);
+    const double nh = y - c * xh, nl = -(c * (x - xh));
+    const double cy = c * yh;
+    const double dh = x + cy, dl = ((x - dh) + cy) + c * (y - yh);
+    const double inverse = 1.0 / dh;
+    const double th = (nh + nl) * inverse;
+    const Pair p = twoProduct(th, dh);
+    const double tl = (((nh - p.hi) - p.lo) + (nl - th * dl)) * inverse;
+    const double z = th * th;
+    const double tail = th * z * (-1.0 / 3.0 + z * (0.2 + z * (-1.0 / 7.0 + z * (1.0 / 9.0))));
+    const Pair a = kAtanOf64ths[j];
+    const double hi = a.hi + th;
+    return {hi, ((a.hi - hi) + th) + (a.lo + (tl + tail))};
+}
+
+// c − v for c ≥ |v| in pairs, not yet added up.
+Pair quickMinus(Pair c, Pair v) {
+    const double hi = c.hi - v.hi;
+    return {hi, ((c.hi - hi) - v.hi) + (c.lo - v.lo)};
+}
+
+// Where the quick atan paths hold: no scaling, no zeros, infinities or NaN.
+bool inQuickRange(double x) {
+    const double a = std::fabs(x);
+    return a > 0x1p-500 && a < 0x1p500;
+}
+
+// hi + lo rounded, and whether the accurate path, within margin·|hi + lo| of it, rounds alike.
+bool roundsAlike(Pair p, double margin, double& v) {
+    v = p.hi + p.lo;
+    const double m = std::fabs(v) * margin;
+    return p.hi + (p.lo + m) == v && p.hi + (p.lo - m) == v;
 }
 
 // c − v for pairs, rounded.
@@ -487,7 +667,10 @@ double stableExp(double x) {
 double stableLog(double x) {
     if (!(x > 0.0) || std::isinf(x))
         return x == 0.0 ? -kInf : x > 0.0 || x != x ? x : kNaN;
-    return logOf(x).hi;
+    // The quick sum's rounding is the accurate one's unless the two lie either side of a midpoint;
+    // there, 1 call in 300 or so, the accurate one decides.
+    double v;
+    return roundsAlike(quickLogOf(x), kLogMargin, v) ? v : logOf(x).hi;
 }
 
 namespace {
@@ -530,7 +713,9 @@ double stablePow(double x, double y) {
     double answer, base, sign;
     if (powWithoutLog(x, y, answer, base, sign))
         return answer;
-    const Pair l = logOf(base);
+    const Pair q = quickLogOf(base);
+    const double lh = q.hi + q.lo;
+    const Pair l = {lh, q.lo - (lh - q.hi)};
     const double guess = y * l.hi;
     if (guess > 709.8)
         return sign * kInf;
@@ -545,10 +730,25 @@ float stablePow(float x, float y) {
     if (powWithoutLog(x, y, answer, base, sign))
         return float(answer);
     const double z = double(y) * roughLogOf(base); // |z| within 2⁻⁴⁵ or so, far below a float's ulp
+    // The quick exp rounds to expOf's float unless the two lie either side of a float's midpoint
+    // (1 call in 8,000 or so); there expOf decides.
+    if (std::fabs(z) < 700.0) {
+        const double v = sign * roughExpOf(z), margin = std::fabs(v) * 0x1p-38;
+        const float f = float(v);
+        if (float(v - margin) == f && float(v + margin) == f)
+            return f;
+    }
     return float(sign * expOf(z, 0.0));
 }
 
 double stableAtan(double x) {
+    if (inQuickRange(x)) {
+        const double a = std::fabs(x);
+        double v;
+        if (roundsAlike(a <= 1.0 ? quickAtanRatio(a, 1.0) : quickMinus(kHalfPi, quickAtanRatio(1.0, a)),
+                        kAtanMargin, v))
+            return std::copysign(v, x);
+    }
     if (x != x)
         return x;
     const double a = std::fabs(x);
@@ -564,6 +764,16 @@ double stableAtan(double x) {
 }
 
 double stableAtan2(double y, double x) {
+    // The quick path first: its range leaves out zeros, infinities and NaN.
+    if (inQuickRange(y) && inQuickRange(x)) {
+        const double ay = std::fabs(y), ax = std::fabs(x);
+        Pair q = ay <= ax ? quickAtanRatio(ay, ax) : quickMinus(kHalfPi, quickAtanRatio(ax, ay));
+        if (x < 0.0)
+            q = quickMinus(kPi, q);
+        double v;
+        if (roundsAlike(q, kAtanMargin, v))
+            return std::copysign(v, y);
+    }
     if (x != x || y != y)
         return x + y;
     const bool left = std::signbit(x);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 
 using namespace lustrane;
 
@@ -139,6 +140,56 @@ TEST(StableMath, LogAtEveryStepOfItsReduction) {
                 }
     EXPECT_LE(worst, 0.6) << "at " << at;
     EXPECT_LE(worstFloat, 0.501) << "at " << atFloat;
+}
+
+// Where the truth lies clear of a midpoint between two doubles, the result is the truth rounded: the
+// quick paths with their check give the accurate paths' bits, and those are within a hair of the
+// truth (log 2⁻¹⁰ of an ulp, atan 2⁻⁶). Near 1 for log, near each 1/128 of the ratio for atan2,
+// every quadrant, and atan beyond 1.
+TEST(StableMath, RoundedAsTheTruthClearOfMidpoints) {
+    int checked = 0, wrong = 0;
+    std::ostringstream first;
+    const auto expectRounded = [&](const char* name, double v, long double truth, double band, double x,
+                                   double y) {
+        const double t = double(truth);
+        const long double ulp = std::fabs(std::nextafter(t, 2.0 * t + 1.0) - t);
+        const double offset = double(std::fabs(truth - (long double)t) / ulp); // 0 … ½
+        if (0.5 - offset < band)
+            return;
+        ++checked;
+        if (v != t && wrong++ == 0)
+            first << name << "(" << std::hexfloat << x << ", " << y << ") gave " << v << ", not " << t;
+    };
+    std::mt19937_64 random(21);
+    std::uniform_real_distribution<double> unit(0.0, 1.0), octave(-700.0, 700.0);
+    for (int i = 0; i < 60000; ++i) {
+        const double x = i % 3 == 0 ? std::exp(octave(random))
+                         : i % 3 == 1 ? 1.0 + (unit(random) - 0.5) * std::ldexp(1.0, -(i % 40))
+                                      : 0.7 + unit(random);
+        expectRounded("log", stableLog(x), logl(x), 0x1p-10, x, 0.0);
+        const double ratio = (i % 129 + (unit(random) - 0.5) * 0.1) / 128.0;
+        const double ax = 0.25 + 4.0 * unit(random), ay = ratio * ax;
+        const double sx = i & 1 ? -ax : ax, sy = i & 2 ? -ay : ay;
+        expectRounded("atan2", stableAtan2(sy, sx), atan2l(sy, sx), 0x1p-6, sy, sx);
+        expectRounded("atan2", stableAtan2(sx, sy), atan2l(sx, sy), 0x1p-6, sx, sy);
+        const double a = i & 4 ? ratio : 1.0 / ratio;
+        expectRounded("atan", stableAtan(a), atanl(a), 0x1p-6, a, 0.0);
+    }
+    // Ratios within a few ulps of the reductions' midpoints, 1/128 apart: y − c·x must stay exact.
+    const auto stepped = [](double v, int ulps) {
+        for (int k = 0; k < std::abs(ulps); ++k)
+            v = std::nextafter(v, ulps < 0 ? 0.0 : 2.0 * v);
+        return v;
+    };
+    for (int j = 1; j < 128; ++j)
+        for (int k = -3; k <= 3; ++k) {
+            const double x = k & 1 ? 1.0 : 1.0 + unit(random), y = stepped(x * j / 128.0, k);
+            const double a = stepped(j / 128.0, k);
+            expectRounded("atan2", stableAtan2(y, x), atan2l(y, x), 0x1p-6, y, x);
+            expectRounded("atan", stableAtan(a), atanl(a), 0x1p-6, a, 0.0);
+        }
+    EXPECT_EQ(wrong, 0) << "first: " << first.str();
+    EXPECT_GT(checked, 200000);
 }
 
 // pow over bases near 1 and far from it, powers of both signs, the whole exponent range, and
