@@ -3,6 +3,7 @@
 #include "effects/frame/OptionalNoise.h"
 #include "effects/icicles/IciclesSettings.h"
 #include "image/ProgressUpdateSink.h"
+#include "image/SpareImage.h"
 #include "image/edges/EdgeProfiles.h"
 #include "render/RenderContext.h"
 #include "renderkit/fields/NoiseField.h"
@@ -37,10 +38,13 @@ struct IciclesPreparation {
     // Each reads 0 when not made (a Width under a pixel).
     OptionalNoise wobbleA, wobbleB, texture, border, coat; // N1 .. N5
     // The refraction's blurred copy of the whole picture (an Image<uchar> or Image<ushort>), made by the
-    // first strip that shades and read by the others.
+    // set-up (or the first strip that shades) and read by every strip.
     mutable std::mutex refractionMutex;
-    mutable std::shared_ptr<void> refraction;
+    mutable std::shared_ptr<const void> refraction;
 };
+
+// The refraction copy a finished render leaves for the next.
+template <class T> using IciclesRefractionSpare = SpareImage<T, Image<T>>;
 
 // Sorts the runs by bottom (lowest first), then left, then top, then right,
 // so that equal bottoms take the same turn on every build.

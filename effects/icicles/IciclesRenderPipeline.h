@@ -44,7 +44,14 @@ template <class T>
 class IciclesRenderPipeline : public StagedRenderPipeline<T, IciclesSetupStage, IciclesRenderStage> {
 public:
     explicit IciclesRenderPipeline(Filter* filter)
-        : StagedRenderPipeline<T, IciclesSetupStage, IciclesRenderStage>(filter, TileMemory{100, 0.3f, 0}) {}
+        : StagedRenderPipeline<T, IciclesSetupStage, IciclesRenderStage>(filter, TileMemory{100, 0.3f, 0}),
+          m_refractionSpare(std::make_shared<IciclesRefractionSpare<T>>()) {}
+
+    // Where a render's refraction copy waits for the next render of the same size.
+    const std::shared_ptr<IciclesRefractionSpare<T>>& refractionSpare() const { return m_refractionSpare; }
+
+private:
+    std::shared_ptr<IciclesRefractionSpare<T>> m_refractionSpare;
 };
 
 } // namespace lustrane

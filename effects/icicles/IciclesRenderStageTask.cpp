@@ -1,5 +1,7 @@
 #include "effects/icicles/IciclesRenderStageTask.h"
 
+#include "effects/icicles/IciclesRenderPipeline.h"
+
 #include "effects/frame/BiasCurve.h"
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/ImageSampling.h"
@@ -25,25 +27,44 @@ namespace lustrane {
 namespace {
 
 // The premultiplied picture blurred for the refraction, over the picture, the working margin and the
-// blur's reach around it: made once per render, so that no strip or tile reads another copy.
+// blur's reach around it: made once per render, so that no strip or tile reads another copy. The
+// pipeline's spare lends the memory of the last render's copy when there is one of the same size.
 template <class T>
 std::shared_ptr<const Image<T>> refractionCopy(const IciclesPreparation& p, const Image<T>& input,
-                                               const Rect& picture, const AbortTester& abort) {
+                                               const Rect& picture, const AbortTester& abort,
+                                               IciclesRefractionSpare<T>* spare) {
     const std::lock_guard<std::mutex> lock(p.refractionMutex);
     if (!p.refraction) {
         const IciclesSettings& s = p.settings;
         const Rect& area = picture.isEmpty() ? input.bounds() : picture;
-        auto copy = std::make_shared<Image<T>>(input.format, area.inflated(kIciclesWorkMargin + s.blurMargin()));
-        // In parts, so that the fresh pages fault in on every core rather than this one.
+        const Rect bounds = area.inflated(kIciclesWorkMargin + s.blurMargin());
+        std::unique_ptr<Image<T>> copy =
+            spare ? spare->take(input.format, bounds) : std::make_unique<Image<T>>(input.format, bounds);
+        // In parts, so that the pages fault in on every core rather than this one; each sample is
+        // written once, zero where the input does not reach.
         ParallelParts::forEachPart(copy->bounds(), [&](const Rect& part) {
-            copy->fillRect(T(0), part);
-            copyFromInRect(*copy, input, Rect::intersected(part, input.bounds()));
+            const Rect inside = Rect::intersected(part, input.bounds());
+            for (const Rect& outside : subtractRect(part, inside))
+                copy->fillRect(T(0), outside);
+            if (inside.isEmpty())
+                return;
+            copyFromInRect(*copy, input, inside);
+            Image<T> view(*copy, inside);
+            premultiply(view);
         });
-        premultiply(*copy);
+        if (copy->format.hasAlpha) // as premultiply leaves a whole image
+            copy->format.straightAlpha = 0;
         throwOnRenderResult(recursiveGaussianBlurImage(*copy, s.blurSigma(), abort, true, nullptr, 0.0, 1.0));
-        p.refraction = copy;
+        p.refraction =
+            spare ? spare->lend(std::move(copy)) : std::shared_ptr<const Image<T>>(std::move(copy));
     }
     return std::static_pointer_cast<const Image<T>>(p.refraction);
+}
+
+// The pipeline's spare for the refraction copy; none for a stage outside an Icicles pipeline.
+template <class T> IciclesRefractionSpare<T>* refractionSpare(const RenderStage<T>* stage) {
+    const auto* pipeline = stage ? dynamic_cast<const IciclesRenderPipeline<T>*>(stage->pipeline) : nullptr;
+    return pipeline ? pipeline->refractionSpare().get() : nullptr;
 }
 
 } // namespace
@@ -55,7 +76,7 @@ template <class T> void IciclesSetupStageTask<T>::run() {
     // The refraction's copy while this task has the pool to itself, so that the blur takes every core.
     if (p.ready && this->context->input)
         refractionCopy(p, *this->context->input, this->context->scaledImageBounds,
-                       abortTesterOrNever(this->context->abortTester));
+                       abortTesterOrNever(this->context->abortTester), refractionSpare(this->stage));
     this->reportProgress(1.0);
 }
 
@@ -67,8 +88,8 @@ public:
     static constexpr int S = SampleTraits<T>::full;
 
     IciclesStrip(const IciclesPreparation& p, const RenderContext<T>& context, Image<T>& out,
-                 ProgressUpdateSink* sink)
-        : m_p(p), m_s(p.settings), m_context(context), m_out(out), m_sink(sink),
+                 ProgressUpdateSink* sink, IciclesRefractionSpare<T>* spare)
+        : m_p(p), m_s(p.settings), m_context(context), m_out(out), m_sink(sink), m_spare(spare),
           m_work(out.bounds().inflated(kIciclesWorkMargin)), m_coverage(m_work) {
         m_renderMask = makeSelectionMask<T>(context.scaledMask, context.input->bounds());
         m_coverage.fill(0.0f);
@@ -99,6 +120,7 @@ private:
     const RenderContext<T>& m_context;
     Image<T>& m_out;
     ProgressUpdateSink* m_sink;
+    IciclesRefractionSpare<T>* m_spare;
     Rect m_work; // V
     SingleChannelImage<float> m_coverage;
     std::shared_ptr<SingleChannelImage<T>> m_renderMask;
@@ -279,8 +301,11 @@ template <class T> void IciclesStrip<T>::shade() {
     fillPixel(m_s.iceColor, ice);
     *ice.alphaSample() = toSampleValue<T>(m_s.opacity / 120.0);
     const double strength = m_s.shadowStrength * 0.01;
+    // Below it the highlight's step is 0 without the power.
+    const double highlightFloor = thresholdHighlightFloor(light, 0.0);
 
-    const std::shared_ptr<const Image<T>> refracted = refractionCopy(m_p, input, m_context.scaledImageBounds, abort);
+    const std::shared_ptr<const Image<T>> refracted =
+        refractionCopy(m_p, input, m_context.scaledImageBounds, abort, m_spare);
     const Image<T>& copy = *refracted;
 
     const double W = m_s.width, L = m_s.length;
@@ -330,7 +355,7 @@ template <class T> void IciclesStrip<T>::shade() {
             const double sx = 5.0 * gx, sy = 5.0 * gy;
             const double q = sx * sx + sy * sy;
             applyDiffuseShadow(colour, shadow, 1.0, sx, sy, &q, light, strength);
-            addThresholdHighlight(colour, highlight, sx, sy, q, light, 0.0, 1.0);
+            addThresholdHighlight(colour, highlight, sx, sy, q, light, 0.0, 1.0, highlightFloor);
             for (int i = 0; i < layout.totalChannels; ++i)
                 sample.samples[i] = toSampleValue<T>(colour.samples[i]);
             T& alpha = *sample.alphaSample();
@@ -357,7 +382,7 @@ template <class T> void IciclesRenderStageTask<T>::run() {
         p = &local;
     }
     this->reportProgress(0.05);
-    IciclesStrip<T> strip(*p, context, out, this->sinkPointer());
+    IciclesStrip<T> strip(*p, context, out, this->sinkPointer(), refractionSpare(this->stage));
     strip.drawIcicles();
     if (p->settings.entireSelection)
         strip.drawEntireSelection();

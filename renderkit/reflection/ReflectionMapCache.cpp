@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lustrane {
 
@@ -28,6 +29,62 @@ int reflectionLevelCount(std::int32_t minSide) {
     return std::max(1, n);
 }
 
+namespace {
+
+// The sphere's angles for a row of the map: around the centre (before the lower half turns it)
+// and up from the rim. A row and its mirror about the centre share them.
+struct SphereRow {
+    std::vector<float> around, up;
+};
+
+void sphereAngles(const Rect& b, float cx, float dy, float r2, SphereRow& row) {
+    row.around.resize(std::size_t(b.width()));
+    row.up.resize(std::size_t(b.width()));
+    for (std::int32_t x = b.left; x < b.right; ++x) {
+        const float dx = float(x) - cx;
+        const float d2 = dx * dx + dy * dy;
+        const float d = std::sqrt(d2);
+        const float z = r2 - d2 < 0.0f ? 0.0f : std::sqrt(r2 - d2);
+        float a = 0.0f;
+        float e = 0.0f;
+        if (d != 0.0f) {
+            a = stableAcos(dx / d);
+            e = stableAtan(z / d);
+        }
+        row.around[std::size_t(x - b.left)] = a;
+        row.up[std::size_t(x - b.left)] = e;
+    }
+}
+
+// Row y of the sphere from the map.
+void wrapRow(const Image<uchar>& map, Image<uchar>& out, std::int32_t y, const SphereRow& angles, float cx,
+             float cy, float r) {
+    const Rect b = map.bounds();
+    const int n = map.format.totalChannels;
+    const bool lower = float(y) > cy;
+    float samples[Pixel<uchar>::kMaxSamples];
+    uchar* row = out.rowPtr(y);
+    for (std::int32_t x = b.left; x < b.right; ++x, row += n) {
+        float a = angles.around[std::size_t(x - b.left)];
+        float e = angles.up[std::size_t(x - b.left)];
+        if (lower)
+            a = 6.2831855f - a;
+        a = std::min(std::max(a, 0.0f), 6.2831855f);
+        e = std::min(std::max(e, 0.0f), 1.5707964f);
+        const double rho = (1.0 - double(e) / 1.570796327) * double(r);
+        // Both from one reduction, rounded to float as the float forms round them.
+        double sine, cosine;
+        stableSinCos(double(a), sine, cosine);
+        const float u = static_cast<float>(double(cx) + rho * double(float(cosine)));
+        const float v = static_cast<float>(double(cy) - rho * double(float(sine)));
+        sampleBilinearSamples<float>(map, u, v, samples);
+        for (int c = 0; c < n; ++c)
+            row[c] = static_cast<uchar>(samples[c]);
+    }
+}
+
+} // namespace
+
 std::shared_ptr<Image<uchar>> wrapMapOntoSphere(const Image<uchar>& map, ProgressUpdateSink* sink,
                                                 const AbortTester& abortTester) {
     const Rect b = map.bounds();
@@ -38,39 +95,25 @@ std::shared_ptr<Image<uchar>> wrapMapOntoSphere(const Image<uchar>& map, Progres
     const float cy = (h - 1.0f) * 0.5f + float(b.top);
     const float r = std::min(w, h) * 0.5f;
     const float r2 = r * r;
-    const int n = map.format.totalChannels;
     RowProgress progress(sink, 0.0, 1.0, b.height());
-    ParallelParts::forEachRect(b.splitIntoStrips(ParallelParts::defaultPartCount()), [&](const Rect& strip) {
-        float samples[Pixel<uchar>::kMaxSamples];
-        for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
-            abortTester.checkAbort();
-            uchar* row = out->rowPtr(y);
-            const float dy = float(y) - cy;
-            for (std::int32_t x = b.left; x < b.right; ++x, row += n) {
-                const float dx = float(x) - cx;
-                const float d2 = dx * dx + dy * dy;
-                const float d = std::sqrt(d2);
-                const float z = r2 - d2 < 0.0f ? 0.0f : std::sqrt(r2 - d2);
-                float a = 0.0f;
-                float e = 0.0f;
-                if (d != 0.0f) {
-                    a = stableAcos(dx / d);
-                    e = stableAtan(z / d);
-                }
-                if (float(y) > cy)
-                    a = 6.2831855f - a;
-                a = std::min(std::max(a, 0.0f), 6.2831855f);
-                e = std::min(std::max(e, 0.0f), 1.5707964f);
-                const double rho = (1.0 - double(e) / 1.570796327) * double(r);
-                const float u = static_cast<float>(double(cx) + rho * double(stableCos(a)));
-                const float v = static_cast<float>(double(cy) - rho * double(stableSin(a)));
-                sampleBilinearSamples<float>(map, u, v, samples);
-                for (int c = 0; c < n; ++c)
-                    row[c] = static_cast<uchar>(samples[c]);
-            }
-            progress.rowDone();
-        }
-    });
+    // The upper half with the middle row; each row draws its mirror below the centre too, whose
+    // distance from the centre is the same to the bit.
+    const Rect upper(b.left, b.top, b.right, b.top + (b.height() + 1) / 2);
+    ParallelParts::forEachRect(upper.splitIntoStrips(ParallelParts::defaultPartCount()),
+                               [&](const Rect& strip) {
+                                   SphereRow angles;
+                                   for (std::int32_t y = strip.top; y < strip.bottom; ++y) {
+                                       abortTester.checkAbort();
+                                       sphereAngles(b, cx, float(y) - cy, r2, angles);
+                                       wrapRow(map, *out, y, angles, cx, cy, r);
+                                       progress.rowDone();
+                                       const std::int32_t mirror = b.top + b.bottom - 1 - y;
+                                       if (mirror != y) {
+                                           wrapRow(map, *out, mirror, angles, cx, cy, r);
+                                           progress.rowDone();
+                                       }
+                                   }
+                               });
     return out;
 }
 

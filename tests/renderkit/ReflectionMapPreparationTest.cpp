@@ -1,5 +1,6 @@
 #include "ReflectionMapTestSupport.h"
 
+#include "image/math/StableMath.h"
 #include "renderkit/reflection/MapSampling.h"
 #include "renderkit/reflection/ReflectionMapCache.h"
 #include "renderkit/reflection/ReflectionMapLoader.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace lustrane;
@@ -230,6 +232,43 @@ TEST(ReflectionMapWrapTest, CentreAndCornersFollowTheSphere) {
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x)
             ASSERT_NEAR(77, *flat->pixelPtr(x, y), 1);
+}
+
+// The wrap pixel by pixel from its formula: rows below the centre take the angles of their mirror
+// above, which must not move a sample, for odd and even heights and an extended map's origin.
+TEST(ReflectionMapWrapTest, EveryPixelAsTheFormulaGivesIt) {
+    const Rect maps[] = {Rect(0, 0, 40, 31), Rect(-7, -12, 33, 18), Rect(3, 2, 12, 3),
+                         Rect(-50, -40, 350, 261)};
+    for (const Rect& bounds : maps) {
+        SCOPED_TRACE(bounds.height());
+        Image<uchar> map(PixelFormat::rgb(), bounds);
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            for (int x = bounds.left; x < bounds.right; ++x)
+                for (int c = 0; c < 3; ++c)
+                    map.pixelPtr(x, y)[c] = static_cast<uchar>(ramp(x + 20, y + 20)[c]);
+        const auto out = wrapMapOntoSphere(map, nullptr, DummyAbortTester());
+        const float w = float(bounds.width()), h = float(bounds.height());
+        const float cx = (w - 1.0f) * 0.5f + float(bounds.left), cy = (h - 1.0f) * 0.5f + float(bounds.top);
+        const float r = std::min(w, h) * 0.5f;
+        for (int y = bounds.top; y < bounds.bottom; ++y)
+            for (int x = bounds.left; x < bounds.right; ++x) {
+                const float dx = float(x) - cx, dy = float(y) - cy;
+                const float d2 = dx * dx + dy * dy, d = std::sqrt(d2);
+                const float z = r * r - d2 < 0.0f ? 0.0f : std::sqrt(r * r - d2);
+                float a = d != 0.0f ? stableAcos(dx / d) : 0.0f;
+                float e = d != 0.0f ? stableAtan(z / d) : 0.0f;
+                if (float(y) > cy)
+                    a = 6.2831855f - a;
+                a = std::min(std::max(a, 0.0f), 6.2831855f);
+                e = std::min(std::max(e, 0.0f), 1.5707964f);
+                const double rho = (1.0 - double(e) / 1.570796327) * double(r);
+                float s[3];
+                sampleBilinearSamples<float>(map, float(double(cx) + rho * double(stableCos(a))),
+                                             float(double(cy) - rho * double(stableSin(a))), s);
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(static_cast<uchar>(s[c]), out->pixelPtr(x, y)[c]) << x << "," << y;
+            }
+    }
 }
 
 TEST(ReflectionMapPyramidTest, BlurCurveLevelCountsAndHalving) {

@@ -3,6 +3,7 @@
 #include "effects/icicles/IciclesFilter.h"
 #include "effects/icicles/IciclesPreparation.h"
 #include "filter/values/ScaledValue.h"
+#include "image/SampleTraits.h"
 #include "image/VTImageBuffer.h"
 #include "renderkit/shading/LightingValue.h"
 #include "tests/support/BufferTestSupport.h"
@@ -233,6 +234,30 @@ TYPED_TEST(IciclesRender, LightFromBelowTheHorizonMirrorsUp) {
     const BufferPtr other =
         test::renderTiled<T>(64, test::umbrella(), input, true, parameters, mask, kIciclesBounds);
     EXPECT_FALSE(test::sameSamples(*up, *other));
+}
+
+// One filter renders picture A, then B of the same size (on the copy A's render left), then the
+// same with alpha, where the three channels' copy must not serve: B as a fresh filter renders it.
+TYPED_TEST(IciclesRender, ARenderReadsNothingThePreviousLeft) {
+    using T = TypeParam;
+    RestoreIcicles restore;
+    const BufferPtr mask = test::blockMask<T>(kIciclesBounds, kIciclesShape);
+    const ParameterMap parameters = fixedSizes();
+    const std::shared_ptr<Filter> filter = test::umbrella();
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        const Rect& r = kIciclesBounds;
+        // A white, so that whatever of its copy is read shows.
+        const BufferPtr a = test::rampPicture<T>(r, channels);
+        for (int y = r.top; y < r.bottom; ++y)
+            std::fill_n(reinterpret_cast<T*>(a->pixelAddress(r.left, y)), r.width() * channels,
+                        T(SampleTraits<T>::full));
+        const BufferPtr b = test::rampPicture<T>(r, channels);
+        const BufferPtr alone = test::renderTiled<T>(50, test::umbrella(), b, true, parameters, mask, r);
+        test::renderTiled<T>(50, filter, a, true, parameters, mask, r);
+        const BufferPtr after = test::renderTiled<T>(50, filter, b, true, parameters, mask, r);
+        EXPECT_TRUE(test::sameSamples(*alone, *after));
+    }
 }
 
 // For looking at: LUSTRANE_ICICLES_VIEW names a folder with starrgb.png and starmask.png; renders
