@@ -121,25 +121,24 @@ __attribute__((target("avx2"), always_inline)) inline void keepBetter(__m256d& b
     bestCell = _mm256_blendv_pd(bestCell, cell, better);
 }
 
-// The nearest of the segments of the packs to pixel (px, py), by distance and
-// then by cell, or none: distanceSquared's very operations, four segments at a time.
-__attribute__((target("avx2"))) void bestOfPacks(double px, double py, const SegmentPack* packs,
-                                                 const std::uint32_t* start, const std::int32_t* ends,
-                                                 int endCount, std::int32_t& site, double& distance) {
+// Keeps (distance, site) or takes the nearest of the segments of the packs to
+// pixel (px, py), by distance and then by cell: distanceSquared's very
+// operations, four segments at a time.
+__attribute__((target("avx2"))) void bestOfPacks(double px, double py, const SegmentPack* p, const SegmentPack* end,
+                                                 std::int32_t& site, double& distance) {
     const __m256d x = _mm256_set1_pd(px), y = _mm256_set1_pd(py), zero = _mm256_setzero_pd();
-    __m256d best = _mm256_set1_pd(std::numeric_limits<double>::infinity());
-    __m256d bestCell = _mm256_set1_pd(-1.0);
-    for (int e = 0; e < endCount; ++e)
-        for (const SegmentPack* p = packs + start[ends[e]], *end = packs + start[ends[e] + 1]; p < end; ++p) {
-            const __m256d x2 = _mm256_loadu_pd(p->x2), y2 = _mm256_loadu_pd(p->y2);
-            const __m256d ex = _mm256_loadu_pd(p->ex), ey = _mm256_loadu_pd(p->ey);
-            __m256d u = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(x, x2), ex), _mm256_mul_pd(_mm256_sub_pd(y, y2), ey));
-            u = _mm256_min_pd(_mm256_max_pd(u, zero), _mm256_loadu_pd(p->length));
-            const __m256d dx = _mm256_sub_pd(x, _mm256_add_pd(x2, _mm256_mul_pd(u, ex)));
-            const __m256d dy = _mm256_sub_pd(y, _mm256_add_pd(y2, _mm256_mul_pd(u, ey)));
-            const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-            keepBetter(best, bestCell, d, _mm256_loadu_pd(p->cell));
-        }
+    __m256d best = _mm256_set1_pd(distance);
+    __m256d bestCell = _mm256_set1_pd(static_cast<double>(site));
+    for (; p < end; ++p) {
+        const __m256d x2 = _mm256_loadu_pd(p->x2), y2 = _mm256_loadu_pd(p->y2);
+        const __m256d ex = _mm256_loadu_pd(p->ex), ey = _mm256_loadu_pd(p->ey);
+        __m256d u = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(x, x2), ex), _mm256_mul_pd(_mm256_sub_pd(y, y2), ey));
+        u = _mm256_min_pd(_mm256_max_pd(u, zero), _mm256_loadu_pd(p->length));
+        const __m256d dx = _mm256_sub_pd(x, _mm256_add_pd(x2, _mm256_mul_pd(u, ex)));
+        const __m256d dy = _mm256_sub_pd(y, _mm256_add_pd(y2, _mm256_mul_pd(u, ey)));
+        const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        keepBetter(best, bestCell, d, _mm256_loadu_pd(p->cell));
+    }
     // The best of the four lanes, by the same order.
     keepBetter(best, bestCell, _mm256_permute_pd(best, 5), _mm256_permute_pd(bestCell, 5));
     keepBetter(best, bestCell, _mm256_permute2f128_pd(best, best, 1), _mm256_permute2f128_pd(bestCell, bestCell, 1));
@@ -602,6 +601,7 @@ template <class T, class U> struct DistanceTransform<T, U>::Passes {
     void makePacks();
     void chooseRowPacked(std::int32_t y, const std::int32_t* onColumn, const std::int32_t* onRow,
                          std::int32_t* site, U* distance) const;
+    double neighbourhoodFloor(std::int32_t c, double px, double py) const;
     void cellsAbout(std::int32_t around, Neighbourhood& out) const;
     void refine(std::int32_t x, std::int32_t y, const std::int32_t* cells, int count, std::int32_t& site,
                 U& distance) const;
@@ -761,27 +761,48 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::makePacks() {
     }
 }
 
-// chooseRow's choices from the packs: the same segments weighed, so the same choices.
+// chooseRow's choices from the packs: the same segments weighed, so the same
+// choices. The neighbourhood of a farther end is passed over where no segment
+// of its cells can come as near as the choice so far.
 template <class T, class U>
 void DistanceTransform<T, U>::Passes::chooseRowPacked(std::int32_t y, const std::int32_t* onColumn,
                                                       const std::int32_t* onRow, std::int32_t* site,
                                                       U* distance) const {
     if constexpr (std::is_same_v<U, double>) {
         const auto w = static_cast<std::size_t>(computed.width());
+        const double py = static_cast<double>(y);
+        const SegmentPack* const p = packs.data();
         for (std::size_t i = 0; i < w; ++i) {
-            std::int32_t ends[2];
-            int count = 0;
-            if (onColumn[i] != kNoSite)
-                ends[count++] = onColumn[i];
-            if (onRow[i] != kNoSite && onRow[i] != onColumn[i])
-                ends[count++] = onRow[i];
+            const double px = static_cast<double>(computed.left + static_cast<std::int32_t>(i));
+            std::int32_t first = onColumn[i], second = onRow[i] == first ? kNoSite : onRow[i];
+            double firstFloor = neighbourhoodFloor(first, px, py), secondFloor = neighbourhoodFloor(second, px, py);
+            if (secondFloor < firstFloor) {
+                std::swap(first, second);
+                std::swap(firstFloor, secondFloor);
+            }
             site[i] = kNoSite;
             distance[i] = std::numeric_limits<U>::infinity();
-            if (count > 0)
-                bestOfPacks(static_cast<double>(computed.left + static_cast<std::int32_t>(i)), static_cast<double>(y),
-                            packs.data(), packStart.data(), ends, count, site[i], distance[i]);
+            if (first == kNoSite)
+                continue;
+            bestOfPacks(px, py, p + packStart[first], p + packStart[first + 1], site[i], distance[i]);
+            // A relative margin far above the rounding of either distance.
+            if (second != kNoSite && !(secondFloor > distance[i] * (1.0 + 1e-9)))
+                bestOfPacks(px, py, p + packStart[second], p + packStart[second + 1], site[i], distance[i]);
         }
     }
+}
+
+// The squared distance from (px, py) to the box of the cells about cell c,
+// which holds every segment of them, grown a little; infinite for no cell.
+template <class T, class U>
+double DistanceTransform<T, U>::Passes::neighbourhoodFloor(std::int32_t c, double px, double py) const {
+    if (c == kNoSite)
+        return std::numeric_limits<double>::infinity();
+    const double left = cells.cellX[std::size_t(c)] - 1 - 1e-3, right = cells.cellX[std::size_t(c)] + 2 + 1e-3;
+    const double top = cellY[std::size_t(c)] - 1 - 1e-3, bottom = cellY[std::size_t(c)] + 2 + 1e-3;
+    const double dx = px < left ? left - px : (px > right ? px - right : 0.0);
+    const double dy = py < top ? top - py : (py > bottom ? py - bottom : 0.0);
+    return dx * dx + dy * dy;
 }
 
 // The best segment for pixel (x, y) of a neighbourhood's cells. Of equals, the
