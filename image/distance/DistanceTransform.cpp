@@ -124,8 +124,9 @@ __attribute__((target("avx2"), always_inline)) inline void keepBetter(__m256d& b
 // Keeps (distance, site) or takes the nearest of the segments of the packs to
 // pixel (px, py), by distance and then by cell: distanceSquared's very
 // operations, four segments at a time.
-__attribute__((target("avx2"))) void bestOfPacks(double px, double py, const SegmentPack* p, const SegmentPack* end,
-                                                 std::int32_t& site, double& distance) {
+__attribute__((target("avx2"), always_inline)) inline void bestOfPacks(double px, double py, const SegmentPack* p,
+                                                                      const SegmentPack* end, std::int32_t& site,
+                                                                      double& distance) {
     const __m256d x = _mm256_set1_pd(px), y = _mm256_set1_pd(py), zero = _mm256_setzero_pd();
     __m256d best = _mm256_set1_pd(distance);
     __m256d bestCell = _mm256_set1_pd(static_cast<double>(site));
@@ -601,7 +602,11 @@ template <class T, class U> struct DistanceTransform<T, U>::Passes {
     void makePacks();
     void chooseRowPacked(std::int32_t y, const std::int32_t* onColumn, const std::int32_t* onRow,
                          std::int32_t* site, U* distance) const;
-    double neighbourhoodFloor(std::int32_t c, double px, double py) const;
+    // Per cell, the box of the cells about it.
+    struct Box {
+        double left, right, top, bottom;
+    };
+    std::vector<Box> boxes;
     void cellsAbout(std::int32_t around, Neighbourhood& out) const;
     void refine(std::int32_t x, std::int32_t y, const std::int32_t* cells, int count, std::int32_t& site,
                 U& distance) const;
@@ -737,6 +742,11 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::makePacks() {
             return;
         const std::size_t n = cells.segments.size();
         packStart.assign(n + 1, 0);
+        boxes.resize(n);
+        for (std::size_t c = 0; c < n; ++c) {
+            const double x = cells.cellX[c], y = cellY[c];
+            boxes[c] = Box{x - 1 - 1e-3, x + 2 + 1e-3, y - 1 - 1e-3, y + 2 + 1e-3};
+        }
         packs.clear();
         packs.reserve(about.size() / 2 + n);
         for (std::size_t c = 0; c < n; ++c) {
@@ -762,12 +772,12 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::makePacks() {
 }
 
 // chooseRow's choices from the packs: the same segments weighed, so the same
-// choices. The neighbourhood of a farther end is passed over where no segment
-// of its cells can come as near as the choice so far.
+// choices. The neighbourhood of the nearest end on a row is passed over where
+// no segment of its cells can come as near as the choice so far.
 template <class T, class U>
-void DistanceTransform<T, U>::Passes::chooseRowPacked(std::int32_t y, const std::int32_t* onColumn,
-                                                      const std::int32_t* onRow, std::int32_t* site,
-                                                      U* distance) const {
+__attribute__((target("avx2"))) void
+DistanceTransform<T, U>::Passes::chooseRowPacked(std::int32_t y, const std::int32_t* onColumn, const std::int32_t* onRow,
+                                                 std::int32_t* site, U* distance) const {
     if constexpr (std::is_same_v<U, double>) {
         const auto w = static_cast<std::size_t>(computed.width());
         const double py = static_cast<double>(y);
@@ -775,34 +785,24 @@ void DistanceTransform<T, U>::Passes::chooseRowPacked(std::int32_t y, const std:
         for (std::size_t i = 0; i < w; ++i) {
             const double px = static_cast<double>(computed.left + static_cast<std::int32_t>(i));
             std::int32_t first = onColumn[i], second = onRow[i] == first ? kNoSite : onRow[i];
-            double firstFloor = neighbourhoodFloor(first, px, py), secondFloor = neighbourhoodFloor(second, px, py);
-            if (secondFloor < firstFloor) {
+            if (first == kNoSite)
                 std::swap(first, second);
-                std::swap(firstFloor, secondFloor);
-            }
             site[i] = kNoSite;
             distance[i] = std::numeric_limits<U>::infinity();
             if (first == kNoSite)
                 continue;
             bestOfPacks(px, py, p + packStart[first], p + packStart[first + 1], site[i], distance[i]);
-            // A relative margin far above the rounding of either distance.
-            if (second != kNoSite && !(secondFloor > distance[i] * (1.0 + 1e-9)))
+            if (second == kNoSite)
+                continue;
+            // The box holds every segment of the cells, grown a little; a relative
+            // margin far above the rounding of either distance.
+            const Box& b = boxes[std::size_t(second)];
+            const double dx = std::max(std::max(b.left - px, px - b.right), 0.0);
+            const double dy = std::max(std::max(b.top - py, py - b.bottom), 0.0);
+            if (!(dx * dx + dy * dy > distance[i] * (1.0 + 1e-9)))
                 bestOfPacks(px, py, p + packStart[second], p + packStart[second + 1], site[i], distance[i]);
         }
     }
-}
-
-// The squared distance from (px, py) to the box of the cells about cell c,
-// which holds every segment of them, grown a little; infinite for no cell.
-template <class T, class U>
-double DistanceTransform<T, U>::Passes::neighbourhoodFloor(std::int32_t c, double px, double py) const {
-    if (c == kNoSite)
-        return std::numeric_limits<double>::infinity();
-    const double left = cells.cellX[std::size_t(c)] - 1 - 1e-3, right = cells.cellX[std::size_t(c)] + 2 + 1e-3;
-    const double top = cellY[std::size_t(c)] - 1 - 1e-3, bottom = cellY[std::size_t(c)] + 2 + 1e-3;
-    const double dx = px < left ? left - px : (px > right ? px - right : 0.0);
-    const double dy = py < top ? top - py : (py > bottom ? py - bottom : 0.0);
-    return dx * dx + dy * dy;
 }
 
 // The best segment for pixel (x, y) of a neighbourhood's cells. Of equals, the
