@@ -217,10 +217,12 @@ void selectionIntensity(SingleChannelImage<float>& distance, const SingleChannel
         double* const ts = row.extra;
         double* const ls = row.noise;
         noise.waver->valueRow(rc.left, y, width, row.waver);
+        // The three fields share the rectangle.
+        const float *const ts0 = distance.rowPtr(y), *const xs = nearestX.rowPtr(y), *const ys = nearestY.rowPtr(y);
         for (std::int32_t i = 0; i < width; ++i) {
             const std::int32_t x = rc.left + i;
-            double t = distance.at(x, y);
-            const double ex = rc.left + nearestX.at(x, y), ey = rc.top + nearestY.at(x, y);
+            double t = ts0[i];
+            const double ex = rc.left + xs[i], ey = rc.top + ys[i];
             const double dx = x - ex, dy = y - ey;
             if (s.turbulent) {
                 if (t < 0.0)
