@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <immintrin.h>
 
@@ -177,13 +178,22 @@ CoronaNoise::CoronaNoise(const CoronaSettings& s, double inverseScale) {
 
 namespace {
 
-// Per-row working arrays of the intensity passes, one set per row; every entry is written before
-// it is read, so they start unset.
+// Per-row working arrays of the intensity passes; every entry is written before it is read, so
+// they start unset. Each thread keeps its arrays from row to row: a fresh allocation as wide as
+// the picture would fault in fresh pages for every row. A row's work runs nothing else on its
+// thread, so no two rows share them at once.
 struct CoronaRowScratch {
-    explicit CoronaRowScratch(std::int32_t width)
-        : values(new double[std::size_t(std::max(width, 0)) * 5]), waver(values.get()), px(waver + width),
-          py(px + width), noise(py + width), extra(noise + width) {}
-    std::unique_ptr<double[]> values;
+    explicit CoronaRowScratch(std::int32_t width) {
+        thread_local std::vector<double> kept;
+        const std::size_t n = std::size_t(std::max(width, 0)) * 5;
+        if (kept.size() < n)
+            kept.resize(n);
+        waver = kept.data();
+        px = waver + width;
+        py = px + width;
+        noise = py + width;
+        extra = noise + width;
+    }
     double *waver, *px, *py, *noise, *extra;
 };
 
@@ -207,10 +217,12 @@ void selectionIntensity(SingleChannelImage<float>& distance, const SingleChannel
         double* const ts = row.extra;
         double* const ls = row.noise;
         noise.waver->valueRow(rc.left, y, width, row.waver);
+        // The three fields share the rectangle.
+        const float *const ts0 = distance.rowPtr(y), *const xs = nearestX.rowPtr(y), *const ys = nearestY.rowPtr(y);
         for (std::int32_t i = 0; i < width; ++i) {
             const std::int32_t x = rc.left + i;
-            double t = distance.at(x, y);
-            const double ex = rc.left + nearestX.at(x, y), ey = rc.top + nearestY.at(x, y);
+            double t = ts0[i];
+            const double ex = rc.left + xs[i], ey = rc.top + ys[i];
             const double dx = x - ex, dy = y - ey;
             if (s.turbulent) {
                 if (t < 0.0)
@@ -469,20 +481,28 @@ void compositeCorona(const CoronaShared<T>& shared, const RenderContext<T>& cont
     if (behind && !out.format.hasAlpha)
         return;
     Pixel<T> c(shared.table.format), target(out.format);
+    const int channels = c.format.totalChannels;
+    const std::ptrdiff_t alphaAt = c.alphaSample() - c.samples;
+    const Rect& fb = field.bounds();
+    const Rect& sb = selection.bounds();
     for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
         abort.checkAbort();
         if (sink)
             sink->update(from + (to - from) * (y - rect.top) / rect.height());
+        // The field and the selection along the row, where the row crosses them.
+        const bool inField = y >= fb.top && y < fb.bottom, inSelection = hide && y >= sb.top && y < sb.bottom;
+        const float* const fieldRow = inField ? field.rowPtr(y) - fb.left : nullptr;
+        const T* const selectionRow = inSelection ? selection.rowPtr(y) - sb.left : nullptr;
         for (std::int32_t x = rect.left; x < rect.right; ++x) {
-            const float v = field.valueAt(IntPoint{x, y});
+            const float v = inField && x >= fb.left && x < fb.right ? fieldRow[x] : field.outsideValue;
             const T* e = shared.table.entry(v);
-            std::copy(e, e + c.format.totalChannels, c.samples);
             // A clear corona pixel over the picture leaves it as it is.
-            if (!behind && *c.alphaSample() == 0)
+            if (!behind && e[alphaAt] == 0)
                 continue;
-            if (hide && selection.bounds().contains(IntPoint{x, y})) {
-                T& a = *c.alphaSample();
-                a = T(int(a) * (S - int(selection.at(x, y))) / S);
+            std::copy(e, e + channels, c.samples);
+            if (inSelection && x >= sb.left && x < sb.right) {
+                T& a = c.samples[alphaAt];
+                a = T(int(a) * (S - int(selectionRow[x])) / S);
             }
             target.attach(out.pixelPtr(x, y));
             if (behind)

@@ -5,6 +5,7 @@
 #include "image/ParallelProgress.h"
 #include "image/edges/ContourIterator.h"
 #include "image/geometry/IndexRanges.h"
+#include "image/simd/CpuLevel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,8 @@
 #include <numeric>
 #include <new>
 #include <type_traits>
+
+#include <immintrin.h>
 
 namespace lustrane {
 
@@ -100,6 +103,103 @@ template <class U> LUSTRANE_HOT U distanceSquared(U px, U py, const Segment<U>& 
     u = u < U(0) ? U(0) : (u > s.length ? s.length : u);
     const U dx = px - (s.x2 + u * s.ex), dy = py - (s.y2 + u * s.ey);
     return dx * dx + dy * dy;
+}
+
+// The segments of one cell's neighbourhood, four at a time; a short last pack
+// repeats its last segment, which changes no choice.
+struct SegmentPack {
+    double x2[4], y2[4], ex[4], ey[4], length[4], cell[4];
+};
+
+// Lanes take (d, cell) where it comes before (best, bestCell): the nearer, of equals the earlier cell.
+__attribute__((target("avx2"), always_inline)) inline void keepBetter(__m256d& best, __m256d& bestCell, __m256d d,
+                                                                    __m256d cell) {
+    const __m256d better = _mm256_or_pd(
+        _mm256_cmp_pd(d, best, _CMP_LT_OQ),
+        _mm256_and_pd(_mm256_cmp_pd(d, best, _CMP_EQ_OQ), _mm256_cmp_pd(cell, bestCell, _CMP_LT_OQ)));
+    best = _mm256_blendv_pd(best, d, better);
+    bestCell = _mm256_blendv_pd(bestCell, cell, better);
+}
+
+// Keeps (distance, site) or takes the nearest of the segments of the packs to
+// pixel (px, py), by distance and then by cell: distanceSquared's very
+// operations, four segments at a time.
+__attribute__((target("avx2"), always_inline)) inline void bestOfPacks(double px, double py, const SegmentPack* p,
+                                                                      const SegmentPack* end, std::int32_t& site,
+                                                                      double& distance) {
+    const __m256d x = _mm256_set1_pd(px), y = _mm256_set1_pd(py), zero = _mm256_setzero_pd();
+    __m256d best = _mm256_set1_pd(distance);
+    __m256d bestCell = _mm256_set1_pd(static_cast<double>(site));
+    for (; p < end; ++p) {
+        const __m256d x2 = _mm256_loadu_pd(p->x2), y2 = _mm256_loadu_pd(p->y2);
+        const __m256d ex = _mm256_loadu_pd(p->ex), ey = _mm256_loadu_pd(p->ey);
+        __m256d u = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(x, x2), ex), _mm256_mul_pd(_mm256_sub_pd(y, y2), ey));
+        u = _mm256_min_pd(_mm256_max_pd(u, zero), _mm256_loadu_pd(p->length));
+        const __m256d dx = _mm256_sub_pd(x, _mm256_add_pd(x2, _mm256_mul_pd(u, ex)));
+        const __m256d dy = _mm256_sub_pd(y, _mm256_add_pd(y2, _mm256_mul_pd(u, ey)));
+        const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        keepBetter(best, bestCell, d, _mm256_loadu_pd(p->cell));
+    }
+    // The best of the four lanes, by the same order.
+    keepBetter(best, bestCell, _mm256_permute_pd(best, 5), _mm256_permute_pd(bestCell, 5));
+    keepBetter(best, bestCell, _mm256_permute2f128_pd(best, best, 1), _mm256_permute2f128_pd(bestCell, bestCell, 1));
+    site = static_cast<std::int32_t>(_mm_cvtsd_f64(_mm256_castpd256_pd128(bestCell)));
+    distance = _mm_cvtsd_f64(_mm256_castpd256_pd128(best));
+}
+
+// Three rows of choices about a row of pixels, with the cells' coordinates,
+// and the coordinates of the cells of each pixel's own nearest ends (far off
+// for none).
+struct ChoiceRows {
+    const std::int32_t* cell[3];
+    const std::int32_t* x[3];
+    const std::int32_t* y[3];
+    const std::int32_t* endX[2];
+    const std::int32_t* endY[2];
+};
+
+// Lanes where a and b lie at most one apart.
+__attribute__((target("avx2"), always_inline)) inline __m256i withinOne(__m256i a, __m256i b) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(2), _mm256_abs_epi32(_mm256_sub_epi32(a, b)));
+}
+
+// For each of the pixels i … i + 7, a bit for each neighbour (rows above, at
+// and below, left to right, the pixel itself left out) that chose a cell other
+// than none, the pixel's own choice, or one about the pixel's own nearest
+// ends, whose segments its own choice weighed already. Gives whether any has one.
+__attribute__((target("avx2"))) bool unsettledOf8(const ChoiceRows& rows, std::size_t i, std::uint8_t* bits) {
+    const __m256i none = _mm256_set1_epi32(kNoSite);
+    const __m256i site = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.cell[1] + i));
+    __m256i ends[4];
+    for (int e = 0; e < 2; ++e) {
+        ends[2 * e] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.endX[e] + i));
+        ends[2 * e + 1] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.endY[e] + i));
+    }
+    int masks[8];
+    int any = 0, o = 0;
+    for (int r = 0; r < 3; ++r)
+        for (std::size_t k = i - 1; k <= i + 1; ++k) {
+            if (r == 1 && k == i)
+                continue;
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.cell[r] + k));
+            const __m256i cx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.x[r] + k));
+            const __m256i cy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.y[r] + k));
+            const __m256i lost = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi32(c, none), _mm256_cmpeq_epi32(c, site)),
+                _mm256_or_si256(_mm256_and_si256(withinOne(cx, ends[0]), withinOne(cy, ends[1])),
+                                _mm256_and_si256(withinOne(cx, ends[2]), withinOne(cy, ends[3]))));
+            masks[o] = ~_mm256_movemask_ps(_mm256_castsi256_ps(lost)) & 0xff;
+            any |= masks[o++];
+        }
+    if (any == 0)
+        return false;
+    for (int j = 0; j < 8; ++j) {
+        int b = 0;
+        for (int n = 0; n < 8; ++n)
+            b |= (masks[n] >> j & 1) << n;
+        bits[j] = static_cast<std::uint8_t>(b);
+    }
+    return true;
 }
 
 // The reported nearest point and distance.
@@ -382,10 +482,7 @@ public:
     LaneSweep(const SiteLines<U>& lines, U reach) : m_lines(lines), m_reach(static_cast<double>(reach)) {
         const auto n = static_cast<std::size_t>(std::max(lines.count(), 0));
         m_next.resize(n);
-        m_v.reserve(n);
-        m_z.reserve(n);
-        m_f.reserve(n);
-        m_site.reserve(n);
+        m_hull.resize(n);
     }
     // Lanes must come in increasing order after the first.
     void start(std::int32_t lane) {
@@ -400,67 +497,70 @@ public:
     void nearest(std::int32_t lane, std::int32_t from, std::int32_t to, std::int32_t* out);
 
 private:
+    // One parabola of the lower envelope: its line, where it starts to lead,
+    // its squared distance across the lanes, and its site's cell.
+    struct Parabola {
+        double v, z, f;
+        std::int32_t site;
+    };
     const SiteLines<U>& m_lines;
     double m_reach;
     std::vector<std::size_t> m_next; // per line: the first site at or after the lane
-    std::vector<double> m_v, m_z, m_f;
-    std::vector<std::int32_t> m_site;
+    std::vector<Parabola> m_hull;    // room for every line
 };
 
 template <class U>
 void LaneSweep<U>::nearest(std::int32_t lane, std::int32_t from, std::int32_t to, std::int32_t* out) {
-    m_v.clear();
-    m_z.clear();
-    m_f.clear();
-    m_site.clear();
     const U at = static_cast<U>(lane);
-    for (std::int32_t l = 0; l < m_lines.count(); ++l) {
-        const std::size_t b = m_lines.start[std::size_t(l)], e = m_lines.start[std::size_t(l) + 1];
-        std::size_t& k = m_next[std::size_t(l)];
-        while (k < e && m_lines.position[k] < at)
+    const std::size_t* const start = m_lines.start.data();
+    const U* const position = m_lines.position.data();
+    const std::int32_t* const cell = m_lines.cell.data();
+    std::size_t* const next = m_next.data();
+    Parabola* const hull = m_hull.data();
+    std::size_t n = 0;
+    const std::int32_t lines = m_lines.count();
+    for (std::int32_t l = 0; l < lines; ++l) {
+        const std::size_t b = start[l], e = start[l + 1];
+        std::size_t k = next[l];
+        while (k < e && position[k] < at)
             ++k;
+        next[l] = k;
         // The nearer of the sites either side; of equals the one before.
         double g = std::numeric_limits<double>::infinity();
         std::int32_t site = kNoSite;
         if (k > b) {
-            g = static_cast<double>(at) - static_cast<double>(m_lines.position[k - 1]);
-            site = m_lines.cell[k - 1];
+            g = static_cast<double>(at) - static_cast<double>(position[k - 1]);
+            site = cell[k - 1];
         }
-        if (k < e && static_cast<double>(m_lines.position[k]) - static_cast<double>(at) < g) {
-            g = static_cast<double>(m_lines.position[k]) - static_cast<double>(at);
-            site = m_lines.cell[k];
+        if (k < e && static_cast<double>(position[k]) - static_cast<double>(at) < g) {
+            g = static_cast<double>(position[k]) - static_cast<double>(at);
+            site = cell[k];
         }
         if (!(g <= m_reach))
             continue;
         const double q = m_lines.first + l, fq = g * g;
         double s = -std::numeric_limits<double>::infinity();
-        while (!m_v.empty()) {
-            const double v = m_v.back();
-            s = ((fq + q * q) - (m_f.back() + v * v)) / (2.0 * (q - v));
-            if (s > m_z.back())
+        while (n > 0) {
+            const Parabola& last = hull[n - 1];
+            s = ((fq + q * q) - (last.f + last.v * last.v)) / (2.0 * (q - last.v));
+            if (s > last.z)
                 break;
-            m_v.pop_back();
-            m_z.pop_back();
-            m_f.pop_back();
-            m_site.pop_back();
+            --n;
             s = -std::numeric_limits<double>::infinity();
         }
-        m_v.push_back(q);
-        m_z.push_back(s);
-        m_f.push_back(fq);
-        m_site.push_back(site);
+        hull[n++] = Parabola{q, s, fq, site};
     }
     const double reachSquared = m_reach * m_reach;
     std::size_t k = 0;
     for (std::int32_t p = from; p < to; ++p) {
         out[p - from] = kNoSite;
-        if (m_v.empty())
+        if (n == 0)
             continue;
-        while (k + 1 < m_v.size() && m_z[k + 1] <= p)
+        while (k + 1 < n && hull[k + 1].z <= p)
             ++k;
-        const double d = p - m_v[k];
-        if (d * d + m_f[k] <= reachSquared)
-            out[p - from] = m_site[k];
+        const double d = p - hull[k].v;
+        if (d * d + hull[k].f <= reachSquared)
+            out[p - from] = hull[k].site;
     }
 }
 
@@ -495,10 +595,31 @@ template <class T, class U> struct DistanceTransform<T, U>::Passes {
     std::vector<std::uint32_t> aboutStart; // per cell, where its neighbourhood begins in about
     std::vector<std::int32_t> about;
     void findNeighbourhoods();
+    // The neighbourhoods again as packs of segments, for the vector path (double distances only).
+    std::vector<SegmentPack> packs;
+    std::vector<std::uint32_t> packStart; // per cell, where its packs begin
+    bool packed = false;
+    void makePacks();
+    void chooseRowPacked(std::int32_t y, const std::int32_t* onColumn, const std::int32_t* onRow,
+                         std::int32_t* site, U* distance) const;
+    // Per cell, the box of the cells about it.
+    struct Box {
+        double left, right, top, bottom;
+    };
+    std::vector<Box> boxes;
     void cellsAbout(std::int32_t around, Neighbourhood& out) const;
     void refine(std::int32_t x, std::int32_t y, const std::int32_t* cells, int count, std::int32_t& site,
                 U& distance) const;
     void strip(const Rect& rows);
+    // One row of the strip: the choices of the rows above, at and below it, and
+    // the row's own distances and nearest ends.
+    struct Row {
+        const std::int32_t *up, *own, *down;
+        const U* ownDistance;
+        const std::int32_t *ownColumn, *ownRow;
+    };
+    std::int32_t bestOfNeighbours(const Row& row, std::size_t i, std::int32_t y) const;
+    std::int32_t bestOfUnsettled(const Row& row, std::size_t i, std::int32_t y, unsigned bits) const;
     void chooseRow(std::int32_t y, LaneSweep<U>& sweep, std::int32_t* onColumn, std::int32_t* site, U* distance);
     void reportRow(std::int32_t y, const std::int32_t* site);
 };
@@ -532,6 +653,7 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::collect() {
         std::partial_sum(cells.rowStart.begin(), cells.rowStart.end(), cells.rowStart.begin());
         makeSites();
         findNeighbourhoods();
+        makePacks();
     });
 }
 
@@ -614,6 +736,75 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::findNeighbourh
     }
 }
 
+template <class T, class U> void DistanceTransform<T, U>::Passes::makePacks() {
+    if constexpr (std::is_same_v<U, double>) {
+        if (!simd::allows(simd::CpuLevel::Avx2))
+            return;
+        const std::size_t n = cells.segments.size();
+        packStart.assign(n + 1, 0);
+        boxes.resize(n);
+        for (std::size_t c = 0; c < n; ++c) {
+            const double x = cells.cellX[c], y = cellY[c];
+            boxes[c] = Box{x - 1 - 1e-3, x + 2 + 1e-3, y - 1 - 1e-3, y + 2 + 1e-3};
+        }
+        packs.clear();
+        packs.reserve(about.size() / 2 + n);
+        for (std::size_t c = 0; c < n; ++c) {
+            const std::uint32_t b = aboutStart[c], e = aboutStart[c + 1];
+            for (std::uint32_t at = b; at < e; at += 4) {
+                SegmentPack p;
+                for (std::uint32_t j = 0; j < 4; ++j) {
+                    const std::int32_t k = about[std::min(at + j, e - 1)];
+                    const Segment<U>& s = cells.segments[static_cast<std::size_t>(k)];
+                    p.x2[j] = s.x2;
+                    p.y2[j] = s.y2;
+                    p.ex[j] = s.ex;
+                    p.ey[j] = s.ey;
+                    p.length[j] = s.length;
+                    p.cell[j] = k;
+                }
+                packs.push_back(p);
+            }
+            packStart[c + 1] = static_cast<std::uint32_t>(packs.size());
+        }
+        packed = true;
+    }
+}
+
+// chooseRow's choices from the packs: the same segments weighed, so the same
+// choices. The neighbourhood of the nearest end on a row is passed over where
+// no segment of its cells can come as near as the choice so far.
+template <class T, class U>
+__attribute__((target("avx2"))) void
+DistanceTransform<T, U>::Passes::chooseRowPacked(std::int32_t y, const std::int32_t* onColumn, const std::int32_t* onRow,
+                                                 std::int32_t* site, U* distance) const {
+    if constexpr (std::is_same_v<U, double>) {
+        const auto w = static_cast<std::size_t>(computed.width());
+        const double py = static_cast<double>(y);
+        const SegmentPack* const p = packs.data();
+        for (std::size_t i = 0; i < w; ++i) {
+            const double px = static_cast<double>(computed.left + static_cast<std::int32_t>(i));
+            std::int32_t first = onColumn[i], second = onRow[i] == first ? kNoSite : onRow[i];
+            if (first == kNoSite)
+                std::swap(first, second);
+            site[i] = kNoSite;
+            distance[i] = std::numeric_limits<U>::infinity();
+            if (first == kNoSite)
+                continue;
+            bestOfPacks(px, py, p + packStart[first], p + packStart[first + 1], site[i], distance[i]);
+            if (second == kNoSite)
+                continue;
+            // The box holds every segment of the cells, grown a little; a relative
+            // margin far above the rounding of either distance.
+            const Box& b = boxes[std::size_t(second)];
+            const double dx = std::max(std::max(b.left - px, px - b.right), 0.0);
+            const double dy = std::max(std::max(b.top - py, py - b.bottom), 0.0);
+            if (!(dx * dx + dy * dy > distance[i] * (1.0 + 1e-9)))
+                bestOfPacks(px, py, p + packStart[second], p + packStart[second + 1], site[i], distance[i]);
+        }
+    }
+}
+
 // The best segment for pixel (x, y) of a neighbourhood's cells. Of equals, the
 // cell the walk met first.
 template <class T, class U>
@@ -647,6 +838,10 @@ void DistanceTransform<T, U>::Passes::chooseRow(std::int32_t y, LaneSweep<U>& sw
     }
     sweep.nearest(y, computed.left, computed.right, onColumn);
     const std::int32_t* onRow = rowSites.data() + static_cast<std::size_t>(y - computed.top) * w;
+    if (packed) {
+        chooseRowPacked(y, onColumn, onRow, site, distance);
+        return;
+    }
     Neighbourhood byColumn, byRow;
     // The cells about the nearest end on a row that are not about the one on a column.
     std::int32_t extra[9];
@@ -680,67 +875,129 @@ void DistanceTransform<T, U>::Passes::chooseRow(std::int32_t y, LaneSweep<U>& sw
 // eight neighbours', then its row goes to the hooks.
 template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Rect& rows) {
     const auto w = static_cast<std::size_t>(computed.width());
-    std::vector<std::int32_t> sites;
+    std::vector<std::int32_t> sites, siteX, siteY, endX, endY;
     std::vector<U> distances;
     std::vector<std::int32_t> best, onColumn;
+    const bool screen = simd::allows(simd::CpuLevel::Avx2);
     withBadAllocation([&] {
         sites.assign(3 * w, kNoSite);
         distances.assign(3 * w, U(0));
         best.assign(w, kNoSite);
         onColumn.assign(3 * w, kNoSite);
+        if (screen) {
+            siteX.assign(3 * w, 0);
+            siteY.assign(3 * w, 0);
+            endX.assign(2 * w, 0);
+            endY.assign(2 * w, 0);
+        }
     });
     LaneSweep<U> sweep(onColumns, reach);
     sweep.start(rows.top - 1);
     auto slot = [&](std::int32_t y) { return static_cast<std::size_t>((y - rows.top + 3) % 3) * w; };
-    auto choose = [&](std::int32_t y) {
-        chooseRow(y, sweep, onColumn.data() + slot(y), sites.data() + slot(y), distances.data() + slot(y));
-    };
     const std::int32_t* const cx = cells.cellX.data();
     const std::int32_t* const cy = cellY.data();
-    // Whether cell c is about the cell around, which the pixel's own choice weighed already.
-    auto about = [&](std::int32_t c, std::int32_t around) {
-        return around != kNoSite && std::abs(cx[c] - cx[around]) <= 1 && std::abs(cy[c] - cy[around]) <= 1;
+    // Far off for no cell, so that nothing is about it.
+    constexpr std::int32_t kFar = std::int32_t(1) << 29;
+    auto coordinates = [&](const std::int32_t* cell, std::int32_t* x, std::int32_t* y) {
+        for (std::size_t i = 0; i < w; ++i) {
+            const std::int32_t c = cell[i];
+            x[i] = c == kNoSite ? kFar : cx[c];
+            y[i] = c == kNoSite ? kFar : cy[c];
+        }
+    };
+    auto choose = [&](std::int32_t y) {
+        chooseRow(y, sweep, onColumn.data() + slot(y), sites.data() + slot(y), distances.data() + slot(y));
+        if (screen)
+            coordinates(sites.data() + slot(y), siteX.data() + slot(y), siteY.data() + slot(y));
     };
     choose(rows.top - 1);
     choose(rows.top);
     for (std::int32_t y = rows.top; y < rows.bottom; ++y) {
         run.abortTester.checkAbort();
         choose(y + 1);
-        const std::int32_t* up = sites.data() + slot(y - 1);
-        const std::int32_t* own = sites.data() + slot(y);
-        const std::int32_t* down = sites.data() + slot(y + 1);
-        const U* ownDistance = distances.data() + slot(y);
-        const std::int32_t* ownColumn = onColumn.data() + slot(y);
-        const std::int32_t* ownRow = rowSites.data() + static_cast<std::size_t>(y - computed.top) * w;
-        for (std::size_t i = 1; i + 1 < w; ++i) {
-            std::int32_t site = own[i];
-            // Mostly all nine agree.
-            if (up[i - 1] == site && up[i] == site && up[i + 1] == site && own[i - 1] == site &&
-                own[i + 1] == site && down[i - 1] == site && down[i] == site && down[i + 1] == site) {
-                best[i] = site;
-                continue;
+        Row row{sites.data() + slot(y - 1), sites.data() + slot(y), sites.data() + slot(y + 1),
+                distances.data() + slot(y), onColumn.data() + slot(y),
+                rowSites.data() + static_cast<std::size_t>(y - computed.top) * w};
+        std::size_t i = 1;
+        if (screen) {
+            coordinates(row.ownColumn, endX.data(), endY.data());
+            coordinates(row.ownRow, endX.data() + w, endY.data() + w);
+            const ChoiceRows around{{row.up, row.own, row.down},
+                                    {siteX.data() + slot(y - 1), siteX.data() + slot(y), siteX.data() + slot(y + 1)},
+                                    {siteY.data() + slot(y - 1), siteY.data() + slot(y), siteY.data() + slot(y + 1)},
+                                    {endX.data(), endX.data() + w},
+                                    {endY.data(), endY.data() + w}};
+            // Mostly every neighbour's choice lost to the pixel's own already.
+            std::uint8_t bits[8];
+            for (; i + 9 <= w; i += 8) {
+                const bool unsettled = unsettledOf8(around, i, bits);
+                for (std::size_t j = 0; j < 8; ++j)
+                    best[i + j] = unsettled && bits[j] ? bestOfUnsettled(row, i + j, y, bits[j]) : row.own[i + j];
             }
-            U d = site == kNoSite ? std::numeric_limits<U>::infinity() : ownDistance[i];
-            // The neighbours' choices, each once: rows and columns often repeat
-            // one. Those about the pixel's own nearest ends lost to its choice.
-            std::int32_t others[8];
-            int count = 0;
-            for (const std::int32_t* r : {up, own, down})
-                for (std::size_t k = i - 1; k <= i + 1; ++k) {
-                    const std::int32_t c = r[k];
-                    bool seen = c == kNoSite || c == site;
-                    for (int j = 0; j < count; ++j)
-                        seen |= others[j] == c;
-                    if (!seen && !about(c, ownColumn[i]) && !about(c, ownRow[i]))
-                        others[count++] = c;
-                }
-            refine(computed.left + static_cast<std::int32_t>(i), y, others, count, site, d);
-            best[i] = site;
         }
+        for (; i + 1 < w; ++i)
+            best[i] = bestOfNeighbours(row, i, y);
         reportRow(y, best.data());
         run.passDone.fetch_add(1, std::memory_order_relaxed);
         run.reportWork();
     }
+}
+
+// The pixel's own choice, or a neighbour's that is nearer.
+template <class T, class U>
+std::int32_t DistanceTransform<T, U>::Passes::bestOfNeighbours(const Row& row, std::size_t i, std::int32_t y) const {
+    const std::int32_t* const cx = cells.cellX.data();
+    const std::int32_t* const cy = cellY.data();
+    // Whether cell c is about the cell around, which the pixel's own choice weighed already.
+    auto about = [&](std::int32_t c, std::int32_t around) {
+        return around != kNoSite && std::abs(cx[c] - cx[around]) <= 1 && std::abs(cy[c] - cy[around]) <= 1;
+    };
+    const std::int32_t *up = row.up, *own = row.own, *down = row.down;
+    std::int32_t site = own[i];
+    // Mostly all nine agree.
+    if (up[i - 1] == site && up[i] == site && up[i + 1] == site && own[i - 1] == site && own[i + 1] == site &&
+        down[i - 1] == site && down[i] == site && down[i + 1] == site)
+        return site;
+    U d = site == kNoSite ? std::numeric_limits<U>::infinity() : row.ownDistance[i];
+    // The neighbours' choices, each once: rows and columns often repeat
+    // one. Those about the pixel's own nearest ends lost to its choice.
+    std::int32_t others[8];
+    int count = 0;
+    for (const std::int32_t* r : {up, own, down})
+        for (std::size_t k = i - 1; k <= i + 1; ++k) {
+            const std::int32_t c = r[k];
+            bool seen = c == kNoSite || c == site;
+            for (int j = 0; j < count; ++j)
+                seen |= others[j] == c;
+            if (!seen && !about(c, row.ownColumn[i]) && !about(c, row.ownRow[i]))
+                others[count++] = c;
+        }
+    refine(computed.left + static_cast<std::int32_t>(i), y, others, count, site, d);
+    return site;
+}
+
+// bestOfNeighbours over the neighbours of bits only, in the order unsettledOf8 gives them.
+template <class T, class U>
+std::int32_t DistanceTransform<T, U>::Passes::bestOfUnsettled(const Row& row, std::size_t i, std::int32_t y,
+                                                              unsigned bits) const {
+    const std::int32_t* const at[8] = {row.up + i - 1, row.up + i,       row.up + i + 1,   row.own + i - 1,
+                                       row.own + i + 1, row.down + i - 1, row.down + i,     row.down + i + 1};
+    std::int32_t site = row.own[i];
+    U d = site == kNoSite ? std::numeric_limits<U>::infinity() : row.ownDistance[i];
+    std::int32_t others[8];
+    int count = 0;
+    for (int n = 0; n < 8; ++n) {
+        if (!(bits >> n & 1))
+            continue;
+        const std::int32_t c = *at[n];
+        bool seen = false;
+        for (int j = 0; j < count; ++j)
+            seen |= others[j] == c;
+        if (!seen)
+            others[count++] = c;
+    }
+    refine(computed.left + static_cast<std::int32_t>(i), y, others, count, site, d);
+    return site;
 }
 
 // Hands the hooks the distances of one row of the target and marks those

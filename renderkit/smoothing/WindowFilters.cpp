@@ -193,6 +193,55 @@ __attribute__((target("avx2"))) void windowRowAvx2(const float* centre, float* o
     }
     windowRowKernel(centre + x, out + x, n - x, offsets, taps, accept);
 }
+
+// The tests in sixteen float lanes, as testLanes does them in eight.
+#define LUSTRANE_WINDOW_AVX512 __attribute__((target("avx512f"), optimize("fp-contract=off")))
+struct Lanes16 {
+    __mmask16 counted, unsure;
+};
+
+LUSTRANE_WINDOW_AVX512 inline Lanes16 testLanes16(const SimilarNeighbour& a, __m512 c, __m512 v) {
+    const __mmask16 positive = _mm512_cmp_ps_mask(v, _mm512_setzero_ps(), _CMP_GT_OQ);
+    const __m512 d = _mm512_castsi512_ps(
+        _mm512_and_si512(_mm512_castps_si512(_mm512_sub_ps(c, v)), _mm512_set1_epi32(0x7fffffff)));
+    const __m512 t = _mm512_set1_ps(a.floatThreshold);
+    const __mmask16 unsure = a.floatExact ? _mm512_mask_cmp_ps_mask(positive, d, t, _CMP_EQ_OQ) : __mmask16(0xffff);
+    return {_mm512_mask_cmp_ps_mask(positive, d, t, _CMP_LT_OQ), unsure};
+}
+
+LUSTRANE_WINDOW_AVX512 inline Lanes16 testLanes16(const AboveThreshold& a, __m512, __m512 v) {
+    return {_mm512_cmp_ps_mask(v, _mm512_set1_ps(a.floatThreshold), _CMP_GT_OQ),
+            a.floatExact ? __mmask16(0) : __mmask16(0xffff)};
+}
+
+// windowRowAvx2's pixels sixteen to a register: a sample that does not count leaves the sum as it
+// is, which adding +0 to a sum of positive samples does too.
+template <class Accept>
+LUSTRANE_WINDOW_AVX512 void windowRowAvx512(const float* centre, float* out, std::int32_t n,
+                                            const std::ptrdiff_t* offsets, std::size_t taps, const Accept& accept) {
+    std::int32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m512 c = _mm512_loadu_ps(centre + x);
+        __m512 sum = _mm512_setzero_ps();
+        __m512i count = _mm512_setzero_si512();
+        __mmask16 unsure = 0;
+        const __m512i one = _mm512_set1_epi32(1);
+        for (std::size_t k = 0; k < taps; ++k) {
+            const __m512 v = _mm512_loadu_ps(centre + x + offsets[k]);
+            const Lanes16 t = testLanes16(accept, c, v);
+            sum = _mm512_mask_add_ps(sum, t.counted, sum, v);
+            count = _mm512_mask_add_epi32(count, t.counted, count, one);
+            unsure = static_cast<__mmask16>(unsure | t.unsure);
+        }
+        if (unsure) {
+            windowRowKernel(centre + x, out + x, 16, offsets, taps, accept);
+            continue;
+        }
+        const __mmask16 some = _mm512_cmpgt_epi32_mask(count, _mm512_setzero_si512());
+        _mm512_storeu_ps(out + x, _mm512_maskz_div_ps(some, sum, _mm512_maskz_cvtepi32_ps(some, count)));
+    }
+    windowRowKernel(centre + x, out + x, n - x, offsets, taps, accept);
+}
 #endif
 
 // Runs one window filter: accept tells whether a window sample counts.
@@ -214,6 +263,7 @@ void windowMean(SingleChannelImage<float>& field, int size, const AbortTester& a
             offsets.push_back(std::ptrdiff_t(dy) * copy.stride + dx);
 #if defined(__x86_64__)
     const bool avx2 = simd::allows(simd::CpuLevel::Avx2);
+    const bool avx512 = simd::allows(simd::CpuLevel::Avx512);
 #else
     constexpr bool avx2 = false;
 #endif
@@ -226,6 +276,10 @@ void windowMean(SingleChannelImage<float>& field, int size, const AbortTester& a
             float* out = field.rowPtr(y) + (part.left - field.bounds().left);
             const float* centre = copy.at(part.left - field.bounds().left, y - field.bounds().top, r);
 #if defined(__x86_64__)
+            if (avx512) {
+                windowRowAvx512(centre, out, part.width(), offsets.data(), offsets.size(), accept);
+                continue;
+            }
             if (avx2) {
                 windowRowAvx2(centre, out, part.width(), offsets.data(), offsets.size(), accept);
                 continue;

@@ -1,4 +1,5 @@
 #include "image/distance/DistanceTransform.h"
+#include "image/simd/CpuLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -804,5 +805,49 @@ TYPED_TEST(DistanceTransformBandsTest, AKeptScratchStoreChangesNoHook) {
                 ASSERT_EQ(a.distance, b.distance) << x << "," << y;
                 ASSERT_EQ(a.nearest, b.nearest) << x << "," << y;
             }
+    }
+}
+
+// The vector paths weigh the same segments as the plain one and choose the
+// same: every hook's distance and nearest point are equal, bit for bit.
+TYPED_TEST(DistanceTransformTest, EveryProcessorLevelGivesThePlainHooks) {
+    using T = typename TypeParam::Sample;
+    using U = typename TypeParam::Distance;
+    using Transform = ConcurrentRecording<T, U>;
+    std::vector<NamedShape> cases = shapes();
+    // Long straight and gently curved edges, where neighbours' choices often differ.
+    cases.push_back({"slanted bar and ellipse", [](double x, double y) {
+                         const bool bar = std::fabs(0.21 * x - y + 6.3) < 4.2 && x > 7 && x < 40;
+                         const double e = std::hypot((x - 26.0) / 14.0, (y - 24.0) / 6.0);
+                         return bar || e < 1.0 ? 1.0 : 0.0;
+                     }});
+    const Rect target = kBounds.inflated(4);
+    DummyAbortTester noAbort;
+    auto run = [&](const SingleChannelImage<T>& mask, double maxDistance) {
+        auto t = std::make_unique<Transform>(target);
+        t->initialize(mask, static_cast<U>(maxDistance), target, static_cast<U>(thresholdFor<T>()));
+        CheckingSink sink;
+        t->compute(noAbort, &sink);
+        return t;
+    };
+    for (const NamedShape& shape : cases) {
+        const auto mask = makeMask<T>(kBounds, shape.inside);
+        for (const double maxDistance : {6.5, 60.0}) {
+            SCOPED_TRACE(::testing::Message() << shape.name << ", max " << maxDistance);
+            const auto machine = run(*mask, maxDistance);
+            std::unique_ptr<Transform> plain;
+            {
+                simd::CpuLevelCap cap(simd::CpuLevel::Plain);
+                plain = run(*mask, maxDistance);
+            }
+            for (int y = target.top; y < target.bottom; ++y)
+                for (int x = target.left; x < target.right; ++x) {
+                    const auto &a = plain->at(x, y), &b = machine->at(x, y);
+                    ASSERT_EQ(b.calls, 1) << x << "," << y;
+                    ASSERT_EQ(a.hook, b.hook) << x << "," << y;
+                    ASSERT_EQ(a.distance, b.distance) << x << "," << y;
+                    ASSERT_EQ(a.nearest, b.nearest) << x << "," << y;
+                }
+        }
     }
 }
