@@ -1,5 +1,7 @@
 #include "effects/brickwall/BrickWallRows.h"
 
+#include "effects/brickwall/BrickWallLanes.h"
+
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/PixelHelpers.h"
 #include "image/PixelOperations.h"
@@ -220,32 +222,38 @@ template <class T> void BrickWallRows<T>::toneRow(int y) {
     }
 }
 
+template <class T> brickwall::WallRowInputs BrickWallRows<T>::rowInputs() const {
+    return {m_brickHashes.data(), m_pitDepth.data(), m_distance.data(), m_coverage.data(), m_reliefRow.data(),
+            m_grainRow.data(),    m_toneRow.data(),  m_brickShift,        m_profile.B,         m_profile.depth,
+            m_profile.curvature,  m_settings.detail, m_settings.variation, m_tone.amplitude,  m_mortarLevel,
+            m_brickLevel};
+}
+
 template <class T> void BrickWallRows<T>::writeRow(int y) {
     const int gw = m_gw;
+    const bool lanes = brickwall::lanesAllowed();
+    const brickwall::WallRowInputs in = rowInputs();
+    float* heightRow = m_heightRows.data() + heightsStart(y);
+    const int first = lanes ? brickwall::wallHeightsInLanes(in, gw, heightRow) : 0;
+    writeHeights(first, heightRow);
+    if (!(y >= m_area.top && y < m_area.bottom))
+        return;
+    T* colorRow = m_colorRows.data() + coloursStart(y);
+    int from = 1;
+    if (lanes && !m_format.hasAlpha && m_channels == 3)
+        from = brickwall::wallColoursInLanes(in, 1, gw - 1, m_mortar.colorSamples(), colorRow);
+    writeColours(from, colorRow);
+}
+
+template <class T> void BrickWallRows<T>::writeHeights(int from, float* heightRow) const {
+    const int gw = m_gw;
     const int detail = m_settings.detail;
-    const int variation = m_settings.variation;
     const double B = m_profile.B, m = m_profile.depth, c = m_profile.curvature;
-    const bool alpha = m_format.hasAlpha;
-    const int nc = m_format.colourChannels;
-    const int totalChannels = m_channels;
-    const int cs0 = m_format.colourStart();
-    const int ai = m_format.alphaIndex();
-    const std::int32_t* brickHashes = m_brickHashes.data();
     const double* pitDepth = m_pitDepth.data();
     const double* distance = m_distance.data();
     const double* coverage = m_coverage.data();
     const double* reliefRow = m_reliefRow.data();
-    const double* grainRow = m_grainRow.data();
-    const double* tone = m_toneRow.data();
-    const double* mortarLevel = m_mortarLevel;
-    const double* brickLevel = m_brickLevel;
-    const T* mortarSamples = m_mortar.colorSamples();
-    const int ma = alpha ? m_mortar[ai] : 0, ba = alpha ? m_brick[ai] : 0;
-    float* heightRow = m_heightRows.data() + heightsStart(y);
-    const bool inArea = y >= m_area.top && y < m_area.bottom;
-    T* colorRow = inArea ? m_colorRows.data() + coloursStart(y) : nullptr;
-    for (int i = 0; i < gw; ++i) {
-        const int n = brickHashes[i];
+    for (int i = from; i < gw; ++i) {
         const double a = pitDepth[i];
         const double D = distance[i];
         const double cov = coverage[i];
@@ -257,9 +265,28 @@ template <class T> void BrickWallRows<T>::writeRow(int y) {
             j += reliefRow[i] * detail / 100.0;
         j = std::max(0.0, j);
         heightRow[i] = static_cast<float>(j + (J - j) * cov);
+    }
+}
 
-        if (!inArea || i == 0 || i == gw - 1)
-            continue;
+template <class T> void BrickWallRows<T>::writeColours(int from, T* colorRow) const {
+    const int gw = m_gw;
+    const int variation = m_settings.variation;
+    const bool alpha = m_format.hasAlpha;
+    const int nc = m_format.colourChannels;
+    const int totalChannels = m_channels;
+    const int cs0 = m_format.colourStart();
+    const int ai = m_format.alphaIndex();
+    const std::int32_t* brickHashes = m_brickHashes.data();
+    const double* coverage = m_coverage.data();
+    const double* grainRow = m_grainRow.data();
+    const double* tone = m_toneRow.data();
+    const double* mortarLevel = m_mortarLevel;
+    const double* brickLevel = m_brickLevel;
+    const T* mortarSamples = m_mortar.colorSamples();
+    const int ma = alpha ? m_mortar[ai] : 0, ba = alpha ? m_brick[ai] : 0;
+    for (int i = from; i < gw - 1; ++i) {
+        const int n = brickHashes[i];
+        const double cov = coverage[i];
         // Samples are computed straight into the pixel: a copy loop of a run-time length becomes a
         // library call per pixel.
         T* P = colorRow + (i - 1) * totalChannels;

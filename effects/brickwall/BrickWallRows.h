@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/brickwall/BrickWallLanes.h"
 #include "effects/brickwall/BrickWallSettings.h"
 #include "image/Image.h"
 #include "image/Pixel.h"
@@ -52,6 +53,10 @@ private:
     void toneRow(int y);
     // The height of every pixel; inside the area, its colour.
     void writeRow(int y);
+    // The plain loops of writeRow from pixel from on (the lanes do the pixels before).
+    void writeHeights(int from, float* heightRow) const;
+    void writeColours(int from, T* colorRow) const;
+    brickwall::WallRowInputs rowInputs() const;
 
     const BrickWallSettings& m_settings;
     const Rect m_area;
