@@ -27,7 +27,8 @@ namespace {
 #pragma GCC target("avx2,avx512f,avx512vl,avx512bw,avx512dq")
 #pragma GCC optimize("fp-contract=off")
 
-#define LUSTRANE_WALL_LANES __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), always_inline)) inline
+#define LUSTRANE_WALL_LANES                                                                                  \
+    __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), always_inline)) inline
 
 using D = __m512d;
 using Mask = __mmask8;
@@ -83,9 +84,11 @@ LUSTRANE_WALL_LANES __m256i sampleOf(D v, double full) {
 }
 template <class T> LUSTRANE_WALL_LANES D loadSamples(const T* at) {
     if constexpr (std::is_same_v<T, uchar>)
-        return _mm512_cvtepi32_pd(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+        return _mm512_cvtepi32_pd(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
     else
-        return _mm512_cvtepi32_pd(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+        return _mm512_cvtepi32_pd(
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
 }
 template <class T> LUSTRANE_WALL_LANES void storeSamples(T* at, __m256i v) {
     if constexpr (std::is_same_v<T, uchar>)
@@ -119,9 +122,9 @@ template <class T>
 LUSTRANE_WALL_LANES void shadeEight(const float* above, const float* here, const float* below, const T* src,
                                     T* dst, double maxHeight, const double* light) {
     const double full = SampleTraits<T>::full;
-    const D sx = mul(mul(_mm512_cvtps_pd(_mm256_sub_ps(_mm256_loadu_ps(here + 1), _mm256_loadu_ps(here - 1))),
-                         all(0.5)),
-                     all(0.4));
+    const D sx = mul(
+        mul(_mm512_cvtps_pd(_mm256_sub_ps(_mm256_loadu_ps(here + 1), _mm256_loadu_ps(here - 1))), all(0.5)),
+        all(0.4));
     const D sy =
         mul(mul(_mm512_cvtps_pd(_mm256_sub_ps(_mm256_loadu_ps(below), _mm256_loadu_ps(above))), all(0.5)),
             all(0.4));
@@ -174,7 +177,8 @@ LUSTRANE_WALL_LANES bool coloursEight(const WallRowInputs& in, int i, const D* m
     // NoiseField::clampValue: (v < -a) ? -a : (v < a ? v : a).
     const D amplitude = all(in.toneAmplitude);
     const D tone = _mm512_loadu_pd(in.tone + i);
-    const D t = select(less(tone, sub(zero, amplitude)), sub(zero, amplitude), select(less(tone, amplitude), tone, amplitude));
+    const D t = select(less(tone, sub(zero, amplitude)), sub(zero, amplitude),
+                       select(less(tone, amplitude), tone, amplitude));
     const __m256i hashes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.brickHashes + i));
     const D brickShift = _mm512_mask_i32gather_pd(zero, brick, hashes, in.brickShift, 8);
     const D shift = mul(add(brickShift, div(mul(t, all(in.variation)), all(800.0))), all(0.6));
@@ -192,19 +196,16 @@ LUSTRANE_WALL_LANES bool coloursEight(const WallRowInputs& in, int i, const D* m
 
 } // namespace
 
-
 template <class T>
-int
-shadeRgbInLanes(const float* above, const float* here, const float* below, const T* src, int count, T* dst,
-                double maxHeight, const double* light) {
+int shadeRgbInLanes(const float* above, const float* here, const float* below, const T* src, int count,
+                    T* dst, double maxHeight, const double* light) {
     int i = 0;
     for (; i + 8 <= count; i += 8)
         shadeEight(above + i, here + i, below + i, src + 3 * i, dst + 3 * i, maxHeight, light);
     return i;
 }
 
-int
-wallHeightsInLanes(const WallRowInputs& in, int count, float* heights) {
+int wallHeightsInLanes(const WallRowInputs& in, int count, float* heights) {
     int i = 0;
     for (; i + 8 <= count; i += 8)
         heightsEight(in, i, heights);
@@ -212,9 +213,9 @@ wallHeightsInLanes(const WallRowInputs& in, int count, float* heights) {
 }
 
 template <class T>
-int
-wallColoursInLanes(const WallRowInputs& in, int first, int end, const T* mortar, T* row) {
-    const D mortarSamples[3] = {_mm512_set1_pd(mortar[0]), _mm512_set1_pd(mortar[1]), _mm512_set1_pd(mortar[2])};
+int wallColoursInLanes(const WallRowInputs& in, int first, int end, const T* mortar, T* row) {
+    const D mortarSamples[3] = {_mm512_set1_pd(mortar[0]), _mm512_set1_pd(mortar[1]),
+                                _mm512_set1_pd(mortar[2])};
     int i = first;
     for (; i + 8 <= end; i += 8)
         if (!coloursEight(in, i, mortarSamples, row + 3 * (i - 1)))

@@ -223,10 +223,10 @@ template <class T> void BrickWallRows<T>::toneRow(int y) {
 }
 
 template <class T> brickwall::WallRowInputs BrickWallRows<T>::rowInputs() const {
-    return {m_brickHashes.data(), m_pitDepth.data(), m_distance.data(), m_coverage.data(), m_reliefRow.data(),
-            m_grainRow.data(),    m_toneRow.data(),  m_brickShift,        m_profile.B,         m_profile.depth,
-            m_profile.curvature,  m_settings.detail, m_settings.variation, m_tone.amplitude,  m_mortarLevel,
-            m_brickLevel};
+    return {m_brickHashes.data(), m_pitDepth.data(), m_distance.data(),   m_coverage.data(),
+            m_reliefRow.data(),   m_grainRow.data(), m_toneRow.data(),    m_brickShift,
+            m_profile.B,          m_profile.depth,   m_profile.curvature, m_settings.detail,
+            m_settings.variation, m_tone.amplitude,  m_mortarLevel,       m_brickLevel};
 }
 
 template <class T> void BrickWallRows<T>::writeRow(int y) {

@@ -51,8 +51,8 @@ void BrickWallShading<T>::shadeRow(const float* above, const float* here, const 
                                    int count, T* dst) {
     if (m_format.totalChannels == 3 && !m_format.hasAlpha && !m_highlights && brickwall::lanesAllowed()) {
         // The lanes skip the memory of a flat face: they shade eight pixels in less time than it is asked.
-        const int done = brickwall::shadeRgbInLanes(above + 1, here + 1, below + 1, src, count, dst, m_maxHeight,
-                                                    m_light.lightVector);
+        const int done = brickwall::shadeRgbInLanes(above + 1, here + 1, below + 1, src, count, dst,
+                                                    m_maxHeight, m_light.lightVector);
         above += done;
         here += done;
         below += done;
