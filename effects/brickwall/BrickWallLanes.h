@@ -45,5 +45,31 @@ int wallHeightsInLanes(const WallRowInputs& in, int count, float* heights);
 template <class T>
 int wallColoursInLanes(const WallRowInputs& in, int first, int end, const T* mortar, T* row);
 
+// What BrickWallRows::readEdges's per-pixel loop reads besides its arrays.
+struct EdgeRowInputs {
+    const double* pits;           // the pits as read, when detail is on
+    const double* wallX;          // the wall's x of each pixel
+    const double* jointDistanceX; // the distance to the nearest vertical joint
+    bool detail;
+    double pitLimit, edgeReach, edgeDistanceY, aspect, R, B, H, edgeShift;
+};
+// Pits' depth and edges, a zero edge noise, and the list of pixels near a joint (their x in jointX, index
+// in jointIndex, joints of them so far), for pixels 0 .. count - 1.
+int edgesInLanes(const EdgeRowInputs& in, int count, double* pitDepth, double* pitEdges, double* edgeRow,
+                 double* jointX, std::int32_t* jointIndex, int& joints);
+
+// What BrickWallRows::coverRow's per-pixel loop reads besides its arrays.
+struct CoverRowInputs {
+    const double* edgeRow;
+    const double* pitEdges;
+    const double* jointDistanceX;
+    double edgeDistanceY, aspect, R, B, H, edgeShift;
+    int left; // the row's first x
+};
+// Distance to the joint and coverage, and the list of pixels where mortar shows (their x in mortarX, index
+// in mortarIndex, mortars of them so far), for pixels 0 .. count - 1.
+int coverInLanes(const CoverRowInputs& in, int count, double* distance, double* coverage, double* mortarX,
+                 std::int32_t* mortarIndex, int& mortars);
+
 } // namespace brickwall
 } // namespace lustrane

@@ -194,6 +194,74 @@ LUSTRANE_WALL_LANES bool coloursEight(const WallRowInputs& in, int i, const D* m
     return true;
 }
 
+// Appends the lanes of keep of x and of their indices i .. i + 7 at count; the arrays have room for
+// eight more entries than count. A compress within registers, then a whole store.
+LUSTRANE_WALL_LANES void appendLanes(Mask keep, D x, int i, double* xs, std::int32_t* indices, int& count) {
+    const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm512_storeu_pd(xs + count, _mm512_maskz_compress_pd(keep, x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(indices + count),
+                        _mm256_maskz_compress_epi32(keep, index));
+    count += __builtin_popcount(keep);
+}
+
+LUSTRANE_WALL_LANES void edgesEight(const EdgeRowInputs& in, int i, double* pitDepth, double* pitEdges,
+                                    double* edgeRow, double* jointX, std::int32_t* jointIndex, int& joints) {
+    const D zero = all(0.0);
+    D a = zero, pitEdge = zero;
+    if (in.detail) {
+        const D pits = _mm512_loadu_pd(in.pits + i);
+        a = select(less(all(in.pitLimit), pits), zero, pits);
+        // std::fabs(std::min(0.0, a)) * 0.002
+        pitEdge = mul(_mm512_abs_pd(select(less(a, zero), a, zero)), all(0.002));
+    }
+    _mm512_storeu_pd(pitDepth + i, a);
+    _mm512_storeu_pd(pitEdges + i, pitEdge);
+    _mm512_storeu_pd(edgeRow + i, zero);
+    const D reach = add(all(in.edgeReach), pitEdge);
+    const D fl = sub(all(in.edgeDistanceY), reach);
+    const D gl = sub(mul(_mm512_loadu_pd(in.jointDistanceX + i), all(in.aspect)), reach);
+    const D R = all(in.R);
+    const Mask noCorner =
+        in.R > 0 ? Mask(_mm512_cmp_pd_mask(fl, R, _CMP_GE_OQ) | _mm512_cmp_pd_mask(gl, R, _CMP_GE_OQ))
+                 : Mask(0xFF);
+    const D nearer = select(less(gl, fl), gl, fl);
+    const Mask inside = _mm512_cmp_pd_mask(add(mul(sub(nearer, all(in.B)), all(in.H)), all(in.edgeShift)),
+                                           all(1.0), _CMP_GE_OQ);
+    appendLanes(Mask(~(noCorner & inside)), _mm512_loadu_pd(in.wallX + i), i, jointX, jointIndex, joints);
+}
+
+// The corner's rounding g(u) of coverRow: v = (2R - u) u, then R - sqrt(v) where v >= 0, else 0.
+LUSTRANE_WALL_LANES D cornerRounding(D u, double R) {
+    const D v = mul(sub(all(2 * R), u), u);
+    return select(_mm512_cmp_pd_mask(v, all(0.0), _CMP_GE_OQ), sub(all(R), _mm512_sqrt_pd(v)), all(0.0));
+}
+
+LUSTRANE_WALL_LANES void coverEight(const CoverRowInputs& in, int i, double* distance, double* coverage,
+                                    double* mortarX, std::int32_t* mortarIndex, int& mortars) {
+    const D e =
+        _mm512_abs_pd(add(mul(_mm512_loadu_pd(in.edgeRow + i), all(0.01)), _mm512_loadu_pd(in.pitEdges + i)));
+    D Fd = sub(all(in.edgeDistanceY), e);
+    D Gd = sub(mul(_mm512_loadu_pd(in.jointDistanceX + i), all(in.aspect)), e);
+    const D R = all(in.R);
+    if (in.R > 0) {
+        const Mask corner = less(Gd, R) & less(Fd, R);
+        if (corner) {
+            // std::max(B - 1, x): (B - 1 < x) ? x : B - 1.
+            const D low = all(in.B - 1);
+            const D g2 = sub(Gd, cornerRounding(Fd, in.R)), f2 = sub(Fd, cornerRounding(Gd, in.R));
+            Fd = select(corner, select(less(low, f2), f2, low), Fd);
+            Gd = select(corner, select(less(low, g2), g2, low), Gd);
+        }
+    }
+    const D D0 = select(less(Gd, Fd), Gd, Fd);
+    const D cov = clamp01(add(mul(sub(D0, all(in.B)), all(in.H)), all(in.edgeShift)));
+    _mm512_storeu_pd(distance + i, D0);
+    _mm512_storeu_pd(coverage + i, cov);
+    const D x = _mm512_cvtepi32_pd(
+        _mm256_add_epi32(_mm256_set1_epi32(in.left + i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    appendLanes(less(cov, all(1.0)), x, i, mortarX, mortarIndex, mortars);
+}
+
 } // namespace
 
 template <class T>
@@ -220,6 +288,22 @@ int wallColoursInLanes(const WallRowInputs& in, int first, int end, const T* mor
     for (; i + 8 <= end; i += 8)
         if (!coloursEight(in, i, mortarSamples, row + 3 * (i - 1)))
             break;
+    return i;
+}
+
+int edgesInLanes(const EdgeRowInputs& in, int count, double* pitDepth, double* pitEdges, double* edgeRow,
+                 double* jointX, std::int32_t* jointIndex, int& joints) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        edgesEight(in, i, pitDepth, pitEdges, edgeRow, jointX, jointIndex, joints);
+    return i;
+}
+
+int coverInLanes(const CoverRowInputs& in, int count, double* distance, double* coverage, double* mortarX,
+                 std::int32_t* mortarIndex, int& mortars) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        coverEight(in, i, distance, coverage, mortarX, mortarIndex, mortars);
     return i;
 }
 
@@ -251,6 +335,12 @@ int shadeRgbInLanes(const float*, const float*, const float*, const T*, int, T*,
     return 0;
 }
 int wallHeightsInLanes(const WallRowInputs&, int, float*) {
+    return 0;
+}
+int edgesInLanes(const EdgeRowInputs&, int, double*, double*, double*, double*, std::int32_t*, int&) {
+    return 0;
+}
+int coverInLanes(const CoverRowInputs&, int, double*, double*, double*, std::int32_t*, int&) {
     return 0;
 }
 template <class T> int wallColoursInLanes(const WallRowInputs&, int first, int, const T*, T*) {

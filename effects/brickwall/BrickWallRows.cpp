@@ -131,7 +131,14 @@ template <class T> void BrickWallRows<T>::readEdges(int y, double by) {
     // Away from the joints the edge noise cannot pull the coverage below 1, whatever its value, so
     // it is summed only where it can (elsewhere 0 stands in for it).
     int joints = 0;
-    for (int i = 0; i < gw; ++i) {
+    int i = 0;
+    if (brickwall::lanesAllowed()) {
+        const brickwall::EdgeRowInputs in{pits,      wallX,         jointDistanceX, detail != 0, pitLimit,
+                                          edgeReach, edgeDistanceY, aspect,         R,           B,
+                                          H,         m_edgeShift};
+        i = brickwall::edgesInLanes(in, gw, pitDepth, pitEdges, edgeRow, jointX, jointIndex, joints);
+    }
+    for (; i < gw; ++i) {
         const double a = detail != 0 && !(pits[i] > pitLimit) ? pits[i] : 0.0;
         const double pitEdge = detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0;
         pitDepth[i] = a;
@@ -169,7 +176,13 @@ template <class T> void BrickWallRows<T>::coverRow(int y) {
     double* mortarX = m_mortarX.data();
     std::int32_t* mortarIndex = m_mortarIndex.data();
     int mortars = 0;
-    for (int i = 0; i < gw; ++i) {
+    int i = 0;
+    if (brickwall::lanesAllowed()) {
+        const brickwall::CoverRowInputs in{edgeRow, pitEdges, jointDistanceX, edgeDistanceY, aspect, R,
+                                           B,       H,        edgeShift,      m_grown.left};
+        i = brickwall::coverInLanes(in, gw, distance, coverage, mortarX, mortarIndex, mortars);
+    }
+    for (; i < gw; ++i) {
         const double e = std::fabs(edgeRow[i] * 0.01 + pitEdges[i]);
         double Fd = edgeDistanceY - e;
         double Gd = jointDistanceX[i] * aspect - e;
