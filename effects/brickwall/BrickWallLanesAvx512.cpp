@@ -7,6 +7,12 @@
 
 #include <type_traits>
 
+// The templates for both sample types, in either build.
+#define LUSTRANE_WALL_INSTANCES(T)                                                                           \
+    template int shadeRgbInLanes(const float*, const float*, const float*, const T*, int, T*, double,        \
+                                 const double*);                                                             \
+    template int wallColoursInLanes(const WallRowInputs&, int, int, const T*, T*);
+
 #if defined(__x86_64__)
 
 #pragma GCC diagnostic push
@@ -307,12 +313,8 @@ int coverInLanes(const CoverRowInputs& in, int count, double* distance, double* 
     return i;
 }
 
-template int shadeRgbInLanes(const float*, const float*, const float*, const uchar*, int, uchar*, double,
-                             const double*);
-template int shadeRgbInLanes(const float*, const float*, const float*, const ushort*, int, ushort*, double,
-                             const double*);
-template int wallColoursInLanes(const WallRowInputs&, int, int, const uchar*, uchar*);
-template int wallColoursInLanes(const WallRowInputs&, int, int, const ushort*, ushort*);
+LUSTRANE_WALL_INSTANCES(uchar)
+LUSTRANE_WALL_INSTANCES(ushort)
 
 #undef LUSTRANE_WALL_LANES
 #pragma GCC pop_options
@@ -346,14 +348,13 @@ int coverInLanes(const CoverRowInputs&, int, double*, double*, double*, std::int
 template <class T> int wallColoursInLanes(const WallRowInputs&, int first, int, const T*, T*) {
     return first;
 }
-template int shadeRgbInLanes(const float*, const float*, const float*, const uchar*, int, uchar*, double,
-                             const double*);
-template int shadeRgbInLanes(const float*, const float*, const float*, const ushort*, int, ushort*, double,
-                             const double*);
-template int wallColoursInLanes(const WallRowInputs&, int, int, const uchar*, uchar*);
-template int wallColoursInLanes(const WallRowInputs&, int, int, const ushort*, ushort*);
+
+LUSTRANE_WALL_INSTANCES(uchar)
+LUSTRANE_WALL_INSTANCES(ushort)
 
 } // namespace brickwall
 } // namespace lustrane
 
 #endif
+
+#undef LUSTRANE_WALL_INSTANCES
