@@ -37,30 +37,41 @@ CellSize cell(double fx, double fy, double H, double s) {
 
 } // namespace
 
+BrickWallFields::BrickWallFields(const BrickWallSettings& st, double inverseScale, const TileSize& tile_)
+    : tile(tile_), field(st.aspect * st.brickHeight, st.brickHeight, st.pattern, st.seed, inverseScale,
+                         st.seamless, tile.width, tile.height),
+      profile(st, field.brickHeight),
+      edgeNoise(cell(0.8, 0.8, profile.H, inverseScale), st.roughness / 100.0 * 10.8, st.seed, 0.5,
+                inverseScale, st.seamless, tile, false),
+      grain(cell(0.005, 0.005, profile.H, inverseScale), st.detail / 500.0, st.seed, 0.5, inverseScale,
+            st.seamless, tile, false),
+      relief(cell(0.01, 0.01, profile.H, inverseScale), 2 * stablePow(profile.H, 0.4), st.seed, 0.5,
+             inverseScale, st.seamless, tile, false),
+      pits(cell(0.03, 0.01, profile.H, inverseScale), 2 * stablePow(profile.H, 0.4), st.seed, 0.5,
+           inverseScale, st.seamless, tile, false),
+      tone(cell(1, 1, profile.H, inverseScale), 1.0, st.seed, inverseScale, st.seamless, tile, true) {
+    for (int n = 0; n < kHashes; ++n) {
+        RandomGenerator rng(static_cast<int>(static_cast<unsigned>(st.seed) + static_cast<unsigned>(n)));
+        const double r = rng.uniformBetween(-0.5, 0.5);
+        brickShift[n] = r * st.variation / 150.0;
+        brickOffset[n] = n * profile.H;
+    }
+}
+
 template <class T>
 BrickWallRows<T>::BrickWallRows(const BrickWallSettings& st, const RenderContext<T>& cx,
                                 const PixelFormat& format, const Rect& area)
     : m_settings(st), m_area(area), m_grown(area.inflated(1)), m_gw(m_grown.width()), m_format(format),
-      m_channels(format.totalChannels), m_tile{cx.maskRect.width(), cx.maskRect.height()},
-      m_field(st.aspect * st.brickHeight, st.brickHeight, st.pattern, st.seed, cx.inverseScale, st.seamless,
-              m_tile.width, m_tile.height),
-      m_profile(st, m_field.brickHeight),
-      m_edgeNoise(cell(0.8, 0.8, m_profile.H, cx.inverseScale), st.roughness / 100.0 * 10.8, st.seed, 0.5,
-                  cx.inverseScale, st.seamless, m_tile, false),
-      m_grain(cell(0.005, 0.005, m_profile.H, cx.inverseScale), st.detail / 500.0, st.seed, 0.5,
-              cx.inverseScale, st.seamless, m_tile, false),
-      m_relief(cell(0.01, 0.01, m_profile.H, cx.inverseScale), 2 * stablePow(m_profile.H, 0.4), st.seed, 0.5,
-               cx.inverseScale, st.seamless, m_tile, false),
-      m_pits(cell(0.03, 0.01, m_profile.H, cx.inverseScale), 2 * stablePow(m_profile.H, 0.4), st.seed, 0.5,
-             cx.inverseScale, st.seamless, m_tile, false),
-      m_tone(cell(1, 1, m_profile.H, cx.inverseScale), 1.0, st.seed, cx.inverseScale, st.seamless, m_tile,
-             true),
+      m_channels(format.totalChannels), m_fields(BrickWallFields::of(cx, st)), m_field(m_fields.field),
+      m_profile(m_fields.profile), m_edgeNoise(m_fields.edgeNoise), m_grain(m_fields.grain),
+      m_relief(m_fields.relief), m_pits(m_fields.pits), m_tone(m_fields.tone),
       m_pitLimit(2 * stablePow(m_profile.H, 0.4) * (st.detail / 100.0 * 1.75 - 0.75)),
       m_anchorY(cx.scaledMaskRect.bottom + m_profile.B * m_profile.H),
       // A brick's edge lies one full-size pixel beyond the joint: at a reduced scale, less than a pixel.
       m_edgeShift(0.5 - 1.0 / cx.inverseScale),
       // The largest |e| of the edge noise: it is clamped to its amplitude.
-      m_edgeReach(m_edgeNoise.amplitude * 0.01), m_brick(opaqueColor<T>(st.brickColor, format)),
+      m_edgeReach(m_edgeNoise.amplitude * 0.01), m_brickShift(m_fields.brickShift),
+      m_brickOffset(m_fields.brickOffset), m_brick(opaqueColor<T>(st.brickColor, format)),
       m_mortar(opaqueColor<T>(st.mortarColor, format)), m_wallX(m_gw), m_wallAcross(m_gw), m_pitsRead(m_gw),
       m_pitDepth(m_gw), m_pitEdges(m_gw), m_pitX(m_gw), m_pitSums(m_gw), m_jointX(m_gw), m_jointNoise(m_gw),
       m_jointDistanceX(m_gw), m_edgeRow(m_gw), m_pitIndex(m_gw), m_jointIndex(m_gw), m_brickHashes(m_gw),
@@ -69,12 +80,6 @@ BrickWallRows<T>::BrickWallRows(const BrickWallSettings& st, const RenderContext
       m_heightRows(3 * static_cast<std::size_t>(m_gw)),
       m_colorRows(2 * static_cast<std::size_t>(area.width()) * m_channels) {
     const double full = SampleTraits<T>::full;
-    for (int n = 0; n < kHashes; ++n) {
-        RandomGenerator rng(static_cast<int>(static_cast<unsigned>(st.seed) + static_cast<unsigned>(n)));
-        const double r = rng.uniformBetween(-0.5, 0.5);
-        m_brickShift[n] = r * st.variation / 150.0;
-        m_brickOffset[n] = n * m_profile.H;
-    }
     for (int k = 0; k < format.colourChannels; ++k) {
         m_mortarLevel[k] = m_mortar.colorSamples()[k] / full;
         m_brickLevel[k] = m_brick.colorSamples()[k] / full;
