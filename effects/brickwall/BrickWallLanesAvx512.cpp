@@ -189,6 +189,13 @@ LUSTRANE_WALL_LANES bool coloursEight(const WallRowInputs& in, int i, const D* m
     const D brickShift = _mm512_mask_i32gather_pd(zero, brick, hashes, in.brickShift, 8);
     const D shift = mul(add(brickShift, div(mul(t, all(in.variation)), all(800.0))), all(0.6));
     __m256i c[3];
+    if (whole == 0xFF) {
+        // Eight whole bricks, as most of a wall is: their samples alone.
+        for (int k = 0; k < 3; ++k)
+            c[k] = sampleOf(add(all(in.brickLevel[k]), shift), full);
+        storeInterleaved(out, c[0], c[1], c[2]);
+        return true;
+    }
     for (int k = 0; k < 3; ++k) {
         const D grainy = _mm512_cvtepi32_pd(sampleOf(add(all(in.mortarLevel[k]), grain), full));
         const D bs = _mm512_cvtepi32_pd(sampleOf(add(all(in.brickLevel[k]), shift), full));
