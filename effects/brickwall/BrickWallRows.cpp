@@ -1,5 +1,7 @@
 #include "effects/brickwall/BrickWallRows.h"
 
+#include "effects/brickwall/BrickWallLanes.h"
+
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/PixelHelpers.h"
 #include "image/PixelOperations.h"
@@ -35,30 +37,41 @@ CellSize cell(double fx, double fy, double H, double s) {
 
 } // namespace
 
+BrickWallFields::BrickWallFields(const BrickWallSettings& st, double inverseScale, const TileSize& tile_)
+    : tile(tile_), field(st.aspect * st.brickHeight, st.brickHeight, st.pattern, st.seed, inverseScale,
+                         st.seamless, tile.width, tile.height),
+      profile(st, field.brickHeight),
+      edgeNoise(cell(0.8, 0.8, profile.H, inverseScale), st.roughness / 100.0 * 10.8, st.seed, 0.5,
+                inverseScale, st.seamless, tile, false),
+      grain(cell(0.005, 0.005, profile.H, inverseScale), st.detail / 500.0, st.seed, 0.5, inverseScale,
+            st.seamless, tile, false),
+      relief(cell(0.01, 0.01, profile.H, inverseScale), 2 * stablePow(profile.H, 0.4), st.seed, 0.5,
+             inverseScale, st.seamless, tile, false),
+      pits(cell(0.03, 0.01, profile.H, inverseScale), 2 * stablePow(profile.H, 0.4), st.seed, 0.5,
+           inverseScale, st.seamless, tile, false),
+      tone(cell(1, 1, profile.H, inverseScale), 1.0, st.seed, inverseScale, st.seamless, tile, true) {
+    for (int n = 0; n < kHashes; ++n) {
+        RandomGenerator rng(static_cast<int>(static_cast<unsigned>(st.seed) + static_cast<unsigned>(n)));
+        const double r = rng.uniformBetween(-0.5, 0.5);
+        brickShift[n] = r * st.variation / 150.0;
+        brickOffset[n] = n * profile.H;
+    }
+}
+
 template <class T>
 BrickWallRows<T>::BrickWallRows(const BrickWallSettings& st, const RenderContext<T>& cx,
                                 const PixelFormat& format, const Rect& area)
     : m_settings(st), m_area(area), m_grown(area.inflated(1)), m_gw(m_grown.width()), m_format(format),
-      m_channels(format.totalChannels), m_tile{cx.maskRect.width(), cx.maskRect.height()},
-      m_field(st.aspect * st.brickHeight, st.brickHeight, st.pattern, st.seed, cx.inverseScale, st.seamless,
-              m_tile.width, m_tile.height),
-      m_profile(st, m_field.brickHeight),
-      m_edgeNoise(cell(0.8, 0.8, m_profile.H, cx.inverseScale), st.roughness / 100.0 * 10.8, st.seed, 0.5,
-                  cx.inverseScale, st.seamless, m_tile, false),
-      m_grain(cell(0.005, 0.005, m_profile.H, cx.inverseScale), st.detail / 500.0, st.seed, 0.5,
-              cx.inverseScale, st.seamless, m_tile, false),
-      m_relief(cell(0.01, 0.01, m_profile.H, cx.inverseScale), 2 * stablePow(m_profile.H, 0.4), st.seed, 0.5,
-               cx.inverseScale, st.seamless, m_tile, false),
-      m_pits(cell(0.03, 0.01, m_profile.H, cx.inverseScale), 2 * stablePow(m_profile.H, 0.4), st.seed, 0.5,
-             cx.inverseScale, st.seamless, m_tile, false),
-      m_tone(cell(1, 1, m_profile.H, cx.inverseScale), 1.0, st.seed, cx.inverseScale, st.seamless, m_tile,
-             true),
+      m_channels(format.totalChannels), m_fields(BrickWallFields::of(cx, st)), m_field(m_fields.field),
+      m_profile(m_fields.profile), m_edgeNoise(m_fields.edgeNoise), m_grain(m_fields.grain),
+      m_relief(m_fields.relief), m_pits(m_fields.pits), m_tone(m_fields.tone),
       m_pitLimit(2 * stablePow(m_profile.H, 0.4) * (st.detail / 100.0 * 1.75 - 0.75)),
       m_anchorY(cx.scaledMaskRect.bottom + m_profile.B * m_profile.H),
       // A brick's edge lies one full-size pixel beyond the joint: at a reduced scale, less than a pixel.
       m_edgeShift(0.5 - 1.0 / cx.inverseScale),
       // The largest |e| of the edge noise: it is clamped to its amplitude.
-      m_edgeReach(m_edgeNoise.amplitude * 0.01), m_brick(opaqueColor<T>(st.brickColor, format)),
+      m_edgeReach(m_edgeNoise.amplitude * 0.01), m_brickShift(m_fields.brickShift),
+      m_brickOffset(m_fields.brickOffset), m_brick(opaqueColor<T>(st.brickColor, format)),
       m_mortar(opaqueColor<T>(st.mortarColor, format)), m_wallX(m_gw), m_wallAcross(m_gw), m_pitsRead(m_gw),
       m_pitDepth(m_gw), m_pitEdges(m_gw), m_pitX(m_gw), m_pitSums(m_gw), m_jointX(m_gw), m_jointNoise(m_gw),
       m_jointDistanceX(m_gw), m_edgeRow(m_gw), m_pitIndex(m_gw), m_jointIndex(m_gw), m_brickHashes(m_gw),
@@ -67,12 +80,6 @@ BrickWallRows<T>::BrickWallRows(const BrickWallSettings& st, const RenderContext
       m_heightRows(3 * static_cast<std::size_t>(m_gw)),
       m_colorRows(2 * static_cast<std::size_t>(area.width()) * m_channels) {
     const double full = SampleTraits<T>::full;
-    for (int n = 0; n < kHashes; ++n) {
-        RandomGenerator rng(static_cast<int>(static_cast<unsigned>(st.seed) + static_cast<unsigned>(n)));
-        const double r = rng.uniformBetween(-0.5, 0.5);
-        m_brickShift[n] = r * st.variation / 150.0;
-        m_brickOffset[n] = n * m_profile.H;
-    }
     for (int k = 0; k < format.colourChannels; ++k) {
         m_mortarLevel[k] = m_mortar.colorSamples()[k] / full;
         m_brickLevel[k] = m_brick.colorSamples()[k] / full;
@@ -129,7 +136,14 @@ template <class T> void BrickWallRows<T>::readEdges(int y, double by) {
     // Away from the joints the edge noise cannot pull the coverage below 1, whatever its value, so
     // it is summed only where it can (elsewhere 0 stands in for it).
     int joints = 0;
-    for (int i = 0; i < gw; ++i) {
+    int i = 0;
+    if (brickwall::lanesAllowed()) {
+        const brickwall::EdgeRowInputs in{pits,      wallX,         jointDistanceX, detail != 0, pitLimit,
+                                          edgeReach, edgeDistanceY, aspect,         R,           B,
+                                          H,         m_edgeShift};
+        i = brickwall::edgesInLanes(in, gw, pitDepth, pitEdges, edgeRow, jointX, jointIndex, joints);
+    }
+    for (; i < gw; ++i) {
         const double a = detail != 0 && !(pits[i] > pitLimit) ? pits[i] : 0.0;
         const double pitEdge = detail != 0 ? std::fabs(std::min(0.0, a)) * 0.002 : 0;
         pitDepth[i] = a;
@@ -167,7 +181,13 @@ template <class T> void BrickWallRows<T>::coverRow(int y) {
     double* mortarX = m_mortarX.data();
     std::int32_t* mortarIndex = m_mortarIndex.data();
     int mortars = 0;
-    for (int i = 0; i < gw; ++i) {
+    int i = 0;
+    if (brickwall::lanesAllowed()) {
+        const brickwall::CoverRowInputs in{edgeRow, pitEdges, jointDistanceX, edgeDistanceY, aspect, R,
+                                           B,       H,        edgeShift,      m_grown.left};
+        i = brickwall::coverInLanes(in, gw, distance, coverage, mortarX, mortarIndex, mortars);
+    }
+    for (; i < gw; ++i) {
         const double e = std::fabs(edgeRow[i] * 0.01 + pitEdges[i]);
         double Fd = edgeDistanceY - e;
         double Gd = jointDistanceX[i] * aspect - e;
@@ -220,32 +240,38 @@ template <class T> void BrickWallRows<T>::toneRow(int y) {
     }
 }
 
+template <class T> brickwall::WallRowInputs BrickWallRows<T>::rowInputs() const {
+    return {m_brickHashes.data(), m_pitDepth.data(), m_distance.data(),   m_coverage.data(),
+            m_reliefRow.data(),   m_grainRow.data(), m_toneRow.data(),    m_brickShift,
+            m_profile.B,          m_profile.depth,   m_profile.curvature, m_settings.detail,
+            m_settings.variation, m_tone.amplitude,  m_mortarLevel,       m_brickLevel};
+}
+
 template <class T> void BrickWallRows<T>::writeRow(int y) {
     const int gw = m_gw;
+    const bool lanes = brickwall::lanesAllowed();
+    const brickwall::WallRowInputs in = rowInputs();
+    float* heightRow = m_heightRows.data() + heightsStart(y);
+    const int first = lanes ? brickwall::wallHeightsInLanes(in, gw, heightRow) : 0;
+    writeHeights(first, heightRow);
+    if (!(y >= m_area.top && y < m_area.bottom))
+        return;
+    T* colorRow = m_colorRows.data() + coloursStart(y);
+    int from = 1;
+    if (lanes && !m_format.hasAlpha && m_channels == 3)
+        from = brickwall::wallColoursInLanes(in, 1, gw - 1, m_mortar.colorSamples(), colorRow);
+    writeColours(from, colorRow);
+}
+
+template <class T> void BrickWallRows<T>::writeHeights(int from, float* heightRow) const {
+    const int gw = m_gw;
     const int detail = m_settings.detail;
-    const int variation = m_settings.variation;
     const double B = m_profile.B, m = m_profile.depth, c = m_profile.curvature;
-    const bool alpha = m_format.hasAlpha;
-    const int nc = m_format.colourChannels;
-    const int totalChannels = m_channels;
-    const int cs0 = m_format.colourStart();
-    const int ai = m_format.alphaIndex();
-    const std::int32_t* brickHashes = m_brickHashes.data();
     const double* pitDepth = m_pitDepth.data();
     const double* distance = m_distance.data();
     const double* coverage = m_coverage.data();
     const double* reliefRow = m_reliefRow.data();
-    const double* grainRow = m_grainRow.data();
-    const double* tone = m_toneRow.data();
-    const double* mortarLevel = m_mortarLevel;
-    const double* brickLevel = m_brickLevel;
-    const T* mortarSamples = m_mortar.colorSamples();
-    const int ma = alpha ? m_mortar[ai] : 0, ba = alpha ? m_brick[ai] : 0;
-    float* heightRow = m_heightRows.data() + heightsStart(y);
-    const bool inArea = y >= m_area.top && y < m_area.bottom;
-    T* colorRow = inArea ? m_colorRows.data() + coloursStart(y) : nullptr;
-    for (int i = 0; i < gw; ++i) {
-        const int n = brickHashes[i];
+    for (int i = from; i < gw; ++i) {
         const double a = pitDepth[i];
         const double D = distance[i];
         const double cov = coverage[i];
@@ -257,9 +283,28 @@ template <class T> void BrickWallRows<T>::writeRow(int y) {
             j += reliefRow[i] * detail / 100.0;
         j = std::max(0.0, j);
         heightRow[i] = static_cast<float>(j + (J - j) * cov);
+    }
+}
 
-        if (!inArea || i == 0 || i == gw - 1)
-            continue;
+template <class T> void BrickWallRows<T>::writeColours(int from, T* colorRow) const {
+    const int gw = m_gw;
+    const int variation = m_settings.variation;
+    const bool alpha = m_format.hasAlpha;
+    const int nc = m_format.colourChannels;
+    const int totalChannels = m_channels;
+    const int cs0 = m_format.colourStart();
+    const int ai = m_format.alphaIndex();
+    const std::int32_t* brickHashes = m_brickHashes.data();
+    const double* coverage = m_coverage.data();
+    const double* grainRow = m_grainRow.data();
+    const double* tone = m_toneRow.data();
+    const double* mortarLevel = m_mortarLevel;
+    const double* brickLevel = m_brickLevel;
+    const T* mortarSamples = m_mortar.colorSamples();
+    const int ma = alpha ? m_mortar[ai] : 0, ba = alpha ? m_brick[ai] : 0;
+    for (int i = from; i < gw - 1; ++i) {
+        const int n = brickHashes[i];
+        const double cov = coverage[i];
         // Samples are computed straight into the pixel: a copy loop of a run-time length becomes a
         // library call per pixel.
         T* P = colorRow + (i - 1) * totalChannels;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/brickwall/BrickWallLanes.h"
 #include "effects/brickwall/BrickWallSettings.h"
 #include "image/Image.h"
 #include "image/Pixel.h"
@@ -10,9 +11,33 @@
 #include "renderkit/fields/NoiseField.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace lustrane {
+
+// The wall's fields for one render: what the settings, the scale and the size of the area a seamless
+// wall repeats over make of them. Immutable once made; every task of the render reads the same.
+struct BrickWallFields {
+    BrickWallFields(const BrickWallSettings& settings, double inverseScale, const TileSize& tile);
+
+    const TileSize tile;
+    const BrickField field;
+    const BrickWallProfile profile;
+    const FBMField<double> edgeNoise; // rough brick edges, read at the point in the wall
+    const FBMField<double> grain;     // the mortar's colour grain
+    const FBMField<double> relief;    // the mortar's relief
+    const FBMField<double> pits;      // pits in the faces
+    const NoiseField<double> tone;    // colour change inside a brick
+    // Everything a brick's hash decides.
+    static constexpr int kHashes = 256;
+    double brickShift[kHashes];
+    double brickOffset[kHashes];
+
+    // The render's fields, made on its first call (a stage's createTasks, on the driving thread).
+    template <class T>
+    static const BrickWallFields& of(const RenderContext<T>& context, const BrickWallSettings& settings);
+};
 
 // The height field and the colours of a task's area, a row at a time: the
 // heights over the area grown by one pixel (the shading's slopes read the
@@ -52,6 +77,10 @@ private:
     void toneRow(int y);
     // The height of every pixel; inside the area, its colour.
     void writeRow(int y);
+    // The plain loops of writeRow from pixel from on (the lanes do the pixels before).
+    void writeHeights(int from, float* heightRow) const;
+    void writeColours(int from, T* colorRow) const;
+    brickwall::WallRowInputs rowInputs() const;
 
     const BrickWallSettings& m_settings;
     const Rect m_area;
@@ -59,25 +88,23 @@ private:
     const int m_gw;
     const PixelFormat m_format;
     const int m_channels;
-    const TileSize m_tile; // what a seamless wall repeats over
-    const BrickField m_field;
-    const BrickWallProfile m_profile;
-    const FBMField<double> m_edgeNoise; // rough brick edges, read at the point in the wall
-    const FBMField<double> m_grain;     // the mortar's colour grain
-    const FBMField<double> m_relief;    // the mortar's relief
-    const FBMField<double> m_pits;      // pits in the faces
-    const NoiseField<double> m_tone;    // colour change inside a brick
+    const BrickWallFields& m_fields;
+    const BrickField& m_field;
+    const BrickWallProfile& m_profile;
+    const FBMField<double>& m_edgeNoise;
+    const FBMField<double>& m_grain;
+    const FBMField<double>& m_relief;
+    const FBMField<double>& m_pits;
+    const NoiseField<double>& m_tone;
     const double m_pitLimit;
     const double m_anchorY;
     const double m_edgeShift; // added to a pixel's distance beyond the joint before it is clamped
     const double m_edgeReach;
+    const double* const m_brickShift; // the fields' tables
+    const double* const m_brickOffset;
 
     Pixel<T> m_brick;
     Pixel<T> m_mortar;
-    // Everything a brick's hash decides, once per task instead of once per pixel.
-    static constexpr int kHashes = 256;
-    double m_brickShift[kHashes];
-    double m_brickOffset[kHashes];
     double m_mortarLevel[Pixel<T>::kMaxSamples];
     double m_brickLevel[Pixel<T>::kMaxSamples];
 
@@ -105,6 +132,19 @@ private:
     std::vector<float> m_heightRows;
     std::vector<T> m_colorRows;
 };
+
+template <class T>
+const BrickWallFields& BrickWallFields::of(const RenderContext<T>& context,
+                                           const BrickWallSettings& settings) {
+    struct Slot {
+        std::unique_ptr<BrickWallFields> fields;
+    };
+    Slot& slot = context.renderSlots->template slot<Slot>();
+    if (!slot.fields)
+        slot.fields = std::make_unique<BrickWallFields>(
+            settings, context.inverseScale, TileSize{context.maskRect.width(), context.maskRect.height()});
+    return *slot.fields;
+}
 
 extern template class BrickWallRows<uchar>;
 extern template class BrickWallRows<ushort>;

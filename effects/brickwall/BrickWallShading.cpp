@@ -1,5 +1,7 @@
 #include "effects/brickwall/BrickWallShading.h"
 
+#include "effects/brickwall/BrickWallLanes.h"
+
 #include "effects/frame/EffectMath.h"
 #include "effects/frame/PixelHelpers.h"
 #include "renderkit/shading/LightingValue.h"
@@ -47,6 +49,17 @@ BrickWallShading<T>::BrickWallShading(const BrickWallSettings& settings, const P
 template <class T>
 void BrickWallShading<T>::shadeRow(const float* above, const float* here, const float* below, const T* src,
                                    int count, T* dst) {
+    if (m_format.totalChannels == 3 && !m_format.hasAlpha && !m_highlights && brickwall::lanesAllowed()) {
+        // The lanes skip the memory of a flat face: they shade eight pixels in less time than it is asked.
+        const int done = brickwall::shadeRgbInLanes(above + 1, here + 1, below + 1, src, count, dst,
+                                                    m_maxHeight, m_light.lightVector);
+        above += done;
+        here += done;
+        below += done;
+        src += 3 * done;
+        dst += 3 * done;
+        count -= done;
+    }
     if (m_format.totalChannels == 3)
         shadePixels(above, here, below, src, count, dst, std::integral_constant<int, 3>());
     else

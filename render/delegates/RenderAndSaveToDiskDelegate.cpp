@@ -101,7 +101,7 @@ bool roomBeside(const VTImageBuffer* picture) {
 }
 
 // Rows of a band of a streamed file: what its render keeps of each picture at once.
-constexpr int kStreamBandRows = 512;
+constexpr int kStreamBandRows = 256;
 
 } // namespace
 
