@@ -354,50 +354,6 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
     }
 }
 
-// A line's numbers for the narrowing of four rows at a time, each in every lane, and whether it
-// bounds the rows' runs from below (low) or above (high): narrowRows without its branches.
-struct NarrowingLanes {
-    __m256d ox, oy, dx, inverseDy, low, high;
-};
-
-// Line i of a quad's lines, read from their lanes' stores.
-__attribute__((target("avx2"), always_inline)) inline NarrowingLanes
-narrowingLanes(const double* ox, const double* oy, const double* dx, const double* inverseDy, int i) {
-    const __m256d inverse = _mm256_broadcast_sd(inverseDy + i), zero = _mm256_setzero_pd();
-    return {_mm256_broadcast_sd(ox + i),
-            _mm256_broadcast_sd(oy + i),
-            _mm256_broadcast_sd(dx + i),
-            inverse,
-            _mm256_cmp_pd(inverse, zero, _CMP_GT_OQ),
-            _mm256_cmp_pd(inverse, zero, _CMP_LT_OQ)};
-}
-
-// narrowRows' bounds: where the line does not bound a side, that side keeps its value (max and min
-// of a value with itself), and a NaN bound drops out as it does there.
-__attribute__((target("avx2"), always_inline)) inline void narrowLanes(const NarrowingLanes& l, __m256d rows,
-                                                                       __m256d spare, __m256d& lo,
-                                                                       __m256d& hi) {
-    const __m256d rowTerms = _mm256_mul_pd(_mm256_sub_pd(rows, l.oy), l.dx);
-    const __m256d b = _mm256_add_pd(l.ox, _mm256_mul_pd(rowTerms, l.inverseDy));
-    lo = _mm256_max_pd(_mm256_blendv_pd(lo, _mm256_sub_pd(b, spare), l.low), lo);
-    hi = _mm256_min_pd(_mm256_blendv_pd(hi, _mm256_add_pd(b, spare), l.high), hi);
-}
-
-// narrowedRuns with the four lines' narrowing lanes.
-__attribute__((target("avx2"), always_inline)) inline __m128i narrowedRunsOf(const NarrowingLanes* lines, int y0,
-                                                                             const Rect& box, __m256d spares,
-                                                                             __m128i& first) {
-    const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-    __m256d lo = _mm256_set1_pd(box.left), hi = _mm256_set1_pd(box.right - 1);
-    for (int i = 0; i < 4; ++i)
-        narrowLanes(lines[i], rows, spares, lo, hi);
-    first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
-    const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
-    const __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
-    return _mm_and_si128(_mm_max_epi32(counts, _mm_setzero_si128()),
-                         _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(box.bottom - y0)));
-}
-
 // A quad of a listed chunk: its lines (near rung, far rung, left rail, right rail) and its colour.
 template <class Over> struct ListedQuad {
     alignas(32) double ox[4];
@@ -457,13 +413,7 @@ public:
             q.over = rgbAlphaOver8(colour, m_format);
         else
             q.over = rgbAlphaOver16(colour, m_format);
-        // The lines' numbers from their stores, each broadcast to the lanes.
-        alignas(32) double inverseDy[4];
-        _mm256_store_pd(inverseDy, v.inverseDy);
-        const NarrowingLanes lines[4] = {narrowingLanes(q.ox, q.oy, q.dx, inverseDy, 0),
-                                         narrowingLanes(q.ox, q.oy, q.dx, inverseDy, 1),
-                                         narrowingLanes(q.ox, q.oy, q.dx, inverseDy, 2),
-                                         narrowingLanes(q.ox, q.oy, q.dx, inverseDy, 3)};
+        const QuadLanes lines = lanesOf(v);
         const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
         const __m256d spares = _mm256_set1_pd(spare);
         // Four rows take at most this many entries.
@@ -481,7 +431,7 @@ public:
                 at = 0;
             }
             __m128i first;
-            const __m128i counts = narrowedRunsOf(lines, y0, box, spares, first);
+            const __m128i counts = narrowedRuns(lines, y0, box, spares, first);
             // Entries hold the row above and the column below 16 bits, both from the clip's corner.
             const __m128i rowOf =
                 _mm_slli_epi32(_mm_add_epi32(_mm_set1_epi32(y0 - m_clip.top), laneIndex), 16);
