@@ -2,9 +2,11 @@
 
 #include "image/ParallelParts.h"
 #include "image/ParallelProgress.h"
+#include "image/Pixel.h"
 #include "image/geometry/IndexRanges.h"
 #include "image/math/StableMath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -75,6 +77,49 @@ template <class T, class I> void fillPaddedCopy(const I& image, I& copy, bool re
     }
 }
 
+// Neighbouring columns blurred together, a row at a time.
+constexpr int kColumnGroup = 4;
+constexpr int kMostChannels = 8;
+static_assert(Pixel<uchar>::kMaxSamples <= kMostChannels, "every pixel's channels fit the sums");
+
+// The kernel's taps over the padded copy. Each sample's sum takes the weights in the same order as
+// alone, so the same doubles; the columns' and channels' chains of additions overlap instead of each
+// waiting on its last addition.
+template <class T, class I> struct KernelTaps {
+    const I& copy;
+    const double* weights;
+    int side, radius;
+    std::int32_t cps;
+    int channels, alphaIndex;
+
+    // Pixels (x + i, y) for i < columns, with C channels (0: channels of them, at most kMostChannels).
+    template <int C> void apply(I& image, int x, int y, int columns) const {
+        const int n = C > 0 ? C : channels;
+        double sums[kColumnGroup][C > 0 ? C : kMostChannels] = {};
+        const double* w = weights;
+        for (int k = 0; k < side; ++k) {
+            const T* row = copy.pixelPtr(x - radius, y - radius + k);
+            for (int l = 0; l < side; ++l) {
+                const double weight = *w++;
+                for (int i = 0; i < columns; ++i) {
+                    const T* s = row + static_cast<std::ptrdiff_t>(i + l) * cps;
+                    for (int c = 0; c < n; ++c)
+                        sums[i][c] += weight * static_cast<double>(s[c]);
+                }
+            }
+        }
+        for (int i = 0; i < columns; ++i) {
+            const T* own = copy.pixelPtr(x + i, y);
+            if (alphaIndex >= 0 && own[alphaIndex] == T(0))
+                continue;
+            T* out = image.pixelPtr(x + i, y);
+            for (int c = 0; c < n; ++c)
+                if (c != alphaIndex)
+                    out[c] = storeSum<T>(sums[i][c]);
+        }
+    }
+};
+
 template <class T, class I>
 VTResult applySmallKernel(const SmallGaussianKernel& kernel, I& image, const AbortTester& abortTester,
                           bool repeatEdges, ProgressUpdateSink* sink, double from, double to, int partCount) {
@@ -110,35 +155,30 @@ VTResult applySmallKernel(const SmallGaussianKernel& kernel, I& image, const Abo
     std::atomic<long long> pixelsDone{0};
     const int parts = partCount > 0 ? partCount : ParallelParts::defaultPartCount();
 
+    const KernelTaps<T, I> taps{*copy, weights.data(), side, radius, cps, channels, alphaIndex};
     ParallelParts::forEachRect(splitIndexRange(b.left, b.right, parts), [&](const Rect& band) {
-        std::vector<const T*> rows(static_cast<size_t>(side));
-        for (int x = band.left; x < band.right; ++x) {
-            if (aborted.load(std::memory_order_relaxed) || abortTester.isAborted()) {
+        for (int x = band.left; x < band.right; x += kColumnGroup) {
+            // Polled before every column: the columns before an abort are done, the rest untouched.
+            const int group = std::min(kColumnGroup, band.right - x);
+            int columns = 0;
+            while (columns < group && !aborted.load(std::memory_order_relaxed) && !abortTester.isAborted())
+                ++columns;
+            for (int y = b.top; y < b.bottom; ++y) {
+                if (channels == 4)
+                    taps.template apply<4>(image, x, y, columns);
+                else if (channels == 1)
+                    taps.template apply<1>(image, x, y, columns);
+                else
+                    taps.template apply<0>(image, x, y, columns);
+            }
+            for (int i = 0; i < columns; ++i) {
+                const long long done = pixelsDone.fetch_add(b.height(), std::memory_order_relaxed) + b.height();
+                progress.report(from + (to - from) * static_cast<double>(done) / pixelCount);
+            }
+            if (columns < group) {
                 aborted.store(true, std::memory_order_relaxed);
                 return;
             }
-            for (int y = b.top; y < b.bottom; ++y) {
-                for (int k = 0; k < side; ++k)
-                    rows[static_cast<size_t>(k)] = copy->pixelPtr(x - radius, y - radius + k);
-                const T* own = rows[static_cast<size_t>(radius)] + static_cast<std::ptrdiff_t>(radius) * cps;
-                if (alphaIndex >= 0 && own[alphaIndex] == T(0))
-                    continue;
-                T* out = image.pixelPtr(x, y);
-                for (int c = 0; c < channels; ++c) {
-                    if (c == alphaIndex)
-                        continue;
-                    double sum = 0.0;
-                    const double* w = weights.data();
-                    for (int k = 0; k < side; ++k) {
-                        const T* s = rows[static_cast<size_t>(k)] + c;
-                        for (int l = 0; l < side; ++l)
-                            sum += *w++ * static_cast<double>(s[l * cps]);
-                    }
-                    out[c] = storeSum<T>(sum);
-                }
-            }
-            const long long done = pixelsDone.fetch_add(b.height(), std::memory_order_relaxed) + b.height();
-            progress.report(from + (to - from) * static_cast<double>(done) / pixelCount);
         }
     });
     return aborted.load() ? kResultAborted : kResultDone;

@@ -576,16 +576,21 @@ template <class T, int N>
 __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destination,
                                                                const std::vector<RibbonSection<T>>& ribbon,
                                                                double edgeWidth);
+// Quad k (vertices k − 1 and k) alone, as segmentQuadsRowBlocksAvx2 draws it:
+template <class T, int N>
+__attribute__((target("avx2"))) void ribbonQuadRowBlocksAvx2(Image<T>& destination,
+                                                             const std::vector<RibbonSection<T>>& ribbon,
+                                                             std::size_t k, double edgeWidth);
 // Wrapped, a quad's four lines in the lanes:
 template <class T, int N, bool wrap>
 __attribute__((target("avx2"))) void segmentQuadsRowsAvx2(Image<T>& destination,
                                                           const std::vector<RibbonSection<T>>& ribbon,
                                                           double edgeWidth, const Rect& tile);
-// On an 8-bit RGBA layer with alpha at index alphaAt (0 or 3), without wrapping, listed a chunk
-// of quads at a time:
-template <int alphaAt>
-__attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<uchar>& destination,
-                                                            const std::vector<RibbonSection<uchar>>& ribbon,
+// On an 8-bit or 16-bit RGBA layer with alpha at index alphaAt (0 or 3), without wrapping, listed a
+// chunk of quads at a time:
+template <class T, int alphaAt>
+__attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<T>& destination,
+                                                            const std::vector<RibbonSection<T>>& ribbon,
                                                             double edgeWidth);
 
 } // namespace detail

@@ -1,6 +1,6 @@
-// The segment quads of 8-bit RGBA layers drawn four pixels a step whichever rows they lie in: the
-// queued walk, and the listed walk that gathers a chunk of quads' pixels first (on the wider
-// extension's registers where the processor has them).
+// The segment quads of 8-bit and 16-bit RGBA layers drawn four pixels a step whichever rows they lie
+// in: the queued walk (8 bits), and the listed walk that gathers a chunk of quads' pixels first (on
+// the wider extension's registers where the processor has them).
 #include "renderkit/raster/PatternRasterizer.h"
 #include "image/simd/CpuLevel.h"
 #include "renderkit/raster/PatternRasterizerPrivate.h"
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -57,6 +58,76 @@ __attribute__((target("avx2"), always_inline)) inline __m128i overRgbAlpha8x4(co
     out = _mm_blendv_epi8(out, _mm_set1_epi32(static_cast<std::int32_t>(o.opaque)),
                           _mm_cmpgt_epi32(a, _mm_set1_epi32(254)));
     return _mm_blendv_epi8(out, bottom, _mm_cmplt_epi32(a, _mm_set1_epi32(1)));
+}
+
+// "Over" of a 16-bit colour with alpha onto a four-sample pixel: its colour samples in the
+// layer's order (0 at the alpha's place) and its alpha.
+struct RgbAlphaOver16 {
+    double top[4];
+    double alpha;
+    std::int32_t solidAlpha;
+};
+
+inline RgbAlphaOver16 rgbAlphaOver16(const Pixel<ushort>& colour, const PixelFormat& f) {
+    constexpr double full = SampleTraits<ushort>::full;
+    const SectionPaint<ushort> paint(colour, f);
+    RgbAlphaOver16 o{};
+    for (int i = 0; i < 4; ++i)
+        o.top[i] = double(paint.top[i]);
+    o.alpha = paint.alpha;
+    o.solidAlpha = static_cast<std::int32_t>(std::clamp(paint.alpha * 1.0 + 0.5, 0.0, full));
+    return o;
+}
+
+// The sample c of four pixels (four 16-bit samples each, pixels 0 … 3 in the lanes) as doubles,
+// from the samples arranged channel by channel: channels 0 and 1 in low, 2 and 3 in high.
+template <int c>
+__attribute__((target("avx2"), always_inline)) inline __m256d channelOf(__m128i low, __m128i high) {
+    const __m128i words = c < 2 ? low : high;
+    return _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(c % 2 == 0 ? words : _mm_srli_si128(words, 8)));
+}
+
+// floor(n / d) of integers n < 2^35 and 1 ≤ d < 2^16 held in doubles, from one reciprocal r of d: the
+// product lies within 2^-35 of the quotient, whose fraction, when not 0, is at least 1/d, so the
+// floor of the product is the quotient or, for a whole quotient, one below it.
+__attribute__((target("avx2"), always_inline)) inline __m256d quotientOf(__m256d n, __m256d d, __m256d r) {
+    const __m256d q = _mm256_floor_pd(_mm256_mul_pd(n, r));
+    const __m256d up = _mm256_add_pd(q, _mm256_set1_pd(1.0));
+    return _mm256_blendv_pd(q, up, _mm256_cmp_pd(_mm256_mul_pd(up, d), n, _CMP_LE_OQ));
+}
+
+// overWithAlpha on four 16-bit pixels at once (pixels 0 and 1 in p01, 2 and 3 in p23), with
+// alphas 0 … 32768: the same integers, worked exactly in doubles. An alpha of 0 keeps the pixel.
+template <int ai>
+__attribute__((target("avx2"), always_inline)) inline void overRgbAlpha16x4(const RgbAlphaOver16& o, __m128i a,
+                                                                            __m128i& p01, __m128i& p23) {
+    constexpr double full = SampleTraits<ushort>::full;
+    // Channel by channel: samples 0 and 1 of the four pixels, then 2 and 3.
+    const __m128i even = _mm_unpacklo_epi16(p01, p23), odd = _mm_unpackhi_epi16(p01, p23);
+    const __m128i low = _mm_unpacklo_epi16(even, odd), high = _mm_unpackhi_epi16(even, odd);
+    __m256d s[4] = {channelOf<0>(low, high), channelOf<1>(low, high), channelOf<2>(low, high),
+                    channelOf<3>(low, high)};
+    const __m256d alphas = _mm256_cvtepi32_pd(a);
+    // keep = bottom alpha · (full − a) / full, truncated: the product is exact, the scaling too.
+    const __m256d keep = _mm256_floor_pd(_mm256_mul_pd(
+        _mm256_mul_pd(s[ai], _mm256_sub_pd(_mm256_set1_pd(full), alphas)), _mm256_set1_pd(1.0 / full)));
+    const __m256d outAlpha = _mm256_add_pd(alphas, keep);
+    const __m256d reciprocal = _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_max_pd(outAlpha, _mm256_set1_pd(1.0)));
+    const __m256d kept = _mm256_cmp_pd(alphas, _mm256_setzero_pd(), _CMP_LE_OQ);
+    for (int c = 0; c < 4; ++c) {
+        if (c == ai)
+            continue;
+        const __m256d sum =
+            _mm256_add_pd(_mm256_mul_pd(s[c], keep), _mm256_mul_pd(_mm256_set1_pd(o.top[c]), alphas));
+        s[c] = _mm256_blendv_pd(quotientOf(sum, outAlpha, reciprocal), s[c], kept);
+    }
+    s[ai] = _mm256_blendv_pd(outAlpha, s[ai], kept);
+    // Every result is a whole number within 0 … 65535: back to words, then pixel by pixel.
+    const __m128i words01 = _mm_packus_epi32(_mm256_cvttpd_epi32(s[0]), _mm256_cvttpd_epi32(s[1]));
+    const __m128i words23 = _mm_packus_epi32(_mm256_cvttpd_epi32(s[2]), _mm256_cvttpd_epi32(s[3]));
+    const __m128i mixed = _mm_unpacklo_epi16(words01, words23), rest = _mm_unpackhi_epi16(words01, words23);
+    p01 = _mm_unpacklo_epi16(mixed, rest);
+    p23 = _mm_unpackhi_epi16(mixed, rest);
 }
 
 // The tests, coverage and "over" of a quad's pixels four at a time, each lane in its own row: a
@@ -284,12 +355,12 @@ __attribute__((target("avx2"))) void segmentQuadsQueuedAvx2(Image<uchar>& destin
 }
 
 // A quad of a listed chunk: its lines (near rung, far rung, left rail, right rail) and its colour.
-struct ListedQuad {
+template <class Over> struct ListedQuad {
     alignas(32) double ox[4];
     alignas(32) double oy[4];
     alignas(32) double dx[4];
     alignas(32) double dy[4];
-    RgbAlphaOver8 over;
+    Over over;
 };
 
 // The pixels of a ribbon's quads gathered first and drawn after, a chunk of quads at a time: the
@@ -297,9 +368,10 @@ struct ListedQuad {
 // walks the list four pixels a step without a branch that depends on the runs. Each quad's pixels
 // begin at a multiple of four, so every step is of one quad. The pixels are those of the queued
 // walk, drawn in the same order of quads.
-template <int alphaAt> class ListedQuads {
+template <class T, int alphaAt> class ListedQuads {
 public:
-    using T = uchar;
+    using Over = std::conditional_t<sizeof(T) == 1, RgbAlphaOver8, RgbAlphaOver16>;
+    using Quad = ListedQuad<Over>;
     static constexpr int kQuads = 64;
     static constexpr int kEntries = 4096;
     // A row's run is written eight pixels at a time, past its end.
@@ -332,12 +404,15 @@ public:
                                                             double spare, const Pixel<T>& colour) {
         if (m_quads == kQuads)
             drawAll();
-        ListedQuad& q = m_list[m_quads];
+        Quad& q = m_list[m_quads];
         _mm256_store_pd(q.ox, v.ox);
         _mm256_store_pd(q.oy, v.oy);
         _mm256_store_pd(q.dx, v.dx);
         _mm256_store_pd(q.dy, v.dy);
-        q.over = rgbAlphaOver8(colour, m_format);
+        if constexpr (sizeof(T) == 1)
+            q.over = rgbAlphaOver8(colour, m_format);
+        else
+            q.over = rgbAlphaOver16(colour, m_format);
         const QuadLanes lines = lanesOf(v);
         const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
         const __m256d spares = _mm256_set1_pd(spare);
@@ -407,7 +482,7 @@ public:
             fetch(4 * i);
         for (int i = 0; i < steps; ++i) {
             fetch(std::min(4 * (i + kFetchAhead), m_entries - 1));
-            const ListedQuad& q = m_list[m_stepQuad[i]];
+            const Quad& q = m_list[m_stepQuad[i]];
             const __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(m_pixels + 4 * i));
             draw(q, _mm_and_si128(e, low16), _mm_srli_epi32(e, 16), _mm_madd_epi16(e, toOffset));
         }
@@ -448,7 +523,7 @@ private:
 
     // Pixels (x[i], y[i]) of q, from the clip's corner, at byte offsets offset[i] from it. A lane
     // that fails the tests writes its pixel back as it was.
-    __attribute__((target("avx2"), always_inline)) void draw(const ListedQuad& q, __m128i xi, __m128i yi,
+    __attribute__((target("avx2"), always_inline)) void draw(const Quad& q, __m128i xi, __m128i yi,
                                                              __m128i offsets) {
         constexpr double full = SampleTraits<T>::full;
         const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), _mm256_set1_pd(double(m_clip.left)));
@@ -465,18 +540,40 @@ private:
             _mm256_cvttpd_epi32(_mm256_and_pd(value, insideQuad(sNear, sFar, sLeft, sRight)));
         alignas(16) std::int32_t offset[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(offset), offsets);
+        if constexpr (sizeof(T) == 1)
+            over8(q.over, alphas, offset);
+        else
+            over16(q.over, alphas, offset);
+    }
+
+    // The four pixels at the offsets, one 32-bit word each.
+    __attribute__((target("avx2"), always_inline)) void over8(const RgbAlphaOver8& o, __m128i alphas,
+                                                              const std::int32_t* offset) {
         std::uint32_t w[4];
         for (int lane = 0; lane < 4; ++lane)
             std::memcpy(&w[lane], m_origin + offset[lane], 4);
-        const __m128i out = overRgbAlpha8x4<alphaAt>(q.over, alphas, _mm_setr_epi32(w[0], w[1], w[2], w[3]));
+        const __m128i out = overRgbAlpha8x4<alphaAt>(o, alphas, _mm_setr_epi32(w[0], w[1], w[2], w[3]));
         const std::int32_t words[4] = {_mm_cvtsi128_si32(out), _mm_extract_epi32(out, 1),
                                        _mm_extract_epi32(out, 2), _mm_extract_epi32(out, 3)};
         for (int lane = 0; lane < 4; ++lane)
             std::memcpy(m_origin + offset[lane], &words[lane], 4);
     }
+    // The four pixels at the offsets, one 64-bit word each.
+    __attribute__((target("avx2"), always_inline)) void over16(const RgbAlphaOver16& o, __m128i alphas,
+                                                               const std::int32_t* offset) {
+        std::int64_t w[4];
+        for (int lane = 0; lane < 4; ++lane)
+            std::memcpy(&w[lane], m_origin + offset[lane], 8);
+        __m128i p01 = _mm_set_epi64x(w[1], w[0]), p23 = _mm_set_epi64x(w[3], w[2]);
+        overRgbAlpha16x4<alphaAt>(o, alphas, p01, p23);
+        const std::int64_t words[4] = {_mm_cvtsi128_si64(p01), _mm_extract_epi64(p01, 1),
+                                       _mm_cvtsi128_si64(p23), _mm_extract_epi64(p23, 1)};
+        for (int lane = 0; lane < 4; ++lane)
+            std::memcpy(m_origin + offset[lane], &words[lane], 8);
+    }
 
     // The signed distance of line i of q at the pixels, as QuadPixelSteps gives it.
-    __attribute__((target("avx2"), always_inline)) static __m256d lineAt(const ListedQuad& q, int i,
+    __attribute__((target("avx2"), always_inline)) static __m256d lineAt(const Quad& q, int i,
                                                                          __m256d px, __m256d py) {
         const __m256d rowTerms =
             _mm256_mul_pd(_mm256_sub_pd(py, _mm256_broadcast_sd(&q.oy[i])), _mm256_broadcast_sd(&q.dx[i]));
@@ -493,24 +590,50 @@ private:
     const std::ptrdiff_t m_rowStep, m_pixelStep;
     int m_quads = 0;   // quads listed
     int m_entries = 0; // entries of the quads listed, a multiple of four
-    ListedQuad m_list[kQuads];
+    Quad m_list[kQuads];
     alignas(32) std::uint32_t m_pixels[kEntries + kSlack];
     std::uint8_t m_stepQuad[kEntries / 4 + 16];
 };
 
+// A layer too large for the list's entries, or a quad too wide for them, takes the queued walk at
+// 8 bits and the row blocks at 16.
+template <class T, int alphaAt>
+__attribute__((target("avx2"))) void unlistedQuads(Image<T>& destination,
+                                                   const std::vector<RibbonSection<T>>& ribbon, double edgeWidth) {
+    if constexpr (sizeof(T) == 1)
+        segmentQuadsQueuedAvx2<alphaAt>(destination, ribbon, edgeWidth);
+    else
+        segmentQuadsRowBlocksAvx2<T, 3>(destination, ribbon, edgeWidth);
+}
+
+template <class T, int alphaAt>
+__attribute__((target("avx2"))) void unlistedQuad(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon,
+                                                  std::size_t k, const QuadVectors& v, const Rect& box,
+                                                  double spare, double edgeWidth) {
+    if constexpr (sizeof(T) == 1) {
+        // The steps keep a pointer to the lines.
+        const QuadLanes lines = lanesOf(v);
+        QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
+        steps.setQuad(lines, ribbon[k - 1].colour);
+        drawQueuedQuad(steps, lines, box, spare);
+    } else {
+        ribbonQuadRowBlocksAvx2<T, 3>(destination, ribbon, k, edgeWidth);
+    }
+}
+
 } // namespace
 
-// The quads without wrapping on an 8-bit RGBA layer, listed a chunk at a time.
-template <int alphaAt>
-__attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<uchar>& destination,
-                                                            const std::vector<RibbonSection<uchar>>& ribbon,
+// The quads without wrapping on an 8-bit or 16-bit RGBA layer, listed a chunk at a time.
+template <class T, int alphaAt>
+__attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<T>& destination,
+                                                            const std::vector<RibbonSection<T>>& ribbon,
                                                             double edgeWidth) {
     const Rect clip = destination.bounds();
-    if (!ListedQuads<alphaAt>::fits(destination)) {
-        segmentQuadsQueuedAvx2<alphaAt>(destination, ribbon, edgeWidth);
+    if (!ListedQuads<T, alphaAt>::fits(destination)) {
+        unlistedQuads<T, alphaAt>(destination, ribbon, edgeWidth);
         return;
     }
-    ListedQuads<alphaAt> list(destination, edgeWidth);
+    ListedQuads<T, alphaAt> list(destination, edgeWidth);
     // The quads' boxes and lines a batch at a time first: no quad's square root and divisions wait
     // for the quad before to be listed.
     constexpr std::size_t kBatch = 16;
@@ -531,26 +654,26 @@ __attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<uchar>& destin
             const Staged& q = staged[k - first];
             if (!q.drawn)
                 continue;
-            if (ListedQuads<alphaAt>::listable(q.box)) {
+            if (ListedQuads<T, alphaAt>::listable(q.box)) {
                 list.add(q.lines, q.box, q.spare, ribbon[k - 1].colour);
                 continue;
             }
             // A wide quad alone, after the quads before it.
             list.drawAll();
-            // The steps keep a pointer to the lines.
-            const QuadLanes lines = lanesOf(q.lines);
-            QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
-            steps.setQuad(lines, ribbon[k - 1].colour);
-            drawQueuedQuad(steps, lines, q.box, q.spare);
+            unlistedQuad<T, alphaAt>(destination, ribbon, k, q.lines, q.box, q.spare, edgeWidth);
         }
     }
     list.drawAll();
 }
 
-template void segmentQuadsListedAvx2<0>(Image<uchar>& destination,
-                                        const std::vector<RibbonSection<uchar>>& ribbon, double edgeWidth);
-template void segmentQuadsListedAvx2<3>(Image<uchar>& destination,
-                                        const std::vector<RibbonSection<uchar>>& ribbon, double edgeWidth);
+template void segmentQuadsListedAvx2<uchar, 0>(Image<uchar>& destination,
+                                               const std::vector<RibbonSection<uchar>>& ribbon, double edgeWidth);
+template void segmentQuadsListedAvx2<uchar, 3>(Image<uchar>& destination,
+                                               const std::vector<RibbonSection<uchar>>& ribbon, double edgeWidth);
+template void segmentQuadsListedAvx2<ushort, 0>(Image<ushort>& destination,
+                                                const std::vector<RibbonSection<ushort>>& ribbon, double edgeWidth);
+template void segmentQuadsListedAvx2<ushort, 3>(Image<ushort>& destination,
+                                                const std::vector<RibbonSection<ushort>>& ribbon, double edgeWidth);
 
 } // namespace detail
 

@@ -104,12 +104,12 @@ void segmentQuadsRowsOf(Image<T>& destination, const std::vector<RibbonSection<T
         if (avx2) {
             if (wrap) {
                 segmentQuadsRowsAvx2<T, N, true>(destination, ribbon, edgeWidth, tile);
-            } else if constexpr (sizeof(T) == 1 && N == 3) {
+            } else if constexpr (N == 3) {
                 // The alpha sample first or after the three colours.
                 if (destination.format.alphaIndex() == 0)
-                    segmentQuadsListedAvx2<0>(destination, ribbon, edgeWidth);
+                    segmentQuadsListedAvx2<T, 0>(destination, ribbon, edgeWidth);
                 else
-                    segmentQuadsListedAvx2<3>(destination, ribbon, edgeWidth);
+                    segmentQuadsListedAvx2<T, 3>(destination, ribbon, edgeWidth);
             } else {
                 segmentQuadsRowBlocksAvx2<T, N>(destination, ribbon, edgeWidth);
             }

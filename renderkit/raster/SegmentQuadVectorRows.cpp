@@ -164,14 +164,15 @@ __attribute__((target("avx2"))) void segmentQuadsRowsAvx2(Image<T>& destination,
     }
 }
 
-// The quads without wrapping, four rows of a quad's box in the four lanes (the layers
-// other than 8-bit RGBA): each lane walks its own
-// row's narrowed run, so the narrowing, the four exact tests and the coverage of four pixels take
-// one vector step. Lane by lane the arithmetic is the scalar one.
+// One quad without wrapping, four rows of its box in the four lanes: each lane walks its own row's
+// narrowed run, so the narrowing, the four exact tests and the coverage of four pixels take one
+// vector step. Lane by lane the arithmetic is the scalar one.
+namespace {
+
 template <class T, int N>
-__attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destination,
-                                                               const std::vector<RibbonSection<T>>& ribbon,
-                                                               double edgeWidth) {
+__attribute__((target("avx2"), always_inline)) inline void
+quadRowBlocksAvx2(Image<T>& destination, const QuadLanes& lines, const Rect& box, double spare,
+                  const Pixel<T>& colour, double edgeWidth) {
     constexpr double full = SampleTraits<T>::full;
     const PixelFormat& f = destination.format;
     const Rect clip = destination.bounds();
@@ -189,6 +190,82 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
     const __m256i pixelStep = _mm256_set1_epi64x(pixelBytes);
     const std::intptr_t origin =
         reinterpret_cast<std::intptr_t>(destination.rowPtr(clip.top)) - std::intptr_t(clip.left) * pixelBytes;
+    const LineLanes& nearLanes = lines.nearRung;
+    const LineLanes& farLanes = lines.farRung;
+    const LineLanes& leftLanes = lines.leftRail;
+    const LineLanes& rightLanes = lines.rightRail;
+    const SectionPaint<T> paint(colour, f);
+    const double alpha = paint.alpha;
+    const std::int32_t solidAlpha = paint.solidAlpha;
+    const __m256d alphaLanes = _mm256_set1_pd(alpha);
+    const __m256d spares = _mm256_set1_pd(spare);
+    const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
+
+    for (int y0 = box.top; y0 < box.bottom; y0 += 4) {
+        const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), rowSteps);
+        __m256d lo = boxLow, hi = boxHigh;
+        const __m256d nearRows = narrowRows(nearLanes, rows, spares, lo, hi);
+        const __m256d farRows = narrowRows(farLanes, rows, spares, lo, hi);
+        const __m256d leftRows = narrowRows(leftLanes, rows, spares, lo, hi);
+        const __m256d rightRows = narrowRows(rightLanes, rows, spares, lo, hi);
+        // lo and hi lie within the box; the run of a lane is [ceil lo, floor hi].
+        const __m128i first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
+        const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
+        __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
+        // Rows past the box's bottom have no run.
+        counts = _mm_and_si128(counts, _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
+        counts = _mm_max_epi32(counts, _mm_setzero_si128());
+        __m128i most = _mm_max_epi32(counts, _mm_shuffle_epi32(counts, 0x4e));
+        most = _mm_max_epi32(most, _mm_shuffle_epi32(most, 0xb1));
+        const int steps = _mm_cvtsi128_si32(most);
+        if (steps == 0)
+            continue;
+        __m256i at = _mm256_add_epi64(
+            _mm256_add_epi64(_mm256_set1_epi64x(origin + std::int64_t(y0 - clip.top) * rowBytes), laneRows),
+            _mm256_mul_epi32(_mm256_cvtepi32_epi64(first), pixelStep));
+        __m256d px = _mm256_cvtepi32_pd(first);
+        // Active lanes: i < count, as doubles' sign masks.
+        const __m256d countLanes = _mm256_cvtepi32_pd(counts);
+        __m256d step = zero;
+        for (int i = 0; i < steps; ++i, px = _mm256_add_pd(px, one), step = _mm256_add_pd(step, one),
+                 at = _mm256_add_epi64(at, pixelStep)) {
+            const __m256d sNear = lineAt(nearLanes, px, nearRows);
+            const __m256d sFar = lineAt(farLanes, px, farRows);
+            const __m256d sLeft = lineAt(leftLanes, px, leftRows);
+            const __m256d sRight = lineAt(rightLanes, px, rightRows);
+            const __m256d pass = _mm256_and_pd(insideQuad(sNear, sFar, sLeft, sRight),
+                                               _mm256_cmp_pd(step, countLanes, _CMP_LT_OQ));
+            int drawn = _mm256_movemask_pd(pass);
+            if (drawn == 0)
+                continue;
+            __m128i alphas;
+            if (edge.hardEdge) {
+                alphas = _mm_set1_epi32(solidAlpha);
+            } else {
+                alphas = _mm256_cvttpd_epi32(softEdgeAlphas(sLeft, sRight, alphaLanes, edgeLanes, full));
+            }
+            alignas(32) std::uintptr_t pixels[4];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), at);
+            alignas(16) std::int32_t alphaOf[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(alphaOf), alphas);
+            do {
+                const int lane = __builtin_ctz(unsigned(drawn));
+                drawn &= drawn - 1;
+                compositeOne<T, N>(paint, alphaOf[lane], reinterpret_cast<T*>(pixels[lane]), f, c0, ai);
+            } while (drawn != 0);
+        }
+    }
+}
+
+} // namespace
+
+// The quads without wrapping, one after the other in quadRowBlocksAvx2 (the layers other than
+// 8-bit and 16-bit RGBA, and those too large for the listed walk).
+template <class T, int N>
+__attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destination,
+                                                               const std::vector<RibbonSection<T>>& ribbon,
+                                                               double edgeWidth) {
+    const Rect clip = destination.bounds();
     QuadPrefetch<T> prefetch(destination, ribbon);
     prefetch.start();
     for (std::size_t k = 1; k < ribbon.size(); ++k) {
@@ -198,73 +275,20 @@ __attribute__((target("avx2"))) void segmentQuadsRowBlocksAvx2(Image<T>& destina
         QuadLanes lines;
         if (!sectionPaints(ribbon[k - 1]) || !clippedQuad(ribbon, k, clip, box, spare, lines))
             continue;
-        const LineLanes& nearLanes = lines.nearRung;
-        const LineLanes& farLanes = lines.farRung;
-        const LineLanes& leftLanes = lines.leftRail;
-        const LineLanes& rightLanes = lines.rightRail;
-        const SectionPaint<T> paint(ribbon[k - 1].colour, f);
-        const double alpha = paint.alpha;
-        const std::int32_t solidAlpha = paint.solidAlpha;
-        const __m256d alphaLanes = _mm256_set1_pd(alpha);
-        const __m256d spares = _mm256_set1_pd(spare);
-        const __m256d boxLow = _mm256_set1_pd(box.left), boxHigh = _mm256_set1_pd(box.right - 1);
-
-        for (int y0 = box.top; y0 < box.bottom; y0 += 4) {
-            const __m256d rows = _mm256_add_pd(_mm256_set1_pd(double(y0)), rowSteps);
-            __m256d lo = boxLow, hi = boxHigh;
-            const __m256d nearRows = narrowRows(nearLanes, rows, spares, lo, hi);
-            const __m256d farRows = narrowRows(farLanes, rows, spares, lo, hi);
-            const __m256d leftRows = narrowRows(leftLanes, rows, spares, lo, hi);
-            const __m256d rightRows = narrowRows(rightLanes, rows, spares, lo, hi);
-            // lo and hi lie within the box; the run of a lane is [ceil lo, floor hi].
-            const __m128i first = _mm256_cvtpd_epi32(_mm256_ceil_pd(lo));
-            const __m128i last = _mm256_cvtpd_epi32(_mm256_floor_pd(hi));
-            __m128i counts = _mm_add_epi32(_mm_sub_epi32(last, first), _mm_set1_epi32(1));
-            // Rows past the box's bottom have no run.
-            counts = _mm_and_si128(counts, _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(box.bottom - y0)));
-            counts = _mm_max_epi32(counts, _mm_setzero_si128());
-            __m128i most = _mm_max_epi32(counts, _mm_shuffle_epi32(counts, 0x4e));
-            most = _mm_max_epi32(most, _mm_shuffle_epi32(most, 0xb1));
-            const int steps = _mm_cvtsi128_si32(most);
-            if (steps == 0)
-                continue;
-            __m256i at = _mm256_add_epi64(
-                _mm256_add_epi64(_mm256_set1_epi64x(origin + std::int64_t(y0 - clip.top) * rowBytes),
-                                 laneRows),
-                _mm256_mul_epi32(_mm256_cvtepi32_epi64(first), pixelStep));
-            __m256d px = _mm256_cvtepi32_pd(first);
-            // Active lanes: i < count, as doubles' sign masks.
-            const __m256d countLanes = _mm256_cvtepi32_pd(counts);
-            __m256d step = zero;
-            for (int i = 0; i < steps; ++i, px = _mm256_add_pd(px, one), step = _mm256_add_pd(step, one),
-                     at = _mm256_add_epi64(at, pixelStep)) {
-                const __m256d sNear = lineAt(nearLanes, px, nearRows);
-                const __m256d sFar = lineAt(farLanes, px, farRows);
-                const __m256d sLeft = lineAt(leftLanes, px, leftRows);
-                const __m256d sRight = lineAt(rightLanes, px, rightRows);
-                const __m256d pass = _mm256_and_pd(insideQuad(sNear, sFar, sLeft, sRight),
-                                                   _mm256_cmp_pd(step, countLanes, _CMP_LT_OQ));
-                int drawn = _mm256_movemask_pd(pass);
-                if (drawn == 0)
-                    continue;
-                __m128i alphas;
-                if (edge.hardEdge) {
-                    alphas = _mm_set1_epi32(solidAlpha);
-                } else {
-                    alphas = _mm256_cvttpd_epi32(softEdgeAlphas(sLeft, sRight, alphaLanes, edgeLanes, full));
-                }
-                alignas(32) std::uintptr_t pixels[4];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), at);
-                alignas(16) std::int32_t alphaOf[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(alphaOf), alphas);
-                do {
-                    const int lane = __builtin_ctz(unsigned(drawn));
-                    drawn &= drawn - 1;
-                    compositeOne<T, N>(paint, alphaOf[lane], reinterpret_cast<T*>(pixels[lane]), f, c0, ai);
-                } while (drawn != 0);
-            }
-        }
+        quadRowBlocksAvx2<T, N>(destination, lines, box, spare, ribbon[k - 1].colour, edgeWidth);
     }
+}
+
+template <class T, int N>
+__attribute__((target("avx2"))) void ribbonQuadRowBlocksAvx2(Image<T>& destination,
+                                                             const std::vector<RibbonSection<T>>& ribbon,
+                                                             std::size_t k, double edgeWidth) {
+    Rect box;
+    double spare;
+    QuadLanes lines;
+    if (!sectionPaints(ribbon[k - 1]) || !clippedQuad(ribbon, k, destination.bounds(), box, spare, lines))
+        return;
+    quadRowBlocksAvx2<T, N>(destination, lines, box, spare, ribbon[k - 1].colour, edgeWidth);
 }
 
 template void segmentQuadsRowsAvx2<uchar, 1, true>(Image<uchar>& destination,
@@ -301,6 +325,9 @@ template void segmentQuadsRowBlocksAvx2<ushort, 3>(Image<ushort>& destination,
 template void segmentQuadsRowBlocksAvx2<ushort, 4>(Image<ushort>& destination,
                                                    const std::vector<RibbonSection<ushort>>& ribbon,
                                                    double edgeWidth);
+template void ribbonQuadRowBlocksAvx2<ushort, 3>(Image<ushort>& destination,
+                                                 const std::vector<RibbonSection<ushort>>& ribbon, std::size_t k,
+                                                 double edgeWidth);
 
 } // namespace detail
 } // namespace LustraneRasterize

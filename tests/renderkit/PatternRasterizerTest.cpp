@@ -590,96 +590,129 @@ TEST(PatternRasterizer, SegmentQuadsOfTransparentSectionsPaintNothing) {
     }
 }
 
+namespace {
+
 // Hairpins whose way back runs over the way out, some quads later or hundreds later, with now and
 // then a section so wide that its quads' boxes are hundreds of pixels across: a strand's quads are
 // drawn in several batches, and wherever two of them share a pixel the later must come out on top.
-TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnHairpins) {
-    for (const LaneMode& mode : kLaneModes) {
-        SCOPED_TRACE(mode.name);
-        const VectorLanes lanes(mode);
-        std::mt19937 random(23);
-        std::uniform_real_distribution<double> unit(0.0, 1.0);
-        for (const PixelFormat& format : {PixelFormat::rgb(true), alphaFirst(PixelFormat::rgb(true))}) {
-            const Rect bounds(-40, 10, 380, 330);
-            Image<uchar> fast(format, bounds), oracle(format, bounds);
-            fast.fillRect(uchar(0), bounds);
-            oracle.copyOverlapFrom(fast);
-            int ribbonCount = 0;
-            for (const int leg : {20, 45, 100, 170, 20, 45, 100, 170}) {
-                SCOPED_TRACE(testing::Message() << "leg " << leg);
-                // Every other hairpin runs up or down, so that its wide sections reach far across rows.
-                const bool steep = ribbonCount++ % 2 == 0;
-                const double angle = steep ? 1.45 + 0.2 * unit(random) : unit(random) * 6.2832;
-                // Some are fat enough that a batch fills up within a quad.
-                const double gap = unit(random) * 3.0;
-                const double width =
-                    ribbonCount % 3 == 0 ? 50.0 + unit(random) * 30.0 : 3.0 + unit(random) * 9.0;
-                // across is the normal of the way out, as a strand's sections take it.
-                const Point along(std::cos(angle), std::sin(angle)), across(along.y, -along.x);
-                const Point start(bounds.left + 60 + unit(random) * 300,
-                                  bounds.top + 60 + unit(random) * 200);
-                std::vector<RibbonSection<uchar>> ribbon;
-                Pixel<uchar> colour(format);
-                for (int k = 0; k <= 2 * leg; ++k) {
-                    const bool back = k > leg;
-                    const Point p =
-                        start + along * double(back ? 2 * leg - k : k) + across * (back ? gap : 0.0);
-                    const double w = back && (k - leg) % 15 == 7 ? 300.0 : width;
-                    for (int i = 0; i < 4; ++i)
-                        colour[i] = static_cast<uchar>(unit(random) * 255.99);
-                    const Point normal = back ? across * -1.0 : across;
-                    ribbon.push_back({p + normal * (0.5 * w), p - normal * (0.5 * w), colour});
-                }
-                const double softness = 0.5 + unit(random) * 4.0;
-                drawSegmentQuads8(fast, ribbon, softness, false, Rect());
-                segmentQuadsByBox(oracle, ribbon, softness, false, Rect());
-                ASSERT_TRUE(patternRasterizerSameSamples(fast, oracle));
+template <class T> void expectHairpinsMatchTheBoxWalk(const LaneMode& mode) {
+    const VectorLanes lanes(mode);
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (const PixelFormat& format : {PixelFormat::rgb(true), alphaFirst(PixelFormat::rgb(true))}) {
+        const Rect bounds(-40, 10, 380, 330);
+        Image<T> fast(format, bounds), oracle(format, bounds);
+        fast.fillRect(T(0), bounds);
+        oracle.copyOverlapFrom(fast);
+        int ribbonCount = 0;
+        for (const int leg : {20, 45, 100, 170, 20, 45, 100, 170}) {
+            SCOPED_TRACE(testing::Message() << "leg " << leg);
+            // Every other hairpin runs up or down, so that its wide sections reach far across rows.
+            const bool steep = ribbonCount++ % 2 == 0;
+            const double angle = steep ? 1.45 + 0.2 * unit(random) : unit(random) * 6.2832;
+            // Some are fat enough that a batch fills up within a quad.
+            const double gap = unit(random) * 3.0;
+            const double width = ribbonCount % 3 == 0 ? 50.0 + unit(random) * 30.0 : 3.0 + unit(random) * 9.0;
+            // across is the normal of the way out, as a strand's sections take it.
+            const Point along(std::cos(angle), std::sin(angle)), across(along.y, -along.x);
+            const Point start(bounds.left + 60 + unit(random) * 300, bounds.top + 60 + unit(random) * 200);
+            std::vector<RibbonSection<T>> ribbon;
+            Pixel<T> colour(format);
+            for (int k = 0; k <= 2 * leg; ++k) {
+                const bool back = k > leg;
+                const Point p = start + along * double(back ? 2 * leg - k : k) + across * (back ? gap : 0.0);
+                const double w = back && (k - leg) % 15 == 7 ? 300.0 : width;
+                for (int i = 0; i < 4; ++i)
+                    colour[i] = static_cast<T>(unit(random) * (SampleTraits<T>::full + 0.99));
+                const Point normal = back ? across * -1.0 : across;
+                ribbon.push_back({p + normal * (0.5 * w), p - normal * (0.5 * w), colour});
             }
+            const double softness = 0.5 + unit(random) * 4.0;
+            drawSegmentQuads(fast, ribbon, softness, false, Rect());
+            segmentQuadsByBox(oracle, ribbon, softness, false, Rect());
+            ASSERT_TRUE(patternRasterizerSameSamples(fast, oracle));
         }
     }
 }
 
-// Every layer alpha under every strand alpha, against the formula of "over" with straight alpha.
+// A layer whose row y holds layer alpha alphas[y]; the colour samples run through many values along
+// the row, up to the largest a sample can hold.
+template <class T> void fillAlphaRows(Image<T>& layer, const std::vector<int>& alphas) {
+    const int c0 = layer.format.colourStart(), ai = layer.format.alphaIndex();
+    constexpr int full = SampleTraits<T>::full;
+    for (int y = 0; y < int(alphas.size()); ++y)
+        for (int x = 0; x < 64; ++x) {
+            T* p = layer.pixelPtr(x, y);
+            for (int i = 0; i < 3; ++i)
+                p[c0 + i] = static_cast<T>((x * (6 * i + 5) * (full / 255 + 1) + y * i * 977) & (2 * full - 1));
+            p[ai] = static_cast<T>(alphas[std::size_t(y)]);
+        }
+}
+
+// A hard-edged square over such a layer in strand alpha a: every pixel must come out as the formula
+// of "over" with straight alpha gives it.
+template <class T> void expectSquareOverEveryRow(const Image<T>& layer, int a) {
+    const PixelFormat& format = layer.format;
+    const int c0 = format.colourStart(), ai = format.alphaIndex();
+    constexpr int full = SampleTraits<T>::full;
+    const Rect bounds = layer.bounds();
+    const int rows = bounds.height();
+    Image<T> drawn(format, bounds);
+    drawn.copyOverlapFrom(layer);
+    Pixel<T> colour(format);
+    for (int i = 0; i < 3; ++i)
+        colour.colorSamples()[i] = static_cast<T>((a * (37 + 64 * i) + 11) % (full + 1));
+    *colour.alphaSample() = static_cast<T>(a);
+    const std::vector<RibbonSection<T>> ribbon = {{{-1.0, -1.0}, {-1.0, 300.0}, colour},
+                                                  {{300.0, -1.0}, {300.0, 300.0}, colour}};
+    drawSegmentQuads(drawn, ribbon, -1.0, false, Rect());
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const T* before = layer.pixelPtr(x, y);
+            const T* after = drawn.pixelPtr(x, y);
+            const std::int64_t keep = std::int64_t(before[ai]) * (full - a) / full, out = a + keep;
+            ASSERT_EQ(after[ai], a == 0 ? before[ai] : out) << "alpha " << a << " over " << before[ai];
+            for (int i = 0; i < 3; ++i) {
+                const std::int64_t b = before[c0 + i], t = colour.colorSamples()[i];
+                const std::int64_t want = a == 0 || out == 0 ? b : (keep * b + a * t) / out;
+                ASSERT_EQ(after[c0 + i], want) << "alpha " << a << " over " << before[ai] << " at " << x;
+            }
+        }
+}
+
+} // namespace
+
+TEST(PatternRasterizer, SegmentQuadsMatchTheWholeBoxWalkOnHairpins) {
+    for (const LaneMode& mode : kLaneModes) {
+        SCOPED_TRACE(mode.name);
+        expectHairpinsMatchTheBoxWalk<uchar>(mode);
+        expectHairpinsMatchTheBoxWalk<ushort>(mode);
+    }
+}
+
+// Every layer alpha under every strand alpha at 8 bits, and at 16 bits the alphas around the ends,
+// the middle and the powers of two, and others spread between: against the formula of "over" with
+// straight alpha. The 16-bit samples reach beyond full scale, where the sums outgrow 32 bits.
 TEST(PatternRasterizer, SegmentQuadsCompositeEveryAlphaPairExactly) {
+    std::vector<int> every8(256), some16;
+    for (int a = 0; a < 256; ++a)
+        every8[std::size_t(a)] = a;
+    for (int a : {0, 1, 2, 3, 127, 128, 129, 255, 256, 4095, 4096, 16383, 16384, 16385, 32766, 32767, 32768})
+        some16.push_back(a);
+    for (int a = 5; a < 32768; a += 1237)
+        some16.push_back(a);
     for (const LaneMode& mode : kLaneModes) {
         SCOPED_TRACE(mode.name);
         const VectorLanes lanes(mode);
         for (const PixelFormat& format : {PixelFormat::rgb(true), alphaFirst(PixelFormat::rgb(true))}) {
-            const int c0 = format.colourStart(), ai = format.alphaIndex();
-            // Row y holds layer alpha y; the colour samples run through many values along the row.
-            const Rect bounds(0, 0, 64, 256);
-            Image<uchar> layer(format, bounds);
-            for (int y = 0; y < 256; ++y)
-                for (int x = 0; x < 64; ++x) {
-                    uchar* p = layer.pixelPtr(x, y);
-                    for (int i = 0; i < 3; ++i)
-                        p[c0 + i] = static_cast<uchar>((x * (6 * i + 5) + y * i) & 255);
-                    p[ai] = static_cast<uchar>(y);
-                }
-            for (int a = 0; a < 256; ++a) {
-                Image<uchar> drawn(format, bounds);
-                drawn.copyOverlapFrom(layer);
-                Pixel<uchar> colour(format);
-                for (int i = 0; i < 3; ++i)
-                    colour.colorSamples()[i] = static_cast<uchar>((a * (37 + 64 * i) + 11) & 255);
-                *colour.alphaSample() = static_cast<uchar>(a);
-                // A hard-edged square over the whole layer: every pixel takes alpha a.
-                const std::vector<RibbonSection<uchar>> ribbon = {{{-1.0, -1.0}, {-1.0, 300.0}, colour},
-                                                                  {{300.0, -1.0}, {300.0, 300.0}, colour}};
-                drawSegmentQuads8(drawn, ribbon, -1.0, false, Rect());
-                for (int y = 0; y < 256; ++y)
-                    for (int x = 0; x < 64; ++x) {
-                        const uchar* before = layer.pixelPtr(x, y);
-                        const uchar* after = drawn.pixelPtr(x, y);
-                        const int keep = before[ai] * (255 - a) / 255, out = a + keep;
-                        ASSERT_EQ(after[ai], a == 0 ? before[ai] : out) << "alpha " << a << " over " << y;
-                        for (int i = 0; i < 3; ++i) {
-                            const int b = before[c0 + i], t = colour.colorSamples()[i];
-                            const int want = a == 0 ? b : (keep * b + a * t) / out;
-                            ASSERT_EQ(after[c0 + i], want) << "alpha " << a << " over " << y << " at " << x;
-                        }
-                    }
-            }
+            Image<uchar> layer8(format, Rect(0, 0, 64, int(every8.size())));
+            fillAlphaRows(layer8, every8);
+            for (const int a : every8)
+                expectSquareOverEveryRow(layer8, a);
+            Image<ushort> layer16(format, Rect(0, 0, 64, int(some16.size())));
+            fillAlphaRows(layer16, some16);
+            for (const int a : some16)
+                expectSquareOverEveryRow(layer16, a);
         }
     }
 }
