@@ -312,7 +312,7 @@ template <class T> void BevelRenderStageTask<T>::run() {
     const BevelSettings& settings = renderSettings<BevelSettings>(cx);
     std::shared_ptr<const BevelShape<T>> own;
     const BevelRenderShape<T>* made = this->template findRenderSlot<BevelRenderShape<T>>();
-    if (!made || !made->shape || !made->shape->fits(cx, settings.measureLimit))
+    if (!made || !made->shape || !made->shape->fits(cx, settings))
         own = makeBevelShape(cx, settings, false);
     const BevelShape<T>& shape = own ? *own : *made->shape;
     const BevelGeometry geometry = bevelGeometry(settings, shape);

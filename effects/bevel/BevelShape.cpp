@@ -32,9 +32,11 @@ private:
 };
 } // namespace
 
-template <class T> bool BevelShape<T>::fits(const RenderContext<T>& context, float measureLimit) const {
+template <class T>
+bool BevelShape<T>::fits(const RenderContext<T>& context, const BevelSettings& settings) const {
     return mask && source == context.scaledMask && maskRect == context.scaledImageBounds &&
-           renderRect == context.scaledMaskRect && limit == measureLimit;
+           renderRect == context.scaledMaskRect && limit == settings.measureLimit &&
+           placement == settings.placement;
 }
 
 template <class T> BevelGeometry bevelGeometry(const BevelSettings& settings, const BevelShape<T>& shape) {
@@ -76,11 +78,16 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
     shape->maskRect = context.scaledImageBounds;
     shape->renderRect = context.scaledMaskRect;
     shape->limit = settings.measureLimit;
+    shape->placement = settings.placement;
     shape->mask = makeSelectionMask(context.scaledMask, shape->maskRect);
+    // The width reads one measure only: the other keeps its 1.
+    const bool inside = settings.placement == BevelFilter::kInside;
     auto measureShape = [&] {
+        using ResolutionIndependence::MeasuredSides;
         if (shape->limit > 0.0f)
             ResolutionIndependence::measureShape(*shape->mask, shape->renderRect, shape->limit, shape->inside,
-                                                 shape->outside, *context.abortTester);
+                                                 shape->outside, *context.abortTester,
+                                                 inside ? MeasuredSides::kInside : MeasuredSides::kOutside);
     };
     auto prepareFor = [&](const BevelGeometry& g) {
         BevelHeightMapSettings settings;
@@ -133,7 +140,7 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
     BevelShape<T> likeliest;
     std::shared_ptr<const SingleChannelImage<float>> guessed;
     auto measuredLikeliest = [&] {
-        return shape->inside == likeliest.inside && shape->outside == likeliest.outside;
+        return inside ? shape->inside == likeliest.inside : shape->outside == likeliest.outside;
     };
     if (prepareBeside) {
         const BevelGeometry unmeasured = bevelGeometry(settings, *shape);

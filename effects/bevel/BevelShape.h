@@ -28,8 +28,9 @@ template <class T> struct BevelShape {
     Rect maskRect;
     Rect renderRect;
     float limit = 0.0f;
+    std::int32_t placement = 0;
 
-    bool fits(const RenderContext<T>& context, float measureLimit) const;
+    bool fits(const RenderContext<T>& context, const BevelSettings& settings) const;
 };
 
 // Where the set-up stage leaves the shape made from the render's settings
