@@ -129,7 +129,11 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
             return std::shared_ptr<const SingleChannelImage<float>>(
                 measureUnblurredBevelDistances(settings, target));
         }
-        return std::shared_ptr<const SingleChannelImage<float>>(measureBevelDistances(settings));
+        // The top is blurred here once, not by every part over a margin as wide as its reach.
+        std::shared_ptr<SingleChannelImage<float>> blurred = measureBevelDistances(settings);
+        ResolutionIndependence::DummyProgressUpdateSink quiet;
+        smoothBevelTop(*blurred, g.width, g.topSmoothing, abortTester, &quiet, 0.0, 1.0);
+        return std::shared_ptr<const SingleChannelImage<float>>(std::move(blurred));
     };
     // Without rounded corners the width does not reach the prepared mask, so
     // it is made while the shape is measured. The measure of a shape that
@@ -183,7 +187,7 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
             guessed.reset(); // its image may serve again
             shape->distances = distancesFor(g, *context.abortTester);
         }
-        shape->unblurredDistances = shape->distances && unblurredTop(g);
+        shape->finalDistances = shape->distances != nullptr;
     }
     return shape;
 }
