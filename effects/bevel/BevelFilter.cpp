@@ -1,8 +1,8 @@
 #include "effects/bevel/BevelFilter.h"
 
-#include "filter/values/BevelCurve.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
+#include "filter/values/BevelCurve.h"
 #include "filter/values/ScaledValue.h"
 #include "filter/values/VTColorText.h"
 #include "render/ParameterScaleFactor.h"

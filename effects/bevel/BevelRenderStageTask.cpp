@@ -54,8 +54,8 @@ constexpr int kStripRows = 32;
 // The part's distances and heights. A surface roughens the heights of the
 // whole map; without one the heights are made strip by strip, one pixel
 // beyond each strip, as the shading goes, in a small map that stays in the
-// cache. Inside the render's final distances (no top blur) every step after
-// the distances is pixel by pixel: the part reads them in place, and its
+// cache. Inside the render's final distances every step after the distances
+// is pixel by pixel: the part reads them in place, and its
 // heights reach only one pixel beyond it, for the slopes.
 template <class T> class BevelPartHeights {
 public:
@@ -67,7 +67,7 @@ public:
         setBevelMask(m, shape.mask.get());
         m.preparedMask = shape.prepared.get();
         // Final shared distances are read in place below, never copied.
-        m.sharedDistances = shape.unblurredDistances ? nullptr : shape.distances.get();
+        m.sharedDistances = shape.finalDistances ? nullptr : shape.distances.get();
         m.placement = g.placement;
         m.bounds = part;
         m.cornerRadius = g.cornerRadius;
@@ -81,7 +81,7 @@ public:
 
         Rect mapBounds = bevelHeightMapBounds(m);
         const Rect slopeBounds = part.inflated(1);
-        m_distances = shape.unblurredDistances ? shape.distances.get() : nullptr;
+        m_distances = shape.finalDistances ? shape.distances.get() : nullptr;
         if (m_distances && Rect::intersected(m_distances->bounds(), slopeBounds) == slopeBounds)
             mapBounds = slopeBounds;
         else
@@ -312,7 +312,7 @@ template <class T> void BevelRenderStageTask<T>::run() {
     const BevelSettings& settings = renderSettings<BevelSettings>(cx);
     std::shared_ptr<const BevelShape<T>> own;
     const BevelRenderShape<T>* made = this->template findRenderSlot<BevelRenderShape<T>>();
-    if (!made || !made->shape || !made->shape->fits(cx, settings.measureLimit))
+    if (!made || !made->shape || !made->shape->fits(cx, settings))
         own = makeBevelShape(cx, settings, false);
     const BevelShape<T>& shape = own ? *own : *made->shape;
     const BevelGeometry geometry = bevelGeometry(settings, shape);

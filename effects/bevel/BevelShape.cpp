@@ -32,9 +32,11 @@ private:
 };
 } // namespace
 
-template <class T> bool BevelShape<T>::fits(const RenderContext<T>& context, float measureLimit) const {
+template <class T>
+bool BevelShape<T>::fits(const RenderContext<T>& context, const BevelSettings& settings) const {
     return mask && source == context.scaledMask && maskRect == context.scaledImageBounds &&
-           renderRect == context.scaledMaskRect && limit == measureLimit;
+           renderRect == context.scaledMaskRect && limit == settings.measureLimit &&
+           placement == settings.placement;
 }
 
 template <class T> BevelGeometry bevelGeometry(const BevelSettings& settings, const BevelShape<T>& shape) {
@@ -76,11 +78,16 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
     shape->maskRect = context.scaledImageBounds;
     shape->renderRect = context.scaledMaskRect;
     shape->limit = settings.measureLimit;
+    shape->placement = settings.placement;
     shape->mask = makeSelectionMask(context.scaledMask, shape->maskRect);
+    // The width reads one measure only: the other keeps its 1.
+    const bool inside = settings.placement == BevelFilter::kInside;
     auto measureShape = [&] {
+        using ResolutionIndependence::MeasuredSides;
         if (shape->limit > 0.0f)
             ResolutionIndependence::measureShape(*shape->mask, shape->renderRect, shape->limit, shape->inside,
-                                                 shape->outside, *context.abortTester);
+                                                 shape->outside, *context.abortTester,
+                                                 inside ? MeasuredSides::kInside : MeasuredSides::kOutside);
     };
     auto prepareFor = [&](const BevelGeometry& g) {
         BevelHeightMapSettings settings;
@@ -122,7 +129,11 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
             return std::shared_ptr<const SingleChannelImage<float>>(
                 measureUnblurredBevelDistances(settings, target));
         }
-        return std::shared_ptr<const SingleChannelImage<float>>(measureBevelDistances(settings));
+        // The top is blurred here once, not by every part over a margin as wide as its reach.
+        std::shared_ptr<SingleChannelImage<float>> blurred = measureBevelDistances(settings);
+        ResolutionIndependence::DummyProgressUpdateSink quiet;
+        smoothBevelTop(*blurred, g.width, g.topSmoothing, abortTester, &quiet, 0.0, 1.0);
+        return std::shared_ptr<const SingleChannelImage<float>>(std::move(blurred));
     };
     // Without rounded corners the width does not reach the prepared mask, so
     // it is made while the shape is measured. The measure of a shape that
@@ -133,7 +144,7 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
     BevelShape<T> likeliest;
     std::shared_ptr<const SingleChannelImage<float>> guessed;
     auto measuredLikeliest = [&] {
-        return shape->inside == likeliest.inside && shape->outside == likeliest.outside;
+        return inside ? shape->inside == likeliest.inside : shape->outside == likeliest.outside;
     };
     if (prepareBeside) {
         const BevelGeometry unmeasured = bevelGeometry(settings, *shape);
@@ -176,7 +187,7 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
             guessed.reset(); // its image may serve again
             shape->distances = distancesFor(g, *context.abortTester);
         }
-        shape->unblurredDistances = shape->distances && unblurredTop(g);
+        shape->finalDistances = shape->distances != nullptr;
     }
     return shape;
 }

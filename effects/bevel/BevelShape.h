@@ -18,18 +18,19 @@ template <class T> struct BevelShape {
     // and edge smoothing; null when each task makes its own.
     std::shared_ptr<const SingleChannelImage<ushort>> prepared;
     // The height maps' distances over every part's map of the render, measured
-    // once on all cores; null when each task measures its own. Without a top
-    // blur they are final (unblurredDistances): the parts read them in place.
+    // once on all cores with their top blended or blurred; null when each task
+    // measures its own. Final (finalDistances): the parts read them in place.
     std::shared_ptr<const SingleChannelImage<float>> distances;
-    bool unblurredDistances = false;
+    bool finalDistances = false;
 
     // What the shape was made from; a render with other inputs makes its own.
     const SingleChannelImage<T>* source = nullptr;
     Rect maskRect;
     Rect renderRect;
     float limit = 0.0f;
+    std::int32_t placement = 0;
 
-    bool fits(const RenderContext<T>& context, float measureLimit) const;
+    bool fits(const RenderContext<T>& context, const BevelSettings& settings) const;
 };
 
 // Where the set-up stage leaves the shape made from the render's settings

@@ -12,7 +12,7 @@ template <class T> void BevelShapeTask<T>::run() {
     // Later tiles of the render find the shape made for the same context.
     const BevelSettings& settings = renderSettings<BevelSettings>(cx);
     BevelRenderShape<T>& made = this->template renderSlot<BevelRenderShape<T>>();
-    if (made.shape && made.shape->fits(cx, settings.measureLimit))
+    if (made.shape && made.shape->fits(cx, settings))
         return;
     // The tiles cover what the filter draws into, as the render engine asks it.
     Rect area;

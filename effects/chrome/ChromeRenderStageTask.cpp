@@ -72,7 +72,7 @@ ChromeHeights<T> buildHeights(const RenderContext<T>& cx, const ChromeSettings<T
     ChromeHeights<T> h;
     Rect mapBounds = bevelHeightMapBounds(m);
     const Rect reach = part.inflated(ChromeSettings<T>::kHeightReach);
-    if (s.distances && s.unblurredDistances && Rect::intersected(s.distances->bounds(), reach) == reach) {
+    if (s.distances && s.finalDistances && Rect::intersected(s.distances->bounds(), reach) == reach) {
         // The render's final distances, read in place; the heights only as far as the part's
         // slopes and reflection look.
         mapBounds = reach;
@@ -81,7 +81,7 @@ ChromeHeights<T> buildHeights(const RenderContext<T>& cx, const ChromeSettings<T
         h.own = std::make_unique<SingleChannelImage<float>>(mapBounds);
         h.own->outsideValue = 0;
         // The render's distances where they cover the map: the tile measures none of its own.
-        if (s.distances && !s.unblurredDistances)
+        if (s.distances && !s.finalDistances)
             m.sharedDistances = s.distances.get();
         buildBevelHeightMap<T>(m, *h.own);
         h.distances = h.own.get();

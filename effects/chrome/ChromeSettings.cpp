@@ -112,10 +112,17 @@ ChromeSettings<T> ChromeSettings<T>::read(const RenderContext<T>& context, const
             m.topSmoothing = s.topSmoothing;
             m.bounds = area;
             m.distanceScratch = spares.distanceScratch;
-            s.unblurredDistances = s.topSmoothing < 0.01f && s.surface == F::kNoSurface;
-            if (!s.unblurredDistances) {
+            s.finalDistances = s.surface == F::kNoSurface;
+            if (!s.finalDistances) {
                 // As far as any tile's own height map reaches.
                 s.distances = measureBevelDistances(m, bevelHeightMapBounds(m));
+            } else if (s.topSmoothing >= 0.01f) {
+                // The top blurred here once, not by every tile over a margin as wide as its reach.
+                std::shared_ptr<SingleChannelImage<float>> blurred =
+                    measureBevelDistances(m, bevelHeightMapBounds(m));
+                ResolutionIndependence::DummyProgressUpdateSink quiet;
+                smoothBevelTop(*blurred, s.width, s.topSmoothing, abortTester, &quiet, 0.0, 1.0);
+                s.distances = std::move(blurred);
             } else if (spares.distances) {
                 const Rect target = area.inflated(kHeightReach);
                 s.distances =

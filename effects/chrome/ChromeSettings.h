@@ -21,11 +21,11 @@ template <class T> struct ChromeSettings {
     // The shape as the height maps read it (widened, corners rounded, edge smoothed), made
     // once a render; null when each task makes its own.
     std::shared_ptr<const SingleChannelImage<ushort>> prepared;
-    // The edge distances over every tile of the render, measured once: final, read in place,
-    // without a top blur or a surface (unblurred); else before the top's blend, for each tile's
-    // own height map to copy.
+    // The edge distances over every tile of the render, measured once: final, their top blended
+    // or blurred and read in place, without a surface (finalDistances); else before the top's
+    // blend, for each tile's own height map to copy.
     std::shared_ptr<const SingleChannelImage<float>> distances;
-    bool unblurredDistances = true;
+    bool finalDistances = true;
     // How far past its part a task's heights reach, for the slopes and the reflection.
     static constexpr int kHeightReach = 4;
     std::int32_t placement = 0; // 'beT0' for a whole-image render

@@ -21,10 +21,27 @@ public:
     }
 };
 
-template <class T> class LightningRenderPipeline : public StagedRenderPipeline<T, LightningRenderStage> {
+template <class T>
+class LightningGlowStage : public SettingsSetupRenderStage<T, LightningGlowTask<T>, LightningSettings> {
+    using Base = SettingsSetupRenderStage<T, LightningGlowTask<T>, LightningSettings>;
+
+public:
+    using Base::SettingsSetupRenderStage;
+
+    // The bolt on the driving thread, before its task blurs the bolt's glow.
+    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
+        if (context.parameters)
+            lightningBolt(context);
+        return Base::createTasks(count, context);
+    }
+};
+
+template <class T>
+class LightningRenderPipeline : public StagedRenderPipeline<T, LightningGlowStage, LightningRenderStage> {
 public:
     explicit LightningRenderPipeline(Filter* filter)
-        : StagedRenderPipeline<T, LightningRenderStage>(filter, TileMemory{100, 0.5f, 0}) {}
+        : StagedRenderPipeline<T, LightningGlowStage, LightningRenderStage>(filter,
+                                                                            TileMemory{100, 0.5f, 0}) {}
 };
 
 } // namespace lustrane

@@ -20,6 +20,23 @@ struct LightningBolt {
 // afterwards.
 template <class T> const LightningBolt& lightningBolt(const RenderContext<T>& context);
 
+// The bolt's glow over the whole image, blurred once per render at its reduced
+// scale: its reach follows the bolt's length, so a task blurring its own part
+// and a margin that wide would do work growing faster than the picture. Null
+// when the glow is too narrow to share; every task then blurs its own.
+struct LightningGlow {
+    bool made = false;
+    std::shared_ptr<const BoltGlow> glow;
+};
+
+// Makes the render's LightningGlow on all cores before the first tile's tasks.
+template <class T> class LightningGlowTask : public RenderStageTask<T> {
+public:
+    using RenderStageTask<T>::RenderStageTask;
+
+    void run() override;
+};
+
 // Draws the part of the render's bolt that falls on the task's part.
 template <class T> class LightningRenderStageTask : public EffectRenderStageTask<T> {
 public:
@@ -28,6 +45,8 @@ public:
     void run() override;
 };
 
+extern template class LightningGlowTask<uchar>;
+extern template class LightningGlowTask<ushort>;
 extern template class LightningRenderStageTask<uchar>;
 extern template class LightningRenderStageTask<ushort>;
 

@@ -391,6 +391,17 @@ void applyBevelCurve16(BevelHeightMapSettings& settings, float& heightScale,
     applyCurve(settings, heightScale, distances, heights);
 }
 
+namespace {
+// fn(y) for every row of r, strips of rows on all threads; each row its own.
+template <class Fn> void forEachRow(const Rect& r, const Fn& fn) {
+    ParallelParts::forEachRect(splitIndexRange(r.top, r.bottom, ParallelParts::defaultPartCount()),
+                               [&](const Rect& rows) {
+                                   for (std::int32_t y = rows.left; y < rows.right; ++y)
+                                       fn(y);
+                               });
+}
+} // namespace
+
 void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma,
                     const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) {
     const Rect r = distances.bounds();
@@ -407,24 +418,26 @@ void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sig
         }
         return;
     }
+    // A render's whole map is large: its rows on all threads.
     SingleChannelImage<float> top(r);
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    forEachRow(r, [&](std::int32_t y) {
         const float* d = distances.rowPtr(y);
         float* t = top.rowPtr(y);
         for (std::int32_t x = 0; x < r.width(); ++x)
             t[x] = d[x] / width;
-    }
+    });
     ResamplingGaussian blur;
     blur.setUp(sigma, sigma, r, 0);
     resamplingGaussianBlur(blur, top, abortTester, progress, from, split);
-    RowProgress rows(progress, split, to, r.height());
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    abortTester.checkAbort();
+    forEachRow(r, [&](std::int32_t y) {
         float* d = distances.rowPtr(y);
         const float* t = top.rowPtr(y);
         for (std::int32_t x = 0; x < r.width(); ++x)
             blend(d[x], t[x]);
-        rows.rowDone();
-    }
+    });
+    if (progress)
+        progress->update(to);
 }
 
 } // namespace lustrane

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 
 namespace lustrane {
 namespace ResolutionIndependence {
@@ -78,8 +79,10 @@ template <class T> void MaximumDiskTransform<T>::setDistance(const IntPoint& pix
         throw TopBinsFilled();
 }
 
-template <class T> void MaximumDiskTransform<T>::allowEarlyStop() {
+template <class T> void MaximumDiskTransform<T>::allowEarlyStop(bool waitInside, bool waitOutside) {
     m_stopAtTop = true;
+    m_waitInside = waitInside;
+    m_waitOutside = waitOutside;
     // Top-bin pixels lie anywhere along the shape: bands spread over it find them sooner.
     this->setSpreadBands(true);
     m_insideTop = topBin(m_insideLimit);
@@ -107,8 +110,9 @@ void MaximumDiskTransform<T>::computeOnAllCores(const AbortTester& abortTester, 
         }
     } release{*this};
     this->setConcurrentHooks(true);
-    m_insideTopFilled = false;
-    m_outsideTopFilled = false;
+    // A side not waited for counts as filled.
+    m_insideTopFilled = !m_waitInside;
+    m_outsideTopFilled = !m_waitOutside;
     try {
         this->compute(abortTester, sink);
     } catch (const TopBinsFilled&) {
@@ -174,11 +178,15 @@ RectList probePatches(const SingleChannelImage<ushort>& work, const Rect& shapeB
     return patches;
 }
 
-// Whether the patches hold pixels in both top bins. A pixel's distance does not
-// depend on the target around it, so a full run that stops at the top bins
-// would give the largest measures too.
-bool probeFindsTopBins(const SingleChannelImage<ushort>& work, const RectList& patches, float insideLimit,
-                       float outsideLimit, float reach, const AbortTester& abortTester) {
+// Which sides the patches find pixels in the top bins of. A pixel's distance
+// does not depend on the target around it, so a full run that stops at the top
+// bins would give the largest measures there too.
+struct SidesFound {
+    bool inside = false;
+    bool outside = false;
+};
+SidesFound probeTopBins(const SingleChannelImage<ushort>& work, const RectList& patches, float insideLimit,
+                        float outsideLimit, float reach, const AbortTester& abortTester) {
     const std::size_t insideTop = topBin(insideLimit), outsideTop = topBin(outsideLimit);
     std::atomic<bool> inside{false}, outside{false};
     ParallelParts::forEachRect(patches, [&](const Rect& patch) {
@@ -192,36 +200,116 @@ bool probeFindsTopBins(const SingleChannelImage<ushort>& work, const RectList& p
         if (probe.outsideHistogram()[outsideTop] > 0)
             outside = true;
     });
-    return inside && outside;
+    return SidesFound{inside, outside};
+}
+
+// The box of the samples above `below` in rows [top, bottom).
+Rect boxAbove(const SingleChannelImage<ushort>& work, std::int32_t top, std::int32_t bottom, ushort below) {
+    const Rect& r = work.bounds();
+    Rect box;
+    for (std::int32_t y = top; y < bottom; ++y) {
+        const ushort* p = work.rowPtr(y);
+        std::int32_t first = 0;
+        while (first < r.width() && p[first] <= below)
+            ++first;
+        if (first == r.width())
+            continue;
+        std::int32_t last = r.width();
+        while (p[last - 1] <= below)
+            --last;
+        box = Rect::united(box, Rect(r.left + first, y, r.left + last, y + 1));
+    }
+    return box;
+}
+
+// The box of the samples that may lie inside the shape; every sample beyond it
+// is below the threshold, the mask's outside value too.
+Rect insideBox(const SingleChannelImage<ushort>& work) {
+    constexpr ushort kBelow = 16000;
+    const Rect& r = work.bounds();
+    std::mutex joined;
+    Rect box;
+    const RectList parts = splitIndexRange(r.top, r.bottom, ParallelParts::defaultPartCount());
+    ParallelParts::forEachRect(parts, [&](const Rect& rows) {
+        const Rect own = boxAbove(work, rows.left, rows.right, kBelow);
+        const std::lock_guard<std::mutex> lock(joined);
+        box = Rect::united(box, own);
+    });
+    return box;
+}
+
+// The inside measure from the pixels deep in the shape only. From every inside
+// pixel a straight line to the box's edge crosses the contour, so a pixel
+// within top - kDeepMargin of that edge lies no further from the contour and
+// counts no higher than bin top - kDeepMargin: when the deep pixels reach bin
+// top - 2, as a shape with pixels beyond the limit always does, their highest
+// bin is the shape's. A shape with straight edges may leave the top bin empty,
+// and without this its measure would walk every pixel of the search. False
+// when the deep pixels cannot tell.
+constexpr std::int32_t kDeepMargin = 4;
+bool deepInsideMeasure(const SingleChannelImage<ushort>& work, const Rect& search, float insideLimit,
+                       float reach, float& insideMeasure, const AbortTester& abortTester) {
+    const auto top = static_cast<std::int32_t>(topBin(insideLimit));
+    if (top <= kDeepMargin + 2 || !(work.outsideValue < kThreshold))
+        return false;
+    const Rect deep = insideBox(work).inflated(kDeepMargin - top).intersected(search);
+    if (deep.isEmpty())
+        return false;
+    DummyProgressUpdateSink quiet;
+    ProgressRange progress(&quiet, 0.0, 1.0);
+    MaximumDiskTransform<ushort> transform(insideLimit, 0.0f);
+    transform.initialize(work, reach, deep, kThreshold);
+    transform.allowEarlyStop(true, false);
+    transform.computeOnAllCores(abortTester, &progress);
+    const float highest = MaximumDiskTransform<ushort>::histogramMeasure(transform.insideHistogram());
+    if (highest < static_cast<float>(top - 2))
+        return false;
+    insideMeasure = transform.insideMeasure();
+    return true;
 }
 
 void measure(const SingleChannelImage<ushort>& work, const Rect& shapeBounds, float insideLimit,
-             float outsideLimit, float& insideMeasure, float& outsideMeasure,
-             const AbortTester& abortTester) {
+             float outsideLimit, float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester,
+             MeasuredSides sides) {
     const float reach = std::max(insideLimit, outsideLimit);
     const Rect search = shapeBounds.inflated(static_cast<std::int32_t>(std::ceil(reach)));
     const RectList patches = probePatches(work, shapeBounds, search, insideLimit, outsideLimit);
-    if (probeFindsTopBins(work, patches, insideLimit, outsideLimit, reach, abortTester)) {
-        largestMeasures(insideLimit, outsideLimit, insideMeasure, outsideMeasure);
-        return;
+    const SidesFound found = probeTopBins(work, patches, insideLimit, outsideLimit, reach, abortTester);
+    float largestInside = 0, largestOutside = 0;
+    largestMeasures(insideLimit, outsideLimit, largestInside, largestOutside);
+    bool inside = sides != MeasuredSides::kOutside, outside = sides != MeasuredSides::kInside;
+    if (inside && found.inside) {
+        insideMeasure = largestInside;
+        inside = false;
     }
+    if (outside && found.outside) {
+        outsideMeasure = largestOutside;
+        outside = false;
+    }
+    if (inside && deepInsideMeasure(work, search, insideLimit, reach, insideMeasure, abortTester))
+        inside = false;
+    if (!inside && !outside)
+        return;
+    // Every pixel of the search, each side counted only when it is still wanted.
     DummyProgressUpdateSink quiet;
     ProgressRange progress(&quiet, 0.0, 1.0);
-    MaximumDiskTransform<ushort> transform(insideLimit, outsideLimit);
+    MaximumDiskTransform<ushort> transform(inside ? insideLimit : 0.0f, outside ? outsideLimit : 0.0f);
     transform.initialize(work, reach, search, kThreshold);
-    transform.allowEarlyStop();
+    transform.allowEarlyStop(inside, outside);
     transform.computeOnAllCores(abortTester, &progress);
-    insideMeasure = transform.insideMeasure();
-    outsideMeasure = transform.outsideMeasure();
+    if (inside)
+        insideMeasure = transform.insideMeasure();
+    if (outside)
+        outsideMeasure = transform.outsideMeasure();
 }
 
 } // namespace
 
 void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds,
                             float insideLimit, float outsideLimit, float& insideMeasure,
-                            float& outsideMeasure, const AbortTester& abortTester) {
+                            float& outsideMeasure, const AbortTester& abortTester, MeasuredSides sides) {
     // The transform copies what it reads of the mask.
-    measure(mask, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
+    measure(mask, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester, sides);
 }
 
 void largestMeasures(float insideLimit, float outsideLimit, float& insideMeasure, float& outsideMeasure) {
@@ -231,7 +319,7 @@ void largestMeasures(float insideLimit, float outsideLimit, float& insideMeasure
 
 void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float insideLimit,
                            float outsideLimit, float& insideMeasure, float& outsideMeasure,
-                           const AbortTester& abortTester) {
+                           const AbortTester& abortTester, MeasuredSides sides) {
     SingleChannelImage<ushort> work(mask.bounds());
     work.outsideValue = 0;
     const Rect& r = mask.bounds();
@@ -241,7 +329,7 @@ void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& sh
         for (std::int32_t i = 0; i < r.width(); ++i)
             out[i] = static_cast<ushort>((in[i] * 32768u + 128u) / 255u);
     });
-    measure(work, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester);
+    measure(work, shapeBounds, insideLimit, outsideLimit, insideMeasure, outsideMeasure, abortTester, sides);
 }
 
 } // namespace ResolutionIndependence

@@ -30,10 +30,10 @@ public:
     // its own histograms, added up at the end, so the counts are those of one
     // thread. Call after initialize. Throws as compute does.
     void computeOnAllCores(const AbortTester& abortTester, ProgressUpdateSink* sink);
-    // Lets computeOnAllCores stop once the highest bin below each limit holds
-    // a pixel: the measures are then those of a full run, though the counts
-    // are not.
-    void allowEarlyStop();
+    // Lets computeOnAllCores stop once the highest bin below each limit waited
+    // for holds a pixel: the measures are then those of a full run, though the
+    // counts are not.
+    void allowEarlyStop(bool waitInside = true, bool waitOutside = true);
 
     // 1.2 × the largest rounded inside distance below the limit, whatever the
     // count: a float running sum would no longer tell 2^24 pixels apart.
@@ -54,7 +54,6 @@ private:
         std::vector<int> outside;
     };
 
-
     float m_insideLimit;
     float m_outsideLimit;
     std::vector<int> m_insideHistogram;
@@ -65,6 +64,8 @@ private:
     std::vector<std::int32_t> m_rowBand;
     // The early stop: the highest bins, and whether a band has filled them.
     bool m_stopAtTop = false;
+    bool m_waitInside = true;
+    bool m_waitOutside = true;
     std::size_t m_insideTop = 0;
     std::size_t m_outsideTop = 0;
     std::atomic<bool> m_insideTopFilled{false};
@@ -79,20 +80,24 @@ public:
     void update(double) override {}
 };
 
+// Which of the two measures a caller reads; the other keeps what the caller put there.
+enum class MeasuredSides { kBoth, kInside, kOutside };
+
 // The shape's inside and outside measures (see MaximumDiskTransform) within the
 // limits, searched over the shape bounds grown by the larger limit. The mask is
 // read, not changed. Throws BadAllocation (the measures keep what the caller
 // put there) and passes RenderAbortException through.
 void maximumDiskTransform16(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds,
                             float insideLimit, float outsideLimit, float& insideMeasure,
-                            float& outsideMeasure, const AbortTester& abortTester);
+                            float& outsideMeasure, const AbortTester& abortTester,
+                            MeasuredSides sides = MeasuredSides::kBoth);
 // The measures of a shape whose inside and outside distances both reach the
 // highest bins below the limits, as most shapes larger than the limits do.
 void largestMeasures(float insideLimit, float outsideLimit, float& insideMeasure, float& outsideMeasure);
 // The same for an 8-bit mask, widened to the 16-bit scale first.
 void maximumDiskTransform8(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float insideLimit,
                            float outsideLimit, float& insideMeasure, float& outsideMeasure,
-                           const AbortTester& abortTester);
+                           const AbortTester& abortTester, MeasuredSides sides = MeasuredSides::kBoth);
 // By the mask's sample type, for code templated over it.
 template <class T>
 void maximumDiskTransform(const SingleChannelImage<T>& mask, const Rect& shapeBounds, float insideLimit,
@@ -109,12 +114,15 @@ void maximumDiskTransform(const SingleChannelImage<T>& mask, const Rect& shapeBo
 
 // Both limits at once, picked by the mask's type.
 inline void measureShape(const SingleChannelImage<uchar>& mask, const Rect& shapeBounds, float limit,
-                         float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester) {
-    maximumDiskTransform8(mask, shapeBounds, limit, limit, insideMeasure, outsideMeasure, abortTester);
+                         float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester,
+                         MeasuredSides sides = MeasuredSides::kBoth) {
+    maximumDiskTransform8(mask, shapeBounds, limit, limit, insideMeasure, outsideMeasure, abortTester, sides);
 }
 inline void measureShape(const SingleChannelImage<ushort>& mask, const Rect& shapeBounds, float limit,
-                         float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester) {
-    maximumDiskTransform16(mask, shapeBounds, limit, limit, insideMeasure, outsideMeasure, abortTester);
+                         float& insideMeasure, float& outsideMeasure, const AbortTester& abortTester,
+                         MeasuredSides sides = MeasuredSides::kBoth) {
+    maximumDiskTransform16(mask, shapeBounds, limit, limit, insideMeasure, outsideMeasure, abortTester,
+                           sides);
 }
 
 } // namespace ResolutionIndependence

@@ -25,7 +25,8 @@ public:
 
 // The measures by the plain formula over every distance the (separately
 // tested) distance transform reports for the widened mask.
-void oracle(const SingleChannelImage<ushort>& work, const Rect& shape, float limit, float& inside, float& outside) {
+void oracle(const SingleChannelImage<ushort>& work, const Rect& shape, float limit, float& inside,
+            float& outside) {
     CollectingTransform t;
     const Rect search = shape.inflated(static_cast<int>(std::ceil(limit)));
     t.initialize(work, limit, search, 16384.0f);
@@ -103,14 +104,31 @@ TEST(MaximumDiskTransformTest, MatchesThePlainFormula) {
     const Case cases[] = {
         {"disk, limit below the radius", disk(60, 50, 25), 10.0f},
         {"disk, fractional limit", disk(60, 50, 18.3), 7.4f},
-        {"two disks", [](int x, int y) { return std::max(disk(30, 40, 12)(x, y), disk(85, 60, 21)(x, y)); }, 40},
+        {"two disks", [](int x, int y) { return std::max(disk(30, 40, 12)(x, y), disk(85, 60, 21)(x, y)); },
+         40},
         {"bar", [](int x, int y) { return (x > 20 && x < 100 && y > 45 && y < 52) ? 1.0 : 0.0; }, 30},
         {"soft ramp", [](int x, int) { return (x - 40) / 30.0; }, 25},
         // Deeper than the limits on both sides: the top bins decide.
         {"rectangle beyond the limits",
-         [](int x, int y) { return std::min({x - 15.0, 115.0 - x, y - 15.0, 95.0 - y}) / 4.0 + 0.5; }, 20.3f},
+         [](int x, int y) {
+             return std::min({x - 15.0, 115.0 - x, y - 15.0, 95.0 - y}) / 4.0 + 0.5;
+         },
+         20.3f},
         {"ring thinner than the limit",
          [](int x, int y) { return 5.5 - std::abs(std::hypot(x - 65.0, y - 55.0) - 30.0); }, 8},
+        // Whole distances from straight edges miss the top bin [19.5, 19.8): the pixels deep
+        // in the shape tell the measure, and no pixel nearer the edge may count higher.
+        {"straight edges leave the top bin empty",
+         [](int x, int y) {
+             return std::min({x - 15.0, 115.0 - x, y - 15.0, 95.0 - y}) / 4.0 + 0.5;
+         },
+         19.8f},
+        {"straight edges beside a disk",
+         [](int x, int y) {
+             return std::max(std::min({x - 8.0, 70.0 - x, y - 10.0, 100.0 - y}) / 4.0 + 0.5,
+                             disk(100, 30, 9.6)(x, y));
+         },
+         17.9f},
     };
     const Rect r(0, 0, 130, 110);
     for (const Case& c : cases) {
@@ -169,6 +187,31 @@ TEST(MaximumDiskTransformTest, BandsOnAllCoresCountAsOneThread) {
     EXPECT_FLOAT_EQ(inside, expectedIn);
     EXPECT_FLOAT_EQ(outside, expectedOut);
     EXPECT_GT(expectedIn, 1.2f * 40.0f);
+}
+
+// A caller that reads one measure gets the one of both, and the other keeps its value.
+TEST(MaximumDiskTransformTest, OneSideLeavesTheOther) {
+    const Rect r(0, 0, 130, 110);
+    const auto pm = mask16(r, [](int x, int y) {
+        return std::min({x - 15.0, 115.0 - x, y - 15.0, 95.0 - y}) / 4.0 + 0.5;
+    });
+    const Rect shape = boundsOf(*pm);
+    for (const float limit : {19.8f, 20.3f}) {
+        SCOPED_TRACE(limit);
+        float inside = -1, outside = -1;
+        maximumDiskTransform16(*pm, shape, limit, limit, inside, outside, DummyAbortTester());
+        float onlyInside = -1, untouched = 7;
+        maximumDiskTransform16(*pm, shape, limit, limit, onlyInside, untouched, DummyAbortTester(),
+                               MeasuredSides::kInside);
+        EXPECT_FLOAT_EQ(onlyInside, inside);
+        EXPECT_FLOAT_EQ(untouched, 7.0f);
+        float onlyOutside = -1;
+        untouched = 7;
+        maximumDiskTransform16(*pm, shape, limit, limit, untouched, onlyOutside, DummyAbortTester(),
+                               MeasuredSides::kOutside);
+        EXPECT_FLOAT_EQ(onlyOutside, outside);
+        EXPECT_FLOAT_EQ(untouched, 7.0f);
+    }
 }
 
 TEST(MaximumDiskTransformTest, EightBitMasksWidenToTheSixteenBitScale) {
