@@ -283,6 +283,14 @@ void describeRender(RenderContext<T>& context, const RenderRequest& request, con
     context.tileCount = static_cast<int>(tileCount);
 }
 
+// Tasks of each stage of a tile. A streamed band waits for all of its tasks before the next one
+// starts, so it is cut finer than the threads: a thread the system holds back then delays a small
+// part only, while the others take the rest.
+inline int tileTaskCount(const RenderRequest& request) {
+    const int threads = renderThreadCount(request.multithreaded);
+    return request.rows && threads > 1 ? 3 * threads : threads;
+}
+
 // Every tile through every stage, each stage's tasks on the pool, then out to the request.
 template <class T> class TileLoop {
 public:
@@ -293,7 +301,7 @@ public:
              FinalRenderingAbort& abort)
         : m_request(request), m_stages(stages), m_tiles(tiles), m_context(context), m_pool(pool),
           m_progress(progress), m_abort(abort), m_input(request, pool),
-          m_pass(context, m_input, request.pixelFormat, renderThreadCount(request.multithreaded)),
+          m_pass(context, m_input, request.pixelFormat, tileTaskCount(request)),
           m_intoOutput(rendersIntoOutput(request)), m_haveEventLoop(QCoreApplication::instance() != nullptr) {
     }
 
