@@ -70,7 +70,7 @@ bool StarShape::depthAt(std::int32_t x, std::int32_t y, double& depth, double& r
     // The centre pixel gets an angle of its own.
     if (!irregular && w.length() < 1.0)
         w.x = 0.01;
-    // The angle only for pixels the star can reach: most of a picture lies beyond it.
+    // The angle only for pixels the star can reach (a fifth of the benchmark's lie beyond it).
     radius = lengthOf(w);
     if (radius > m_maxRadius)
         return false;

@@ -235,7 +235,7 @@ constexpr LogEntry kLogTable[97] = {
 };
 
 // How far the quick paths' sums may lie from the accurate ones', as a share of the value: theirs
-// are within 2⁻⁶⁵ or so, the accurate ones' within 2⁻⁶⁸ (log) and 2⁻⁶¹ (atan, whose tail is long).
+// are within 2⁻⁶⁵ or so, the accurate ones' within 2⁻⁶⁸ (log) and 2⁻⁶⁰ (atan, whose tail is long).
 constexpr double kLogMargin = 0x1p-62, kAtanMargin = 0x1p-58;
 
 // atan(j/64), j = 0 … 64.
@@ -668,7 +668,7 @@ double stableLog(double x) {
     if (!(x > 0.0) || std::isinf(x))
         return x == 0.0 ? -kInf : x > 0.0 || x != x ? x : kNaN;
     // The quick sum's rounding is the accurate one's unless the two lie either side of a midpoint;
-    // there, 1 call in 300 or so, the accurate one decides.
+    // there, 1 call in 400 or so, the accurate one decides.
     double v;
     return roundsAlike(quickLogOf(x), kLogMargin, v) ? v : logOf(x).hi;
 }
@@ -731,7 +731,7 @@ float stablePow(float x, float y) {
         return float(answer);
     const double z = double(y) * roughLogOf(base); // |z| within 2⁻⁴⁵ or so, far below a float's ulp
     // The quick exp rounds to expOf's float unless the two lie either side of a float's midpoint
-    // (1 call in 8,000 or so); there expOf decides.
+    // (1 call in 30,000 or so); there expOf decides.
     if (std::fabs(z) < 700.0) {
         const double v = sign * roughExpOf(z), margin = std::fabs(v) * 0x1p-38;
         const float f = float(v);
