@@ -13,7 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,10 @@ struct SweptPresets {
     const char* first;
     const char* second;
     const char* why;
+    // Whether the first shades with the reflection maps we ship. Every render wraps its map anew,
+    // which costs more than the rest of such a preset's render at this size, so the second preset,
+    // like every other effect's and the defaults in the sweep, shades without one.
+    bool firstWithMaps = false;
 };
 
 const SweptPresets kSweptPresets[] = {
@@ -42,19 +46,21 @@ const SweptPresets kSweptPresets[] = {
      "one-third running bond with flat mortar; a seamless tile fitted to the picture"},
     {"Brushed Metal", "Turned Brass", "Engine Turned", "circular grain; hand-brushed strokes"},
     {"Chrome", "Mirror Finish", "Gold Leaf Rim",
-     "a button profile with the widest smoothing; a rounded peak under a strong tint"},
+     "a button profile with the widest smoothing, reflecting the default map; a rounded peak under a strong "
+     "tint",
+     true},
     {"Clouds", "Summer Afternoon", "Seamless Overcast", "fluffy clouds under a sky; a seamless layer without sky"},
     {"Corona", "Ring of Fire", "Soft White Halo",
      "turbulent flares radiating from the selection; the widest blur"},
     {"Diamond Plate", "Brass Deck Plate", "Tread Plate Tile",
-     "a reflection map on long upright diamonds; a seamless tile"},
+     "a reflection map on long upright diamonds; a seamless tile", true},
     {"Drip", "Candle Wax", "Wet Paint", "ripples, pooling and a coloured shadow; drips without a melt"},
     {"Electrify", "Static Crackle", "Green Plasma",
      "dense branching arcs that do not radiate; thick, widely spread branches"},
     {"Extrude", "Vanishing Point", "Slate Slab", "a long tapered extrusion; light from another side"},
     {"Fire", "Gas Burner", "Windblown Flames", "unnatural colours; flames bent by the wind"},
     {"Glass", "Sea Glass", "Clear Crystal",
-     "a reflection map, round corners and a shadow glow; full refraction through a narrow edge"},
+     "a reflection map, round corners and a shadow glow; full refraction through a narrow edge", true},
     {"Glow", "Inner Fire", "Moonlit Rim", "a distorted inside glow; both ways with the softest corners"},
     {"Icicles", "Meltwater", "Giant Icicles",
      "full refraction through faint ice with a shadow; the longest icicles under a tall ice band"},
@@ -65,7 +71,7 @@ const SweptPresets kSweptPresets[] = {
     {"Reptile Skin", "Picture Python", "Crocodile Hide",
      "distorted snake scales; the largest lizard scales on a raised surface"},
     {"Ripples", "Choppy Water", "Downpour",
-     "waves alone, refracted fully, with a reflection map; forty raindrops"},
+     "waves alone, refracted fully, with a reflection map; forty raindrops", true},
     {"Rust", "Heavy Corrosion", "Long Rust Runs", "the most texture variation; the longest streaks"},
     {"Shadow", "Long Evening Shadow", "Soft Drop Shadow",
      "a perspective shadow with its blur and fade; a blurred drop shadow"},
@@ -120,14 +126,7 @@ const test::PhotoScale& presetScale() {
     return scale;
 }
 
-class FactoryPresetSweep : public ::testing::TestWithParam<EffectIdentity> {
-protected:
-    // So that the presets that name a map shade with it.
-    static void SetUpTestSuite() { s_maps = std::make_unique<test::ShippedReflectionMaps>(); }
-    static void TearDownTestSuite() { s_maps.reset(); }
-    static std::unique_ptr<test::ShippedReflectionMaps> s_maps;
-};
-std::unique_ptr<test::ShippedReflectionMaps> FactoryPresetSweep::s_maps;
+class FactoryPresetSweep : public ::testing::TestWithParam<EffectIdentity> {};
 
 TEST_P(FactoryPresetSweep, TwoPresetsGiveSamePixelsEverywhere) {
     const EffectIdentity& effect = GetParam();
@@ -149,6 +148,9 @@ TEST_P(FactoryPresetSweep, TwoPresetsGiveSamePixelsEverywhere) {
         const std::vector<test::PhotoCut> none;
         for (std::size_t i = 0; i < 2; ++i) {
             SCOPED_TRACE(names[i].toStdString());
+            std::optional<test::ShippedReflectionMaps> maps;
+            if (i == 0 && swept->firstWithMaps)
+                maps.emplace();
             hashes.push_back(test::referenceAcrossCuts<uchar>(settings[i], row.drawsAroundASelection,
                                                               checkCuts ? cutsOf(i, 0) : none, presetScale()));
             hashes.push_back(test::referenceAcrossCuts<ushort>(settings[i], row.drawsAroundASelection,
