@@ -6,35 +6,26 @@
 
 namespace lustrane {
 
-template <class T>
-class LightningRenderStage : public SettingsRenderStage<T, LightningRenderStageTask<T>, LightningSettings> {
-    using Base = SettingsRenderStage<T, LightningRenderStageTask<T>, LightningSettings>;
-
+// A stage that makes the render's settings and bolt once per render, on the
+// driving thread, before any of its tasks runs.
+template <class T, class Stage> class BoltFirstStage : public Stage {
 public:
-    using Base::SettingsRenderStage;
+    using Stage::Stage;
 
-    // The settings and the bolt, once per render, on the driving thread, before any task runs.
     RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
         if (context.parameters)
             lightningBolt(context);
-        return Base::createTasks(count, context);
+        return Stage::createTasks(count, context);
     }
 };
 
+// Blurs the bolt's glow, then draws the bolt.
 template <class T>
-class LightningGlowStage : public SettingsSetupRenderStage<T, LightningGlowTask<T>, LightningSettings> {
-    using Base = SettingsSetupRenderStage<T, LightningGlowTask<T>, LightningSettings>;
-
-public:
-    using Base::SettingsSetupRenderStage;
-
-    // The bolt on the driving thread, before its task blurs the bolt's glow.
-    RenderStageTaskList<T> createTasks(int count, const RenderContext<T>& context) override {
-        if (context.parameters)
-            lightningBolt(context);
-        return Base::createTasks(count, context);
-    }
-};
+using LightningGlowStage =
+    BoltFirstStage<T, SettingsSetupRenderStage<T, LightningGlowTask<T>, LightningSettings>>;
+template <class T>
+using LightningRenderStage =
+    BoltFirstStage<T, SettingsRenderStage<T, LightningRenderStageTask<T>, LightningSettings>>;
 
 template <class T>
 class LightningRenderPipeline : public StagedRenderPipeline<T, LightningGlowStage, LightningRenderStage> {

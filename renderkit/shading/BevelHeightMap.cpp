@@ -391,17 +391,6 @@ void applyBevelCurve16(BevelHeightMapSettings& settings, float& heightScale,
     applyCurve(settings, heightScale, distances, heights);
 }
 
-namespace {
-// fn(y) for every row of r, strips of rows on all threads; each row its own.
-template <class Fn> void forEachRow(const Rect& r, const Fn& fn) {
-    ParallelParts::forEachRect(splitIndexRange(r.top, r.bottom, ParallelParts::defaultPartCount()),
-                               [&](const Rect& rows) {
-                                   for (std::int32_t y = rows.left; y < rows.right; ++y)
-                                       fn(y);
-                               });
-}
-} // namespace
-
 void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma,
                     const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to) {
     const Rect r = distances.bounds();
@@ -420,21 +409,25 @@ void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sig
     }
     // A render's whole map is large: its rows on all threads.
     SingleChannelImage<float> top(r);
-    forEachRow(r, [&](std::int32_t y) {
-        const float* d = distances.rowPtr(y);
-        float* t = top.rowPtr(y);
-        for (std::int32_t x = 0; x < r.width(); ++x)
-            t[x] = d[x] / width;
+    forRowStrips(r, [&](std::int32_t first, std::int32_t end) {
+        for (std::int32_t y = first; y < end; ++y) {
+            const float* d = distances.rowPtr(y);
+            float* t = top.rowPtr(y);
+            for (std::int32_t x = 0; x < r.width(); ++x)
+                t[x] = d[x] / width;
+        }
     });
     ResamplingGaussian blur;
     blur.setUp(sigma, sigma, r, 0);
     resamplingGaussianBlur(blur, top, abortTester, progress, from, split);
     abortTester.checkAbort();
-    forEachRow(r, [&](std::int32_t y) {
-        float* d = distances.rowPtr(y);
-        const float* t = top.rowPtr(y);
-        for (std::int32_t x = 0; x < r.width(); ++x)
-            blend(d[x], t[x]);
+    forRowStrips(r, [&](std::int32_t first, std::int32_t end) {
+        for (std::int32_t y = first; y < end; ++y) {
+            float* d = distances.rowPtr(y);
+            const float* t = top.rowPtr(y);
+            for (std::int32_t x = 0; x < r.width(); ++x)
+                blend(d[x], t[x]);
+        }
     });
     if (progress)
         progress->update(to);
