@@ -595,8 +595,8 @@ private:
     std::uint8_t m_stepQuad[kEntries / 4 + 16];
 };
 
-// A layer too large for the list's entries, or a quad too wide for them, takes the queued walk at
-// 8 bits and the row blocks at 16.
+// A layer too large for the list's entries takes the queued walk at 8 bits and the row blocks at 16,
+// as a quad too wide for them does.
 template <class T, int alphaAt>
 __attribute__((target("avx2"))) void unlistedQuads(Image<T>& destination,
                                                    const std::vector<RibbonSection<T>>& ribbon, double edgeWidth) {
@@ -606,20 +606,6 @@ __attribute__((target("avx2"))) void unlistedQuads(Image<T>& destination,
         segmentQuadsRowBlocksAvx2<T, 3>(destination, ribbon, edgeWidth);
 }
 
-template <class T, int alphaAt>
-__attribute__((target("avx2"))) void unlistedQuad(Image<T>& destination, const std::vector<RibbonSection<T>>& ribbon,
-                                                  std::size_t k, const QuadVectors& v, const Rect& box,
-                                                  double spare, double edgeWidth) {
-    if constexpr (sizeof(T) == 1) {
-        // The steps keep a pointer to the lines.
-        const QuadLanes lines = lanesOf(v);
-        QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
-        steps.setQuad(lines, ribbon[k - 1].colour);
-        drawQueuedQuad(steps, lines, box, spare);
-    } else {
-        ribbonQuadRowBlocksAvx2<T, 3>(destination, ribbon, k, edgeWidth);
-    }
-}
 
 } // namespace
 
@@ -660,7 +646,15 @@ __attribute__((target("avx2"))) void segmentQuadsListedAvx2(Image<T>& destinatio
             }
             // A wide quad alone, after the quads before it.
             list.drawAll();
-            unlistedQuad<T, alphaAt>(destination, ribbon, k, q.lines, q.box, q.spare, edgeWidth);
+            if constexpr (sizeof(T) == 1) {
+                // The steps keep a pointer to the lines.
+                const QuadLanes lines = lanesOf(q.lines);
+                QuadPixelSteps<alphaAt> steps(destination, edgeWidth);
+                steps.setQuad(lines, ribbon[k - 1].colour);
+                drawQueuedQuad(steps, lines, q.box, q.spare);
+            } else {
+                ribbonQuadRowBlocksAvx2<T, 3>(destination, ribbon, k, edgeWidth);
+            }
         }
     }
     list.drawAll();
