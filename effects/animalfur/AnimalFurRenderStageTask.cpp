@@ -203,6 +203,15 @@ template <class T> void AnimalFurCoatTask<T>::run() {
                                    s.seamless ? &cx.scaledMaskRect : nullptr);
     if (area.coat.isEmpty())
         return;
+    AnimalFurTileCoat<T>& kept = this->template renderSlot<AnimalFurTileCoat<T>>();
+    kept.tile = tile;
+    AnimalFurSeamlessCoat<T>* whole =
+        s.seamless ? &this->template renderSlot<AnimalFurSeamlessCoat<T>>() : nullptr;
+    if (whole && whole->image && whole->image->bounds() == area.coat) {
+        kept.image = whole->image;
+        this->reportProgress(1.0);
+        return;
+    }
     const auto mask = makeSelectionMask(cx.scaledMask, Rect::intersected(cx.scaledMaskRect, area.coat));
 
     auto coat = std::make_shared<Image<T>>(coatFormat(input.format), area.coat);
@@ -222,8 +231,8 @@ template <class T> void AnimalFurCoatTask<T>::run() {
     });
     this->reportProgress(0.8);
     animalFurCoatBlur(cx, this->sink.get(), *coat, 0.8, 1.0);
-    AnimalFurTileCoat<T>& kept = this->template renderSlot<AnimalFurTileCoat<T>>();
-    kept.tile = tile;
+    if (whole && area.coat == cx.scaledMaskRect)
+        whole->image = coat;
     kept.image = std::move(coat);
 }
 
