@@ -15,6 +15,7 @@
 #include "image/blur/RecursiveGaussianBlur.h"
 #include "presets/PresetReader.h"
 #include "render/final/FinalRender.h"
+#include "render/RenderTuning.h"
 #include "render/final/RenderRequest.h"
 
 #include <QCoreApplication>
@@ -458,6 +459,10 @@ private:
 
 int main(int argc, char** argv) {
     lustrane::ParallelParts::fitPoolToCores(); // as the program does: threads for the cores given
+    // LUSTRANE_BENCH_TILE=EDGE renders in square tiles of EDGE pixels, as a machine with less memory
+    // or a lower "Favor Speed Factor" does.
+    const char* tile = std::getenv("LUSTRANE_BENCH_TILE");
+    const lustrane::RenderTuningScope tiles(tile ? std::max(0, std::atoi(tile)) : 0);
     QCoreApplication app(argc, argv); // the final render waits in local event loops
     const lustrane::bench::BenchEnvironment environment;
     lustrane::setFilterEnvironment(&environment);

@@ -24,4 +24,8 @@ template <class T> struct AnimalFurTileCoat {
     std::shared_ptr<const Image<T>> image;
 };
 
+// A seamless coat over the whole wrapping rectangle, which every tile near its edges reads: drawn
+// at the first such tile and kept for the others.
+template <class T> struct AnimalFurSeamlessCoat { std::shared_ptr<const Image<T>> image; };
+
 } // namespace lustrane

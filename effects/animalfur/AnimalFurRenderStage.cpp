@@ -49,8 +49,7 @@ template <class T>
 RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const RenderContext<T>& context,
                                         const AnimalFurSettings& settings,
                                         const AnimalFurRootSet<T>* roots) const {
-    // A seamless part reaches every root of the tile, so only its area tells parts apart.
-    if (count <= 1 || !roots || !context.input || settings.seamless)
+    if (count <= 1 || !roots || !context.input)
         return tile.splitIntoParts(count);
     // A part's time goes to the strands of every root within a strand's reach, each traced and
     // walked along its length, and to its pixels: the root density keeps about the same number of
@@ -60,13 +59,14 @@ RectList AnimalFurRenderStage<T>::parts(const Rect& tile, int count, const Rende
     const double width = settings.strandWidth;
     const Rect inputBounds = context.input->bounds();
     const Rect shape = furShapeBounds(context);
+    const Rect* wrapTile = settings.seamless ? &context.scaledMaskRect : nullptr;
     // Without fur outside the selection, strands are drawn only within the mask's bounds.
     const Rect drawn = settings.drawsOutside ? tile : roots->mask().bounds();
     return BalancedParts::split(tile, count, [&](const Rect& part) {
         const Rect layer = Rect::intersected(part, drawn);
         if (layer.isEmpty())
             return 0.0;
-        const Rect reach = furReach(layer, inputBounds, shape, length, width, false).roots;
+        const RectList reach = furReach(layer, inputBounds, shape, length, width, wrapTile).roots;
         return double(roots->rootsNear(reach)) * length +
                5.0 * double(layer.width()) * double(layer.height());
     });

@@ -82,8 +82,9 @@ template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
         return;
 
     // Roots farther from the part than a strand reaches paint nothing here (the part's fur layer clips).
-    const FurReach area = furReach(out.bounds(), cx.input->bounds(), furShapeBounds(cx), s.hairLength,
-                                   s.strandWidth, s.seamless);
+    const Rect* wrapTile = s.seamless ? &cx.scaledMaskRect : nullptr;
+    const FurReach area =
+        furReach(out.bounds(), cx.input->bounds(), furShapeBounds(cx), s.hairLength, s.strandWidth, wrapTile);
     const std::shared_ptr<const Image<T>> coat = s.patterned ? coatOver(area.coat, roots->mask()) : nullptr;
     if (coat)
         applyPatternImage(cx, out, *coat, cx.scaledMaskRect);
@@ -98,15 +99,15 @@ template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
         return;
     }
     // Only roots whose strands can reach the layer paint anything on it.
-    const Rect rootRect = furRect == out.bounds() ? area.roots
-                                                  : furReach(furRect, cx.input->bounds(), furShapeBounds(cx),
-                                                             s.hairLength, s.strandWidth, s.seamless)
-                                                        .roots;
-    const std::shared_ptr<AnimalFurStrandJob<T>> job = strandJob(furRect, rootRect, roots, coat);
+    const RectList rootRects =
+        furRect == out.bounds()
+            ? area.roots
+            : furReach(furRect, cx.input->bounds(), furShapeBounds(cx), s.hairLength, s.strandWidth, wrapTile)
+                  .roots;
+    const std::shared_ptr<AnimalFurStrandJob<T>> job = strandJob(furRect, rootRects, roots, coat);
     this->reportProgress(0.4);
 
-    // Without a board the part is painted alone. A seamless strand wraps across the whole tile,
-    // so its part is never halved.
+    // Without a board the part is painted alone.
     std::unique_ptr<StrandWorkShare> alone;
     StrandWorkShare* board = m_share.get();
     if (!board) {
@@ -114,8 +115,7 @@ template <class T> void AnimalFurRenderStageTask<T>::paintPart() {
         board = alone.get();
     }
     job->board = board;
-    const StrandWorkShare::SharePtr own =
-        board->open(job, furRect, 0, job->kept.size(), m_share && !s.seamless);
+    const StrandWorkShare::SharePtr own = board->open(job, furRect, 0, job->kept.size(), m_share != nullptr);
     job->ownShare = own.get();
     job->paint(own);
     this->reportProgress(1.0);
@@ -140,7 +140,7 @@ std::shared_ptr<const Image<T>> AnimalFurRenderStageTask<T>::coatOver(const Rect
 
 template <class T>
 std::shared_ptr<AnimalFurStrandJob<T>>
-AnimalFurRenderStageTask<T>::strandJob(const Rect& furRect, const Rect& rootRect,
+AnimalFurRenderStageTask<T>::strandJob(const Rect& furRect, const RectList& rootRects,
                                        const std::shared_ptr<const AnimalFurRootSet<T>>& roots,
                                        const std::shared_ptr<const Image<T>>& coat) {
     const RenderContext<T>& cx = this->renderContext();
@@ -152,7 +152,7 @@ AnimalFurRenderStageTask<T>::strandJob(const Rect& furRect, const Rect& rootRect
     setUpPainter(job->painter, s, LightSource<double>(s.lighting, out.format), plain, cx.scaledMaskRect);
     // Every share paints with a copy of the painter: the copies start with its tables.
     job->painter.prepare();
-    roots->rootsIn(rootRect, job->kept);
+    roots->rootsIn(rootRects, job->kept);
 
     setGray(job->black, 0);
     setGray(job->white, SampleTraits<T>::full);
@@ -173,6 +173,7 @@ AnimalFurRenderStageTask<T>::strandJob(const Rect& furRect, const Rect& rootRect
     job->edgeCover = s.edgeCover;
     job->inputBounds = cx.input->bounds();
     job->shape = furShapeBounds(cx);
+    job->wrapTile = cx.scaledMaskRect;
     job->length = s.hairLength;
     job->strandWidth = s.strandWidth;
     return job;
@@ -198,10 +199,19 @@ template <class T> void AnimalFurCoatTask<T>::run() {
         return;
     const Image<T>& input = *cx.input;
     const Rect tile = cx.output->bounds();
-    const FurReach area =
-        furReach(tile, input.bounds(), furShapeBounds(cx), s.hairLength, s.strandWidth, s.seamless);
+    const FurReach area = furReach(tile, input.bounds(), furShapeBounds(cx), s.hairLength, s.strandWidth,
+                                   s.seamless ? &cx.scaledMaskRect : nullptr);
     if (area.coat.isEmpty())
         return;
+    AnimalFurTileCoat<T>& kept = this->template renderSlot<AnimalFurTileCoat<T>>();
+    kept.tile = tile;
+    AnimalFurSeamlessCoat<T>* whole =
+        s.seamless ? &this->template renderSlot<AnimalFurSeamlessCoat<T>>() : nullptr;
+    if (whole && whole->image && whole->image->bounds() == area.coat) {
+        kept.image = whole->image;
+        this->reportProgress(1.0);
+        return;
+    }
     const auto mask = makeSelectionMask(cx.scaledMask, Rect::intersected(cx.scaledMaskRect, area.coat));
 
     auto coat = std::make_shared<Image<T>>(coatFormat(input.format), area.coat);
@@ -221,8 +231,8 @@ template <class T> void AnimalFurCoatTask<T>::run() {
     });
     this->reportProgress(0.8);
     animalFurCoatBlur(cx, this->sink.get(), *coat, 0.8, 1.0);
-    AnimalFurTileCoat<T>& kept = this->template renderSlot<AnimalFurTileCoat<T>>();
-    kept.tile = tile;
+    if (whole && area.coat == cx.scaledMaskRect)
+        whole->image = coat;
     kept.image = std::move(coat);
 }
 

@@ -30,8 +30,8 @@ private:
     void paintPart();
     // The coat over area: the tile's when it covers area, else drawn here; null when area is empty.
     std::shared_ptr<const Image<T>> coatOver(const Rect& area, const SingleChannelImage<T>& mask);
-    // The strands of the roots in rootRect, set up to paint the fur layer over furRect.
-    std::shared_ptr<AnimalFurStrandJob<T>> strandJob(const Rect& furRect, const Rect& rootRect,
+    // The strands of the roots in rootRects, set up to paint the fur layer over furRect.
+    std::shared_ptr<AnimalFurStrandJob<T>> strandJob(const Rect& furRect, const RectList& rootRects,
                                                      const std::shared_ptr<const AnimalFurRootSet<T>>& roots,
                                                      const std::shared_ptr<const Image<T>>& coat);
 

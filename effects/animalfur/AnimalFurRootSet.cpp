@@ -163,24 +163,39 @@ AnimalFurRootSet<T>::AnimalFurRootSet(const RenderContext<T>& cx, const AnimalFu
         sink->update(to);
 }
 
-template <class T> void AnimalFurRootSet<T>::rootsIn(const Rect& rect, StrandRootList& out) const {
+template <class T> void AnimalFurRootSet<T>::rootsIn(const RectList& rects, StrandRootList& out) const {
     out.clear();
     const std::size_t bands = m_bandStart.size() - 1;
-    const Rect r = Rect::intersected(rect, m_mask->bounds());
-    if (r.isEmpty() || bands == 0)
+    if (bands == 0)
         return;
+    // The rectangles within the mask, and the bands any of them meets, each band once.
+    RectList within;
+    std::vector<bool> met(bands, false);
     const int top = m_mask->bounds().top;
-    const std::size_t first = static_cast<std::size_t>((r.top - top) / kBandRows);
-    const std::size_t last = std::min(bands - 1, static_cast<std::size_t>((r.bottom - 1 - top) / kBandRows));
+    for (const Rect& rect : rects) {
+        const Rect r = Rect::intersected(rect, m_mask->bounds());
+        if (r.isEmpty())
+            continue;
+        within.push_back(r);
+        const std::size_t first = static_cast<std::size_t>((r.top - top) / kBandRows);
+        const std::size_t last =
+            std::min(bands - 1, static_cast<std::size_t>((r.bottom - 1 - top) / kBandRows));
+        std::fill(met.begin() + std::ptrdiff_t(first), met.begin() + std::ptrdiff_t(last) + 1, true);
+    }
+    if (within.empty())
+        return;
     // Each band lists its roots in painting order, so the picks of a band are one sorted run and
     // the runs only need merging, a pair of neighbours at a time.
     using Pick = std::pair<std::uint32_t, std::uint32_t>; // place in the order, index in m_roots
     std::vector<Pick> picked, merged;
     std::vector<std::size_t> runs{0};
-    for (std::size_t b = first; b <= last; ++b) {
+    for (std::size_t b = 0; b < bands; ++b) {
+        if (!met[b])
+            continue;
         for (std::size_t i = m_bandStart[b]; i < m_bandStart[b + 1]; ++i) {
             const StrandRoot& root = m_roots[i];
-            if (r.contains(IntPoint{root.x, root.y}))
+            const IntPoint at{root.x, root.y};
+            if (std::any_of(within.begin(), within.end(), [&](const Rect& r) { return r.contains(at); }))
                 picked.emplace_back(m_order[i], static_cast<std::uint32_t>(i));
         }
         if (picked.size() > runs.back())
@@ -239,6 +254,13 @@ template <class T> std::size_t AnimalFurRootSet<T>::rootsNear(const Rect& rect) 
     const std::size_t stride = std::size_t(m_countColumns) + 1;
     return m_countSums[y1 * stride + x1] - m_countSums[y0 * stride + x1] - m_countSums[y1 * stride + x0] +
            m_countSums[y0 * stride + x0];
+}
+
+template <class T> std::size_t AnimalFurRootSet<T>::rootsNear(const RectList& rects) const {
+    std::size_t n = 0;
+    for (const Rect& r : rects)
+        n += rootsNear(r);
+    return n;
 }
 
 template class AnimalFurRootSet<uchar>;

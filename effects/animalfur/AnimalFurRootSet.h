@@ -33,11 +33,13 @@ public:
     double edgeSlope() const { return m_edgeSlope; }
     std::size_t rootCount() const { return m_roots.size(); }
 
-    // Every root inside rect, in painting order.
-    void rootsIn(const Rect& rect, StrandRootList& out) const;
+    // Every root inside one of rects (disjoint), in painting order.
+    void rootsIn(const RectList& rects, StrandRootList& out) const;
+    void rootsIn(const Rect& rect, StrandRootList& out) const { rootsIn(RectList{rect}, out); }
     // About how many roots lie in rect, counted by whole cells of a coarse grid: never fewer as
     // rect grows. For sharing out the work, not for drawing.
     std::size_t rootsNear(const Rect& rect) const;
+    std::size_t rootsNear(const RectList& rects) const;
 
 private:
     static constexpr int kBandRows = 64;

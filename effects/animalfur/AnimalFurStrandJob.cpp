@@ -41,7 +41,7 @@ template <class T> void AnimalFurStrandJob<T>::paint(const StrandWorkShare::Shar
     StrandPainter<T> strands = painter;
     strands.target = &*layer;
     // Roots farther from the area than a strand reaches paint nothing there.
-    Rect reach = furReach(area, inputBounds, shape, length, strandWidth, seamless).roots;
+    RectList reach = reachOf(area);
 
     // Strands wait in a batch, each with its colour, so that the painter traces several at once.
     using Strand = typename StrandPainter<T>::Strand;
@@ -77,11 +77,11 @@ template <class T> void AnimalFurStrandJob<T>::paint(const StrandWorkShare::Shar
             if (shares.answer(*share, k, area)) {
                 layer.emplace(fur, area);
                 strands.target = &*layer;
-                reach = furReach(area, inputBounds, shape, length, strandWidth, seamless).roots;
+                reach = reachOf(area);
             }
         }
         const StrandRoot& root = kept[k];
-        if (!reach.contains(IntPoint{root.x, root.y}))
+        if (!anyContains(reach, IntPoint{root.x, root.y}))
             continue;
         Pixel<T> at(source->format);
         at.attach(const_cast<T*>(source->pixelPtr(root.x, root.y)));
@@ -119,6 +119,10 @@ template <class T> void AnimalFurStrandJob<T>::paint(const StrandWorkShare::Shar
     if (!drawsOutside)
         alphaTimesMask(area, fur, roots->mask(), fur);
     compositeOver(area, fur, *out, *out);
+}
+
+template <class T> RectList AnimalFurStrandJob<T>::reachOf(const Rect& area) const {
+    return furReach(area, inputBounds, shape, length, strandWidth, seamless ? &wrapTile : nullptr).roots;
 }
 
 template class AnimalFurStrandJob<uchar>;

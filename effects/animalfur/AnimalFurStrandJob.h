@@ -42,10 +42,14 @@ public:
     double mainAngle = 0.0;
     double edgeSlope = 1.0;
     double edgeCover = 0.0;
-    // What furReach needs for the roots that reach an area.
-    Rect inputBounds, shape;
+    // What furReach needs for the roots that reach an area; seamless strands wrap in wrapTile.
+    Rect inputBounds, shape, wrapTile;
     double length = 0.0;
     double strandWidth = 0.0;
+
+private:
+    // Where the roots lie whose strands can reach area.
+    RectList reachOf(const Rect& area) const;
 };
 
 extern template class AnimalFurStrandJob<uchar>;

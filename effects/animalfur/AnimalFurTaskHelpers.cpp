@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace lustrane {
 
@@ -73,6 +74,49 @@ void applyPattern(const RenderContext<T>& context, Image<T>& target, const Image
     }
 }
 
+// The spans within [lo, hi) that lie a whole number of periods from [a, b): where a root lies
+// whose wrapped strand lands in [a, b). One span when [a, b) covers a period.
+std::vector<std::pair<int, int>> wrappedSpans(int a, int b, int period, int lo, int hi) {
+    std::vector<std::pair<int, int>> spans;
+    if (lo >= hi || a >= b)
+        return spans;
+    // A period far smaller than the bounds would give many spans: all of them is as good.
+    if (std::int64_t(b) - a >= period || (std::int64_t(hi) - lo) / period > 8) {
+        spans.emplace_back(lo, hi);
+        return spans;
+    }
+    // The first shift k × period that brings [a, b) past lo.
+    std::int64_t shift = (std::int64_t(lo) - b) / period * period;
+    while (b + shift > lo)
+        shift -= period;
+    for (; a + shift < hi; shift += period) {
+        const int from = int(std::max<std::int64_t>(a + shift, lo));
+        const int to = int(std::min<std::int64_t>(b + shift, hi));
+        if (from >= to)
+            continue;
+        if (!spans.empty() && spans.back().second >= from)
+            spans.back().second = to;
+        else
+            spans.emplace_back(from, to);
+    }
+    return spans;
+}
+
+// The rectangles of bounds that lie whole periods of tile from rect.
+RectList wrappedCopies(const Rect& rect, const Rect& tile, const Rect& bounds) {
+    RectList copies;
+    if (tile.isEmpty()) {
+        copies.push_back(rect.intersected(bounds));
+        return copies;
+    }
+    const auto columns = wrappedSpans(rect.left, rect.right, tile.width(), bounds.left, bounds.right);
+    const auto rows = wrappedSpans(rect.top, rect.bottom, tile.height(), bounds.top, bounds.bottom);
+    for (const auto& y : rows)
+        for (const auto& x : columns)
+            copies.emplace_back(x.first, y.first, x.second, y.second);
+    return copies;
+}
+
 } // namespace
 
 double furScale(double inverseScale) {
@@ -101,24 +145,42 @@ std::optional<int> coatMargin(double hairLength, double strandWidth) {
 }
 
 FurReach furReach(const Rect& area, const Rect& inputBounds, const Rect& shape, double hairLength,
-                  double strandWidth, bool seamless) {
+                  double strandWidth, const Rect* wrapTile) {
     FurReach r;
     r.working = inputBounds;
-    if (!seamless)
+    if (!wrapTile)
         r.working = area.inflated(workingMargin(hairLength, strandWidth)).intersected(inputBounds);
-    r.roots = r.working;
     r.coat = r.working;
+    const auto keep = [&](const Rect& rect) {
+        if (!rect.isEmpty())
+            r.roots.push_back(rect);
+    };
     // Roots farther from area paint nothing there.
-    const std::optional<int> pixels = seamless ? std::nullopt : strandReachPixels(hairLength, strandWidth);
-    if (!pixels)
+    const std::optional<int> pixels = strandReachPixels(hairLength, strandWidth);
+    if (!pixels) {
+        keep(r.working);
         return r;
-    r.roots = area.inflated(*pixels).intersected(r.working);
+    }
+    const Rect near = area.inflated(*pixels);
+    if (wrapTile) {
+        for (const Rect& copy : wrappedCopies(near, *wrapTile, r.working))
+            keep(copy);
+        return r;
+    }
+    keep(near.intersected(r.working));
     // The coat is not cut at the working rectangle: with short hair that would bring its blurred
     // edge, which a whole render does not have, to the roots.
     r.coat = area.inflated(std::min(*pixels + kCoatBlurReach, *coatMargin(hairLength, strandWidth)))
                  .intersected(inputBounds)
                  .intersected(shape.inflated(kCoatBlurReach));
     return r;
+}
+
+bool anyContains(const RectList& rects, const IntPoint& point) {
+    for (const Rect& r : rects)
+        if (r.contains(point))
+            return true;
+    return false;
 }
 
 PixelFormat coatFormat(const PixelFormat& format) {

@@ -47,14 +47,19 @@ template <class T> Rect furShapeBounds(const RenderContext<T>& context) {
 }
 
 // What the fur of area (a part, or a whole tile) reads of the stage's input inputBounds, for
-// strands of the given length and width growing inside shape.
+// strands of the given length and width growing inside shape. Seamless strands wrap into
+// wrapTile (null: they do not wrap).
 struct FurReach {
     Rect working; // the input around area
-    Rect roots;   // where the roots lie whose strands can reach area
-    Rect coat;    // the coat image: every pixel read of it and the blur reach beyond; may be empty
+    // Where the roots lie whose strands can reach area: one rectangle, or with wrapping the
+    // rectangles from which a strand wraps into area. Disjoint, none empty.
+    RectList roots;
+    Rect coat; // the coat image: every pixel read of it and the blur reach beyond; may be empty
 };
 FurReach furReach(const Rect& area, const Rect& inputBounds, const Rect& shape, double hairLength,
-                  double strandWidth, bool seamless);
+                  double strandWidth, const Rect* wrapTile);
+// Whether point lies in one of rects.
+bool anyContains(const RectList& rects, const IntPoint& point);
 
 // The layout of a coat image for input of format: its colour channels plus premultiplied alpha.
 PixelFormat coatFormat(const PixelFormat& format);

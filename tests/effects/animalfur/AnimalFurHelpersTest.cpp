@@ -264,6 +264,48 @@ TEST(AnimalFurHelpers, WorkingMarginCoversAStrandAndASeedWraps) {
     EXPECT_EQ(furScale(2.0), 2.0);
 }
 
+// A seamless strand wraps into the tile, so the roots that reach an area are those within a
+// strand's reach of it or of a copy of it one tile away, and no others: checked at every point.
+TEST(AnimalFurHelpers, SeamlessRootsReachAnAreaAcrossTheTileEdges) {
+    const Rect tile(10, 20, 81, 73); // 71 × 53
+    const double length = 6.0, width = 3.0;
+    const int reach = *strandReachPixels(length, width);
+    struct Case {
+        Rect area;
+        Rect input;
+        std::size_t rects;
+    };
+    const Case cases[] = {
+        {Rect(30, 40, 50, 50), tile, 1},                 // far from every edge
+        {Rect(10, 40, 20, 50), tile, 2},                 // on the left edge
+        {Rect(70, 62, 81, 73), tile, 4},                 // in the bottom right corner
+        {Rect(10, 20, 81, 73), tile, 1},                 // the whole tile
+        {Rect(14, 24, 18, 28), Rect(10, 20, 40, 50), 1}, // copies outside the input are left out
+        {Rect(40, 20, 41, 73), tile, 1},                 // a column: every row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.area.left << " " << c.area.top);
+        const FurReach r = furReach(c.area, c.input, tile, length, width, &tile);
+        EXPECT_EQ(r.roots.size(), c.rects);
+        EXPECT_EQ(r.working, c.input);
+        const Rect near = c.area.inflated(reach);
+        for (int y = tile.top - 5; y < tile.bottom + 5; ++y)
+            for (int x = tile.left - 5; x < tile.right + 5; ++x) {
+                bool reaches = false;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i)
+                        reaches =
+                            reaches || near.contains(IntPoint{x + i * tile.width(), y + j * tile.height()});
+                reaches = reaches && c.input.contains(IntPoint{x, y});
+                ASSERT_EQ(anyContains(r.roots, IntPoint{x, y}), reaches) << x << " " << y;
+            }
+    }
+    // Without wrapping, one rectangle around the area.
+    const FurReach plain = furReach(Rect(10, 40, 20, 50), tile, tile, length, width, nullptr);
+    ASSERT_EQ(plain.roots.size(), 1u);
+    EXPECT_EQ(plain.roots[0], Rect(10, 40, 20, 50).inflated(reach).intersected(tile));
+}
+
 // A coat over bounds, drawn from a shape with every alpha, so the coat's alpha is blurred too.
 template <class T> struct CoatScene {
     const Rect bounds{0, 0, 560, 460};

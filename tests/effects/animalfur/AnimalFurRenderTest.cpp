@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace lustrane;
 namespace fur = lustrane::animalfur;
@@ -119,18 +120,37 @@ TYPED_TEST(AnimalFurRender, ShortHairOverACoatIsTheSameForAnyTiling) {
     }
 }
 
+// Tiles and parts smaller than a strand's reach take strands wrapping in from the far edges of the
+// picture, or of a selection's rectangle, which is then the seamless tile.
 TYPED_TEST(AnimalFurRender, SeamlessTileIsTheSameForAnyTiling) {
     using T = TypeParam;
-    for (std::int32_t pattern : {fur::OriginalImage, fur::Leopard}) {
-        SCOPED_TRACE(pattern);
+    // Threads cut tiles into parts; small tiles are rendered by one thread each, to be quick.
+    struct Tiling {
+        int edge;
+        bool threads;
+    };
+    struct Case {
+        std::int32_t pattern;
+        Rect maskRect; // empty: the whole picture
+        std::vector<Tiling> tilings;
+    };
+    const Case cases[] = {{fur::OriginalImage, Rect(), {{41, true}, {20, false}}},
+                          {fur::Leopard, Rect(), {{41, true}, {20, false}}},
+                          {fur::OriginalImage, Rect(6, 4, 64, 49), {{20, false}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pattern << " " << c.maskRect.left);
         const BufferPtr input = animalFurPicture<T>(3);
-        ParameterMap parameters = animalFurRenderFurParameters(pattern);
+        ParameterMap parameters = animalFurRenderFurParameters(c.pattern);
         parameters.insert(fur::SeamlessTile, true);
-        const BufferPtr whole = test::renderTiled<T>(100000, animalFurUmbrella(), input, false, parameters);
-        const BufferPtr tiled = test::renderTiled<T>(41, animalFurUmbrella(), input, true, parameters);
-        EXPECT_TRUE(test::sameSamples(*whole, *tiled));
+        const BufferPtr whole =
+            test::renderTiled<T>(100000, animalFurUmbrella(), input, false, parameters, nullptr, c.maskRect);
+        for (const Tiling& t : c.tilings)
+            EXPECT_TRUE(
+                test::sameSamples(*whole, *test::renderTiled<T>(t.edge, animalFurUmbrella(), input, t.threads,
+                                                                parameters, nullptr, c.maskRect)))
+                << t.edge;
         EXPECT_GT(animalFurDifferingPixels(*whole, *input),
-                  kAnimalFurBounds.width() * kAnimalFurBounds.height() / 2);
+                  kAnimalFurBounds.width() * kAnimalFurBounds.height() / 3);
     }
 }
 

@@ -27,23 +27,29 @@ TEST(AnimalFurRootSet, RootsOfAPartKeepThePaintingOrderOfTheWhole) {
     ASSERT_EQ(all.size(), roots.rootCount());
     ASSERT_GT(all.size(), 1000u);
 
-    const Rect parts[] = {
-        Rect(10, 5, 40, 60),     // within one band
-        Rect(0, 50, 90, 70),     // two bands
-        Rect(20, 40, 70, 200),   // three bands
-        Rect(0, 60, 45, 300),    // five bands
-        Rect(-30, 100, 60, 400), // past the shape
-        Rect(33, 128, 34, 129),  // one pixel on a band's first row
-        Rect(0, 0, 90, 330),     // the whole shape
-        Rect(100, 0, 120, 50),   // beside it
+    // Parts, and the lists of rectangles a seamless part's wrapped copies give.
+    const RectList parts[] = {
+        {Rect(10, 5, 40, 60)},                        // within one band
+        {Rect(0, 50, 90, 70)},                        // two bands
+        {Rect(20, 40, 70, 200)},                      // three bands
+        {Rect(0, 60, 45, 300)},                       // five bands
+        {Rect(-30, 100, 60, 400)},                    // past the shape
+        {Rect(33, 128, 34, 129)},                     // one pixel on a band's first row
+        {Rect(0, 0, 90, 330)},                        // the whole shape
+        {Rect(100, 0, 120, 50)},                      // beside it
+        {Rect(0, 0, 20, 30), Rect(70, 300, 90, 330)}, // two corners, bands apart
+        {Rect(0, 0, 20, 70), Rect(70, 0, 90, 70), Rect(0, 310, 20, 330), Rect(70, 310, 90, 330)},
+        {Rect(0, 10, 30, 20), Rect(0, 40, 30, 50)},      // two in one band
+        {Rect(100, 0, 120, 50), Rect(10, 100, 20, 110)}, // one beside the shape
     };
-    for (const Rect& part : parts) {
-        SCOPED_TRACE(testing::Message()
-                     << part.left << " " << part.top << " " << part.right << " " << part.bottom);
+    for (const RectList& part : parts) {
+        SCOPED_TRACE(testing::Message() << part.size() << " " << part[0].left << " " << part[0].top << " "
+                                        << part[0].right << " " << part[0].bottom);
         StrandRootList expected;
         for (const StrandRoot& r : all)
-            if (part.contains(IntPoint{r.x, r.y}))
-                expected.push_back(r);
+            for (const Rect& rect : part)
+                if (rect.contains(IntPoint{r.x, r.y}))
+                    expected.push_back(r);
         StrandRootList got;
         roots.rootsIn(part, got);
         ASSERT_EQ(got.size(), expected.size());
