@@ -242,6 +242,7 @@ LUSTRANE_WINDOW_AVX512 void windowRowAvx512(const float* centre, float* out, std
     }
     windowRowKernel(centre + x, out + x, n - x, offsets, taps, accept);
 }
+#undef LUSTRANE_WINDOW_AVX512
 #endif
 
 // Runs one window filter: accept tells whether a window sample counts.
