@@ -163,6 +163,29 @@ __attribute__((target("avx2"), always_inline)) inline __m256i withinOne(__m256i 
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(2), _mm256_abs_epi32(_mm256_sub_epi32(a, b)));
 }
 
+// Whether the eight cells from p on are all none: beyond a small reach most
+// pixels have none, and runs of them are passed over eight at a time.
+static_assert(kNoSite == -1, "all bits set, so that none survives an and");
+LUSTRANE_HOT bool noneOf8(const std::int32_t* p) {
+    std::int32_t all = kNoSite;
+    for (int k = 0; k < 8; ++k)
+        all &= p[k];
+    return all == kNoSite;
+}
+
+// Whether the pixels i … i + 7 and their neighbours all chose none, as
+// beyond a small reach mostly: then each keeps its own choice, none.
+__attribute__((target("avx2"))) bool noneAbout8(const ChoiceRows& rows, std::size_t i) {
+    const __m256i none = _mm256_set1_epi32(kNoSite);
+    __m256i all = _mm256_set1_epi32(-1);
+    for (int r = 0; r < 3; ++r)
+        for (const std::size_t k : {i - 1, i + 1}) {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.cell[r] + k));
+            all = _mm256_and_si256(all, _mm256_cmpeq_epi32(c, none));
+        }
+    return _mm256_movemask_ps(_mm256_castsi256_ps(all)) == 0xff;
+}
+
 // For each of the pixels i … i + 7, a bit for each neighbour (rows above, at
 // and below, left to right, the pixel itself left out) that chose a cell other
 // than none, the pixel's own choice, or one about the pixel's own nearest
@@ -483,6 +506,7 @@ public:
         const auto n = static_cast<std::size_t>(std::max(lines.count(), 0));
         m_next.resize(n);
         m_hull.resize(n);
+        m_wake.assign(n, std::numeric_limits<double>::lowest());
     }
     // Lanes must come in increasing order after the first.
     void start(std::int32_t lane) {
@@ -492,6 +516,7 @@ public:
             m_next[std::size_t(l)] = static_cast<std::size_t>(std::lower_bound(b, e, static_cast<U>(lane)) -
                                                              m_lines.position.begin());
         }
+        std::fill(m_wake.begin(), m_wake.end(), std::numeric_limits<double>::lowest());
     }
     // The cell of the nearest site of every pixel from..to-1 along the lane, or kNoSite beyond the reach.
     void nearest(std::int32_t lane, std::int32_t from, std::int32_t to, std::int32_t* out);
@@ -507,6 +532,9 @@ private:
     double m_reach;
     std::vector<std::size_t> m_next; // per line: the first site at or after the lane
     std::vector<Parabola> m_hull;    // room for every line
+    // Per line: a lane before which none of its sites is within the reach.
+    std::vector<double> m_wake;
+    void fillReached(std::size_t n, std::int32_t from, std::int32_t to, std::int32_t* out) const;
 };
 
 template <class U>
@@ -519,7 +547,11 @@ void LaneSweep<U>::nearest(std::int32_t lane, std::int32_t from, std::int32_t to
     Parabola* const hull = m_hull.data();
     std::size_t n = 0;
     const std::int32_t lines = m_lines.count();
+    double* const wake = m_wake.data();
+    const double lanePosition = static_cast<double>(at);
     for (std::int32_t l = 0; l < lines; ++l) {
+        if (lanePosition < wake[l])
+            continue;
         const std::size_t b = start[l], e = start[l + 1];
         std::size_t k = next[l];
         while (k < e && position[k] < at)
@@ -536,8 +568,13 @@ void LaneSweep<U>::nearest(std::int32_t lane, std::int32_t from, std::int32_t to
             g = static_cast<double>(position[k]) - static_cast<double>(at);
             site = cell[k];
         }
-        if (!(g <= m_reach))
+        if (!(g <= m_reach)) {
+            // The site behind only draws away; the one ahead comes within the
+            // reach no sooner than this lane (a lane early, for the rounding).
+            wake[l] = k < e ? std::floor(static_cast<double>(position[k]) - m_reach) - 1.0
+                            : std::numeric_limits<double>::infinity();
             continue;
+        }
         const double q = m_lines.first + l, fq = g * g;
         double s = -std::numeric_limits<double>::infinity();
         while (n > 0) {
@@ -550,17 +587,34 @@ void LaneSweep<U>::nearest(std::int32_t lane, std::int32_t from, std::int32_t to
         }
         hull[n++] = Parabola{q, s, fq, site};
     }
+    fillReached(n, from, to, out);
+}
+
+// Writes the lane's pixels from the n parabolas of the envelope: each
+// parabola's site where it leads and lies within the reach, else kNoSite.
+// Only the pixels about each parabola's line are weighed, a pixel early and
+// late for the rounding; the others lie beyond the reach.
+template <class U>
+void LaneSweep<U>::fillReached(std::size_t n, std::int32_t from, std::int32_t to, std::int32_t* out) const {
+    std::fill(out, out + (to - from), kNoSite);
     const double reachSquared = m_reach * m_reach;
-    std::size_t k = 0;
-    for (std::int32_t p = from; p < to; ++p) {
-        out[p - from] = kNoSite;
-        if (n == 0)
-            continue;
-        while (k + 1 < n && hull[k + 1].z <= p)
-            ++k;
-        const double d = p - hull[k].v;
-        if (d * d + hull[k].f <= reachSquared)
-            out[p - from] = hull[k].site;
+    const Parabola* const hull = m_hull.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        const double half = std::sqrt(std::max(reachSquared - hull[k].f, 0.0));
+        // The pixels p that parabola k leads: hull[k].z <= p < hull[k + 1].z.
+        double lo = std::max(std::floor(hull[k].v - half) - 1.0, static_cast<double>(from));
+        double hi = std::min(std::ceil(hull[k].v + half) + 2.0, static_cast<double>(to));
+        if (k > 0)
+            lo = std::max(lo, std::ceil(hull[k].z));
+        if (k + 1 < n)
+            hi = std::min(hi, std::ceil(hull[k + 1].z));
+        lo = std::min(lo, static_cast<double>(to));
+        hi = std::max(hi, lo);
+        for (auto p = static_cast<std::int32_t>(lo); p < static_cast<std::int32_t>(hi); ++p) {
+            const double d = p - hull[k].v;
+            if (d * d + hull[k].f <= reachSquared)
+                out[p - from] = hull[k].site;
+        }
     }
 }
 
@@ -783,6 +837,14 @@ DistanceTransform<T, U>::Passes::chooseRowPacked(std::int32_t y, const std::int3
         const double py = static_cast<double>(y);
         const SegmentPack* const p = packs.data();
         for (std::size_t i = 0; i < w; ++i) {
+            if (i + 8 <= w && noneOf8(onColumn + i) && noneOf8(onRow + i)) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(site + i), _mm256_set1_epi32(kNoSite));
+                const __m256d far = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+                _mm256_storeu_pd(distance + i, far);
+                _mm256_storeu_pd(distance + i + 4, far);
+                i += 7;
+                continue;
+            }
             const double px = static_cast<double>(computed.left + static_cast<std::int32_t>(i));
             std::int32_t first = onColumn[i], second = onRow[i] == first ? kNoSite : onRow[i];
             if (first == kNoSite)
@@ -900,6 +962,12 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Re
     constexpr std::int32_t kFar = std::int32_t(1) << 29;
     auto coordinates = [&](const std::int32_t* cell, std::int32_t* x, std::int32_t* y) {
         for (std::size_t i = 0; i < w; ++i) {
+            if (i + 8 <= w && noneOf8(cell + i)) {
+                std::fill_n(x + i, 8, kFar);
+                std::fill_n(y + i, 8, kFar);
+                i += 7;
+                continue;
+            }
             const std::int32_t c = cell[i];
             x[i] = c == kNoSite ? kFar : cx[c];
             y[i] = c == kNoSite ? kFar : cy[c];
@@ -930,6 +998,10 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Re
             // Mostly every neighbour's choice lost to the pixel's own already.
             std::uint8_t bits[8];
             for (; i + 9 <= w; i += 8) {
+                if (noneAbout8(around, i)) {
+                    std::copy_n(row.own + i, 8, best.data() + i);
+                    continue;
+                }
                 const bool unsettled = unsettledOf8(around, i, bits);
                 for (std::size_t j = 0; j < 8; ++j)
                     best[i + j] = unsettled && bits[j] ? bestOfUnsettled(row, i + j, y, bits[j]) : row.own[i + j];
@@ -1014,6 +1086,10 @@ void DistanceTransform<T, U>::Passes::reportRow(std::int32_t y, const std::int32
     const T* copyRow = rowInCopy ? copy.rowPtr(y) : nullptr;
     std::uint64_t* reached = run.reached.data() + static_cast<std::size_t>(y - target.top) * run.reachedWords;
     for (std::int32_t x = target.left; x < target.right; ++x) {
+        if (x + 8 <= target.right && noneOf8(site + (x - computed.left))) {
+            x += 7;
+            continue;
+        }
         const std::int32_t s = site[x - computed.left];
         if (s == kNoSite)
             continue;
