@@ -212,7 +212,7 @@ template <class T> void StrandPainter<T>::draw() {
     if (!target || m_missed)
         return;
     const double softness = edgeSoftness > 1e-6 ? edgeSoftness : 1e-6;
-    if (wrap && wrapShape && !tileRect.isEmpty()) {
+    if (wrap && wrapShape && !tileRect.isEmpty() && leavesTile()) {
         // Unless some copy would land beside the shape, wrapping draws the same.
         for (int i = -1; i <= 1; ++i)
             for (int j = -1; j <= 1; ++j)
@@ -222,6 +222,15 @@ template <class T> void StrandPainter<T>::draw() {
                 }
     }
     LustraneRasterize::drawSegmentQuads(*target, m_vertices, softness, wrap, tileRect);
+}
+
+template <class T> bool StrandPainter<T>::leavesTile() const {
+    for (const Vertex& v : m_vertices)
+        for (const Vector2<double>& c : {v.left, v.right})
+            if (!(c.x >= tileRect.left && c.x < tileRect.right && c.y >= tileRect.top &&
+                  c.y < tileRect.bottom))
+                return true;
+    return false;
 }
 
 template <class T>

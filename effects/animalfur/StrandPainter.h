@@ -83,6 +83,8 @@ private:
     // How the copy of the last ribbon shifted by (dx, dy) lands on the tile: not at all, beside
     // wrapShape or on it.
     enum class Landing { Off, Beside, On };
+    // Whether a corner of the last ribbon lies outside tileRect (or is not a number).
+    bool leavesTile() const;
     Landing copyLanding(double dx, double dy) const;
     // The ribbon where it lies, then the copies that land on wrapShape, within the tile.
     void drawCopiesOnShape(double softness);
