@@ -151,6 +151,7 @@ AnimalFurRenderStageTask<T>::strandJob(const Rect& furRect, const RectList& root
     job->fur.fillRect(T(0), job->fur.bounds());
     setUpPainter(job->painter, s, LightSource<double>(s.lighting, out.format), plain, cx.scaledMaskRect);
     // Every share paints with a copy of the painter: the copies start with its tables.
+    job->painter.wrapShape = &roots->mask();
     job->painter.prepare();
     roots->rootsIn(rootRects, job->kept);
 

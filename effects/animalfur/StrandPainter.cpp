@@ -212,7 +212,61 @@ template <class T> void StrandPainter<T>::draw() {
     if (!target || m_missed)
         return;
     const double softness = edgeSoftness > 1e-6 ? edgeSoftness : 1e-6;
+    if (wrap && wrapShape && !tileRect.isEmpty() && leavesTile()) {
+        // Unless some copy would land beside the shape, wrapping draws the same.
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j)
+                if ((i || j) && copyLanding(i * tileRect.width(), j * tileRect.height()) == Landing::Beside) {
+                    drawCopiesOnShape(softness);
+                    return;
+                }
+    }
     LustraneRasterize::drawSegmentQuads(*target, m_vertices, softness, wrap, tileRect);
+}
+
+template <class T> bool StrandPainter<T>::leavesTile() const {
+    for (const Vertex& v : m_vertices)
+        for (const Vector2<double>& c : {v.left, v.right})
+            if (!(c.x >= tileRect.left && c.x < tileRect.right && c.y >= tileRect.top &&
+                  c.y < tileRect.bottom))
+                return true;
+    return false;
+}
+
+template <class T>
+typename StrandPainter<T>::Landing StrandPainter<T>::copyLanding(double dx, double dy) const {
+    Landing landing = Landing::Off;
+    for (const Vertex& v : m_vertices)
+        for (const Vector2<double>& c : {v.left, v.right}) {
+            const double x = std::floor(c.x + dx), y = std::floor(c.y + dy);
+            if (!(x >= tileRect.left && x < tileRect.right && y >= tileRect.top && y < tileRect.bottom))
+                continue;
+            if (wrapShape->valueAt(IntPoint{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}) >
+                T(0))
+                return Landing::On;
+            landing = Landing::Beside;
+        }
+    return landing;
+}
+
+template <class T> void StrandPainter<T>::drawCopiesOnShape(double softness) {
+    LustraneRasterize::drawSegmentQuads(*target, m_vertices, softness, false, Rect());
+    const Rect inside = Rect::intersected(tileRect, target->bounds());
+    if (inside.isEmpty())
+        return;
+    Image<T> view(*target, inside);
+    for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j) {
+            const double dx = i * tileRect.width(), dy = j * tileRect.height();
+            if ((!i && !j) || copyLanding(dx, dy) != Landing::On)
+                continue;
+            m_shifted = m_vertices;
+            for (Vertex& v : m_shifted) {
+                v.left += Vector2<double>(dx, dy);
+                v.right += Vector2<double>(dx, dy);
+            }
+            LustraneRasterize::drawSegmentQuads(view, m_shifted, softness, false, Rect());
+        }
 }
 
 template <class T> std::size_t StrandPainter<T>::pointCount() const {

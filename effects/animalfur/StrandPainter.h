@@ -22,6 +22,10 @@ public:
     Image<T>* target = nullptr;
     bool wrap = false; // painted pixels wrap into tileRect
     Rect tileRect;
+    // With wrap, the copies of a strand that wraps (shifted by the tile's width and height) are
+    // drawn only when they land on this shape (a sample above 0): on a shaped layer a copy wrapped
+    // onto bare background lies far from any shape. Null: every copy is drawn.
+    const SingleChannelImage<T>* wrapShape = nullptr;
     Pixel<T> lightColour;                     // samples of the target's depth, colour channels only
     Vector2<double> lightDirection{1.0, 0.0}; // unit
     double lightExponent = 1.0;
@@ -76,6 +80,14 @@ private:
     template <int C>
     void shadeVertices(const Pixel<T>& colour, bool allReach, int channels, int levelChannels);
     void draw();
+    // How the copy of the last ribbon shifted by (dx, dy) lands on the tile: not at all, beside
+    // wrapShape or on it.
+    enum class Landing { Off, Beside, On };
+    // Whether a corner of the last ribbon lies outside tileRect (or is not a number).
+    bool leavesTile() const;
+    Landing copyLanding(double dx, double dy) const;
+    // The ribbon where it lies, then the copies that land on wrapShape, within the tile.
+    void drawCopiesOnShape(double softness);
     // The ramps along a polyline of n points and the sheen's floor, the same for every strand of
     // the same settings.
     void prepareRamps(std::size_t n);
@@ -85,6 +97,7 @@ private:
 
     std::vector<Vector2<double>> m_points;
     std::vector<Vertex> m_vertices; // kept at their size from strand to strand
+    std::vector<Vertex> m_shifted;  // a wrapped copy of m_vertices
     bool m_missed = false;          // the last strand misses the target: nothing to draw
     std::vector<Vector2<double>> m_normals;
     std::vector<Vector2<double>> m_traced[kBatch];

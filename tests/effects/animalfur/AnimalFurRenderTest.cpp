@@ -154,6 +154,71 @@ TYPED_TEST(AnimalFurRender, SeamlessTileIsTheSameForAnyTiling) {
     }
 }
 
+// A layer whose transparency is the shape, as a host hands it: two boxes at opposite corners of
+// their bounds, the rest transparent, the alpha as the mask and the boxes' bounds as its rectangle.
+const Rect kShapeBoxes[] = {Rect(8, 8, 30, 20), Rect(40, 30, 62, 46)};
+
+template <class T> bool onShapeBoxes(int x, int y) {
+    return std::any_of(std::begin(kShapeBoxes), std::end(kShapeBoxes), [&](const Rect& r) {
+        return r.contains(IntPoint{x, y});
+    });
+}
+
+template <class T> BufferPtr shapeBoxesLayer(int channels) {
+    BufferPtr buffer = animalFurPicture<T>(channels);
+    for (int y = 0; y < kAnimalFurBounds.bottom; ++y)
+        for (int x = 0; x < kAnimalFurBounds.right; ++x)
+            reinterpret_cast<T*>(buffer->pixelAddress(x, y))[channels - 1] =
+                onShapeBoxes<T>(x, y) ? SampleTraits<T>::full : T(0);
+    return buffer;
+}
+
+// Seamless fur on a shaped layer wraps over the shape's bounds: a hair leaving the lower box
+// downward must not come back at the top of the bounds, far right of the upper box, on bare
+// background. Hairs spilling from the boxes' own edges stay.
+TYPED_TEST(AnimalFurRender, SeamlessFurOnAShapedLayerStaysNearTheShape) {
+    using T = TypeParam;
+    const BufferPtr input = shapeBoxesLayer<T>(4);
+    const Rect bounds = Rect::united(kShapeBoxes[0], kShapeBoxes[1]);
+    const BufferPtr mask = test::blockMask<T>(kAnimalFurBounds, Rect());
+    for (int y = 0; y < kAnimalFurBounds.bottom; ++y)
+        for (int x = 0; x < kAnimalFurBounds.right; ++x)
+            *reinterpret_cast<T*>(mask->pixelAddress(x, y)) =
+                onShapeBoxes<T>(x, y) ? SampleTraits<T>::full : T(0);
+    // A hair of 11 pixels and a strand of a few pixels reach at most 14 pixels past their root.
+    constexpr int kReach = 15;
+    // Hairs straight down or up, so that one box's hairs cross the bounds' edge.
+    const struct {
+        std::int32_t pattern;
+        int direction;
+    } cases[] = {{fur::OriginalImage, 90}, {fur::OriginalImage, -90}, {fur::Cheetah, -90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pattern << " " << c.direction);
+        ParameterMap parameters = animalFurRenderFurParameters(c.pattern);
+        parameters.insert(fur::SeamlessTile, true);
+        parameters.insert(fur::DrawsOutsideSelection, true);
+        parameters.insert(fur::MainHairDirection, c.direction);
+        const BufferPtr out =
+            test::renderTiled<T>(100000, animalFurUmbrella(), input, false, parameters, mask, bounds);
+        int far = 0, near = 0;
+        for (int y = 0; y < kAnimalFurBounds.bottom; ++y)
+            for (int x = 0; x < kAnimalFurBounds.right; ++x) {
+                if (onShapeBoxes<T>(x, y))
+                    continue;
+                bool close = false;
+                for (const Rect& r : kShapeBoxes)
+                    close = close || r.inflated(kReach).contains(IntPoint{x, y});
+                const bool furred = reinterpret_cast<const T*>(out->pixelAddress(x, y))[3] != T(0);
+                (close ? near : far) += furred;
+            }
+        EXPECT_EQ(far, 0);
+        EXPECT_GT(near, 50);
+        // Tiles smaller than a strand's reach, some beside the bounds, draw the same.
+        EXPECT_TRUE(test::sameSamples(
+            *out, *test::renderTiled<T>(20, animalFurUmbrella(), input, true, parameters, mask, bounds)));
+    }
+}
+
 // A selection of the left part: without "Draws outside selection" nothing changes to its
 // right; with it, fur reaches at most a hair length and half a strand beyond.
 TYPED_TEST(AnimalFurRender, FurStaysNearTheSelection) {
