@@ -130,10 +130,7 @@ std::shared_ptr<const BevelShape<T>> makeBevelShape(const RenderContext<T>& cont
                 measureUnblurredBevelDistances(settings, target));
         }
         // The top is blurred here once, not by every part over a margin as wide as its reach.
-        std::shared_ptr<SingleChannelImage<float>> blurred = measureBevelDistances(settings);
-        ResolutionIndependence::DummyProgressUpdateSink quiet;
-        smoothBevelTop(*blurred, g.width, g.topSmoothing, abortTester, &quiet, 0.0, 1.0);
-        return std::shared_ptr<const SingleChannelImage<float>>(std::move(blurred));
+        return std::shared_ptr<const SingleChannelImage<float>>(measureSmoothedBevelDistances(settings));
     };
     // Without rounded corners the width does not reach the prepared mask, so
     // it is made while the shape is measured. The measure of a shape that

@@ -118,11 +118,7 @@ ChromeSettings<T> ChromeSettings<T>::read(const RenderContext<T>& context, const
                 s.distances = measureBevelDistances(m, bevelHeightMapBounds(m));
             } else if (s.topSmoothing >= 0.01f) {
                 // The top blurred here once, not by every tile over a margin as wide as its reach.
-                std::shared_ptr<SingleChannelImage<float>> blurred =
-                    measureBevelDistances(m, bevelHeightMapBounds(m));
-                ResolutionIndependence::DummyProgressUpdateSink quiet;
-                smoothBevelTop(*blurred, s.width, s.topSmoothing, abortTester, &quiet, 0.0, 1.0);
-                s.distances = std::move(blurred);
+                s.distances = measureSmoothedBevelDistances(m);
             } else if (spares.distances) {
                 const Rect target = area.inflated(kHeightReach);
                 s.distances =

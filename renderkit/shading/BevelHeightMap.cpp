@@ -5,6 +5,7 @@
 #include "image/distance/DistanceTransform.h"
 #include "image/geometry/IndexRanges.h"
 #include "renderkit/progress/RowProgress.h"
+#include "renderkit/shading/MaximumDiskTransform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -351,6 +352,15 @@ prepareBevelMask16(const BevelHeightMapSettings& settings, std::unique_ptr<Singl
 
 std::unique_ptr<SingleChannelImage<float>> measureBevelDistances(const BevelHeightMapSettings& settings) {
     return measureBevelDistances(settings, bevelHeightMapBounds(settings));
+}
+
+std::unique_ptr<SingleChannelImage<float>>
+measureSmoothedBevelDistances(const BevelHeightMapSettings& settings) {
+    std::unique_ptr<SingleChannelImage<float>> distances = measureBevelDistances(settings);
+    ResolutionIndependence::DummyProgressUpdateSink quiet;
+    smoothBevelTop(*distances, settings.width, settings.topSmoothing,
+                   abortTesterOrNever(settings.abortTester), &quiet, 0.0, 1.0);
+    return distances;
 }
 
 namespace {

@@ -164,4 +164,10 @@ void applyBevelCurve(BevelHeightMapSettings& settings, float& heightScale,
 void smoothBevelTop(SingleChannelImage<float>& distances, float width, float sigma,
                     const AbortTester& abortTester, ProgressUpdateSink* progress, double from, double to);
 
+// measureBevelDistances with the top already smoothed by settings.topSmoothing: made once for a
+// whole render, so that its parts read it in place instead of each blurring a margin as wide as
+// the blur's reach. Throws RenderAbortException and std::bad_alloc.
+std::unique_ptr<SingleChannelImage<float>>
+measureSmoothedBevelDistances(const BevelHeightMapSettings& settings);
+
 } // namespace lustrane
