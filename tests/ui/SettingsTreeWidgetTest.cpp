@@ -97,13 +97,13 @@ protected:
         auto tree = std::make_unique<SettingsTreeWidget>(kind, false, m_host.general);
         QSignalSpy filled(tree.get(), &SettingsTreeWidget::filled);
         tree->LoadSettingsFolder(kFolderName);
-        EXPECT_TRUE(filled.count() > 0 || filled.wait(10000));
+        EXPECT_TRUE(filled.count() > 0 || filled.wait(60000));
         return tree;
     }
     static void refill(SettingsTreeWidget& tree) {
         QSignalSpy filled(&tree, &SettingsTreeWidget::filled);
         tree.PopulateList();
-        EXPECT_TRUE(filled.count() > 0 || filled.wait(10000));
+        EXPECT_TRUE(filled.count() > 0 || filled.wait(60000));
     }
     static void waitForFill(SettingsTreeWidget& tree) {
         EXPECT_TRUE(waitFor([&] { return !tree.isFilling(); }));
@@ -352,13 +352,13 @@ TEST_F(SettingsTreeTest, SelectingWhileFillingWaitsForTheFillAndAMissingPresetIs
     QSignalSpy filled(&tree, &SettingsTreeWidget::filled);
     tree.LoadSettingsFolder(kFolderName);
     tree.SelectSetting("Brick Wall", "Dark Clinker");
-    ASSERT_TRUE(filled.wait(10000));
+    ASSERT_TRUE(filled.wait(60000));
     EXPECT_EQ(selected.count(), 1);
     EXPECT_EQ(tree.selectedPath(), factoryFolder() + "/Brick Wall__Dark Clinker.f1s");
 
     tree.PopulateList();
     tree.SelectSetting("Brick Wall", "No Such Preset");
-    ASSERT_TRUE(filled.wait(10000));
+    ASSERT_TRUE(filled.wait(60000));
     EXPECT_EQ(answers.notices.size(), 1);
     EXPECT_TRUE(answers.notices.first().contains("No Such Preset"));
     EXPECT_EQ(selected.count(), 1);

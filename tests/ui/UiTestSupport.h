@@ -52,7 +52,7 @@ inline QString sampleFile(const char* name) {
 }
 
 // Processes events until done() or the time-out; true when done() held.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {

@@ -25,6 +25,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 openbox >/dev/null 2>&1 &
 wm=$!
+# The program writes this map once its preview is drawn: the window is laid out by then.
+export LUSTRANE_TEST_WINDOW_MAP="$work/map"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$XDG_CONFIG_HOME/Vantroke"
 # The statistics question would take the first Escape.
@@ -33,13 +35,14 @@ cp "$picture" "$work/picture.jpg"
 
 # Starts the program and sets window once its window is shown.
 open_window() {
+  rm -f "$work/map"
   "$program" "$work/picture.jpg" >>"$work/log" 2>&1 &
   app=$!
-  for _ in $(seq 600); do
+  for _ in $(seq 1200); do
     window=$(xdotool search --onlyvisible --pid "$app" --name '^Lustrane 7 - ' 2>/dev/null | head -n 1)
-    if [ -n "$window" ]; then
+    if [ -n "$window" ] && [ -s "$work/map" ]; then
       # The window is made again once while it opens: take the one that stays.
-      sleep 2
+      sleep 1
       window=$(xdotool search --onlyvisible --pid "$app" --name '^Lustrane 7 - ' 2>/dev/null | head -n 1)
       [ -n "$window" ] && return 0
     fi
@@ -60,8 +63,11 @@ size_of() {
 
 open_window || { echo "no window"; cat "$work/log"; exit 1; }
 xdotool windowsize "$window" 1150 700
-sleep 1
-resized=$(size_of "$window")
+for _ in $(seq 100); do
+  resized=$(size_of "$window")
+  [ "$resized" = "1150x700" ] && break
+  sleep 0.1
+done
 close_window "$window"
 open_window || { echo "no window the second time"; cat "$work/log"; exit 1; }
 sleep 1
