@@ -366,8 +366,8 @@ LUSTRANE_AVX512 inline __m512d expOf(__m512d y) {
 
 // The reflection map over the lanes' samples k, pixel by pixel as TileShading::shade lays it.
 template <class S>
-LUSTRANE_AVX512 void reflectLanes(TileShading<S>& t, std::int32_t x, std::int32_t y,
-                                  lanes::Mask ok, __m512d k[3]) {
+LUSTRANE_AVX512 void reflectLanes(TileShading<S>& t, std::int32_t x, std::int32_t y, lanes::Mask ok,
+                                  __m512d k[3]) {
     // The map works on the samples rounded to floats, rounded here in the lanes.
     alignas(64) double samples[3][8];
     for (int c = 0; c < 3; ++c)
