@@ -7,7 +7,6 @@
 #include "effects/rust/RustStreaks.h"
 #include "image/ParallelParts.h"
 #include "image/ParallelProgress.h"
-#include "image/RandomGenerator.h"
 #include "image/RenderException.h"
 #include "image/SampleTraits.h"
 #include "image/blur/RecursiveGaussianBlur.h"
@@ -22,12 +21,6 @@
 #include <vector>
 
 namespace lustrane {
-
-double rustTone(double sample, bool light, bool ink) {
-    const double c = ink ? 1.0 - sample : sample;
-    const double t = light ? 0.35 * std::sqrt(c) + 0.65 * c : 0.7 * (0.5 * c * c + 0.5 * c) + 0.03;
-    return ink ? 1.0 - t : t;
-}
 
 Rect rustExtent(const RustSettings& s, const Rect& scaledMaskRect) {
     return s.seamless ? scaledMaskRect : scaledMaskRect.inflated(s.softMargin);
@@ -48,19 +41,6 @@ constexpr double kGrainGain = 0.07999999999999999;
 constexpr double kBlotchGain = 0.09999999999999998;
 constexpr double kPitLow = -0.2699999999999999;
 constexpr double kPitWidth = 0.1399999999999999;
-// Share of a patch's opacity its stain reaches, and how far below the threshold it spreads.
-constexpr double kStain = 0.3;
-constexpr double kStainReach = 0.12;
-// The pits' relief and the per-pixel grain at a half and 0.7 of their first strength: at
-// full strength they stood out as granules sprinkled onto the rust.
-constexpr double kBumpFlattening = 0.5;
-constexpr double kGrainSoftening = 0.7;
-
-// The opacity of partly covered rust (0 < coverage < 1) eaten away by the fine texture, so that
-// a patch's edge and its stain break up into pits and specks; full and no coverage stay.
-double eatenEdge(double coverage, double texture) {
-    return std::clamp(coverage + 4.0 * texture * coverage * (1.0 - coverage), 0.0, 1.0);
-}
 
 // 0 below lo, 1 above hi, smooth between (0 when they meet).
 double smoothBetween(double v, double lo, double hi) {
@@ -158,26 +138,12 @@ std::unique_ptr<SingleChannelImage<T>> RustBuilder<T>::coverage(const Rect& exte
             if (!full) {
                 const double W = R * k + 0.5 - 0.08;
                 const double lo = W - s, hi = W + s;
-                // The patch itself, and a thin stain of early corrosion spreading around it:
-                // a patch cut out at the threshold alone looks pasted onto the surface.
-                U = (1.0 - kStain) * smoothBetween(v[i], lo, hi) +
-                    kStain * smoothBetween(v[i], lo - kStainReach, hi);
+                U = smoothBetween(v[i], lo, hi);
             }
             row[i] = toSample(R * U);
         }
     });
     return image;
-}
-
-// Rust of one flat colour looks painted on: corrosion runs from a dark wet brown in its pits
-// to a dry ochre bloom, both taken from the rust colour (rustTone).
-Pixel<double> rustTones(const Pixel<double>& rust, bool light) {
-    Pixel<double> tone = rust;
-    const bool ink = rust.format.mode == PixelFormat::kModeCMYK;
-    const int ci = rust.format.colourStart();
-    for (int j = 0; j < rust.format.colourChannels; ++j)
-        tone.samples[ci + j] = rustTone(rust.samples[ci + j], light, ink);
-    return tone;
 }
 
 template <class T>
@@ -190,11 +156,9 @@ std::unique_ptr<Image<T>> RustBuilder<T>::rustLayer(const SingleChannelImage<T>&
     m_s.rustColor.fillPixel(rustPixel);
     rustPixel.setOpaque();
     const Pixel<double> rust = rustPixel.toDouble();
-    const Pixel<double> dark = rustTones(rust, false);
-    const Pixel<double> light = rustTones(rust, true);
 
     const double v = m_s.textureVariation / 100.0;
-    const double h = (6.0 * v + 14.0) * 0.05 * kBumpFlattening;
+    const double h = (6.0 * v + 14.0) * 0.05;
     const double pitDepth = 0.04 + kGrainGain * v;
     const double blotch = 0.28 + kBlotchGain * v;
     const double F = m_s.featureSize;
@@ -203,37 +167,27 @@ std::unique_ptr<Image<T>> RustBuilder<T>::rustLayer(const SingleChannelImage<T>&
                                 f.seamless, f.tile, true);
     const FBMField<double> coarse(CellSize{F * 15.0 / 4.0, F * 15.0 / 4.0}, 1.0, f.seed, 0.8, f.inverseScale,
                                   f.seamless, f.tile, true);
-    const FBMField<double> tones(CellSize{F * 0.6, F * 0.6}, 1.0, offsetSeed(f.seed, 7), 0.4, f.inverseScale,
-                                 f.seamless, f.tile, true);
-    const NoiseField<double> grain(CellSize{1.0, 1.0}, (0.1 + kGrainGain * v) * kGrainSoftening, f.seed,
-                                   f.inverseScale, f.seamless, f.tile, false);
+    const NoiseField<double> grain(CellSize{1.0, 1.0}, 0.1 + kGrainGain * v, f.seed, f.inverseScale,
+                                   f.seamless, f.tile, false);
 
     SingleChannelImage<double> bump(bumpRect);
-    SingleChannelImage<double> texture(bumpRect);
     Image<T> colours(outFormat, bumpRect);
     const int ci = outFormat.colourStart();
     const int cc = outFormat.colourChannels;
     forEachRow(bumpRect, m_abort, span.sub(0.0, 0.6), [&](int y) {
         const int w = bumpRect.width();
-        std::vector<double> fineRow(w), coarseRow(w), toneRow(w);
+        std::vector<double> fineRow(w), coarseRow(w);
         fine.fbmRow(bumpRect.left, y, w, fineRow.data());
         coarse.fbmRow(bumpRect.left, y, w, coarseRow.data());
-        tones.fbmRow(bumpRect.left, y, w, toneRow.data());
         double* b = bump.rowPtr(y);
-        double* tx = texture.rowPtr(y);
         T* c = colours.rowPtr(y);
         for (int i = 0; i < w; ++i, c += colours.pixelStride) {
             const double t = (fineRow[i] - kPitLow) / kPitWidth;
             const double p = fineRow[i] < kPitLow ? 0.0 : t > 1.0 ? 1.0 : t * t * (3.0 - 2.0 * t);
             b[i] = p * h;
-            tx[i] = fineRow[i];
-            const double tone = std::clamp(0.55 + 1.2 * toneRow[i] + 0.8 * fineRow[i], 0.0, 1.0);
-            const double o =
-                grain.valueAtPixel(bumpRect.left + i, y) - p * pitDepth + coarseRow[i] * blotch * 0.5;
-            for (int j = 0; j < cc; ++j) {
-                const double d = dark.samples[ci + j], l = light.samples[ci + j];
-                c[ci + j] = toSample((d + (l - d) * tone) * (1.0 + 2.0 * o));
-            }
+            const double o = grain.valueAtPixel(bumpRect.left + i, y) - p * pitDepth + coarseRow[i] * blotch;
+            for (int j = 0; j < cc; ++j)
+                c[ci + j] = toSample(rust.samples[ci + j] + o);
             if (outFormat.hasAlpha)
                 c[outFormat.alphaIndex()] = rustPixel.samples[outFormat.alphaIndex()];
         }
@@ -253,7 +207,6 @@ std::unique_ptr<Image<T>> RustBuilder<T>::rustLayer(const SingleChannelImage<T>&
         Pixel<double> colour(outFormat);
         Pixel<double> shadow(outFormat);
         const T* cov = coverage.rowPtr(y);
-        const double* tx = texture.rowPtr(y);
         T* out = layer->rowPtr(y);
         for (int x = extent.left; x < extent.right; ++x, out += layer->pixelStride) {
             const double sx = (bump.at(x + 1, y) - bump.at(x - 1, y)) * 0.5;
@@ -264,8 +217,7 @@ std::unique_ptr<Image<T>> RustBuilder<T>::rustLayer(const SingleChannelImage<T>&
             applyDiffuseShadow(colour, shadow, 1.0, sx, sy, &q, lightSource, 1.0);
             for (int j = 0; j < cc; ++j)
                 out[li + j] = toSample(colour.samples[ci + j]);
-            out[layerFormat.alphaIndex()] =
-                toSample(eatenEdge(cov[x - extent.left] / kFull, tx[x - bumpRect.left]));
+            out[layerFormat.alphaIndex()] = cov[x - extent.left];
         }
     });
     return layer;
@@ -290,10 +242,9 @@ std::unique_ptr<Image<T>> RustBuilder<T>::streaks(const Image<T>& rust, const Re
             span.sub(0.0, 0.6).report(double(++done) / parts.size());
         });
     }
-    const double F = m_s.featureSize;
-    // Runs soak into the metal: their sides fade rather than stop at a column.
-    throwOnRenderResult(blurImage(*buffer, std::max(1.0, 0.08 * F), m_abort, nullptr, 0.0, 1.0));
+    throwOnRenderResult(blurImage(*buffer, 1.0, m_abort, nullptr, 0.0, 1.0));
     const Fields& f = m_fields;
+    const double F = m_s.featureSize;
     const NoiseField<double> noise(CellSize{0.2 * F, 0.8 * F}, 0.6, f.seed, f.inverseScale, f.seamless,
                                    f.tile, false);
     const int ai = buffer->format.alphaIndex();
@@ -318,15 +269,6 @@ template <class T> void RustLayers<T>::build(const RenderContext<T>& cx, Progres
     const ProgressSpan span{&progress, 0.0, 1.0};
     const Rect extent = rustExtent(s, cx.scaledMaskRect);
     if (!extent.isEmpty() && cx.output) {
-        const bool ink = cx.output->format.mode == PixelFormat::kModeCMYK;
-        const int full = static_cast<int>(SampleTraits<T>::full);
-        toDark.resize(full + 1);
-        toLight.resize(full + 1);
-        for (int v = 0; v <= full; ++v) {
-            const double c = v / double(full);
-            toDark[v] = rustTone(c, false, ink) - c;
-            toLight[v] = rustTone(c, true, ink) - c;
-        }
         const bool drawStreaks = s.streaks();
         const RustBuilder<T> builder(cx, s, abort);
         const auto coverage = builder.coverage(extent, span.sub(0.0, 0.3));

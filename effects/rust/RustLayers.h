@@ -18,16 +18,10 @@ template <class T> struct RustLayers {
     bool built = false;
     std::unique_ptr<Image<T>> rust;    // over the rust extent; null when it is empty
     std::unique_ptr<Image<T>> streaks; // over the streak extent; null without streaks
-    // For every sample value, how far rustTone moves it towards the dark and the light tone.
-    std::vector<double> toDark, toLight;
 
     // Builds both from the context's selection, reporting to sink (may be null).
     void build(const RenderContext<T>& context, ProgressUpdateSink* sink);
 };
-
-// A colour sample (0 … 1) of rust turned darker and redder, or lighter and yellower: every
-// colour varies alike. In ink modes (CMYK) the sample is taken as the paper's share.
-double rustTone(double sample, bool light, bool ink);
 
 // The rectangle rust may cover: the selection at render scale, grown by the
 // soft margin unless the pattern tiles.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 namespace lustrane {
@@ -19,23 +18,6 @@ template <class T> void toFloats(const T* s, const PixelFormat& f, Pixel<float>&
         out.samples[c] = s[c];
     if (f.hasAlpha)
         *out.alphaSample() = s[f.alphaIndex()] / full;
-}
-
-// 0..1, smooth along a row: neighbouring columns run about as far, so that a run
-// ends in a ragged tip rather than a straight cut.
-double columnLength(int x) {
-    auto hash = [](int i) {
-        std::uint32_t h = static_cast<std::uint32_t>(i) * 0x9E3779B1u;
-        h ^= h >> 15;
-        h *= 0x85EBCA77u;
-        h ^= h >> 13;
-        return (h & 0xFFFF) / 65535.0;
-    };
-    const double u = x / 6.0;
-    const double c = std::floor(u), t = u - c;
-    const int i = static_cast<int>(c);
-    const double w = t * t * (3.0 - 2.0 * t);
-    return hash(i) + (hash(i + 1) - hash(i)) * w;
 }
 
 template <class T>
@@ -52,11 +34,7 @@ VTResult smearStreaksOf(Image<T>& image, double length, const AbortTester& abort
     std::vector<int> lastSource(width, r.top);
     const int full = SampleTraits<T>::full;
     const int threshold = static_cast<int>(full * 0.01);
-    std::vector<double> h2(width);
-    for (int j = 0; j < width; ++j) {
-        const double l = length * (0.4 + 1.2 * columnLength(r.left + j));
-        h2[j] = std::max(l * l, 1e-6);
-    }
+    const double h2 = length * length;
     Pixel<float> p(f);
     for (int i = r.top; i < r.bottom; ++i) {
         abortTester.checkAbort();
@@ -70,7 +48,7 @@ VTResult smearStreaksOf(Image<T>& image, double length, const AbortTester& abort
             if (s[f.alphaIndex()] > threshold)
                 lastSource[j] = i;
             float& alpha = *current[j].alphaSample();
-            alpha = static_cast<float>(alpha * stableExp(-((i + 1) - lastSource[j]) / h2[j]));
+            alpha = static_cast<float>(alpha * stableExp(-((i + 1) - lastSource[j]) / h2));
         }
         for (int j = 0; j < width; ++j) {
             T* s = row + j * image.pixelStride;

@@ -11,9 +11,8 @@ namespace lustrane {
 
 // Smears the image downwards in place: every pixel gets the colour of the
 // pixels above it in its column laid over its own, the carried alpha fading
-// by exp(-d / l²) at the d-th row after the column's last pixel whose alpha
-// is above a hundredth, l between 0.4 and 1.6 times length and smooth from
-// column to column. Columns are independent. Throws std::bad_alloc
+// by exp(-d / length²) at the d-th row after the column's last pixel whose
+// alpha is above a hundredth. Columns are independent. Throws std::bad_alloc
 // and RenderAbortException; otherwise 0.
 VTResult smearStreaks8(Image<uchar>& image, double length, const AbortTester& abortTester,
                        ProgressUpdateSink* sink, double from, double to);

@@ -33,35 +33,6 @@ Rect grownReach(const Rect& bounds, double growth, const SmokeSettings& s) {
     return r;
 }
 
-// The fields that part a column into plumes. They take no random draw, so every other field and
-// run keeps its draws; their cells are broad across the column and tall along it.
-template <class T> void breakupFields(SmokePlumes<T>& plumes, const SmokeSettings& s, double scale) {
-    const double across = 4.5 * s.puffFull, along = 0.6 * std::max(5 * s.puffFull, s.lengthFull);
-    for (std::int32_t i = 0; i < 10; ++i)
-        plumes.breakup.push_back(std::make_unique<NoiseField<double>>(
-            CellSize{across * (0.85 + 0.03 * i), along * (1.15 - 0.03 * i)}, 0.5,
-            offsetSeed(s.seed, 7919 + i), scale, false, TileSize{}, false));
-}
-
-// How much of the smoke at column point (x, y) (across and along, in pixels) field j leaves, at
-// height h (0 at the edge, 1 at the column's end): whole at the source, where the smoke comes out
-// as one sheet, and more and more parted into plumes with gaps of clear air as it rises, so that
-// the column's sides wander instead of rising straight up.
-template <class T>
-double plumeBreakup(const SmokePlumes<T>& plumes, std::size_t j, double x, double y, double h) {
-    const double v = clampValue(0.5 + 2.4 * plumes.breakup[j]->noiseAt(x, y), 0.0, 1.0);
-    const double rise = std::min(1.0, 2.5 * clampValue(h, 0.0, 1.0));
-    return 1.0 - rise * (1.0 - v * v * (3.0 - 2.0 * v));
-}
-
-// |a| (the place across the column, 0 at its middle, 1 at its sides) with each side drawn in or
-// out by field j as the smoke rises from height h = 0, each side on its own.
-template <class T>
-double wanderingSide(const SmokePlumes<T>& plumes, std::size_t j, double a, double y, double h) {
-    const double side = a < 0 ? -4099.5 : 4099.5;
-    return std::fabs(a) - 0.6 * std::sqrt(clampValue(h, 0.0, 1.0)) * plumes.breakup[j]->noiseAt(side, y);
-}
-
 template <class T>
 void wispyRuns(SmokePlumes<T>& plumes, const SmokeSettings& s, double scale, RandomGenerator& random) {
     const double K = (2 - 0.01 * s.roughness) * s.puffFull * 4;
@@ -237,8 +208,7 @@ void wispyRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t 
             if (!plumes.edges.columnCoordinates(index, p, ac, d))
                 continue;
             const double a = ac.x, c = ac.y;
-            const double across = wanderingSide(plumes, j, a, c * L, d.y / L);
-            const double wf = 1 - squared(clampTo((across - run.core) / (1 - run.core), 0.0, 1.0));
+            const double wf = 1 - squared(clampTo((std::fabs(a) - run.core) / (1 - run.core), 0.0, 1.0));
             double hf = 0.0;
             if (d.y < H)
                 hf = 1 - squared(clampTo(std::fabs(d.y - H) / (B + H), 0.0, 1.0));
@@ -248,8 +218,7 @@ void wispyRow(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::size_t 
             if (run.weight * hf * wf == 0.0)
                 continue;
             const double n = plumes.noise[j]->valueAtPoint(a * run.width, c * L);
-            const double dv = plumes.density.apply(clampTo(n + 0.6, 0.0, 1.0)) * run.weight * hf * wf *
-                              plumeBreakup(plumes, j, a * run.width, c * L, d.y / L);
+            const double dv = plumes.density.apply(clampTo(n + 0.6, 0.0, 1.0)) * run.weight * hf * wf;
             float& D = density[x];
             D = static_cast<float>((1 - dv) * D + dv);
             const double l =
@@ -315,15 +284,14 @@ void billowingBlock(const SmokePlumes<T>& plumes, const SmokeSettings& s, std::s
             if (!plumes.edges.columnCoordinates(index, p, ac, d) || d.y < -B)
                 continue;
             const double a = ac.x, c = ac.y;
-            const double side = wanderingSide(plumes, j, a, c * L, d.y / L);
-            const double wf = 1 - squared(clampTo((side - Q) / (1 - Q), 0.0, 1.0));
+            const double wf = 1 - squared(clampTo((std::fabs(a) - Q) / (1 - Q), 0.0, 1.0));
             double hf = 0.0;
             if (d.y < H)
                 hf = 1 - squared((d.y - H) / (B + H));
             else
                 hf = plumes.height[0].apply(1 - clampTo((d.y - 0.2 * L) / (0.8 * L), 0.0, 1.0));
             // No density leaves both accumulators as they are.
-            const double w = wf * run.weight * hf * plumeBreakup(plumes, j, a * run.width, c * L, d.y / L);
+            const double w = wf * run.weight * hf;
             if (w == 0.0)
                 continue;
             at[drawn] = live.x[m];
@@ -402,7 +370,6 @@ void buildSmokePlumes(SmokePlumes<T>& plumes, const RenderContext<T>& context, c
                                   s.startFromBottom, context.inverseScale, s.billowing ? 0.05 : 0.0);
         throwOnRenderResult(result);
     }
-    breakupFields(plumes, s, context.inverseScale);
     if (s.billowing)
         billowingRuns(plumes, s, context.inverseScale, random);
     else

@@ -40,7 +40,6 @@ template <class T> struct SmokePlumes {
     std::vector<std::unique_ptr<FBMField<double>>> fractal;
     std::vector<std::unique_ptr<NoiseField<double>>> noise;
     std::vector<std::unique_ptr<TurbulenceField<double>>> turbulence; // billowing only
-    std::vector<std::unique_ptr<NoiseField<double>>> breakup;         // the column into plumes
     BiasCurve<double> density;
     BiasCurve<double> height[2];       // by layer; billowing uses the first
     BiasCurve<double> waverCurve;      // billowing

@@ -172,28 +172,6 @@ private:
             out.colorSamples()[i] = toSampleValue<T>(white.colorSamples()[i]);
         *out.alphaSample() = alpha;
     }
-    // Dust is a powder of flakes a pixel or two across: the shadow side of a flake shaded by
-    // its own slope laid grey and black specks like soot over the dark parts of a picture.
-    // Dust only ever brightens what it lies on.
-    void layOverLightening(std::int32_t x, std::int32_t y, const Pixel<T>& top) {
-        T* p = m_out.pixelPtr(x, y);
-        T before[Pixel<T>::kMaxSamples];
-        std::copy(p, p + m_out.format.totalChannels, before);
-        layOver(x, y, top);
-        // Over a clear or partly clear pixel the dust adds cover, which is what shows.
-        if (m_out.format.hasAlpha && before[m_out.format.alphaIndex()] != T(S))
-            return;
-        // Lab's lightness is its first channel alone; the other modes grow lighter with every sample.
-        const int first = m_out.format.colourStart();
-        const int count = m_out.format.mode == PixelFormat::kModeLab ? 1 : m_out.format.colourChannels;
-        double was = 0.0, now = 0.0;
-        for (int k = first; k < first + count; ++k) {
-            was += double(before[k]);
-            now += double(p[k]);
-        }
-        if (now < was)
-            std::copy(before, before + m_out.format.totalChannels, p);
-    }
     void layOver(std::int32_t x, std::int32_t y, const Pixel<T>& top) {
         Pixel<T> target(m_out.format);
         target.attach(m_out.pixelPtr(x, y));
@@ -275,13 +253,6 @@ void SnowDriftPart<T>::dustRow(SingleChannelImage<float>& map, const Rect& r, st
     }
 }
 
-// How much of a pixel the dust covers: thin dust spread evenly laid a grey haze, like soot,
-// over the dark parts of a picture. It gathers into white flakes instead, and the haze between
-// them stays clear.
-inline double flakeCover(double dust) {
-    return clamp01((dust - 0.3) / 0.5);
-}
-
 template <class T> void SnowDriftPart<T>::dust(double end) {
     SingleChannelImage<float> map(
         Rect::intersected(m_out.bounds().inflated(kSnowDriftInputMargin), m_input.bounds()));
@@ -296,12 +267,12 @@ template <class T> void SnowDriftPart<T>::dust(double end) {
             m_context.checkAbort();
             for (std::int32_t x = r.left; x < r.right; ++x) {
                 const float d = map.valueAt(IntPoint{x, y});
-                const double alpha = flakeCover(double(d * 2.0f)) * m_mask->at(x, y) / S;
+                const double alpha = clamp01(double(d * 2.0f) * m_mask->at(x, y) / S);
                 if (!(alpha > 0.0))
                     continue;
                 const DoublePoint g = map.gradientAtDouble(IntPoint{x, y});
                 shadedWhite(top, g.x, g.y, k, T(alpha * S));
-                layOverLightening(x, y, top);
+                layOver(x, y, top);
             }
         }
     });

@@ -110,11 +110,7 @@ template <class T> void SquintRenderStageTask<T>::run() {
     const int start = format.colourStart();
     const float full = static_cast<float>(SampleTraits<T>::full);
     const bool drawn = field && field->gradient;
-    const float brightness = std::max(renderSettings<SquintSettings>(*this->context).brightness, 1e-6f);
-    const float divisor = drawn ? field->divisor / brightness : 1.0f;
-    // The layer keeps its shape: the edge picture takes the input's alpha.
-    const Image<T>* input = this->context->input.get();
-    const bool keepAlpha = format.hasAlpha && input && input->format.hasAlpha;
+    const float divisor = drawn ? field->divisor : 1.0f;
     const Rect& b = out.bounds();
     for (std::int32_t y = b.top; y < b.bottom; ++y) {
         T* p = out.pixelPtr(b.left, y);
@@ -126,11 +122,7 @@ template <class T> void SquintRenderStageTask<T>::run() {
             const T value = static_cast<T>(std::clamp(v, 0, static_cast<int>(full)));
             for (int c = 0; c < format.colourChannels; ++c)
                 p[start + c] = value;
-            if (keepAlpha)
-                p[format.alphaIndex()] = input->bounds().contains(IntPoint{x, y})
-                                             ? input->pixelPtr(x, y)[input->format.alphaIndex()]
-                                             : T(0);
-            else if (format.hasAlpha)
+            if (format.hasAlpha)
                 p[format.alphaIndex()] = static_cast<T>(full);
         }
     }

@@ -14,9 +14,7 @@ SquintSettings SquintSettings::read(const ParameterMap& parameters, const Rect& 
     using F = SquintFilter;
     const EffectParameterReader reader(parameters, wholeImage, inverseScale);
     SquintSettings s;
-    const int brightness = reader.integer(F::kStreakBrightness);
-    s.gain = static_cast<float>(brightness) * 0.01f * 10.0f;
-    s.brightness = std::abs(static_cast<float>(brightness)) / 40.0f;
+    s.gain = static_cast<float>(reader.integer(F::kStreakBrightness)) * 0.01f * 10.0f;
     s.sigma = reader.size(F::kGhostRadius);
     s.ghostGrowth = static_cast<std::int32_t>(std::ceil(s.sigma + 2.0f));
     s.stageMargin = resamplingGaussianMargin(s.sigma);

@@ -16,9 +16,6 @@ namespace lustrane {
 // the selection.
 struct SquintSettings {
     float gain = 0.0f;             // the channel's factor: the brightness divided by 10
-    // The normalised edges' factor: the brightness over its default 40, so that the control
-    // the panel shows brightens and dims the picture (the gain alone is normalised away).
-    float brightness = 1.0f;
     float sigma = 0.0f;            // the blur, in render pixels
     std::int32_t ghostGrowth = 0;  // how far the output reaches for the blur
     std::int32_t streakGrowth = 0; // and for the streaks, when they are on

@@ -212,10 +212,7 @@ void TileShading<S>::shade(std::int32_t x, std::int32_t y, const double* up, con
         for (int c = 0; c < sf.colourChannels; ++c)
             lit.colorSamples()[c] = double(float(k.colorSamples()[c]));
         *lit.alphaSample() = sf.hasAlpha ? double(float(*k.alphaSample())) : 1.0;
-        // Calm water shows what lies under it; only the tilted faces of the waves
-        // catch the sky, so the map never lies over the picture as a second exposure.
-        const double tilt = q / (q + 0.04);
-        renderer->shadeAtPosition(lit, x, y, r.reflectionCoverage * tilt);
+        renderer->shadeAtPosition(lit, x, y, r.reflectionCoverage);
         for (int c = 0; c < sf.colourChannels; ++c)
             k.colorSamples()[c] = lit.colorSamples()[c];
         if (sf.hasAlpha)
@@ -369,13 +366,12 @@ LUSTRANE_AVX512 inline __m512d expOf(__m512d y) {
 
 // The reflection map over the lanes' samples k, pixel by pixel as TileShading::shade lays it.
 template <class S>
-LUSTRANE_AVX512 void reflectLanes(TileShading<S>& t, std::int32_t x, std::int32_t y, __m512d q,
-                                  lanes::Mask ok, __m512d k[3]) {
+LUSTRANE_AVX512 void reflectLanes(TileShading<S>& t, std::int32_t x, std::int32_t y, lanes::Mask ok,
+                                  __m512d k[3]) {
     // The map works on the samples rounded to floats, rounded here in the lanes.
-    alignas(64) double samples[3][8], slopes[8];
+    alignas(64) double samples[3][8];
     for (int c = 0; c < 3; ++c)
         _mm512_store_pd(samples[c], _mm512_cvtps_pd(_mm512_cvtpd_ps(k[c])));
-    _mm512_store_pd(slopes, q);
     double* lit = t.lit.colorSamples();
     for (int l = 0; l < 8; ++l) {
         if (!(ok >> l & 1))
@@ -383,8 +379,7 @@ LUSTRANE_AVX512 void reflectLanes(TileShading<S>& t, std::int32_t x, std::int32_
         for (int c = 0; c < 3; ++c)
             lit[c] = samples[c][l];
         *t.lit.alphaSample() = 1.0;
-        const double tilt = slopes[l] / (slopes[l] + 0.04);
-        t.renderer->shadeAtPosition(t.lit, x + l, y, t.r.reflectionCoverage * tilt);
+        t.renderer->shadeAtPosition(t.lit, x + l, y, t.r.reflectionCoverage);
         for (int c = 0; c < 3; ++c)
             samples[c][l] = lit[c];
     }
@@ -479,7 +474,7 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<S>& t, std::int32_t x, std::int3
         k[c] = _mm512_div_pd(sum, all(full));
     }
     if (t.renderer)
-        reflectLanes(t, x, y, q, ok, k);
+        reflectLanes(t, x, y, ok, k);
 
     // The highlight, where the light's reflection reaches the viewer.
     const LightSource<double>& light = t.light;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace lustrane;
 using namespace lustrane::test;
 
@@ -115,32 +117,34 @@ TEST(RipplesShadingTest, OutsideThePictureMirrorsUnlessDeepInsideTheMask) {
     }
 }
 
-// Calm water, however deep, shows the picture under it: the map is no second exposure. Only the
-// tilted faces of waves catch it.
-TEST(RipplesShadingTest, FlatWaterShowsThePictureAndOnlyWavesCatchTheMap) {
+// The map covers the water by its strength alone, on calm water as on waves: at 0 calm water
+// shows the picture under it, at 100 the map lies over all of it.
+TEST(RipplesShadingTest, ReflectionCoversByItsStrengthAloneEvenOnCalmWater) {
     RipplesScene scene;
     scene.light = makeLight<double>(0, -90, PixelFormat::rgb()); // from below: no highlight
     scene.heights->fill(3.0);
-    auto flat = copyOf(*scene.source);
-    RipplesShading<uchar> r = scene.shading(*flat);
-    r.reflectionCoverage = 1.0;
-    r.maskedOutput = false;
-    r.render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
+    auto shadeFlat = [&](double coverage) {
+        auto out = copyOf(*scene.source);
+        RipplesShading<uchar> r = scene.shading(*out);
+        r.reflectionCoverage = coverage;
+        r.maskedOutput = false;
+        r.render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
+        return out;
+    };
+    const auto none = shadeFlat(0.0);
+    const auto full = shadeFlat(1.0);
+    int covered = 0, pixels = 0;
     for (int y = kRipplesShadingImage.top; y < kRipplesShadingImage.bottom; ++y)
-        for (int x = kRipplesShadingImage.left; x < kRipplesShadingImage.right; ++x)
-            for (int c = 0; c < 3; ++c)
-                ASSERT_NEAR(flat->pixelPtr(x, y)[c], scene.source->pixelPtr(x, y)[c], 1) << x << "," << y;
-
-    RipplesScene waves;
-    waves.light = scene.light;
-    auto plain = copyOf(*waves.source), mirrored = copyOf(*waves.source);
-    RipplesShading<uchar> without = waves.shading(*plain);
-    without.reflect = false;
-    without.render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
-    RipplesShading<uchar> with = waves.shading(*mirrored);
-    with.reflectionCoverage = 1.0;
-    with.render(kRipplesShadingImage, DummyAbortTester(), nullptr, 0, 1);
-    EXPECT_FALSE(sameSamples(*plain, *mirrored));
+        for (int x = kRipplesShadingImage.left; x < kRipplesShadingImage.right; ++x) {
+            ++pixels;
+            bool differs = false;
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_NEAR(none->pixelPtr(x, y)[c], scene.source->pixelPtr(x, y)[c], 1) << x << "," << y;
+                differs |= std::abs(full->pixelPtr(x, y)[c] - scene.source->pixelPtr(x, y)[c]) > 2;
+            }
+            covered += differs;
+        }
+    EXPECT_GT(covered, pixels * 9 / 10);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "filter/ParameterRegistry.h"
 #include "filter/values/ScaledValue.h"
 #include "image/SampleTraits.h"
+#include "renderkit/fields/TurbulenceField.h"
 
 #include <gtest/gtest.h>
 
@@ -117,15 +118,8 @@ TYPED_TEST(RustSmear, OpaquePixelTrailsAndFades) {
     top[3] = static_cast<T>(full);
     const DummyAbortTester never;
     ASSERT_EQ(kResultDone, smear(column, 2.0, never));
-    // exp(-1/l²), then exp(-3/l²), exp(-6/l²), with the column's own l between 0.4 and 1.6
-    // times the length of 2.
-    const double first = column.pixelPtr(0, 1)[3] / double(full);
-    ASSERT_GT(first, 0.0);
-    ASSERT_LT(first, 1.0);
-    const double l2 = -1.0 / std::log(first);
-    EXPECT_GE(std::sqrt(l2), 0.8 - 0.01);
-    EXPECT_LE(std::sqrt(l2), 3.2 + 0.01);
-    const double alphas[] = {1.0, std::exp(-1 / l2), std::exp(-3 / l2), std::exp(-6 / l2)};
+    // exp(-1/H²), then exp(-3/H²), exp(-6/H²) with H = 2.
+    const double alphas[] = {1.0, std::exp(-1 / 4.0), std::exp(-3 / 4.0), std::exp(-6 / 4.0)};
     for (int y = 0; y < 4; ++y) {
         SCOPED_TRACE(y);
         const T* p = column.pixelPtr(0, y);
@@ -135,12 +129,11 @@ TYPED_TEST(RustSmear, OpaquePixelTrailsAndFades) {
     }
 }
 
-// A run ends in a ragged tip: the columns of a wide spot run to different lengths, changing
-// little from one column to the next.
-TYPED_TEST(RustSmear, ColumnsOfOneSpotRunToDifferentLengths) {
+// Every column of a wide spot runs alike: the same trail below each of them.
+TYPED_TEST(RustSmear, ColumnsOfOneSpotRunAlike) {
     using T = TypeParam;
     const int full = SampleTraits<T>::full;
-    const int width = 120, height = 60;
+    const int width = 40, height = 30;
     Image<T> image(PixelFormat::rgb(true), Rect(0, 0, width, height));
     image.fillRect(0, image.bounds());
     for (int x = 0; x < width; ++x) {
@@ -150,17 +143,9 @@ TYPED_TEST(RustSmear, ColumnsOfOneSpotRunToDifferentLengths) {
     }
     const DummyAbortTester never;
     ASSERT_EQ(kResultDone, smear(image, 8.0, never));
-    std::vector<int> length(width);
-    for (int x = 0; x < width; ++x) {
-        int y = 1;
-        while (y < height && image.pixelPtr(x, y)[3] > full / 4)
-            ++y;
-        length[static_cast<std::size_t>(x)] = y;
-    }
-    const auto [shortest, longest] = std::minmax_element(length.begin(), length.end());
-    EXPECT_GE(*longest, 2 * *shortest);
-    for (int x = 1; x < width; ++x)
-        EXPECT_LE(std::abs(length[std::size_t(x)] - length[std::size_t(x - 1)]), 5) << x;
+    for (int y = 1; y < height; ++y)
+        for (int x = 1; x < width; ++x)
+            ASSERT_EQ(image.pixelPtr(x, y)[3], image.pixelPtr(0, y)[3]) << x << ", " << y;
 }
 
 template <class T> class RustRender : public ::testing::Test {};
@@ -222,60 +207,71 @@ TYPED_TEST(RustRender, StreaksRunDownAndVanishAtOpacityZero) {
     EXPECT_EQ(test::changedPixels(*clear, *none, 0, bounds.right, 4), 0);
 }
 
-// Two grey halves, dark left of column split and light right of it, 3 channels.
-template <class T> BufferPtr twoGreys(const Rect& bounds, int split, int dark, int light) {
+// A uniform opaque grey, 3 channels.
+template <class T> BufferPtr greyPicture(const Rect& bounds, int grey8) {
     auto b = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 3);
     for (int y = bounds.top; y < bounds.bottom; ++y)
         for (int x = bounds.left; x < bounds.right; ++x) {
-            const int v8 = x < split ? dark : light;
             T* p = reinterpret_cast<T*>(b->pixelAddress(x, y));
-            p[0] = p[1] = p[2] = static_cast<T>(sizeof(T) == 1 ? v8 : v8 * 32768 / 255);
+            p[0] = p[1] = p[2] = static_cast<T>(sizeof(T) == 1 ? grey8 : grey8 * 32768 / 255);
         }
     return b;
 }
 
-struct Channels {
-    double r = 0, g = 0, b = 0;
-};
-
-template <class T> Channels meanOver(const VTImageBuffer& image, const Rect& r) {
-    Channels m;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            const T* p = reinterpret_cast<const T*>(image.pixelAddress(x, y));
-            m.r += p[0], m.g += p[1], m.b += p[2];
-        }
-    const double n = double(r.width()) * r.height() * SampleTraits<T>::full;
-    return {m.r / n, m.g / n, m.b / n};
-}
-
-// Corrosion grows on the surface: the rust takes the picture's light and shade and stays
-// rust-coloured in both, and it is not one flat colour.
-TYPED_TEST(RustRender, RustTakesThePicturesShadeAndVariesInTone) {
+// The rust is laid over the picture as it is made, whatever lies under it, and its shading only
+// darkens: over a light grey no pixel turns lighter, and fully covered rust is the same over a
+// light and a dark picture.
+TYPED_TEST(RustRender, RustIsLaidOverThePictureUnchangedByIt) {
     using T = TypeParam;
     const Rect bounds(0, 0, 96, 64);
+    const Rect selection(8, 8, 88, 56);
     ParameterMap p = test::effectDefaults<RustFilter>();
     p.insert(RustFilter::kCoverage, 100);
+    p.insert(RustFilter::kSoftenSpots, 0);
     p.insert(RustFilter::kDrawStreaks, false);
     p.insert(RustFilter::kFeatureSize, ScaledValue(ScaledValue::kFixed, 40).toString());
-    const BufferPtr out = test::renderEffect<T>(test::umbrella(), twoGreys<T>(bounds, 48, 30, 225), true, p);
-    const Channels dark = meanOver<T>(*out, Rect(4, 4, 44, 60));
-    const Channels light = meanOver<T>(*out, Rect(52, 4, 92, 60));
-    EXPECT_GT(light.r + light.g + light.b, 1.25 * (dark.r + dark.g + dark.b));
-    for (const Channels& c : {dark, light}) {
-        EXPECT_GT(c.r, 1.5 * c.g);
-        EXPECT_GT(c.g, c.b);
-    }
-    // Over one grey it runs from a red-brown to a yellower orange: its hue varies, not
-    // only its lightness.
-    std::vector<double> hues;
-    for (int y = 4; y < 60; ++y)
-        for (int x = 52; x < 92; ++x) {
-            const T* px = reinterpret_cast<const T*>(out->pixelAddress(x, y));
-            hues.push_back(double(px[1]) / std::max(1.0, double(px[0])));
+    const BufferPtr lightIn = greyPicture<T>(bounds, 235);
+    const BufferPtr light = test::renderEffect<T>(test::umbrella(), lightIn, true, p, nullptr, selection);
+    const BufferPtr dark =
+        test::renderEffect<T>(test::umbrella(), greyPicture<T>(bounds, 20), true, p, nullptr, selection);
+    int lighter = 0, differing = 0;
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x) {
+            const T* in = reinterpret_cast<const T*>(lightIn->pixelAddress(x, y));
+            const T* a = reinterpret_cast<const T*>(light->pixelAddress(x, y));
+            const T* b = reinterpret_cast<const T*>(dark->pixelAddress(x, y));
+            lighter += int(a[0]) + a[1] + a[2] > int(in[0]) + in[1] + in[2];
+            if (selection.contains(IntPoint{x, y}))
+                differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
         }
-    std::sort(hues.begin(), hues.end());
-    EXPECT_GT(hues[hues.size() * 9 / 10] - hues[hues.size() / 10], 0.06);
+    EXPECT_EQ(lighter, 0);
+    EXPECT_EQ(differing, 0);
+}
+
+// Without softening a spot's edge is cut sharp where the spot noise passes the threshold: at
+// Coverage 0 a fully selected pixel is covered, fully, only where the noise exceeds 0.92.
+TYPED_TEST(RustRender, UnsoftenedSpotsAtNoCoverageCoverWhereTheNoisePasses092) {
+    using T = TypeParam;
+    const Rect bounds(0, 0, 80, 60);
+    const double F = 12.0;
+    ParameterMap p = test::effectDefaults<RustFilter>();
+    p.insert(RustFilter::kCoverage, 0);
+    p.insert(RustFilter::kSoftenSpots, 0);
+    p.insert(RustFilter::kDrawStreaks, false);
+    p.insert(RustFilter::kEdgeRoughness, 100);
+    p.insert(RustFilter::kFeatureSize, ScaledValue(ScaledValue::kFixed, F).toString());
+    const BufferPtr out = test::renderEffect<T>(test::umbrella(), clearPicture<T>(bounds), true, p);
+    const TurbulenceField<double> spots(CellSize{F, F}, 1.0, 1, 0.3 + 0.39999999999999997, 1.0, false,
+                                        TileSize{bounds.width(), bounds.height()}, true);
+    int covered = 0, wrong = 0;
+    for (int y = bounds.top; y < bounds.bottom; ++y)
+        for (int x = bounds.left; x < bounds.right; ++x) {
+            const bool inside = spots.valueAtPoint(x, y) > 0.92;
+            covered += inside;
+            wrong += alphaAt<T>(*out, x, y) != (inside ? SampleTraits<T>::full : 0);
+        }
+    EXPECT_GT(covered, 0);
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace

@@ -138,9 +138,9 @@ TYPED_TEST(SmokeRender, ShapeFromTransparencyStaysInFrontOfItsSmoke) {
     }
 }
 
-// Smoke rising from a wide source parts into plumes as it rises, with clear air between them,
-// instead of rising as one curtain.
-TEST(SmokeRenderTest, WideSourceBreaksIntoPlumes) {
+// The width fade depends on the place across the column alone and every puff value is above 0:
+// without waver, a wide source's smoke rises as one column with no clear air inside its core.
+TEST(SmokeRenderTest, WideSourceRisesAsOneColumnWithoutGaps) {
     const Rect bounds(0, 0, 200, 110), source(40, 95, 160, 105);
     auto black = std::make_shared<VTImageBuffer>(bounds, 1, 3);
     for (int y = bounds.top; y < bounds.bottom; ++y)
@@ -151,23 +151,12 @@ TEST(SmokeRenderTest, WideSourceBreaksIntoPlumes) {
         ParameterMap map = smokeParameters(type);
         map.insert(SmokeFilter::kColumnLength, QStringLiteral("80 1179870840"));
         map.insert(SmokeFilter::kPuffSize, QStringLiteral("5 1179870840"));
+        map.insert(SmokeFilter::kWaver, 0);
         const BufferPtr out = test::renderWithTransparency<uchar>(test::umbrella(), black, alpha, map);
-        // Rows from 40 to 70 pixels above the source: how many pixels between each row's first and
-        // last dense ones are (nearly) clear.
-        int clear = 0, span = 0;
-        for (int y = source.top - 70; y < source.top - 40; ++y) {
-            std::vector<int> dense;
-            for (int x = bounds.left; x < bounds.right; ++x)
-                if (reinterpret_cast<const uchar*>(out->pixelAddress(x, y))[3] > 64)
-                    dense.push_back(x);
-            if (dense.empty())
-                continue;
-            for (int x = dense.front(); x < dense.back(); ++x)
-                clear += reinterpret_cast<const uchar*>(out->pixelAddress(x, y))[3] < 16;
-            span += dense.back() - dense.front();
-        }
-        EXPECT_GT(span, 1000);
-        EXPECT_GT(clear, span / 20);
+        // The middle of the source, from 40 to 70 pixels above it.
+        for (int y = source.top - 70; y < source.top - 40; ++y)
+            for (int x = 85; x < 115; ++x)
+                ASSERT_GT(reinterpret_cast<const uchar*>(out->pixelAddress(x, y))[3], 0) << x << ", " << y;
     }
 }
 

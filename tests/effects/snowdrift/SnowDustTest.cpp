@@ -1,6 +1,5 @@
-// Dust over a whole picture: flakes a pixel or two across are laid only where they brighten
-// the picture, and thin dust between them stays clear, so the dark parts of a photograph get
-// white flakes, never dark specks or a grey haze like soot.
+// Dust over a whole picture: every pixel's dust covers by twice its amount, thin dust as well,
+// and it is shaded like the snow, so its sides turned from the light take the shadow colour.
 
 #include "EffectRenderTestSupport.h"
 #include "effects/snowdrift/SnowDriftFilter.h"
@@ -11,24 +10,27 @@ using namespace lustrane;
 
 namespace {
 
-template <class T> void expectDustNeverDarkens() {
+struct DustCount {
+    int darker = 0, brighter = 0, pixels = 0;
+};
+
+// Two tones side by side, opaque, as a photograph's shadows and walls; counts the pixels below
+// the drift along the top edge, where only dust lies.
+template <class T> DustCount dustOverGreys(int shadowStrength, int left, int right) {
     const Rect bounds(0, 0, 48, 40);
-    // Dark and mid tones side by side, opaque, as a photograph's shadows and walls.
     auto in = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 3);
     for (int y = 0; y < bounds.bottom; ++y)
         for (int x = 0; x < bounds.right; ++x)
             for (int c = 0; c < 3; ++c)
                 reinterpret_cast<T*>(in->pixelAddress(x, y))[c] =
-                    static_cast<T>((x < 24 ? 18 + c * 6 : 120 + c * 20) * SampleTraits<T>::full / 255);
+                    static_cast<T>((x < 24 ? left + c * 2 : right + c * 2) * SampleTraits<T>::full / 255);
     ParameterMap p = test::effectDefaults<SnowDriftFilter>();
     p.insert(SnowDriftFilter::kDustAll, 40);
     p.insert(SnowDriftFilter::kDustBright, 40);
-    p.insert(SnowDriftFilter::kShadowStrength, 100);
+    p.insert(SnowDriftFilter::kShadowStrength, shadowStrength);
     p.insert(SnowDriftFilter::kShadowColor, QStringLiteral("RGB: 0 0 0 "));
     const auto out = test::renderEffect<T>(test::umbrella(), in, true, p);
-    // The drift along the picture's top edge is thick snow, shaded with its shadows; below it
-    // lies only dust.
-    int darker = 0, brighter = 0;
+    DustCount n;
     for (int y = 6; y < bounds.bottom; ++y)
         for (int x = 0; x < bounds.right; ++x) {
             int was = 0, now = 0;
@@ -36,18 +38,26 @@ template <class T> void expectDustNeverDarkens() {
                 was += reinterpret_cast<const T*>(in->pixelAddress(x, y))[c];
                 now += reinterpret_cast<const T*>(out->pixelAddress(x, y))[c];
             }
-            darker += now < was;
-            brighter += now > was;
+            n.darker += now < was;
+            n.brighter += now > was;
+            ++n.pixels;
         }
-    EXPECT_EQ(darker, 0);
-    // Flakes, not a haze over everything: most of the picture stays clear.
-    EXPECT_GT(brighter, bounds.width() * bounds.height() / 20) << "the dust shows";
-    EXPECT_LT(brighter * 2, (bounds.bottom - 6) * bounds.right) << "a haze over the whole picture";
+    return n;
 }
 
-TEST(SnowDust, FlakesOnlyBrightenThePicture) {
-    expectDustNeverDarkens<uchar>();
-    expectDustNeverDarkens<ushort>();
+template <class T> void expectDustAsDrawn() {
+    // Unshaded dust is white: it only brightens, and the thin dust between the thick shows too.
+    const DustCount white = dustOverGreys<T>(0, 18, 120);
+    EXPECT_EQ(white.darker, 0);
+    EXPECT_GT(white.brighter * 2, white.pixels);
+    // Shaded by a black shadow, the dust is greyer than a near-white picture under it.
+    const DustCount shaded = dustOverGreys<T>(100, 240, 248);
+    EXPECT_GT(shaded.darker, 0);
+}
+
+TEST(SnowDust, ThinDustShowsAndIsShadedLikeTheSnow) {
+    expectDustAsDrawn<uchar>();
+    expectDustAsDrawn<ushort>();
 }
 
 } // namespace

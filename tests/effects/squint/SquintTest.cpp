@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace lustrane;
@@ -143,7 +146,7 @@ TEST(SquintRender, UnblurredIsTheNormalisedGradientOfTheSecondChannel) {
             for (int x = 12; x < 20; ++x)
                 reinterpret_cast<uchar*>(in->pixelAddress(x, y))[1] = 250;
         const BufferPtr out = test::renderEffect<uchar>(test::umbrella(), in, true, squintUnblurred());
-        // With alpha the green is taken premultiplied, and the layer keeps its alpha.
+        // With alpha the green is taken premultiplied, and the picture is opaque.
         std::vector<float> green;
         for (int y = 0; y < kSquintBounds.height(); ++y)
             for (int x = 0; x < kSquintBounds.width(); ++x)
@@ -156,20 +159,20 @@ TEST(SquintRender, UnblurredIsTheNormalisedGradientOfTheSecondChannel) {
                 for (int c = 0; c < 3; ++c)
                     wrong += squintSampleAt<uchar>(*out, x, y, c) != expected[y * kSquintBounds.width() + x];
                 if (channels == 4)
-                    wrong += squintSampleAt<uchar>(*out, x, y, 3) != squintSampleAt<uchar>(*in, x, y, 3);
+                    wrong += squintSampleAt<uchar>(*out, x, y, 3) != 255;
             }
         EXPECT_EQ(wrong, 0);
     }
 }
 
-// Black, with the input's alpha.
-template <class T> void expectBlack(const VTImageBuffer& out, const VTImageBuffer& in) {
+// Black and opaque.
+template <class T> void expectBlack(const VTImageBuffer& out) {
     int wrong = 0;
     for (int y = out.bounds.top; y < out.bounds.bottom; ++y)
         for (int x = out.bounds.left; x < out.bounds.right; ++x) {
             for (int c = 0; c < 3; ++c)
                 wrong += squintSampleAt<T>(out, x, y, c) != 0;
-            wrong += squintSampleAt<T>(out, x, y, 3) != squintSampleAt<T>(in, x, y, 3);
+            wrong += squintSampleAt<T>(out, x, y, 3) != SampleTraits<T>::full;
         }
     EXPECT_EQ(wrong, 0);
 }
@@ -184,15 +187,14 @@ template <class T> void expectBlackCases() {
     {
         SCOPED_TRACE("uniform picture");
         expectBlack<T>(
-            *test::renderEffect<T>(test::umbrella(), uniform, true, test::effectDefaults<SquintFilter>()),
-            *uniform);
+            *test::renderEffect<T>(test::umbrella(), uniform, true, test::effectDefaults<SquintFilter>()));
     }
     for (const QVariant& brightness : {QVariant(0), QVariant(QStringLiteral("bright"))}) {
         SCOPED_TRACE(brightness.toString().toStdString());
         ParameterMap p = test::effectDefaults<SquintFilter>();
         p.insert(SquintFilter::kStreakBrightness, brightness);
         const BufferPtr ramp = test::rampPicture<T>(kSquintBounds, 4);
-        expectBlack<T>(*test::renderEffect<T>(test::umbrella(), ramp, true, p), *ramp);
+        expectBlack<T>(*test::renderEffect<T>(test::umbrella(), ramp, true, p));
     }
 }
 
@@ -201,28 +203,41 @@ TEST(SquintRender, UniformPictureOrNoBrightnessGivesBlack) {
     expectBlackCases<ushort>();
 }
 
-// The brightness scales the normalised edges, 40 leaving them as they are: a brighter setting
-// brightens every edge (up to white), a darker one dims it, and the sign does not count.
-TEST(SquintRender, BrightnessScalesTheNormalisedEdges) {
-    const BufferPtr in = test::rampPicture<ushort>(kSquintBounds, 3);
+// Samples that differ between two renders of one size, and the largest difference.
+template <class T> std::pair<int, int> squintDifferences(const VTImageBuffer& a, const VTImageBuffer& b) {
+    int count = 0, largest = 0;
+    for (int y = a.bounds.top; y < a.bounds.bottom; ++y)
+        for (int x = a.bounds.left; x < a.bounds.right; ++x)
+            for (int c = 0; c < a.channels; ++c) {
+                const int d = std::abs(squintSampleAt<T>(a, x, y, c) - squintSampleAt<T>(b, x, y, c));
+                count += d != 0;
+                largest = std::max(largest, d);
+            }
+    return {count, largest};
+}
+
+// The brightness is a gain ahead of the normalisation: any brightness but 0 gives the same
+// picture, up to rounding in the last level, and the sign does not count.
+template <class T> void expectAnyBrightnessGivesTheSamePicture() {
+    const BufferPtr in = test::rampPicture<T>(kSquintBounds, 4);
     ParameterMap p = test::effectDefaults<SquintFilter>();
-    const BufferPtr base = test::renderEffect<ushort>(test::umbrella(), in, true, p);
+    const BufferPtr base = test::renderEffect<T>(test::umbrella(), in, true, p);
     EXPECT_FALSE(test::sameSamples(*base, *in));
-    p.insert(SquintFilter::kStreakBrightness, -40);
-    EXPECT_TRUE(test::sameSamples(*base, *test::renderEffect<ushort>(test::umbrella(), in, true, p)));
-    for (int brightness : {20, 63, 80}) {
+    for (int brightness : {86, -40, 20, 100, 1000}) {
         SCOPED_TRACE(brightness);
         p.insert(SquintFilter::kStreakBrightness, brightness);
-        const BufferPtr out = test::renderEffect<ushort>(test::umbrella(), in, true, p);
-        int wrong = 0;
-        for (int y = 0; y < kSquintBounds.height(); ++y)
-            for (int x = 0; x < kSquintBounds.width(); ++x) {
-                const double expected =
-                    std::min(squintSampleAt<ushort>(*base, x, y, 0) * brightness / 40.0, 32768.0);
-                wrong += std::abs(squintSampleAt<ushort>(*out, x, y, 0) - expected) > 1.0;
-            }
-        EXPECT_EQ(wrong, 0);
+        const auto [count, largest] =
+            squintDifferences<T>(*base, *test::renderEffect<T>(test::umbrella(), in, true, p));
+        EXPECT_LE(largest, 1);
+        EXPECT_LE(count * 100, kSquintBounds.width() * kSquintBounds.height());
     }
+    p.insert(SquintFilter::kStreakBrightness, -40);
+    EXPECT_TRUE(test::sameSamples(*base, *test::renderEffect<T>(test::umbrella(), in, true, p)));
+}
+
+TEST(SquintRender, AnyBrightnessGivesTheSamePicture) {
+    expectAnyBrightnessGivesTheSamePicture<uchar>();
+    expectAnyBrightnessGivesTheSamePicture<ushort>();
 }
 
 // A context over an image of any mode, with the two tasks run by hand: the field once, then
@@ -272,7 +287,7 @@ TEST(SquintRender, CmykTakesTheSecondInkAndGrayItsOnlyChannel) {
                 for (int s = 0; s < c.format.colourChannels; ++s)
                     wrong += px[s] != expected[y * kSquintBounds.width() + x];
                 if (c.format.hasAlpha)
-                    wrong += px[c.format.alphaIndex()] != input.pixelPtr(x, y)[c.format.alphaIndex()];
+                    wrong += px[c.format.alphaIndex()] != 255;
             }
         EXPECT_EQ(wrong, 0);
     }

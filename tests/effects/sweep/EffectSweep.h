@@ -325,10 +325,9 @@ inline const std::vector<SweepSetting>& sweepSettings() {
                          {{RustFilter::kDrawStreaks, false}, {RustFilter::kCoverage, 70}},
                          {{RustFilter::kSeamless, true}}};
         rust.keepsToSelection = false;
-        rust.depthBelow = rust.depthAbove = 5;
+        rust.depthBelow = rust.depthAbove = 3;
         rust.why = "softened spots spread past the selection and streaks run down from them; the 8-bit "
-                   "path truncates the varied colour, its shading, the coverage and the streak alpha; the "
-                   "eaten edge steepens the coverage, and the picture's lightness shades the rust again";
+                   "path truncates the varied colour, its shading, the coverage and the streak alpha";
         rows.push_back(rust);
         SweepSetting marble;
         marble.code = MarbleFilter::kCode;

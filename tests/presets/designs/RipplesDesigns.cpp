@@ -13,7 +13,8 @@ std::vector<FactoryPresetDesign> ripplesDesigns() {
           {RipplesFilter::kWavelength, size(28)},
           {RipplesFilter::kTime, 1.5},
           {RipplesFilter::kWaveAmplitude, 4},
-          {RipplesFilter::kSeed, 4}}},
+          {RipplesFilter::kSeed, 4},
+          {RipplesFilter::kReflectionMap, reflection("Nature - Beach.jpg", 10, 0)}}},
         {QStringLiteral("Ripples"),
          "Single Drop",
          "One drop in the middle, its wide rings mirroring a beach sky.",
@@ -28,7 +29,7 @@ std::vector<FactoryPresetDesign> ripplesDesigns() {
                ReflectionMapValue map;
                map.mode = ReflectionMapValue::kModeFromFile;
                map.factory = true;
-               map.strength = 35.0;
+               map.strength = 25.0;
                map.fileName = QStringLiteral("Nature - Beach.jpg");
                return formatReflectionMapValue(map);
            }()}}},
@@ -51,7 +52,8 @@ std::vector<FactoryPresetDesign> ripplesDesigns() {
           {RipplesFilter::kWavelength, size(14)},
           {RipplesFilter::kTime, 1.0},
           {RipplesFilter::kWaveAmplitude, 4},
-          {RipplesFilter::kSeed, 6}}},
+          {RipplesFilter::kSeed, 6},
+          {RipplesFilter::kReflectionMap, reflection("Nature - Beach.jpg", 10, 0)}}},
         {QStringLiteral("Ripples"),
          "Still Pool",
          "A few slow, wide, gentle rings on glassy water.",
@@ -61,7 +63,8 @@ std::vector<FactoryPresetDesign> ripplesDesigns() {
           {RipplesFilter::kTime, 4.0},
           {RipplesFilter::kWaveAmplitude, 0},
           {RipplesFilter::kRefraction, 60},
-          {RipplesFilter::kSeed, 3}}},
+          {RipplesFilter::kSeed, 3},
+          {RipplesFilter::kReflectionMap, reflection("Nature - Beach.jpg", 10, 0)}}},
         {QStringLiteral("Ripples"),
          "Splash",
          "One splash: many tight, close rings spreading from the point where the stone went in.",
@@ -70,7 +73,8 @@ std::vector<FactoryPresetDesign> ripplesDesigns() {
           {RipplesFilter::kWavelength, size(12)},
           {RipplesFilter::kTime, 10.0},
           {RipplesFilter::kWaveAmplitude, 0},
-          {RipplesFilter::kSeed, 5}}},
+          {RipplesFilter::kSeed, 5},
+          {RipplesFilter::kReflectionMap, reflection("Nature - Beach.jpg", 10, 0)}}},
     };
 }
 
