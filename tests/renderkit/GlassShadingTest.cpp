@@ -179,7 +179,8 @@ TEST(GlassShadingTest, TheHighlightTakesTheCentralSlopeAtACrease) {
     int lit = 0;
     for (const double direction : {45.0, 135.0, 225.0, 315.0}) {
         SCOPED_TRACE(direction);
-        const auto mitre = render(heightsOf([](int x, int y) { return 0.5f * float(std::min(x, y)); }), direction);
+        const auto mitre =
+            render(heightsOf([](int x, int y) { return 0.5f * float(std::min(x, y)); }), direction);
         const auto plane = render(heightsOf([](int x, int y) { return 0.25f * float(x + y); }), direction);
         const auto flat = render(heightsOf([](int, int) { return 5.0f; }), direction);
         for (int k = 2; k < 38; ++k)

@@ -192,7 +192,8 @@ TYPED_TEST(FireRender, ARectangleBurnsFromTheEdgesThatFaceTheFlames) {
               shape.width() * 20);
     // Beside the sides, from a little below the top corners down.
     const int below = shape.top + 25;
-    EXPECT_GT(test::changedPixelsIn(*out, *input, Rect(shape.left - 30, below, shape.left, shape.bottom)), 100);
+    EXPECT_GT(test::changedPixelsIn(*out, *input, Rect(shape.left - 30, below, shape.left, shape.bottom)),
+              100);
     EXPECT_EQ(test::changedPixelsIn(*out, *input, Rect(shape.right, below, shape.right + 30, shape.bottom)),
               0);
 }

@@ -131,7 +131,8 @@ TYPED_TEST(MarbleRender, VeinyFollowsTheFormulas) {
             test::renderTiled<T>(24, test::umbrella(), test::rampPicture<T>(kMarbleBounds, 3), true, p);
         const double fs = 14.0;
         const TileSize tile{kMarbleBounds.width(), kMarbleBounds.height()};
-        const FBMField<double> a(CellSize{fs, fs}, 1.0, 1, 0.25 + 0.005 * c.roughness, 1.0, false, tile, true);
+        const FBMField<double> a(CellSize{fs, fs}, 1.0, 1, 0.25 + 0.005 * c.roughness, 1.0, false, tile,
+                                 true);
         const NoiseField<double> b(CellSize{fs, fs}, 1.0, 5, 1.0, false, tile, true);
         Pixel<T> bedrock(PixelFormat::rgb()), vein(PixelFormat::rgb()), mixed(PixelFormat::rgb());
         VTColor::fromRgb(249, 241, 231).fillPixel(bedrock);
