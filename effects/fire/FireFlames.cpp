@@ -123,11 +123,8 @@ void buildFireFlames(FireFlames<T>& flames, const RenderContext<T>& context, con
                                                                                     : shape->bounds();
         ProgressRange range(sink, 0.1, 0.9);
         std::int32_t result = 0;
-        // Flames rise from edges that face them within about 60 degrees. A looser ratio takes in
-        // sides that lean towards the flames by a few degrees (a rectangle's sides under the default
-        // slant), and the flames of every point of such a side hang down it as one thin sheet.
         flames.edges.buildBlurred(&result, abort, sink ? &range : nullptr, 0, region, *shape, s.side,
-                                  s.length, s.startFromBottom, 1.0, 0.5);
+                                  s.length, s.startFromBottom, 1.0, 0.05);
         throwOnRenderResult(result);
     }
     measureRuns(flames, s);

@@ -17,13 +17,10 @@ const EffectIdentity GlassFilter::kIdentity = {
 
 namespace {
 
-// Light from the upper left: from straight above, the whole top side of a bevel along a straight
-// edge (a picture's own border, without a selection) sits at the mirror angle and shows as one
-// white bar across the top.
 QString defaultLightingText() {
     LightingValue light;
     light.setDefaults();
-    light.direction = 135;
+    light.direction = 90;
     light.inclination = 50;
     light.brightness = 75;
     light.highlightSize = 75;

@@ -76,41 +76,20 @@ void MarbleRenderStageTask<T>::renderVeiny(const MarbleSettings& s, const Rect& 
     const Pixel<T> vein = colourPixel<T>(s.vein, out.format);
     Pixel<T> result(out.format);
     const double offset = 0.7 - 0.01 * s.coverage;
-    // A vein follows the field's zero line. The field's value alone made blotches wherever it
-    // lingers near zero over an area, like lichen: measured as the distance to the zero line
-    // (the value over the slope, in feature sizes), a vein is a line of even width that wanders
-    // as far as the line does.
-    const double feature = std::max(s.featureSize / s.inverseScale, 1.0);
-    const std::int32_t w = area.width();
-    std::vector<double> rows[3] = {std::vector<double>(w + 2), std::vector<double>(w + 2),
-                                   std::vector<double>(w + 2)};
-    auto fill = [&](std::vector<double>& row, std::int32_t y) {
-        s.veinField->fbmRow(area.left - 1, y, w + 2, row.data());
-    };
-    fill(rows[0], area.top - 1);
-    fill(rows[1], area.top);
+    std::vector<double> f(area.width());
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         cx.checkAbort();
-        fill(rows[2], y + 1);
-        const double* above = rows[0].data();
-        const double* f = rows[1].data() + 1;
-        const double* below = rows[2].data();
+        s.veinField->fbmRow(area.left, y, area.width(), f.data());
         T* px = out.pixelPtr(area.left, y);
-        for (std::int32_t i = 0; i < w; ++i, px += out.pixelStride) {
-            const std::int32_t x = area.left + i;
+        for (std::int32_t x = area.left; x < area.right; ++x, px += out.pixelStride) {
             const double n = s.coverageField->valueAtPoint(x, y);
-            const double gx = (f[i + 1] - f[i - 1]) * 0.5, gy = (below[i + 1] - above[i + 1]) * 0.5;
-            const double slope = std::sqrt(gx * gx + gy * gy) * feature;
-            const double line = 2.0 * std::fabs(f[i]) / std::max(slope, 0.5);
-            const double v = std::min(line + 0.5 * std::max(0.0, offset + n), 1.0);
+            const double v = std::min(std::fabs(f[x - area.left]) + std::max(0.0, offset + n), 1.0);
             const double k = stablePow(1.0 - v, s.veinExponent);
             mixPixels(1.0 - k, vein, bedrock, result);
             if (result.format.hasAlpha)
                 result.samples[result.format.alphaIndex()] = static_cast<T>(SampleTraits<T>::full);
             writePixel(result, px);
         }
-        std::swap(rows[0], rows[1]);
-        std::swap(rows[1], rows[2]);
         report(from + (to - from) * (y + 1 - area.top) / area.height());
     }
 }

@@ -67,7 +67,7 @@ MarbleSettings MarbleSettings::read(const ParameterMap& parameters, const Bounds
     const double fs = s.featureSize;
     if (s.style == F::kVeiny) {
         s.veinField = std::make_shared<FBMField<double>>(
-            CellSize{fs, fs}, 1.0, s.seed, 0.25 + 0.0035 * s.roughness, inverseScale, s.seamless, tile, true);
+            CellSize{fs, fs}, 1.0, s.seed, 0.25 + 0.005 * s.roughness, inverseScale, s.seamless, tile, true);
         s.coverageField = std::make_shared<NoiseField<double>>(CellSize{fs, fs}, 1.0, seedPlus(s.seed, 4),
                                                                inverseScale, s.seamless, tile, true);
     } else if (s.style == F::kLayered) {

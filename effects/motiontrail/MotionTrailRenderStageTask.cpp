@@ -62,22 +62,6 @@ std::vector<TrailCopyPlan> planCopies(MotionTrailPath& path, const MotionTrailSe
     return plans;
 }
 
-// Level 0's alpha (out of 32768) from which the trail starts to give way around the shape, and
-// from which it is gone: the blurred edge reaches some 7 pixels out, the gap about 3 of them.
-constexpr std::uint32_t kHaloFrom = 330, kHaloFull = 4260;
-
-// How much the trail gives way at (col, row), out of 32768: copies of the shape's own colour
-// would otherwise fill the gaps between its parts (the counters of letters, the room between
-// them), and the shape in front of its trail would no longer read.
-std::uint32_t shapeHalo(const Image<ushort>& level0, int col, int row) {
-    if (!level0.bounds().contains(IntPoint{col, row}))
-        return 0;
-    const std::uint32_t a = level0.pixelPtr(col, row)[level0.format.totalChannels - 1];
-    if (a <= kHaloFrom)
-        return 0;
-    return a >= kHaloFull ? 32768u : (a - kHaloFrom) * 32768u / (kHaloFull - kHaloFrom);
-}
-
 } // namespace
 
 template <class T>
@@ -252,17 +236,12 @@ void MotionTrailRenderStageTask<T>::compositeTrail(const MotionTrailShared& shar
         return shape.contains(IntPoint{col, row}) ? full : 0;
     };
     const bool alpha = out.format.hasAlpha;
-    // The more the shape stands in front of its trail, the more the trail keeps off its edge.
-    const auto front = static_cast<std::uint32_t>(std::clamp(s.maskSelection, 0.0f, 1.0f) * 32768.0f);
     for (int row = part.top; row < part.bottom; ++row) {
         context.checkAbort();
         ushort* acc = accumulator.rowPtr(row);
         T* o = out.rowPtr(row);
         for (int col = part.left; col < part.right; ++col, acc += n, o += out.pixelStride) {
-            std::uint32_t a = (s.opacityScale * acc[n - 1]) >> 15;
-            if (front != 0 && a != 0)
-                a = (a * (32768u - ((front * shapeHalo(*shared.levels[0], col, row)) >> 15))) >> 15;
-            acc[n - 1] = static_cast<ushort>(a);
+            acc[n - 1] = static_cast<ushort>((s.opacityScale * acc[n - 1]) >> 15);
             for (int j = 0; j < n; ++j)
                 trail.samples[j] = narrowed<T>(acc[j]);
             output.attach(o);

@@ -27,9 +27,9 @@ MotionTrailSettings MotionTrailSettings::read(const ParameterMap& parameters, co
     const float m = static_cast<float>(0.05 + (0.95 - 0.05) * x);
     s.fade.set(m, 1.0f - m);
     const double shortest = std::min({double(shape.width()), double(shape.height()), double(trailLength)});
-    // The weight holds near 1 over most of the trail and falls at its far end, sooner for small
-    // shapes and short trails; the reciprocal would leave only the first copies visible.
-    s.fadeExponent = shortest > 0.0 ? 0.5 * shortest / 5.5 : std::numeric_limits<double>::infinity();
+    // Without a length or a shape the exponent is infinite: every copy short of the far end keeps
+    // its full weight.
+    s.fadeExponent = shortest > 0.0 ? 5.5 / (0.5 * shortest) : std::numeric_limits<double>::infinity();
     return s;
 }
 

@@ -19,20 +19,6 @@ namespace lustrane {
 
 namespace {
 
-// The slope along one axis for the highlight from the differences behind and ahead of a
-// pixel. Where they disagree in sign or one is far flatter, the pixel sits on a crease (the
-// mitre where two faces of the bevel meet, its foot or its top): their mean is a facet the
-// surface does not have, and at a mitre facing the light it shone as a one-pixel streak.
-// The flatter side is taken there.
-inline float creaseSlope(float behind, float ahead) {
-    if (behind * ahead <= 0.0f)
-        return 0.0f;
-    const float b = std::abs(behind), a = std::abs(ahead);
-    if (std::max(a, b) > 4.0f * std::min(a, b))
-        return b < a ? behind : ahead;
-    return (behind + ahead) * 0.5f;
-}
-
 float clamp01(float v) {
     return std::min(std::max(v, 0.0f), 1.0f);
 }
@@ -297,12 +283,7 @@ void renderGlass(const GlassShading<S>& g, const GlassImages<S>& im, const Rect&
 
             if (renderer && g.objectRect.contains(at))
                 renderer->shadeAtPosition(p, x, y, c);
-            const float hx =
-                creaseSlope(h - heights.valueAt(IntPoint{x - 1, y}), heights.valueAt(IntPoint{x + 1, y}) - h);
-            const float hy =
-                creaseSlope(h - heights.valueAt(IntPoint{x, y - 1}), heights.valueAt(IntPoint{x, y + 1}) - h);
-            addThresholdHighlightFloat(p, highlight, hx, hy, hx * hx + hy * hy, light, g.highlightSharpness,
-                                       c);
+            addThresholdHighlightFloat(p, highlight, sx, sy, q, light, g.highlightSharpness, c);
 
             if (!output.bounds().contains(at))
                 continue;

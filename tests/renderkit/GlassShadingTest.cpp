@@ -147,6 +147,51 @@ TEST(GlassShadingTest, RefractionDisplacesOnlyWhenAsked) {
     EXPECT_GT(moved, 100);
 }
 
+// The highlight takes the slope from the heights on either side of a pixel, a crease included:
+// on the mitre of two faces (heights 0.5 × min(x, y)) a pixel of the diagonal shines as a plane
+// of the mean slope (0.25, 0.25) would, not as a flat face.
+TEST(GlassShadingTest, TheHighlightTakesTheCentralSlopeAtACrease) {
+    const Rect bounds(0, 0, 40, 40);
+    const auto heightsOf = [&](auto height) {
+        auto h = std::make_shared<SingleChannelImage<float>>(bounds.inflated(1));
+        for (int y = -1; y <= bounds.bottom; ++y)
+            for (int x = -1; x <= bounds.right; ++x)
+                h->at(x, y) = height(x, y);
+        return h;
+    };
+    const auto render = [&](const std::shared_ptr<SingleChannelImage<float>>& heights, double direction) {
+        GlassScene<uchar> scene;
+        scene.source = makePicture<uchar>(PixelFormat::rgb(), bounds);
+        scene.mask = std::make_shared<SingleChannelImage<uchar>>(bounds);
+        scene.mask->fill(255);
+        scene.heights = heights;
+        scene.light = makeLight<float>(direction, 51, PixelFormat::rgb());
+        auto g = scene.shading();
+        g.objectRect = bounds;
+        g.maxHeight = 100.0f;
+        g.opacity = g.tinting = g.innerShadow = g.dropShadow = g.refraction = 0.0f;
+        g.map = nullptr;
+        auto out = copyOf(*scene.source);
+        scene.bind(g, *out);
+        scene.render(g, bounds);
+        return out;
+    };
+    int lit = 0;
+    for (const double direction : {45.0, 135.0, 225.0, 315.0}) {
+        SCOPED_TRACE(direction);
+        const auto mitre =
+            render(heightsOf([](int x, int y) { return 0.5f * float(std::min(x, y)); }), direction);
+        const auto plane = render(heightsOf([](int x, int y) { return 0.25f * float(x + y); }), direction);
+        const auto flat = render(heightsOf([](int, int) { return 5.0f; }), direction);
+        for (int k = 2; k < 38; ++k)
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(mitre->pixelPtr(k, k)[c], plane->pixelPtr(k, k)[c]) << k;
+                lit += mitre->pixelPtr(k, k)[c] != flat->pixelPtr(k, k)[c];
+            }
+    }
+    EXPECT_GT(lit, 0); // the mean slope catches the light as the flat face does not
+}
+
 TEST(GlassShadingTest, AbortStopsAtARow) {
     GlassScene<uchar> scene;
     auto g = scene.shading();

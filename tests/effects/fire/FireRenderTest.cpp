@@ -176,9 +176,10 @@ TYPED_TEST(FireRender, ShapeFromTransparencyBurnsBehindTheOpaquePixels) {
     EXPECT_GT(changedAbove, 300);
 }
 
-// The default fire leans a little, which turns a rectangle's upright sides a little towards the
-// flames: they burn along its top, not down its sides.
-TYPED_TEST(FireRender, ARectangleBurnsAlongItsTopNotDownItsSides) {
+// The default fire rises at 94 degrees, which turns a rectangle's left side a few degrees towards
+// the flames and its right side away from them: any edge that faces the flames at all burns, so
+// the flames rise along the top and from the left side too, and the right side stays clear.
+TYPED_TEST(FireRender, ARectangleBurnsFromTheEdgesThatFaceTheFlames) {
     using T = TypeParam;
     const Rect bounds(0, 0, 240, 200);
     const Rect shape(60, 80, 180, 190);
@@ -191,7 +192,8 @@ TYPED_TEST(FireRender, ARectangleBurnsAlongItsTopNotDownItsSides) {
               shape.width() * 20);
     // Beside the sides, from a little below the top corners down.
     const int below = shape.top + 25;
-    EXPECT_EQ(test::changedPixelsIn(*out, *input, Rect(shape.left - 30, below, shape.left, shape.bottom)), 0);
+    EXPECT_GT(test::changedPixelsIn(*out, *input, Rect(shape.left - 30, below, shape.left, shape.bottom)),
+              100);
     EXPECT_EQ(test::changedPixelsIn(*out, *input, Rect(shape.right, below, shape.right + 30, shape.bottom)),
               0);
 }

@@ -112,35 +112,45 @@ template <class T> class MarbleRender : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uchar, ushort>;
 TYPED_TEST_SUITE(MarbleRender, SampleTypes);
 
+// v = |f| + max(0, 0.7 - 0.01 × coverage + n), the fractal field's persistence 0.25 + 0.005 ×
+// roughness, and the exponent 10 - 0.09 × thickness; thickness and coverage 100 give the widest
+// veins (exponent 1) over the largest share.
 TYPED_TEST(MarbleRender, VeinyFollowsTheFormulas) {
     using T = TypeParam;
-    ParameterMap p = smallMarble(MarbleFilter::kVeiny);
-    p.insert(MarbleFilter::kGrain, 0);
-    const BufferPtr out =
-        test::renderTiled<T>(24, test::umbrella(), test::rampPicture<T>(kMarbleBounds, 3), true, p);
-    const double fs = 14.0;
-    const TileSize tile{kMarbleBounds.width(), kMarbleBounds.height()};
-    const FBMField<double> a(CellSize{fs, fs}, 1.0, 1, 0.25 + 0.0035 * 70, 1.0, false, tile, true);
-    const NoiseField<double> b(CellSize{fs, fs}, 1.0, 5, 1.0, false, tile, true);
-    Pixel<T> bedrock(PixelFormat::rgb()), vein(PixelFormat::rgb()), mixed(PixelFormat::rgb());
-    VTColor::fromRgb(249, 241, 231).fillPixel(bedrock);
-    VTColor::fromRgb(212, 153, 85).fillPixel(vein);
-    int veins = 0;
-    for (int y = 0; y < kMarbleBounds.bottom; y += 3)
-        for (int x = 0; x < kMarbleBounds.right; x += 2) {
-            // The distance to the field's zero line: its value over its slope, in feature sizes.
-            const double gx = (a.valueAtPoint(x + 1, y) - a.valueAtPoint(x - 1, y)) * 0.5;
-            const double gy = (a.valueAtPoint(x, y + 1) - a.valueAtPoint(x, y - 1)) * 0.5;
-            const double line =
-                2.0 * std::fabs(a.valueAtPoint(x, y)) / std::max(std::sqrt(gx * gx + gy * gy) * fs, 0.5);
-            const double v = std::min(line + 0.5 * std::max(0.0, 0.3 + b.valueAtPoint(x, y)), 1.0);
-            const double k = std::pow(1.0 - v, 7.3);
-            veins += k > 0.5;
-            mixPixels(1.0 - k, vein, bedrock, mixed);
-            for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(marbleSampleAt<T>(*out, x, y, c), mixed.samples[c]) << x << "," << y;
-        }
-    EXPECT_GT(veins, 0);
+    const struct {
+        int coverage, thickness, roughness;
+    } cases[] = {{40, 30, 70}, {100, 100, 0}, {20, 60, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coverage);
+        ParameterMap p = smallMarble(MarbleFilter::kVeiny);
+        p.insert(MarbleFilter::kGrain, 0);
+        p.insert(MarbleFilter::kCoverage, c.coverage);
+        p.insert(MarbleFilter::kVeinThickness, c.thickness);
+        p.insert(MarbleFilter::kRoughness, c.roughness);
+        const BufferPtr out =
+            test::renderTiled<T>(24, test::umbrella(), test::rampPicture<T>(kMarbleBounds, 3), true, p);
+        const double fs = 14.0;
+        const TileSize tile{kMarbleBounds.width(), kMarbleBounds.height()};
+        const FBMField<double> a(CellSize{fs, fs}, 1.0, 1, 0.25 + 0.005 * c.roughness, 1.0, false, tile,
+                                 true);
+        const NoiseField<double> b(CellSize{fs, fs}, 1.0, 5, 1.0, false, tile, true);
+        Pixel<T> bedrock(PixelFormat::rgb()), vein(PixelFormat::rgb()), mixed(PixelFormat::rgb());
+        VTColor::fromRgb(249, 241, 231).fillPixel(bedrock);
+        VTColor::fromRgb(212, 153, 85).fillPixel(vein);
+        const double offset = 0.7 - 0.01 * c.coverage, exponent = 10.0 - 0.09 * c.thickness;
+        int veins = 0;
+        for (int y = 0; y < kMarbleBounds.bottom; y += 3)
+            for (int x = 0; x < kMarbleBounds.right; x += 2) {
+                const double v = std::min(
+                    std::fabs(a.valueAtPoint(x, y)) + std::max(0.0, offset + b.valueAtPoint(x, y)), 1.0);
+                const double k = std::pow(1.0 - v, exponent);
+                veins += k > 0.5;
+                mixPixels(1.0 - k, vein, bedrock, mixed);
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(marbleSampleAt<T>(*out, x, y, ch), mixed.samples[ch]) << x << "," << y;
+            }
+        EXPECT_GT(veins, 0);
+    }
 }
 
 TYPED_TEST(MarbleRender, LayeredBandsRunWithTheRotation) {

@@ -255,14 +255,20 @@ TEST(MotionTrailSettings, OpacityScaleAndFade) {
         EXPECT_EQ(s.opacityScale, c.scale);
         EXPECT_EQ(s.fade.identity, c.identity);
         EXPECT_NEAR(s.fade.apply(0.5f), c.halfway, 0.005);
-        EXPECT_EQ(s.fadeExponent, 10.0 / 5.5);
+        // 5.5 over half the shortest of width 40, height 20 and length 100.
+        EXPECT_EQ(s.fadeExponent, 5.5 / 10.0);
         EXPECT_EQ(s.weightAt(0.0f), 1.0);
         EXPECT_EQ(s.weightAt(1.0f), 0.0);
-        // From the default opacity up the trail keeps most of its weight over its first half,
-        // so that it shows on a small selection.
-        if (c.opacity >= 35) {
-            EXPECT_GT(s.weightAt(0.5f), 0.5);
-        }
+        EXPECT_NEAR(s.weightAt(0.5f), 1.0 - std::pow(c.halfway, 0.55), 0.005);
+    }
+    // A smaller shape has the larger exponent, and its copies keep more of their weight.
+    {
+        ParameterMap map = test::ownDefaults<MotionTrailFilter>();
+        const MotionTrailSettings small = MotionTrailSettings::read(map, w, 1.0, Rect(0, 0, 8, 8), 100.0f);
+        const MotionTrailSettings large = MotionTrailSettings::read(map, w, 1.0, Rect(0, 0, 80, 80), 100.0f);
+        EXPECT_EQ(small.fadeExponent, 5.5 / 4.0);
+        EXPECT_EQ(large.fadeExponent, 5.5 / 40.0);
+        EXPECT_GT(small.weightAt(0.5f), large.weightAt(0.5f));
     }
     // No length: the first copy alone has full weight, and the exponent is infinite.
     ParameterMap map = test::ownDefaults<MotionTrailFilter>();

@@ -257,9 +257,9 @@ TEST(MotionTrailRender, ShapeStaysInFrontInsideTheSelection) {
 }
 
 // Two blocks of one colour on a clear layer, a gap of 14 pixels between them, a strong trail to
-// the right: with the shape in front the trail keeps a few pixels off every edge, so the gap
-// still shows between the blocks; with the trail over the shape it fills the gap.
-template <class T> void expectTrailKeepsOffTheShapesEdges() {
+// the right: Mask Selection only orders the shape and its trail, so where the layer is clear
+// (the gap) the trail shows in full whether the shape stands in front of it or not.
+template <class T> void expectTrailFillsTheGapBetweenTheShapes() {
     SCOPED_TRACE(sizeof(T) * 8);
     constexpr int full = SampleTraits<T>::full;
     const Rect bounds(0, 0, 120, 40), left(10, 10, 30, 30), right(44, 10, 64, 30);
@@ -274,30 +274,21 @@ template <class T> void expectTrailKeepsOffTheShapesEdges() {
     const auto alphaAt = [](const VTImageBuffer& b, int x, int y) {
         return int(reinterpret_cast<const T*>(b.pixelAddress(x, y))[3]);
     };
-    const struct {
-        int maskSelection;
-        bool gapClear; // beside both blocks' edges inside the gap
-    } cases[] = {{100, true}, {0, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.maskSelection);
-        ParameterMap p = trailParameters("0|40 1179870840|0.5|0", c.maskSelection);
+    for (int maskSelection : {100, 0}) {
+        SCOPED_TRACE(maskSelection);
+        ParameterMap p = trailParameters("0|40 1179870840|0.5|0", maskSelection);
         p.insert(MotionTrailFilter::kTaper, 0);
         p.insert(MotionTrailFilter::kOpacity, 100);
         const BufferPtr out = test::renderWithTransparency<T>(test::umbrella(), rgb, alpha, p);
-        for (int x : {left.right + 1, right.left - 2}) {
-            if (c.gapClear)
-                EXPECT_LT(alphaAt(*out, x, 20), full / 10) << x;
-            else
-                EXPECT_GT(alphaAt(*out, x, 20), full / 2) << x;
-        }
-        // Away from the shape the trail is as strong as it was.
+        for (int x : {left.right + 1, right.left - 2})
+            EXPECT_GT(alphaAt(*out, x, 20), full / 2) << x;
         EXPECT_GT(alphaAt(*out, right.right + 20, 20), full / 2);
     }
 }
 
-TEST(MotionTrailRender, TrailKeepsOffTheShapesEdgesInFront) {
-    expectTrailKeepsOffTheShapesEdges<uchar>();
-    expectTrailKeepsOffTheShapesEdges<ushort>();
+TEST(MotionTrailRender, TrailFillsTheGapBetweenTheShapes) {
+    expectTrailFillsTheGapBetweenTheShapes<uchar>();
+    expectTrailFillsTheGapBetweenTheShapes<ushort>();
 }
 
 // Motion Trail with a chosen level blur, in the umbrella's place.

@@ -468,11 +468,10 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         SweepSetting glass;
         glass.code = GlassFilter::kCode;
         glass.keepsToSelection = false;
-        glass.depthBelow = 5;
+        glass.depthBelow = 4;
         glass.depthAbove = 3;
         glass.why = "the drop shadow falls outside the selected shape; the 8-bit shading truncates the "
-                    "refracted picture, each shading layer's float result and the final composite (a fifth "
-                    "level where light from the upper left meets a soft edge), and its "
+                    "refracted picture, each shading layer's float result and the final composite, and its "
                     "refraction takes the picture only where the coverage is above 253";
         rows.push_back(glass);
         return rows;
