@@ -254,8 +254,9 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         SweepSetting diamondPlate;
         diamondPlate.code = DiamondPlateFilter::kCode;
         diamondPlate.depthBelow = 3;
-        diamondPlate.why = "the sweep installs no reflection maps, so the plate reflects the loader's stand-in "
-                           "of zeros, and its Lambert shading is written back truncated";
+        diamondPlate.why =
+            "the sweep installs no reflection maps, so the plate reflects the loader's stand-in "
+            "of zeros, and its Lambert shading is written back truncated";
         rows.push_back(diamondPlate);
 
         SweepSetting brushedMetal;

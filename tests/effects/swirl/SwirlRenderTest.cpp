@@ -111,7 +111,8 @@ TEST(SwirlStreakTest, NoiseIsLookedUpAtEveryPixel) {
     solid.fillMode = LayerFillValue::kMode0;
     solid.firstColor = VTColor::fromRgb(128, 128, 128);
     const double amplitude = 100.0;
-    const DoubleField noise = DoubleField::evenlySpread(7, false, 256, -0.0075 * amplitude, 0.0075 * amplitude);
+    const DoubleField noise =
+        DoubleField::evenlySpread(7, false, 256, -0.0075 * amplitude, 0.0075 * amplitude);
     for (const Rect& area : {Rect(-5, -3, 20, 14), Rect(4091, 4093, 4101, 4099)}) {
         Image<uchar> streak(input.format, area);
         buildStreakImage(input, streak, amplitude, solid, false, 7, kSwirlNever, kNoProgress);
