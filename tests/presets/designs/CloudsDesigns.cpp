@@ -34,7 +34,7 @@ std::vector<FactoryPresetDesign> cloudsDesigns() {
           {C::kCloudHeight, 40},
           {C::kZenithColor, color(92, 104, 126)},
           {C::kHorizonColor, color(170, 172, 176)},
-          {C::kHaze, 45},
+          {C::kHaze, 60},
           {C::kSkyGradient, 60},
           {C::kSeed, 11}}},
         {clouds,
