@@ -131,11 +131,7 @@ template <class T> void ChromeRenderStageTask<T>::run() {
 
     PixelFormat mapFormat = layout;
     mapFormat.straightAlpha = 0;
-    // A map that cannot be read (deleted, never installed) shades as no map: the loader's
-    // stand-in of zeros would turn the whole reflection black.
-    PreparedReflectionMapPtr map = renderReflectionMap(cx, ChromeFilter::kReflectionMap);
-    if (!map->loadError.isEmpty())
-        map = noReflectionMap();
+    const PreparedReflectionMapPtr map = renderReflectionMap(cx, ChromeFilter::kReflectionMap);
     std::unique_ptr<ReflectionMapRenderer<float>> renderer;
     if (map->levelCount > 0)
         renderer = std::make_unique<ReflectionMapRenderer<float>>(1.0f, *map, mapFormat, s.clip, part,

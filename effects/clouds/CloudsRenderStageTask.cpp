@@ -98,32 +98,6 @@ private:
     std::vector<double> m_xs, m_a, m_b, m_values;
 };
 
-// Where the ray of a row at yN (a real number on the 500-unit plane) meets the cloud ceiling.
-double ceilingAt(const CloudsSettings& s, double yN) {
-    const double angle = stableAtan2(yN - 250.0, s.P) + s.A0;
-    const double limit = kQuarterTurn - 1e-6;
-    return stableTan(std::min(std::max(angle, -limit), limit)) * s.Q;
-}
-
-// How many samples row y takes, with their places on the ceiling in spans: one where the row
-// spans less than a sixteenth of a puff (its finest detail), else enough to step that far, 32 at most.
-int rowSamples(const CloudsSettings& s, std::int32_t y, double boundsHeight, std::vector<double>& spans) {
-    // The samples reach half a row past the row's own span each way, so that neighbouring rows
-    // share some and follow on from each other.
-    const double step = 500.0 / boundsHeight;
-    const double yN = (y - s.bounds.top) * step;
-    const double from = ceilingAt(s, yN - step), to = ceilingAt(s, yN + step);
-    const double span = std::fabs(to - from);
-    const double puff = std::max(s.p, 1.0);
-    if (!(span > puff / 16.0))
-        return 1;
-    const int samples = static_cast<int>(std::min(32.0, std::ceil(span / (puff / 16.0))));
-    spans.resize(static_cast<std::size_t>(samples));
-    for (int j = 0; j < samples; ++j)
-        spans[static_cast<std::size_t>(j)] = from + (to - from) * (j + 0.5) / samples;
-    return samples;
-}
-
 } // namespace
 
 template <class T> void CloudsRenderStageTask<T>::run() {
@@ -157,10 +131,6 @@ template <class T> void CloudsRenderStageTask<T>::run() {
     const double boundsHeight = b.height();
     double sky[Pixel<T>::kMaxSamples] = {};
     ProgressUpdateSink* sink = this->sinkPointer();
-    std::vector<double> opacity(static_cast<std::size_t>(width)),
-        valueOpacity(static_cast<std::size_t>(width));
-    std::vector<double> spans;
-    const double* values = nullptr;
 
     for (std::int32_t y = part.top; y < part.bottom; ++y) {
         cx.checkAbort();
@@ -200,28 +170,7 @@ template <class T> void CloudsRenderStageTask<T>::run() {
             for (std::int32_t k = 0; k < width; ++k)
                 xs[k] = part.left + k;
         }
-        // Towards the horizon one row spans more of the cloud plane than a puff is wide: the row
-        // then takes the mean of samples spread over its span, not one sample that picks a stripe
-        // out of every puff it passes.
-        const int samples = s.projection ? rowSamples(s, y, boundsHeight, spans) : 1;
-        if (samples == 1) {
-            values = clouds.values(!s.projection, part.left, cloudY);
-            for (std::int32_t k = 0; k < width; ++k) {
-                const double o = std::min(std::max(values[k] * s.E + s.F, 0.0), 1.0) * Y;
-                opacity[static_cast<std::size_t>(k)] = o;
-            }
-        } else {
-            std::fill(opacity.begin(), opacity.end(), 0.0);
-            std::fill(valueOpacity.begin(), valueOpacity.end(), 0.0);
-            for (int j = 0; j < samples; ++j) {
-                const double* v = clouds.values(false, part.left, spans[static_cast<std::size_t>(j)]);
-                for (std::int32_t k = 0; k < width; ++k) {
-                    const double o = std::min(std::max(v[k] * s.E + s.F, 0.0), 1.0) * Y;
-                    opacity[static_cast<std::size_t>(k)] += o / samples;
-                    valueOpacity[static_cast<std::size_t>(k)] += v[k] * o / samples;
-                }
-            }
-        }
+        const double* values = clouds.values(!s.projection, part.left, cloudY);
 
         T* px = out.pixelPtr(part.left, y);
         const T* in = copyInput ? input->pixelPtr(part.left, y) : nullptr;
@@ -236,18 +185,11 @@ template <class T> void CloudsRenderStageTask<T>::run() {
                     px[i] = in[i];
                 in += input->pixelStride;
             }
-            const double o = opacity[static_cast<std::size_t>(k)];
-            // The cloud's colour times its opacity: one sample's, or the mean over the samples.
+            const double value = values[k];
+            const double o = std::min(std::max(value * s.E + s.F, 0.0), 1.0) * Y;
             double coloured[Pixel<T>::kMaxSamples];
-            for (int i = 0; i < n; ++i) {
-                if (samples == 1) {
-                    const double value = values[k];
-                    coloured[i] = (base[i] * value + (1.0 - value) * edge[i]) * o;
-                } else {
-                    coloured[i] =
-                        edge[i] * o + (base[i] - edge[i]) * valueOpacity[static_cast<std::size_t>(k)];
-                }
-            }
+            for (int i = 0; i < n; ++i)
+                coloured[i] = (base[i] * value + (1.0 - value) * edge[i]) * o;
             if (!alpha) {
                 for (int i = 0; i < n; ++i) {
                     const double r = std::floor(coloured[i] + px[cs + i] * (1.0 - o) + 0.5);

@@ -15,10 +15,9 @@ QString defaultLightingText() {
     return LightingValue::whiteLightText(90.0, 60.0, 80.0, 80.0);
 }
 
-// Steel tread plate reflects a room: an open sky made the plate light blue and its bars olive.
 QString defaultReflectionText() {
     return factoryReflectionMapText(ReflectionMapValue::kModeFromFile, 100.0, 0.0,
-                                    QStringLiteral("Indoor - Office Space.jpg"));
+                                    QStringLiteral("Nature - Outdoor.jpg"));
 }
 
 } // namespace

@@ -153,11 +153,7 @@ void DiamondPlateRenderStageTask<T>::shade(const DiamondPlateSettings& s, const 
     *carrier.alphaSample() = 1.0f;
 
     const double k = s.reflection.strength * 0.01;
-    // A map that cannot be read (deleted, never installed) shades as no map: the loader's
-    // stand-in of zeros would turn the whole reflection black.
-    PreparedReflectionMapPtr map = renderReflectionMap(cx, DiamondPlateFilter::kReflectionMap);
-    if (!map->loadError.isEmpty())
-        map = noReflectionMap();
+    const PreparedReflectionMapPtr map = renderReflectionMap(cx, DiamondPlateFilter::kReflectionMap);
     std::unique_ptr<ReflectionMapRenderer<float>> renderer;
     if (map->levelCount > 0) {
         PixelFormat mapFormat = cx.input ? cx.input->format : format;

@@ -48,12 +48,6 @@ template <class T> void SetupReflectionMapRenderStageTask<T>::run() {
     if (maps.find(store.key()))
         return;
     const ReflectionMapValue value(getStringParameter(*cx->parameters, store.key()));
-    // A converted setting may ask for a map from a file without naming one: that is no map, not
-    // the black stand-in of a file that cannot be read.
-    if (value.mode == ReflectionMapValue::kModeFromFile && value.fileName.isEmpty()) {
-        maps.maps.emplace_back(store.key(), noReflectionMap());
-        return;
-    }
     const AbortTester& abortTester = abortTesterOrNever(cx->abortTester);
     maps.maps.emplace_back(store.key(),
                            store.obtain(value, cx->output->format, abortTester, this->sink.get()));

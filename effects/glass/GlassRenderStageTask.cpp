@@ -14,11 +14,7 @@ template <class T> void GlassRenderStageTask<T>::run() {
     const GlassSettings<T>& s = renderSettings<GlassSettings<T>>(cx);
     if (!s.ready() || !cx.input)
         return;
-    // A map that cannot be read (deleted, never installed) shades as no map: the loader's
-    // stand-in of zeros would turn the whole reflection black.
-    PreparedReflectionMapPtr map = renderReflectionMap(cx, GlassFilter::kReflectionMap);
-    if (!map->loadError.isEmpty())
-        map = noReflectionMap();
+    const PreparedReflectionMapPtr map = renderReflectionMap(cx, GlassFilter::kReflectionMap);
     GlassShading<T> g;
     g.bind(*cx.input, *s.coverage, *this->outputView);
     g.heights = s.heights.get();

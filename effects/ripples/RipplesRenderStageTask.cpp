@@ -84,11 +84,7 @@ template <class T> void RipplesRenderStageTask<T>::run() {
     const std::shared_ptr<SingleChannelImage<T>> mask = makeSelectionMask<T>(cx.scaledMask, source.bounds());
     const AbortTester& abort = abortTesterOrNever(cx.abortTester);
     const LightSource<double> light(s.lighting, source.format);
-    // A map that cannot be read (deleted, never installed) shades as no map: the loader's
-    // stand-in of zeros would turn the whole reflection black.
-    PreparedReflectionMapPtr map = renderReflectionMap(cx, RipplesRenderPipeline<T>::kMapKey);
-    if (!map->loadError.isEmpty())
-        map = noReflectionMap();
+    const PreparedReflectionMapPtr map = renderReflectionMap(cx, RipplesRenderPipeline<T>::kMapKey);
     const RipplesPart<T> part{s, cx, source, out, *mask, light, *map, abort, this->sinkPointer()};
 
     if (s.generator == RipplesFilter::kSelectionEdge) {

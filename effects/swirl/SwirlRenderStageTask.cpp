@@ -38,7 +38,7 @@ template <class T> void SwirlSetupRenderStageTask<T>::run() {
     auto streak = std::make_shared<Image<T>>(format, area);
     const Image<T> none(format, Rect(0, 0, 1, 1));
     buildStreakImage(cx.input ? *cx.input : none, *streak, s.streakAmplitude(), s.colorSource, s.seamless,
-                     s.seed, s.streakGrain(), abort, span(0.5, 1.0));
+                     s.seed, abort, span(0.5, 1.0));
     if (streak->format.hasAlpha)
         premultiply(*streak);
     abort.checkAbort();

@@ -5,7 +5,6 @@
 #include "render/RenderContext.h"
 #include "renderkit/values/LayerFillValue.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace lustrane {
@@ -29,12 +28,6 @@ struct SwirlSettings {
     template <class T> static SwirlSettings read(const RenderContext<T>& context) {
         return read(*context.parameters, context.wholeImageBounds, context.inverseScale);
     }
-
-    // The streak noise's block edge in render pixels. A smear averages about smearLength noise
-    // samples, so per-pixel noise under the long smear of a large picture averages out to a flat
-    // colour; grown with the smear, the noise keeps the streaks of a small picture.
-    std::int32_t streakGrain() const { return std::max<std::int32_t>(1, smearLength / kSmearPerGrain); }
-    static constexpr std::int32_t kSmearPerGrain = 32;
 
     bool solid() const { return colorSource.fillMode != LayerFillValue::kMode2; }
     // The streak noise runs over ± 0.0075 of this; the panel's solid colour ('fiB0') always gets some.

@@ -148,10 +148,8 @@ void buildImageSwirlField(const Image<T>& input, FlowField& field, double sizeRe
 
 template <class T>
 void buildStreakImage(const Image<T>& input, Image<T>& streak, double amplitude, const LayerFillValue& source,
-                      bool seamless, std::int32_t seed, std::int32_t grain, const AbortTester& abortTester,
+                      bool seamless, std::int32_t seed, const AbortTester& abortTester,
                       const RowProgress& progress) {
-    const std::int32_t g = std::max(grain, 1);
-    auto block = [g](std::int32_t v) { return v >= 0 ? v / g : -((-v + g - 1) / g); };
     const double spread = 0.0075 * amplitude;
     const DoubleField noise = DoubleField::evenlySpread(seed, seamless, 256, -spread, spread);
     const bool solid = source.fillMode != LayerFillValue::kMode2;
@@ -166,7 +164,7 @@ void buildStreakImage(const Image<T>& input, Image<T>& streak, double amplitude,
     const double full = SampleTraits<T>::full;
     forEachRow(area, abortTester, [&](std::int32_t y) {
         for (std::int32_t x = area.left; x < area.right; ++x) {
-            const double d = noise.valueAtPixel(block(x), block(y));
+            const double d = noise.valueAtPixel(x, y);
             const T* in = solid ? colour.samples
                                 : input.pixelPtr(std::clamp(x, inside.left, inside.right - 1),
                                                  std::clamp(y, inside.top, inside.bottom - 1));
@@ -185,9 +183,8 @@ template void buildImageSwirlField<uchar>(const Image<uchar>&, FlowField&, doubl
 template void buildImageSwirlField<ushort>(const Image<ushort>&, FlowField&, double, double, bool,
                                            const Rect&, const AbortTester&, const RowProgress&);
 template void buildStreakImage<uchar>(const Image<uchar>&, Image<uchar>&, double, const LayerFillValue&, bool,
-                                      std::int32_t, std::int32_t, const AbortTester&, const RowProgress&);
+                                      std::int32_t, const AbortTester&, const RowProgress&);
 template void buildStreakImage<ushort>(const Image<ushort>&, Image<ushort>&, double, const LayerFillValue&,
-                                       bool, std::int32_t, std::int32_t, const AbortTester&,
-                                       const RowProgress&);
+                                       bool, std::int32_t, const AbortTester&, const RowProgress&);
 
 } // namespace lustrane

@@ -36,10 +36,10 @@ void buildImageSwirlField(const Image<T>& input, FlowField& field, double sizeRe
                           bool seamless, const Rect& area, const AbortTester& abortTester,
                           const RowProgress& progress);
 
-// The colour source plus noise of ± 0.0075 × amplitude, one value per grain × grain block of pixels.
+// The colour source plus per-pixel noise of ± 0.0075 × amplitude.
 template <class T>
 void buildStreakImage(const Image<T>& input, Image<T>& streak, double amplitude, const LayerFillValue& source,
-                      bool seamless, std::int32_t seed, std::int32_t grain, const AbortTester& abortTester,
+                      bool seamless, std::int32_t seed, const AbortTester& abortTester,
                       const RowProgress& progress);
 
 // The gradient of a landscape turned into flow: (c x + s y, −s x + c y) of the unit gradient; a flat

@@ -33,7 +33,7 @@ const ParameterSpec WaterDropsFilter::kParameters[] = {
                    {0, 100},          {0, 100}},
     {kRefraction,  Kind::Integer,  30,                   "Refraction", QT_TRANSLATE_NOOP("WaterDropsUI", "Distorts the light as it passes through the liquid"),
                    {0, 100},          {0, 100}},
-    {kOpacity,     Kind::Integer,  10,                   "Opacity", QT_TRANSLATE_NOOP("WaterDropsUI", "Makes the drops less transparent"),
+    {kOpacity,     Kind::Integer,  30,                   "Opacity", QT_TRANSLATE_NOOP("WaterDropsUI", "Makes the drops less transparent"),
                    {0, 100},          {0, 100}},
     {kTinting,     Kind::Integer,  50,                   "Tinting", QT_TRANSLATE_NOOP("WaterDropsUI", "Amount light is colored as it passes through the liquid"),
                    {0, 100},          {0, 100}},

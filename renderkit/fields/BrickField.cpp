@@ -96,22 +96,10 @@ void BrickField::rowRule(std::int32_t r, double& lengthFactor, double& shift) co
         lengthFactor = std::abs(r2) + 1;
         shift = std::abs(r % 4) == 2 ? 0.5 : 0.5 * std::abs(r2);
         break;
-    default: {
-        // Boards: every row moves its joints by about 0.618 of a board from the row before, so
-        // that they never line up in neighbouring rows; a seamless floor rounds the step to a
-        // whole number of boards over its rows, so the last row meets the first as any other.
-        double step = 0.6180339887498949;
-        std::int32_t k = r;
-        if (seamless) {
-            const std::int32_t rows = std::max(1, brickGrid.height());
-            step = std::round(step * rows) / rows;
-            k = positiveModulo(r, rows);
-        }
-        const double f = k * step;
+    default: // boards ('BKpb') and any other key
         lengthFactor = 1.0;
-        shift = f - std::floor(f);
+        shift = 0.5;
         break;
-    }
     }
 }
 

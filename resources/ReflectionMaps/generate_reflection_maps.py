@@ -49,13 +49,14 @@ def outdoor(x, y):
     horizon = HEIGHT * 0.55
     if y < horizon:
         t = y / horizon
-        sky = mix((40, 90, 190), (200, 225, 250), t ** 1.5)
+        # A hazy sky and pale dry ground: metal that mirrors it stays a cool grey.
+        sky = mix((105, 135, 180), (222, 230, 240), t ** 1.5)
         # A soft sun high on the left.
         d = math.hypot(x - WIDTH * 0.28, y - HEIGHT * 0.18)
         return mix(sky, (255, 250, 235), math.exp(-(d / 26.0) ** 2))
     t = (y - horizon) / (HEIGHT - horizon)
-    ground = mix((120, 130, 80), (60, 75, 35), t)
-    return mix(ground, (90, 80, 50), 0.25 + 0.25 * ripple(x, y, 1.0))
+    ground = mix((160, 156, 146), (92, 90, 84), t)
+    return mix(ground, (118, 112, 100), 0.25 + 0.25 * ripple(x, y, 1.0))
 
 
 def beach(x, y):
@@ -201,7 +202,7 @@ MAPS = {
 }
 
 DESCRIPTIONS = {
-    "Nature - Outdoor.jpg": "Open ground under a blue sky with a high sun.",
+    "Nature - Outdoor.jpg": "Pale open ground under a hazy blue sky with a high sun.",
     "Nature - Beach.jpg": "A bright beach with sea and sky.",
     "Nature - Sunset Lake.jpg": "A low orange sun over still water between dark hills.",
     "Nature - Forest Clearing.jpg": "Sky seen through dark trunks over a mossy floor.",

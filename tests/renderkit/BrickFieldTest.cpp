@@ -53,20 +53,29 @@ TEST(BrickField, EveryPatternFindsItsOwnBrickAroundItsCentre) {
     }
 }
 
-// Boards whose joints stood in one line through every row would read as a grid, not a floor.
-TEST(BrickField, FloorBoardJointsMoveFromRowToRow) {
-    const BrickField open(120, 30, fourCC("BKpb"), 1, 1.0, false, 0, 0);
-    const BrickField tiled(120, 30, fourCC("BKpb"), 1, 1.0, true, 600, 270);
-    for (const BrickField* f : {&open, &tiled})
-        for (std::int32_t r = -40; r < 40; ++r) {
-            double l0 = 0, s0 = 0, l1 = 0, s1 = 0;
-            f->rowRule(r, l0, s0);
-            f->rowRule(r + 1, l1, s1);
-            ASSERT_GE(s0, 0.0);
-            ASSERT_LT(s0, 1.0);
-            const double d = std::fabs(s1 - s0);
-            EXPECT_GT(std::min(d, 1.0 - d), 0.2) << "rows " << r << " and " << r + 1;
+// Boards, and a key that names no bond, move every row's joints by half a board, so the joints
+// stand in one line from row to row, half a board from the origin.
+TEST(BrickField, BoardsAndUnknownKeysShiftEveryRowByHalf) {
+    const std::int32_t keys[] = {fourCC("BKpb"), fourCC("BPxx"), 0};
+    for (const std::int32_t key : keys) {
+        const BrickField open(120, 30, key, 1, 1.0, false, 0, 0);
+        const BrickField tiled(120, 30, key, 1, 1.0, true, 600, 270);
+        for (const BrickField* f : {&open, &tiled})
+            for (std::int32_t r = -13; r < 13; ++r) {
+                double l = 0, s = 0;
+                f->rowRule(r, l, s);
+                EXPECT_EQ(l, 1.0) << key << " row " << r;
+                EXPECT_EQ(s, 0.5) << key << " row " << r;
+            }
+        BrickSample s;
+        for (const double y : {5.0, 35.0, -25.0}) {
+            open.valueAt(60, y, s); // the joint half a board in
+            EXPECT_NEAR(s.edgeDistanceX, 0.0, 1e-12) << key << " y " << y;
+            open.valueAt(0, y, s); // the middle of a board
+            EXPECT_NEAR(s.edgeDistanceX, 0.5, 1e-12) << key << " y " << y;
+            EXPECT_NEAR(s.centreX, 0.0, 1e-12);
         }
+    }
 }
 
 TEST(BrickField, SeamlessPatternsRepeatOverTheTile) {

@@ -305,8 +305,9 @@ TYPED_TEST(ChromeRenders, MissingFilesAndBrokenTextsFallBack) {
         QString text;
         QString fallback;
     } cases[] = {
+        // A file mode that names no file reads no file: the stand-in of zeros, as for a missing one.
         {ChromeFilter::kReflectionMap, chromeMapText(ReflectionMapValue::kModeFromFile, QString()),
-         p[ChromeFilter::kReflectionMap].toString()},
+         chromeMapText(ReflectionMapValue::kModeFromFile, QStringLiteral("no such map.jpg"))},
         {ChromeFilter::kReflectionMap, QStringLiteral("1*^*broken"),
          p[ChromeFilter::kReflectionMap].toString()},
         {ChromeFilter::kProfile, QStringLiteral("not a curve"), QString()},

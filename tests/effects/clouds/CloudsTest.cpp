@@ -2,6 +2,7 @@
 #include "effects/clouds/CloudsFilter.h"
 #include "effects/clouds/CloudsSettings.h"
 #include "filter/values/VTColorText.h"
+#include "image/math/StableMath.h"
 #include "renderkit/fields/TurbulenceField.h"
 #include "tests/support/BufferTestSupport.h"
 
@@ -40,7 +41,7 @@ ParameterMap smallClouds() {
 // The colour of pixel (x, y) straight from the formulas, for 3-channel output without alpha,
 // perspective off, over a picture whose sky is drawn.
 template <class T>
-double expectedSample(const ParameterMap& p, const FBMField<double>& field, int x, int y, int c) {
+double expectedSample(const ParameterMap& p, const FBMField<double>& field, double x, double y, int c) {
     const double S = SampleTraits<T>::full;
     const double cov = p[CloudsFilter::kCoverage].toInt() / 100.0;
     const double E = 100.0 / (101.0 - p[CloudsFilter::kEdgeSharpness].toInt() * 0.6);
@@ -244,26 +245,28 @@ TEST(CloudsRenderPerspective, RaysBelowTheHorizonKeepThePicture) {
               kCloudsBounds.width() * kCloudsBounds.height() / 3);
 }
 
-// Towards the horizon one row spans more of the cloud plane than a puff: a single sample per
-// pixel would pick an unrelated stripe of cloud in every row (its rows then differ 2.6 times as
-// much as rows higher up, where the view is steep). Squeezed into bands they may differ more than
-// those, but far from that much.
-TEST(CloudsRenderPerspective, RowsNearTheHorizonFollowOnFromEachOther) {
+// With perspective every pixel, down to the rows by the horizon where one row spans many puffs,
+// takes the one cloud value where its ray meets the ceiling.
+TEST(CloudsRenderPerspective, EveryRowTakesTheValueWhereItsRayMeetsTheCeiling) {
     RestoreClouds restore;
-    const Rect bounds(0, 0, 600, 400);
+    const Rect bounds(0, 0, 60, 50);
     const BufferPtr input = test::rampPicture<uchar>(bounds, 3);
-    const BufferPtr out =
-        test::renderTiled<uchar>(100000, test::umbrella(), input, true, test::effectDefaults<CloudsFilter>());
-    // The mean step from one row to the next over the rows from top to bottom.
-    const auto rowStep = [&](int top, int bottom) {
-        double sum = 0.0;
-        for (int y = top; y + 1 < bottom; ++y)
-            for (int x = 0; x < bounds.right; ++x)
-                for (int c = 0; c < 3; ++c)
-                    sum += std::abs(cloudsSampleAt<uchar>(*out, x, y + 1, c) -
-                                    cloudsSampleAt<uchar>(*out, x, y, c));
-        return sum / ((bottom - top - 1) * bounds.right * 3.0);
-    };
-    const double high = rowStep(40, 120), low = rowStep(300, 400);
-    EXPECT_LT(low, 2.0 * high) << "rows higher up " << high << ", near the horizon " << low;
+    ParameterMap p = smallClouds();
+    p.insert(CloudsFilter::kCloudMode, CloudsFilter::kFluffy);
+    p.insert(CloudsFilter::kHaze, 0);
+    p.insert(CloudsFilter::kSkyGradient, 0);
+    const BufferPtr out = test::renderTiled<uchar>(100000, test::umbrella(), input, true, p);
+    const CloudsSettings s = CloudsSettings::read(p, bounds, 1.0);
+    ASSERT_TRUE(s.projection && s.field);
+    for (int y = 0; y < bounds.bottom; ++y) {
+        const double yN = double((y - bounds.top) * 500) / bounds.height();
+        const double cy = stableTan(stableAtan2(yN - 250.0, s.P) + s.A0) * s.Q;
+        for (int x = 0; x < bounds.right; ++x) {
+            const double xN = double((x - bounds.left) * 500) / bounds.width();
+            const double cx = (xN - 250.0) * s.Q / s.P + 250.0;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(cloudsSampleAt<uchar>(*out, x, y, c), expectedSample<uchar>(p, *s.field, cx, cy, c))
+                    << x << "," << y << "," << c;
+        }
+    }
 }

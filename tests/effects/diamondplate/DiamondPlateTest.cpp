@@ -130,7 +130,7 @@ TEST(DiamondPlateFilter, DefaultsAndConversion) {
     const ReflectionMapValue map(d[DiamondPlateFilter::kReflectionMap].toString());
     EXPECT_EQ(map.mode, ReflectionMapValue::kModeFromFile);
     EXPECT_TRUE(map.factory);
-    EXPECT_EQ(map.fileName, QStringLiteral("Indoor - Office Space.jpg"));
+    EXPECT_EQ(map.fileName, QStringLiteral("Nature - Outdoor.jpg"));
     const LightingValue light(d[DiamondPlateFilter::kLighting].toString());
     EXPECT_EQ(light.direction, 90.0);
     EXPECT_EQ(light.inclination, 60.0);
@@ -198,7 +198,8 @@ TYPED_TEST(DiamondPlateRenders, SamePixelsForAnyTilingAndThreads) {
     }
 }
 
-// Without a map the highlight colour plays no part, and a map that names no file is no map.
+// Without a map the highlight colour plays no part; a map from a file that names no file is the
+// loader's stand-in of zeros, which darkens the plate's reflection, not no map.
 TYPED_TEST(DiamondPlateRenders, NoMapAndTheHighlightColour) {
     using T = TypeParam;
     RestoreDiamondPlate restore;
@@ -212,7 +213,8 @@ TYPED_TEST(DiamondPlateRenders, NoMapAndTheHighlightColour) {
     EXPECT_TRUE(test::sameSamples(*plain, *test::renderTiled<T>(40, test::umbrella(), input, true, p)));
     p.insert(DiamondPlateFilter::kReflectionMap,
              diamondPlateMapText(ReflectionMapValue::kModeFromFile, QString()));
-    EXPECT_TRUE(test::sameSamples(*plain, *test::renderTiled<T>(40, test::umbrella(), input, true, p)));
+    EXPECT_FALSE(test::sameSamples(*plain, *test::renderTiled<T>(40, test::umbrella(), input, true, p)));
+    p.insert(DiamondPlateFilter::kReflectionMap, smallPlate()[DiamondPlateFilter::kReflectionMap]);
     // An unreadable colour text is the default grey.
     p.insert(DiamondPlateFilter::kMetalColor, QStringLiteral("no colour at all"));
     const BufferPtr unreadable = test::renderTiled<T>(40, test::umbrella(), input, true, p);

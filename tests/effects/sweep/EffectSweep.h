@@ -142,8 +142,8 @@ inline const std::vector<SweepSetting>& sweepSettings() {
 
         SweepSetting chrome;
         chrome.code = ChromeFilter::kCode;
-        // The sweep installs no reflection maps and Chrome then shades without one, which leaves the
-        // picture's own colours under the highlights: a tint makes the shading show.
+        // The sweep installs no reflection maps, so Chrome reflects the loader's stand-in of zeros and
+        // the highlights carry the shading: a tint shows it on the metal as well.
         chrome.settings = {{{ChromeFilter::kTintAmount, 40}},
                            {{ChromeFilter::kSurface, ChromeFilter::kLumps},
                             {ChromeFilter::kBumpDepth, 100},
@@ -254,8 +254,9 @@ inline const std::vector<SweepSetting>& sweepSettings() {
         SweepSetting diamondPlate;
         diamondPlate.code = DiamondPlateFilter::kCode;
         diamondPlate.depthBelow = 3;
-        diamondPlate.why = "the sweep installs no reflection maps, so the plate shades without one, and that "
-                           "Lambert shading is written back truncated";
+        diamondPlate.why =
+            "the sweep installs no reflection maps, so the plate reflects the loader's stand-in "
+            "of zeros, and its Lambert shading is written back truncated";
         rows.push_back(diamondPlate);
 
         SweepSetting brushedMetal;

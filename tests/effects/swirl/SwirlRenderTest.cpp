@@ -1,12 +1,13 @@
 #include "EffectRenderTestSupport.h"
 #include "effects/swirl/SwirlFilter.h"
-#include "effects/swirl/SwirlSettings.h"
 #include "effects/swirl/SwirlSetup.h"
 #include "image/VTImageBuffer.h"
+#include "renderkit/fields/DoubleField.h"
 #include "renderkit/fields/NoiseField.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -74,7 +75,7 @@ template <class T> void expectStreakOfOriginalWithoutDetailIsTheInput() {
     Image<T> streak(input.format, Rect(-2, 0, 11, 9)); // reaches past the input: clamped reads
     LayerFillValue original;
     original.fillMode = LayerFillValue::kMode2;
-    buildStreakImage(input, streak, 0.0, original, false, 1, 1, kSwirlNever, kNoProgress);
+    buildStreakImage(input, streak, 0.0, original, false, 1, kSwirlNever, kNoProgress);
     for (int y = 0; y < 9; ++y)
         for (int x = -2; x < 11; ++x)
             for (int c = 0; c < 4; ++c)
@@ -84,7 +85,7 @@ template <class T> void expectStreakOfOriginalWithoutDetailIsTheInput() {
     LayerFillValue solid;
     solid.fillMode = LayerFillValue::kMode0;
     solid.firstColor = VTColor::fromRgb(128, 128, 128);
-    buildStreakImage(input, streak, 10.0, solid, false, 1, 1, kSwirlNever, kNoProgress);
+    buildStreakImage(input, streak, 10.0, solid, false, 1, kSwirlNever, kNoProgress);
     const double full = SampleTraits<T>::full;
     int varied = 0;
     for (int y = 0; y < 9; ++y)
@@ -102,29 +103,30 @@ TEST(SwirlStreakTest, OriginalWithoutDetailIsTheInputAndSolidNoiseStaysInRange) 
     expectStreakOfOriginalWithoutDetailIsTheInput<ushort>();
 }
 
-// A long smear averages many noise samples: the noise grows with the smear, so that a large picture
-// keeps the streaks that the same setting draws on a small one.
-TEST(SwirlStreakTest, NoiseGrainGrowsWithTheSmear) {
-    const struct {
-        std::int32_t smear, grain;
-    } cases[] = {{1, 1}, {31, 1}, {63, 1}, {64, 2}, {216, 6}, {5000, 156}};
-    for (const auto& c : cases) {
-        SwirlSettings s;
-        s.smearLength = c.smear;
-        EXPECT_EQ(s.streakGrain(), c.grain) << c.smear;
-    }
-    const Rect area(-5, -3, 20, 14);
+// Every pixel takes its own noise value, whatever the smear length; the noise repeats every 4096
+// pixels across and down.
+TEST(SwirlStreakTest, NoiseIsLookedUpAtEveryPixel) {
     Image<uchar> input(PixelFormat::rgb(), Rect(0, 0, 4, 4));
     LayerFillValue solid;
     solid.fillMode = LayerFillValue::kMode0;
     solid.firstColor = VTColor::fromRgb(128, 128, 128);
-    Image<uchar> fine(input.format, area), coarse(input.format, area);
-    buildStreakImage(input, fine, 100.0, solid, false, 7, 1, kSwirlNever, kNoProgress);
-    buildStreakImage(input, coarse, 100.0, solid, false, 7, 3, kSwirlNever, kNoProgress);
-    auto blockOf = [](int v) { return v >= 0 ? v / 3 : -((-v + 2) / 3); };
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
-            ASSERT_EQ(coarse.pixelPtr(x, y)[0], fine.pixelPtr(blockOf(x), blockOf(y))[0]) << x << "," << y;
+    const double amplitude = 100.0;
+    const DoubleField noise =
+        DoubleField::evenlySpread(7, false, 256, -0.0075 * amplitude, 0.0075 * amplitude);
+    for (const Rect& area : {Rect(-5, -3, 20, 14), Rect(4091, 4093, 4101, 4099)}) {
+        Image<uchar> streak(input.format, area);
+        buildStreakImage(input, streak, amplitude, solid, false, 7, kSwirlNever, kNoProgress);
+        int varied = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) {
+                const uchar want =
+                    static_cast<uchar>(std::clamp(128 / 255.0 + noise.valueAtPixel(x, y), 0.0, 1.0) * 255.0);
+                ASSERT_EQ(streak.pixelPtr(x, y)[0], want) << x << "," << y;
+                varied += x > area.left && streak.pixelPtr(x, y)[0] != streak.pixelPtr(x - 1, y)[0];
+            }
+        EXPECT_GT(varied, area.width() * area.height() / 2);
+    }
+    EXPECT_EQ(noise.valueAtPixel(3, 5), noise.valueAtPixel(3 + 4096, 5 - 4096));
 }
 
 TEST(SwirlRenderTest, SmearsSelectedPixelsAndKeepsTheRest) {

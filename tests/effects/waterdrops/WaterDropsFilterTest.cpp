@@ -30,7 +30,7 @@ TEST(WaterDropsFilterTest, DefinesEveryParameterWithTypeDefaultAndName) {
         {WaterDropsFilter::kClumping, 60, "Clumping"},
         {WaterDropsFilter::kFocus, 39, "Focus"},
         {WaterDropsFilter::kRefraction, 30, "Refraction"},
-        {WaterDropsFilter::kOpacity, 10, "Opacity"},
+        {WaterDropsFilter::kOpacity, 30, "Opacity"},
         {WaterDropsFilter::kTinting, 50, "Tinting"},
         {WaterDropsFilter::kLiquidColor, QStringLiteral("RGB: 200 225 255 "), "Liquid Color"},
         {WaterDropsFilter::kLighting, QVariant(), "Lighting"},

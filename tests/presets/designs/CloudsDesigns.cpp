@@ -34,7 +34,7 @@ std::vector<FactoryPresetDesign> cloudsDesigns() {
           {C::kCloudHeight, 40},
           {C::kZenithColor, color(92, 104, 126)},
           {C::kHorizonColor, color(170, 172, 176)},
-          {C::kHaze, 15},
+          {C::kHaze, 60},
           {C::kSkyGradient, 60},
           {C::kSeed, 11}}},
         {clouds,
@@ -91,7 +91,7 @@ std::vector<FactoryPresetDesign> cloudsDesigns() {
           {C::kEdgeColor, color(255, 255, 255)},
           {C::kViewElevation, 8},
           {C::kZenithColor, color(30, 100, 210)},
-          {C::kHaze, 30},
+          {C::kHaze, 50},
           {C::kSeed, 13}}},
     };
 }
