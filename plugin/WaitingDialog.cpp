@@ -16,12 +16,30 @@ namespace lustrane::plugin {
 
 namespace {
 
-const char* const kEnglish =
-    "The Quorvel Software plug-in is running in a different window.\nTo return to Photoshop, please go to the "
-    "Quorvel Software Window and press OK or cancel.";
-const char* const kJapanese =
-    "Quorvel Software のプラグインが他のウィンドウで実行中です。 ホスト アプリケーションに戻るには、Quorvel Software "
-    "のウィンドウで [OK] または [キャンセル] を押してください。";
+// The sentences around the editor's name.
+const char* const kEnglishBefore =
+    "The Quorvel Software plug-in is running in a different window.\nTo return to ";
+const char* const kEnglishAfter = ", please go to the Quorvel Software Window and press OK or cancel.";
+const char* const kEnglishNoName = "the image editor";
+const char* const kJapaneseBefore = "Quorvel Software のプラグインが他のウィンドウで実行中です。 ";
+const char* const kJapaneseAfter =
+    "に戻るには、Quorvel Software のウィンドウで [OK] または [キャンセル] を押してください。";
+const char* const kJapaneseNoName = "ホスト アプリケーション";
+
+std::string englishText(const std::string& hostName) {
+    return kEnglishBefore + (hostName.empty() ? std::string(kEnglishNoName) : hostName) + kEnglishAfter;
+}
+
+// Readable faces first, each where the X server has it; "fixed" is on every server.
+const char* const kFonts[] = {
+    "-*-dejavu sans-medium-r-normal--14-*-*-*-p-*-iso8859-1",
+    "-*-nimbus sans-regular-r-normal--14-*-*-*-p-*-iso8859-1",
+    "-*-nimbus sans l-regular-r-normal--14-*-*-*-p-*-iso8859-1",
+    "-*-helvetica-medium-r-normal--14-*-*-*-p-*-iso8859-1",
+    "-misc-fixed-medium-r-normal--15-*-*-*-c-90-iso8859-1",
+    "9x15",
+    "fixed",
+};
 
 std::uint32_t tickCount() {
     return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -33,42 +51,43 @@ std::uint32_t tickCount() {
 struct XApi {
     void* library = nullptr;
 #define LUSTRANE_X(name) decltype(&::name) name = nullptr;
-#define LUSTRANE_X_CALLS \
-    LUSTRANE_X(XOpenDisplay) \
-    LUSTRANE_X(XCloseDisplay) \
-    LUSTRANE_X(XCreateSimpleWindow) \
-    LUSTRANE_X(XDestroyWindow) \
-    LUSTRANE_X(XMapRaised) \
-    LUSTRANE_X(XSelectInput) \
-    LUSTRANE_X(XPending) \
-    LUSTRANE_X(XNextEvent) \
-    LUSTRANE_X(XStoreName) \
-    LUSTRANE_X(XInternAtom) \
-    LUSTRANE_X(XChangeProperty) \
-    LUSTRANE_X(XSetTransientForHint) \
-    LUSTRANE_X(XMoveResizeWindow) \
-    LUSTRANE_X(XGetWindowAttributes) \
-    LUSTRANE_X(XTranslateCoordinates) \
-    LUSTRANE_X(XLoadQueryFont) \
-    LUSTRANE_X(XFreeFont) \
-    LUSTRANE_X(XCreateGC) \
-    LUSTRANE_X(XFreeGC) \
-    LUSTRANE_X(XSetFont) \
-    LUSTRANE_X(XDrawString) \
-    LUSTRANE_X(XFlush) \
-    LUSTRANE_X(XLookupKeysym) \
-    LUSTRANE_X(XSetInputFocus) \
-    LUSTRANE_X(XSetWMProtocols) \
-    LUSTRANE_X(XSetErrorHandler) \
-    LUSTRANE_X(XSetWMNormalHints) \
-    LUSTRANE_X(XCreateFontSet) \
-    LUSTRANE_X(XFreeFontSet) \
-    LUSTRANE_X(Xutf8DrawString) \
-    LUSTRANE_X(XFreeStringList) \
-    LUSTRANE_X(XSync) \
-    LUSTRANE_X(XClearWindow) \
-    LUSTRANE_X(XListFonts) \
-    LUSTRANE_X(XFreeFontNames)
+#define LUSTRANE_X_CALLS                                                                                     \
+    LUSTRANE_X(XOpenDisplay)                                                                                 \
+    LUSTRANE_X(XCloseDisplay)                                                                                \
+    LUSTRANE_X(XCreateSimpleWindow)                                                                          \
+    LUSTRANE_X(XDestroyWindow)                                                                               \
+    LUSTRANE_X(XMapRaised)                                                                                   \
+    LUSTRANE_X(XSelectInput)                                                                                 \
+    LUSTRANE_X(XPending)                                                                                     \
+    LUSTRANE_X(XNextEvent)                                                                                   \
+    LUSTRANE_X(XStoreName)                                                                                   \
+    LUSTRANE_X(XInternAtom)                                                                                  \
+    LUSTRANE_X(XChangeProperty)                                                                              \
+    LUSTRANE_X(XSetTransientForHint)                                                                         \
+    LUSTRANE_X(XMoveResizeWindow)                                                                            \
+    LUSTRANE_X(XGetWindowAttributes)                                                                         \
+    LUSTRANE_X(XTranslateCoordinates)                                                                        \
+    LUSTRANE_X(XLoadQueryFont)                                                                               \
+    LUSTRANE_X(XFreeFont)                                                                                    \
+    LUSTRANE_X(XCreateGC)                                                                                    \
+    LUSTRANE_X(XFreeGC)                                                                                      \
+    LUSTRANE_X(XSetFont)                                                                                     \
+    LUSTRANE_X(XDrawString)                                                                                  \
+    LUSTRANE_X(XFlush)                                                                                       \
+    LUSTRANE_X(XLookupKeysym)                                                                                \
+    LUSTRANE_X(XSetInputFocus)                                                                               \
+    LUSTRANE_X(XSetWMProtocols)                                                                              \
+    LUSTRANE_X(XSetErrorHandler)                                                                             \
+    LUSTRANE_X(XSetWMNormalHints)                                                                            \
+    LUSTRANE_X(XCreateFontSet)                                                                               \
+    LUSTRANE_X(XFreeFontSet)                                                                                 \
+    LUSTRANE_X(Xutf8DrawString)                                                                              \
+    LUSTRANE_X(XFreeStringList)                                                                              \
+    LUSTRANE_X(XSync)                                                                                        \
+    LUSTRANE_X(XClearWindow)                                                                                 \
+    LUSTRANE_X(XListFonts)                                                                                   \
+    LUSTRANE_X(XFreeFontNames)                                                                               \
+    LUSTRANE_X(XTextWidth)
     LUSTRANE_X_CALLS
 #undef LUSTRANE_X
 
@@ -141,7 +160,7 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t lines) {
 
 } // namespace
 
-std::string waitingDialogText(const char* language) {
+std::string waitingDialogText(const char* language, const std::string& hostName) {
     std::string lang;
     if (language) {
         lang = language;
@@ -154,7 +173,10 @@ std::string waitingDialogText(const char* language) {
             }
         }
     }
-    return lang.compare(0, 2, "ja") == 0 ? kJapanese : kEnglish;
+    if (lang.compare(0, 2, "ja") != 0)
+        return englishText(hostName);
+    return kJapaneseBefore + (hostName.empty() ? std::string(kJapaneseNoName) : hostName + " ") +
+           kJapaneseAfter;
 }
 
 std::size_t characterCount(const std::string& utf8) {
@@ -234,7 +256,8 @@ void WaitingDialog::X::describe() {
     api.XSetWMNormalHints(display, window, &hints);
 }
 
-std::unique_ptr<WaitingDialog> WaitingDialog::open(unsigned long parent, const std::string& text, bool focusOnMap) {
+std::unique_ptr<WaitingDialog> WaitingDialog::open(unsigned long parent, const std::string& text,
+                                                   bool focusOnMap, const std::string& english) {
     auto x = std::make_unique<X>();
     if (!x->api.load())
         return nullptr;
@@ -248,7 +271,9 @@ std::unique_ptr<WaitingDialog> WaitingDialog::open(unsigned long parent, const s
     const int screen = DefaultScreen(x->display);
     x->window = x->api.XCreateSimpleWindow(x->display, RootWindow(x->display, screen), 0, 0, 1, 1, 0,
                                            BlackPixel(x->display, screen), WhitePixel(x->display, screen));
-    x->font = x->api.XLoadQueryFont(x->display, "fixed");
+    for (const char* name : kFonts)
+        if (!x->font)
+            x->font = x->api.XLoadQueryFont(x->display, name);
     if (!x->window || !x->font)
         return nullptr;
     char** missing = nullptr;
@@ -263,11 +288,13 @@ std::unique_ptr<WaitingDialog> WaitingDialog::open(unsigned long parent, const s
     if (char** names = x->api.XListFonts(x->display, "-*-*-*-*-*-*-*-*-*-*-*-*-jisx0208*-*", 1, &japaneseFonts))
         x->api.XFreeFontNames(names);
     if (characterCount(text) != text.size() && (!x->fontSet || japaneseFonts == 0))
-        x->text = kEnglish;
+        x->text = english.empty() ? englishText({}) : english;
     x->gc = x->api.XCreateGC(x->display, x->window, 0, nullptr);
     x->api.XSetFont(x->display, x->gc, x->font->fid);
     x->describe();
-    x->api.XSelectInput(x->display, x->window, ExposureMask | KeyPressMask | FocusChangeMask | StructureNotifyMask);
+    x->api.XSelectInput(x->display, x->window,
+                        ExposureMask | KeyPressMask | ButtonPressMask | FocusChangeMask |
+                            StructureNotifyMask);
     x->api.XMapRaised(x->display, x->window);
     x->api.XFlush(x->display);
     return std::unique_ptr<WaitingDialog>(new WaitingDialog(std::move(x)));
@@ -286,9 +313,15 @@ unsigned long WaitingDialog::window() const {
 }
 
 int WaitingDialog::characterWidth() const {
-    // The average of the font's characters; a fixed font's one width.
-    const XFontStruct* f = m_x->font;
-    return f->per_char ? (f->min_bounds.width + f->max_bounds.width) / 2 : f->max_bounds.width;
+    // A fixed font's one width; for a proportional one the average over the text
+    // itself, rounded up, so that its lines fit their 50 characters' width.
+    XFontStruct* f = m_x->font;
+    const std::string& text = m_x->text;
+    const int n = int(characterCount(text));
+    if (!f->per_char || n == 0 || std::size_t(n) != text.size())
+        return f->per_char ? (f->min_bounds.width + f->max_bounds.width) / 2 : f->max_bounds.width;
+    const int width = m_x->api.XTextWidth(f, text.data(), int(text.size()));
+    return (width + n - 1) / n;
 }
 
 int WaitingDialog::characterHeight() const {
@@ -349,6 +382,11 @@ void WaitingDialog::handleEvents(const Hooks& hooks) {
                 activate(hooks);
                 setFocus();
             }
+            break;
+        case ButtonPress:
+            // A click on the dialog that has the focus brings no focus event; it
+            // asks for the application's window all the same.
+            activate(hooks);
             break;
         case KeyPress: {
             const KeySym key = x.api.XLookupKeysym(&e.xkey, 0);

@@ -46,6 +46,14 @@ std::int16_t imageModeOf(const HostLayer& l) {
 
 } // namespace
 
+const char* const kSelectionMissesLayer =
+    "The selection does not touch the layer: there is nothing to filter";
+
+bool selectionMissesLayer(const HostLayer& layer) {
+    return !layer.selection.empty() &&
+           std::all_of(layer.selection.begin(), layer.selection.end(), [](std::uint8_t v) { return v == 0; });
+}
+
 PluginLibrary::PluginLibrary(const std::string& path) {
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
