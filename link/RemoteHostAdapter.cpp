@@ -300,10 +300,6 @@ void RemoteHostAdapter::onBringToFront(const msgBase*) {
         return;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("FilterWindow")) {
-            // A minimised window takes no activation: it is brought back first.
-            if (w->isMinimized())
-                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-            w->raise();
             w->activateWindow();
             return;
         }

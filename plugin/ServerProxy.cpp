@@ -209,8 +209,9 @@ void ServerProxy::runWaitingDialog(std::intptr_t parentWindow) {
             proxy.m_dialogOpen = false;
         }
     } closed{*this};
-    const WaitingDialog::Hooks hooks{[this] { return pollOneRequest(250); }, [this] { return isRemoteAlive(); },
-                                     [this] { bringApplicationToFront(); }};
+    const WaitingDialog::Hooks hooks{[this] { return pollOneRequest(250); },
+                                     [this] { return isRemoteAlive(); },
+                                     [this] { bringApplicationToFront(); }, peerProcessId()};
     if (dialog->run(hooks) == WaitingDialog::End::Died) {
         forgetDeadPeer();
         throw std::runtime_error("The remote process is not running.");

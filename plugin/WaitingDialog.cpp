@@ -87,7 +87,10 @@ struct XApi {
     LUSTRANE_X(XClearWindow)                                                                                 \
     LUSTRANE_X(XListFonts)                                                                                   \
     LUSTRANE_X(XFreeFontNames)                                                                               \
-    LUSTRANE_X(XTextWidth)
+    LUSTRANE_X(XTextWidth)                                                                                   \
+    LUSTRANE_X(XGetWindowProperty)                                                                           \
+    LUSTRANE_X(XFree)                                                                                        \
+    LUSTRANE_X(XSendEvent)
     LUSTRANE_X_CALLS
 #undef LUSTRANE_X
 
@@ -385,7 +388,8 @@ void WaitingDialog::handleEvents(const Hooks& hooks) {
             break;
         case ButtonPress:
             // A click on the dialog that has the focus brings no focus event; it
-            // asks for the application's window all the same.
+            // asks for the application's window all the same, minimised or not.
+            restoreMinimisedWindowsOf(hooks.applicationProcessId);
             activate(hooks);
             break;
         case KeyPress: {
@@ -406,6 +410,48 @@ void WaitingDialog::activate(const Hooks& hooks) {
     ++m_count;
     if (hooks.bringApplicationToFront)
         hooks.bringApplicationToFront();
+}
+
+// Only a click does this: the focus the window manager hands the dialog when
+// the user minimises the filter window must not bring it straight back.
+void WaitingDialog::restoreMinimisedWindowsOf(std::int64_t processId) {
+    X& x = *m_x;
+    if (processId <= 0)
+        return;
+    const Window root = DefaultRootWindow(x.display);
+    // A property's 32-bit items, as Xlib hands them out (in longs).
+    auto longs = [&](Window w, const char* name, Atom type) {
+        std::vector<unsigned long> out;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (x.api.XGetWindowProperty(x.display, w, x.atom(name), 0, 4096, False, type, &actual, &format,
+                                     &count, &after, &data) == Success &&
+            data) {
+            if (format == 32)
+                out.assign(reinterpret_cast<unsigned long*>(data),
+                           reinterpret_cast<unsigned long*>(data) + count);
+            x.api.XFree(data);
+        }
+        return out;
+    };
+    const Atom wmState = x.atom("WM_STATE");
+    for (unsigned long client : longs(root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+        const std::vector<unsigned long> pid = longs(Window(client), "_NET_WM_PID", XA_CARDINAL);
+        const std::vector<unsigned long> state = longs(Window(client), "WM_STATE", wmState);
+        if (pid.empty() || std::int64_t(pid[0]) != processId || state.empty() || state[0] != IconicState)
+            continue;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = Window(client);
+        e.xclient.message_type = x.atom("_NET_ACTIVE_WINDOW");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2; // asked for by the user
+        e.xclient.data.l[1] = CurrentTime;
+        x.api.XSendEvent(x.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+    x.api.XFlush(x.display);
 }
 
 void WaitingDialog::setFocus() {

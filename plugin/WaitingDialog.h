@@ -2,7 +2,8 @@
 
 // The small dialog over the host's window while the filter window is up: it
 // serves the application's requests on a 10 ms tick, hands the foreground to
-// the application when it is activated or clicked, and ends on OK or Cancel (a handler's
+// the application when it is activated or clicked (a click also brings its
+// minimised window back), and ends on OK or Cancel (a handler's
 // end()), on Enter, or when the application has died. Drawn with Xlib, loaded
 // at run time: without the library or a display there is no dialog.
 
@@ -37,6 +38,8 @@ public:
         std::function<bool()> pollOneRequest;        // one request, waiting up to 250 ms
         std::function<bool()> isRemoteAlive;
         std::function<void()> bringApplicationToFront;
+        // The application's process: a click brings its minimised windows back.
+        std::int64_t applicationProcessId = 0;
     };
     // Over the X11 window parent (0: the screen). Null without a display.
     // focusOnMap asks for the focus once the dialog shows, as a new dialog has it.
@@ -66,6 +69,7 @@ private:
     explicit WaitingDialog(std::unique_ptr<X> x);
     void handleEvents(const Hooks& hooks);
     void activate(const Hooks& hooks);
+    void restoreMinimisedWindowsOf(std::int64_t processId);
     void setFocus();
     void layOut();
     void draw();
