@@ -114,14 +114,11 @@ int ignoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-// Lines of at most 50 characters, broken at spaces where the text fits that way.
-std::vector<std::string> wrapped(const std::string& text, std::size_t lines) {
+// The text broken at spaces into lines of at most 50 characters; empty when a
+// word is longer than that.
+std::vector<std::string> wordWrapped(const std::string& text) {
     std::vector<std::string> out;
     std::string line, word;
-    auto flush = [&]() {
-        out.push_back(line);
-        line.clear();
-    };
     std::string flat = text;
     for (char& c : flat)
         if (c == '\n')
@@ -131,33 +128,42 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t lines) {
             word += flat[i];
             continue;
         }
-        if (!line.empty() && characterCount(line) + 1 + characterCount(word) > 50)
-            flush();
+        if (characterCount(word) > 50)
+            return {};
+        if (!line.empty() && characterCount(line) + 1 + characterCount(word) > 50) {
+            out.push_back(line);
+            line.clear();
+        }
         line += (line.empty() ? "" : " ") + word;
         word.clear();
     }
     if (!line.empty())
-        flush();
-    bool fits = out.size() <= lines;
-    for (const std::string& l : out)
-        fits = fits && characterCount(l) <= 50;
-    if (fits)
+        out.push_back(line);
+    return out;
+}
+
+// Lines of at most 50 characters, broken at spaces where the text fits that way,
+// else cut every 50 characters, as a text without spaces is cut.
+std::vector<std::string> wrapped(const std::string& text, std::size_t lines) {
+    std::vector<std::string> out = wordWrapped(text);
+    if (!out.empty() && out.size() <= lines)
         return out;
-    // Else cut every 50 characters, as a text without spaces is cut.
     out.clear();
-    line.clear();
+    std::string line;
     std::size_t n = 0;
-    for (std::size_t i = 0; i < flat.size(); ++i) {
-        const bool start = (std::uint8_t(flat[i]) & 0xC0) != 0x80;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] == '\n' ? ' ' : text[i];
+        const bool start = (std::uint8_t(c) & 0xC0) != 0x80;
         if (start && n == 50) {
-            flush();
+            out.push_back(line);
+            line.clear();
             n = 0;
         }
-        line += flat[i];
+        line += c;
         n += start ? 1 : 0;
     }
     if (!line.empty())
-        flush();
+        out.push_back(line);
     return out;
 }
 
@@ -463,6 +469,15 @@ void WaitingDialog::setFocus() {
 void WaitingDialog::layOut() {
     X& x = *m_x;
     x.layout = waitingDialogLayout(characterCount(x.text), characterWidth(), characterHeight());
+    // One line per 50 characters is too few where words do not fill the lines: the
+    // dialog grows by the lines the words need, rather than break them.
+    const int h = characterHeight();
+    const int wordLines = int(wordWrapped(x.text).size());
+    if (h > 0 && wordLines * h > x.layout.textHeight) {
+        const int more = wordLines * h - x.layout.textHeight;
+        x.layout.textHeight += more;
+        x.layout.height += more;
+    }
     const int screen = DefaultScreen(x.display);
     Window over = x.parent ? x.parent : RootWindow(x.display, screen);
     XWindowAttributes a{};

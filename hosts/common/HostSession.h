@@ -80,6 +80,8 @@ public:
     void setParametersHandle(const std::vector<std::uint8_t>& bytes);
     // The X11 window the plug-in's waiting dialog sits over; 0 for none.
     void setHostWindow(std::intptr_t window) { m_platform.hwnd = window; }
+    // A host that shows the layer as grey shows the window's pictures of it as grey too.
+    void showAsGrey(bool grey) { m_showGrey = grey; }
     // The editor's name, as the plug-in's texts give it.
     void setHostName(const std::string& name) {
         m_hostName = name;
@@ -109,6 +111,8 @@ public:
 private:
     struct Buffers;
     static OSErr advanceState();
+    static OSErr displayPixels(const PSPixelMap* source, const VRect* sourceRect, std::int32_t row,
+                               std::int32_t column, void* context);
     static std::uint8_t abortProc();
     static void progressProc(std::int32_t done, std::int32_t total);
     static void messageProc(const char* text, const char* caption);
@@ -123,6 +127,7 @@ private:
     HostLayer m_input; // the layer as it came, for the filter's reads
     HostFaults m_faults;
     std::string m_hostName;
+    bool m_showGrey = false;
     FilterRecord m_record{};
     BigDocumentStruct m_big{};
     PIDescriptorParameters m_descriptor{};

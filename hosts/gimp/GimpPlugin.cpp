@@ -167,6 +167,7 @@ Outcome render(const char* procedure, GimpRunMode mode, gint32 image, gint32 dra
     g_free(file);
     HostSession session(layer);
     session.setHostName("GIMP");
+    session.showAsGrey(pixels.colourPlanes == 1);
     Outcome outcome;
     if (!prepare(session, procedure, mode, setting, outcome))
         return outcome;

@@ -387,6 +387,7 @@ int main(int argc, char** argv) {
 
     HostSession session(layer, o.faults);
     session.setHostName("testhost");
+    session.showAsGrey(io.currentInfo().storedFormat.mode == lustrane::PixelFormat::kModeGray);
     if (!prepareSession(session, o))
         return 2;
     // On a display, an editor's window of our own for the waiting dialog to sit over.

@@ -194,6 +194,34 @@ TEST_F(WaitingDialogOnX, StartsAsAnUncaptionedOneByOneAndTakesTheSizeOfItsTextOn
     }
 }
 
+// "To return to GIMP" is shorter than the text's line count allows for, but its
+// words need four lines of 50 characters: the dialog grows rather than break a word.
+TEST_F(WaitingDialogOnX, GrowsToTheLinesItsWordsNeed) {
+    auto dialog = WaitingDialog::open(parent, waitingDialogText("en", "GIMP"), false);
+    ASSERT_TRUE(dialog);
+    const Window w = dialog->window();
+    int ticks = 0;
+    XWindowAttributes laidOut{};
+    const WaitingDialog::Hooks hooks{[&] {
+                                         ++ticks;
+                                         const XWindowAttributes a = attributes(w);
+                                         if (ticks == 3) {
+                                             XSetInputFocus(x, w, RevertToParent, CurrentTime);
+                                             XFlush(x);
+                                         } else if ((ticks > 3 && a.width > 1) || ticks > 300) {
+                                             laidOut = a;
+                                             dialog->end();
+                                         }
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                         return false;
+                                     },
+                                     [] { return true; }, [] {}};
+    dialog->run(hooks);
+    const int h = dialog->characterHeight();
+    EXPECT_EQ(characterCount(dialog->text()) / 50 + 1, 3u);
+    EXPECT_EQ(laidOut.height, (4 + 2) * h) << "four lines of words and the margins";
+}
+
 // A click on the dialog that already has the focus brings no focus event: the
 // click itself asks for the application's window.
 TEST_F(WaitingDialogOnX, AClickAsksForTheApplicationsWindowWhenTheFocusIsAlreadyThere) {
