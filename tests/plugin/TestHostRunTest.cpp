@@ -11,11 +11,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -644,6 +646,38 @@ TEST_F(PluginDialog, OKWritesTheRenderOfTheSettingOverTheSelectionCancelAndClose
         EXPECT_TRUE(samePixels(*layer, c.rendered ? *expected : *source));
         EXPECT_EQ(linkObjects(run.pid), std::set<std::string>());
     }
+}
+
+// The window shows the layer as the host will: a grey layer's Brick Wall is
+// grey in the preview, while an RGB layer's is orange.
+TEST_F(PluginDialog, AGreyLayersPicturesInTheWindowAreGrey) {
+    const auto source = readTiff(layer8);
+    ASSERT_TRUE(source);
+    const QString grey = dir.filePath("grey.tif");
+    ImageFileInfo info = ImageIO::readInfo(layer8);
+    info.storedFormat = PixelFormat::make(PixelFormat::kModeGray, 1, false);
+    ImageIO::writeFile(grey, *source, PixelFormat::make(PixelFormat::kModeRGB, 3, source->channels == 4), info, 1.0f);
+    int colourful[2] = {0, 0};
+    for (int g = 0; g < 2; ++g) {
+        const QString picture = dir.filePath(QString("window-%1.png").arg(g));
+        QProcess p;
+        QProcessEnvironment env = dialogEnvironment("cancel");
+        env.insert("LUSTRANE_TEST_WINDOW_PICTURE", picture);
+        p.setProcessEnvironment(env);
+        p.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--dialog", "--in", g ? grey : layer8, "--setting",
+                                    "Brick Wall"});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QImage image(picture);
+        ASSERT_FALSE(image.isNull()) << p.readAllStandardError().toStdString();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                const int hi = std::max({qRed(c), qGreen(c), qBlue(c)}), lo = std::min({qRed(c), qGreen(c), qBlue(c)});
+                colourful[g] += hi - lo > 60;
+            }
+    }
+    EXPECT_GT(colourful[0], 50000) << "an RGB layer's bricks are orange";
+    EXPECT_LT(colourful[1], 15000) << "a grey layer's are grey: only the effect's icon and swatches have colour";
 }
 
 TEST_F(PluginDialog, AnApplicationKilledWhileItsWindowIsOpenIsReportedWithinSeconds) {
