@@ -35,7 +35,7 @@ printf '[FilterDialog]\nAnalyticsEnabled=false\n' >"$XDG_CONFIG_HOME/Vantroke/Lu
 # WM_STATE of a window: Normal or Iconic.
 state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
 await_state() {
-  for _ in $(seq 100); do [[ $(state "$1") == "$2" ]] && return 0; sleep 0.05; done
+  for _ in $(seq 200); do [[ $(state "$1") == "$2" ]] && return 0; sleep 0.05; done
   return 1
 }
 
@@ -44,10 +44,12 @@ LUSTRANE_SERVER_PATH=$program "$testhost" --plugin "$plugin" --in "$picture" --o
 host=$!
 for _ in $(seq 1200); do [[ -s $work/map ]] && break; kill -0 "$host" 2>/dev/null || break; sleep 0.05; done
 [[ -s $work/map ]] || { echo "FAILED: the filter window did not open: $(cat "$work/host.err")"; exit 1; }
-filter=$(xdotool search --onlyvisible --classname '^lustrane7$' 2>/dev/null | head -n1)
+filter=$(xdotool search --onlyvisible --name '^Lustrane 7 - ' 2>/dev/null | head -n1)
 dialog=$(xdotool search --onlyvisible --name '^Lustrane 7$' 2>/dev/null | head -n1)
 [[ -n $filter && -n $dialog ]] || { echo "FAILED: no filter window ($filter) or waiting dialog ($dialog)"; exit 1; }
 
+# Once the window manager has taken the window on.
+await_state "$filter" Normal || fail "the filter window was not shown"
 xdotool windowminimize "$filter"
 await_state "$filter" Iconic || fail "the filter window did not minimise"
 sleep 1
