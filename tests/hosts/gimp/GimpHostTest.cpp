@@ -220,6 +220,14 @@ QStringList batchCommands(const QByteArray& lastValues) {
                            " (catch #f (plug-in-lustrane7 RUN-NONINTERACTIVE image (lustrane-drawable image) \"%2\"))"
                            " (lustrane-report \"%3\" image))";
     commands << refuse.arg("", "No Such Setting", "unknown");
+    commands << refuse.arg("", QString(500, 'x'), "runaway"); // as long as script-fu reads
+    // A layer of 10 × 10 in the corner and a selection away from it.
+    commands << "(let* ((image (lustrane-open \"in8.tif\"))"
+                " (layer (car (gimp-layer-new image 10 10 RGB-IMAGE \"small\" 100 LAYER-MODE-NORMAL))))"
+                " (gimp-image-insert-layer image layer 0 0)"
+                " (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 40 30 20 15) (gimp-image-clean-all image)"
+                " (catch #f (plug-in-lustrane7 RUN-NONINTERACTIVE image layer \"Brick Wall\"))"
+                " (lustrane-report \"offlayer\" image))";
     commands << refuse.arg("(gimp-image-convert-precision image PRECISION-FLOAT-GAMMA)", "Brick Wall", "float");
     commands << refuse.arg("(gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 16 FALSE "
                            "FALSE \"\")",
@@ -380,7 +388,7 @@ TEST_F(GimpHost, RepeatRendersTheParametersOfTheLastOKWithoutTheWindow) {
 }
 
 TEST_F(GimpHost, RefusesWhatItCannotRenderAndLeavesTheImageUnchanged) {
-    for (const char* name : {"unknown", "float", "indexed"})
+    for (const char* name : {"unknown", "runaway", "offlayer", "float", "indexed"})
         EXPECT_TRUE(output().contains(QString("case %1 dirty 0").arg(name))) << name << output().toStdString();
     EXPECT_EQ(output().count("Lustrane 7 has no setting named \"No Such Setting\""), 1) << output().toStdString();
     EXPECT_EQ(output().count("Lustrane 7 works on 8- and 16-bit RGB or grey images: convert the image's "
@@ -390,6 +398,10 @@ TEST_F(GimpHost, RefusesWhatItCannotRenderAndLeavesTheImageUnchanged) {
     EXPECT_EQ(output().count("convert the image to RGB or grey first"), 1)
         << "an indexed image is told of its mode";
     EXPECT_TRUE(output().contains("case group dirty 0")) << output().toStdString();
+    EXPECT_EQ(output().count("Lustrane 7 has no setting named \"" + QString(80, 'x') + "\u2026\""), 1)
+        << "a runaway name is cut";
+    EXPECT_FALSE(output().contains(QString(81, 'x')));
+    EXPECT_EQ(output().count("The selection does not touch the layer"), 1) << output().toStdString();
     EXPECT_EQ(output().count("Lustrane 7 cannot draw into a layer group"), 1) << output().toStdString();
 }
 
