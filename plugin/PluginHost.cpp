@@ -309,6 +309,16 @@ void showStartupErrorBox(const std::string& text, const std::string& caption) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
+std::string hostApplicationName() {
+    const FilterRecord* r = rec();
+    std::string name = r && r->hostName ? r->hostName : "";
+    // A name is for a sentence: a runaway one is cut, between characters.
+    std::size_t cut = std::min<std::size_t>(name.size(), 64);
+    while (cut > 0 && cut < name.size() && (std::uint8_t(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
 bool usingBigDocument() {
     return rec()->bigDocumentData && rec()->bigDocumentData->PluginUsing32BitCoordinates != 0;
 }

@@ -78,6 +78,8 @@ bool hostOutputHasTransparency();
 void setHostWatchSuspension(bool resume);
 void enableBigDocumentCoordinates();
 void showStartupErrorBox(const std::string& text, const std::string& caption);
+// The editor's own name; empty when the host gives none.
+std::string hostApplicationName();
 
 // Geometry, 32-bit when the host offers it.
 bool usingBigDocument();

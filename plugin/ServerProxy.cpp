@@ -1,4 +1,5 @@
 #include "plugin/FilterGlobals.h"
+#include "plugin/PluginHost.h"
 #include "plugin/WaitingDialog.h"
 
 #include "link/transport/LinkNames.h"
@@ -191,8 +192,9 @@ void ServerProxy::serveRequestsUntilDone() {
 }
 
 void ServerProxy::runWaitingDialog(std::intptr_t parentWindow) {
-    const std::unique_ptr<WaitingDialog> dialog =
-        WaitingDialog::open(static_cast<unsigned long>(parentWindow), waitingDialogText());
+    const std::unique_ptr<WaitingDialog> dialog = WaitingDialog::open(
+        static_cast<unsigned long>(parentWindow), waitingDialogText(nullptr, hostApplicationName()), true,
+        waitingDialogText("en", hostApplicationName()));
     if (!dialog) {
         serveWithoutDialog();
         return;
@@ -207,8 +209,9 @@ void ServerProxy::runWaitingDialog(std::intptr_t parentWindow) {
             proxy.m_dialogOpen = false;
         }
     } closed{*this};
-    const WaitingDialog::Hooks hooks{[this] { return pollOneRequest(250); }, [this] { return isRemoteAlive(); },
-                                     [this] { bringApplicationToFront(); }};
+    const WaitingDialog::Hooks hooks{[this] { return pollOneRequest(250); },
+                                     [this] { return isRemoteAlive(); },
+                                     [this] { bringApplicationToFront(); }, peerProcessId()};
     if (dialog->run(hooks) == WaitingDialog::End::Died) {
         forgetDeadPeer();
         throw std::runtime_error("The remote process is not running.");

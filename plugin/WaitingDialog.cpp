@@ -16,12 +16,30 @@ namespace lustrane::plugin {
 
 namespace {
 
-const char* const kEnglish =
-    "The Quorvel Software plug-in is running in a different window.\nTo return to Photoshop, please go to the "
-    "Quorvel Software Window and press OK or cancel.";
-const char* const kJapanese =
-    "Quorvel Software のプラグインが他のウィンドウで実行中です。 ホスト アプリケーションに戻るには、Quorvel Software "
-    "のウィンドウで [OK] または [キャンセル] を押してください。";
+// The sentences around the editor's name.
+const char* const kEnglishBefore =
+    "The Quorvel Software plug-in is running in a different window.\nTo return to ";
+const char* const kEnglishAfter = ", please go to the Quorvel Software Window and press OK or cancel.";
+const char* const kEnglishNoName = "the image editor";
+const char* const kJapaneseBefore = "Quorvel Software のプラグインが他のウィンドウで実行中です。 ";
+const char* const kJapaneseAfter =
+    "に戻るには、Quorvel Software のウィンドウで [OK] または [キャンセル] を押してください。";
+const char* const kJapaneseNoName = "ホスト アプリケーション";
+
+std::string englishText(const std::string& hostName) {
+    return kEnglishBefore + (hostName.empty() ? std::string(kEnglishNoName) : hostName) + kEnglishAfter;
+}
+
+// Readable faces first, each where the X server has it; "fixed" is on every server.
+const char* const kFonts[] = {
+    "-*-dejavu sans-medium-r-normal--14-*-*-*-p-*-iso8859-1",
+    "-*-nimbus sans-regular-r-normal--14-*-*-*-p-*-iso8859-1",
+    "-*-nimbus sans l-regular-r-normal--14-*-*-*-p-*-iso8859-1",
+    "-*-helvetica-medium-r-normal--14-*-*-*-p-*-iso8859-1",
+    "-misc-fixed-medium-r-normal--15-*-*-*-c-90-iso8859-1",
+    "9x15",
+    "fixed",
+};
 
 std::uint32_t tickCount() {
     return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -68,7 +86,11 @@ struct XApi {
     LUSTRANE_X(XSync) \
     LUSTRANE_X(XClearWindow) \
     LUSTRANE_X(XListFonts) \
-    LUSTRANE_X(XFreeFontNames)
+    LUSTRANE_X(XFreeFontNames) \
+    LUSTRANE_X(XTextWidth) \
+    LUSTRANE_X(XGetWindowProperty) \
+    LUSTRANE_X(XFree) \
+    LUSTRANE_X(XSendEvent)
     LUSTRANE_X_CALLS
 #undef LUSTRANE_X
 
@@ -92,14 +114,11 @@ int ignoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-// Lines of at most 50 characters, broken at spaces where the text fits that way.
-std::vector<std::string> wrapped(const std::string& text, std::size_t lines) {
+// The text broken at spaces into lines of at most 50 characters; empty when a
+// word is longer than that.
+std::vector<std::string> wordWrapped(const std::string& text) {
     std::vector<std::string> out;
     std::string line, word;
-    auto flush = [&]() {
-        out.push_back(line);
-        line.clear();
-    };
     std::string flat = text;
     for (char& c : flat)
         if (c == '\n')
@@ -109,39 +128,48 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t lines) {
             word += flat[i];
             continue;
         }
-        if (!line.empty() && characterCount(line) + 1 + characterCount(word) > 50)
-            flush();
+        if (characterCount(word) > 50)
+            return {};
+        if (!line.empty() && characterCount(line) + 1 + characterCount(word) > 50) {
+            out.push_back(line);
+            line.clear();
+        }
         line += (line.empty() ? "" : " ") + word;
         word.clear();
     }
     if (!line.empty())
-        flush();
-    bool fits = out.size() <= lines;
-    for (const std::string& l : out)
-        fits = fits && characterCount(l) <= 50;
-    if (fits)
+        out.push_back(line);
+    return out;
+}
+
+// Lines of at most 50 characters, broken at spaces where the text fits that way,
+// else cut every 50 characters, as a text without spaces is cut.
+std::vector<std::string> wrapped(const std::string& text, std::size_t lines) {
+    std::vector<std::string> out = wordWrapped(text);
+    if (!out.empty() && out.size() <= lines)
         return out;
-    // Else cut every 50 characters, as a text without spaces is cut.
     out.clear();
-    line.clear();
+    std::string line;
     std::size_t n = 0;
-    for (std::size_t i = 0; i < flat.size(); ++i) {
-        const bool start = (std::uint8_t(flat[i]) & 0xC0) != 0x80;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] == '\n' ? ' ' : text[i];
+        const bool start = (std::uint8_t(c) & 0xC0) != 0x80;
         if (start && n == 50) {
-            flush();
+            out.push_back(line);
+            line.clear();
             n = 0;
         }
-        line += flat[i];
+        line += c;
         n += start ? 1 : 0;
     }
     if (!line.empty())
-        flush();
+        out.push_back(line);
     return out;
 }
 
 } // namespace
 
-std::string waitingDialogText(const char* language) {
+std::string waitingDialogText(const char* language, const std::string& hostName) {
     std::string lang;
     if (language) {
         lang = language;
@@ -154,7 +182,10 @@ std::string waitingDialogText(const char* language) {
             }
         }
     }
-    return lang.compare(0, 2, "ja") == 0 ? kJapanese : kEnglish;
+    if (lang.compare(0, 2, "ja") != 0)
+        return englishText(hostName);
+    return kJapaneseBefore + (hostName.empty() ? std::string(kJapaneseNoName) : hostName + " ") +
+           kJapaneseAfter;
 }
 
 std::size_t characterCount(const std::string& utf8) {
@@ -234,7 +265,8 @@ void WaitingDialog::X::describe() {
     api.XSetWMNormalHints(display, window, &hints);
 }
 
-std::unique_ptr<WaitingDialog> WaitingDialog::open(unsigned long parent, const std::string& text, bool focusOnMap) {
+std::unique_ptr<WaitingDialog> WaitingDialog::open(unsigned long parent, const std::string& text,
+                                                   bool focusOnMap, const std::string& english) {
     auto x = std::make_unique<X>();
     if (!x->api.load())
         return nullptr;
@@ -248,7 +280,9 @@ std::unique_ptr<WaitingDialog> WaitingDialog::open(unsigned long parent, const s
     const int screen = DefaultScreen(x->display);
     x->window = x->api.XCreateSimpleWindow(x->display, RootWindow(x->display, screen), 0, 0, 1, 1, 0,
                                            BlackPixel(x->display, screen), WhitePixel(x->display, screen));
-    x->font = x->api.XLoadQueryFont(x->display, "fixed");
+    for (const char* name : kFonts)
+        if (!x->font)
+            x->font = x->api.XLoadQueryFont(x->display, name);
     if (!x->window || !x->font)
         return nullptr;
     char** missing = nullptr;
@@ -263,11 +297,13 @@ std::unique_ptr<WaitingDialog> WaitingDialog::open(unsigned long parent, const s
     if (char** names = x->api.XListFonts(x->display, "-*-*-*-*-*-*-*-*-*-*-*-*-jisx0208*-*", 1, &japaneseFonts))
         x->api.XFreeFontNames(names);
     if (characterCount(text) != text.size() && (!x->fontSet || japaneseFonts == 0))
-        x->text = kEnglish;
+        x->text = english.empty() ? englishText({}) : english;
     x->gc = x->api.XCreateGC(x->display, x->window, 0, nullptr);
     x->api.XSetFont(x->display, x->gc, x->font->fid);
     x->describe();
-    x->api.XSelectInput(x->display, x->window, ExposureMask | KeyPressMask | FocusChangeMask | StructureNotifyMask);
+    x->api.XSelectInput(x->display, x->window,
+                        ExposureMask | KeyPressMask | ButtonPressMask | FocusChangeMask |
+                            StructureNotifyMask);
     x->api.XMapRaised(x->display, x->window);
     x->api.XFlush(x->display);
     return std::unique_ptr<WaitingDialog>(new WaitingDialog(std::move(x)));
@@ -286,9 +322,15 @@ unsigned long WaitingDialog::window() const {
 }
 
 int WaitingDialog::characterWidth() const {
-    // The average of the font's characters; a fixed font's one width.
-    const XFontStruct* f = m_x->font;
-    return f->per_char ? (f->min_bounds.width + f->max_bounds.width) / 2 : f->max_bounds.width;
+    // A fixed font's one width; for a proportional one the average over the text
+    // itself, rounded up, so that its lines fit their 50 characters' width.
+    XFontStruct* f = m_x->font;
+    const std::string& text = m_x->text;
+    const int n = int(characterCount(text));
+    if (!f->per_char || n == 0 || std::size_t(n) != text.size())
+        return f->per_char ? (f->min_bounds.width + f->max_bounds.width) / 2 : f->max_bounds.width;
+    const int width = m_x->api.XTextWidth(f, text.data(), int(text.size()));
+    return (width + n - 1) / n;
 }
 
 int WaitingDialog::characterHeight() const {
@@ -350,6 +392,12 @@ void WaitingDialog::handleEvents(const Hooks& hooks) {
                 setFocus();
             }
             break;
+        case ButtonPress:
+            // A click on the dialog that has the focus brings no focus event; it
+            // asks for the application's window all the same, minimised or not.
+            restoreMinimisedWindowsOf(hooks.applicationProcessId);
+            activate(hooks);
+            break;
         case KeyPress: {
             const KeySym key = x.api.XLookupKeysym(&e.xkey, 0);
             if (key == XK_Return || key == XK_KP_Enter) {
@@ -370,6 +418,48 @@ void WaitingDialog::activate(const Hooks& hooks) {
         hooks.bringApplicationToFront();
 }
 
+// Only a click does this: the focus the window manager hands the dialog when
+// the user minimises the filter window must not bring it straight back.
+void WaitingDialog::restoreMinimisedWindowsOf(std::int64_t processId) {
+    X& x = *m_x;
+    if (processId <= 0)
+        return;
+    const Window root = DefaultRootWindow(x.display);
+    // A property's 32-bit items, as Xlib hands them out (in longs).
+    auto longs = [&](Window w, const char* name, Atom type) {
+        std::vector<unsigned long> out;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (x.api.XGetWindowProperty(x.display, w, x.atom(name), 0, 4096, False, type, &actual, &format,
+                                     &count, &after, &data) == Success &&
+            data) {
+            if (format == 32)
+                out.assign(reinterpret_cast<unsigned long*>(data),
+                           reinterpret_cast<unsigned long*>(data) + count);
+            x.api.XFree(data);
+        }
+        return out;
+    };
+    const Atom wmState = x.atom("WM_STATE");
+    for (unsigned long client : longs(root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+        const std::vector<unsigned long> pid = longs(Window(client), "_NET_WM_PID", XA_CARDINAL);
+        const std::vector<unsigned long> state = longs(Window(client), "WM_STATE", wmState);
+        if (pid.empty() || std::int64_t(pid[0]) != processId || state.empty() || state[0] != IconicState)
+            continue;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = Window(client);
+        e.xclient.message_type = x.atom("_NET_ACTIVE_WINDOW");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2; // asked for by the user
+        e.xclient.data.l[1] = CurrentTime;
+        x.api.XSendEvent(x.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+    x.api.XFlush(x.display);
+}
+
 void WaitingDialog::setFocus() {
     if (m_count != 0)
         layOut();
@@ -379,6 +469,15 @@ void WaitingDialog::setFocus() {
 void WaitingDialog::layOut() {
     X& x = *m_x;
     x.layout = waitingDialogLayout(characterCount(x.text), characterWidth(), characterHeight());
+    // One line per 50 characters is too few where words do not fill the lines: the
+    // dialog grows by the lines the words need, rather than break them.
+    const int h = characterHeight();
+    const int wordLines = int(wordWrapped(x.text).size());
+    if (h > 0 && wordLines * h > x.layout.textHeight) {
+        const int more = wordLines * h - x.layout.textHeight;
+        x.layout.textHeight += more;
+        x.layout.height += more;
+    }
     const int screen = DefaultScreen(x.display);
     Window over = x.parent ? x.parent : RootWindow(x.display, screen);
     XWindowAttributes a{};

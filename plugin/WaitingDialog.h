@@ -2,7 +2,8 @@
 
 // The small dialog over the host's window while the filter window is up: it
 // serves the application's requests on a 10 ms tick, hands the foreground to
-// the application when it is activated, and ends on OK or Cancel (a handler's
+// the application when it is activated or clicked (a click also brings its
+// minimised window back), and ends on OK or Cancel (a handler's
 // end()), on Enter, or when the application has died. Drawn with Xlib, loaded
 // at run time: without the library or a display there is no dialog.
 
@@ -16,7 +17,8 @@ namespace lustrane::plugin {
 
 // The dialog's text by the user's language (LANGUAGE, LC_ALL, LC_MESSAGES,
 // LANG): Japanese for "ja...", else English. Null reads the environment.
-std::string waitingDialogText(const char* language = nullptr);
+// hostName is the editor the user returns to; empty, the text says "the image editor".
+std::string waitingDialogText(const char* language = nullptr, const std::string& hostName = {});
 // Characters of a UTF-8 text, as the dialog counts them for its size.
 std::size_t characterCount(const std::string& utf8);
 
@@ -36,11 +38,14 @@ public:
         std::function<bool()> pollOneRequest;        // one request, waiting up to 250 ms
         std::function<bool()> isRemoteAlive;
         std::function<void()> bringApplicationToFront;
+        // The application's process: a click brings its minimised windows back.
+        std::int64_t applicationProcessId = 0;
     };
     // Over the X11 window parent (0: the screen). Null without a display.
     // focusOnMap asks for the focus once the dialog shows, as a new dialog has it.
+    // english is shown where the display has no fonts for text (empty: the English text without a name).
     static std::unique_ptr<WaitingDialog> open(unsigned long parent, const std::string& text,
-                                               bool focusOnMap = true);
+                                               bool focusOnMap = true, const std::string& english = {});
     ~WaitingDialog();
     WaitingDialog(const WaitingDialog&) = delete;
     WaitingDialog& operator=(const WaitingDialog&) = delete;
@@ -64,6 +69,7 @@ private:
     explicit WaitingDialog(std::unique_ptr<X> x);
     void handleEvents(const Hooks& hooks);
     void activate(const Hooks& hooks);
+    void restoreMinimisedWindowsOf(std::int64_t processId);
     void setFocus();
     void layOut();
     void draw();

@@ -1,5 +1,8 @@
 #include "hosts/common/HostSession.h"
 
+#include "hosts/common/HostPixels.h"
+#include "plugin/DisplayCorrection.h"
+
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
@@ -28,9 +31,6 @@ Box asked(const VRect& r) {
     return Box{r.left, r.top, r.right, r.bottom};
 }
 
-OSErr displayPixels(const PSPixelMap*, const VRect*, std::int32_t, std::int32_t, void*) {
-    return noErr;
-}
 OSErr colorServices(ColorServicesInfo*) {
     return noErr;
 }
@@ -45,6 +45,14 @@ std::int16_t imageModeOf(const HostLayer& l) {
 }
 
 } // namespace
+
+const char* const kSelectionMissesLayer =
+    "The selection does not touch the layer: there is nothing to filter";
+
+bool selectionMissesLayer(const HostLayer& layer) {
+    return !layer.selection.empty() &&
+           std::all_of(layer.selection.begin(), layer.selection.end(), [](std::uint8_t v) { return v == 0; });
+}
 
 PluginLibrary::PluginLibrary(const std::string& path) {
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -226,6 +234,19 @@ void HostSession::deliverMask() {
                     std::size_t(r.maskRowBytes));
     m_big.maskRect32 = VRect{mask.top, mask.left, mask.bottom, mask.right};
     r.maskData = m_maskBuffer.data();
+}
+
+// Draws the plug-in's picture as the host shows its layer: as it is, or as grey.
+OSErr HostSession::displayPixels(const PSPixelMap*, const VRect*, std::int32_t, std::int32_t, void* context) {
+    if (!gSession || !gSession->m_showGrey || !context)
+        return noErr;
+    const auto& bitmap = *static_cast<const plugin::DisplayBitmap*>(context);
+    for (std::int32_t y = 0; y < bitmap.height; ++y) {
+        std::uint8_t* p = bitmap.bits + std::size_t(y) * std::size_t(bitmap.rowBytes);
+        for (std::int32_t x = 0; x < bitmap.width; ++x, p += 3)
+            p[0] = p[1] = p[2] = greyOf<std::uint8_t>(p[2], p[1], p[0]); // blue, green, red
+    }
+    return noErr;
 }
 
 std::uint8_t HostSession::abortProc() {

@@ -48,6 +48,11 @@ struct HostFaults {
     bool noColourServices = false;
 };
 
+// A selection that does not touch the layer leaves nothing to filter; a host
+// says so instead of running the filter.
+bool selectionMissesLayer(const HostLayer& layer);
+extern const char* const kSelectionMissesLayer;
+
 using EntryPoint = void (*)(std::int16_t, FilterRecord*, std::intptr_t*, std::int16_t*);
 
 // The plug-in library loaded with dlopen; entry is null and error says why when it failed.
@@ -75,6 +80,13 @@ public:
     void setParametersHandle(const std::vector<std::uint8_t>& bytes);
     // The X11 window the plug-in's waiting dialog sits over; 0 for none.
     void setHostWindow(std::intptr_t window) { m_platform.hwnd = window; }
+    // A host that shows the layer as grey shows the window's pictures of it as grey too.
+    void showAsGrey(bool grey) { m_showGrey = grey; }
+    // The editor's name, as the plug-in's texts give it.
+    void setHostName(const std::string& name) {
+        m_hostName = name;
+        m_record.hostName = m_hostName.c_str();
+    }
 
     // Each selector's name and result as the run goes.
     std::function<void(const char* selector, int result)> onSelector;
@@ -99,6 +111,8 @@ public:
 private:
     struct Buffers;
     static OSErr advanceState();
+    static OSErr displayPixels(const PSPixelMap* source, const VRect* sourceRect, std::int32_t row,
+                               std::int32_t column, void* context);
     static std::uint8_t abortProc();
     static void progressProc(std::int32_t done, std::int32_t total);
     static void messageProc(const char* text, const char* caption);
@@ -112,6 +126,8 @@ private:
     HostLayer& m_layer;
     HostLayer m_input; // the layer as it came, for the filter's reads
     HostFaults m_faults;
+    std::string m_hostName;
+    bool m_showGrey = false;
     FilterRecord m_record{};
     BigDocumentStruct m_big{};
     PIDescriptorParameters m_descriptor{};

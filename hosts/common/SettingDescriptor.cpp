@@ -5,6 +5,8 @@
 #include "app/SettingLookup.h"
 #include "effects/EffectFilters.h"
 #include "filter/GeneralFilter.h"
+#include "filter/LustraneFilter.h"
+#include "filter/ParameterKeys.h"
 #include "filter/SettingsFolders.h"
 #include "link/ParameterBlock.h"
 #include "plugin/FilterGlobals.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace lustrane::hosts {
@@ -67,6 +70,38 @@ bool descriptorFromSetting(const std::string& name, DescriptorEntries& entries) 
         entries.emplace_back(DescriptorKeyID(key), v);
     }
     return true;
+}
+
+SettingEffect settingEffect(const DescriptorEntries& entries) {
+    SettingEffect effect;
+    const auto mode = std::find_if(entries.begin(), entries.end(), [](const auto& e) {
+        return e.first == DescriptorKeyID(keys::FilterMode) && e.second.type == typeInteger;
+    });
+    if (mode == entries.end())
+        return effect;
+    registerEffectFilters();
+    std::unique_ptr<IGeneralFilter, void (*)(IGeneralFilter*)> service(createGeneralFilter(nullptr, 0),
+                                                                       destroyGeneralFilter);
+    auto* general = dynamic_cast<GeneralFilter*>(service.get());
+    const auto umbrella = general ? std::dynamic_pointer_cast<LustraneFilter>(general->filter()) : nullptr;
+    const std::shared_ptr<Filter> filter = umbrella ? umbrella->effectFilter(mode->second.integer) : nullptr;
+    if (!filter)
+        return effect;
+    effect.name = umbrella->effectDisplayName(mode->second.integer).toStdString();
+    effect.drawsAroundShape = filter->requiresShape() || filter->worksBetterWithShape();
+    return effect;
+}
+
+std::string nameForMessage(const std::string& name) {
+    const std::size_t kCharacters = 80;
+    std::size_t at = 0, characters = 0;
+    while (at < name.size() && characters < kCharacters) {
+        ++at;
+        while (at < name.size() && (std::uint8_t(name[at]) & 0xC0) == 0x80)
+            ++at;
+        ++characters;
+    }
+    return at < name.size() ? name.substr(0, at) + "\xE2\x80\xA6" : name;
 }
 
 } // namespace lustrane::hosts

@@ -18,4 +18,16 @@ void findPresetsAsTheApplication(const std::string& pluginPath);
 // lustrane7 -s: takes it) as descriptor entries; false when none has that name.
 bool descriptorFromSetting(const std::string& name, DescriptorEntries& entries);
 
+// The effect that a setting's entries render: its name, and whether it draws
+// around a selection or a layer's shape (and so draws nothing without one).
+struct SettingEffect {
+    std::string name;
+    bool drawsAroundShape = false;
+};
+SettingEffect settingEffect(const DescriptorEntries& entries);
+
+// A setting's name as a message gives it back: a runaway one is cut to a
+// readable length, between characters.
+std::string nameForMessage(const std::string& name);
+
 } // namespace lustrane::hosts

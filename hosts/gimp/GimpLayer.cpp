@@ -8,9 +8,6 @@
 
 namespace lustrane::hosts::gimp {
 
-const char* const kUnsupportedImage =
-    "Lustrane 7 works on 8- and 16-bit RGB or grey images: convert the image's precision first";
-
 namespace {
 
 bool isSixteenBit(std::int32_t image) {
@@ -29,11 +26,7 @@ void toPluginScale(std::vector<std::uint8_t>& bytes) {
         v[i] = fileToModel16(v[i]);
 }
 
-void toGimpScale(std::vector<std::uint8_t>& bytes) {
-    auto* v = reinterpret_cast<std::uint16_t*>(bytes.data());
-    for (std::size_t i = 0; i < bytes.size() / 2; ++i)
-        v[i] = modelToFile16(v[i]);
-}
+} // namespace
 
 void readSelection(std::int32_t image, std::int32_t drawable, HostLayer& layer) {
     if (gimp_selection_is_empty(image))
@@ -50,48 +43,46 @@ void readSelection(std::int32_t image, std::int32_t drawable, HostLayer& layer) 
         toPluginScale(layer.selection);
 }
 
-} // namespace
-
-bool isSupportedImage(std::int32_t image) {
+std::string refusalOf(std::int32_t image, std::int32_t drawable) {
     if (gimp_image_base_type(image) == GIMP_INDEXED)
-        return false;
+        return "Lustrane 7 works on RGB or grey images, not indexed ones: convert the image to RGB or grey "
+               "first (Image > Mode)";
     switch (gimp_image_get_precision(image)) {
     case GIMP_PRECISION_U8_LINEAR:
     case GIMP_PRECISION_U8_GAMMA:
     case GIMP_PRECISION_U16_LINEAR:
     case GIMP_PRECISION_U16_GAMMA:
-        return true;
+        break;
     default:
-        return false;
+        return "Lustrane 7 works on 8- and 16-bit RGB or grey images: convert the image's precision first";
     }
+    // A group's pixels are made from its layers; GIMP takes nothing written into it.
+    if (gimp_item_is_group(drawable))
+        return "Lustrane 7 cannot draw into a layer group: choose one of the group's layers";
+    return {};
 }
 
-HostLayer readLayer(std::int32_t image, std::int32_t drawable) {
-    HostLayer layer;
-    layer.width = gimp_drawable_width(drawable);
-    layer.height = gimp_drawable_height(drawable);
-    layer.colourPlanes = gimp_drawable_is_gray(drawable) ? 1 : 3;
-    layer.alpha = gimp_drawable_has_alpha(drawable);
-    layer.elementSize = isSixteenBit(image) ? 2 : 1;
-    layer.allocate();
+HostPixels readPixels(std::int32_t image, std::int32_t drawable) {
+    HostPixels pixels;
+    pixels.width = gimp_drawable_width(drawable);
+    pixels.height = gimp_drawable_height(drawable);
+    pixels.colourPlanes = gimp_drawable_is_gray(drawable) ? 1 : 3;
+    pixels.alpha = gimp_drawable_has_alpha(drawable);
+    pixels.elementSize = isSixteenBit(image) ? 2 : 1;
+    pixels.allocate();
     GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
-    const GeglRectangle area = {0, 0, layer.width, layer.height};
-    gegl_buffer_get(buffer, &area, 1.0, gimp_drawable_get_format(drawable), layer.pixels.data(),
+    const GeglRectangle area = {0, 0, pixels.width, pixels.height};
+    gegl_buffer_get(buffer, &area, 1.0, gimp_drawable_get_format(drawable), pixels.samples.data(),
                     GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
     g_object_unref(buffer);
-    if (layer.elementSize == 2)
-        toPluginScale(layer.pixels);
-    readSelection(image, drawable, layer);
-    return layer;
+    return pixels;
 }
 
-void writeLayer(std::int32_t image, std::int32_t drawable, const HostLayer& layer) {
-    std::vector<std::uint8_t> pixels = layer.pixels;
-    if (layer.elementSize == 2)
-        toGimpScale(pixels);
+void writePixels(std::int32_t image, std::int32_t drawable, const HostPixels& pixels) {
     GeglBuffer* shadow = gimp_drawable_get_shadow_buffer(drawable);
-    const GeglRectangle area = {0, 0, layer.width, layer.height};
-    gegl_buffer_set(shadow, &area, 0, gimp_drawable_get_format(drawable), pixels.data(), GEGL_AUTO_ROWSTRIDE);
+    const GeglRectangle area = {0, 0, pixels.width, pixels.height};
+    gegl_buffer_set(shadow, &area, 0, gimp_drawable_get_format(drawable), pixels.samples.data(),
+                    GEGL_AUTO_ROWSTRIDE);
     gegl_buffer_flush(shadow);
     g_object_unref(shadow);
     // The filter has already mixed its result with the selection; a merge through
@@ -112,7 +103,7 @@ void writeLayer(std::int32_t image, std::int32_t drawable, const HostLayer& laye
         gimp_image_remove_channel(image, saved);
     }
     gimp_image_undo_group_end(image);
-    gimp_drawable_update(drawable, 0, 0, layer.width, layer.height);
+    gimp_drawable_update(drawable, 0, 0, pixels.width, pixels.height);
 }
 
 } // namespace lustrane::hosts::gimp

@@ -3,25 +3,26 @@
 // A GIMP drawable and the image's selection as the host's layer, and the
 // filter's result written back as one undo step.
 
-#include "hosts/common/HostSession.h"
+#include "hosts/common/HostPixels.h"
 
 #include <cstdint>
 #include <string>
 
 namespace lustrane::hosts::gimp {
 
-// The text of the refusal of an image the filter cannot work on.
-extern const char* const kUnsupportedImage;
+// Why the filter cannot work on the drawable of image; empty when it can.
+std::string refusalOf(std::int32_t image, std::int32_t drawable);
 
-// Whether the image's precision and mode are ones the filter takes.
-bool isSupportedImage(std::int32_t image);
+// The drawable's pixels in their own format: grey or RGB, with or without
+// alpha, 8 or 16 bits.
+HostPixels readPixels(std::int32_t image, std::int32_t drawable);
 
-// The drawable's pixels in their own format (16-bit samples scaled to the
-// plug-in's 0..32768) and the selection over it, partial values kept.
-HostLayer readLayer(std::int32_t image, std::int32_t drawable);
+// The image's selection over the layer, partial values kept; nothing when
+// nothing is selected.
+void readSelection(std::int32_t image, std::int32_t drawable, HostLayer& layer);
 
-// Writes layer over the drawable through its shadow buffer, merged as one undo
-// step; the selection stays as it was.
-void writeLayer(std::int32_t image, std::int32_t drawable, const HostLayer& layer);
+// Writes pixels over the drawable through its shadow buffer, merged as one
+// undo step; the selection stays as it was.
+void writePixels(std::int32_t image, std::int32_t drawable, const HostPixels& pixels);
 
 } // namespace lustrane::hosts::gimp

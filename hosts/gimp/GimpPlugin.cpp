@@ -7,6 +7,7 @@
 // (the filter window; Repeat renders the last OK's setting without it), and
 // plug-in-lustrane7 (run mode, image, drawable, setting name) for scripts.
 
+#include "hosts/common/HostPixels.h"
 #include "hosts/common/HostSession.h"
 #include "hosts/common/SettingDescriptor.h"
 #include "hosts/gimp/GimpLayer.h"
@@ -16,6 +17,7 @@
 #include <libgimp/gimp.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -93,7 +95,8 @@ bool prepare(HostSession& session, const char* procedure, GimpRunMode mode, cons
     if (std::string(procedure) == kScriptProcedure) {
         const std::string name = setting ? setting : "";
         if (!descriptorFromSetting(name, entries)) {
-            outcome = {GIMP_PDB_EXECUTION_ERROR, "Lustrane 7 has no setting named \"" + name + "\""};
+            outcome = {GIMP_PDB_EXECUTION_ERROR,
+                       "Lustrane 7 has no setting named \"" + nameForMessage(name) + "\""};
             return false;
         }
         session.setDescriptor(entries, false);
@@ -113,16 +116,48 @@ bool prepare(HostSession& session, const char* procedure, GimpRunMode mode, cons
     return true;
 }
 
+// Whether some pixel of the layer is not fully opaque: a shape an effect can draw around.
+bool hasTransparency(const HostLayer& layer) {
+    if (!layer.alpha)
+        return false;
+    const std::uint32_t full = layer.elementSize == 2 ? 32768 : 255;
+    for (std::int32_t y = 0; y < layer.height; ++y)
+        for (std::int32_t x = 0; x < layer.width; ++x) {
+            const std::uint8_t* p = layer.at(x, y) + std::size_t(3 * layer.elementSize);
+            std::uint16_t a = p[0];
+            if (layer.elementSize == 2)
+                std::memcpy(&a, p, 2);
+            if (a != full)
+                return true;
+        }
+    return false;
+}
+
+// What the filter did not do that a person would expect it to: an effect that
+// draws around a selection finds none on the layer.
+void tellWhatDidNotHappen(const HostSession& session, const HostLayer& layer, bool changed) {
+    if (changed || !layer.selection.empty() || hasTransparency(layer))
+        return;
+    const SettingEffect effect = settingEffect(session.recordedDescriptor());
+    if (effect.drawsAroundShape)
+        gimp_message((effect.name + " draws around a selection; this layer has none, left as it is").c_str());
+}
+
 Outcome render(const char* procedure, GimpRunMode mode, gint32 image, gint32 drawable, const char* setting) {
-    if (!gimp::isSupportedImage(image))
-        return {GIMP_PDB_EXECUTION_ERROR, gimp::kUnsupportedImage};
+    const std::string refusal = gimp::refusalOf(image, drawable);
+    if (!refusal.empty())
+        return {GIMP_PDB_EXECUTION_ERROR, refusal};
     const std::string folder = ownFolder();
     if (lustrane::plugin::locateFilterApplicationFrom(folder).empty())
         return {GIMP_PDB_EXECUTION_ERROR, "lustrane7 not found: install the plug-in again with the path of "
                                           "lustrane7, or set LUSTRANE_SERVER_PATH"};
     const std::string library = folder + "/lustrane7-plugin.so";
     findPresetsAsTheApplication(library);
-    HostLayer layer = gimp::readLayer(image, drawable);
+    HostPixels pixels = gimp::readPixels(image, drawable);
+    HostLayer layer = pluginLayerFrom(pixels);
+    gimp::readSelection(image, drawable, layer);
+    if (selectionMissesLayer(layer))
+        return {GIMP_PDB_EXECUTION_ERROR, kSelectionMissesLayer};
     // The document's name as the window shows it: the file's, else GIMP's name of the image.
     gchar* file = gimp_image_get_filename(image);
     gchar* name = file ? g_path_get_basename(file) : gimp_image_get_name(image);
@@ -131,6 +166,8 @@ Outcome render(const char* procedure, GimpRunMode mode, gint32 image, gint32 dra
     g_free(name);
     g_free(file);
     HostSession session(layer);
+    session.setHostName("GIMP");
+    session.showAsGrey(pixels.colourPlanes == 1);
     Outcome outcome;
     if (!prepare(session, procedure, mode, setting, outcome))
         return outcome;
@@ -147,7 +184,12 @@ Outcome render(const char* procedure, GimpRunMode mode, gint32 image, gint32 dra
     outcome = outcomeOf(result);
     if (result != 0)
         return outcome;
-    gimp::writeLayer(image, drawable, layer);
+    const std::vector<std::uint8_t> before = pixels.samples;
+    takeBack(layer, pixels);
+    const bool changed = pixels.samples != before;
+    if (changed)
+        gimp::writePixels(image, drawable, pixels);
+    tellWhatDidNotHappen(session, layer, changed);
     if (std::string(procedure) == kDialogProcedure) {
         const std::vector<std::uint8_t> bytes = serialiseDescriptor(session.recordedDescriptor());
         gimp_set_data(kDialogProcedure, bytes.data(), guint32(bytes.size()));

@@ -13,14 +13,17 @@
 // call), --descriptor-out F / --descriptor-in F, --params-out F / --params-in F,
 // --playing-action, --string-id TEXT.
 
+#include "app/codecs/ImageCodec.h"
 #include "app/codecs/ImageFileInfo.h"
 #include "app/codecs/ImageIO.h"
+#include "hosts/common/HostPixels.h"
 #include "hosts/common/HostSession.h"
 #include "hosts/common/SettingDescriptor.h"
 #include "hosts/testhost/ResourceReader.h"
 #include "plugin/FilterGlobals.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QWidget>
 
 #include <algorithm>
@@ -195,6 +198,88 @@ void copyLayerInto(const HostLayer& layer, VTImageBuffer& image) {
         std::memcpy(image.pixelAddress(image.bounds.left, image.bounds.top + y), layer.at(0, y), layer.rowBytes());
 }
 
+bool isTiffName(const std::string& path) {
+    const QString p = QString::fromStdString(path).toLower();
+    return p.endsWith(QLatin1String(".tif")) || p.endsWith(QLatin1String(".tiff"));
+}
+
+// A TIFF's samples as the file holds them: grey or RGB, alpha last, on the file's own scale.
+class StoredSamples : public lustrane::DecodeSink {
+public:
+    explicit StoredSamples(HostPixels& pixels) : m_pixels(pixels) {}
+    void begin(const lustrane::ImageFileInfo& info) override {
+        m_pixels.width = info.width;
+        m_pixels.height = info.height;
+        m_pixels.colourPlanes = info.storedFormat.colourChannels;
+        m_pixels.alpha = info.storedFormat.hasAlpha;
+        m_pixels.elementSize = info.bitsPerSample / 8;
+        m_pixels.allocate();
+    }
+    std::uint8_t* row(std::int32_t y) override {
+        return m_pixels.samples.data() + std::size_t(y) * m_pixels.rowBytes();
+    }
+    void commit(std::int32_t) override {}
+
+private:
+    HostPixels& m_pixels;
+};
+
+class SamplesSource : public lustrane::EncodeSource {
+public:
+    explicit SamplesSource(const HostPixels& pixels) : m_pixels(pixels) {}
+    const std::uint8_t* row(std::int32_t y) override {
+        return m_pixels.samples.data() + std::size_t(y) * m_pixels.rowBytes();
+    }
+
+private:
+    const HostPixels& m_pixels;
+};
+
+// The file's own samples, for a grey or RGB TIFF read as layer (which the
+// application's reader made of them); false for any other file.
+bool readStoredSamples(const std::string& path, const HostLayer& layer, HostPixels& pixels) {
+    if (!isTiffName(path))
+        return false;
+    try {
+        const lustrane::ImageFileInfo info = lustrane::ImageIO::readInfo(QString::fromStdString(path));
+        const int mode = info.storedFormat.mode;
+        if (mode != lustrane::PixelFormat::kModeGray && mode != lustrane::PixelFormat::kModeRGB)
+            return false;
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        StoredSamples sink(pixels);
+        lustrane::TiffCodec::readFile(file.handle(), std::size_t(file.size()), file.fileName(), sink);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // Only samples that give the very layer the plug-in sees.
+    return pixels.colourPlanes * pixels.height > 0 && pluginLayerFrom(pixels).pixels == layer.pixels;
+}
+
+// The samples as a TIFF of the input's kind, through a temporary file beside it.
+bool writeStoredSamples(const std::string& path, const HostPixels& pixels, lustrane::ImageFileInfo info) {
+    info.fileType = lustrane::ImageFileInfo::FileType::Tiff;
+    info.width = pixels.width;
+    info.height = pixels.height;
+    info.bitsPerSample = pixels.elementSize * 8;
+    const std::string part = path + ".part";
+    try {
+        SamplesSource source(pixels);
+        lustrane::TiffCodec::write(QString::fromStdString(part), info, source);
+    } catch (const std::exception& e) {
+        std::remove(part.c_str());
+        std::fprintf(stderr, "testhost: cannot write %s: %s\n", path.c_str(), e.what());
+        return false;
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        std::fprintf(stderr, "testhost: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 // The plug-in's own lookup of the application, said aloud when it finds none.
 void checkFilterApplication(const std::string& pluginPath) {
     const auto slash = pluginPath.rfind('/');
@@ -211,7 +296,7 @@ bool prepareSession(HostSession& session, const Options& o) {
     if (!o.descriptorIn.empty())
         entries = deserialiseDescriptor(readFile(o.descriptorIn));
     else if (!o.setting.empty() && !descriptorFromSetting(o.setting, entries)) {
-        std::fprintf(stderr, "testhost: no setting named %s\n", o.setting.c_str());
+        std::fprintf(stderr, "testhost: no setting named %s\n", nameForMessage(o.setting).c_str());
         return false;
     }
     // With the dialog, a setting is played as an editor replays a recorded step
@@ -231,7 +316,7 @@ bool prepareSession(HostSession& session, const Options& o) {
 }
 
 int writeResults(const Options& o, const HostSession& session, const HostLayer& layer, int final,
-                 const lustrane::PixelFormat& format, VTImageBuffer& output) {
+                 const lustrane::PixelFormat& format, VTImageBuffer& output, HostPixels* stored) {
     std::printf("watch %ld\nsuites %d\nprogress %d\naborts %d\nresult %d\n", long(hostSettings().watchSuspension),
                 hostSettings().acquired, session.lastProgress(), session.abortCalls(), final);
     const DescriptorEntries recorded = session.recordedDescriptor();
@@ -242,6 +327,11 @@ int writeResults(const Options& o, const HostSession& session, const HostLayer& 
     if (!o.outPath.empty()) {
         copyLayerInto(layer, output);
         lustrane::ImageFileInfo info = lustrane::ImageIO::readInfo(QString::fromStdString(o.inPath));
+        // A file's own samples are kept wherever the plug-in left them as they were.
+        if (stored && isTiffName(o.outPath)) {
+            takeBack(layer, *stored);
+            return writeStoredSamples(o.outPath, *stored, info) ? 0 : 2;
+        }
         try {
             lustrane::ImageIO::writeFile(QString::fromStdString(o.outPath), output, format, info, 1.0f);
         } catch (const std::exception& e) {
@@ -286,10 +376,18 @@ int main(int argc, char** argv) {
     HostLayer layer = layerFrom(output, format);
     if (!o.maskPath.empty() && !readMask(layer, o.maskPath))
         return 2;
+    HostPixels stored;
+    const bool haveStored = readStoredSamples(o.inPath, layer, stored);
     if (o.maskPath.empty() && !o.selectionRect.isEmpty())
         fillSelection(layer, o.selectionRect, o.ellipse);
+    if (selectionMissesLayer(layer)) {
+        std::printf("message Error: %s\nresult 1\n", kSelectionMissesLayer);
+        return 0;
+    }
 
     HostSession session(layer, o.faults);
+    session.setHostName("testhost");
+    session.showAsGrey(io.currentInfo().storedFormat.mode == lustrane::PixelFormat::kModeGray);
     if (!prepareSession(session, o))
         return 2;
     // On a display, an editor's window of our own for the waiting dialog to sit over.
@@ -307,5 +405,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int final = session.run(library.entry);
-    return writeResults(o, session, layer, final, format, output);
+    return writeResults(o, session, layer, final, format, output, haveStored ? &stored : nullptr);
 }

@@ -281,6 +281,8 @@ struct FilterRecord {
     BigDocumentStruct* bigDocumentData;
     // A message box of the host: text and caption; null when the host has none.
     void (*messageProc)(const char* text, const char* caption);
+    // The editor's name as its users know it ("GIMP"), UTF-8; null when the host gives none.
+    const char* hostName;
 };
 
 } // namespace lustrane::hostapi

@@ -1,4 +1,5 @@
 #include "LinkTestSupport.h"
+#include "app/codecs/ImageCodec.h"
 #include "app/codecs/ImageFileInfo.h"
 #include "app/codecs/ImageIO.h"
 #include "plugin/PluginParameters.h"
@@ -10,11 +11,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -645,6 +648,38 @@ TEST_F(PluginDialog, OKWritesTheRenderOfTheSettingOverTheSelectionCancelAndClose
     }
 }
 
+// The window shows the layer as the host will: a grey layer's Brick Wall is
+// grey in the preview, while an RGB layer's is orange.
+TEST_F(PluginDialog, AGreyLayersPicturesInTheWindowAreGrey) {
+    const auto source = readTiff(layer8);
+    ASSERT_TRUE(source);
+    const QString grey = dir.filePath("grey.tif");
+    ImageFileInfo info = ImageIO::readInfo(layer8);
+    info.storedFormat = PixelFormat::make(PixelFormat::kModeGray, 1, false);
+    ImageIO::writeFile(grey, *source, PixelFormat::make(PixelFormat::kModeRGB, 3, source->channels == 4), info, 1.0f);
+    int colourful[2] = {0, 0};
+    for (int g = 0; g < 2; ++g) {
+        const QString picture = dir.filePath(QString("window-%1.png").arg(g));
+        QProcess p;
+        QProcessEnvironment env = dialogEnvironment("cancel");
+        env.insert("LUSTRANE_TEST_WINDOW_PICTURE", picture);
+        p.setProcessEnvironment(env);
+        p.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--dialog", "--in", g ? grey : layer8, "--setting",
+                                    "Brick Wall"});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QImage image(picture);
+        ASSERT_FALSE(image.isNull()) << p.readAllStandardError().toStdString();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                const int hi = std::max({qRed(c), qGreen(c), qBlue(c)}), lo = std::min({qRed(c), qGreen(c), qBlue(c)});
+                colourful[g] += hi - lo > 60;
+            }
+    }
+    EXPECT_GT(colourful[0], 50000) << "an RGB layer's bricks are orange";
+    EXPECT_LT(colourful[1], 15000) << "a grey layer's are grey: only the effect's icon and swatches have colour";
+}
+
 TEST_F(PluginDialog, AnApplicationKilledWhileItsWindowIsOpenIsReportedWithinSeconds) {
     const QString launcher = dir.filePath("launcher");
     const QString pidFile = dir.filePath("application.pid");
@@ -731,4 +766,114 @@ TEST_F(TestHostRun, ACutOutIsTheShapeInAHostWhileAFileOnItsOwnIsFilledWhole) {
     }
     EXPECT_GT(transparent, in.size() / 4);
     EXPECT_NE(samePixels(*hosted, *before), true);
+}
+
+namespace {
+
+// A TIFF's samples as the file holds them, on its own scale (0..65535 at 16 bits).
+struct FileSamples : DecodeSink {
+    ImageFileInfo info;
+    std::vector<std::uint8_t> bytes;
+    std::size_t rowBytes = 0;
+    void begin(const ImageFileInfo& i) override {
+        info = i;
+        rowBytes = std::size_t(i.width) * std::size_t(i.storedFormat.totalChannels * i.bitsPerSample / 8);
+        bytes.assign(rowBytes * std::size_t(i.height), 0);
+    }
+    std::uint8_t* row(std::int32_t y) override { return bytes.data() + std::size_t(y) * rowBytes; }
+    void commit(std::int32_t) override {}
+};
+
+std::vector<std::uint8_t> fileSamples(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    FileSamples sink;
+    TiffCodec::readFile(file.handle(), std::size_t(file.size()), path, sink);
+    return sink.bytes;
+}
+
+struct RowsOf : EncodeSource {
+    const std::vector<std::uint16_t>& samples;
+    std::size_t rowSamples;
+    RowsOf(const std::vector<std::uint16_t>& s, std::size_t n) : samples(s), rowSamples(n) {}
+    const std::uint8_t* row(std::int32_t y) override {
+        return reinterpret_cast<const std::uint8_t*>(samples.data() + std::size_t(y) * rowSamples);
+    }
+};
+
+// A 120 × 90 16-bit gradient, every sample its own file value (odd ones too,
+// which the plug-in's 0..32768 cannot hold), grey or RGBA (opaque: no shape to draw around).
+QString writeSixteenBitGradient(const QString& path, bool rgba) {
+    const int w = 120, h = 90, n = rgba ? 4 : 1;
+    std::vector<std::uint16_t> samples(std::size_t(w * h * n));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < n; ++c)
+                samples[std::size_t((y * w + x) * n + c)] =
+                    std::uint16_t(c == 3 ? 65535 : (y * w + x) * 6 + 1 + c * 7919);
+    ImageFileInfo info;
+    info.width = w;
+    info.height = h;
+    info.bitsPerSample = 16;
+    info.storedFormat =
+        PixelFormat::make(rgba ? PixelFormat::kModeRGB : PixelFormat::kModeGray, rgba ? 3 : 1, rgba);
+    RowsOf rows(samples, std::size_t(w * n));
+    TiffCodec::write(path, info, rows);
+    return path;
+}
+
+} // namespace
+
+// The plug-in's 16-bit samples have half a 16-bit file's levels: where the
+// effect draws nothing, the host keeps the file's own samples.
+TEST_F(TestHostRun, ASixteenBitLayerComesBackExactlyWhereNothingIsDrawn) {
+    struct Case {
+        bool rgba;
+        const char* setting;
+        QStringList arguments;
+        bool changed;
+    };
+    const Case cases[] = {
+        {false, "Corona", {}, false},
+        {true, "Corona", {}, false},
+        {false, "Brick Wall", {"--selection", "30,20,90,70"}, true},
+        {true, "Brick Wall", {"--selection", "30,20,90,70"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rgba ? "RGBA " : "grey ") + c.setting);
+        const QString in = writeSixteenBitGradient(dir.filePath(c.rgba ? "rgba16.tif" : "g16.tif"), c.rgba);
+        const QString out = dir.filePath("o16.tif");
+        QFile::remove(out);
+        const HostRun run =
+            runHost(dir.path(), QStringList{"--in", in, "--out", out, "--setting", c.setting} + c.arguments);
+        ASSERT_EQ(run.value("result"), 0) << run.out.toStdString() << run.err.toStdString();
+        const std::vector<std::uint8_t> before = fileSamples(in), after = fileSamples(out);
+        ASSERT_EQ(before.size(), after.size());
+        const std::size_t pixel = c.rgba ? 8 : 2, row = 120 * pixel;
+        int outsideChanged = 0, insideChanged = 0;
+        for (std::size_t y = 0; y < 90; ++y)
+            for (std::size_t x = 0; x < 120; ++x) {
+                const bool inside = x >= 30 && x < 90 && y >= 20 && y < 70;
+                const bool same = std::memcmp(before.data() + y * row + x * pixel,
+                                              after.data() + y * row + x * pixel, pixel) == 0;
+                (inside && c.changed ? insideChanged : outsideChanged) += !same;
+            }
+        EXPECT_EQ(outsideChanged, 0) << "where nothing is drawn every sample is the file's own";
+        if (c.changed) {
+            EXPECT_GT(insideChanged, 1000) << "the effect is drawn inside the selection";
+        }
+    }
+}
+
+// What the host says when nothing can be done, and how it echoes a name.
+TEST_F(TestHostRun, ASelectionOffTheLayerIsSaidAndARunawayNameIsCut) {
+    const HostRun off =
+        runHost(dir.path(), {"--in", files[0], "--setting", "Brick Wall", "--selection", "500,400,600,500"});
+    EXPECT_EQ(off.value("result"), 1) << off.out.toStdString();
+    EXPECT_TRUE(off.out.contains("The selection does not touch the layer")) << off.out.toStdString();
+    const HostRun runaway = runHost(dir.path(), {"--in", files[0], "--setting", QString(100000, 'x')});
+    EXPECT_TRUE(runaway.err.contains("no setting named " + QString(80, 'x') + "\u2026"))
+        << runaway.err.size();
+    EXPECT_LT(runaway.err.size(), 400);
 }

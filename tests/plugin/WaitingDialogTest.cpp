@@ -46,6 +46,16 @@ TEST(WaitingDialogText, FollowsTheUsersLanguage) {
     EXPECT_EQ(characterCount("a\xE3\x81\xAE" "b"), 3u);
 }
 
+TEST(WaitingDialogText, NamesTheEditorThePlugInRunsIn) {
+    EXPECT_NE(
+        waitingDialogText("en", "GIMP").find("\nTo return to GIMP, please go to the Quorvel Software Window"),
+        std::string::npos);
+    EXPECT_NE(waitingDialogText("en").find("To return to the image editor, please"), std::string::npos);
+    EXPECT_NE(waitingDialogText("ja", "GIMP").find("GIMP に戻るには、"), std::string::npos);
+    for (const char* language : {"en", "ja"})
+        EXPECT_EQ(waitingDialogText(language, "GIMP").find("Photoshop"), std::string::npos) << language;
+}
+
 TEST(WaitingDialogText, WithoutADisplayThereIsNoDialog) {
     const char* saved = std::getenv("DISPLAY");
     const std::string before = saved ? saved : "";
@@ -182,6 +192,66 @@ TEST_F(WaitingDialogOnX, StartsAsAnUncaptionedOneByOneAndTakesTheSizeOfItsTextOn
         property(w, "WM_TRANSIENT_FOR", &transientFor);
         EXPECT_EQ(Window(transientFor), parent);
     }
+}
+
+// "To return to GIMP" is shorter than the text's line count allows for, but its
+// words need four lines of 50 characters: the dialog grows rather than break a word.
+TEST_F(WaitingDialogOnX, GrowsToTheLinesItsWordsNeed) {
+    auto dialog = WaitingDialog::open(parent, waitingDialogText("en", "GIMP"), false);
+    ASSERT_TRUE(dialog);
+    const Window w = dialog->window();
+    int ticks = 0;
+    XWindowAttributes laidOut{};
+    const WaitingDialog::Hooks hooks{[&] {
+                                         ++ticks;
+                                         const XWindowAttributes a = attributes(w);
+                                         if (ticks == 3) {
+                                             XSetInputFocus(x, w, RevertToParent, CurrentTime);
+                                             XFlush(x);
+                                         } else if ((ticks > 3 && a.width > 1) || ticks > 300) {
+                                             laidOut = a;
+                                             dialog->end();
+                                         }
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                         return false;
+                                     },
+                                     [] { return true; }, [] {}};
+    dialog->run(hooks);
+    const int h = dialog->characterHeight();
+    EXPECT_EQ(characterCount(dialog->text()) / 50 + 1, 3u);
+    EXPECT_EQ(laidOut.height, (4 + 2) * h) << "four lines of words and the margins";
+}
+
+// A click on the dialog that already has the focus brings no focus event: the
+// click itself asks for the application's window.
+TEST_F(WaitingDialogOnX, AClickAsksForTheApplicationsWindowWhenTheFocusIsAlreadyThere) {
+    auto dialog = WaitingDialog::open(parent, waitingDialogText("en", "GIMP"));
+    ASSERT_TRUE(dialog);
+    int ticks = 0, fronts = 0, frontsBeforeClick = -1;
+    const WaitingDialog::Hooks hooks{[&] {
+                                         ++ticks;
+                                         if (ticks == 40) {
+                                             frontsBeforeClick = fronts;
+                                             XEvent e{};
+                                             e.xbutton.type = ButtonPress;
+                                             e.xbutton.display = x;
+                                             e.xbutton.window = dialog->window();
+                                             e.xbutton.root = DefaultRootWindow(x);
+                                             e.xbutton.button = Button1;
+                                             e.xbutton.x = e.xbutton.y = 5;
+                                             e.xbutton.same_screen = True;
+                                             XSendEvent(x, dialog->window(), True, ButtonPressMask, &e);
+                                             XFlush(x);
+                                         }
+                                         if (ticks > 80)
+                                             dialog->end();
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                         return false;
+                                     },
+                                     [] { return true; }, [&] { ++fronts; }};
+    EXPECT_EQ(dialog->run(hooks), WaitingDialog::End::Ended);
+    ASSERT_GE(frontsBeforeClick, 0);
+    EXPECT_EQ(fronts, frontsBeforeClick + 1) << "the click, with no focus event, asked once";
 }
 
 TEST_F(WaitingDialogOnX, EnterEndsItEscapeDoesNot) {

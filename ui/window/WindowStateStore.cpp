@@ -211,8 +211,15 @@ void WindowStateStore::loadStartSetting() {
     if (usesLastSetting()) {
         loadLastSetting();
     } else {
+        // Loading clears the mark on the way; a host's recorded step that was
+        // modified (Re-Show after an OK on a changed setting) stays so.
+        const bool wasModified = m_window.session().isModified();
         m_window.OnNewSettingLoaded();
-        m_window.presets().select(m_window.currentMap(), m_window.session().isModified());
+        if (wasModified) {
+            m_window.session().setModified(true);
+            m_window.UpdateWindowTitle();
+        }
+        m_window.presets().select(m_window.currentMap(), wasModified);
     }
     if (EffectSwitch* effects = m_window.effectSwitchPart())
         effects->startSettingLoaded();

@@ -1,3 +1,4 @@
+#include "app/codecs/ImageCodec.h"
 #include "app/codecs/ImageFileInfo.h"
 #include "app/codecs/ImageIO.h"
 
@@ -57,6 +58,76 @@ const char* const kSchemeHelpers = R"(
   (gimp-message (string-append "case " name " dirty " (number->string (car (gimp-image-is-dirty image))))))
 )";
 
+// Grey layers without a selection: 8 and 16 bits, with and without alpha.
+const char* const kGreyInputs[] = {"g8", "ga8", "g16", "ga16"};
+
+// A TIFF's samples as the file holds them, on its own scale (0..65535 at 16 bits).
+struct FileSamples : DecodeSink {
+    ImageFileInfo info;
+    std::vector<std::uint8_t> bytes;
+    std::size_t rowBytes = 0;
+    void begin(const ImageFileInfo& i) override {
+        info = i;
+        rowBytes = std::size_t(i.width) * std::size_t(i.storedFormat.totalChannels * i.bitsPerSample / 8);
+        bytes.assign(rowBytes * std::size_t(i.height), 0);
+    }
+    std::uint8_t* row(std::int32_t y) override { return bytes.data() + std::size_t(y) * rowBytes; }
+    void commit(std::int32_t) override {}
+};
+
+std::unique_ptr<FileSamples> fileSamples(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto sink = std::make_unique<FileSamples>();
+    TiffCodec::readFile(file.handle(), std::size_t(file.size()), path, *sink);
+    return sink;
+}
+
+struct RowsOf : EncodeSource {
+    std::vector<std::uint16_t> samples;
+    std::size_t rowSamples = 0;
+    bool wide = true;
+    std::vector<std::uint8_t> narrow;
+    const std::uint8_t* row(std::int32_t y) override {
+        const std::uint16_t* r = samples.data() + std::size_t(y) * rowSamples;
+        if (wide)
+            return reinterpret_cast<const std::uint8_t*>(r);
+        narrow.assign(r, r + rowSamples);
+        return narrow.data();
+    }
+};
+
+// A grey picture at the file's own scale: the star's red at 8 bits, a gradient
+// through odd values (which the plug-in's 0..32768 cannot hold) at 16; alpha
+// falls off to the right without reaching 0.
+void writeGrey(const QString& path, const VTImageBuffer& star, int bits, bool alpha) {
+    const int w = 64, h = 48, n = alpha ? 2 : 1;
+    RowsOf rows;
+    rows.wide = bits == 16;
+    rows.rowSamples = std::size_t(w * n);
+    rows.samples.resize(std::size_t(w * h * n));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int s = star.pixelAddress(x * 7, y * 10)[0];
+            std::uint16_t* p = rows.samples.data() + std::size_t((y * w + x) * n);
+            p[0] = std::uint16_t(bits == 8 ? s : (y * w + x) * 21 + 1 + s);
+            if (alpha)
+                p[1] = std::uint16_t(bits == 8 ? 255 - x * 2 : 65535 - x * 517);
+        }
+    ImageFileInfo info;
+    info.width = w;
+    info.height = h;
+    info.bitsPerSample = bits;
+    info.storedFormat = PixelFormat::make(PixelFormat::kModeGray, 1, alpha);
+    TiffCodec::write(path, info, rows);
+}
+
+bool sameSamples(const FileSamples& a, const FileSamples& b) {
+    return a.info.width == b.info.width && a.info.height == b.info.height &&
+           a.info.storedFormat.totalChannels == b.info.storedFormat.totalChannels && a.bytes == b.bytes;
+}
+
 std::shared_ptr<VTImageBuffer> readTiff(const QString& path) {
     if (!QFile::exists(path))
         return nullptr;
@@ -93,6 +164,10 @@ void writeInputs(const QString& folder) {
         info.bitsPerSample = depth;
         ImageIO::writeFile(QString("%1/in%2.tif").arg(folder).arg(depth), b, f, info, 1.0f);
     }
+    for (const char* name : kGreyInputs) {
+        const QString n = name;
+        writeGrey(QString("%1/%2.tif").arg(folder, n), *star, n.endsWith("16") ? 16 : 8, n.startsWith("ga"));
+    }
 }
 
 QString settingFile(const char* prefix, int depth, int setting) {
@@ -123,11 +198,36 @@ QStringList batchCommands(const QByteArray& lastValues) {
                      .arg(kSettings[i], settingFile("gimp", depth, i));
         commands << c + ")";
     }
+    // Grey layers, and an effect that draws around a selection on one without any.
+    const QString plain =
+        "(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"%1.tif\" \"%1.tif\")))"
+        " (drawable (lustrane-drawable image))) (gimp-image-clean-all image)"
+        " (plug-in-lustrane7 RUN-NONINTERACTIVE image drawable \"%2\")"
+        " (lustrane-report \"%3\" image)"
+        " (gimp-file-save RUN-NONINTERACTIVE image drawable \"gimp-%3.tif\" \"gimp-%3.tif\"))";
+    for (const char* name : kGreyInputs)
+        commands << plain.arg(name, "Brick Wall", name);
+    commands << plain.arg("g16", "Corona", "corona16");
+    // A layer group: its pixels are its layers', and it is refused.
+    commands << "(let* ((image (car (gimp-image-new 64 48 RGB))) (group (car (gimp-layer-group-new image)))"
+                " (layer (car (gimp-layer-new image 64 48 RGB-IMAGE \"inner\" 100 LAYER-MODE-NORMAL))))"
+                " (gimp-image-insert-layer image group 0 0) (gimp-image-insert-layer image layer group 0)"
+                " (gimp-image-clean-all image)"
+                " (catch #f (plug-in-lustrane7 RUN-NONINTERACTIVE image group \"Brick Wall\"))"
+                " (lustrane-report \"group\" image))";
     // Refusals: each call fails with its message and leaves the image clean.
     const QString refuse = "(let* ((image (lustrane-open \"in8.tif\"))) %1 (gimp-image-clean-all image)"
                            " (catch #f (plug-in-lustrane7 RUN-NONINTERACTIVE image (lustrane-drawable image) \"%2\"))"
                            " (lustrane-report \"%3\" image))";
     commands << refuse.arg("", "No Such Setting", "unknown");
+    commands << refuse.arg("", QString(500, 'x'), "runaway"); // as long as script-fu reads
+    // A layer of 10 × 10 in the corner and a selection away from it.
+    commands << "(let* ((image (lustrane-open \"in8.tif\"))"
+                " (layer (car (gimp-layer-new image 10 10 RGB-IMAGE \"small\" 100 LAYER-MODE-NORMAL))))"
+                " (gimp-image-insert-layer image layer 0 0)"
+                " (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 40 30 20 15) (gimp-image-clean-all image)"
+                " (catch #f (plug-in-lustrane7 RUN-NONINTERACTIVE image layer \"Brick Wall\"))"
+                " (lustrane-report \"offlayer\" image))";
     commands << refuse.arg("(gimp-image-convert-precision image PRECISION-FLOAT-GAMMA)", "Brick Wall", "float");
     commands << refuse.arg("(gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 16 FALSE "
                            "FALSE \"\")",
@@ -288,13 +388,61 @@ TEST_F(GimpHost, RepeatRendersTheParametersOfTheLastOKWithoutTheWindow) {
 }
 
 TEST_F(GimpHost, RefusesWhatItCannotRenderAndLeavesTheImageUnchanged) {
-    for (const char* name : {"unknown", "float", "indexed"})
+    for (const char* name : {"unknown", "runaway", "offlayer", "float", "indexed"})
         EXPECT_TRUE(output().contains(QString("case %1 dirty 0").arg(name))) << name << output().toStdString();
     EXPECT_EQ(output().count("Lustrane 7 has no setting named \"No Such Setting\""), 1) << output().toStdString();
     EXPECT_EQ(output().count("Lustrane 7 works on 8- and 16-bit RGB or grey images: convert the image's "
                              "precision first"),
-              2)
+              1)
         << output().toStdString();
+    EXPECT_EQ(output().count("convert the image to RGB or grey first"), 1)
+        << "an indexed image is told of its mode";
+    EXPECT_TRUE(output().contains("case group dirty 0")) << output().toStdString();
+    EXPECT_EQ(output().count("Lustrane 7 has no setting named \"" + QString(80, 'x') + "\u2026\""), 1)
+        << "a runaway name is cut";
+    EXPECT_FALSE(output().contains(QString(81, 'x')));
+    EXPECT_EQ(output().count("The selection does not touch the layer"), 1) << output().toStdString();
+    EXPECT_EQ(output().count("Lustrane 7 cannot draw into a layer group"), 1) << output().toStdString();
+}
+
+// A grey layer is rendered as testhost renders a grey file: as RGB with the grey
+// in all three, written back as grey.
+TEST_F(GimpHost, RendersGreyLayersAsTestHostDoesAtBothDepthsWithAndWithoutAlpha) {
+    std::vector<std::unique_ptr<QProcess>> hosts;
+    for (const char* name : kGreyInputs) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = privateEnvironment(gRuns->dir.path());
+        env.insert("LUSTRANE_SERVER_PATH", LUSTRANE_PROGRAM);
+        p->setProcessEnvironment(env);
+        p->start(LUSTRANE_TESTHOST,
+                 {"--plugin", LUSTRANE_PLUGIN, "--in", path(QString("%1.tif").arg(name)), "--setting",
+                  "Brick Wall", "--out", path(QString("testhost-%1.tif").arg(name))});
+        hosts.push_back(std::move(p));
+    }
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        const char* name = kGreyInputs[i];
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(hosts[i]->waitForFinished(120000));
+        EXPECT_TRUE(hosts[i]->readAllStandardOutput().contains("\nresult 0\n"));
+        EXPECT_TRUE(output().contains(QString("case %1 dirty 1").arg(name))) << output().toStdString();
+        const auto input = fileSamples(path(QString("%1.tif").arg(name)));
+        const auto gimp = fileSamples(path(QString("gimp-%1.tif").arg(name)));
+        const auto reference = fileSamples(path(QString("testhost-%1.tif").arg(name)));
+        ASSERT_TRUE(input && gimp && reference) << output().toStdString();
+        EXPECT_EQ(gimp->info.storedFormat.mode, PixelFormat::kModeGray);
+        EXPECT_FALSE(sameSamples(*gimp, *input)) << "the setting changed the layer";
+        EXPECT_TRUE(sameSamples(*gimp, *reference)) << "GIMP's layer is testhost's, bit for bit";
+    }
+}
+
+TEST_F(GimpHost, AnEffectThatDrawsAroundASelectionSaysSoAndLeavesA16BitLayerExactlyAsItWas) {
+    EXPECT_EQ(output().count("Corona draws around a selection; this layer has none, left as it is"), 1)
+        << output().toStdString();
+    EXPECT_TRUE(output().contains("case corona16 dirty 0")) << output().toStdString();
+    const auto input = fileSamples(path("g16.tif"));
+    const auto after = fileSamples(path("gimp-corona16.tif"));
+    ASSERT_TRUE(input && after) << output().toStdString();
+    EXPECT_TRUE(sameSamples(*input, *after)) << "every 16-bit sample is the file's own";
 }
 
 TEST_F(GimpHost, ACancelledWindowLeavesTheDrawableAndAddsNoUndoStep) {

@@ -140,6 +140,33 @@ TEST_F(WindowState, StateRoundTripsAcrossLaunches) {
     EXPECT_EQ(effect(), kWood);
 }
 
+// A host's recorded step (GIMP's Re-Show after an OK on a changed setting) opens
+// the window on that setting, still marked as modified.
+TEST_F(WindowState, AGivenSettingThatWasModifiedOpensMarkedModified) {
+    const QString file = copySample("landscape.jpg");
+    adapter = std::make_unique<StandaloneHostAdapter>();
+    adapter->addFiles({file});
+    service = createGeneralFilter(adapter.get(), 0);
+    general = dynamic_cast<GeneralFilter*>(service);
+    ASSERT_TRUE(general);
+    ASSERT_TRUE(applySettingByName(*general, "Brick Wall"));
+    ParameterMap recorded = general->currentParameters();
+    recorded.insert(keys::SettingModified, true);
+    ASSERT_EQ(general->loadNamedSetting(recorded), 0);
+    window = std::make_unique<FilterWindow>(nullptr, FilterWindow::Kind::Effects);
+    window->setStartSettingGiven(true);
+    window->InitializeUI();
+    window->show();
+    ASSERT_TRUE(waitFor([&] {
+        return window->factoryTree() && !window->factoryTree()->isFilling() && !window->userTree()->isFilling() &&
+               adapter->currentImageIndex() >= 0;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->windowTitle().contains("Brick Wall (modified)") ||
+                window->windowTitle().contains("Default (modified)"))
+        << window->windowTitle().toStdString();
+}
+
 TEST_F(WindowState, AStoredSettingThatCannotBeUsedGivesTheNeutralOne) {
     const QString file = copySample("landscape.jpg");
     ParameterMap unknownEffect = newParameterMap();
