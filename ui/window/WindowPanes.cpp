@@ -155,7 +155,11 @@ QWidget* WindowPanes::buildButtonPane(const QList<QToolButton*>& batchButtons) {
         auto* button = new QPushButton(text);
         button->setObjectName(name);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        button->setStyleSheet(QStringLiteral("QPushButton { font-size:10.5pt; }"));
+        // OK is the default button and wears its frame all the time; the focus shows as a
+        // frame of its own, on OK as on Cancel.
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { font-size:10.5pt; } "
+            "QPushButton:focus { border: 2px solid #3d8ee6; border-radius: 3px; background-color: #eaf2fc; }"));
         return button;
     };
     m_okButton = mainButton(tr("OK"), QStringLiteral("mainOKButton"));
