@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTextEdit>
 
 #include <utility>
@@ -126,7 +127,19 @@ bool PreviewTools::eventFilter(QObject* watched, QEvent* event) {
 // unless it claims them here: a button then presses itself.
 bool PreviewTools::shortcutQuestion(QKeyEvent& key) {
     QWidget* focus = QApplication::focusWidget();
-    if (m_window.isClosing() || !focus || !m_window.isOwnObject(focus) || plainModifiers(key) != Qt::NoModifier)
+    if (m_window.isClosing() || !focus || !m_window.isOwnObject(focus))
+        return false;
+    // Undo and redo work wherever the focus is in the window, a text field included, whose own
+    // undo would otherwise take the keys.
+    const QKeySequence pressed(int(plainModifiers(key)) | key.key());
+    for (QShortcut* shortcut : m_window.findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (shortcut->context() == Qt::WidgetWithChildrenShortcut && shortcut->isEnabled() &&
+            shortcut->key() == pressed) {
+            key.ignore();
+            return true;
+        }
+    }
+    if (plainModifiers(key) != Qt::NoModifier)
         return false;
     if (!isReturn(key.key()) || focus == m_window.okButton() || !pressableButton(focus))
         return false;

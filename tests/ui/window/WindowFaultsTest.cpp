@@ -247,6 +247,11 @@ TEST_F(WindowFaults, ReturnAndSpaceInThePresetsTreeApplyThePreset) {
         EXPECT_EQ(general->currentParameters().value(keys::SettingName).toString(), presets[i]->text(0))
             << "key " << key;
     }
+    // Undo works from a text field too, whose own undo would otherwise take the keys.
+    window->factorySearchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(window->factorySearchField(), "x");
+    QTest::keyClick(window->factorySearchField(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(general->currentParameters().value(keys::SettingName).toString(), presets[1]->text(0));
     window->cancelButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(window->cancelButton(), Qt::Key_Return);
     QTest::qWait(400);
