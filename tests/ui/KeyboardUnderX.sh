@@ -205,9 +205,12 @@ if wait_for_window "$window" && fresh_map; then
       grep -qx "$stop" "$work/stops" || fail "no Tab stop on $stop"
     done
   fi
-  # After Tab, Space opens the popup as well; Escape closes it and leaves the window open.
+  # After Tab, Space opens the popup as well. The cycle ended on the stop after the switcher.
   start=$(title)
-  tab_to lustrane::FilterSwitchControl filterSwitchControl || fail "Tab does not come back to the switcher"
+  xdotool key shift+Tab
+  fresh_map
+  [[ $(focused) == "lustrane::FilterSwitchControl filterSwitchControl" ]] ||
+    fail "Shift+Tab from the next stop does not come back to the switcher"
   xdotool key space
   sleep 0.4
   xdotool key Left Left Right
@@ -216,7 +219,11 @@ if wait_for_window "$window" && fresh_map; then
   still_open "$window" || fail "the effect popup closed the window"
   fresh_map
   [[ $(title) != "$start" ]] || fail "Space on the switcher opened no popup (\"$start\")"
-  tab_to QPushButton mainCancelButton || fail "Cancel cannot be reached with Tab"
+  # As many Tabs as the cycle took from the switcher to Cancel.
+  steps=$(grep -n -x "QPushButton mainCancelButton" "$work/stops" | cut -d: -f1)
+  [[ -n $steps ]] && xdotool key --delay 30 --repeat "$steps" Tab
+  fresh_map
+  [[ $(focused) == "QPushButton mainCancelButton" ]] || fail "Tab does not reach Cancel (at $(focused))"
   xdotool key Return
   ended "$window" || fail "Return on Cancel left the window open"
 else

@@ -262,13 +262,16 @@ void FilterSwitchPopup::closeEvent(QCloseEvent* event) {
 }
 
 bool FilterSwitchPopup::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* list = qobject_cast<QListWidget*>(watched);
-        const auto& key = *static_cast<QKeyEvent*>(event);
-        if (list && isChoiceKey(key) && !key.isAutoRepeat()) {
-            if (QListWidgetItem* item = list->currentItem())
-                OnItemClicked(item);
-            return true;
+    // The icon lists: Return or Space picks the highlighted effect. Only the window's moves
+    // and resizes below close the popup, not the lists' own.
+    if (auto* list = qobject_cast<QListWidget*>(watched)) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto& key = *static_cast<QKeyEvent*>(event);
+            if (isChoiceKey(key) && !key.isAutoRepeat()) {
+                if (QListWidgetItem* item = list->currentItem())
+                    OnItemClicked(item);
+                return true;
+            }
         }
         return QDialog::eventFilter(watched, event);
     }
