@@ -223,8 +223,8 @@ void writeWidgetMap(QWidget* window, const QString& path) {
         out << w->metaObject()->className() << ' '
             << (w->objectName().isEmpty() ? QStringLiteral("-") : w->objectName()) << ' ' << at.x() << ' '
             << at.y() << ' ' << w->width() << ' ' << w->height() << ' '
-            << (w->hasFocus() ? QStringLiteral("focus") : QStringLiteral("-")) << ' '
-            << shown.simplified() << '\n';
+            << (w->hasFocus() ? QStringLiteral("focus") : QStringLiteral("-")) << ' ' << shown.simplified()
+            << '\n';
     }
     out.flush();
     file.close();

@@ -1,6 +1,6 @@
-#include "app/FileNameCodec.h"
 #include "app/SingleInstanceHandOver.h"
 #include "TestApplication.h"
+#include "app/FileNameCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -42,7 +42,8 @@ bool isReturn(int code) {
 // and not taken for OK; a check box or radio button leaves Return to the window's OK.
 QAbstractButton* pressableButton(QWidget* focus) {
     auto* button = qobject_cast<QAbstractButton*>(focus);
-    if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button) || !button->isEnabled())
+    if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button) ||
+        !button->isEnabled())
         return nullptr;
     return button;
 }

@@ -175,7 +175,8 @@ void SettingsPane::buildPresetTrees(QTabWidget* tabs) {
     mirrorSearchFields();
     // Typing shows in both fields, so one search runs over both tabs; the clear button ends
     // it on both, or the other tab would stay filtered by a text no longer shown in front.
-    for (auto [field, other] : {std::pair{m_factorySearch, m_userSearch}, std::pair{m_userSearch, m_factorySearch}})
+    for (auto [field, other] :
+         {std::pair{m_factorySearch, m_userSearch}, std::pair{m_userSearch, m_factorySearch}})
         connect(field, &QLineEdit::textChanged, other, [other = other](const QString& text) {
             if (text.isEmpty() && !other->text().isEmpty())
                 other->clear();

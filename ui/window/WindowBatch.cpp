@@ -141,7 +141,8 @@ void WindowBatch::filesAdded(const QList<int>& ids) {
         // The first new file that loads becomes current, also when files are handed to an open
         // window; those that do not load stay listed, marked. The strip's current cell is then
         // the image in the preview, which Ctrl+D and the thumbnails go by.
-        const int before = host->imageIDs().contains(host->currentImageIndex()) ? host->currentImageIndex() : -1;
+        const int before =
+            host->imageIDs().contains(host->currentImageIndex()) ? host->currentImageIndex() : -1;
         for (int id : ids) {
             if (selectImage(before, id) && host->currentImageIndex() == id)
                 break;

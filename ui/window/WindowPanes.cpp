@@ -157,9 +157,9 @@ QWidget* WindowPanes::buildButtonPane(const QList<QToolButton*>& batchButtons) {
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         // OK is the default button and wears its frame all the time; the focus shows as a
         // frame of its own, on OK as on Cancel.
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { font-size:10.5pt; } "
-            "QPushButton:focus { border: 2px solid #3d8ee6; border-radius: 3px; background-color: #eaf2fc; }"));
+        button->setStyleSheet(QStringLiteral("QPushButton { font-size:10.5pt; } "
+                                             "QPushButton:focus { border: 2px solid #3d8ee6; border-radius: "
+                                             "3px; background-color: #eaf2fc; }"));
         return button;
     };
     m_okButton = mainButton(tr("OK"), QStringLiteral("mainOKButton"));

@@ -10,8 +10,8 @@
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
@@ -280,10 +280,10 @@ TEST_F(WindowFaults, EveryTabStopShowsTheFocus) {
         stops << QString::fromLatin1(at->metaObject()->className()) + " " + at->objectName();
         focused << at->grab().toImage();
     }
-    for (const char* stop : {"lustrane::FilterSwitchControl filterSwitchControl", "QComboBox splitModeBox",
-                             "QToolButton toolbarHelpButton", "QToolButton presetMenuButton",
-                             "QPushButton mainOKButton", "QPushButton mainCancelButton",
-                             "lustrane::SettingsTreeWidget factorySettingsTree"})
+    for (const char* stop :
+         {"lustrane::FilterSwitchControl filterSwitchControl", "QComboBox splitModeBox",
+          "QToolButton toolbarHelpButton", "QToolButton presetMenuButton", "QPushButton mainOKButton",
+          "QPushButton mainCancelButton", "lustrane::SettingsTreeWidget factorySettingsTree"})
         EXPECT_TRUE(stops.contains(stop)) << stop << " is no Tab stop: " << stops.join(", ").toStdString();
     // The focus is on the first stop again: every other one shows how it looks without it.
     for (int i = 1; i < widgets.size(); ++i) {
