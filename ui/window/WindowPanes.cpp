@@ -27,7 +27,11 @@ QToolButton* collapseButton(const QString& tip, QSizePolicy::Policy h, QSizePoli
     button->setContentsMargins(0, 0, 0, 0);
     button->setIconSize(QSize(10, 10));
     button->setSizePolicy(h, v);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Showing and hiding a pane is a command the keyboard reaches too (Tab, then Space); the
+    // flat button shows the focus with a frame of its own.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton#CollapsiblePaneButton:focus { border: 1px solid #3d8ee6; background-color: #dce9f9; }"));
     return button;
 }
 
