@@ -247,6 +247,11 @@ TEST_F(WindowFaults, ReturnAndSpaceInThePresetsTreeApplyThePreset) {
         EXPECT_EQ(general->currentParameters().value(keys::SettingName).toString(), presets[i]->text(0))
             << "key " << key;
     }
+    // Return in the search field goes on to the tree, not to OK.
+    window->factorySearchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->factorySearchField(), Qt::Key_Return);
+    EXPECT_FALSE(window->isClosing());
+    EXPECT_EQ(QApplication::focusWidget(), tree);
     // Undo works from a text field too, whose own undo would otherwise take the keys.
     window->factorySearchField()->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(window->factorySearchField(), "x");
