@@ -88,6 +88,13 @@ tab_cycle() {
   fail "Tab never came back to $first"
   return 1
 }
+# The effect popup is gone (the keys are the window's again).
+popup_closed() {
+  for _ in $(seq 40); do
+    fresh_map && ! grep -q '^lustrane::FilterSwitchPopup ' "$work/map" && return 0
+  done
+  return 1
+}
 click() {
   local at
   at=$(centre "$@")
@@ -196,7 +203,7 @@ if wait_for_window "$window" && fresh_map; then
   sleep 0.2
   xdotool key Return
   still_open "$window" || fail "Return in the effect popup closed the window"
-  fresh_map
+  popup_closed || fail "the effect popup stayed open after Return"
   [[ $(title) != "$start" ]] || fail "the effect popup picked no effect from the keyboard (\"$start\")"
   if tab_cycle; then
     for stop in "lustrane::FilterSwitchControl filterSwitchControl" "QComboBox splitModeBox" \
@@ -217,7 +224,7 @@ if wait_for_window "$window" && fresh_map; then
   sleep 0.2
   xdotool key Return
   still_open "$window" || fail "the effect popup closed the window"
-  fresh_map
+  popup_closed || fail "the effect popup stayed open after Return"
   [[ $(title) != "$start" ]] || fail "Space on the switcher opened no popup (\"$start\")"
   # As many Tabs as the cycle took from the switcher to Cancel.
   steps=$(grep -n -x "QPushButton mainCancelButton" "$work/stops" | cut -d: -f1)

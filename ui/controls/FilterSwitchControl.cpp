@@ -268,8 +268,13 @@ bool FilterSwitchPopup::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress) {
             const auto& key = *static_cast<QKeyEvent*>(event);
             if (isChoiceKey(key) && !key.isAutoRepeat()) {
-                if (QListWidgetItem* item = list->currentItem())
+                // Gone at once, not after the fade: the next keys (Tab) are the window's.
+                QListWidgetItem* item = list->currentItem();
+                if (item && !unavailableHere(item->data(Qt::UserRole).toInt(), m_context.host)) {
                     OnItemClicked(item);
+                    m_fade->stop();
+                    hide();
+                }
                 return true;
             }
         }
