@@ -4,6 +4,8 @@
 #include "platform/NamedSharedMemory.h"
 #include "platform/Process.h"
 
+#include <QFile>
+
 #include <cstdint>
 #include <cstring>
 
@@ -82,12 +84,14 @@ SingleInstanceHandOver::~SingleInstanceHandOver() = default;
 QByteArray SingleInstanceHandOver::encode(const QStringList& files, int capacity) {
     QByteArray entries;
     for (const QString& f : files) {
-        const QByteArray utf8 = f.toUtf8();
+        // The name's own bytes: one that is not UTF-8 would come out with '?' in it and
+        // name no file.
+        const QByteArray bytes = QFile::encodeName(f);
         // Paths that no longer fit are dropped rather than cut.
-        if (4 + entries.size() + 4 + utf8.size() > capacity)
+        if (4 + entries.size() + 4 + bytes.size() > capacity)
             break;
-        put32(entries, quint32(utf8.size()));
-        entries.append(utf8);
+        put32(entries, quint32(bytes.size()));
+        entries.append(bytes);
     }
     QByteArray block;
     put32(block, quint32(entries.size()));
@@ -109,7 +113,7 @@ QStringList SingleInstanceHandOver::decode(const QByteArray& block) {
         p += 4;
         if (n > quint32(end - p))
             break;
-        files << QString::fromUtf8(p, int(n));
+        files << QFile::decodeName(QByteArray(p, int(n)));
         p += n;
     }
     return files;

@@ -23,7 +23,7 @@ class NamedSharedMemory;
 //
 // Layout: the running instance's process id (32 bits) at 0, then the list: a
 // 32-bit byte count, then that many bytes of entries, each a 32-bit length and
-// that many UTF-8 bytes of one path.
+// that many bytes of one path, as the file system names it.
 class SingleInstanceHandOver : public QObject {
     Q_OBJECT
 public:

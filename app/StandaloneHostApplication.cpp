@@ -23,9 +23,12 @@
 #include "app/PreferenceKeys.h"
 #include "app/codecs/ImageIO.h"
 
+#include <QAbstractSlider>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSettings>
@@ -194,7 +197,9 @@ void StandaloneHostApplication::showServerWindow() {
 
 namespace {
 
-// One line per visible widget: class, object name, and its rectangle on the screen.
+// One line per visible widget: class, object name, its rectangle on the screen, whether it
+// has the keyboard focus ("focus" or "-"), and what it shows: a field's text, a slider's
+// value, a list's current row, the window's title.
 void writeWidgetMap(QWidget* window, const QString& path) {
     QFile file(path + QStringLiteral(".part"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -206,9 +211,20 @@ void writeWidgetMap(QWidget* window, const QString& path) {
         if (!w->isVisible())
             continue;
         const QPoint at = w->mapToGlobal(QPoint(0, 0));
+        QString shown;
+        if (w == window)
+            shown = w->windowTitle();
+        else if (auto* line = qobject_cast<QLineEdit*>(w))
+            shown = line->text();
+        else if (auto* slider = qobject_cast<QAbstractSlider*>(w))
+            shown = QString::number(slider->value());
+        else if (auto* list = qobject_cast<QListWidget*>(w))
+            shown = QString::number(list->currentRow());
         out << w->metaObject()->className() << ' '
             << (w->objectName().isEmpty() ? QStringLiteral("-") : w->objectName()) << ' ' << at.x() << ' '
-            << at.y() << ' ' << w->width() << ' ' << w->height() << '\n';
+            << at.y() << ' ' << w->width() << ' ' << w->height() << ' '
+            << (w->hasFocus() ? QStringLiteral("focus") : QStringLiteral("-")) << ' ' << shown.simplified()
+            << '\n';
     }
     out.flush();
     file.close();
@@ -239,9 +255,17 @@ void StandaloneHostApplication::answerWindowForTests() {
         timer->stop();
         if (!window)
             return;
-        // Tests that drive the window with a real pointer and keyboard: where its parts are.
+        // Tests that drive the window with a real pointer and keyboard: where its parts are,
+        // and again whenever the test has removed the map to learn what the keys did.
         if (answer.isEmpty()) {
-            writeWidgetMap(window, qEnvironmentVariable("LUSTRANE_TEST_WINDOW_MAP"));
+            const QString path = qEnvironmentVariable("LUSTRANE_TEST_WINDOW_MAP");
+            writeWidgetMap(window, path);
+            auto* again = new QTimer(window);
+            connect(again, &QTimer::timeout, window, [window, path] {
+                if (!QFile::exists(path))
+                    writeWidgetMap(window, path);
+            });
+            again->start(50);
             return;
         }
         const QString picture = qEnvironmentVariable("LUSTRANE_TEST_WINDOW_PICTURE");

@@ -1,9 +1,11 @@
 #include "app/SingleInstanceHandOver.h"
 #include "TestApplication.h"
+#include "app/FileNameCodec.h"
 
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <unistd.h>
@@ -35,6 +37,21 @@ TEST(SingleInstanceHandOverTest, BlockEncodingRoundTripsAndSurvivesDamage) {
     tooLong[3] = char(0x7F);
     EXPECT_TRUE(SingleInstanceHandOver::decode(tooLong).isEmpty());
     EXPECT_TRUE(SingleInstanceHandOver::decode("ab").isEmpty());
+}
+
+// A file name is bytes: one that is no UTF-8 ("lat\xe9in.jpg" from a Latin-1 folder) reaches the
+// window as the same bytes, so the file it names still opens there.
+TEST(SingleInstanceHandOverTest, ANameThatIsNotUtf8KeepsItsBytes) {
+    if (!installFileNameCodec())
+        GTEST_SKIP() << "the locale's codec is neither UTF-8 nor ASCII";
+    const QByteArray names[] = {"/tmp/lat\xe9in.jpg", "/\xff\xfe/a\x80.tif", "/caf\xc3\xa9.jpg"};
+    QStringList files;
+    for (const QByteArray& bytes : names)
+        files << QFile::decodeName(bytes);
+    const QStringList back = SingleInstanceHandOver::decode(SingleInstanceHandOver::encode(files, 1 << 20));
+    ASSERT_EQ(back.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(QFile::encodeName(back[i]), names[i]) << i;
 }
 
 TEST(SingleInstanceHandOverTest, ASecondLaunchHandsItsFilesToTheRunningInstance) {

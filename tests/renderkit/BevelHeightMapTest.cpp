@@ -78,6 +78,33 @@ TEST(BevelHeightMapTest, DiscRisesFromTheEdgeToTheWidth) {
     }
 }
 
+// A rectangle's inside bevel at the window's default smoothing: away from the rounded tip
+// of the corner, the distance up the bevel is the distance to the nearer edge, on the
+// corner's diagonal too, and the four corners are mirror images of each other. (A bright
+// line on the diagonal of the lit corner comes from the shading's central differences,
+// which give the crease pixel half the slope of each face, not from the distances.)
+TEST(BevelHeightMapTest, ARectangleHasNoRidgeOnItsCornerDiagonals) {
+    SingleChannelImage<uchar> mask(kMask);
+    for (int y = kMask.top; y < kMask.bottom; ++y)
+        for (int x = kMask.left; x < kMask.right; ++x)
+            mask.at(x, y) = x >= 8 && x < 56 && y >= 8 && y < 56 ? 255 : 0;
+    BevelHeightMapSettings s;
+    s.edgeSmoothing = 0.5f; // Smoothness 10
+    const auto d = distancesFor(mask, BevelHeightMapSettings::kInside, s);
+    for (int k = 3; k < 6; ++k) {
+        const int x = 8 + k, y = 8 + k;
+        EXPECT_NEAR(d->at(x, y), d->at(x + 1, y), 0.05) << k;
+        EXPECT_NEAR(d->at(x, y), d->at(x, y + 1), 0.05) << k;
+        EXPECT_NEAR(d->at(x, y) - d->at(x - 1, y), 1.0, 0.05) << k;
+    }
+    for (int y = 8; y < 20; ++y)
+        for (int x = 8; x < 20; ++x) {
+            ASSERT_NEAR(d->at(x, y), d->at(63 - x, y), 1e-3) << x << "," << y;
+            ASSERT_NEAR(d->at(x, y), d->at(x, 63 - y), 1e-3) << x << "," << y;
+            ASSERT_NEAR(d->at(x, y), d->at(y, x), 1e-3) << x << "," << y;
+        }
+}
+
 TEST(BevelHeightMapTest, CurvesAndDepthsAgree) {
     const auto mask8 = makeDisc<uchar>(kMask, 31.3, 32.6, kRadius);
     const auto mask16 = makeDisc<ushort>(kMask, 31.3, 32.6, kRadius);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,18 +26,26 @@ public:
 } // namespace
 
 // The strip reads its pictures from files; an editor's layer is none and is never reported
-// unreadable, while a file that is missing still is.
+// unreadable, while a file that is missing or cut short still is, with the reader's reason.
 TEST(StripThumbnailsTest, OnlyTheFilesOfABatchAreReadAndReported) {
     ensureUiApplication();
     QTemporaryDir dir;
+    QFile sample(QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/samples/landscape.jpg"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QFile cut(dir.path() + QStringLiteral("/cut.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(sample.read(sample.size() / 3));
+    cut.close();
     struct Case {
         const char* what;
         bool batch;
         QString name;
         int notices;
+        const char* reason;
     } cases[] = {
-        {"the editor's layer", false, QStringLiteral("testhost"), 0},
-        {"a missing file of a batch", true, dir.path() + QStringLiteral("/gone.jpg"), 1},
+        {"the editor's layer", false, QStringLiteral("testhost"), 0, ""},
+        {"a missing file of a batch", true, dir.path() + QStringLiteral("/gone.jpg"), 1, "gone.jpg\""},
+        {"a file cut short", true, cut.fileName(), 1, "Premature end of JPEG file"},
     };
     for (const Case& c : cases) {
         EditorLayer host;
@@ -52,5 +61,9 @@ TEST(StripThumbnailsTest, OnlyTheFilesOfABatchAreReadAndReported) {
         EXPECT_TRUE(waitFor([&] { return thumbnails.idle(); }, 10000)) << c.what;
         EXPECT_EQ(unreadable.count(), c.notices) << c.what;
         EXPECT_EQ(thumbnails.unreadable().size(), c.notices) << c.what;
+        if (c.notices == 1) {
+            const QString notice = unreadable.first().first().toString();
+            EXPECT_TRUE(notice.contains(QString::fromUtf8(c.reason))) << notice.toStdString();
+        }
     }
 }

@@ -88,8 +88,39 @@ QColor screenPixel(const QPoint& globalPos) {
 
 // --- ColorControlSwatch ---
 
+namespace {
+
+bool opensDialog(const QKeyEvent& key) {
+    const int code = key.key();
+    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+           (code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Space);
+}
+
+} // namespace
+
 ColorControlSwatch::ColorControlSwatch(QWidget* parent) : QWidget(parent) {
     setFixedSize(32, 24);
+    // Tab reaches it and Space or Return opens the dialog, as a click does.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+// The window's Return (OK) would fire before the key reached the swatch.
+bool ColorControlSwatch::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && opensDialog(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ColorControlSwatch::keyPressEvent(QKeyEvent* event) {
+    if (opensDialog(*event) && !event->isAutoRepeat()) {
+        event->accept();
+        if (!m_dialogOpen)
+            openColorDialog();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ColorControlSwatch::mousePressEvent(QMouseEvent* event) {
@@ -122,6 +153,11 @@ void ColorControlSwatch::paintEvent(QPaintEvent*) {
     painter.drawRect(0, 0, width() - 1, height() - 1);
     if (isEnabled())
         painter.fillRect(QRect(QPoint(2, 2), QPoint(width() - 3, height() - 3)), opaqueQColor(m_color));
+    // The keyboard focus: the frame in the focus colour, two pixels wide.
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(1, 1, width() - 2, height() - 2);
+    }
 }
 
 // --- ColorControl ---

@@ -29,6 +29,9 @@ TabWidget::TabWidget(QWidget* parent) : QScrollArea(parent) {
     palette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::NoBrush));
     viewport()->setPalette(palette);
     setFrameShape(QFrame::NoFrame);
+    // The page is no stop of the Tab cycle (it would show no focus); Tab goes through its
+    // controls, and the page scrolls to the one with the focus.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void TabWidget::addToColumn(QWidget* widget) {

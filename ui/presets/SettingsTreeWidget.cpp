@@ -17,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -284,6 +285,15 @@ QList<QTreeWidgetItem*> SettingsTreeWidget::presetItems(bool visibleOnly) const 
     return items;
 }
 
+void SettingsTreeWidget::takeKeyboard() {
+    const QList<QTreeWidgetItem*> shown = presetItems(true);
+    if (!shown.isEmpty() && !shown.contains(currentItem())) {
+        setCurrentItem(shown.first(), 0, QItemSelectionModel::NoUpdate);
+        scrollToItem(shown.first());
+    }
+    setFocus(Qt::TabFocusReason);
+}
+
 QTreeWidgetItem* SettingsTreeWidget::itemForPath(const QString& path) const {
     if (path.isEmpty())
         return nullptr;
@@ -335,6 +345,40 @@ void SettingsTreeWidget::SelectSetting(const QString& category, const QString& n
         scrollToItem(found);
     if (emitSignal)
         emit SettingSelected();
+}
+
+namespace {
+
+// Return, Enter and Space on an item act on it, as a click does.
+bool isItemKey(const QKeyEvent& key) {
+    const int code = key.key();
+    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+           (code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Space);
+}
+
+} // namespace
+
+// The window's Return (OK) would fire before the key reached the tree: the tree claims it,
+// so that Return applies the highlighted preset instead of writing the file.
+bool SettingsTreeWidget::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && isItemKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTreeWidget::event(event);
+}
+
+void SettingsTreeWidget::keyPressEvent(QKeyEvent* event) {
+    QTreeWidgetItem* item = currentItem();
+    if (!isItemKey(*event) || !item || event->isAutoRepeat()) {
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
+    if (isPresetItem(item))
+        choose(item);
+    else
+        item->setExpanded(!item->isExpanded());
+    event->accept();
 }
 
 bool SettingsTreeWidget::choose(QTreeWidgetItem* item) {

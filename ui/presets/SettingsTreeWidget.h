@@ -67,6 +67,9 @@ public:
     QMenu* contextMenu();
 
     QString selectedPath() const;
+    // Takes the focus with a shown preset highlighted (the first one when the highlighted
+    // preset is hidden), so that the arrows and Return go on from there.
+    void takeKeyboard();
     QTreeWidgetItem* itemForPath(const QString& path) const;
 
 public slots:
@@ -92,6 +95,8 @@ signals:
     void presetDeleted(const QString& category, const QString& name);
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     QMimeData* mimeData(const QList<QTreeWidgetItem*> items) const override;

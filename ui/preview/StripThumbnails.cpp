@@ -1,6 +1,7 @@
 #include "ui/preview/StripThumbnails.h"
 
 #include "app/codecs/ImageIO.h"
+#include "app/codecs/ImageIOException.h"
 #include "filter/FilterFactory.h"
 #include "render/IHostAdapter.h"
 #include "render/final/FinalRender.h"
@@ -41,8 +42,8 @@ struct StripSource {
 
 namespace {
 
-// Off the GUI thread: null when the file cannot be read.
-std::shared_ptr<StripSource> readStripSource(const QString& path, int box) {
+// Off the GUI thread: null when the file cannot be read, with the reader's reason in error.
+std::shared_ptr<StripSource> readStripSource(const QString& path, int box, QString& error) {
     std::shared_ptr<VTImageBuffer> buffer;
     QString warning;
     try {
@@ -50,6 +51,12 @@ std::shared_ptr<StripSource> readStripSource(const QString& path, int box) {
         io.readImage(path);
         buffer = io.currentImageBuffer();
         warning = io.readWarning();
+    } catch (const ImageIOException& e) {
+        error = e.message();
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("Ran out of memory.");
+        return nullptr;
     } catch (...) {
         return nullptr;
     }
@@ -236,7 +243,7 @@ void StripThumbnails::startNext() {
     m_jobAbort = job.abort;
     m_watcher.setFuture(QtConcurrent::run([job] {
         StripResult result;
-        result.source = job.source ? job.source : readStripSource(job.path, job.box);
+        result.source = job.source ? job.source : readStripSource(job.path, job.box, result.error);
         if (result.source)
             result.picture = renderStripPicture(job, *result.source, result.aborted);
         return result;
@@ -256,7 +263,7 @@ void StripThumbnails::loaded() {
     if (result.source)
         m_sources.insert(id, result.source);
     if (result.picture.isNull())
-        markUnreadable(id, QString());
+        markUnreadable(id, result.error);
     else if (m_strip)
         m_strip->UpdateThumbnail(id, *toStripImage(result.picture), true);
     if (result.aborted && !m_queue.contains(id))

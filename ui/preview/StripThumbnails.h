@@ -35,6 +35,7 @@ struct StripResult {
     QImage picture;
     bool aborted = false;
     std::shared_ptr<StripSource> source; // null when the file cannot be read
+    QString error;                       // the reader's reason then, when it gave one
 };
 
 // The pictures of the batch strip: each file rendered small with its own setting, off the

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -281,6 +282,37 @@ void ReflectionMapTreeWidget::NewItemSelected() {
     emit MapSelected(QString());
     if (isUserTree())
         emit SelectionRemoved();
+}
+
+namespace {
+
+bool isReturnKey(const QKeyEvent& key) {
+    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+           (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
+}
+
+} // namespace
+
+// The arrows choose a map as they move; Return belongs to the tree too (it opens or closes a
+// category), not to the window's OK, which would fire before the key reached the tree.
+bool ReflectionMapTreeWidget::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && isReturnKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTreeWidget::event(event);
+}
+
+void ReflectionMapTreeWidget::keyPressEvent(QKeyEvent* event) {
+    if (!isReturnKey(*event)) {
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
+    if (QTreeWidgetItem* item = currentItem(); item && item->childCount() > 0)
+        item->setExpanded(!item->isExpanded());
+    else if (item && !item->isSelected())
+        setCurrentItem(item);
+    event->accept();
 }
 
 void ReflectionMapTreeWidget::ItemClicked(QTreeWidgetItem*, int) {

@@ -272,8 +272,11 @@ void FilterWindow::OnNewSettingLoaded() {
 void FilterWindow::OnOk() {
     if (m_closing)
         return;
-    // A number still being typed into a box counts: commit it before acting.
+    // A number still being typed into a box counts: commit it before acting. Any other field
+    // (a seed) commits what was typed when it loses the focus.
     SliderEditBox::commitFocusedBox();
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
     emit rerunFilterComingSoon();
     m_session->storeForCurrentImage();
     m_closedAsCancel = 0;

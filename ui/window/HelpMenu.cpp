@@ -98,7 +98,8 @@ void HelpMenu::addToToolBar(QToolBar* bar) {
 QToolButton* HelpMenu::createHelpButton() {
     auto* help = new QToolButton;
     help->setObjectName(QStringLiteral("toolbarHelpButton"));
-    help->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space or Return opens the menu (About has no key of its own).
+    help->setFocusPolicy(Qt::TabFocus);
     help->setPopupMode(QToolButton::InstantPopup);
     help->setIcon(drawnIcon(QStringLiteral("help")));
     help->setIconSize(QSize(24, 24));

@@ -2,6 +2,7 @@
 
 #include "ui/window/WindowIcons.h"
 
+#include <QKeyEvent>
 #include <QStyle>
 #include <QToolButton>
 
@@ -24,6 +25,33 @@ LineEditWithButton::LineEditWithButton(QWidget* parent) : QLineEdit(parent), m_b
     const QSize least = minimumSizeHint();
     setMinimumSize(qMax(least.width(), button.height() + 2 * frame + 2),
                    qMax(least.height(), button.height() + 2 * frame + 2));
+}
+
+namespace {
+
+bool isReturn(const QKeyEvent& key) {
+    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+           (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
+}
+
+} // namespace
+
+// Return ends the search, not the window: without the claim the window's OK would fire first.
+bool LineEditWithButton::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && isReturn(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void LineEditWithButton::keyPressEvent(QKeyEvent* event) {
+    if (isReturn(*event)) {
+        emit searchDone();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void LineEditWithButton::updateCloseButton(const QString& text) {

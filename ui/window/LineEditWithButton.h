@@ -17,7 +17,13 @@ public:
     // Whether the button shows the clear picture (else the magnifier).
     bool showsClear() const { return m_showsClear; }
 
+signals:
+    // Return or Enter: the search is done (the field's tree takes the keys next).
+    void searchDone();
+
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private slots:

@@ -131,8 +131,11 @@ QToolBar* PreviewTools::createToolBar() {
     createToolButtons(bar);
     bar->addSeparator();
     m_splitModeBox = new QComboBox;
+    m_splitModeBox->setObjectName(QStringLiteral("splitModeBox"));
     m_splitModeBox->setIconSize(QSize(24, 24));
-    m_splitModeBox->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop, so that the split view can be chosen without a pointer; a click leaves the
+    // focus where it was.
+    m_splitModeBox->setFocusPolicy(Qt::TabFocus);
     for (int i = 0; i < 5; ++i)
         m_splitModeBox->addItem(drawnIcon(QStringLiteral("split%1").arg(i)), QString());
     m_splitModeBox->setToolTip(tr("Selects split mode for the preview"));

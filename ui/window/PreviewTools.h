@@ -86,6 +86,7 @@ private:
     void newZoomChosen(int index);
     bool keyPressed(const QKeyEvent& key, bool inBox);
     bool keyReleased(const QKeyEvent& key, bool typing);
+    bool shortcutQuestion(QKeyEvent& key);
 
     FilterWindow& m_window;
     const bool m_followsEffects;
@@ -109,6 +110,10 @@ private:
     QAction* m_fitAction = nullptr;
     QAction* m_zoomInAction = nullptr;
     QAction* m_zoomOutAction = nullptr;
+    // The focus was last moved with the keyboard (Tab, arrows), not by a click.
+    bool m_keyboardDriven = false;
+    // The last Space press went to the widget with the focus, not to the comparison.
+    bool m_spaceToFocus = false;
 };
 
 } // namespace lustrane

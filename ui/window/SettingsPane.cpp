@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace lustrane {
 
 SettingsPane::SettingsPane(FilterWindow& window) : m_window(window) {}
@@ -118,7 +120,7 @@ void SettingsPane::buildWithEffects(QWidget* into, QWidget* effectSection) {
     more->setObjectName(QStringLiteral("presetMenuButton"));
     more->setIcon(drawnIcon(QStringLiteral("more")));
     more->setAutoRaise(true);
-    more->setFocusPolicy(Qt::NoFocus);
+    more->setFocusPolicy(Qt::TabFocus);
     more->setToolTip(tr("Properties, rename, export and import of presets"));
     connect(more, &QToolButton::clicked, this, [this, more] {
         QTabWidget* tabs = m_window.settingsTabs();
@@ -161,6 +163,7 @@ void SettingsPane::buildPresetTrees(QTabWidget* tabs) {
         search->setToolTip(tr("Shows the presets whose name, category or description contain the text"));
         search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(search, &QLineEdit::textChanged, tree, &SettingsTreeWidget::ApplyFilter);
+        connect(search, &LineEditWithButton::searchDone, tree, &SettingsTreeWidget::takeKeyboard);
         box->addWidget(search);
         box->addWidget(tree);
         p->setWidget(holder);
@@ -170,6 +173,14 @@ void SettingsPane::buildPresetTrees(QTabWidget* tabs) {
     m_factorySearch = page(factory, tr("Factory"), 100);
     m_userSearch = page(user, tr("User"), 0);
     mirrorSearchFields();
+    // Typing shows in both fields, so one search runs over both tabs; the clear button ends
+    // it on both, or the other tab would stay filtered by a text no longer shown in front.
+    for (auto [field, other] :
+         {std::pair{m_factorySearch, m_userSearch}, std::pair{m_userSearch, m_factorySearch}})
+        connect(field, &QLineEdit::textChanged, other, [other = other](const QString& text) {
+            if (text.isEmpty() && !other->text().isEmpty())
+                other->clear();
+        });
     m_window.presets().setTrees(factory, user, tabs);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/window/WindowBatch.h"
 
+#include "app/StandaloneHostAdapter.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
 #include "filter/ParameterRegistry.h"
@@ -21,6 +22,17 @@
 #include <QToolButton>
 
 namespace lustrane {
+
+namespace {
+
+// Why the host could not read the file it was asked to make current ("Premature end of JPEG
+// file"), when it says.
+QString readError(IHostAdapter* host) {
+    const auto* files = dynamic_cast<const StandaloneHostAdapter*>(host);
+    return files ? files->lastError() : QString();
+}
+
+} // namespace
 
 WindowBatch::WindowBatch(FilterWindow& window)
     : m_window(window), m_placeholderThumbnail(drawnPicture(QStringLiteral("question"), 64)),
@@ -126,15 +138,21 @@ void WindowBatch::filesAdded(const QList<int>& ids) {
     if (!ids.isEmpty() && (!m_filesAddedOnce || m_filesAddedClock.elapsed() > 3000)) {
         m_filesAddedOnce = true;
         m_filesAddedClock.restart();
-        if (host->currentImageIndex() < 0 || !host->imageIDs().contains(host->currentImageIndex())) {
-            // The first file that loads becomes current; those that do not stay listed, marked.
-            for (int id : ids) {
-                if (selectImage(-1, id) && host->currentImageIndex() == id)
-                    break;
-                m_batch->thumbnails().markUnreadable(id, QString());
-            }
+        // The first new file that loads becomes current, also when files are handed to an open
+        // window; those that do not load stay listed, marked. The strip's current cell is then
+        // the image in the preview, which Ctrl+D and the thumbnails go by.
+        const int before =
+            host->imageIDs().contains(host->currentImageIndex()) ? host->currentImageIndex() : -1;
+        for (int id : ids) {
+            if (selectImage(before, id) && host->currentImageIndex() == id)
+                break;
+            m_batch->thumbnails().markUnreadable(id, readError(host));
         }
-        m_strip->GotoIndex(firstRow, QItemSelectionModel::ClearAndSelect, false, false, false);
+        int row = firstRow;
+        for (int r = 0; r < m_strip->count(); ++r)
+            if (m_strip->fileIndexAt(r) == host->currentImageIndex())
+                row = r;
+        m_strip->GotoIndex(row, QItemSelectionModel::ClearAndSelect, false, false, false);
     }
     m_window.panes().setBatchControlsVisible(host->hasMultipleImages());
     m_strip->SetAllSelected(true);
@@ -172,7 +190,7 @@ bool WindowBatch::selectImage(int oldFileIndex, int newFileIndex) {
         } else {
             switched = false;
             if (m_batch)
-                m_batch->thumbnails().markUnreadable(newFileIndex, QString());
+                m_batch->thumbnails().markUnreadable(newFileIndex, readError(host));
             if (oldFileIndex >= 0 && oldFileIndex != newFileIndex)
                 host->setCurrentImage(oldFileIndex, true);
         }

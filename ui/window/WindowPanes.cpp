@@ -27,7 +27,11 @@ QToolButton* collapseButton(const QString& tip, QSizePolicy::Policy h, QSizePoli
     button->setContentsMargins(0, 0, 0, 0);
     button->setIconSize(QSize(10, 10));
     button->setSizePolicy(h, v);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Showing and hiding a pane is a command the keyboard reaches too (Tab, then Space); the
+    // flat button shows the focus with a frame of its own.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton#CollapsiblePaneButton:focus { border: 1px solid #3d8ee6; background-color: #dce9f9; }"));
     return button;
 }
 
@@ -155,7 +159,11 @@ QWidget* WindowPanes::buildButtonPane(const QList<QToolButton*>& batchButtons) {
         auto* button = new QPushButton(text);
         button->setObjectName(name);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        button->setStyleSheet(QStringLiteral("QPushButton { font-size:10.5pt; }"));
+        // OK is the default button and wears its frame all the time; the focus shows as a
+        // frame of its own, on OK as on Cancel.
+        button->setStyleSheet(QStringLiteral("QPushButton { font-size:10.5pt; } "
+                                             "QPushButton:focus { border: 2px solid #3d8ee6; border-radius: "
+                                             "3px; background-color: #eaf2fc; }"));
         return button;
     };
     m_okButton = mainButton(tr("OK"), QStringLiteral("mainOKButton"));

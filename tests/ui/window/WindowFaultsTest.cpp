@@ -8,12 +8,15 @@
 #include "ui/preview/MultipleThumbnailsWidget.h"
 
 #include <QLayout>
-#include <QScreen>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -191,4 +194,106 @@ TEST_F(WindowFaults, ThePageAndTheSizeComeBackAsTheyWereLeft) {
 
     open({file}, QString::fromLatin1(registeredEffect(other)->displayName));
     EXPECT_EQ(window->parameterPane()->tabs()->currentIndex(), 0) << "another effect opens on its first page";
+}
+
+// A file handed to the open window (a second launch) becomes the current image, so the
+// strip's current cell is the image in the preview: Ctrl+D selects it, even from a number
+// field, and the next change is its own alone.
+TEST_F(WindowFaults, AFileHandedOverBecomesCurrentAndCtrlDSelectsIt) {
+    const QString first = copySample("landscape.jpg");
+    open({first}, "Wood");
+    // A later hand-over, not part of the files the window opened with.
+    QTest::qWait(3100);
+    adapter->addFiles({copySample("landscape.jpg", "second.jpg")});
+    QCoreApplication::processEvents();
+    const QList<int> ids = adapter->imageIDs();
+    ASSERT_EQ(ids.size(), 2);
+    MultipleThumbnailsWidget* strip = window->batchStrip();
+    EXPECT_EQ(adapter->currentImageIndex(), ids[1]);
+    EXPECT_EQ(strip->fileIndexAt(strip->currentRow()), adapter->currentImageIndex());
+    EXPECT_TRUE(window->windowTitle().contains("second.jpg")) << window->windowTitle().toStdString();
+
+    QApplication::setActiveWindow(window.get());
+    SliderEditBox* field = window->parameterPane()->findChild<SliderEditBox*>();
+    ASSERT_TRUE(field);
+    field->setFocus();
+    const QString number = field->text();
+    QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), number);
+    EXPECT_EQ(strip->SelectedFileIndices(), QList<int>{ids[1]});
+    window->OnUIParameterChanged(keys::FilterMode, effectNamed("Marble"));
+    window->OnOk();
+    EXPECT_EQ(adapter->imageSettings(ids[0]).value(keys::FilterMode).toInt(), effectNamed("Wood"));
+    EXPECT_EQ(adapter->imageSettings(ids[1]).value(keys::FilterMode).toInt(), effectNamed("Marble"));
+}
+
+// Return and Space on a presets tree item apply that preset, as a click does, and never
+// reach OK; Return on Cancel cancels.
+TEST_F(WindowFaults, ReturnAndSpaceInThePresetsTreeApplyThePreset) {
+    open({copySample("landscape.jpg")}, "Wood");
+    QApplication::setActiveWindow(window.get());
+    SettingsTreeWidget* tree = window->factoryTree();
+    QList<QTreeWidgetItem*> presets;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->childCount() == 0 && !(*it)->data(0, SettingsTreeWidget::kPathRole).toString().isEmpty())
+            presets << *it;
+    ASSERT_GE(presets.size(), 3);
+    tree->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i <= 2; ++i) {
+        const Qt::Key key = i == 1 ? Qt::Key_Return : Qt::Key_Space;
+        tree->setCurrentItem(presets[i], 0, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(tree, key);
+        EXPECT_FALSE(window->isClosing()) << "key " << key;
+        EXPECT_EQ(general->currentParameters().value(keys::SettingName).toString(), presets[i]->text(0))
+            << "key " << key;
+    }
+    // Return in the search field goes on to the tree, not to OK.
+    window->factorySearchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->factorySearchField(), Qt::Key_Return);
+    EXPECT_FALSE(window->isClosing());
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+    // Undo works from a text field too, whose own undo would otherwise take the keys.
+    window->factorySearchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(window->factorySearchField(), "x");
+    QTest::keyClick(window->factorySearchField(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(general->currentParameters().value(keys::SettingName).toString(), presets[1]->text(0));
+    window->cancelButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->cancelButton(), Qt::Key_Return);
+    QTest::qWait(400);
+    EXPECT_TRUE(window->isClosing());
+    EXPECT_EQ(window->closedAsCancel(), 1);
+}
+
+// Every stop of the Tab cycle looks otherwise with the focus than without it, and the cycle
+// reaches the effect switcher, the tool bar's and the presets' commands, OK and Cancel.
+TEST_F(WindowFaults, EveryTabStopShowsTheFocus) {
+    open({copySample("landscape.jpg")}, "Wood");
+    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
+    window->previewView()->setFocus();
+    QStringList stops;
+    QList<QPointer<QWidget>> widgets;
+    QList<QImage> focused;
+    for (int i = 0; i < 80; ++i) {
+        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at);
+        if (!widgets.isEmpty() && widgets.first() == at)
+            break;
+        widgets << at;
+        stops << QString::fromLatin1(at->metaObject()->className()) + " " + at->objectName();
+        focused << at->grab().toImage();
+    }
+    for (const char* stop :
+         {"lustrane::FilterSwitchControl filterSwitchControl", "QComboBox splitModeBox",
+          "QToolButton toolbarHelpButton", "QToolButton presetMenuButton", "QPushButton mainOKButton",
+          "QPushButton mainCancelButton", "lustrane::SettingsTreeWidget factorySettingsTree"})
+        EXPECT_TRUE(stops.contains(stop)) << stop << " is no Tab stop: " << stops.join(", ").toStdString();
+    // The focus is on the first stop again: every other one shows how it looks without it.
+    for (int i = 1; i < widgets.size(); ++i) {
+        if (!widgets[i])
+            continue;
+        EXPECT_NE(widgets[i]->grab().toImage(), focused[i]) << stops[i].toStdString() << " shows no focus";
+    }
 }

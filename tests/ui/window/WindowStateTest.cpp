@@ -306,27 +306,38 @@ TEST_F(WindowState, SearchFieldsTypeInBothTrees) {
     auto* user = qobject_cast<LineEditWithButton*>(window->userSearchField());
     ASSERT_TRUE(factory && user);
     EXPECT_FALSE(factory->showsClear());
-    const int shown = [&] {
+    const auto shownIn = [](QTreeWidget* tree) {
         int n = 0;
-        for (QTreeWidgetItemIterator it(window->factoryTree()); *it; ++it)
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
             n += !(*it)->isHidden() && (*it)->childCount() == 0;
         return n;
-    }();
+    };
+    // A user preset ("Stuff, Mine") that the search below does not match.
+    window->onSaveCurrentSettings();
+    ASSERT_TRUE(waitFor([&] { return !window->userTree()->isFilling() && shownIn(window->userTree()) > 0; }));
+    const int shown = shownIn(window->factoryTree());
+    const int userShown = shownIn(window->userTree());
     QApplication::setActiveWindow(window.get());
     factory->setFocus();
     QTest::keyClicks(factory, "square");
     EXPECT_EQ(user->text(), "square");
     EXPECT_TRUE(factory->showsClear());
-    int left = 0;
-    for (QTreeWidgetItemIterator it(window->factoryTree()); *it; ++it)
-        left += !(*it)->isHidden() && (*it)->childCount() == 0;
+    const int left = shownIn(window->factoryTree());
     EXPECT_LT(left, shown);
     EXPECT_GT(left, 0);
-    // The clear button is no edit: the other field keeps its text.
+    // The clear button ends the one search on both tabs: the user tab is not left filtered
+    // by a text no longer shown in front.
     QTest::mouseClick(factory->button(), Qt::LeftButton);
     EXPECT_TRUE(factory->text().isEmpty());
     EXPECT_FALSE(factory->showsClear());
-    EXPECT_EQ(user->text(), "square");
+    EXPECT_TRUE(user->text().isEmpty());
+    EXPECT_EQ(shownIn(window->userTree()), userShown) << "the user tab is still filtered";
+    user->setFocus();
+    QTest::keyClicks(user, "square");
+    EXPECT_EQ(factory->text(), "square");
+    QTest::mouseClick(user->button(), Qt::LeftButton);
+    EXPECT_TRUE(factory->text().isEmpty());
+    EXPECT_EQ(shownIn(window->factoryTree()), shown);
 }
 
 TEST_F(WindowState, PresetCommandsCanBeReached) {

@@ -139,8 +139,11 @@ void SliderEditBox::restoreValue() {
     selectAll();
 }
 
+// While the box has the focus it answers the window's shortcut question first (on a real
+// display it is asked of the top-level window before the box), so that Return there is OK and
+// Ctrl+Z the window's undo. Other widgets answer for themselves.
 bool SliderEditBox::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
+    if (event->type() == QEvent::ShortcutOverride && QApplication::focusWidget() == this) {
         if (escapeUndoesTyping(event))
             event->accept();
         else
