@@ -9,7 +9,7 @@ class QMessageBox;
 namespace lustrane::link {
 
 // How long the box waits for an answer before it goes by itself.
-constexpr int kHostGoneBoxMs = 3000;
+constexpr int kHostGoneBoxMs = 2500;
 
 // Says that the host has gone, in a box over the active window. The host was the one to
 // answer for the window, so nobody may answer the box: it closes by itself after

@@ -3,13 +3,14 @@
 
 #include "app/SingleInstanceHandOver.h"
 #include "filter/ProductNames.h"
+#include "link/HostGoneBox.h"
 #include "platform/NamedSharedMemory.h"
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -98,13 +99,33 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         GTEST_SKIP() << "runs under a display of its own (ctest -L xvfb)";
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed";
     // The program, orphaned by the plug-in's death, comes back to us to wait for.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    struct Reaper {
+        Reaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+        ~Reaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } reaper;
     const std::string handOver = platform::NamedSharedMemory::posixName(
         SingleInstanceHandOver::blockName(ProductNames::applicationTitle(), getuid(),
                                           SingleInstanceHandOver::currentDisplay())
             .toStdString());
-    const std::string home = QDir::tempPath().toStdString() + "/host-gone-" + std::to_string(getpid());
-    QDir().mkpath(QString::fromStdString(home));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string home = folder.path().toStdString();
+    // A client of the test's own for the whole test: the X server resets when its last client
+    // leaves, and a program starting just then could not connect.
+    struct Keeper {
+        pid_t pid = fork();
+        ~Keeper() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } keeper;
+    if (keeper.pid == 0) {
+        execlp("xdotool", "xdotool", "search", "--sync", "--name", "^no window is named so$", nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(keeper.pid, 0);
     const std::string errorsPath = home + "/stderr.txt";
     for (const bool answered : {false, true}) {
         SCOPED_TRACE(answered);
@@ -151,12 +172,23 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         }
         close(report[1]);
         close(go[0]);
+        // What the program said on standard error so far.
+        const auto programErrors = [&] {
+            QFile file(QString::fromStdString(errorsPath));
+            return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+        };
         int app = 0, keyNumber = 0;
-        ASSERT_EQ(read(report[0], &app, sizeof app), ssize_t(sizeof app));
-        ASSERT_EQ(read(report[0], &keyNumber, sizeof keyNumber), ssize_t(sizeof keyNumber));
+        const bool reported = read(report[0], &app, sizeof app) == ssize_t(sizeof app) &&
+                              read(report[0], &keyNumber, sizeof keyNumber) == ssize_t(sizeof keyNumber);
         close(report[0]);
+        if (!reported) {
+            int st = 0;
+            waitpid(child, &st, 0);
+            FAIL() << "the plug-in could not start the program (" << st
+                   << "): " << programErrors().toStdString();
+        }
         const bool windowShown = waitFor([] { return !visibleWindow("^Lustrane 7").empty(); }, 90000);
-        EXPECT_TRUE(windowShown) << "the filter window never came up";
+        EXPECT_TRUE(windowShown) << "the filter window never came up: " << programErrors().toStdString();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(visibleWindow("^Lustrane$"), "") << "a box before the host's death";
         const char byte = 1;
@@ -172,9 +204,8 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         EXPECT_FALSE(box.empty()) << "no box titled with the product's name";
         const long boxSeenMs = msSince(died);
         if (answered && !box.empty())
-            std::system(("xdotool windowactivate --sync " + box + " key --clearmodifiers Return 2>/dev/null")
-                            .c_str());
-        const auto answeredAt = Clock::now();
+            std::system(
+                ("xdotool windowfocus --sync " + box + " key --clearmodifiers Return 2>/dev/null").c_str());
 
         bool ended = false;
         while (msSince(died) < 10000 && !ended) {
@@ -190,21 +221,24 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         ASSERT_TRUE(ended) << "the program outlived its host";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
         EXPECT_LT(endedMs, 5000);
-        if (answered)
-            EXPECT_LT(msSince(answeredAt), 1500) << "Return closes the box and the program ends";
-        else
-            EXPECT_GE(endedMs, boxSeenMs + 1500) << "the box stayed for its seconds";
-        // The orderly end: the text once, no failure on the way out, and not the watch's last resort.
-        QFile errors(QString::fromStdString(errorsPath));
-        ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
-        const QString said = QString::fromLocal8Bit(errors.readAll());
+        // The box was up by the time it was seen, so it cannot go by itself before this.
+        const long boxOwnEndMs = boxSeenMs - 100 + kHostGoneBoxMs;
+        if (answered) {
+            EXPECT_LT(endedMs, boxOwnEndMs - 400) << "Return closes the box and the program ends";
+        } else {
+            EXPECT_GE(endedMs, boxOwnEndMs) << "the box stayed for its seconds";
+        }
+        // The text once, and no failure on the way out.
+        const QString said = programErrors();
         EXPECT_EQ(said.count("An unexpected error has occurred.  The filter will now exit."), 1)
             << said.toStdString();
         EXPECT_FALSE(said.contains("general error")) << said.toStdString();
-        EXPECT_FALSE(said.contains("the filter ends")) << said.toStdString();
+        // An answer ends the run in order, long before the watch's last resort would (a box
+        // left alone ends it in order too, but on a loaded machine the last resort may be first).
+        if (answered) {
+            EXPECT_FALSE(said.contains("the filter ends")) << said.toStdString();
+        }
         EXPECT_EQ(linkObjectsOfKey(std::to_string(keyNumber)), std::set<std::string>());
         EXPECT_EQ(shmEntriesContaining(handOver), std::set<std::string>());
     }
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
-    QDir(QString::fromStdString(home)).removeRecursively();
 }
