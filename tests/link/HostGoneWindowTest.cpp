@@ -107,6 +107,8 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         SingleInstanceHandOver::blockName(ProductNames::applicationTitle(), getuid(),
                                           SingleInstanceHandOver::currentDisplay())
             .toStdString());
+    // Another program on a display of this number may have left one before; none may come.
+    const std::set<std::string> handOverBefore = shmEntriesContaining(handOver);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const std::string home = folder.path().toStdString();
@@ -239,6 +241,6 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
             EXPECT_FALSE(said.contains("the filter ends")) << said.toStdString();
         }
         EXPECT_EQ(linkObjectsOfKey(std::to_string(keyNumber)), std::set<std::string>());
-        EXPECT_EQ(shmEntriesContaining(handOver), std::set<std::string>());
+        EXPECT_EQ(shmEntriesContaining(handOver), handOverBefore) << "a hand-over block of this display";
     }
 }
