@@ -194,6 +194,7 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(visibleWindow("^Lustrane$"), "") << "a box before the host's death";
         const char byte = 1;
+        const auto toldToDie = Clock::now();
         EXPECT_EQ(write(go[1], &byte, 1), 1);
         close(go[1]);
         int status = 0;
@@ -204,7 +205,6 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         std::string box;
         waitFor([&] { return !(box = visibleWindow("^Lustrane$")).empty(); }, 3000);
         EXPECT_FALSE(box.empty()) << "no box titled with the product's name";
-        const long boxSeenMs = msSince(died);
         if (answered && !box.empty())
             std::system(
                 ("xdotool windowfocus --sync " + box + " key --clearmodifiers Return 2>/dev/null").c_str());
@@ -223,12 +223,13 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         ASSERT_TRUE(ended) << "the program outlived its host";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
         EXPECT_LT(endedMs, 5000);
-        // The box was up by the time it was seen, so it cannot go by itself before this.
-        const long boxOwnEndMs = boxSeenMs - 100 + kHostGoneBoxMs;
+        // The box comes after the host's death, so it cannot go by itself before this long after
+        // the host was told to die.
+        const long sinceTold = msSince(toldToDie);
         if (answered) {
-            EXPECT_LT(endedMs, boxOwnEndMs - 400) << "Return closes the box and the program ends";
+            EXPECT_LT(sinceTold, kHostGoneBoxMs - 300) << "Return closes the box and the program ends";
         } else {
-            EXPECT_GE(endedMs, boxOwnEndMs) << "the box stayed for its seconds";
+            EXPECT_GE(sinceTold, kHostGoneBoxMs) << "the box stayed for its seconds";
         }
         // The text once, and no failure on the way out.
         const QString said = programErrors();
