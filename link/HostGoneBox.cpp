@@ -3,6 +3,7 @@
 #include "filter/ProductNames.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -11,9 +12,23 @@
 
 namespace lustrane::link {
 
+namespace {
+
+// The active window, else the filter window while the host's own window has the focus.
+QWidget* windowToShowOver() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && qobject_cast<QMainWindow*>(widget))
+            return widget;
+    return nullptr;
+}
+
+} // namespace
+
 QMessageBox* showHostGoneBox(const QString& text, int closeAfterMs, std::function<void()> closed) {
     auto* box = new QMessageBox(QMessageBox::Critical, ProductNames::messageBoxTitle(), text, QMessageBox::Ok,
-                                QApplication::activeWindow());
+                                windowToShowOver());
     box->setObjectName(QStringLiteral("HostGoneBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -21,18 +22,19 @@ const QString kText = QStringLiteral("An unexpected error has occurred.  The fil
 
 } // namespace
 
-// The box over the window: the product's title, the text, one OK; it goes by itself when
-// nobody answers, at once when someone does or when its window goes, and says that it went
-// exactly once in every case.
+// The box over the window (the active one, else the filter window): the product's title, the
+// text, one OK; it goes by itself when nobody answers, at once when someone does or when its
+// window goes, and says that it went exactly once in every case.
 TEST(HostGoneBoxTest, SaysItOverTheWindowAndGoesByItselfOrWhenAnswered) {
     ensureApplication();
-    enum Ending { Unanswered, Answered, WindowClosed };
-    for (const Ending ending : {Unanswered, Answered, WindowClosed}) {
+    enum Ending { Unanswered, Answered, WindowClosed, OtherWindowActive };
+    for (const Ending ending : {Unanswered, Answered, WindowClosed, OtherWindowActive}) {
         SCOPED_TRACE(int(ending));
-        auto window = std::make_unique<QWidget>();
+        // The filter window; with the host's window in front none of ours is active.
+        auto window = std::make_unique<QMainWindow>();
         window->resize(200, 100);
         window->show();
-        QApplication::setActiveWindow(window.get());
+        QApplication::setActiveWindow(ending == OtherWindowActive ? nullptr : window.get());
         int closed = 0;
         QElapsedTimer clock;
         clock.start();
@@ -58,6 +60,7 @@ TEST(HostGoneBoxTest, SaysItOverTheWindowAndGoesByItselfOrWhenAnswered) {
             EXPECT_LT(clock.elapsed(), 400);
             break;
         case WindowClosed:
+        case OtherWindowActive:
             window.reset();
             EXPECT_EQ(closed, 1);
             break;
