@@ -18,7 +18,7 @@ using linktest::ensureApplication;
 
 namespace {
 
-const QString kText = QStringLiteral("An unexpected error has occurred.  The filter will now exit.");
+const QString kHostGoneText = QStringLiteral("An unexpected error has occurred.  The filter will now exit.");
 
 } // namespace
 
@@ -38,11 +38,11 @@ TEST(HostGoneBoxTest, SaysItOverTheWindowAndGoesByItselfOrWhenAnswered) {
         int closed = 0;
         QElapsedTimer clock;
         clock.start();
-        QPointer<QMessageBox> box = showHostGoneBox(kText, 400, [&] { ++closed; });
+        QPointer<QMessageBox> box = showHostGoneBox(kHostGoneText, 400, [&] { ++closed; });
         ASSERT_TRUE(box);
         EXPECT_TRUE(box->isVisible());
         EXPECT_EQ(box->windowTitle(), "Lustrane");
-        EXPECT_EQ(box->text(), kText);
+        EXPECT_EQ(box->text(), kHostGoneText);
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
         EXPECT_EQ(box->parentWidget(), window.get());

@@ -33,10 +33,10 @@ using linktest::shmEntriesContaining;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
-long msSince(Clock::time_point t) {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+long elapsedMs(Steady::time_point t) {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t).count());
 }
 
 // The first visible window whose title matches the pattern, or "".
@@ -54,14 +54,14 @@ std::string visibleWindow(const std::string& titlePattern) {
     return out;
 }
 
-template <class P> bool waitFor(P done, int ms) {
-    const auto t = Clock::now();
-    while (!done() && msSince(t) < ms)
+template <class P> bool waitUntil(P done, int ms) {
+    const auto t = Steady::now();
+    while (!done() && elapsedMs(t) < ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return done();
 }
 
-msgImageInfo imageInfo(const VTImageBuffer& image) {
+msgImageInfo goneImageInfo(const VTImageBuffer& image) {
     msgImageInfo m{};
     m.selector = selImageInfo;
     m.imageID = 1;
@@ -75,7 +75,7 @@ msgImageInfo imageInfo(const VTImageBuffer& image) {
     return m;
 }
 
-std::shared_ptr<VTImageBuffer> picture() {
+std::shared_ptr<VTImageBuffer> gonePicture() {
     auto image = std::make_shared<VTImageBuffer>(Rect(0, 0, 400, 300), 1, 4);
     for (std::int32_t y = 0; y < 300; ++y)
         for (std::int32_t x = 0; x < 400; ++x) {
@@ -160,9 +160,9 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
                 if (write(report[1], &app, sizeof app) != sizeof app ||
                     write(report[1], &keyNumber, sizeof keyNumber) != sizeof keyNumber)
                     _exit(2);
-                plugin.image = picture();
+                plugin.image = gonePicture();
                 plugin.output = std::make_shared<VTImageBuffer>(plugin.image->bounds, 1, 4);
-                plugin.sendMessage(imageInfo(*plugin.image));
+                plugin.sendMessage(goneImageInfo(*plugin.image));
                 plugin.sendMessage(msgShowUI());
                 // Serve the window until the test has seen it, then die as a crashing host does.
                 pollfd told{go[0], POLLIN, 0};
@@ -189,33 +189,33 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
             FAIL() << "the plug-in could not start the program (" << st
                    << "): " << programErrors().toStdString();
         }
-        const bool windowShown = waitFor([] { return !visibleWindow("^Lustrane 7").empty(); }, 90000);
+        const bool windowShown = waitUntil([] { return !visibleWindow("^Lustrane 7").empty(); }, 90000);
         EXPECT_TRUE(windowShown) << "the filter window never came up: " << programErrors().toStdString();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(visibleWindow("^Lustrane$"), "") << "a box before the host's death";
         const char byte = 1;
-        const auto toldToDie = Clock::now();
+        const auto toldToDie = Steady::now();
         EXPECT_EQ(write(go[1], &byte, 1), 1);
         close(go[1]);
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status)) << "the plug-in left early: " << WEXITSTATUS(status);
-        const auto died = Clock::now();
+        const auto died = Steady::now();
 
         std::string box;
-        waitFor([&] { return !(box = visibleWindow("^Lustrane$")).empty(); }, 3000);
+        waitUntil([&] { return !(box = visibleWindow("^Lustrane$")).empty(); }, 3000);
         EXPECT_FALSE(box.empty()) << "no box titled with the product's name";
         if (answered && !box.empty())
             std::system(
                 ("xdotool windowfocus --sync " + box + " key --clearmodifiers Return 2>/dev/null").c_str());
 
         bool ended = false;
-        while (msSince(died) < 10000 && !ended) {
+        while (elapsedMs(died) < 10000 && !ended) {
             ended = waitpid(app, &status, WNOHANG) == app;
             if (!ended)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        const long endedMs = msSince(died);
+        const long endedMs = elapsedMs(died);
         if (!ended) {
             kill(app, SIGKILL);
             waitpid(app, nullptr, 0);
@@ -225,7 +225,7 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         EXPECT_LT(endedMs, 5000);
         // The box comes after the host's death, so it cannot go by itself before this long after
         // the host was told to die.
-        const long sinceTold = msSince(toldToDie);
+        const long sinceTold = elapsedMs(toldToDie);
         if (answered) {
             EXPECT_LT(sinceTold, kHostGoneBoxMs - 300) << "Return closes the box and the program ends";
         } else {
