@@ -205,9 +205,10 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         std::string box;
         waitUntil([&] { return !(box = visibleWindow("^Lustrane$")).empty(); }, 3000);
         EXPECT_FALSE(box.empty()) << "no box titled with the product's name";
-        if (answered && !box.empty())
-            std::system(
-                ("xdotool windowfocus --sync " + box + " key --clearmodifiers Return 2>/dev/null").c_str());
+        if (answered && !box.empty()) {
+            const std::string press = "xdotool windowfocus --sync " + box + " key --clearmodifiers Return";
+            EXPECT_EQ(std::system(press.c_str()), 0) << press;
+        }
 
         bool ended = false;
         while (elapsedMs(died) < 10000 && !ended) {
