@@ -15,7 +15,7 @@ namespace lustrane {
 
 void RenderErrorDialog::show(const QString& errors) {
     QDialog dialog(QApplication::activeWindow(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
-    dialog.setWindowTitle(ProductNames::productName());
+    dialog.setWindowTitle(ProductNames::messageBoxTitle());
     auto* layout = new QVBoxLayout(&dialog);
     auto* text = new QTextEdit(&dialog);
     text->setReadOnly(true);

@@ -197,7 +197,7 @@ QString GeneralFilter::userSettingsFolder() const {
         checked = true;
         if (!environment.makePath(folder))
             environment.warnUserFolderInaccessible(
-                ProductNames::productName(),
+                ProductNames::messageBoxTitle(),
                 QCoreApplication::translate(
                     "GeneralFilter", "Unable to access user folder '%1'. No user content will be loaded. "
                                      "Check that the user folder can be accessed and restart the program.")

@@ -23,6 +23,9 @@ QString applicationTitle() {
 QString factoryDefaultName() {
     return QCoreApplication::translate(kContext, kFactoryDefault);
 }
+QString messageBoxTitle() {
+    return productName();
+}
 QString formerCompanyName() {
     return QStringLiteral("Vantroke");
 }

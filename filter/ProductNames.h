@@ -12,6 +12,8 @@ QString productNameTranslated(); // the same, translated
 QString applicationTitle();      // "Lustrane 7"
 QString factoryDefaultName();    // "Factory Default", translated
 QString formerCompanyName();     // "Vantroke", used in folder paths
+// The title of every message box of ours: the product's name, the same in every language.
+QString messageBoxTitle();
 } // namespace ProductNames
 
 } // namespace lustrane

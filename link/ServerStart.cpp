@@ -1,6 +1,7 @@
 #include "link/ServerStart.h"
 
 #include "app/StandaloneHostApplication.h"
+#include "link/HostGoneBox.h"
 #include "link/RemoteHostAdapter.h"
 #include "link/transport/LinkNames.h"
 #include "link/transport/ProxyBase.h"
@@ -13,6 +14,8 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -41,11 +44,20 @@ std::unique_ptr<IHostAdapter> makeAdapter(const QString& key, qint64 hostPid) {
 
     auto adapter = std::make_unique<RemoteHostAdapter>(key, std::int32_t(hostPid));
     RemoteHostAdapter* a = adapter.get();
-    // The host is gone, so nobody may be there to answer a message box: the text goes to
-    // standard error, the window closes and the run ends.
-    QObject::connect(a, &RemoteHostAdapter::hostGone, a, [](const QString& text) {
+    // The host is gone: the text goes to standard error and, where there is a screen, into
+    // a box that goes by itself well before the watch's last resort; then the run ends.
+    auto said = std::make_shared<bool>(false);
+    QObject::connect(a, &RemoteHostAdapter::hostGone, a, [a, said](const QString& text) {
+        if (std::exchange(*said, true))
+            return;
         printLine(text);
-        endServing(1);
+        // Nobody is left to hear how the window closes.
+        QObject::disconnect(QCoreApplication::instance(), nullptr, a, nullptr);
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+            endServing(1);
+        else
+            showHostGoneBox(text, kHostGoneBoxMs, [] { endServing(1); });
     });
     QObject::connect(a, &RemoteHostAdapter::terminated, a, &endServing);
     installTerminationSignalFlag();

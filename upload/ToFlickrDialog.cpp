@@ -2,6 +2,7 @@
 
 #include "app/BaseGraphicsApplication.h"
 #include "filter/GeneralFilter.h"
+#include "filter/ProductNames.h"
 #include "render/IHostAdapter.h"
 #include "upload/QtFlickr.h"
 #include "upload/TokenStore.h"
@@ -265,7 +266,7 @@ ToFlickrDialog::~ToFlickrDialog() {
     flickr = nullptr;
     removeTemporaryFiles();
     if (!uploadErrors.isEmpty())
-        QMessageBox::information(this, BaseGraphicsApplication::productName() + tr(": Upload Errors"),
+        QMessageBox::information(this, ProductNames::messageBoxTitle() + tr(": Upload Errors"),
                                  uploadErrors, QMessageBox::Ok);
 }
 

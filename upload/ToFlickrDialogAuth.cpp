@@ -1,3 +1,4 @@
+#include "filter/ProductNames.h"
 #include "upload/BrowserOpener.h"
 #include "upload/QtFlickr.h"
 #include "upload/ToFlickrDialog.h"
@@ -82,7 +83,7 @@ void ToFlickrDialog::getFrobDone(const QtfError& err, const QtfResponse& data) {
     const QString frob = textOf(data, QStringLiteral("frob"));
     const QUrl address = flickr->authorizationUrl(frob, QStringLiteral("write"));
     const bool opened = openInBrowser(address);
-    QMessageBox box(QMessageBox::NoIcon, QString(),
+    QMessageBox box(QMessageBox::NoIcon, ProductNames::messageBoxTitle(),
                     opened ? tr("Press Ok button when you have completed authorization through web browser")
                            : tr("No web browser could be opened. Open this address in one, complete the "
                                 "authorization there, then press Ok:"),
@@ -127,7 +128,7 @@ void ToFlickrDialog::checkTokenDone(const QtfError& err, const QtfResponse& data
         failure = tr("Not authorized to write.");
     if (!failure.isEmpty()) {
         const auto answer = QMessageBox::information(
-            this, QCoreApplication::applicationName(),
+            this, ProductNames::messageBoxTitle(),
             tr("Failed to authenticate with Flickr.\n\n Message From Flickr: %1\nDo you want to try again?")
                 .arg(failure),
             QMessageBox::Yes | QMessageBox::No);

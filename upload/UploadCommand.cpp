@@ -1,6 +1,6 @@
 #include "upload/UploadCommand.h"
 
-#include "app/BaseGraphicsApplication.h"
+#include "filter/ProductNames.h"
 #include "upload/ToFlickrDialog.h"
 
 #include <QMessageBox>
@@ -8,7 +8,7 @@
 namespace lustrane {
 
 void runUploadCommand(QWidget* parent, const QList<int>& imageIds) {
-    const QString title = BaseGraphicsApplication::productName() +
+    const QString title = ProductNames::messageBoxTitle() +
                           QCoreApplication::translate("ToFlickrDialog", ": Upload to Flickr");
     const FlickrService service = FlickrService::fromSettings();
     const QString problem = service.problem();

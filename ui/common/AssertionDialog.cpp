@@ -1,6 +1,7 @@
 #include "ui/common/AssertionDialog.h"
 
 #include "app/AssertionHandler.h"
+#include "filter/ProductNames.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -39,7 +40,7 @@ bool windowIsUp() {
 
 // Shows the box; returns the button's standard code.
 int askUser(const QString& message) {
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), message,
+    QMessageBox box(QMessageBox::Warning, ProductNames::messageBoxTitle(), message,
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("FailedAssertionBox"));
     box.setDefaultButton(QMessageBox::Yes);

@@ -16,4 +16,9 @@ void countUiUsage(const QString& name) {
     ++uiUsageCounts()[name];
 }
 
+bool& parameterDetailArmed() {
+    static bool armed = false;
+    return armed;
+}
+
 } // namespace lustrane

@@ -13,4 +13,9 @@ QMap<QString, QString>& uiStateValues();
 // Adds one under name, creating the entry at 0 first.
 void countUiUsage(const QString& name);
 
+// Set each time an undo step is recorded; the next parameter edit is then also counted
+// by effect and parameter, and clears it: which parameters people reach for, once per
+// step rather than once per slider tick.
+bool& parameterDetailArmed();
+
 } // namespace lustrane

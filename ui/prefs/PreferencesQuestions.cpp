@@ -1,6 +1,6 @@
 #include "ui/prefs/PreferencesQuestions.h"
 
-#include "app/BaseGraphicsApplication.h"
+#include "filter/ProductNames.h"
 #include "ui/common/StyleHelpers.h"
 
 #include <QCoreApplication>
@@ -29,7 +29,7 @@ QString tr(const char* context, const char* text) {
 // or escapeIndex for Escape and the close button.
 int runBox(QMessageBox::Icon icon, const QString& text,
            const QList<QPair<QString, QMessageBox::ButtonRole>>& buttons, int escapeIndex) {
-    QMessageBox box(icon, BaseGraphicsApplication::productName(), text);
+    QMessageBox box(icon, ProductNames::messageBoxTitle(), text);
     QList<QPushButton*> added;
     for (const auto& b : buttons) {
         QPushButton* button = box.addButton(b.first, b.second);
@@ -76,7 +76,7 @@ void PreferencesQuestions::warn(const QString& text) {
 }
 
 void PreferencesQuestions::notice(QWidget* parent, const QString& text) {
-    QMessageBox::warning(parent, BaseGraphicsApplication::productName(), text, QMessageBox::Ok);
+    QMessageBox::warning(parent, ProductNames::messageBoxTitle(), text, QMessageBox::Ok);
 }
 
 QString PreferencesQuestions::chooseFolder(QWidget* parent, const QString& start) {
@@ -86,7 +86,7 @@ QString PreferencesQuestions::chooseFolder(QWidget* parent, const QString& start
 
 void PreferencesQuestions::showReport(QWidget* parent, const QString& html) {
     QDialog report(parent, Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    report.setWindowTitle(BaseGraphicsApplication::productName());
+    report.setWindowTitle(ProductNames::messageBoxTitle());
     auto* layout = new QVBoxLayout(&report);
     auto* ok = new QPushButton(tr("PreferencesDialog", "OK"), &report);
     ok->setObjectName(QStringLiteral("OKButton"));

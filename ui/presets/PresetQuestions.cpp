@@ -52,11 +52,11 @@ bool PresetQuestions::askNewName(QWidget* parent, QString& name, QString& catego
 }
 
 bool PresetQuestions::confirm(QWidget* parent, const QString& question) {
-    return QMessageBox::question(parent, ProductNames::productName(), question) == QMessageBox::Yes;
+    return QMessageBox::question(parent, ProductNames::messageBoxTitle(), question) == QMessageBox::Yes;
 }
 
 ClashAnswer PresetQuestions::askClash(QWidget* parent, const QString& existingPreset) {
-    QMessageBox box(QMessageBox::Question, ProductNames::productName(),
+    QMessageBox box(QMessageBox::Question, ProductNames::messageBoxTitle(),
                     tr("\"%1\" is already there.").arg(existingPreset), QMessageBox::NoButton, parent);
     QPushButton* replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
     QPushButton* both = box.addButton(tr("Keep Both"), QMessageBox::AcceptRole);
@@ -102,7 +102,7 @@ QStringList PresetQuestions::chooseImportFiles(QWidget* parent) {
 }
 
 void PresetQuestions::notice(QWidget* parent, const QString& text) {
-    QMessageBox::warning(parent, ProductNames::productName(), text);
+    QMessageBox::warning(parent, ProductNames::messageBoxTitle(), text);
 }
 
 PresetQuestions& presetQuestions() {

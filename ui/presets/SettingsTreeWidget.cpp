@@ -323,14 +323,7 @@ void SettingsTreeWidget::SelectSetting(const QString& category, const QString& n
         m_pendingName = name;
         return;
     }
-    QTreeWidgetItem* found = nullptr;
-    for (QTreeWidgetItem* item : presetItems(false)) {
-        const PresetEntry& e = m_catalog.entries[item->data(0, kEntryRole).toInt()];
-        if (!e.recentlyUsed && e.category == category && e.name == name) {
-            found = item;
-            break;
-        }
-    }
+    QTreeWidgetItem* found = presetItem(category, name);
     if (!found) {
         setCurrentItem(nullptr);
         clearSelection();
@@ -379,6 +372,25 @@ void SettingsTreeWidget::keyPressEvent(QKeyEvent* event) {
     else
         item->setExpanded(!item->isExpanded());
     event->accept();
+}
+
+QTreeWidgetItem* SettingsTreeWidget::presetItem(const QString& category, const QString& name) const {
+    for (QTreeWidgetItem* item : presetItems(false)) {
+        const PresetEntry& e = m_catalog.entries[item->data(0, kEntryRole).toInt()];
+        if (!e.recentlyUsed && e.category == category && e.name == name)
+            return item;
+    }
+    return nullptr;
+}
+
+bool SettingsTreeWidget::ChooseSetting(const QString& category, const QString& name) {
+    QTreeWidgetItem* item = isFilling() ? nullptr : presetItem(category, name);
+    if (!item || !choose(item))
+        return false;
+    for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    scrollToItem(item);
+    return true;
 }
 
 bool SettingsTreeWidget::choose(QTreeWidgetItem* item) {

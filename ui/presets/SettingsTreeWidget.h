@@ -47,6 +47,9 @@ public:
     // SettingSelected(); while the tree fills, once the fill has ended.
     void SelectSetting(const QString& category, const QString& name, bool emitSignal = true,
                        bool scroll = true, bool expand = true);
+    // Loads that preset as a click on its item does; false when the tree has none such
+    // or it cannot be read.
+    bool ChooseSetting(const QString& category, const QString& name);
     void movetoNextSetting();
     void movetoPreviousSetting();
     // Deletes the selected user preset after asking; true when one went.
@@ -110,6 +113,7 @@ private:
     void rebuildItems();
     void applyVisibility();
     bool choose(QTreeWidgetItem* item);
+    QTreeWidgetItem* presetItem(const QString& category, const QString& name) const;
     void stepSelection(int step);
     QList<QTreeWidgetItem*> presetItems(bool visibleOnly) const;
     QString userFolder() const;

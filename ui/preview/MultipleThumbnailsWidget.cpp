@@ -112,7 +112,7 @@ QIcon MultipleThumbnailsWidget::MakeThumbnailIcon(const Image<uchar>& image, con
         return icon;
     } catch (const std::bad_alloc&) {
         QMessageBox::critical(
-            QApplication::focusWidget(), ProductNames::productName(),
+            QApplication::focusWidget(), ProductNames::messageBoxTitle(),
             tr("The filter ran out of available memory while rendering the preview image."));
     } catch (...) {
     }

@@ -194,7 +194,7 @@ void Preview::showError(PreviewErrorException e) {
 void Preview::showNextError() {
     m_errorQueued = false;
     m_errorBoxShowing = true;
-    QMessageBox box(QMessageBox::Critical, ProductNames::productName(), m_queuedError.message(),
+    QMessageBox box(QMessageBox::Critical, ProductNames::messageBoxTitle(), m_queuedError.message(),
                     QMessageBox::Ok, QApplication::focusWidget());
     box.setObjectName(QStringLiteral("PreviewErrorBox"));
     box.exec();

@@ -359,7 +359,7 @@ void ThumbnailWidget::showMemoryError() {
         return;
     m_errorPending = true;
     QTimer::singleShot(0, this, [this] {
-        QMessageBox box(QMessageBox::Critical, ProductNames::productName(),
+        QMessageBox box(QMessageBox::Critical, ProductNames::messageBoxTitle(),
                         tr("The filter ran out of available memory while rendering the preview image."),
                         QMessageBox::Ok, QApplication::focusWidget());
         box.exec();

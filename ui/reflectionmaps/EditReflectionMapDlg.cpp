@@ -85,14 +85,14 @@ bool ReflectionMapQuestions::editMap(QWidget* parent, ReflectionMapInfo& record)
 }
 
 bool ReflectionMapQuestions::confirm(QWidget* parent, const QString& question) {
-    QMessageBox box(QMessageBox::NoIcon, ProductNames::productName(), question,
+    QMessageBox box(QMessageBox::NoIcon, ProductNames::messageBoxTitle(), question,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
 void ReflectionMapQuestions::notice(QWidget* parent, Notice kind, const QString& text) {
-    const QString title = ProductNames::productName();
+    const QString title = ProductNames::messageBoxTitle();
     switch (kind) {
     case Notice::Information:
         QMessageBox::information(parent, title, text);

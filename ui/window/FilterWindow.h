@@ -188,7 +188,8 @@ public slots:
     void reject();
     void currentTabChanged();
     void CopyCurrentParametersToControls();
-    // F5: the current effect's defaults (the plain window has none of its own).
+    // F5: the current effect's defaults in the product's window, the factory preset
+    // "Factory Default" in the plain one; either way an undo step.
     void LoadNeutralSettings();
     void ShowHideLeftPane();
     void ShowHideRightPane();

@@ -7,6 +7,7 @@
 #include "ui/controls/FilterSwitchControl.h"
 #include "ui/panels/SubFilterUI.h"
 #include "ui/presets/PresetSelection.h"
+#include "ui/presets/SettingsTreeWidget.h"
 #include "ui/preview/PreviewTrigger.h"
 #include "ui/preview/StripThumbnails.h"
 #include "ui/preview/ThumbnailWidget.h"
@@ -23,6 +24,7 @@
 #include "ui/window/WindowStateStore.h"
 
 #include <QFontMetrics>
+#include <QLineEdit>
 
 // What the window's parts, its panels and the tests reach through the window: each call
 // goes on to the part that holds it.
@@ -211,8 +213,19 @@ void FilterWindow::ReRenderCachedSettings() {
 }
 
 void FilterWindow::LoadNeutralSettings() {
-    if (m_effects)
+    if (m_effects) {
         m_effects->loadNeutralSettings();
+        return;
+    }
+    // The plain window's neutral setting is its factory preset of that name; without one the
+    // controls only show the current setting again.
+    for (QLineEdit* field : {factorySearchField(), userSearchField()})
+        if (field)
+            field->clear();
+    SettingsTreeWidget* factory = factoryTree();
+    if (!factory || !factory->ChooseSetting(QString(), BaseGraphicsApplication::factoryDefaultName()))
+        CopyCurrentParametersToControls();
+    AddStepToUndoStack();
 }
 
 void FilterWindow::ShowFixedAdaptiveTipPanel(int key, QVariant value) {

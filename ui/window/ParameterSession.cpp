@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QUndoCommand>
 
+#include <utility>
+
 namespace lustrane {
 
 // One recorded step: the map it leads to and the one it leaves. Its map is already
@@ -122,9 +124,13 @@ void ParameterSession::change(int key, const QVariant& value) {
     if (!m_copying) {
         map().insert(key, value);
         scalingMoved = key == keys::FilterMode && alignScalingMode();
-        if (key == keys::FilterMode && m_general && m_general->filter())
-            countUiUsage(
-                QStringLiteral("FilterVisited-%1").arg(m_general->filter()->effectShortName(value.toInt())));
+        Filter* filter = m_general ? m_general->filter().get() : nullptr;
+        if (key == keys::FilterMode && filter) {
+            countUiUsage(QStringLiteral("FilterVisited-%1").arg(filter->effectShortName(value.toInt())));
+        } else if (filter && std::exchange(parameterDetailArmed(), false)) {
+            countUiUsage(QStringLiteral("ParamModified:%1-%2")
+                             .arg(filter->effectShortName(effectCodeOf(map())), parameterDisplayName(key)));
+        }
     }
     emit changed(key, value);
     // The new effect's radio shows the mode its sizes are in.
@@ -175,12 +181,14 @@ void ParameterSession::addStep() {
     if (!m_hasBase) {
         m_hasBase = true;
         m_base = current;
+        parameterDetailArmed() = true;
         return;
     }
     // A request without a change since the current step keeps the redo steps.
     if (current == currentStep())
         return;
     m_stack.push(new Step(this, currentStep(), current));
+    parameterDetailArmed() = true;
 }
 
 void ParameterSession::undo() {

@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace lustrane;
@@ -194,4 +196,61 @@ TEST_F(ParameterSessionTest, SnapshotsStayAsTheyWereAndEachChangeGivesANewerOne)
     session.map().insert(key, opening + 9);
     EXPECT_GT(session.snapshot()->version, second->version);
     EXPECT_EQ(second->setting.value(key).toInt(), opening + 4);
+}
+
+// The detailed count names the effect and the parameter of the first edit after each
+// recorded step: one per step, whatever the number of edits in between.
+TEST_F(ParameterSessionTest, TheFirstEditAfterEachStepIsCountedByEffectAndParameter) {
+    std::int32_t other = 0;
+    for (std::int32_t k : parameterKeysOfEffect(codes::BrickWall))
+        if (k != key && parameterType(k) == 2 && !other)
+            other = k;
+    ASSERT_NE(other, 0);
+    const QString effect = host.general->filter()->effectShortName(codes::BrickWall);
+    ASSERT_EQ(effect, QStringLiteral("BrickWall"));
+    const auto detail = [&](std::int32_t k) {
+        return uiUsageCounts().value(
+            QStringLiteral("ParamModified:%1-%2").arg(effect, parameterDisplayName(k)));
+    };
+    ASSERT_FALSE(parameterDisplayName(key).isEmpty());
+    uiUsageCounts().clear();
+    parameterDetailArmed() = false;
+
+    session.change(key, value() + 1);
+    EXPECT_EQ(detail(key), 0) << "nothing recorded yet";
+    session.addStep(); // the base step arms it too
+    EXPECT_TRUE(parameterDetailArmed());
+    session.change(key, value() + 1);
+    session.change(other, 7);
+    session.change(key, value() + 1);
+    EXPECT_EQ(detail(key), 1);
+    EXPECT_EQ(detail(other), 0);
+    EXPECT_FALSE(parameterDetailArmed());
+
+    // Neither another effect nor a control's echo takes the count the next edit is due.
+    session.addStep();
+    session.change(keys::FilterMode, codes::BrickWall);
+    QObject::connect(&session, &ParameterSession::pushed, &session, [this](int k, const QVariant& v) {
+        if (k == key)
+            session.change(k, v);
+    });
+    session.pushToControls();
+    EXPECT_TRUE(parameterDetailArmed());
+    session.change(other, 9);
+    EXPECT_EQ(detail(other), 1);
+    EXPECT_EQ(detail(key), 1);
+
+    // A step asked for without a change since the current one is no step: it arms nothing.
+    session.addStep();
+    session.change(other, 9);
+    EXPECT_EQ(detail(other), 2) << "the same value again is still an edit";
+    session.addStep();
+    EXPECT_FALSE(parameterDetailArmed());
+    session.change(other, 10);
+    EXPECT_EQ(detail(other), 2);
+    const auto names = uiUsageCounts().keys();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const QString& name) { return name.startsWith("ParamModified:"); }),
+              2)
+        << "one entry per effect and parameter";
 }

@@ -119,3 +119,26 @@ TEST_F(WindowUndo, FirstChangeMarksModifiedOnceAndClearsTheTrees) {
     // The image's own setting is written when the window leaves it (another image, OK), not per edit.
     EXPECT_NE(adapter->imageSettings(adapter->currentImageIndex()).value(key).toInt(), current());
 }
+
+// Each recorded step lets the next edit be counted by effect and parameter, once; the step
+// the window opens with is one of them, an undo is none.
+TEST_F(WindowUndo, EachRecordedStepLetsTheNextEditBeCountedInDetail) {
+    open({copySample("landscape.jpg")}, "Brick Wall");
+    key = intKeyOfEffect();
+    ASSERT_FALSE(parameterDisplayName(key).isEmpty());
+    const QString detail = "ParamModified:BrickWall-" + parameterDisplayName(key);
+    uiUsageCounts().remove(detail);
+    const int opening = current();
+    edit(opening + 1, false);
+    EXPECT_EQ(uiUsageCounts().value(detail), 1);
+    edit(opening + 2);
+    EXPECT_EQ(uiUsageCounts().value(detail), 1) << "a gesture's later edits are not counted";
+    edit(opening + 3);
+    EXPECT_EQ(uiUsageCounts().value(detail), 2);
+    window->Undo();
+    edit(opening + 4, false);
+    EXPECT_EQ(uiUsageCounts().value(detail), 3) << "armed by the step before the undo";
+    window->Undo();
+    edit(opening + 5, false);
+    EXPECT_EQ(uiUsageCounts().value(detail), 3) << "an undo arms nothing";
+}
