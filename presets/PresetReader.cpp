@@ -173,11 +173,11 @@ bool readPresetFile(const QString& path, ParameterMap& parameters, bool& changed
     const QByteArray data = file.read(kMaxPresetBytes + 1);
     if (data.size() > kMaxPresetBytes)
         return tooLarge();
-    if (data.isEmpty())
-        return refuse(QStringLiteral("it is empty"));
     QString why;
     if (readPresetXml(QString::fromUtf8(data), parameters, changed, &why))
         return true;
+    if (data.isEmpty())
+        return refuse(QStringLiteral("it is empty"));
     if (why.isEmpty())
         return refuse(QStringLiteral("it is no preset of this version"));
     return refuse((why.startsWith(QLatin1String("not valid")) ? QStringLiteral("it is ")
