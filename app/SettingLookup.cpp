@@ -4,11 +4,13 @@
 #include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
+#include "filter/PresetReaders.h"
 #include "filter/ProductNames.h"
 #include "filter/SettingsFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QPair>
 
@@ -30,19 +32,24 @@ QList<QPair<QString, QString>> presetsNamed(const QString& folder, const QString
     return found;
 }
 
+// "Category, Name" as the window title writes it, then the whole text as a name: a name may
+// hold a comma too.
+QList<QPair<QString, QString>> candidatesFor(const QString& name) {
+    QList<QPair<QString, QString>> candidates;
+    const int comma = name.indexOf(',');
+    if (comma > 0)
+        candidates.append({name.left(comma).trimmed(), name.mid(comma + 1).trimmed()});
+    candidates.append({QString(), name});
+    return candidates;
+}
+
 } // namespace
 
 bool applySettingByName(GeneralFilter& filter, const QString& text) {
     const QString name = text.trimmed();
     if (name.isEmpty())
         return false;
-    QList<QPair<QString, QString>> candidates;
-    // The window title writes "Category, Name"; a name may hold a comma too,
-    // so the whole text as a name comes second.
-    const int comma = name.indexOf(',');
-    if (comma > 0)
-        candidates.append({name.left(comma).trimmed(), name.mid(comma + 1).trimmed()});
-    candidates.append({QString(), name});
+    const QList<QPair<QString, QString>> candidates = candidatesFor(name);
     for (bool factory : {false, true})
         for (const auto& c : candidates)
             if (!c.second.isEmpty() && filter.loadSettingByName(factory, c.first, c.second) == 0)
@@ -73,6 +80,30 @@ bool applySettingByName(GeneralFilter& filter, const QString& text) {
         return filter.loadSetting(setting) == 0;
     }
     return false;
+}
+
+QString presetRefusalFor(GeneralFilter& filter, const QString& text) {
+    const QString name = text.trimmed();
+    if (name.isEmpty() || !filter.filter())
+        return QString();
+    for (bool factory : {false, true}) {
+        const QString root = factory ? filter.factorySettingsFolder() : filter.userSettingsFolder();
+        if (root.isEmpty())
+            continue;
+        QList<QPair<QString, QString>> presets = candidatesFor(name);
+        presets += presetsNamed(root + '/' + filter.filter()->shortName(), name);
+        for (const auto& preset : presets) {
+            const QString path =
+                preset.second.isEmpty() ? QString() : filter.presetPath(root, preset.first, preset.second);
+            if (path.isEmpty() || !QFileInfo::exists(path))
+                continue;
+            const QString why = presetFileRefusalHook(path);
+            if (!why.isEmpty())
+                return QStringLiteral("The preset '%1' is refused: %2.")
+                    .arg(QDir::toNativeSeparators(path), why);
+        }
+    }
+    return QString();
 }
 
 } // namespace lustrane

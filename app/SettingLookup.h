@@ -16,4 +16,9 @@ class GeneralFilter;
 // current setting is then unchanged.
 bool applySettingByName(GeneralFilter& filter, const QString& name);
 
+// After applySettingByName found nothing: why a preset file of that name, found as the lookup
+// finds it, was refused ("The preset 'PATH' is refused: it is larger than …"), or empty when
+// there is no such file.
+QString presetRefusalFor(GeneralFilter& filter, const QString& name);
+
 } // namespace lustrane

@@ -41,6 +41,9 @@ namespace lustrane {
 
 namespace {
 
+// How often the window's event loop looks at the termination flag.
+constexpr int kSignalPollMs = 100;
+
 void printError(const QString& text) {
     QByteArray bytes = text.toLocal8Bit();
     if (!bytes.endsWith('\n'))
@@ -115,14 +118,16 @@ void StandaloneHostApplication::start() {
     }
     for (const QString& file : m_commandLine.passedOverFiles())
         printError(QString("Passed over '%1': not a JPEG or TIFF file.").arg(file));
+    for (const QString& link : m_commandLine.brokenLinks())
+        printError(QString("Passed over '%1': a link to a file that does not exist.").arg(link));
     if (m_commandLine.isRefused()) {
         fail(2, m_commandLine.refusalNeedsUsage() ? m_commandLine.error() + "\n" + CommandLine::usage()
                                                   : m_commandLine.error());
         return;
     }
-    // Ctrl-C or a closing terminal stops a batch between tiles; the file
-    // being rendered is left as it was.
-    if (m_commandLine.noUI() && !m_commandLine.isServer())
+    // Ctrl-C, SIGTERM or a closing terminal stops a batch between tiles, the file being
+    // rendered left as it was, and ends a window as Cancel does; server mode has its own watch.
+    if (!m_commandLine.isServer())
         installTerminationSignalFlag();
     if (m_commandLine.isServer())
         startAsServer();
@@ -317,8 +322,9 @@ void StandaloneHostApplication::RunUI() {
     connect(this, &StandaloneHostApplication::filterDialogCanceled, adapter,
             &StandaloneHostAdapter::onCancel);
     connect(adapter, &IHostAdapter::exitApplication, this, [this] { exit(0); });
-    connect(adapter, &IHostAdapter::RenderFiles, this,
-            [this](const QList<int>& ids) { exit(statusWithMissingFiles(RenderFilesToDisk(ids))); });
+    connect(adapter, &IHostAdapter::RenderFiles, this, [this](const QList<int>& ids) {
+        exit(statusAfterSignal(statusWithMissingFiles(RenderFilesToDisk(ids))));
+    });
     setConsentQuestionAllowed(true);
     if (UsageStatistics* statistics = usageStatistics())
         statistics->startIfEnabled();
@@ -343,7 +349,32 @@ void StandaloneHostApplication::onMainWindowClose() {
         emit filterDialogCanceled();
 }
 
+void StandaloneHostApplication::releaseSharedObjects() {
+    m_handOver.reset();
+}
+
+void StandaloneHostApplication::watchTerminationSignals() {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        const int signal = terminationSignal();
+        // A render under way stops at its next tile and ends the run itself.
+        if (signal == 0 || m_renderingFiles)
+            return;
+        timer->stop();
+        m_exitPath = QStringLiteral("Canceled");
+        exit(128 + signal);
+    });
+    timer->start(kSignalPollMs);
+}
+
+int StandaloneHostApplication::statusAfterSignal(int status) {
+    const int signal = terminationSignal();
+    return signal != 0 ? 128 + signal : status;
+}
+
 void StandaloneHostApplication::onQuitApp() {
+    // Every orderly end passes here: nothing of ours stays in /dev/shm.
+    releaseSharedObjects();
     UsageStatistics* statistics = usageStatistics();
     if (!statistics)
         return;
@@ -379,6 +410,7 @@ void StandaloneHostApplication::startAsStandAlone() {
         printError(QString("The folder '%1' holds no JPEG or TIFF file.").arg(folder));
 
     if (!m_commandLine.noUI()) {
+        watchTerminationSignals();
         // Interactive: a second launch hands its files to the running instance.
         if (!m_commandLine.hasSetting()) {
             m_handOver = std::make_unique<SingleInstanceHandOver>(applicationTitle());
@@ -400,15 +432,18 @@ void StandaloneHostApplication::startAsStandAlone() {
     m_adapter->addFiles(m_commandLine.files());
     for (int id : m_adapter->imageIDs())
         m_adapter->setImageSettings(id, general->currentParameters());
-    int status = statusWithMissingFiles(RenderFilesToDisk(m_adapter->imageIDs()));
-    if (const int signal = terminationSignal())
-        status = 128 + signal;
-    exit(status);
+    exit(statusAfterSignal(statusWithMissingFiles(RenderFilesToDisk(m_adapter->imageIDs()))));
 }
 
 bool StandaloneHostApplication::applyCommandLineSetting(GeneralFilter& general) {
     if (applySettingByName(general, m_commandLine.settingName()))
         return true;
+    // A preset of that name that is there but cannot be used says why, as the window's notice does.
+    const QString refusal = presetRefusalFor(general, m_commandLine.settingName());
+    if (!refusal.isEmpty()) {
+        fail(3, refusal);
+        return false;
+    }
     fail(3, QString("No setting named '%1': give a preset as \"Category, Name\" or \"Name\", "
                     "or an effect's name.")
                 .arg(m_commandLine.settingName()));
@@ -423,7 +458,17 @@ int StandaloneHostApplication::RenderFilesToDisk(const QList<int>& imageIDs) {
     Renderer renderer;
     if (!m_commandLine.noUI()) {
         StandAloneProgressAbort dialog(activeWindow());
-        return renderFilesBehindDialog(renderer, dialog, m_adapter.get(), imageIDs) == kResultDone ? 0 : 1;
+        // A signal stops the render at its next tile, as the dialog's Cancel does.
+        QTimer signalWatch;
+        connect(&signalWatch, &QTimer::timeout, &dialog, [&dialog] {
+            if (terminationSignal() != 0)
+                dialog.reject();
+        });
+        signalWatch.start(kSignalPollMs);
+        m_renderingFiles = true;
+        const VTResult result = renderFilesBehindDialog(renderer, dialog, m_adapter.get(), imageIDs);
+        m_renderingFiles = false;
+        return result == kResultDone ? 0 : 1;
     }
     TerminalProgress terminal(
         [](const QByteArray& text) {

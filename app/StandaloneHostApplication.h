@@ -54,8 +54,12 @@ public slots:
     void showServerWindow();
     // The filter window closed: OK renders the files, anything else cancels.
     void onMainWindowClose();
-    // The quit step: the session's usage statistics, then their last sending.
+    // The quit step: the run's shared objects go, then the session's usage statistics and
+    // their last sending.
     void onQuitApp();
+    // Removes the shared objects this run owns (the hand-over block and its lock); every end
+    // of the run calls it, and calling it again does nothing.
+    void releaseSharedObjects();
 
 signals:
     void filterDialogAccepted();
@@ -64,6 +68,10 @@ signals:
 private:
     void fail(int status, const QString& message);
     void answerWindowForTests();
+    // The window's run: SIGTERM, SIGINT or SIGHUP ends it as Cancel does, with 128 + the signal.
+    void watchTerminationSignals();
+    // 128 + the signal when one came, else status.
+    static int statusAfterSignal(int status);
     // Applies the command line's setting; when there is none by that name, fails with status 3.
     bool applyCommandLineSetting(GeneralFilter& general);
     // A render's exit status, 1 at least when a file named on the command line was missing.
@@ -78,6 +86,7 @@ private:
     QElapsedTimer m_sessionClock;
     QString m_launchedAs;
     QString m_exitPath = QStringLiteral("Exited");
+    bool m_renderingFiles = false;
 };
 
 } // namespace lustrane

@@ -107,9 +107,10 @@ endfunction()
 # lustrane_test(<folder> [DEPS <targets>...])
 # One GoogleTest executable per folder under tests/, labelled with the folder.
 # TIMEOUT (seconds) bounds every test of the folder; EXCLUDE drops sources matching
-# a pattern (a sub-folder with an executable of its own).
+# a pattern (a sub-folder with an executable of its own); ELSEWHERE names suites that
+# a test of their own runs (see lustrane_test_groups).
 function(lustrane_test folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;EXCLUDE;ELSEWHERE" ${ARGN})
   set(timeout)
   if(ARG_TIMEOUT)
     set(timeout TIMEOUT ${ARG_TIMEOUT})
@@ -141,5 +142,5 @@ function(lustrane_test folder)
     target_compile_options(${exe} PRIVATE -O0)
   endif()
   lustrane_test_groups(${exe} LABELS ${folder} ${timeout}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" "LUSTRANE_ALL_SKIPPED_EXIT=77")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" "LUSTRANE_ALL_SKIPPED_EXIT=77" ELSEWHERE ${ARG_ELSEWHERE})
 endfunction()

@@ -4,7 +4,10 @@
 # test; one process per test made that most of the suite's time.
 #
 # lustrane_test_groups(<target> LABELS <labels> [TIMEOUT <seconds per test>]
-#                      [ENVIRONMENT <var=value>...])
+#                      [ENVIRONMENT <var=value>...] [ELSEWHERE <suite>...])
+#
+# ELSEWHERE names suites that a test of their own runs (under a display, say):
+# they get no group, so the run lists no skipped copy of them.
 #
 # The groups are named <suite>, or <suite>:<n> when a suite is split, and are
 # listed from the built executable when CTest starts, as gtest_discover_tests'
@@ -15,22 +18,27 @@ set(LUSTRANE_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 set(LUSTRANE_TEST_GROUP_SIZE 6 CACHE STRING "Tests of one suite that share a process")
 
 function(lustrane_test_groups target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;ENVIRONMENT;ELSEWHERE" ${ARGN})
   set(timeout ${ARG_TIMEOUT})
   if(NOT timeout)
     set(timeout 1500)
   endif()
-  set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake")
+  # The listing is named after what shapes it, so that a change of these lists it again.
+  file(MD5 "${LUSTRANE_TEST_GROUPS_SCRIPT}" script_hash)
+  string(MD5 shape "${script_hash};${ARG_LABELS};${ARG_ENVIRONMENT};${ARG_ELSEWHERE};${ARG_TIMEOUT};${LUSTRANE_TEST_GROUP_SIZE}")
+  string(SUBSTRING "${shape}" 0 8 shape)
+  set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_${shape}.cmake")
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_include.cmake")
   # Lists travel to the script with | between their items.
   string(REPLACE ";" "|" labels "${ARG_LABELS}")
   string(REPLACE ";" "|" environment "${ARG_ENVIRONMENT}")
+  string(REPLACE ";" "|" elsewhere "${ARG_ELSEWHERE}")
   file(GENERATE OUTPUT "${include}" CONTENT
 "set(exe \"$<TARGET_FILE:${target}>\")
 set(listed \"${listed}\")
 if(NOT EXISTS \"\${listed}\" OR \"\${exe}\" IS_NEWER_THAN \"\${listed}\")
   execute_process(COMMAND \"${CMAKE_COMMAND}\" -DEXE=\${exe} -DOUT=\${listed}
-    \"-DLABELS=${labels}\" \"-DENVIRONMENT=${environment}\" -DTIMEOUT=${timeout}
+    \"-DLABELS=${labels}\" \"-DENVIRONMENT=${environment}\" \"-DELSEWHERE=${elsewhere}\" -DTIMEOUT=${timeout}
     -DGROUP=${LUSTRANE_TEST_GROUP_SIZE} -P \"${LUSTRANE_TEST_GROUPS_SCRIPT}\"
     RESULT_VARIABLE listing)
   if(NOT listing EQUAL 0)
@@ -61,6 +69,7 @@ endfunction()
 
 string(REPLACE "|" ";" LABELS "${LABELS}")
 string(REPLACE "|" ";" ENVIRONMENT "${ENVIRONMENT}")
+string(REPLACE "|" ";" ELSEWHERE "${ELSEWHERE}")
 set(script "")
 set(suites "")
 string(REPLACE ";" "\\;" output "${output}")
@@ -82,7 +91,8 @@ endforeach()
 foreach(suite IN LISTS suites)
   set(tests ${tests_${suite}})
   list(LENGTH tests count)
-  if(count EQUAL 0)
+  list(FIND ELSEWHERE "${suite}" elsewhere)
+  if(count EQUAL 0 OR NOT elsewhere EQUAL -1)
     continue()
   endif()
   math(EXPR parts "(${count} + ${GROUP} - 1) / ${GROUP}")
@@ -112,7 +122,7 @@ foreach(suite IN LISTS suites)
     quoted(qlabels "${LABELS}")
     string(APPEND script "add_test(${qgroup} ${qexe} ${qfilter})\n")
     string(APPEND script "set_tests_properties(${qgroup} PROPERTIES LABELS ${qlabels} TIMEOUT ${seconds}"
-                         " SKIP_RETURN_CODE 77")
+                         " SKIP_RETURN_CODE 77 FIXTURES_REQUIRED SharedObjects")
     if(ENVIRONMENT)
       quoted(qenv "${ENVIRONMENT}")
       string(APPEND script " ENVIRONMENT ${qenv}")

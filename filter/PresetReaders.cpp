@@ -11,6 +11,10 @@ PresetXmlReader& xmlReader() {
     static PresetXmlReader reader;
     return reader;
 }
+PresetFileRefusal& fileRefusal() {
+    static PresetFileRefusal refusal;
+    return refusal;
+}
 } // namespace
 
 void setPresetReaders(PresetFileReader file, PresetXmlReader xml) {
@@ -24,6 +28,14 @@ bool readPresetFileHook(const QString& path, ParameterMap& map, bool& changed) {
 
 bool readPresetXmlHook(const QString& text, ParameterMap& map, bool& changed) {
     return xmlReader() ? xmlReader()(text, map, changed) : false;
+}
+
+void setPresetFileRefusal(PresetFileRefusal refusal) {
+    fileRefusal() = std::move(refusal);
+}
+
+QString presetFileRefusalHook(const QString& path) {
+    return fileRefusal() ? fileRefusal()(path) : QString();
 }
 
 } // namespace lustrane

@@ -130,7 +130,8 @@ bool readPresetXml(const QString& text, ParameterMap& parameters, bool& changed,
         }
     }
     if (reader.hasError())
-        return fail(reader.errorString());
+        return fail(
+            QStringLiteral("not valid XML: %1 (line %2)").arg(reader.errorString()).arg(reader.lineNumber()));
     if (languageEntries > 0) {
         parameters.insert(keys::LanguageNames, names);
         parameters.insert(keys::LanguageCategories, categories);
@@ -140,27 +141,59 @@ bool readPresetXml(const QString& text, ParameterMap& parameters, bool& changed,
 }
 
 bool readPresetFile(const QString& path, ParameterMap& parameters, bool& changed) {
-    changed = false;
-    // A FIFO named like a preset would block the open for ever.
-    if (!QFileInfo(path).isFile())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPresetBytes)
-        return false;
-    const QByteArray data = file.read(kMaxPresetBytes + 1);
-    if (data.size() > kMaxPresetBytes)
-        return false;
     QString error;
-    const bool ok = readPresetXml(QString::fromUtf8(data), parameters, changed, &error);
-    if (!error.isEmpty())
+    const bool ok = readPresetFile(path, parameters, changed, &error);
+    // A damaged or oversized document is worth a line; a missing file is not.
+    if (!ok &&
+        (error.startsWith(QLatin1String("it is not valid")) || error.startsWith(QLatin1String("it holds"))))
         qWarning("Preset \"%s\" refused: %s", qUtf8Printable(QDir::toNativeSeparators(path)),
                  qUtf8Printable(error));
     return ok;
 }
 
+bool readPresetFile(const QString& path, ParameterMap& parameters, bool& changed, QString* error) {
+    changed = false;
+    auto refuse = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // A FIFO named like a preset would block the open for ever.
+    if (!QFileInfo(path).isFile())
+        return refuse(QStringLiteral("it is not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
+    const auto tooLarge = [&] {
+        return refuse(QStringLiteral("it is larger than the %1 MB a preset may have")
+                          .arg(kMaxPresetBytes / (1024 * 1024)));
+    };
+    if (file.size() > kMaxPresetBytes)
+        return tooLarge();
+    const QByteArray data = file.read(kMaxPresetBytes + 1);
+    if (data.size() > kMaxPresetBytes)
+        return tooLarge();
+    QString why;
+    if (readPresetXml(QString::fromUtf8(data), parameters, changed, &why))
+        return true;
+    if (data.isEmpty())
+        return refuse(QStringLiteral("it is empty"));
+    if (why.isEmpty())
+        return refuse(QStringLiteral("it is no preset of this version"));
+    return refuse((why.startsWith(QLatin1String("not valid")) ? QStringLiteral("it is ")
+                                                              : QStringLiteral("it holds ")) +
+                  why);
+}
+
 void installPresetReaders() {
-    setPresetReaders(&readPresetFile,
+    setPresetReaders(static_cast<bool (*)(const QString&, ParameterMap&, bool&)>(&readPresetFile),
                      static_cast<bool (*)(const QString&, ParameterMap&, bool&)>(&readPresetXml));
+    setPresetFileRefusal([](const QString& path) {
+        ParameterMap parameters;
+        bool changed = false;
+        QString error;
+        return readPresetFile(path, parameters, changed, &error) ? QString() : error;
+    });
 }
 
 } // namespace lustrane

@@ -10,6 +10,9 @@ namespace lustrane {
 // replacing entries. False when the file cannot be opened or is too large
 // (the map is then unchanged), otherwise readPresetXml's answer.
 bool readPresetFile(const QString& path, ParameterMap& parameters, bool& changed);
+// The same; error says why the file was refused ("it is larger than …", "it is not valid
+// XML: …"), for a user who named it.
+bool readPresetFile(const QString& path, ParameterMap& parameters, bool& changed, QString* error);
 
 // False for malformed XML or a keyid that is no number (the map is then
 // emptied), for a setting element of another version and for a preset

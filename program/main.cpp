@@ -3,6 +3,7 @@
 #include "app/StandaloneHostApplication.h"
 #include "app/console/CommandLine.h"
 #include "link/ServerStart.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/XDisplay.h"
 #include "presets/PresetReader.h"
 #include "stats/UsageStatisticsInstall.h"
@@ -21,6 +22,8 @@
 
 int main(int argc, char** argv) {
     lustrane::AssertionHandler::install(&lustrane::AssertionHandler::logToDebugOutput);
+    // Without XDG_RUNTIME_DIR Qt warns on every start, even for --help.
+    lustrane::platform::providePrivateRuntimeFolder();
 
     // A run without a window needs no display, and neither does a refusal
     // on a machine that has none: Qt then draws off screen.

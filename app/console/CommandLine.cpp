@@ -28,12 +28,27 @@ bool CommandLine::isHelpOption(const QString& argument) {
 }
 
 QString CommandLine::usage() {
-    return QStringLiteral("Usage: lustrane7 [-no-ui] [-s:SETTING] [-f:FILE | FILE | FOLDER]...\n"
-                          "  -s:SETTING  a preset name (\"Category, Name\" or \"Name\") or an effect's name\n"
-                          "  -no-ui      render the files with the setting and write them back, without a window\n"
-                          "  -h, --help  show this text\n"
-                          "A FOLDER stands for the JPEG and TIFF files directly inside it. Without -no-ui\n"
-                          "the filter window opens on the files.\n");
+    return QStringLiteral(
+        "Usage: lustrane7 [-s:SETTING] [-f:FILE | FILE | FOLDER]...\n"
+        "       lustrane7 -no-ui -s:SETTING (-f:FILE | FILE | FOLDER)...\n"
+        "       lustrane7 --help\n"
+        "Applies an image effect to JPEG and TIFF files. Without -no-ui the filter window opens on\n"
+        "the files (it needs a display); OK renders each file and writes the result over it.\n"
+        "  -no-ui      render every file with the setting and write each result back over its\n"
+        "              file, without a window or a display; -s: is then required\n"
+        "  -s:SETTING  the setting: a preset as \"Category, Name\" or \"Name\" (the user's presets\n"
+        "              first, then the factory presets) or an effect's name (\"Brick Wall\")\n"
+        "  -f:FILE     a file to work on, also one whose name starts with '-'\n"
+        "  FOLDER      stands for the JPEG and TIFF files directly inside it\n"
+        "  -h, --help  show this text\n"
+        "The effects are the 33 names of the window's effect switcher (Animal Fur, Backlight, ...,\n"
+        "Wood; README.md lists them under \"Effects and presets\"). The factory presets are the files\n"
+        "\"Effect__Preset Name.f1s\" in Vantroke/Lustrane 7/Lustrane of the data folder\n"
+        "($LUSTRANE_APPDATA, else ../share beside the program's folder; resources/Presets in the\n"
+        "sources); the window's presets tree shows them.\n"
+        "Exit status: 0 every file rendered and saved (or the window cancelled); 1 a file missing\n"
+        "or failed to load, render or save; 2 a refused command line; 3 no usable setting of that\n"
+        "name; 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP.\n");
 }
 
 void CommandLine::addPath(const QString& path) {
@@ -45,6 +60,10 @@ void CommandLine::addPath(const QString& path) {
     if (info.isDir()) {
         const QDir dir(info.absoluteFilePath());
         const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+        // A link whose target is gone is no file to Qt; it is named, not silently left out.
+        for (const QFileInfo& entry : dir.entryInfoList(QDir::System, QDir::Name))
+            if (entry.isSymLink() && !entry.exists())
+                m_brokenLinks << entry.absoluteFilePath();
         bool found = false;
         for (const QString& name : names) {
             if (ImageIO::isSupportedName(name)) {
@@ -115,11 +134,11 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         if (c.m_setting.isEmpty())
             c.m_error = QStringLiteral("-no-ui needs a setting to render with (-s:NAME).");
         else if (c.m_files.isEmpty() && c.m_missing.isEmpty() && !c.m_emptyFolders.isEmpty()) {
-            c.m_error = c.m_emptyFolders.size() == 1
-                            ? QString("The folder '%1' holds no JPEG or TIFF file to render.")
-                                  .arg(c.m_emptyFolders.first())
-                            : QString("The folders '%1' hold no JPEG or TIFF file to render.")
-                                  .arg(c.m_emptyFolders.join("', '"));
+            c.m_error =
+                c.m_emptyFolders.size() == 1
+                    ? QString("The folder '%1' holds no JPEG or TIFF file.").arg(c.m_emptyFolders.first())
+                    : QString("The folders '%1' hold no JPEG or TIFF file.")
+                          .arg(c.m_emptyFolders.join("', '"));
             c.m_errorNeedsUsage = false;
         } else if (c.m_files.isEmpty() && c.m_missing.isEmpty())
             c.m_error = QStringLiteral("-no-ui needs image files or folders to render.");

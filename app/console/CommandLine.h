@@ -34,6 +34,8 @@ public:
     QStringList foldersWithoutImages() const { return m_emptyFolders; }
     // Files inside given folders that are not JPEG or TIFF files.
     QStringList passedOverFiles() const { return m_passedOver; }
+    // Links inside a given folder whose target does not exist.
+    QStringList brokenLinks() const { return m_brokenLinks; }
     QString settingName() const { return m_setting; }
     bool hasSetting() const { return !m_setting.isEmpty(); }
     bool noUI() const { return m_noUI; }
@@ -51,6 +53,7 @@ private:
     QStringList m_missing;
     QStringList m_emptyFolders;
     QStringList m_passedOver;
+    QStringList m_brokenLinks;
     QString m_setting;
     bool m_noUI = false;
     bool m_hasServer = false;

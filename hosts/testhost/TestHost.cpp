@@ -3,6 +3,7 @@
 //
 //   testhost --plugin SO --in IN.tif --out OUT.tif [--setting NAME] [options]
 //   testhost --plugin SO --resources
+//   testhost --help
 //
 // Options: --dialog (the dialog is shown, on the setting when one is given),
 // --selection L,T,R,B (a selection of full value inside), --ellipse L,T,R,B
@@ -20,6 +21,7 @@
 #include "hosts/common/HostSession.h"
 #include "hosts/common/SettingDescriptor.h"
 #include "hosts/testhost/ResourceReader.h"
+#include "platform/RuntimeFolder.h"
 #include "plugin/FilterGlobals.h"
 
 #include <QApplication>
@@ -74,9 +76,34 @@ int printResources(const std::string& plugin) {
     return 0;
 }
 
+void printUsage(std::FILE* to) {
+    std::fputs("Usage: testhost --plugin SO --in IN.tif --out OUT.tif [--setting NAME] [OPTION]...\n"
+               "       testhost --plugin SO --resources\n"
+               "       testhost --help\n"
+               "Loads the filter plug-in SO and plays an image editor's filter calls on IN.tif (the\n"
+               "layer), then writes the layer to OUT.tif. --resources prints the plug-in's name, entry\n"
+               "point and scripting parameters.\n"
+               "  --setting NAME       the setting to render, as lustrane7 -s: takes it\n"
+               "  --dialog             show the filter's dialog (on the setting when one is given)\n"
+               "  --selection L,T,R,B  a fully selected rectangle: left, top, right, bottom in pixels\n"
+               "                       (right and bottom exclusive)\n"
+               "  --ellipse L,T,R,B    the ellipse inside that rectangle, fully selected\n"
+               "  --mask GREY.tif      a selection with partial values, as an editor's\n"
+               "  --locked             the layer's transparency is protected\n"
+               "  --no-callback        the host offers no colour services\n"
+               "  --fail-advance N:CODE, --abort-after N, --descriptor-in F, --descriptor-out F,\n"
+               "  --params-in F, --params-out F, --playing-action, --string-id TEXT\n"
+               "                       the editor's faults and records, for tests\n"
+               "Without a selection or mask the layer's transparency is the shape.\n"
+               "Standard output gets a line per call and the plug-in's result (\"result 0\": done).\n"
+               "Exit status: 0 once the run has ended and the layer is written; 2 for a refused command\n"
+               "line, an input that cannot be read or an output that cannot be written.\n",
+               to);
+}
+
 struct Options {
     std::string pluginPath, inPath, outPath, setting, descriptorIn, descriptorOut, paramsIn, paramsOut, maskPath;
-    bool dialog = false, resources = false, ellipse = false;
+    bool dialog = false, resources = false, ellipse = false, help = false;
     lustrane::Rect selectionRect;
     HostFaults faults;
 };
@@ -86,7 +113,9 @@ bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-        if (a == "--plugin")
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--plugin")
             o.pluginPath = next();
         else if (a == "--in")
             o.inPath = next();
@@ -128,7 +157,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
             if (std::sscanf(next().c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4)
                 o.selectionRect = lustrane::Rect(l, t, r, b);
         } else {
-            std::fprintf(stderr, "testhost: unknown option %s\n", a.c_str());
+            std::fprintf(stderr, "testhost: unknown option %s (testhost --help lists them)\n", a.c_str());
             return false;
         }
     }
@@ -355,10 +384,16 @@ int main(int argc, char** argv) {
     char offscreen[] = "offscreen";
     char* qtArgv[] = {argv[0], offscreenOption, offscreen, nullptr};
     int qtArgc = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? 3 : 1;
+    // Without XDG_RUNTIME_DIR Qt would warn on every start.
+    lustrane::platform::providePrivateRuntimeFolder();
     QApplication app(qtArgc, qtArgv);
     Options o;
     if (!parseOptions(argc, argv, o))
         return 2;
+    if (o.help) {
+        printUsage(stdout);
+        return 0;
+    }
     if (o.resources)
         return printResources(o.pluginPath);
     findPresetsAsTheApplication(o.pluginPath);

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -368,7 +369,10 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
         if (child == 0) {
             close(pipeFds[0]);
             const std::string key = freshKey();
-            ScriptedPlugin plugin(key, getpid());
+            // Owned apart, so that a plug-in that outlives the program can close its channel
+            // before _exit.
+            auto owned = std::make_unique<ScriptedPlugin>(key, getpid());
+            ScriptedPlugin& plugin = *owned;
             setenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen", 1);
             setenv("HOME", home.constData(), 1);
             setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
@@ -428,6 +432,7 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
                 // The program is our child: its status becomes ours, for the test to read.
                 int st = 0;
                 waitpid(app, &st, 0);
+                owned.reset();
                 _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 255);
             }
             pause();
@@ -469,9 +474,6 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
             waitpid(child, nullptr, 0);
         }
         EXPECT_LT(serverModeMsSince(t), 5000);
-        // The plug-in, alive until the program ended, held the channel then.
-        if (moment == Terminated)
-            continue;
         // Both holders are gone, and so is everything of the run.
         EXPECT_EQ(linkObjectsOfKey(std::to_string(keyNumber)), std::set<std::string>());
     }

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QString>
 
 #include <functional>
@@ -58,7 +59,11 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return false;
+        // processEvents returns at once when nothing is pending: without a pause the loop kept
+        // a core busy that the pool threads it waits for (a preview, a fill) needed.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!done())
+            QThread::msleep(1);
     }
     return true;
 }

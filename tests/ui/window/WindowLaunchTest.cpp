@@ -1,7 +1,10 @@
 #include "tests/filter/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
+#include "app/AppPaths.h"
+#include "app/SingleInstanceHandOver.h"
 #include "app/codecs/ImageIO.h"
+#include "platform/NamedSharedMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 using namespace lustrane;
 using namespace lustrane::test;
@@ -112,4 +121,70 @@ TEST_F(WindowLaunch, TheNextRunOpensWithTheAcceptedSettingAndTheUsersSize) {
     const QString brick = m_dir.path() + "/brick.tif";
     ASSERT_EQ(run({"--setting", "Brick Wall", "--out", brick}, QString()), 0) << m_err.toStdString();
     EXPECT_NE(pixels(second), pixels(brick));
+}
+
+// The window alone on a file: every end it handles (OK, Cancel, SIGTERM, SIGINT, SIGHUP) takes
+// the launch's hand-over block and its lock along, and a signal ends it with 128 + the signal,
+// the file as it was.
+TEST_F(WindowLaunch, EveryEndTakesTheHandOverBlockAndItsLockAlong) {
+    const QString name = SingleInstanceHandOver::blockName(AppPaths::applicationTitle(), getuid(),
+                                                           SingleInstanceHandOver::currentDisplay());
+    const QString block =
+        QString::fromStdString("/dev/shm" + platform::NamedSharedMemory::posixName(name.toStdString()));
+    const QString lock =
+        QString::fromStdString("/dev/shm" + platform::NamedSharedMemory::posixName(
+                                                "lustrane-mutex." + name.toStdString() + " lock"));
+    struct End {
+        const char* answer;
+        int signal;
+        int status;
+    };
+    const End ends[] = {{"ok", 0, 0},
+                        {"cancel", 0, 0},
+                        {nullptr, SIGTERM, 143},
+                        {nullptr, SIGINT, 130},
+                        {nullptr, SIGHUP, 129}};
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.answer ? end.answer : strsignal(end.signal));
+        const QString file = m_dir.path() + "/small.jpg";
+        QFile::remove(file);
+        ASSERT_TRUE(QImage(sampleFile("landscape.jpg")).scaled(96, 64).save(file, "JPEG"));
+        const QByteArray before = pixels(file);
+        const QString map = m_dir.path() + "/map.txt";
+        QFile::remove(map);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
+        env.insert("XDG_DATA_HOME", m_dir.path() + "/data");
+        env.insert("HOME", m_dir.path());
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        env.insert("LUSTRANE_TEST_WINDOW_MAP", map);
+        if (end.answer)
+            env.insert("LUSTRANE_TEST_WINDOW_ANSWER", end.answer);
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(LUSTRANE_PROGRAM), {file});
+        ASSERT_TRUE(program.waitForStarted());
+        if (end.signal) {
+            // Up once the preview is drawn and the map written.
+            for (int i = 0; i < 600 && !QFile::exists(map) && program.state() == QProcess::Running; ++i)
+                program.waitForFinished(50);
+            ASSERT_TRUE(QFile::exists(map)) << program.readAllStandardError().toStdString();
+            EXPECT_TRUE(QFile::exists(block)) << block.toStdString();
+            kill(pid_t(program.processId()), end.signal);
+        }
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished();
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), end.status) << program.readAllStandardError().toStdString();
+        EXPECT_FALSE(QFile::exists(block)) << block.toStdString();
+        EXPECT_FALSE(QFile::exists(lock)) << lock.toStdString();
+        if (end.signal) {
+            EXPECT_EQ(pixels(file), before);
+        } else if (QLatin1String(end.answer) == QLatin1String("ok")) {
+            EXPECT_NE(pixels(file), before);
+        }
+    }
 }
