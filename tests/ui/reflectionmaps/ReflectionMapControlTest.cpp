@@ -35,8 +35,8 @@ class ReflectionMapControlTest : public MapLibraryFixture {
 protected:
     void SetUp() override {
         MapLibraryFixture::SetUp();
-        writeJpeg(factoryFolder() + "Nature - Outdoor.jpg");
-        writeJpeg(factoryFolder() + "Indoor - Office Space.jpg"); // Diamond Plate's default
+        writeJpeg(factoryFolder() + "Nature - Outdoor.jpg"); // Diamond Plate's default
+        writeJpeg(factoryFolder() + "Indoor - Office Space.jpg");
         writeJpeg(factoryFolder() + "Nature - Beach.jpg");
         writeJpeg(userFolder() + "Mine - Lake.jpg");
         control =
@@ -143,7 +143,7 @@ TEST_F(ReflectionMapControlTest, DeletingTheLastUserMapFallsBackToTheDefault) {
     ASSERT_FALSE(values.isEmpty());
     const ReflectionMapValue now = parseReflectionMapValue(values.last().at(1).toString());
     EXPECT_TRUE(now.factory);
-    EXPECT_EQ("Indoor - Office Space.jpg", now.fileName);
+    EXPECT_EQ("Nature - Outdoor.jpg", now.fileName);
     EXPECT_FALSE(control->deleteAction()->isVisible());
 }
 
