@@ -8,44 +8,10 @@
 # Exit 77 (skipped) when Xvfb, openbox or xdotool is missing.
 set -u
 program=$(realpath "$1") picture=$(realpath "$2")
-for tool in Xvfb openbox xdotool md5sum; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "no $tool"; exit 77; }
-done
-
-work=$(mktemp -d)
-cleanup() {
-  # Only jobs of ours still running: one that has ended may have left its number to another's
-  # process (another test's X server) by now.
-  local running
-  running=$(jobs -pr)
-  # shellcheck disable=SC2086
-  [[ -z $running ]] || kill $running 2>/dev/null
-  wait 2>/dev/null
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-[[ -s $work/display ]] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >/dev/null 2>&1 &
-unset QT_QPA_PLATFORM
-export ASAN_OPTIONS=detect_leaks=0 HOME=$work/home XDG_CONFIG_HOME=$work/home/config
-export XDG_DATA_HOME=$work/home/data LUSTRANE_TEST_WINDOW_MAP=$work/map
-mkdir -p "$XDG_CONFIG_HOME/Vantroke"
-# The consent question would take the keys first.
-printf '[FilterDialog]\nAnalyticsEnabled=false\n' >"$XDG_CONFIG_HOME/Vantroke/Lustrane 7.conf"
-
-# The map of the window's widgets: written once the preview is drawn, and again (within a
-# twentieth of a second) each time it is removed. Columns: class, name, x, y, width, height,
-# "focus" or "-", then what the widget shows (text, value, current row, the window's title).
-wait_for_window() {
-  for _ in $(seq 1200); do [[ -s $work/map ]] && return 0; kill -0 "$1" 2>/dev/null || return 1; sleep 0.05; done
-  return 1
-}
+. "$(dirname "$0")/RealWindowSession.sh"
+# The map's columns: class, name, x, y, width, height, "focus" or "-", then what the widget
+# shows (text, value, current row, the window's title). The program writes it again within a
+# twentieth of a second each time it is removed.
 fresh_map() {
   sleep 0.15
   rm -f "$work/map"

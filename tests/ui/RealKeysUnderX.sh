@@ -5,42 +5,7 @@
 # Exit 77 (skipped) when Xvfb, openbox or xdotool is missing.
 set -u
 program=$(realpath "$1") testhost=$(realpath "$2") plugin=$(realpath "$3") picture=$(realpath "$4")
-for tool in Xvfb openbox xdotool md5sum; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "no $tool"; exit 77; }
-done
-
-work=$(mktemp -d)
-cleanup() {
-  # Only jobs of ours still running: one that has ended may have left its number to another's
-  # process (another test's X server) by now.
-  local running
-  running=$(jobs -pr)
-  # shellcheck disable=SC2086
-  [[ -z $running ]] || kill $running 2>/dev/null
-  wait 2>/dev/null
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-[[ -s $work/display ]] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >/dev/null 2>&1 &
-unset QT_QPA_PLATFORM
-export ASAN_OPTIONS=detect_leaks=0 HOME=$work/home XDG_CONFIG_HOME=$work/home/config
-export XDG_DATA_HOME=$work/home/data LUSTRANE_TEST_WINDOW_MAP=$work/map
-mkdir -p "$XDG_CONFIG_HOME/Vantroke"
-# The consent question would take the keys first.
-printf '[FilterDialog]\nAnalyticsEnabled=false\n' >"$XDG_CONFIG_HOME/Vantroke/Lustrane 7.conf"
-
-# Waits for the window's map of widgets (written once the preview is drawn).
-wait_for_window() {
-  for _ in $(seq 1200); do [[ -s $work/map ]] && return 0; kill -0 "$1" 2>/dev/null || return 1; sleep 0.05; done
-  return 1
-}
+. "$(dirname "$0")/RealWindowSession.sh"
 # The centre of the first visible widget of a class (and object name, when given).
 centre() {
   awk -v c="$1" -v n="${2:-}" '$1 == c && (n == "" || $2 == n) { print int($3 + $5 / 2), int($4 + $6 / 2); exit }' "$work/map"

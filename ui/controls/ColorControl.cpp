@@ -2,6 +2,7 @@
 
 #include "filter/values/VTColorText.h"
 #include "render/IHostAdapter.h"
+#include "ui/common/KeyClaims.h"
 #include "ui/controls/ControlResources.h"
 #include "ui/controls/widgets/VTColorDialog.h"
 #include "ui/controls/widgets/VTColorQt.h"
@@ -88,16 +89,6 @@ QColor screenPixel(const QPoint& globalPos) {
 
 // --- ColorControlSwatch ---
 
-namespace {
-
-bool opensDialog(const QKeyEvent& key) {
-    const int code = key.key();
-    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-           (code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Space);
-}
-
-} // namespace
-
 ColorControlSwatch::ColorControlSwatch(QWidget* parent) : QWidget(parent) {
     setFixedSize(32, 24);
     // Tab reaches it and Space or Return opens the dialog, as a click does.
@@ -106,15 +97,11 @@ ColorControlSwatch::ColorControlSwatch(QWidget* parent) : QWidget(parent) {
 
 // The window's Return (OK) would fire before the key reached the swatch.
 bool ColorControlSwatch::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && opensDialog(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
+    return claimKey(event, isPlainReturnOrSpace) || QWidget::event(event);
 }
 
 void ColorControlSwatch::keyPressEvent(QKeyEvent* event) {
-    if (opensDialog(*event) && !event->isAutoRepeat()) {
+    if (isPlainReturnOrSpace(*event) && !event->isAutoRepeat()) {
         event->accept();
         if (!m_dialogOpen)
             openColorDialog();

@@ -2,11 +2,12 @@
 
 #include "filter/EffectFilterFactory.h"
 #include "filter/Filter.h"
-#include "filter/values/FourCC.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
+#include "filter/values/FourCC.h"
 #include "image/PixelFormat.h"
 #include "render/IHostAdapter.h"
+#include "ui/common/KeyClaims.h"
 #include "ui/common/StyleHelpers.h"
 #include "ui/controls/ControlResources.h"
 
@@ -53,12 +54,6 @@ QString buttonStyle(int alpha, bool focused) {
                           "#filterSwitchIcon, #filterSwitchHandle { background: transparent; }")
         .arg(alpha)
         .arg(focused ? QStringLiteral("2px solid #3d8ee6") : QStringLiteral("1px solid black"));
-}
-
-bool isChoiceKey(const QKeyEvent& key) {
-    const int code = key.key();
-    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-           (code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Space);
 }
 
 } // namespace
@@ -267,7 +262,7 @@ bool FilterSwitchPopup::eventFilter(QObject* watched, QEvent* event) {
     if (auto* list = qobject_cast<QListWidget*>(watched)) {
         if (event->type() == QEvent::KeyPress) {
             const auto& key = *static_cast<QKeyEvent*>(event);
-            if (isChoiceKey(key) && !key.isAutoRepeat()) {
+            if (isPlainReturnOrSpace(key) && !key.isAutoRepeat()) {
                 // Gone at once, not after the fade: the next keys (Tab) are the window's.
                 QListWidgetItem* item = list->currentItem();
                 if (item && !unavailableHere(item->data(Qt::UserRole).toInt(), m_context.host)) {
@@ -368,16 +363,12 @@ void FilterSwitchControl::takeContext(const ControlContext& context) {
 
 // The window's Return (OK) would fire before the key reached the switcher.
 bool FilterSwitchControl::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && isChoiceKey(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return ParameterControl::event(event);
+    return claimKey(event, isPlainReturnOrSpace) || ParameterControl::event(event);
 }
 
 void FilterSwitchControl::keyPressEvent(QKeyEvent* event) {
     const bool down = event->key() == Qt::Key_Down || event->key() == Qt::Key_F4;
-    if ((isChoiceKey(*event) || down) && !event->isAutoRepeat()) {
+    if ((isPlainReturnOrSpace(*event) || down) && !event->isAutoRepeat()) {
         OnChangeFilterModeClicked();
         event->accept();
         return;

@@ -10,6 +10,7 @@
 #include "presets/PresetCacheThread.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetWriter.h"
+#include "ui/common/KeyClaims.h"
 #include "ui/presets/PresetQuestions.h"
 
 #include <QContextMenuEvent>
@@ -340,30 +341,15 @@ void SettingsTreeWidget::SelectSetting(const QString& category, const QString& n
         emit SettingSelected();
 }
 
-namespace {
-
-// Return, Enter and Space on an item act on it, as a click does.
-bool isItemKey(const QKeyEvent& key) {
-    const int code = key.key();
-    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-           (code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Space);
-}
-
-} // namespace
-
 // The window's Return (OK) would fire before the key reached the tree: the tree claims it,
 // so that Return applies the highlighted preset instead of writing the file.
 bool SettingsTreeWidget::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && isItemKey(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QTreeWidget::event(event);
+    return claimKey(event, isPlainReturnOrSpace) || QTreeWidget::event(event);
 }
 
 void SettingsTreeWidget::keyPressEvent(QKeyEvent* event) {
     QTreeWidgetItem* item = currentItem();
-    if (!isItemKey(*event) || !item || event->isAutoRepeat()) {
+    if (!isPlainReturnOrSpace(*event) || !item || event->isAutoRepeat()) {
         QTreeWidget::keyPressEvent(event);
         return;
     }

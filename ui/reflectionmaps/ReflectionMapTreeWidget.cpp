@@ -1,6 +1,7 @@
 #include "ui/reflectionmaps/ReflectionMapTreeWidget.h"
 
 #include "app/BaseGraphicsApplication.h"
+#include "ui/common/KeyClaims.h"
 
 #include <QDir>
 #include <QEvent>
@@ -284,27 +285,14 @@ void ReflectionMapTreeWidget::NewItemSelected() {
         emit SelectionRemoved();
 }
 
-namespace {
-
-bool isReturnKey(const QKeyEvent& key) {
-    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-           (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
-}
-
-} // namespace
-
 // The arrows choose a map as they move; Return belongs to the tree too (it opens or closes a
 // category), not to the window's OK, which would fire before the key reached the tree.
 bool ReflectionMapTreeWidget::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && isReturnKey(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QTreeWidget::event(event);
+    return claimKey(event, isPlainReturn) || QTreeWidget::event(event);
 }
 
 void ReflectionMapTreeWidget::keyPressEvent(QKeyEvent* event) {
-    if (!isReturnKey(*event)) {
+    if (!isPlainReturn(*event)) {
         QTreeWidget::keyPressEvent(event);
         return;
     }

@@ -1,5 +1,6 @@
 #include "ui/window/LineEditWithButton.h"
 
+#include "ui/common/KeyClaims.h"
 #include "ui/window/WindowIcons.h"
 
 #include <QKeyEvent>
@@ -27,26 +28,13 @@ LineEditWithButton::LineEditWithButton(QWidget* parent) : QLineEdit(parent), m_b
                    qMax(least.height(), button.height() + 2 * frame + 2));
 }
 
-namespace {
-
-bool isReturn(const QKeyEvent& key) {
-    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-           (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
-}
-
-} // namespace
-
 // Return ends the search, not the window: without the claim the window's OK would fire first.
 bool LineEditWithButton::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && isReturn(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QLineEdit::event(event);
+    return claimKey(event, isPlainReturn) || QLineEdit::event(event);
 }
 
 void LineEditWithButton::keyPressEvent(QKeyEvent* event) {
-    if (isReturn(*event)) {
+    if (isPlainReturn(*event)) {
         emit searchDone();
         event->accept();
         return;
