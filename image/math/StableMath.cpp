@@ -234,10 +234,6 @@ constexpr LogEntry kLogTable[97] = {
     {171, {0x1.9d32bea15ed3bp-2, 0x1.87bcbcfd3e187p-59}},
 };
 
-// How far the quick paths' sums may lie from the accurate ones', as a share of the value: theirs
-// are within 2⁻⁶⁵ or so, the accurate ones' within 2⁻⁶⁸ (log) and 2⁻⁶⁰ (atan, whose tail is long).
-constexpr double kLogMargin = 0x1p-62, kAtanMargin = 0x1p-58;
-
 // atan(j/64), j = 0 … 64.
 constexpr Pair kAtanOf64ths[65] = {
     {0x0.0p+0, 0x0.0p+0},
@@ -318,8 +314,10 @@ double expOf(double x, double xlo) {
     const double kd = (x * k32ByLn2 + kShift) - kShift;
     const long long k = static_cast<long long>(kd);
     const double r = ((x - kd * kLn2By32Hi) - kd * kLn2By32Lo) + xlo;
+    // In pairs of terms (Estrin) rather than Horner's one long chain: half the wait
+    const double r2 = r * r;
     const double p =
-        r + r * r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0)))));
+        r + r2 * ((0.5 + r * (1.0 / 6.0)) + r2 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0)));
     const int j = int(k & 31);
     const int n = int((k - j) / 32);
     const Pair t = kExp2[j];
@@ -365,22 +363,6 @@ inline Mantissa mantissaOf(double x) {
     return {double(e), m};
 }
 
-// With c = k/256 near 1/m, ln x = e·ln 2 − ln c + ln(1 + r), r = m·c − 1 = hi + lo exactly (no
-// division), |r| < 2⁻⁶·⁹.
-struct LogReduced {
-    double e;
-    Pair r;
-    Pair logOfC;
-};
-
-inline LogReduced logReduced(double x) {
-    const Mantissa q = mantissaOf(x);
-    const LogEntry& entry = kLogTable[int((q.m - 1.0) * 128.0 + 32.5)];
-    const double c = entry.k * 0x1p-8;
-    const double mh = (q.m + 0x1p11) - 0x1p11; // m to 2⁻⁴¹: mh·c and (m − mh)·c are exact, mh·c − 1 too
-    return {q.e, twoSum(mh * c - 1.0, (q.m - mh) * c), entry.minusLogOfC};
-}
-
 // ln(1 + t) − t + t²/2, to t⁹ (|t| < 2⁻⁶·⁹: the next term is below 2⁻⁷²).
 double logTail(double t) {
     // In pairs (Estrin) rather than Horner's one long chain: the same terms, a third of the latency.
@@ -388,20 +370,6 @@ double logTail(double t) {
     const double low = (1.0 / 3.0 - t * 0.25) + t2 * (0.2 - t * (1.0 / 6.0));
     const double high = (1.0 / 7.0 - t * 0.125) + t2 * (1.0 / 9.0);
     return t * t2 * (low + (t2 * t2) * high);
-}
-
-// ln x as a pair, r carried as a pair too, for pow's 2⁻⁶⁴ or so.
-Pair logOf(double x) {
-    const LogReduced q = logReduced(x);
-    const double th = q.r.hi, tl = q.r.lo;
-    const Pair sq = twoProduct(th, th);
-    const Pair s1 = twoSum(q.e * kLn2Hi, q.logOfC.hi);
-    const Pair s2 = twoSum(s1.hi, th);
-    const Pair s3 = twoSum(s2.hi, -0.5 * sq.hi);
-    const double low =
-        (q.e * kLn2Lo + q.logOfC.lo) + (tl - th * tl - 0.5 * sq.lo + logTail(th)) + (s1.lo + s2.lo + s3.lo);
-    const double hi = s3.hi + low;
-    return {hi, low - (hi - s3.hi)};
 }
 
 // c of kLogTable and −ln c, its first part cut to a multiple of 2⁻⁴³, as kLn2Hi is one, so that
@@ -433,8 +401,9 @@ inline int logIndexOf(double m) {
     return int((fraction + (std::uint64_t(1) << (shift - 1))) >> shift) + 64 * atLeastOne - 32;
 }
 
-// ln x as hi + lo, not yet added up, within 2⁻⁶⁶ or so of it: as logOf, but with mh to 2⁻²⁴, so
-// that rh = mh·c − 1 has 26 bits at most and rh², e·ln 2 − ln c + rh are exact, and no pair
+// ln x as hi + lo, not yet added up, within 2⁻⁶⁶ or so of it: with c = k/256 near 1/m, ln x =
+// e·ln 2 − ln c + ln(1 + r), r = m·c − 1 = rh + rl, and m cut to mh at 2⁻²⁴, so that
+// rh = mh·c − 1 has 26 bits at most and rh², e·ln 2 − ln c + rh are exact, and no pair
 // arithmetic is left but two sums whose order is known (|rl| ≤ 2⁻²⁵ ≤ |rh| unless rh is 0, and
 // rh²/2 below them both).
 Pair quickLogOf(double x) {
@@ -456,6 +425,18 @@ Pair quickLogOf(double x) {
 double roughLogOf(double x) {
     const Pair p = quickLogOf(x);
     return p.hi + p.lo;
+}
+
+// ln x within 2⁻⁵² or so of ln x's larger part, for pow's float form, whose e^z needs far less: as
+// quickLogOf, in plain doubles. m·c − 1 has an error of 2⁻⁵³ at most, none where c = 1.
+double plainLogOf(double x) {
+    const Mantissa q = mantissaOf(x);
+    const AlignedLog& entry = kAlignedLogs.of[logIndexOf(q.m)];
+    const double r = q.m * entry.c - 1.0, r2 = r * r;
+    // ln(1 + r) − r to r⁷ (|r| < 2⁻⁶·⁹)
+    const double tail =
+        r2 * ((-0.5 + r * (1.0 / 3.0)) + r2 * ((-0.25 + r * 0.2) + r2 * (-1.0 / 6.0 + r * (1.0 / 7.0))));
+    return (q.e * kLn2Hi + entry.minusLogOfC.hi) + (r + (tail + (q.e * kLn2Lo + entry.minusLogOfC.lo)));
 }
 
 // atan(y/x) for 0 ≤ y ≤ x, x > 0 finite, as a pair: atan(c) + atan(t), c = j/8 the nearest eighth
@@ -554,13 +535,6 @@ bool inQuickRange(double x) {
     return a > 0x1p-500 && a < 0x1p500;
 }
 
-// hi + lo rounded, and whether the accurate path, within margin·|hi + lo| of it, rounds alike.
-bool roundsAlike(Pair p, double margin, double& v) {
-    v = p.hi + p.lo;
-    const double m = std::fabs(v) * margin;
-    return p.hi + (p.lo + m) == v && p.hi + (p.lo - m) == v;
-}
-
 // c − v for pairs, rounded.
 double minus(Pair c, Pair v) {
     const Pair s = twoSum(c.hi, -v.hi);
@@ -574,7 +548,9 @@ struct Reduced {
 
 // x − k·π/2 as r + lo: the first two products are exact, and so is the first difference.
 Reduced reduced(double x) {
-    const double k = std::nearbyint(x * kTwoOverPi);
+    // x·2/π rounded to a whole number as nearbyint does, without its call (|x| < 10⁵)
+    constexpr double kShift = 0x1.8p52;
+    const double k = (x * kTwoOverPi + kShift) - kShift;
     const double t = x - k * kHalfPi1, w = k * kHalfPi2;
     const double r = t - w;
     return {r, ((t - r) - w) - k * kHalfPi3, int(static_cast<long long>(k) & 3)};
@@ -667,10 +643,9 @@ double stableExp(double x) {
 double stableLog(double x) {
     if (!(x > 0.0) || std::isinf(x))
         return x == 0.0 ? -kInf : x > 0.0 || x != x ? x : kNaN;
-    // The quick sum's rounding is the accurate one's unless the two lie either side of a midpoint;
-    // there, 1 call in 400 or so, the accurate one decides.
-    double v;
-    return roundsAlike(quickLogOf(x), kLogMargin, v) ? v : logOf(x).hi;
+    // Within 2⁻⁶⁶ or so of ln x: rounded as the truth but where the truth lies that near a midpoint.
+    const Pair p = quickLogOf(x);
+    return p.hi + p.lo;
 }
 
 namespace {
@@ -729,25 +704,16 @@ float stablePow(float x, float y) {
     double answer, base, sign;
     if (powWithoutLog(x, y, answer, base, sign))
         return float(answer);
-    const double z = double(y) * roughLogOf(base); // |z| within 2⁻⁴⁵ or so, far below a float's ulp
-    // The quick exp rounds to expOf's float unless the two lie either side of a float's midpoint
-    // (1 call in 30,000 or so); there expOf decides.
-    if (std::fabs(z) < 700.0) {
-        const double v = sign * roughExpOf(z), margin = std::fabs(v) * 0x1p-38;
-        const float f = float(v);
-        if (float(v - margin) == f && float(v + margin) == f)
-            return f;
-    }
-    return float(sign * expOf(z, 0.0));
+    const double z = double(y) * plainLogOf(base); // |z| within 2⁻⁴⁵ or so, far below a float's ulp
+    // e^z within 2⁻⁴⁸ or so: rounded to float as the truth but where the truth lies that near a midpoint
+    return float(sign * (std::fabs(z) < 700.0 ? roughExpOf(z) : expOf(z, 0.0)));
 }
 
 double stableAtan(double x) {
     if (inQuickRange(x)) {
         const double a = std::fabs(x);
-        double v;
-        if (roundsAlike(a <= 1.0 ? quickAtanRatio(a, 1.0) : quickMinus(kHalfPi, quickAtanRatio(1.0, a)),
-                        kAtanMargin, v))
-            return std::copysign(v, x);
+        const Pair q = a <= 1.0 ? quickAtanRatio(a, 1.0) : quickMinus(kHalfPi, quickAtanRatio(1.0, a));
+        return std::copysign(q.hi + q.lo, x);
     }
     if (x != x)
         return x;
@@ -770,9 +736,7 @@ double stableAtan2(double y, double x) {
         Pair q = ay <= ax ? quickAtanRatio(ay, ax) : quickMinus(kHalfPi, quickAtanRatio(ax, ay));
         if (x < 0.0)
             q = quickMinus(kPi, q);
-        double v;
-        if (roundsAlike(q, kAtanMargin, v))
-            return std::copysign(v, y);
+        return std::copysign(q.hi + q.lo, y);
     }
     if (x != x || y != y)
         return x + y;
