@@ -401,24 +401,19 @@ inline int logIndexOf(double m) {
     return int((fraction + (std::uint64_t(1) << (shift - 1))) >> shift) + 64 * atLeastOne - 32;
 }
 
-// ln x as hi + lo, not yet added up, within 2⁻⁶⁶ or so of it: with c = k/256 near 1/m, ln x =
-// e·ln 2 − ln c + ln(1 + r), r = m·c − 1 = rh + rl, and m cut to mh at 2⁻²⁴, so that
-// rh = mh·c − 1 has 26 bits at most and rh², e·ln 2 − ln c + rh are exact, and no pair
-// arithmetic is left but two sums whose order is known (|rl| ≤ 2⁻²⁵ ≤ |rh| unless rh is 0, and
-// rh²/2 below them both).
+// ln x as hi + lo, not yet added up, within an ulp or so of it: with c = k/256 near 1/m, ln x =
+// e·ln 2 − ln c + ln(1 + r), r = m·c − 1 rounded once from mh·c − 1 and (m − mh)·c, m cut to mh at
+// 2⁻²⁴ so that mh·c − 1 is exact. e·ln 2 − ln c adds up exactly, and its |a| ≥ |r| unless a = 0,
+// so that the rounding of a + r is known; r's own, half an ulp of r, is at most an ulp of the sum.
 Pair quickLogOf(double x) {
     const Mantissa q = mantissaOf(x);
     const AlignedLog& entry = kAlignedLogs.of[logIndexOf(q.m)];
     const double c = entry.c;
     const double mh = (q.m + 0x1p28) - 0x1p28;
-    const double rh = mh * c - 1.0, rl = (q.m - mh) * c;
-    const double s = (q.e * kLn2Hi + entry.minusLogOfC.hi) + rh;
-    const double u = s + rl, half = 0.5 * (rh * rh);
-    const double hi = u - half;
-    // ln(1 + r) − r + rh²/2 = −rl·(rh + rl/2) + the tail
-    const double low = (((s - u) + rl) + ((u - hi) - half)) + (logTail(rh + rl) - rl * (rh + 0.5 * rl)) +
-                       (q.e * kLn2Lo + entry.minusLogOfC.lo);
-    return {hi, low};
+    const double r = (mh * c - 1.0) + (q.m - mh) * c;
+    const double a = q.e * kLn2Hi + entry.minusLogOfC.hi;
+    const double s = a + r, r2 = r * r;
+    return {s, ((a - s) + r) + ((logTail(r) - 0.5 * r2) + (q.e * kLn2Lo + entry.minusLogOfC.lo))};
 }
 
 // ln x within 2⁻⁵⁰ or so, for the float forms.
@@ -496,9 +491,11 @@ double roughAtan2(double y, double x) {
 }
 
 
-// atanRatio's value as hi + lo, not yet added up, within 2⁻⁶⁵ or so of it, with no pair arithmetic
-// but one product and the sums whose order is known: c = j/64 has 7 bits, so that c·xh and c·yh
-// are exact for x and y cut to 46, and y − c·xh too; x ≥ c·y and atan c ≥ |t|.
+// atan(y/x) for 0 < y ≤ x as hi + lo, not yet added up: atan(c) + atan(t), c = j/64 the nearest
+// 64th to y/x and t = (y − c·x)/(x + c·y), |t| ≤ 1/128, with no pair arithmetic but the sums whose
+// order is known: c has 7 bits, so that c·xh is exact for x cut to 46, and y − c·xh too; atan c ≥ |t|.
+// Within an ulp or so: t's error, an ulp and a half of t, is at most that of the sum, which
+// is no smaller than |t| where j > 0; where j = 0, t = y/x rounded once.
 // Inlined, so that atan(a) with x = 1 loses its division and splits of x.
 __attribute__((always_inline)) inline Pair quickAtanRatio(double y, double x) {
     // j = 1 only for y/x safely above 1/128, so that y ≥ c·x/2 and y − c·xh is exact for every j;
@@ -508,19 +505,13 @@ __attribute__((always_inline)) inline Pair quickAtanRatio(double y, double x) {
     const double c = (shifted - 0x1p52) * (1.0 / 64.0);
     constexpr double kCut = 129.0; // 2⁷ + 1
     const double gx = kCut * x, xh = gx - (gx - x);
-    const double gy = kCut * y, yh = gy - (gy - y);
     const double nh = y - c * xh, nl = -(c * (x - xh));
-    const double cy = c * yh;
-    const double dh = x + cy, dl = ((x - dh) + cy) + c * (y - yh);
-    const double inverse = 1.0 / dh;
-    const double th = (nh + nl) * inverse;
-    const Pair p = twoProduct(th, dh);
-    const double tl = (((nh - p.hi) - p.lo) + (nl - th * dl)) * inverse;
-    const double z = th * th;
-    const double tail = th * z * (-1.0 / 3.0 + z * (0.2 + z * (-1.0 / 7.0 + z * (1.0 / 9.0))));
+    const double t = (nh + nl) / (x + c * y);
+    const double z = t * t;
+    const double tail = t * z * (-1.0 / 3.0 + z * (0.2 + z * (-1.0 / 7.0 + z * (1.0 / 9.0))));
     const Pair a = kAtanOf64ths[j];
-    const double hi = a.hi + th;
-    return {hi, ((a.hi - hi) + th) + (a.lo + (tl + tail))};
+    const double hi = a.hi + t;
+    return {hi, ((a.hi - hi) + t) + (a.lo + tail)};
 }
 
 // c − v for c ≥ |v| in pairs, not yet added up.
