@@ -673,11 +673,19 @@ bool powWithoutLog(double x, double y, double& answer, double& base, double& sig
     return false;
 }
 
+// Whether pow(x, y) takes the logarithm as it stands: x positive, finite and not 1, y finite and
+// none of 0, 1, 2 and ½. Pixel code's calls mostly are, and pass this one test instead of each of
+// powWithoutLog's.
+inline bool plainPowArguments(double x, double y) {
+    return x > 0.0 && x < kInf && x != 1.0 && std::fabs(y) < kInf && y != 0.0 && y != 1.0 && y != 2.0 &&
+           y != 0.5;
+}
+
 } // namespace
 
 double stablePow(double x, double y) {
-    double answer, base, sign;
-    if (powWithoutLog(x, y, answer, base, sign))
+    double answer, base = x, sign = 1.0;
+    if (!plainPowArguments(x, y) && powWithoutLog(x, y, answer, base, sign))
         return answer;
     const Pair q = quickLogOf(base);
     const double lh = q.hi + q.lo;
@@ -692,8 +700,8 @@ double stablePow(double x, double y) {
 }
 
 float stablePow(float x, float y) {
-    double answer, base, sign;
-    if (powWithoutLog(x, y, answer, base, sign))
+    double answer, base = x, sign = 1.0;
+    if (!plainPowArguments(x, y) && powWithoutLog(x, y, answer, base, sign))
         return float(answer);
     const double z = double(y) * plainLogOf(base); // |z| within 2⁻⁴⁵ or so, far below a float's ulp
     // e^z within 2⁻⁴⁸ or so: rounded to float as the truth but where the truth lies that near a midpoint
