@@ -392,13 +392,9 @@ constexpr AlignedLogs alignedLogs() {
 }
 constexpr AlignedLogs kAlignedLogs = alignedLogs();
 
-// m's index in kLogTable, j + 32 for j = (m − 1)·128 rounded, from m's bits: for m below 1, whose
-// fraction f = 2m − 1, j = 64·f rounded − 64.
+// m's index in kLogTable, j + 32 for j = (m − 1)·128 rounded half up: (m − 1)·128 is exact.
 inline int logIndexOf(double m) {
-    const std::uint64_t bits = bitsOf(m), fraction = bits & ((std::uint64_t(1) << 52) - 1);
-    const int atLeastOne = int((bits >> 52) & 1); // m's exponent 0 is odd when biased, −1 even
-    const int shift = 46 - atLeastOne;
-    return int((fraction + (std::uint64_t(1) << (shift - 1))) >> shift) + 64 * atLeastOne - 32;
+    return int((m - 1.0) * 128.0 + 32.5);
 }
 
 // ln x as hi + lo, not yet added up, within an ulp or so of it: with c = k/256 near 1/m, ln x =
