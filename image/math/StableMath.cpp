@@ -431,7 +431,8 @@ double plainLogOf(double x) {
 }
 
 // atan(y/x) for 0 ≤ y ≤ x, x > 0 finite, as a pair: atan(c) + atan(t), c = j/8 the nearest eighth
-// to y/x and t = (y − c·x)/(x + c·y), |t| ≤ 1/16, each part carried as a pair.
+// to y/x and t = (y − c·x)/(x + c·y), |t| ≤ 1/16, each part carried as a pair. For the tiny and huge
+// arguments that quickAtanRatio leaves out.
 Pair atanRatio(double y, double x) {
     if (x > 0x1p500) {
         x *= 0x1p-600;
@@ -630,7 +631,7 @@ double stableExp(double x) {
 double stableLog(double x) {
     if (!(x > 0.0) || std::isinf(x))
         return x == 0.0 ? -kInf : x > 0.0 || x != x ? x : kNaN;
-    // Within 2⁻⁶⁶ or so of ln x: rounded as the truth but where the truth lies that near a midpoint.
+    // Within an ulp, most calls within half of one.
     const Pair p = quickLogOf(x);
     return p.hi + p.lo;
 }
