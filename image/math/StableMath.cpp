@@ -135,108 +135,104 @@ struct LogEntry {
     Pair minusLogOfC;
 };
 constexpr LogEntry kLogTable[97] = {
-    {341, -0x1.2596010df763ap-2, 0x1.0f76c57075e9ep-58},
-    {338, -0x1.1c898c16999fbp-2, 0x1.0e5c62aff1c44p-60},
-    {334, -0x1.1058bf9ae4ad5p-2, -0x1.89fa0ab4cb31dp-58},
-    {331, -0x1.071b85fcd590dp-2, -0x1.d1707f97bde80p-58},
-    {328, -0x1.fb9186d5e3e2bp-3, 0x1.caaae64f21acbp-57},
-    {324, -0x1.e27076e2af2e6p-3, 0x1.61578001e0162p-59},
-    {321, -0x1.cf6354e09c5dcp-3, -0x1.239a07d55b695p-57},
-    {318, -0x1.bc286742d8cd6p-3, -0x1.4fce744870f55p-58},
-    {315, -0x1.a8becfc882f19p-3, 0x1.e8c37918c39ebp-58},
-    {312, -0x1.9525a9cf456b4p-3, -0x1.d904c1d4e2e26p-57},
-    {309, -0x1.815c0a14357ebp-3, 0x1.4be48073a0564p-58},
-    {306, -0x1.6d60fe719d21dp-3, 0x1.caae268ecd179p-57},
-    {303, -0x1.59338d9982086p-3, 0x1.65d22aa8ad7cfp-58},
-    {301, -0x1.4ba36f39a55e5p-3, -0x1.68981bcc36756p-57},
-    {298, -0x1.371fc201e8f74p-3, -0x1.de6cb62af18a0p-58},
-    {295, -0x1.2266f190a5acbp-3, -0x1.f547bf1809e88p-57},
-    {293, -0x1.14785846742acp-3, -0x1.a28813e3a7f07p-57},
-    {290, -0x1.fec9131dbeabbp-4, 0x1.5746b9981b36cp-58},
-    {287, -0x1.d4313d66cb35dp-4, -0x1.790dd951d90fap-58},
-    {285, -0x1.b78c82bb0eda1p-4, -0x1.0878cf0327e21p-61},
-    {282, -0x1.8c345d6319b21p-4, 0x1.4a697ab3424a9p-61},
-    {280, -0x1.6f0d28ae56b4cp-4, 0x1.906d99184b992p-58},
-    {278, -0x1.51b073f06183fp-4, -0x1.a49e39a1a8be4p-58},
-    {275, -0x1.253f62f0a1417p-4, 0x1.c125963fc4cfdp-62},
-    {273, -0x1.075983598e471p-4, -0x1.80da5333c45b8p-59},
-    {271, -0x1.d276b8adb0b52p-5, -0x1.1e3c53257fd47p-61},
-    {269, -0x1.95c830ec8e3ebp-5, -0x1.f5a0e80520bf2p-59},
-    {266, -0x1.39e87b9febd60p-5, 0x1.5bfa937f551bbp-59},
-    {264, -0x1.f829b0e783300p-6, -0x1.33e3f04f1ef23p-60},
-    {262, -0x1.7b91b07d5b11bp-6, 0x1.5b602ace3a510p-60},
-    {260, -0x1.fc0a8b0fc03e4p-7, 0x1.83092c59642a1p-62},
-    {258, -0x1.fe02a6b106789p-8, 0x1.e44b7e3711ebfp-67},
-    {256, 0x0.0p+0, 0x0.0p+0},
-    {254, 0x1.010157588de71p-7, 0x1.46662d417ced0p-62},
-    {252, 0x1.0205658935847p-6, 0x1.27c8e8416e71fp-60},
-    {250, 0x1.8492528c8cabfp-6, -0x1.d192d0619fa67p-60},
-    {248, 0x1.0415d89e74444p-5, 0x1.c05cf1d753622p-59},
-    {246, 0x1.466aed42de3eap-5, -0x1.cdd6f7f4a137ep-59},
-    {245, 0x1.67c94f2d4bb58p-5, 0x1.0413e6505e603p-59},
-    {243, 0x1.aaef2d0fb10fcp-5, 0x1.a353bb42e0addp-61},
-    {241, 0x1.eea31c006b87cp-5, -0x1.3e4fc93b7b66cp-59},
-    {239, 0x1.1973bd1465567p-4, -0x1.7558367a6acf6p-59},
-    {237, 0x1.3bdf5a7d1ee64p-4, 0x1.7a976d3b5b45fp-59},
-    {236, 0x1.4d3115d207eacp-4, 0x1.769f42c7842ccp-58},
-    {234, 0x1.700d30aeac0e1p-4, -0x1.72566212cdd05p-61},
-    {232, 0x1.9335e5d594989p-4, -0x1.478a85704ccb7p-58},
-    {231, 0x1.a4e7640b1bc38p-4, -0x1.5b5ca203e4259p-58},
-    {229, 0x1.c885801bc4b23p-4, 0x1.a38cb559a6706p-58},
-    {228, 0x1.da727638446a2p-4, 0x1.401fa71733019p-58},
-    {226, 0x1.fe89139dbd566p-4, -0x1.ac9f4215f9393p-58},
-    {224, 0x1.1178e8227e47cp-3, -0x1.0e63a5f01c691p-58},
-    {223, 0x1.1aa2b7e23f72ap-3, -0x1.c6ef1d9b2ef7ep-59},
-    {221, 0x1.2d1610c86813ap-3, -0x1.499a3f25af95fp-58},
-    {220, 0x1.365fcb0159016p-3, 0x1.7d411a5b944adp-58},
-    {218, 0x1.4913d8333b561p-3, -0x1.0d5604930f135p-58},
-    {217, 0x1.527e5e4a1b58dp-3, -0x1.71a9682395bfdp-61},
-    {216, 0x1.5bf406b543db2p-3, -0x1.1f5b44c0df7e7p-61},
-    {214, 0x1.6f0128b756abcp-3, -0x1.8de59c21e166cp-57},
-    {213, 0x1.7898d85444c73p-3, 0x1.ef8f6ebcfb201p-58},
-    {211, 0x1.8beafeb38fe8cp-3, 0x1.55aa8b6997a40p-58},
-    {210, 0x1.95a5adcf7017fp-3, 0x1.142c507fb7a3dp-58},
-    {209, 0x1.9f6c407089664p-3, 0x1.35a19605e67efp-59},
-    {207, 0x1.b31d8575bce3dp-3, -0x1.6353ab386a94dp-57},
-    {206, 0x1.bd087383bd8adp-3, 0x1.dd355f6a516d7p-60},
-    {205, 0x1.c6ffbc6f00f71p-3, -0x1.8e58b2c57a4a5p-57},
-    {204, 0x1.d1037f2655e7bp-3, 0x1.60629242471a2p-57},
-    {202, 0x1.e530effe71012p-3, 0x1.2276041f43042p-59},
-    {201, 0x1.ef5ade4dcffe6p-3, -0x1.08ab2ddc708a0p-58},
-    {200, 0x1.f991c6cb3b379p-3, 0x1.f665066f980a2p-57},
-    {199, 0x1.01eae5626c691p-2, -0x1.18290bd2932e2p-59},
-    {197, 0x1.0c42d676162e3p-2, 0x1.162c79d5d11eep-58},
-    {196, 0x1.1178e8227e47cp-2, -0x1.0e63a5f01c691p-57},
-    {195, 0x1.16b5ccbacfb73p-2, 0x1.66fbd28b40935p-56},
-    {194, 0x1.1bf99635a6b95p-2, -0x1.12aeb84249223p-57},
-    {193, 0x1.214456d0eb8d4p-2, 0x1.f7ae91aeba60ap-57},
-    {192, 0x1.269621134db92p-2, 0x1.e0efadd9db02bp-56},
-    {191, 0x1.2bef07cdc9354p-2, -0x1.82dad7fd86088p-56},
-    {189, 0x1.36b6776be1117p-2, -0x1.324f0e883858ep-58},
-    {188, 0x1.3c25277333184p-2, -0x1.2ad27e50a8ec6p-56},
-    {187, 0x1.419b423d5e8c7p-2, 0x1.0dbb243827392p-57},
-    {186, 0x1.4718dc271c41bp-2, 0x1.8fb4c14c56eefp-60},
-    {185, 0x1.4c9e09e172c3cp-2, -0x1.123615b147a5dp-58},
-    {184, 0x1.522ae0738a3d8p-2, -0x1.8f7e9b38a6979p-57},
-    {183, 0x1.57bf753c8d1fbp-2, -0x1.0908d15f88b63p-57},
-    {182, 0x1.5d5bddf595f30p-2, -0x1.6541148cbb8a2p-56},
-    {181, 0x1.630030b3aac49p-2, 0x1.dc18ce51fff99p-57},
-    {180, 0x1.68ac83e9c6a14p-2, 0x1.a64eadd740178p-58},
-    {179, 0x1.6e60ee6af1972p-2, 0x1.657c222d868cdp-58},
-    {178, 0x1.741d876c67bb1p-2, 0x1.84a4ee3059583p-56},
-    {177, 0x1.79e26687cfb3ep-2, -0x1.c168817443f22p-56},
-    {176, 0x1.7fafa3bd8151cp-2, -0x1.219024acd3b77p-58},
-    {175, 0x1.85855776dcbfbp-2, -0x1.486666443b153p-56},
-    {174, 0x1.8b639a88b2df5p-2, -0x1.70f2f38238303p-56},
-    {173, 0x1.914a8635bf68ap-2, -0x1.ad4bb98c1f2c5p-56},
-    {172, 0x1.973a3431356aep-2, -0x1.89d2816cf838fp-57},
-    {172, 0x1.973a3431356aep-2, -0x1.89d2816cf838fp-57},
-    {171, 0x1.9d32bea15ed3bp-2, 0x1.87bcbcfd3e187p-59},
+    {341, {-0x1.2596010df763ap-2, 0x1.0f76c57075e9ep-58}},
+    {338, {-0x1.1c898c16999fbp-2, 0x1.0e5c62aff1c44p-60}},
+    {334, {-0x1.1058bf9ae4ad5p-2, -0x1.89fa0ab4cb31dp-58}},
+    {331, {-0x1.071b85fcd590dp-2, -0x1.d1707f97bde80p-58}},
+    {328, {-0x1.fb9186d5e3e2bp-3, 0x1.caaae64f21acbp-57}},
+    {324, {-0x1.e27076e2af2e6p-3, 0x1.61578001e0162p-59}},
+    {321, {-0x1.cf6354e09c5dcp-3, -0x1.239a07d55b695p-57}},
+    {318, {-0x1.bc286742d8cd6p-3, -0x1.4fce744870f55p-58}},
+    {315, {-0x1.a8becfc882f19p-3, 0x1.e8c37918c39ebp-58}},
+    {312, {-0x1.9525a9cf456b4p-3, -0x1.d904c1d4e2e26p-57}},
+    {309, {-0x1.815c0a14357ebp-3, 0x1.4be48073a0564p-58}},
+    {306, {-0x1.6d60fe719d21dp-3, 0x1.caae268ecd179p-57}},
+    {303, {-0x1.59338d9982086p-3, 0x1.65d22aa8ad7cfp-58}},
+    {301, {-0x1.4ba36f39a55e5p-3, -0x1.68981bcc36756p-57}},
+    {298, {-0x1.371fc201e8f74p-3, -0x1.de6cb62af18a0p-58}},
+    {295, {-0x1.2266f190a5acbp-3, -0x1.f547bf1809e88p-57}},
+    {293, {-0x1.14785846742acp-3, -0x1.a28813e3a7f07p-57}},
+    {290, {-0x1.fec9131dbeabbp-4, 0x1.5746b9981b36cp-58}},
+    {287, {-0x1.d4313d66cb35dp-4, -0x1.790dd951d90fap-58}},
+    {285, {-0x1.b78c82bb0eda1p-4, -0x1.0878cf0327e21p-61}},
+    {282, {-0x1.8c345d6319b21p-4, 0x1.4a697ab3424a9p-61}},
+    {280, {-0x1.6f0d28ae56b4cp-4, 0x1.906d99184b992p-58}},
+    {278, {-0x1.51b073f06183fp-4, -0x1.a49e39a1a8be4p-58}},
+    {275, {-0x1.253f62f0a1417p-4, 0x1.c125963fc4cfdp-62}},
+    {273, {-0x1.075983598e471p-4, -0x1.80da5333c45b8p-59}},
+    {271, {-0x1.d276b8adb0b52p-5, -0x1.1e3c53257fd47p-61}},
+    {269, {-0x1.95c830ec8e3ebp-5, -0x1.f5a0e80520bf2p-59}},
+    {266, {-0x1.39e87b9febd60p-5, 0x1.5bfa937f551bbp-59}},
+    {264, {-0x1.f829b0e783300p-6, -0x1.33e3f04f1ef23p-60}},
+    {262, {-0x1.7b91b07d5b11bp-6, 0x1.5b602ace3a510p-60}},
+    {260, {-0x1.fc0a8b0fc03e4p-7, 0x1.83092c59642a1p-62}},
+    {258, {-0x1.fe02a6b106789p-8, 0x1.e44b7e3711ebfp-67}},
+    {256, {0x0.0p+0, 0x0.0p+0}},
+    {254, {0x1.010157588de71p-7, 0x1.46662d417ced0p-62}},
+    {252, {0x1.0205658935847p-6, 0x1.27c8e8416e71fp-60}},
+    {250, {0x1.8492528c8cabfp-6, -0x1.d192d0619fa67p-60}},
+    {248, {0x1.0415d89e74444p-5, 0x1.c05cf1d753622p-59}},
+    {246, {0x1.466aed42de3eap-5, -0x1.cdd6f7f4a137ep-59}},
+    {245, {0x1.67c94f2d4bb58p-5, 0x1.0413e6505e603p-59}},
+    {243, {0x1.aaef2d0fb10fcp-5, 0x1.a353bb42e0addp-61}},
+    {241, {0x1.eea31c006b87cp-5, -0x1.3e4fc93b7b66cp-59}},
+    {239, {0x1.1973bd1465567p-4, -0x1.7558367a6acf6p-59}},
+    {237, {0x1.3bdf5a7d1ee64p-4, 0x1.7a976d3b5b45fp-59}},
+    {236, {0x1.4d3115d207eacp-4, 0x1.769f42c7842ccp-58}},
+    {234, {0x1.700d30aeac0e1p-4, -0x1.72566212cdd05p-61}},
+    {232, {0x1.9335e5d594989p-4, -0x1.478a85704ccb7p-58}},
+    {231, {0x1.a4e7640b1bc38p-4, -0x1.5b5ca203e4259p-58}},
+    {229, {0x1.c885801bc4b23p-4, 0x1.a38cb559a6706p-58}},
+    {228, {0x1.da727638446a2p-4, 0x1.401fa71733019p-58}},
+    {226, {0x1.fe89139dbd566p-4, -0x1.ac9f4215f9393p-58}},
+    {224, {0x1.1178e8227e47cp-3, -0x1.0e63a5f01c691p-58}},
+    {223, {0x1.1aa2b7e23f72ap-3, -0x1.c6ef1d9b2ef7ep-59}},
+    {221, {0x1.2d1610c86813ap-3, -0x1.499a3f25af95fp-58}},
+    {220, {0x1.365fcb0159016p-3, 0x1.7d411a5b944adp-58}},
+    {218, {0x1.4913d8333b561p-3, -0x1.0d5604930f135p-58}},
+    {217, {0x1.527e5e4a1b58dp-3, -0x1.71a9682395bfdp-61}},
+    {216, {0x1.5bf406b543db2p-3, -0x1.1f5b44c0df7e7p-61}},
+    {214, {0x1.6f0128b756abcp-3, -0x1.8de59c21e166cp-57}},
+    {213, {0x1.7898d85444c73p-3, 0x1.ef8f6ebcfb201p-58}},
+    {211, {0x1.8beafeb38fe8cp-3, 0x1.55aa8b6997a40p-58}},
+    {210, {0x1.95a5adcf7017fp-3, 0x1.142c507fb7a3dp-58}},
+    {209, {0x1.9f6c407089664p-3, 0x1.35a19605e67efp-59}},
+    {207, {0x1.b31d8575bce3dp-3, -0x1.6353ab386a94dp-57}},
+    {206, {0x1.bd087383bd8adp-3, 0x1.dd355f6a516d7p-60}},
+    {205, {0x1.c6ffbc6f00f71p-3, -0x1.8e58b2c57a4a5p-57}},
+    {204, {0x1.d1037f2655e7bp-3, 0x1.60629242471a2p-57}},
+    {202, {0x1.e530effe71012p-3, 0x1.2276041f43042p-59}},
+    {201, {0x1.ef5ade4dcffe6p-3, -0x1.08ab2ddc708a0p-58}},
+    {200, {0x1.f991c6cb3b379p-3, 0x1.f665066f980a2p-57}},
+    {199, {0x1.01eae5626c691p-2, -0x1.18290bd2932e2p-59}},
+    {197, {0x1.0c42d676162e3p-2, 0x1.162c79d5d11eep-58}},
+    {196, {0x1.1178e8227e47cp-2, -0x1.0e63a5f01c691p-57}},
+    {195, {0x1.16b5ccbacfb73p-2, 0x1.66fbd28b40935p-56}},
+    {194, {0x1.1bf99635a6b95p-2, -0x1.12aeb84249223p-57}},
+    {193, {0x1.214456d0eb8d4p-2, 0x1.f7ae91aeba60ap-57}},
+    {192, {0x1.269621134db92p-2, 0x1.e0efadd9db02bp-56}},
+    {191, {0x1.2bef07cdc9354p-2, -0x1.82dad7fd86088p-56}},
+    {189, {0x1.36b6776be1117p-2, -0x1.324f0e883858ep-58}},
+    {188, {0x1.3c25277333184p-2, -0x1.2ad27e50a8ec6p-56}},
+    {187, {0x1.419b423d5e8c7p-2, 0x1.0dbb243827392p-57}},
+    {186, {0x1.4718dc271c41bp-2, 0x1.8fb4c14c56eefp-60}},
+    {185, {0x1.4c9e09e172c3cp-2, -0x1.123615b147a5dp-58}},
+    {184, {0x1.522ae0738a3d8p-2, -0x1.8f7e9b38a6979p-57}},
+    {183, {0x1.57bf753c8d1fbp-2, -0x1.0908d15f88b63p-57}},
+    {182, {0x1.5d5bddf595f30p-2, -0x1.6541148cbb8a2p-56}},
+    {181, {0x1.630030b3aac49p-2, 0x1.dc18ce51fff99p-57}},
+    {180, {0x1.68ac83e9c6a14p-2, 0x1.a64eadd740178p-58}},
+    {179, {0x1.6e60ee6af1972p-2, 0x1.657c222d868cdp-58}},
+    {178, {0x1.741d876c67bb1p-2, 0x1.84a4ee3059583p-56}},
+    {177, {0x1.79e26687cfb3ep-2, -0x1.c168817443f22p-56}},
+    {176, {0x1.7fafa3bd8151cp-2, -0x1.219024acd3b77p-58}},
+    {175, {0x1.85855776dcbfbp-2, -0x1.486666443b153p-56}},
+    {174, {0x1.8b639a88b2df5p-2, -0x1.70f2f38238303p-56}},
+    {173, {0x1.914a8635bf68ap-2, -0x1.ad4bb98c1f2c5p-56}},
+    {172, {0x1.973a3431356aep-2, -0x1.89d2816cf838fp-57}},
+    {172, {0x1.973a3431356aep-2, -0x1.89d2816cf838fp-57}},
+    {171, {0x1.9d32bea15ed3bp-2, 0x1.87bcbcfd3e187p-59}},
 };
-
-// How far the quick paths' sums may lie from the accurate ones', as a share of the value: theirs
-// are within 2⁻⁶⁵ or so, the accurate ones' within 2⁻⁶⁸ (log) and 2⁻⁶⁰ (atan, whose tail is long).
-constexpr double kLogMargin = 0x1p-62, kAtanMargin = 0x1p-58;
 
 // atan(j/64), j = 0 … 64.
 constexpr Pair kAtanOf64ths[65] = {
@@ -318,8 +314,10 @@ double expOf(double x, double xlo) {
     const double kd = (x * k32ByLn2 + kShift) - kShift;
     const long long k = static_cast<long long>(kd);
     const double r = ((x - kd * kLn2By32Hi) - kd * kLn2By32Lo) + xlo;
+    // In pairs of terms (Estrin) rather than Horner's one long chain: half the wait
+    const double r2 = r * r;
     const double p =
-        r + r * r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0)))));
+        r + r2 * ((0.5 + r * (1.0 / 6.0)) + r2 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0)));
     const int j = int(k & 31);
     const int n = int((k - j) / 32);
     const Pair t = kExp2[j];
@@ -365,22 +363,6 @@ inline Mantissa mantissaOf(double x) {
     return {double(e), m};
 }
 
-// With c = k/256 near 1/m, ln x = e·ln 2 − ln c + ln(1 + r), r = m·c − 1 = hi + lo exactly (no
-// division), |r| < 2⁻⁶·⁹.
-struct LogReduced {
-    double e;
-    Pair r;
-    Pair logOfC;
-};
-
-inline LogReduced logReduced(double x) {
-    const Mantissa q = mantissaOf(x);
-    const LogEntry& entry = kLogTable[int((q.m - 1.0) * 128.0 + 32.5)];
-    const double c = entry.k * 0x1p-8;
-    const double mh = (q.m + 0x1p11) - 0x1p11; // m to 2⁻⁴¹: mh·c and (m − mh)·c are exact, mh·c − 1 too
-    return {q.e, twoSum(mh * c - 1.0, (q.m - mh) * c), entry.minusLogOfC};
-}
-
 // ln(1 + t) − t + t²/2, to t⁹ (|t| < 2⁻⁶·⁹: the next term is below 2⁻⁷²).
 double logTail(double t) {
     // In pairs (Estrin) rather than Horner's one long chain: the same terms, a third of the latency.
@@ -388,20 +370,6 @@ double logTail(double t) {
     const double low = (1.0 / 3.0 - t * 0.25) + t2 * (0.2 - t * (1.0 / 6.0));
     const double high = (1.0 / 7.0 - t * 0.125) + t2 * (1.0 / 9.0);
     return t * t2 * (low + (t2 * t2) * high);
-}
-
-// ln x as a pair, r carried as a pair too, for pow's 2⁻⁶⁴ or so.
-Pair logOf(double x) {
-    const LogReduced q = logReduced(x);
-    const double th = q.r.hi, tl = q.r.lo;
-    const Pair sq = twoProduct(th, th);
-    const Pair s1 = twoSum(q.e * kLn2Hi, q.logOfC.hi);
-    const Pair s2 = twoSum(s1.hi, th);
-    const Pair s3 = twoSum(s2.hi, -0.5 * sq.hi);
-    const double low =
-        (q.e * kLn2Lo + q.logOfC.lo) + (tl - th * tl - 0.5 * sq.lo + logTail(th)) + (s1.lo + s2.lo + s3.lo);
-    const double hi = s3.hi + low;
-    return {hi, low - (hi - s3.hi)};
 }
 
 // c of kLogTable and −ln c, its first part cut to a multiple of 2⁻⁴³, as kLn2Hi is one, so that
@@ -424,32 +392,24 @@ constexpr AlignedLogs alignedLogs() {
 }
 constexpr AlignedLogs kAlignedLogs = alignedLogs();
 
-// m's index in kLogTable, j + 32 for j = (m − 1)·128 rounded, from m's bits: for m below 1, whose
-// fraction f = 2m − 1, j = 64·f rounded − 64.
+// m's index in kLogTable, j + 32 for j = (m − 1)·128 rounded half up: (m − 1)·128 is exact.
 inline int logIndexOf(double m) {
-    const std::uint64_t bits = bitsOf(m), fraction = bits & ((std::uint64_t(1) << 52) - 1);
-    const int atLeastOne = int((bits >> 52) & 1); // m's exponent 0 is odd when biased, −1 even
-    const int shift = 46 - atLeastOne;
-    return int((fraction + (std::uint64_t(1) << (shift - 1))) >> shift) + 64 * atLeastOne - 32;
+    return int((m - 1.0) * 128.0 + 32.5);
 }
 
-// ln x as hi + lo, not yet added up, within 2⁻⁶⁶ or so of it: as logOf, but with mh to 2⁻²⁴, so
-// that rh = mh·c − 1 has 26 bits at most and rh², e·ln 2 − ln c + rh are exact, and no pair
-// arithmetic is left but two sums whose order is known (|rl| ≤ 2⁻²⁵ ≤ |rh| unless rh is 0, and
-// rh²/2 below them both).
+// ln x as hi + lo, not yet added up, within an ulp or so of it: with c = k/256 near 1/m, ln x =
+// e·ln 2 − ln c + ln(1 + r), r = m·c − 1 rounded once from mh·c − 1 and (m − mh)·c, m cut to mh at
+// 2⁻²⁴ so that mh·c − 1 is exact. e·ln 2 − ln c adds up exactly, and its |a| ≥ |r| unless a = 0,
+// so that the rounding of a + r is known; r's own, half an ulp of r, is at most an ulp of the sum.
 Pair quickLogOf(double x) {
     const Mantissa q = mantissaOf(x);
     const AlignedLog& entry = kAlignedLogs.of[logIndexOf(q.m)];
     const double c = entry.c;
     const double mh = (q.m + 0x1p28) - 0x1p28;
-    const double rh = mh * c - 1.0, rl = (q.m - mh) * c;
-    const double s = (q.e * kLn2Hi + entry.minusLogOfC.hi) + rh;
-    const double u = s + rl, half = 0.5 * (rh * rh);
-    const double hi = u - half;
-    // ln(1 + r) − r + rh²/2 = −rl·(rh + rl/2) + the tail
-    const double low = (((s - u) + rl) + ((u - hi) - half)) + (logTail(rh + rl) - rl * (rh + 0.5 * rl)) +
-                       (q.e * kLn2Lo + entry.minusLogOfC.lo);
-    return {hi, low};
+    const double r = (mh * c - 1.0) + (q.m - mh) * c;
+    const double a = q.e * kLn2Hi + entry.minusLogOfC.hi;
+    const double s = a + r, r2 = r * r;
+    return {s, ((a - s) + r) + ((logTail(r) - 0.5 * r2) + (q.e * kLn2Lo + entry.minusLogOfC.lo))};
 }
 
 // ln x within 2⁻⁵⁰ or so, for the float forms.
@@ -458,8 +418,21 @@ double roughLogOf(double x) {
     return p.hi + p.lo;
 }
 
+// ln x within 2⁻⁵² or so of ln x's larger part, for pow's float form, whose e^z needs far less: as
+// quickLogOf, in plain doubles. m·c − 1 has an error of 2⁻⁵³ at most, none where c = 1.
+double plainLogOf(double x) {
+    const Mantissa q = mantissaOf(x);
+    const AlignedLog& entry = kAlignedLogs.of[logIndexOf(q.m)];
+    const double r = q.m * entry.c - 1.0, r2 = r * r;
+    // ln(1 + r) − r to r⁷ (|r| < 2⁻⁶·⁹)
+    const double tail =
+        r2 * ((-0.5 + r * (1.0 / 3.0)) + r2 * ((-0.25 + r * 0.2) + r2 * (-1.0 / 6.0 + r * (1.0 / 7.0))));
+    return (q.e * kLn2Hi + entry.minusLogOfC.hi) + (r + (tail + (q.e * kLn2Lo + entry.minusLogOfC.lo)));
+}
+
 // atan(y/x) for 0 ≤ y ≤ x, x > 0 finite, as a pair: atan(c) + atan(t), c = j/8 the nearest eighth
-// to y/x and t = (y − c·x)/(x + c·y), |t| ≤ 1/16, each part carried as a pair.
+// to y/x and t = (y − c·x)/(x + c·y), |t| ≤ 1/16, each part carried as a pair. For the tiny and huge
+// arguments that quickAtanRatio leaves out.
 Pair atanRatio(double y, double x) {
     if (x > 0x1p500) {
         x *= 0x1p-600;
@@ -515,9 +488,11 @@ double roughAtan2(double y, double x) {
 }
 
 
-// atanRatio's value as hi + lo, not yet added up, within 2⁻⁶⁵ or so of it, with no pair arithmetic
-// but one product and the sums whose order is known: c = j/64 has 7 bits, so that c·xh and c·yh
-// are exact for x and y cut to 46, and y − c·xh too; x ≥ c·y and atan c ≥ |t|.
+// atan(y/x) for 0 < y ≤ x as hi + lo, not yet added up: atan(c) + atan(t), c = j/64 the nearest
+// 64th to y/x and t = (y − c·x)/(x + c·y), |t| ≤ 1/128, with no pair arithmetic but the sums whose
+// order is known: c has 7 bits, so that c·xh is exact for x cut to 46, and y − c·xh too; atan c ≥ |t|.
+// Within an ulp or so: t's error, an ulp and a half of t, is at most that of the sum, which
+// is no smaller than |t| where j > 0; where j = 0, t = y/x rounded once.
 // Inlined, so that atan(a) with x = 1 loses its division and splits of x.
 __attribute__((always_inline)) inline Pair quickAtanRatio(double y, double x) {
     // j = 1 only for y/x safely above 1/128, so that y ≥ c·x/2 and y − c·xh is exact for every j;
@@ -527,19 +502,13 @@ __attribute__((always_inline)) inline Pair quickAtanRatio(double y, double x) {
     const double c = (shifted - 0x1p52) * (1.0 / 64.0);
     constexpr double kCut = 129.0; // 2⁷ + 1
     const double gx = kCut * x, xh = gx - (gx - x);
-    const double gy = kCut * y, yh = gy - (gy - y);
     const double nh = y - c * xh, nl = -(c * (x - xh));
-    const double cy = c * yh;
-    const double dh = x + cy, dl = ((x - dh) + cy) + c * (y - yh);
-    const double inverse = 1.0 / dh;
-    const double th = (nh + nl) * inverse;
-    const Pair p = twoProduct(th, dh);
-    const double tl = (((nh - p.hi) - p.lo) + (nl - th * dl)) * inverse;
-    const double z = th * th;
-    const double tail = th * z * (-1.0 / 3.0 + z * (0.2 + z * (-1.0 / 7.0 + z * (1.0 / 9.0))));
+    const double t = (nh + nl) / (x + c * y);
+    const double z = t * t;
+    const double tail = t * z * (-1.0 / 3.0 + z * (0.2 + z * (-1.0 / 7.0 + z * (1.0 / 9.0))));
     const Pair a = kAtanOf64ths[j];
-    const double hi = a.hi + th;
-    return {hi, ((a.hi - hi) + th) + (a.lo + (tl + tail))};
+    const double hi = a.hi + t;
+    return {hi, ((a.hi - hi) + t) + (a.lo + tail)};
 }
 
 // c − v for c ≥ |v| in pairs, not yet added up.
@@ -552,13 +521,6 @@ Pair quickMinus(Pair c, Pair v) {
 bool inQuickRange(double x) {
     const double a = std::fabs(x);
     return a > 0x1p-500 && a < 0x1p500;
-}
-
-// hi + lo rounded, and whether the accurate path, within margin·|hi + lo| of it, rounds alike.
-bool roundsAlike(Pair p, double margin, double& v) {
-    v = p.hi + p.lo;
-    const double m = std::fabs(v) * margin;
-    return p.hi + (p.lo + m) == v && p.hi + (p.lo - m) == v;
 }
 
 // c − v for pairs, rounded.
@@ -574,7 +536,9 @@ struct Reduced {
 
 // x − k·π/2 as r + lo: the first two products are exact, and so is the first difference.
 Reduced reduced(double x) {
-    const double k = std::nearbyint(x * kTwoOverPi);
+    // x·2/π rounded to a whole number as nearbyint does, without its call (|x| < 10⁵)
+    constexpr double kShift = 0x1.8p52;
+    const double k = (x * kTwoOverPi + kShift) - kShift;
     const double t = x - k * kHalfPi1, w = k * kHalfPi2;
     const double r = t - w;
     return {r, ((t - r) - w) - k * kHalfPi3, int(static_cast<long long>(k) & 3)};
@@ -667,10 +631,9 @@ double stableExp(double x) {
 double stableLog(double x) {
     if (!(x > 0.0) || std::isinf(x))
         return x == 0.0 ? -kInf : x > 0.0 || x != x ? x : kNaN;
-    // The quick sum's rounding is the accurate one's unless the two lie either side of a midpoint;
-    // there, 1 call in 400 or so, the accurate one decides.
-    double v;
-    return roundsAlike(quickLogOf(x), kLogMargin, v) ? v : logOf(x).hi;
+    // Within an ulp, most calls within half of one.
+    const Pair p = quickLogOf(x);
+    return p.hi + p.lo;
 }
 
 namespace {
@@ -707,11 +670,19 @@ bool powWithoutLog(double x, double y, double& answer, double& base, double& sig
     return false;
 }
 
+// Whether pow(x, y) takes the logarithm as it stands: x positive, finite and not 1, y finite and
+// none of 0, 1, 2 and ½. Pixel code's calls mostly are, and pass this one test instead of each of
+// powWithoutLog's.
+inline bool plainPowArguments(double x, double y) {
+    return x > 0.0 && x < kInf && x != 1.0 && std::fabs(y) < kInf && y != 0.0 && y != 1.0 && y != 2.0 &&
+           y != 0.5;
+}
+
 } // namespace
 
 double stablePow(double x, double y) {
-    double answer, base, sign;
-    if (powWithoutLog(x, y, answer, base, sign))
+    double answer, base = x, sign = 1.0;
+    if (!plainPowArguments(x, y) && powWithoutLog(x, y, answer, base, sign))
         return answer;
     const Pair q = quickLogOf(base);
     const double lh = q.hi + q.lo;
@@ -726,28 +697,19 @@ double stablePow(double x, double y) {
 }
 
 float stablePow(float x, float y) {
-    double answer, base, sign;
-    if (powWithoutLog(x, y, answer, base, sign))
+    double answer, base = x, sign = 1.0;
+    if (!plainPowArguments(x, y) && powWithoutLog(x, y, answer, base, sign))
         return float(answer);
-    const double z = double(y) * roughLogOf(base); // |z| within 2⁻⁴⁵ or so, far below a float's ulp
-    // The quick exp rounds to expOf's float unless the two lie either side of a float's midpoint
-    // (1 call in 30,000 or so); there expOf decides.
-    if (std::fabs(z) < 700.0) {
-        const double v = sign * roughExpOf(z), margin = std::fabs(v) * 0x1p-38;
-        const float f = float(v);
-        if (float(v - margin) == f && float(v + margin) == f)
-            return f;
-    }
-    return float(sign * expOf(z, 0.0));
+    const double z = double(y) * plainLogOf(base); // |z| within 2⁻⁴⁵ or so, far below a float's ulp
+    // e^z within 2⁻⁴⁸ or so: rounded to float as the truth but where the truth lies that near a midpoint
+    return float(sign * (std::fabs(z) < 700.0 ? roughExpOf(z) : expOf(z, 0.0)));
 }
 
 double stableAtan(double x) {
     if (inQuickRange(x)) {
         const double a = std::fabs(x);
-        double v;
-        if (roundsAlike(a <= 1.0 ? quickAtanRatio(a, 1.0) : quickMinus(kHalfPi, quickAtanRatio(1.0, a)),
-                        kAtanMargin, v))
-            return std::copysign(v, x);
+        const Pair q = a <= 1.0 ? quickAtanRatio(a, 1.0) : quickMinus(kHalfPi, quickAtanRatio(1.0, a));
+        return std::copysign(q.hi + q.lo, x);
     }
     if (x != x)
         return x;
@@ -770,9 +732,7 @@ double stableAtan2(double y, double x) {
         Pair q = ay <= ax ? quickAtanRatio(ay, ax) : quickMinus(kHalfPi, quickAtanRatio(ax, ay));
         if (x < 0.0)
             q = quickMinus(kPi, q);
-        double v;
-        if (roundsAlike(q, kAtanMargin, v))
-            return std::copysign(v, y);
+        return std::copysign(q.hi + q.lo, y);
     }
     if (x != x || y != y)
         return x + y;

@@ -84,15 +84,30 @@ template <class T> T thresholdHighlightFloor(const LightSource<T>& light, T shar
     return T(stablePow(lo, T(1) / light.exponent)) * T(0.999999);
 }
 
+// thresholdHighlightFloor of the exponent and sharpness last asked for on this thread: a render
+// asks for one pair, pixel after pixel, and the floor changes no pixel, only where the power is taken.
+template <class T> T lastThresholdHighlightFloor(const LightSource<T>& light, T sharpness) {
+    thread_local T exponent = T(-1), lastSharpness = T(-1), floor = T(0);
+    if (!(light.exponent == exponent && sharpness == lastSharpness)) {
+        floor = thresholdHighlightFloor(light, sharpness);
+        exponent = light.exponent;
+        lastSharpness = sharpness;
+    }
+    return floor;
+}
+
 // Highlight whose opacity is k × intensity × a smoothed step of r^exponent around 0.72;
 // sharpness 1 makes the step hard, 0 widens it to 0.54 .. 0.90. floor, from
-// thresholdHighlightFloor for the same light and sharpness, saves the power below it.
+// thresholdHighlightFloor for the same light and sharpness, saves the power below it; without
+// one, the floor of the light's exponent and sharpness last used on the thread does.
 template <class T>
 inline void addThresholdHighlight(Pixel<T>& p, Pixel<T>& highlight, T sx, T sy, T q,
                                   const LightSource<T>& light, T sharpness, T k, T floor = T(0)) {
     T r;
     if (!highlightReflection(sx, sy, q, light, r))
         return;
+    if (!(floor > T(0)))
+        floor = lastThresholdHighlightFloor(light, sharpness);
     const T power = r > floor ? T(stablePow(r, light.exponent)) : T(0);
     const T e = (T(1) - sharpness) * T(0.18);
     const T lo = T(0.72) - e;

@@ -21,7 +21,8 @@ using namespace lustrane;
 // A fingerprint of every rendering effect's output, written to the file that
 // LUSTRANE_RENDER_HASHES names: restructuring work compares the files written
 // before and after to prove the pixels did not move. Without the variable the
-// test does nothing.
+// test does nothing. LUSTRANE_RENDER_DUMP=FOLDER also writes each render's raw
+// samples there, for counting the pixels that moved and by how much.
 namespace {
 
 using BufferPtr = std::shared_ptr<VTImageBuffer>;
@@ -66,7 +67,22 @@ std::uint64_t fnv(const VTImageBuffer& b) {
     return h;
 }
 
-template <class T> QString hashOf(const ParameterMap& parameters, int channels, bool withMask, bool threads) {
+void dumpSamples(const VTImageBuffer& b, const QString& where, int bits) {
+    const QString folder = qEnvironmentVariable("LUSTRANE_RENDER_DUMP");
+    if (folder.isEmpty())
+        return;
+    QString name = QStringLiteral("%1 %2").arg(where).arg(bits);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".raw"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const int bytes = b.bounds.width() * b.elementSize * b.channels;
+    for (int y = b.bounds.top; y < b.bounds.bottom; ++y)
+        file.write(reinterpret_cast<const char*>(b.pixelAddress(b.bounds.left, y)), bytes);
+}
+
+template <class T>
+QString hashOf(const ParameterMap& parameters, int channels, bool withMask, bool threads, const QString& where) {
     const BufferPtr input = probePicture<T>(channels);
     const BufferPtr mask = withMask ? ellipseMask<T>() : nullptr;
     auto output = std::make_shared<VTImageBuffer>(kProbeBounds, static_cast<int>(sizeof(T)), channels);
@@ -75,6 +91,7 @@ template <class T> QString hashOf(const ParameterMap& parameters, int channels, 
                                 PixelFormat::rgb(channels == 4), kProbeBounds, kProbeBounds, kProbeBounds, 0,
                                 0, input, output, mask, mask);
     const VTResult result = finalRender(request);
+    dumpSamples(*output, where, int(sizeof(T)) * 8);
     return QStringLiteral("%1 %2").arg(result).arg(fnv(*output), 16, 16, QLatin1Char('0'));
 }
 
@@ -98,8 +115,8 @@ TEST(RenderHashProbe, WritesTheHashesOfEveryRenderingSetting) {
             for (bool mask : {false, true}) {
                 const QString where =
                     QStringLiteral("%1 ch%2 mask%3").arg(setting).arg(channels).arg(int(mask));
-                text << where << " 8: " << hashOf<uchar>(parameters, channels, mask, true) << "\n";
-                text << where << " 16: " << hashOf<ushort>(parameters, channels, mask, true) << "\n";
+                text << where << " 8: " << hashOf<uchar>(parameters, channels, mask, true, where) << "\n";
+                text << where << " 16: " << hashOf<ushort>(parameters, channels, mask, true, where) << "\n";
             }
         text.flush();
     }
