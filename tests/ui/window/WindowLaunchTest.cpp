@@ -48,16 +48,21 @@ protected:
         if (qEnvironmentVariable("DISPLAY").isEmpty() || QGuiApplication::platformName() != "xcb")
             GTEST_SKIP() << "needs a display (ctest -L xvfb)";
     }
-    // testhost over the plug-in: the program's window as the host's dialog, answered by the
-    // program's test hook (or no dialog at all without an answer).
-    int run(const QStringList& arguments, const QString& answer, const QString& picture = QString()) {
-        QProcess program;
+    // The program's environment: its settings and user data in the test's folder, on the display.
+    QProcessEnvironment programEnvironment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
         env.insert("XDG_DATA_HOME", m_dir.path() + "/data");
         env.insert("HOME", m_dir.path());
         env.remove("QT_QPA_PLATFORM");
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        return env;
+    }
+    // testhost over the plug-in: the program's window as the host's dialog, answered by the
+    // program's test hook (or no dialog at all without an answer).
+    int run(const QStringList& arguments, const QString& answer, const QString& picture = QString()) {
+        QProcess program;
+        QProcessEnvironment env = programEnvironment();
         env.insert("LUSTRANE_SERVER_PATH", LUSTRANE_PROGRAM);
         if (!answer.isEmpty())
             env.insert("LUSTRANE_TEST_WINDOW_ANSWER", answer);
@@ -153,12 +158,7 @@ TEST_F(WindowLaunch, EveryEndTakesTheHandOverBlockAndItsLockAlong) {
         const QString map = m_dir.path() + "/map.txt";
         QFile::remove(map);
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
-        env.insert("XDG_DATA_HOME", m_dir.path() + "/data");
-        env.insert("HOME", m_dir.path());
-        env.remove("QT_QPA_PLATFORM");
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        QProcessEnvironment env = programEnvironment();
         env.insert("LUSTRANE_TEST_WINDOW_MAP", map);
         if (end.answer)
             env.insert("LUSTRANE_TEST_WINDOW_ANSWER", end.answer);
