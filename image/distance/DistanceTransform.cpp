@@ -147,6 +147,51 @@ __attribute__((target("avx2"), always_inline)) inline void bestOfPacks(double px
     distance = _mm_cvtsd_f64(_mm256_castpd256_pd128(best));
 }
 
+// The float transform's packs: eight segments at a time, the cells as integers.
+struct SegmentPack8 {
+    float x2[8], y2[8], ex[8], ey[8], length[8];
+    std::int32_t cell[8];
+};
+
+// keepBetter for eight float lanes.
+__attribute__((target("avx2"), always_inline)) inline void keepBetter8(__m256& best, __m256i& bestCell, __m256 d,
+                                                                     __m256i cell) {
+    const __m256 nearer = _mm256_cmp_ps(d, best, _CMP_LT_OQ);
+    const __m256 equal = _mm256_cmp_ps(d, best, _CMP_EQ_OQ);
+    const __m256 earlier = _mm256_castsi256_ps(_mm256_cmpgt_epi32(bestCell, cell));
+    const __m256 better = _mm256_or_ps(nearer, _mm256_and_ps(equal, earlier));
+    best = _mm256_blendv_ps(best, d, better);
+    bestCell = _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(bestCell), _mm256_castsi256_ps(cell), better));
+}
+
+// bestOfPacks for float distances: distanceSquared's very operations, eight segments at a time.
+__attribute__((target("avx2"), always_inline)) inline void bestOfPacks8(float px, float py, const SegmentPack8* p,
+                                                                       const SegmentPack8* end, std::int32_t& site,
+                                                                       float& distance) {
+    const __m256 x = _mm256_set1_ps(px), y = _mm256_set1_ps(py), zero = _mm256_setzero_ps();
+    __m256 best = _mm256_set1_ps(distance);
+    __m256i bestCell = _mm256_set1_epi32(site);
+    for (; p < end; ++p) {
+        const __m256 x2 = _mm256_loadu_ps(p->x2), y2 = _mm256_loadu_ps(p->y2);
+        const __m256 ex = _mm256_loadu_ps(p->ex), ey = _mm256_loadu_ps(p->ey);
+        __m256 u = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(x, x2), ex), _mm256_mul_ps(_mm256_sub_ps(y, y2), ey));
+        u = _mm256_min_ps(_mm256_max_ps(u, zero), _mm256_loadu_ps(p->length));
+        const __m256 dx = _mm256_sub_ps(x, _mm256_add_ps(x2, _mm256_mul_ps(u, ex)));
+        const __m256 dy = _mm256_sub_ps(y, _mm256_add_ps(y2, _mm256_mul_ps(u, ey)));
+        const __m256 d = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        keepBetter8(best, bestCell, d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p->cell)));
+    }
+    // The best of the eight lanes, by the same order.
+    keepBetter8(best, bestCell, _mm256_permute_ps(best, 0xb1),
+                _mm256_castps_si256(_mm256_permute_ps(_mm256_castsi256_ps(bestCell), 0xb1)));
+    keepBetter8(best, bestCell, _mm256_permute_ps(best, 0x4e),
+                _mm256_castps_si256(_mm256_permute_ps(_mm256_castsi256_ps(bestCell), 0x4e)));
+    keepBetter8(best, bestCell, _mm256_permute2f128_ps(best, best, 1), _mm256_permute2f128_si256(bestCell, bestCell, 1));
+    site = _mm256_cvtsi256_si32(bestCell);
+    distance = _mm256_cvtss_f32(best);
+}
+
 // Three rows of choices about a row of pixels, with the cells' coordinates,
 // and the coordinates of the cells of each pixel's own nearest ends (far off
 // for none).
@@ -649,8 +694,9 @@ template <class T, class U> struct DistanceTransform<T, U>::Passes {
     std::vector<std::uint32_t> aboutStart; // per cell, where its neighbourhood begins in about
     std::vector<std::int32_t> about;
     void findNeighbourhoods();
-    // The neighbourhoods again as packs of segments, for the vector path (double distances only).
+    // The neighbourhoods again as packs of segments, for the vector path.
     std::vector<SegmentPack> packs;
+    std::vector<SegmentPack8> floatPacks;
     std::vector<std::uint32_t> packStart; // per cell, where its packs begin
     bool packed = false;
     void makePacks();
@@ -822,6 +868,32 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::makePacks() {
             packStart[c + 1] = static_cast<std::uint32_t>(packs.size());
         }
         packed = true;
+    } else {
+        if (!simd::allows(simd::CpuLevel::Avx2))
+            return;
+        const std::size_t n = cells.segments.size();
+        packStart.assign(n + 1, 0);
+        floatPacks.clear();
+        floatPacks.reserve(about.size() / 4 + n);
+        for (std::size_t c = 0; c < n; ++c) {
+            const std::uint32_t b = aboutStart[c], e = aboutStart[c + 1];
+            for (std::uint32_t at = b; at < e; at += 8) {
+                SegmentPack8 p;
+                for (std::uint32_t j = 0; j < 8; ++j) {
+                    const std::int32_t k = about[std::min(at + j, e - 1)];
+                    const Segment<U>& s = cells.segments[static_cast<std::size_t>(k)];
+                    p.x2[j] = s.x2;
+                    p.y2[j] = s.y2;
+                    p.ex[j] = s.ex;
+                    p.ey[j] = s.ey;
+                    p.length[j] = s.length;
+                    p.cell[j] = k;
+                }
+                floatPacks.push_back(p);
+            }
+            packStart[c + 1] = static_cast<std::uint32_t>(floatPacks.size());
+        }
+        packed = true;
     }
 }
 
@@ -863,6 +935,31 @@ DistanceTransform<T, U>::Passes::chooseRowPacked(std::int32_t y, const std::int3
             const double dy = std::max(std::max(b.top - py, py - b.bottom), 0.0);
             if (!(dx * dx + dy * dy > distance[i] * (1.0 + 1e-9)))
                 bestOfPacks(px, py, p + packStart[second], p + packStart[second + 1], site[i], distance[i]);
+        }
+    } else {
+        // No box test here: float rounding outgrows its margin on large images.
+        // The cells both neighbourhoods share are weighed twice, which changes no choice.
+        const auto w = static_cast<std::size_t>(computed.width());
+        const float py = static_cast<float>(y);
+        const SegmentPack8* const p = floatPacks.data();
+        for (std::size_t i = 0; i < w; ++i) {
+            if (i + 8 <= w && noneOf8(onColumn + i) && noneOf8(onRow + i)) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(site + i), _mm256_set1_epi32(kNoSite));
+                _mm256_storeu_ps(distance + i, _mm256_set1_ps(std::numeric_limits<float>::infinity()));
+                i += 7;
+                continue;
+            }
+            const float px = static_cast<float>(computed.left + static_cast<std::int32_t>(i));
+            std::int32_t first = onColumn[i], second = onRow[i] == first ? kNoSite : onRow[i];
+            if (first == kNoSite)
+                std::swap(first, second);
+            site[i] = kNoSite;
+            distance[i] = std::numeric_limits<U>::infinity();
+            if (first == kNoSite)
+                continue;
+            bestOfPacks8(px, py, p + packStart[first], p + packStart[first + 1], site[i], distance[i]);
+            if (second != kNoSite)
+                bestOfPacks8(px, py, p + packStart[second], p + packStart[second + 1], site[i], distance[i]);
         }
     }
 }

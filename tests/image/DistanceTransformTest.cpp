@@ -821,33 +821,38 @@ TYPED_TEST(DistanceTransformTest, EveryProcessorLevelGivesThePlainHooks) {
                          const double e = std::hypot((x - 26.0) / 14.0, (y - 24.0) / 6.0);
                          return bar || e < 1.0 ? 1.0 : 0.0;
                      }});
-    const Rect target = kBounds.inflated(4);
     DummyAbortTester noAbort;
-    auto run = [&](const SingleChannelImage<T>& mask, double maxDistance) {
+    auto run = [&](const SingleChannelImage<T>& mask, const Rect& target, double maxDistance) {
         auto t = std::make_unique<Transform>(target);
         t->initialize(mask, static_cast<U>(maxDistance), target, static_cast<U>(thresholdFor<T>()));
         CheckingSink sink;
         t->compute(noAbort, &sink);
         return t;
     };
-    for (const NamedShape& shape : cases) {
-        const auto mask = makeMask<T>(kBounds, shape.inside);
-        for (const double maxDistance : {6.5, 60.0}) {
-            SCOPED_TRACE(::testing::Message() << shape.name << ", max " << maxDistance);
-            const auto machine = run(*mask, maxDistance);
-            std::unique_ptr<Transform> plain;
-            {
-                simd::CpuLevelCap cap(simd::CpuLevel::Plain);
-                plain = run(*mask, maxDistance);
-            }
-            for (int y = target.top; y < target.bottom; ++y)
-                for (int x = target.left; x < target.right; ++x) {
-                    const auto &a = plain->at(x, y), &b = machine->at(x, y);
-                    ASSERT_EQ(b.calls, 1) << x << "," << y;
-                    ASSERT_EQ(a.hook, b.hook) << x << "," << y;
-                    ASSERT_EQ(a.distance, b.distance) << x << "," << y;
-                    ASSERT_EQ(a.nearest, b.nearest) << x << "," << y;
+    // Far from the origin a float's last place is a thousandth of a pixel: rounding there must agree too.
+    for (const IntPoint offset : {IntPoint{0, 0}, IntPoint{9001, 13003}})
+        for (const NamedShape& shape : cases) {
+            const Rect target = kBounds.translated(offset).inflated(4);
+            const auto mask = makeMask<T>(kBounds.translated(offset), [&](double x, double y) {
+                return shape.inside(x - offset.x, y - offset.y);
+            });
+            for (const double maxDistance : {6.5, 60.0}) {
+                SCOPED_TRACE(::testing::Message()
+                             << shape.name << ", max " << maxDistance << ", at " << offset.x);
+                const auto machine = run(*mask, target, maxDistance);
+                std::unique_ptr<Transform> plain;
+                {
+                    simd::CpuLevelCap cap(simd::CpuLevel::Plain);
+                    plain = run(*mask, target, maxDistance);
                 }
+                for (int y = target.top; y < target.bottom; ++y)
+                    for (int x = target.left; x < target.right; ++x) {
+                        const auto &a = plain->at(x, y), &b = machine->at(x, y);
+                        ASSERT_EQ(b.calls, 1) << x << "," << y;
+                        ASSERT_EQ(a.hook, b.hook) << x << "," << y;
+                        ASSERT_EQ(a.distance, b.distance) << x << "," << y;
+                        ASSERT_EQ(a.nearest, b.nearest) << x << "," << y;
+                    }
+            }
         }
-    }
 }
