@@ -287,6 +287,36 @@ double share(std::int64_t done, std::int64_t total) {
     return total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) : 1.0;
 }
 
+// Each cell's neighbourhood in groups of Lanes segments, the groups of cell c from packStart[c];
+// a short group repeats its last segment, which cannot change a choice.
+template <std::uint32_t Lanes, class Segments, class Pack>
+void fillPacks(const Segments& segments, const std::vector<std::int32_t>& about,
+               const std::vector<std::uint32_t>& aboutStart, std::vector<std::uint32_t>& packStart,
+               std::vector<Pack>& packs) {
+    const std::size_t n = segments.size();
+    packStart.assign(n + 1, 0);
+    packs.clear();
+    packs.reserve(about.size() * 2 / Lanes + n);
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::uint32_t b = aboutStart[c], e = aboutStart[c + 1];
+        for (std::uint32_t at = b; at < e; at += Lanes) {
+            Pack p;
+            for (std::uint32_t j = 0; j < Lanes; ++j) {
+                const std::int32_t k = about[std::min(at + j, e - 1)];
+                const auto& s = segments[static_cast<std::size_t>(k)];
+                p.x2[j] = s.x2;
+                p.y2[j] = s.y2;
+                p.ex[j] = s.ex;
+                p.ey[j] = s.ey;
+                p.length[j] = s.length;
+                p.cell[j] = k;
+            }
+            packs.push_back(p);
+        }
+        packStart[c + 1] = static_cast<std::uint32_t>(packs.size());
+    }
+}
+
 } // namespace
 
 template <class T, class U>
@@ -837,64 +867,20 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::findNeighbourh
 }
 
 template <class T, class U> void DistanceTransform<T, U>::Passes::makePacks() {
+    if (!simd::allows(simd::CpuLevel::Avx2))
+        return;
     if constexpr (std::is_same_v<U, double>) {
-        if (!simd::allows(simd::CpuLevel::Avx2))
-            return;
         const std::size_t n = cells.segments.size();
-        packStart.assign(n + 1, 0);
         boxes.resize(n);
         for (std::size_t c = 0; c < n; ++c) {
             const double x = cells.cellX[c], y = cellY[c];
             boxes[c] = Box{x - 1 - 1e-3, x + 2 + 1e-3, y - 1 - 1e-3, y + 2 + 1e-3};
         }
-        packs.clear();
-        packs.reserve(about.size() / 2 + n);
-        for (std::size_t c = 0; c < n; ++c) {
-            const std::uint32_t b = aboutStart[c], e = aboutStart[c + 1];
-            for (std::uint32_t at = b; at < e; at += 4) {
-                SegmentPack p;
-                for (std::uint32_t j = 0; j < 4; ++j) {
-                    const std::int32_t k = about[std::min(at + j, e - 1)];
-                    const Segment<U>& s = cells.segments[static_cast<std::size_t>(k)];
-                    p.x2[j] = s.x2;
-                    p.y2[j] = s.y2;
-                    p.ex[j] = s.ex;
-                    p.ey[j] = s.ey;
-                    p.length[j] = s.length;
-                    p.cell[j] = k;
-                }
-                packs.push_back(p);
-            }
-            packStart[c + 1] = static_cast<std::uint32_t>(packs.size());
-        }
-        packed = true;
+        fillPacks<4>(cells.segments, about, aboutStart, packStart, packs);
     } else {
-        if (!simd::allows(simd::CpuLevel::Avx2))
-            return;
-        const std::size_t n = cells.segments.size();
-        packStart.assign(n + 1, 0);
-        floatPacks.clear();
-        floatPacks.reserve(about.size() / 4 + n);
-        for (std::size_t c = 0; c < n; ++c) {
-            const std::uint32_t b = aboutStart[c], e = aboutStart[c + 1];
-            for (std::uint32_t at = b; at < e; at += 8) {
-                SegmentPack8 p;
-                for (std::uint32_t j = 0; j < 8; ++j) {
-                    const std::int32_t k = about[std::min(at + j, e - 1)];
-                    const Segment<U>& s = cells.segments[static_cast<std::size_t>(k)];
-                    p.x2[j] = s.x2;
-                    p.y2[j] = s.y2;
-                    p.ex[j] = s.ex;
-                    p.ey[j] = s.ey;
-                    p.length[j] = s.length;
-                    p.cell[j] = k;
-                }
-                floatPacks.push_back(p);
-            }
-            packStart[c + 1] = static_cast<std::uint32_t>(floatPacks.size());
-        }
-        packed = true;
+        fillPacks<8>(cells.segments, about, aboutStart, packStart, floatPacks);
     }
+    packed = true;
 }
 
 // chooseRow's choices from the packs: the same segments weighed, so the same
