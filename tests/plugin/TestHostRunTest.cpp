@@ -3,6 +3,7 @@
 #include "app/codecs/ImageFileInfo.h"
 #include "app/codecs/ImageIO.h"
 #include "plugin/PluginParameters.h"
+#include "tests/support/FileSamplesTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -770,27 +771,9 @@ TEST_F(TestHostRun, ACutOutIsTheShapeInAHostWhileAFileOnItsOwnIsFilledWhole) {
 
 namespace {
 
-// A TIFF's samples as the file holds them, on its own scale (0..65535 at 16 bits).
-struct FileSamples : DecodeSink {
-    ImageFileInfo info;
-    std::vector<std::uint8_t> bytes;
-    std::size_t rowBytes = 0;
-    void begin(const ImageFileInfo& i) override {
-        info = i;
-        rowBytes = std::size_t(i.width) * std::size_t(i.storedFormat.totalChannels * i.bitsPerSample / 8);
-        bytes.assign(rowBytes * std::size_t(i.height), 0);
-    }
-    std::uint8_t* row(std::int32_t y) override { return bytes.data() + std::size_t(y) * rowBytes; }
-    void commit(std::int32_t) override {}
-};
-
 std::vector<std::uint8_t> fileSamples(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    FileSamples sink;
-    TiffCodec::readFile(file.handle(), std::size_t(file.size()), path, sink);
-    return sink.bytes;
+    const auto samples = test::readFileSamples(path);
+    return samples ? samples->bytes : std::vector<std::uint8_t>();
 }
 
 struct RowsOf : EncodeSource {

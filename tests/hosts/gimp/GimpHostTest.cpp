@@ -1,6 +1,7 @@
 #include "app/codecs/ImageCodec.h"
 #include "app/codecs/ImageFileInfo.h"
 #include "app/codecs/ImageIO.h"
+#include "tests/support/FileSamplesTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -61,28 +62,9 @@ const char* const kSchemeHelpers = R"(
 // Grey layers without a selection: 8 and 16 bits, with and without alpha.
 const char* const kGreyInputs[] = {"g8", "ga8", "g16", "ga16"};
 
-// A TIFF's samples as the file holds them, on its own scale (0..65535 at 16 bits).
-struct FileSamples : DecodeSink {
-    ImageFileInfo info;
-    std::vector<std::uint8_t> bytes;
-    std::size_t rowBytes = 0;
-    void begin(const ImageFileInfo& i) override {
-        info = i;
-        rowBytes = std::size_t(i.width) * std::size_t(i.storedFormat.totalChannels * i.bitsPerSample / 8);
-        bytes.assign(rowBytes * std::size_t(i.height), 0);
-    }
-    std::uint8_t* row(std::int32_t y) override { return bytes.data() + std::size_t(y) * rowBytes; }
-    void commit(std::int32_t) override {}
-};
+using test::FileSamples;
 
-std::unique_ptr<FileSamples> fileSamples(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto sink = std::make_unique<FileSamples>();
-    TiffCodec::readFile(file.handle(), std::size_t(file.size()), path, *sink);
-    return sink;
-}
+std::unique_ptr<FileSamples> fileSamples(const QString& path) { return test::readFileSamples(path); }
 
 struct RowsOf : EncodeSource {
     std::vector<std::uint16_t> samples;
