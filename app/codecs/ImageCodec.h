@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace lustrane {
 
@@ -76,6 +77,26 @@ ImageFileInfo readInfo(const std::uint8_t* data, std::size_t size, const QString
 void readFile(int fd, std::size_t size, const QString& name, DecodeSink& sink);
 ImageFileInfo readFileInfo(int fd, std::size_t size, const QString& name);
 void write(const QString& path, const ImageFileInfo& info, EncodeSource& source);
+
+// An open file's rows on request, as readFile gives them: the strip or row of tiles that holds a
+// row is decoded when it is first asked for, and only that one is held. fd stays open while the
+// reader lives; one thread at a time. Throws ImageIOException.
+class RowReader {
+public:
+    RowReader(int fd, std::size_t size, const QString& name);
+    ~RowReader();
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+    const ImageFileInfo& info() const;
+    // Whether row y is the band held now, so that row(y) decodes nothing.
+    bool holds(std::int32_t y) const;
+    // Row y, valid until the next call.
+    const std::uint8_t* row(std::int32_t y);
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 } // namespace TiffCodec
 
 } // namespace lustrane

@@ -3,6 +3,7 @@
 #include "app/codecs/ColourTransform.h"
 #include "app/codecs/ImageCodec.h"
 #include "app/codecs/ImageIOException.h"
+#include "app/codecs/KeptFileSamples.h"
 #include "app/codecs/SampleScaling.h"
 #include "platform/FileLock.h"
 #include "platform/MappedFile.h"
@@ -254,8 +255,8 @@ private:
 class BufferSource : public EncodeSource {
 public:
     BufferSource(const VTImageBuffer& buffer, const PixelFormat& bufferFormat, const ImageFileInfo& info,
-                 const ImageIO::RowFlow* flow, const QString& name)
-        : m_buffer(buffer), m_from(bufferFormat), m_info(info), m_flow(flow), m_name(name) {
+                 const ImageIO::RowFlow* flow, const QString& name, KeptFileSamples* kept)
+        : m_buffer(buffer), m_from(bufferFormat), m_info(info), m_flow(flow), m_name(name), m_kept(kept) {
         const PixelFormat& s = info.storedFormat;
         m_outBytes = info.bitsPerSample / 8;
         // Scale first (into the buffer's layout), then change the colour model.
@@ -283,6 +284,8 @@ public:
             const std::size_t n = bytes / 2;
             for (std::size_t i = 0; i < n; ++i)
                 out[i] = modelToFile16(in[i]);
+            if (m_kept)
+                m_kept->keep(y, in, out);
             return;
         }
         std::memcpy(dst, row(y), bytes);
@@ -312,7 +315,7 @@ public:
                 out[i] = std::uint16_t(src[i] * 257u);
         }
         const PixelFormat& s = m_info.storedFormat;
-        const std::uint8_t* colour = m_scaled.data();
+        std::uint8_t* colour = m_scaled.data();
         if (m_convert) {
             if (m_outBytes == 1)
                 convertModel(m_from.mode, s.mode, m_scaled.data(), m_converted.data(), m_info.width,
@@ -323,10 +326,15 @@ public:
                              m_transform.get());
             colour = m_converted.data();
         }
-        if (m_from.hasAlpha == s.hasAlpha)
-            return colour;
-        fitAlpha(colour, s.colourChannels, m_from.hasAlpha);
-        return m_out.data();
+        std::uint8_t* out = colour;
+        if (m_from.hasAlpha != s.hasAlpha) {
+            fitAlpha(colour, s.colourChannels, m_from.hasAlpha);
+            out = m_out.data();
+        }
+        if (m_kept && inBytes == 2 && m_outBytes == 2)
+            m_kept->keep(y, reinterpret_cast<const std::uint16_t*>(src),
+                         reinterpret_cast<std::uint16_t*>(out));
+        return out;
     }
 
 private:
@@ -368,6 +376,7 @@ private:
     const ImageFileInfo& m_info;
     const ImageIO::RowFlow* m_flow;
     QString m_name;
+    KeptFileSamples* m_kept;
     std::int32_t m_awaited = 0;
     int m_outBytes = 1;
     bool m_convert = false;
@@ -628,11 +637,16 @@ void ImageIO::writeImage(const QString& originalPath, const QString& outputPath,
         info.creatorTool = QStringLiteral("Lustrane 7");
     if (tagsUntaggedAsSrgb() && info.storedFormat.mode == PixelFormat::kModeRGB && info.iccProfile.isEmpty())
         info.iccProfile = srgbProfile();
-    writeFile(outputPath, *buffer, bufferFormat, info, quality, flow);
+    write(outputPath, *buffer, bufferFormat, info, quality, flow, haveOriginal ? originalPath : QString());
 }
 
 void ImageIO::writeFile(const QString& path, const VTImageBuffer& buffer, const PixelFormat& bufferFormat,
-                        const ImageFileInfo& given, float quality, const RowFlow* flow) {
+                        const ImageFileInfo& info, float quality, const RowFlow* flow) {
+    write(path, buffer, bufferFormat, info, quality, flow, QString());
+}
+
+void ImageIO::write(const QString& path, const VTImageBuffer& buffer, const PixelFormat& bufferFormat,
+                    const ImageFileInfo& given, float quality, const RowFlow* flow, const QString& original) {
     ImageFileInfo info = given;
     info.width = buffer.width();
     info.height = buffer.height();
@@ -673,7 +687,8 @@ void ImageIO::writeFile(const QString& path, const VTImageBuffer& buffer, const 
         temporary.path = file.fileName();
         temporary.lock.hold(QFile::encodeName(temporary.path).toStdString());
     }
-    BufferSource source(buffer, bufferFormat, info, flow, path);
+    const std::unique_ptr<KeptFileSamples> kept = KeptFileSamples::open(original, info, bufferFormat);
+    BufferSource source(buffer, bufferFormat, info, flow, path, kept.get());
     if (jpeg)
         JpegCodec::write(temporary.path, info, int(quality * 100.0f + 0.5f), source);
     else

@@ -70,6 +70,8 @@ public:
     // metadata and (for TIFF) bit depth and compression of originalPath when
     // that is a readable image. quality 0..1 is the JPEG quality. Goes through
     // a temporary file in the target folder that then replaces outputPath.
+    // A 16-bit TIFF written from a 16-bit TIFF original keeps the original's
+    // samples where buffer still holds them as the original gave them.
     void writeImage(const QString& originalPath, const QString& outputPath,
                     const std::shared_ptr<VTImageBuffer>& buffer, float quality,
                     const RowFlow* flow = nullptr) const;
@@ -96,6 +98,10 @@ public:
     static std::int64_t maxImageBytes();
 
 private:
+    // writeFile, keeping the samples of original (the file the buffer was read from, or none)
+    // that the buffer still holds as it gave them.
+    static void write(const QString& path, const VTImageBuffer& buffer, const PixelFormat& bufferFormat,
+                      const ImageFileInfo& info, float quality, const RowFlow* flow, const QString& original);
     void decode(const QString& name, Layout layout, const RowFlow* flow,
                 const std::function<void(DecodeSink&)>& decoder);
 

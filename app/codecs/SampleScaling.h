@@ -17,6 +17,17 @@ inline std::uint16_t modelToFile16(std::uint16_t m) {
     return static_cast<std::uint16_t>(2u * m - (m > 16384 ? 1u : 0u));
 }
 
+// Whether a model sample still holds what a 16-bit file's sample gave it.
+inline bool holdsFileSample16(std::uint16_t model, std::uint16_t file) {
+    return model == fileToModel16(file);
+}
+
+// A 16-bit sample written back over the file's own: the file's where the model still holds what
+// it gave (so file -> model -> file is exact for what was not changed), else the model's scaled.
+inline std::uint16_t keptFileSample16(std::uint16_t file, std::uint16_t model) {
+    return holdsFileSample16(model, file) ? file : modelToFile16(model);
+}
+
 // Model 16-bit to 8-bit and back, rounded.
 inline std::uint8_t model16To8(std::uint16_t m) {
     if (m >= 32768)

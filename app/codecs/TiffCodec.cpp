@@ -369,20 +369,37 @@ void readStripsInParallel(Reader& r, const Layout& l, DecodeSink& sink, std::uin
     });
 }
 
+// How a file's strips hold its rows, checked.
+struct Strips {
+    std::uint32_t rowsPerStrip = 0;
+    tmsize_t scanline = 0;
+    std::size_t rowBytes = 0;
+    tmsize_t stripSize = 0;
+
+    Strips(Reader& r, const Layout& l) {
+        TIFF* t = r.tif.get();
+        const ImageFileInfo& info = l.info;
+        TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip =
+            std::max<std::uint32_t>(1, std::min<std::uint32_t>(rowsPerStrip, std::uint32_t(info.height)));
+        scanline = TIFFScanlineSize(t);
+        rowBytes = std::size_t(info.width) * l.samplesPerPixel * (info.bitsPerSample / 8);
+        if (scanline <= 0 || std::size_t(scanline) < rowBytes)
+            r.fail(ImageIOException::Kind::CorruptData, "inconsistent row size");
+        stripSize = TIFFStripSize(t);
+        if (stripSize <= 0 || stripSize > kMaxSingleAlloc)
+            r.fail(ImageIOException::Kind::CorruptData, "inconsistent strip size");
+    }
+};
+
 void readStrips(Reader& r, const Layout& l, DecodeSink& sink) {
     TIFF* t = r.tif.get();
     const ImageFileInfo& info = l.info;
-    std::uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip =
-        std::max<std::uint32_t>(1, std::min<std::uint32_t>(rowsPerStrip, std::uint32_t(info.height)));
-    const tmsize_t scanline = TIFFScanlineSize(t);
-    const std::size_t rowBytes = std::size_t(info.width) * l.samplesPerPixel * (info.bitsPerSample / 8);
-    if (scanline <= 0 || std::size_t(scanline) < rowBytes)
-        r.fail(ImageIOException::Kind::CorruptData, "inconsistent row size");
-    const tmsize_t stripSize = TIFFStripSize(t);
-    if (stripSize <= 0 || stripSize > kMaxSingleAlloc)
-        r.fail(ImageIOException::Kind::CorruptData, "inconsistent strip size");
+    const Strips geometry(r, l);
+    const std::uint32_t rowsPerStrip = geometry.rowsPerStrip;
+    const tmsize_t scanline = geometry.scanline;
+    const std::size_t rowBytes = geometry.rowBytes;
+    const tmsize_t stripSize = geometry.stripSize;
     // Rows that need no rework are decoded straight into the destination.
     const bool plain = !l.minIsWhite && !l.associatedAlpha &&
                        l.samplesPerPixel == info.storedFormat.totalChannels &&
@@ -420,26 +437,38 @@ void readStrips(Reader& r, const Layout& l, DecodeSink& sink) {
     }
 }
 
-void readTiles(Reader& r, const Layout& l, DecodeSink& sink) {
-    TIFF* t = r.tif.get();
-    const ImageFileInfo& info = l.info;
+// The tiles of a file, read a band (a row of tiles, the whole width) at a time.
+struct TileBands {
     std::uint32_t tw = 0, th = 0;
-    if (!TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(t, TIFFTAG_TILELENGTH, &th) || tw == 0 ||
-        th == 0)
-        r.fail(ImageIOException::Kind::CorruptData, "the tile size is missing");
-    const std::size_t pixelBytes = std::size_t(l.samplesPerPixel) * (info.bitsPerSample / 8);
-    const tmsize_t tileSize = TIFFTileSize(t);
-    if (tileSize <= 0 || tileSize > kMaxSingleAlloc ||
-        std::size_t(tileSize) < std::size_t(tw) * th * pixelBytes)
-        r.fail(ImageIOException::Kind::CorruptData, "inconsistent tile size");
-    // One band of tiles at a time: th rows of the whole width.
-    const std::size_t bandRowBytes = std::size_t(info.width) * pixelBytes;
-    const std::size_t bandRows = std::min<std::size_t>(th, std::size_t(info.height));
-    if (bandRows * bandRowBytes > std::size_t(kMaxSingleAlloc))
-        r.fail(ImageIOException::Kind::CorruptData, "tiles too large");
-    std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileSize));
-    std::vector<std::uint8_t> band(bandRows * bandRowBytes);
-    for (std::uint32_t y0 = 0; y0 < std::uint32_t(info.height); y0 += th) {
+    std::size_t pixelBytes = 0;
+    tmsize_t tileSize = 0;
+    std::size_t bandRowBytes = 0;
+    std::vector<std::uint8_t> tile;
+    std::vector<std::uint8_t> band;
+
+    TileBands(Reader& r, const Layout& l) {
+        TIFF* t = r.tif.get();
+        const ImageFileInfo& info = l.info;
+        if (!TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(t, TIFFTAG_TILELENGTH, &th) ||
+            tw == 0 || th == 0)
+            r.fail(ImageIOException::Kind::CorruptData, "the tile size is missing");
+        pixelBytes = std::size_t(l.samplesPerPixel) * (info.bitsPerSample / 8);
+        tileSize = TIFFTileSize(t);
+        if (tileSize <= 0 || tileSize > kMaxSingleAlloc ||
+            std::size_t(tileSize) < std::size_t(tw) * th * pixelBytes)
+            r.fail(ImageIOException::Kind::CorruptData, "inconsistent tile size");
+        bandRowBytes = std::size_t(info.width) * pixelBytes;
+        const std::size_t bandRows = std::min<std::size_t>(th, std::size_t(info.height));
+        if (bandRows * bandRowBytes > std::size_t(kMaxSingleAlloc))
+            r.fail(ImageIOException::Kind::CorruptData, "tiles too large");
+        tile.resize(static_cast<std::size_t>(tileSize));
+        band.resize(bandRows * bandRowBytes);
+    }
+
+    // Rows of the band from y0 on into band, in the file's own samples; how many.
+    std::uint32_t read(Reader& r, const Layout& l, std::uint32_t y0) {
+        TIFF* t = r.tif.get();
+        const ImageFileInfo& info = l.info;
         const std::uint32_t rows = std::min<std::uint32_t>(th, std::uint32_t(info.height) - y0);
         for (std::uint32_t x0 = 0; x0 < std::uint32_t(info.width); x0 += tw) {
             const ttile_t index = TIFFComputeTile(t, x0, y0, 0, 0);
@@ -451,8 +480,16 @@ void readTiles(Reader& r, const Layout& l, DecodeSink& sink) {
                 std::memcpy(band.data() + i * bandRowBytes + x0 * pixelBytes,
                             tile.data() + i * tw * pixelBytes, cols * pixelBytes);
         }
+        return rows;
+    }
+};
+
+void readTiles(Reader& r, const Layout& l, DecodeSink& sink) {
+    TileBands tiles(r, l);
+    for (std::uint32_t y0 = 0; y0 < std::uint32_t(l.info.height); y0 += tiles.th) {
+        const std::uint32_t rows = tiles.read(r, l, y0);
         for (std::uint32_t i = 0; i < rows; ++i)
-            deliverRow(band.data() + i * bandRowBytes, std::int32_t(y0 + i), l, sink);
+            deliverRow(tiles.band.data() + i * tiles.bandRowBytes, std::int32_t(y0 + i), l, sink);
     }
 }
 
@@ -588,7 +625,94 @@ void decode(const TiffBytes& file, const QString& name, DecodeSink& sink) {
         readStrips(r, l, sink);
 }
 
+// Rows delivered into a band of rows held in memory.
+class BandSink : public DecodeSink {
+public:
+    BandSink(std::vector<std::uint8_t>& band, std::size_t rowBytes, std::int32_t top)
+        : m_band(band), m_rowBytes(rowBytes), m_top(top) {}
+    void begin(const ImageFileInfo&) override {}
+    std::uint8_t* row(std::int32_t y) override { return m_band.data() + std::size_t(y - m_top) * m_rowBytes; }
+    void commit(std::int32_t) override {}
+
+private:
+    std::vector<std::uint8_t>& m_band;
+    std::size_t m_rowBytes;
+    std::int32_t m_top;
+};
+
 } // namespace
+
+struct TiffCodec::RowReader::State {
+    Reader r;
+    Layout l;
+    std::unique_ptr<Strips> strips;
+    std::unique_ptr<TileBands> tiles;
+    std::vector<std::uint8_t> raw;  // a strip as the file holds it
+    std::vector<std::uint8_t> rows; // the band of rows as a decode gives them
+    std::size_t rowBytes = 0;
+    std::int32_t top = 0, count = 0;
+};
+
+TiffCodec::RowReader::RowReader(int fd, std::size_t size, const QString& name)
+    : m(std::make_unique<State>()) {
+    m->r.name = name;
+    open(m->r, inFile(fd, size));
+    m->l = readLayout(m->r);
+    const ImageFileInfo& info = m->l.info;
+    m->rowBytes = std::size_t(info.width) * info.storedFormat.totalChannels * (info.bitsPerSample / 8);
+    if (TIFFIsTiled(m->r.tif.get()))
+        m->tiles = std::make_unique<TileBands>(m->r, m->l);
+    else
+        m->strips = std::make_unique<Strips>(m->r, m->l);
+}
+
+TiffCodec::RowReader::~RowReader() = default;
+
+const ImageFileInfo& TiffCodec::RowReader::info() const {
+    return m->l.info;
+}
+
+bool TiffCodec::RowReader::holds(std::int32_t y) const {
+    return y >= m->top && y < m->top + m->count;
+}
+
+const std::uint8_t* TiffCodec::RowReader::row(std::int32_t y) {
+    State& s = *m;
+    if (y < 0 || y >= s.l.info.height)
+        s.r.fail(ImageIOException::Kind::CorruptData, QString("there is no row %1").arg(y));
+    if (holds(y))
+        return s.rows.data() + std::size_t(y - s.top) * s.rowBytes;
+    s.count = 0;
+    std::uint32_t y0 = 0, n = 0;
+    const std::uint8_t* src = nullptr;
+    std::size_t srcRowBytes = 0;
+    if (s.tiles) {
+        y0 = std::uint32_t(y) / s.tiles->th * s.tiles->th;
+        n = s.tiles->read(s.r, s.l, y0);
+        src = s.tiles->band.data();
+        srcRowBytes = s.tiles->bandRowBytes;
+    } else {
+        TIFF* t = s.r.tif.get();
+        const Strips& g = *s.strips;
+        y0 = std::uint32_t(y) / g.rowsPerStrip * g.rowsPerStrip;
+        n = std::min<std::uint32_t>(g.rowsPerStrip, std::uint32_t(s.l.info.height) - y0);
+        const tstrip_t strip = TIFFComputeStrip(t, y0, 0);
+        const tmsize_t need = tmsize_t(n) * g.scanline;
+        s.raw.resize(static_cast<std::size_t>(g.stripSize));
+        if (!stored(t, strip, need) || TIFFReadEncodedStrip(t, strip, s.raw.data(), need) < need)
+            s.r.fail(ImageIOException::Kind::CorruptData,
+                     QString("strip %1 is damaged or missing").arg(strip));
+        src = s.raw.data();
+        srcRowBytes = std::size_t(g.scanline);
+    }
+    s.rows.resize(std::size_t(n) * s.rowBytes);
+    BandSink sink(s.rows, s.rowBytes, std::int32_t(y0));
+    for (std::uint32_t i = 0; i < n; ++i)
+        deliverRow(src + std::size_t(i) * srcRowBytes, std::int32_t(y0 + i), s.l, sink);
+    s.top = std::int32_t(y0);
+    s.count = std::int32_t(n);
+    return s.rows.data() + std::size_t(y - s.top) * s.rowBytes;
+}
 
 ImageFileInfo TiffCodec::readInfo(const std::uint8_t* data, std::size_t size, const QString& name) {
     return infoOf(inMemory(data, size), name);

@@ -25,8 +25,12 @@ template <> std::uint16_t toHost(std::uint16_t v) {
 }
 
 // The host's sample where the plug-in gave back what it was given, else the plug-in's on the host's scale.
-template <class T> T kept(T host, T plugin) {
-    return plugin == toPlugin(host) ? host : toHost(plugin);
+template <class T> T kept(T host, T plugin);
+template <> std::uint8_t kept(std::uint8_t, std::uint8_t plugin) {
+    return plugin;
+}
+template <> std::uint16_t kept(std::uint16_t host, std::uint16_t plugin) {
+    return keptFileSample16(host, plugin);
 }
 
 template <class T> void give(const HostPixels& pixels, HostLayer& layer) {

@@ -1,4 +1,5 @@
 #include "ProgramTestSupport.h"
+#include "tests/support/FileSamplesTestSupport.h"
 
 #include "app/FileNameCodec.h"
 #include "app/codecs/ImageIO.h"
@@ -137,4 +138,36 @@ TEST(ProgramTest, AnEffectThatDrawsAroundASelectionLeavesFilesWithoutOneAsTheyWe
         << run.errors.toStdString();
     EXPECT_TRUE(run.output.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.lustrane7-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The model holds half a 16-bit file's levels: an effect that draws on part of a 16-bit TIFF
+// leaves every other sample as the file holds it, bit for bit, in RGB, RGBA with a shape and grey.
+TEST(ProgramTest, ASixteenBitTiffKeepsEverySampleWhereNothingIsDrawn) {
+    QTemporaryDir dir;
+    const Picture16 kinds[] = {Picture16::Rgb, Picture16::RgbaShape, Picture16::Grey};
+    for (const char* setting : {"Icicles", "Star"}) {
+        SCOPED_TRACE(setting);
+        QStringList files, originals;
+        int n = 0;
+        for (Picture16 kind : kinds) {
+            originals << writeSixteenBitGradient(dir.filePath(QString("original%1.tif").arg(n)), kind, 160,
+                                                 120);
+            files << dir.filePath(QString("picture%1.tif").arg(n++));
+            QFile::remove(files.back());
+            QFile::copy(originals.back(), files.back());
+        }
+        const ProgramRun run =
+            runProgram(QStringList{"-no-ui", QString("-s:") + setting} + files, dir.path());
+        ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+        for (int i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto before = readFileSamples(originals[i]), after = readFileSamples(files[i]);
+            ASSERT_TRUE(before && after);
+            const SampleChanges changes = compareSixteenBit(*before, *after);
+            EXPECT_EQ(changes.moved, 0) << changes.left << " samples left by the effect";
+            EXPECT_EQ(changes.unscaled, 0);
+            EXPECT_GT(changes.changed, 1000) << "the effect draws on part of the picture";
+            EXPECT_GT(changes.left, 4 * changes.changed) << "and leaves most of it";
+        }
+    }
 }

@@ -776,36 +776,6 @@ std::vector<std::uint8_t> fileSamples(const QString& path) {
     return samples ? samples->bytes : std::vector<std::uint8_t>();
 }
 
-struct RowsOf : EncodeSource {
-    const std::vector<std::uint16_t>& samples;
-    std::size_t rowSamples;
-    RowsOf(const std::vector<std::uint16_t>& s, std::size_t n) : samples(s), rowSamples(n) {}
-    const std::uint8_t* row(std::int32_t y) override {
-        return reinterpret_cast<const std::uint8_t*>(samples.data() + std::size_t(y) * rowSamples);
-    }
-};
-
-// A 120 × 90 16-bit gradient, every sample its own file value (odd ones too,
-// which the plug-in's 0..32768 cannot hold), grey or RGBA (opaque: no shape to draw around).
-QString writeSixteenBitGradient(const QString& path, bool rgba) {
-    const int w = 120, h = 90, n = rgba ? 4 : 1;
-    std::vector<std::uint16_t> samples(std::size_t(w * h * n));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < n; ++c)
-                samples[std::size_t((y * w + x) * n + c)] =
-                    std::uint16_t(c == 3 ? 65535 : (y * w + x) * 6 + 1 + c * 7919);
-    ImageFileInfo info;
-    info.width = w;
-    info.height = h;
-    info.bitsPerSample = 16;
-    info.storedFormat =
-        PixelFormat::make(rgba ? PixelFormat::kModeRGB : PixelFormat::kModeGray, rgba ? 3 : 1, rgba);
-    RowsOf rows(samples, std::size_t(w * n));
-    TiffCodec::write(path, info, rows);
-    return path;
-}
-
 } // namespace
 
 // The plug-in's 16-bit samples have half a 16-bit file's levels: where the
@@ -825,7 +795,9 @@ TEST_F(TestHostRun, ASixteenBitLayerComesBackExactlyWhereNothingIsDrawn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rgba ? "RGBA " : "grey ") + c.setting);
-        const QString in = writeSixteenBitGradient(dir.filePath(c.rgba ? "rgba16.tif" : "g16.tif"), c.rgba);
+        const QString in =
+            test::writeSixteenBitGradient(dir.filePath(c.rgba ? "rgba16.tif" : "g16.tif"),
+                                          c.rgba ? test::Picture16::Rgba : test::Picture16::Grey);
         const QString out = dir.filePath("o16.tif");
         QFile::remove(out);
         const HostRun run =
@@ -847,6 +819,22 @@ TEST_F(TestHostRun, ASixteenBitLayerComesBackExactlyWhereNothingIsDrawn) {
             EXPECT_GT(insideChanged, 1000) << "the effect is drawn inside the selection";
         }
     }
+    // Effects that draw on part of the layer by themselves, as on a file from the command line.
+    for (const char* setting : {"Icicles", "Star"})
+        for (test::Picture16 kind : {test::Picture16::RgbaShape, test::Picture16::Grey}) {
+            SCOPED_TRACE(setting);
+            const QString in = test::writeSixteenBitGradient(dir.filePath("part16.tif"), kind, 160, 120);
+            const QString out = dir.filePath("o16.tif");
+            QFile::remove(out);
+            const HostRun run = runHost(dir.path(), {"--in", in, "--out", out, "--setting", setting});
+            ASSERT_EQ(run.value("result"), 0) << run.out.toStdString() << run.err.toStdString();
+            const auto before = test::readFileSamples(in), after = test::readFileSamples(out);
+            ASSERT_TRUE(before && after);
+            const test::SampleChanges changes = test::compareSixteenBit(*before, *after);
+            EXPECT_EQ(changes.moved, 0) << changes.left << " samples left by the effect";
+            EXPECT_GT(changes.changed, 1000) << "the effect draws on part of the layer";
+            EXPECT_GT(changes.left, 4 * changes.changed) << "and leaves most of it";
+        }
 }
 
 // What the host says when nothing can be done, and how it echoes a name.

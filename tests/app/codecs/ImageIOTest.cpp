@@ -1,4 +1,5 @@
 #include "ImageTestSupport.h"
+#include "tests/support/FileSamplesTestSupport.h"
 
 #include "app/codecs/ImageIO.h"
 #include "app/codecs/ImageIOException.h"
@@ -758,5 +759,130 @@ TEST_F(ImageIOTest, CorruptedLargeTiffsNeverCrash) {
             EXPECT_TRUE(e.message().contains("large.tif")) << e.message().toStdString();
         } catch (const std::bad_alloc&) {
         }
+    }
+}
+
+namespace {
+
+// The samples of a 16-bit TIFF as the file holds them, pixel by pixel.
+std::vector<std::uint16_t> storedSamples(const QString& file) {
+    const std::unique_ptr<FileSamples> samples = readFileSamples(file);
+    if (!samples)
+        return {};
+    const auto* first = reinterpret_cast<const std::uint16_t*>(samples->bytes.data());
+    return std::vector<std::uint16_t>(first, first + samples->bytes.size() / 2);
+}
+
+// A tiled 16-bit RGB file of pattern samples.
+void writeTiledFile(const QString& file, std::uint32_t width, std::uint32_t height) {
+    TIFF* t = TIFFOpen(QFile::encodeName(file).constData(), "w");
+    ASSERT_TRUE(t);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 64);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 48);
+    std::vector<std::uint16_t> tile(64 * 48 * 3);
+    for (std::uint32_t y0 = 0; y0 < height; y0 += 48)
+        for (std::uint32_t x0 = 0; x0 < width; x0 += 64) {
+            for (std::uint32_t i = 0; i < tile.size(); ++i)
+                tile[i] = patternSample(x0 + i / 3 % 64, y0 + i / 3 / 64, i % 3, 16);
+            ASSERT_GE(TIFFWriteTile(t, tile.data(), x0, y0, 0, 0), 0);
+        }
+    ASSERT_TRUE(TIFFWriteDirectory(t));
+    TIFFClose(t);
+}
+
+} // namespace
+
+// The model holds half a 16-bit file's levels: a render written back over its own file keeps
+// every sample it left as the file's own, bit for bit, and writes the samples it changed scaled as
+// ever, whether the rows go out as they are made or all at once (by several threads), for RGB,
+// alpha, grey and tiles.
+TEST_F(ImageIOTest, ASixteenBitTiffKeepsItsOwnSamplesWhereTheRenderLeftThem) {
+    struct Case {
+        const char* name;
+        StripFile strips; // samples 0: the tiled file
+        bool streamed;
+    } cases[] = {
+        {"rgb", {700, 501, 3, 16, COMPRESSION_NONE, 29, false}, false},
+        {"rgb streamed", {700, 501, 3, 16, COMPRESSION_NONE, 29, false}, true},
+        {"rgba lzw", {600, 499, 4, 16, COMPRESSION_LZW, 64, true}, false},
+        {"rgba streamed", {600, 499, 4, 16, COMPRESSION_ADOBE_DEFLATE, 7, false}, true},
+        {"grey", {500, 300, 1, 16, COMPRESSION_LZW, 300, false}, false},
+        {"grey alpha streamed", {500, 300, 2, 16, COMPRESSION_NONE, 1, false}, true},
+        {"tiled", {300, 200, 0, 16, COMPRESSION_LZW, 0, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString(c.name).replace(' ', '_') + ".tif");
+        if (c.strips.samples == 0)
+            writeTiledFile(file, c.strips.width, c.strips.height);
+        else
+            writeStripFile(file, c.strips);
+        const std::vector<std::uint16_t> before = storedSamples(file);
+        ImageIO io;
+        io.readImage(file);
+        // The render: a block of colour replaced, and elsewhere the red alone of one pixel in seven.
+        auto picture = std::make_shared<VTImageBuffer>(io.currentImageBuffer()->bounds, 2,
+                                                       io.currentImageBuffer()->channels);
+        picture->copyRectFrom(picture->bounds, *io.currentImageBuffer());
+        const int w = picture->width(), h = picture->height(), channels = picture->channels;
+        const auto changedColour = [&](int x, int y) { return x >= 40 && x < 140 && y >= 30 && y < 90; };
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(picture->pixelAddress(0, y));
+            for (int x = 0; x < w; ++x) {
+                std::uint16_t* p = row + x * channels;
+                if (changedColour(x, y))
+                    p[0] = p[1] = p[2] = std::uint16_t((p[0] + 1000 + x) % 32769);
+                else if ((x + y) % 7 == 0)
+                    p[0] = std::uint16_t(p[0] == 0 ? 1 : p[0] - 1);
+            }
+        }
+        const QString out = path("out.tif");
+        if (c.streamed) {
+            ImageIO::RowFlow flow;
+            flow.ready = [](std::int32_t) { return true; };
+            io.writeImage(file, out, picture, 0.8f, &flow);
+        } else {
+            io.writeImage(file, out, picture, 0.8f);
+        }
+        const std::vector<std::uint16_t> after = storedSamples(out);
+        ASSERT_EQ(after.size(), before.size());
+        const int stored = int(before.size() / std::size_t(w) / std::size_t(h)),
+                  colours = stored >= 3 ? 3 : 1;
+        int kept = 0, moved = 0, wrong = 0;
+        for (int y = 0; y < h; ++y) {
+            const auto* model = reinterpret_cast<const std::uint16_t*>(picture->pixelAddress(0, y));
+            for (int x = 0; x < w; ++x) {
+                const std::uint16_t* m = model + x * channels;
+                for (int s = 0; s < stored; ++s) {
+                    const std::size_t i =
+                        (std::size_t(y) * std::size_t(w) + std::size_t(x)) * std::size_t(stored) +
+                        std::size_t(s);
+                    const bool alpha = s == colours;
+                    const bool changed = alpha          ? false
+                                         : colours == 3 ? !holdsFileSample16(m[s], before[i])
+                                                        : changedColour(x, y) || (x + y) % 7 == 0;
+                    std::uint16_t expected = before[i];
+                    if (changed)
+                        expected =
+                            colours == 3
+                                ? modelToFile16(m[s])
+                                : std::uint16_t((299ull * modelToFile16(m[0]) + 587ull * modelToFile16(m[1]) +
+                                                 114ull * modelToFile16(m[2]) + 500) /
+                                                1000);
+                    (changed ? moved : kept) += 1;
+                    wrong += after[i] != expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << kept << " kept, " << moved << " changed";
+        EXPECT_GT(moved, 6000);
+        EXPECT_GT(kept, moved);
     }
 }

@@ -1,5 +1,8 @@
 #include "WindowTestSupport.h"
+#include "tests/support/FileSamplesTestSupport.h"
 
+#include "app/DialogRenderDelegate.h"
+#include "app/StandAloneProgressAbort.h"
 #include "app/codecs/ImageIO.h"
 #include "effects/frame/EffectFilter.h"
 #include "presets/PresetWriter.h"
@@ -370,4 +373,44 @@ TEST_F(WindowOkCancel, AnImagesSettingIsWrittenOnceOnASwitchAndOnOk) {
     EXPECT_EQ(host->writes.value(second), 1);
     EXPECT_EQ(host->writes.value(first), 1);
     EXPECT_EQ(adapter->imageSettings(second).value(key).toInt(), opening + 8);
+}
+
+// OK with one 16-bit TIFF and Finish Batch with three render as the program does after them,
+// behind its progress dialog: where the effect draws nothing, every sample is the file's own.
+TEST_F(WindowOkCancel, OkAndFinishBatchKeepASixteenBitTiffsSamplesWhereNothingIsDrawn) {
+    const QString files = folder() + "/files/";
+    QStringList originals;
+    const Picture16 kinds[] = {Picture16::RgbaShape, Picture16::Rgb, Picture16::Grey};
+    for (Picture16 kind : kinds)
+        originals << writeSixteenBitGradient(files + QString("original%1.tif").arg(originals.size()), kind,
+                                             160, 120);
+    for (const int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        QStringList pictures;
+        for (int i = 0; i < count; ++i) {
+            pictures << files + QString("picture%1.tif").arg(i);
+            QFile::remove(pictures.back());
+            QFile::copy(originals[i], pictures.back());
+        }
+        open(pictures, "Icicles");
+        EXPECT_EQ(window->okButton()->text(), count == 1 ? "OK" : "Finish Batch");
+        window->OnOk();
+        ASSERT_EQ(window->closedAsCancel(), 0);
+        StandAloneProgressAbort dialog;
+        Renderer renderer;
+        ASSERT_EQ(renderFilesBehindDialog(renderer, dialog, adapter.get(), adapter->imageIDs()), kResultDone);
+        window.reset();
+        destroyGeneralFilter(service);
+        service = nullptr;
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            const auto before = readFileSamples(originals[i]), after = readFileSamples(pictures[i]);
+            ASSERT_TRUE(before && after);
+            const SampleChanges changes = compareSixteenBit(*before, *after);
+            EXPECT_EQ(changes.moved, 0) << changes.left << " samples left by the effect";
+            EXPECT_EQ(changes.unscaled, 0);
+            EXPECT_GT(changes.changed, 1000) << "the effect draws on part of the picture";
+            EXPECT_GT(changes.left, 4 * changes.changed) << "and leaves most of it";
+        }
+    }
 }
