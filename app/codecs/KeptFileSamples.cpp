@@ -103,7 +103,13 @@ void KeptFileSamples::keep(std::int32_t y, const std::uint16_t* model, std::uint
         std::lock_guard<std::mutex> lock(m_mutex);
         m_failed = true;
     }
-    if (file) {
+    if (file && m_bufferChannels == m_storedChannels && m_storedChannels == m_fileChannels &&
+        m_bufferColours == m_storedColours && (m_alpha || m_storedColours == m_storedChannels)) {
+        // The same layout throughout: one plain loop over the row's samples.
+        const std::size_t n = std::size_t(m_width) * std::size_t(m_storedChannels);
+        for (std::size_t i = 0; i < n; ++i)
+            stored[i] = holdsFileSample16(model[i], file[i]) ? file[i] : stored[i];
+    } else if (file) {
         const int mc = m_bufferChannels, sc = m_storedChannels, fc = m_fileChannels;
         for (std::int32_t x = 0; x < m_width; ++x, model += mc, stored += sc, file += fc) {
             if (m_storedColours == m_bufferColours) {

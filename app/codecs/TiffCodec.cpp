@@ -698,17 +698,24 @@ const std::uint8_t* TiffCodec::RowReader::row(std::int32_t y) {
         n = std::min<std::uint32_t>(g.rowsPerStrip, std::uint32_t(s.l.info.height) - y0);
         const tstrip_t strip = TIFFComputeStrip(t, y0, 0);
         const tmsize_t need = tmsize_t(n) * g.scanline;
-        s.raw.resize(static_cast<std::size_t>(g.stripSize));
-        if (!stored(t, strip, need) || TIFFReadEncodedStrip(t, strip, s.raw.data(), need) < need)
+        // Rows that need no rework are decoded straight into the band.
+        const bool plain = !s.l.minIsWhite && !s.l.associatedAlpha &&
+                           s.l.samplesPerPixel == s.l.info.storedFormat.totalChannels &&
+                           std::size_t(g.scanline) == s.rowBytes;
+        std::vector<std::uint8_t>& into = plain ? s.rows : s.raw;
+        into.resize(std::max(static_cast<std::size_t>(g.stripSize), std::size_t(n) * s.rowBytes));
+        if (!stored(t, strip, need) || TIFFReadEncodedStrip(t, strip, into.data(), need) < need)
             s.r.fail(ImageIOException::Kind::CorruptData,
                      QString("strip %1 is damaged or missing").arg(strip));
-        src = s.raw.data();
+        src = plain ? nullptr : s.raw.data();
         srcRowBytes = std::size_t(g.scanline);
     }
-    s.rows.resize(std::size_t(n) * s.rowBytes);
-    BandSink sink(s.rows, s.rowBytes, std::int32_t(y0));
-    for (std::uint32_t i = 0; i < n; ++i)
-        deliverRow(src + std::size_t(i) * srcRowBytes, std::int32_t(y0 + i), s.l, sink);
+    if (src) {
+        s.rows.resize(std::size_t(n) * s.rowBytes);
+        BandSink sink(s.rows, s.rowBytes, std::int32_t(y0));
+        for (std::uint32_t i = 0; i < n; ++i)
+            deliverRow(src + std::size_t(i) * srcRowBytes, std::int32_t(y0 + i), s.l, sink);
+    }
     s.top = std::int32_t(y0);
     s.count = std::int32_t(n);
     return s.rows.data() + std::size_t(y - s.top) * s.rowBytes;

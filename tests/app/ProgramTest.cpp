@@ -161,13 +161,7 @@ TEST(ProgramTest, ASixteenBitTiffKeepsEverySampleWhereNothingIsDrawn) {
         ASSERT_EQ(run.status, 0) << run.errors.toStdString();
         for (int i = 0; i < files.size(); ++i) {
             SCOPED_TRACE(i);
-            const auto before = readFileSamples(originals[i]), after = readFileSamples(files[i]);
-            ASSERT_TRUE(before && after);
-            const SampleChanges changes = compareSixteenBit(*before, *after);
-            EXPECT_EQ(changes.moved, 0) << changes.left << " samples left by the effect";
-            EXPECT_EQ(changes.unscaled, 0);
-            EXPECT_GT(changes.changed, 1000) << "the effect draws on part of the picture";
-            EXPECT_GT(changes.left, 4 * changes.changed) << "and leaves most of it";
+            expectDrawnOnPartAndTheRestKept(originals[i], files[i]);
         }
     }
 }

@@ -828,12 +828,7 @@ TEST_F(TestHostRun, ASixteenBitLayerComesBackExactlyWhereNothingIsDrawn) {
             QFile::remove(out);
             const HostRun run = runHost(dir.path(), {"--in", in, "--out", out, "--setting", setting});
             ASSERT_EQ(run.value("result"), 0) << run.out.toStdString() << run.err.toStdString();
-            const auto before = test::readFileSamples(in), after = test::readFileSamples(out);
-            ASSERT_TRUE(before && after);
-            const test::SampleChanges changes = test::compareSixteenBit(*before, *after);
-            EXPECT_EQ(changes.moved, 0) << changes.left << " samples left by the effect";
-            EXPECT_GT(changes.changed, 1000) << "the effect draws on part of the layer";
-            EXPECT_GT(changes.left, 4 * changes.changed) << "and leaves most of it";
+            test::expectDrawnOnPartAndTheRestKept(in, out);
         }
 }
 

@@ -4,6 +4,8 @@
 #include "app/codecs/ImageFileInfo.h"
 #include "app/codecs/SampleScaling.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QString>
 
@@ -108,6 +110,18 @@ inline SampleChanges compareSixteenBit(const FileSamples& before, const FileSamp
         }
     }
     return changes;
+}
+
+// A render of the 16-bit file original, in rendered, drew on part of it and left every other
+// sample as the file holds it; the samples it changed are model values on the file's scale.
+inline void expectDrawnOnPartAndTheRestKept(const QString& original, const QString& rendered) {
+    const auto before = readFileSamples(original), after = readFileSamples(rendered);
+    ASSERT_TRUE(before && after);
+    const SampleChanges changes = compareSixteenBit(*before, *after);
+    EXPECT_EQ(changes.moved, 0) << changes.left << " samples left by the effect";
+    EXPECT_EQ(changes.unscaled, 0);
+    EXPECT_GT(changes.changed, 1000) << "the effect draws on part of the picture";
+    EXPECT_GT(changes.left, 4 * changes.changed) << "and leaves most of it";
 }
 
 } // namespace lustrane::test

@@ -404,13 +404,7 @@ TEST_F(WindowOkCancel, OkAndFinishBatchKeepASixteenBitTiffsSamplesWhereNothingIs
         service = nullptr;
         for (int i = 0; i < count; ++i) {
             SCOPED_TRACE(i);
-            const auto before = readFileSamples(originals[i]), after = readFileSamples(pictures[i]);
-            ASSERT_TRUE(before && after);
-            const SampleChanges changes = compareSixteenBit(*before, *after);
-            EXPECT_EQ(changes.moved, 0) << changes.left << " samples left by the effect";
-            EXPECT_EQ(changes.unscaled, 0);
-            EXPECT_GT(changes.changed, 1000) << "the effect draws on part of the picture";
-            EXPECT_GT(changes.left, 4 * changes.changed) << "and leaves most of it";
+            expectDrawnOnPartAndTheRestKept(originals[i], pictures[i]);
         }
     }
 }
