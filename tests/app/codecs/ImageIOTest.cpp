@@ -886,3 +886,42 @@ TEST_F(ImageIOTest, ASixteenBitTiffKeepsItsOwnSamplesWhereTheRenderLeftThem) {
         EXPECT_GT(kept, moved);
     }
 }
+
+// The original is read again as the render is written: one that has changed since (another
+// size, a damaged strip, or no longer there) leaves the write as it ever was, never failed.
+TEST_F(ImageIOTest, ASixteenBitOriginalThatChangedSinceItsReadLeavesTheWriteAsBefore) {
+    const QString file = path("original.tif");
+    writeStripFile(file, {300, 200, 3, 16, COMPRESSION_LZW, 10, false});
+    ImageIO io;
+    io.readImage(file);
+    const std::shared_ptr<VTImageBuffer> picture = io.currentImageBuffer();
+    StripFile damaged{300, 200, 3, 16, COMPRESSION_LZW, 10, false};
+    damaged.missingStrip = 4;
+    StripFile other{301, 200, 3, 16, COMPRESSION_LZW, 10, false};
+    for (const StripFile* now : {&damaged, &other, static_cast<StripFile*>(nullptr)}) {
+        SCOPED_TRACE(now ? now->width : 0);
+        const QString changed = path("changed.tif");
+        QFile::remove(changed);
+        if (now)
+            writeStripFile(changed, *now);
+        const QString out = path("out.tif");
+        ASSERT_NO_THROW(io.writeImage(changed, out, picture, 0.8f));
+        const std::vector<std::uint16_t> written = storedSamples(out);
+        ASSERT_EQ(written.size(), std::size_t(300 * 200 * 3));
+        int wrong = 0, kept = 0;
+        for (int y = 0; y < 200; ++y) {
+            const auto* model = reinterpret_cast<const std::uint16_t*>(picture->pixelAddress(0, y));
+            for (int i = 0; i < 300 * 3; ++i) {
+                const std::uint16_t v = written[std::size_t(y) * 900 + std::size_t(i)];
+                wrong += !holdsFileSample16(model[i], v);
+                kept += v != modelToFile16(model[i]);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "every sample is the picture's";
+        if (now == &damaged) {
+            EXPECT_GT(kept, 0) << "the rows above the damage are still the file's own";
+        } else {
+            EXPECT_EQ(kept, 0);
+        }
+    }
+}
