@@ -4,9 +4,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -42,8 +46,30 @@ void lockHeader(Header* h) {
         pthread_mutex_consistent(&h->lock);
 }
 
+// A zombie (dead, not yet reaped by its parent) still answers kill(pid, 0), and its id
+// cannot be taken by another process until it is reaped, so its state settles it.
+bool isZombie(pid_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Gone between kill() and here: reaped meanwhile; unless no /proc is there to ask.
+        static const bool procMounted = access("/proc/self/stat", R_OK) == 0;
+        return errno == ENOENT && procMounted;
+    }
+    char text[512];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    // "pid (name) S ...": the name may hold blanks and parentheses, the state follows the last ')'.
+    const char* paren = std::strrchr(text, ')');
+    return paren && paren[1] == ' ' && (paren[2] == 'Z' || paren[2] == 'X');
+}
+
 bool alive(pid_t pid) {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM) && !isZombie(pid);
 }
 
 void pruneDead(Header* h) {
@@ -73,6 +99,19 @@ struct Fd {
         return kept;
     }
 };
+
+// The blocks this process holds, for the release at exit. Never destroyed: exit handlers
+// may run after static objects have gone.
+struct Holdings {
+    std::mutex mutex;
+    std::set<NamedSharedMemory*> live;
+    bool hooked = false;
+};
+
+Holdings& holdings() {
+    static Holdings* h = new Holdings;
+    return *h;
+}
 
 // A creator sizes its object right after creating it; one still short of a
 // header a second after its last change was shrunk or abandoned half-made.
@@ -183,6 +222,7 @@ std::unique_ptr<NamedSharedMemory> NamedSharedMemory::attach(const std::string& 
             if (init)
                 init(m->m_data);
             h->magic.store(kMagic, std::memory_order_release);
+            m->track();
             return m;
         }
 
@@ -251,6 +291,7 @@ std::unique_ptr<NamedSharedMemory> NamedSharedMemory::attach(const std::string& 
         m->m_data = static_cast<std::uint8_t*>(p) + kHeaderBytes;
         m->m_size = std::size_t(visible);
         m->m_fd = fd.release();
+        m->track();
         return m;
     }
     return nullptr;
@@ -261,16 +302,45 @@ bool NamedSharedMemory::intact() const {
     return m_mapping && m_fd >= 0 && fstat(m_fd, &st) == 0 && std::uint64_t(st.st_size) >= m_mappingSize;
 }
 
+void NamedSharedMemory::track() {
+    m_holderPid = int(getpid());
+    Holdings& all = holdings();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    if (!std::exchange(all.hooked, true))
+        std::atexit(&NamedSharedMemory::releaseAllAtExit);
+    all.live.insert(this);
+}
+
+void NamedSharedMemory::releaseAllAtExit() {
+    Holdings& all = holdings();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    for (NamedSharedMemory* m : all.live)
+        if (m->m_holderPid == int(getpid()) && !std::exchange(m->m_released, true))
+            m->releaseHold();
+}
+
 NamedSharedMemory::~NamedSharedMemory() {
     if (!m_mapping)
         return;
     Fd fd;
     fd.fd = m_fd;
+    bool released;
+    {
+        Holdings& all = holdings();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.live.erase(this);
+        released = std::exchange(m_released, true);
+    }
+    if (!released)
+        releaseHold();
+    munmap(m_mapping, m_mappingSize);
+}
+
+void NamedSharedMemory::releaseHold() {
     if (!intact()) {
         // Shrunk under us: the header is gone with it, so the object is of no
         // use to anyone; remove the name without touching the mapping.
         shm_unlink(m_posixName.c_str());
-        munmap(m_mapping, m_mappingSize);
         return;
     }
     auto* h = static_cast<Header*>(m_mapping);
@@ -288,7 +358,6 @@ NamedSharedMemory::~NamedSharedMemory() {
         shm_unlink(m_posixName.c_str());
     }
     pthread_mutex_unlock(&h->lock);
-    munmap(m_mapping, m_mappingSize);
 }
 
 namespace {
