@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -44,6 +46,18 @@ inline std::set<std::string> linkObjectsOfKey(const std::string& key) {
         closedir(d);
     }
     return names;
+}
+
+// The state letter of a process in /proc ('Z' for a zombie), or 0 when it has gone.
+inline char processState(pid_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    std::ifstream stat(path);
+    std::string line;
+    if (!std::getline(stat, line))
+        return 0;
+    const std::size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : 0;
 }
 
 // Runs body in a child; its exit status, or -1 when it died.
