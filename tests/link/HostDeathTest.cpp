@@ -6,6 +6,7 @@
 #include "LinkTestSupport.h"
 #include "ScriptedPlugin.h"
 
+#include "image/Image.h"
 #include "link/RemoteHostAdapter.h"
 #include "platform/Process.h"
 
@@ -177,6 +178,15 @@ TEST(HostDeathTest, ThreadsInsideTheLinkWhenTheHostDiesReapedOrNot) {
                 thread.join();
             // Anything queued late would say it a second time.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+            // The window paints on until it closes: its display correction must not throw
+            // through the painter, and leaves the pixels as they are.
+            Image<uchar> picture(PixelFormat{0, 3, false, 1, 1, 3}, Rect(0, 0, 8, 8));
+            picture.fillRect(10, picture.bounds());
+            std::vector<uchar> argb(8 * 8 * 4, 7);
+            EXPECT_NO_THROW(adapter->colorCorrectForDisplay(picture, nullptr, argb.data()));
+            EXPECT_NO_THROW(adapter->colorCorrectForDisplay(picture, nullptr, nullptr));
+            EXPECT_EQ(picture.rowPtr(7)[23], 10);
+            EXPECT_EQ(argb[0], 7);
         }
         const char hostState = processState(run.host);
         const std::set<std::string> left = linkObjectsOfKey(key);
