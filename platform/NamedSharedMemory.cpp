@@ -1,5 +1,7 @@
 #include "platform/NamedSharedMemory.h"
 
+#include "platform/Process.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,7 +19,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,30 +47,8 @@ void lockHeader(Header* h) {
         pthread_mutex_consistent(&h->lock);
 }
 
-// A zombie (dead, not yet reaped by its parent) still answers kill(pid, 0), and its id
-// cannot be taken by another process until it is reaped, so its state settles it.
-bool isZombie(pid_t pid) {
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        // Gone between kill() and here: reaped meanwhile; unless no /proc is there to ask.
-        static const bool procMounted = access("/proc/self/stat", R_OK) == 0;
-        return errno == ENOENT && procMounted;
-    }
-    char text[512];
-    const ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0)
-        return false;
-    text[n] = '\0';
-    // "pid (name) S ...": the name may hold blanks and parentheses, the state follows the last ')'.
-    const char* paren = std::strrchr(text, ')');
-    return paren && paren[1] == ' ' && (paren[2] == 'Z' || paren[2] == 'X');
-}
-
 bool alive(pid_t pid) {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM) && !isZombie(pid);
+    return processRuns(int(pid));
 }
 
 void pruneDead(Header* h) {

@@ -237,6 +237,7 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         EXPECT_EQ(said.count("An unexpected error has occurred.  The filter will now exit."), 1)
             << said.toStdString();
         EXPECT_FALSE(said.contains("general error")) << said.toStdString();
+        EXPECT_FALSE(said.contains("QPainter")) << "nothing thrown through a paint: " << said.toStdString();
         // An answer ends the run in order, long before the watch's last resort would (a box
         // left alone ends it in order too, but on a loaded machine the last resort may be first).
         if (answered) {
