@@ -37,10 +37,6 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-long sinceMs(Steady::time_point t) {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t).count());
-}
-
 struct HostRun {
     pid_t parent = -1; // the host's parent: reaps it at once, or never while the test looks
     pid_t host = -1;
@@ -115,7 +111,7 @@ TEST(HostDeathTest, ThreadsInsideTheLinkWhenTheHostDiesReapedOrNot) {
     constexpr int kRounds = 8;
     const auto start = Steady::now();
     for (int round = 0; round < kRounds; ++round) {
-        if (round >= 4 && sinceMs(start) > 8000)
+        if (round >= 4 && linktest::elapsedMs(start) > 8000)
             break; // bounded in time as well as in count
         const bool reaped = round % 2 == 0;
         const int dieAt = 3 + 5 * round;
@@ -172,7 +168,7 @@ TEST(HostDeathTest, ThreadsInsideTheLinkWhenTheHostDiesReapedOrNot) {
                 return ends.size() == threads.size();
             };
             const auto t = Steady::now();
-            while (sinceMs(t) < 10000 && (said == 0 || !allEnded()))
+            while (linktest::elapsedMs(t) < 10000 && (said == 0 || !allEnded()))
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             for (std::thread& thread : threads)
                 thread.join();

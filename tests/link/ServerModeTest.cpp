@@ -375,14 +375,8 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
             // before _exit.
             auto owned = std::make_unique<ScriptedPlugin>(key, getpid());
             ScriptedPlugin& plugin = *owned;
-            setenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen", 1);
-            setenv("HOME", home.constData(), 1);
-            setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
-            setenv("XDG_DATA_HOME", (home + "/data").constData(), 1);
-            setenv("LUSTRANE_APPDATA", (home + "/appdata").constData(), 1);
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            const int app = platform::spawnProcess(
-                program.toStdString(), {"-server:" + key, "-clientpid:" + std::to_string(getpid())});
+            const int app = linktest::startServerAsHost(program.toStdString(), key, home.toStdString(),
+                                                        display ? "xcb" : "offscreen");
             if (app <= 0 || !plugin.connectTo(app))
                 _exit(2);
             try {
@@ -518,17 +512,7 @@ TEST_F(ServerModeTest, HostKilledDuringTileFetchesLeavesNothingReapedOrNot) {
                 close(report[0]);
                 const std::string key = freshKey();
                 ScriptedPlugin plugin(key, getpid());
-                setenv("QT_QPA_PLATFORM", "offscreen", 1);
-                setenv("HOME", home.c_str(), 1);
-                setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-                setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-                setenv("LUSTRANE_APPDATA", (home + "/appdata").c_str(), 1);
-                setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-                const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                if (errors < 0 || dup2(errors, 2) < 0)
-                    _exit(2);
-                const int app = platform::spawnProcess(
-                    program, {"-server:" + key, "-clientpid:" + std::to_string(getpid())});
+                const int app = linktest::startServerAsHost(program, key, home, "offscreen", errorsPath);
                 if (app <= 0 || !plugin.connectTo(app))
                     _exit(2);
                 try {
