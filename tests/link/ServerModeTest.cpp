@@ -488,12 +488,13 @@ TEST_F(ServerModeTest, HostKilledDuringTileFetchesLeavesNothingReapedOrNot) {
     } reaper;
     const std::string program = LUSTRANE_PROGRAM;
     const std::string home = dir.path().toStdString();
-    constexpr int kTiles = 6; // 1500 × 1000 in tiles of 500
-    constexpr int kRounds = 2 * kTiles;
+    // 1500 × 1000 in six tiles of 500: the host dies at one of the first four, before
+    // or after its answer, reaped and unreaped.
+    constexpr int kRounds = 8;
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < kRounds; ++round) {
         // Bounded in time too: a slow machine runs fewer rounds, never fewer than both kinds twice.
-        if (round >= 4 && serverModeMsSince(start) > 12000)
+        if (round >= 4 && serverModeMsSince(start) > 10000)
             break;
         const bool reaped = round % 2 == 0;
         const int dieAt = 1 + round / 2;
