@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <set>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -79,18 +79,23 @@ struct Fd {
     }
 };
 
-// The blocks this process holds, for the release at exit. Never destroyed: exit handlers
-// may run after static objects have gone.
-struct Holdings {
+} // namespace
+
+// The blocks this process holds, for the release at exit: a list through the blocks
+// themselves, so that nothing here has a destructor to run before a late block's own.
+struct NamedSharedMemory::Holdings {
     std::mutex mutex;
-    std::set<NamedSharedMemory*> live;
+    NamedSharedMemory* first = nullptr;
     bool hooked = false;
 };
 
-Holdings& holdings() {
-    static Holdings* h = new Holdings;
-    return *h;
+NamedSharedMemory::Holdings& NamedSharedMemory::holdings() {
+    static_assert(std::is_trivially_destructible<Holdings>::value, "outlives every block");
+    static Holdings all;
+    return all;
 }
+
+namespace {
 
 // A creator sizes its object right after creating it; one still short of a
 // header a second after its last change was shrunk or abandoned half-made.
@@ -285,15 +290,29 @@ void NamedSharedMemory::track() {
     m_holderPid = int(getpid());
     Holdings& all = holdings();
     std::lock_guard<std::mutex> lock(all.mutex);
+    // In a library that is unloaded, this runs when it is unloaded.
     if (!std::exchange(all.hooked, true))
         std::atexit(&NamedSharedMemory::releaseAllAtExit);
-    all.live.insert(this);
+    m_next = all.first;
+    if (m_next)
+        m_next->m_previous = this;
+    all.first = this;
+}
+
+void NamedSharedMemory::untrack() {
+    if (m_previous)
+        m_previous->m_next = m_next;
+    else
+        holdings().first = m_next;
+    if (m_next)
+        m_next->m_previous = m_previous;
+    m_previous = m_next = nullptr;
 }
 
 void NamedSharedMemory::releaseAllAtExit() {
     Holdings& all = holdings();
     std::lock_guard<std::mutex> lock(all.mutex);
-    for (NamedSharedMemory* m : all.live)
+    for (NamedSharedMemory* m = all.first; m; m = m->m_next)
         if (m->m_holderPid == int(getpid()) && !std::exchange(m->m_released, true))
             m->releaseHold();
 }
@@ -305,9 +324,8 @@ NamedSharedMemory::~NamedSharedMemory() {
     fd.fd = m_fd;
     bool released;
     {
-        Holdings& all = holdings();
-        std::lock_guard<std::mutex> lock(all.mutex);
-        all.live.erase(this);
+        std::lock_guard<std::mutex> lock(holdings().mutex);
+        untrack();
         released = std::exchange(m_released, true);
     }
     if (!released)

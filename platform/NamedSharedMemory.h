@@ -59,7 +59,10 @@ private:
     // A process that ends through exit() without unwinding (as Qt does when its display
     // goes) still lets go of every block it holds; the mappings stay for threads still running.
     static void releaseAllAtExit();
+    struct Holdings;
+    static Holdings& holdings();
     void track();
+    void untrack();
 
     std::string m_posixName;
     int m_fd = -1;
@@ -70,6 +73,8 @@ private:
     bool m_created = false;
     int m_holderPid = 0;
     bool m_released = false;
+    NamedSharedMemory* m_previous = nullptr;
+    NamedSharedMemory* m_next = nullptr;
 };
 
 } // namespace lustrane::platform
