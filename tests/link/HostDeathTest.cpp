@@ -155,8 +155,10 @@ TEST(HostDeathTest, ThreadsInsideTheLinkWhenTheHostDiesReapedOrNot) {
                 });
             // A serve that waits on the host's channel, as an output write waits for its answer.
             threads.emplace_back([&] {
+                const auto t = Steady::now();
                 try {
-                    while (!adapter->isBroken() || adapter->processMessage(0))
+                    while ((!adapter->isBroken() || adapter->processMessage(0)) &&
+                           linktest::elapsedMs(t) < 15000)
                         adapter->processMessage(100);
                     ended("served");
                 } catch (const std::exception& e) {
