@@ -3,10 +3,7 @@
 #include "platform/Process.h"
 #include "platform/TerminationSignals.h"
 
-#include <cerrno>
 #include <chrono>
-
-#include <signal.h>
 
 namespace lustrane::link {
 
@@ -34,9 +31,7 @@ void HostWatch::run(int hostProcessId) {
     // Held from the start, so that the id cannot be reused by another process under us.
     const std::unique_ptr<platform::ProcessHandle> host = platform::ProcessHandle::open(hostProcessId);
     // Without a pidfd (refused by the system), the id alone.
-    const auto alive = [&] {
-        return host ? host->isAlive() : ::kill(hostProcessId, 0) == 0 || errno == EPERM;
-    };
+    const auto alive = [&] { return host ? host->isAlive() : platform::processRuns(hostProcessId); };
     int status = 0;
     while (status == 0) {
         if (!waitFor(m_periodMs))

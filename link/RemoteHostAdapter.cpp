@@ -2,9 +2,9 @@
 
 #include "app/PreferenceKeys.h"
 #include "filter/Filter.h"
-#include "filter/values/FourCC.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
+#include "filter/values/FourCC.h"
 #include "image/Image.h"
 #include "image/ImageResampler.h"
 #include "image/PixelOperations.h"
@@ -25,6 +25,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace lustrane::link {
 
@@ -152,7 +153,14 @@ void RemoteHostAdapter::endWatched(int status) {
         emit terminated(status);
         return;
     }
+    sayHostGone();
+}
+
+void RemoteHostAdapter::sayHostGone() {
     forgetDeadPeer();
+    // The watch and the poll may both find the host gone: it is said once.
+    if (std::exchange(m_hostGoneSaid, true))
+        return;
     emit hostGone(tr("An unexpected error has occurred.  The filter will now exit."));
 }
 
@@ -191,9 +199,7 @@ void RemoteHostAdapter::processClientMessage() {
     }
     m_pollTimer.stop();
     m_aborted = true;
-    forgetDeadPeer();
-    const QString text = tr("An unexpected error has occurred.  The filter will now exit.");
-    emit hostGone(text);
+    sayHostGone();
 }
 
 // --- Handlers ---
@@ -312,7 +318,8 @@ void RemoteHostAdapter::onExit(const msgBase*) {
 void RemoteHostAdapter::onSetExitDeadline(const msgBase* r) {
     msgSetExitDeadline m;
     std::memcpy(&m, r, sizeof m);
-    peerChannel()->setCreator(true);
+    if (const std::shared_ptr<ProxyChannel> channel = sharedPeerChannel())
+        channel->setCreator(true);
     if (m.seconds > 0)
         m_deadline = m_clock.elapsed() + qint64(m.seconds) * 1000;
     else
@@ -1104,7 +1111,17 @@ void RemoteHostAdapter::colorCorrectForDisplay(Image<uchar>& image, const IntPoi
         writeNameField(m.inBufferName, m_ccIn->currentName());
     }
     m.rowBytes = std::int32_t(row);
-    auto answer = sendRequestAwaitResponse<msgColorCorrectResponse>(m);
+    std::shared_ptr<msgColorCorrectResponse> answer;
+    try {
+        answer = sendRequestAwaitResponse<msgColorCorrectResponse>(m);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Asked while painting: a link that failed (the host gone) must not throw
+        // through the painter; the window is told of it by the host's watch.
+        linkDebug(e.what());
+        return;
+    }
     if (answer->value != 0) {
         // The host could not correct them: the pixels stay as they were.
         linkDebug("Display colour correction failed in the host.");

@@ -138,6 +138,7 @@ private:
     VTResult readInputPixelsInTiles(VTImageBuffer& destination, int inputRate);
     void postProgress(std::int32_t done);
     void endWatched(int status);
+    void sayHostGone();
 
     QMap<int, ImageDescription> m_images;
     QMap<int, ParameterMap> m_imageSettings;
@@ -172,6 +173,7 @@ private:
     bool m_inPyramidStop = false;
     bool m_rendering = false;
     bool m_inAbortPoll = false;
+    bool m_hostGoneSaid = false;
     int m_silenceMs = 3000;
 };
 

@@ -1,19 +1,24 @@
 #include "platform/NamedSharedMemory.h"
 
+#include "platform/Process.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +48,7 @@ void lockHeader(Header* h) {
 }
 
 bool alive(pid_t pid) {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+    return processRuns(int(pid));
 }
 
 void pruneDead(Header* h) {
@@ -73,6 +78,24 @@ struct Fd {
         return kept;
     }
 };
+
+} // namespace
+
+// The blocks this process holds, for the release at exit: a list through the blocks
+// themselves, so that nothing here has a destructor to run before a late block's own.
+struct NamedSharedMemory::Holdings {
+    std::mutex mutex;
+    NamedSharedMemory* first = nullptr;
+    bool hooked = false;
+};
+
+NamedSharedMemory::Holdings& NamedSharedMemory::holdings() {
+    static_assert(std::is_trivially_destructible<Holdings>::value, "outlives every block");
+    static Holdings all;
+    return all;
+}
+
+namespace {
 
 // A creator sizes its object right after creating it; one still short of a
 // header a second after its last change was shrunk or abandoned half-made.
@@ -183,6 +206,7 @@ std::unique_ptr<NamedSharedMemory> NamedSharedMemory::attach(const std::string& 
             if (init)
                 init(m->m_data);
             h->magic.store(kMagic, std::memory_order_release);
+            m->track();
             return m;
         }
 
@@ -251,6 +275,7 @@ std::unique_ptr<NamedSharedMemory> NamedSharedMemory::attach(const std::string& 
         m->m_data = static_cast<std::uint8_t*>(p) + kHeaderBytes;
         m->m_size = std::size_t(visible);
         m->m_fd = fd.release();
+        m->track();
         return m;
     }
     return nullptr;
@@ -261,16 +286,58 @@ bool NamedSharedMemory::intact() const {
     return m_mapping && m_fd >= 0 && fstat(m_fd, &st) == 0 && std::uint64_t(st.st_size) >= m_mappingSize;
 }
 
+void NamedSharedMemory::track() {
+    m_holderPid = int(getpid());
+    Holdings& all = holdings();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    // In a library that is unloaded, this runs when it is unloaded.
+    if (!std::exchange(all.hooked, true))
+        std::atexit(&NamedSharedMemory::releaseAllAtExit);
+    m_next = all.first;
+    if (m_next)
+        m_next->m_previous = this;
+    all.first = this;
+}
+
+void NamedSharedMemory::untrack() {
+    if (m_previous)
+        m_previous->m_next = m_next;
+    else
+        holdings().first = m_next;
+    if (m_next)
+        m_next->m_previous = m_previous;
+    m_previous = m_next = nullptr;
+}
+
+void NamedSharedMemory::releaseAllAtExit() {
+    Holdings& all = holdings();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    for (NamedSharedMemory* m = all.first; m; m = m->m_next)
+        if (m->m_holderPid == int(getpid()) && !std::exchange(m->m_released, true))
+            m->releaseHold();
+}
+
 NamedSharedMemory::~NamedSharedMemory() {
     if (!m_mapping)
         return;
     Fd fd;
     fd.fd = m_fd;
+    bool released;
+    {
+        std::lock_guard<std::mutex> lock(holdings().mutex);
+        untrack();
+        released = std::exchange(m_released, true);
+    }
+    if (!released)
+        releaseHold();
+    munmap(m_mapping, m_mappingSize);
+}
+
+void NamedSharedMemory::releaseHold() {
     if (!intact()) {
         // Shrunk under us: the header is gone with it, so the object is of no
         // use to anyone; remove the name without touching the mapping.
         shm_unlink(m_posixName.c_str());
-        munmap(m_mapping, m_mappingSize);
         return;
     }
     auto* h = static_cast<Header*>(m_mapping);
@@ -288,7 +355,6 @@ NamedSharedMemory::~NamedSharedMemory() {
         shm_unlink(m_posixName.c_str());
     }
     pthread_mutex_unlock(&h->lock);
-    munmap(m_mapping, m_mappingSize);
 }
 
 namespace {

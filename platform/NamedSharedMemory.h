@@ -54,6 +54,15 @@ private:
     static std::unique_ptr<NamedSharedMemory> attach(const std::string& name, bool mayCreate,
                                                      std::size_t size,
                                                      const std::function<void(std::uint8_t*)>& init);
+    // Counts this process out of the holders, removing the name when it was the last.
+    void releaseHold();
+    // A process that ends through exit() without unwinding (as Qt does when its display
+    // goes) still lets go of every block it holds; the mappings stay for threads still running.
+    static void releaseAllAtExit();
+    struct Holdings;
+    static Holdings& holdings();
+    void track();
+    void untrack();
 
     std::string m_posixName;
     int m_fd = -1;
@@ -62,6 +71,10 @@ private:
     std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
     bool m_created = false;
+    int m_holderPid = 0;
+    bool m_released = false;
+    NamedSharedMemory* m_previous = nullptr;
+    NamedSharedMemory* m_next = nullptr;
 };
 
 } // namespace lustrane::platform

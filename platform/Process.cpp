@@ -1,7 +1,11 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,6 +17,36 @@ namespace lustrane::platform {
 
 int currentProcessId() {
     return int(getpid());
+}
+
+namespace {
+
+// A zombie still answers kill(pid, 0), and its id cannot be taken by another process
+// until it is reaped, so its state settles it.
+bool isZombie(int pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Gone between kill() and here: reaped meanwhile; unless no /proc is there to ask.
+        static const bool procMounted = access("/proc/self/stat", R_OK) == 0;
+        return errno == ENOENT && procMounted;
+    }
+    char text[512];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    // "pid (name) S ...": the name may hold blanks and parentheses; the state follows the last ')'.
+    const char* paren = std::strrchr(text, ')');
+    return paren && paren[1] == ' ' && (paren[2] == 'Z' || paren[2] == 'X');
+}
+
+} // namespace
+
+bool processRuns(int pid) {
+    return pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM) && !isZombie(pid);
 }
 
 std::unique_ptr<ProcessHandle> ProcessHandle::open(int pid) {

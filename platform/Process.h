@@ -8,6 +8,10 @@ namespace lustrane::platform {
 
 int currentProcessId();
 
+// Whether a process of that id runs, by its id alone (no handle held, so an id reused
+// since counts as running). A zombie, dead but not yet reaped by its parent, does not.
+bool processRuns(int pid);
+
 // A held reference to another process (a pidfd), so that its id cannot be
 // reused under us while we test whether it lives.
 class ProcessHandle {

@@ -1,5 +1,6 @@
 #include "platform/TerminationSignals.h"
 
+#include <atomic>
 #include <csignal>
 #include <pthread.h>
 #include <unistd.h>
@@ -8,15 +9,18 @@ namespace lustrane {
 
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0;
-volatile std::sig_atomic_t g_interrupts = 0;
+// Set in a handler, read on other threads too (the host's watch): lock-free atomics are
+// safe in both places, where a volatile flag is a data race between threads.
+std::atomic<int> g_signal{0};
+std::atomic<int> g_interrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the flags are set in a signal handler");
 
 extern "C" void onTerminationSignal(int signal) {
     // A second Ctrl-C ends the process whatever came first.
     if (signal == SIGINT && ++g_interrupts >= 2)
         _exit(128 + SIGINT);
-    if (g_signal == 0)
-        g_signal = signal;
+    int none = 0;
+    g_signal.compare_exchange_strong(none, signal);
 }
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace lustrane::link {
 
@@ -62,15 +63,21 @@ bool ProxyBase::processMessage(std::uint32_t timeoutMs) {
     // Every record is read from a full slot's worth of bytes, so a handler
     // never reads past the buffer whatever the peer put in the slot.
     alignas(8) std::uint8_t buffer[kMaxRecordSize];
-    if (!m_peerChannel)
+    const std::shared_ptr<ProxyChannel> channel = sharedPeerChannel();
+    if (!channel)
         return false;
-    bool got = m_peerChannel->tryReceiveRequest(buffer, kMaxRecordSize);
+    bool got = channel->tryReceiveRequest(buffer, kMaxRecordSize);
     if (!got && timeoutMs > 0)
-        got = m_peerChannel->receiveRequest(buffer, kMaxRecordSize, timeoutMs);
+        got = channel->receiveRequest(buffer, kMaxRecordSize, timeoutMs);
     if (!got)
         return false;
     handleRequest(reinterpret_cast<const msgBase*>(buffer));
     return true;
+}
+
+std::shared_ptr<ProxyChannel> ProxyBase::sharedPeerChannel() const {
+    std::lock_guard<std::mutex> lock(m_peerMutex);
+    return m_peerChannel;
 }
 
 bool ProxyBase::postInSlices(const std::function<bool(std::uint32_t)>& post) {
@@ -86,30 +93,44 @@ bool ProxyBase::postInSlices(const std::function<bool(std::uint32_t)>& post) {
 }
 
 void ProxyBase::sendResponse(const void* bytes, std::size_t length) {
-    const bool sent = postInSlices([&](std::uint32_t slice) {
-        return m_peerChannel && m_peerChannel->sendResponse(bytes, length, slice);
-    });
+    const std::shared_ptr<ProxyChannel> channel = sharedPeerChannel();
+    const bool sent = postInSlices(
+        [&](std::uint32_t slice) { return channel && channel->sendResponse(bytes, length, slice); });
     if (!sent)
         throw std::runtime_error("Unable to send response");
 }
 
 void ProxyBase::forgetDeadPeer() {
     m_broken = true;
-    m_peerChannel.reset();
+    std::shared_ptr<ProxyChannel> channel;
+    {
+        std::lock_guard<std::mutex> lock(m_peerMutex);
+        if (std::exchange(m_peerForgotten, true))
+            return;
+        channel.swap(m_peerChannel);
+    }
+    // Ours was the last reference unless a thread is still serving on it; the
+    // objects that only the dead peer held go now, the rest with our last reference.
+    channel.reset();
     const std::string key = m_channelKey;
     platform::NamedSharedMemory::removeAbandoned(
         [&key](const std::string& name) { return isLinkObjectOfKey(name, key); });
 }
 
 bool ProxyBase::isRemoteAlive() {
-    if (!m_peerProcess) {
-        if (m_peerProcessId == 0)
-            return true;
-        m_peerProcess = platform::ProcessHandle::open(m_peerProcessId);
-        if (!m_peerProcess)
-            return false;
+    std::shared_ptr<platform::ProcessHandle> peer;
+    {
+        std::lock_guard<std::mutex> lock(m_peerMutex);
+        if (!m_peerProcess) {
+            if (m_peerProcessId == 0)
+                return true;
+            m_peerProcess = platform::ProcessHandle::open(m_peerProcessId);
+            if (!m_peerProcess)
+                return false;
+        }
+        peer = m_peerProcess;
     }
-    return m_peerProcess->isAlive();
+    return peer->isAlive();
 }
 
 void ProxyBase::setResponseWaits(std::uint32_t sliceMs, std::uint32_t overallMs) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -45,7 +46,9 @@ public:
     bool isBroken() const { return m_broken; }
     // The peer died: drop what we hold of its channel and remove every object
     // of the channel key that only dead processes still hold. Our own channel
-    // goes with us.
+    // goes with us. Any thread may call it, once or more, while others are
+    // inside a request or a serve: each of those keeps the channel it took
+    // until it leaves, and lets go of it then.
     virtual void forgetDeadPeer();
 
     template <class Response, class Request>
@@ -61,7 +64,8 @@ public:
     std::int32_t peerProcessId() const { return m_peerProcessId; }
     const std::string& channelKey() const { return m_channelKey; }
     ProxyChannel* ownChannel() const { return m_ownChannel.get(); }
-    ProxyChannel* peerChannel() const { return m_peerChannel.get(); }
+    // Null once the peer has been forgotten; only for the thread that serves.
+    ProxyChannel* peerChannel() const { return sharedPeerChannel().get(); }
 
 protected:
     // Posts without waiting for queue space; false when the queue was full.
@@ -70,6 +74,11 @@ protected:
     void postOneWay(const void* bytes, std::size_t length);
     // Runs post(slice) until it succeeds, the peer is found dead or the post time is up.
     bool postInSlices(const std::function<bool(std::uint32_t)>& post);
+    // The peer's channel as it is now: the caller's reference keeps it while it uses it.
+    std::shared_ptr<ProxyChannel> sharedPeerChannel() const;
+
+    // The channels and the peer's process are set up before the proxy is shared between
+    // threads; from then on m_peerChannel and m_peerProcess change only under m_peerMutex.
 
     std::int32_t m_peerProcessId = 0;
     std::shared_ptr<platform::ProcessHandle> m_peerProcess;
@@ -79,6 +88,8 @@ protected:
     std::map<std::int32_t, Handler> m_handlers;
     std::shared_ptr<Mutex> m_proxyLock;
     std::atomic<bool> m_broken{false};
+    mutable std::mutex m_peerMutex;
+    bool m_peerForgotten = false;
     std::uint32_t m_responseSliceMs = 500;
     std::uint32_t m_responseOverallMs = 30u * 60u * 1000u;
 };

@@ -34,10 +34,7 @@ using linktest::shmEntriesContaining;
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-long elapsedMs(Steady::time_point t) {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t).count());
-}
+using linktest::elapsedMs;
 
 // The first visible window whose title matches the pattern, or "".
 std::string visibleWindow(const std::string& titlePattern) {
@@ -140,18 +137,8 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
             close(go[1]);
             const std::string key = linktest::uniqueKey();
             ScriptedPlugin plugin(key, getpid());
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            setenv("HOME", home.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-            setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-            setenv("LUSTRANE_APPDATA", (home + "/appdata").c_str(), 1);
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             // The program's standard error, for the test to read.
-            const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (errors < 0 || dup2(errors, 2) < 0)
-                _exit(2);
-            const int app = platform::spawnProcess(
-                LUSTRANE_PROGRAM, {"-server:" + key, "-clientpid:" + std::to_string(getpid())});
+            const int app = linktest::startServerAsHost(LUSTRANE_PROGRAM, key, home, "xcb", errorsPath);
             if (app <= 0 || !plugin.connectTo(app))
                 _exit(2);
             try {
@@ -237,6 +224,7 @@ TEST(HostGoneWindowTest, TheBoxSaysItAndTheProgramEndsAnsweredOrNot) {
         EXPECT_EQ(said.count("An unexpected error has occurred.  The filter will now exit."), 1)
             << said.toStdString();
         EXPECT_FALSE(said.contains("general error")) << said.toStdString();
+        EXPECT_FALSE(said.contains("QPainter")) << "nothing thrown through a paint: " << said.toStdString();
         // An answer ends the run in order, long before the watch's last resort would (a box
         // left alone ends it in order too, but on a loaded machine the last resort may be first).
         if (answered) {

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "link/transport/LinkNames.h"
+#include "platform/Process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -44,6 +49,43 @@ inline std::set<std::string> linkObjectsOfKey(const std::string& key) {
         closedir(d);
     }
     return names;
+}
+
+// The state letter of a process in /proc ('Z' for a zombie), or 0 when it has gone.
+inline char processState(pid_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    std::ifstream stat(path);
+    std::string line;
+    if (!std::getline(stat, line))
+        return 0;
+    const std::size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : 0;
+}
+
+inline long elapsedMs(std::chrono::steady_clock::time_point t) {
+    return long(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
+
+// In a child that plays the host: starts the program as its server on channel key, with
+// settings and data inside home, on the given Qt platform, and its standard error in
+// errorsPath when one is given. The program's id, or -1.
+inline int startServerAsHost(const std::string& program, const std::string& key, const std::string& home,
+                             const char* qtPlatform, const std::string& errorsPath = std::string()) {
+    setenv("QT_QPA_PLATFORM", qtPlatform, 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("LUSTRANE_APPDATA", (home + "/appdata").c_str(), 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    if (!errorsPath.empty()) {
+        const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errors < 0 || dup2(errors, 2) < 0)
+            return -1;
+    }
+    return lustrane::platform::spawnProcess(program,
+                                            {"-server:" + key, "-clientpid:" + std::to_string(getpid())});
 }
 
 // Runs body in a child; its exit status, or -1 when it died.

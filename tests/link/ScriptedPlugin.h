@@ -103,6 +103,8 @@ public:
     int conversionStatus = 0;
     int correctionStatus = 0;
     std::atomic<int> lastProgress{-999};
+    // Called for every input tile, before and after its answer: a test's host may die there.
+    std::function<void(int tile, bool answered)> inputTileHook;
     int inputTiles = 0;
     int maskTiles = 0;
     int writes = 0;
@@ -136,6 +138,8 @@ private:
         std::memcpy(&m, r, sizeof m);
         msgReadScaledInputPixelsResponse answer{selReadScaledInputPixelsResponse, inputStatus};
         ++inputTiles;
+        if (inputTileHook)
+            inputTileHook(inputTiles, false);
         const lustrane::Rect tile(m.rect.left, m.rect.top, m.rect.right, m.rect.bottom);
         IPCMemoryBuffer buffer;
         if (shrinkInputBlock && openNamed(buffer, m, "In")) {
@@ -156,6 +160,8 @@ private:
             answer.value = -1;
         }
         sendResponse(&answer, sizeof answer);
+        if (inputTileHook)
+            inputTileHook(inputTiles, true);
     }
 
     void onColorCorrect(const lustrane::link::msgBase* r) {

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@ using namespace lustrane;
 using namespace lustrane::link;
 using linktest::ensureApplication;
 using linktest::linkObjectsOfKey;
+using linktest::processState;
 using linktest::ScriptedPlugin;
 
 namespace {
@@ -373,14 +375,8 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
             // before _exit.
             auto owned = std::make_unique<ScriptedPlugin>(key, getpid());
             ScriptedPlugin& plugin = *owned;
-            setenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen", 1);
-            setenv("HOME", home.constData(), 1);
-            setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
-            setenv("XDG_DATA_HOME", (home + "/data").constData(), 1);
-            setenv("LUSTRANE_APPDATA", (home + "/appdata").constData(), 1);
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            const int app = platform::spawnProcess(
-                program.toStdString(), {"-server:" + key, "-clientpid:" + std::to_string(getpid())});
+            const int app = linktest::startServerAsHost(program.toStdString(), key, home.toStdString(),
+                                                        display ? "xcb" : "offscreen");
             if (app <= 0 || !plugin.connectTo(app))
                 _exit(2);
             try {
@@ -478,6 +474,114 @@ TEST_F(ServerModeTest, ProgramEndsSoonAfterThePlugInIsKilled) {
         EXPECT_EQ(linkObjectsOfKey(std::to_string(keyNumber)), std::set<std::string>());
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// The host dies in the middle of the tile fetches, again and again: at another tile each
+// time, before or after its answer, and its own parent either reaps it at once or leaves it
+// a zombie (as an editor does with a plug-in program it has not waited for yet). Each time
+// the program says so once and ends with status 1, and nothing of the run's channel stays.
+TEST_F(ServerModeTest, HostKilledDuringTileFetchesLeavesNothingReapedOrNot) {
+    // The program, orphaned by its host's death, comes back to us to wait for.
+    struct Reaper {
+        Reaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+        ~Reaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } reaper;
+    const std::string program = LUSTRANE_PROGRAM;
+    const std::string home = dir.path().toStdString();
+    // 1500 × 1000 in six tiles of 500: the host dies at one of the first four, before
+    // or after its answer, reaped and unreaped.
+    constexpr int kRounds = 8;
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+        // Bounded in time too: a slow machine runs fewer rounds, never fewer than both kinds twice.
+        if (round >= 4 && serverModeMsSince(start) > 10000)
+            break;
+        const bool reaped = round % 2 == 0;
+        const int dieAt = 1 + round / 2;
+        const bool afterAnswer = (round / 2) % 2 == 1;
+        SCOPED_TRACE("round " + std::to_string(round) + (reaped ? " reaped" : " unreaped") + ", tile " +
+                     std::to_string(dieAt) + (afterAnswer ? " answered" : " unanswered"));
+        const std::string errorsPath = home + "/errors-" + std::to_string(round) + ".txt";
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t parent = fork();
+        if (parent == 0) {
+            // The host's parent; should the test itself die, nothing of it waits on.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const pid_t host = fork();
+            if (host == 0) {
+                close(report[0]);
+                const std::string key = freshKey();
+                ScriptedPlugin plugin(key, getpid());
+                const int app = linktest::startServerAsHost(program, key, home, "offscreen", errorsPath);
+                if (app <= 0 || !plugin.connectTo(app))
+                    _exit(2);
+                try {
+                    plugin.sendRequestAwaitResponse<msgPingResponse>(msgPing());
+                    const int facts[3] = {getpid(), app, std::stoi(key)};
+                    if (write(report[1], facts, sizeof facts) != ssize_t(sizeof facts))
+                        _exit(2);
+                    plugin.image = testImage(1500, 1000);
+                    plugin.inputTileHook = [&](int tile, bool answered) {
+                        if (tile == dieAt && answered == afterAnswer)
+                            raise(SIGKILL);
+                    };
+                    plugin.sendMessage(imageInfo(*plugin.image, false));
+                    plugin.sendMessage(msgShowUI());
+                    plugin.serveUntil([] { return false; }, 20000);
+                } catch (...) {
+                    _exit(3);
+                }
+                _exit(4);
+            }
+            close(report[0]);
+            close(report[1]);
+            if (host > 0 && reaped)
+                waitpid(host, nullptr, 0);
+            for (;;)
+                pause();
+        }
+        ASSERT_GT(parent, 0);
+        close(report[1]);
+        int facts[3] = {0, 0, 0};
+        const bool reported = read(report[0], facts, sizeof facts) == ssize_t(sizeof facts);
+        close(report[0]);
+        const pid_t host = facts[0];
+        const pid_t app = facts[1];
+        const std::string key = std::to_string(facts[2]);
+        int status = 0;
+        bool ended = false;
+        const auto t = std::chrono::steady_clock::now();
+        // The program is the host's child until the host dies; then it is ours.
+        while (reported && !ended && serverModeMsSince(t) < 15000) {
+            ended = waitpid(app, &status, WNOHANG) == app;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const char hostState = host > 0 ? processState(host) : 0;
+        const std::set<std::string> left = reported ? linkObjectsOfKey(key) : std::set<std::string>();
+        if (reported && !ended) {
+            kill(app, SIGKILL);
+            waitpid(app, nullptr, 0);
+        }
+        kill(parent, SIGKILL);
+        waitpid(parent, nullptr, 0);
+        // An orphaned zombie comes to us.
+        if (host > 0)
+            waitpid(host, nullptr, 0);
+        ASSERT_TRUE(reported) << "the host could not start the program";
+        ASSERT_TRUE(ended) << "the program outlived its host";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        EXPECT_EQ(hostState, reaped ? 0 : 'Z') << "the host's state when the program had ended";
+        EXPECT_TRUE(left.empty()) << left.size() << " objects of the run left, such as "
+                                  << (left.empty() ? std::string() : *left.begin());
+        QFile errorsFile(QString::fromStdString(errorsPath));
+        ASSERT_TRUE(errorsFile.open(QIODevice::ReadOnly));
+        const QString said = QString::fromLocal8Bit(errorsFile.readAll());
+        EXPECT_EQ(said.count("An unexpected error has occurred.  The filter will now exit."), 1)
+            << said.toStdString();
+        EXPECT_FALSE(said.contains("general error")) << said.toStdString();
+    }
 }
 
 // A peer that sends what no plug-in of ours would: each record gets the error

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -103,6 +106,48 @@ TEST(NamedSharedMemoryTest, ABlockWhoseHoldersAllCrashedIsGone) {
 bool shmExists(const std::string& posix) {
     struct stat st;
     return stat(("/dev/shm" + posix).c_str(), &st) == 0;
+}
+
+// A holder that died without letting go holds nothing, whether or not its parent has reaped
+// it yet (a zombie still answers kill(pid, 0)); one that ends through exit() without
+// unwinding, as Qt ends a program whose display has gone, lets go on its way out.
+TEST(NamedSharedMemoryTest, AZombieHoldsNothingAndExitLetsGo) {
+    const std::string zombieName = namedSharedMemoryUniqueName("zombie holder");
+    const std::string zombiePosix = NamedSharedMemory::posixName(zombieName);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        auto m = NamedSharedMemory::createOrOpen(zombieName, 64);
+        const char made = m ? 1 : 0;
+        if (write(ready[1], &made, 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    char made = 0;
+    ASSERT_EQ(read(ready[0], &made, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(made, 1);
+    kill(child, SIGKILL);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0); // dead, not reaped
+    EXPECT_TRUE(shmExists(zombiePosix));
+    NamedSharedMemory::removeAbandoned([&](const std::string& n) { return "/" + n == zombiePosix; });
+    EXPECT_FALSE(shmExists(zombiePosix)) << "its only holder is a zombie";
+    waitpid(child, nullptr, 0);
+
+    const std::string exitName = namedSharedMemoryUniqueName("exit holder");
+    std::fflush(nullptr);
+    EXPECT_EQ(namedSharedMemoryInChild([&] {
+                  // Never destroyed: exit() does not unwind.
+                  NamedSharedMemory* kept = NamedSharedMemory::createOrOpen(exitName, 64).release();
+                  std::exit(kept ? 0 : 1);
+                  return 1;
+              }),
+              0);
+    EXPECT_FALSE(shmExists(NamedSharedMemory::posixName(exitName)));
 }
 
 // A peer may cut an object to nothing under our mapping: touching it then is SIGBUS.
