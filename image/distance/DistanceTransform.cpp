@@ -665,27 +665,40 @@ void LaneSweep<U>::nearest(std::int32_t lane, std::int32_t from, std::int32_t to
     fillReached(n, from, to, out);
 }
 
+// The first whole pixel at or after z, z first held within from..to (whole).
+inline std::int32_t ceilWithin(double z, double from, double to) {
+    const double c = std::min(to, std::max(from, z));
+    const auto t = static_cast<std::int32_t>(c);
+    return t < c ? t + 1 : t;
+}
+
 // Writes the lane's pixels from the n parabolas of the envelope: each
 // parabola's site where it leads and lies within the reach, else kNoSite.
-// Only the pixels about each parabola's line are weighed, a pixel early and
-// late for the rounding; the others lie beyond the reach.
+// Over a long lead only the pixels about the parabola's line are weighed, a
+// pixel early and late for the rounding; the others lie beyond the reach.
 template <class U>
 void LaneSweep<U>::fillReached(std::size_t n, std::int32_t from, std::int32_t to, std::int32_t* out) const {
     std::fill(out, out + (to - from), kNoSite);
     const double reachSquared = m_reach * m_reach;
     const Parabola* const hull = m_hull.data();
+    const auto lowest = static_cast<double>(from), highest = static_cast<double>(to);
+    // Most parabolas lead a pixel or two: bounding the pixels by the reach pays only over a longer lead.
+    constexpr std::int32_t kShortLead = 8;
+    // The pixels p that parabola k leads: hull[k].z <= p < hull[k + 1].z, within from..to.
+    std::int32_t lead = from;
     for (std::size_t k = 0; k < n; ++k) {
-        const double half = std::sqrt(std::max(reachSquared - hull[k].f, 0.0));
-        // The pixels p that parabola k leads: hull[k].z <= p < hull[k + 1].z.
-        double lo = std::max(std::floor(hull[k].v - half) - 1.0, static_cast<double>(from));
-        double hi = std::min(std::ceil(hull[k].v + half) + 2.0, static_cast<double>(to));
-        if (k > 0)
-            lo = std::max(lo, std::ceil(hull[k].z));
-        if (k + 1 < n)
-            hi = std::min(hi, std::ceil(hull[k + 1].z));
-        lo = std::min(lo, static_cast<double>(to));
-        hi = std::max(hi, lo);
-        for (auto p = static_cast<std::int32_t>(lo); p < static_cast<std::int32_t>(hi); ++p) {
+        const std::int32_t lo = lead;
+        lead = k + 1 < n ? ceilWithin(hull[k + 1].z, lowest, highest) : to;
+        std::int32_t first = lo, last = std::max(lead, lo);
+        if (last - first > kShortLead) {
+            const double half = std::sqrt(std::max(reachSquared - hull[k].f, 0.0));
+            // lowest and highest first: without a reach, a line without sites gives NaN bounds.
+            first = std::max(first,
+                             static_cast<std::int32_t>(std::max(lowest, std::floor(hull[k].v - half) - 1.0)));
+            last = std::min(last,
+                            static_cast<std::int32_t>(std::min(highest, std::ceil(hull[k].v + half) + 2.0)));
+        }
+        for (std::int32_t p = first; p < last; ++p) {
             const double d = p - hull[k].v;
             if (d * d + hull[k].f <= reachSquared)
                 out[p - from] = hull[k].site;
