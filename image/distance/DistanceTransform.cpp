@@ -218,6 +218,18 @@ LUSTRANE_HOT bool noneOf8(const std::int32_t* p) {
     return all == kNoSite;
 }
 
+// The coordinates of the eight cells from cell on, far for none.
+__attribute__((target("avx2"))) void coordinatesOf8(const std::int32_t* cell, const std::int32_t* cx,
+                                                    const std::int32_t* cy, std::int32_t far, std::int32_t* x,
+                                                    std::int32_t* y) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cell));
+    const __m256i some =
+        _mm256_xor_si256(_mm256_cmpeq_epi32(c, _mm256_set1_epi32(kNoSite)), _mm256_set1_epi32(-1));
+    const __m256i none = _mm256_set1_epi32(far);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(x), _mm256_mask_i32gather_epi32(none, cx, c, some, 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), _mm256_mask_i32gather_epi32(none, cy, c, some, 4));
+}
+
 // Whether the pixels i … i + 7 and their neighbours all chose none, as
 // beyond a small reach mostly: then each keeps its own choice, none.
 __attribute__((target("avx2"))) bool noneAbout8(const ChoiceRows& rows, std::size_t i) {
@@ -1056,14 +1068,12 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Re
     const std::int32_t* const cy = cellY.data();
     // Far off for no cell, so that nothing is about it.
     constexpr std::int32_t kFar = std::int32_t(1) << 29;
+    // For the screen only, so where its lanes are allowed.
     auto coordinates = [&](const std::int32_t* cell, std::int32_t* x, std::int32_t* y) {
-        for (std::size_t i = 0; i < w; ++i) {
-            if (i + 8 <= w && noneOf8(cell + i)) {
-                std::fill_n(x + i, 8, kFar);
-                std::fill_n(y + i, 8, kFar);
-                i += 7;
-                continue;
-            }
+        std::size_t i = 0;
+        for (; i + 8 <= w; i += 8)
+            coordinatesOf8(cell + i, cx, cy, kFar, x + i, y + i);
+        for (; i < w; ++i) {
             const std::int32_t c = cell[i];
             x[i] = c == kNoSite ? kFar : cx[c];
             y[i] = c == kNoSite ? kFar : cy[c];
