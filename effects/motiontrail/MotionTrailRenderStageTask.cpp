@@ -3,6 +3,7 @@
 #include "effects/frame/ImageSampling.h"
 #include "effects/frame/PixelHelpers.h"
 #include "effects/frame/SelectionMask.h"
+#include "effects/motiontrail/MotionTrailCopyRow.h"
 #include "effects/motiontrail/MotionTrailLevels.h"
 #include "effects/motiontrail/MotionTrailRenderPipeline.h"
 #include "image/BadAllocation.h"
@@ -30,13 +31,6 @@ TrailSampleTransform sampleTransform(const MotionTrailPath& path, int factor) {
 std::int64_t fixedPoint(float destination, float position, float step, float centre) {
     const float v = std::floor(((destination - position) * step + centre) * 65536.0f + 0.5f);
     return v > -2147483648.0f ? (v < 2147483647.0f ? static_cast<std::int64_t>(v) : 2147483647) : -2147483647;
-}
-
-// A sample of the two levels blended by r16 and weighted by j16 (both out of 32768).
-// Both products stay below 2^31.
-inline std::uint32_t weighted(ushort a, ushort b, std::int32_t r16, std::uint32_t j16) {
-    const auto mix = static_cast<ushort>(a + (std::int32_t(b) - a) * r16 / 32768);
-    return (j16 * mix) >> 15;
 }
 
 // Every copy's plan, with the index of the level pair it samples.
@@ -102,24 +96,6 @@ template <class T> void MotionTrailLevelsRenderStageTask<T>::run() {
     this->reportProgress(1.0);
 }
 
-namespace {
-
-// The first pixel at or after i (offsets in the row) that is not yet opaque;
-// opaque ones point past themselves, and the walk shortens the chains it takes.
-inline int firstOpen(std::vector<int>& open, int i) {
-    int j = i;
-    while (open[j] != j)
-        j = open[j];
-    while (open[i] != j) {
-        const int k = open[i];
-        open[i] = j;
-        i = k;
-    }
-    return j;
-}
-
-} // namespace
-
 void drawTrailRow(const MotionTrailShared& shared, const std::vector<const TrailCopyPlan*>& copies, int y,
                   Image<ushort>& accumulator, std::vector<int>& open) {
     const Rect& part = accumulator.bounds();
@@ -151,25 +127,10 @@ void drawTrailRow(const MotionTrailShared& shared, const std::vector<const Trail
                   x1 = std::min(k.right, part.right) - part.left;
         const int skip = k.left - part.left;
         const FixedBilinearRow currentRow(current, vc), nextRow(next, vn);
-        const auto r16 = static_cast<std::int32_t>(copy->blend);
-        const std::uint32_t j16 = copy->weight;
-        for (int x = firstOpen(open, x0); x < x1; x = firstOpen(open, x + 1)) {
-            ushort* acc = row + static_cast<std::ptrdiff_t>(x) * n;
-            const std::uint32_t accAlpha = acc[alpha];
-            const FixedBilinearTap ta = currentRow.at(uc0 + duc * (x - skip));
-            const FixedBilinearTap tb = nextRow.at(un0 + dun * (x - skip));
-            // The alpha first: most faint samples end there.
-            const std::uint32_t ca = weighted(ta(alpha), tb(alpha), r16, j16);
-            if (ca <= 65)
-                continue;
-            for (int j = 0; j < alpha; ++j) {
-                const std::uint32_t c = weighted(ta(j), tb(j), r16, j16);
-                acc[j] = static_cast<ushort>(acc[j] + c - accAlpha * c / 32768u);
-            }
-            acc[alpha] = static_cast<ushort>(accAlpha + ca - accAlpha * ca / 32768u);
-            if (acc[alpha] >= 32768u)
-                open[x] = x + 1;
-        }
+        const TrailCopyRow copyRow{currentRow,  nextRow, uc0, un0,  duc,
+                                   dun,         x0,      x1,  skip, static_cast<std::int32_t>(copy->blend),
+                                   copy->weight};
+        drawTrailCopyRow(copyRow, row, n, open);
     }
 }
 

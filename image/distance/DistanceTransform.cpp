@@ -218,6 +218,18 @@ LUSTRANE_HOT bool noneOf8(const std::int32_t* p) {
     return all == kNoSite;
 }
 
+// The coordinates of the eight cells from cell on, far for none.
+__attribute__((target("avx2"))) void coordinatesOf8(const std::int32_t* cell, const std::int32_t* cx,
+                                                    const std::int32_t* cy, std::int32_t far, std::int32_t* x,
+                                                    std::int32_t* y) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cell));
+    const __m256i some =
+        _mm256_xor_si256(_mm256_cmpeq_epi32(c, _mm256_set1_epi32(kNoSite)), _mm256_set1_epi32(-1));
+    const __m256i none = _mm256_set1_epi32(far);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(x), _mm256_mask_i32gather_epi32(none, cx, c, some, 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), _mm256_mask_i32gather_epi32(none, cy, c, some, 4));
+}
+
 // Whether the pixels i … i + 7 and their neighbours all chose none, as
 // beyond a small reach mostly: then each keeps its own choice, none.
 __attribute__((target("avx2"))) bool noneAbout8(const ChoiceRows& rows, std::size_t i) {
@@ -665,27 +677,40 @@ void LaneSweep<U>::nearest(std::int32_t lane, std::int32_t from, std::int32_t to
     fillReached(n, from, to, out);
 }
 
+// The first whole pixel at or after z, z first held within from..to (whole).
+inline std::int32_t ceilWithin(double z, double from, double to) {
+    const double c = std::min(to, std::max(from, z));
+    const auto t = static_cast<std::int32_t>(c);
+    return t < c ? t + 1 : t;
+}
+
 // Writes the lane's pixels from the n parabolas of the envelope: each
 // parabola's site where it leads and lies within the reach, else kNoSite.
-// Only the pixels about each parabola's line are weighed, a pixel early and
-// late for the rounding; the others lie beyond the reach.
+// Over a long lead only the pixels about the parabola's line are weighed, a
+// pixel early and late for the rounding; the others lie beyond the reach.
 template <class U>
 void LaneSweep<U>::fillReached(std::size_t n, std::int32_t from, std::int32_t to, std::int32_t* out) const {
     std::fill(out, out + (to - from), kNoSite);
     const double reachSquared = m_reach * m_reach;
     const Parabola* const hull = m_hull.data();
+    const auto lowest = static_cast<double>(from), highest = static_cast<double>(to);
+    // Most parabolas lead a pixel or two: bounding the pixels by the reach pays only over a longer lead.
+    constexpr std::int32_t kShortLead = 8;
+    // The pixels p that parabola k leads: hull[k].z <= p < hull[k + 1].z, within from..to.
+    std::int32_t lead = from;
     for (std::size_t k = 0; k < n; ++k) {
-        const double half = std::sqrt(std::max(reachSquared - hull[k].f, 0.0));
-        // The pixels p that parabola k leads: hull[k].z <= p < hull[k + 1].z.
-        double lo = std::max(std::floor(hull[k].v - half) - 1.0, static_cast<double>(from));
-        double hi = std::min(std::ceil(hull[k].v + half) + 2.0, static_cast<double>(to));
-        if (k > 0)
-            lo = std::max(lo, std::ceil(hull[k].z));
-        if (k + 1 < n)
-            hi = std::min(hi, std::ceil(hull[k + 1].z));
-        lo = std::min(lo, static_cast<double>(to));
-        hi = std::max(hi, lo);
-        for (auto p = static_cast<std::int32_t>(lo); p < static_cast<std::int32_t>(hi); ++p) {
+        const std::int32_t lo = lead;
+        lead = k + 1 < n ? ceilWithin(hull[k + 1].z, lowest, highest) : to;
+        std::int32_t first = lo, last = std::max(lead, lo);
+        if (last - first > kShortLead) {
+            const double half = std::sqrt(std::max(reachSquared - hull[k].f, 0.0));
+            // lowest and highest first: without a reach, a line without sites gives NaN bounds.
+            first = std::max(first,
+                             static_cast<std::int32_t>(std::max(lowest, std::floor(hull[k].v - half) - 1.0)));
+            last = std::min(last,
+                            static_cast<std::int32_t>(std::min(highest, std::ceil(hull[k].v + half) + 2.0)));
+        }
+        for (std::int32_t p = first; p < last; ++p) {
             const double d = p - hull[k].v;
             if (d * d + hull[k].f <= reachSquared)
                 out[p - from] = hull[k].site;
@@ -1043,14 +1068,12 @@ template <class T, class U> void DistanceTransform<T, U>::Passes::strip(const Re
     const std::int32_t* const cy = cellY.data();
     // Far off for no cell, so that nothing is about it.
     constexpr std::int32_t kFar = std::int32_t(1) << 29;
+    // For the screen only, so where its lanes are allowed.
     auto coordinates = [&](const std::int32_t* cell, std::int32_t* x, std::int32_t* y) {
-        for (std::size_t i = 0; i < w; ++i) {
-            if (i + 8 <= w && noneOf8(cell + i)) {
-                std::fill_n(x + i, 8, kFar);
-                std::fill_n(y + i, 8, kFar);
-                i += 7;
-                continue;
-            }
+        std::size_t i = 0;
+        for (; i + 8 <= w; i += 8)
+            coordinatesOf8(cell + i, cx, cy, kFar, x + i, y + i);
+        for (; i < w; ++i) {
             const std::int32_t c = cell[i];
             x[i] = c == kNoSite ? kFar : cx[c];
             y[i] = c == kNoSite ? kFar : cy[c];

@@ -5,6 +5,7 @@
 #include "effects/motiontrail/MotionTrailRenderStageTask.h"
 #include "image/SampleTraits.h"
 #include "image/blur/RecursiveGaussianBlur.h"
+#include "image/simd/CpuLevel.h"
 #include "renderkit/smoothing/FixedPointSampling.h"
 #include "tests/support/BufferTestSupport.h"
 
@@ -203,17 +204,23 @@ TEST(MotionTrailRender, RowsEqualCopyByCopy) {
         std::vector<const TrailCopyPlan*> copies;
         for (const TrailCopyPlan& copy : shared.copies)
             copies.push_back(&copy);
-        std::vector<int> open;
-        for (int y = rows.bounds().top; y < rows.bounds().bottom; ++y)
-            drawTrailRow(shared, copies, y, rows, open);
-        int differ = 0, drawn = 0;
-        for (int y = rows.bounds().top; y < rows.bounds().bottom; ++y)
-            for (int x = rows.bounds().left; x < rows.bounds().right; ++x) {
-                differ += std::memcmp(rows.pixelPtr(x, y), expected.pixelPtr(x, y), 8) != 0;
-                drawn += expected.pixelPtr(x, y)[3] != 0;
-            }
-        EXPECT_EQ(differ, 0);
-        EXPECT_GT(drawn, 0);
+        // Every processor level the machine has draws the rows with the same integers.
+        for (const simd::CpuLevel level : {simd::CpuLevel::Plain, simd::CpuLevel::Avx2}) {
+            SCOPED_TRACE(simd::levelName(level));
+            const simd::CpuLevelCap cap(level);
+            rows.fillRect(0, rows.bounds());
+            std::vector<int> open;
+            for (int y = rows.bounds().top; y < rows.bounds().bottom; ++y)
+                drawTrailRow(shared, copies, y, rows, open);
+            int differ = 0, drawn = 0;
+            for (int y = rows.bounds().top; y < rows.bounds().bottom; ++y)
+                for (int x = rows.bounds().left; x < rows.bounds().right; ++x) {
+                    differ += std::memcmp(rows.pixelPtr(x, y), expected.pixelPtr(x, y), 8) != 0;
+                    drawn += expected.pixelPtr(x, y)[3] != 0;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(drawn, 0);
+        }
     }
 }
 
