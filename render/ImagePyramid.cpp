@@ -2,9 +2,9 @@
 
 #include "image/PixelOperations.h"
 
+#include <QDebug>
 #include "image/math/StableMath.h"
 #include "platform/CoreCount.h"
-#include <QDebug>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -38,10 +38,12 @@ int ImagePyramid::levelCountFor(const Rect& bounds) {
 }
 
 void ImagePyramid::stopRunningLevel() {
-    // Not waited for: the running tiles hold their level images and the run its own copy of the
-    // tiles, and the level's end no longer moves a pyramid whose future it is not. A wait here
-    // would hold the window while the level's helpers sit queued behind other pool work.
-    m_future.cancel();
+    // The tiles keep the level images alive by themselves; waiting here also
+    // keeps them from finishing into a pyramid that has moved on.
+    if (!m_future.isFinished()) {
+        m_future.cancel();
+        m_future.waitForFinished();
+    }
     m_future = QFuture<VTResult>();
 }
 

@@ -23,7 +23,7 @@ public:
     using ImagePtr = std::shared_ptr<Image<uchar>>;
 
     explicit ImagePyramid(QObject* parent = nullptr);
-    // Stops a running level; its tiles end on their own.
+    // Stops a running level and waits for its tiles.
     ~ImagePyramid() override;
 
     // Replaces the levels (stopping a level still running) and starts
