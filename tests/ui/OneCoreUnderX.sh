@@ -13,14 +13,6 @@ command -v taskset >/dev/null 2>&1 || { echo "no taskset"; exit 77; }
 # A frozen window ends only by SIGKILL; left running it would take the next windows' files.
 window=
 trap '[[ -z $window ]] || kill -9 "$window" 2>/dev/null; cleanup' EXIT
-# The program writes its map again within a twentieth of a second each time it is removed:
-# a window that does not is frozen.
-fresh_map() {
-  sleep 0.15
-  rm -f "$work/map"
-  for _ in $(seq 100); do [[ -s $work/map ]] && return 0; sleep 0.05; done
-  return 1
-}
 centre() {
   awk -v c="$1" -v n="${2:-}" '$1 == c && (n == "" || $2 == n) { print int($3 + $5 / 2), int($4 + $6 / 2); exit }' "$work/map"
 }
