@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -14,12 +15,13 @@ namespace lustrane {
 
 namespace {
 
-// Shared by the caller and its helpers. Every part index is claimed exactly once;
-// the caller returns when all claimed parts have ended. A helper that starts
-// late finds nothing left and touches only this state, which it co-owns.
-struct PartRun : std::enable_shared_from_this<PartRun> {
-    RectList parts;
-    const ParallelParts::PartFunction* fn = nullptr;
+// Shared by the caller and its helpers. Every index is claimed exactly once; the caller
+// returns when all claimed items have ended. A helper that starts late (tryStart may hand it
+// to a thread that first serves the queue) finds nothing left and touches only this state,
+// which it co-owns.
+struct IndexRun : std::enable_shared_from_this<IndexRun> {
+    int count = 0;
+    const std::function<void(int)>* fn = nullptr;
     std::atomic<int> next{0};
     std::atomic<int> helpers{0};
     std::atomic<bool> failed{false};
@@ -28,23 +30,22 @@ struct PartRun : std::enable_shared_from_this<PartRun> {
     int finished = 0;
     std::exception_ptr firstError;
 
-    // One more helper on an idle pool thread while parts are left for it. Threads that were busy
+    // One more helper on an idle pool thread while items are left for it. Threads that were busy
     // when the run began join as they come free, so a run started beside other work still
     // spreads over the whole pool.
     bool recruit() {
-        const int count = static_cast<int>(parts.size());
         if (next.load(std::memory_order_relaxed) >= count - 1 ||
             helpers.load(std::memory_order_relaxed) >= count - 1)
             return false;
-        std::shared_ptr<PartRun> self = shared_from_this();
-        if (!QThreadPool::globalInstance()->tryStart([self] { self->work(); }))
+        std::shared_ptr<IndexRun> self = shared_from_this();
+        if (!QThreadPool::globalInstance()->tryStart([self] { self->work(nullptr); }))
             return false;
         helpers.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
 
-    void work() {
-        const int count = static_cast<int>(parts.size());
+    // Claims and runs items until none is left; tick (the caller's only) after each item.
+    void work(const std::function<void()>* tick) {
         for (;;) {
             const int i = next.fetch_add(1);
             if (i >= count)
@@ -53,7 +54,7 @@ struct PartRun : std::enable_shared_from_this<PartRun> {
                 recruit();
             if (!failed.load(std::memory_order_acquire)) {
                 try {
-                    (*fn)(parts[static_cast<std::size_t>(i)]);
+                    (*fn)(i);
                 } catch (...) {
                     std::lock_guard<std::mutex> lock(mutex);
                     if (!firstError)
@@ -61,9 +62,13 @@ struct PartRun : std::enable_shared_from_this<PartRun> {
                     failed.store(true, std::memory_order_release);
                 }
             }
-            std::lock_guard<std::mutex> lock(mutex);
-            if (++finished == count)
-                allDone.notify_all();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (++finished == count)
+                    allDone.notify_all();
+            }
+            if (tick)
+                (*tick)();
         }
     }
 };
@@ -86,28 +91,42 @@ void ParallelParts::forEachPart(const Rect& rect, const PartFunction& fn, int pa
 }
 
 void ParallelParts::forEachRect(const RectList& parts, const PartFunction& fn) {
-    auto run = std::make_shared<PartRun>();
+    RectList kept;
     for (const Rect& r : parts)
         if (!r.isEmpty())
-            run->parts.push_back(r);
-    const int count = static_cast<int>(run->parts.size());
-    if (count == 0)
-        return;
-    if (count == 1) {
-        fn(run->parts.front());
+            kept.push_back(r);
+    if (kept.size() == 1) {
+        fn(kept.front());
         return;
     }
+    forEachIndex(static_cast<int>(kept.size()), [&](int i) { fn(kept[static_cast<std::size_t>(i)]); });
+}
+
+void ParallelParts::forEachIndex(int count, const std::function<void(int)>& fn,
+                                 const std::function<void()>& tick, int waitTickMs) {
+    if (count <= 0)
+        return;
+    auto run = std::make_shared<IndexRun>();
+    run->count = count;
     run->fn = &fn;
 
-    // Helpers only take idle pool threads, never queue: the caller can always
-    // finish the work alone, so nested calls from pool threads cannot deadlock.
-    // The threads idle now start at once; every claim of a part tries for one
-    // more, so those that come free later still join.
+    // Helpers only take idle pool threads, never queue behind other work: the caller can
+    // always finish the items alone. The threads idle now start at once; every claim of an
+    // item tries for one more, so those that come free later still join.
     while (run->helpers.load(std::memory_order_relaxed) < count - 1 && run->recruit()) {
     }
-    run->work();
+    run->work(tick ? &tick : nullptr);
     std::unique_lock<std::mutex> lock(run->mutex);
-    run->allDone.wait(lock, [&] { return run->finished == count; });
+    if (tick) {
+        const auto interval = std::chrono::milliseconds(waitTickMs > 0 ? waitTickMs : 1);
+        while (!run->allDone.wait_for(lock, interval, [&] { return run->finished == count; })) {
+            lock.unlock();
+            tick();
+            lock.lock();
+        }
+    } else {
+        run->allDone.wait(lock, [&] { return run->finished == count; });
+    }
     if (run->firstError)
         std::rethrow_exception(run->firstError);
 }

@@ -7,9 +7,10 @@
 
 namespace lustrane {
 
-// Runs a callable over parts of a Rect on Qt's global thread pool and waits.
-// The calling thread takes part and helpers only use idle pool threads, so
-// nested calls from pool threads cannot deadlock. The first exception thrown by
+// Runs a callable over parts of a Rect, or over indices, on Qt's global thread pool and
+// waits. The calling thread takes part and waits only for items that a running thread has
+// claimed: a helper that the pool has queued finds nothing left when it starts, so a call
+// never waits for a pool thread, even from the pool's only one. The first exception thrown by
 // any part (RenderAbortException, std::bad_alloc, ...) is rethrown to the caller
 // once every running part has ended; parts not begun by then are skipped.
 class ParallelParts {
@@ -29,6 +30,12 @@ public:
 
     // Calls fn for every non-empty Rect of parts.
     static void forEachRect(const RectList& parts, const PartFunction& fn);
+
+    // Calls fn(i) for every i in [0, count). tick, when given, runs on the calling thread
+    // after each of the caller's own items and every waitTickMs while it waits for the
+    // helpers' last ones.
+    static void forEachIndex(int count, const std::function<void(int)>& fn,
+                             const std::function<void()>& tick = {}, int waitTickMs = 0);
 };
 
 } // namespace lustrane

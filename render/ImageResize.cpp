@@ -1,10 +1,9 @@
 #include "render/ImageResize.h"
 
+#include "image/ParallelParts.h"
 #include "render/ImageResample.h"
 #include "render/ProcessTask.h"
 #include "render/ReduceRenderResult.h"
-
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -69,9 +68,17 @@ VTResult resizeTyped(VTImageBuffer& destination, const VTImageBuffer& source, co
         makeScaleTiles<T>(destinationImage, sourceImage, sourceRect, destinationRect, kind, parts);
     if (tiles.empty())
         return kResultDone;
-    return QtConcurrent::blockingMappedReduced<VTResult>(
-        tiles, ImageResize::ScaleTile<T>(), reduceScaleResult,
-        QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
+    // The caller runs tiles itself while idle pool threads help: a resize asked for on a pool
+    // thread, or while every pool thread is busy, never waits for one to come free.
+    std::vector<VTResult> results(tiles.size(), kResultDone);
+    const ImageResize::ScaleTile<T> scale;
+    ParallelParts::forEachIndex(static_cast<int>(tiles.size()), [&](int i) {
+        results[static_cast<std::size_t>(i)] = scale(tiles[static_cast<std::size_t>(i)]);
+    });
+    VTResult result = kResultDone;
+    for (const VTResult r : results)
+        reduceScaleResult(result, r);
+    return result;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "filter/Filter.h"
 #include "image/Image.h"
+#include "image/ParallelParts.h"
 #include "image/ProgressRange.h"
 #include "render/FinalRenderingAbort.h"
 #include "render/FinalRenderingProgress.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -46,17 +48,19 @@ template <class T> struct StageProxyOf;
 template <> struct StageProxyOf<uchar> { using type = Uint8Proxy; };
 template <> struct StageProxyOf<ushort> { using type = Uint16Proxy; };
 
-// Runs the stage's tasks on the pool and waits in a local event loop that
-// ticks the proxy. Without an application object there is no event loop to
-// run, so the wait polls instead.
+// Runs the stage's tasks and waits for them, ticking the proxy. On the application's thread
+// the tasks go to the pool and the wait runs a local event loop, so that the window keeps
+// answering. Any other thread (a pool thread among them) runs the tasks itself while idle pool
+// threads help, and ticks between them: it never waits for a pool thread to come free, which
+// on a pool of one would be the thread that waits.
 template <class T>
 VTResult runStageTasks(const RenderStageTaskList<T>& tasks, typename StageProxyOf<T>::type& proxy,
                        QEventLoop* loop, PoolThreadsBack& threads) {
     threads.wait();
-    QFuture<VTResult> future =
-        QtConcurrent::mappedReduced<VTResult>(tasks, ProcessTask<T>(), reduceRenderResult,
-                                              QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
     if (loop) {
+        QFuture<VTResult> future = QtConcurrent::mappedReduced<VTResult>(
+            tasks, ProcessTask<T>(), reduceRenderResult,
+            QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
         QFutureWatcher<VTResult> watcher;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, loop, &QEventLoop::quit);
         QTimer timer;
@@ -66,18 +70,28 @@ VTResult runStageTasks(const RenderStageTaskList<T>& tasks, typename StageProxyO
         if (!future.isFinished())
             loop->exec();
         future.waitForFinished();
-    } else {
-        QElapsedTimer clock;
-        clock.start();
-        while (!future.isFinished()) {
-            QThread::usleep(200);
-            if (clock.elapsed() >= kProgressIntervalMs) {
-                proxy.update();
-                clock.restart();
-            }
-        }
+        return future.result();
     }
-    return future.result();
+    QElapsedTimer clock;
+    clock.start();
+    const std::function<void()> tick = [&] {
+        if (clock.elapsed() < kProgressIntervalMs)
+            return;
+        clock.restart();
+        proxy.update();
+    };
+    // The tasks' own abort polls tick too: a long task on this thread must still hear Cancel.
+    const FinalRenderingAbort::PollScope polls(tick);
+    std::vector<VTResult> results(tasks.size(), kResultDone);
+    const ProcessTask<T> process;
+    ParallelParts::forEachIndex(
+        static_cast<int>(tasks.size()),
+        [&](int i) { results[static_cast<std::size_t>(i)] = process(tasks[static_cast<std::size_t>(i)]); },
+        tick, kProgressIntervalMs);
+    VTResult result = kResultDone;
+    for (const VTResult r : results)
+        reduceRenderResult(result, r);
+    return result;
 }
 
 // Hands out tile-sized images, reusing the pixels of one that is no longer
@@ -302,8 +316,9 @@ public:
         : m_request(request), m_stages(stages), m_tiles(tiles), m_context(context), m_pool(pool),
           m_progress(progress), m_abort(abort), m_input(request, pool),
           m_pass(context, m_input, request.pixelFormat, tileTaskCount(request)),
-          m_intoOutput(rendersIntoOutput(request)), m_haveEventLoop(QCoreApplication::instance() != nullptr) {
-    }
+          m_intoOutput(rendersIntoOutput(request)),
+          m_onApplicationThread(QCoreApplication::instance() &&
+                                QThread::currentThread() == QCoreApplication::instance()->thread()) {}
 
     VTResult run() {
         for (std::size_t i = 0; i < m_tiles.size(); ++i) {
@@ -363,7 +378,7 @@ private:
         if (prepared.result != kResultDone)
             return prepared.result;
         VTResult r;
-        if (m_haveEventLoop) {
+        if (m_onApplicationThread) {
             QEventLoop loop;
             auto* proxy = new Proxy(&m_abort, &m_request, &prepared.tasks, range, &m_progress, &loop);
             r = runStageTasks<T>(prepared.tasks, *proxy, &loop, m_threads);
@@ -390,7 +405,7 @@ private:
     StagePass<T> m_pass;
     PoolThreadsBack m_threads;
     const bool m_intoOutput;
-    const bool m_haveEventLoop;
+    const bool m_onApplicationThread;
 };
 
 // The tiles of a streamed render, from the top down. An effect whose tiles follow the edge the

@@ -15,6 +15,7 @@
 #include <new>
 #include <set>
 #include <thread>
+#include <vector>
 
 using namespace lustrane;
 
@@ -130,4 +131,47 @@ TEST(ParallelParts, PoolThreadsThatComeFreeLaterJoinARun) {
     pool->waitForDone();
     pool->setMaxThreadCount(threads);
     EXPECT_GT(workers.size(), 1u);
+}
+
+// Every index runs once, and the caller ticks after its own items and while it waits for a
+// helper's, also on a pool of one thread that the caller itself holds.
+TEST(ParallelParts, ForEachIndexRunsEveryIndexOnceAndTicksOnTheCaller) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    const auto run = [] {
+        std::vector<std::atomic<int>> runs(9);
+        std::atomic<int> ticks{0}, elsewhere{0};
+        const std::thread::id caller = std::this_thread::get_id();
+        ParallelParts::forEachIndex(
+            9,
+            [&](int i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                ++runs[static_cast<std::size_t>(i)];
+            },
+            [&] {
+                ++ticks;
+                if (std::this_thread::get_id() != caller)
+                    ++elsewhere;
+            },
+            1);
+        for (const auto& r : runs)
+            EXPECT_EQ(r.load(), 1);
+        EXPECT_GT(ticks.load(), 0);
+        EXPECT_EQ(elsewhere.load(), 0);
+    };
+    for (const int poolThreads : {1, std::max(threads, 3)}) {
+        SCOPED_TRACE(poolThreads);
+        pool->waitForDone();
+        pool->setMaxThreadCount(poolThreads);
+        std::atomic<bool> ended{false};
+        pool->start([&] {
+            run();
+            ended = true;
+        });
+        EXPECT_TRUE(pool->waitForDone(20000));
+        EXPECT_TRUE(ended.load());
+        run();
+    }
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
 }

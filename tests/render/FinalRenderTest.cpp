@@ -6,8 +6,12 @@
 #include "render/RenderTuning.h"
 #include "tests/support/BufferTestSupport.h"
 
-#include <QElapsedTimer>
 #include "platform/CoreCount.h"
+#include "render/ImageResize.h"
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -425,6 +429,113 @@ TEST(FinalRenderTest, ProgressOnlyRisesAndFollowsTheSlowestTask) {
     EXPECT_GT(delegate.progress.back(), 0.0);
     EXPECT_LE(delegate.progress.back(), 1.0);
     EXPECT_GT(delegate.abortCalls, 0);
+}
+
+// The pool of a process allowed one core: one thread. Renders and resizes asked for on that
+// thread, as the window's strip asks for its thumbnails, or beside it, must end with the pixels
+// of a render on every core: a wait for pool work would wait for the thread that waits.
+class FinalRenderOnOneCore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->waitForDone();
+        m_threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+    }
+    void TearDown() override { QThreadPool::globalInstance()->setMaxThreadCount(m_threads); }
+
+    // Runs fn on the pool's thread; false when it has not ended within 20 s (the render froze).
+    static bool onPoolThread(const std::function<void()>& fn) {
+        const QFuture<void> done = QtConcurrent::run(fn);
+        QElapsedTimer clock;
+        clock.start();
+        while (!done.isFinished() && clock.elapsed() < 20000)
+            QThread::msleep(2);
+        return done.isFinished();
+    }
+
+private:
+    int m_threads = 1;
+};
+
+TEST_F(FinalRenderOnOneCore, ARenderOnThePoolsOnlyThreadGivesThePixelsOfEveryCore) {
+    const Rect bounds(0, 0, 600, 400);
+    const auto input = makeNoiseBuffer<ushort>(bounds, 3, 5);
+    ParameterMap parameters = newParameterMap();
+    parameters.insert(kSeedKey, 99);
+    for (const int tileSide : {0, 150}) {
+        SCOPED_TRACE(::testing::Message() << "tile " << tileSide);
+        auto filter = std::make_shared<TestFilter>();
+        filter->pipeline<ushort>().tileSide = tileSide;
+        const auto output = makeFilledBuffer<ushort>(bounds, 3, 0);
+        const RenderRequest request = makeBufferRequest(filter, input, output, true, parameters);
+        VTResult result = kResultFailed;
+        ASSERT_TRUE(onPoolThread([&] { result = finalRender(request); }));
+        ASSERT_EQ(result, kResultDone);
+        expectSeededOutput<ushort>(*input, *output, 99);
+    }
+}
+
+// The thread that runs the tasks itself still ticks: progress reaches the delegate and its
+// abort ends a task that only polls, long before the task would end by itself.
+TEST_F(FinalRenderOnOneCore, TheDelegateHearsProgressAndEndsALongTask) {
+    RenderSetup s(Rect(0, 0, 64, 64));
+    s.useStage([](RenderStageTask<uchar>& task, Image<uchar>& out) {
+        auto& t = static_cast<FunctionStage<uchar>::Task&>(task);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000) {
+            task.context->checkAbort();
+            t.progress(std::min(1.0, clock.elapsed() / 5000.0));
+            QThread::msleep(1);
+        }
+        fillPart(out, 1);
+    });
+    RecordingDelegate delegate;
+    delegate.abortWhen = [](int call) { return call >= 3; };
+    QElapsedTimer clock;
+    clock.start();
+    VTResult result = kResultDone;
+    ASSERT_TRUE(onPoolThread([&] { result = finalRender(s.request(true, &delegate)); }));
+    EXPECT_EQ(result, kResultAborted);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_GE(delegate.progress.size(), 2u);
+    EXPECT_EQ(sampleAt<uchar>(*s.output, 0, 0, 0), 7);
+}
+
+// The window renders on its own thread while the pool's only thread renders a thumbnail and a
+// resize is asked for there: all end, each with its own pixels.
+TEST_F(FinalRenderOnOneCore, AWindowRenderBesideAThumbnailRenderAndAResize) {
+    const Rect bounds(0, 0, 300, 200);
+    const auto input = makeNoiseBuffer<uchar>(bounds, 3, 8);
+    ParameterMap parameters = newParameterMap();
+    parameters.insert(kSeedKey, 31);
+    auto stripFilter = std::make_shared<TestFilter>();
+    auto windowFilter = std::make_shared<TestFilter>();
+    const auto stripOutput = makeFilledBuffer<uchar>(bounds, 3, 0);
+    const auto windowOutput = makeFilledBuffer<uchar>(bounds, 3, 0);
+    const Rect small(0, 0, 77, 51);
+    VTImageBuffer pooled(small, 1, 3), here(small, 1, 3);
+    const PixelFormat format = PixelFormat::make(PixelFormat::kModeRGB, 3, false);
+
+    VTResult strip = kResultFailed, pooledResize = kResultFailed;
+    const QFuture<void> thumbnail = QtConcurrent::run([&] {
+        strip = finalRender(makeBufferRequest(stripFilter, input, stripOutput, true, parameters));
+        pooledResize = resizeImage(pooled, *input, 1, format, bounds, small, 1, 4);
+    });
+    EXPECT_EQ(finalRender(makeBufferRequest(windowFilter, input, windowOutput, true, parameters)),
+              kResultDone);
+    EXPECT_EQ(resizeImage(here, *input, 1, format, bounds, small, 1, 4), kResultDone);
+    QElapsedTimer clock;
+    clock.start();
+    while (!thumbnail.isFinished() && clock.elapsed() < 20000)
+        QThread::msleep(2);
+    ASSERT_TRUE(thumbnail.isFinished());
+    EXPECT_EQ(strip, kResultDone);
+    EXPECT_EQ(pooledResize, kResultDone);
+    expectSeededOutput<uchar>(*input, *stripOutput, 31);
+    expectSeededOutput<uchar>(*input, *windowOutput, 31);
+    EXPECT_TRUE(sameSamples(pooled, here));
 }
 
 } // namespace

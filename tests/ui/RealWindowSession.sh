@@ -39,3 +39,11 @@ wait_for_window() {
   for _ in $(seq 1200); do [[ -s $work/map ]] && return 0; kill -0 "$1" 2>/dev/null || return 1; sleep 0.05; done
   return 1
 }
+# A fresh map of the window: the program writes it again within a twentieth of a second each
+# time it is removed, so a window that does not within five seconds is frozen.
+fresh_map() {
+  sleep 0.15
+  rm -f "$work/map"
+  for _ in $(seq 100); do [[ -s $work/map ]] && return 0; sleep 0.05; done
+  return 1
+}

@@ -19,12 +19,43 @@
 #include <cstring>
 #include <string>
 
+#include <sched.h>
 #include <unistd.h>
 
 using namespace lustrane;
 using namespace lustrane::test;
 
 namespace {
+
+// While it lasts the calling thread, and every process it starts, may use one core only: the
+// first of those it had. The program's pool sizes itself from them and gets one thread.
+class OneCore {
+public:
+    OneCore() {
+        CPU_ZERO(&m_before);
+        if (sched_getaffinity(0, sizeof m_before, &m_before) != 0)
+            return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &m_before)) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                m_pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+                return;
+            }
+    }
+    ~OneCore() {
+        if (m_pinned)
+            sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+    bool pinned() const { return m_pinned; }
+
+private:
+    cpu_set_t m_before;
+    bool m_pinned = false;
+};
 
 QByteArray pixels(const QString& path) {
     ImageIO io;
@@ -60,7 +91,8 @@ protected:
     }
     // testhost over the plug-in: the program's window as the host's dialog, answered by the
     // program's test hook (or no dialog at all without an answer).
-    int run(const QStringList& arguments, const QString& answer, const QString& picture = QString()) {
+    int run(const QStringList& arguments, const QString& answer, const QString& picture = QString(),
+            int timeoutMs = 120000) {
         QProcess program;
         QProcessEnvironment env = programEnvironment();
         env.insert("LUSTRANE_SERVER_PATH", LUSTRANE_PROGRAM);
@@ -73,13 +105,37 @@ protected:
         if (!answer.isEmpty())
             all << "--dialog";
         program.start(QStringLiteral(LUSTRANE_TESTHOST), all + arguments);
-        if (!program.waitForFinished(120000)) {
+        if (!program.waitForFinished(timeoutMs)) {
             program.kill();
             program.waitForFinished();
             return -1;
         }
         m_err = QString::fromLocal8Bit(program.readAllStandardError() + program.readAllStandardOutput());
         return program.exitCode();
+    }
+    // The program's own window over files, answered by its test hook; its exit status, or -1
+    // when it has not ended within the time (it froze).
+    int runWindow(const QStringList& files, const QString& answer, int timeoutMs) {
+        QProcess program;
+        QProcessEnvironment env = programEnvironment();
+        env.insert("LUSTRANE_TEST_WINDOW_ANSWER", answer);
+        env.insert("LUSTRANE_TEST_WINDOW_MAP", m_dir.path() + "/map.txt");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(LUSTRANE_PROGRAM), files);
+        if (!program.waitForFinished(timeoutMs)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        m_err = QString::fromLocal8Bit(program.readAllStandardError());
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+    // A small copy of the sample: a window on one core starts in seconds.
+    QString smallCopy(const QString& name) {
+        const QString target = m_dir.path() + "/" + name;
+        QFile::remove(target);
+        QImage(sampleFile("landscape.jpg")).scaled(360, 240).save(target, "JPEG");
+        return target;
     }
     QString copy(const QString& name) {
         const QString target = m_dir.path() + "/" + name;
@@ -186,5 +242,54 @@ TEST_F(WindowLaunch, EveryEndTakesTheHandOverBlockAndItsLockAlong) {
         } else if (QLatin1String(end.answer) == QLatin1String("ok")) {
             EXPECT_NE(pixels(file), before);
         }
+    }
+}
+
+// On one core (the pool of one thread) the window answers: its preview is drawn and OK renders,
+// over one file and over a batch of three, with the pixels of the same run on every core.
+TEST_F(WindowLaunch, OnOneCoreTheWindowAndABatchOfThreeRenderAsOnEveryCore) {
+    const QStringList batches[] = {{"photo.jpg"}, {"first.jpg", "second.jpg", "third.jpg"}};
+    for (const QStringList& names : batches) {
+        SCOPED_TRACE(names.join(' ').toStdString());
+        QStringList files;
+        for (const QString& name : names)
+            files << smallCopy(name);
+        const QByteArray before = pixels(files.first());
+        std::vector<QByteArray> everyCore;
+        ASSERT_EQ(runWindow(files, "ok", 120000), 0) << m_err.toStdString();
+        for (const QString& file : files)
+            everyCore.push_back(pixels(file));
+        for (const QString& name : names)
+            smallCopy(name);
+        {
+            OneCore pinned;
+            ASSERT_TRUE(pinned.pinned());
+            if (runWindow(files, "ok", 60000) != 0) {
+                ADD_FAILURE() << "froze on one core " << m_err.toStdString();
+                continue;
+            }
+        }
+        for (int i = 0; i < files.size(); ++i) {
+            EXPECT_NE(pixels(files[i]), before) << files[i].toStdString();
+            EXPECT_EQ(pixels(files[i]), everyCore[static_cast<std::size_t>(i)]) << files[i].toStdString();
+        }
+    }
+}
+
+// The hosts' renders on one core: a setting by name without a window, and the window's OK over
+// the host's layer, each with the pixels of the same render on every core.
+TEST_F(WindowLaunch, OnOneCoreTheHostsRendersAreThoseOfEveryCore) {
+    for (const QString& answer : {QString(), QStringLiteral("ok")}) {
+        SCOPED_TRACE(answer.isEmpty() ? "no window" : "the window's OK");
+        const QString all = m_dir.path() + "/all.tif", one = m_dir.path() + "/one.tif";
+        ASSERT_EQ(run({"--setting", "Wood", "--out", all}, answer), 0) << m_err.toStdString();
+        {
+            OneCore pinned;
+            ASSERT_TRUE(pinned.pinned());
+            ASSERT_EQ(run({"--setting", "Wood", "--out", one}, answer, QString(), 60000), 0)
+                << "froze on one core " << m_err.toStdString();
+        }
+        EXPECT_FALSE(pixels(one).isEmpty());
+        EXPECT_EQ(pixels(one), pixels(all));
     }
 }
