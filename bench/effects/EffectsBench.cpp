@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,12 @@ int divisor() {
     const int n = text ? std::atoi(text) : 1;
     return std::clamp(n, 1, 20);
 }
+// LUSTRANE_BENCH_THREADS=N: the render's threads, 0 (unset) for one per usable core.
+int threadCount() {
+    const char* text = std::getenv("LUSTRANE_BENCH_THREADS");
+    return text ? std::clamp(std::atoi(text), 0, 1024) : 0;
+}
+
 // A picture and its selection, the middle of it, with an edge and corners
 // that grow with its width.
 struct Frame {
@@ -407,8 +414,10 @@ void printSummary() {
         printScaling();
         return;
     }
-    std::printf("\n%-24s %5s %9s %8s %8s %8s %6s %9s\n", "effect", "bits", "seconds", "MP/s", "x blur", "target",
-                "cores", "x default");
+    std::printf("\nthreads: %d (render stages split into %d)\n", ParallelParts::defaultPartCount(),
+                renderThreadCount(true));
+    std::printf("%-24s %5s %9s %8s %8s %8s %6s %9s\n", "effect", "bits", "seconds", "MP/s", "x blur",
+                "target", "cores", "x default");
     for (const EffectCase& c : effectCases())
         for (int bits : {8, 16}) {
             const auto effect = g_seconds.find(key(c.label, bits));
@@ -459,10 +468,15 @@ private:
 
 int main(int argc, char** argv) {
     lustrane::ParallelParts::fitPoolToCores(); // as the program does: threads for the cores given
+    // LUSTRANE_BENCH_THREADS=N renders on N threads instead, whatever cores the process may use,
+    // so that two builds compare at one count.
+    const int threads = lustrane::bench::threadCount();
+    if (threads > 0)
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
     // LUSTRANE_BENCH_TILE=EDGE renders in square tiles of EDGE pixels, as a machine with less memory
     // or a lower "Favor Speed Factor" does.
     const char* tile = std::getenv("LUSTRANE_BENCH_TILE");
-    const lustrane::RenderTuningScope tiles(tile ? std::max(0, std::atoi(tile)) : 0);
+    const lustrane::RenderTuningScope tuning(tile ? std::max(0, std::atoi(tile)) : 0, threads);
     QCoreApplication app(argc, argv); // the final render waits in local event loops
     const lustrane::bench::BenchEnvironment environment;
     lustrane::setFilterEnvironment(&environment);
