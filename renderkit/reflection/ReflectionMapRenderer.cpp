@@ -29,6 +29,38 @@ template <class T> T powerOfTwo(int k) {
     return std::ldexp(T(1), k);
 }
 
+// sampleBilinearSamples of a map level: the same sums in the same order, with the channel loop
+// and floor fixed for the usual level of three samples and no alpha, whose point is clamped to it.
+template <class T> void sampleLevel(const Image<uchar>& image, T u, T v, T* out) {
+    const PixelFormat& f = image.format;
+    const Rect& b = image.bounds();
+    if (f.hasAlpha || f.totalChannels != 3 || b.isEmpty()) {
+        sampleBilinearSamples<T>(image, u, v, out);
+        return;
+    }
+    u = std::min(std::max(u, T(b.left)), T(b.right) - T(0.01));
+    v = std::min(std::max(v, T(b.top)), T(b.bottom) - T(0.01));
+    // floor of a point clamped to the level, whose whole part fits an int.
+    std::int32_t i = static_cast<std::int32_t>(u);
+    std::int32_t j = static_cast<std::int32_t>(v);
+    i -= T(i) > u ? 1 : 0;
+    j -= T(j) > v ? 1 : 0;
+    const T fx = u - T(i);
+    const T fy = v - T(j);
+    const std::int32_t i1 = i + 1 < b.right ? i + 1 : i;
+    const std::int32_t j1 = j + 1 < b.bottom ? j + 1 : j;
+    const uchar* p00 = image.pixelPtr(i, j);
+    const uchar* p01 = image.pixelPtr(i, j1);
+    const uchar* p10 = image.pixelPtr(i1, j);
+    const uchar* p11 = image.pixelPtr(i1, j1);
+    const T w00 = (T(1) - fx) * (T(1) - fy);
+    const T w01 = (T(1) - fx) * fy;
+    const T w10 = fx * (T(1) - fy);
+    const T w11 = fx * fy;
+    for (int c = 0; c < 3; ++c)
+        out[c] = w00 * T(p00[c]) + w01 * T(p01[c]) + w10 * T(p10[c]) + w11 * T(p11[c]);
+}
+
 } // namespace
 
 template <class T>
@@ -46,6 +78,7 @@ ReflectionMapRenderer<T>::ReflectionMapRenderer(T strength_, const ReflectionMap
     m_cacheRect = tileRect.inflated(1);
     for (int k = 0; k < 3; ++k)
         m_rowY[k] = m_cacheRect.top - 10;
+    m_slotsY = m_cacheRect.top - 10;
     tileCentreX = centreOf(tileRect.left, tileRect.width());
     tileCentreY = centreOf(tileRect.top, tileRect.height());
     offsetX = tileCentreX - centreOf(objectRect.left, objectRect.width());
@@ -54,7 +87,14 @@ ReflectionMapRenderer<T>::ReflectionMapRenderer(T strength_, const ReflectionMap
 
 template <class T> void ReflectionMapRenderer<T>::normalAt(std::int32_t x, std::int32_t y, T n[3]) const {
     T gx, gy;
-    gradientAt(heights, x, y, gx, gy);
+    const Rect& b = heights.bounds();
+    if (b.left < x && x + 1 < b.right && b.top < y && y + 1 < b.bottom) {
+        // Every neighbour inside: read without valueAt's tests.
+        gx = (heights.at(x + 1, y) - heights.at(x - 1, y)) * T(0.5);
+        gy = (heights.at(x, y + 1) - heights.at(x, y - 1)) * T(0.5);
+    } else {
+        gradientAt(heights, x, y, gx, gy);
+    }
     const T length = std::sqrt(gx * gx + gy * gy + normalZ * normalZ);
     n[0] = -gx / length;
     n[1] = -gy / length;
@@ -82,50 +122,88 @@ ReflectionMapRenderer<T>::mapPointAtPosition(std::int32_t x, std::int32_t y) con
     return mapPoint(px, py, heightAt(x, y), n);
 }
 
+template <class T> int ReflectionMapRenderer<T>::rowSlot(std::int32_t y) const {
+    const int slot = static_cast<int>((y - m_cacheRect.top) % 3);
+    if (m_rowY[slot] != y || m_rows[slot].empty()) {
+        m_rows[slot].resize(static_cast<std::size_t>(m_cacheRect.width()));
+        m_known[slot].assign(m_rows[slot].size(), 0);
+        m_rowY[slot] = y;
+        m_slotsY = m_cacheRect.top - 10; // the slots found for a row may hold others now
+    }
+    return slot;
+}
+
+template <class T>
+inline typename ReflectionMapRenderer<T>::MapPoint
+ReflectionMapRenderer<T>::pointInSlot(int slot, std::int32_t x, std::int32_t y) const {
+    // A map point depends only on its pixel, so caching keeps the values bit for bit.
+    const std::size_t i = static_cast<std::size_t>(x - m_cacheRect.left);
+    if (!m_known[slot][i]) {
+        m_rows[slot][i] = mapPointAtPosition(x, y);
+        m_known[slot][i] = 1;
+    }
+    return m_rows[slot][i];
+}
+
 template <class T>
 typename ReflectionMapRenderer<T>::MapPoint ReflectionMapRenderer<T>::cachedMapPoint(std::int32_t x,
                                                                                      std::int32_t y) const {
     if (!m_cacheRect.contains(IntPoint{x, y}))
         return mapPointAtPosition(x, y);
-    // A map point depends only on its pixel, so caching keeps the values bit for bit.
-    const int slot = static_cast<int>(((y % 3) + 3) % 3);
-    std::vector<MapPoint>& row = m_rows[slot];
-    std::vector<unsigned char>& known = m_known[slot];
-    if (m_rowY[slot] != y || row.empty()) {
-        row.resize(static_cast<std::size_t>(m_cacheRect.width()));
-        known.assign(row.size(), 0);
-        m_rowY[slot] = y;
-    }
-    const std::size_t i = static_cast<std::size_t>(x - m_cacheRect.left);
-    if (!known[i]) {
-        row[i] = mapPointAtPosition(x, y);
-        known[i] = 1;
-    }
-    return row[i];
+    return pointInSlot(rowSlot(y), x, y);
 }
 
-template <class T> T ReflectionMapRenderer<T>::levelOfDetail(std::int32_t x, std::int32_t y) const {
-    const MapPoint own = cachedMapPoint(x, y);
-    const MapPoint around[4] = {cachedMapPoint(x - 1, y), cachedMapPoint(x + 1, y), cachedMapPoint(x, y - 1),
-                                cachedMapPoint(x, y + 1)};
-    T dmax = 0;
+template <class T>
+T ReflectionMapRenderer<T>::levelAndPoint(std::int32_t x, std::int32_t y, MapPoint& own) const {
+    MapPoint around[4];
+    const Rect& c = m_cacheRect;
+    if (c.left < x && x + 1 < c.right && c.top < y && y + 1 < c.bottom) {
+        // The three rows' slots, found once for a row of pixels while no slot takes another row.
+        if (m_slotsY != y) {
+            m_slots[0] = rowSlot(y - 1);
+            m_slots[1] = rowSlot(y);
+            m_slots[2] = rowSlot(y + 1);
+            m_slotsY = y;
+        }
+        const int up = m_slots[0], mid = m_slots[1], down = m_slots[2];
+        own = pointInSlot(mid, x, y);
+        around[0] = pointInSlot(mid, x - 1, y);
+        around[1] = pointInSlot(mid, x + 1, y);
+        around[2] = pointInSlot(up, x, y - 1);
+        around[3] = pointInSlot(down, x, y + 1);
+    } else {
+        own = cachedMapPoint(x, y);
+        around[0] = cachedMapPoint(x - 1, y);
+        around[1] = cachedMapPoint(x + 1, y);
+        around[2] = cachedMapPoint(x, y - 1);
+        around[3] = cachedMapPoint(x, y + 1);
+    }
+    // sqrt keeps the order of its arguments: the longest step is the root of the largest square.
+    T largest = 0;
     for (const MapPoint& p : around) {
         const T dx = p.x - own.x;
         const T dy = p.y - own.y;
-        dmax = std::max(dmax, std::sqrt(dx * dx + dy * dy));
+        largest = std::max(largest, dx * dx + dy * dy);
     }
+    const T dmax = std::sqrt(largest);
     if (!(dmax >= T(1)) || map.levelCount < 1)
         return T(0);
     const T lod = T(stableLog(dmax)) / T(0.6931472) / T(map.levelCount);
     return std::min(std::max(lod, T(0)), T(1));
 }
 
+template <class T> T ReflectionMapRenderer<T>::levelOfDetail(std::int32_t x, std::int32_t y) const {
+    MapPoint own;
+    return levelAndPoint(x, y, own);
+}
+
 template <class T>
-void ReflectionMapRenderer<T>::shade(Pixel<T>& pixel, std::int32_t x, std::int32_t y, T coverage,
-                                     const MapPoint& point) const {
-    const T L = levelOfDetail(x, y) * T(map.levelCount - 1);
-    const int lo = static_cast<int>(std::floor(double(L)));
-    const int hi = static_cast<int>(std::ceil(double(L)));
+void ReflectionMapRenderer<T>::shadeWithLevel(Pixel<T>& pixel, T coverage, const MapPoint& point,
+                                              T level) const {
+    const T L = level * T(map.levelCount - 1);
+    // L lies in [0, levelCount - 1]: its floor and ceiling without the library's calls.
+    const int lo = static_cast<int>(L);
+    const int hi = lo + (T(lo) < L ? 1 : 0);
     const int last = static_cast<int>(map.levels.size()) - 1;
     const Image<uchar>& levelLo = *map.levels[std::min(lo, last)];
     const Image<uchar>& levelHi = *map.levels[std::min(hi, last)];
@@ -133,11 +211,11 @@ void ReflectionMapRenderer<T>::shade(Pixel<T>& pixel, std::int32_t x, std::int32
     T b[Pixel<uchar>::kMaxSamples];
     const T sLo = powerOfTwo<T>(lo);
     const T sHi = powerOfTwo<T>(hi);
-    sampleBilinearSamples<T>(levelLo, point.x / sLo, point.y / sLo, a);
+    sampleLevel<T>(levelLo, point.x / sLo, point.y / sLo, a);
     // On a whole level (the common case on gentle slopes) both samples are the same one.
     const T* upper = a;
     if (&levelHi != &levelLo || sHi != sLo) {
-        sampleBilinearSamples<T>(levelHi, point.x / sHi, point.y / sHi, b);
+        sampleLevel<T>(levelHi, point.x / sHi, point.y / sHi, b);
         upper = b;
     }
     const PixelFormat& mf = levelLo.format;
@@ -167,14 +245,16 @@ void ReflectionMapRenderer<T>::shade(Pixel<T>& pixel, std::int32_t x, std::int32
 template <class T>
 void ReflectionMapRenderer<T>::shadeAtPosition(Pixel<T>& pixel, std::int32_t x, std::int32_t y,
                                                T coverage) const {
-    shade(pixel, x, y, coverage, cachedMapPoint(x, y));
+    MapPoint own;
+    const T level = levelAndPoint(x, y, own);
+    shadeWithLevel(pixel, coverage, own, level);
 }
 
 template <class T>
 void ReflectionMapRenderer<T>::shadeFlat(Pixel<T>& pixel, std::int32_t x, std::int32_t y, T coverage) const {
     T n[3];
     normalAt(x, y, n);
-    shade(pixel, x, y, coverage, mapPoint(T(0), T(0), heightAt(x, y), n));
+    shadeWithLevel(pixel, coverage, mapPoint(T(0), T(0), heightAt(x, y), n), levelOfDetail(x, y));
 }
 
 template class ReflectionMapRenderer<float>;
