@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace lustrane {
 
 namespace {
@@ -60,6 +62,41 @@ template <class T> void sampleLevel(const Image<uchar>& image, T u, T v, T* out)
     for (int c = 0; c < 3; ++c)
         out[c] = w00 * T(p00[c]) + w01 * T(p01[c]) + w10 * T(p10[c]) + w11 * T(p11[c]);
 }
+
+// SSE2 lanes, which every x86-64 processor has: four floats or two doubles, each lane's operations
+// correctly rounded as the plain ones are.
+template <class T> struct Lanes;
+template <> struct Lanes<float> {
+    using V = __m128;
+    static constexpr int n = 4;
+    static V load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, V v) { _mm_storeu_ps(p, v); }
+    static V all(float v) { return _mm_set1_ps(v); }
+    static V columns(std::int32_t x) { return _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)); }
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V div(V a, V b) { return _mm_div_ps(a, b); }
+    static V root(V a) { return _mm_sqrt_ps(a); }
+    static V negated(V a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+    // std::max(a, b): b where a < b, else a (a where either is NaN).
+    static V larger(V a, V b) { return _mm_max_ps(b, a); }
+};
+template <> struct Lanes<double> {
+    using V = __m128d;
+    static constexpr int n = 2;
+    static V load(const double* p) { return _mm_loadu_pd(p); }
+    static void store(double* p, V v) { _mm_storeu_pd(p, v); }
+    static V all(double v) { return _mm_set1_pd(v); }
+    static V columns(std::int32_t x) { return _mm_cvtepi32_pd(_mm_setr_epi32(x, x + 1, 0, 0)); }
+    static V add(V a, V b) { return _mm_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
+    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+    static V div(V a, V b) { return _mm_div_pd(a, b); }
+    static V root(V a) { return _mm_sqrt_pd(a); }
+    static V negated(V a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
+    static V larger(V a, V b) { return _mm_max_pd(b, a); }
+};
 
 } // namespace
 
@@ -138,11 +175,55 @@ inline typename ReflectionMapRenderer<T>::MapPoint
 ReflectionMapRenderer<T>::pointInSlot(int slot, std::int32_t x, std::int32_t y) const {
     // A map point depends only on its pixel, so caching keeps the values bit for bit.
     const std::size_t i = static_cast<std::size_t>(x - m_cacheRect.left);
-    if (!m_known[slot][i]) {
-        m_rows[slot][i] = mapPointAtPosition(x, y);
-        m_known[slot][i] = 1;
-    }
+    if (!m_known[slot][i])
+        fillPoints(slot, x, y);
     return m_rows[slot][i];
+}
+
+template <class T> void ReflectionMapRenderer<T>::fillPoints(int slot, std::int32_t x, std::int32_t y) const {
+    using L = Lanes<T>;
+    using V = typename L::V;
+    const std::size_t i = static_cast<std::size_t>(x - m_cacheRect.left);
+    MapPoint* row = m_rows[slot].data() + i;
+    unsigned char* known = m_known[slot].data() + i;
+    const Rect& b = heights.bounds();
+    // mapPointAtPosition's operations in the same order, a lane for each pixel, where the lanes'
+    // pixels and their neighbours lie inside the heights.
+    if (x + L::n <= m_cacheRect.right && heights.pixelStride == 1 && b.left < x && x + L::n < b.right &&
+        b.top < y && y + 1 < b.bottom) {
+        const T* here = &heights.at(x, y);
+        const V gx = L::mul(L::sub(L::load(here + 1), L::load(here - 1)), L::all(T(0.5)));
+        const V gy =
+            L::mul(L::sub(L::load(&heights.at(x, y + 1)), L::load(&heights.at(x, y - 1))), L::all(T(0.5)));
+        const V nz = L::all(normalZ);
+        const V length = L::root(L::add(L::add(L::mul(gx, gx), L::mul(gy, gy)), L::mul(nz, nz)));
+        const V n0 = L::div(L::negated(gx), length);
+        const V n1 = L::div(L::negated(gy), length);
+        const V n2 = L::div(nz, length);
+        const V px = L::add(L::sub(L::columns(x), L::all(T(tileCentreX))), L::all(T(offsetX)));
+        const V py = L::all(T(y) - T(tileCentreY) + T(offsetY));
+        const V pz = L::load(here);
+        const V R = L::all(T(sphereRadius));
+        const V s = L::add(L::add(L::mul(px, n0), L::mul(py, n1)), L::mul(pz, n2));
+        V q = L::sub(L::mul(s, s),
+                     L::sub(L::add(L::add(L::mul(px, px), L::mul(py, py)), L::mul(pz, pz)), L::mul(R, R)));
+        q = L::root(L::larger(q, L::all(T(0))));
+        const V t = L::larger(L::sub(q, s), L::negated(L::add(s, q)));
+        const V mx =
+            L::add(L::div(L::mul(L::add(px, L::mul(n0, t)), L::all(mapRadius)), R), L::all(mapCentreX));
+        const V my =
+            L::add(L::div(L::mul(L::add(py, L::mul(n1, t)), L::all(mapRadius)), R), L::all(mapCentreY));
+        T xs[L::n], ys[L::n];
+        L::store(xs, mx);
+        L::store(ys, my);
+        for (int k = 0; k < L::n; ++k) {
+            row[k] = {xs[k], ys[k]};
+            known[k] = 1;
+        }
+        return;
+    }
+    row[0] = mapPointAtPosition(x, y);
+    known[0] = 1;
 }
 
 template <class T>

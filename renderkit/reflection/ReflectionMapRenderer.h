@@ -69,6 +69,8 @@ private:
     int rowSlot(std::int32_t y) const;
     // The point of column x of the row in slot, worked out on first use.
     MapPoint pointInSlot(int slot, std::int32_t x, std::int32_t y) const;
+    // The points of the row in slot from column x on, as many as a set of lanes holds.
+    void fillPoints(int slot, std::int32_t x, std::int32_t y) const;
     // levelOfDetail, with the pixel's own map point.
     T levelAndPoint(std::int32_t x, std::int32_t y, MapPoint& own) const;
 
