@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace lustrane {
 
@@ -63,6 +65,7 @@ template <class T> void sampleLevel(const Image<uchar>& image, T u, T v, T* out)
         out[c] = w00 * T(p00[c]) + w01 * T(p01[c]) + w10 * T(p10[c]) + w11 * T(p11[c]);
 }
 
+#if defined(__SSE2__)
 // SSE2 lanes, which every x86-64 processor has: four floats or two doubles, each lane's operations
 // correctly rounded as the plain ones are.
 template <class T> struct Lanes;
@@ -97,6 +100,7 @@ template <> struct Lanes<double> {
     static V negated(V a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
     static V larger(V a, V b) { return _mm_max_pd(b, a); }
 };
+#endif
 
 } // namespace
 
@@ -181,6 +185,7 @@ ReflectionMapRenderer<T>::pointInSlot(int slot, std::int32_t x, std::int32_t y) 
 }
 
 template <class T> void ReflectionMapRenderer<T>::fillPoints(int slot, std::int32_t x, std::int32_t y) const {
+#if defined(__SSE2__)
     using L = Lanes<T>;
     using V = typename L::V;
     const std::size_t i = static_cast<std::size_t>(x - m_cacheRect.left);
@@ -222,6 +227,11 @@ template <class T> void ReflectionMapRenderer<T>::fillPoints(int slot, std::int3
         }
         return;
     }
+#else
+    const std::size_t i = static_cast<std::size_t>(x - m_cacheRect.left);
+    MapPoint* row = m_rows[slot].data() + i;
+    unsigned char* known = m_known[slot].data() + i;
+#endif
     row[0] = mapPointAtPosition(x, y);
     known[0] = 1;
 }
