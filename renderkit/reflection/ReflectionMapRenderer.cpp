@@ -53,16 +53,7 @@ template <class T> void sampleLevel(const Image<uchar>& image, T u, T v, T* out)
     const T fy = v - T(j);
     const std::int32_t i1 = i + 1 < b.right ? i + 1 : i;
     const std::int32_t j1 = j + 1 < b.bottom ? j + 1 : j;
-    const uchar* p00 = image.pixelPtr(i, j);
-    const uchar* p01 = image.pixelPtr(i, j1);
-    const uchar* p10 = image.pixelPtr(i1, j);
-    const uchar* p11 = image.pixelPtr(i1, j1);
-    const T w00 = (T(1) - fx) * (T(1) - fy);
-    const T w01 = (T(1) - fx) * fy;
-    const T w10 = fx * (T(1) - fy);
-    const T w11 = fx * fy;
-    for (int c = 0; c < 3; ++c)
-        out[c] = w00 * T(p00[c]) + w01 * T(p01[c]) + w10 * T(p10[c]) + w11 * T(p11[c]);
+    blendNeighbours(image, i, j, i1, j1, fx, fy, out, 3);
 }
 
 #if defined(__SSE2__)
@@ -246,29 +237,20 @@ typename ReflectionMapRenderer<T>::MapPoint ReflectionMapRenderer<T>::cachedMapP
 
 template <class T>
 T ReflectionMapRenderer<T>::levelAndPoint(std::int32_t x, std::int32_t y, MapPoint& own) const {
-    MapPoint around[4];
     const Rect& c = m_cacheRect;
-    if (c.left < x && x + 1 < c.right && c.top < y && y + 1 < c.bottom) {
-        // The three rows' slots, found once for a row of pixels while no slot takes another row.
-        if (m_slotsY != y) {
-            m_slots[0] = rowSlot(y - 1);
-            m_slots[1] = rowSlot(y);
-            m_slots[2] = rowSlot(y + 1);
-            m_slotsY = y;
-        }
-        const int up = m_slots[0], mid = m_slots[1], down = m_slots[2];
-        own = pointInSlot(mid, x, y);
-        around[0] = pointInSlot(mid, x - 1, y);
-        around[1] = pointInSlot(mid, x + 1, y);
-        around[2] = pointInSlot(up, x, y - 1);
-        around[3] = pointInSlot(down, x, y + 1);
-    } else {
-        own = cachedMapPoint(x, y);
-        around[0] = cachedMapPoint(x - 1, y);
-        around[1] = cachedMapPoint(x + 1, y);
-        around[2] = cachedMapPoint(x, y - 1);
-        around[3] = cachedMapPoint(x, y + 1);
+    const bool inside = c.left < x && x + 1 < c.right && c.top < y && y + 1 < c.bottom;
+    // The three rows' slots, found once for a row of pixels while no slot takes another row.
+    if (inside && m_slotsY != y) {
+        m_slots[0] = rowSlot(y - 1);
+        m_slots[1] = rowSlot(y);
+        m_slots[2] = rowSlot(y + 1);
+        m_slotsY = y;
     }
+    const auto pointAt = [&](std::int32_t px, std::int32_t py) {
+        return inside ? pointInSlot(m_slots[py - y + 1], px, py) : cachedMapPoint(px, py);
+    };
+    own = pointAt(x, y);
+    const MapPoint around[4] = {pointAt(x - 1, y), pointAt(x + 1, y), pointAt(x, y - 1), pointAt(x, y + 1)};
     // sqrt keeps the order of its arguments: the longest step is the root of the largest square.
     T largest = 0;
     for (const MapPoint& p : around) {

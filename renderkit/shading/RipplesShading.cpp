@@ -247,6 +247,23 @@ void TileShading<S>::shade(std::int32_t x, std::int32_t y, const double* up, con
     }
 }
 
+// The reflection map over N lanes' samples, those of the lanes set in ok pixel by pixel as
+// TileShading::shade lays it.
+template <class S, int N>
+void reflectEach(TileShading<S>& t, std::int32_t x, std::int32_t y, unsigned ok, double (&samples)[3][N]) {
+    double* lit = t.lit.colorSamples();
+    for (int l = 0; l < N; ++l) {
+        if (!(ok >> l & 1))
+            continue;
+        for (int c = 0; c < 3; ++c)
+            lit[c] = samples[c][l];
+        *t.lit.alphaSample() = 1.0;
+        t.renderer->shadeAtPosition(t.lit, x + l, y, t.r.reflectionCoverage);
+        for (int c = 0; c < 3; ++c)
+            samples[c][l] = lit[c];
+    }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 #define LUSTRANE_RIPPLE_LANES 1
 // The lanes below run the plain code's operations in the same order; AVX-512 brings fused
@@ -372,17 +389,7 @@ LUSTRANE_AVX512 void reflectLanes(TileShading<S>& t, std::int32_t x, std::int32_
     alignas(64) double samples[3][8];
     for (int c = 0; c < 3; ++c)
         _mm512_store_pd(samples[c], _mm512_cvtps_pd(_mm512_cvtpd_ps(k[c])));
-    double* lit = t.lit.colorSamples();
-    for (int l = 0; l < 8; ++l) {
-        if (!(ok >> l & 1))
-            continue;
-        for (int c = 0; c < 3; ++c)
-            lit[c] = samples[c][l];
-        *t.lit.alphaSample() = 1.0;
-        t.renderer->shadeAtPosition(t.lit, x + l, y, t.r.reflectionCoverage);
-        for (int c = 0; c < 3; ++c)
-            samples[c][l] = lit[c];
-    }
+    reflectEach(t, x, y, ok, samples);
     for (int c = 0; c < 3; ++c)
         k[c] = _mm512_load_pd(samples[c]);
 }
@@ -656,17 +663,7 @@ LUSTRANE_AVX2 void reflectFour(TileShading<S>& t, std::int32_t x, std::int32_t y
     alignas(32) double samples[3][4];
     for (int c = 0; c < 3; ++c)
         _mm256_store_pd(samples[c], _mm256_cvtps_pd(_mm256_cvtpd_ps(k[c])));
-    double* lit = t.lit.colorSamples();
-    for (int l = 0; l < 4; ++l) {
-        if (!(ok >> l & 1))
-            continue;
-        for (int c = 0; c < 3; ++c)
-            lit[c] = samples[c][l];
-        *t.lit.alphaSample() = 1.0;
-        t.renderer->shadeAtPosition(t.lit, x + l, y, t.r.reflectionCoverage);
-        for (int c = 0; c < 3; ++c)
-            samples[c][l] = lit[c];
-    }
+    reflectEach(t, x, y, unsigned(ok), samples);
     for (int c = 0; c < 3; ++c)
         k[c] = _mm256_load_pd(samples[c]);
 }
