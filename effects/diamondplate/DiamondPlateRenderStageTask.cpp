@@ -174,14 +174,18 @@ void DiamondPlateRenderStageTask<T>::shade(const DiamondPlateSettings& s, const 
             const double gx = (here[1] - here[-1]) * 0.5f;
             const double gy = (below[0] - above[0]) * 0.5f;
             V = M;
-            applyLambertShading(V, K, 1.0, gx, gy, light.lightVector, &light.intensity, &light.exponent, 1.0);
+            // The highlight below takes the same power as the shading's specular term.
+            double power = -1.0;
+            applyLambertShading(V, K, 1.0, gx, gy, light.lightVector, &light.intensity, &light.exponent, 1.0,
+                                &power);
             if (renderer) {
                 for (int i = 0; i < total; ++i)
                     carrier.samples[i] = static_cast<float>(V.samples[i]);
                 renderer->shadeFlat(carrier, x, y, static_cast<float>(k));
                 for (int i = 0; i < total; ++i)
                     V.samples[i] = carrier.samples[i];
-                addSpecularHighlight(V, Hc, gx, gy, gx * gx + gy * gy, light);
+                addSpecularHighlight(V, Hc, gx, gy, gx * gx + gy * gy, light,
+                                     power >= 0.0 ? &power : nullptr);
                 multiplyBlend(V, M, k);
             }
             for (int i = 0; i < total; ++i)

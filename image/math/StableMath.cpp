@@ -305,11 +305,8 @@ constexpr Pair kAtanOf64ths[65] = {
 
 // e^(x + xlo), |xlo| far below an ulp of x: x = (32n + j)·ln 2/32 + r, |r| ≤ ln 2/64, then
 // 2ⁿ · 2^(j/32) · e^r with e^r − 1 to r⁶.
-double expOf(double x, double xlo) {
-    if (!(x < 709.8))
-        return x != x ? x : kInf;
-    if (x < -745.2)
-        return 0.0;
+// expOf for −745.2 ≤ x < 709.8.
+__attribute__((always_inline)) inline double expOfInRange(double x, double xlo) {
     constexpr double kShift = 0x1.8p52; // rounds to a whole number
     const double kd = (x * k32ByLn2 + kShift) - kShift;
     const long long k = static_cast<long long>(kd);
@@ -327,6 +324,14 @@ double expOf(double x, double xlo) {
     if (n < -1021)
         return y * twoTo(n + 1000) * twoTo(-1000);
     return y * twoTo(n);
+}
+
+__attribute__((always_inline)) inline double expOf(double x, double xlo) {
+    if (!(x < 709.8))
+        return x != x ? x : kInf;
+    if (x < -745.2)
+        return 0.0;
+    return expOfInRange(x, xlo);
 }
 
 // e^x within 2⁻⁴⁸ or so for |x| < 700, for the float forms: as expOf, with e^r − 1 in pairs of
@@ -401,7 +406,7 @@ inline int logIndexOf(double m) {
 // e·ln 2 − ln c + ln(1 + r), r = m·c − 1 rounded once from mh·c − 1 and (m − mh)·c, m cut to mh at
 // 2⁻²⁴ so that mh·c − 1 is exact. e·ln 2 − ln c adds up exactly, and its |a| ≥ |r| unless a = 0,
 // so that the rounding of a + r is known; r's own, half an ulp of r, is at most an ulp of the sum.
-Pair quickLogOf(double x) {
+__attribute__((always_inline)) inline Pair quickLogOf(double x) {
     const Mantissa q = mantissaOf(x);
     const AlignedLog& entry = kAlignedLogs.of[logIndexOf(q.m)];
     const double c = entry.c;
@@ -674,8 +679,10 @@ bool powWithoutLog(double x, double y, double& answer, double& base, double& sig
 // none of 0, 1, 2 and ½. Pixel code's calls mostly are, and pass this one test instead of each of
 // powWithoutLog's.
 inline bool plainPowArguments(double x, double y) {
-    return x > 0.0 && x < kInf && x != 1.0 && std::fabs(y) < kInf && y != 0.0 && y != 1.0 && y != 2.0 &&
-           y != 0.5;
+    // Past the first tests neither is NaN, so that equality is that of the bits (y's zero either sign).
+    const std::uint64_t bx = bitsOf(x), by = bitsOf(y);
+    return x > 0.0 && x < kInf && std::fabs(y) < kInf && bx != bitsOf(1.0) && (by << 1) != 0 &&
+           by != bitsOf(1.0) && by != bitsOf(2.0) && by != bitsOf(0.5);
 }
 
 } // namespace
@@ -688,12 +695,13 @@ double stablePow(double x, double y) {
     const double lh = q.hi + q.lo;
     const Pair l = {lh, q.lo - (lh - q.hi)};
     const double guess = y * l.hi;
-    if (guess > 709.8)
+    if (!(guess < 709.8)) // as expOf has it: guess is no NaN
         return sign * kInf;
     if (guess < -745.2)
         return sign * 0.0;
+    // z.hi is guess, whose range is known now.
     const Pair z = twoProduct(y, l.hi);
-    return sign * expOf(z.hi, z.lo + y * l.lo);
+    return sign * expOfInRange(z.hi, z.lo + y * l.lo);
 }
 
 float stablePow(float x, float y) {

@@ -7,11 +7,11 @@
 
 namespace lustrane {
 
-// Every channel of the four pixels (i or i1, j or j1) mixed with the fractions fx, fy, each sum
-// converted to O.
+// The first `channels` samples of the four pixels (i or i1, j or j1) mixed with the fractions fx,
+// fy, each sum converted to O.
 template <class W, class S, class O>
 void blendNeighbours(const Image<S>& image, std::int32_t i, std::int32_t j, std::int32_t i1, std::int32_t j1,
-                     W fx, W fy, O* out) {
+                     W fx, W fy, O* out, int channels) {
     const S* p00 = image.pixelPtr(i, j);
     const S* p01 = image.pixelPtr(i, j1);
     const S* p10 = image.pixelPtr(i1, j);
@@ -20,8 +20,15 @@ void blendNeighbours(const Image<S>& image, std::int32_t i, std::int32_t j, std:
     const W w01 = (W(1) - fx) * fy;
     const W w10 = fx * (W(1) - fy);
     const W w11 = fx * fy;
-    for (int c = 0; c < image.format.totalChannels; ++c)
+    for (int c = 0; c < channels; ++c)
         out[c] = static_cast<O>(w00 * W(p00[c]) + w01 * W(p01[c]) + w10 * W(p10[c]) + w11 * W(p11[c]));
+}
+
+// Every channel.
+template <class W, class S, class O>
+void blendNeighbours(const Image<S>& image, std::int32_t i, std::int32_t j, std::int32_t i1, std::int32_t j1,
+                     W fx, W fy, O* out) {
+    blendNeighbours(image, i, j, i1, j1, fx, fy, out, image.format.totalChannels);
 }
 
 // Bilinear samples of 8- and 16-bit images at real points, on the images' own sample

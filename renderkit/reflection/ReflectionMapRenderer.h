@@ -65,13 +65,24 @@ private:
     MapPoint mapPointAtPosition(std::int32_t x, std::int32_t y) const;
     // The map point of (x, y), from the row cache when (x, y) lies in the tile grown by one.
     MapPoint cachedMapPoint(std::int32_t x, std::int32_t y) const;
+    // The cache slot of row y of the cache rectangle, cleared when it held another row.
+    int rowSlot(std::int32_t y) const;
+    // The point of column x of the row in slot, worked out on first use.
+    MapPoint pointInSlot(int slot, std::int32_t x, std::int32_t y) const;
+    // The points of the row in slot from column x on, as many as a set of lanes holds.
+    void fillPoints(int slot, std::int32_t x, std::int32_t y) const;
+    // levelOfDetail, with the pixel's own map point.
+    T levelAndPoint(std::int32_t x, std::int32_t y, MapPoint& own) const;
 
     Rect m_cacheRect;
     mutable std::vector<MapPoint> m_rows[3];
     // Which points of each cached row are computed: only those a shaded pixel asks for.
     mutable std::vector<unsigned char> m_known[3];
     mutable std::int32_t m_rowY[3];
-    void shade(Pixel<T>& pixel, std::int32_t x, std::int32_t y, T coverage, const MapPoint& point) const;
+    // The slots of rows y - 1, y and y + 1 for the row y of the last pixel asked for in the cache.
+    mutable std::int32_t m_slotsY;
+    mutable int m_slots[3];
+    void shadeWithLevel(Pixel<T>& pixel, T coverage, const MapPoint& point, T level) const;
 };
 
 extern template class ReflectionMapRenderer<float>;

@@ -60,14 +60,15 @@ template <class T> inline bool highlightReflection(T sx, T sy, T q, const LightS
     return r > T(0);
 }
 
-// Highlight of opacity intensity × r^exponent (unclamped) over p.
+// Highlight of opacity intensity × r^exponent (unclamped) over p. power, where given, is that
+// r^exponent already taken for the same slopes and light.
 template <class T>
 inline void addSpecularHighlight(Pixel<T>& p, Pixel<T>& highlight, T sx, T sy, T q,
-                                 const LightSource<T>& light) {
+                                 const LightSource<T>& light, const T* power = nullptr) {
     T r;
     if (!highlightReflection(sx, sy, q, light, r))
         return;
-    layOverWithAlpha(p, highlight, light.intensity * T(stablePow(r, light.exponent)));
+    layOverWithAlpha(p, highlight, light.intensity * (power ? *power : T(stablePow(r, light.exponent))));
 }
 inline void addSpecularHighlightFloat(Pixel<float>& p, Pixel<float>& highlight, float sx, float sy, float q,
                                       const LightSource<float>& light) {

@@ -247,6 +247,23 @@ void TileShading<S>::shade(std::int32_t x, std::int32_t y, const double* up, con
     }
 }
 
+// The reflection map over N lanes' samples, those of the lanes set in ok pixel by pixel as
+// TileShading::shade lays it.
+template <class S, int N>
+void reflectEach(TileShading<S>& t, std::int32_t x, std::int32_t y, unsigned ok, double (&samples)[3][N]) {
+    double* lit = t.lit.colorSamples();
+    for (int l = 0; l < N; ++l) {
+        if (!(ok >> l & 1))
+            continue;
+        for (int c = 0; c < 3; ++c)
+            lit[c] = samples[c][l];
+        *t.lit.alphaSample() = 1.0;
+        t.renderer->shadeAtPosition(t.lit, x + l, y, t.r.reflectionCoverage);
+        for (int c = 0; c < 3; ++c)
+            samples[c][l] = lit[c];
+    }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 #define LUSTRANE_RIPPLE_LANES 1
 // The lanes below run the plain code's operations in the same order; AVX-512 brings fused
@@ -372,17 +389,7 @@ LUSTRANE_AVX512 void reflectLanes(TileShading<S>& t, std::int32_t x, std::int32_
     alignas(64) double samples[3][8];
     for (int c = 0; c < 3; ++c)
         _mm512_store_pd(samples[c], _mm512_cvtps_pd(_mm512_cvtpd_ps(k[c])));
-    double* lit = t.lit.colorSamples();
-    for (int l = 0; l < 8; ++l) {
-        if (!(ok >> l & 1))
-            continue;
-        for (int c = 0; c < 3; ++c)
-            lit[c] = samples[c][l];
-        *t.lit.alphaSample() = 1.0;
-        t.renderer->shadeAtPosition(t.lit, x + l, y, t.r.reflectionCoverage);
-        for (int c = 0; c < 3; ++c)
-            samples[c][l] = lit[c];
-    }
+    reflectEach(t, x, y, ok, samples);
     for (int c = 0; c < 3; ++c)
         k[c] = _mm512_load_pd(samples[c]);
 }
@@ -543,6 +550,259 @@ LUSTRANE_AVX512 unsigned shadeEight(TileShading<S>& t, std::int32_t x, std::int3
 #pragma GCC diagnostic pop
 #endif
 #undef LUSTRANE_AVX512
+
+// shadeEight's operations four lanes wide, for processors with AVX2 but not AVX-512: the
+// comparisons are lane masks of all ones, and AVX2 has no fused multiply-adds to keep out.
+#define LUSTRANE_AVX2 __attribute__((target("avx2")))
+
+namespace four {
+using D = __m256d;
+
+namespace fixed {
+using L = simd::Avx2Lanes;
+#define LUSTRANE_LANES LUSTRANE_AVX2
+#include "image/simd/FixedMathsLanes.inc"
+#undef LUSTRANE_LANES
+} // namespace fixed
+
+LUSTRANE_AVX2 inline D all(double v) {
+    return _mm256_set1_pd(v);
+}
+LUSTRANE_AVX2 inline D both(D a, D b) {
+    return _mm256_and_pd(a, b);
+}
+LUSTRANE_AVX2 inline D either(D a, D b) {
+    return _mm256_or_pd(a, b);
+}
+// ~hit | m: the lanes not hit, and those hit where m holds.
+LUSTRANE_AVX2 inline D unlessHit(D hit, D m) {
+    return _mm256_or_pd(_mm256_andnot_pd(hit, _mm256_castsi256_pd(_mm256_set1_epi64x(-1))), m);
+}
+LUSTRANE_AVX2 inline D absolute(D v) {
+    return _mm256_andnot_pd(all(-0.0), v);
+}
+LUSTRANE_AVX2 inline D less(D a, D b) {
+    return _mm256_cmp_pd(a, b, _CMP_LT_OQ);
+}
+LUSTRANE_AVX2 inline D lessOrEqual(D a, D b) {
+    return _mm256_cmp_pd(a, b, _CMP_LE_OQ);
+}
+LUSTRANE_AVX2 inline D clamped(D v, D low, D high) {
+    v = _mm256_blendv_pd(v, low, less(v, low));
+    return _mm256_blendv_pd(v, high, less(high, v));
+}
+LUSTRANE_AVX2 inline D floorOf(D v) {
+    const D t = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(v));
+    return _mm256_sub_pd(t, both(less(v, t), all(1.0)));
+}
+// v + 1 where m holds, else v.
+LUSTRANE_AVX2 inline D plusOneWhere(D v, D m) {
+    return _mm256_add_pd(v, both(m, all(1.0)));
+}
+
+// lanes::Pixels four lanes wide.
+template <class S> struct Pixels {
+    explicit Pixels(const Image<S>& image)
+        : base(static_cast<const long long*>(static_cast<const void*>(image.data()))),
+          rowBytes(image.buffer.rowBytes), pixelBytes(double(image.pixelStride) * sizeof(S)),
+          top(image.bounds().top), left(image.bounds().left), span(lanes::Pixels<S>::spanOf(image)) {}
+
+    LUSTRANE_AVX2 D offset(D i, D j) const {
+        return _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(j, all(top)), all(rowBytes)),
+                             _mm256_mul_pd(_mm256_sub_pd(i, all(left)), all(pixelBytes)));
+    }
+    LUSTRANE_AVX2 D inside(D offset) const { return lessOrEqual(_mm256_add_pd(offset, all(8.0)), all(span)); }
+    LUSTRANE_AVX2 __m256i gather(D offset, D lanes) const {
+        return _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), base, _mm256_cvttpd_epi32(offset),
+                                           _mm256_castpd_si256(lanes), 1);
+    }
+    // Sample n of each lane's read: below 2¹⁶, made a double through the bits of 2⁵².
+    LUSTRANE_AVX2 static D sample(__m256i read, int n) {
+        constexpr unsigned bits = 8 * sizeof(S);
+        const __m256i v = _mm256_and_si256(_mm256_srli_epi64(read, int(unsigned(n) * bits)),
+                                           _mm256_set1_epi64x((std::int64_t(1) << bits) - 1));
+        return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, _mm256_castpd_si256(all(0x1p52)))),
+                             all(0x1p52));
+    }
+
+    const long long* base;
+    double rowBytes;
+    double pixelBytes;
+    double top;
+    double left;
+    double span;
+};
+
+// The output level of a lit sample.
+LUSTRANE_AVX2 inline D levelOf(D lit, double full) {
+    return _mm256_round_pd(_mm256_mul_pd(clamped(lit, _mm256_setzero_pd(), all(1.0)), all(full)),
+                           _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+// lanes::expOf four lanes wide.
+LUSTRANE_AVX2 inline D expOf(D y) {
+    const D k = _mm256_round_pd(_mm256_mul_pd(y, all(1.44269504088896338700e+00)),
+                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const D r = _mm256_sub_pd(_mm256_sub_pd(y, _mm256_mul_pd(k, all(6.93147180369123816490e-01))),
+                              _mm256_mul_pd(k, all(1.90821492927058770002e-10)));
+    double factorial = 6227020800.0; // 13!
+    D p = all(1.0 / factorial);
+    for (int n = 13; n >= 1; --n) {
+        factorial /= n;
+        p = _mm256_add_pd(all(1.0 / factorial), _mm256_mul_pd(r, p));
+    }
+    const __m256i twoToK = _mm256_slli_epi64(
+        _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(k)), _mm256_set1_epi64x(1023)), 52);
+    return _mm256_mul_pd(p, _mm256_castsi256_pd(twoToK));
+}
+
+} // namespace four
+
+template <class S>
+LUSTRANE_AVX2 void reflectFour(TileShading<S>& t, std::int32_t x, std::int32_t y, int ok, __m256d k[3]) {
+    alignas(32) double samples[3][4];
+    for (int c = 0; c < 3; ++c)
+        _mm256_store_pd(samples[c], _mm256_cvtps_pd(_mm256_cvtpd_ps(k[c])));
+    reflectEach(t, x, y, unsigned(ok), samples);
+    for (int c = 0; c < 3; ++c)
+        k[c] = _mm256_load_pd(samples[c]);
+}
+
+// shadeEight four pixels at a time, with the same operations in the same order.
+template <class S>
+LUSTRANE_AVX2 unsigned shadeFour(TileShading<S>& t, std::int32_t x, std::int32_t y, const double* up,
+                                 const double* mid, const double* down) {
+    using namespace four;
+    constexpr double full = TileShading<S>::full;
+    const std::ptrdiff_t hx = x - t.hb.left;
+    const D h = _mm256_loadu_pd(mid + hx);
+    D ok = _mm256_cmp_pd(h, all(1e-6), _CMP_GE_OQ);
+    const D sx =
+        _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(mid + hx + 1), _mm256_loadu_pd(mid + hx - 1)), all(0.5));
+    const D sy = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(down + hx), _mm256_loadu_pd(up + hx)), all(0.5));
+    const D q = _mm256_add_pd(_mm256_mul_pd(sx, sx), _mm256_mul_pd(sy, sy));
+    const D f =
+        _mm256_div_pd(_mm256_mul_pd(all(1.0 - t.a), h), _mm256_add_pd(all(1.0), _mm256_mul_pd(all(t.a), q)));
+    const D columns = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3)));
+    D u = _mm256_add_pd(columns, _mm256_mul_pd(sx, f));
+    D v = _mm256_add_pd(all(double(y)), _mm256_mul_pd(sy, f));
+
+    const D far = all(kSmallCoordinate);
+    ok = both(ok, both(less(absolute(u), far), less(absolute(v), far)));
+    {
+        const Rect& b = t.mask.bounds();
+        const D fu = floorOf(u), fv = floorOf(v);
+        ok = both(ok,
+                  both(both(lessOrEqual(all(b.left), fu), less(_mm256_add_pd(fu, all(1.0)), all(b.right))),
+                       both(lessOrEqual(all(b.top), fv), less(_mm256_add_pd(fv, all(1.0)), all(b.bottom)))));
+        const Pixels<S> at(t.mask);
+        const D here = at.offset(fu, fv);
+        const D below = _mm256_add_pd(here, all(at.rowBytes));
+        ok = both(ok, at.inside(below));
+        const __m256i row = at.gather(here, ok), under = at.gather(below, ok);
+        const D m[4] = {Pixels<S>::sample(row, 0), Pixels<S>::sample(under, 0), Pixels<S>::sample(row, 1),
+                        Pixels<S>::sample(under, 1)};
+        const D fx = _mm256_sub_pd(u, fu), fy = _mm256_sub_pd(v, fv);
+        const D gx = _mm256_sub_pd(all(1.0), fx), gy = _mm256_sub_pd(all(1.0), fy);
+        D s = _mm256_mul_pd(_mm256_mul_pd(gx, gy), m[0]);
+        s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_mul_pd(gx, fy), m[1]));
+        s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_mul_pd(fx, gy), m[2]));
+        s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_mul_pd(fx, fy), m[3]));
+        const Rect& p = t.sourceBounds;
+        const D on = both(both(lessOrEqual(all(p.left), u), lessOrEqual(u, all(double(p.right) - 1.0))),
+                          both(lessOrEqual(all(p.top), v), lessOrEqual(v, all(double(p.bottom) - 1.0))));
+        ok = both(ok, either(_mm256_cmp_pd(s, all(TileShading<S>::deepInside), _CMP_GE_OQ), on));
+    }
+
+    // sampleOpaque<3>.
+    const Rect& b = t.sourceBounds;
+    u = clamped(u, all(b.left), all(double(b.right) - 0.01));
+    v = clamped(v, all(b.top), all(double(b.bottom) - 0.01));
+    ok = both(ok, both(less(absolute(u), far), less(absolute(v), far)));
+    const D fi = floorOf(u), fj = floorOf(v);
+    const D fx = _mm256_sub_pd(u, fi), fy = _mm256_sub_pd(v, fj);
+    const D fi1 = plusOneWhere(fi, less(_mm256_add_pd(fi, all(1.0)), all(b.right)));
+    const D fj1 = plusOneWhere(fj, less(_mm256_add_pd(fj, all(1.0)), all(b.bottom)));
+    const Pixels<S> at(t.source);
+    const D o00 = at.offset(fi, fj);
+    const D across = _mm256_mul_pd(_mm256_sub_pd(fi1, fi), all(at.pixelBytes));
+    const D o01 = _mm256_add_pd(o00, _mm256_mul_pd(_mm256_sub_pd(fj1, fj), all(at.rowBytes)));
+    const D o11 = _mm256_add_pd(o01, across);
+    ok = both(ok, at.inside(o11));
+    const __m256i corner[4] = {at.gather(o00, ok), at.gather(o01, ok),
+                               at.gather(_mm256_add_pd(o00, across), ok), at.gather(o11, ok)};
+    const D gx = _mm256_sub_pd(all(1.0), fx), gy = _mm256_sub_pd(all(1.0), fy);
+    const D w[4] = {_mm256_mul_pd(gx, gy), _mm256_mul_pd(gx, fy), _mm256_mul_pd(fx, gy),
+                    _mm256_mul_pd(fx, fy)};
+    D k[3];
+    for (int c = 0; c < 3; ++c) {
+        D sum = _mm256_mul_pd(w[0], Pixels<S>::sample(corner[0], c));
+        for (int n = 1; n < 4; ++n)
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(w[n], Pixels<S>::sample(corner[n], c)));
+        k[c] = _mm256_div_pd(sum, all(full));
+    }
+    if (t.renderer)
+        reflectFour(t, x, y, _mm256_movemask_pd(ok), k);
+
+    // The highlight, where the light's reflection reaches the viewer.
+    const LightSource<double>& light = t.light;
+    const D negativeSx = _mm256_sub_pd(_mm256_setzero_pd(), sx);
+    const D reach = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(negativeSx, all(light.lightVector[0])),
+                                                _mm256_mul_pd(sy, all(light.lightVector[1]))),
+                                  all(light.lightVector[2]));
+    D hit = _mm256_cmp_pd(reach, _mm256_setzero_pd(), _CMP_GT_OQ);
+    const D r = _mm256_sub_pd(_mm256_div_pd(_mm256_mul_pd(all(2.0), reach), _mm256_add_pd(q, all(1.0))),
+                              all(light.lightVector[2]));
+    hit = both(hit, both(_mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_GT_OQ), ok));
+    if (_mm256_movemask_pd(hit)) {
+        ok = both(ok, unlessHit(hit, both(_mm256_cmp_pd(r, all(DBL_MIN), _CMP_GE_OQ),
+                                          lessOrEqual(r, all(DBL_MAX)))));
+        const D power = _mm256_mul_pd(all(light.exponent), fixed::fixedLog(r));
+        ok = both(ok, unlessHit(hit, lessOrEqual(power, all(700.0))));
+        const D gone = less(power, all(-700.0));
+        const D p = _mm256_andnot_pd(gone, expOf(_mm256_min_pd(power, all(700.0))));
+        const D opacity = _mm256_mul_pd(all(light.intensity), p);
+        const D slack = _mm256_add_pd(_mm256_mul_pd(absolute(opacity), all(kPowerTolerance)),
+                                      all(std::fabs(light.intensity) * 1e-300));
+        const D lowest = _mm256_sub_pd(opacity, slack), highest = _mm256_add_pd(opacity, slack);
+        const double* s = t.highlight.colorSamples();
+        for (int c = 0; c < 3; ++c) {
+            const D towards = _mm256_sub_pd(all(s[c]), k[c]);
+            const D lit = _mm256_add_pd(k[c], _mm256_mul_pd(towards, opacity));
+            const D settled = _mm256_cmp_pd(
+                levelOf(_mm256_add_pd(k[c], _mm256_mul_pd(towards, lowest)), full),
+                levelOf(_mm256_add_pd(k[c], _mm256_mul_pd(towards, highest)), full), _CMP_EQ_OQ);
+            ok = both(ok, unlessHit(hit, settled));
+            k[c] = _mm256_blendv_pd(k[c], lit, hit);
+        }
+    }
+
+    alignas(16) std::int32_t top[3][4];
+    for (int c = 0; c < 3; ++c)
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(top[c]),
+            _mm256_cvttpd_epi32(_mm256_mul_pd(clamped(k[c], _mm256_setzero_pd(), all(1.0)), all(full))));
+    const int done = _mm256_movemask_pd(ok);
+    const PixelFormat& of = t.of;
+    for (int l = 0; l < 4; ++l) {
+        if (!(done >> l & 1))
+            continue;
+        S* o = t.output.pixelPtr(x + l, y);
+        if (!t.r.maskedOutput) {
+            for (int c = 0; c < t.copied; ++c)
+                o[of.colourStart() + c] = static_cast<S>(top[c][l]);
+            if (of.hasAlpha)
+                o[of.alphaIndex()] = S(TileShading<S>::F);
+        } else {
+            const int m = int(t.mask.valueAt(IntPoint{x + l, y}));
+            S* c = o + of.colourStart();
+            for (int ch = 0; ch < t.copied; ++ch)
+                c[ch] = static_cast<S>(blendLevel(int(c[ch]), top[ch][l], m, TileShading<S>::F));
+        }
+    }
+    return unsigned(~done) & 0xfu;
+}
+#undef LUSTRANE_AVX2
 #endif
 
 // The pixels from left on that the lanes have shaded; the plain loop does the rest.
@@ -551,12 +811,18 @@ std::int32_t shadeInLanes(TileShading<S>& t, std::int32_t left, std::int32_t rig
                           const double* up, const double* mid, const double* down) {
 #if LUSTRANE_RIPPLE_LANES
     const bool avx512 = simd::allows(simd::CpuLevel::Avx512);
-    if (!(avx512 && t.opaqueRgb && t.heightRows &&
-          t.copied <= 3 && lanes::Pixels<S>::fits(t.source) && lanes::Pixels<S>::fits(t.mask)))
+    if (!((avx512 || simd::allows(simd::CpuLevel::Avx2)) && t.opaqueRgb && t.heightRows && t.copied <= 3 &&
+          lanes::Pixels<S>::fits(t.source) && lanes::Pixels<S>::fits(t.mask)))
         return left;
     std::int32_t x = left;
-    for (; x + 8 <= right; x += 8)
-        for (unsigned rest = shadeEight(t, x, y, up, mid, down); rest; rest &= rest - 1)
+    if (avx512) {
+        for (; x + 8 <= right; x += 8)
+            for (unsigned rest = shadeEight(t, x, y, up, mid, down); rest; rest &= rest - 1)
+                t.shade(x + __builtin_ctz(rest), y, up, mid, down);
+        return x;
+    }
+    for (; x + 4 <= right; x += 4)
+        for (unsigned rest = shadeFour(t, x, y, up, mid, down); rest; rest &= rest - 1)
             t.shade(x + __builtin_ctz(rest), y, up, mid, down);
     return x;
 #else

@@ -111,9 +111,11 @@ inline void applyShadowAndHighlightFloat(Pixel<float>& colour, Pixel<float>& hig
 }
 
 // Shadow, then the colour scaled by diffuse plus highlight (no clamp).
+// power, where given, receives r^exponent when the highlight takes it, for a caller that needs the
+// same power again (addSpecularHighlight of the same slopes and light).
 inline void applyLambertShading(Pixel<double>& colour, Pixel<double>& shadow, double ambient, double sx,
                                 double sy, const double lightVector[3], const double* brightness,
-                                const double* exponent, double strength) {
+                                const double* exponent, double strength, double* power = nullptr) {
     const double b = -sx * lightVector[0] - sy * lightVector[1] + lightVector[2];
     if (!(b > 0.0)) {
         layOverWithAlpha(colour, shadow, strength);
@@ -123,7 +125,13 @@ inline void applyLambertShading(Pixel<double>& colour, Pixel<double>& shadow, do
     const double q = sx * sx + sy * sy;
     const double d = b / std::sqrt(1.0 + q);
     const double r = 2.0 * b / (1.0 + q) - lightVector[2];
-    const double specular = r > 0.0 ? *brightness * stablePow(r, *exponent) : 0.0;
+    double specular = 0.0;
+    if (r > 0.0) {
+        const double p = stablePow(r, *exponent);
+        if (power)
+            *power = p;
+        specular = *brightness * p;
+    }
     double* c = colour.colorSamples();
     for (int k = 0; k < colour.format.colourChannels; ++k)
         c[k] *= d + specular;

@@ -237,11 +237,10 @@ TEST(RipplesShadingTest, HighlightsOfAnyStrengthMatchThePlainFormula) {
         }
 }
 
-// Eight pixels at a time give the plain loop's pixels, at 8 and 16 bits: over waves, still
-// water, a steep side whose sample points leave the picture (mirrored or not), a soft mask,
-// highlights faint, ordinary, negative and saturating, with and without the reflection map,
-// into outputs with and without alpha, masked or not (at 16 bits with products past the int
-// range).
+// Four or eight pixels at a time (AVX2, AVX-512) give the plain loop's pixels, at 8 and 16 bits: over waves,
+// still water, a steep side whose sample points leave the picture (mirrored or not), a soft mask, highlights
+// faint, ordinary, negative and saturating, with and without the reflection map, into outputs with and
+// without alpha, masked or not (at 16 bits with products past the int range).
 template <class S> void expectLanesAsThePlainLoop() {
     struct Light {
         double intensity, exponent;
@@ -278,7 +277,7 @@ template <class S> void expectLanesAsThePlainLoop() {
                 }
 }
 
-TEST(RipplesShadingTest, EightLanesShadeAsThePlainLoop) {
+TEST(RipplesShadingTest, LanesShadeAsThePlainLoop) {
     expectLanesAsThePlainLoop<uchar>();
     expectLanesAsThePlainLoop<ushort>();
 }
