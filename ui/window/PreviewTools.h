@@ -85,7 +85,8 @@ private:
     void selectTool(int mode);
     void newZoomChosen(int index);
     bool keyPressed(const QKeyEvent& key, bool inBox);
-    bool keyReleased(const QKeyEvent& key, bool typing);
+    bool keyReleased(const QKeyEvent& key, bool typing, QObject* watched);
+    void forwardModifierKey(const QKeyEvent& key, QObject* watched);
     bool shortcutQuestion(QKeyEvent& key);
 
     FilterWindow& m_window;
@@ -110,10 +111,6 @@ private:
     QAction* m_fitAction = nullptr;
     QAction* m_zoomInAction = nullptr;
     QAction* m_zoomOutAction = nullptr;
-    // The focus was last moved with the keyboard (Tab, arrows), not by a click.
-    bool m_keyboardDriven = false;
-    // The last Space press went to the widget with the focus, not to the comparison.
-    bool m_spaceToFocus = false;
 };
 
 } // namespace lustrane
