@@ -273,7 +273,11 @@ void StandaloneHostApplication::answerWindowForTests() {
             writeWidgetMap(window, path);
             auto* again = new QTimer(window);
             connect(again, &QTimer::timeout, window, [window, path] {
-                if (!QFile::exists(path))
+                // A window on its way out (OK or Cancel pressed) writes none: a test sees at
+                // once that a key closed it.
+                bool closing = false;
+                QMetaObject::invokeMethod(window, "isClosing", Q_RETURN_ARG(bool, closing));
+                if (!closing && !QFile::exists(path))
                     writeWidgetMap(window, path);
             });
             again->start(50);

@@ -204,8 +204,12 @@ void ParameterSession::undo() {
     countUiUsage(QStringLiteral("UnDo"));
     // A change made since the current step (a reset records none) becomes a step of its own
     // first, so that redo brings it back.
-    if (changedSinceStep)
+    if (changedSinceStep) {
+        const bool armed = parameterDetailArmed();
         addStep();
+        // An undo arms no detailed count.
+        parameterDetailArmed() = armed;
+    }
     m_stack.undo();
     emit undone();
 }

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QTextEdit>
+#include <QTimer>
 
 // The keys typed anywhere in the window that reach the preview's tools, the strip and the
 // presets before the widget with the focus.
@@ -106,12 +107,12 @@ void PreviewTools::forwardModifierKey(const QKeyEvent& key, QObject* watched) {
 // The window's Return and Enter (OK) fire before the key reaches the widget with the focus,
 // unless it claims them here: a button then presses itself.
 bool PreviewTools::shortcutQuestion(QKeyEvent& key) {
-    // Return and Escape in an open list or menu act on it alone: without the claim the list
-    // would close on the question and the key would then go on to OK or Cancel.
+    // Return and Escape in an open list or menu act on it alone. A list box's list closes on
+    // the question itself, and the key would then go on to OK or Cancel.
     if (!m_window.isClosing() && plainModifiers(key) == Qt::NoModifier &&
         (isReturn(key.key()) || key.key() == Qt::Key_Escape) && ownPopupOpen(m_window)) {
-        key.accept();
-        return true;
+        holdOkCancelKeys();
+        return false;
     }
     QWidget* focus = QApplication::focusWidget();
     if (m_window.isClosing() || !focus || !m_window.isOwnObject(focus))
@@ -132,6 +133,15 @@ bool PreviewTools::shortcutQuestion(QKeyEvent& key) {
         return false;
     key.accept();
     return true;
+}
+
+void PreviewTools::holdOkCancelKeys() {
+    for (QShortcut* shortcut : m_okCancelKeys)
+        shortcut->setEnabled(false);
+    QTimer::singleShot(0, this, [this] {
+        for (QShortcut* shortcut : m_okCancelKeys)
+            shortcut->setEnabled(true);
+    });
 }
 
 bool PreviewTools::keyPressed(const QKeyEvent& key, bool inBox) {

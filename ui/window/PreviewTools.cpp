@@ -178,13 +178,14 @@ void PreviewTools::createPreview() {
     const auto shortcut = [this](const QKeySequence& keys, auto* receiver, auto target) {
         auto* s = new QShortcut(keys, &m_window);
         connect(s, &QShortcut::activated, receiver, target);
+        return s;
     };
     shortcut(QKeySequence(Qt::CTRL + Qt::Key_Equal), m_view, &PreviewView::ZoomIn);
     shortcut(QKeySequence::ZoomIn, m_view, &PreviewView::ZoomIn);
     shortcut(QKeySequence::ZoomOut, m_view, &PreviewView::ZoomOut);
-    shortcut(QKeySequence(QStringLiteral("Escape")), &m_window, &FilterWindow::OnCancel);
-    shortcut(QKeySequence(QStringLiteral("Enter")), &m_window, &FilterWindow::OnOk);
-    shortcut(QKeySequence(QStringLiteral("Return")), &m_window, &FilterWindow::OnOk);
+    m_okCancelKeys = {shortcut(QKeySequence(QStringLiteral("Escape")), &m_window, &FilterWindow::OnCancel),
+                      shortcut(QKeySequence(QStringLiteral("Enter")), &m_window, &FilterWindow::OnOk),
+                      shortcut(QKeySequence(QStringLiteral("Return")), &m_window, &FilterWindow::OnOk)};
     connect(m_view, &PreviewView::geometryChanged, &m_window, &FilterWindow::TriggerRedraw);
     auto* menu = new QMenu(&m_window);
     menu->addAction(m_fitAction);

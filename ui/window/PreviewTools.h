@@ -6,6 +6,7 @@
 class QAction;
 class QComboBox;
 class QKeyEvent;
+class QShortcut;
 class QToolBar;
 class QWidget;
 
@@ -88,6 +89,8 @@ private:
     bool keyReleased(const QKeyEvent& key, bool typing, QObject* watched);
     void forwardModifierKey(const QKeyEvent& key, QObject* watched);
     bool shortcutQuestion(QKeyEvent& key);
+    // Return, Enter and Escape stay off until the key now under way has been handled.
+    void holdOkCancelKeys();
 
     FilterWindow& m_window;
     const bool m_followsEffects;
@@ -111,6 +114,7 @@ private:
     QAction* m_fitAction = nullptr;
     QAction* m_zoomInAction = nullptr;
     QAction* m_zoomOutAction = nullptr;
+    QList<QShortcut*> m_okCancelKeys;
 };
 
 } // namespace lustrane
