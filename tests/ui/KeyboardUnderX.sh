@@ -13,14 +13,8 @@ set -u
 program=$(realpath "$1") picture=$(realpath "$2")
 . "$(dirname "$0")/RealWindowSession.sh"
 # The map's columns: class, name, x, y, width, height, "focus" or "-", then what the widget
-# shows (text, value, current row, the window's title). The program writes it again within a
-# twentieth of a second each time it is removed.
-fresh_map() {
-  sleep 0.15
-  rm -f "$work/map"
-  for _ in $(seq 60); do [[ -s $work/map ]] && return 0; sleep 0.05; done
-  return 1
-}
+# shows (text, value, current row or item, the window's title). The program writes it again
+# within a twentieth of a second each time it is removed.
 centre() {
   awk -v c="$1" -v n="${2:-}" '$1 == c && (n == "" || $2 == n) { print int($3 + $5 / 2), int($4 + $6 / 2); exit }' "$work/map"
 }
@@ -86,11 +80,7 @@ sum() { md5sum <"$1"; }
 
 # 1. The presets tree: Return applies the highlighted preset and leaves the window open; Space
 # shows the original there as elsewhere and applies nothing.
-cp "$picture" "$work/photo.jpg"
-before=$(sum "$work/photo.jpg")
-"$program" "$work/photo.jpg" 2>"$work/one.err" &
-window=$!
-if wait_for_window "$window" && tab_to lustrane::SettingsTreeWidget factorySettingsTree; then
+if open_window && tab_to lustrane::SettingsTreeWidget factorySettingsTree; then
   start=$(title) applied=0
   for _ in $(seq 8); do
     xdotool key Down Return
@@ -106,26 +96,19 @@ if wait_for_window "$window" && tab_to lustrane::SettingsTreeWidget factorySetti
   xdotool key Escape
   ended "$window" || fail "Escape did not cancel the window"
 else
-  fail "the presets tree cannot be reached with Tab: $(cat "$work/one.err")"
+  fail "the presets tree cannot be reached with Tab: $(cat "$work/window.err")"
 fi
 [[ $(sum "$work/photo.jpg") == "$before" ]] || fail "the presets tree's keys wrote the file"
 
 # 2. Undo and redo typed in a number field keep the focus in the field, and bring the numbers
 # back.
-cp "$picture" "$work/first.jpg"
-before=$(sum "$work/first.jpg")
-rm -f "$work/map"
-"$program" -s:Wood "$work/first.jpg" 2>"$work/two.err" &
-window=$!
-if wait_for_window "$window" && click lustrane::SliderEditBox && fresh_map; then
+if open_window -s:Wood && click lustrane::SliderEditBox && fresh_map; then
   field=$(focused_shows)
-  xdotool key Up
-  fresh_map
+  press Up
   changed=$(focused_shows)
   [[ $changed != "$field" ]] || fail "Up in the number field changed nothing"
   for key in ctrl+z ctrl+y; do
-    xdotool key "$key"
-    fresh_map
+    press "$key"
     [[ $(focused) == "lustrane::SliderEditBox -" ]] || fail "$key in the number field moved the focus to $(focused)"
   done
   fresh_map
@@ -133,9 +116,9 @@ if wait_for_window "$window" && click lustrane::SliderEditBox && fresh_map; then
   xdotool key Escape
   ended "$window" || fail "Escape did not cancel the window"
 else
-  fail "no number field to type into: $(cat "$work/two.err")"
+  fail "no number field to type into: $(cat "$work/window.err")"
 fi
-[[ $(sum "$work/first.jpg") == "$before" ]] || fail "Escape wrote the file"
+[[ $(sum "$work/photo.jpg") == "$before" ]] || fail "Escape wrote the file"
 
 # 3. A file handed over to the open window, named in bytes that are no UTF-8, becomes current:
 # Ctrl+D (outside a field) selects it, the next change is its own, and Finish Batch writes
@@ -170,21 +153,15 @@ fi
 
 # 4. A window started with a setting: F5, then undo and redo go either side of the reset; a
 # second launch hands its file over to it.
-cp "$picture" "$work/marble.jpg"
 cp "$picture" "$work/later.jpg"
-rm -f "$work/map"
-"$program" -s:"Marble, Black Marquina" "$work/marble.jpg" 2>"$work/four.err" &
-window=$!
-if wait_for_window "$window" && fresh_map; then
+if open_window -s:"Marble, Black Marquina" && fresh_map; then
   shown=$(title)
   [[ $shown == *"Black Marquina"* ]] || fail "the window shows no Black Marquina: \"$shown\""
-  xdotool key F5
-  fresh_map
+  press F5
   reset=$(title)
   [[ $reset != "$shown" ]] || fail "F5 changed nothing"
   for key in ctrl+z ctrl+y; do
-    xdotool key "$key"
-    fresh_map
+    press "$key"
     want=$shown
     [[ $key == ctrl+y ]] && want=$reset
     [[ $(title) == "$want" ]] || fail "$key after F5 gave \"$(title)\", not \"$want\""
@@ -201,7 +178,7 @@ if wait_for_window "$window" && fresh_map; then
   xdotool key Escape
   ended "$window" || fail "Escape did not cancel the window"
 else
-  fail "the window did not open: $(cat "$work/four.err")"
+  fail "the window did not open: $(cat "$work/window.err")"
 fi
 kill "$window" 2>/dev/null
 
@@ -209,12 +186,7 @@ kill "$window" 2>/dev/null
 # the right pane to OK and Cancel, and skips the tool bar's buttons, the split box, the help
 # button and the effect switcher. After an effect switch the keyboard's place shows; Return on
 # Cancel cancels.
-cp "$picture" "$work/photo.jpg"
-before=$(sum "$work/photo.jpg")
-rm -f "$work/map"
-"$program" "$work/photo.jpg" 2>"$work/five.err" &
-window=$!
-if wait_for_window "$window" && fresh_map; then
+if open_window && fresh_map; then
   [[ $(focused) == "QPushButton mainOKButton" ]] || fail "the focus starts on $(focused), not on OK"
   if tab_cycle; then
     for stop in lustrane::FilterSwitchControl QComboBox.splitModeBox QToolButton.toolbarHelpButton \
@@ -263,7 +235,7 @@ if wait_for_window "$window" && fresh_map; then
   xdotool key Return
   ended "$window" || fail "Return on Cancel left the window open"
 else
-  fail "the window did not open: $(cat "$work/five.err")"
+  fail "the window did not open: $(cat "$work/window.err")"
 fi
 [[ $(sum "$work/photo.jpg") == "$before" ]] || fail "Return on Cancel wrote the file"
 

@@ -31,12 +31,6 @@ ended() {
 }
 # A window a failed step left open would take the next launch's files.
 gone() { kill "$1" 2>/dev/null && wait "$1" 2>/dev/null; }
-# The map written again: the program has handled the keys sent before.
-fresh_map() {
-  rm -f "$work/map"
-  for _ in $(seq 60); do [[ -s $work/map ]] && return 0; sleep 0.05; done
-  return 1
-}
 # The window is shown and no list of it is open.
 window_shown_list_closed() {
   local pid=$1
@@ -88,12 +82,7 @@ gone "$window"
 
 # 2. Return and Escape in an open list (Brick Pattern, the split view, the matte, the zoom
 # opened with Alt+Down) close that list alone: the window stays, the file is not written.
-cp "$picture" "$work/photo.jpg"
-before=$(md5sum <"$work/photo.jpg")
-rm -f "$work/map"
-"$program" "$work/photo.jpg" 2>"$work/lists.err" &
-window=$!
-if wait_for_window "$window"; then
+if open_window; then
   for list in pattern split matte zoom; do
     for key in "Down Return" Escape; do
       fresh_map
@@ -116,18 +105,13 @@ if wait_for_window "$window"; then
   xdotool key Escape
   ended "$window" || fail "Escape with no list open did not cancel the window"
 else
-  fail "the program's window did not open: $(cat "$work/lists.err")"
+  fail "the program's window did not open: $(cat "$work/window.err")"
 fi
 gone "$window"
 [[ $(md5sum <"$work/photo.jpg") == "$before" ]] || fail "the keys in the lists wrote the file"
 
 # 3. The program's own window over a file: Return and Escape while typing.
-cp "$picture" "$work/photo.jpg"
-before=$(md5sum <"$work/photo.jpg")
-rm -f "$work/map"
-"$program" "$work/photo.jpg" 2>"$work/standalone.err" &
-window=$!
-if wait_for_window "$window"; then
+if open_window; then
   typed=200 type_into QComboBox zoomLevelCombo && xdotool key Return
   still_open "$window" || fail "Return in the zoom field closed the window"
   typed=300 type_into QComboBox zoomLevelCombo && xdotool key Escape
@@ -137,7 +121,7 @@ if wait_for_window "$window"; then
   xdotool key Escape
   ended "$window" || fail "Escape with no typing under way did not cancel the window"
 else
-  fail "the program's window did not open: $(cat "$work/standalone.err")"
+  fail "the program's window did not open: $(cat "$work/window.err")"
 fi
 [[ $(md5sum <"$work/photo.jpg") == "$before" ]] || fail "the file was written"
 

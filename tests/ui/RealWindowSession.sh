@@ -1,7 +1,8 @@
 # Sourced by the scripts that drive the real filter window under Xvfb and openbox with xdotool:
 # checks the tools (exit 77 when one is missing), makes the work folder and its cleanup, starts
 # the X server and the window manager, and gives the program a home of its own.
-# Defines fail (counted in failures) and wait_for_window PID.
+# Defines fail (counted in failures), wait_for_window PID, fresh_map, press KEY... and
+# open_window [ARGUMENT...].
 for tool in Xvfb openbox xdotool md5sum; do
   command -v "$tool" >/dev/null 2>&1 || { echo "no $tool"; exit 77; }
 done
@@ -38,4 +39,25 @@ printf '[FilterDialog]\nAnalyticsEnabled=false\n' >"$XDG_CONFIG_HOME/Vantroke/Lu
 wait_for_window() {
   for _ in $(seq 1200); do [[ -s $work/map ]] && return 0; kill -0 "$1" 2>/dev/null || return 1; sleep 0.05; done
   return 1
+}
+# The map written again, a little after the keys sent before: the program has handled them.
+fresh_map() {
+  sleep 0.15
+  rm -f "$work/map"
+  for _ in $(seq 60); do [[ -s $work/map ]] && return 0; sleep 0.05; done
+  return 1
+}
+press() {
+  xdotool key "$@"
+  fresh_map
+}
+# A new window of $program over a fresh copy of $picture, $work/photo.jpg (its sum in $before),
+# its process in $window, its errors in $work/window.err: true once the window is drawn.
+open_window() {
+  cp "$picture" "$work/photo.jpg"
+  before=$(md5sum <"$work/photo.jpg")
+  rm -f "$work/map"
+  "$program" "$@" "$work/photo.jpg" 2>"$work/window.err" &
+  window=$!
+  wait_for_window "$window"
 }
