@@ -34,19 +34,7 @@ mkdir -p "$XDG_CONFIG_HOME/Vantroke"
 # The consent question would take the keys first.
 printf '[FilterDialog]\nAnalyticsEnabled=false\n' >"$XDG_CONFIG_HOME/Vantroke/Lustrane 7.conf"
 
-# The map of the window's widgets: written once the preview is drawn (and, by a program that
-# rewrites it, again each time it is removed). Waits for it while the program runs.
-wait_for_window() {
-  for _ in $(seq 1200); do [[ -s $work/map ]] && return 0; kill -0 "$1" 2>/dev/null || return 1; sleep 0.05; done
-  return 1
-}
-# The map written again, a little after the keys sent before: the program has handled them.
-fresh_map() {
-  sleep 0.15
-  rm -f "$work/map"
-  for _ in $(seq 60); do [[ -s $work/map ]] && return 0; sleep 0.05; done
-  return 1
-}
+# Keys, then the window's map once the program has handled them (fresh_map below).
 press() {
   xdotool key "$@"
   fresh_map
@@ -60,4 +48,19 @@ open_window() {
   "$program" "$@" "$work/photo.jpg" 2>"$work/window.err" &
   window=$!
   wait_for_window "$window"
+}
+
+# The map of the window's widgets: written once the preview is drawn (and, by a program that
+# rewrites it, again each time it is removed). Waits for it while the program runs.
+wait_for_window() {
+  for _ in $(seq 1200); do [[ -s $work/map ]] && return 0; kill -0 "$1" 2>/dev/null || return 1; sleep 0.05; done
+  return 1
+}
+# A fresh map of the window: the program writes it again within a twentieth of a second each
+# time it is removed, so a window that does not within five seconds is frozen.
+fresh_map() {
+  sleep 0.15
+  rm -f "$work/map"
+  for _ in $(seq 100); do [[ -s $work/map ]] && return 0; sleep 0.05; done
+  return 1
 }
