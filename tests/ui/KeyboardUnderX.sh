@@ -23,7 +23,6 @@ focused() { awk '$7 == "focus" { print $1, $2; exit }' "$work/map"; }
 focused_at() { awk '$7 == "focus" { print $1, $2, $3, $4; exit }' "$work/map"; }
 focused_shows() { awk '$7 == "focus" { $1 = $2 = $3 = $4 = $5 = $6 = $7 = ""; sub(/^ +/, ""); print; exit }' "$work/map"; }
 title() { awk 'NR == 1 { $1 = $2 = $3 = $4 = $5 = $6 = $7 = ""; sub(/^ +/, ""); print }' "$work/map"; }
-sliders() { awk '$1 == "lustrane::CustomSlider" { print $3, $4, $8 }' "$work/map"; }
 # Tab until the widget of that class (and name) has the focus; every stop is kept in $work/stops.
 tab_to() {
   : >"$work/stops"
