@@ -23,6 +23,7 @@
 #include "app/PreferenceKeys.h"
 #include "app/codecs/ImageIO.h"
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@
 #include <QSettings>
 #include <QTextStream>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -204,7 +206,7 @@ namespace {
 
 // One line per visible widget: class, object name, its rectangle on the screen, whether it
 // has the keyboard focus ("focus" or "-"), and what it shows: a field's text, a slider's
-// value, a list's current row, the window's title.
+// value, a button's text, a list's current row, a tree's current item, the window's title.
 void writeWidgetMap(QWidget* window, const QString& path) {
     QFile file(path + QStringLiteral(".part"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -225,6 +227,10 @@ void writeWidgetMap(QWidget* window, const QString& path) {
             shown = QString::number(slider->value());
         else if (auto* list = qobject_cast<QListWidget*>(w))
             shown = QString::number(list->currentRow());
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            shown = button->text();
+        else if (auto* tree = qobject_cast<QTreeWidget*>(w))
+            shown = tree->currentItem() ? tree->currentItem()->text(0) : QStringLiteral("-");
         out << w->metaObject()->className() << ' '
             << (w->objectName().isEmpty() ? QStringLiteral("-") : w->objectName()) << ' ' << at.x() << ' '
             << at.y() << ' ' << w->width() << ' ' << w->height() << ' '
@@ -267,7 +273,11 @@ void StandaloneHostApplication::answerWindowForTests() {
             writeWidgetMap(window, path);
             auto* again = new QTimer(window);
             connect(again, &QTimer::timeout, window, [window, path] {
-                if (!QFile::exists(path))
+                // A window on its way out (OK or Cancel pressed) writes none: a test sees at
+                // once that a key closed it.
+                bool closing = false;
+                QMetaObject::invokeMethod(window, "isClosing", Q_RETURN_ARG(bool, closing));
+                if (!closing && !QFile::exists(path))
                     writeWidgetMap(window, path);
             });
             again->start(50);
@@ -411,17 +421,23 @@ void StandaloneHostApplication::startAsStandAlone() {
 
     if (!m_commandLine.noUI()) {
         watchTerminationSignals();
-        // Interactive: a second launch hands its files to the running instance.
-        if (!m_commandLine.hasSetting()) {
-            m_handOver = std::make_unique<SingleInstanceHandOver>(applicationTitle());
-            if (m_handOver->handOverOrBecomeInstance(m_commandLine.files())) {
+        // Interactive: a second launch hands its files to the running instance, which takes
+        // them however it was started. A launch with a setting of its own keeps its files in
+        // a window of its own when another one runs.
+        m_handOver = std::make_unique<SingleInstanceHandOver>(applicationTitle());
+        const QStringList handed = m_commandLine.hasSetting() ? QStringList() : m_commandLine.files();
+        if (m_handOver->handOverOrBecomeInstance(handed)) {
+            if (m_commandLine.hasSetting()) {
+                m_handOver.reset();
+            } else {
                 printError(m_handOver->handOverMessage(applicationTitle(), m_commandLine.files().size()));
                 exit(0);
                 return;
             }
+        }
+        if (m_handOver)
             connect(m_handOver.get(), &SingleInstanceHandOver::filesReceived, m_adapter.get(),
                     &StandaloneHostAdapter::addFiles);
-        }
         m_adapter->addFiles(m_commandLine.files());
         RunUI();
         return;

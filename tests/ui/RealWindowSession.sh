@@ -1,7 +1,8 @@
 # Sourced by the scripts that drive the real filter window under Xvfb and openbox with xdotool:
 # checks the tools (exit 77 when one is missing), makes the work folder and its cleanup, starts
 # the X server and the window manager, and gives the program a home of its own.
-# Defines fail (counted in failures) and wait_for_window PID.
+# Defines fail (counted in failures), wait_for_window PID, fresh_map, press KEY... and
+# open_window [ARGUMENT...].
 for tool in Xvfb openbox xdotool md5sum; do
   command -v "$tool" >/dev/null 2>&1 || { echo "no $tool"; exit 77; }
 done
@@ -32,6 +33,22 @@ export XDG_DATA_HOME=$work/home/data LUSTRANE_TEST_WINDOW_MAP=$work/map
 mkdir -p "$XDG_CONFIG_HOME/Vantroke"
 # The consent question would take the keys first.
 printf '[FilterDialog]\nAnalyticsEnabled=false\n' >"$XDG_CONFIG_HOME/Vantroke/Lustrane 7.conf"
+
+# Keys, then the window's map once the program has handled them (fresh_map below).
+press() {
+  xdotool key "$@"
+  fresh_map
+}
+# A new window of $program over a fresh copy of $picture, $work/photo.jpg (its sum in $before),
+# its process in $window, its errors in $work/window.err: true once the window is drawn.
+open_window() {
+  cp "$picture" "$work/photo.jpg"
+  before=$(md5sum <"$work/photo.jpg")
+  rm -f "$work/map"
+  "$program" "$@" "$work/photo.jpg" 2>"$work/window.err" &
+  window=$!
+  wait_for_window "$window"
+}
 
 # The map of the window's widgets: written once the preview is drawn (and, by a program that
 # rewrites it, again each time it is removed). Waits for it while the program runs.

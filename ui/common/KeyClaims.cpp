@@ -9,11 +9,6 @@ bool isPlainReturn(const QKeyEvent& key) {
            (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
 }
 
-bool isPlainReturnOrSpace(const QKeyEvent& key) {
-    return isPlainReturn(key) ||
-           ((key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && key.key() == Qt::Key_Space);
-}
-
 bool claimKey(QEvent* event, bool (*takes)(const QKeyEvent&)) {
     if (event->type() != QEvent::ShortcutOverride || !takes(*static_cast<QKeyEvent*>(event)))
         return false;

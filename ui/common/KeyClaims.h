@@ -7,9 +7,6 @@ namespace lustrane {
 
 // Return or Enter (the keypad's too) without another modifier.
 bool isPlainReturn(const QKeyEvent& key);
-// Return, Enter or Space without another modifier: the keys that act on a focused item as a
-// click does.
-bool isPlainReturnOrSpace(const QKeyEvent& key);
 
 // The window's shortcuts (OK on Return) fire before the focused widget sees the key: a widget
 // that takes such a key itself claims it from its event(). True when the event was claimed.

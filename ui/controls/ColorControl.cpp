@@ -91,17 +91,17 @@ QColor screenPixel(const QPoint& globalPos) {
 
 ColorControlSwatch::ColorControlSwatch(QWidget* parent) : QWidget(parent) {
     setFixedSize(32, 24);
-    // Tab reaches it and Space or Return opens the dialog, as a click does.
+    // Tab reaches it and Return opens the dialog, as a click does.
     setFocusPolicy(Qt::TabFocus);
 }
 
 // The window's Return (OK) would fire before the key reached the swatch.
 bool ColorControlSwatch::event(QEvent* event) {
-    return claimKey(event, isPlainReturnOrSpace) || QWidget::event(event);
+    return claimKey(event, isPlainReturn) || QWidget::event(event);
 }
 
 void ColorControlSwatch::keyPressEvent(QKeyEvent* event) {
-    if (isPlainReturnOrSpace(*event) && !event->isAutoRepeat()) {
+    if (isPlainReturn(*event) && !event->isAutoRepeat()) {
         event->accept();
         if (!m_dialogOpen)
             openColorDialog();

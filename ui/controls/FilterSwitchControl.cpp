@@ -7,7 +7,6 @@
 #include "filter/values/FourCC.h"
 #include "image/PixelFormat.h"
 #include "render/IHostAdapter.h"
-#include "ui/common/KeyClaims.h"
 #include "ui/common/StyleHelpers.h"
 #include "ui/controls/ControlResources.h"
 
@@ -15,7 +14,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -46,14 +44,12 @@ QString nameStyle(const QString& extra = QString()) {
 const QString kPassiveName = QStringLiteral("color: #dddddd; background: transparent;");
 const QString kHoveredName = QStringLiteral("color: #ffffff; background: transparent;");
 
-// With the keyboard focus the border turns the focus colour, two pixels wide, so the stop shows.
-QString buttonStyle(int alpha, bool focused) {
-    return QStringLiteral("#filterSwitchButton { padding: 0; margin: 0; border: %2; "
+QString buttonStyle(int alpha) {
+    return QStringLiteral("#filterSwitchButton { padding: 0; margin: 0; border: 1px solid black; "
                           "border-radius: 4px; background-color: qlineargradient(x1: 0, y1: 0, x2: 0, "
                           "y2: 1, stop: 0 rgba(98, 98, 98, %1), stop: 1 rgba(67, 67, 67, %1)); }"
                           "#filterSwitchIcon, #filterSwitchHandle { background: transparent; }")
-        .arg(alpha)
-        .arg(focused ? QStringLiteral("2px solid #3d8ee6") : QStringLiteral("1px solid black"));
+        .arg(alpha);
 }
 
 } // namespace
@@ -134,9 +130,7 @@ void FilterSwitchPopup::addGroup(const QString& title, const std::vector<int>& c
     list->setIconSize(m_iconSize);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The arrows move through the icons, Tab to the other group, Return or Space picks one.
-    list->setFocusPolicy(Qt::StrongFocus);
-    list->installEventFilter(this);
+    list->setFocusPolicy(Qt::NoFocus);
     connect(list, &QListWidget::itemClicked, this, &FilterSwitchPopup::OnItemClicked);
     for (int code : codes) {
         QString name;
@@ -174,21 +168,10 @@ void FilterSwitchPopup::showAt(const QPoint& topLeft, const QPoint& bottomRight)
         addGroup(tr("Texture"), textures, widest, tallest);
         m_built = true;
     }
-    QListWidgetItem* current = nullptr;
-    for (QListWidget* list : m_lists) {
+    for (QListWidget* list : m_lists)
         list->clearSelection();
-        for (int i = 0; i < list->count() && !current; ++i)
-            if (list->item(i)->data(Qt::UserRole).toInt() == m_currentEffect)
-                current = list->item(i);
-    }
     setWindowOpacity(0.0);
     show();
-    if (current) {
-        current->listWidget()->setCurrentItem(current, QItemSelectionModel::NoUpdate);
-        current->listWidget()->setFocus(Qt::PopupFocusReason);
-    } else if (!m_lists.empty()) {
-        m_lists.front()->setFocus(Qt::PopupFocusReason);
-    }
     QScreen* screen = QGuiApplication::screenAt(topLeft);
     if (!screen)
         screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
@@ -257,24 +240,6 @@ void FilterSwitchPopup::closeEvent(QCloseEvent* event) {
 }
 
 bool FilterSwitchPopup::eventFilter(QObject* watched, QEvent* event) {
-    // The icon lists: Return or Space picks the highlighted effect. Only the window's moves
-    // and resizes below close the popup, not the lists' own.
-    if (auto* list = qobject_cast<QListWidget*>(watched)) {
-        if (event->type() == QEvent::KeyPress) {
-            const auto& key = *static_cast<QKeyEvent*>(event);
-            if (isPlainReturnOrSpace(key) && !key.isAutoRepeat()) {
-                // Gone at once, not after the fade: the next keys (Tab) are the window's.
-                QListWidgetItem* item = list->currentItem();
-                if (item && !unavailableHere(item->data(Qt::UserRole).toInt(), m_context.host)) {
-                    OnItemClicked(item);
-                    m_fade->stop();
-                    hide();
-                }
-                return true;
-            }
-        }
-        return QDialog::eventFilter(watched, event);
-    }
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
@@ -299,8 +264,6 @@ FilterSwitchControl::FilterSwitchControl(int key, const QString&, const QString&
     outer->setContentsMargins(0, 0, 0, 0);
     m_button = new QWidget;
     m_button->setObjectName(QStringLiteral("filterSwitchButton"));
-    // A stop of the Tab cycle: Space, Return or Down opens the popup.
-    setFocusPolicy(Qt::StrongFocus);
     m_button->setContentsMargins(0, 0, 0, 0);
     m_button->setToolTip(toolTip);
     auto* row = new QHBoxLayout(m_button);
@@ -330,7 +293,7 @@ FilterSwitchControl::FilterSwitchControl(int key, const QString&, const QString&
 
 void FilterSwitchControl::setAlpha(int alpha) {
     m_alpha = alpha;
-    m_button->setStyleSheet(buttonStyle(alpha, hasFocus()));
+    m_button->setStyleSheet(buttonStyle(alpha));
 }
 
 void FilterSwitchControl::SetValueWithKey(int key, QVariant value) {
@@ -361,35 +324,9 @@ void FilterSwitchControl::takeContext(const ControlContext& context) {
     showEffect(m_currentEffect);
 }
 
-// The window's Return (OK) would fire before the key reached the switcher.
-bool FilterSwitchControl::event(QEvent* event) {
-    return claimKey(event, isPlainReturnOrSpace) || ParameterControl::event(event);
-}
-
-void FilterSwitchControl::keyPressEvent(QKeyEvent* event) {
-    const bool down = event->key() == Qt::Key_Down || event->key() == Qt::Key_F4;
-    if ((isPlainReturnOrSpace(*event) || down) && !event->isAutoRepeat()) {
-        OnChangeFilterModeClicked();
-        event->accept();
-        return;
-    }
-    ParameterControl::keyPressEvent(event);
-}
-
-void FilterSwitchControl::focusInEvent(QFocusEvent* event) {
-    setAlpha(m_alpha);
-    ParameterControl::focusInEvent(event);
-}
-
-void FilterSwitchControl::focusOutEvent(QFocusEvent* event) {
-    setAlpha(m_alpha);
-    ParameterControl::focusOutEvent(event);
-}
-
 void FilterSwitchControl::OnChangeFilterModeClicked() {
     if (m_popup->isShown() || m_popup->msSinceHidden() <= 300)
         return;
-    m_popup->setCurrentEffect(m_currentEffect);
     m_popup->showAt(m_button->mapToGlobal(QPoint(0, 0)),
                     m_button->mapToGlobal(QPoint(m_button->width() - 1, m_button->height() - 1)));
 }

@@ -35,8 +35,6 @@ public:
 
     // Builds on the first call, then shows the popup below (or above, or left of) the button.
     void showAt(const QPoint& buttonTopLeft, const QPoint& buttonBottomRight);
-    // The effect shown highlighted when the popup opens, for the arrow keys to start from.
-    void setCurrentEffect(int code) { m_currentEffect = code; }
     bool isShown() const { return m_visible; }
     // Milliseconds since the popup was last hidden or closed (since construction before).
     qint64 msSinceHidden() const { return m_hiddenAt.elapsed() + m_hiddenAge; }
@@ -73,7 +71,6 @@ private:
     QElapsedTimer m_hiddenAt;
     qint64 m_hiddenAge = 0;
     bool m_filterInstalled = false;
-    int m_currentEffect = 0;
 };
 
 // The control that chooses the current effect ('FiMO'): the effect's icon and name on a
@@ -104,10 +101,6 @@ protected slots:
     void OnFilterModeChanged(int p_NewFilterMode);
 
 protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -46,6 +46,7 @@ void PresetSelection::clear() {
         if (tree) {
             tree->setCurrentItem(nullptr);
             tree->clearSelection();
+            tree->markKeyboardPlace();
         }
 }
 

@@ -257,6 +257,7 @@ void SettingsTreeWidget::applyVisibility() {
             any = !item->child(i)->isHidden();
         item->setHidden(!any);
     }
+    markKeyboardPlace();
 }
 
 void SettingsTreeWidget::ApplyFilter(const QString& text) {
@@ -293,6 +294,28 @@ void SettingsTreeWidget::takeKeyboard() {
         scrollToItem(shown.first());
     }
     setFocus(Qt::TabFocusReason);
+}
+
+void SettingsTreeWidget::markKeyboardPlace() {
+    if (!hasFocus())
+        return;
+    bool shownCurrent = currentItem() != nullptr;
+    for (QTreeWidgetItem* p = currentItem(); p && shownCurrent; p = p->parent())
+        shownCurrent = !p->isHidden();
+    if (shownCurrent)
+        return;
+    const QList<QTreeWidgetItem*> shown = presetItems(true);
+    if (shown.isEmpty())
+        return;
+    for (QTreeWidgetItem* p = shown.first()->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    setCurrentItem(shown.first(), 0, QItemSelectionModel::NoUpdate);
+    scrollToItem(shown.first());
+}
+
+void SettingsTreeWidget::focusInEvent(QFocusEvent* event) {
+    QTreeWidget::focusInEvent(event);
+    markKeyboardPlace();
 }
 
 QTreeWidgetItem* SettingsTreeWidget::itemForPath(const QString& path) const {
@@ -344,12 +367,12 @@ void SettingsTreeWidget::SelectSetting(const QString& category, const QString& n
 // The window's Return (OK) would fire before the key reached the tree: the tree claims it,
 // so that Return applies the highlighted preset instead of writing the file.
 bool SettingsTreeWidget::event(QEvent* event) {
-    return claimKey(event, isPlainReturnOrSpace) || QTreeWidget::event(event);
+    return claimKey(event, isPlainReturn) || QTreeWidget::event(event);
 }
 
 void SettingsTreeWidget::keyPressEvent(QKeyEvent* event) {
     QTreeWidgetItem* item = currentItem();
-    if (!isPlainReturnOrSpace(*event) || !item || event->isAutoRepeat()) {
+    if (!isPlainReturn(*event) || !item || event->isAutoRepeat()) {
         QTreeWidget::keyPressEvent(event);
         return;
     }

@@ -73,6 +73,9 @@ public:
     // Takes the focus with a shown preset highlighted (the first one when the highlighted
     // preset is hidden), so that the arrows and Return go on from there.
     void takeKeyboard();
+    // With the focus and no shown item current, the first shown preset becomes current
+    // (not selected, nothing applied), so that the keyboard's place can be seen.
+    void markKeyboardPlace();
     QTreeWidgetItem* itemForPath(const QString& path) const;
 
 public slots:
@@ -100,6 +103,7 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     QMimeData* mimeData(const QList<QTreeWidgetItem*> items) const override;

@@ -31,12 +31,13 @@
 #include "ui/window/WindowStateStore.h"
 
 #include <QApplication>
-#include <QVBoxLayout>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -135,6 +136,9 @@ void FilterWindow::InitializeUI() {
     uiUsageCounts().remove(QStringLiteral("InPreviewModeSet"));
     uiUsageCounts().remove(QStringLiteral("HandDragSet"));
     UpdateWindowTitle();
+    // The window opens with the focus where Return means OK.
+    if (QPushButton* ok = okButton())
+        ok->setFocus(Qt::OtherFocusReason);
     QTimer::singleShot(0, m_batch.get(), &WindowBatch::updateImagesFromHost);
 }
 
@@ -268,6 +272,15 @@ void FilterWindow::OnNewSettingLoaded() {
 }
 
 // ---------------------------------------------------------------- OK and Cancel
+
+// Tab follows the screen, not the order the panes were built in.
+bool FilterWindow::focusNextPrevChild(bool next) {
+    if (QWidget* stop = m_panes ? m_panes->nextTabStop(QApplication::focusWidget(), next) : nullptr) {
+        stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QMainWindow::focusNextPrevChild(next);
+}
 
 void FilterWindow::OnOk() {
     if (m_closing)

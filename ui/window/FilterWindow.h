@@ -74,7 +74,7 @@ public:
     // 1 until OK is pressed: a close by any other way is a cancel.
     Q_PROPERTY(int closedAsCancel READ closedAsCancel)
     int closedAsCancel() const { return m_closedAsCancel; }
-    bool isClosing() const { return m_closing; }
+    Q_INVOKABLE bool isClosing() const { return m_closing; }
 
     // PanelHost
     TabWidget* AddTabPage(const QString& title, ControlLayoutWidget* pane) override;
@@ -204,6 +204,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -14,9 +14,9 @@
 #include "ui/preview/Preview.h"
 #include "ui/reflectionmaps/ReflectionMapControl.h"
 #include "ui/window/FilterWindow.h"
+#include "ui/window/PreviewTools.h"
 #include "ui/window/UploadCommand.h"
 #include "ui/window/WindowIcons.h"
-#include "ui/window/PreviewTools.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,8 +98,7 @@ void HelpMenu::addToToolBar(QToolBar* bar) {
 QToolButton* HelpMenu::createHelpButton() {
     auto* help = new QToolButton;
     help->setObjectName(QStringLiteral("toolbarHelpButton"));
-    // Tab reaches it and Space or Return opens the menu (About has no key of its own).
-    help->setFocusPolicy(Qt::TabFocus);
+    help->setFocusPolicy(Qt::NoFocus);
     help->setPopupMode(QToolButton::InstantPopup);
     help->setIcon(drawnIcon(QStringLiteral("help")));
     help->setIconSize(QSize(24, 24));

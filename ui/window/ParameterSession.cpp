@@ -196,17 +196,21 @@ void ParameterSession::undo() {
         QApplication::beep();
         return;
     }
-    // A change made since the current step is undone first: back to that step.
     const bool changedSinceStep = map() != currentStep();
     if (!changedSinceStep && !m_stack.canUndo()) {
         QApplication::beep();
         return;
     }
     countUiUsage(QStringLiteral("UnDo"));
-    if (changedSinceStep)
-        restore(currentStep());
-    else
-        m_stack.undo();
+    // A change made since the current step (a reset records none) becomes a step of its own
+    // first, so that redo brings it back.
+    if (changedSinceStep) {
+        const bool armed = parameterDetailArmed();
+        addStep();
+        // An undo arms no detailed count.
+        parameterDetailArmed() = armed;
+    }
+    m_stack.undo();
     emit undone();
 }
 

@@ -11,7 +11,6 @@
 #include "ui/window/WindowBatch.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,8 +20,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QTextEdit>
-
-#include <utility>
+#include <QTimer>
 
 // The keys typed anywhere in the window that reach the preview's tools, the strip and the
 // presets before the widget with the focus.
@@ -48,32 +46,18 @@ QAbstractButton* pressableButton(QWidget* focus) {
     return button;
 }
 
-// Whether the widget with the focus acts on Space itself: it claims the key when asked, as
-// the presets tree, the effect switcher and the colour swatch do, or it is a button, a list
-// or a list box, which Qt's own widgets press, select or open with it.
-bool takesSpace(QWidget* focus) {
-    if (!focus)
-        return false;
-    if (qobject_cast<QAbstractButton*>(focus) || qobject_cast<QAbstractItemView*>(focus) ||
-        qobject_cast<QComboBox*>(focus))
-        return true;
-    QKeyEvent question(QEvent::ShortcutOverride, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    question.ignore();
-    QCoreApplication::sendEvent(focus, &question);
-    return question.isAccepted();
+// A popup of the window (a list box's list, a menu, the effect popup) is open.
+bool ownPopupOpen(const FilterWindow& window) {
+    for (QWidget* w = QApplication::activePopupWidget(); w; w = w->parentWidget())
+        if (w == &window)
+            return true;
+    return false;
 }
 
 } // namespace
 
 bool PreviewTools::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonPress && m_window.isOwnObject(watched))
-        m_keyboardDriven = false;
-    if (type == QEvent::FocusIn) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-            m_keyboardDriven = true;
-    }
     if (type == QEvent::ShortcutOverride)
         return shortcutQuestion(*static_cast<QKeyEvent*>(event));
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
@@ -83,9 +67,10 @@ bool PreviewTools::eventFilter(QObject* watched, QEvent* event) {
         return false;
     const auto& key = *static_cast<QKeyEvent*>(event);
     QWidget* focus = QApplication::focusWidget();
+    // While the user types in a field, every key is the field's.
     const bool typing = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus);
     if (type == QEvent::KeyRelease)
-        return keyReleased(key, typing);
+        return keyReleased(key, typing, watched);
     const int code = key.key();
     if (key.isAutoRepeat())
         return !typing && (code == Qt::Key_Space || code == Qt::Key_Comma || code == Qt::Key_Period);
@@ -95,20 +80,6 @@ bool PreviewTools::eventFilter(QObject* watched, QEvent* event) {
     if (m_scene && !BaseGraphicsApplication::spaceKeyHeld())
         m_scene->setShowOriginal(false);
     showHandles();
-    // Ctrl+C takes the setting wherever the focus is; a text field still copies its own
-    // selected text, so the key goes on to it.
-    if (code == Qt::Key_C && plainModifiers(key) == Qt::ControlModifier)
-        m_window.windowBatch().copySetting(m_window.currentMap());
-    // Ctrl+D is no editing key of a field here (on X11 a line edit would delete with it, and
-    // a number field would lose its number): it selects the current image wherever the focus is.
-    if (code == Qt::Key_D && plainModifiers(key) == Qt::ControlModifier && m_window.batchStrip()) {
-        m_window.batchStrip()->SelectCurrentOnly();
-        return true;
-    }
-    // Moving the focus with the keyboard gives Space to the widget it lands on; after a click
-    // Space shows the original again, wherever the focus was left.
-    if (code == Qt::Key_Tab || code == Qt::Key_Backtab || (code >= Qt::Key_Home && code <= Qt::Key_PageDown))
-        m_keyboardDriven = true;
     if (typing)
         return false;
     if (isReturn(code) && plainModifiers(key) == Qt::NoModifier && focus != m_window.okButton()) {
@@ -117,16 +88,32 @@ bool PreviewTools::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (code == Qt::Key_Space && m_keyboardDriven && takesSpace(focus)) {
-        m_spaceToFocus = true;
-        return false;
-    }
+    forwardModifierKey(key, watched);
+    // Ctrl+C takes the setting and still reaches the widget with the focus.
+    if (code == Qt::Key_C && plainModifiers(key) == Qt::ControlModifier)
+        m_window.windowBatch().copySetting(m_window.currentMap());
     return keyPressed(key, qobject_cast<QComboBox*>(focus) || qobject_cast<QAbstractSpinBox*>(focus));
+}
+
+// The Ctrl and Alt keys themselves choose the view's zoom-in and zoom-out tools wherever the
+// focus is.
+void PreviewTools::forwardModifierKey(const QKeyEvent& key, QObject* watched) {
+    if ((key.key() != Qt::Key_Control && key.key() != Qt::Key_Alt) || !m_view || watched == m_view)
+        return;
+    QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.text(), false, ushort(key.count()));
+    QCoreApplication::sendEvent(m_view, &copy);
 }
 
 // The window's Return and Enter (OK) fire before the key reaches the widget with the focus,
 // unless it claims them here: a button then presses itself.
 bool PreviewTools::shortcutQuestion(QKeyEvent& key) {
+    // Return and Escape in an open list or menu act on it alone. A list box's list closes on
+    // the question itself, and the key would then go on to OK or Cancel.
+    if (!m_window.isClosing() && plainModifiers(key) == Qt::NoModifier &&
+        (isReturn(key.key()) || key.key() == Qt::Key_Escape) && ownPopupOpen(m_window)) {
+        holdOkCancelKeys();
+        return false;
+    }
     QWidget* focus = QApplication::focusWidget();
     if (m_window.isClosing() || !focus || !m_window.isOwnObject(focus))
         return false;
@@ -146,6 +133,15 @@ bool PreviewTools::shortcutQuestion(QKeyEvent& key) {
         return false;
     key.accept();
     return true;
+}
+
+void PreviewTools::holdOkCancelKeys() {
+    for (QShortcut* shortcut : m_okCancelKeys)
+        shortcut->setEnabled(false);
+    QTimer::singleShot(0, this, [this] {
+        for (QShortcut* shortcut : m_okCancelKeys)
+            shortcut->setEnabled(true);
+    });
 }
 
 bool PreviewTools::keyPressed(const QKeyEvent& key, bool inBox) {
@@ -211,13 +207,13 @@ bool PreviewTools::keyPressed(const QKeyEvent& key, bool inBox) {
     return false;
 }
 
-bool PreviewTools::keyReleased(const QKeyEvent& key, bool typing) {
-    if (key.isAutoRepeat())
-        return !typing && key.key() == Qt::Key_Space && !m_spaceToFocus;
-    if (typing || key.key() != Qt::Key_Space)
+bool PreviewTools::keyReleased(const QKeyEvent& key, bool typing, QObject* watched) {
+    if (typing)
         return false;
-    // The widget that took the press takes the release too (a button is pressed on it).
-    if (std::exchange(m_spaceToFocus, false))
+    if (key.isAutoRepeat())
+        return key.key() == Qt::Key_Space;
+    forwardModifierKey(key, watched);
+    if (key.key() != Qt::Key_Space)
         return false;
     BaseGraphicsApplication::setSpaceKeyHeld(false);
     showOriginal(false);

@@ -17,8 +17,8 @@
 #include "ui/preview/ZoomLineEdit.h"
 #include "ui/window/FilterWindow.h"
 #include "ui/window/ParameterSession.h"
-#include "ui/window/WindowIcons.h"
 #include "ui/window/WindowBatch.h"
+#include "ui/window/WindowIcons.h"
 #include "ui/window/WindowPanes.h"
 
 #include <QAbstractSpinBox>
@@ -133,9 +133,7 @@ QToolBar* PreviewTools::createToolBar() {
     m_splitModeBox = new QComboBox;
     m_splitModeBox->setObjectName(QStringLiteral("splitModeBox"));
     m_splitModeBox->setIconSize(QSize(24, 24));
-    // A Tab stop, so that the split view can be chosen without a pointer; a click leaves the
-    // focus where it was.
-    m_splitModeBox->setFocusPolicy(Qt::TabFocus);
+    m_splitModeBox->setFocusPolicy(Qt::NoFocus);
     for (int i = 0; i < 5; ++i)
         m_splitModeBox->addItem(drawnIcon(QStringLiteral("split%1").arg(i)), QString());
     m_splitModeBox->setToolTip(tr("Selects split mode for the preview"));
@@ -180,13 +178,14 @@ void PreviewTools::createPreview() {
     const auto shortcut = [this](const QKeySequence& keys, auto* receiver, auto target) {
         auto* s = new QShortcut(keys, &m_window);
         connect(s, &QShortcut::activated, receiver, target);
+        return s;
     };
     shortcut(QKeySequence(Qt::CTRL + Qt::Key_Equal), m_view, &PreviewView::ZoomIn);
     shortcut(QKeySequence::ZoomIn, m_view, &PreviewView::ZoomIn);
     shortcut(QKeySequence::ZoomOut, m_view, &PreviewView::ZoomOut);
-    shortcut(QKeySequence(QStringLiteral("Escape")), &m_window, &FilterWindow::OnCancel);
-    shortcut(QKeySequence(QStringLiteral("Enter")), &m_window, &FilterWindow::OnOk);
-    shortcut(QKeySequence(QStringLiteral("Return")), &m_window, &FilterWindow::OnOk);
+    m_okCancelKeys = {shortcut(QKeySequence(QStringLiteral("Escape")), &m_window, &FilterWindow::OnCancel),
+                      shortcut(QKeySequence(QStringLiteral("Enter")), &m_window, &FilterWindow::OnOk),
+                      shortcut(QKeySequence(QStringLiteral("Return")), &m_window, &FilterWindow::OnOk)};
     connect(m_view, &PreviewView::geometryChanged, &m_window, &FilterWindow::TriggerRedraw);
     auto* menu = new QMenu(&m_window);
     menu->addAction(m_fitAction);

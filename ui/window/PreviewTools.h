@@ -6,6 +6,7 @@
 class QAction;
 class QComboBox;
 class QKeyEvent;
+class QShortcut;
 class QToolBar;
 class QWidget;
 
@@ -85,8 +86,11 @@ private:
     void selectTool(int mode);
     void newZoomChosen(int index);
     bool keyPressed(const QKeyEvent& key, bool inBox);
-    bool keyReleased(const QKeyEvent& key, bool typing);
+    bool keyReleased(const QKeyEvent& key, bool typing, QObject* watched);
+    void forwardModifierKey(const QKeyEvent& key, QObject* watched);
     bool shortcutQuestion(QKeyEvent& key);
+    // Return, Enter and Escape stay off until the key now under way has been handled.
+    void holdOkCancelKeys();
 
     FilterWindow& m_window;
     const bool m_followsEffects;
@@ -110,10 +114,7 @@ private:
     QAction* m_fitAction = nullptr;
     QAction* m_zoomInAction = nullptr;
     QAction* m_zoomOutAction = nullptr;
-    // The focus was last moved with the keyboard (Tab, arrows), not by a click.
-    bool m_keyboardDriven = false;
-    // The last Space press went to the widget with the focus, not to the comparison.
-    bool m_spaceToFocus = false;
+    QList<QShortcut*> m_okCancelKeys;
 };
 
 } // namespace lustrane

@@ -7,6 +7,7 @@
 #include "ui/window/NotificationPanel.h"
 #include "ui/window/WindowIcons.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QSettings>
@@ -14,6 +15,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace lustrane {
 
@@ -73,6 +77,14 @@ ControlLayoutWidget* WindowPanes::createParameterPane() {
 }
 
 void WindowPanes::setParameterPane(ControlLayoutWidget* pane) {
+    // The pane shown stays as it is: hidden for a moment it would lose the focus (an undo
+    // in one of its fields installs it again).
+    if (pane && pane == m_parameterPane && m_rightBox && m_rightBox->indexOf(pane) >= 0)
+        return;
+    // The focus in the pane that goes would pass to the next widget Qt finds, wherever that
+    // is: it goes to OK, where Return means OK as in a new window.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusLeaves = focus && m_parameterPane && m_parameterPane->isAncestorOf(focus);
     if (m_rightBox) {
         if (m_parameterPane)
             m_parameterPane->hide();
@@ -86,6 +98,8 @@ void WindowPanes::setParameterPane(ControlLayoutWidget* pane) {
     if (pane && paneFlag(QStringLiteral("RightPane Visible")))
         pane->show();
     m_parameterPane = pane;
+    if (focusLeaves && m_okButton)
+        m_okButton->setFocus(Qt::OtherFocusReason);
 }
 
 // The notices above the preview.
@@ -314,6 +328,78 @@ void WindowPanes::reportUnreadableValue(int key, const QString& text) {
                   "you change it.")
                    .arg(text.toHtmlEscaped(), name.toHtmlEscaped()),
                0, QString());
+}
+
+namespace {
+
+struct TabStop {
+    QWidget* widget;
+    int column;
+    QRect rect; // in the window's coordinates
+};
+
+bool isTabStop(QWidget* w, QWidget* window) {
+    return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisible() &&
+           w->window() == window;
+}
+
+// The widgets in rows (a row holds those that overlap the first one's middle height), the
+// rows top to bottom and each row left to right.
+void sortByRows(std::vector<TabStop>& stops) {
+    std::stable_sort(stops.begin(), stops.end(), [](const TabStop& a, const TabStop& b) {
+        return a.rect.center().y() < b.rect.center().y();
+    });
+    for (auto rowStart = stops.begin(); rowStart != stops.end();) {
+        const int middle = rowStart->rect.center().y();
+        auto rowEnd =
+            std::find_if(rowStart, stops.end(), [middle](const TabStop& s) { return s.rect.top() > middle; });
+        std::stable_sort(rowStart, rowEnd,
+                         [](const TabStop& a, const TabStop& b) { return a.rect.x() < b.rect.x(); });
+        rowStart = rowEnd;
+    }
+}
+
+} // namespace
+
+QWidget* WindowPanes::nextTabStop(QWidget* focus, bool next) const {
+    QWidget* window = &m_window;
+    const auto rectOf = [window](QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+    const int leftEnd = m_leftPane && m_leftPane->isVisible() ? rectOf(m_leftPane).right() : -1;
+    const int rightStart =
+        m_rightPane && m_rightPane->isVisible() ? rectOf(m_rightPane).left() : window->width() + 1;
+    std::vector<TabStop> stops;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!isTabStop(w, window))
+            continue;
+        const QRect rect = rectOf(w);
+        int column = 1;
+        if (m_strip && (w == m_strip || m_strip->isAncestorOf(w)))
+            column = 3;
+        else if (rect.center().x() <= leftEnd)
+            column = 0;
+        else if (rect.center().x() >= rightStart)
+            column = 2;
+        stops.push_back({w, column, rect});
+    }
+    if (stops.empty())
+        return nullptr;
+    std::vector<TabStop> ordered;
+    for (int column = 0; column < 4; ++column) {
+        std::vector<TabStop> part;
+        std::copy_if(stops.begin(), stops.end(), std::back_inserter(part),
+                     [column](const TabStop& s) { return s.column == column; });
+        sortByRows(part);
+        ordered.insert(ordered.end(), part.begin(), part.end());
+    }
+    // The focus may be on a part of a stop (a list box's field).
+    const auto at = std::find_if(ordered.begin(), ordered.end(), [focus](const TabStop& s) {
+        return focus && (s.widget == focus || s.widget->isAncestorOf(focus));
+    });
+    const int count = int(ordered.size());
+    if (at == ordered.end())
+        return (next ? ordered.front() : ordered.back()).widget;
+    const int index = int(at - ordered.begin());
+    return ordered[size_t((index + (next ? 1 : count - 1)) % count)].widget;
 }
 
 } // namespace lustrane

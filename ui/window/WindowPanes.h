@@ -62,6 +62,10 @@ public:
     QSplitter* batchSplitter() const { return m_verticalSplitter; }
     QPushButton* okButton() const { return m_okButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
+    // The stop that Tab (next) or Shift+Tab goes to from the widget with the focus, in the
+    // order of the screen: the left pane, the preview, the right pane with OK and Cancel and
+    // the strip, each top to bottom and every row left to right. Null when there is none.
+    QWidget* nextTabStop(QWidget* focus, bool next) const;
 
 signals:
     // The navigator shows again: it draws the image anew.

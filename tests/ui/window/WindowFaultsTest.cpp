@@ -1,13 +1,17 @@
 #include "WindowTestSupport.h"
 
 #include "presets/PresetReader.h"
+#include "ui/controls/FilterSwitchControl.h"
 #include "ui/controls/MultiModeSliderControl.h"
 #include "ui/controls/RadioGroupControl.h"
 #include "ui/controls/widgets/SliderEditBox.h"
 #include "ui/panels/ControlLayoutWidget.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QLayout>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,7 +50,8 @@ protected:
     void loadFactoryPreset(const QString& file) {
         ParameterMap map = newParameterMap();
         bool changed = false;
-        ASSERT_TRUE(readPresetFile(QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/Presets/") + file, map, changed));
+        ASSERT_TRUE(
+            readPresetFile(QStringLiteral(LUSTRANE_SOURCE_DIR "/resources/Presets/") + file, map, changed));
         ASSERT_EQ(general->loadSetting(map), 0);
         window->AddStepToUndoStack();
     }
@@ -100,20 +105,26 @@ TEST_F(WindowFaults, TheScalingRadioTheSlidersAndTheSettingAgree) {
     expectOneUnit("Wood after undoing F5");
 }
 
-// Ctrl+C takes the setting wherever the focus is in the window, a number field included.
-TEST_F(WindowFaults, CtrlCCopiesTheSettingFromAnyControl) {
+// Ctrl+C takes the setting wherever the focus is outside a text field; in a number field the
+// key is the field's own.
+TEST_F(WindowFaults, CtrlCCopiesTheSettingOutsideTextFields) {
     open({copySample("landscape.jpg"), copySample("landscape.jpg", "second.jpg")}, "Brick Wall");
     const QList<int> ids = adapter->imageIDs();
     QApplication::setActiveWindow(window.get());
     SliderEditBox* field = window->parameterPane()->findChild<SliderEditBox*>();
     ASSERT_TRUE(field);
     QWidget* slider = field->parentWidget();
-    for (QWidget* focus : {static_cast<QWidget*>(field), slider}) {
-        SCOPED_TRACE(focus->metaObject()->className());
-        window->OnUIParameterChanged(keys::FilterMode, codes::BrickWall);
-        focus->setFocus();
-        QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
-        // Only the first image, now Wood; then the copied Brick Wall onto both.
+    const struct {
+        QWidget* focus;
+        std::int32_t shown;
+    } cases[] = {{slider, codes::BrickWall}, {field, effectNamed("Marble")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus->metaObject()->className());
+        window->OnUIParameterChanged(keys::FilterMode, c.shown);
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, Qt::Key_C, Qt::ControlModifier);
+        // Only the first image, now Wood; then what was copied onto both: Brick Wall, which
+        // Ctrl+C in the number field has not replaced.
         window->batchStrip()->SelectCurrentOnly();
         window->OnUIParameterChanged(keys::FilterMode, effectNamed("Wood"));
         window->batchStrip()->SetAllSelected(true);
@@ -197,8 +208,8 @@ TEST_F(WindowFaults, ThePageAndTheSizeComeBackAsTheyWereLeft) {
 }
 
 // A file handed to the open window (a second launch) becomes the current image, so the
-// strip's current cell is the image in the preview: Ctrl+D selects it, even from a number
-// field, and the next change is its own alone.
+// strip's current cell is the image in the preview: Ctrl+D selects it outside a text field,
+// and the next change is its own alone.
 TEST_F(WindowFaults, AFileHandedOverBecomesCurrentAndCtrlDSelectsIt) {
     const QString first = copySample("landscape.jpg");
     open({first}, "Wood");
@@ -216,10 +227,13 @@ TEST_F(WindowFaults, AFileHandedOverBecomesCurrentAndCtrlDSelectsIt) {
     QApplication::setActiveWindow(window.get());
     SliderEditBox* field = window->parameterPane()->findChild<SliderEditBox*>();
     ASSERT_TRUE(field);
+    strip->SetAllSelected(true);
+    // In a number field Ctrl+D is the field's; outside it selects the current image.
     field->setFocus();
-    const QString number = field->text();
     QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier);
-    EXPECT_EQ(field->text(), number);
+    EXPECT_EQ(strip->SelectedFileIndices().size(), 2);
+    field->parentWidget()->setFocus();
+    QTest::keyClick(field->parentWidget(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(strip->SelectedFileIndices(), QList<int>{ids[1]});
     window->OnUIParameterChanged(keys::FilterMode, effectNamed("Marble"));
     window->OnOk();
@@ -227,9 +241,9 @@ TEST_F(WindowFaults, AFileHandedOverBecomesCurrentAndCtrlDSelectsIt) {
     EXPECT_EQ(adapter->imageSettings(ids[1]).value(keys::FilterMode).toInt(), effectNamed("Marble"));
 }
 
-// Return and Space on a presets tree item apply that preset, as a click does, and never
-// reach OK; Return on Cancel cancels.
-TEST_F(WindowFaults, ReturnAndSpaceInThePresetsTreeApplyThePreset) {
+// Return on a presets tree item applies that preset, as a click does, and never reaches OK;
+// Space shows the original there as elsewhere; Return on Cancel cancels.
+TEST_F(WindowFaults, ReturnInThePresetsTreeAppliesThePresetAndSpaceShowsTheOriginal) {
     open({copySample("landscape.jpg")}, "Wood");
     QApplication::setActiveWindow(window.get());
     SettingsTreeWidget* tree = window->factoryTree();
@@ -238,15 +252,18 @@ TEST_F(WindowFaults, ReturnAndSpaceInThePresetsTreeApplyThePreset) {
         if ((*it)->childCount() == 0 && !(*it)->data(0, SettingsTreeWidget::kPathRole).toString().isEmpty())
             presets << *it;
     ASSERT_GE(presets.size(), 3);
+    const QString opening = general->currentParameters().value(keys::SettingName).toString();
     tree->setFocus(Qt::TabFocusReason);
-    for (int i = 1; i <= 2; ++i) {
-        const Qt::Key key = i == 1 ? Qt::Key_Return : Qt::Key_Space;
-        tree->setCurrentItem(presets[i], 0, QItemSelectionModel::NoUpdate);
-        QTest::keyClick(tree, key);
-        EXPECT_FALSE(window->isClosing()) << "key " << key;
-        EXPECT_EQ(general->currentParameters().value(keys::SettingName).toString(), presets[i]->text(0))
-            << "key " << key;
-    }
+    tree->setCurrentItem(presets[1], 0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_FALSE(window->isClosing());
+    EXPECT_EQ(general->currentParameters().value(keys::SettingName).toString(), presets[1]->text(0));
+    tree->setCurrentItem(presets[2], 0, QItemSelectionModel::NoUpdate);
+    QTest::keyPress(tree, Qt::Key_Space);
+    EXPECT_TRUE(window->previewScene()->isShowOriginal());
+    QTest::keyRelease(tree, Qt::Key_Space);
+    EXPECT_FALSE(window->previewScene()->isShowOriginal());
+    EXPECT_EQ(general->currentParameters().value(keys::SettingName).toString(), presets[1]->text(0));
     // Return in the search field goes on to the tree, not to OK.
     window->factorySearchField()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(window->factorySearchField(), Qt::Key_Return);
@@ -256,7 +273,7 @@ TEST_F(WindowFaults, ReturnAndSpaceInThePresetsTreeApplyThePreset) {
     window->factorySearchField()->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(window->factorySearchField(), "x");
     QTest::keyClick(window->factorySearchField(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(general->currentParameters().value(keys::SettingName).toString(), presets[1]->text(0));
+    EXPECT_EQ(general->currentParameters().value(keys::SettingName).toString(), opening);
     window->cancelButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(window->cancelButton(), Qt::Key_Return);
     QTest::qWait(400);
@@ -264,12 +281,35 @@ TEST_F(WindowFaults, ReturnAndSpaceInThePresetsTreeApplyThePreset) {
     EXPECT_EQ(window->closedAsCancel(), 1);
 }
 
-// Every stop of the Tab cycle looks otherwise with the focus than without it, and the cycle
-// reaches the effect switcher, the tool bar's and the presets' commands, OK and Cancel.
-TEST_F(WindowFaults, EveryTabStopShowsTheFocus) {
+// The window opens with the focus on OK. The tool bar's buttons, the split box, the help button,
+// the effect switcher and its popup's lists take no focus; the Tab cycle goes down the left
+// pane, the preview's row and the right pane down to OK and Cancel, and every stop shows the
+// focus.
+TEST_F(WindowFaults, TabStopsFollowTheScreenAndShowTheFocus) {
     open({copySample("landscape.jpg")}, "Wood");
     QApplication::setActiveWindow(window.get());
     window->activateWindow();
+    EXPECT_EQ(window->focusWidget(), window->okButton());
+    auto* effects = window->findChild<FilterSwitchControl*>();
+    ASSERT_TRUE(effects);
+    auto* popup = effects->findChild<FilterSwitchPopup*>();
+    ASSERT_TRUE(popup);
+    popup->showAt(QPoint(0, 0), QPoint(10, 10));
+    popup->hide();
+    QList<QWidget*> noFocus{static_cast<QWidget*>(window->handButton()), window->zoomButton(),
+                            window->splitModeBox(), effects};
+    if (window->inPreviewButton())
+        noFocus << window->inPreviewButton();
+    noFocus << window->findChild<QWidget*>(QStringLiteral("toolbarHelpButton"));
+    for (QListWidget* list : popup->findChildren<QListWidget*>())
+        noFocus << list;
+    ASSERT_EQ(noFocus.size(), 8);
+    for (QWidget* w : noFocus) {
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus)
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+
     window->previewView()->setFocus();
     QStringList stops;
     QList<QPointer<QWidget>> widgets;
@@ -285,11 +325,30 @@ TEST_F(WindowFaults, EveryTabStopShowsTheFocus) {
         stops << QString::fromLatin1(at->metaObject()->className()) + " " + at->objectName();
         focused << at->grab().toImage();
     }
-    for (const char* stop :
-         {"lustrane::FilterSwitchControl filterSwitchControl", "QComboBox splitModeBox",
-          "QToolButton toolbarHelpButton", "QToolButton presetMenuButton", "QPushButton mainOKButton",
-          "QPushButton mainCancelButton", "lustrane::SettingsTreeWidget factorySettingsTree"})
-        EXPECT_TRUE(stops.contains(stop)) << stop << " is no Tab stop: " << stops.join(", ").toStdString();
+    const QString all = stops.join(", ");
+    for (QWidget* w : noFocus)
+        EXPECT_FALSE(widgets.contains(w))
+            << w->metaObject()->className() << " is a Tab stop: " << all.toStdString();
+    // In the order of the screen: the left pane, the preview's row, the right pane, OK, Cancel.
+    const QStringList order{"QTabBar qt_tabwidget_tabbar", "lustrane::SettingsTreeWidget factorySettingsTree",
+                            "QComboBox zoomLevelCombo",    "lustrane::SliderEditBox ",
+                            "QPushButton mainOKButton",    "QPushButton mainCancelButton"};
+    int last = -1;
+    for (const QString& stop : order) {
+        const int at = stops.indexOf(stop, std::max(last, 0));
+        EXPECT_GT(at, last) << stop.toStdString() << " is out of order: " << all.toStdString();
+        last = std::max(last, at);
+    }
+    EXPECT_TRUE(stops.contains("QToolButton presetMenuButton")) << all.toStdString();
+    // The number fields top to bottom.
+    int fieldTop = -1;
+    for (QWidget* w : widgets) {
+        if (!qobject_cast<SliderEditBox*>(w))
+            continue;
+        const int top = w->mapTo(window.get(), QPoint(0, 0)).y();
+        EXPECT_GE(top, fieldTop) << all.toStdString();
+        fieldTop = top;
+    }
     // The focus is on the first stop again: every other one shows how it looks without it.
     for (int i = 1; i < widgets.size(); ++i) {
         if (!widgets[i])

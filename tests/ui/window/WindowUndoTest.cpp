@@ -76,6 +76,9 @@ TEST_F(WindowUndo, UndoFirstReturnsToTheLastStep) {
     edit(opening + 2, false); // changed, no step asked for yet
     window->Undo();
     EXPECT_EQ(current(), opening + 1) << "the change since the last step goes first";
+    window->Redo();
+    EXPECT_EQ(current(), opening + 2) << "and redo brings it back";
+    window->Undo();
     window->Undo();
     EXPECT_EQ(current(), opening);
 }
@@ -97,6 +100,11 @@ TEST_F(WindowUndo, ShortcutsReachUndoRedoAndNeutral) {
     EXPECT_EQ(general->currentParameters().value(keys::FilterMode).toInt(), codes::BrickWall);
     EXPECT_FALSE(general->currentParameters().value(keys::SettingModified).toBool());
     EXPECT_TRUE(window->factoryTree()->selectedItems().isEmpty());
+    // The reset records no step of its own, yet undo and redo go either side of it.
+    QTest::keyClick(window->previewView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(current(), opening + 5);
+    QTest::keyClick(window->previewView(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(general->currentParameters().value(key), parameterDefault(key));
     // Ctrl+L before anything was accepted with OK: the neutral setting, as F5 gave.
     const ParameterMap before = general->currentParameters();
     QTest::keyClick(window->previewView(), Qt::Key_L, Qt::ControlModifier);

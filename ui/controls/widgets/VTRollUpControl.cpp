@@ -68,10 +68,6 @@ void VTRollUpControl::AddLayout(QLayout* layout) {
 
 void VTRollUpControl::AddToolBarAction(QAction* action) {
     m_toolBar->addAction(action);
-    // A tool bar's buttons take no focus of their own; these are the section's commands
-    // (save, reset, delete a preset) and must be reachable with Tab as well.
-    if (QWidget* button = m_toolBar->widgetForAction(action))
-        button->setFocusPolicy(Qt::TabFocus);
     QSize size = m_toolBar->iconSize();
     const QSize actual = action->icon().actualSize(QSize(100, 100), QIcon::Normal, QIcon::Off);
     size = size.expandedTo(actual);
