@@ -99,6 +99,9 @@ void BrushedMetalRenderStageTask<T>::renderLit(const BrushedMetalRender<T>& rend
 
 namespace {
 
+// About as many pixels as 64 strokes of a small brush lay between two polls.
+constexpr std::int64_t kStrokePixelsPerPoll = 1 << 16;
+
 // One stroke of the grid that meets the area, with its draws.
 struct HandStroke {
     Rect rect; // the stroke's square within the area
@@ -164,9 +167,11 @@ std::vector<HandStroke> handStrokes(const BrushedMetalSettings& s, const Rect& a
 // stroke at full weight sets a pixel to its own lit sample whatever lay there, so the strokes
 // before it need not be lit at that pixel.
 std::vector<std::int32_t> lastFullStrokes(const std::vector<HandStroke>& strokes, const Rect& area,
-                                          const std::vector<double>& weights, int n) {
+                                          const std::vector<double>& weights, int n,
+                                          const AbortTester& abortTester) {
     std::vector<std::int32_t> last(static_cast<std::size_t>(area.width()) * area.height(), -1);
     for (std::size_t k = 0; k < strokes.size(); ++k) {
+        abortTester.checkAbort();
         const HandStroke& stroke = strokes[k];
         const Rect& r = stroke.rect;
         for (std::int32_t py = r.top; py < r.bottom; ++py) {
@@ -213,18 +218,24 @@ void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<
     const SampleFractions<T, double> fraction;
     const AbortTester& abortTester = abortTesterOrNever(cx.abortTester);
     const std::vector<HandStroke> strokes = handStrokes(s, area, abortTester);
-    const std::vector<std::int32_t> last = lastFullStrokes(strokes, area, weights, n);
+    const std::vector<std::int32_t> last = lastFullStrokes(strokes, area, weights, n, abortTester);
     reportProgress(0.1);
 
+    // Abort and progress go by the pixels laid, not by strokes: a stroke of a large brush alone
+    // may cover the whole area.
+    std::int64_t sincePoll = kStrokePixelsPerPoll;
     for (std::size_t index = 0; index < strokes.size(); ++index) {
-        if (index % 64 == 0) {
-            cx.checkAbort();
-            reportProgress(0.1 + 0.9 * double(index) / double(strokes.size()));
-        }
         const HandStroke& stroke = strokes[index];
         const std::int32_t k = static_cast<std::int32_t>(index);
         const Rect& r = stroke.rect;
         for (std::int32_t py = r.top; py < r.bottom; ++py) {
+            if (sincePoll >= kStrokePixelsPerPoll) {
+                sincePoll = 0;
+                cx.checkAbort();
+                reportProgress(0.1 +
+                               0.9 * (index + double(py - r.top) / r.height()) / double(strokes.size()));
+            }
+            sincePoll += r.width();
             const std::int32_t qy = py - stroke.top;
             const std::int32_t sy = stroke.flip >= 2 ? n - 1 - qy : qy;
             const double ddy = qy - p;

@@ -4,7 +4,9 @@
 #include "effects/brushedmetal/BrushedMetalGrain.h"
 #include "effects/frame/EffectParameterReader.h"
 #include "filter/values/VTColorText.h"
+#include "image/BadAllocation.h"
 #include "image/Pixel.h"
+#include "render/PhysicalMemory.h"
 #include "renderkit/fields/PolarNoiseField.h"
 
 #include <algorithm>
@@ -28,7 +30,10 @@ BrushedMetalSettings BrushedMetalSettings::read(const ParameterMap& parameters, 
     s.sharpness = reader.integer(F::kHighlightSharpness);
     s.amplitude = reader.integer(F::kGrainContrast) * 0.0015;
     s.grainLength = reader.fullSize(F::kGrainLength);
-    s.patch = std::max(5, static_cast<int>(std::floor(2.0 * reader.size(F::kBrushSize) + 0.5)));
+    // An edge past any image's is kept only as far as an int goes: such a patch is refused as out of
+    // memory when the hand-brushed render makes it, and the other styles never do.
+    const double edge = std::floor(2.0 * reader.size(F::kBrushSize) + 0.5);
+    s.patch = edge < kLargestPatch ? std::max(5, static_cast<int>(edge)) : kLargestPatch;
     s.density = reader.integer(F::kBrushDensity);
     s.variation = reader.integer(F::kBrushVariation) / 200.0;
     s.seed = getIntParameter(parameters, F::kSeed);
@@ -66,9 +71,14 @@ template <class T> BrushedMetalRender<T> BrushedMetalRender<T>::read(const Rende
     if (s.style == F::kCircular || !context.output)
         return r;
 
-    // The hand-brushed ring patch, made once for every stroke of every task.
+    // The hand-brushed ring patch, made once for every stroke of every task. With its weights it
+    // must fit in the machine's memory, or the render runs out of it before asking.
     const int n = s.patch;
     PixelFormat format = context.output->format;
+    const double patchBytes =
+        double(n) * n * (double(sizeof(T)) * format.normalized().totalChannels + sizeof(double));
+    if (patchBytes > double(totalPhysicalMemory()))
+        throw BadAllocation();
     r.ring = std::make_shared<Image<T>>(format, Rect(0, 0, n, n));
     r.strokeWeights = brushedmetal::strokeWeights(n);
     Pixel<T> metal(format);

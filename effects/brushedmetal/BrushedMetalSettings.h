@@ -13,6 +13,9 @@
 
 namespace lustrane {
 
+// A patch edge no image of ours can hold (its square is beyond any memory).
+constexpr int kLargestPatch = 1 << 24;
+
 // What one Brushed Metal render reads of its parameters.
 struct BrushedMetalSettings {
     Rect bounds;          // the selection's bounds at the render scale
@@ -24,7 +27,7 @@ struct BrushedMetalSettings {
     int sharpness = 0;        // Highlight Sharpness
     double amplitude = 0.0;   // of the grain noise
     double grainLength = 1.0; // full-size pixels
-    int patch = 5;            // hand-brushed patch edge n, render pixels
+    int patch = 5;            // hand-brushed patch edge n, render pixels, at most kLargestPatch
     int density = 0;
     double variation = 0.0; // Brush Variation / 200
     std::int32_t seed = 0;
