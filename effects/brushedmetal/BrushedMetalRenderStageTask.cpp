@@ -23,6 +23,13 @@ template <class T> void BrushedMetalRenderStageTask<T>::reportProgress(double fr
         sink->update(fraction);
 }
 
+template <class T> void BrushedMetalSetupRenderStageTask<T>::run() {
+    const RenderContext<T>& cx = *this->context;
+    this->template renderSlot<BrushedMetalRing<T>>().build(
+        renderSettings<BrushedMetalRender<T>>(cx), cx.output->format, abortTesterOrNever(cx.abortTester),
+        this->sink.get());
+}
+
 template <class T> void BrushedMetalRenderStageTask<T>::run() {
     const RenderContext<T>& cx = this->renderContext();
     cx.checkAbort();
@@ -31,10 +38,11 @@ template <class T> void BrushedMetalRenderStageTask<T>::run() {
     const Rect area = Rect::intersected(render.settings.bounds, out.bounds());
     if (!area.isEmpty()) {
         const std::int32_t style = render.settings.style;
+        const BrushedMetalRing<T>* ring = this->template findRenderSlot<BrushedMetalRing<T>>();
         if (style == BrushedMetalFilter::kLinear || style == BrushedMetalFilter::kCircular)
             renderLit(render, area);
-        else if (render.ring)
-            renderHandBrushed(render, area);
+        else if (ring && ring->patch)
+            renderHandBrushed(render, *ring, area);
     }
     // Every alpha written is full: the ending brings in the input's alpha, once.
     finishTextureTask(cx, out);
@@ -193,7 +201,7 @@ std::vector<std::int32_t> lastFullStrokes(const std::vector<HandStroke>& strokes
 // with a soft round edge.
 template <class T>
 void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<T>& render,
-                                                       const Rect& area) {
+                                                       const BrushedMetalRing<T>& patch, const Rect& area) {
     const RenderContext<T>& cx = this->renderContext();
     const BrushedMetalSettings& s = render.settings;
     Image<T>& out = *this->outputView;
@@ -201,7 +209,7 @@ void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<
     const int nc = format.colourChannels;
     const int cs = format.colourStart();
     const double full = SampleTraits<T>::full;
-    const Image<T>& ring = *render.ring;
+    const Image<T>& ring = *patch.patch;
     const int rc = ring.format.colourStart();
 
     Pixel<T> metalPixel(format);
@@ -214,7 +222,7 @@ void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<
     const int n = s.patch;
     const bool lit = s.style == BrushedMetalFilter::kHandBrushed;
     const double p = (n - 1) * 0.5;
-    const std::vector<double>& weights = render.strokeWeights;
+    const std::vector<double>& weights = patch.weights;
     const SampleFractions<T, double> fraction;
     const AbortTester& abortTester = abortTesterOrNever(cx.abortTester);
     const std::vector<HandStroke> strokes = handStrokes(s, area, abortTester);
@@ -277,6 +285,8 @@ void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<
     reportProgress(1.0);
 }
 
+template class BrushedMetalSetupRenderStageTask<uchar>;
+template class BrushedMetalSetupRenderStageTask<ushort>;
 template class BrushedMetalRenderStageTask<uchar>;
 template class BrushedMetalRenderStageTask<ushort>;
 

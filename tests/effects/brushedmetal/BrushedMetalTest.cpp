@@ -269,8 +269,8 @@ struct ProgressUntilAbort : ProgressUpdateSink, AbortTester {
 
 } // namespace
 
-// A brush whose every stroke covers the whole picture still reports progress as its strokes are
-// laid and stops soon after it is asked to.
+// A brush whose every stroke covers the whole picture still reports progress as its ring patch is
+// made and as its strokes are laid, and stops soon after it is asked to.
 TEST(BrushedMetalRenders, ALargeBrushShowsProgressAndStopsWhenAsked) {
     const Rect bounds(0, 0, 400, 300);
     ParameterMap p = withStyle(BrushedMetalFilter::kHandBrushed);
@@ -278,34 +278,56 @@ TEST(BrushedMetalRenders, ALargeBrushShowsProgressAndStopsWhenAsked) {
     BrushedMetalFilter filter;
     RenderPipeline<uchar>& pipeline = *filter.renderPipeline8();
     pipeline.buildStages(p);
-    for (const bool abort : {false, true}) {
-        SCOPED_TRACE(abort);
-        auto picture = std::make_shared<Image<uchar>>(PixelFormat::rgb(), bounds);
-        picture->fillRect(0, bounds);
-        // Past 0.1 the strokes are being laid.
-        ProgressUntilAbort progress(abort ? 0.1 : 2.0);
+    ASSERT_EQ(pipeline.stages().size(), 2u);
+    auto picture = std::make_shared<Image<uchar>>(PixelFormat::rgb(), bounds);
+    picture->fillRect(0, bounds);
+    const auto contextOf = [&](const AbortTester& abort) {
         RenderContext<uchar> context;
         context.imageBounds = context.maskRect = context.wholeImageBounds = bounds;
         context.scaledImageBounds = context.outputRect = context.scaledMaskRect = bounds;
         context.parameters = &p;
-        context.abortTester = &progress;
+        context.abortTester = &abort;
         context.input = picture;
         context.output = std::make_shared<Image<uchar>>(PixelFormat::rgb(), bounds);
-        const RenderStageTaskList<uchar> tasks = pipeline.stages().front()->createTasks(1, context);
-        ASSERT_EQ(tasks.size(), 1u);
+        return context;
+    };
+    // The stage's one task, its progress kept; true when it ran to its end.
+    const auto run = [&](std::size_t stage, RenderContext<uchar>& context, ProgressUntilAbort& progress) {
+        const RenderStageTaskList<uchar> tasks = pipeline.stages()[stage]->createTasks(1, context);
+        EXPECT_EQ(tasks.size(), 1u);
         tasks.front()->setProgressSink(
             std::shared_ptr<ProgressUpdateSink>(&progress, [](ProgressUpdateSink*) {}));
-        if (abort) {
-            EXPECT_THROW(tasks.front()->run(), RenderAbortException);
-            ASSERT_FALSE(progress.seen.empty());
-            EXPECT_LT(progress.seen.back(), 0.5) << "the strokes went on after the abort";
-        } else {
+        try {
             tasks.front()->run();
-            const auto laying = std::count_if(progress.seen.begin(), progress.seen.end(),
-                                              [](double v) { return v > 0.1 && v < 1.0; });
-            EXPECT_GE(laying, 5) << "progress while the strokes are laid";
-            EXPECT_TRUE(std::is_sorted(progress.seen.begin(), progress.seen.end()));
-            EXPECT_EQ(progress.seen.back(), 1.0);
+        } catch (const RenderAbortException&) {
+            return false;
         }
+        return true;
+    };
+    // Past 0.1 the patch is being made, and the strokes are being laid.
+    const auto advances = [](const std::vector<double>& seen) {
+        EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](double v) { return v > 0.1 && v < 1.0; }), 5);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_EQ(seen.back(), 1.0);
+    };
+    {
+        ProgressUntilAbort asked(0.1);
+        RenderContext<uchar> context = contextOf(asked);
+        EXPECT_FALSE(run(0, context, asked)) << "the patch was made after the abort";
+        EXPECT_LT(asked.seen.back(), 0.5);
+    }
+    ProgressUntilAbort never(2.0);
+    RenderContext<uchar> context = contextOf(never);
+    ASSERT_TRUE(run(0, context, never));
+    advances(never.seen);
+    for (const bool abort : {true, false}) {
+        SCOPED_TRACE(abort);
+        ProgressUntilAbort progress(abort ? 0.1 : 2.0);
+        context.abortTester = &progress;
+        EXPECT_EQ(run(1, context, progress), !abort);
+        if (abort)
+            EXPECT_LT(progress.seen.back(), 0.5) << "the strokes went on after the abort";
+        else
+            advances(progress.seen);
     }
 }
