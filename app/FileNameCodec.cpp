@@ -1,5 +1,6 @@
 #include "app/FileNameCodec.h"
 
+#include <QString>
 #include <QTextCodec>
 
 namespace lustrane {
@@ -8,7 +9,9 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Length of the valid UTF-8 sequence at p (at most `available` bytes), 0 when
 // it is not valid, or -1 when it is a valid start cut off by the end.
@@ -170,6 +173,18 @@ QTextCodec* escapingUtf8Codec() {
     // Qt keeps every codec made and deletes them at exit.
     static QTextCodec* const codec = new EscapingUtf8Codec;
     return codec;
+}
+
+QString fileNameForDisplay(const QString& name) {
+    QString shown = name;
+    for (int i = 0; i < shown.size(); ++i) {
+        const QChar c = shown.at(i);
+        if (c.isHighSurrogate() && i + 1 < shown.size() && shown.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            shown[i] = QChar::ReplacementCharacter;
+    }
+    return shown;
 }
 
 bool installFileNameCodec() {

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QTextCodec;
 
 namespace lustrane {
@@ -16,5 +17,10 @@ QTextCodec* escapingUtf8Codec();
 // by the file system's own bytes. Call before the application reads its
 // arguments. Returns whether it was installed.
 bool installFileNameCodec();
+
+// A file's name or path as the window shows it: each byte kept above (and any
+// other lone surrogate) as U+FFFD, as the title bar, the preview and the
+// strip would otherwise each show it their own way.
+QString fileNameForDisplay(const QString& name);
 
 } // namespace lustrane

@@ -1,6 +1,7 @@
 #include "app/StandAloneProgressAbort.h"
 
 #include "app/AppPaths.h"
+#include "app/FileNameCodec.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -61,8 +62,10 @@ void StandAloneProgressAbort::setOverallProgress(double fraction) {
 }
 
 void StandAloneProgressAbort::setCurrentFile(const QString& name, int index, int count) {
-    m_file->setText(
-        translated("Rendering %1 (%2 of %3)").arg(QFileInfo(name).fileName()).arg(index + 1).arg(count));
+    m_file->setText(translated("Rendering %1 (%2 of %3)")
+                        .arg(fileNameForDisplay(QFileInfo(name).fileName()))
+                        .arg(index + 1)
+                        .arg(count));
     m_fileBar->setValue(0);
 }
 

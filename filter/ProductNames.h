@@ -12,7 +12,8 @@ QString productNameTranslated(); // the same, translated
 QString applicationTitle();      // "Lustrane 7"
 QString factoryDefaultName();    // "Factory Default", translated
 QString formerCompanyName();     // "Vantroke", used in folder paths
-// The title of every message box of ours: the product's name, the same in every language.
+// The title of our message boxes: the product's name, the same in every language. The assertion
+// box and the Flickr sign-in failure box take the program's name instead, the browser step's none.
 QString messageBoxTitle();
 } // namespace ProductNames
 

@@ -1,4 +1,3 @@
-#include "filter/ProductNames.h"
 #include "upload/BrowserOpener.h"
 #include "upload/QtFlickr.h"
 #include "upload/ToFlickrDialog.h"
@@ -83,7 +82,8 @@ void ToFlickrDialog::getFrobDone(const QtfError& err, const QtfResponse& data) {
     const QString frob = textOf(data, QStringLiteral("frob"));
     const QUrl address = flickr->authorizationUrl(frob, QStringLiteral("write"));
     const bool opened = openInBrowser(address);
-    QMessageBox box(QMessageBox::NoIcon, ProductNames::messageBoxTitle(),
+    // The browser step's box has no title of its own.
+    QMessageBox box(QMessageBox::NoIcon, QString(),
                     opened ? tr("Press Ok button when you have completed authorization through web browser")
                            : tr("No web browser could be opened. Open this address in one, complete the "
                                 "authorization there, then press Ok:"),
@@ -128,7 +128,7 @@ void ToFlickrDialog::checkTokenDone(const QtfError& err, const QtfResponse& data
         failure = tr("Not authorized to write.");
     if (!failure.isEmpty()) {
         const auto answer = QMessageBox::information(
-            this, ProductNames::messageBoxTitle(),
+            this, QCoreApplication::applicationName(),
             tr("Failed to authenticate with Flickr.\n\n Message From Flickr: %1\nDo you want to try again?")
                 .arg(failure),
             QMessageBox::Yes | QMessageBox::No);

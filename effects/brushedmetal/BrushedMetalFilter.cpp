@@ -2,12 +2,16 @@
 
 #include "filter/ParameterKeys.h"
 
+#include <limits>
+
 namespace lustrane {
 
 const EffectIdentity BrushedMetalFilter::kIdentity = {
     kCode, QT_TRANSLATE_NOOP("QObject", "Brushed Metal"), 18, true, "BrushedMetal", EffectGroup::Texture};
 
 namespace {
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
 // The panel's buttons. The render reads the stored code itself: any other code takes the
 // hand-brushed layout, unlit.
 constexpr ParameterChoice kStyles[] = {
@@ -21,8 +25,8 @@ constexpr ParameterChoice kStyles[] = {
 } // namespace
 
 // Sizes: adaptive percent, then fixed full-size pixels. The grain length keeps at least a pixel,
-// as the noise cells divide by it; the brush size is bounded because every stroke is a square
-// patch of twice its radius.
+// as the noise cells divide by it. A stored brush size may go past the slider's 100 %: its patch
+// is refused as out of memory only when it cannot be held.
 // clang-format off
 const ParameterSpec BrushedMetalFilter::kParameters[] = {
     // key                kind           default             name, tooltip
@@ -39,7 +43,7 @@ const ParameterSpec BrushedMetalFilter::kParameters[] = {
     {kGrainLength,        Kind::Size,    "80 FSad",          "Grain Length", QT_TRANSLATE_NOOP("BrushedMetalUI", "Length of the streaks"),
                           {0, 1000, 0, 50000},  Slider{1, 100, 2, 1000}.withFixedMidpoint(200, 0.8), 0.1f, 1.0f},
     {kBrushSize,          Kind::Size,    "56 FSad",          "Brush Size", QT_TRANSLATE_NOOP("BrushedMetalUI", "Size of the circular brush strokes in hand-brushed mode"),
-                          {0, 100, 0, 3000},    Slider{5, 100, 5, 1000}.withFixedMidpoint(200, 0.8), 0.3f},
+                          {0, kUnbounded, 0, 3000}, Slider{5, 100, 5, 1000}.withFixedMidpoint(200, 0.8), 0.3f},
     {kBrushDensity,       Kind::Integer, 80,                 "Brush Density", QT_TRANSLATE_NOOP("BrushedMetalUI", "Controls spacing of the circular brush strokes in hand-brushed mode"),
                           {0, 100},             {1, 100}},
     {kBrushVariation,     Kind::Integer, 55,                 "Brush Variation", QT_TRANSLATE_NOOP("BrushedMetalUI", "Varies the size and spacing of the circular brush strokes in hand-brushed mode"),

@@ -23,6 +23,13 @@ template <class T> void BrushedMetalRenderStageTask<T>::reportProgress(double fr
         sink->update(fraction);
 }
 
+template <class T> void BrushedMetalSetupRenderStageTask<T>::run() {
+    const RenderContext<T>& cx = *this->context;
+    this->template renderSlot<BrushedMetalRing<T>>().build(
+        renderSettings<BrushedMetalRender<T>>(cx), cx.output->format, abortTesterOrNever(cx.abortTester),
+        this->sink.get());
+}
+
 template <class T> void BrushedMetalRenderStageTask<T>::run() {
     const RenderContext<T>& cx = this->renderContext();
     cx.checkAbort();
@@ -31,10 +38,11 @@ template <class T> void BrushedMetalRenderStageTask<T>::run() {
     const Rect area = Rect::intersected(render.settings.bounds, out.bounds());
     if (!area.isEmpty()) {
         const std::int32_t style = render.settings.style;
+        const BrushedMetalRing<T>* ring = this->template findRenderSlot<BrushedMetalRing<T>>();
         if (style == BrushedMetalFilter::kLinear || style == BrushedMetalFilter::kCircular)
             renderLit(render, area);
-        else if (render.ring)
-            renderHandBrushed(render, area);
+        else if (ring && ring->patch)
+            renderHandBrushed(render, *ring, area);
     }
     // Every alpha written is full: the ending brings in the input's alpha, once.
     finishTextureTask(cx, out);
@@ -98,6 +106,9 @@ void BrushedMetalRenderStageTask<T>::renderLit(const BrushedMetalRender<T>& rend
 }
 
 namespace {
+
+// About as many pixels as 64 strokes of a small brush lay between two polls.
+constexpr std::int64_t kStrokePixelsPerPoll = 1 << 16;
 
 // One stroke of the grid that meets the area, with its draws.
 struct HandStroke {
@@ -164,9 +175,11 @@ std::vector<HandStroke> handStrokes(const BrushedMetalSettings& s, const Rect& a
 // stroke at full weight sets a pixel to its own lit sample whatever lay there, so the strokes
 // before it need not be lit at that pixel.
 std::vector<std::int32_t> lastFullStrokes(const std::vector<HandStroke>& strokes, const Rect& area,
-                                          const std::vector<double>& weights, int n) {
+                                          const std::vector<double>& weights, int n,
+                                          const AbortTester& abortTester) {
     std::vector<std::int32_t> last(static_cast<std::size_t>(area.width()) * area.height(), -1);
     for (std::size_t k = 0; k < strokes.size(); ++k) {
+        abortTester.checkAbort();
         const HandStroke& stroke = strokes[k];
         const Rect& r = stroke.rect;
         for (std::int32_t py = r.top; py < r.bottom; ++py) {
@@ -188,7 +201,7 @@ std::vector<std::int32_t> lastFullStrokes(const std::vector<HandStroke>& strokes
 // with a soft round edge.
 template <class T>
 void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<T>& render,
-                                                       const Rect& area) {
+                                                       const BrushedMetalRing<T>& patch, const Rect& area) {
     const RenderContext<T>& cx = this->renderContext();
     const BrushedMetalSettings& s = render.settings;
     Image<T>& out = *this->outputView;
@@ -196,7 +209,7 @@ void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<
     const int nc = format.colourChannels;
     const int cs = format.colourStart();
     const double full = SampleTraits<T>::full;
-    const Image<T>& ring = *render.ring;
+    const Image<T>& ring = *patch.patch;
     const int rc = ring.format.colourStart();
 
     Pixel<T> metalPixel(format);
@@ -209,22 +222,28 @@ void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<
     const int n = s.patch;
     const bool lit = s.style == BrushedMetalFilter::kHandBrushed;
     const double p = (n - 1) * 0.5;
-    const std::vector<double>& weights = render.strokeWeights;
+    const std::vector<double>& weights = patch.weights;
     const SampleFractions<T, double> fraction;
     const AbortTester& abortTester = abortTesterOrNever(cx.abortTester);
     const std::vector<HandStroke> strokes = handStrokes(s, area, abortTester);
-    const std::vector<std::int32_t> last = lastFullStrokes(strokes, area, weights, n);
+    const std::vector<std::int32_t> last = lastFullStrokes(strokes, area, weights, n, abortTester);
     reportProgress(0.1);
 
+    // Abort and progress go by the pixels laid, not by strokes: a stroke of a large brush alone
+    // may cover the whole area.
+    std::int64_t sincePoll = kStrokePixelsPerPoll;
     for (std::size_t index = 0; index < strokes.size(); ++index) {
-        if (index % 64 == 0) {
-            cx.checkAbort();
-            reportProgress(0.1 + 0.9 * double(index) / double(strokes.size()));
-        }
         const HandStroke& stroke = strokes[index];
         const std::int32_t k = static_cast<std::int32_t>(index);
         const Rect& r = stroke.rect;
         for (std::int32_t py = r.top; py < r.bottom; ++py) {
+            if (sincePoll >= kStrokePixelsPerPoll) {
+                sincePoll = 0;
+                cx.checkAbort();
+                reportProgress(0.1 +
+                               0.9 * (index + double(py - r.top) / r.height()) / double(strokes.size()));
+            }
+            sincePoll += r.width();
             const std::int32_t qy = py - stroke.top;
             const std::int32_t sy = stroke.flip >= 2 ? n - 1 - qy : qy;
             const double ddy = qy - p;
@@ -266,6 +285,8 @@ void BrushedMetalRenderStageTask<T>::renderHandBrushed(const BrushedMetalRender<
     reportProgress(1.0);
 }
 
+template class BrushedMetalSetupRenderStageTask<uchar>;
+template class BrushedMetalSetupRenderStageTask<ushort>;
 template class BrushedMetalRenderStageTask<uchar>;
 template class BrushedMetalRenderStageTask<ushort>;
 

@@ -4,7 +4,9 @@
 #include "effects/brushedmetal/BrushedMetalGrain.h"
 #include "effects/frame/EffectParameterReader.h"
 #include "filter/values/VTColorText.h"
+#include "image/BadAllocation.h"
 #include "image/Pixel.h"
+#include "render/PhysicalMemory.h"
 #include "renderkit/fields/PolarNoiseField.h"
 
 #include <algorithm>
@@ -28,7 +30,10 @@ BrushedMetalSettings BrushedMetalSettings::read(const ParameterMap& parameters, 
     s.sharpness = reader.integer(F::kHighlightSharpness);
     s.amplitude = reader.integer(F::kGrainContrast) * 0.0015;
     s.grainLength = reader.fullSize(F::kGrainLength);
-    s.patch = std::max(5, static_cast<int>(std::floor(2.0 * reader.size(F::kBrushSize) + 0.5)));
+    // An edge past any image's is kept only as far as an int goes: such a patch is refused as out of
+    // memory when the hand-brushed render makes it, and the other styles never do.
+    const double edge = std::floor(2.0 * reader.size(F::kBrushSize) + 0.5);
+    s.patch = edge < kLargestPatch ? std::max(5, static_cast<int>(edge)) : kLargestPatch;
     s.density = reader.integer(F::kBrushDensity);
     s.variation = reader.integer(F::kBrushVariation) / 200.0;
     s.seed = getIntParameter(parameters, F::kSeed);
@@ -63,14 +68,28 @@ template <class T> BrushedMetalRender<T> BrushedMetalRender<T>::read(const Rende
     }
     r.ringScale = s.style == F::kHandBrushed ? 25.0 : 50.0;
     r.field = s.ringField(r.ringScale, nullptr);
-    if (s.style == F::kCircular || !context.output)
-        return r;
+    return r;
+}
 
-    // The hand-brushed ring patch, made once for every stroke of every task.
+template <class T>
+void BrushedMetalRing<T>::build(const BrushedMetalRender<T>& render, const PixelFormat& format,
+                                const AbortTester& abortTester, ProgressUpdateSink* sink) {
+    using F = BrushedMetalFilter;
+    if (built)
+        return;
+    const BrushedMetalSettings& s = render.settings;
+    if (s.style == F::kLinear || s.style == F::kCircular) {
+        built = true;
+        return;
+    }
+    // With its weights the patch must fit in the machine's memory, or the render runs out of it
+    // before asking.
     const int n = s.patch;
-    PixelFormat format = context.output->format;
-    r.ring = std::make_shared<Image<T>>(format, Rect(0, 0, n, n));
-    r.strokeWeights = brushedmetal::strokeWeights(n);
+    const double patchBytes =
+        double(n) * n * (double(sizeof(T)) * format.normalized().totalChannels + sizeof(double));
+    if (patchBytes > double(totalPhysicalMemory()))
+        throw BadAllocation();
+    auto ring = std::make_shared<Image<T>>(format, Rect(0, 0, n, n));
     Pixel<T> metal(format);
     s.metal.fillPixel(metal);
     const double full = SampleTraits<T>::full;
@@ -81,20 +100,28 @@ template <class T> BrushedMetalRender<T> BrushedMetalRender<T>::read(const Rende
         metalLevel[k] = metal.samples[cs + k] / full;
     const double p = (n - 1) * 0.5;
     for (int y = 0; y < n; ++y) {
-        context.checkAbort();
-        T* px = r.ring->pixelPtr(0, y);
-        for (int x = 0; x < n; ++x, px += r.ring->pixelStride) {
-            const double noise = brushedmetal::ringNoise(*r.field, r.ringScale, x - p, y - p);
+        abortTester.checkAbort();
+        T* px = ring->pixelPtr(0, y);
+        for (int x = 0; x < n; ++x, px += ring->pixelStride) {
+            const double noise = brushedmetal::ringNoise(*render.field, render.ringScale, x - p, y - p);
             for (int k = 0; k < nc; ++k)
                 px[cs + k] = static_cast<T>(brushedmetal::grainSample<T>(metalLevel[k], noise));
             if (format.hasAlpha)
                 px[format.alphaIndex()] = static_cast<T>(full);
         }
+        if (sink)
+            sink->update(0.9 * (y + 1) / n);
     }
-    return r;
+    weights = brushedmetal::strokeWeights(n);
+    patch = std::move(ring);
+    built = true;
+    if (sink)
+        sink->update(1.0);
 }
 
 template struct BrushedMetalRender<uchar>;
 template struct BrushedMetalRender<ushort>;
+template struct BrushedMetalRing<uchar>;
+template struct BrushedMetalRing<ushort>;
 
 } // namespace lustrane

@@ -22,6 +22,13 @@
 
 namespace lustrane::hosts {
 
+std::string filterApplicationOf(const std::string& pluginPath) {
+    // From the plug-in's own folder, which need not be this host's.
+    const auto slash = pluginPath.rfind('/');
+    return plugin::locateFilterApplicationFrom(slash == std::string::npos ? "."
+                                                                          : pluginPath.substr(0, slash));
+}
+
 void findPresetsAsTheApplication(const std::string& pluginPath) {
     QCoreApplication::setOrganizationName(AppPaths::formerCompanyName());
     QCoreApplication::setApplicationName(AppPaths::applicationTitle());
@@ -31,12 +38,13 @@ void findPresetsAsTheApplication(const std::string& pluginPath) {
         return;
     // The factory data of the program the plug-in starts, else of the build beside the plug-in.
     QStringList programs;
-    const std::string server = plugin::locateFilterApplication();
+    const std::string server = filterApplicationOf(pluginPath);
     if (!server.empty())
         programs << QString::fromStdString(server);
     programs << QString::fromStdString(pluginPath);
     for (const QString& program : programs) {
-        const QString share = QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/../share"));
+        const QString share =
+            QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/../share"));
         if (QDir(share + QLatin1Char('/') + settingsSubFolder()).exists()) {
             qputenv("LUSTRANE_APPDATA", QFile::encodeName(share));
             return;
@@ -47,7 +55,7 @@ void findPresetsAsTheApplication(const std::string& pluginPath) {
 bool descriptorFromSetting(const std::string& name, DescriptorEntries& entries) {
     registerEffectFilters();
     std::unique_ptr<IGeneralFilter, void (*)(IGeneralFilter*)> service(createGeneralFilter(nullptr, 0),
-                                                                        destroyGeneralFilter);
+                                                                       destroyGeneralFilter);
     auto* general = dynamic_cast<GeneralFilter*>(service.get());
     if (!general || !applySettingByName(*general, QString::fromStdString(name)))
         return false;

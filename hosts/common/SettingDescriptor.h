@@ -10,6 +10,10 @@
 
 namespace lustrane::hosts {
 
+// The program that the plug-in library at pluginPath starts, found as the plug-in
+// finds it; empty when none is set.
+std::string filterApplicationOf(const std::string& pluginPath);
+
 // Sets up the application's folders, filters and preset readers in this
 // process; pluginPath's program folder is tried for the factory data.
 void findPresetsAsTheApplication(const std::string& pluginPath);

@@ -102,7 +102,8 @@ void printUsage(std::FILE* to) {
 }
 
 struct Options {
-    std::string pluginPath, inPath, outPath, setting, descriptorIn, descriptorOut, paramsIn, paramsOut, maskPath;
+    std::string pluginPath, inPath, outPath, setting, descriptorIn, descriptorOut, paramsIn, paramsOut,
+        maskPath;
     bool dialog = false, resources = false, ellipse = false, help = false;
     lustrane::Rect selectionRect;
     HostFaults faults;
@@ -177,7 +178,8 @@ void fillSelection(HostLayer& layer, const lustrane::Rect& selectionRect, bool e
             const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
             if (ellipse && dx * dx + dy * dy > 1.0)
                 continue;
-            std::uint8_t* p = layer.selection.data() + (std::size_t(y) * std::size_t(layer.width) + std::size_t(x)) * es;
+            std::uint8_t* p =
+                layer.selection.data() + (std::size_t(y) * std::size_t(layer.width) + std::size_t(x)) * es;
             if (es == 1)
                 *p = 255;
             else
@@ -204,7 +206,8 @@ bool readMask(HostLayer& layer, const std::string& path) {
     layer.selection.assign(std::size_t(layer.width) * std::size_t(layer.height) * es, 0);
     for (int y = 0; y < layer.height; ++y)
         for (int x = 0; x < layer.width; ++x)
-            std::memcpy(layer.selection.data() + (std::size_t(y) * std::size_t(layer.width) + std::size_t(x)) * es,
+            std::memcpy(layer.selection.data() +
+                            (std::size_t(y) * std::size_t(layer.width) + std::size_t(x)) * es,
                         mask->pixelAddress(mask->bounds.left + x, mask->bounds.top + y), es);
     return true;
 }
@@ -218,13 +221,15 @@ HostLayer layerFrom(const VTImageBuffer& image, const lustrane::PixelFormat& for
     layer.elementSize = image.elementSize;
     layer.allocate();
     for (int y = 0; y < layer.height; ++y)
-        std::memcpy(layer.at(0, y), image.pixelAddress(image.bounds.left, image.bounds.top + y), layer.rowBytes());
+        std::memcpy(layer.at(0, y), image.pixelAddress(image.bounds.left, image.bounds.top + y),
+                    layer.rowBytes());
     return layer;
 }
 
 void copyLayerInto(const HostLayer& layer, VTImageBuffer& image) {
     for (int y = 0; y < layer.height; ++y)
-        std::memcpy(image.pixelAddress(image.bounds.left, image.bounds.top + y), layer.at(0, y), layer.rowBytes());
+        std::memcpy(image.pixelAddress(image.bounds.left, image.bounds.top + y), layer.at(0, y),
+                    layer.rowBytes());
 }
 
 bool isTiffName(const std::string& path) {
@@ -311,12 +316,11 @@ bool writeStoredSamples(const std::string& path, const HostPixels& pixels, lustr
 
 // The plug-in's own lookup of the application, said aloud when it finds none.
 void checkFilterApplication(const std::string& pluginPath) {
-    const auto slash = pluginPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : pluginPath.substr(0, slash);
-    if (lustrane::plugin::locateFilterApplicationFrom(folder).empty())
-        std::fprintf(stderr,
-                     "testhost: lustrane7 not found: set LUSTRANE_SERVER_PATH or put \"Vantroke Lustrane 7.lnk\" "
-                     "or lustrane7.conf beside the plug-in\n");
+    if (filterApplicationOf(pluginPath).empty())
+        std::fprintf(
+            stderr,
+            "testhost: lustrane7 not found: set LUSTRANE_SERVER_PATH or put \"Vantroke Lustrane 7.lnk\" "
+            "or lustrane7.conf beside the plug-in\n");
 }
 
 // The recorded setting, parameters and window choice of the command line.
@@ -340,14 +344,17 @@ bool prepareSession(HostSession& session, const Options& o) {
         else
             std::printf("%s %d\n", name, result);
     };
-    session.onMessage = [](const char* text, const char* caption) { std::printf("message %s: %s\n", caption, text); };
+    session.onMessage = [](const char* text, const char* caption) {
+        std::printf("message %s: %s\n", caption, text);
+    };
     return true;
 }
 
 int writeResults(const Options& o, const HostSession& session, const HostLayer& layer, int final,
                  const lustrane::PixelFormat& format, VTImageBuffer& output, HostPixels* stored) {
-    std::printf("watch %ld\nsuites %d\nprogress %d\naborts %d\nresult %d\n", long(hostSettings().watchSuspension),
-                hostSettings().acquired, session.lastProgress(), session.abortCalls(), final);
+    std::printf("watch %ld\nsuites %d\nprogress %d\naborts %d\nresult %d\n",
+                long(hostSettings().watchSuspension), hostSettings().acquired, session.lastProgress(),
+                session.abortCalls(), final);
     const DescriptorEntries recorded = session.recordedDescriptor();
     if (!o.descriptorOut.empty() && !recorded.empty())
         writeBytes(o.descriptorOut, serialiseDescriptor(recorded));

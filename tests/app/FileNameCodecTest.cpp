@@ -1,6 +1,6 @@
 #include "app/FileNameCodec.h"
-#include "app/codecs/ImageIO.h"
 #include "ImageTestSupport.h"
+#include "app/codecs/ImageIO.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +47,14 @@ TEST(FileNameCodecTest, EveryByteStringRoundTripsAndUtf8ReadsAsBefore) {
             EXPECT_EQ(text, utf8->toUnicode(c.bytes));
         else
             EXPECT_NE(utf8->fromUnicode(utf8->toUnicode(c.bytes)), c.bytes); // what plain UTF-8 loses
+        // Shown, each kept byte is one replacement character and the rest is the text itself.
+        const QString shown = fileNameForDisplay(text);
+        QString expected = text;
+        for (QChar& ch : expected)
+            if (ch.unicode() >= 0xDC80 && ch.unicode() <= 0xDCFF)
+                ch = QChar::ReplacementCharacter;
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(shown == text, c.valid);
     }
     // Text that is no file name at all: a lone high surrogate has no bytes.
     EXPECT_EQ(codec->fromUnicode(QString(QChar(0xD800)) + "x"), QByteArray("?x"));

@@ -334,6 +334,33 @@ TEST_F(TestHostRun, RunsAsWrittenReachesTheEndOfProgressAndSaysWhatIsMissing) {
     }
 }
 
+// A plug-in installed in a folder of its own, with lustrane7.conf naming the program: testhost
+// finds the program, and so its presets, as the plug-in does, not beside itself.
+TEST_F(TestHostRun, APluginFolderWithItsConfFindsTheProgramsPresets) {
+    const QString folder = dir.filePath("plug-ins/lustrane7");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString plugin = folder + "/lustrane7-plugin.so";
+    ASSERT_TRUE(QFile::copy(LUSTRANE_PLUGIN, plugin));
+    {
+        QFile conf(folder + "/lustrane7.conf");
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(QByteArray(LUSTRANE_PROGRAM) + "\n");
+    }
+    QProcessEnvironment env = hostEnvironment(dir.path(), QString());
+    env.remove("LUSTRANE_APPDATA");
+    for (const char* setting : {"Brick Wall", "Fire, Campfire"}) {
+        SCOPED_TRACE(setting);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(LUSTRANE_TESTHOST, {"--plugin", plugin, "--in", files[0], "--out", dir.filePath("conf.tif"),
+                                    "--setting", setting});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.contains("\nresult 0\n")) << out.toStdString();
+    }
+}
+
 TEST_F(TestHostRun, FailuresGiveTheHostsCodesWithoutHanging) {
     const QString file = files[1]; // RGBA 8 bits
     struct Case {
@@ -657,7 +684,8 @@ TEST_F(PluginDialog, AGreyLayersPicturesInTheWindowAreGrey) {
     const QString grey = dir.filePath("grey.tif");
     ImageFileInfo info = ImageIO::readInfo(layer8);
     info.storedFormat = PixelFormat::make(PixelFormat::kModeGray, 1, false);
-    ImageIO::writeFile(grey, *source, PixelFormat::make(PixelFormat::kModeRGB, 3, source->channels == 4), info, 1.0f);
+    ImageIO::writeFile(grey, *source, PixelFormat::make(PixelFormat::kModeRGB, 3, source->channels == 4),
+                       info, 1.0f);
     int colourful[2] = {0, 0};
     for (int g = 0; g < 2; ++g) {
         const QString picture = dir.filePath(QString("window-%1.png").arg(g));
@@ -665,20 +693,22 @@ TEST_F(PluginDialog, AGreyLayersPicturesInTheWindowAreGrey) {
         QProcessEnvironment env = dialogEnvironment("cancel");
         env.insert("LUSTRANE_TEST_WINDOW_PICTURE", picture);
         p.setProcessEnvironment(env);
-        p.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--dialog", "--in", g ? grey : layer8, "--setting",
-                                    "Brick Wall"});
+        p.start(LUSTRANE_TESTHOST, {"--plugin", LUSTRANE_PLUGIN, "--dialog", "--in", g ? grey : layer8,
+                                    "--setting", "Brick Wall"});
         ASSERT_TRUE(p.waitForFinished(120000));
         const QImage image(picture);
         ASSERT_FALSE(image.isNull()) << p.readAllStandardError().toStdString();
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb c = image.pixel(x, y);
-                const int hi = std::max({qRed(c), qGreen(c), qBlue(c)}), lo = std::min({qRed(c), qGreen(c), qBlue(c)});
+                const int hi = std::max({qRed(c), qGreen(c), qBlue(c)}),
+                          lo = std::min({qRed(c), qGreen(c), qBlue(c)});
                 colourful[g] += hi - lo > 60;
             }
     }
     EXPECT_GT(colourful[0], 50000) << "an RGB layer's bricks are orange";
-    EXPECT_LT(colourful[1], 15000) << "a grey layer's are grey: only the effect's icon and swatches have colour";
+    EXPECT_LT(colourful[1], 15000)
+        << "a grey layer's are grey: only the effect's icon and swatches have colour";
 }
 
 TEST_F(PluginDialog, AnApplicationKilledWhileItsWindowIsOpenIsReportedWithinSeconds) {

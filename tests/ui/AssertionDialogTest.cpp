@@ -72,7 +72,7 @@ TEST(AssertionDialogTest, MainAndPoolThreadsEachShowOneBoxAndNoStopsTheRest) {
         ASSERT_EQ(yes.texts.size(), 1);
         EXPECT_EQ(yes.texts.first(), "Assertion failed on line 12 in file a.cpp (function main).");
         EXPECT_EQ(yes.informative.first(), "Continue viewing failed assertions?");
-        EXPECT_EQ(yes.titles.first(), "Lustrane") << "titled as every other box, not as the program";
+        EXPECT_EQ(yes.titles.first(), QCoreApplication::applicationName()) << "titled as the program";
         EXPECT_EQ(yes.buttons, 2) << "no Debugger button without a debugger";
         QFuture<void> worker = QtConcurrent::run([] { AssertionHandler::fail("b.cpp", 3, "worker"); });
         ASSERT_TRUE(waitFor([&] { return worker.isFinished(); }, 5000));

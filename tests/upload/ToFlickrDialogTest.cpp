@@ -118,7 +118,7 @@ TEST_F(ToFlickrDialogTest, WhenNoBrowserOpensTheBoxSaysSoAndOffersTheAddress) {
                 step = &box;
         ASSERT_TRUE(step) << answerer.texts().join("|").toStdString();
         EXPECT_TRUE(step->overTheDialog);
-        EXPECT_EQ(step->title, "Lustrane") << "every box of ours has the one title";
+        EXPECT_TRUE(step->title.isEmpty()) << "no title of its own: " << step->title.toStdString();
         EXPECT_EQ(step->text.contains("No web browser could be opened"), !starts) << step->text.toStdString();
         if (starts) {
             EXPECT_TRUE(step->informativeText.isEmpty());
@@ -167,7 +167,7 @@ TEST_F(ToFlickrDialogTest, TokenRefusalsOfferToTryAgain) {
         }
         EXPECT_EQ(result, QDialog::Rejected);
         ASSERT_EQ(answerer.boxes.size(), 1);
-        EXPECT_EQ(answerer.boxes[0].title, "Lustrane");
+        EXPECT_EQ(answerer.boxes[0].title, QCoreApplication::applicationName());
         EXPECT_TRUE(answerer.boxes[0].text.startsWith("Failed to authenticate with Flickr."));
         EXPECT_TRUE(answerer.boxes[0].text.contains(c.reason)) << answerer.boxes[0].text.toStdString();
         EXPECT_EQ(store.token, "tok-stored-1"); // No keeps the stored user

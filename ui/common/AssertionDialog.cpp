@@ -1,7 +1,6 @@
 #include "ui/common/AssertionDialog.h"
 
 #include "app/AssertionHandler.h"
-#include "filter/ProductNames.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -40,7 +39,8 @@ bool windowIsUp() {
 
 // Shows the box; returns the button's standard code.
 int askUser(const QString& message) {
-    QMessageBox box(QMessageBox::Warning, ProductNames::messageBoxTitle(), message,
+    // Titled as the program, unlike the product's other boxes.
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), message,
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("FailedAssertionBox"));
     box.setDefaultButton(QMessageBox::Yes);

@@ -1,5 +1,6 @@
 #include "ui/preview/Preview.h"
 
+#include "app/FileNameCodec.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ProductNames.h"
 #include "image/AbortTester.h"
@@ -116,7 +117,7 @@ void Preview::ResetSceneForImage() {
     m_backgroundPainted = false;
     m_errorLatched = false;
     m_labelFont = QFont(font().family(), 10);
-    m_labelText = m_host ? m_host->currentImageName() : QString();
+    m_labelText = m_host ? fileNameForDisplay(m_host->currentImageName()) : QString();
     m_labelSize =
         m_labelText.isEmpty() ? QSize(0, 0) : QFontMetrics(m_labelFont).size(Qt::TextSingleLine, m_labelText);
     repaint();

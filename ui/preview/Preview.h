@@ -48,6 +48,8 @@ public:
     bool WaitForRenderingToStop();
 
     QSize labelSize() const { return m_labelSize; }
+    // The file's name under the picture.
+    const QString& labelText() const { return m_labelText; }
     void setGeometryDirty() { m_geometryDirty = true; }
     bool errorLatched() const { return m_errorLatched; }
     SPLITMODE splitMode() const { return m_splitMode; }

@@ -1,5 +1,6 @@
 #include "ui/preview/StripThumbnails.h"
 
+#include "app/FileNameCodec.h"
 #include "app/codecs/ImageIO.h"
 #include "app/codecs/ImageIOException.h"
 #include "filter/FilterFactory.h"
@@ -176,7 +177,8 @@ void StripThumbnails::add(int id, const Image<uchar>& placeholder, const QString
     if (!m_strip)
         return;
     m_sources.remove(id);
-    m_strip->AddThumbnail(id, placeholder, QFileInfo(name).fileName(), name);
+    m_strip->AddThumbnail(id, placeholder, fileNameForDisplay(QFileInfo(name).fileName()),
+                          fileNameForDisplay(name));
     request(id);
 }
 
@@ -195,16 +197,17 @@ void StripThumbnails::markUnreadable(int id, const QString& why) {
     if (!m_host || !m_strip || m_unreadable.contains(id))
         return;
     m_unreadable.insert(id);
-    const QString name = QFileInfo(m_host->imageName(id)).fileName();
+    const QString path = fileNameForDisplay(m_host->imageName(id));
+    const QString name = QFileInfo(path).fileName();
     for (int row = 0; row < m_strip->count(); ++row) {
         if (m_strip->fileIndexAt(row) != id)
             continue;
         QListWidgetItem* item = m_strip->item(row);
         item->setText(tr("%1 (cannot be read)").arg(name));
-        item->setToolTip(tr("%1 cannot be read; it is left as it is.").arg(m_host->imageName(id)));
+        item->setToolTip(tr("%1 cannot be read; it is left as it is.").arg(path));
         item->setForeground(QColor(170, 30, 30));
     }
-    QString message = tr("%1 cannot be read and will be left as it is.").arg(m_host->imageName(id));
+    QString message = tr("%1 cannot be read and will be left as it is.").arg(path);
     if (!why.isEmpty())
         message += QStringLiteral(" ") + why;
     emit unreadableFile(message);

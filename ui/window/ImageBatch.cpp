@@ -1,5 +1,6 @@
 #include "ui/window/ImageBatch.h"
 
+#include "app/FileNameCodec.h"
 #include "filter/ParameterKeys.h"
 #include "render/IHostAdapter.h"
 #include "ui/preview/MultipleThumbnailsWidget.h"
@@ -33,7 +34,8 @@ int ImageBatch::add(const QList<int>& ids, const std::function<void(ParameterMap
         if (m_host->isBatchCapable())
             m_thumbnails->add(id, *picture, m_host->imageName(id));
         else
-            m_strip->AddThumbnail(id, *picture, m_host->imageName(id), m_host->imageName(id));
+            m_strip->AddThumbnail(id, *picture, fileNameForDisplay(m_host->imageName(id)),
+                                  fileNameForDisplay(m_host->imageName(id)));
     }
     return firstRow;
 }

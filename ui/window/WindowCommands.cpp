@@ -1,6 +1,7 @@
 #include "ui/window/WindowCommands.h"
 
 #include "app/BaseGraphicsApplication.h"
+#include "app/FileNameCodec.h"
 #include "filter/Filter.h"
 #include "filter/GeneralFilter.h"
 #include "filter/ParameterKeys.h"
@@ -62,7 +63,8 @@ void WindowCommands::updateTitle() {
     }
     IHostAdapter* host = m_window.host();
     if (host && !host->currentImageName().isEmpty())
-        title += QStringLiteral(" [") + QFileInfo(host->currentImageName()).fileName() + QStringLiteral("]");
+        title += QStringLiteral(" [") + fileNameForDisplay(QFileInfo(host->currentImageName()).fileName()) +
+                 QStringLiteral("]");
     m_window.setWindowTitle(title);
 }
 

@@ -5,6 +5,7 @@
 #include "filter/values/VTColorText.h"
 #include "tests/support/BufferTestSupport.h"
 
+#include "render/PhysicalMemory.h"
 #include "render/RenderTuning.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,11 @@ TEST(BrushedMetalSettings, SizesOfThePatchAndTheGrain) {
     EXPECT_NEAR(s.grainLength, 288.44, 0.01);
     p.insert(BrushedMetalFilter::kBrushSize, ScaledValue(ScaledValue::kFixed, 1).toString());
     EXPECT_EQ(BrushedMetalSettings::read(p, whole, whole, whole, 1.0).patch, 5);
+    // Past the slider's 100 %, as a setting may hold: twice the radius of 100 %.
+    for (const auto& c : {std::pair<double, int>{100.0, 2163}, {200.0, 4327}, {1e30, kLargestPatch}}) {
+        p.insert(BrushedMetalFilter::kBrushSize, ScaledValue(ScaledValue::kAdaptive, c.first).toString());
+        EXPECT_EQ(BrushedMetalSettings::read(p, whole, whole, whole, 1.0).patch, c.second) << c.first;
+    }
     // Fixed grain 10: 31 angular cells on the circular rings, 16 on the hand-brushed ones.
     p.insert(BrushedMetalFilter::kGrainLength, ScaledValue(ScaledValue::kFixed, 10).toString());
     const BrushedMetalSettings g = BrushedMetalSettings::read(p, whole, whole, whole, 1.0);
@@ -212,5 +218,116 @@ TYPED_TEST(BrushedMetalRenders, TransparencyMaskGivesTheInputAlpha) {
             for (int x = 0; x < kBrushedMetalBounds.right; ++x)
                 ASSERT_EQ(brushedMetalSampleAt<T>(*out, x, y, 3), brushedMetalSampleAt<T>(*input, x, y, 3))
                     << x << "," << y;
+    }
+}
+
+// A stored size past the slider renders as stored: 200 % is the patch of twice the radius, the
+// fixed size of the same edge, not 100 %. One whose patch the memory cannot hold fails as out of
+// memory.
+TYPED_TEST(BrushedMetalRenders, ABrushSizePastTheSliderRendersAsStored) {
+    using T = TypeParam;
+    RestoreBrushedMetal restore;
+    const BufferPtr input = test::rampPicture<T>(kBrushedMetalBounds, 3);
+    const auto render = [&](const ScaledValue& size) {
+        ParameterMap p = withStyle(BrushedMetalFilter::kHandBrushed);
+        p.insert(BrushedMetalFilter::kBrushSize, size.toString());
+        return test::renderTiled<T>(40, test::umbrella(), input, true, p);
+    };
+    // The picture's diagonal is 113: 200 % is a radius of 67.8, an edge of 136 as a radius of 68 gives.
+    const BufferPtr twice = render(ScaledValue(ScaledValue::kAdaptive, 200));
+    EXPECT_TRUE(test::sameSamples(*twice, *render(ScaledValue(ScaledValue::kFixed, 68))));
+    EXPECT_FALSE(test::sameSamples(*twice, *render(ScaledValue(ScaledValue::kAdaptive, 100))));
+
+    // On a machine of 150 kB, 100 % fits and 200 % does not; no machine holds 1e30 %.
+    setPhysicalMemoryProvider([] { return std::uint64_t(150000); });
+    for (const auto& c : {std::pair<double, VTResult>{100, kResultDone},
+                          {200, kResultOutOfMemory},
+                          {1e30, kResultOutOfMemory}}) {
+        ParameterMap p = withStyle(BrushedMetalFilter::kHandBrushed);
+        p.insert(BrushedMetalFilter::kBrushSize, ScaledValue(ScaledValue::kAdaptive, c.first).toString());
+        const Rect& bounds = input->bounds;
+        auto output = std::make_shared<VTImageBuffer>(bounds, static_cast<int>(sizeof(T)), 3);
+        output->copyRectFrom(bounds, *input);
+        const RenderRequest request(nullptr, nullptr, test::umbrella(), 1.0, true, p, false, false,
+                                    PixelFormat::rgb(), bounds, bounds, bounds, 0, 0, input, output, nullptr,
+                                    nullptr);
+        EXPECT_EQ(finalRender(request), c.second) << c.first;
+    }
+    setPhysicalMemoryProvider({});
+}
+
+namespace {
+
+// The progress a task reports; asks for the abort once it has gone past start.
+struct ProgressUntilAbort : ProgressUpdateSink, AbortTester {
+    explicit ProgressUntilAbort(double start) : start(start) {}
+    void update(double value) override { seen.push_back(value); }
+    bool isAborted() const override { return !seen.empty() && seen.back() > start; }
+    double start;
+    std::vector<double> seen;
+};
+
+} // namespace
+
+// A brush whose every stroke covers the whole picture still reports progress as its ring patch is
+// made and as its strokes are laid, and stops soon after it is asked to.
+TEST(BrushedMetalRenders, ALargeBrushShowsProgressAndStopsWhenAsked) {
+    const Rect bounds(0, 0, 400, 300);
+    ParameterMap p = withStyle(BrushedMetalFilter::kHandBrushed);
+    p.insert(BrushedMetalFilter::kBrushSize, ScaledValue(ScaledValue::kAdaptive, 200).toString());
+    BrushedMetalFilter filter;
+    RenderPipeline<uchar>& pipeline = *filter.renderPipeline8();
+    pipeline.buildStages(p);
+    ASSERT_EQ(pipeline.stages().size(), 2u);
+    auto picture = std::make_shared<Image<uchar>>(PixelFormat::rgb(), bounds);
+    picture->fillRect(0, bounds);
+    const auto contextOf = [&](const AbortTester& abort) {
+        RenderContext<uchar> context;
+        context.imageBounds = context.maskRect = context.wholeImageBounds = bounds;
+        context.scaledImageBounds = context.outputRect = context.scaledMaskRect = bounds;
+        context.parameters = &p;
+        context.abortTester = &abort;
+        context.input = picture;
+        context.output = std::make_shared<Image<uchar>>(PixelFormat::rgb(), bounds);
+        return context;
+    };
+    // The stage's one task, its progress kept; true when it ran to its end.
+    const auto run = [&](std::size_t stage, RenderContext<uchar>& context, ProgressUntilAbort& progress) {
+        const RenderStageTaskList<uchar> tasks = pipeline.stages()[stage]->createTasks(1, context);
+        EXPECT_EQ(tasks.size(), 1u);
+        tasks.front()->setProgressSink(
+            std::shared_ptr<ProgressUpdateSink>(&progress, [](ProgressUpdateSink*) {}));
+        try {
+            tasks.front()->run();
+        } catch (const RenderAbortException&) {
+            return false;
+        }
+        return true;
+    };
+    // Past 0.1 the patch is being made, and the strokes are being laid.
+    const auto advances = [](const std::vector<double>& seen) {
+        EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](double v) { return v > 0.1 && v < 1.0; }), 5);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_EQ(seen.back(), 1.0);
+    };
+    {
+        ProgressUntilAbort asked(0.1);
+        RenderContext<uchar> context = contextOf(asked);
+        EXPECT_FALSE(run(0, context, asked)) << "the patch was made after the abort";
+        EXPECT_LT(asked.seen.back(), 0.5);
+    }
+    ProgressUntilAbort never(2.0);
+    RenderContext<uchar> context = contextOf(never);
+    ASSERT_TRUE(run(0, context, never));
+    advances(never.seen);
+    for (const bool abort : {true, false}) {
+        SCOPED_TRACE(abort);
+        ProgressUntilAbort progress(abort ? 0.1 : 2.0);
+        context.abortTester = &progress;
+        EXPECT_EQ(run(1, context, progress), !abort);
+        if (abort)
+            EXPECT_LT(progress.seen.back(), 0.5) << "the strokes went on after the abort";
+        else
+            advances(progress.seen);
     }
 }

@@ -1,4 +1,5 @@
 #include "effects/EffectFilters.h"
+#include "effects/brushedmetal/BrushedMetalFilter.h"
 #include "effects/frame/EffectFilter.h"
 #include "effects/frame/EffectParameterReader.h"
 #include "effects/wood/WoodRenderPipeline.h"
@@ -80,7 +81,9 @@ TEST(EffectParameterTable, RowsAreRegisteredAsTheTableSays) {
                 EXPECT_TRUE(row.choiceList.contains(row.choiceList.fallback));
             }
             if (row.kind == ParameterKind::Size) {
-                EXPECT_TRUE(limits.value.isBounded());
+                // Brushed Metal's brush size is open above: its render refuses a patch that the
+                // memory cannot hold, as out of memory, instead.
+                EXPECT_EQ(limits.value.isBounded(), row.key != BrushedMetalFilter::kBrushSize);
                 EXPECT_TRUE(limits.fixedValue.isBounded());
                 const ScaledValue v = parseScaledValue(value.toString());
                 EXPECT_TRUE(

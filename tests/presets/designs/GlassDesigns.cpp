@@ -31,7 +31,7 @@ std::vector<FactoryPresetDesign> glassDesigns() {
           {GlassFilter::kGlassColor, color(230, 150, 40)},
           {GlassFilter::kOpacity, 25},
           {GlassFilter::kTinting, 70},
-          {GlassFilter::kReflectionMap, reflection("Abstract - Penny.jpg", 20, 40)}}},
+          {GlassFilter::kReflectionMap, reflection("Nature - Sunset Lake.jpg", 25, 40)}}},
         {QStringLiteral("Glass"),
          "Sea Glass",
          "Worn green glass with rounded corners, a soft top and a glowing shadow.",

@@ -70,11 +70,12 @@ std::vector<FactoryPresetDesign> ripplesDesigns() {
          "One splash: many tight, close rings spreading from the point where the stone went in.",
          RipplesFilter::kCode,
          {{RipplesFilter::kRaindrops, 1},
-          {RipplesFilter::kWavelength, size(12)},
-          {RipplesFilter::kTime, 10.0},
+          {RipplesFilter::kWavelength, size(32)},
+          {RipplesFilter::kTime, 6.0},
           {RipplesFilter::kWaveAmplitude, 0},
+          {RipplesFilter::kLighting, lighting(60, 55, 65, 60, 255, 255, 255)},
           {RipplesFilter::kSeed, 5},
-          {RipplesFilter::kReflectionMap, reflection("Nature - Beach.jpg", 10, 0)}}},
+          {RipplesFilter::kReflectionMap, reflection("Nature - Beach.jpg", 20, 0)}}},
     };
 }
 

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "app/FileNameCodec.h"
 #include "presets/PresetReader.h"
 #include "ui/controls/FilterSwitchControl.h"
 #include "ui/controls/MultiModeSliderControl.h"
@@ -20,6 +21,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCodec>
 #include <QTreeWidgetItemIterator>
 
 using namespace lustrane;
@@ -239,6 +241,21 @@ TEST_F(WindowFaults, AFileHandedOverBecomesCurrentAndCtrlDSelectsIt) {
     window->OnOk();
     EXPECT_EQ(adapter->imageSettings(ids[0]).value(keys::FilterMode).toInt(), effectNamed("Wood"));
     EXPECT_EQ(adapter->imageSettings(ids[1]).value(keys::FilterMode).toInt(), effectNamed("Marble"));
+}
+
+// A name that is not UTF-8 shows one way in the title and under the preview.
+TEST_F(WindowFaults, ANameThatIsNotUtf8ShowsOneWayInTheTitleAndUnderThePreview) {
+    struct LocaleCodecBack {
+        QTextCodec* codec = QTextCodec::codecForLocale();
+        ~LocaleCodecBack() { QTextCodec::setCodecForLocale(codec); }
+    } back;
+    ASSERT_TRUE(installFileNameCodec());
+    open({copySample("landscape.jpg", QFile::decodeName("lat\xE9in.jpg"))});
+    const QString shown = QStringLiteral("lat\uFFFDin.jpg");
+    EXPECT_TRUE(window->windowTitle().endsWith(" [" + shown + "]")) << window->windowTitle().toStdString();
+    EXPECT_EQ(window->previewScene()->labelText(), shown)
+        << window->previewScene()->labelText().toStdString();
+    closeWith(false);
 }
 
 // Return on a presets tree item applies that preset, as a click does, and never reaches OK;
