@@ -16,6 +16,12 @@
 if(NOT CMAKE_SCRIPT_MODE_FILE)
 set(LUSTRANE_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 set(LUSTRANE_TEST_GROUP_SIZE 6 CACHE STRING "Tests of one suite that share a process")
+# Every test runs with the run's mark in LUSTRANE_RUN, which the shared blocks it makes record,
+# so that the run's /dev/shm check (tests/run) judges its own blocks only. One mark a build
+# tree keeps the runs of two trees on one machine apart.
+string(MD5 LUSTRANE_RUN_MARK "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${LUSTRANE_RUN_MARK}" 0 16 LUSTRANE_RUN_MARK)
+set(LUSTRANE_RUN_MARK "ctest-${LUSTRANE_RUN_MARK}")
 
 function(lustrane_test_groups target)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;ENVIRONMENT;ELSEWHERE" ${ARGN})
@@ -25,7 +31,7 @@ function(lustrane_test_groups target)
   endif()
   # The listing is named after what shapes it, so that a change of these lists it again.
   file(MD5 "${LUSTRANE_TEST_GROUPS_SCRIPT}" script_hash)
-  string(MD5 shape "${script_hash};${ARG_LABELS};${ARG_ENVIRONMENT};${ARG_ELSEWHERE};${ARG_TIMEOUT};${LUSTRANE_TEST_GROUP_SIZE}")
+  string(MD5 shape "${script_hash};${ARG_LABELS};${ARG_ENVIRONMENT};${ARG_ELSEWHERE};${ARG_TIMEOUT};${LUSTRANE_TEST_GROUP_SIZE};${LUSTRANE_RUN_MARK}")
   string(SUBSTRING "${shape}" 0 8 shape)
   set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_${shape}.cmake")
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_include.cmake")
@@ -36,10 +42,17 @@ function(lustrane_test_groups target)
   file(GENERATE OUTPUT "${include}" CONTENT
 "set(exe \"$<TARGET_FILE:${target}>\")
 set(listed \"${listed}\")
+if(NOT EXISTS \"\${exe}\")
+  # Not built (a build of some targets only): one failing test stands for its tests, so
+  # that a run that selects them says so and one that selects others runs as it is.
+  add_test(${target}.NotBuilt \"${CMAKE_COMMAND}\" -E echo \"${target} is not built\")
+  set_tests_properties(${target}.NotBuilt PROPERTIES LABELS \"${ARG_LABELS}\" WILL_FAIL ON)
+  return()
+endif()
 if(NOT EXISTS \"\${listed}\" OR \"\${exe}\" IS_NEWER_THAN \"\${listed}\")
   execute_process(COMMAND \"${CMAKE_COMMAND}\" -DEXE=\${exe} -DOUT=\${listed}
     \"-DLABELS=${labels}\" \"-DENVIRONMENT=${environment}\" \"-DELSEWHERE=${elsewhere}\" -DTIMEOUT=${timeout}
-    -DGROUP=${LUSTRANE_TEST_GROUP_SIZE} -P \"${LUSTRANE_TEST_GROUPS_SCRIPT}\"
+    -DGROUP=${LUSTRANE_TEST_GROUP_SIZE} -DRUN_MARK=${LUSTRANE_RUN_MARK} -P \"${LUSTRANE_TEST_GROUPS_SCRIPT}\"
     RESULT_VARIABLE listing)
   if(NOT listing EQUAL 0)
     message(FATAL_ERROR \"Could not list the tests of \${exe}\")
@@ -122,7 +135,8 @@ foreach(suite IN LISTS suites)
     quoted(qlabels "${LABELS}")
     string(APPEND script "add_test(${qgroup} ${qexe} ${qfilter})\n")
     string(APPEND script "set_tests_properties(${qgroup} PROPERTIES LABELS ${qlabels} TIMEOUT ${seconds}"
-                         " SKIP_RETURN_CODE 77 FIXTURES_REQUIRED SharedObjects")
+                         " SKIP_RETURN_CODE 77 FIXTURES_REQUIRED SharedObjects"
+                         " ENVIRONMENT_MODIFICATION LUSTRANE_RUN=set:${RUN_MARK}")
     if(ENVIRONMENT)
       quoted(qenv "${ENVIRONMENT}")
       string(APPEND script " ENVIRONMENT ${qenv}")

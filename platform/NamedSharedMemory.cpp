@@ -31,6 +31,7 @@ constexpr std::uint32_t kMagic = 0x4C53484Du; // "LSHM"
 constexpr int kMaxHolders = 256;
 constexpr std::size_t kHeaderBytes = 4096;
 constexpr std::size_t kMaxNameBytes = 200;
+constexpr std::size_t kRunMarkBytes = 32;
 
 struct Header {
     std::atomic<std::uint32_t> magic;
@@ -39,12 +40,27 @@ struct Header {
     std::uint64_t size;
     std::uint32_t holderCount;
     pid_t holders[kMaxHolders];
+    // The creator's LUSTRANE_RUN, zero-filled (last, so that the fields before
+    // keep their places): a test run tells its own blocks from other programs' by it.
+    char runMark[kRunMarkBytes];
 };
 static_assert(sizeof(Header) <= kHeaderBytes, "the header must fit its page");
 
 void lockHeader(Header* h) {
     if (pthread_mutex_lock(&h->lock) == EOWNERDEAD)
         pthread_mutex_consistent(&h->lock);
+}
+
+// Read once: the environment is not safe to read while another thread may set it.
+const std::string& runMark() {
+    static const std::string mark = [] {
+        const char* set = std::getenv("LUSTRANE_RUN");
+        std::string text = set ? set : "";
+        if (text.size() >= kRunMarkBytes)
+            text.resize(kRunMarkBytes - 1);
+        return text;
+    }();
+    return mark;
 }
 
 bool alive(pid_t pid) {
@@ -196,6 +212,8 @@ std::unique_ptr<NamedSharedMemory> NamedSharedMemory::attach(const std::string& 
             h->size = size;
             h->dead = 0;
             h->holderCount = 0;
+            std::memset(h->runMark, 0, sizeof h->runMark);
+            std::memcpy(h->runMark, runMark().data(), runMark().size());
             addHolder(h);
             m->m_mapping = p;
             m->m_mappingSize = total;
@@ -416,6 +434,24 @@ void NamedSharedMemory::removeAbandoned(const std::function<bool(const std::stri
         }
         munmap(p, kHeaderBytes);
     }
+}
+
+std::string NamedSharedMemory::runMarkOf(const std::string& posixName) {
+    Fd fd;
+    fd.fd = shm_open(("/" + posixName).c_str(), O_RDONLY, 0);
+    struct stat st;
+    if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || st.st_uid != geteuid() ||
+        std::size_t(st.st_size) < kHeaderBytes)
+        return {};
+    void* p = mmap(nullptr, kHeaderBytes, PROT_READ, MAP_SHARED, fd.fd, 0);
+    if (p == MAP_FAILED)
+        return {};
+    const auto* h = static_cast<const Header*>(p);
+    std::string mark;
+    if (h->magic.load(std::memory_order_acquire) == kMagic)
+        mark.assign(h->runMark, strnlen(h->runMark, sizeof h->runMark));
+    munmap(p, kHeaderBytes);
+    return mark;
 }
 
 } // namespace lustrane::platform

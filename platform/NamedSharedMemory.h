@@ -37,6 +37,11 @@ public:
     // process about to end at once whose peer has died.
     static void removeAllNamed(const std::function<bool(const std::string&)>& match);
 
+    // The run mark of our own user's block of that POSIX name (without the "/"):
+    // the LUSTRANE_RUN its creator ran with (at most 31 bytes), empty when it had
+    // none or the object is not one of our blocks.
+    static std::string runMarkOf(const std::string& posixName);
+
     ~NamedSharedMemory();
     NamedSharedMemory(const NamedSharedMemory&) = delete;
     NamedSharedMemory& operator=(const NamedSharedMemory&) = delete;

@@ -6,12 +6,23 @@
 #include "ui/controls/widgets/SliderScaler.h"
 #include "ui/panels/SubFilterUI.h"
 
+#include <QImage>
+
 namespace lustrane::test {
 
-// The window over a copy of the landscape sample, its panels built.
+// The window over the landscape sample at half its size, its panels built: what a
+// panel shows does not follow the picture's size, and its previews take a quarter
+// of the time.
 class PanelFixture : public WindowFixture {
 protected:
-    void openWith(const QString& setting) { open({copySample("landscape.jpg")}, setting); }
+    void openWith(const QString& setting) { open({halfSizeLandscape()}, setting); }
+    QString halfSizeLandscape() {
+        const QString target = folder() + "/files/landscape.jpg";
+        const QImage picture(sampleFile("landscape.jpg"));
+        picture.scaled(picture.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .save(target, "JPEG", 90);
+        return target;
+    }
     SubFilterUI* panel(std::int32_t code) { return window->effectPanels().at(code).get(); }
     ControlLayoutWidget* pane(std::int32_t code) { return panel(code)->container; }
     // The window's controls of the key (several for shared keys such as 'FSmo').
